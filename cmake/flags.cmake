@@ -1,0 +1,29 @@
+# Compiler flags shared by every target. Every computer of a network game must compute the
+# same simulation bit for bit: no contraction of float operations, no fast math, the x86-64
+# baseline only.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+add_compile_options(-Wall -Wextra -g -fno-omit-frame-pointer -ffp-contract=off)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-frounding-math)
+endif()
+
+if(MOK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(MOK_POOLED_ALLOCATOR)
+  add_compile_definitions(MOK_POOLED_ALLOCATOR=1)
+else()
+  add_compile_definitions(MOK_POOLED_ALLOCATOR=0)
+endif()

@@ -1,0 +1,420 @@
+// Files on POSIX: lexical normalisation, case-insensitive look-up, text-mode emulation through
+// cookie streams, and replace-on-close writes.
+#include "platform/files.h"
+
+#include "platform/mutex.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i]))
+      return false;
+  return true;
+}
+
+std::vector<std::string> SplitComponents(std::string_view name) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < name.size()) {
+    while (i < name.size() && IsSeparator(name[i]))
+      ++i;
+    size_t start = i;
+    while (i < name.size() && !IsSeparator(name[i]))
+      ++i;
+    if (i == start)
+      break;
+    std::string_view part = name.substr(start, i - start);
+    if (parts.empty() && part.size() == 2 && part[1] == ':' &&
+        ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z')) && start == 0)
+      continue; // a drive prefix: the name is relative to the root
+    if (part == ".")
+      continue;
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+      continue;
+    }
+    parts.emplace_back(part);
+  }
+  return parts;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info{};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Finds an entry of dir whose name equals part without regard to ASCII case.
+bool FindFolded(const std::string& dir, const std::string& part, std::string& found) {
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr)
+    return false;
+  bool ok = false;
+  while (dirent* entry = ::readdir(handle)) {
+    if (EqualFolded(entry->d_name, part)) {
+      found = entry->d_name;
+      ok = true;
+      break;
+    }
+  }
+  ::closedir(handle);
+  return ok;
+}
+
+// State behind a cookie stream: a text file read whole and filtered, or a file being written
+// under a temporary name.
+struct CookieFile {
+  // Reading text.
+  std::string text;
+  size_t position = 0;
+  // Writing.
+  int fd = -1;
+  std::string tempPath;
+  std::string targetPath;
+  bool failed = false;
+};
+
+Mutex gCookieLock;
+std::map<FILE*, CookieFile*>& CookieRegistry() {
+  static std::map<FILE*, CookieFile*> registry;
+  return registry;
+}
+
+void Register(FILE* file, CookieFile* cookie) {
+  ScopedLock<Mutex> lock(gCookieLock);
+  CookieRegistry()[file] = cookie;
+}
+
+void Unregister(CookieFile* cookie) {
+  ScopedLock<Mutex> lock(gCookieLock);
+  auto& registry = CookieRegistry();
+  for (auto it = registry.begin(); it != registry.end(); ++it)
+    if (it->second == cookie) {
+      registry.erase(it);
+      return;
+    }
+}
+
+int SeekTo(int64_t base, off64_t* offset, int64_t size, int whence, int64_t current) {
+  int64_t target;
+  switch (whence) {
+  case SEEK_SET: target = *offset; break;
+  case SEEK_CUR: target = current + *offset; break;
+  case SEEK_END: target = size + *offset; break;
+  default: errno = EINVAL; return -1;
+  }
+  (void)base;
+  if (target < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  *offset = target;
+  return 0;
+}
+
+ssize_t TextRead(void* cookie, char* buffer, size_t size) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  size_t left = file->position < file->text.size() ? file->text.size() - file->position : 0;
+  size_t n = size < left ? size : left;
+  std::memcpy(buffer, file->text.data() + file->position, n);
+  file->position += n;
+  return static_cast<ssize_t>(n);
+}
+
+int TextSeek(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  if (SeekTo(0, offset, static_cast<int64_t>(file->text.size()), whence,
+             static_cast<int64_t>(file->position)) != 0)
+    return -1;
+  file->position = static_cast<size_t>(*offset);
+  return 0;
+}
+
+int TextClose(void* cookie) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  Unregister(file);
+  delete file;
+  return 0;
+}
+
+ssize_t WriteRead(void* cookie, char* buffer, size_t size) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  ssize_t n = ::read(file->fd, buffer, size);
+  return n < 0 ? -1 : n;
+}
+
+ssize_t WriteWrite(void* cookie, const char* buffer, size_t size) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(file->fd, buffer + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      file->failed = true;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int WriteSeek(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  off64_t result = ::lseek64(file->fd, *offset, whence);
+  if (result < 0)
+    return -1;
+  *offset = result;
+  return 0;
+}
+
+int WriteClose(void* cookie) {
+  auto* file = static_cast<CookieFile*>(cookie);
+  Unregister(file);
+  bool ok = !file->failed;
+  if (ok && ::fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS)
+    ok = false;
+  if (::close(file->fd) != 0)
+    ok = false;
+  if (ok && ::rename(file->tempPath.c_str(), file->targetPath.c_str()) != 0)
+    ok = false;
+  if (!ok)
+    ::unlink(file->tempPath.c_str());
+  delete file;
+  return ok ? 0 : -1;
+}
+
+struct ParsedMode {
+  char base = 0; // 'r', 'w' or 'a'
+  bool update = false;
+  bool text = false;
+};
+
+bool ParseMode(const char* mode, ParsedMode& parsed) {
+  if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a'))
+    return false;
+  parsed.base = mode[0];
+  for (const char* c = mode + 1; *c; ++c) {
+    if (*c == '+')
+      parsed.update = true;
+    else if (*c == 't')
+      parsed.text = true;
+  }
+  return true;
+}
+
+FILE* OpenTextReader(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  std::string raw;
+  char chunk[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return nullptr;
+    }
+    if (n == 0)
+      break;
+    raw.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+
+  auto* file = new CookieFile;
+  file->text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == 0x1A)
+      break;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+      continue;
+    file->text.push_back(c);
+  }
+  cookie_io_functions_t io{TextRead, nullptr, TextSeek, TextClose};
+  FILE* stream = ::fopencookie(file, "r", io);
+  if (stream == nullptr) {
+    delete file;
+    return nullptr;
+  }
+  Register(stream, file);
+  return stream;
+}
+
+FILE* OpenReplacingWriter(const std::string& path, bool update) {
+  std::string pattern = path + ".tmpXXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  ::fchmod(fd, 0644);
+  auto* file = new CookieFile;
+  file->fd = fd;
+  file->tempPath = name.data();
+  file->targetPath = path;
+  cookie_io_functions_t io{WriteRead, WriteWrite, WriteSeek, WriteClose};
+  FILE* stream = ::fopencookie(file, update ? "w+" : "w", io);
+  if (stream == nullptr) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(file->tempPath.c_str());
+    delete file;
+    errno = saved;
+    return nullptr;
+  }
+  Register(stream, file);
+  return stream;
+}
+
+} // namespace
+
+std::string NormalizeRelativePath(std::string_view name) {
+  std::string out;
+  for (const std::string& part : SplitComponents(name)) {
+    if (!out.empty())
+      out.push_back('/');
+    out += part;
+  }
+  return out;
+}
+
+std::string JoinPath(std::string_view root, std::string_view name) {
+  std::string out(root);
+  while (out.size() > 1 && out.back() == '/')
+    out.pop_back();
+  std::string relative = NormalizeRelativePath(name);
+  if (relative.empty())
+    return out.empty() ? std::string(".") : out;
+  if (out.empty())
+    return relative;
+  if (out.back() != '/')
+    out.push_back('/');
+  return out + relative;
+}
+
+bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out) {
+  std::vector<std::string> parts = SplitComponents(name);
+  std::string current(root);
+  while (current.size() > 1 && current.back() == '/')
+    current.pop_back();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string candidate = current.empty() ? parts[i]
+                            : current == "/" ? "/" + parts[i]
+                                             : current + "/" + parts[i];
+    if (!PathExists(candidate)) {
+      std::string found;
+      if (FindFolded(current, parts[i], found)) {
+        candidate = current.empty() ? found : current == "/" ? "/" + found : current + "/" + found;
+      } else if (!(forCreate && i + 1 == parts.size())) {
+        errno = ENOENT;
+        out = JoinPath(root, name);
+        return false;
+      }
+    }
+    current = std::move(candidate);
+  }
+  out = current.empty() ? std::string(".") : current;
+  return true;
+}
+
+FILE* OpenFile(std::string_view root, std::string_view name, const char* mode) {
+  ParsedMode parsed;
+  if (!ParseMode(mode, parsed)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string path;
+  if (!ResolvePath(root, name, parsed.base != 'r', path))
+    return nullptr;
+  if (parsed.base == 'r') {
+    if (parsed.text && !parsed.update)
+      return OpenTextReader(path);
+    return ::fopen(path.c_str(), parsed.update ? "r+" : "r");
+  }
+  if (parsed.base == 'w')
+    return OpenReplacingWriter(path, parsed.update);
+  return ::fopen(path.c_str(), parsed.update ? "a+" : "a");
+}
+
+void AbandonFile(FILE* file) {
+  ScopedLock<Mutex> lock(gCookieLock);
+  auto& registry = CookieRegistry();
+  auto it = registry.find(file);
+  if (it != registry.end())
+    it->second->failed = true;
+}
+
+bool DeleteFile(std::string_view root, std::string_view name) {
+  std::string path;
+  if (!ResolvePath(root, name, false, path))
+    return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool FileExistsOnDisk(std::string_view root, std::string_view name) {
+  std::string path;
+  if (!ResolvePath(root, name, false, path))
+    return false;
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ListDirectory(std::string_view root, std::string_view dir, std::vector<std::string>& names) {
+  names.clear();
+  std::string path;
+  if (!ResolvePath(root, dir, false, path))
+    return false;
+  DIR* handle = ::opendir(path.c_str());
+  if (handle == nullptr)
+    return false;
+  while (dirent* entry = ::readdir(handle)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+      continue;
+    names.emplace_back(entry->d_name);
+  }
+  ::closedir(handle);
+  return true;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+int LastErrorCode() { return errno; }
+
+std::string ErrorText(int code) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not live in the buffer.
+  const char* text = ::strerror_r(code, buffer, sizeof buffer);
+  return text ? text : "";
+}
+
+} // namespace platform

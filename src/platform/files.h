@@ -1,0 +1,50 @@
+// Files on the disk. Every path is relative to a root directory (the program's start
+// directory); '\' and '/' both separate, "." is dropped, ".." never climbs above the root, and
+// an absolute or drive-prefixed name is taken as relative to the root. Look-up ignores ASCII
+// letter case, as the original platform did: an exact match first, else a directory scan.
+//
+// Modes are those of the C run-time: "r", "w", "a", with "+", "b" or "t", and "c" (commit).
+// Text mode reading drops a CR before LF and ends at 0x1A; writing writes LF. A file opened
+// with "w" is written to a temporary name and renamed over the target only when it is closed
+// without error, so a failed save never destroys the previous file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The name as a clean relative path with '/' separators and no leading separator.
+std::string NormalizeRelativePath(std::string_view name);
+
+// Joins root and the normalised name with single '/' separators (no look-up on the disk).
+std::string JoinPath(std::string_view root, std::string_view name);
+
+// Finds the file on the disk, ignoring letter case where the exact name does not exist. With
+// forCreate a missing last component is kept as given (directories must exist). False, with
+// errno set, when a component cannot be found.
+bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out);
+
+// Opens a file in a C run-time mode; null with errno set on failure.
+FILE* OpenFile(std::string_view root, std::string_view name, const char* mode);
+
+// Marks a file opened for writing as failed: closing it then leaves the previous file alone.
+void AbandonFile(FILE* file);
+
+bool DeleteFile(std::string_view root, std::string_view name);
+bool FileExistsOnDisk(std::string_view root, std::string_view name);
+
+// Names in a directory of the root (not recursive), in the order the system lists them.
+bool ListDirectory(std::string_view root, std::string_view dir, std::vector<std::string>& names);
+
+// The current working directory of the process.
+std::string CurrentDirectory();
+
+// The last error code of a failed call (errno) and its text.
+int LastErrorCode();
+std::string ErrorText(int code);
+
+} // namespace platform

@@ -1,0 +1,50 @@
+// Locks of the platform layer: a plain and a recursive mutex that need no construction at run
+// time, so the allocator can use one before any static initialiser has run.
+#pragma once
+
+#include <pthread.h>
+
+namespace platform {
+
+// A non-recursive lock, usable from the very first allocation of the process.
+class Mutex {
+public:
+  constexpr Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void Lock() { pthread_mutex_lock(&mHandle); }
+  void Unlock() { pthread_mutex_unlock(&mHandle); }
+
+private:
+  pthread_mutex_t mHandle = PTHREAD_MUTEX_INITIALIZER;
+};
+
+// A lock that the owning thread may take again (a log write that logs its own failure).
+class RecursiveMutex {
+public:
+  constexpr RecursiveMutex() = default;
+  RecursiveMutex(const RecursiveMutex&) = delete;
+  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+  void Lock() { pthread_mutex_lock(&mHandle); }
+  void Unlock() { pthread_mutex_unlock(&mHandle); }
+
+private:
+  pthread_mutex_t mHandle = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+};
+
+// Holds a lock for the lifetime of a scope.
+template <typename TMutex>
+class ScopedLock {
+public:
+  explicit ScopedLock(TMutex& mutex) : mMutex(mutex) { mMutex.Lock(); }
+  ~ScopedLock() { mMutex.Unlock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+  TMutex& mMutex;
+};
+
+} // namespace platform

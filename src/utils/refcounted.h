@@ -1,0 +1,91 @@
+// Reference counting: the root of every object with a shared lifetime, and the counted
+// pointer through which such objects are held.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+// An object that destroys itself when its last reference is released. A new object starts
+// with one reference, owned by whoever called new.
+class cRefCounted {
+public:
+  cRefCounted() = default;
+  cRefCounted(const cRefCounted&) : cRefCounted() {}
+  cRefCounted& operator=(const cRefCounted&) { return *this; }
+  virtual ~cRefCounted() = default;
+
+  void AddRef() { ++mRefCount; }
+  // Drops one reference; the last one destroys the object, which must not be touched after.
+  void Release() {
+    if (--mRefCount == 0)
+      delete this;
+  }
+
+  uint32_t RefCount() const { return mRefCount; }
+  // Loaders of script objects hand out fresh instances with no reference at all.
+  void SetRefCount(uint32_t count) { mRefCount = count; }
+
+private:
+  uint32_t mZero = 0;
+  uint32_t mRefCount = 1;
+  uint32_t mPreset = 99999;
+};
+
+// An intrusive counted pointer to a cRefCounted (or a class derived from it).
+template <typename T>
+class cRefPtr {
+public:
+  cRefPtr() = default;
+  cRefPtr(std::nullptr_t) {}
+  cRefPtr(T* p) : mPtr(p) {
+    if (mPtr)
+      mPtr->AddRef();
+  }
+  cRefPtr(const cRefPtr& other) : cRefPtr(other.mPtr) {}
+  template <typename U>
+  cRefPtr(const cRefPtr<U>& other) : cRefPtr(other.Get()) {}
+  cRefPtr(cRefPtr&& other) noexcept : mPtr(std::exchange(other.mPtr, nullptr)) {}
+  ~cRefPtr() {
+    if (mPtr)
+      std::exchange(mPtr, nullptr)->Release();
+  }
+
+  cRefPtr& operator=(T* p) {
+    if (p == mPtr)
+      return *this;
+    if (p)
+      p->AddRef();
+    T* old = mPtr;
+    mPtr = p;
+    if (old)
+      old->Release();
+    return *this;
+  }
+  cRefPtr& operator=(const cRefPtr& other) { return *this = other.mPtr; }
+  cRefPtr& operator=(cRefPtr&& other) noexcept {
+    if (this != &other) {
+      T* old = std::exchange(mPtr, std::exchange(other.mPtr, nullptr));
+      if (old)
+        old->Release();
+    }
+    return *this;
+  }
+  cRefPtr& operator=(std::nullptr_t) { return *this = static_cast<T*>(nullptr); }
+
+  T* Get() const { return mPtr; }
+  T* operator->() const { return mPtr; }
+  T& operator*() const { return *mPtr; }
+  explicit operator bool() const { return mPtr != nullptr; }
+
+private:
+  T* mPtr = nullptr;
+};
+
+template <typename T, typename U>
+bool operator==(const cRefPtr<T>& a, const cRefPtr<U>& b) {
+  return a.Get() == b.Get();
+}
+template <typename T>
+bool operator==(const cRefPtr<T>& a, std::nullptr_t) {
+  return a.Get() == nullptr;
+}

@@ -1,0 +1,148 @@
+// Paths relative to the start directory, case-insensitive look-up, text mode and
+// replace-on-close writes.
+#include "platform/files.h"
+
+#include "fixtures/tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NormalizeRelativePath, KeepsNamesInsideTheRoot) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Data/./Foo.dbf", "Data/Foo.dbf"},
+      {"a\\b\\..\\c", "a/c"},
+      {"..\\..\\x", "x"},
+      {"a/../../b", "b"},
+      {"\\a", "a"},
+      {"/etc/passwd", "etc/passwd"},
+      {"c:\\captured\\grab1.dds", "captured/grab1.dds"},
+      {"a//b\\\\c", "a/b/c"},
+      {"", ""},
+      {"..", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::NormalizeRelativePath(c.in), c.out) << c.in;
+}
+
+TEST(JoinPath, UsesSingleSeparators) {
+  EXPECT_EQ(platform::JoinPath("/", "a\\b//c"), "/a/b/c");
+  EXPECT_EQ(platform::JoinPath("/game/", "\\DATA\\x.dbf"), "/game/DATA/x.dbf");
+  EXPECT_EQ(platform::JoinPath("/game", "../../x"), "/game/x");
+}
+
+TEST(OpenFile, FindsNamesWithoutRegardToCase) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("data/Foo.DBF", "abc");
+  FILE* file = platform::OpenFile(dir.Path(), "DATA\\foo.dbf", "rb");
+  ASSERT_NE(file, nullptr);
+  char buffer[4] = {};
+  EXPECT_EQ(std::fread(buffer, 1, 3, file), 3u);
+  EXPECT_STREQ(buffer, "abc");
+  std::fclose(file);
+
+  // An exact match wins over a folded one.
+  dir.WriteFile("data/foo.dbf", "xyz");
+  file = platform::OpenFile(dir.Path(), "data/foo.dbf", "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fread(buffer, 1, 3, file), 3u);
+  EXPECT_STREQ(buffer, "xyz");
+  std::fclose(file);
+
+  EXPECT_EQ(platform::OpenFile(dir.Path(), "data/missing.dbf", "rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(OpenFile, CreatesNewFilesInExistingDirectoriesOfAnyCase) {
+  fixtures::TempDirectory dir;
+  dir.MakeDirectory("Data");
+  FILE* file = platform::OpenFile(dir.Path(), "DATA/New.txt", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("hi", file);
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(dir.ReadFile("Data/New.txt"), "hi");
+}
+
+TEST(OpenFile, NeverClimbsAboveTheRoot) {
+  fixtures::TempDirectory outer;
+  outer.WriteFile("secret.txt", "outside");
+  outer.MakeDirectory("game");
+  std::string root = outer.File("game");
+  EXPECT_EQ(platform::OpenFile(root, "../secret.txt", "rb"), nullptr);
+  FILE* file = platform::OpenFile(root, "..\\..\\escape.txt", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_TRUE(outer.Exists("game/escape.txt"));
+  EXPECT_FALSE(outer.Exists("escape.txt"));
+}
+
+TEST(OpenFile, TextModeReadDropsCrBeforeLfAndStopsAtEof) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("t.txt", std::string("a\r\nb\rc\r\n\x1A" "after", 11));
+  FILE* file = platform::OpenFile(dir.Path(), "t.txt", "rt");
+  ASSERT_NE(file, nullptr);
+  char buffer[32] = {};
+  size_t n = std::fread(buffer, 1, sizeof buffer, file);
+  EXPECT_EQ(std::string(buffer, n), "a\nb\rc\n");
+  EXPECT_TRUE(std::feof(file));
+  ASSERT_EQ(std::fseek(file, 2, SEEK_SET), 0);
+  EXPECT_EQ(std::fgetc(file), 'b');
+  std::fclose(file);
+}
+
+TEST(OpenFile, TextModeWriteWritesLf) {
+  fixtures::TempDirectory dir;
+  FILE* file = platform::OpenFile(dir.Path(), "out.txt", "wt");
+  ASSERT_NE(file, nullptr);
+  std::fputs("one\ntwo\n", file);
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(dir.ReadFile("out.txt"), "one\ntwo\n");
+}
+
+TEST(OpenFile, WriteReplacesTheTargetOnlyWhenClosedCleanly) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("save.sav", "old");
+
+  FILE* file = platform::OpenFile(dir.Path(), "save.sav", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("new content", file);
+  std::fflush(file);
+  EXPECT_EQ(dir.ReadFile("save.sav"), "old") << "the target is untouched while writing";
+  platform::AbandonFile(file);
+  EXPECT_NE(std::fclose(file), 0);
+  EXPECT_EQ(dir.ReadFile("save.sav"), "old");
+
+  file = platform::OpenFile(dir.Path(), "save.sav", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("new content", file);
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(dir.ReadFile("save.sav"), "new content");
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListDirectory(dir.Path(), "", names));
+  EXPECT_EQ(names, std::vector<std::string>{"save.sav"}) << "no temporary file is left behind";
+}
+
+TEST(OpenFile, AppendModeKeepsWhatIsThere) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("log.txt", "first\n");
+  FILE* file = platform::OpenFile(dir.Path(), "LOG.TXT", "a+tc");
+  ASSERT_NE(file, nullptr);
+  std::fputs("second\n", file);
+  std::fclose(file);
+  EXPECT_EQ(dir.ReadFile("log.txt"), "first\nsecond\n");
+}
+
+TEST(DeleteFile, RemovesByFoldedName) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("Gone.txt", "x");
+  EXPECT_TRUE(platform::FileExistsOnDisk(dir.Path(), "gone.TXT"));
+  EXPECT_TRUE(platform::DeleteFile(dir.Path(), "GONE.txt"));
+  EXPECT_FALSE(dir.Exists("Gone.txt"));
+  EXPECT_FALSE(platform::DeleteFile(dir.Path(), "gone.txt"));
+}
+
+} // namespace
