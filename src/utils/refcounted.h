@@ -26,9 +26,7 @@ public:
   void SetRefCount(uint32_t count) { mRefCount = count; }
 
 private:
-  uint32_t mZero = 0;
   uint32_t mRefCount = 1;
-  uint32_t mPreset = 99999;
 };
 
 // An intrusive counted pointer to a cRefCounted (or a class derived from it).

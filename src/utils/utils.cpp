@@ -1,0 +1,228 @@
+// Small shared routines: text edits in place, number extraction, rectangles, the line walk and
+// the capital letter test.
+#include "utils/utils.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "utils/allocator.h"
+
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The decision value may run far on very long lines; it wraps as a 32-bit register would.
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// A to Z and the Czech capitals of code page 1250.
+constexpr unsigned char kCzechCapitals[] = {0xC1, 0xC8, 0xCF, 0xCC, 0xC9, 0xCD, 0xD2, 0xD3,
+                                            0xD8, 0x8A, 0x8D, 0xDA, 0xD9, 0xDD, 0x8E};
+
+// Digits, sign included, that GetNthNumber converts; the rest of a longer run is ignored.
+constexpr size_t kMaxNumberChars = 39;
+
+} // namespace
+
+int* MakeRect(int* out, int a, int b, int c, int d) {
+  out[0] = a;
+  out[1] = b;
+  out[2] = c;
+  out[3] = d;
+  return out;
+}
+
+bool PointInRect(int x, int y, int left, int top, int right, int bottom) {
+  return left < x && x < right && top < y && y < bottom;
+}
+
+char* TrimSpaces(char* text) {
+  if (!text)
+    return text;
+  size_t first = 0;
+  while (text[first] == ' ')
+    ++first;
+  size_t end = first + std::strlen(text + first);
+  while (end > first && text[end - 1] == ' ')
+    --end;
+  std::memmove(text, text + first, end - first);
+  text[end - first] = 0;
+  return text;
+}
+
+char* TrimTrailingBlanks(char* text) {
+  if (!text)
+    return text;
+  size_t end = std::strlen(text);
+  while (end > 0 && text[end - 1] == ' ')
+    --end;
+  text[end] = 0;
+  return text;
+}
+
+char* PadLeft(char* text, int width, char fill) {
+  if (!text || width <= 0)
+    return text;
+  const size_t length = std::strlen(text);
+  const size_t size = static_cast<size_t>(width);
+  if (length >= size)
+    return text;
+  char* buffer = static_cast<char*>(CountedMalloc(size + 1));
+  const size_t padding = size - length;
+  std::memset(buffer, fill, padding);
+  std::memcpy(buffer + padding, text, length);
+  buffer[size] = 0;
+  std::memcpy(text, buffer, size + 1);
+  CountedFree(buffer);
+  return text;
+}
+
+char* PadRight(char* text, int width, char fill) {
+  if (!text || width < 0)
+    return text;
+  const size_t size = static_cast<size_t>(width);
+  const size_t length = std::strlen(text);
+  if (length < size)
+    std::memset(text + length, fill, size - length);
+  text[size] = 0;
+  return text;
+}
+
+char* ReplaceChar(char* text, char from, char to) {
+  if (!text)
+    return text;
+  if (to != 0) {
+    for (char* p = text; *p; ++p)
+      if (*p == from)
+        *p = to;
+    return text;
+  }
+  char* out = text;
+  for (const char* in = text; *in; ++in)
+    if (*in != from)
+      *out++ = *in;
+  *out = 0;
+  return text;
+}
+
+int GetNthNumber(const char* text, int n, int defaultValue) {
+  if (!text || !*text)
+    return defaultValue;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  int run = 0;
+  size_t i = 0;
+  while (bytes[i]) {
+    if (!IsDigit(bytes[i])) {
+      ++i;
+      continue;
+    }
+    if (++run != n) {
+      while (IsDigit(bytes[i]))
+        ++i;
+      continue;
+    }
+    char collected[kMaxNumberChars + 1];
+    size_t count = 0;
+    if (i > 0 && bytes[i - 1] == '-')
+      collected[count++] = '-';
+    for (; IsDigit(bytes[i]); ++i)
+      if (count < kMaxNumberChars)
+        collected[count++] = static_cast<char>(bytes[i]);
+    collected[count] = 0;
+    // strtol saturates instead of overflowing; the int range then clamps what a 64-bit long
+    // still holds.
+    const long value = std::strtol(collected, nullptr, 10);
+    if (value > INT_MAX)
+      return INT_MAX;
+    if (value < INT_MIN)
+      return INT_MIN;
+    return static_cast<int>(value);
+  }
+  return defaultValue;
+}
+
+bool IsUpperLetter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 'A' && byte <= 'Z')
+    return true;
+  for (unsigned char capital : kCzechCapitals)
+    if (byte == capital)
+      return true;
+  return false;
+}
+
+uint64_t MakeInt64(uint32_t low, uint32_t high) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+void cLineStepper::Init(int x0, int y0, int x1, int y1) {
+  active = 1;
+  startX = currentX = static_cast<float>(x0);
+  startY = currentY = static_cast<float>(y0);
+  endX = static_cast<float>(x1);
+  endY = static_cast<float>(y1);
+  // Worked in 64 bits and kept in 32, so extreme coordinates wrap instead of overflowing.
+  const int64_t dx = std::llabs(static_cast<int64_t>(x1) - x0);
+  const int64_t dy = std::llabs(static_cast<int64_t>(y1) - y0);
+  distanceX = static_cast<int32_t>(dx);
+  distanceY = static_cast<int32_t>(dy);
+  const int64_t minor = dx <= dy ? dx : dy;
+  const int64_t major = dx <= dy ? dy : dx;
+  straightIncrement = static_cast<int32_t>(2 * minor);
+  diagonalIncrement = static_cast<int32_t>(2 * (minor - major));
+  error = static_cast<int32_t>(2 * minor - major);
+}
+
+int cLineStepper::Step(int n) {
+  const bool yMajor = distanceX <= distanceY;
+  float& major = yMajor ? currentY : currentX;
+  float& minor = yMajor ? currentX : currentY;
+  const float majorEnd = yMajor ? endY : endX;
+  const float minorEnd = yMajor ? endX : endY;
+  for (int i = 0; i < n; ++i) {
+    if (currentX == endX && currentY == endY) {
+      active = 0;
+      return 0;
+    }
+    major += major < majorEnd ? 1.0f : -1.0f;
+    if (error < 0) {
+      error = WrapAdd(error, straightIncrement);
+    } else {
+      if (minor < minorEnd)
+        minor += 1.0f;
+      else if (minor > minorEnd)
+        minor -= 1.0f;
+      error = WrapAdd(error, diagonalIncrement);
+    }
+  }
+  return active;
+}
+
+int cLineStepper::StepBack(int n) {
+  if (!active)
+    return active;
+  const bool yMajor = distanceX <= distanceY;
+  float& major = yMajor ? currentY : currentX;
+  float& minor = yMajor ? currentX : currentY;
+  const float majorStart = yMajor ? startY : startX;
+  const float majorEnd = yMajor ? endY : endX;
+  const float minorStart = yMajor ? startX : startY;
+  const float minorEnd = yMajor ? endX : endY;
+  for (int i = 0; i < n; ++i) {
+    major += majorStart < majorEnd ? -1.0f : 1.0f;
+    if (error < 0) {
+      error = WrapSub(error, straightIncrement);
+    } else {
+      if (minorStart < minorEnd)
+        minor -= 1.0f;
+      else if (minorStart > minorEnd)
+        minor += 1.0f;
+      error = WrapSub(error, diagonalIncrement);
+    }
+  }
+  return active;
+}
