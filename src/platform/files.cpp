@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +113,7 @@ void Unregister(CookieFile* cookie) {
     }
 }
 
-int SeekTo(int64_t base, off64_t* offset, int64_t size, int whence, int64_t current) {
+int SeekTo(off64_t* offset, int64_t size, int whence, int64_t current) {
   int64_t target;
   switch (whence) {
   case SEEK_SET: target = *offset; break;
@@ -120,7 +121,6 @@ int SeekTo(int64_t base, off64_t* offset, int64_t size, int whence, int64_t curr
   case SEEK_END: target = size + *offset; break;
   default: errno = EINVAL; return -1;
   }
-  (void)base;
   if (target < 0) {
     errno = EINVAL;
     return -1;
@@ -140,7 +140,7 @@ ssize_t TextRead(void* cookie, char* buffer, size_t size) {
 
 int TextSeek(void* cookie, off64_t* offset, int whence) {
   auto* file = static_cast<CookieFile*>(cookie);
-  if (SeekTo(0, offset, static_cast<int64_t>(file->text.size()), whence,
+  if (SeekTo(offset, static_cast<int64_t>(file->text.size()), whence,
              static_cast<int64_t>(file->position)) != 0)
     return -1;
   file->position = static_cast<size_t>(*offset);
@@ -373,6 +373,31 @@ bool DeleteFile(std::string_view root, std::string_view name) {
   return ::unlink(path.c_str()) == 0;
 }
 
+bool MakeDirectories(std::string_view root, std::string_view dir) {
+  std::string relative;
+  for (const std::string& part : SplitComponents(dir)) {
+    relative += relative.empty() ? part : "/" + part;
+    std::string path;
+    if (ResolvePath(root, relative, false, path)) {
+      relative = path.substr(std::min(path.size(), root.size()));
+      if (!IsDirectory(root, relative))
+        return false;
+      continue;
+    }
+    if (!ResolvePath(root, relative, true, path) || (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST))
+      return false;
+  }
+  return true;
+}
+
+bool IsDirectory(std::string_view root, std::string_view name) {
+  std::string path;
+  if (!ResolvePath(root, name, false, path))
+    return false;
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool FileExistsOnDisk(std::string_view root, std::string_view name) {
   std::string path;
   if (!ResolvePath(root, name, false, path))
@@ -396,6 +421,47 @@ bool ListDirectory(std::string_view root, std::string_view dir, std::vector<std:
   }
   ::closedir(handle);
   return true;
+}
+
+bool MapFileReadOnly(std::string_view root, std::string_view name, uint64_t maxBytes, MappedView& view) {
+  view = MappedView{};
+  std::string path;
+  if (!ResolvePath(root, name, false, path))
+    return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<uint64_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return false;
+  }
+  void* base = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd); // the mapping stays valid without the descriptor
+  if (base == MAP_FAILED)
+    return false;
+  view.base = static_cast<const uint8_t*>(base);
+  view.size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+void UnmapFile(MappedView& view) {
+  if (view.base != nullptr)
+    ::munmap(const_cast<uint8_t*>(view.base), static_cast<size_t>(view.size));
+  view = MappedView{};
+}
+
+uint64_t FileWriteTime(std::string_view root, std::string_view name) {
+  std::string path;
+  if (!ResolvePath(root, name, false, path))
+    return 0;
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0)
+    return 0;
+  constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ull;
+  return (static_cast<uint64_t>(info.st_mtim.tv_sec) + kSecondsFrom1601To1970) * 10000000ull +
+         static_cast<uint64_t>(info.st_mtim.tv_nsec) / 100u;
 }
 
 std::string CurrentDirectory() {

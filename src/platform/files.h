@@ -35,10 +35,29 @@ FILE* OpenFile(std::string_view root, std::string_view name, const char* mode);
 void AbandonFile(FILE* file);
 
 bool DeleteFile(std::string_view root, std::string_view name);
+// Makes a directory of the root and its missing parents; true when it exists afterwards.
+bool MakeDirectories(std::string_view root, std::string_view dir);
+// Whether the name is a directory of the root.
+bool IsDirectory(std::string_view root, std::string_view name);
 bool FileExistsOnDisk(std::string_view root, std::string_view name);
 
 // Names in a directory of the root (not recursive), in the order the system lists them.
 bool ListDirectory(std::string_view root, std::string_view dir, std::vector<std::string>& names);
+
+// A whole file mapped into memory read-only.
+struct MappedView {
+  const uint8_t* base = nullptr;
+  uint64_t size = 0;
+};
+
+// Maps a file read-only. False when it cannot be opened or mapped, is empty, or is larger than
+// maxBytes.
+bool MapFileReadOnly(std::string_view root, std::string_view name, uint64_t maxBytes, MappedView& view);
+void UnmapFile(MappedView& view);
+
+// The last change of a disk file in 100-nanosecond intervals since 1 January 1601 (UTC), the
+// unit the program's file times use; 0 when the file cannot be found.
+uint64_t FileWriteTime(std::string_view root, std::string_view name);
 
 // The current working directory of the process.
 std::string CurrentDirectory();

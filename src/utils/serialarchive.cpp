@@ -1,0 +1,305 @@
+// Serialisation archive and file buffer.
+#include "utils/serialarchive.h"
+
+#include "utils/allocator.h"
+#include "utils/dataarchive.h"
+#include "utils/stream.h"
+
+#include <bit>
+#include <climits>
+#include <cstring>
+
+// ---- SerialFileBuffer ----
+
+SerialFileBuffer::~SerialFileBuffer() { Close(); }
+
+bool SerialFileBuffer::Open(const std::string& fileName, uint8_t loading) {
+  Close();
+  mLoading = loading;
+  mFailed = false;
+  Stream* stream = loading ? OpenFileStream(fileName, 0) : CreateFileStream(fileName, 0, 1);
+  if (stream == nullptr)
+    return false;
+  mStream = stream;
+  stream->Release();
+  if (!loading)
+    return true;
+
+  int32_t size = mStream->Size();
+  if (size < 0) {
+    mStream = nullptr;
+    return false;
+  }
+  mData = static_cast<uint8_t*>(CountedMalloc(static_cast<size_t>(size) + 1));
+  if (mData == nullptr || mStream->Read(mData, size) != size) {
+    CountedFree(mData);
+    mData = nullptr;
+    mStream = nullptr;
+    return false;
+  }
+  mData[size] = 0;
+  mRemaining = size;
+  mOffset = 0;
+  return true;
+}
+
+uint8_t* SerialFileBuffer::Reserve(int32_t n) {
+  if (n < 0)
+    throw -1;
+  if (mLoading) {
+    if (mRemaining < n)
+      throw -1;
+    return mData + mOffset;
+  }
+  if (n > mRemaining) {
+    int64_t capacity = 2 * static_cast<int64_t>(n);
+    if (capacity > INT32_MAX)
+      capacity = INT32_MAX;
+    void* grown = CountedRealloc(mData, static_cast<size_t>(capacity));
+    if (grown == nullptr) {
+      mFailed = true;
+      throw 0;
+    }
+    mData = static_cast<uint8_t*>(grown);
+    mRemaining = static_cast<int32_t>(capacity);
+  }
+  return mData;
+}
+
+void SerialFileBuffer::Advance(int32_t n) {
+  if (mLoading) {
+    mOffset += n;
+    mRemaining -= n;
+    return;
+  }
+  if (!mStream || mStream->Write(mData, n) < n) {
+    mFailed = true;
+    throw -1;
+  }
+}
+
+void SerialFileBuffer::Close() {
+  if (mStream && !mLoading && mFailed)
+    if (auto* file = dynamic_cast<FileStream*>(mStream.Get()))
+      file->Abandon();
+  mStream = nullptr;
+  CountedFree(mData);
+  mData = nullptr;
+  mRemaining = 0;
+  mOffset = 0;
+}
+
+// ---- SerialArchive ----
+
+SerialArchive::SerialArchive(SerialFileBuffer* buffer, uint8_t loading, uint32_t option)
+    : mLoading(loading), mBuffer(buffer), mOption(option) {}
+
+SerialArchive::~SerialArchive() { mRegistry.clear(); }
+
+void SerialArchive::RegisterPrototype(cSerializable* prototype) {
+  mRegistry.emplace(prototype->GetTypeName(), prototype);
+}
+
+cSerializable* SerialArchive::FindPrototype(const std::string& className) const {
+  auto found = mRegistry.find(className);
+  return found == mRegistry.end() ? nullptr : found->second;
+}
+
+void SerialArchive::Plain(void* value, int32_t w) {
+  uint8_t* p = mBuffer->Reserve(w);
+  if (mLoading)
+    std::memcpy(value, p, static_cast<size_t>(w));
+  else
+    std::memcpy(p, value, static_cast<size_t>(w));
+  mBuffer->Advance(w);
+}
+
+// Values pass as their bytes in memory, which is little-endian on every machine this runs on.
+static_assert(std::endian::native == std::endian::little);
+
+SerialArchive& SerialArchive::SerializeByte(uint8_t& value) { Plain(&value, 1); return *this; }
+SerialArchive& SerialArchive::SerializeByte(int8_t& value) { Plain(&value, 1); return *this; }
+SerialArchive& SerialArchive::SerializeChar(char& value) { Plain(&value, 1); return *this; }
+SerialArchive& SerialArchive::SerializeWord(uint16_t& value) { Plain(&value, 2); return *this; }
+SerialArchive& SerialArchive::SerializeWord(int16_t& value) { Plain(&value, 2); return *this; }
+SerialArchive& SerialArchive::SerializeDword(uint32_t& value) { Plain(&value, 4); return *this; }
+SerialArchive& SerialArchive::SerializeDword(int32_t& value) { Plain(&value, 4); return *this; }
+SerialArchive& SerialArchive::SerializeDword(float& value) { Plain(&value, 4); return *this; }
+
+SerialArchive& SerialArchive::SerializeDwordOut(const uint32_t& value) {
+  uint32_t copy = value;
+  Plain(&copy, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeDwordOut(const int32_t& value) {
+  int32_t copy = value;
+  Plain(&copy, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeBool(bool& value) {
+  uint32_t word = value ? 1 : 0;
+  Plain(&word, 4);
+  if (mLoading)
+    value = word != 0;
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializePair(int32_t& first, int32_t& second) {
+  Plain(&first, 4);
+  Plain(&second, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializePair(uint32_t& first, uint32_t& second) {
+  Plain(&first, 4);
+  Plain(&second, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializePair(float& first, float& second) {
+  Plain(&first, 4);
+  Plain(&second, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeQuad(int32_t (&values)[4]) {
+  for (int32_t& v : values)
+    Plain(&v, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeQuad(uint32_t (&values)[4]) {
+  for (uint32_t& v : values)
+    Plain(&v, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeQuad(float (&values)[4]) {
+  for (float& v : values)
+    Plain(&v, 4);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeBytes(void* buffer, int32_t n) {
+  Plain(buffer, n);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeString(std::string& value) {
+  if (!mLoading) {
+    SerializeStringOut(value);
+    return *this;
+  }
+  uint32_t length = 0;
+  Plain(&length, 4);
+  // The length comes from the file: check it against what remains before anything is read.
+  uint64_t record = static_cast<uint64_t>(length) + 1;
+  if (record > static_cast<uint64_t>(mBuffer->Remaining()))
+    throw -1;
+  const uint8_t* p = mBuffer->Reserve(static_cast<int32_t>(record));
+  const void* end = std::memchr(p, 0, length);
+  size_t textLength = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : length;
+  value.assign(reinterpret_cast<const char*>(p), textLength);
+  mBuffer->Advance(static_cast<int32_t>(record));
+  return *this;
+}
+
+void SerialArchive::SkipString() {
+  uint32_t length = 0;
+  Plain(&length, 4);
+  uint64_t record = static_cast<uint64_t>(length) + 1;
+  if (record > static_cast<uint64_t>(mBuffer->Remaining()))
+    throw -1;
+  mBuffer->Reserve(static_cast<int32_t>(record));
+  mBuffer->Advance(static_cast<int32_t>(record));
+}
+
+SerialArchive& SerialArchive::SerializeStringOut(const std::string& value) {
+  if (mLoading) {
+    SkipString();
+    return *this;
+  }
+  if (value.size() > static_cast<size_t>(INT32_MAX - 5)) {
+    mBuffer->MarkFailed();
+    throw -1;
+  }
+  uint32_t length = static_cast<uint32_t>(value.size());
+  int32_t record = static_cast<int32_t>(length) + 5;
+  uint8_t* p = mBuffer->Reserve(record);
+  std::memcpy(p, &length, 4);
+  std::memcpy(p + 4, value.data(), length);
+  p[4 + length] = 0;
+  mBuffer->Advance(record);
+  return *this;
+}
+
+namespace {
+// Counts the depth of nested object records for the duration of one record.
+class NestingGuard {
+public:
+  explicit NestingGuard(int32_t& depth) : mDepth(depth) {
+    if (++mDepth > SerialArchive::kMaxObjectNesting) {
+      --mDepth;
+      throw -1;
+    }
+  }
+  ~NestingGuard() { --mDepth; }
+
+private:
+  int32_t& mDepth;
+};
+} // namespace
+
+SerialArchive& SerialArchive::SerializeObject(cSerializable& object) {
+  if (!mLoading) {
+    SerializeStringOut(object.GetTypeName());
+    object.Serialize(*this);
+    return *this;
+  }
+  std::string name;
+  SerializeString(name);
+  if (name != object.GetTypeName())
+    throw -2;
+  NestingGuard guard(mNesting);
+  try {
+    object.Serialize(*this);
+  } catch (int) {
+    object.Clear();
+    throw;
+  }
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
+  if (!mLoading) {
+    if (pointer == nullptr) {
+      SerializeStringOut(std::string());
+      return *this;
+    }
+    SerializeStringOut(pointer->GetTypeName());
+    pointer->Serialize(*this);
+    return *this;
+  }
+  std::string name;
+  SerializeString(name);
+  if (name.empty()) {
+    pointer = nullptr;
+    return *this;
+  }
+  cSerializable* prototype = FindPrototype(name);
+  if (prototype == nullptr)
+    throw -2;
+  NestingGuard guard(mNesting);
+  pointer = prototype->CreateInstance();
+  try {
+    pointer->Serialize(*this);
+  } catch (int) {
+    pointer->Clear();
+    prototype->DestroyInstance(pointer);
+    pointer = nullptr;
+    throw;
+  }
+  return *this;
+}

@@ -1,0 +1,125 @@
+// The serialisation archive through which all persistent data is written and read, and the
+// file buffer beneath it. One Serialize routine per class serves both directions; failures are
+// thrown as plain integers (-1 short data or failed write, -2 unknown or mismatching class,
+// 0 no memory while saving).
+#pragma once
+
+#include "utils/refcounted.h"
+#include "utils/serializable.h"
+#include "utils/stream.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+
+// Moves the bytes of an archive to and from one file: loading reads the whole file first,
+// saving writes every value at once.
+class SerialFileBuffer : public cRefCounted {
+public:
+  SerialFileBuffer() = default;
+  ~SerialFileBuffer() override;
+  SerialFileBuffer(const SerialFileBuffer&) = delete;
+  SerialFileBuffer& operator=(const SerialFileBuffer&) = delete;
+
+  // Loading opens the name through the archives or the disk; saving creates a disk file that
+  // replaces the old one only when the buffer is closed after a complete save.
+  bool Open(const std::string& fileName, uint8_t loading);
+  // The address where the next n bytes are read or built; throws -1 when loading runs short
+  // and 0 when the saving block cannot grow.
+  virtual uint8_t* Reserve(int32_t n);
+  // Consumes (loading) or writes out (saving) the n bytes; throws -1 on a short write.
+  virtual void Advance(int32_t n);
+  // Releases the stream and the data. A save that failed, or was marked failed, leaves the
+  // previous file in place.
+  void Close();
+  // Marks a save as failed: closing then keeps the previous file.
+  void MarkFailed() { mFailed = true; }
+
+  uint8_t IsLoading() const { return mLoading; }
+  int32_t Remaining() const { return mRemaining; }
+  int32_t Offset() const { return mOffset; }
+
+private:
+  uint8_t* mData = nullptr;
+  int32_t mRemaining = 0;
+  int32_t mOffset = 0;
+  cRefPtr<Stream> mStream;
+  uint8_t mLoading = 0;
+  bool mFailed = false;
+};
+
+// One direction of persistence over a file buffer, with the registry of prototypes through
+// which a loading archive recreates objects by class name.
+class SerialArchive {
+public:
+  // Objects nested deeper than this while loading are taken for damage (-1), so a crafted file
+  // cannot overflow the stack.
+  static constexpr int32_t kMaxObjectNesting = 4000;
+
+  SerialArchive(SerialFileBuffer* buffer, uint8_t loading, uint32_t option);
+  ~SerialArchive();
+  SerialArchive(const SerialArchive&) = delete;
+  SerialArchive& operator=(const SerialArchive&) = delete;
+
+  uint8_t IsLoading() const { return mLoading; }
+  uint32_t Option() const { return mOption; }
+
+  // The first prototype registered under a class name stays.
+  void RegisterPrototype(cSerializable* prototype);
+  cSerializable* FindPrototype(const std::string& className) const;
+
+  SerialArchive& SerializeByte(uint8_t& value);
+  SerialArchive& SerializeByte(int8_t& value);
+  SerialArchive& SerializeChar(char& value);
+  SerialArchive& SerializeWord(uint16_t& value);
+  SerialArchive& SerializeWord(int16_t& value);
+  SerialArchive& SerializeWord2(uint16_t& value) { return SerializeWord(value); }
+  SerialArchive& SerializeWord2(int16_t& value) { return SerializeWord(value); }
+  SerialArchive& SerializeDword(uint32_t& value);
+  SerialArchive& SerializeDword(int32_t& value);
+  SerialArchive& SerializeDword(float& value);
+  // The numbered variants are the same encodings under the names their callers use.
+  template <typename T> SerialArchive& SerializeDword2(T& value) { return SerializeDword(value); }
+  template <typename T> SerialArchive& SerializeDword3(T& value) { return SerializeDword(value); }
+  template <typename T> SerialArchive& SerializeDword4(T& value) { return SerializeDword(value); }
+  template <typename T> SerialArchive& SerializeDword5(T& value) { return SerializeDword(value); }
+  // Written when saving; loading consumes the four bytes and leaves the value alone.
+  SerialArchive& SerializeDwordOut(const uint32_t& value);
+  SerialArchive& SerializeDwordOut(const int32_t& value);
+  SerialArchive& SerializeBool(bool& value);
+  SerialArchive& SerializePair(int32_t& first, int32_t& second);
+  SerialArchive& SerializePair(uint32_t& first, uint32_t& second);
+  SerialArchive& SerializePair(float& first, float& second);
+  template <typename T> SerialArchive& SerializePair2(T& first, T& second) { return SerializePair(first, second); }
+  SerialArchive& SerializeQuad(int32_t (&values)[4]);
+  SerialArchive& SerializeQuad(uint32_t (&values)[4]);
+  SerialArchive& SerializeQuad(float (&values)[4]);
+  SerialArchive& SerializeBytes(void* buffer, int32_t n);
+  SerialArchive& SerializeString(std::string& value);
+  // Written when saving; loading consumes the record and leaves the value alone.
+  SerialArchive& SerializeStringOut(const std::string& value);
+  // An embedded object: its class name, then its record. Loading into an object of another
+  // class throws -2 before the object is touched.
+  SerialArchive& SerializeObject(cSerializable& object);
+  // An owned pointer: the class name (empty for null), then the record. Loading creates the
+  // object from the registered prototype; a failed record leaves the pointer null.
+  SerialArchive& SerializeObjectPtr(cSerializable*& pointer);
+
+  // No encoding exists for types whose width differs between platforms.
+  SerialArchive& SerializeDword(long&) = delete;
+  SerialArchive& SerializeDword(unsigned long&) = delete;
+  SerialArchive& SerializeDword(long long&) = delete;
+  SerialArchive& SerializeDword(unsigned long long&) = delete;
+
+private:
+  // Copies w bytes between the value and the archive.
+  void Plain(void* value, int32_t w);
+  void SkipString();
+
+  std::map<std::string, cSerializable*> mRegistry;
+  uint8_t mLoading;
+  cRefPtr<SerialFileBuffer> mBuffer;
+  uint32_t mOption;
+  int32_t mNesting = 0;
+};

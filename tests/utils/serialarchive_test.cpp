@@ -1,0 +1,334 @@
+// The serialisation archive: primitive encodings, strings from damaged files, objects by class
+// name through prototypes, and the file buffer beneath.
+#include "utils/serialarchive.h"
+
+#include "fixtures/tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values)
+    out.push_back(static_cast<char>(v));
+  return out;
+}
+
+std::string Str(const std::string& text) {
+  uint32_t n = static_cast<uint32_t>(text.size());
+  return Bytes({int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF), int(n >> 24)}) + text +
+         std::string(1, '\0');
+}
+
+// A small persistent class with a number and an owned child of its own kind.
+class Nest : public cSerializable {
+public:
+  static int sDestroyed;
+  static int sCleared;
+  int32_t value = 0;
+  cSerializable* child = nullptr;
+  int32_t throwAt = 0; // a loaded value equal to this throws -10
+
+  ~Nest() override { delete child; }
+  std::string GetTypeName() override { return "Nest"; }
+  void Serialize(SerialArchive& ar) override {
+    ar.SerializeDword(value);
+    if (ar.IsLoading() && throwAt != 0 && value == throwAt)
+      throw -10;
+    ar.SerializeObjectPtr(child);
+  }
+  cSerializable* CreateInstance() override {
+    auto* made = new Nest;
+    made->throwAt = throwAt;
+    return made;
+  }
+  void DestroyInstance(cSerializable* p) override {
+    if (p != nullptr) {
+      ++sDestroyed;
+      delete p;
+    }
+  }
+  void Clear() override { ++sCleared; }
+};
+int Nest::sDestroyed = 0;
+int Nest::sCleared = 0;
+
+class Other : public Nest {
+public:
+  std::string GetTypeName() override { return "Other"; }
+};
+
+struct SerialArchiveTest : testing::Test {
+  fixtures::TempDirectory dir;
+
+  // Runs the function on a saving archive over the file and returns the file's bytes.
+  template <typename F> std::string Save(F pass) {
+    cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+    buffer->Release();
+    EXPECT_TRUE(buffer->Open("out.bin", 0));
+    {
+      SerialArchive ar(buffer.Get(), 0, 0);
+      pass(ar);
+    }
+    buffer->Close();
+    return dir.ReadFile("out.bin");
+  }
+
+  // Runs the function on a loading archive over the given bytes; returns the code thrown, or 1.
+  template <typename F> int Load(const std::string& bytes, F pass) {
+    dir.WriteFile("in.bin", bytes);
+    cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+    buffer->Release();
+    EXPECT_TRUE(buffer->Open("in.bin", 1));
+    int result = 1;
+    {
+      SerialArchive ar(buffer.Get(), 1, 0);
+      try {
+        pass(ar);
+      } catch (int code) {
+        result = code;
+      }
+    }
+    buffer->Close();
+    return result;
+  }
+};
+
+const std::string kGolden = Bytes({0x01, 0x00, 0x00, 0x00, 0x01, 0x02, 0x02, 0x01, 0x00, 0x00, 0x00,
+                                   0x00, 0xC0, 0x3F, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 'c', 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00});
+
+TEST_F(SerialArchiveTest, GoldenPrimitivesBothWays) {
+  std::string bytes = Save([](SerialArchive& ar) {
+    bool b = true;
+    uint16_t w = 513;
+    uint32_t d = 258;
+    float f = 1.5f;
+    std::string s = "abc", e;
+    ar.SerializeBool(b).SerializeWord(w).SerializeDword(d).SerializeDword(f);
+    ar.SerializeString(s).SerializeString(e);
+  });
+  EXPECT_EQ(bytes, kGolden);
+
+  bool b = false;
+  uint16_t w = 0;
+  uint32_t d = 0;
+  float f = 0;
+  std::string s, e = "x";
+  EXPECT_EQ(Load(kGolden,
+                 [&](SerialArchive& ar) {
+                   ar.SerializeBool(b).SerializeWord(w).SerializeDword(d).SerializeDword(f);
+                   ar.SerializeString(s).SerializeString(e);
+                 }),
+            1);
+  EXPECT_TRUE(b);
+  EXPECT_EQ(w, 513);
+  EXPECT_EQ(d, 258u);
+  EXPECT_EQ(f, 1.5f);
+  EXPECT_EQ(s, "abc");
+  EXPECT_EQ(e, "");
+}
+
+TEST_F(SerialArchiveTest, PairsQuadsAndBytesKeepMemoryOrder) {
+  std::string bytes = Save([](SerialArchive& ar) {
+    int32_t a = 1, b = -1;
+    int32_t quad[4] = {1, 2, 3, 4};
+    char raw[3] = {'x', 'y', 'z'};
+    ar.SerializePair(a, b).SerializeQuad(quad).SerializeBytes(raw, 3);
+  });
+  EXPECT_EQ(bytes, Bytes({1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0,
+                          0, 0, 'x', 'y', 'z'}));
+}
+
+TEST_F(SerialArchiveTest, AnyNonzeroBoolLoadsAsTrue) {
+  bool b = false;
+  EXPECT_EQ(Load(Bytes({2, 0, 0, 0}), [&](SerialArchive& ar) { ar.SerializeBool(b); }), 1);
+  EXPECT_TRUE(b);
+}
+
+TEST_F(SerialArchiveTest, AStringEndsAtItsFirstZeroAndConsumesItsWholeRecord) {
+  std::string s;
+  uint8_t after = 0;
+  EXPECT_EQ(Load(Bytes({5, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 0, 0x77}),
+                 [&](SerialArchive& ar) { ar.SerializeString(s).SerializeByte(after); }),
+            1);
+  EXPECT_EQ(s, "ab");
+  EXPECT_EQ(after, 0x77);
+
+  // No zero byte in the record: the text ends after its length.
+  EXPECT_EQ(Load(Bytes({2, 0, 0, 0, 'a', 'b', 'c'}), [&](SerialArchive& ar) { ar.SerializeString(s); }), 1);
+  EXPECT_EQ(s, "ab");
+}
+
+TEST_F(SerialArchiveTest, HugeStringLengthsThrowWithoutReadingPastTheFile) {
+  for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 4u}) {
+    std::string bytes = Bytes({int(length & 0xFF), int((length >> 8) & 0xFF), int((length >> 16) & 0xFF),
+                               int(length >> 24), 'a', 'b', 'c'});
+    std::string s = "kept";
+    EXPECT_EQ(Load(bytes, [&](SerialArchive& ar) { ar.SerializeString(s); }), -1) << length;
+    EXPECT_EQ(s, "kept");
+  }
+}
+
+TEST_F(SerialArchiveTest, AShortFileThrowsMinusOneAfterTheValuesBeforeIt) {
+  uint32_t first = 0, second = 0;
+  EXPECT_EQ(Load(Bytes({7, 0, 0, 0, 1, 2, 3}),
+                 [&](SerialArchive& ar) { ar.SerializeDword(first).SerializeDword(second); }),
+            -1);
+  EXPECT_EQ(first, 7u);
+  EXPECT_EQ(second, 0u);
+}
+
+TEST_F(SerialArchiveTest, WriteOnlyValuesAreSkippedWhenLoading) {
+  uint32_t out = 5;
+  std::string text = "unchanged";
+  uint8_t tail = 0;
+  EXPECT_EQ(Load(Bytes({9, 9, 9, 9}) + Str("other") + Bytes({0x42}),
+                 [&](SerialArchive& ar) { ar.SerializeDwordOut(out).SerializeStringOut(text).SerializeByte(tail); }),
+            1);
+  EXPECT_EQ(out, 5u);
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_EQ(tail, 0x42);
+}
+
+TEST_F(SerialArchiveTest, ObjectPointersRoundTripThroughPrototypes) {
+  std::string bytes = Save([](SerialArchive& ar) {
+    Nest root;
+    root.value = 1;
+    auto* child = new Nest;
+    child->value = 2;
+    root.child = child;
+    cSerializable* p = &root;
+    cSerializable* none = nullptr;
+    ar.SerializeObjectPtr(p).SerializeObjectPtr(none);
+  });
+  EXPECT_EQ(bytes, Str("Nest") + Bytes({1, 0, 0, 0}) + Str("Nest") + Bytes({2, 0, 0, 0}) + Str("") + Str(""));
+
+  Nest prototype;
+  cSerializable* loaded = nullptr;
+  cSerializable* none = &prototype;
+  EXPECT_EQ(Load(bytes,
+                 [&](SerialArchive& ar) {
+                   ar.RegisterPrototype(&prototype);
+                   ar.SerializeObjectPtr(loaded).SerializeObjectPtr(none);
+                 }),
+            1);
+  ASSERT_NE(loaded, nullptr);
+  auto* root = dynamic_cast<Nest*>(loaded);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->value, 1);
+  ASSERT_NE(root->child, nullptr);
+  EXPECT_EQ(static_cast<Nest*>(root->child)->value, 2);
+  EXPECT_EQ(none, nullptr);
+  delete loaded;
+}
+
+TEST_F(SerialArchiveTest, ANullPointerNeedsNoRegistry) {
+  cSerializable* p = reinterpret_cast<cSerializable*>(this);
+  EXPECT_EQ(Load(Str(""), [&](SerialArchive& ar) { ar.SerializeObjectPtr(p); }), 1);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(SerialArchiveTest, AnUnregisteredClassThrowsMinusTwoAndLeavesThePointer) {
+  Nest prototype;
+  cSerializable* p = &prototype;
+  EXPECT_EQ(Load(Str("Unknown") + Bytes({1, 0, 0, 0}), [&](SerialArchive& ar) { ar.SerializeObjectPtr(p); }), -2);
+  EXPECT_EQ(p, &prototype);
+}
+
+TEST_F(SerialArchiveTest, AnEmbeddedObjectOfAnotherClassIsNotTouched) {
+  Nest target;
+  target.value = 99;
+  Nest::sCleared = 0;
+  EXPECT_EQ(Load(Str("Other") + Bytes({1, 0, 0, 0}) + Str(""), [&](SerialArchive& ar) { ar.SerializeObject(target); }),
+            -2);
+  EXPECT_EQ(target.value, 99);
+  EXPECT_EQ(Nest::sCleared, 0);
+
+  EXPECT_EQ(Load(Str("Nest") + Bytes({5, 0, 0, 0}) + Str(""), [&](SerialArchive& ar) { ar.SerializeObject(target); }),
+            1);
+  EXPECT_EQ(target.value, 5);
+}
+
+TEST_F(SerialArchiveTest, AFailedRecordDestroysTheNewObjectAndPassesTheCodeOn) {
+  Nest prototype;
+  prototype.throwAt = 13;
+  cSerializable* p = nullptr;
+  Nest::sDestroyed = 0;
+  Nest::sCleared = 0;
+  EXPECT_EQ(Load(Str("Nest") + Bytes({13, 0, 0, 0}) + Str(""),
+                 [&](SerialArchive& ar) {
+                   ar.RegisterPrototype(&prototype);
+                   ar.SerializeObjectPtr(p);
+                 }),
+            -10);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(Nest::sDestroyed, 1);
+  EXPECT_EQ(Nest::sCleared, 1);
+}
+
+TEST_F(SerialArchiveTest, TheFirstPrototypeOfANameStays) {
+  Nest first, second;
+  SerialFileBuffer* buffer = new SerialFileBuffer;
+  {
+    SerialArchive ar(buffer, 1, 0);
+    ar.RegisterPrototype(&first);
+    ar.RegisterPrototype(&second);
+    EXPECT_EQ(ar.FindPrototype("Nest"), &first);
+    EXPECT_EQ(ar.FindPrototype("nest"), nullptr) << "names match exactly";
+  }
+  buffer->Release();
+}
+
+TEST_F(SerialArchiveTest, DeepNestingIsRejectedAsDamage) {
+  auto nested = [](int depth) {
+    std::string bytes;
+    for (int i = 0; i < depth; ++i)
+      bytes += Str("Nest") + Bytes({1, 0, 0, 0});
+    return bytes + Str("");
+  };
+  Nest prototype;
+  cSerializable* p = nullptr;
+  auto pass = [&](SerialArchive& ar) {
+    ar.RegisterPrototype(&prototype);
+    ar.SerializeObjectPtr(p);
+  };
+  EXPECT_EQ(Load(nested(100), pass), 1);
+  delete p;
+  p = nullptr;
+  EXPECT_EQ(Load(nested(SerialArchive::kMaxObjectNesting + 1), pass), -1);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(SerialArchiveTest, AFailedSaveKeepsThePreviousFile) {
+  dir.WriteFile("game.sav", "previous");
+  cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+  buffer->Release();
+  ASSERT_TRUE(buffer->Open("game.sav", 0));
+  {
+    SerialArchive ar(buffer.Get(), 0, 0);
+    uint32_t v = 1;
+    ar.SerializeDword(v);
+  }
+  buffer->MarkFailed();
+  buffer->Close();
+  EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
+
+  ASSERT_TRUE(buffer->Open("game.sav", 0));
+  {
+    SerialArchive ar(buffer.Get(), 0, 0);
+    uint32_t v = 1;
+    ar.SerializeDword(v);
+  }
+  buffer->Close();
+  EXPECT_EQ(dir.ReadFile("game.sav"), Bytes({1, 0, 0, 0}));
+}
+
+TEST_F(SerialArchiveTest, OpeningAMissingFileFails) {
+  cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+  buffer->Release();
+  EXPECT_FALSE(buffer->Open("missing.sav", 1));
+}
+
+} // namespace
