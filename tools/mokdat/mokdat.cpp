@@ -90,13 +90,13 @@ int Extract(const std::string& archive, const std::string& dir) {
       continue;
     }
     data.resize(record.size);
-    if (fseeko(in, static_cast<off_t>(record.offset), SEEK_SET) != 0 ||
-        std::fread(data.data(), 1, data.size(), in) != data.size()) {
+    if (!data.empty() && (fseeko(in, static_cast<off_t>(record.offset), SEEK_SET) != 0 ||
+                          std::fread(data.data(), 1, data.size(), in) != data.size())) {
       result = Fail(record.name + ": cannot read its data");
       continue;
     }
     FILE* out = platform::OpenFile(dir, name, "wb");
-    if (out == nullptr || std::fwrite(data.data(), 1, data.size(), out) != data.size()) {
+    if (out == nullptr || (!data.empty() && std::fwrite(data.data(), 1, data.size(), out) != data.size())) {
       if (out != nullptr) {
         platform::AbandonFile(out);
         std::fclose(out);
