@@ -2,6 +2,7 @@
 // statistics counters, and the counted wrappers of the C heap.
 #include "utils/allocator.h"
 
+#include "platform/crashsignals.h"
 #include "platform/messagebox.h"
 #include "platform/mutex.h"
 #include "platform/process.h"
@@ -49,6 +50,8 @@ bool IsPooledSize(uint64_t size) {
 } // namespace
 
 void* SmallBlockAllocator::Allocate(size_t size) {
+  // A crash in here must not let the crash report's emergency save allocate.
+  platform::AllocatorEntry inside;
   if (IsPooledSize(size)) {
     platform::ScopedLock<platform::Mutex> lock(gLock);
     FreeList& list = gFreeLists[size];
@@ -78,6 +81,7 @@ void* SmallBlockAllocator::Allocate(size_t size) {
 void SmallBlockAllocator::Release(void* p) {
   if (p == nullptr)
     return;
+  platform::AllocatorEntry inside;
   BlockHeader* header = HeaderOf(p);
   uint64_t size = header->size;
   if (IsPooledSize(size)) {
@@ -108,6 +112,7 @@ int32_t SmallBlockAllocator::WaitingBlocks(size_t size) {
 bool SmallBlockAllocator::ReplacesGlobalNew() { return MOK_POOLED_ALLOCATOR != 0; }
 
 void* CountedMalloc(size_t size) {
+  platform::AllocatorEntry inside;
   void* p = std::malloc(size);
   if (p != nullptr)
     gHeapBytes += malloc_usable_size(p);
@@ -115,6 +120,7 @@ void* CountedMalloc(size_t size) {
 }
 
 void* CountedRealloc(void* p, size_t size) {
+  platform::AllocatorEntry inside;
   size_t oldUsable = p != nullptr ? malloc_usable_size(p) : 0;
   void* q = std::realloc(p, size);
   if (q == nullptr) {
@@ -131,6 +137,7 @@ void* CountedRealloc(void* p, size_t size) {
 void CountedFree(void* p) {
   if (p == nullptr)
     return;
+  platform::AllocatorEntry inside;
   gHeapBytes -= malloc_usable_size(p);
   std::free(p);
 }

@@ -199,9 +199,11 @@ void ConfigFile::Save() {
   if (!stream)
     return;
   stream->Release();
-  WriteTo(stream.Get(), values, ConfigHeaderText, ConfigKeyTable, kConfigKeyCount);
   // The file layer writes under a temporary name and puts it in place only when the close
-  // succeeds; a write that failed on the disk makes the close fail, so the old file survives.
+  // succeeds; a short write abandons the new file, so the old one survives.
+  if (!WriteTo(stream.Get(), values, ConfigHeaderText, ConfigKeyTable, kConfigKeyCount))
+    if (auto* file = dynamic_cast<FileStream*>(stream.Get()))
+      file->Abandon();
   stream->Close();
 }
 

@@ -1,0 +1,100 @@
+// The base of every object the script language handles, the kind codes that identify its
+// classes, and the frame that all script classes share (naming, description, creation).
+#pragma once
+
+#include "utils/refcounted.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <string>
+
+class SerialArchive;
+
+// The class identity of a script object for the interpreter and in saved data. The numbers are
+// part of every saved node and never change; 10, 19, 29 and 30 are unused.
+enum ScriptKindCode : uint32_t {
+  kKindObject = 0, // also ScriptExpression, ScriptCachedExpression, ScriptFunction, ScriptVariable
+  kKindEncapsulatedExpression = 1,
+  kKindStringList = 2,
+  kKindTmp1 = 3,
+  kKindFunctionsMap = 4,
+  kKindVariablesMap = 5,
+  kKindSpecif = 6,
+  kKindScript = 7,
+  kKindArray = 8,
+  kKindNonspecId = 9,
+  kKindExpressionList = 11,
+  kKindConstant = 12,
+  kKindScriptVariable = 13,
+  kKindNativeVariable = 14,
+  kKindId = 15,
+  kKindScriptFunction = 16,
+  kKindNativeFunction = 17, // every native-function wrapper
+  kKindFunctionCall = 18,
+  kKindBinaryOperation = 20,
+  kKindUnaryOperation = 21,
+  kKindOpSet = 22,
+  kKindBodkable = 23, // ScriptBodkable, ScriptAutomaticBodkable and the script-visible game classes
+  kKindMemberObject = 24,
+  kKindNormalArray = 25,
+  kKindDeref = 26,
+  kKindArrayAccess = 27,
+  kKindArrayInit = 28,
+  kKindCommandIf = 31,
+  kKindCommandWhile = 32,
+  kKindCommandFor = 33,
+  kKindCommandBreak = 34,
+  kKindCommandContinue = 35,
+  kKindCommandReturn = 36,
+};
+
+// Bits of ScriptObject::flags, set by constructors only and never saved.
+enum ScriptObjectFlag : uint32_t {
+  kScriptFlagIndexable = 1, // reached by the script's index access (every ScriptArray)
+  kScriptFlagMembers = 2,   // members reached by name (every ScriptBodkable)
+};
+
+// The common part of every script object: flags, source position, kind code and the name text
+// used in descriptions. Reference-counted first, persistent second.
+//
+// The kind code of a loaded object is whatever the stream held, so it is data, not proof of the
+// object's class: code that needs the concrete class converts with ScriptCast.
+class ScriptObject : public cRefCounted, public cSerializable {
+public:
+  ScriptObject();
+  ~ScriptObject() override;
+  ScriptObject(const ScriptObject&) = delete;
+  ScriptObject& operator=(const ScriptObject&) = delete;
+
+  // The class's description label followed by the text; part of run-time error messages.
+  virtual std::string Describe();
+
+  // An empty name empties the text; any other makes it "(" + name + ")".
+  void SetName(const std::string& name);
+
+  std::string GetTypeName() override;
+  // The common part: u8 version 1 (another value read throws -10), i32 source offset, u32 kind
+  // code, string text. The flags are not passed.
+  void Serialize(SerialArchive& archive) override;
+  // A plain ScriptObject with count 0; every class without its own uses this one.
+  cSerializable* CreateInstance() override;
+  // Destroys the object behind p whatever its count; null does nothing.
+  void DestroyInstance(cSerializable* p) override;
+  void Clear() override;
+
+  uint32_t flags = 0;
+  int32_t sourceOffset = -1;
+  uint32_t kindCode = kKindObject;
+  std::string text;
+};
+
+// The CreateInstance of a script class: a default instance handed out with count 0, so the
+// counted reference that receives it holds the only reference.
+template <typename T> cSerializable* CreateScriptInstance() {
+  T* instance = new T();
+  instance->SetRefCount(0);
+  return instance;
+}
+
+// The object as its concrete class, or null when it is none of that class (or null itself).
+template <typename T> T* ScriptCast(ScriptObject* object) { return dynamic_cast<T*>(object); }
