@@ -2,6 +2,7 @@
 // sequence, value descriptions, line numbers, quoted lines and the caret.
 #include "scripting/scripterror.h"
 
+#include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
 #include "platform/clock.h"
 #include "platform/debugoutput.h"
@@ -36,23 +37,6 @@ void RecordSave(const char* name) {
   gLogAtSave = gDir->ReadFile("scripterr.log");
 }
 
-class FixedClock : public platform::ClockSource {
-public:
-  uint32_t PreciseMs() override { return 0; }
-  uint32_t CoarseMs() override { return 0; }
-  uint64_t HighResCounter() override { return 0; }
-  uint64_t HighResFrequency() override { return 1000; }
-  platform::LocalTime Now() override {
-    platform::LocalTime t;
-    t.year = 2005;
-    t.month = 2;
-    t.day = 9;
-    t.hour = 7;
-    t.minute = 5;
-    t.second = 3;
-    return t;
-  }
-};
 
 // A stand-in for the running script, answered by the test lookup.
 struct FakeScript {
@@ -72,7 +56,7 @@ bool LookupFake(const ScriptScript* script, const char** source, std::string* na
 
 struct ScriptErrorTest : testing::Test {
   fixtures::TempDirectory dir;
-  FixedClock clock;
+  fixtures::ManualClock clock;
   platform::ClockSource* previousClock = nullptr;
   platform::DebugOutputSink previousDebug = nullptr;
   platform::MessageBoxSink previousBox = nullptr;
@@ -82,6 +66,7 @@ struct ScriptErrorTest : testing::Test {
     gEvents.clear();
     gLogAtBox.clear();
     gLogAtSave.clear();
+    clock.SetLocalTime(2005, 2, 9, 7, 5, 3);
     previousClock = platform::SetClockSource(&clock);
     previousDebug = platform::SetDebugOutputSink(&RecordDebug);
     previousBox = platform::SetMessageBoxSink(&RecordBox);

@@ -2,6 +2,7 @@
 // parent reads the crash.log the child appended to.
 #include "utils/excepthandler.h"
 
+#include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
 #include "platform/clock.h"
 #include "platform/crashsignals.h"
@@ -74,24 +75,6 @@ __attribute__((noinline)) void ExecuteIllegalInstruction() { __builtin_trap(); }
 __attribute__((noinline)) void HitBreakpoint() { __asm__ volatile("int3"); }
 __attribute__((noinline)) void Abort() { std::abort(); }
 
-// A fixed local time, so the report's date line can be checked whole.
-class FixedClock : public platform::ClockSource {
-public:
-  uint32_t PreciseMs() override { return 0; }
-  uint32_t CoarseMs() override { return 0; }
-  uint64_t HighResCounter() override { return 0; }
-  uint64_t HighResFrequency() override { return 1000; }
-  platform::LocalTime Now() override {
-    platform::LocalTime t;
-    t.year = 2005;
-    t.month = 2;
-    t.day = 9;
-    t.hour = 7;
-    t.minute = 0;
-    t.second = 5;
-    return t;
-  }
-};
 
 std::string gDirectory;
 bool GameRuns() { return true; }
@@ -131,7 +114,7 @@ uint64_t Hex(const std::string& text) { return std::strtoull(text.c_str(), nullp
 
 struct CrashHandlerTest : testing::Test {
   fixtures::TempDirectory dir;
-  FixedClock clock;
+  fixtures::ManualClock clock;
   platform::ClockSource* previousClock = nullptr;
 
   std::string previousStyle;
@@ -141,6 +124,7 @@ struct CrashHandlerTest : testing::Test {
     previousStyle = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "fast");
     gDirectory = dir.Path();
+    clock.SetLocalTime(2005, 2, 9, 7, 0, 5);
     previousClock = platform::SetClockSource(&clock);
   }
   void TearDown() override {

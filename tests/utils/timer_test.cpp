@@ -2,6 +2,7 @@
 // timers driven by a hand-set clock, also across 2^31 ms and across the wrap at 2^32 ms.
 #include "utils/timer.h"
 
+#include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
 #include "platform/clock.h"
 #include "platform/osversion.h"
@@ -22,44 +23,7 @@ namespace {
 
 // A clock set by hand. Each reading of a source can move that source on by the next of its
 // steps, so the precision measurement sees the advances a test wants.
-class ManualClock : public platform::ClockSource {
-public:
-  uint32_t precise = 0;
-  uint32_t coarse = 0;
-  std::vector<uint32_t> preciseSteps;
-  uint32_t coarseStep = 0;
-
-  void Set(uint32_t ms) {
-    precise = ms;
-    coarse = ms;
-  }
-  uint32_t PreciseMs() override {
-    uint32_t value = precise;
-    if (!preciseSteps.empty())
-      precise += preciseSteps[mPreciseReads++ % preciseSteps.size()];
-    return value;
-  }
-  uint32_t CoarseMs() override {
-    uint32_t value = coarse;
-    coarse += coarseStep;
-    return value;
-  }
-  uint64_t HighResCounter() override { return uint64_t{precise} * 1000000u; }
-  uint64_t HighResFrequency() override { return 1000000000u; }
-  platform::LocalTime Now() override {
-    platform::LocalTime t;
-    t.year = 2024;
-    t.month = 5;
-    t.day = 6;
-    t.hour = 7;
-    t.minute = 8;
-    t.second = 9;
-    return t;
-  }
-
-private:
-  size_t mPreciseReads = 0;
-};
+using fixtures::ManualClock;
 
 // The manual clock installed, the timer services unmeasured, the game clock empty.
 struct ManualClockTest : testing::Test {
