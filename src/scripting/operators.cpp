@@ -1,0 +1,144 @@
+// Operator nodes: construction, the shared evaluation and truth test, the records, and the
+// names and labels of the 21 operator classes. The computations are in operatorcompute.cpp.
+#include "scripting/operators.h"
+
+#include "scripting/reference.h"
+#include "scripting/scripterror.h"
+#include "scripting/scriptrecord.h"
+#include "utils/serialarchive.h"
+
+namespace {
+
+// Both operands already resolved: Compute into the cached value when both are literal-marked,
+// so that a failure leaves the caller's value as it was, else straight into the result.
+template <typename ComputeCall>
+ScriptControlCode ComputeInto(ScriptConstant* cachedValue, ScriptConstant* result, bool allMarked,
+                              ComputeCall compute) {
+  if (!allMarked)
+    return compute(result) ? kScriptNormal : kScriptError;
+  if (!compute(cachedValue))
+    return kScriptError;
+  *result = *cachedValue; // safe when result is the cached value itself (the truth test)
+  return kScriptNormal;
+}
+
+// An operator node without its operands exists only as a prototype or by misuse; it reports
+// instead of crashing.
+ScriptControlCode MissingOperand(ScriptCallContext* context, int32_t position, ScriptConstant* result) {
+  return ScriptRuntimeError(context, position, "Chybi operand operace\n", result);
+}
+
+} // namespace
+
+bool ScriptCachedExpression::IsTrue(ScriptCallContext* context) {
+  if (cachedValue.mark)
+    return cachedValue.IsTrue(context);
+  if (Evaluate(context, &cachedValue) != kScriptNormal) {
+    // Drop whatever the failed evaluation left behind (an object it held, say).
+    if (!cachedValue.mark)
+      cachedValue.Reset();
+    return false;
+  }
+  bool truth = cachedValue.IsTrue(context);
+  if (!cachedValue.mark)
+    cachedValue.Reset();
+  return truth;
+}
+
+std::string ScriptCachedExpression::GetTypeName() { return "ScriptCachedExpression"; }
+
+void ScriptCachedExpression::Serialize(SerialArchive& archive) { SerializeScriptVersion(archive); }
+
+ScriptClasicBinaryOperation::ScriptClasicBinaryOperation() { kindCode = kKindBinaryOperation; }
+
+ScriptClasicBinaryOperation::ScriptClasicBinaryOperation(const cRefPtr<ScriptExpression>& leftOperand,
+                                                         const cRefPtr<ScriptExpression>& rightOperand)
+    : left(leftOperand), right(rightOperand) {
+  kindCode = kKindBinaryOperation;
+}
+
+std::string ScriptClasicBinaryOperation::Describe() { return "Binary op" + text; }
+
+ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (!left || !right)
+    return MissingOperand(context, sourceOffset, result);
+  ScriptConstant leftValue;
+  ScriptConstant rightValue;
+  ScriptControlCode code = left->Evaluate(context, &leftValue);
+  if (code != kScriptNormal)
+    return code;
+  code = right->Evaluate(context, &rightValue);
+  if (code != kScriptNormal)
+    return code;
+  ResolveConstantReference(context, &leftValue);
+  ResolveConstantReference(context, &rightValue);
+  return ComputeInto(&cachedValue, result, leftValue.mark && rightValue.mark,
+                     [&](ScriptConstant* out) { return Compute(context, out, leftValue, rightValue); });
+}
+
+std::string ScriptClasicBinaryOperation::GetTypeName() { return "ScriptClasicBinaryOperation"; }
+
+void ScriptClasicBinaryOperation::Serialize(SerialArchive& archive) {
+  SerializeScriptVersion(archive);
+  ScriptExpression::Serialize(archive); // the second version byte and the ScriptObject part
+  SerializeTypedRef<ScriptExpression>(archive, left, ScriptRefRule::kRequired);
+  SerializeTypedRef<ScriptExpression>(archive, right, ScriptRefRule::kRequired);
+}
+
+ScriptClasicUnaryOperation::ScriptClasicUnaryOperation() { kindCode = kKindUnaryOperation; }
+
+ScriptClasicUnaryOperation::ScriptClasicUnaryOperation(const cRefPtr<ScriptExpression>& operandNode)
+    : operand(operandNode) {
+  kindCode = kKindUnaryOperation;
+}
+
+std::string ScriptClasicUnaryOperation::Describe() { return "Unary op" + text; }
+
+ScriptControlCode ScriptClasicUnaryOperation::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (!operand)
+    return MissingOperand(context, sourceOffset, result);
+  ScriptConstant value;
+  ScriptControlCode code = operand->Evaluate(context, &value);
+  if (code != kScriptNormal)
+    return code;
+  ResolveConstantReference(context, &value);
+  return ComputeInto(&cachedValue, result, value.mark != 0,
+                     [&](ScriptConstant* out) { return Compute(context, out, value); });
+}
+
+std::string ScriptClasicUnaryOperation::GetTypeName() { return "ScriptClasicUnaryOperation"; }
+
+void ScriptClasicUnaryOperation::Serialize(SerialArchive& archive) {
+  SerializeScriptVersion(archive);
+  ScriptExpression::Serialize(archive);
+  SerializeTypedRef<ScriptExpression>(archive, operand, ScriptRefRule::kRequired);
+}
+
+#define MOK_SCRIPT_OPERATOR_FRAME(Name, Label)                                                               \
+  std::string Name::Describe() { return Label + text; }                                                      \
+  std::string Name::GetTypeName() { return #Name; }                                                          \
+  cSerializable* Name::CreateInstance() { return CreateScriptInstance<Name>(); }
+
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpAdd, "Binop Add")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpSub, "Binop Sub")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpMul, "Binop Mul")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpDiv, "Binop Div")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpMod, "Binop Mod")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpShl, "Binop Shl")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpShr, "Binop Shr")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpOr, "Binop Or")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpAnd, "Binop And")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpBOr, "Binop BOr")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpBAnd, "Binop BAnd")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpBXor, "Binop BXor")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpLE, "Binop LE")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpLT, "Binop LT")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpEQ, "Binop EQ")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpNEQ, "Binop NEQ")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpGT, "Binop GT")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpGE, "Binop GE")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpNOT, "Unop NOT")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpNEG, "Unop NEG")
+MOK_SCRIPT_OPERATOR_FRAME(ScriptOpBNEG, "Unop BNEG")
+
+#undef MOK_SCRIPT_OPERATOR_FRAME
