@@ -24,6 +24,19 @@ int32_t ClampToSize(int32_t position, int32_t size, int32_t count) {
   return count;
 }
 
+// Copies up to count bytes of a block from the position on and advances it; -1 without a
+// block.
+int32_t ReadFromBlock(const uint8_t* block, int32_t& position, int32_t size, void* buffer, int32_t count) {
+  if (block == nullptr)
+    return -1;
+  count = ClampToSize(position, size, count);
+  if (count <= 0)
+    return 0;
+  std::memcpy(buffer, block + position, static_cast<size_t>(count));
+  position += count;
+  return count;
+}
+
 // The target of a bounded seek, or false when it lies outside 0 .. size. Origin 2 counts the
 // offset back from the end.
 bool BoundedSeek(int32_t offset, int32_t origin, int32_t& position, int32_t size) {
@@ -397,14 +410,7 @@ void MemoryStream::Resize(int32_t capacity) {
 }
 
 int32_t MemoryStream::Read(void* buffer, int32_t count) {
-  if (mData == nullptr)
-    return -1;
-  count = ClampToSize(mPosition, mSize, count);
-  if (count <= 0)
-    return 0;
-  std::memcpy(buffer, mData + mPosition, static_cast<size_t>(count));
-  mPosition += count;
-  return count;
+  return ReadFromBlock(mData, mPosition, mSize, buffer, count);
 }
 
 int32_t MemoryStream::Write(const void* buffer, int32_t count) {
@@ -480,14 +486,7 @@ MemoryBlockStream::MemoryBlockStream(const void* block, int32_t size)
     : mSize(std::max(size, 0)), mBlock(static_cast<const uint8_t*>(block)), mReadOnly(true) {}
 
 int32_t MemoryBlockStream::Read(void* buffer, int32_t count) {
-  if (mBlock == nullptr)
-    return -1;
-  count = ClampToSize(mPosition, mSize, count);
-  if (count <= 0)
-    return 0;
-  std::memcpy(buffer, mBlock + mPosition, static_cast<size_t>(count));
-  mPosition += count;
-  return count;
+  return ReadFromBlock(mBlock, mPosition, mSize, buffer, count);
 }
 
 int32_t MemoryBlockStream::Write(const void* buffer, int32_t count) {
