@@ -168,7 +168,7 @@ int Pack(const std::string& archive, const std::string& base, const std::vector<
 
 int main(int argc, char** argv) {
   // Paths are made absolute and resolved from the root; nothing of the tool writes mok.log.
-  StartDirectory = "/";
+  StartDirectory.assign(1, '/');
   QuietFileOpen = 1;
   if (argc < 3)
     return Usage();
