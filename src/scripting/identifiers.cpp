@@ -1,0 +1,363 @@
+// Identifiers and their binding, member and index access with their kept values, assignment,
+// the records of the four classes and the access builders.
+#include "scripting/identifiers.h"
+
+#include "scripting/bodkable.h"
+#include "scripting/functions.h"
+#include "scripting/reference.h"
+#include "scripting/scripterror.h"
+#include "scripting/scriptrecord.h"
+#include "scripting/scriptscope.h"
+#include "utils/serialarchive.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+template <typename T> cRefPtr<T> NewNode(T* node) {
+  cRefPtr<T> ref = node;
+  node->Release();
+  return ref;
+}
+
+ScriptControlCode UnknownId(ScriptCallContext* context, int32_t position, const std::string& name,
+                            ScriptConstant* result) {
+  return ScriptRuntimeError(context, position, "Neplatne ID:(" + name + ")\n", result);
+}
+
+// The object of an Object value when it has the flag and the member operations, else null.
+ScriptMemberObject* MemberObjectOf(const ScriptConstant& value, uint32_t flag) {
+  if (value.type != kValueObject || !value.objectValue || (value.objectValue->flags & flag) == 0)
+    return nullptr;
+  return ScriptCast<ScriptMemberObject>(value.objectValue.Get());
+}
+
+// One side of an access node into out: the kept value when it carries the mark, else the
+// child's value (resolved for the left side), kept when it carries the mark. A nonzero code
+// from the child is answered as it is.
+ScriptControlCode TakeSide(ScriptCallContext* context, ScriptExpression* child, ScriptConstant* kept,
+                           bool resolve, ScriptConstant* out) {
+  if (kept->mark) {
+    *out = *kept;
+    return kScriptNormal;
+  }
+  if (child == nullptr)
+    return kScriptNormal; // only a prototype or a misused node: out stays unspecified
+  ScriptControlCode code = child->Evaluate(context, out);
+  if (code != kScriptNormal)
+    return code;
+  if (resolve)
+    ResolveConstantReference(context, out);
+  return kScriptNormal;
+}
+
+// Whether a result computed from these sides may be kept for good. A marked reference to a
+// variable on the right (a global name used as key or index) is a constant binding, but the
+// object reads the variable's current content, so such a result may change.
+bool ConstantSides(const ScriptConstant& left, const ScriptConstant& right) {
+  if (!left.mark || !right.mark)
+    return false;
+  if (right.type != kValueObject || !right.objectValue)
+    return true;
+  const uint32_t kind = right.objectValue->kindCode;
+  return kind != kKindScriptVariable && kind != kKindNativeVariable;
+}
+
+void KeepIfMarked(const ScriptConstant& value, ScriptConstant* kept) {
+  if (value.mark)
+    *kept = value;
+}
+
+// The truth test of a cached-expression node evaluates it into its own cached value. The
+// access nodes evaluate into a value of their own then, so the cached value can only become
+// marked by the constant rule itself.
+template <typename Access>
+ScriptControlCode EvaluateAccess(ScriptConstant* cachedValue, ScriptConstant* result, Access access) {
+  if (cachedValue->mark) {
+    *result = *cachedValue;
+    return kScriptNormal;
+  }
+  if (result != cachedValue)
+    return access(result);
+  ScriptConstant out;
+  ScriptControlCode code = access(&out);
+  if (!cachedValue->mark) {
+    *cachedValue = out;
+    cachedValue->mark = 0;
+  }
+  return code;
+}
+
+} // namespace
+
+// --- ScriptId ----------------------------------------------------------------------------------
+
+ScriptId::ScriptId() { kindCode = kKindId; }
+
+ScriptId::ScriptId(const std::string& identifier) : ScriptId() { name = identifier; }
+
+ScriptId::~ScriptId() = default;
+
+std::string ScriptId::Describe() { return "ID" + text; }
+
+ScriptControlCode ScriptId::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (slot == kIdBoundObject && !boundObject)
+    slot = kIdUnbound; // a node misused after its object was taken away binds again
+  if (slot == kIdUnbound) {
+    // Locals first, so a parameter hides a global of the same spelling.
+    if (const ScriptScriptFunction* function = context->function) {
+      auto local = function->slotMap.find(name);
+      if (local != function->slotMap.end() && local->second <= uint32_t{INT32_MAX})
+        slot = static_cast<int32_t>(local->second);
+    }
+    if (slot == kIdUnbound) {
+      if (context->scope)
+        context->scope->FindName(boundObject, name);
+      if (!boundObject)
+        return UnknownId(context, sourceOffset, name, result);
+      slot = kIdBoundObject;
+    }
+  }
+  if (slot == kIdBoundObject) {
+    result->SetObject(boundObject);
+    result->mark = 1;
+    return kScriptNormal;
+  }
+  // A slot is checked against the frame it meets: a node bound in one function can meet a
+  // frame of another size (or none, in a packed callback), and a loaded slot is data.
+  const uint32_t index = static_cast<uint32_t>(slot);
+  if (context->frame == nullptr || index >= context->frameSize || !context->frame[index])
+    return UnknownId(context, sourceOffset, name, result);
+  result->SetObject(context->frame[index].Get());
+  return kScriptNormal;
+}
+
+bool ScriptId::IsTrue(ScriptCallContext*) { return false; }
+
+std::string ScriptId::GetTypeName() { return "ScriptId"; }
+
+void ScriptId::Serialize(SerialArchive& archive) {
+  SerializeScriptVersion(archive);
+  ScriptExpression::Serialize(archive);
+  archive.SerializeDword(slot);
+  archive.SerializeString(name);
+  SerializeObjectRef(archive, boundObject);
+  if (archive.IsLoading() &&
+      (slot < kIdUnbound || (slot == kIdBoundObject) != static_cast<bool>(boundObject)))
+    throw -10;
+}
+
+cSerializable* ScriptId::CreateInstance() { return CreateScriptInstance<ScriptId>(); }
+
+// --- ScriptDeref -------------------------------------------------------------------------------
+
+ScriptDeref::ScriptDeref() { kindCode = kKindDeref; }
+
+ScriptDeref::ScriptDeref(const cRefPtr<ScriptExpression>& objectExpression,
+                         const cRefPtr<ScriptExpression>& memberExpression)
+    : ScriptDeref() {
+  object = objectExpression;
+  member = memberExpression;
+}
+
+ScriptDeref::~ScriptDeref() = default;
+
+std::string ScriptDeref::Describe() { return "Variable dereference" + text; }
+
+ScriptControlCode ScriptDeref::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  return EvaluateAccess(&cachedValue, result, [&](ScriptConstant* out) {
+    ScriptConstant left;
+    ScriptControlCode code = TakeSide(context, object.Get(), &objectValue, true, &left);
+    if (code != kScriptNormal)
+      return code;
+    if (left.type == kValueString) {
+      // A text on the left names an object of the string-name tables along the scope chain.
+      cRefPtr<ScriptObject> named;
+      if (context->scope)
+        context->scope->FindStringName(named, left.stringValue);
+      if (!named)
+        return ScriptRuntimeError(context, sourceOffset,
+                                  "Nenalezen objekt jmenem \"" + left.stringValue + "\"\n", out);
+      left.SetObject(named);
+    }
+    KeepIfMarked(left, &objectValue);
+
+    ScriptConstant right;
+    code = TakeSide(context, member.Get(), &memberValue, false, &right);
+    if (code != kScriptNormal)
+      return code;
+    KeepIfMarked(right, &memberValue);
+
+    ScriptMemberObject* target = MemberObjectOf(left, kScriptFlagMembers);
+    if (target == nullptr)
+      return ScriptRuntimeError(context, sourceOffset,
+                                "Objekt na leve strane neni struktura ale " + PrintScriptValue(left) + "\n",
+                                out);
+    // The lookup may resolve the key in place, so the marks are read first.
+    const bool constant = ConstantSides(left, right);
+    target->GetSubobject(context, out, &right);
+    if (constant) {
+      out->mark = 1;
+      cachedValue = *out;
+    }
+    return kScriptNormal;
+  });
+}
+
+std::string ScriptDeref::GetTypeName() { return "ScriptDeref"; }
+
+void ScriptDeref::Serialize(SerialArchive& archive) {
+  SerializeScriptVersion(archive);
+  ScriptExpression::Serialize(archive);
+  SerializeTypedRef<ScriptExpression>(archive, member, ScriptRefRule::kRequired);
+  SerializeTypedRef<ScriptExpression>(archive, object, ScriptRefRule::kRequired);
+  objectValue.Reset();
+  memberValue.Reset();
+}
+
+cSerializable* ScriptDeref::CreateInstance() { return CreateScriptInstance<ScriptDeref>(); }
+
+// --- ScriptArrayAccess -------------------------------------------------------------------------
+
+ScriptArrayAccess::ScriptArrayAccess() { kindCode = kKindArrayAccess; }
+
+ScriptArrayAccess::ScriptArrayAccess(const cRefPtr<ScriptExpression>& arrayExpression,
+                                     const cRefPtr<ScriptExpression>& indexExpression)
+    : ScriptArrayAccess() {
+  array = arrayExpression;
+  index = indexExpression;
+}
+
+ScriptArrayAccess::~ScriptArrayAccess() = default;
+
+std::string ScriptArrayAccess::Describe() { return "Array access" + text; }
+
+ScriptControlCode ScriptArrayAccess::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  return EvaluateAccess(&cachedValue, result, [&](ScriptConstant* out) {
+    ScriptConstant left;
+    ScriptControlCode code = TakeSide(context, array.Get(), &arrayValue, true, &left);
+    if (code != kScriptNormal)
+      return code;
+    KeepIfMarked(left, &arrayValue);
+
+    ScriptConstant right;
+    code = TakeSide(context, index.Get(), &indexValue, false, &right);
+    if (code != kScriptNormal)
+      return code;
+    KeepIfMarked(right, &indexValue);
+
+    ScriptMemberObject* target = MemberObjectOf(left, kScriptFlagIndexable);
+    if (target == nullptr)
+      return ScriptRuntimeError(context, sourceOffset,
+                                "Objekt na leve strane [] neni pole ale " + PrintScriptValue(left) + "\n",
+                                out);
+    const bool constant = ConstantSides(left, right);
+    target->GetIndexedElement(context, out, &right);
+    if (constant) {
+      out->mark = 1;
+      cachedValue = *out;
+    }
+    return kScriptNormal;
+  });
+}
+
+std::string ScriptArrayAccess::GetTypeName() { return "ScriptArrayAccess"; }
+
+void ScriptArrayAccess::Serialize(SerialArchive& archive) {
+  SerializeScriptVersion(archive);
+  ScriptExpression::Serialize(archive);
+  SerializeTypedRef<ScriptExpression>(archive, index, ScriptRefRule::kRequired);
+  SerializeTypedRef<ScriptExpression>(archive, array, ScriptRefRule::kRequired);
+  // The array subtree travels twice; loading keeps the second copy.
+  SerializeTypedRef<ScriptExpression>(archive, array, ScriptRefRule::kRequired);
+  arrayValue.Reset();
+  indexValue.Reset();
+}
+
+cSerializable* ScriptArrayAccess::CreateInstance() { return CreateScriptInstance<ScriptArrayAccess>(); }
+
+// --- ScriptOpSet -------------------------------------------------------------------------------
+
+ScriptOpSet::ScriptOpSet() { kindCode = kKindOpSet; }
+
+ScriptOpSet::ScriptOpSet(const cRefPtr<ScriptExpression>& targetExpression,
+                         const cRefPtr<ScriptExpression>& valueExpression)
+    : ScriptOpSet() {
+  target = targetExpression;
+  value = valueExpression;
+}
+
+ScriptOpSet::~ScriptOpSet() = default;
+
+std::string ScriptOpSet::Describe() { return "Set op" + text; }
+
+ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  // A target without the mark (a frame variable, an array element) lives in this local only,
+  // so a nested evaluation of the same node (recursion) finds its own target.
+  cRefPtr<ScriptVariable> variable = targetVariable;
+  if (!variable) {
+    ScriptConstant targetValue;
+    if (target) {
+      ScriptControlCode code = target->Evaluate(context, &targetValue);
+      if (code != kScriptNormal)
+        return code;
+    }
+    const uint32_t kind = targetValue.type == kValueObject && targetValue.objectValue
+                              ? targetValue.objectValue->kindCode
+                              : uint32_t{kKindObject};
+    if (kind == kKindScriptVariable || kind == kKindNativeVariable)
+      variable = ScriptCast<ScriptVariable>(targetValue.objectValue.Get());
+    if (!variable)
+      return ScriptRuntimeError(context, sourceOffset,
+                                "Hodnota " + PrintScriptValue(targetValue) + " neni lvalue v operaci set\n",
+                                result);
+    if (targetValue.mark)
+      targetVariable = variable;
+  }
+
+  if (cachedValue.mark) {
+    variable->SetValue(context, &cachedValue);
+    *result = cachedValue;
+    return kScriptNormal;
+  }
+  // The value is computed in a value of its own and kept in the cached value only when it
+  // carries the mark; otherwise the cached value stays unspecified, as if reset after each
+  // assignment, and a nested evaluation of this node cannot overwrite a value in progress.
+  ScriptConstant assigned;
+  if (value) {
+    ScriptControlCode code = value->Evaluate(context, &assigned);
+    if (code != kScriptNormal)
+      return code;
+  }
+  ResolveConstantReference(context, &assigned);
+  variable->SetValue(context, &assigned);
+  *result = assigned;
+  if (assigned.mark)
+    cachedValue = assigned;
+  return kScriptNormal;
+}
+
+std::string ScriptOpSet::GetTypeName() { return "ScriptOpSet"; }
+
+void ScriptOpSet::Serialize(SerialArchive& archive) {
+  SerializeScriptVersion(archive);
+  ScriptExpression::Serialize(archive);
+  SerializeTypedRef<ScriptExpression>(archive, target, ScriptRefRule::kRequired);
+  SerializeTypedRef<ScriptExpression>(archive, value, ScriptRefRule::kRequired);
+  targetVariable = nullptr;
+}
+
+cSerializable* ScriptOpSet::CreateInstance() { return CreateScriptInstance<ScriptOpSet>(); }
+
+// --- Builders ----------------------------------------------------------------------------------
+
+cRefPtr<ScriptDeref> BuildMemberAccess(const cRefPtr<ScriptExpression>& object,
+                                       const cRefPtr<ScriptExpression>& member) {
+  return NewNode(new ScriptDeref(object, member));
+}
+
+cRefPtr<ScriptArrayAccess> BuildArrayAccess(const cRefPtr<ScriptExpression>& array,
+                                            const cRefPtr<ScriptExpression>& index) {
+  return NewNode(new ScriptArrayAccess(array, index));
+}
