@@ -2,6 +2,7 @@
 // between numbers and texts that they use, and their error messages.
 #include "scripting/operators.h"
 
+#include "scripting/arrays.h"
 #include "scripting/scripterror.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-const ScriptArrayOperations* gArrayOperations = nullptr;
 
 // The dispatch number of a pair of tags, left tag × 16 + right tag. Tags outside 0..4 are no
 // value and fall into no case.
@@ -77,10 +76,15 @@ bool Truth(const ScriptConstant& value) {
   }
 }
 
-bool ArrayCount(const ScriptConstant& value, uint32_t* count) {
-  return gArrayOperations != nullptr && gArrayOperations->GetCount != nullptr &&
-         gArrayOperations->Join != nullptr && value.objectValue.Get() != nullptr &&
-         gArrayOperations->GetCount(value.objectValue.Get(), count);
+// The script array an Object value holds, or null when it holds something else.
+ScriptNormalArray* ArrayOf(const ScriptConstant& value) {
+  return ScriptCast<ScriptNormalArray>(value.objectValue.Get());
+}
+
+cRefPtr<ScriptNormalArray> NewArray() {
+  cRefPtr<ScriptNormalArray> array = new ScriptNormalArray;
+  array->Release();
+  return array;
 }
 
 // "Neplatna kombinace argumentu operace (" L opText R ")\n" and the line information.
@@ -223,12 +227,6 @@ void SetFloatResult(ScriptConstant* result, double value) { result->SetFloat(Nar
 
 } // namespace
 
-const ScriptArrayOperations* SetScriptArrayOperations(const ScriptArrayOperations* operations) {
-  const ScriptArrayOperations* previous = gArrayOperations;
-  gArrayOperations = operations;
-  return previous;
-}
-
 std::string ScriptIntToText(int32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%d", value);
@@ -345,20 +343,26 @@ bool ScriptOpAdd::Compute(ScriptCallContext* context, ScriptConstant* result, co
     SetFloatResult(result, static_cast<double>(left.floatValue) + ScriptTextToDouble(right.stringValue));
     return true;
   case kIO: {
-    uint32_t count = 0;
-    if (!ArrayCount(right, &count))
+    ScriptNormalArray* array = ArrayOf(right);
+    if (array == nullptr)
       break;
-    result->SetInt(static_cast<int32_t>(static_cast<uint32_t>(left.intValue) + count));
+    result->SetInt(static_cast<int32_t>(static_cast<uint32_t>(left.intValue) + array->Count()));
     return true;
   }
   case kOO: {
-    uint32_t leftCount = 0;
-    uint32_t rightCount = 0;
-    if (!ArrayCount(left, &leftCount) || !ArrayCount(right, &rightCount))
+    // The new array shares the element variables of both operands.
+    ScriptNormalArray* first = ArrayOf(left);
+    ScriptNormalArray* second = ArrayOf(right);
+    if (first == nullptr || second == nullptr)
       break;
-    const ScriptArraySlice slices[] = {{left.objectValue.Get(), 0, leftCount},
-                                       {right.objectValue.Get(), 0, rightCount}};
-    cRefPtr<ScriptObject> joined = gArrayOperations->Join(slices, 2);
+    const uint64_t count = uint64_t{first->Count()} + second->Count();
+    if (count > kScriptArrayMaxCount) {
+      ScriptRuntimeError(context, sourceOffset, ScriptArrayCountMessage(count), result);
+      return false;
+    }
+    cRefPtr<ScriptNormalArray> joined = NewArray();
+    joined->AppendElements(*first, 0, first->Count());
+    joined->AppendElements(*second, 0, second->Count());
     result->SetObject(joined);
     return true;
   }
@@ -394,14 +398,14 @@ bool ScriptOpSub::Compute(ScriptCallContext* context, ScriptConstant* result, co
   case kOI: {
     // The elements below the index, then, past the one skipped, the rest; a negative index
     // skips the first element and one at or past the end skips none.
-    uint32_t count = 0;
-    if (!ArrayCount(left, &count))
+    ScriptNormalArray* array = ArrayOf(left);
+    if (array == nullptr)
       break;
-    uint32_t below = right.intValue < 0 ? 0u : std::min(static_cast<uint32_t>(right.intValue), count);
-    ScriptArraySlice slices[2] = {{left.objectValue.Get(), 0, below}, {left.objectValue.Get(), count, count}};
-    if (below < count)
-      slices[1].begin = below + 1;
-    cRefPtr<ScriptObject> remaining = gArrayOperations->Join(slices, 2);
+    const uint32_t count = array->Count();
+    const uint32_t below = right.intValue < 0 ? 0u : std::min(static_cast<uint32_t>(right.intValue), count);
+    cRefPtr<ScriptNormalArray> remaining = NewArray();
+    remaining->AppendElements(*array, 0, below);
+    remaining->AppendElements(*array, below + 1, count);
     result->SetObject(remaining);
     return true;
   }

@@ -4,7 +4,6 @@
 
 #include "scripting/scriptvalue.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -133,19 +132,3 @@ std::string ScriptFloatToText(float value);
 // gives 0.0. Hexadecimal, "inf" and "nan" are no numbers. A magnitude beyond the double range
 // gives an infinity, one below it 0.
 double ScriptTextToDouble(const std::string& text);
-
-// What the array operators need of script arrays, installed by the array classes. While none
-// is installed no object counts as an array.
-struct ScriptArraySlice {
-  ScriptObject* array; // an object for which GetCount answered true
-  uint32_t begin;      // first element taken
-  uint32_t end;        // one past the last element taken
-};
-struct ScriptArrayOperations {
-  // Whether the object is a script array (a ScriptNormalArray), and its element count.
-  bool (*GetCount)(ScriptObject* object, uint32_t* count) = nullptr;
-  // A new array holding further references to the elements of the slices, in slice order.
-  cRefPtr<ScriptObject> (*Join)(const ScriptArraySlice* slices, size_t sliceCount) = nullptr;
-};
-// Installs the operations (null removes them) and returns the previous ones.
-const ScriptArrayOperations* SetScriptArrayOperations(const ScriptArrayOperations* operations);

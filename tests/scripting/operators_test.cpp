@@ -4,6 +4,8 @@
 
 #include "platform/messagebox.h"
 #include "scriptarchive_helpers.h"
+#include "scripting/arrays.h"
+#include "scripting/functions.h"
 #include "scripting/scripterror.h"
 #include "utils/appservices.h"
 
@@ -76,39 +78,10 @@ public:
   int evaluations = 0;
 };
 
-// A stand-in array for the array operators: a plain sequence of shared elements.
-class FakeArray : public ScriptObject {
-public:
-  FakeArray() {
-    kindCode = kKindNormalArray;
-    flags = kScriptFlagIndexable;
-  }
-  std::vector<cRefPtr<ScriptObject>> elements;
-};
-
-bool FakeCount(ScriptObject* object, uint32_t* count) {
-  auto* array = dynamic_cast<FakeArray*>(object);
-  if (array == nullptr)
-    return false;
-  *count = static_cast<uint32_t>(array->elements.size());
-  return true;
-}
-
-cRefPtr<ScriptObject> FakeJoin(const ScriptArraySlice* slices, size_t sliceCount) {
-  auto* joined = new FakeArray;
-  for (size_t s = 0; s < sliceCount; ++s) {
-    auto* source = static_cast<FakeArray*>(slices[s].array);
-    for (uint32_t i = slices[s].begin; i < slices[s].end; ++i)
-      joined->elements.push_back(source->elements[i]);
-  }
-  return Adopt<ScriptObject>(joined);
-}
-
-const ScriptArrayOperations kFakeArrays{&FakeCount, &FakeJoin};
-
-cRefPtr<FakeArray> MakeArray(const std::vector<cRefPtr<ScriptObject>>& elements) {
-  cRefPtr<FakeArray> array = Adopt(new FakeArray);
-  array->elements = elements;
+// A script array holding the element variables.
+cRefPtr<ScriptNormalArray> MakeArray(const std::vector<cRefPtr<ScriptScriptVariable>>& elements) {
+  cRefPtr<ScriptNormalArray> array = Adopt(new ScriptNormalArray);
+  array->elements.assign(elements.begin(), elements.end());
   return array;
 }
 
@@ -182,7 +155,6 @@ struct OperatorsTest : testing::Test {
     Probe::sDestroyed = 0;
   }
   void TearDown() override {
-    SetScriptArrayOperations(nullptr);
     SetScriptSourceLookup(nullptr);
     SetEmergencySaver({});
     platform::SetMessageBoxSink(previousBox);
@@ -759,20 +731,21 @@ TEST_F(OperatorsTest, EveryOperatorOverTheValueTypePairs) {
 }
 
 TEST_F(OperatorsTest, ArrayArithmeticSharesTheElementsAndNeverChangesItsOperands) {
-  SetScriptArrayOperations(&kFakeArrays);
-  std::vector<cRefPtr<ScriptObject>> three;
+  std::vector<cRefPtr<ScriptScriptVariable>> three;
   for (int i = 0; i < 3; ++i)
-    three.push_back(Adopt<ScriptObject>(new Probe));
-  cRefPtr<FakeArray> array = MakeArray(three);
-  cRefPtr<FakeArray> empty = MakeArray({});
+    three.push_back(Adopt(new ScriptScriptVariable));
+  cRefPtr<ScriptNormalArray> array = MakeArray(three);
+  cRefPtr<ScriptNormalArray> empty = MakeArray({});
   ScriptConstant a = O(array.Get());
   ScriptConstant result;
 
   auto elementsOf = [](const ScriptConstant& value) {
     EXPECT_EQ(value.type, kValueObject);
-    auto* joined = dynamic_cast<FakeArray*>(value.objectValue.Get());
+    auto* joined = ScriptCast<ScriptNormalArray>(value.objectValue.Get());
     EXPECT_NE(joined, nullptr);
-    return joined ? joined->elements : std::vector<cRefPtr<ScriptObject>>{};
+    return joined
+               ? std::vector<cRefPtr<ScriptScriptVariable>>(joined->elements.begin(), joined->elements.end())
+               : std::vector<cRefPtr<ScriptScriptVariable>>{};
   };
 
   ScriptOpAdd add;
@@ -782,13 +755,21 @@ TEST_F(OperatorsTest, ArrayArithmeticSharesTheElementsAndNeverChangesItsOperands
   EXPECT_TRUE(SameValue(result, I(INT_MIN + 2)));
 
   ASSERT_TRUE(add.Compute(nullptr, &result, a, a));
-  std::vector<cRefPtr<ScriptObject>> doubled = elementsOf(result);
+  std::vector<cRefPtr<ScriptScriptVariable>> doubled = elementsOf(result);
   ASSERT_EQ(doubled.size(), 6u);
   for (size_t i = 0; i < 6; ++i)
     EXPECT_EQ(doubled[i].Get(), three[i % 3].Get());
   EXPECT_NE(result.objectValue.Get(), array.Get());
   EXPECT_EQ(result.mark, 0);
   EXPECT_EQ(result.objectValue->RefCount(), 1u); // held by the result alone
+
+  // A null slot (an element nobody reached) stays a null slot in the joined array.
+  cRefPtr<ScriptNormalArray> holey = MakeArray({nullptr, three[0]});
+  ASSERT_TRUE(add.Compute(nullptr, &result, O(holey.Get()), O(empty.Get())));
+  std::vector<cRefPtr<ScriptScriptVariable>> copied = elementsOf(result);
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_EQ(copied[0].Get(), nullptr);
+  EXPECT_EQ(copied[1].Get(), three[0].Get());
 
   ScriptOpSub sub;
   const std::pair<int32_t, std::vector<int>> removals[] = {
@@ -798,7 +779,7 @@ TEST_F(OperatorsTest, ArrayArithmeticSharesTheElementsAndNeverChangesItsOperands
   for (const auto& [index, kept] : removals) {
     SCOPED_TRACE(index);
     ASSERT_TRUE(sub.Compute(nullptr, &result, a, I(index)));
-    std::vector<cRefPtr<ScriptObject>> left = elementsOf(result);
+    std::vector<cRefPtr<ScriptScriptVariable>> left = elementsOf(result);
     ASSERT_EQ(left.size(), kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
       EXPECT_EQ(left[i].Get(), three[kept[i]].Get());
@@ -806,12 +787,16 @@ TEST_F(OperatorsTest, ArrayArithmeticSharesTheElementsAndNeverChangesItsOperands
   ASSERT_TRUE(sub.Compute(nullptr, &result, O(empty.Get()), I(0)));
   EXPECT_TRUE(elementsOf(result).empty());
   EXPECT_NE(result.objectValue.Get(), empty.Get());
-  EXPECT_EQ(array->elements.size(), 3u);
+  EXPECT_EQ(array->Count(), 3u);
   EXPECT_TRUE(gReports.empty());
 
-  // The other pairs with arrays, and objects that are no arrays, stay invalid.
+  // The other pairs with arrays, and objects that are no arrays, stay invalid; so does an
+  // object that only carries the array's kind code.
   cRefPtr<ScriptObject> probe = Adopt<ScriptObject>(new Probe);
   ScriptConstant o = O(probe.Get());
+  cRefPtr<ScriptObject> impostor = Adopt<ScriptObject>(new Probe);
+  impostor->kindCode = kKindNormalArray;
+  impostor->flags = kScriptFlagIndexable;
   EXPECT_FALSE(add.Compute(nullptr, &result, a, I(1)));
   EXPECT_FALSE(sub.Compute(nullptr, &result, I(1), a));
   EXPECT_FALSE(add.Compute(nullptr, &result, o, a));
@@ -820,14 +805,25 @@ TEST_F(OperatorsTest, ArrayArithmeticSharesTheElementsAndNeverChangesItsOperands
   EXPECT_FALSE(sub.Compute(nullptr, &result, a, F(1.0f)));
   ScriptOpMul mul;
   EXPECT_FALSE(mul.Compute(nullptr, &result, I(2), a));
-  ASSERT_EQ(gReports.size(), 7u);
+  EXPECT_FALSE(add.Compute(nullptr, &result, I(10), O(impostor.Get())));
+  EXPECT_FALSE(sub.Compute(nullptr, &result, O(impostor.Get()), I(0)));
+  ASSERT_EQ(gReports.size(), 9u);
   EXPECT_EQ(gReports[0], Combination(a, ") + (", I(1)));
   EXPECT_EQ(gReports[1], Combination(I(1), ") - (", a));
   EXPECT_TRUE(SameValue(result, I(0)));
+}
 
-  // Without the array operations no object is an array.
-  SetScriptArrayOperations(nullptr);
-  EXPECT_FALSE(add.Compute(nullptr, &result, I(10), a));
+TEST_F(OperatorsTest, JoiningArraysPastTheElementCapIsARunTimeError) {
+  cRefPtr<ScriptNormalArray> big = Adopt(new ScriptNormalArray);
+  big->elements.resize(kScriptArrayMaxCount / 2 + 1); // null slots: cheap to hold
+  ScriptConstant result = I(7);
+  ScriptOpAdd add;
+  EXPECT_FALSE(add.Compute(nullptr, &result, O(big.Get()), O(big.Get())));
+  EXPECT_TRUE(SameValue(result, I(0)));
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0], "Neplatny pocet prvku pole:" + std::to_string(kScriptArrayMaxCount + 2) + "\n");
+  EXPECT_EQ(gSaves, 1);
+  EXPECT_EQ(big->Count(), kScriptArrayMaxCount / 2 + 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,128 @@
+// Script arrays: the indexable base, the one concrete array (a sequence of element variables
+// with index access, growth and the element operations of the natives), and the initialiser
+// node that builds a new array from a list of expressions.
+#pragma once
+
+#include "scripting/bodkable.h"
+#include "scripting/operators.h"
+#include "scripting/scriptvalue.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class SerialArchive;
+class ScriptExpressionList;
+class ScriptScriptVariable;
+
+// The most elements an array may hold. An index that would grow an array past it, a count
+// above it or an array operation whose result would pass it is a run-time error: a script's
+// typo must not exhaust memory and end the program.
+constexpr uint32_t kScriptArrayMaxCount = 1u << 24;
+
+// The text of the run-time error for an element count beyond kScriptArrayMaxCount.
+std::string ScriptArrayCountMessage(uint64_t count);
+
+// An object that index access reaches (kind code 8, flag kScriptFlagIndexable); member access
+// refuses it.
+class ScriptArray : public ScriptMemberObject {
+public:
+  ScriptArray();
+
+  // "ScriptArray" + text.
+  std::string Describe() override;
+  // Does nothing: arrays have no members, and member access refuses them before it gets here.
+  void GetSubobject(ScriptCallContext* context, ScriptConstant* result, ScriptConstant* key) override;
+
+  std::string GetTypeName() override;
+  // One version byte and nothing else, not even the ScriptObject part.
+  void Serialize(SerialArchive& archive) override;
+};
+
+// The array of the script language (kind code 25). Element i is the variable in slot i; a null
+// slot is an element nobody has reached yet and gets its variable on first access. The array
+// holds its elements by counted references, and so may anyone else: arrays built by the array
+// operators share their element variables with their operands.
+//
+// Valid indexes are -2 (the element count), -1 (one past the last element) and 0 up to
+// kScriptArrayMaxCount - 1.
+class ScriptNormalArray : public ScriptArray {
+public:
+  ScriptNormalArray();
+  ~ScriptNormalArray() override;
+
+  // "NormalArray" + text.
+  std::string Describe() override;
+
+  // Index access. The index value is resolved as long as it refers to a variable or a literal
+  // node, then read as an integer (a String by atoi, a Float truncated toward zero). Index -2
+  // gives the element count as an Integer; any other gives an Object value referring to the
+  // element variable from ElementAt. The result never carries the constant mark. An index
+  // without an integer value (unspecified, an object) or outside the valid range is a run-time
+  // error at this array's source position: result Integer 0, and the array is not touched.
+  void GetIndexedElement(ScriptCallContext* context, ScriptConstant* result, ScriptConstant* index) override;
+
+  // The element variable at the index, created when its slot is null; an index at or past the
+  // end first grows the array to index + 1 slots, the new ones null. -1 stands for the count
+  // (appends). The array keeps the variable; the caller does not own it. Null, with the array
+  // unchanged, for an index below -1 or one at or past kScriptArrayMaxCount.
+  ScriptScriptVariable* ElementAt(int32_t index);
+
+  // For natives: copies the value of the element from ElementAt (created and the array grown as
+  // index access does) into out, mark included; index -2 gives the count as an Integer without
+  // the mark. An invalid index is a run-time error without line information: out becomes
+  // Integer 0 and the answer is false.
+  bool GetElement(int32_t index, ScriptConstant* out);
+  // For natives: copies the value into the element from ElementAt, mark included. Index -2 sets
+  // the element count instead from the value read as an integer (a negative count counts as 0):
+  // the array grows by null slots or loses its tail, releasing those elements. An invalid index,
+  // a count without an integer value or one above kScriptArrayMaxCount is a run-time error
+  // without line information; nothing changes and the answer is false.
+  bool SetElement(int32_t index, const ScriptConstant& value);
+
+  uint32_t Count() const { return static_cast<uint32_t>(elements.size()); }
+  // Appends further references to the slots begin..end-1 of source (null slots stay null). The
+  // caller keeps the result within kScriptArrayMaxCount.
+  void AppendElements(const ScriptNormalArray& source, uint32_t begin, uint32_t end);
+
+  std::string GetTypeName() override;
+  // Version byte 1, the ScriptObject part, the u32 count, then each slot as an object pointer
+  // (the empty name for a null slot). Loading replaces every slot by what was read; a slot that
+  // is no script variable is refused (-2), and so is a count above kScriptArrayMaxCount (-10).
+  void Serialize(SerialArchive& archive) override;
+  // An empty array, count 0.
+  cSerializable* CreateInstance() override;
+
+  std::deque<cRefPtr<ScriptScriptVariable>> elements;
+};
+
+// The node of an initialiser "{" expressions "}" (kind code 28).
+class ScriptArrayInit : public ScriptCachedExpression {
+public:
+  ScriptArrayInit();
+  // The parser's node: keeps the list, or null when the list is empty.
+  explicit ScriptArrayInit(const cRefPtr<ScriptExpressionList>& list);
+  ~ScriptArrayInit() override;
+
+  // "Array inicializer" + text.
+  std::string Describe() override;
+  // A new array with one element per expression: each expression, in list order, is evaluated
+  // straight into its element's value, which is then resolved (ResolveConstantReference), so
+  // elements hold values and never the variables named in the list. The result becomes an
+  // Object value referring to the new array, without the mark, and the answer 0. A non-zero code
+  // of an expression is answered at once; the partly built array is dropped and result stays as
+  // it was.
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+
+  std::string GetTypeName() override;
+  // Two version bytes, the ScriptObject part, the element list as an object pointer (empty when
+  // null; anything but an expression list is refused with -2). The cached value is not saved.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override;
+
+  cRefPtr<ScriptExpressionList> elementList;
+};
+
+// The reduce action's builder: a new node for the list (null stored for an empty list), held by
+// the returned reference alone.
+cRefPtr<ScriptArrayInit> BuildArrayInit(const cRefPtr<ScriptExpressionList>& list);
