@@ -214,7 +214,7 @@ TEST_P(MotionPathSetDamaged, ReadsWhatIsThereAndKeepsDefaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    F10, MotionPathSetDamaged,
+    Damaged, MotionPathSetDamaged,
     ::testing::Values(
         DamagedCase{"TimerMarkerAtTextStart", "-TIMER TimeSensor { cycleInterval 2 }", "", 2.0f, {}},
         DamagedCase{"InterpolatorMarkerAtTextStart",
