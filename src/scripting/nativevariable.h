@@ -1,0 +1,143 @@
+// Variables bound to program values (ScriptNativeVariable, DefaultFontVar), the holder of the
+// mark-up globals (ScriptFileGlobals) and the bound globals that the name registry publishes.
+#pragma once
+
+#include "scripting/functions.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class cFont;
+class ScriptMemoryManager;
+
+// The program type behind a bound variable.
+enum ScriptNativeKind : uint32_t {
+  kNativeNone = 0,      // DefaultFontVar: no address of its own
+  kNativeInteger = 1,   // int32_t
+  kNativeFloat = 2,     // float
+  kNativeString = 3,    // std::string
+  kNativeReference = 4, // cRefPtr<ScriptObject>
+};
+
+// A script variable whose value lives in program storage and is converted at every read and
+// write. The storage is not owned and must outlive the variable (a static global, or a field of
+// the record whose member map holds the variable). Nothing of it is saved: scripts reach a bound
+// variable by name again.
+class ScriptNativeVariable : public ScriptVariable {
+public:
+  // Variable flags 6, kind code 14, empty name and text.
+  ScriptNativeVariable(uint32_t kind, void* address);
+  explicit ScriptNativeVariable(int32_t* address) : ScriptNativeVariable(kNativeInteger, address) {}
+  explicit ScriptNativeVariable(float* address) : ScriptNativeVariable(kNativeFloat, address) {}
+  explicit ScriptNativeVariable(std::string* address) : ScriptNativeVariable(kNativeString, address) {}
+  explicit ScriptNativeVariable(cRefPtr<ScriptObject>* address)
+      : ScriptNativeVariable(kNativeReference, address) {}
+  ~ScriptNativeVariable() override;
+
+  // "Native variable" + text.
+  std::string Describe() override;
+  // The program value as Integer, Float, String (a copy) or Object (one more reference; an
+  // empty reference gives an Object value without object), mark clear; answers 0. Another
+  // kind is a run-time error ("Chybny typ :%d native variable\n"), code 4.
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // Integer and float not zero, text not empty, reference not empty. Another kind prints the
+  // error text to the standard output only, makes the emergency save and answers false.
+  bool IsTrue(ScriptCallContext* context) override;
+  // Writes the value into the program variable with the conversion of the kind: an integer
+  // takes atoi of a text and the low 32 bits of a truncated float; a float takes strtod of a
+  // text and a converted integer; a text takes the decimal or "%f" form of numbers; a
+  // reference is emptied by Integer 0 and takes the object of an Object value. Any other pair
+  // leaves the variable as it was, silently. Another kind is reported and stores nothing.
+  void SetValue(ScriptCallContext* context, const ScriptConstant* value) override;
+
+  std::string GetTypeName() override;
+  // One version byte and no field (another loaded value throws -10).
+  void Serialize(SerialArchive& archive) override;
+  // No bound variable is ever made from an archive: null.
+  cSerializable* CreateInstance() override;
+  // Bound variables are not destroyed through the persistence interface.
+  void DestroyInstance(cSerializable* p) override;
+  void Clear() override;
+
+  uint32_t nativeKind = kNativeNone;
+  void* nativeAddress = nullptr;
+};
+
+// The text-style record of marked-up texts: the default colour and the default font.
+struct ScriptTextStyle {
+  int32_t defaultRGB = 0;
+  cFont* defaultFont = nullptr;
+};
+
+// The three global fonts that DefaultFontVar numbers 1 to 3: the 10x18 font, the current
+// race's 12x22 font and the 38x38 font. Null until the font loaders run.
+extern cFont* gFont10x18;
+extern cFont* gFontRace12x22;
+extern cFont* gFont38x38;
+
+// The native function objects FSMALL, FMED and FBIG, by which a script names a font to
+// DefaultFont. Set by the name registry when it makes them; compared by address only.
+struct ScriptFontSelectors {
+  const ScriptObject* small = nullptr;
+  const ScriptObject* medium = nullptr;
+  const ScriptObject* big = nullptr;
+};
+extern ScriptFontSelectors gScriptFontSelectors;
+
+// The bound variable DefaultFont: exchanges the default font of a text-style record as the
+// number 1, 2 or 3 of the global fonts.
+class DefaultFontVar : public ScriptNativeVariable {
+public:
+  explicit DefaultFontVar(ScriptTextStyle* textStyle);
+  ~DefaultFontVar() override;
+
+  // "Default font var" + text.
+  std::string Describe() override;
+  // Integer 1, 2 or 3 when the default font is that global font (a null font is none of
+  // them), else Integer 0; mark clear; answers 0.
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // Always true.
+  bool IsTrue(ScriptCallContext* context) override;
+  // FSMALL, FMED or FBIG give 1, 2 or 3, any other Object value 1, a text atoi, an Integer
+  // itself, a Float truncated, an unspecified value 1; 1 to 3 select that global font as the
+  // default, any other number changes nothing.
+  void SetValue(ScriptCallContext* context, const ScriptConstant* value) override;
+
+  ScriptTextStyle* style = nullptr;
+};
+
+// The state of the mark-up text interpreter and the strings of three bound globals.
+struct ScriptFileGlobals {
+  char textBuffer[32000] = {};
+  std::string ScriptPath;   // the folder put before script file names; saved with a game
+  std::string ScriptMap;    // base name of the current map's pictures; saved with a game
+  std::string ScriptFile;   // base name of the current map's script; saved with a game
+  int32_t markupIndex = -1; // mark-up interpreter state that starts at -1
+  ScriptTextStyle style;    // DefaultRGB and the default font
+  cFont* currentFont = nullptr;
+  cRefPtr<ScriptObject> Profil; // the current player profile
+};
+extern ScriptFileGlobals gScriptFileGlobals;
+
+// Program globals that the bound globals expose.
+extern int32_t gSYSWidth;  // width of the game screen in pixels, as the GUI lays out
+extern int32_t gSYSHeight; // height of the game screen in pixels
+// Bit mask (bits 0 to 5) of the effects that may follow the destruction of a destructible map
+// object; loading or unloading a map sets 4095.
+extern int32_t gPovoleneEfektyVSudu;
+extern float gDarkening;       // fade level of the picture, 0.0 to 1.0
+extern float gDarkeningChange; // added to gDarkening at every step
+
+// One bound global: its script name and its static variable.
+struct ScriptBoundGlobal {
+  const char* name;
+  ScriptNativeVariable* variable;
+};
+// ScriptPath, ScriptMap, ScriptFile, Profil, DefaultRGB, DefaultFont, SYSWidth, SYSHeight,
+// PovoleneEfektyVSudu, Darkening, DarkeningChange, in this order. The variables are static:
+// each keeps the reference of its construction for good.
+const std::vector<ScriptBoundGlobal>& ScriptBoundGlobals();
+// Enters every bound global into the scope under its script name (a name already there keeps
+// its entry); answers how many were entered. The scope must be emptied before the statics end.
+uint32_t RegisterScriptBoundGlobals(ScriptMemoryManager* scope);

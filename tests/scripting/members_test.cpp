@@ -1,0 +1,288 @@
+// Member identifiers and the building-type member table: identity of keys, lookup, writes
+// through bound fields, rebuilding, the tag bits and the identifier record.
+#include "scripting/members.h"
+
+#include "fixtures/tempdir.h"
+#include "platform/debugoutput.h"
+#include "platform/messagebox.h"
+#include "scriptarchive_helpers.h"
+#include "scripting/nativevariable.h"
+#include "scripting/reference.h"
+#include "scripting/scripterror.h"
+#include "scripting/scriptscope.h"
+#include "utils/appservices.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace scripttest;
+
+namespace {
+
+std::vector<std::string> gReports;
+int gSaves = 0;
+
+int RecordBox(const char* text, const char*, uint32_t) {
+  gReports.emplace_back(text);
+  return platform::kIdOk;
+}
+void IgnoreDebug(const char*) {}
+void CountSave(const char*) { ++gSaves; }
+
+template <typename T> cRefPtr<T> Adopt(T* object) {
+  cRefPtr<T> ref = object;
+  object->Release();
+  return ref;
+}
+
+ScriptConstant S(const std::string& text) {
+  ScriptConstant v;
+  v.SetString(text);
+  return v;
+}
+ScriptConstant O(ScriptObject* object) { return ScriptConstant(cRefPtr<ScriptObject>(object), false); }
+
+struct MembersTest : testing::Test {
+  fixtures::TempDirectory dir;
+  platform::DebugOutputSink previousDebug = nullptr;
+  platform::MessageBoxSink previousBox = nullptr;
+  ScriptCallContext context;
+  cRaceType race;
+  cRefPtr<cBuildingType> row;
+
+  void SetUp() override {
+    gReports.clear();
+    gSaves = 0;
+    previousDebug = platform::SetDebugOutputSink(&IgnoreDebug);
+    previousBox = platform::SetMessageBoxSink(&RecordBox);
+    SetEmergencySaver({[] { return true; }, &CountSave});
+
+    race.Id = 2;
+    race.name = "Elfove";
+    row = Adopt(new cBuildingType);
+    row->race = &race;
+    row->name = "Kasarna";
+    row->hint = "Vycvik vojaku";
+    row->iconFile = "pokus/no.bmp";
+    row->soundFile = "Sound\\k.wav";
+    int32_t* fields[] = {&row->Id,         &row->Id_Next,    &row->Id_Pred,         &row->Doba,
+                         &row->Dohled,     &row->Cena,       &row->Udrzba,          &row->Civils,
+                         &row->Zisky,      &row->Jidlo,      &row->Zivotu,          &row->Mana,
+                         &row->Populace,   &row->Duvera_Lid, &row->settlementClass, &row->Cena_Surov,
+                         &row->sloupec,    &row->Id_B_ex1,   &row->Id_B_ex2,        &row->Id_B_Nex,
+                         &row->Only_One,   &row->Id_P_Build, &row->Id_B_Buil1,      &row->Id_B_Buil2,
+                         &row->Id_B_Buil3, &row->tag};
+    int32_t value = 100;
+    for (int32_t* field : fields)
+      *field = value++;
+  }
+  void TearDown() override {
+    row = nullptr;
+    SetEmergencySaver({});
+    platform::SetMessageBoxSink(previousBox);
+    platform::SetDebugOutputSink(previousDebug);
+  }
+
+  // obj.member as the member access does it, the member reference resolved afterwards.
+  ScriptConstant Member(ScriptAutomaticBodkable* object, ScriptConstant key,
+                        ScriptConstant* reference = nullptr) {
+    ScriptConstant result;
+    object->GetSubobject(&context, &result, &key);
+    if (reference)
+      *reference = result;
+    ResolveConstantReference(&context, &result);
+    return result;
+  }
+  ScriptConstant Member(const std::string& name) {
+    return Member(row.Get(), O(FindBuildingTypeMemberId(name)));
+  }
+};
+
+TEST_F(MembersTest, IdentifierFrameAndRecord) {
+  ScriptNonspecId zivotu("Zivotu");
+  EXPECT_EQ(zivotu.kindCode, uint32_t{kKindNonspecId});
+  EXPECT_EQ(zivotu.flags, 0u);
+  EXPECT_EQ(zivotu.sourceOffset, -1);
+  EXPECT_EQ(zivotu.text, "(Zivotu)");
+  EXPECT_EQ(zivotu.Describe(), "Nonspecified id(Zivotu)");
+  EXPECT_EQ(zivotu.GetTypeName(), "ScriptNonspecId");
+  EXPECT_EQ(zivotu.RefCount(), 1u);
+  EXPECT_EQ(FindBuildingTypeMemberId("Id")->text, "(ID)") << "constructed under another name";
+  EXPECT_EQ(FindBuildingTypeMemberId("Zivotu")->Describe(), "Nonspecified id(Zivotu)");
+  EXPECT_EQ(FindBuildingTypeMemberId("ID"), nullptr) << "found by script name only";
+
+  auto* fresh = static_cast<ScriptNonspecId*>(zivotu.CreateInstance());
+  EXPECT_EQ(fresh->RefCount(), 0u);
+  EXPECT_EQ(fresh->text, "");
+  EXPECT_EQ(fresh->kindCode, uint32_t{kKindNonspecId});
+  zivotu.DestroyInstance(fresh);
+
+  ArchiveRunner runner;
+  cSerializable* pointer = &zivotu;
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObjectPtr(pointer); }),
+            Str("ScriptNonspecId") + Bytes({1}));
+  EXPECT_EQ(runner.Load(Bytes({1}), {}, [&](SerialArchive& a) { zivotu.Serialize(a); }), 1);
+  EXPECT_EQ(runner.Load(Bytes({3}), {}, [&](SerialArchive& a) { zivotu.Serialize(a); }), -10);
+  EXPECT_EQ(zivotu.text, "(Zivotu)") << "loading passes no field";
+  // No registry knows the class: a saved identifier cannot be read back as an object.
+  cRefPtr<ScriptObject> loaded;
+  EXPECT_EQ(runner.Load(Str("ScriptNonspecId") + Bytes({1}), {},
+                        [&](SerialArchive& a) { SerializeObjectRef(a, loaded); }),
+            -2);
+}
+
+TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
+  row->RegisterBuildingTypeMembers();
+  ASSERT_EQ(row->members.size(), 32u);
+  ASSERT_EQ(BuildingTypeMemberIds().size(), 32u);
+
+  struct IntCase {
+    const char* member;
+    const int32_t* field;
+  };
+  const IntCase ints[] = {
+      {"Id", &row->Id},
+      {"IdRace", &race.Id},
+      {"Id_Next", &row->Id_Next},
+      {"Id_Pred", &row->Id_Pred},
+      {"Doba", &row->Doba},
+      {"Dohled", &row->Dohled},
+      {"Cena", &row->Cena},
+      {"Udrzba", &row->Udrzba},
+      {"Civils", &row->Civils},
+      {"Zisky", &row->Zisky},
+      {"Jidlo", &row->Jidlo},
+      {"Zivotu", &row->Zivotu},
+      {"CMana", &row->Mana},
+      {"Populace", &row->Populace},
+      {"DuveraLidu", &row->Duvera_Lid},
+      {"ixUsedlost", &row->settlementClass},
+      {"CenaSurovina", &row->Cena_Surov},
+      {"Sloupec", &row->sloupec},
+      {"Id_B_ex1", &row->Id_B_ex1},
+      {"Id_B_ex2", &row->Id_B_ex2},
+      {"Id_B_Nex", &row->Id_B_Nex},
+      {"OnlyOne", &row->Only_One},
+      {"Id_P_Build", &row->Id_P_Build},
+      {"Id_B_Build1", &row->Id_B_Buil1},
+      {"Id_B_Build2", &row->Id_B_Buil2},
+      {"Id_B_Build3", &row->Id_B_Buil3},
+      {"tag", &row->tag},
+  };
+  for (const IntCase& c : ints) {
+    ScriptConstant reference;
+    ScriptConstant value = Member(row.Get(), O(FindBuildingTypeMemberId(c.member)), &reference);
+    EXPECT_EQ(reference.type, uint32_t{kValueObject}) << c.member;
+    EXPECT_EQ(reference.mark, 0);
+    auto* variable = ScriptCast<ScriptNativeVariable>(reference.objectValue.Get());
+    ASSERT_NE(variable, nullptr) << c.member;
+    EXPECT_EQ(variable->nativeKind, uint32_t{kNativeInteger}) << c.member;
+    EXPECT_EQ(variable->nativeAddress, c.field) << c.member;
+    EXPECT_EQ(value.type, uint32_t{kValueInteger}) << c.member;
+    EXPECT_EQ(value.intValue, *c.field) << c.member;
+  }
+
+  struct TextCase {
+    const char* member;
+    std::string expected;
+  };
+  for (const TextCase& c :
+       {TextCase{"Name", "Kasarna"}, TextCase{"Race", "Elfove"}, TextCase{"IkonFile", "pokus/no.bmp"},
+        TextCase{"WavFile", "Sound\\k.wav"}, TextCase{"HintPost", "Vycvik vojaku"}}) {
+    ScriptConstant value = Member(c.member);
+    EXPECT_EQ(value.type, uint32_t{kValueString}) << c.member;
+    EXPECT_EQ(value.stringValue, c.expected) << c.member;
+  }
+  EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
+  row->RegisterBuildingTypeMembers();
+  ScriptConstant reference;
+  Member(row.Get(), O(FindBuildingTypeMemberId("Zivotu")), &reference);
+  auto* variable = ScriptCast<ScriptVariable>(reference.objectValue.Get());
+  ASSERT_NE(variable, nullptr);
+  ScriptConstant ten(10, false);
+  variable->SetValue(&context, &ten);
+  EXPECT_EQ(row->Zivotu, 10) << "obj.Zivotu := 10 writes the field";
+  row->Zivotu = 11;
+  EXPECT_EQ(Member("Zivotu").intValue, 11) << "obj.Zivotu reads the field";
+
+  // A rebuild makes new variables; the old ones die with their entries once nobody holds them.
+  cRefPtr<ScriptObject> old = reference.objectValue;
+  reference.Reset();
+  const uint32_t heldByMapAndTest = old->RefCount();
+  row->RegisterBuildingTypeMembers();
+  EXPECT_EQ(row->members.size(), 32u);
+  EXPECT_EQ(old->RefCount(), heldByMapAndTest - 1);
+  Member(row.Get(), O(FindBuildingTypeMemberId("Zivotu")), &reference);
+  EXPECT_NE(reference.objectValue.Get(), old.Get());
+  EXPECT_EQ(Member("Zivotu").intValue, 11);
+
+  // A first registration stays.
+  int32_t elsewhere = 555;
+  auto second = Adopt<ScriptObject>(new ScriptNativeVariable(&elsewhere));
+  EXPECT_FALSE(row->RegisterScriptMember(cRefPtr<ScriptObject>(FindBuildingTypeMemberId("Zivotu")), second));
+  EXPECT_EQ(Member("Zivotu").intValue, 11);
+  EXPECT_EQ(second->RefCount(), 1u) << "the dropped entry holds nothing";
+}
+
+TEST_F(MembersTest, KeysAreIdentifierObjectsReachedByName) {
+  row->RegisterBuildingTypeMembers();
+  ScriptMemoryManager scope;
+  EXPECT_EQ(RegisterBuildingTypeMemberIds(&scope), 32u);
+  cRefPtr<ScriptObject> found;
+  scope.FindName(found, "Zivotu");
+  EXPECT_EQ(found.Get(), FindBuildingTypeMemberId("Zivotu"));
+  EXPECT_EQ(Member(row.Get(), O(found.Get())).intValue, row->Zivotu);
+
+  // A variable holding the identifier serves as key: it is resolved first.
+  auto holder = Adopt(new ScriptScriptVariable);
+  holder->value = O(found.Get());
+  EXPECT_EQ(Member(row.Get(), O(holder.Get())).intValue, row->Zivotu);
+
+  // Another identifier with the same text, and a String key, are other keys.
+  ScriptNonspecId lookalike("Zivotu");
+  const std::string printedLookalike = PrintScriptValue(O(&lookalike));
+  for (const auto& [key, printed] : {std::pair{O(&lookalike), printedLookalike},
+                                     std::pair{S("Zivotu"), std::string("String: \"Zivotu\"")}}) {
+    gReports.clear();
+    gSaves = 0;
+    ScriptConstant value = Member(row.Get(), key);
+    EXPECT_EQ(value.type, uint32_t{kValueInteger});
+    EXPECT_EQ(value.intValue, 0);
+    ASSERT_EQ(gReports.size(), 1u);
+    EXPECT_EQ(gReports[0], "Neznamy subobjekt \"" + printed + "\" objektu \"Bodkable\"\n");
+    EXPECT_EQ(gSaves, 1);
+  }
+  scope.ClearNames();
+}
+
+TEST_F(MembersTest, ARowWithoutRaceLeavesTheRaceMembersOut) {
+  row->race = nullptr;
+  row->RegisterBuildingTypeMembers();
+  EXPECT_EQ(row->members.size(), 30u);
+  ScriptConstant value = Member("IdRace");
+  EXPECT_EQ(value.intValue, 0);
+  EXPECT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(Member("Id").intValue, row->Id);
+}
+
+TEST_F(MembersTest, TagBitsTakeTheBitNumberModulo32) {
+  struct Case {
+    int32_t tag;
+    uint32_t bit;
+    bool set;
+  };
+  const Case cases[] = {
+      {0b10, 1, true},       {0b10, 0, false},       {0b10, 33, true}, {0b10, 32, false},
+      {INT32_MIN, 31, true}, {INT32_MIN, 30, false}, {-1, 63, true},   {0, 5, false},
+  };
+  for (const Case& c : cases) {
+    row->tag = c.tag;
+    EXPECT_EQ(row->TestTagBit(c.bit), c.set) << c.tag << " bit " << c.bit;
+  }
+}
+
+} // namespace
