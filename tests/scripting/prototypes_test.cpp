@@ -1,0 +1,274 @@
+// Tests of the prototype registry: every script class reads back through it, in its fixed
+// order, and registering twice or after other prototypes keeps the first registrations.
+#include "scripting/prototypes.h"
+
+#include "scriptarchive_helpers.h"
+#include "scripting/arrays.h"
+#include "scripting/calls.h"
+#include "scripting/functions.h"
+#include "scripting/identifiers.h"
+#include "scripting/namemaps.h"
+#include "scripting/operators.h"
+#include "scripting/scriptscope.h"
+#include "scripting/scriptscript.h"
+#include "scripting/statements.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace scripttest;
+
+namespace {
+
+const char* const kOrder[kScriptPrototypeCount] = {
+    "ScriptMemoryManager",
+    "ScriptExpressionList",
+    "ScriptStringList",
+    "ScriptTmp1",
+    "ScriptConstant",
+    "ScriptCommandIf",
+    "ScriptCommandWhile",
+    "ScriptCommandFor",
+    "ScriptCommandReturn",
+    "ScriptCommandBreak",
+    "ScriptCommandContinue",
+    "ScriptOpAdd",
+    "ScriptOpSub",
+    "ScriptOpMul",
+    "ScriptOpDiv",
+    "ScriptOpMod",
+    "ScriptOpShl",
+    "ScriptOpShr",
+    "ScriptOpOr",
+    "ScriptOpAnd",
+    "ScriptOpBOr",
+    "ScriptOpBAnd",
+    "ScriptOpBXor",
+    "ScriptOpLE",
+    "ScriptOpLT",
+    "ScriptOpEQ",
+    "ScriptOpNEQ",
+    "ScriptOpGT",
+    "ScriptOpGE",
+    "ScriptOpNOT",
+    "ScriptOpNEG",
+    "ScriptOpBNEG",
+    "ScriptDeref",
+    "ScriptArrayAccess",
+    "ScriptId",
+    "ScriptScriptVariable",
+    "ScriptScriptFunction",
+    "ScriptOpSet",
+    "ScriptFunctionCall",
+    "ScriptFunctionsMap",
+    "ScriptVariablesMap",
+    "ScriptNormalArray",
+    "ScriptArrayInit",
+    "ScriptSpecif",
+    "ScriptScript",
+};
+
+cRefPtr<ScriptExpression> Int(int32_t value) {
+  cRefPtr<ScriptExpression> ref = new ScriptConstant(value, true);
+  ref->Release();
+  return ref;
+}
+
+// A new instance of every class but the scope, made through its prototype and given the
+// children a readable record needs.
+cRefPtr<ScriptObject> Filled(size_t index) {
+  cRefPtr<ScriptObject> object = dynamic_cast<ScriptObject*>(ScriptPrototype(index)->CreateInstance());
+  ScriptObject* o = object.Get();
+  auto list = [] {
+    cRefPtr<ScriptExpressionList> l = new ScriptExpressionList(Int(1));
+    l->Release();
+    return l;
+  };
+  if (auto* e = ScriptCast<ScriptClasicBinaryOperation>(o)) {
+    e->left = Int(1);
+    e->right = Int(2);
+  } else if (auto* u = ScriptCast<ScriptClasicUnaryOperation>(o)) {
+    u->operand = Int(3);
+  } else if (auto* i = ScriptCast<ScriptCommandIf>(o)) {
+    i->condition = Int(1);
+    i->thenList = list();
+  } else if (auto* w = ScriptCast<ScriptCommandWhile>(o)) {
+    w->condition = Int(0);
+    w->body = list();
+  } else if (auto* f = ScriptCast<ScriptCommandFor>(o)) {
+    f->condition = Int(0);
+    f->body = list();
+  } else if (auto* r = ScriptCast<ScriptCommandReturn>(o)) {
+    r->expression = Int(4);
+  } else if (auto* d = ScriptCast<ScriptDeref>(o)) {
+    d->member = Int(1);
+    d->object = Int(2);
+  } else if (auto* a = ScriptCast<ScriptArrayAccess>(o)) {
+    a->index = Int(1);
+    a->array = Int(2);
+  } else if (auto* s = ScriptCast<ScriptOpSet>(o)) {
+    s->target = Int(1);
+    s->value = Int(2);
+  } else if (auto* c = ScriptCast<ScriptFunctionCall>(o)) {
+    c->functionExpression = Int(5);
+  } else if (auto* ai = ScriptCast<ScriptArrayInit>(o)) {
+    ai->elementList = list();
+  } else if (auto* el = ScriptCast<ScriptExpressionList>(o)) {
+    el->Append(Int(6));
+  } else if (auto* v = ScriptCast<ScriptScriptVariable>(o)) {
+    v->name = "v";
+    v->value.SetInt(7);
+  } else if (auto* sc = ScriptCast<ScriptScript>(o)) {
+    sc->name = "s";
+    sc->sourceText = "text";
+  } else if (auto* sp = ScriptCast<ScriptSpecif>(o)) {
+    sp->code = 3;
+  }
+  return object;
+}
+
+// The class names of a scope's name table, in key order.
+std::vector<std::string> TypeNames(const ScriptMemoryManager& scope) {
+  std::vector<std::string> names;
+  for (const auto& [key, object] : scope.names)
+    names.push_back(object ? object->GetTypeName() : "");
+  return names;
+}
+
+TEST(PrototypesTest, ThePrototypesAreTheFortyFiveClassesInRegistrationOrder) {
+  for (size_t i = 0; i < kScriptPrototypeCount; ++i) {
+    ASSERT_NE(ScriptPrototype(i), nullptr);
+    EXPECT_EQ(ScriptPrototype(i)->GetTypeName(), kOrder[i]) << i;
+    if (auto* object = dynamic_cast<ScriptObject*>(ScriptPrototype(i))) {
+      EXPECT_EQ(object->RefCount(), 1u) << i;
+    }
+  }
+  EXPECT_EQ(ScriptPrototype(kScriptPrototypeCount), nullptr);
+}
+
+TEST(PrototypesTest, ATreeOfEveryClassSavesReadsBackAndSavesTheSameBytes) {
+  // The root is the scope (class 1); its name table holds one object of every other class.
+  ScriptMemoryManager root;
+  std::vector<std::string> expected;
+  for (size_t i = 1; i < kScriptPrototypeCount; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "n%02zu", i);
+    root.AddName(key, Filled(i));
+    expected.push_back(kOrder[i]);
+  }
+  root.AddQualifiedName("outer", "inner", Filled(4));
+  ArchiveRunner runner;
+  std::string first = runner.Save([&](SerialArchive& a) { a.SerializeObject(root); });
+
+  ScriptMemoryManager loaded;
+  ASSERT_EQ(runner.Load(first, {},
+                        [&](SerialArchive& a) {
+                          RegisterScriptPrototypes(a);
+                          a.SerializeObject(loaded);
+                        }),
+            1);
+  EXPECT_EQ(TypeNames(loaded), expected);
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObject(loaded); }), first);
+
+  // Registering twice changes nothing; without the registry the first class name fails.
+  ScriptMemoryManager twice;
+  ASSERT_EQ(runner.Load(first, {},
+                        [&](SerialArchive& a) {
+                          RegisterScriptPrototypes(a);
+                          RegisterScriptPrototypes(a);
+                          a.SerializeObject(twice);
+                        }),
+            1);
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObject(twice); }), first);
+  ScriptMemoryManager none;
+  EXPECT_EQ(runner.Load(first, {}, [&](SerialArchive& a) { a.SerializeObject(none); }), -2);
+
+  // Nothing of the load reached the prototypes.
+  for (size_t i = 0; i < kScriptPrototypeCount; ++i) {
+    if (auto* object = dynamic_cast<ScriptObject*>(ScriptPrototype(i))) {
+      EXPECT_EQ(object->RefCount(), 1u) << i;
+    }
+  }
+  auto* protoScript = dynamic_cast<ScriptScript*>(ScriptPrototype(44));
+  ASSERT_NE(protoScript, nullptr);
+  EXPECT_TRUE(protoScript->name.empty());
+  EXPECT_EQ(protoScript->functions.Get(), nullptr);
+}
+
+TEST(PrototypesTest, ACompiledScriptFileRoundTrips) {
+  cRefPtr<ScriptVariablesMap> vars = new ScriptVariablesMap;
+  vars->Release();
+  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", Int(5));
+  x->Release();
+  vars->Add("x", x.Get());
+  cRefPtr<ScriptFunctionsMap> funcs = new ScriptFunctionsMap;
+  funcs->Release();
+  cRefPtr<ScriptStringList> params = new ScriptStringList("a");
+  params->Release();
+  cRefPtr<ScriptExpressionList> body = new ScriptExpressionList(Int(1));
+  body->Release();
+  funcs->Add("f", BuildFunctionWithParams("f", params, nullptr, body).Get());
+  cRefPtr<ScriptScript> script = BuildScript("maps/x.scr", nullptr, vars, funcs);
+  script->sourceText = "persistent variable x := 5;\nfunction f(a) { 1; }";
+  script->sourcePath = "maps/";
+
+  ArchiveRunner runner;
+  uint32_t version = 1;
+  std::string first = runner.Save([&](SerialArchive& a) {
+    a.SerializeDword(version);
+    SerializeTypedRef(a, script);
+  });
+  cRefPtr<ScriptScript> loaded;
+  uint32_t loadedVersion = 0;
+  ASSERT_EQ(runner.Load(first, {},
+                        [&](SerialArchive& a) {
+                          RegisterScriptPrototypes(a);
+                          a.SerializeDword(loadedVersion);
+                          SerializeTypedRef(a, loaded);
+                        }),
+            1);
+  EXPECT_EQ(loadedVersion, 1u);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(loaded.Get(), script.Get());
+  EXPECT_EQ(loaded->name, "maps/x.scr");
+  EXPECT_EQ(loaded->sourceText, script->sourceText);
+  EXPECT_EQ(loaded->sourcePath, "maps/");
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) {
+    a.SerializeDword(loadedVersion);
+    SerializeTypedRef(a, loaded);
+  }),
+            first);
+}
+
+// A game-side class registered under a script class name before the script prototypes.
+class GameSpecif : public Probe {
+public:
+  std::string GetTypeName() override { return "ScriptSpecif"; }
+  void Serialize(SerialArchive& archive) override {
+    SerializeScriptVersion(archive);
+    ScriptObject::Serialize(archive);
+    uint32_t code = 0;
+    archive.SerializeDword(code);
+  }
+  cSerializable* CreateInstance() override { return CreateScriptInstance<GameSpecif>(); }
+};
+
+TEST(PrototypesTest, ANameRegisteredBeforeKeepsItsPrototype) {
+  GameSpecif game;
+  cRefPtr<ScriptSpecif> specif = new ScriptSpecif(2);
+  specif->Release();
+  ArchiveRunner runner;
+  std::string bytes = runner.Save([&](SerialArchive& a) { SerializeTypedRef(a, specif); });
+  cRefPtr<ScriptObject> loaded;
+  ASSERT_EQ(runner.Load(bytes, {&game},
+                        [&](SerialArchive& a) {
+                          RegisterScriptPrototypes(a);
+                          SerializeObjectRef(a, loaded);
+                        }),
+            1);
+  EXPECT_NE(dynamic_cast<GameSpecif*>(loaded.Get()), nullptr);
+}
+
+} // namespace
