@@ -28,12 +28,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
   return platform::kIdOk;
 }
 
-template <typename T> cRefPtr<T> Adopt(T* object) {
-  cRefPtr<T> ref = object;
-  object->Release();
-  return ref;
-}
-
 ScriptConstant U() { return ScriptConstant(); }
 ScriptConstant I(int32_t value, bool mark = false) { return ScriptConstant(value, mark); }
 ScriptConstant S(const std::string& text) {

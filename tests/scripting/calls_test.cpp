@@ -37,12 +37,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
 void IgnoreDebug(const char*) {}
 void CountSave(const char*) { ++gSaves; }
 
-template <typename T> cRefPtr<T> Adopt(T* object) {
-  cRefPtr<T> ref = object;
-  object->Release();
-  return ref;
-}
-
 ScriptConstant I(int32_t value) { return ScriptConstant(value, false); }
 ScriptConstant S(const std::string& text) {
   ScriptConstant v;

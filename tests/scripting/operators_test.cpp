@@ -44,12 +44,6 @@ ScriptConstant Marked(ScriptConstant value) {
   return value;
 }
 
-template <typename T> cRefPtr<T> Adopt(T* object) {
-  cRefPtr<T> ref = object;
-  object->Release();
-  return ref;
-}
-
 // A literal node (kind code 12) holding the value.
 ScriptConstant* NewConstant(const ScriptConstant& value) {
   auto* node = new ScriptConstant;

@@ -15,6 +15,13 @@
 
 namespace scripttest {
 
+// Holds a new object (count 1) in a counted pointer that then owns its only reference.
+template <typename T> cRefPtr<T> Adopt(T* object) {
+  cRefPtr<T> ref = object;
+  object->Release();
+  return ref;
+}
+
 inline std::string Bytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values)

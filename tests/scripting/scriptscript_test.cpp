@@ -31,12 +31,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
 void IgnoreDebug(const char*) {}
 void IgnoreSave(const char*) {}
 
-template <typename T> cRefPtr<T> Adopt(T* object) {
-  cRefPtr<T> ref = object;
-  object->Release();
-  return ref;
-}
-
 cRefPtr<ScriptExpression> Int(int32_t value) { return Adopt(new ScriptConstant(value, true)).Get(); }
 cRefPtr<ScriptExpression> Id(const std::string& name) { return Adopt(new ScriptId(name)).Get(); }
 

@@ -24,12 +24,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Test nodes
 
-template <typename T> cRefPtr<T> Adopt(T* object) {
-  cRefPtr<T> ref = object;
-  object->Release();
-  return ref;
-}
-
 ScriptConstant I(int32_t value) { return ScriptConstant(value, false); }
 ScriptConstant S(const std::string& text) {
   ScriptConstant v;
