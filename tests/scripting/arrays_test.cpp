@@ -29,17 +29,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
 }
 
 ScriptConstant U() { return ScriptConstant(); }
-ScriptConstant I(int32_t value, bool mark = false) { return ScriptConstant(value, mark); }
-ScriptConstant S(const std::string& text) {
-  ScriptConstant v;
-  v.SetString(text);
-  return v;
-}
-ScriptConstant F(float value) {
-  ScriptConstant v;
-  v.SetFloat(value);
-  return v;
-}
 ScriptConstant O(ScriptObject* object, bool mark = false) {
   return ScriptConstant(cRefPtr<ScriptObject>(object), mark);
 }

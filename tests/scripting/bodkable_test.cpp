@@ -30,17 +30,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
 void IgnoreDebug(const char*) {}
 void CountSave(const char*) { ++gSaves; }
 
-ScriptConstant I(int32_t value) { return ScriptConstant(value, false); }
-ScriptConstant S(const std::string& text) {
-  ScriptConstant v;
-  v.SetString(text);
-  return v;
-}
-ScriptConstant F(float value) {
-  ScriptConstant v;
-  v.SetFloat(value);
-  return v;
-}
 ScriptConstant O(ScriptObject* object, bool mark = false) {
   return ScriptConstant(cRefPtr<ScriptObject>(object), mark);
 }

@@ -33,13 +33,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
 void IgnoreDebug(const char*) {}
 void CountSave(const char*) { ++gSaves; }
 
-ScriptConstant I(int32_t value) { return ScriptConstant(value, false); }
-ScriptConstant S(const std::string& text) {
-  ScriptConstant v;
-  v.SetString(text);
-  return v;
-}
-
 cRefPtr<ScriptExpression> Lit(const ScriptConstant& value) {
   auto* node = new ScriptConstant;
   *node = value;

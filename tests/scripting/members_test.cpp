@@ -30,11 +30,6 @@ int RecordBox(const char* text, const char*, uint32_t) {
 void IgnoreDebug(const char*) {}
 void CountSave(const char*) { ++gSaves; }
 
-ScriptConstant S(const std::string& text) {
-  ScriptConstant v;
-  v.SetString(text);
-  return v;
-}
 ScriptConstant O(ScriptObject* object) { return ScriptConstant(cRefPtr<ScriptObject>(object), false); }
 
 struct MembersTest : testing::Test {

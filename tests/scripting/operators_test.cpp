@@ -26,17 +26,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Values and nodes
 
-ScriptConstant S(const std::string& text) {
-  ScriptConstant v;
-  v.SetString(text);
-  return v;
-}
-ScriptConstant I(int32_t value) { return ScriptConstant(value, false); }
-ScriptConstant F(float value) {
-  ScriptConstant v;
-  v.SetFloat(value);
-  return v;
-}
 ScriptConstant U() { return ScriptConstant(); }
 ScriptConstant O(ScriptObject* object) { return ScriptConstant(cRefPtr<ScriptObject>(object), false); }
 ScriptConstant Marked(ScriptConstant value) {

@@ -5,6 +5,7 @@
 #include "fixtures/tempdir.h"
 #include "scripting/scriptobject.h"
 #include "scripting/scriptrecord.h"
+#include "scripting/scriptvalue.h"
 #include "utils/serialarchive.h"
 
 #include <cstdint>
@@ -20,6 +21,19 @@ template <typename T> cRefPtr<T> Adopt(T* object) {
   cRefPtr<T> ref = object;
   object->Release();
   return ref;
+}
+
+// Plain values, without the constant mark unless asked for.
+inline ScriptConstant I(int32_t value, bool mark = false) { return ScriptConstant(value, mark); }
+inline ScriptConstant S(const std::string& text) {
+  ScriptConstant v;
+  v.SetString(text);
+  return v;
+}
+inline ScriptConstant F(float value) {
+  ScriptConstant v;
+  v.SetFloat(value);
+  return v;
 }
 
 inline std::string Bytes(std::initializer_list<int> values) {

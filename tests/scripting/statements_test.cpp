@@ -24,13 +24,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Test nodes
 
-ScriptConstant I(int32_t value) { return ScriptConstant(value, false); }
-ScriptConstant S(const std::string& text) {
-  ScriptConstant v;
-  v.SetString(text);
-  return v;
-}
-
 // A literal node (kind code 12), marked as the lexer marks literals.
 cRefPtr<ScriptExpression> Int(int32_t value) {
   auto* node = new ScriptConstant;
