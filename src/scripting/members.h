@@ -1,48 +1,11 @@
-// Member identifiers (ScriptNonspecId), the keys of member maps, and the member table of the
-// building-type rows with the rows it reads (cBuildingType, cRaceType).
+// The member table of the building-type rows, keyed by the member identifiers, with the rows it
+// reads (cBuildingType, cRaceType).
 #pragma once
 
 #include "scripting/bodkable.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-class ScriptMemoryManager;
-
-// A member identifier: one static object per member name, compared by address only. It is no
-// expression; scripts reach it by its script name in the global scope.
-class ScriptNonspecId : public ScriptObject {
-public:
-  // Kind code 9, text "(" + construction name + ")" (empty for an empty name).
-  explicit ScriptNonspecId(const std::string& constructionName = "");
-  ~ScriptNonspecId() override;
-
-  // "Nonspecified id" + text.
-  std::string Describe() override;
-
-  std::string GetTypeName() override;
-  // One version byte and nothing else (another loaded value throws -10).
-  void Serialize(SerialArchive& archive) override;
-  // An identifier with an empty name, count 0. No prototype registry holds the class, so no
-  // loaded identifier can ever stand for a member.
-  cSerializable* CreateInstance() override;
-};
-
-// One member identifier with the name under which scripts find it.
-struct ScriptMemberIdEntry {
-  const char* scriptName;
-  ScriptNonspecId* identifier;
-};
-
-// The identifiers of the building-type members, in table order (Name, Race, Id, ... tag). Each
-// keeps the reference of its construction for good.
-const std::vector<ScriptMemberIdEntry>& BuildingTypeMemberIds();
-// The identifier of a building-type member by its script name; null for another name.
-ScriptNonspecId* FindBuildingTypeMemberId(const std::string& scriptName);
-// Enters the identifiers into the scope under their script names (a name already there keeps
-// its entry); answers how many were entered. The scope must be emptied before the statics end.
-uint32_t RegisterBuildingTypeMemberIds(ScriptMemoryManager* scope);
 
 // The row of the race table that building types point to.
 struct cRaceType {
@@ -57,8 +20,9 @@ public:
   cBuildingType();
   ~cBuildingType() override;
 
-  // Empties the member map, then binds every script-visible field under its identifier. Race
-  // and IdRace are bound to the race row and are left out while the row has none.
+  // Empties the member map, then binds every script-visible field under its identifier (the keys
+  // of MemberKeys(MemberTable::cBuildingType)). Race and IdRace are bound to the race row and
+  // are left out while the row has none.
   void RegisterBuildingTypeMembers();
   // Bit (taken modulo 32) of tag.
   bool TestTagBit(uint32_t bit) const;

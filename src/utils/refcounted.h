@@ -87,3 +87,13 @@ template <typename T>
 bool operator==(const cRefPtr<T>& a, std::nullptr_t) {
   return a.Get() == nullptr;
 }
+
+// Takes over the reference a new object starts with: AdoptRef(new T(...)) is held by the
+// returned pointer alone.
+template <typename T>
+cRefPtr<T> AdoptRef(T* object) {
+  cRefPtr<T> ref(object);
+  if (object)
+    object->Release();
+  return ref;
+}

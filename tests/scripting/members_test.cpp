@@ -1,11 +1,12 @@
-// Member identifiers and the building-type member table: identity of keys, lookup, writes
-// through bound fields, rebuilding, the tag bits and the identifier record.
+// The building-type member table: its keys, lookup, writes through bound fields, rebuilding and
+// the tag bits.
 #include "scripting/members.h"
 
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
 #include "platform/messagebox.h"
 #include "scriptarchive_helpers.h"
+#include "scripting/memberids.h"
 #include "scripting/nativevariable.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -29,6 +30,8 @@ int RecordBox(const char* text, const char*, uint32_t) {
 }
 void IgnoreDebug(const char*) {}
 void CountSave(const char*) { ++gSaves; }
+
+std::string_view NameOf(MemberName name) { return MemberIdTable::kRows[name.Index()].scriptName; }
 
 ScriptConstant O(ScriptObject* object) { return ScriptConstant(cRefPtr<ScriptObject>(object), false); }
 
@@ -83,51 +86,18 @@ struct MembersTest : testing::Test {
     ResolveConstantReference(&context, &result);
     return result;
   }
-  ScriptConstant Member(const std::string& name) {
-    return Member(row.Get(), O(FindBuildingTypeMemberId(name)));
-  }
+  ScriptConstant Member(MemberName name) { return Member(row.Get(), O(MemberId(name))); }
 };
-
-TEST_F(MembersTest, IdentifierFrameAndRecord) {
-  ScriptNonspecId zivotu("Zivotu");
-  EXPECT_EQ(zivotu.kindCode, uint32_t{kKindNonspecId});
-  EXPECT_EQ(zivotu.flags, 0u);
-  EXPECT_EQ(zivotu.sourceOffset, -1);
-  EXPECT_EQ(zivotu.text, "(Zivotu)");
-  EXPECT_EQ(zivotu.Describe(), "Nonspecified id(Zivotu)");
-  EXPECT_EQ(zivotu.GetTypeName(), "ScriptNonspecId");
-  EXPECT_EQ(zivotu.RefCount(), 1u);
-  EXPECT_EQ(FindBuildingTypeMemberId("Id")->text, "(ID)") << "constructed under another name";
-  EXPECT_EQ(FindBuildingTypeMemberId("Zivotu")->Describe(), "Nonspecified id(Zivotu)");
-  EXPECT_EQ(FindBuildingTypeMemberId("ID"), nullptr) << "found by script name only";
-
-  auto* fresh = static_cast<ScriptNonspecId*>(zivotu.CreateInstance());
-  EXPECT_EQ(fresh->RefCount(), 0u);
-  EXPECT_EQ(fresh->text, "");
-  EXPECT_EQ(fresh->kindCode, uint32_t{kKindNonspecId});
-  zivotu.DestroyInstance(fresh);
-
-  ArchiveRunner runner;
-  cSerializable* pointer = &zivotu;
-  EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObjectPtr(pointer); }),
-            Str("ScriptNonspecId") + Bytes({1}));
-  EXPECT_EQ(runner.Load(Bytes({1}), {}, [&](SerialArchive& a) { zivotu.Serialize(a); }), 1);
-  EXPECT_EQ(runner.Load(Bytes({3}), {}, [&](SerialArchive& a) { zivotu.Serialize(a); }), -10);
-  EXPECT_EQ(zivotu.text, "(Zivotu)") << "loading passes no field";
-  // No registry knows the class: a saved identifier cannot be read back as an object.
-  cRefPtr<ScriptObject> loaded;
-  EXPECT_EQ(runner.Load(Str("ScriptNonspecId") + Bytes({1}), {},
-                        [&](SerialArchive& a) { SerializeObjectRef(a, loaded); }),
-            -2);
-}
 
 TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
   row->RegisterBuildingTypeMembers();
-  ASSERT_EQ(row->members.size(), 32u);
-  ASSERT_EQ(BuildingTypeMemberIds().size(), 32u);
+  // The keys are exactly the building-type list of the identifier table.
+  ASSERT_EQ(row->members.size(), MemberKeys(MemberTable::cBuildingType).size());
+  for (ScriptNonspecId* key : MemberKeys(MemberTable::cBuildingType))
+    EXPECT_EQ(row->members.count(O(key)), 1u) << key->text;
 
   struct IntCase {
-    const char* member;
+    MemberName member;
     const int32_t* field;
   };
   const IntCase ints[] = {
@@ -161,27 +131,28 @@ TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
   };
   for (const IntCase& c : ints) {
     ScriptConstant reference;
-    ScriptConstant value = Member(row.Get(), O(FindBuildingTypeMemberId(c.member)), &reference);
-    EXPECT_EQ(reference.type, uint32_t{kValueObject}) << c.member;
+    const std::string_view name = NameOf(c.member);
+    ScriptConstant value = Member(row.Get(), O(MemberId(c.member)), &reference);
+    EXPECT_EQ(reference.type, uint32_t{kValueObject}) << name;
     EXPECT_EQ(reference.mark, 0);
     auto* variable = ScriptCast<ScriptNativeVariable>(reference.objectValue.Get());
-    ASSERT_NE(variable, nullptr) << c.member;
-    EXPECT_EQ(variable->nativeKind, uint32_t{kNativeInteger}) << c.member;
-    EXPECT_EQ(variable->nativeAddress, c.field) << c.member;
-    EXPECT_EQ(value.type, uint32_t{kValueInteger}) << c.member;
-    EXPECT_EQ(value.intValue, *c.field) << c.member;
+    ASSERT_NE(variable, nullptr) << name;
+    EXPECT_EQ(variable->nativeKind, uint32_t{kNativeInteger}) << name;
+    EXPECT_EQ(variable->nativeAddress, c.field) << name;
+    EXPECT_EQ(value.type, uint32_t{kValueInteger}) << name;
+    EXPECT_EQ(value.intValue, *c.field) << name;
   }
 
   struct TextCase {
-    const char* member;
+    MemberName member;
     std::string expected;
   };
   for (const TextCase& c :
        {TextCase{"Name", "Kasarna"}, TextCase{"Race", "Elfove"}, TextCase{"IkonFile", "pokus/no.bmp"},
         TextCase{"WavFile", "Sound\\k.wav"}, TextCase{"HintPost", "Vycvik vojaku"}}) {
     ScriptConstant value = Member(c.member);
-    EXPECT_EQ(value.type, uint32_t{kValueString}) << c.member;
-    EXPECT_EQ(value.stringValue, c.expected) << c.member;
+    EXPECT_EQ(value.type, uint32_t{kValueString}) << NameOf(c.member);
+    EXPECT_EQ(value.stringValue, c.expected) << NameOf(c.member);
   }
   EXPECT_TRUE(gReports.empty());
 }
@@ -189,7 +160,7 @@ TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
 TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
   row->RegisterBuildingTypeMembers();
   ScriptConstant reference;
-  Member(row.Get(), O(FindBuildingTypeMemberId("Zivotu")), &reference);
+  Member(row.Get(), O(MemberId("Zivotu")), &reference);
   auto* variable = ScriptCast<ScriptVariable>(reference.objectValue.Get());
   ASSERT_NE(variable, nullptr);
   ScriptConstant ten(10, false);
@@ -205,14 +176,14 @@ TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
   row->RegisterBuildingTypeMembers();
   EXPECT_EQ(row->members.size(), 32u);
   EXPECT_EQ(old->RefCount(), heldByMapAndTest - 1);
-  Member(row.Get(), O(FindBuildingTypeMemberId("Zivotu")), &reference);
+  Member(row.Get(), O(MemberId("Zivotu")), &reference);
   EXPECT_NE(reference.objectValue.Get(), old.Get());
   EXPECT_EQ(Member("Zivotu").intValue, 11);
 
   // A first registration stays.
   int32_t elsewhere = 555;
   auto second = Adopt<ScriptObject>(new ScriptNativeVariable(&elsewhere));
-  EXPECT_FALSE(row->RegisterScriptMember(cRefPtr<ScriptObject>(FindBuildingTypeMemberId("Zivotu")), second));
+  EXPECT_FALSE(row->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId("Zivotu")), second));
   EXPECT_EQ(Member("Zivotu").intValue, 11);
   EXPECT_EQ(second->RefCount(), 1u) << "the dropped entry holds nothing";
 }
@@ -220,10 +191,10 @@ TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
 TEST_F(MembersTest, KeysAreIdentifierObjectsReachedByName) {
   row->RegisterBuildingTypeMembers();
   ScriptMemoryManager scope;
-  EXPECT_EQ(RegisterBuildingTypeMemberIds(&scope), 32u);
+  EXPECT_EQ(RegisterScriptMemberIds(&scope), 266u);
   cRefPtr<ScriptObject> found;
   scope.FindName(found, "Zivotu");
-  EXPECT_EQ(found.Get(), FindBuildingTypeMemberId("Zivotu"));
+  EXPECT_EQ(found.Get(), MemberId("Zivotu"));
   EXPECT_EQ(Member(row.Get(), O(found.Get())).intValue, row->Zivotu);
 
   // A variable holding the identifier serves as key: it is resolved first.
@@ -231,10 +202,12 @@ TEST_F(MembersTest, KeysAreIdentifierObjectsReachedByName) {
   holder->value = O(found.Get());
   EXPECT_EQ(Member(row.Get(), O(holder.Get())).intValue, row->Zivotu);
 
-  // Another identifier with the same text, and a String key, are other keys.
+  // Another identifier with the same text, one made through the class's instance creation, and
+  // a String key are other keys.
   ScriptNonspecId lookalike("Zivotu");
-  const std::string printedLookalike = PrintScriptValue(O(&lookalike));
-  for (const auto& [key, printed] : {std::pair{O(&lookalike), printedLookalike},
+  cRefPtr<ScriptObject> made = static_cast<ScriptNonspecId*>(MemberId("Zivotu")->CreateInstance());
+  for (const auto& [key, printed] : {std::pair{O(&lookalike), PrintScriptValue(O(&lookalike))},
+                                     std::pair{O(made.Get()), PrintScriptValue(O(made.Get()))},
                                      std::pair{S("Zivotu"), std::string("String: \"Zivotu\"")}}) {
     gReports.clear();
     gSaves = 0;
