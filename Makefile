@@ -20,8 +20,11 @@ build: deps $(RELEASE)/build.ninja
 build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 
+# The sample program runs from a copy under the build folder (times kept, so its compiled file
+# is reused), which keeps hello.cps and scripterr.log out of the sources.
 run: build
-	@echo "There is no program to run yet: the libraries and their tests are built (make test runs them)."
+	@mkdir -p $(RELEASE)/examples && cp -p examples/*.scr $(RELEASE)/examples/
+	cd $(RELEASE)/examples && ../tools/scriptrun hello.scr
 
 test: build build-asan
 	ctest --test-dir $(RELEASE) -j $(JOBS) --output-on-failure

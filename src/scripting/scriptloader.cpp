@@ -1,0 +1,193 @@
+// Obtaining a script by file name: the in-memory cache, the compiled file beside the source and
+// the compiler as the last resort. The loader shows nothing to the user; its few texts go to the
+// debugger output.
+#include "scripting/scriptloader.h"
+
+#include "platform/debugoutput.h"
+#include "scripting/nativevariable.h"
+#include "scripting/parser.h"
+#include "scripting/prototypes.h"
+#include "scripting/scriptrecord.h"
+#include "utils/dataarchive.h"
+#include "utils/serialarchive.h"
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The format version word that opens every compiled file.
+constexpr uint32_t kCompiledScriptVersion = 1;
+
+// Script name (as given, without the prefix) to the script loaded or compiled for it. A
+// function-local static: it is built on first use, after the global scope its scripts link
+// into, and therefore destroyed before it.
+std::map<std::string, cRefPtr<ScriptScript>>& CompiledScriptCache() {
+  static std::map<std::string, cRefPtr<ScriptScript>> cache;
+  return cache;
+}
+
+const std::string& ScriptPrefix() { return gScriptFileGlobals.ScriptPath; }
+
+// Whether a path stays inside the game folder: not absolute, no drive letter, and no ".." that
+// climbs above the folder ('/' and '\' alike). Script names and the prefix come from scripts
+// and saved games, and they decide which files are read, written and deleted.
+bool StaysInsideGameFolder(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+    return false;
+  if (path.size() >= 2 && path[1] == ':')
+    return false;
+  int32_t depth = 0;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos)
+      end = path.size();
+    std::string_view part(path.data() + start, end - start);
+    if (part == "..") {
+      if (--depth < 0)
+        return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+} // namespace
+
+std::string CompiledScriptName(const std::string& name) {
+  if (name.size() < 3)
+    return name + "cps";
+  return name.substr(0, name.size() - 3) + "cps";
+}
+
+void ClearCompiledScriptCache() {
+  // Swapped out first, so a script whose release reaches the loader finds a consistent map.
+  std::map<std::string, cRefPtr<ScriptScript>> released;
+  released.swap(CompiledScriptCache());
+}
+
+void ReleaseScriptGlobals() {
+  ClearCompiledScriptCache();
+  gScriptGlobals.ClearNames();
+  gScriptGlobals.ClearStringNames();
+}
+
+cRefPtr<ScriptScript> CompileScriptFile(const std::string& name) {
+  const std::string path = ScriptPrefix() + name;
+  if (!StaysInsideGameFolder(path))
+    return nullptr;
+  cRefPtr<Stream> stream = AdoptRef(OpenFileStream(path, 1));
+  if (!stream)
+    return nullptr;
+  int32_t size = stream->Size();
+  if (size < 0)
+    size = 0;
+  std::vector<char> text(static_cast<size_t>(size) + 1);
+  int32_t read = size > 0 ? stream->Read(text.data(), size) : 0;
+  text[static_cast<size_t>(read > 0 ? read : 0)] = '\0';
+  stream = nullptr;
+  return CompileScript(name.c_str(), text.data(), &gScriptGlobals, ScriptPrefix());
+}
+
+void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
+  if (script == nullptr)
+    return;
+  const std::string path = ScriptPrefix() + compiledName;
+  if (!StaysInsideGameFolder(path))
+    return;
+  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
+  if (!buffer->Open(path, 0))
+    return;
+  try {
+    SerialArchive archive(buffer.Get(), 0, 0);
+    uint32_t version = kCompiledScriptVersion;
+    archive.SerializeDword(version);
+    cSerializable* root = script;
+    archive.SerializeObjectPtr(root);
+  } catch (...) {
+    platform::DebugOutput("Script save failed\n");
+    // The half-written file is dropped; the next start compiles the source again.
+    buffer->MarkFailed();
+  }
+  buffer->Close();
+}
+
+cRefPtr<ScriptScript> LoadCompiledScript(const std::string& compiledName) {
+  const std::string path = ScriptPrefix() + compiledName;
+  if (!StaysInsideGameFolder(path))
+    return nullptr;
+  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
+  if (!buffer->Open(path, 1))
+    return nullptr;
+  cRefPtr<ScriptScript> script;
+  const char* failure = nullptr;
+  try {
+    SerialArchive archive(buffer.Get(), 1, 0);
+    RegisterScriptPrototypes(archive);
+    uint32_t version = 0;
+    archive.SerializeDword(version);
+    if (version != kCompiledScriptVersion) {
+      failure = "Invalid compiled script version\n";
+    } else {
+      cSerializable* root = nullptr;
+      archive.SerializeObjectPtr(root);
+      // Any other class at the root is damage: it is dropped and the load fails (-2).
+      script = AdoptLoadedObject<ScriptScript>(root, ScriptRefRule::kNullAllowed);
+    }
+  } catch (...) {
+    failure = "Script load failed\n";
+  }
+  buffer->Close();
+  if (failure != nullptr) {
+    platform::DebugOutput(failure);
+    return nullptr;
+  }
+  if (script)
+    script->LinkLoadedScript(&gScriptGlobals);
+  return script;
+}
+
+cRefPtr<ScriptScript> OpenScriptFile(const std::string& name) {
+  const std::string& prefix = ScriptPrefix();
+  const std::string compiledName = CompiledScriptName(name);
+  if (!StaysInsideGameFolder(prefix + name) || !StaysInsideGameFolder(prefix + compiledName))
+    return nullptr;
+  // The names without the prefix take part only in the time check and the deletion; one that
+  // would leave the game folder (a name climbing out of the prefix's folder) is left out of both.
+  const bool aloneInside = StaysInsideGameFolder(name) && StaysInsideGameFolder(compiledName);
+
+  uint64_t compiledTime = GetFileWriteTime(prefix + compiledName);
+  if (compiledTime == 0 && aloneInside)
+    compiledTime = GetFileWriteTime(compiledName);
+  uint64_t sourceTime = aloneInside ? GetFileWriteTime(name) : 0;
+  if (sourceTime == 0)
+    sourceTime = GetFileWriteTime(prefix + name);
+  if (sourceTime > compiledTime) {
+    if (aloneInside)
+      DeleteFileByName(compiledName);
+    DeleteFileByName(prefix + compiledName);
+  }
+
+  auto& cache = CompiledScriptCache();
+  auto cached = cache.find(name);
+  if (cached != cache.end())
+    return cached->second;
+
+  cRefPtr<ScriptScript> script = LoadCompiledScript(compiledName);
+  if (!script) {
+    script = CompileScriptFile(name);
+    SaveCompiledScript(compiledName, script.Get());
+  }
+  if (script)
+    cache.emplace(name, script);
+  return script;
+}
+
+bool OpenScriptFileInScriptDir(const std::string& name) {
+  return static_cast<bool>(OpenScriptFile("SCRIPT/" + name));
+}
