@@ -2,6 +2,7 @@
 // natives, the array initialiser's evaluation, and the records of the three classes.
 #include "scripting/arrays.h"
 
+#include "platform/stackguard.h"
 #include "scripting/functions.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -227,6 +228,8 @@ ScriptArrayInit::~ScriptArrayInit() { elementList = nullptr; }
 std::string ScriptArrayInit::Describe() { return "Array inicializer" + text; }
 
 ScriptControlCode ScriptArrayInit::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   cRefPtr<ScriptNormalArray> array = NewObject(new ScriptNormalArray);
   // The list stays alive while its expressions run, even if one of them drops this node.
   cRefPtr<ScriptExpressionList> list = elementList;

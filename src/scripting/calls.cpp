@@ -2,6 +2,7 @@
 // from the program, packed expressions, and the records of both classes.
 #include "scripting/calls.h"
 
+#include "platform/stackguard.h"
 #include "scripting/functions.h"
 #include "scripting/namemaps.h"
 #include "scripting/reference.h"
@@ -77,6 +78,8 @@ void ScriptFunctionCall::LetGo(const cRefPtr<ScriptFunction>& callee, bool keep)
 }
 
 ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   return CallWithArguments(context, result, arguments);
 }
 

@@ -2,6 +2,7 @@
 // the records of the four classes and the access builders.
 #include "scripting/identifiers.h"
 
+#include "platform/stackguard.h"
 #include "scripting/bodkable.h"
 #include "scripting/functions.h"
 #include "scripting/reference.h"
@@ -166,6 +167,8 @@ ScriptDeref::~ScriptDeref() = default;
 std::string ScriptDeref::Describe() { return "Variable dereference" + text; }
 
 ScriptControlCode ScriptDeref::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   return EvaluateAccess(&cachedValue, result, [&](ScriptConstant* out) {
     ScriptConstant left;
     ScriptControlCode code = TakeSide(context, object.Get(), &objectValue, true, &left);
@@ -234,6 +237,8 @@ ScriptArrayAccess::~ScriptArrayAccess() = default;
 std::string ScriptArrayAccess::Describe() { return "Array access" + text; }
 
 ScriptControlCode ScriptArrayAccess::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   return EvaluateAccess(&cachedValue, result, [&](ScriptConstant* out) {
     ScriptConstant left;
     ScriptControlCode code = TakeSide(context, array.Get(), &arrayValue, true, &left);
@@ -293,6 +298,8 @@ ScriptOpSet::~ScriptOpSet() = default;
 std::string ScriptOpSet::Describe() { return "Set op" + text; }
 
 ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   // A target without the mark (a frame variable, an array element) lives in this local only,
   // so a nested evaluation of the same node (recursion) finds its own target.
   cRefPtr<ScriptVariable> variable = targetVariable;

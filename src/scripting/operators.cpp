@@ -2,6 +2,7 @@
 // names and labels of the 21 operator classes. The computations are in operatorcompute.cpp.
 #include "scripting/operators.h"
 
+#include "platform/stackguard.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
@@ -60,6 +61,8 @@ ScriptClasicBinaryOperation::ScriptClasicBinaryOperation(const cRefPtr<ScriptExp
 std::string ScriptClasicBinaryOperation::Describe() { return "Binary op" + text; }
 
 ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   if (!left || !right)
     return MissingOperand(context, sourceOffset, result);
   ScriptConstant leftValue;
@@ -95,6 +98,8 @@ ScriptClasicUnaryOperation::ScriptClasicUnaryOperation(const cRefPtr<ScriptExpre
 std::string ScriptClasicUnaryOperation::Describe() { return "Unary op" + text; }
 
 ScriptControlCode ScriptClasicUnaryOperation::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   if (!operand)
     return MissingOperand(context, sourceOffset, result);
   ScriptConstant value;

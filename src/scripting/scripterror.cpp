@@ -167,3 +167,7 @@ ScriptControlCode ScriptRuntimeError(ScriptCallContext* context, int32_t positio
   }
   return ScriptRuntimeError(source, name, position, std::move(message), result);
 }
+
+ScriptControlCode ScriptStackExhausted(ScriptCallContext* context, int32_t position, ScriptConstant* result) {
+  return ScriptRuntimeError(context, position, "Prilis hluboke vnoreni vyrazu nebo volani funkci\n", result);
+}

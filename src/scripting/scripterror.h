@@ -57,5 +57,9 @@ ScriptControlCode ScriptRuntimeError(ScriptCallContext* context, int32_t positio
 
 // The same sequence with the source text and script name given directly; a null source
 // appends no line information.
+// The run-time error of an evaluation that finds the thread's stack nearly used up (trees and
+// calls nested too deeply): reported like any run-time error, answers 4.
+ScriptControlCode ScriptStackExhausted(ScriptCallContext* context, int32_t position, ScriptConstant* result);
+
 ScriptControlCode ScriptRuntimeError(const char* source, const std::string& scriptName, int32_t position,
                                      std::string message, ScriptConstant* result);

@@ -2,6 +2,7 @@
 // loops, the records, and the builders of if, while and for.
 #include "scripting/statements.h"
 
+#include "platform/stackguard.h"
 #include "scripting/functions.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -75,6 +76,8 @@ void ScriptExpressionList::Append(const cRefPtr<ScriptExpression>& element) {
 std::string ScriptExpressionList::Describe() { return "List of expressions" + text; }
 
 ScriptControlCode ScriptExpressionList::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  if (platform::StackIsLow())
+    return ScriptStackExhausted(context, sourceOffset, result);
   for (cRefPtr<ScriptExpression>& element : elements) {
     if (!element)
       continue;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/debugoutput.h"
 #include "platform/messagebox.h"
+#include "scripting/parser.h"
 #include "utils/appservices.h"
 
 #include <climits>
@@ -282,6 +283,26 @@ TEST(SourceLineTest, LineInfoNamesTheLineAndQuotesIt) {
   EXPECT_EQ(AppendLineInfo("a\nb\n  xyz\n", 6), "Na radku:3\n\"  xyz\"\n   ^\n");
   EXPECT_EQ(AppendLineInfo("x = 1;", 0), "Na radku:1\n\"x = 1;\"\n ^\n");
   EXPECT_EQ(AppendLineInfo("x", -1), "Na radku:-1\nPozice neni ve zdrojaku");
+}
+
+TEST_F(ScriptErrorTest, DeepTreesInsideDeepRecursionStopWithAnErrorNotACrash) {
+  // Each of the recursive calls evaluates a chain of 1800 additions whose innermost operand is
+  // the next call: within the bounds on tree depth and call depth, but together far beyond
+  // the stack.
+  std::string text = "function r(n) { if (n < 990) { return r(n + 1)";
+  for (int k = 0; k < 1800; ++k)
+    text += "+1";
+  text += "; }; return 0; }";
+  ScriptMemoryManager scope;
+  cRefPtr<ScriptScript> script = CompileScript("deep.scr", text.c_str(), &scope, "");
+  ASSERT_TRUE(script);
+  ScriptConstant argument(0, false);
+  ScriptConstant values[2] = {argument, ScriptConstant()};
+  ScriptConstant result;
+  EXPECT_EQ(script->CallFunction("r", &result, values), kScriptError);
+  ASSERT_FALSE(gEvents.empty());
+  EXPECT_NE(gEvents.front().find("Prilis hluboke vnoreni vyrazu nebo volani funkci\n"), std::string::npos)
+      << gEvents.front();
 }
 
 } // namespace
