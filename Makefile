@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
+BENCH := build/bench
 
 .PHONY: run test deps build build-asan bench clean
 
@@ -13,6 +14,11 @@ $(RELEASE)/build.ninja:
 
 $(ASAN)/build.ninja:
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
+
+# mok_bench chooses the allocator behind operator new itself, hence no pooled operator new here.
+$(BENCH)/build.ninja:
+	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOK_BUILD_BENCH=ON -DMOK_BUILD_TESTS=OFF \
+	  -DMOK_POOLED_ALLOCATOR=OFF
 
 build: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -29,6 +35,14 @@ run: build
 test: build build-asan
 	ctest --test-dir $(RELEASE) -j $(JOBS) --output-on-failure
 	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+
+# Every benchmark against its peer, outside `make test`. The interpreter is timed with the
+# scriptrun of the release build (pooled operator new, as shipped).
+bench: deps $(RELEASE)/build.ninja $(BENCH)/build.ninja
+	cmake --build $(BENCH) -j $(JOBS) --target mok_bench
+	ninja -C $(RELEASE) build.ninja >/dev/null
+	if ninja -C $(RELEASE) -t query scriptrun >/dev/null 2>&1; then cmake --build $(RELEASE) -j $(JOBS) --target scriptrun; fi
+	python3 bench/run.py --bench $(BENCH)/bench/mok_bench --scriptrun $(RELEASE)/tools/scriptrun
 
 clean:
 	rm -rf build

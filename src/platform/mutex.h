@@ -3,8 +3,13 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/single_threaded.h>
 
 namespace platform {
+
+// True while the process has never had a second thread. The C library clears it before the
+// first other thread starts, from the thread that starts it, and never sets it again.
+inline bool ProcessIsSingleThreaded() { return __libc_single_threaded != 0; }
 
 // A non-recursive lock, usable from the very first allocation of the process.
 class Mutex {

@@ -1,5 +1,6 @@
-// The pooled allocator: exact-size LIFO free lists for small blocks under one lock, the two
-// statistics counters, and the counted wrappers of the C heap.
+// The pooled allocator: exact-size LIFO free lists for small blocks under one lock (left alone
+// while the process has a single thread), the two statistics counters, and the counted wrappers
+// of the C heap.
 #include "utils/allocator.h"
 
 #include "platform/crashsignals.h"
@@ -24,6 +25,44 @@ constinit platform::Mutex gLock;
 constinit FreeList gFreeLists[256];
 constinit std::atomic<uint64_t> gNewBytes{0};
 constinit std::atomic<uint64_t> gHeapBytes{0};
+
+// While the process has one thread, nothing but that thread can reach the lists and counters,
+// so the lock and the atomic read-modify-writes are skipped: their locked instructions are most
+// of what handing out or taking back a recycled block costs. The C library clears the flag
+// before the first other thread starts, and only this thread can start one, so no unlocked list
+// operation is ever under way beside a locked one.
+bool SingleThreaded() { return platform::ProcessIsSingleThreaded(); }
+
+class FreeListLock {
+public:
+  FreeListLock() : mTaken(!SingleThreaded()) {
+    if (mTaken)
+      gLock.Lock();
+  }
+  ~FreeListLock() {
+    if (mTaken)
+      gLock.Unlock();
+  }
+  FreeListLock(const FreeListLock&) = delete;
+  FreeListLock& operator=(const FreeListLock&) = delete;
+
+private:
+  bool mTaken;
+};
+
+void AddToCounter(std::atomic<uint64_t>& counter, uint64_t bytes) {
+  if (SingleThreaded())
+    counter.store(counter.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  else
+    counter += bytes;
+}
+
+void SubtractFromCounter(std::atomic<uint64_t>& counter, uint64_t bytes) {
+  if (SingleThreaded())
+    counter.store(counter.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+  else
+    counter -= bytes;
+}
 
 struct BlockHeader {
   uint32_t marker;
@@ -53,7 +92,7 @@ void* SmallBlockAllocator::Allocate(size_t size) {
   // A crash in here must not let the crash report's emergency save allocate.
   platform::AllocatorEntry inside;
   if (IsPooledSize(size)) {
-    platform::ScopedLock<platform::Mutex> lock(gLock);
+    FreeListLock lock;
     FreeList& list = gFreeLists[size];
     if (void* data = list.first) {
       std::memcpy(&list.first, data, sizeof(void*));
@@ -69,12 +108,12 @@ void* SmallBlockAllocator::Allocate(size_t size) {
   void* raw = std::malloc(dataBytes + kHeaderSize);
   if (raw == nullptr)
     AllocationFailed();
-  gHeapBytes += malloc_usable_size(raw);
+  AddToCounter(gHeapBytes, malloc_usable_size(raw));
   auto* header = static_cast<BlockHeader*>(raw);
   header->marker = kMarker;
   header->spare = 0;
   header->size = size;
-  gNewBytes += size + kBlockOverhead;
+  AddToCounter(gNewBytes, size + kBlockOverhead);
   return static_cast<char*>(raw) + kHeaderSize;
 }
 
@@ -85,7 +124,7 @@ void SmallBlockAllocator::Release(void* p) {
   BlockHeader* header = HeaderOf(p);
   uint64_t size = header->size;
   if (IsPooledSize(size)) {
-    platform::ScopedLock<platform::Mutex> lock(gLock);
+    FreeListLock lock;
     FreeList& list = gFreeLists[size];
     if (list.count < kMaxWaiting) {
       std::memcpy(p, &list.first, sizeof(void*));
@@ -94,8 +133,8 @@ void SmallBlockAllocator::Release(void* p) {
       return;
     }
   }
-  gNewBytes -= size + kBlockOverhead;
-  gHeapBytes -= malloc_usable_size(header);
+  SubtractFromCounter(gNewBytes, size + kBlockOverhead);
+  SubtractFromCounter(gHeapBytes, malloc_usable_size(header));
   std::free(header);
 }
 
@@ -105,7 +144,7 @@ uint64_t SmallBlockAllocator::HeapBytes() { return gHeapBytes.load(); }
 int32_t SmallBlockAllocator::WaitingBlocks(size_t size) {
   if (!IsPooledSize(size))
     return 0;
-  platform::ScopedLock<platform::Mutex> lock(gLock);
+  FreeListLock lock;
   return gFreeLists[size].count;
 }
 
@@ -115,7 +154,7 @@ void* CountedMalloc(size_t size) {
   platform::AllocatorEntry inside;
   void* p = std::malloc(size);
   if (p != nullptr)
-    gHeapBytes += malloc_usable_size(p);
+    AddToCounter(gHeapBytes, malloc_usable_size(p));
   return p;
 }
 
@@ -126,11 +165,11 @@ void* CountedRealloc(void* p, size_t size) {
   if (q == nullptr) {
     // realloc (p, 0) frees p; a failed growth leaves p valid and counted.
     if (size == 0 && p != nullptr)
-      gHeapBytes -= oldUsable;
+      SubtractFromCounter(gHeapBytes, oldUsable);
     return nullptr;
   }
-  gHeapBytes -= oldUsable;
-  gHeapBytes += malloc_usable_size(q);
+  SubtractFromCounter(gHeapBytes, oldUsable);
+  AddToCounter(gHeapBytes, malloc_usable_size(q));
   return q;
 }
 
@@ -138,7 +177,7 @@ void CountedFree(void* p) {
   if (p == nullptr)
     return;
   platform::AllocatorEntry inside;
-  gHeapBytes -= malloc_usable_size(p);
+  SubtractFromCounter(gHeapBytes, malloc_usable_size(p));
   std::free(p);
 }
 

@@ -1,0 +1,23 @@
+// What the bench program's entry needs of the benchmark files: the benchmarks registered only
+// when their peer is there, the memory measurement of churn, and the clean-up of fixtures.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// The churn benchmarks against mimalloc; called only once the library has loaded.
+void RegisterMimallocBenchmarks();
+
+// Runs mixed-size churn on one backend ("pooled", "glibc" or "mimalloc") in this process and
+// prints one JSON line with the resident memory at its peak and after everything was released.
+// Answers the process exit code.
+int RunChurnMemory(const std::string& backend);
+
+// The directory the benchmarks write their files in (the start directory of the process).
+const std::string& WorkDirectory();
+
+// Unmounts the archive of the look-up benchmarks.
+void ReleaseArchiveFixture();
+
+} // namespace bench
