@@ -3,8 +3,10 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 BENCH := build/bench
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -43,6 +45,18 @@ bench: deps $(RELEASE)/build.ninja $(BENCH)/build.ninja
 	ninja -C $(RELEASE) build.ninja >/dev/null
 	if ninja -C $(RELEASE) -t query scriptrun >/dev/null 2>&1; then cmake --build $(RELEASE) -j $(JOBS) --target scriptrun; fi
 	python3 bench/run.py --bench $(BENCH)/bench/mok_bench --scriptrun $(RELEASE)/tools/scriptrun
+
+# Every fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan and UBSan); a fault stops it with
+# the reproducer saved under $(FUZZ)/fuzz-artifacts/.
+$(FUZZ)/build.ninja:
+	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DMOK_FUZZ=ON -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF -DMOK_BUILD_TESTS=OFF
+
+fuzz:
+	@scripts/install-deps fuzz
+	@$(MAKE) --no-print-directory $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers $(FUZZ)
 
 clean:
 	rm -rf build

@@ -22,6 +22,12 @@ if(MOK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(MOK_FUZZ)
+  # Coverage feedback for libFuzzer in every library; the fuzz targets link the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(MOK_POOLED_ALLOCATOR)
   add_compile_definitions(MOK_POOLED_ALLOCATOR=1)
 else()

@@ -7,6 +7,7 @@
 #include "utils/log.h"
 #include "utils/stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 // A directory record must fit, with its name's 0 byte and the two numbers, into this many bytes.
 constexpr size_t kMaxRecordBytes = 1000;
 constexpr size_t kRecordTail = 9; // the 0 byte and two u32
+constexpr uint64_t kReservedRecords = 4096;
 
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -70,7 +72,9 @@ bool ReadDirectory(uint64_t fileSize, ReadFn read, std::vector<ArchiveRecord>& r
   if (static_cast<uint64_t>(count) * kRecordTail > fileSize - position)
     return false;
   records.clear();
-  records.reserve(count);
+  // A damaged count can still claim most of a large file: room grows with the records that
+  // actually parse instead of being taken up front.
+  records.reserve(static_cast<size_t>(std::min<uint64_t>(count, kReservedRecords)));
   uint8_t buffer[kMaxRecordBytes];
   for (uint32_t i = 0; i < count; ++i) {
     size_t available = static_cast<size_t>(std::min<uint64_t>(fileSize - position, kMaxRecordBytes));
@@ -155,7 +159,7 @@ bool DataArchive::Mount(const std::string& archiveName, uint8_t replace) {
   ArchiveFile file;
   std::vector<ArchiveRecord> records;
   bool ok = false;
-  if (platform::MapFileReadOnly(StartDirectory, archiveName, kMaxMappedBytes, file.view)) {
+  if (platform::MapFileReadOnly(StartDirectory, archiveName, mMappingLimit, file.view)) {
     const platform::MappedView& view = file.view;
     ok = ReadDirectory(
         view.size,

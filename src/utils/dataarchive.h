@@ -59,6 +59,9 @@ public:
   // Adds one archive to the view; with replace, its records replace or delete earlier entries.
   // False when the archive cannot be opened or does not hold together (it is then not used).
   bool Mount(const std::string& archiveName, uint8_t replace);
+  // Archives of more bytes than this are mounted through a file handle: kMaxMappedBytes unless
+  // a test lowers it to reach that path with small files.
+  void SetMappingLimit(uint64_t bytes) { mMappingLimit = bytes; }
   bool Find(const std::string& name, ArchiveEntry& entry) const;
   void RemoveEntry(const std::string& name);
 
@@ -79,6 +82,7 @@ private:
   std::map<std::string, ArchiveEntry, ArchiveNameLess> mView;
   std::map<std::string, ArchiveFile> mArchives;
   cRefPtr<Stream> mWriter;
+  uint64_t mMappingLimit = kMaxMappedBytes;
 };
 
 // The program's one archive set.

@@ -1,0 +1,68 @@
+// What every fuzz target shares: a private start directory for the files a loader opens, the
+// trap that turns a fatal error into the rejection of one input, and the splitting of one input
+// into the two files of a loader that reads a pair.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace fuzz {
+
+// Makes the process's private start directory (once; in /dev/shm where there is one, else in
+// TMPDIR or /tmp) and points StartDirectory at it. Its mok.log leads to /dev/null, so inputs
+// rejected with a log line do not fill the disk. Fatal errors are trapped from then on.
+void SetUp();
+const std::string& Directory();
+
+// Writes the bytes to a file relative to the start directory; its folders must exist. A write
+// that fails aborts: the target could not run the loader on the input.
+void WriteFile(const std::string& relative, const void* data, size_t size);
+void WriteFile(const std::string& relative, std::string_view bytes);
+void MakeDirectory(const std::string& relative);
+// Makes a second name of a file of the start directory (a symbolic link).
+void LinkFile(const std::string& link, const std::string& target);
+
+// Thrown from the message box of a fatal error in place of ending the process.
+struct FatalErrorRaised {
+  std::string text;
+};
+
+// Forgets the quit request that a trapped fatal error posted.
+void ClearFatalState();
+
+// Runs the action as one load of the game. A fatal error is the loader's answer to bad input:
+// it ends the action, the state it left is cleared, and the result is true.
+template <typename Action> bool RunGuarded(Action&& action) {
+  try {
+    action();
+  } catch (const FatalErrorRaised&) {
+    ClearFatalState();
+    return true;
+  }
+  return false;
+}
+
+// An invariant of a loader broke on this input: prints the reason and aborts, which the fuzzer
+// reports as a crash with the input saved.
+[[noreturn]] void Fail(const char* what);
+#define MOK_FUZZ_CHECK(condition)                                                                            \
+  do {                                                                                                       \
+    if (!(condition))                                                                                        \
+      ::fuzz::Fail(#condition);                                                                              \
+  } while (0)
+
+// The line that separates the two files of an input; a seed holds it once.
+inline constexpr std::string_view kFileSeparator = "\n@@NEXT-FILE@@\n";
+// The bytes before the first separator and those after it; without one, the whole input as the
+// first file and no second file.
+struct InputPair {
+  std::string_view first;
+  std::string_view second;
+  bool hasSecond = false;
+};
+InputPair SplitInput(const uint8_t* data, size_t size);
+
+} // namespace fuzz

@@ -1,0 +1,321 @@
+// Writes the seed corpora of the fuzz targets from the project's own writers: the archive writer,
+// the dBASE and memo builders of the test fixtures, the settings writer and the serialisation
+// archive; text formats that no writer makes are written as the game's files look.
+//
+//   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
+#include "fixtures/archivebuilder.h"
+#include "fixtures/dbfbuilder.h"
+#include "fixtures/tempdir.h"
+#include "fuzzsupport.h"
+#include "scripting/arrays.h"
+#include "scripting/calls.h"
+#include "scripting/functions.h"
+#include "scripting/identifiers.h"
+#include "scripting/language.h"
+#include "scripting/namemaps.h"
+#include "scripting/operators.h"
+#include "scripting/prototypes.h"
+#include "scripting/scriptrecord.h"
+#include "scripting/scriptscope.h"
+#include "scripting/scriptscript.h"
+#include "scripting/statements.h"
+#include "utils/config.h"
+#include "utils/serialarchive.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path gCorpus;
+fixtures::TempDirectory* gScratch = nullptr;
+
+void Put(const std::string& target, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(gCorpus / target);
+  std::ofstream out(gCorpus / target / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::printf("%s/%s: %zu bytes\n", target.c_str(), name.c_str(), bytes.size());
+}
+
+std::string Scratch(const std::string& name) { return gScratch->ReadFile(name); }
+
+// ---- archive ----
+
+void ArchiveSeeds() {
+  fixtures::WriteArchive("a.dat", {{"DATA/names.dbf", std::string("name table bytes")},
+                                   {"DATA\\races.dbf", std::string(300, 'r')},
+                                   {"SCRIPT/index.scr", std::string("function main() { return 1; }\n")},
+                                   {"x", std::string("abc")},
+                                   {"empty.txt", std::string()}});
+  Put("archive", "main.dat", Scratch("a.dat"));
+  // A patch: one replacement and one deletion marker.
+  fixtures::WriteArchive("p.dat",
+                         {{"DATA/names.dbf", std::string("patched")}, {"DATA/old.dbf", std::nullopt}});
+  Put("archive", "patch.dat", Scratch("p.dat"));
+  // Names that differ only in case and slash direction, and the same name twice, which the
+  // writer never makes.
+  Put("archive", "duplicates.dat",
+      fixtures::RawArchive({{"Data/Foo.DBF", std::string("first")},
+                            {"DATA\\foo.dbf", std::string("second")},
+                            {"./a/../b", std::string("dots")},
+                            {"", std::string("nameless")}}));
+}
+
+// ---- dbf ----
+
+std::string WithMemo(const std::string& table, const std::string& memo) {
+  return table + std::string(fuzz::kFileSeparator) + memo;
+}
+
+void DbfSeeds() {
+  fixtures::FptBuilder memo(64, 512);
+  const uint32_t first = memo.Add("A memo text that does not fit a character field.");
+  const uint32_t second = memo.Add(std::string(150, 'm'));
+  fixtures::DbfBuilder table;
+  table.AddField("NAME", 'C', 20)
+      .AddField("TYP_RACE", 'N', 4)
+      .AddField("HIDDEN", 'L', 1)
+      .AddField("POPIS", 'M', 10)
+      .AddField("COST", 'N', 6, 2);
+  table.AddRecord({"Jan", "3", "T", fixtures::MemoPointer(first, 10), "12.50"})
+      .AddRecord({"Petr   ", "-12", "F", fixtures::MemoPointer(second, 10), "150"})
+      .AddRecord({"Old", "1", "", "", ""}, true);
+  Put("dbf", "memo.dbf", WithMemo(table.Bytes(), memo.Bytes()));
+
+  // The binary form of memo pointers and a compact memo header.
+  fixtures::FptBuilder compact(16, 16);
+  const uint32_t block = compact.Add("binary pointer");
+  fixtures::DbfBuilder binary;
+  binary.AddField("TEXT", 'M', 4).AddField("N", 'N', 2);
+  binary.AddRecord({fixtures::MemoPointer(block, 4), "7"});
+  Put("dbf", "binarymemo.dbf", WithMemo(binary.Bytes(), compact.Bytes()));
+
+  // No memo file at all, and a table without records.
+  fixtures::DbfBuilder plain;
+  plain.AddField("NAME", 'C', 31).AddField("TYP_RACE", 'N', 2);
+  plain.AddRecord({"lJmeno1", "1"}).AddRecord({"Karel", "15"});
+  Put("dbf", "nomemo.dbf", plain.Bytes());
+  fixtures::DbfBuilder empty;
+  empty.AddField("ID", 'N', 3);
+  Put("dbf", "norecords.dbf", empty.Bytes());
+}
+
+// ---- language ----
+
+void LanguageSeeds() {
+  const std::string translation = ";English texts\r\n"
+                                  "lOk=OK\r\n"
+                                  "lZpet=Back\r\n"
+                                  "lJmeno1=Jan\r\n"
+                                  "lJmeno2=*lJmeno1\r\n"
+                                  "lRovnice=a=b=c\r\n"
+                                  " lSkipped=never\r\n"
+                                  "no equals sign\r\n"
+                                  "=empty key\r\n"
+                                  "lOk=second OK\r\n"
+                                  "lAlias=*lMissing\r\n";
+  const std::string master = ";Ceske texty\n"
+                             "lOk=Dobre\n"
+                             "lNetNoHost=Nenalezen server\n"
+                             "lZpet=Zpet\n"
+                             "lAliasLater=*lNetNoHost\n";
+  Put("language", "translation.txt", translation);
+  Put("language", "withmaster.txt", translation + std::string(fuzz::kFileSeparator) + master);
+  // One pair more than the table holds: the load ends in its fatal error.
+  std::string full;
+  for (int32_t i = 0; i <= cLang::kSlotCount; ++i)
+    full += "k=\n";
+  Put("language", "overfull.txt", full);
+}
+
+// ---- config ----
+
+void ConfigSeeds() {
+  ConfigFile written("c.cfg");
+  const char* const options[] = {"default", "yes", "no", "limited"};
+  int32_t i = 0;
+  for (const ConfigKeyRow& row : ConfigKeyTable) {
+    std::string key = row.key;
+    for (char& c : key)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    written.values[key] = options[i++ % 4];
+  }
+  written.SetInt("language", 1);
+  written.SetInt("resolution", 2);
+  written.Save();
+  Put("config", "written.cfg", Scratch("c.cfg"));
+  Put("config", "handmade.cfg",
+      "  ; a comment after blanks\r\n"
+      "UseSound=NO\r\n"
+      "SWMixing = yes\r\n"
+      "Resolution=1;not a comment\r\n"
+      "\tHWTL=limited\r\n"
+      "=no key\r\n"
+      "no equals\r\n"
+      "UseSound=yes\r\n"
+      "unknownkey=kept until the next save\r\n");
+}
+
+// ---- serialarchive ----
+
+cRefPtr<ScriptExpression> Int(int32_t value) {
+  cRefPtr<ScriptExpression> ref = new ScriptConstant(value, true);
+  ref->Release();
+  return ref;
+}
+
+cRefPtr<ScriptExpressionList> List(int32_t value) {
+  cRefPtr<ScriptExpressionList> list = new ScriptExpressionList(Int(value));
+  list->Release();
+  return list;
+}
+
+// A new instance of the class at the index of the registration order, with the children its
+// record needs to read back.
+cRefPtr<ScriptObject> Filled(size_t index) {
+  cRefPtr<ScriptObject> object = dynamic_cast<ScriptObject*>(ScriptPrototype(index)->CreateInstance());
+  ScriptObject* o = object.Get();
+  if (auto* e = ScriptCast<ScriptClasicBinaryOperation>(o)) {
+    e->left = Int(1);
+    e->right = Int(2);
+  } else if (auto* u = ScriptCast<ScriptClasicUnaryOperation>(o)) {
+    u->operand = Int(3);
+  } else if (auto* i = ScriptCast<ScriptCommandIf>(o)) {
+    i->condition = Int(1);
+    i->thenList = List(2);
+  } else if (auto* w = ScriptCast<ScriptCommandWhile>(o)) {
+    w->condition = Int(0);
+    w->body = List(1);
+  } else if (auto* f = ScriptCast<ScriptCommandFor>(o)) {
+    f->condition = Int(0);
+    f->body = List(1);
+  } else if (auto* r = ScriptCast<ScriptCommandReturn>(o)) {
+    r->expression = Int(4);
+  } else if (auto* d = ScriptCast<ScriptDeref>(o)) {
+    d->member = Int(1);
+    d->object = Int(2);
+  } else if (auto* a = ScriptCast<ScriptArrayAccess>(o)) {
+    a->index = Int(1);
+    a->array = Int(2);
+  } else if (auto* s = ScriptCast<ScriptOpSet>(o)) {
+    s->target = Int(1);
+    s->value = Int(2);
+  } else if (auto* c = ScriptCast<ScriptFunctionCall>(o)) {
+    c->functionExpression = Int(5);
+  } else if (auto* ai = ScriptCast<ScriptArrayInit>(o)) {
+    ai->elementList = List(3);
+  } else if (auto* el = ScriptCast<ScriptExpressionList>(o)) {
+    el->Append(Int(6));
+  } else if (auto* v = ScriptCast<ScriptScriptVariable>(o)) {
+    v->name = "v";
+    v->value.SetInt(7);
+  } else if (auto* sc = ScriptCast<ScriptScript>(o)) {
+    sc->name = "s";
+    sc->sourceText = "text";
+  } else if (auto* sp = ScriptCast<ScriptSpecif>(o)) {
+    sp->code = 3;
+  }
+  return object;
+}
+
+// Saves the version, the reference and, when given, the scope through the archive's writer.
+template <typename Pass> std::string SaveArchive(Pass pass) {
+  cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+  buffer->Release();
+  buffer->Open("s.bin", 0);
+  {
+    SerialArchive archive(buffer.Get(), 0, 0);
+    pass(archive);
+  }
+  buffer->Close();
+  return Scratch("s.bin");
+}
+
+void SerialSeeds() {
+  // A compiled script: version 1 and the script with a persistent variable and a function.
+  cRefPtr<ScriptVariablesMap> vars = new ScriptVariablesMap;
+  vars->Release();
+  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", Int(5));
+  x->Release();
+  vars->Add("x", x.Get());
+  cRefPtr<ScriptFunctionsMap> funcs = new ScriptFunctionsMap;
+  funcs->Release();
+  cRefPtr<ScriptStringList> params = new ScriptStringList("a");
+  params->Release();
+  funcs->Add("f", BuildFunctionWithParams("f", params, nullptr, List(1)).Get());
+  cRefPtr<ScriptScript> script = BuildScript("maps/x.scr", nullptr, vars, funcs);
+  script->sourceText = "persistent variable x := 5;\nfunction f(a) { 1; }";
+  script->sourcePath = "maps/";
+  Put("serialarchive", "compiled.cps", SaveArchive([&](SerialArchive& a) {
+        uint32_t version = 1;
+        a.SerializeDword(version);
+        SerializeTypedRef(a, script);
+      }));
+
+  // An expression of every operator kind, then a scope whose tables hold one object of every
+  // other class, as a saved game's script part holds them.
+  ScriptMemoryManager scope;
+  for (size_t i = 1; i < kScriptPrototypeCount; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "n%02zu", i);
+    scope.AddName(key, Filled(i));
+  }
+  scope.AddQualifiedName("maps/x.scr", "x", Filled(35));
+  scope.AddStringName("s", Filled(4));
+  cRefPtr<ScriptObject> root = Filled(11);
+  Put("serialarchive", "everyclass.cps", SaveArchive([&](SerialArchive& a) {
+        uint32_t version = 1;
+        a.SerializeDword(version);
+        SerializeObjectRef(a, root);
+        a.SerializeObject(scope);
+      }));
+
+  // No object, then an empty scope.
+  ScriptMemoryManager empty;
+  cRefPtr<ScriptObject> none;
+  Put("serialarchive", "empty.cps", SaveArchive([&](SerialArchive& a) {
+        uint32_t version = 1;
+        a.SerializeDword(version);
+        SerializeObjectRef(a, none);
+        a.SerializeObject(empty);
+      }));
+}
+
+// ---- motionpath ----
+
+void MotionSeeds() {
+  Put("motionpath", "box.wrl",
+      "#VRML V2.0 utf8\n"
+      "DEF Box01 Transform {\n"
+      "  children [ Shape { geometry Box { size 1 1 1 } } ]\n"
+      "}\n"
+      "DEF Box01-TIMER TimeSensor { loop TRUE cycleInterval 3.333 }\n"
+      "DEF Box01-POS-INTERP PositionInterpolator {\n"
+      "  key [0, 0.25, 0.5, 1, ]\n"
+      "  keyValue [0 0 0, 1.5 -2 3e1, 4 5 6, -1 -1 -1, ]\n"
+      "}\n"
+      "DEF Sphere-POS-INTERP PositionInterpolator { key [0, 1 ] keyValue [1 2 3, 4 5 6 ] }\n"
+      "DEF Sphere-TIMER TimeSensor { cycleInterval 1e40 }\n"
+      "ROUTE Box01-TIMER.fraction_changed TO Box01-POS-INTERP.set_fraction\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  gCorpus = std::filesystem::absolute(argv[1]);
+  fixtures::TempDirectory scratch;
+  gScratch = &scratch;
+  ArchiveSeeds();
+  DbfSeeds();
+  LanguageSeeds();
+  ConfigSeeds();
+  SerialSeeds();
+  MotionSeeds();
+  return 0;
+}
