@@ -17,7 +17,7 @@ bool LookupScriptSource(const ScriptScript* script, const char** source, std::st
   if (script == nullptr)
     return false;
   *source = script->sourceText.c_str();
-  *name = script->sourcePath;
+  *name = script->name; // run-time errors are logged under the name the script was compiled as
   return true;
 }
 

@@ -237,7 +237,8 @@ TEST_F(ScriptScriptTest, RunTimeErrorsOfTheScriptQuoteItsSourceLine) {
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("Na radku:2\n"), std::string::npos) << gBoxes[0];
   EXPECT_NE(gBoxes[0].find("nowhere;"), std::string::npos);
-  EXPECT_NE(dir.ReadFile("scripterr.log").find("Script \"maps/err.scr\""), std::string::npos);
+  // Logged under the script's name, not its path prefix (that is for missing functions only).
+  EXPECT_NE(dir.ReadFile("scripterr.log").find("Script \"a\""), std::string::npos);
 }
 
 TEST_F(ScriptScriptTest, ARecursiveFunctionIsReleasedWithItsScript) {
