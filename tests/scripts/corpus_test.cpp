@@ -2,6 +2,7 @@
 // the scripts beside it, done twice (compiled from source, then from the compiled files).
 #include "fixtures/filetime.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/toolrun.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -154,27 +154,13 @@ std::string Mask(const std::string& log) {
   return out;
 }
 
-struct RunResult {
-  int code = -1;
-  std::string output;
-};
+using RunResult = fixtures::ToolRun;
 
 RunResult RunScriptrun(const fixtures::TempDirectory& dir, const std::vector<std::string>& arguments) {
-  std::string command = "cd '" + dir.Path() + "' && '" SCRIPTRUN_PATH "'";
+  std::string command = "'" SCRIPTRUN_PATH "'";
   for (const std::string& argument : arguments)
     command += " '" + argument + "'";
-  command += " 2>stderr.txt";
-  RunResult run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr)
-    return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return fixtures::RunInDirectory(dir, command + " 2>stderr.txt");
 }
 
 // The compiled files that the run should leave: the prefix followed by each script name without

@@ -1,32 +1,17 @@
 // The archive tool: pack, list and extract round trips, and damaged archives.
 #include "fixtures/archivebuilder.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/toolrun.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string output;
-};
+using fixtures::ToolRun;
 
 // Runs mokdat in the directory with the arguments (no shell quoting needed for test names).
 ToolRun Mokdat(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  std::string command = "cd '" + dir.Path() + "' && '" MOKDAT_PATH "' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ToolRun run{-1, ""};
-  if (pipe == nullptr)
-    return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return fixtures::RunInDirectory(dir, "'" MOKDAT_PATH "' " + arguments + " 2>&1");
 }
 
 TEST(Mokdat, PacksListsAndExtracts) {

@@ -1,32 +1,17 @@
 // The script runner: output lines, arguments, the prefix, error reports and exit codes.
 #include "fixtures/tempdir.h"
+#include "fixtures/toolrun.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct RunnerRun {
-  int code;
-  std::string output; // standard output only
-};
+using RunnerRun = fixtures::ToolRun; // output: standard output only
 
 // Runs scriptrun in the directory; standard error goes to the file "stderr.txt" there.
 RunnerRun Scriptrun(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  std::string command = "cd '" + dir.Path() + "' && '" SCRIPTRUN_PATH "' " + arguments + " 2>stderr.txt";
-  FILE* pipe = popen(command.c_str(), "r");
-  RunnerRun run{-1, ""};
-  if (pipe == nullptr)
-    return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return fixtures::RunInDirectory(dir, "'" SCRIPTRUN_PATH "' " + arguments + " 2>stderr.txt");
 }
 
 const char* const kFib = "function fib(n) {\n"
