@@ -27,7 +27,7 @@ int RecordBox(const char* text, const char* caption, uint32_t) {
 
 const char* TerminalText(int terminal) {
   static const char* const kTexts[] = {
-      "ERROR",    "eof", ";",    "variable", "spec", "id",     ":=", "(",  ")", "{",     "}",
+      "ERROR",    "eof", ";",    "variable", "specifier", "id",     ":=", "(",  ")", "{",     "}",
       "function", "if",  "else", "while",    "for",  "return", "||", "&&", "|", "&",     "^",
       "<=",       "<",   "==",   "!=",       ">",    ">=",     "<<", ">>", "+", "-",     "*",
       "/",        "%",   "!",    "~",        ".",    "[",      "]",  "c",  ",", "break", "continue"};
@@ -199,7 +199,7 @@ TEST_F(LexerTest, TokenStreams) {
       {"variable function if else while for return break continue",
        "variable@0 function@9 if@18 else@21 while@26 for@32 return@36 break@43 continue@49 eof@49"},
       {"iffy variables for_each if( shared_x persistent shared While",
-       "id(iffy)@0 id(variables)@5 id(for_each)@15 if@24 (@26 id(shared_x)@28 spec(1)@37 spec(2)@48 "
+       "id(iffy)@0 id(variables)@5 id(for_each)@15 if@24 (@26 id(shared_x)@28 specifier(1)@37 specifier(2)@48 "
        "id(While)@55 eof@55"},
       {"a1_b2 Z", "id(a1_b2)@0 id(Z)@6 eof@6"},
   };
