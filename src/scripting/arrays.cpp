@@ -96,7 +96,10 @@ void ScriptArray::Serialize(SerialArchive& archive) { SerializeScriptVersion(arc
 
 // --- ScriptNormalArray -------------------------------------------------------------------------
 
-ScriptNormalArray::ScriptNormalArray() { kindCode = kKindNormalArray; }
+ScriptNormalArray::ScriptNormalArray() {
+  kindCode = kKindNormalArray;
+  classes |= kClassNormalArray;
+}
 
 ScriptNormalArray::~ScriptNormalArray() { elements.clear(); }
 

@@ -10,7 +10,10 @@
 
 // --- ScriptMemberObject, ScriptBodkable --------------------------------------------------------
 
-ScriptMemberObject::ScriptMemberObject() { kindCode = kKindMemberObject; }
+ScriptMemberObject::ScriptMemberObject() {
+  kindCode = kKindMemberObject;
+  classes |= kClassMemberObject;
+}
 
 ScriptBodkable::ScriptBodkable() {
   flags |= kScriptFlagMembers;

@@ -30,7 +30,10 @@ cRefPtr<ScriptFunctionCall> NewCall(const cRefPtr<ScriptExpression>& functionExp
 
 // --- ScriptFunctionCall ------------------------------------------------------------------------
 
-ScriptFunctionCall::ScriptFunctionCall() { kindCode = kKindFunctionCall; }
+ScriptFunctionCall::ScriptFunctionCall() {
+  kindCode = kKindFunctionCall;
+  classes |= kClassFunctionCall;
+}
 
 ScriptFunctionCall::~ScriptFunctionCall() = default;
 

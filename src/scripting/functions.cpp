@@ -29,10 +29,8 @@ using Frame = std::vector<cRefPtr<ScriptScriptVariable>>;
 void FillFrame(Frame& frame, uint32_t size) {
   frame.clear();
   frame.reserve(size);
-  for (uint32_t i = 0; i < size; ++i) {
-    frame.emplace_back(new ScriptScriptVariable);
-    frame.back()->Release(); // the frame's reference is the only one
-  }
+  for (uint32_t i = 0; i < size; ++i)
+    frame.push_back(AdoptRef(new ScriptScriptVariable));
 }
 
 bool IsVariableOrLiteral(const ScriptConstant& value) {
@@ -69,7 +67,10 @@ std::string ScriptFunction::GetTypeName() { return "ScriptFunction"; }
 
 // --- ScriptScriptFunction ----------------------------------------------------------------------
 
-ScriptScriptFunction::ScriptScriptFunction() { kindCode = kKindScriptFunction; }
+ScriptScriptFunction::ScriptScriptFunction() {
+  kindCode = kKindScriptFunction;
+  classes |= kClassScriptFunction;
+}
 
 ScriptScriptFunction::ScriptScriptFunction(const std::string& functionName) : ScriptScriptFunction() {
   name = functionName;
@@ -120,14 +121,9 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
   ++gCallNesting;
 
   // The outermost call works in the kept frame, a recursive one in a frame of its own.
-  Frame ownFrame;
-  if (outermost) {
-    if (cachedFrame.size() != n)
-      FillFrame(cachedFrame, n);
-  } else {
-    FillFrame(ownFrame, n);
-  }
-  Frame& frame = outermost ? cachedFrame : ownFrame;
+  if (outermost && cachedFrame.size() != n)
+    FillFrame(cachedFrame, n);
+  Frame& frame = outermost ? cachedFrame : TakeRecursionFrame(callDepth - 2, n);
 
   ScriptControlCode code = kScriptNormal;
   const uint32_t takes = std::min(parameterCount, n);
@@ -174,18 +170,42 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
     }
   }
 
+  if (!outermost)
+    GiveBackRecursionFrame(frame);
   --callDepth;
   --gCallNesting;
   if (outermost) {
     for (auto& variable : cachedFrame)
       variable->value.Reset();
   }
-  ownFrame.clear();
   context->function = outerFunction;
   context->frame = outerFrame;
   context->frameSize = outerFrameSize;
   resultValue = outerResult;
   return code;
+}
+
+ScriptScriptFunction::Frame& ScriptScriptFunction::TakeRecursionFrame(uint32_t index, uint32_t size) {
+  while (recursionFrames.size() <= index)
+    recursionFrames.emplace_back();
+  Frame& frame = recursionFrames[index];
+  frame.resize(size);
+  for (auto& variable : frame)
+    if (!variable)
+      variable = AdoptRef(new ScriptScriptVariable);
+  return frame;
+}
+
+void ScriptScriptFunction::GiveBackRecursionFrame(Frame& frame) {
+  // A variable that someone still holds (a reference value kept somewhere) stays theirs with
+  // its value, as a variable of a frame made for the call alone would; the next call gets a
+  // fresh one in its place.
+  for (auto& variable : frame) {
+    if (variable->RefCount() == 1)
+      variable->value.Reset();
+    else
+      variable = nullptr;
+  }
 }
 
 std::string ScriptScriptFunction::GetTypeName() { return "ScriptScriptFunction"; }
@@ -230,7 +250,10 @@ cSerializable* ScriptVariable::CreateInstance() { return nullptr; }
 
 // --- ScriptScriptVariable ----------------------------------------------------------------------
 
-ScriptScriptVariable::ScriptScriptVariable() { kindCode = kKindScriptVariable; }
+ScriptScriptVariable::ScriptScriptVariable() {
+  kindCode = kKindScriptVariable;
+  classes |= kClassScriptVariable;
+}
 
 ScriptScriptVariable::ScriptScriptVariable(uint32_t specifierFlags, const std::string& variableName,
                                            const cRefPtr<ScriptExpression>& initial)

@@ -6,6 +6,7 @@
 #include "scripting/scriptvalue.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ uint32_t ScriptCallNesting();
 // function wrappers (kind code 17) alike.
 class ScriptFunction : public ScriptObject {
 public:
+  ScriptFunction() { classes |= kClassFunction; }
+
   // Calls with the argument expressions of arguments (null: none), evaluated as the callee
   // decides, writes the function's result into result and answers a control code.
   virtual ScriptControlCode Call(ScriptCallContext* context, ScriptConstant* result,
@@ -95,15 +98,27 @@ public:
   ScriptIndexedExpressionList initialValues;
 
 private:
+  using Frame = std::vector<cRefPtr<ScriptScriptVariable>>;
+
   ScriptControlCode RunCall(ScriptCallContext* context, ScriptConstant* result,
                             const cRefPtr<ScriptExpressionList>* arguments, const ScriptConstant* values);
+  // The frame of the recursive call at nesting index (0 for the first call inside the
+  // outermost one) with size fresh variables, and its return once the call is over.
+  Frame& TakeRecursionFrame(uint32_t index, uint32_t size);
+  void GiveBackRecursionFrame(Frame& frame);
 
   uint32_t frameSize = 0;
+  // Frames of recursive calls, one per nesting depth, kept from call to call with their values
+  // reset: a recursive call would otherwise make a frame and its variables every time. A deque,
+  // so that frames in use stay where they are while deeper ones are added.
+  std::deque<Frame> recursionFrames;
 };
 
 // The base of variables: what an assignment can store into and an identifier can stand for.
 class ScriptVariable : public ScriptExpression {
 public:
+  ScriptVariable() { classes |= kClassVariable; }
+
   // Stores a copy of value (type, mark, payload) into the variable.
   virtual void SetValue(ScriptCallContext* context, const ScriptConstant* value) = 0;
 
@@ -132,12 +147,13 @@ public:
   // Copies value into result (type, mark, payload) and clears the result's mark. An
   // unspecified value is reported as the read of an uninitialised variable (the result stays
   // unspecified); answers 0 in every case.
-  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // Final, as SetValue: the interpreter reads and writes the value of script variables in place.
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) final;
   // The truth of value.
   bool IsTrue(ScriptCallContext* context) override;
   // Type and mark copied, then the payload of the type with the other payload fields cleared;
   // an unspecified value changes only type and mark.
-  void SetValue(ScriptCallContext* context, const ScriptConstant* newValue) override;
+  void SetValue(ScriptCallContext* context, const ScriptConstant* newValue) final;
   // Evaluates initialValue (when set) into value and clears the mark; the code is ignored and
   // nothing is resolved.
   void ApplyInitialValue(ScriptCallContext* context);

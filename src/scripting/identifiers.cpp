@@ -94,7 +94,10 @@ ScriptControlCode EvaluateAccess(ScriptConstant* cachedValue, ScriptConstant* re
 
 // --- ScriptId ----------------------------------------------------------------------------------
 
-ScriptId::ScriptId() { kindCode = kKindId; }
+ScriptId::ScriptId() {
+  kindCode = kKindId;
+  classes |= kClassId;
+}
 
 ScriptId::ScriptId(const std::string& identifier) : ScriptId() { name = identifier; }
 
@@ -103,6 +106,18 @@ ScriptId::~ScriptId() = default;
 std::string ScriptId::Describe() { return "ID" + text; }
 
 ScriptControlCode ScriptId::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  ScriptObject* object = nullptr;
+  bool bound = false;
+  ScriptControlCode code = Locate(context, &object, &bound, result);
+  if (code != kScriptNormal)
+    return code;
+  result->SetObject(object);
+  result->mark = bound ? 1 : 0;
+  return kScriptNormal;
+}
+
+ScriptControlCode ScriptId::Locate(ScriptCallContext* context, ScriptObject** object, bool* bound,
+                                   ScriptConstant* result) {
   if (slot == kIdBoundObject && !boundObject)
     slot = kIdUnbound; // a node misused after its object was taken away binds again
   if (slot == kIdUnbound) {
@@ -121,8 +136,8 @@ ScriptControlCode ScriptId::Evaluate(ScriptCallContext* context, ScriptConstant*
     }
   }
   if (slot == kIdBoundObject) {
-    result->SetObject(boundObject);
-    result->mark = 1;
+    *object = boundObject.Get();
+    *bound = true;
     return kScriptNormal;
   }
   // A slot is checked against the frame it meets: a node bound in one function can meet a
@@ -130,7 +145,8 @@ ScriptControlCode ScriptId::Evaluate(ScriptCallContext* context, ScriptConstant*
   const uint32_t index = static_cast<uint32_t>(slot);
   if (context->frame == nullptr || index >= context->frameSize || !context->frame[index])
     return UnknownId(context, sourceOffset, name, result);
-  result->SetObject(context->frame[index].Get());
+  *object = context->frame[index].Get();
+  *bound = false;
   return kScriptNormal;
 }
 

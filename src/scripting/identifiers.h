@@ -30,7 +30,12 @@ public:
   // stays unbound), then yields a reference, never a content: the bound object with the
   // constant mark, or the frame variable of the slot without it. A slot outside the running
   // frame (or with no frame at all) is reported like an unknown name.
-  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) final;
+  // What Evaluate refers to, without making the reference value: binds and checks as Evaluate
+  // does, then *object is the bound object (*bound true) or the frame variable of the slot. A
+  // failure is reported as Evaluate reports it, into result (which may be null).
+  ScriptControlCode Locate(ScriptCallContext* context, ScriptObject** object, bool* bound,
+                           ScriptConstant* result);
   // False without evaluating anything.
   bool IsTrue(ScriptCallContext* context) override;
 

@@ -136,13 +136,13 @@ template <typename T> bool Holds(Relation relation, const T& a, const T& b) {
 bool Compare(Relation relation, const ScriptConstant& left, const ScriptConstant& right, bool* holds) {
   switch (PairOf(left, right)) {
   case kSS:
-    *holds = Holds(relation, left.stringValue, right.stringValue);
+    *holds = Holds(relation, left.stringValue.str(), right.stringValue.str());
     return true;
   case kSI:
-    *holds = Holds(relation, left.stringValue, ScriptIntToText(right.intValue));
+    *holds = Holds(relation, left.stringValue.str(), ScriptIntToText(right.intValue));
     return true;
   case kSF:
-    *holds = Holds(relation, left.stringValue, ScriptFloatToText(right.floatValue));
+    *holds = Holds(relation, left.stringValue.str(), ScriptFloatToText(right.floatValue));
     return true;
   case kIS:
     *holds = Holds(relation, left.intValue, ScriptAtoi(right.stringValue));
@@ -225,12 +225,22 @@ float NarrowToFloat(double value) {
 
 void SetFloatResult(ScriptConstant* result, double value) { result->SetFloat(NarrowToFloat(value)); }
 
+// The decimal digits of value, "-" before a negative one, into buffer; answers the length.
+size_t FormatInteger(int32_t value, char (&buffer)[16]) {
+  return static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+}
+
+// The text of left followed by the digits of value.
+void AppendInteger(ScriptConstant* result, const ScriptConstant& left, int32_t value) {
+  char digits[16];
+  result->SetText(ScriptText::Concat(left.stringValue, digits, FormatInteger(value, digits)));
+}
+
 } // namespace
 
 std::string ScriptIntToText(int32_t value) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%d", value);
-  return buffer;
+  return std::string(buffer, FormatInteger(value, buffer));
 }
 
 std::string ScriptFloatToText(float value) {
@@ -320,13 +330,13 @@ bool ScriptOpAdd::Compute(ScriptCallContext* context, ScriptConstant* result, co
                           const ScriptConstant& right) {
   switch (PairOf(left, right)) {
   case kSS:
-    result->SetString(left.stringValue + right.stringValue);
+    result->SetText(ScriptText::Concat(left.stringValue, right.stringValue));
     return true;
   case kSI:
-    result->SetString(left.stringValue + ScriptIntToText(right.intValue));
+    AppendInteger(result, left, right.intValue);
     return true;
   case kSF:
-    result->SetString(left.stringValue + ScriptFloatToText(right.floatValue));
+    result->SetText(ScriptText::Concat(left.stringValue, ScriptFloatToText(right.floatValue)));
     return true;
   case kIS:
     result->SetInt(WrapAdd(left.intValue, ScriptAtoi(right.stringValue)));
@@ -376,10 +386,10 @@ bool ScriptOpSub::Compute(ScriptCallContext* context, ScriptConstant* result, co
                           const ScriptConstant& right) {
   switch (PairOf(left, right)) {
   case kSI:
-    result->SetString(left.stringValue + ScriptIntToText(WrapNeg(right.intValue)));
+    AppendInteger(result, left, WrapNeg(right.intValue));
     return true;
   case kSF:
-    result->SetString(left.stringValue + ScriptFloatToText(-right.floatValue));
+    result->SetText(ScriptText::Concat(left.stringValue, ScriptFloatToText(-right.floatValue)));
     return true;
   case kIS:
     result->SetInt(WrapSub(left.intValue, ScriptAtoi(right.stringValue)));

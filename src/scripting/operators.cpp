@@ -3,6 +3,7 @@
 #include "scripting/operators.h"
 
 #include "platform/stackguard.h"
+#include "scripting/operand.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
@@ -65,18 +66,24 @@ ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* conte
     return ScriptStackExhausted(context, sourceOffset, result);
   if (!left || !right)
     return MissingOperand(context, sourceOffset, result);
-  ScriptConstant leftValue;
-  ScriptConstant rightValue;
-  ScriptControlCode code = left->Evaluate(context, &leftValue);
+  ScriptOperand leftValue;
+  ScriptOperand rightValue;
+  ScriptControlCode code = leftValue.Evaluate(context, left.Get());
   if (code != kScriptNormal)
     return code;
-  code = right->Evaluate(context, &rightValue);
+  code = rightValue.Evaluate(context, right.Get());
   if (code != kScriptNormal)
     return code;
-  ResolveConstantReference(context, &leftValue);
-  ResolveConstantReference(context, &rightValue);
-  return ComputeInto(&cachedValue, result, leftValue.mark && rightValue.mark,
-                     [&](ScriptConstant* out) { return Compute(context, out, leftValue, rightValue); });
+  leftValue.Resolve(context);
+  rightValue.Resolve(context);
+  const bool allMarked = leftValue.Marked() && rightValue.Marked();
+  if (!allMarked) {
+    leftValue.Detach(result);
+    rightValue.Detach(result);
+  }
+  return ComputeInto(&cachedValue, result, allMarked, [&](ScriptConstant* out) {
+    return Compute(context, out, leftValue.Value(), rightValue.Value());
+  });
 }
 
 std::string ScriptClasicBinaryOperation::GetTypeName() { return "ScriptClasicBinaryOperation"; }
@@ -102,13 +109,15 @@ ScriptControlCode ScriptClasicUnaryOperation::Evaluate(ScriptCallContext* contex
     return ScriptStackExhausted(context, sourceOffset, result);
   if (!operand)
     return MissingOperand(context, sourceOffset, result);
-  ScriptConstant value;
-  ScriptControlCode code = operand->Evaluate(context, &value);
+  ScriptOperand value;
+  ScriptControlCode code = value.Evaluate(context, operand.Get());
   if (code != kScriptNormal)
     return code;
-  ResolveConstantReference(context, &value);
-  return ComputeInto(&cachedValue, result, value.mark != 0,
-                     [&](ScriptConstant* out) { return Compute(context, out, value); });
+  value.Resolve(context);
+  if (!value.Marked())
+    value.Detach(result);
+  return ComputeInto(&cachedValue, result, value.Marked(),
+                     [&](ScriptConstant* out) { return Compute(context, out, value.Value()); });
 }
 
 std::string ScriptClasicUnaryOperation::GetTypeName() { return "ScriptClasicUnaryOperation"; }

@@ -5,10 +5,6 @@
 #include "scripting/scriptrecord.h"
 #include "utils/serialarchive.h"
 
-ScriptObject::ScriptObject() { SetName(std::string()); }
-
-ScriptObject::~ScriptObject() = default;
-
 std::string ScriptObject::Describe() { return "Script object" + text; }
 
 void ScriptObject::SetName(const std::string& name) {
@@ -24,7 +20,10 @@ void ScriptObject::Serialize(SerialArchive& archive) {
   SerializeScriptVersion(archive);
   archive.SerializeDword(sourceOffset);
   archive.SerializeDword(kindCode);
-  archive.SerializeString(text);
+  std::string name = text;
+  archive.SerializeString(name);
+  if (archive.IsLoading())
+    text = std::move(name);
 }
 
 cSerializable* ScriptObject::CreateInstance() { return CreateScriptInstance<ScriptObject>(); }

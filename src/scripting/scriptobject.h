@@ -2,6 +2,7 @@
 // classes, and the frame that all script classes share (naming, description, creation).
 #pragma once
 
+#include "scripting/scripttext.h"
 #include "utils/refcounted.h"
 #include "utils/serializable.h"
 
@@ -54,6 +55,22 @@ enum ScriptObjectFlag : uint32_t {
   kScriptFlagMembers = 2,   // members reached by name (every ScriptBodkable)
 };
 
+// Bits of ScriptObject::classes: the classes, among those the interpreter converts to on its
+// hot paths, that the object is an instance of. Each constructor adds its own class's bit, so
+// unlike the kind code they are the object's true classes. Never saved.
+enum ScriptClassBit : uint32_t {
+  kClassExpression = 1u << 0,
+  kClassConstant = 1u << 1,
+  kClassVariable = 1u << 2,
+  kClassScriptVariable = 1u << 3,
+  kClassFunction = 1u << 4,
+  kClassScriptFunction = 1u << 5,
+  kClassMemberObject = 1u << 6,
+  kClassNormalArray = 1u << 7,
+  kClassFunctionCall = 1u << 8,
+  kClassId = 1u << 9,
+};
+
 // The common part of every script object: flags, source position, kind code and the name text
 // used in descriptions. Reference-counted first, persistent second.
 //
@@ -61,8 +78,8 @@ enum ScriptObjectFlag : uint32_t {
 // object's class: code that needs the concrete class converts with ScriptCast.
 class ScriptObject : public cRefCounted, public cSerializable {
 public:
-  ScriptObject();
-  ~ScriptObject() override;
+  ScriptObject() = default;
+  ~ScriptObject() override = default;
   ScriptObject(const ScriptObject&) = delete;
   ScriptObject& operator=(const ScriptObject&) = delete;
 
@@ -83,9 +100,10 @@ public:
   void Clear() override;
 
   uint32_t flags = 0;
+  uint32_t classes = 0; // ScriptClassBit
   int32_t sourceOffset = -1;
   uint32_t kindCode = kKindObject;
-  std::string text;
+  ScriptText text; // shared, as the values' texts: a copy of a value is made often
 };
 
 // The CreateInstance of a script class: a default instance handed out with count 0, so the
@@ -96,5 +114,36 @@ template <typename T> cSerializable* CreateScriptInstance() {
   return instance;
 }
 
+class ScriptExpression;
+class ScriptConstant;
+class ScriptVariable;
+class ScriptScriptVariable;
+class ScriptFunction;
+class ScriptScriptFunction;
+class ScriptMemberObject;
+class ScriptNormalArray;
+class ScriptFunctionCall;
+class ScriptId;
+
+// The class bit of T, 0 for classes without one.
+template <typename T> inline constexpr uint32_t kScriptClassBit = 0;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptExpression> = kClassExpression;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptConstant> = kClassConstant;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptVariable> = kClassVariable;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptScriptVariable> = kClassScriptVariable;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptFunction> = kClassFunction;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptScriptFunction> = kClassScriptFunction;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptMemberObject> = kClassMemberObject;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptNormalArray> = kClassNormalArray;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptFunctionCall> = kClassFunctionCall;
+template <> inline constexpr uint32_t kScriptClassBit<ScriptId> = kClassId;
+
 // The object as its concrete class, or null when it is none of that class (or null itself).
-template <typename T> T* ScriptCast(ScriptObject* object) { return dynamic_cast<T*>(object); }
+// The classes with a class bit are tested by it: a dynamic_cast costs more than the rest of
+// most evaluations.
+template <typename T> T* ScriptCast(ScriptObject* object) {
+  if constexpr (kScriptClassBit<T> != 0)
+    return object != nullptr && (object->classes & kScriptClassBit<T>) != 0 ? static_cast<T*>(object) : nullptr;
+  else
+    return dynamic_cast<T*>(object);
+}

@@ -14,65 +14,6 @@ void ScriptExpression::Serialize(SerialArchive& archive) {
   ScriptObject::Serialize(archive);
 }
 
-ScriptConstant::ScriptConstant() { kindCode = kKindConstant; }
-
-ScriptConstant::ScriptConstant(int32_t value, bool constantMark) : ScriptConstant() {
-  type = kValueInteger;
-  intValue = value;
-  mark = constantMark ? 1 : 0;
-}
-
-ScriptConstant::ScriptConstant(const cRefPtr<ScriptObject>& object, bool constantMark) : ScriptConstant() {
-  type = kValueObject;
-  objectValue = object;
-  mark = constantMark ? 1 : 0;
-}
-
-// The ScriptObject part is built afresh and keeps kind code 0: a copy is a value, not a node.
-ScriptConstant::ScriptConstant(const ScriptConstant& other) : ScriptExpression() { *this = other; }
-
-ScriptConstant::~ScriptConstant() = default;
-
-ScriptConstant& ScriptConstant::operator=(const ScriptConstant& other) {
-  if (this == &other)
-    return *this;
-  type = other.type;
-  mark = other.mark;
-  // Each case takes the new payload before it drops the old reference: the source may live
-  // inside the object that this value holds.
-  switch (other.type) {
-  case kValueString: {
-    std::string copy = other.stringValue;
-    intValue = 0;
-    floatValue = 0.0f;
-    stringValue = std::move(copy);
-    objectValue = nullptr;
-    break;
-  }
-  case kValueInteger:
-    intValue = other.intValue;
-    floatValue = 0.0f;
-    stringValue.clear();
-    objectValue = nullptr;
-    break;
-  case kValueFloat:
-    floatValue = other.floatValue;
-    intValue = 0;
-    stringValue.clear();
-    objectValue = nullptr;
-    break;
-  case kValueObject:
-    intValue = 0;
-    floatValue = 0.0f;
-    stringValue.clear();
-    objectValue = other.objectValue;
-    break;
-  default:
-    break;
-  }
-  return *this;
-}
-
 bool ScriptConstant::operator<(const ScriptConstant& other) const {
   if (type != other.type)
     return type < other.type;
@@ -101,20 +42,7 @@ ScriptControlCode ScriptConstant::Evaluate(ScriptCallContext*, ScriptConstant* r
   return kScriptNormal;
 }
 
-bool ScriptConstant::IsTrue(ScriptCallContext*) {
-  switch (type) {
-  case kValueString:
-    return !stringValue.empty();
-  case kValueInteger:
-    return intValue != 0;
-  case kValueFloat:
-    return floatValue != 0.0f; // a NaN is true
-  case kValueObject:
-    return objectValue.Get() != nullptr;
-  default:
-    return false;
-  }
-}
+bool ScriptConstant::IsTrue(ScriptCallContext*) { return Truth(); }
 
 void ScriptConstant::Reset() {
   type = kValueUnspecified;
@@ -122,30 +50,6 @@ void ScriptConstant::Reset() {
   intValue = 0;
   floatValue = 0.0f;
   stringValue.clear();
-  mark = 0;
-}
-
-void ScriptConstant::SetInt(int32_t value) {
-  type = kValueInteger;
-  intValue = value;
-  mark = 0;
-}
-
-void ScriptConstant::SetString(std::string value) {
-  type = kValueString;
-  stringValue = std::move(value);
-  mark = 0;
-}
-
-void ScriptConstant::SetFloat(float value) {
-  type = kValueFloat;
-  floatValue = value;
-  mark = 0;
-}
-
-void ScriptConstant::SetObject(const cRefPtr<ScriptObject>& object) {
-  type = kValueObject;
-  objectValue = object;
   mark = 0;
 }
 
@@ -181,9 +85,13 @@ void ScriptConstant::Serialize(SerialArchive& archive) {
     objectValue = nullptr;
   }
   switch (type) {
-  case kValueString:
-    archive.SerializeString(stringValue);
+  case kValueString: {
+    std::string text = stringValue;
+    archive.SerializeString(text);
+    if (archive.IsLoading())
+      stringValue = std::move(text);
     break;
+  }
   case kValueInteger:
     archive.SerializeDword(intValue);
     break;

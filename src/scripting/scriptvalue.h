@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scripting/scriptobject.h"
+#include "scripting/scripttext.h"
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,8 @@ struct ScriptCallContext {
 // Everything that can be evaluated: every node of a compiled script and the value itself.
 class ScriptExpression : public ScriptObject {
 public:
+  ScriptExpression() { classes |= kClassExpression; }
+
   // Stores the node's value in result and answers a control code.
   virtual ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) = 0;
   virtual bool IsTrue(ScriptCallContext* context) = 0;
@@ -60,38 +63,127 @@ public:
 // One tagged script value: a string, an integer, a float, an object reference or nothing. Only
 // the payload field of the tag is meaningful. A value embedded in another object or on the
 // stack keeps its count of 1 and is never held by a cRefPtr.
+//
+// Every operator evaluation makes temporaries of this class, so construction, copying and
+// destruction are inline and copy no text (the text is shared).
 class ScriptConstant : public ScriptExpression {
 public:
-  ScriptConstant();
-  ScriptConstant(int32_t value, bool constantMark);
-  ScriptConstant(const cRefPtr<ScriptObject>& object, bool constantMark);
+  ScriptConstant() {
+    kindCode = kKindConstant;
+    classes |= kClassConstant;
+  }
+  ScriptConstant(int32_t value, bool constantMark) : ScriptConstant() {
+    type = kValueInteger;
+    intValue = value;
+    mark = constantMark ? 1 : 0;
+  }
+  ScriptConstant(const cRefPtr<ScriptObject>& object, bool constantMark) : ScriptConstant() {
+    type = kValueObject;
+    objectValue = object;
+    mark = constantMark ? 1 : 0;
+  }
   // A fresh ScriptObject part (kind code 0, offset -1, no text), then type, mark and payload
   // copied as assignment does.
-  ScriptConstant(const ScriptConstant& other);
-  ~ScriptConstant() override;
+  ScriptConstant(const ScriptConstant& other) {
+    classes |= kClassConstant;
+    *this = other;
+  }
+  ~ScriptConstant() override = default;
 
   // Copies type and mark, then the payload of the type, clearing the other payload fields; an
   // unknown type copies nothing more. The ScriptObject part of the target is never touched.
-  ScriptConstant& operator=(const ScriptConstant& other);
+  ScriptConstant& operator=(const ScriptConstant& other) {
+    if (this == &other)
+      return *this;
+    type = other.type;
+    mark = other.mark;
+    // Each case takes the new payload before it drops the old reference: the source may live
+    // inside the object that this value holds.
+    switch (other.type) {
+    case kValueString: {
+      ScriptText copy = other.stringValue;
+      intValue = 0;
+      floatValue = 0.0f;
+      stringValue = std::move(copy);
+      objectValue = nullptr;
+      break;
+    }
+    case kValueInteger:
+      intValue = other.intValue;
+      floatValue = 0.0f;
+      stringValue.clear();
+      objectValue = nullptr;
+      break;
+    case kValueFloat:
+      floatValue = other.floatValue;
+      intValue = 0;
+      stringValue.clear();
+      objectValue = nullptr;
+      break;
+    case kValueObject:
+      intValue = 0;
+      floatValue = 0.0f;
+      stringValue.clear();
+      objectValue = other.objectValue;
+      break;
+    default:
+      break;
+    }
+    return *this;
+  }
   // The order of member maps: by type number, then by payload (strings bytewise, numbers by
   // value, objects by address); mark and ScriptObject part take no part.
   bool operator<(const ScriptConstant& other) const;
 
   std::string Describe() override;
-  // Assigns this value (mark included) to result; answers 0.
-  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // Assigns this value (mark included) to result; answers 0. Final: the interpreter reads
+  // literal nodes in place instead of evaluating them.
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) final;
   bool IsTrue(ScriptCallContext* context) override;
+  // The truth of the value, as IsTrue answers it, without a virtual call.
+  bool Truth() const {
+    switch (type) {
+    case kValueString:
+      return !stringValue.empty();
+    case kValueInteger:
+      return intValue != 0;
+    case kValueFloat:
+      return floatValue != 0.0f; // a NaN is true
+    case kValueObject:
+      return objectValue.Get() != nullptr;
+    default:
+      return false;
+    }
+  }
   // Unspecified, no payload, mark clear.
   virtual void Reset();
 
   // These change only the type, their own field and the mark (cleared); the other fields,
   // a held reference included, stay until the next assignment, Reset or destruction.
-  void SetInt(int32_t value);
-  void SetString(std::string value);
-  void SetFloat(float value);
+  void SetInt(int32_t value) {
+    type = kValueInteger;
+    intValue = value;
+    mark = 0;
+  }
+  void SetString(std::string value) { SetText(ScriptText(std::move(value))); }
+  void SetText(ScriptText value) {
+    type = kValueString;
+    stringValue = std::move(value);
+    mark = 0;
+  }
+  void SetFloat(float value) {
+    type = kValueFloat;
+    floatValue = value;
+    mark = 0;
+  }
   // Type Object holding the object (one reference more, the old one released), mark clear;
   // text, integer and float keep what they held.
-  void SetObject(const cRefPtr<ScriptObject>& object);
+  void SetObject(const cRefPtr<ScriptObject>& object) { SetObject(object.Get()); }
+  void SetObject(ScriptObject* object) {
+    type = kValueObject;
+    objectValue = object;
+    mark = 0;
+  }
 
   // Writes the value as an integer: String by atoi, Integer as it is, Float truncated toward
   // zero; writes nothing for Unspecified, Object and unknown types.
@@ -103,7 +195,7 @@ public:
 
   uint8_t mark = 0; // constant mark: the value is fixed for the life of the compiled script
   uint32_t type = kValueUnspecified;
-  std::string stringValue;
+  ScriptText stringValue;
   int32_t intValue = 0;
   float floatValue = 0.0f;
   cRefPtr<ScriptObject> objectValue;

@@ -18,7 +18,7 @@ public:
   // Drops one reference; the last one destroys the object, which must not be touched after.
   void Release() {
     if (--mRefCount == 0)
-      delete this;
+      Destroy();
   }
 
   uint32_t RefCount() const { return mRefCount; }
@@ -26,6 +26,10 @@ public:
   void SetRefCount(uint32_t count) { mRefCount = count; }
 
 private:
+  // Out of line, so that the many inlined releases carry no deletion (and the compiler does
+  // not follow one into objects that are not on the heap).
+  [[gnu::noinline]] void Destroy() { delete this; }
+
   uint32_t mRefCount = 1;
 };
 
