@@ -83,6 +83,21 @@ void MakeDirectory(const std::string& relative) {
     Fail("cannot make a folder of the start directory");
 }
 
+std::string ReadFile(const std::string& relative) {
+  std::string bytes;
+  FILE* file = std::fopen((gDirectory + "/" + relative).c_str(), "rb");
+  if (file == nullptr)
+    return bytes;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.append(chunk, got);
+  std::fclose(file);
+  return bytes;
+}
+
+void RemoveFile(const std::string& relative) { ::unlink((gDirectory + "/" + relative).c_str()); }
+
 void LinkFile(const std::string& link, const std::string& target) {
   std::string path = gDirectory + "/" + link;
   ::unlink(path.c_str());

@@ -22,6 +22,10 @@ const std::string& Directory();
 void WriteFile(const std::string& relative, const void* data, size_t size);
 void WriteFile(const std::string& relative, std::string_view bytes);
 void MakeDirectory(const std::string& relative);
+// The whole content of a file of the start directory; empty when it does not exist.
+std::string ReadFile(const std::string& relative);
+// Removes a file of the start directory if it exists.
+void RemoveFile(const std::string& relative);
 // Makes a second name of a file of the start directory (a symbolic link).
 void LinkFile(const std::string& link, const std::string& target);
 

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the project's own writers: the archive writer,
-// the dBASE and memo builders of the test fixtures, the settings writer and the serialisation
-// archive; text formats that no writer makes are written as the game's files look.
+// the dBASE and memo builders of the test fixtures, the settings writer, the serialisation
+// archive and the script compiler with the compiled-script writer; text formats that no writer
+// makes are written as the game's files look.
 //
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
 #include "fixtures/archivebuilder.h"
@@ -13,8 +14,11 @@
 #include "scripting/identifiers.h"
 #include "scripting/language.h"
 #include "scripting/namemaps.h"
+#include "scripting/nativevariable.h"
 #include "scripting/operators.h"
+#include "scripting/parser.h"
 #include "scripting/prototypes.h"
+#include "scripting/scriptloader.h"
 #include "scripting/scriptrecord.h"
 #include "scripting/scriptscope.h"
 #include "scripting/scriptscript.h"
@@ -23,8 +27,10 @@
 #include "utils/serialarchive.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -301,6 +307,146 @@ void MotionSeeds() {
       "ROUTE Box01-TIMER.fraction_changed TO Box01-POS-INTERP.set_fraction\n");
 }
 
+// ---- compiler and cps ----
+
+// The project's own scripts without directives: the sample program, the benchmarks and the
+// script tests.
+const char* const kScriptFiles[] = {
+    "examples/hello.scr",
+    "bench/scripts/array.scr",
+    "bench/scripts/calls.scr",
+    "bench/scripts/fib.scr",
+    "bench/scripts/loop.scr",
+    "bench/scripts/string.scr",
+    "tests/scripts/language/arrays.scr",
+    "tests/scripts/language/calls.scr",
+    "tests/scripts/language/comparisons.scr",
+    "tests/scripts/language/integers.scr",
+    "tests/scripts/language/loops.scr",
+    "tests/scripts/language/mixed.scr",
+    "tests/scripts/language/recursion.scr",
+    "tests/scripts/language/references.scr",
+    "tests/scripts/language/values.scr",
+    "tests/scripts/linking/globals.scr",
+    "tests/scripts/linking/lib.scr",
+    "tests/scripts/linking/main.scr",
+};
+
+// Every rule of the grammar at least once.
+const char kGrammarScript[] = R"(// Every form of the grammar.
+persistent shared variable counter := 1;
+shared variable label := "a \"quoted\" text
+over two lines";
+persistent variable ratio := 2.5;
+variable empty;
+variable list := {1, 2.5, "three", {4}};
+variable none := {};
+variable mix := (1 + 2) * 3 - 4 / 2 % 3;
+
+function noBody() { }
+function paramsNoBody(a, b) { }
+function all(a, b) {
+  variable local := a;
+  shared variable other;
+  other := local := b;
+  if (a < b) { other := a; } else { other := b; };
+  if (a == b) { other := 0; };
+  while (other > 0) { other := other - 1; if (other == 5) { break; }; continue; };
+  for (other := 0; other < 3; other := other + 1) { local := local + other; };
+  for (;;) { break; };
+  local := a || b && !a;
+  local := a | b ^ a & b;
+  local := a <= b; local := a != b; local := a >= b; local := a > b;
+  local := a << 2 >> 1;
+  local := -a * ~b;
+  local := list[1] + list.x + list[0][0] + a.b[1];
+  local := all(a, b)(1) + noBody();
+  local := (a, b) + {} + { if (a) { 1; } };
+  /* a block comment */ return local; // and a line comment
+}
+function main() { return all(1, 2); }
+)";
+
+// Macros and every file of the compiler target's include set that a valid script can use.
+const char kIncludeScript[] = R"(#define TEN 10
+#define TWENTY TEN + TEN
+#define GREET "hello"
+#include "vars.inc"
+#include "zero.inc"
+#include "empty.inc"
+#include "sub/deep.inc"
+#include "../outside.inc"
+variable total := TWENTY * TEN + included;
+variable greeting := GREET + GREETING;
+#include "lib.inc"
+function main() { return libTwice(TEN) + PAIR; }
+)";
+
+// Calls without loops or recursion, which the cps target runs.
+const char kCallsScript[] = R"(variable base := 3;
+shared variable names := {"a", "b"};
+persistent variable count := 0;
+function square(x) { return x * x; }
+function describe(x, text) {
+  variable y := x + 1;
+  if (y > 2) { return text + y; } else { return text - y; };
+}
+function combine(a, b, c) {
+  count := count + 1;
+  return describe(square(a), b) + c + names[1] + base;
+}
+function main() { return combine(2, "n", 1.5); }
+function pick(a, b) { variable list := {a, b}; list[0] := b; return list[1] + (a, b) + -a + !b + ~a; }
+)";
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(std::filesystem::path(MOK_SOURCE_DIR) / relative, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", relative.c_str());
+    std::exit(1);
+  }
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The compiled file of a script, compiled under the given name and written as the loader does.
+std::string Compiled(const std::string& name, const std::string& text) {
+  cRefPtr<ScriptScript> script = CompileScript(name.c_str(), text.c_str(), &gScriptGlobals, "");
+  if (!script) {
+    std::fprintf(stderr, "%s does not compile\n", name.c_str());
+    std::exit(1);
+  }
+  const std::string compiledName = CompiledScriptName(name);
+  SaveCompiledScript(compiledName, script.Get());
+  gScriptGlobals.ClearNames();
+  gScriptGlobals.ClearStringNames();
+  gScriptGlobals.qualifiedNames.clear();
+  return Scratch(compiledName);
+}
+
+void ScriptSeeds() {
+  gScriptFileGlobals.ScriptPath.clear();
+  for (const char* file : kScriptFiles) {
+    // Named after the folder too: several folders hold a calls.scr.
+    const std::filesystem::path path(file);
+    const std::string folder = path.parent_path().filename().string() + "-";
+    const std::string name = folder + path.filename().string();
+    const std::string stem = folder + path.stem().string();
+    const std::string text = SourceFile(file);
+    Put("compiler", name, text);
+    Put("cps", stem + ".cps", Compiled(name, text));
+  }
+  Put("compiler", "grammar.scr", kGrammarScript);
+  Put("cps", "grammar.cps", Compiled("grammar.scr", kGrammarScript));
+  Put("compiler", "include.scr", kIncludeScript);
+  Put("compiler", "loopfree.scr", kCallsScript);
+  Put("cps", "loopfree.cps", Compiled("loopfree.scr", kCallsScript));
+  // A version word the loader refuses, then a truncated file: both compile the source instead.
+  std::string other = Compiled("loopfree.scr", kCallsScript);
+  other[0] = 2;
+  Put("cps", "version2.cps", other);
+  Put("cps", "truncated.cps", other.substr(0, other.size() / 2));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -317,5 +463,6 @@ int main(int argc, char** argv) {
   ConfigSeeds();
   SerialSeeds();
   MotionSeeds();
+  ScriptSeeds();
   return 0;
 }

@@ -255,6 +255,9 @@ private:
 SerialArchive& SerialArchive::SerializeObject(cSerializable& object) {
   if (!mLoading) {
     SerializeStringOut(object.GetTypeName());
+    // A save as deep as no load accepts (an object that holds itself through its children
+    // would recurse for ever) fails instead.
+    NestingGuard guard(mNesting);
     object.Serialize(*this);
     return *this;
   }
@@ -279,6 +282,7 @@ SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
       return *this;
     }
     SerializeStringOut(pointer->GetTypeName());
+    NestingGuard guard(mNesting);
     pointer->Serialize(*this);
     return *this;
   }

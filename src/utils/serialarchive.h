@@ -54,7 +54,8 @@ private:
 class SerialArchive {
 public:
   // Objects nested deeper than this while loading are taken for damage (-1), so a crafted file
-  // cannot overflow the stack.
+  // cannot overflow the stack; a save that nests deeper fails (-1) for the same reason, which
+  // also ends the save of objects that reach themselves through their children.
   static constexpr int32_t kMaxObjectNesting = 4000;
 
   SerialArchive(SerialFileBuffer* buffer, uint8_t loading, uint32_t option);

@@ -301,6 +301,44 @@ TEST_F(SerialArchiveTest, DeepNestingIsRejectedAsDamage) {
   EXPECT_EQ(p, nullptr);
 }
 
+// The save stops where the load would: an object that holds itself fails with -1 instead of
+// recursing until the stack runs out, and the deepest nesting a load accepts still saves.
+TEST_F(SerialArchiveTest, SavingNestsNoDeeperThanLoading) {
+  Nest loop;
+  loop.child = &loop;
+  int code = 1;
+  Save([&](SerialArchive& ar) {
+    cSerializable* p = &loop;
+    try {
+      ar.SerializeObjectPtr(p);
+    } catch (int thrown) {
+      code = thrown;
+    }
+  });
+  loop.child = nullptr;
+  EXPECT_EQ(code, -1);
+
+  Nest root;
+  Nest* last = &root;
+  for (int i = 1; i < SerialArchive::kMaxObjectNesting; ++i) {
+    last->child = new Nest;
+    last = static_cast<Nest*>(last->child);
+  }
+  const std::string bytes = Save([&](SerialArchive& ar) {
+    cSerializable* p = &root;
+    ar.SerializeObjectPtr(p);
+  });
+  Nest prototype;
+  cSerializable* loaded = nullptr;
+  auto load = [&](SerialArchive& ar) {
+    ar.RegisterPrototype(&prototype);
+    ar.SerializeObjectPtr(loaded);
+  };
+  EXPECT_EQ(Load(bytes, load), 1);
+  EXPECT_NE(loaded, nullptr);
+  delete loaded;
+}
+
 TEST_F(SerialArchiveTest, AFailedSaveKeepsThePreviousFile) {
   dir.WriteFile("game.sav", "previous");
   cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
