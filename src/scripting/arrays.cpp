@@ -73,6 +73,23 @@ bool IntegerOf(const ScriptConstant& value, int32_t* out) {
   return true;
 }
 
+// The common indexes, an Integer and a reference to a script variable holding one, read without
+// copying: the number that resolving and reading them gives. False for every other index.
+bool DirectIndex(const ScriptConstant& index, int32_t* out) {
+  const ScriptConstant* value = &index;
+  if (index.type == kValueObject) {
+    const ScriptObject* object = index.objectValue.Get();
+    if (object == nullptr || object->kindCode != kKindScriptVariable ||
+        (object->classes & kClassScriptVariable) == 0)
+      return false;
+    value = &static_cast<const ScriptScriptVariable*>(object)->value;
+  }
+  if (value->type != kValueInteger)
+    return false;
+  *out = value->intValue;
+  return true;
+}
+
 } // namespace
 
 std::string ScriptArrayCountMessage(uint64_t count) {
@@ -107,12 +124,14 @@ std::string ScriptNormalArray::Describe() { return "NormalArray" + text; }
 
 void ScriptNormalArray::GetIndexedElement(ScriptCallContext* context, ScriptConstant* result,
                                           ScriptConstant* index) {
-  ScriptConstant indexValue = *index;
   int32_t number = 0;
-  ResolveIndexValue(context, &indexValue);
-  if (!IntegerOf(indexValue, &number)) {
-    ScriptRuntimeError(context, sourceOffset, InvalidIndexMessage(indexValue), result);
-    return;
+  if (!DirectIndex(*index, &number)) {
+    ScriptConstant indexValue = *index;
+    ResolveIndexValue(context, &indexValue);
+    if (!IntegerOf(indexValue, &number)) {
+      ScriptRuntimeError(context, sourceOffset, InvalidIndexMessage(indexValue), result);
+      return;
+    }
   }
   if (number == -2) {
     result->SetInt(static_cast<int32_t>(Count()));

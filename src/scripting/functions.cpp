@@ -1,6 +1,7 @@
 // Script functions (frames, the call sequence, records, the builders) and script variables.
 #include "scripting/functions.h"
 
+#include "scripting/identifiers.h"
 #include "scripting/namemaps.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -51,6 +52,24 @@ void ResolveArgument(ScriptCallContext* context, ScriptConstant* value) {
     if (value->type == kValueObject && value->objectValue.Get() == before)
       break; // an object that is not what its kind code says stays as it is
   }
+}
+
+// The common argument, the name of a variable of the caller's frame that holds a text or a
+// number, copied straight into the slot: what evaluating and resolving it would give, without
+// the reference value in between. False for every other argument.
+bool ReadVariableArgument(ScriptCallContext* context, ScriptExpression* argument, ScriptConstant* slot) {
+  if ((argument->classes & kClassId) == 0)
+    return false;
+  const ScriptScriptVariable* variable = static_cast<ScriptId*>(argument)->SlotVariable(context);
+  if (variable == nullptr || variable->kindCode != kKindScriptVariable)
+    return false;
+  const uint32_t type = variable->value.type;
+  if (type != kValueInteger && type != kValueString && type != kValueFloat)
+    return false;
+  if (slot != &variable->value)
+    *slot = variable->value;
+  slot->mark = 0;
+  return true;
 }
 
 // The compile-time report of a repeated name: no line information, an empty script name.
@@ -134,6 +153,8 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
       uint32_t i = 0;
       for (auto it = list->elements.begin(); it != list->elements.end() && i < takes; ++it, ++i) {
         ScriptConstant* slot = &frame[i]->value;
+        if (ReadVariableArgument(context, it->Get(), slot))
+          continue;
         code = (*it)->Evaluate(context, slot);
         if (code != kScriptNormal)
           break;
@@ -243,7 +264,10 @@ void ScriptVariable::Serialize(SerialArchive& archive) {
   SerializeScriptVersion(archive);
   ScriptExpression::Serialize(archive);
   archive.SerializeDword(flags);
-  archive.SerializeString(name);
+  std::string text = name;
+  archive.SerializeString(text);
+  if (archive.IsLoading())
+    name = std::move(text);
 }
 
 cSerializable* ScriptVariable::CreateInstance() { return nullptr; }

@@ -129,7 +129,7 @@ public:
   cSerializable* CreateInstance() override;
 
   uint32_t flags = 0; // the specifier code of the declaration (1 persistent, 2 shared)
-  std::string name;
+  ScriptText name;    // shared: every array element and frame slot is a variable
 };
 
 // A variable declared in a script, a frame slot of a call or an element of a script array; it

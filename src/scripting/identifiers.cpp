@@ -5,6 +5,7 @@
 #include "platform/stackguard.h"
 #include "scripting/bodkable.h"
 #include "scripting/functions.h"
+#include "scripting/operand.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
@@ -320,45 +321,102 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   // so a nested evaluation of the same node (recursion) finds its own target.
   cRefPtr<ScriptVariable> variable = targetVariable;
   if (!variable) {
-    ScriptConstant targetValue;
-    if (target) {
-      ScriptControlCode code = target->Evaluate(context, &targetValue);
-      if (code != kScriptNormal)
-        return code;
-    }
-    const uint32_t kind = targetValue.type == kValueObject && targetValue.objectValue
-                              ? targetValue.objectValue->kindCode
-                              : uint32_t{kKindObject};
-    if (kind == kKindScriptVariable || kind == kKindNativeVariable)
-      variable = ScriptCast<ScriptVariable>(targetValue.objectValue.Get());
-    if (!variable)
-      return ScriptRuntimeError(context, sourceOffset,
-                                "Hodnota " + PrintScriptValue(targetValue) + " neni lvalue v operaci set\n",
-                                result);
-    if (targetValue.mark)
-      targetVariable = variable;
+    ScriptControlCode code = FindTarget(context, result, &variable);
+    if (code != kScriptNormal)
+      return code;
   }
 
   if (cachedValue.mark) {
-    variable->SetValue(context, &cachedValue);
+    Store(context, variable.Get(), cachedValue);
     *result = cachedValue;
     return kScriptNormal;
   }
   // The value is computed in a value of its own and kept in the cached value only when it
   // carries the mark; otherwise the cached value stays unspecified, as if reset after each
   // assignment, and a nested evaluation of this node cannot overwrite a value in progress.
-  ScriptConstant assigned;
-  if (value) {
-    ScriptControlCode code = value->Evaluate(context, &assigned);
+  // An operator's Integer result comes as a plain integer and is stored as such.
+  ScriptOperand computed;
+  ScriptConstant* assigned = nullptr;
+  if (value && (value->classes & kClassBinaryOperation) != 0 &&
+      static_cast<ScriptClasicBinaryOperation*>(value.Get())->HasIntegerOperation()) {
+    ScriptControlCode code =
+        static_cast<ScriptClasicBinaryOperation*>(value.Get())->EvaluateOperand(context, &computed);
     if (code != kScriptNormal)
       return code;
+    int32_t integer = 0;
+    if (computed.HandedInteger(&integer)) {
+      if ((variable->classes & kClassScriptVariable) != 0) {
+        static_cast<ScriptScriptVariable*>(variable.Get())->value.AssignInt(integer);
+      } else {
+        ScriptConstant stored(integer, false);
+        variable->SetValue(context, &stored);
+      }
+      result->AssignInt(integer);
+      return kScriptNormal;
+    }
+    assigned = computed.OwnValue();
+  } else {
+    assigned = computed.OwnValue();
+    if (value) {
+      ScriptControlCode code = value->Evaluate(context, assigned);
+      if (code != kScriptNormal)
+        return code;
+    }
   }
-  ResolveConstantReference(context, &assigned);
-  variable->SetValue(context, &assigned);
-  *result = assigned;
-  if (assigned.mark)
-    cachedValue = assigned;
+  ResolveConstantReference(context, assigned);
+  Store(context, variable.Get(), *assigned);
+  *result = *assigned;
+  if (assigned->mark)
+    cachedValue = *assigned;
   return kScriptNormal;
+}
+
+ScriptControlCode ScriptOpSet::FindTarget(ScriptCallContext* context, ScriptConstant* result,
+                                          cRefPtr<ScriptVariable>* variable) {
+  // The target's value: a reference to a variable, with the mark when the name is bound in the
+  // scope chain. An identifier is located without making the value, which only an error needs.
+  ScriptConstant targetValue;
+  ScriptObject* object = nullptr;
+  bool marked = false;
+  if (target && (target->classes & kClassId) != 0) {
+    auto* id = static_cast<ScriptId*>(target.Get());
+    object = id->SlotVariable(context);
+    if (object == nullptr) {
+      ScriptControlCode code = id->Locate(context, &object, &marked, &targetValue);
+      if (code != kScriptNormal)
+        return code;
+    }
+  } else if (target) {
+    ScriptControlCode code = target->Evaluate(context, &targetValue);
+    if (code != kScriptNormal)
+      return code;
+    if (targetValue.type == kValueObject)
+      object = targetValue.objectValue.Get();
+    marked = targetValue.mark != 0;
+  }
+  const uint32_t kind = object != nullptr ? object->kindCode : uint32_t{kKindObject};
+  if (kind == kKindScriptVariable || kind == kKindNativeVariable)
+    *variable = ScriptCast<ScriptVariable>(object);
+  if (!*variable) {
+    if (object != nullptr && targetValue.type != kValueObject) {
+      targetValue.SetObject(object);
+      targetValue.mark = marked ? 1 : 0;
+    }
+    return ScriptRuntimeError(context, sourceOffset,
+                              "Hodnota " + PrintScriptValue(targetValue) + " neni lvalue v operaci set\n",
+                              result);
+  }
+  if (marked)
+    targetVariable = *variable;
+  return kScriptNormal;
+}
+
+void ScriptOpSet::Store(ScriptCallContext* context, ScriptVariable* variable, const ScriptConstant& stored) {
+  // Script variables, the common target, are written without a virtual call.
+  if ((variable->classes & kClassScriptVariable) != 0)
+    static_cast<ScriptScriptVariable*>(variable)->SetValue(context, &stored);
+  else
+    variable->SetValue(context, &stored);
 }
 
 std::string ScriptOpSet::GetTypeName() { return "ScriptOpSet"; }

@@ -36,6 +36,14 @@ public:
   // failure is reported as Evaluate reports it, into result (which may be null).
   ScriptControlCode Locate(ScriptCallContext* context, ScriptObject** object, bool* bound,
                            ScriptConstant* result);
+  // The frame variable of the slot when the node is bound to one that the running frame has,
+  // else null (Locate then binds or reports); the quick path of Locate.
+  ScriptScriptVariable* SlotVariable(const ScriptCallContext* context) const {
+    const uint32_t index = static_cast<uint32_t>(slot);
+    if (slot < 0 || context->frame == nullptr || index >= context->frameSize)
+      return nullptr;
+    return context->frame[index].Get();
+  }
   // False without evaluating anything.
   bool IsTrue(ScriptCallContext* context) override;
 
@@ -131,6 +139,13 @@ public:
   cRefPtr<ScriptExpression> target;
   cRefPtr<ScriptExpression> value;
   cRefPtr<ScriptVariable> targetVariable; // never saved
+
+private:
+  // The variable the target refers to into *variable (kept in targetVariable when it came with
+  // the mark); a nonzero code (the target's own, or the lvalue error into result) otherwise.
+  ScriptControlCode FindTarget(ScriptCallContext* context, ScriptConstant* result,
+                               cRefPtr<ScriptVariable>* variable);
+  static void Store(ScriptCallContext* context, ScriptVariable* variable, const ScriptConstant& stored);
 };
 
 // Builders of the compiler's reduce actions; each answers a new node held by the returned

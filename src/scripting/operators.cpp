@@ -24,6 +24,73 @@ ScriptControlCode ComputeInto(ScriptConstant* cachedValue, ScriptConstant* resul
   return kScriptNormal;
 }
 
+// The result Compute gives for two Integers, as Compute computes it (arithmetic wraps, shift
+// counts use their low five bits, >> copies the sign bit); false for the cases Compute must
+// handle itself: no operation, and the divisions it refuses.
+bool IntegerResult(ScriptIntegerOperation operation, int32_t a, int32_t b, int32_t* out) {
+  const uint32_t ua = static_cast<uint32_t>(a);
+  const uint32_t ub = static_cast<uint32_t>(b);
+  switch (operation) {
+  case ScriptIntegerOperation::kNone:
+    return false;
+  case ScriptIntegerOperation::kAdd:
+    *out = static_cast<int32_t>(ua + ub);
+    return true;
+  case ScriptIntegerOperation::kSub:
+    *out = static_cast<int32_t>(ua - ub);
+    return true;
+  case ScriptIntegerOperation::kMul:
+    *out = static_cast<int32_t>(ua * ub);
+    return true;
+  case ScriptIntegerOperation::kDiv:
+  case ScriptIntegerOperation::kMod:
+    if (b == 0 || (a == INT32_MIN && b == -1))
+      return false;
+    *out = operation == ScriptIntegerOperation::kDiv ? a / b : a % b;
+    return true;
+  case ScriptIntegerOperation::kShl:
+    *out = static_cast<int32_t>(ua << (ub & 31u));
+    return true;
+  case ScriptIntegerOperation::kShr:
+    *out = a >> (ub & 31u);
+    return true;
+  case ScriptIntegerOperation::kOr:
+    *out = (a != 0 || b != 0) ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kAnd:
+    *out = (a != 0 && b != 0) ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kBOr:
+    *out = static_cast<int32_t>(ua | ub);
+    return true;
+  case ScriptIntegerOperation::kBAnd:
+    *out = static_cast<int32_t>(ua & ub);
+    return true;
+  case ScriptIntegerOperation::kBXor:
+    *out = static_cast<int32_t>(ua ^ ub);
+    return true;
+  case ScriptIntegerOperation::kLE:
+    *out = a <= b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kLT:
+    *out = a < b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kEQ:
+    *out = a == b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kNEQ:
+    *out = a != b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kGT:
+    *out = a > b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kGE:
+    *out = a >= b ? 1 : 0;
+    return true;
+  }
+  return false;
+}
+
 // An operator node without its operands exists only as a prototype or by misuse; it reports
 // instead of crashing.
 ScriptControlCode MissingOperand(ScriptCallContext* context, int32_t position, ScriptConstant* result) {
@@ -51,21 +118,44 @@ std::string ScriptCachedExpression::GetTypeName() { return "ScriptCachedExpressi
 
 void ScriptCachedExpression::Serialize(SerialArchive& archive) { SerializeScriptVersion(archive); }
 
-ScriptClasicBinaryOperation::ScriptClasicBinaryOperation() { kindCode = kKindBinaryOperation; }
+ScriptClasicBinaryOperation::ScriptClasicBinaryOperation() {
+  kindCode = kKindBinaryOperation;
+  classes |= kClassBinaryOperation;
+}
 
 ScriptClasicBinaryOperation::ScriptClasicBinaryOperation(const cRefPtr<ScriptExpression>& leftOperand,
                                                          const cRefPtr<ScriptExpression>& rightOperand)
     : left(leftOperand), right(rightOperand) {
   kindCode = kKindBinaryOperation;
+  classes |= kClassBinaryOperation;
 }
 
 std::string ScriptClasicBinaryOperation::Describe() { return "Binary op" + text; }
 
-ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+namespace {
+
+// Where a binary operation puts its result: a value, or an operand that takes an integer as it
+// is and makes a value of its own only for anything else.
+struct ValueOutput {
+  ScriptConstant* result;
+  ScriptConstant* Result() { return result; }
+  void Integer(int32_t value) { result->SetInt(value); }
+};
+
+struct OperandOutput {
+  ScriptOperand* operand;
+  ScriptConstant* Result() { return operand->OwnValue(); }
+  void Integer(int32_t value) { operand->SetInteger(value); }
+};
+
+} // namespace
+
+template <typename Output>
+ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* context, Output output) {
   if (platform::StackIsLow())
-    return ScriptStackExhausted(context, sourceOffset, result);
+    return ScriptStackExhausted(context, sourceOffset, output.Result());
   if (!left || !right)
-    return MissingOperand(context, sourceOffset, result);
+    return MissingOperand(context, sourceOffset, output.Result());
   ScriptOperand leftValue;
   ScriptOperand rightValue;
   ScriptControlCode code = leftValue.Evaluate(context, left.Get());
@@ -77,6 +167,15 @@ ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* conte
   leftValue.Resolve(context);
   rightValue.Resolve(context);
   const bool allMarked = leftValue.Marked() && rightValue.Marked();
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t integer = 0;
+  if (!allMarked && leftValue.IntegerValue(&a) && rightValue.IntegerValue(&b) &&
+      IntegerResult(integerOperation, a, b, &integer)) {
+    output.Integer(integer);
+    return kScriptNormal;
+  }
+  ScriptConstant* result = output.Result();
   if (!allMarked) {
     leftValue.Detach(result);
     rightValue.Detach(result);
@@ -84,6 +183,15 @@ ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* conte
   return ComputeInto(&cachedValue, result, allMarked, [&](ScriptConstant* out) {
     return Compute(context, out, leftValue.Value(), rightValue.Value());
   });
+}
+
+ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
+  return EvaluateTo(context, ValueOutput{result});
+}
+
+ScriptControlCode ScriptClasicBinaryOperation::EvaluateOperand(ScriptCallContext* context,
+                                                               ScriptOperand* out) {
+  return EvaluateTo(context, OperandOutput{out});
 }
 
 std::string ScriptClasicBinaryOperation::GetTypeName() { return "ScriptClasicBinaryOperation"; }

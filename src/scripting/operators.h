@@ -8,6 +8,7 @@
 #include <string>
 
 class SerialArchive;
+class ScriptOperand;
 
 // An expression node that holds a script value of its own, the cached value. It is the node's
 // own result slot for the truth test; it is never saved, so a loaded node starts with a
@@ -28,6 +29,30 @@ public:
   ScriptConstant cachedValue;
 };
 
+// Which operation a binary operator node performs, for its evaluation of two Integer operands
+// without the call of Compute. Set by the constructors of the operator classes, never saved.
+enum class ScriptIntegerOperation : uint8_t {
+  kNone, // a class outside the 18 operators: always Compute
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kMod,
+  kShl,
+  kShr,
+  kOr,
+  kAnd,
+  kBOr,
+  kBAnd,
+  kBXor,
+  kLE,
+  kLT,
+  kEQ,
+  kNEQ,
+  kGT,
+  kGE,
+};
+
 // The base of the 18 binary operators: evaluation of both operands, the call of the operator's
 // Compute and the record shared by all of them.
 class ScriptClasicBinaryOperation : public ScriptCachedExpression {
@@ -40,6 +65,11 @@ public:
   // resolved, then Compute: into the cached value when both operands carry the constant mark
   // (copied out only on success), else straight into result. 0 on success, 4 after an error.
   ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // Evaluate into an operand: an Integer result of two Integers is handed over as a plain
+  // integer, which spares the operand a value of its own. Only for the operator classes
+  // (HasIntegerOperation), which do not change Evaluate.
+  ScriptControlCode EvaluateOperand(ScriptCallContext* context, ScriptOperand* out);
+  bool HasIntegerOperation() const { return integerOperation != ScriptIntegerOperation::kNone; }
   // Writes the operation's result without the constant mark and answers true; after an error
   // it has reported, result holds Integer 0 and the answer is false. The operands are
   // resolved values; result may not be one of them.
@@ -53,6 +83,14 @@ public:
 
   cRefPtr<ScriptExpression> left;
   cRefPtr<ScriptExpression> right;
+
+protected:
+  // What Compute does with two Integers, done inline by Evaluate: the same result, computed
+  // without the virtual call and the dispatch on the pair of types.
+  ScriptIntegerOperation integerOperation = ScriptIntegerOperation::kNone;
+
+private:
+  template <typename Output> ScriptControlCode EvaluateTo(ScriptCallContext* context, Output output);
 };
 
 // The base of the 3 unary operators.
@@ -74,10 +112,14 @@ public:
   cRefPtr<ScriptExpression> operand;
 };
 
-#define MOK_SCRIPT_BINARY_OPERATOR(Name)                                                                     \
+#define MOK_SCRIPT_BINARY_OPERATOR(Name, Operation)                                                          \
   class Name final : public ScriptClasicBinaryOperation {                                                    \
   public:                                                                                                    \
-    using ScriptClasicBinaryOperation::ScriptClasicBinaryOperation;                                          \
+    Name() { integerOperation = ScriptIntegerOperation::Operation; }                                         \
+    Name(const cRefPtr<ScriptExpression>& l, const cRefPtr<ScriptExpression>& r)                             \
+        : ScriptClasicBinaryOperation(l, r) {                                                                \
+      integerOperation = ScriptIntegerOperation::Operation;                                                  \
+    }                                                                                                        \
     std::string Describe() override;                                                                         \
     bool Compute(ScriptCallContext* context, ScriptConstant* result, const ScriptConstant& left,             \
                  const ScriptConstant& right) override;                                                      \
@@ -95,27 +137,27 @@ public:
     cSerializable* CreateInstance() override;                                                                \
   }
 
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpAdd);  // "+"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpSub);  // "-" between two operands
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpMul);  // "*"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpDiv);  // "/"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpMod);  // "%"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpShl);  // "<<"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpShr);  // ">>"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpOr);   // "||"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpAnd);  // "&&"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpBOr);  // "|"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpBAnd); // "&"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpBXor); // "^"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpLE);   // "<="
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpLT);   // "<"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpEQ);   // "=="
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpNEQ);  // "!="
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpGT);   // ">"
-MOK_SCRIPT_BINARY_OPERATOR(ScriptOpGE);   // ">="
-MOK_SCRIPT_UNARY_OPERATOR(ScriptOpNOT);   // "!"
-MOK_SCRIPT_UNARY_OPERATOR(ScriptOpNEG);   // "-" before one operand
-MOK_SCRIPT_UNARY_OPERATOR(ScriptOpBNEG);  // "~"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpAdd, kAdd);   // "+"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpSub, kSub);   // "-" between two operands
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpMul, kMul);   // "*"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpDiv, kDiv);   // "/"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpMod, kMod);   // "%"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpShl, kShl);   // "<<"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpShr, kShr);   // ">>"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpOr, kOr);     // "||"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpAnd, kAnd);   // "&&"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpBOr, kBOr);   // "|"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpBAnd, kBAnd); // "&"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpBXor, kBXor); // "^"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpLE, kLE);     // "<="
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpLT, kLT);     // "<"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpEQ, kEQ);     // "=="
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpNEQ, kNEQ);   // "!="
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpGT, kGT);     // ">"
+MOK_SCRIPT_BINARY_OPERATOR(ScriptOpGE, kGE);     // ">="
+MOK_SCRIPT_UNARY_OPERATOR(ScriptOpNOT);          // "!"
+MOK_SCRIPT_UNARY_OPERATOR(ScriptOpNEG);          // "-" before one operand
+MOK_SCRIPT_UNARY_OPERATOR(ScriptOpBNEG);         // "~"
 
 #undef MOK_SCRIPT_BINARY_OPERATOR
 #undef MOK_SCRIPT_UNARY_OPERATOR

@@ -1,9 +1,7 @@
 // Resolution of reference values.
 #include "scripting/reference.h"
 
-void ResolveConstantReference(ScriptCallContext* context, ScriptConstant* value) {
-  if (value->type != kValueObject)
-    return;
+void ResolveObjectReference(ScriptCallContext* context, ScriptConstant* value) {
   if (!value->objectValue) {
     value->SetInt(0);
     return;

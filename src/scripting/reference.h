@@ -11,4 +11,10 @@
 // literal, its mark included. Every other value is left as it is. A variable whose value is
 // itself a reference yields that inner reference. Reports nothing; the variable's control
 // code is not passed on.
-void ResolveConstantReference(ScriptCallContext* context, ScriptConstant* value);
+//
+// Inline for the common case of a value that is no reference at all.
+void ResolveObjectReference(ScriptCallContext* context, ScriptConstant* value);
+inline void ResolveConstantReference(ScriptCallContext* context, ScriptConstant* value) {
+  if (value->type == kValueObject)
+    ResolveObjectReference(context, value);
+}

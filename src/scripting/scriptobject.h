@@ -69,6 +69,7 @@ enum ScriptClassBit : uint32_t {
   kClassNormalArray = 1u << 7,
   kClassFunctionCall = 1u << 8,
   kClassId = 1u << 9,
+  kClassBinaryOperation = 1u << 10,
 };
 
 // The common part of every script object: flags, source position, kind code and the name text
@@ -143,7 +144,8 @@ template <> inline constexpr uint32_t kScriptClassBit<ScriptId> = kClassId;
 // most evaluations.
 template <typename T> T* ScriptCast(ScriptObject* object) {
   if constexpr (kScriptClassBit<T> != 0)
-    return object != nullptr && (object->classes & kScriptClassBit<T>) != 0 ? static_cast<T*>(object) : nullptr;
+    return object != nullptr && (object->classes & kScriptClassBit<T>) != 0 ? static_cast<T*>(object)
+                                                                            : nullptr;
   else
     return dynamic_cast<T*>(object);
 }

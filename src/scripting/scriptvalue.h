@@ -171,6 +171,15 @@ public:
     stringValue = std::move(value);
     mark = 0;
   }
+  // What assigning an Integer value without the mark does: the other payload fields cleared.
+  void AssignInt(int32_t value) {
+    type = kValueInteger;
+    mark = 0;
+    intValue = value;
+    floatValue = 0.0f;
+    stringValue.clear();
+    objectValue = nullptr;
+  }
   void SetFloat(float value) {
     type = kValueFloat;
     floatValue = value;

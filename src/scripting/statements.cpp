@@ -4,6 +4,7 @@
 
 #include "platform/stackguard.h"
 #include "scripting/functions.h"
+#include "scripting/identifiers.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "utils/serialarchive.h"
@@ -48,6 +49,23 @@ bool RunLoopBody(ScriptExpressionList* body, ScriptCallContext* context, ScriptC
     return true;
   }
   return false;
+}
+
+// "return name" with a variable of the running frame that holds a text or a number: its value
+// copied into target without the mark, as evaluating the name into target and resolving it
+// would leave it. False, with target untouched, for every other expression.
+bool ReadFrameVariable(ScriptCallContext* context, ScriptExpression* expression, ScriptConstant* target) {
+  if ((expression->classes & kClassId) == 0)
+    return false;
+  const ScriptScriptVariable* variable = static_cast<ScriptId*>(expression)->SlotVariable(context);
+  if (variable == nullptr || variable->kindCode != kKindScriptVariable || target == &variable->value)
+    return false;
+  const uint32_t type = variable->value.type;
+  if (type != kValueInteger && type != kValueString && type != kValueFloat)
+    return false;
+  *target = variable->value;
+  target->mark = 0;
+  return true;
 }
 
 } // namespace
@@ -311,10 +329,12 @@ ScriptControlCode ScriptCommandReturn::Evaluate(ScriptCallContext* context, Scri
     target = context->function->resultValue;
   if (target == nullptr)
     return ScriptRuntimeError(context, sourceOffset, "Prikaz return mimo funkci\n", result);
-  ScriptControlCode code = expression->Evaluate(context, target);
-  if (code != kScriptNormal)
-    return code;
-  ResolveConstantReference(context, target);
+  if (!ReadFrameVariable(context, expression.Get(), target)) {
+    ScriptControlCode code = expression->Evaluate(context, target);
+    if (code != kScriptNormal)
+      return code;
+    ResolveConstantReference(context, target);
+  }
   *result = *target;
   result->mark = 0;
   return kScriptReturn;
