@@ -1,7 +1,8 @@
 // The script compiler: the input is the source text of SCRIPT/fuzz.scr, compiled with
 // CompileScript under the script path "SCRIPT/", where a fixed set of files waits for #include.
 // A script that compiles is saved as its compiled file and loaded back; the loaded script must
-// hold the same name, source and path and save to the same bytes.
+// hold the same name, source and path and save to the same bytes. A save may only fail by
+// reporting it (a file far out of proportion to its source is refused).
 //
 // Building a script runs the initialisers of its global variables, and a legal initialiser may
 // loop for ever. So the text is parsed once beforehand with the grammar's own actions, except
@@ -10,6 +11,7 @@
 #include "fuzzsupport.h"
 #include "scriptcost.h"
 
+#include "platform/debugoutput.h"
 #include "scripting/functions.h"
 #include "scripting/lexer.h"
 #include "scripting/namemaps.h"
@@ -108,6 +110,12 @@ bool InitialisersAffordable(const std::string& text) {
 
 // ---- compile, save, load ----
 
+bool gSaveFailed = false;
+void RecordDebug(const char* text) {
+  if (std::string_view(text) == "Script save failed\n")
+    gSaveFailed = true;
+}
+
 std::string SavedBytes(const char* compiledName, ScriptScript* script) {
   const std::string path = std::string(kPrefix) + compiledName;
   fuzz::RemoveFile(path);
@@ -127,8 +135,12 @@ void Run(const std::string& text) {
   if (text.find('#') == std::string::npos)
     MOK_FUZZ_CHECK(script->sourceText == text);
 
+  gSaveFailed = false;
   const std::string saved = SavedBytes(kCompiled, script.Get());
-  MOK_FUZZ_CHECK(!saved.empty());
+  if (saved.empty()) {
+    MOK_FUZZ_CHECK(gSaveFailed);
+    return;
+  }
   cRefPtr<ScriptScript> loaded = LoadCompiledScript(kCompiled);
   MOK_FUZZ_CHECK(loaded);
   MOK_FUZZ_CHECK(loaded->name == script->name && loaded->sourceText == script->sourceText &&
@@ -142,6 +154,7 @@ void Run(const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUp();
+  platform::SetDebugOutputSink(&RecordDebug);
   fuzz::LinkFile("scripterr.log", "/dev/null");
   fuzz::MakeDirectory("SCRIPT/sub");
   for (const IncludeFile& file : kIncludes)

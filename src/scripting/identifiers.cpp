@@ -158,6 +158,19 @@ std::string ScriptId::GetTypeName() { return "ScriptId"; }
 void ScriptId::Serialize(SerialArchive& archive) {
   SerializeScriptVersion(archive);
   ScriptExpression::Serialize(archive);
+  if (!archive.IsLoading() && slot == kIdBoundObject) {
+    // A node bound to a named object is written unbound, by its name alone, and binds again on
+    // its first evaluation after loading. Written with the object, every bound node would carry
+    // a full copy of it (the format has no back-references): a loaded node would then work on a
+    // copy instead of the script's own variable, and initialisers that name each other in a
+    // chain would double the file with every line.
+    int32_t unbound = kIdUnbound;
+    cRefPtr<ScriptObject> none;
+    archive.SerializeDword(unbound);
+    archive.SerializeString(name);
+    SerializeObjectRef(archive, none);
+    return;
+  }
   archive.SerializeDword(slot);
   archive.SerializeString(name);
   SerializeObjectRef(archive, boundObject);

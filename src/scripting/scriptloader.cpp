@@ -21,6 +21,14 @@ namespace {
 // The format version word that opens every compiled file.
 constexpr uint32_t kCompiledScriptVersion = 1;
 
+// A compiled file holds one record per node, a few dozen bytes for each token of the source. A
+// value the initialisers built from shared parts (an array placed twice in the next one, and
+// that one twice in the next) is written in full at every place it is reached, which can double
+// the file with every line; such a save is stopped here and the source is compiled again at the
+// next start instead.
+constexpr int64_t kCompiledBytesPerSourceByte = 256;
+constexpr int64_t kCompiledSizeAllowance = int64_t{1} << 20;
+
 // Script name (as given, without the prefix) to the script loaded or compiled for it. A
 // function-local static: it is built on first use, after the global scope its scripts link
 // into, and therefore destroyed before it.
@@ -103,6 +111,8 @@ void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
   cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
   if (!buffer->Open(path, 0))
     return;
+  buffer->SetSaveLimit(kCompiledSizeAllowance +
+                       kCompiledBytesPerSourceByte * static_cast<int64_t>(script->sourceText.size()));
   try {
     SerialArchive archive(buffer.Get(), 0, 0);
     uint32_t version = kCompiledScriptVersion;

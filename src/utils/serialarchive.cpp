@@ -5,6 +5,7 @@
 #include "utils/dataarchive.h"
 #include "utils/stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -72,10 +73,15 @@ void SerialFileBuffer::Advance(int32_t n) {
     mRemaining -= n;
     return;
   }
-  if (!mStream || mStream->Write(mData, n) < n) {
+  if (!mStream || n > mSaveLimit - mWritten || mStream->Write(mData, n) < n) {
     mFailed = true;
     throw -1;
   }
+  mWritten += n;
+}
+
+void SerialFileBuffer::SetSaveLimit(int64_t bytes) {
+  mSaveLimit = std::clamp<int64_t>(bytes, 0, INT32_MAX);
 }
 
 void SerialFileBuffer::Close() {
@@ -87,6 +93,7 @@ void SerialFileBuffer::Close() {
   mData = nullptr;
   mRemaining = 0;
   mOffset = 0;
+  mWritten = 0;
 }
 
 // ---- SerialArchive ----

@@ -35,6 +35,11 @@ public:
   void Close();
   // Marks a save as failed: closing then keeps the previous file.
   void MarkFailed() { mFailed = true; }
+  // A save that would write more than this many bytes in all fails (-1) and keeps the previous
+  // file. Files are read back whole with 32-bit sizes, so the limit never exceeds INT32_MAX,
+  // which is also where it starts.
+  void SetSaveLimit(int64_t bytes);
+  int64_t Written() const { return mWritten; }
 
   uint8_t IsLoading() const { return mLoading; }
   int32_t Remaining() const { return mRemaining; }
@@ -44,6 +49,8 @@ private:
   uint8_t* mData = nullptr;
   int32_t mRemaining = 0;
   int32_t mOffset = 0;
+  int64_t mWritten = 0;
+  int64_t mSaveLimit = INT32_MAX;
   cRefPtr<Stream> mStream;
   uint8_t mLoading = 0;
   bool mFailed = false;

@@ -551,17 +551,29 @@ TEST_F(IdentifierRecordTest, IdentifierKeepsItsBindingOnTheStream) {
   const std::string localBytes = IdBytes("n", 2);
   EXPECT_EQ(SaveRef(local), localBytes);
 
+  // A node bound to a named object goes out by its name alone, unbound.
   auto global = Adopt(new ScriptId("g"));
   global->slot = kIdBoundObject;
   global->boundObject = Adopt(new Probe);
-  const std::string globalBytes = IdBytes("g", kIdBoundObject, -1, ProbeBytes());
-  EXPECT_EQ(SaveRef(global), globalBytes);
+  EXPECT_EQ(SaveRef(global), IdBytes("g", kIdUnbound));
 
-  for (const std::string& bytes : {unboundBytes, localBytes, globalBytes}) {
+  for (const std::string& bytes : {unboundBytes, localBytes}) {
     cRefPtr<ScriptExpression> loaded;
     ASSERT_EQ(LoadRef(bytes, &loaded), 1);
     EXPECT_EQ(loaded->RefCount(), 1u);
     EXPECT_EQ(SaveRef(loaded), bytes);
+  }
+
+  // A record that carries its object (as older files may) still loads bound to that object.
+  {
+    const std::string globalBytes = IdBytes("g", kIdBoundObject, -1, ProbeBytes());
+    cRefPtr<ScriptExpression> loaded;
+    ASSERT_EQ(LoadRef(globalBytes, &loaded), 1);
+    auto* id = static_cast<ScriptId*>(loaded.Get());
+    EXPECT_EQ(id->slot, kIdBoundObject);
+    ASSERT_TRUE(id->boundObject);
+    EXPECT_EQ(id->boundObject->GetTypeName(), "Probe");
+    EXPECT_EQ(SaveRef(loaded), IdBytes("g", kIdUnbound));
   }
 
   // A node read back unbound binds on its first evaluation like a new one.

@@ -395,6 +395,41 @@ TEST_F(ScriptLoaderTest, AFailedSaveIsReportedAndLeavesNoFile) {
   EXPECT_TRUE(gDebug.empty());
 }
 
+// Initialisers can make a file far larger than the script: a name bound to a variable would
+// carry a copy of it (and its own initialiser), and a shared array is written at every place.
+TEST_F(ScriptLoaderTest, CompiledFilesStayInProportionToTheirSource) {
+  // Forty initialisers, each naming the two before it: bound names go out by name.
+  std::string chain = "variable v00 := 1;\nvariable v01 := 1;\n";
+  for (int i = 2; i < 40; ++i)
+    chain += "variable v" + std::to_string(100 + i).substr(1) + " := v" + std::to_string(99 + i).substr(1) +
+             " + v" + std::to_string(98 + i).substr(1) + ";\n";
+  chain += "function main() { v38 := v38 + 1; return v39 - v38; }\n";
+  Source("chain.scr", chain);
+  EXPECT_EQ(RunMain(OpenScriptFile("chain.scr")), "0 Integer: 39088168");
+  ASSERT_TRUE(dir.Exists("chain.cps"));
+  EXPECT_LT(dir.ReadFile("chain.cps").size(), 40 * chain.size());
+  ReleaseScriptGlobals();
+  // From the compiled file the initialisers' names bind again, to the script's own variables.
+  cRefPtr<ScriptScript> loaded = OpenScriptFile("chain.scr");
+  EXPECT_EQ(RunMain(loaded), "0 Integer: 39088168");
+  EXPECT_TRUE(gDebug.empty());
+
+  // Every line doubles the array: twenty lines would need gigabytes. The save stops early, keeps
+  // no file and the compiled script still runs; the next start compiles again.
+  std::string arrays = "variable a00 := {1, 2};\n";
+  for (int i = 1; i < 24; ++i)
+    arrays += "variable a" + std::to_string(100 + i).substr(1) + " := {a" + std::to_string(99 + i).substr(1) +
+              ", a" + std::to_string(99 + i).substr(1) + "};\n";
+  arrays += "function main() { return a23";
+  for (int i = 0; i < 23; ++i)
+    arrays += i % 2 ? "[0]" : "[1]";
+  arrays += "[1]; }\n";
+  Source("arrays.scr", arrays);
+  EXPECT_EQ(RunMain(OpenScriptFile("arrays.scr")), "0 Integer: 2");
+  EXPECT_EQ(gDebug, std::vector<std::string>{kSaveFailed});
+  EXPECT_FALSE(dir.Exists("arrays.cps"));
+}
+
 TEST_F(ScriptLoaderTest, ACompiledFileThatCannotBeWrittenIsIgnored) {
   fixtures::WriteArchive("mok.dat", {{"arch/t.scr", std::string("function main() { return 8; }")}});
   ASSERT_TRUE(gDataArchive.Mount("mok.dat", 0));

@@ -363,6 +363,36 @@ TEST_F(SerialArchiveTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(dir.ReadFile("game.sav"), Bytes({1, 0, 0, 0}));
 }
 
+TEST_F(SerialArchiveTest, ASaveStopsAtItsLimitAndKeepsThePreviousFile) {
+  dir.WriteFile("game.sav", "previous");
+  cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+  buffer->Release();
+  // Writes two dwords under the limit; answers the code thrown, or 1.
+  auto save = [&](int64_t limit) {
+    EXPECT_TRUE(buffer->Open("game.sav", 0));
+    buffer->SetSaveLimit(limit);
+    int code = 1;
+    {
+      SerialArchive ar(buffer.Get(), 0, 0);
+      uint32_t v = 2;
+      try {
+        ar.SerializeDword(v).SerializeDword(v);
+      } catch (int thrown) {
+        code = thrown;
+      }
+    }
+    EXPECT_EQ(buffer->Written(), code == 1 ? 8 : 4);
+    buffer->Close();
+    return code;
+  };
+  // One byte short: -1 after the first dword, and the old file stays.
+  EXPECT_EQ(save(7), -1);
+  EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
+  // Exactly the size: the save goes through.
+  EXPECT_EQ(save(8), 1);
+  EXPECT_EQ(dir.ReadFile("game.sav"), Bytes({2, 0, 0, 0, 2, 0, 0, 0}));
+}
+
 TEST_F(SerialArchiveTest, OpeningAMissingFileFails) {
   cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
   buffer->Release();
