@@ -7,6 +7,7 @@
 #include "scripting/scripterror.h"
 #include "scripting/statements.h"
 #include "utils/appservices.h"
+#include "utils/fixedpool.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -317,6 +318,23 @@ void ScriptScriptVariable::ApplyInitialValue(ScriptCallContext* context) {
 }
 
 std::string ScriptScriptVariable::GetTypeName() { return "ScriptScriptVariable"; }
+
+namespace {
+constinit FixedSizePool gVariablePool(sizeof(ScriptScriptVariable), alignof(ScriptScriptVariable));
+} // namespace
+
+void* ScriptScriptVariable::operator new(size_t size) {
+  if (MOK_POOLED_ALLOCATOR && size == sizeof(ScriptScriptVariable))
+    return gVariablePool.Allocate();
+  return ::operator new(size);
+}
+
+void ScriptScriptVariable::operator delete(void* p, size_t size) {
+  if (MOK_POOLED_ALLOCATOR && size == sizeof(ScriptScriptVariable))
+    gVariablePool.Release(p);
+  else
+    ::operator delete(p);
+}
 
 void ScriptScriptVariable::Serialize(SerialArchive& archive) {
   SerializeScriptVersion(archive);

@@ -5,6 +5,7 @@
 #include "scripting/scriptrecord.h"
 #include "scripting/scriptvalue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -141,6 +142,12 @@ public:
   ScriptScriptVariable(uint32_t specifierFlags, const std::string& variableName,
                        const cRefPtr<ScriptExpression>& initial);
   ~ScriptScriptVariable() override;
+
+  // Variables are made by the million as array elements, so they come from a pool of their
+  // size instead of a heap block each (in builds with the pooled allocator; the sanitizer builds
+  // give each one its own block, so that every use after release is still caught).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   // "Script variable" + text.
   std::string Describe() override;

@@ -1,0 +1,16 @@
+// Hints to the system about how memory is backed.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// The size of the large pages the system can back memory with (2 MiB on x86-64).
+inline constexpr size_t kLargePageBytes = size_t{2} << 20;
+
+// Asks the system to back the whole large pages inside [p, p + bytes) with large pages where it
+// can, which saves one page fault per 4 KiB when the range is filled. Only a hint: nothing
+// changes where the system cannot or will not.
+void AdviseLargePages(void* p, size_t bytes);
+
+} // namespace platform

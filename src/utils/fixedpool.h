@@ -1,0 +1,53 @@
+// Objects of one size, carved from chunks of 2 MiB that come from operator new like any other
+// block: one allocation per chunk instead of per object, no block header per object, and chunks
+// the system may back with large pages. Meant for objects made by the million (the variables
+// behind array elements), whose separate heap blocks would cost a header and, above all, a page
+// fault per 4 KiB when they are first filled.
+#pragma once
+
+#include "platform/mutex.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class FixedSizePool {
+public:
+  static constexpr size_t kChunkBytes = size_t{2} << 20;
+
+  // Slots are the size rounded up to the alignment (a power of two, at most 64), 16 by default
+  // as operator new gives.
+  explicit constexpr FixedSizePool(size_t objectSize, size_t alignment = 16)
+      : mSlotBytes((objectSize + alignment - 1) & ~(alignment - 1)) {}
+  // Trivial, so a pool with static storage lives as long as anything allocated from it. A pool
+  // that is no longer needed gives its chunks back with Trim once all its objects are released.
+  ~FixedSizePool() = default;
+  FixedSizePool(const FixedSizePool&) = delete;
+  FixedSizePool& operator=(const FixedSizePool&) = delete;
+
+  // Room for one object; never null (an exhausted heap ends the process as operator new does).
+  void* Allocate();
+  // Gives back room from Allocate of this pool; null is ignored. A chunk whose last object goes
+  // is given back too, except one kept empty against allocations that come and go at its edge.
+  void Release(void* p);
+  // Gives back the chunk kept empty.
+  void Trim();
+
+  size_t SlotBytes() const { return mSlotBytes; }
+  size_t SlotsPerChunk() const;
+  size_t LiveObjects() const { return mLive; }
+  size_t Chunks() const { return mChunks; }
+
+private:
+  struct Chunk;
+  Chunk* NewChunk();
+  void FreeChunk(Chunk* chunk);
+  void Unlink(Chunk* chunk);
+  void PushPartial(Chunk* chunk);
+
+  size_t mSlotBytes;
+  Chunk* mPartial = nullptr; // chunks with a free slot, most recently freed into first
+  Chunk* mEmpty = nullptr;   // the one chunk kept without live objects, or null
+  size_t mLive = 0;
+  size_t mChunks = 0;
+  platform::Mutex mLock;
+};
