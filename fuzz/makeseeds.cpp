@@ -6,6 +6,7 @@
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
 #include "fixtures/archivebuilder.h"
 #include "fixtures/dbfbuilder.h"
+#include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
 #include "fuzzsupport.h"
 #include "scripting/arrays.h"
@@ -166,64 +167,10 @@ void ConfigSeeds() {
 
 // ---- serialarchive ----
 
-cRefPtr<ScriptExpression> Int(int32_t value) {
-  cRefPtr<ScriptExpression> ref = new ScriptConstant(value, true);
-  ref->Release();
-  return ref;
-}
-
 cRefPtr<ScriptExpressionList> List(int32_t value) {
-  cRefPtr<ScriptExpressionList> list = new ScriptExpressionList(Int(value));
+  cRefPtr<ScriptExpressionList> list = new ScriptExpressionList(fixtures::ScriptInt(value));
   list->Release();
   return list;
-}
-
-// A new instance of the class at the index of the registration order, with the children its
-// record needs to read back.
-cRefPtr<ScriptObject> Filled(size_t index) {
-  cRefPtr<ScriptObject> object = dynamic_cast<ScriptObject*>(ScriptPrototype(index)->CreateInstance());
-  ScriptObject* o = object.Get();
-  if (auto* e = ScriptCast<ScriptClasicBinaryOperation>(o)) {
-    e->left = Int(1);
-    e->right = Int(2);
-  } else if (auto* u = ScriptCast<ScriptClasicUnaryOperation>(o)) {
-    u->operand = Int(3);
-  } else if (auto* i = ScriptCast<ScriptCommandIf>(o)) {
-    i->condition = Int(1);
-    i->thenList = List(2);
-  } else if (auto* w = ScriptCast<ScriptCommandWhile>(o)) {
-    w->condition = Int(0);
-    w->body = List(1);
-  } else if (auto* f = ScriptCast<ScriptCommandFor>(o)) {
-    f->condition = Int(0);
-    f->body = List(1);
-  } else if (auto* r = ScriptCast<ScriptCommandReturn>(o)) {
-    r->expression = Int(4);
-  } else if (auto* d = ScriptCast<ScriptDeref>(o)) {
-    d->member = Int(1);
-    d->object = Int(2);
-  } else if (auto* a = ScriptCast<ScriptArrayAccess>(o)) {
-    a->index = Int(1);
-    a->array = Int(2);
-  } else if (auto* s = ScriptCast<ScriptOpSet>(o)) {
-    s->target = Int(1);
-    s->value = Int(2);
-  } else if (auto* c = ScriptCast<ScriptFunctionCall>(o)) {
-    c->functionExpression = Int(5);
-  } else if (auto* ai = ScriptCast<ScriptArrayInit>(o)) {
-    ai->elementList = List(3);
-  } else if (auto* el = ScriptCast<ScriptExpressionList>(o)) {
-    el->Append(Int(6));
-  } else if (auto* v = ScriptCast<ScriptScriptVariable>(o)) {
-    v->name = "v";
-    v->value.SetInt(7);
-  } else if (auto* sc = ScriptCast<ScriptScript>(o)) {
-    sc->name = "s";
-    sc->sourceText = "text";
-  } else if (auto* sp = ScriptCast<ScriptSpecif>(o)) {
-    sp->code = 3;
-  }
-  return object;
 }
 
 // Saves the version, the reference and, when given, the scope through the archive's writer.
@@ -243,7 +190,7 @@ void SerialSeeds() {
   // A compiled script: version 1 and the script with a persistent variable and a function.
   cRefPtr<ScriptVariablesMap> vars = new ScriptVariablesMap;
   vars->Release();
-  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", Int(5));
+  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", fixtures::ScriptInt(5));
   x->Release();
   vars->Add("x", x.Get());
   cRefPtr<ScriptFunctionsMap> funcs = new ScriptFunctionsMap;
@@ -266,11 +213,11 @@ void SerialSeeds() {
   for (size_t i = 1; i < kScriptPrototypeCount; ++i) {
     char key[8];
     std::snprintf(key, sizeof key, "n%02zu", i);
-    scope.AddName(key, Filled(i));
+    scope.AddName(key, fixtures::FilledScriptObject(i));
   }
-  scope.AddQualifiedName("maps/x.scr", "x", Filled(35));
-  scope.AddStringName("s", Filled(4));
-  cRefPtr<ScriptObject> root = Filled(11);
+  scope.AddQualifiedName("maps/x.scr", "x", fixtures::FilledScriptObject(35));
+  scope.AddStringName("s", fixtures::FilledScriptObject(4));
+  cRefPtr<ScriptObject> root = fixtures::FilledScriptObject(11);
   Put("serialarchive", "everyclass.cps", SaveArchive([&](SerialArchive& a) {
         uint32_t version = 1;
         a.SerializeDword(version);

@@ -290,6 +290,34 @@ FILE* OpenReplacingWriter(const std::string& path, bool update) {
 
 } // namespace
 
+bool IsAbsoluteName(std::string_view name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
+    return true;
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return name.size() >= 2 && name[1] == ':' && isLetter(name[0]);
+}
+
+bool StaysInsideRoot(std::string_view name) {
+  if (IsAbsoluteName(name))
+    return false;
+  int64_t depth = 0;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos)
+      end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      if (--depth < 0)
+        return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string NormalizeRelativePath(std::string_view name) {
   std::string out;
   for (const std::string& part : SplitComponents(name)) {

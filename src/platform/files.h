@@ -20,6 +20,14 @@ namespace platform {
 // The name as a clean relative path with '/' separators and no leading separator.
 std::string NormalizeRelativePath(std::string_view name);
 
+// Whether a name is absolute: a leading '/' or '\', or a drive letter and ':'.
+bool IsAbsoluteName(std::string_view name);
+
+// Whether a name stays inside the root as written: not absolute, and no ".." (either separator)
+// climbs above the root. Names that come from data use it to decide which files they may read,
+// write or delete; the others would be clamped onto unrelated files of the root.
+bool StaysInsideRoot(std::string_view name);
+
 // Joins root and the normalised name with single '/' separators (no look-up on the disk).
 std::string JoinPath(std::string_view root, std::string_view name);
 

@@ -52,4 +52,26 @@ private:
   TMutex& mMutex;
 };
 
+// Holds a lock for the lifetime of a scope, except while the process has a single thread: then
+// nothing but this thread can reach what the lock guards, and taking it would only cost time.
+// The C library clears the flag before the first other thread starts, from the thread that
+// starts it, so no unlocked section is ever under way beside a locked one.
+class ScopedLockIfThreaded {
+public:
+  explicit ScopedLockIfThreaded(Mutex& mutex) : mMutex(mutex), mTaken(!ProcessIsSingleThreaded()) {
+    if (mTaken)
+      mMutex.Lock();
+  }
+  ~ScopedLockIfThreaded() {
+    if (mTaken)
+      mMutex.Unlock();
+  }
+  ScopedLockIfThreaded(const ScopedLockIfThreaded&) = delete;
+  ScopedLockIfThreaded& operator=(const ScopedLockIfThreaded&) = delete;
+
+private:
+  Mutex& mMutex;
+  bool mTaken;
+};
+
 } // namespace platform

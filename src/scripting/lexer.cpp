@@ -3,6 +3,7 @@
 // nodes of the tree (constants, identifiers, specifiers) are built here.
 #include "scripting/lexer.h"
 
+#include "platform/files.h"
 #include "scripting/grammar.h"
 #include "scripting/identifiers.h"
 #include "scripting/operators.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -74,34 +74,10 @@ constexpr Word kKeywords[] = {
 
 constexpr Word kSpecifiers[] = {{"persistent", 1}, {"shared", 2}};
 
-bool IsAbsolutePath(const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
-    return true;
-  return path.size() >= 2 && path[1] == ':' && IsLetter(path[0]);
-}
-
 // Whether an included file's name may be opened: neither it nor the joined path is absolute,
 // and no ".." of the joined path (either separator) climbs above the game folder.
 bool IncludePathAllowed(const std::string& prefix, const std::string& name) {
-  std::string joined = prefix + name;
-  if (IsAbsolutePath(name) || IsAbsolutePath(joined))
-    return false;
-  int64_t depth = 0;
-  size_t i = 0;
-  while (i < joined.size()) {
-    size_t end = i;
-    while (end < joined.size() && joined[end] != '/' && joined[end] != '\\')
-      ++end;
-    std::string_view part(joined.data() + i, end - i);
-    if (part == "..") {
-      if (--depth < 0)
-        return false;
-    } else if (!part.empty() && part != ".") {
-      ++depth;
-    }
-    i = end + 1;
-  }
-  return true;
+  return !platform::IsAbsoluteName(name) && platform::StaysInsideRoot(prefix + name);
 }
 
 // A new node held by the value alone.

@@ -4,6 +4,7 @@
 #include "scripting/scriptloader.h"
 
 #include "platform/debugoutput.h"
+#include "platform/files.h"
 #include "scripting/nativevariable.h"
 #include "scripting/parser.h"
 #include "scripting/prototypes.h"
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <map>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -39,31 +39,9 @@ std::map<std::string, cRefPtr<ScriptScript>>& CompiledScriptCache() {
 
 const std::string& ScriptPrefix() { return gScriptFileGlobals.ScriptPath; }
 
-// Whether a path stays inside the game folder: not absolute, no drive letter, and no ".." that
-// climbs above the folder ('/' and '\' alike). Script names and the prefix come from scripts
-// and saved games, and they decide which files are read, written and deleted.
-bool StaysInsideGameFolder(const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
-    return false;
-  if (path.size() >= 2 && path[1] == ':')
-    return false;
-  int32_t depth = 0;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos)
-      end = path.size();
-    std::string_view part(path.data() + start, end - start);
-    if (part == "..") {
-      if (--depth < 0)
-        return false;
-    } else if (!part.empty() && part != ".") {
-      ++depth;
-    }
-    start = end + 1;
-  }
-  return true;
-}
+// Script names and the prefix come from scripts and saved games, and they decide which files
+// are read, written and deleted: a path that leaves the game folder is refused.
+bool StaysInsideGameFolder(const std::string& path) { return platform::StaysInsideRoot(path); }
 
 } // namespace
 

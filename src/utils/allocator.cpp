@@ -33,21 +33,10 @@ constinit std::atomic<uint64_t> gHeapBytes{0};
 // operation is ever under way beside a locked one.
 bool SingleThreaded() { return platform::ProcessIsSingleThreaded(); }
 
-class FreeListLock {
+// Every list operation holds this.
+class FreeListLock : public platform::ScopedLockIfThreaded {
 public:
-  FreeListLock() : mTaken(!SingleThreaded()) {
-    if (mTaken)
-      gLock.Lock();
-  }
-  ~FreeListLock() {
-    if (mTaken)
-      gLock.Unlock();
-  }
-  FreeListLock(const FreeListLock&) = delete;
-  FreeListLock& operator=(const FreeListLock&) = delete;
-
-private:
-  bool mTaken;
+  FreeListLock() : ScopedLockIfThreaded(gLock) {}
 };
 
 void AddToCounter(std::atomic<uint64_t>& counter, uint64_t bytes) {

@@ -21,26 +21,6 @@ namespace {
 // The chunk header's share of a chunk; the slots start after it, at a 16-byte boundary.
 constexpr size_t kHeaderBytes = 64;
 
-// Skips the lock while the process has one thread, as the pooled allocator does.
-class PoolLock {
-public:
-  explicit PoolLock(platform::Mutex& mutex)
-      : mMutex(mutex), mTaken(!platform::ProcessIsSingleThreaded()) {
-    if (mTaken)
-      mMutex.Lock();
-  }
-  ~PoolLock() {
-    if (mTaken)
-      mMutex.Unlock();
-  }
-  PoolLock(const PoolLock&) = delete;
-  PoolLock& operator=(const PoolLock&) = delete;
-
-private:
-  platform::Mutex& mMutex;
-  bool mTaken;
-};
-
 } // namespace
 
 size_t FixedSizePool::SlotsPerChunk() const { return (kChunkBytes - kHeaderBytes) / mSlotBytes; }
@@ -87,7 +67,7 @@ void FixedSizePool::PushPartial(Chunk* chunk) {
 }
 
 void* FixedSizePool::Allocate() {
-  PoolLock lock(mLock);
+  platform::ScopedLockIfThreaded lock(mLock);
   Chunk* chunk = mPartial;
   if (chunk == nullptr) {
     chunk = NewChunk();
@@ -112,7 +92,7 @@ void* FixedSizePool::Allocate() {
 void FixedSizePool::Release(void* p) {
   if (p == nullptr)
     return;
-  PoolLock lock(mLock);
+  platform::ScopedLockIfThreaded lock(mLock);
   auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{kChunkBytes - 1});
   *static_cast<void**>(p) = chunk->freeSlot;
   chunk->freeSlot = p;
@@ -130,7 +110,7 @@ void FixedSizePool::Release(void* p) {
 }
 
 void FixedSizePool::Trim() {
-  PoolLock lock(mLock);
+  platform::ScopedLockIfThreaded lock(mLock);
   if (mEmpty == nullptr)
     return;
   Unlink(mEmpty);

@@ -28,6 +28,33 @@ TEST(NormalizeRelativePath, KeepsNamesInsideTheRoot) {
     EXPECT_EQ(platform::NormalizeRelativePath(c.in), c.out) << c.in;
 }
 
+TEST(StaysInsideRoot, RefusesAbsoluteNamesDrivesAndClimbingAboveTheRoot) {
+  struct Case {
+    const char* name;
+    bool absolute;
+    bool inside;
+  } cases[] = {
+      {"SCRIPT/a.scr", false, true},
+      {"SCRIPT/../a.scr", false, true},
+      {"SCRIPT\\sub\\..\\..\\a.scr", false, true},
+      {"./a/./b", false, true},
+      {"a//b", false, true},
+      {"", false, true},
+      {"1:a", false, true}, // only a letter makes a drive
+      {"..", false, false},
+      {"SCRIPT/../../a.scr", false, false},
+      {"a\\..\\..\\b", false, false},
+      {"/etc/passwd", true, false},
+      {"\\server\\share", true, false},
+      {"c:x.scr", true, false},
+      {"Z:\\x.scr", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::IsAbsoluteName(c.name), c.absolute) << c.name;
+    EXPECT_EQ(platform::StaysInsideRoot(c.name), c.inside) << c.name;
+  }
+}
+
 TEST(JoinPath, UsesSingleSeparators) {
   EXPECT_EQ(platform::JoinPath("/", "a\\b//c"), "/a/b/c");
   EXPECT_EQ(platform::JoinPath("/game/", "\\DATA\\x.dbf"), "/game/DATA/x.dbf");

@@ -2,6 +2,7 @@
 // order, and registering twice or after other prototypes keeps the first registrations.
 #include "scripting/prototypes.h"
 
+#include "fixtures/scriptobjects.h"
 #include "scriptarchive_helpers.h"
 #include "scripting/arrays.h"
 #include "scripting/calls.h"
@@ -70,64 +71,7 @@ const char* const kOrder[kScriptPrototypeCount] = {
     "ScriptScript",
 };
 
-cRefPtr<ScriptExpression> Int(int32_t value) {
-  cRefPtr<ScriptExpression> ref = new ScriptConstant(value, true);
-  ref->Release();
-  return ref;
-}
-
-// A new instance of every class but the scope, made through its prototype and given the
-// children a readable record needs.
-cRefPtr<ScriptObject> Filled(size_t index) {
-  cRefPtr<ScriptObject> object = dynamic_cast<ScriptObject*>(ScriptPrototype(index)->CreateInstance());
-  ScriptObject* o = object.Get();
-  auto list = [] {
-    cRefPtr<ScriptExpressionList> l = new ScriptExpressionList(Int(1));
-    l->Release();
-    return l;
-  };
-  if (auto* e = ScriptCast<ScriptClasicBinaryOperation>(o)) {
-    e->left = Int(1);
-    e->right = Int(2);
-  } else if (auto* u = ScriptCast<ScriptClasicUnaryOperation>(o)) {
-    u->operand = Int(3);
-  } else if (auto* i = ScriptCast<ScriptCommandIf>(o)) {
-    i->condition = Int(1);
-    i->thenList = list();
-  } else if (auto* w = ScriptCast<ScriptCommandWhile>(o)) {
-    w->condition = Int(0);
-    w->body = list();
-  } else if (auto* f = ScriptCast<ScriptCommandFor>(o)) {
-    f->condition = Int(0);
-    f->body = list();
-  } else if (auto* r = ScriptCast<ScriptCommandReturn>(o)) {
-    r->expression = Int(4);
-  } else if (auto* d = ScriptCast<ScriptDeref>(o)) {
-    d->member = Int(1);
-    d->object = Int(2);
-  } else if (auto* a = ScriptCast<ScriptArrayAccess>(o)) {
-    a->index = Int(1);
-    a->array = Int(2);
-  } else if (auto* s = ScriptCast<ScriptOpSet>(o)) {
-    s->target = Int(1);
-    s->value = Int(2);
-  } else if (auto* c = ScriptCast<ScriptFunctionCall>(o)) {
-    c->functionExpression = Int(5);
-  } else if (auto* ai = ScriptCast<ScriptArrayInit>(o)) {
-    ai->elementList = list();
-  } else if (auto* el = ScriptCast<ScriptExpressionList>(o)) {
-    el->Append(Int(6));
-  } else if (auto* v = ScriptCast<ScriptScriptVariable>(o)) {
-    v->name = "v";
-    v->value.SetInt(7);
-  } else if (auto* sc = ScriptCast<ScriptScript>(o)) {
-    sc->name = "s";
-    sc->sourceText = "text";
-  } else if (auto* sp = ScriptCast<ScriptSpecif>(o)) {
-    sp->code = 3;
-  }
-  return object;
-}
+using fixtures::FilledScriptObject;
 
 // The class names of a scope's name table, in key order.
 std::vector<std::string> TypeNames(const ScriptMemoryManager& scope) {
@@ -155,10 +99,10 @@ TEST(PrototypesTest, ATreeOfEveryClassSavesReadsBackAndSavesTheSameBytes) {
   for (size_t i = 1; i < kScriptPrototypeCount; ++i) {
     char key[8];
     std::snprintf(key, sizeof key, "n%02zu", i);
-    root.AddName(key, Filled(i));
+    root.AddName(key, FilledScriptObject(i));
     expected.push_back(kOrder[i]);
   }
-  root.AddQualifiedName("outer", "inner", Filled(4));
+  root.AddQualifiedName("outer", "inner", FilledScriptObject(4));
   ArchiveRunner runner;
   std::string first = runner.Save([&](SerialArchive& a) { a.SerializeObject(root); });
 
@@ -200,14 +144,14 @@ TEST(PrototypesTest, ATreeOfEveryClassSavesReadsBackAndSavesTheSameBytes) {
 TEST(PrototypesTest, ACompiledScriptFileRoundTrips) {
   cRefPtr<ScriptVariablesMap> vars = new ScriptVariablesMap;
   vars->Release();
-  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", Int(5));
+  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", fixtures::ScriptInt(5));
   x->Release();
   vars->Add("x", x.Get());
   cRefPtr<ScriptFunctionsMap> funcs = new ScriptFunctionsMap;
   funcs->Release();
   cRefPtr<ScriptStringList> params = new ScriptStringList("a");
   params->Release();
-  cRefPtr<ScriptExpressionList> body = new ScriptExpressionList(Int(1));
+  cRefPtr<ScriptExpressionList> body = new ScriptExpressionList(fixtures::ScriptInt(1));
   body->Release();
   funcs->Add("f", BuildFunctionWithParams("f", params, nullptr, body).Get());
   cRefPtr<ScriptScript> script = BuildScript("maps/x.scr", nullptr, vars, funcs);
