@@ -5,7 +5,7 @@
 
 namespace platform {
 
-thread_local std::uintptr_t tStackLowMark = 0;
+constinit thread_local std::uintptr_t tStackLowMark = 0;
 
 std::uintptr_t FindStackLowMark() {
   std::uintptr_t low = 0;

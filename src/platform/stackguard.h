@@ -23,7 +23,7 @@ inline constexpr std::size_t kStackReserve = 512u << 10;
 
 // The lowest address the stack of this thread may grow to before it counts as low; 0 until
 // the first question on the thread.
-extern thread_local std::uintptr_t tStackLowMark;
+extern constinit thread_local std::uintptr_t tStackLowMark;
 
 // Finds the current thread's stack bounds and sets tStackLowMark.
 std::uintptr_t FindStackLowMark();
