@@ -167,12 +167,6 @@ void ConfigSeeds() {
 
 // ---- serialarchive ----
 
-cRefPtr<ScriptExpressionList> List(int32_t value) {
-  cRefPtr<ScriptExpressionList> list = new ScriptExpressionList(fixtures::ScriptInt(value));
-  list->Release();
-  return list;
-}
-
 // Saves the version, the reference and, when given, the scope through the archive's writer.
 template <typename Pass> std::string SaveArchive(Pass pass) {
   cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
@@ -188,19 +182,7 @@ template <typename Pass> std::string SaveArchive(Pass pass) {
 
 void SerialSeeds() {
   // A compiled script: version 1 and the script with a persistent variable and a function.
-  cRefPtr<ScriptVariablesMap> vars = new ScriptVariablesMap;
-  vars->Release();
-  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", fixtures::ScriptInt(5));
-  x->Release();
-  vars->Add("x", x.Get());
-  cRefPtr<ScriptFunctionsMap> funcs = new ScriptFunctionsMap;
-  funcs->Release();
-  cRefPtr<ScriptStringList> params = new ScriptStringList("a");
-  params->Release();
-  funcs->Add("f", BuildFunctionWithParams("f", params, nullptr, List(1)).Get());
-  cRefPtr<ScriptScript> script = BuildScript("maps/x.scr", nullptr, vars, funcs);
-  script->sourceText = "persistent variable x := 5;\nfunction f(a) { 1; }";
-  script->sourcePath = "maps/";
+  cRefPtr<ScriptScript> script = fixtures::SmallScript();
   Put("serialarchive", "compiled.cps", SaveArchive([&](SerialArchive& a) {
         uint32_t version = 1;
         a.SerializeDword(version);

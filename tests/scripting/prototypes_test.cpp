@@ -142,21 +142,7 @@ TEST(PrototypesTest, ATreeOfEveryClassSavesReadsBackAndSavesTheSameBytes) {
 }
 
 TEST(PrototypesTest, ACompiledScriptFileRoundTrips) {
-  cRefPtr<ScriptVariablesMap> vars = new ScriptVariablesMap;
-  vars->Release();
-  cRefPtr<ScriptScriptVariable> x = new ScriptScriptVariable(kSpecifierPersistent, "x", fixtures::ScriptInt(5));
-  x->Release();
-  vars->Add("x", x.Get());
-  cRefPtr<ScriptFunctionsMap> funcs = new ScriptFunctionsMap;
-  funcs->Release();
-  cRefPtr<ScriptStringList> params = new ScriptStringList("a");
-  params->Release();
-  cRefPtr<ScriptExpressionList> body = new ScriptExpressionList(fixtures::ScriptInt(1));
-  body->Release();
-  funcs->Add("f", BuildFunctionWithParams("f", params, nullptr, body).Get());
-  cRefPtr<ScriptScript> script = BuildScript("maps/x.scr", nullptr, vars, funcs);
-  script->sourceText = "persistent variable x := 5;\nfunction f(a) { 1; }";
-  script->sourcePath = "maps/";
+  cRefPtr<ScriptScript> script = fixtures::SmallScript();
 
   ArchiveRunner runner;
   uint32_t version = 1;
