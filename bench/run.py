@@ -297,7 +297,7 @@ def main():
     parser.add_argument("--bench", required=True, help="the mok_bench binary")
     parser.add_argument("--scriptrun", default="", help="the scriptrun binary (interpreter benchmarks)")
     parser.add_argument("--lua", default="lua5.4")
-    parser.add_argument("--runs", type=int, default=3, help="runs per interpreter program (the best counts)")
+    parser.add_argument("--runs", type=int, default=5, help="runs per interpreter program (the best counts)")
     parser.add_argument("--repetitions", type=int, default=3, help="repetitions per Google benchmark (best counts)")
     parser.add_argument("--scale", type=float, default=1.0,
                         help="multiplies the interpreter programs' n (not fib's), for quick checks")
