@@ -1,7 +1,5 @@
 #include "utils/fixedpool.h"
 
-#include "platform/pages.h"
-
 #include <new>
 
 // A chunk is the first kChunkBytes-aligned stretch of a block twice that size, so the chunk of
@@ -16,17 +14,8 @@ struct FixedSizePool::Chunk {
   bool partial = false;
 };
 
-namespace {
-
-// The chunk header's share of a chunk; the slots start after it, at a 16-byte boundary.
-constexpr size_t kHeaderBytes = 64;
-
-} // namespace
-
-size_t FixedSizePool::SlotsPerChunk() const { return (kChunkBytes - kHeaderBytes) / mSlotBytes; }
-
 FixedSizePool::Chunk* FixedSizePool::NewChunk() {
-  static_assert(sizeof(Chunk) <= kHeaderBytes);
+  static_assert(sizeof(Chunk) <= kChunkHeaderBytes);
   void* block = ::operator new(2 * kChunkBytes);
   const uintptr_t aligned =
       (reinterpret_cast<uintptr_t>(block) + kChunkBytes - 1) & ~uintptr_t{kChunkBytes - 1};
@@ -78,13 +67,13 @@ void* FixedSizePool::Allocate() {
     slot = chunk->freeSlot;
     chunk->freeSlot = *static_cast<void**>(slot);
   } else {
-    slot = reinterpret_cast<char*>(chunk) + kHeaderBytes + size_t{chunk->fresh} * mSlotBytes;
+    slot = reinterpret_cast<char*>(chunk) + kChunkHeaderBytes + size_t{chunk->fresh} * mSlotBytes;
     ++chunk->fresh;
   }
   if (chunk->live++ == 0 && chunk == mEmpty)
     mEmpty = nullptr;
   ++mLive;
-  if (chunk->freeSlot == nullptr && chunk->fresh == SlotsPerChunk())
+  if (chunk->freeSlot == nullptr && chunk->fresh == mSlotsPerChunk)
     Unlink(chunk);
   return slot;
 }

@@ -6,18 +6,22 @@
 #pragma once
 
 #include "platform/mutex.h"
+#include "platform/pages.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class FixedSizePool {
 public:
-  static constexpr size_t kChunkBytes = size_t{2} << 20;
+  static constexpr size_t kChunkBytes = platform::kLargePageBytes;
+  // The chunk header's share of a chunk; the slots start after it, at a 16-byte boundary.
+  static constexpr size_t kChunkHeaderBytes = 64;
 
   // Slots are the size rounded up to the alignment (a power of two, at most 64), 16 by default
   // as operator new gives.
   explicit constexpr FixedSizePool(size_t objectSize, size_t alignment = 16)
-      : mSlotBytes((objectSize + alignment - 1) & ~(alignment - 1)) {}
+      : mSlotBytes((objectSize + alignment - 1) & ~(alignment - 1)),
+        mSlotsPerChunk((kChunkBytes - kChunkHeaderBytes) / mSlotBytes) {}
   // Trivial, so a pool with static storage lives as long as anything allocated from it. A pool
   // that is no longer needed gives its chunks back with Trim once all its objects are released.
   ~FixedSizePool() = default;
@@ -33,7 +37,7 @@ public:
   void Trim();
 
   size_t SlotBytes() const { return mSlotBytes; }
-  size_t SlotsPerChunk() const;
+  size_t SlotsPerChunk() const { return mSlotsPerChunk; }
   size_t LiveObjects() const { return mLive; }
   size_t Chunks() const { return mChunks; }
 
@@ -45,6 +49,7 @@ private:
   void PushPartial(Chunk* chunk);
 
   size_t mSlotBytes;
+  size_t mSlotsPerChunk;
   Chunk* mPartial = nullptr; // chunks with a free slot, most recently freed into first
   Chunk* mEmpty = nullptr;   // the one chunk kept without live objects, or null
   size_t mLive = 0;
