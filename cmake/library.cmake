@@ -1,21 +1,44 @@
-# One static library per source folder: every .cpp of the folder belongs to it.
+# One static library per source folder: every .cpp of the folder belongs to it. DIRS names
+# the folders (relative to the current one) when a library spans several, as the game library
+# and the platform layer's subfolders do.
 #   mok_library(NAME utils DEPS platform)
+#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound)
 function(mok_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${dir_sources})
+  endforeach()
   if(NOT sources)
-    return() # a folder whose first sources are still to come
+    # A library whose first sources are still to come stands for its dependencies, so the
+    # libraries above it link the same way before and after.
+    add_library(${ARG_NAME} INTERFACE)
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
+    return()
   endif()
   add_library(${ARG_NAME} STATIC ${sources})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
 endfunction()
 
-# One GoogleTest binary per library: every *_test.cpp of the folder.
+# One GoogleTest binary per library: every *_test.cpp of the folder (or of the folders DIRS
+# names, relative to the current one).
 #   mok_test_suite(NAME utils_tests DEPS utils)
 function(mok_test_suite)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;DIRS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
   if(NOT sources OR NOT TARGET ${ARG_DEPS})
     return()
   endif()
