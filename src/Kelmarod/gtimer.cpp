@@ -30,9 +30,15 @@ uint32_t NewIdentity() {
 }
 
 // 32-bit arithmetic that wraps as the original's did, without signed overflow.
-int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t Mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+int32_t Add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t Sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t Mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 // Division truncating toward zero; 0 for a zero divisor and the one quotient that overflows.
 int32_t Div(int32_t a, int32_t b) {
   if (b == 0 || (b == -1 && a == INT32_MIN))
@@ -187,21 +193,21 @@ int32_t cGameTimer::GetPercent(int32_t now) const {
   return Div(Mul(numerator, 100), Mul(Period, m));
 }
 
-int32_t cGameTimer::NativeProcent(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
-                                  uint32_t) {
+int32_t cGameTimer::NativeProcent(ScriptCallContext*, ScriptConstant* result,
+                                  const cRefPtr<ScriptExpressionList>&, uint32_t) {
   result->AssignInt(GetPercent(ownClock != nullptr ? *ownClock : 0));
   return 0;
 }
 
-int32_t cGameTimer::NativeGetUnit(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
-                                  uint32_t) {
+int32_t cGameTimer::NativeGetUnit(ScriptCallContext*, ScriptConstant* result,
+                                  const cRefPtr<ScriptExpressionList>&, uint32_t) {
   ScriptObject* unit = sWorld.resolveUnit != nullptr ? sWorld.resolveUnit(Unit) : nullptr;
   *result = ScriptConstant(cRefPtr<ScriptObject>(unit), false);
   return 0;
 }
 
-int32_t cGameTimer::NativeRelease(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
-                                  uint32_t) {
+int32_t cGameTimer::NativeRelease(ScriptCallContext*, ScriptConstant* result,
+                                  const cRefPtr<ScriptExpressionList>&, uint32_t) {
   Stop();
   result->AssignInt(0);
   return 0;
@@ -355,7 +361,8 @@ cGameTimer* cGameTimers::CreateTimer(int32_t period, cGameTimerCallback callback
   return timer;
 }
 
-cGameTimer* cGameTimers::CreateTimerSecondClock(int32_t period, cGameTimerCallback callback, int32_t countLimit) {
+cGameTimer* cGameTimers::CreateTimerSecondClock(int32_t period, cGameTimerCallback callback,
+                                                int32_t countLimit) {
   if (FindCallback(callback) == nullptr)
     UnregisteredCallback("Pokus o vytvoreni timeru s neregistrovanym callbackem");
   cGameTimer* timer = NewTimer(period, 1);
@@ -422,7 +429,8 @@ void cGameTimers::Fire(cGameTimer* timer, bool catchUp) {
       arguments[0].SetObject(timer);
       script->CallFunction(timer->FunctionName, &result, arguments);
       if (catchUp)
-        platform::DebugOutput(("Musim spustit " + timer->ScriptFile + " " + timer->FunctionName + "\n").c_str());
+        platform::DebugOutput(
+            ("Musim spustit " + timer->ScriptFile + " " + timer->FunctionName + "\n").c_str());
     }
   }
   if (timer->Callback != nullptr)
@@ -444,7 +452,8 @@ void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
     TraceTimerCallback(timer);
     // The list's reference keeps the timer alive through its own calls.
     if (timer->Aligned) {
-      if (timer->DueTime <= now) {
+      // A paused timer does not fire, in this mode as in the other.
+      if (timer->DueTime <= now && timer->Running) {
         timer->Count = Add(timer->Count, 1);
         int32_t q = Div(Sub(now, timer->CycleStart), timer->Period);
         timer->PeriodsCovered = q;
@@ -521,7 +530,9 @@ cGameTimer* cGameTimers::ClaimTimer(uint32_t savedIdentity) {
   return nullptr;
 }
 
-uint32_t cGameTimers::TimerIdentity(const cGameTimer* timer) { return timer != nullptr ? timer->Identity : 0; }
+uint32_t cGameTimers::TimerIdentity(const cGameTimer* timer) {
+  return timer != nullptr ? timer->Identity : 0;
+}
 
 int32_t cGameTimers::TimerCount() const {
   int32_t n = 0;

@@ -43,7 +43,7 @@ struct TimerWorldLinks {
 TimerWorldLinks SetTimerWorldLinks(const TimerWorldLinks& links);
 
 // The light percentage of each hour of the day; entry 24 continues hour 23 for interpolation.
-inline constexpr int32_t kHourLightTable[25] = {70, 70, 70,  70,  70,  70,  80,  90,  100,
+inline constexpr int32_t kHourLightTable[25] = {70,  70,  70,  70,  70,  70,  80,  90,  100,
                                                 100, 100, 100, 100, 100, 100, 100, 100, 100,
                                                 100, 100, 90,  80,  70,  70,  70};
 
@@ -156,8 +156,8 @@ public:
   // The same on the millisecond clock.
   cGameTimer* CreateTimerSecondClock(int32_t period, cGameTimerCallback callback, int32_t countLimit);
   // A timer on the game-second clock calling a function of a script file.
-  cGameTimer* CreateScriptTimer(int32_t period, const std::string& scriptFile, const std::string& functionName,
-                                int32_t countLimit);
+  cGameTimer* CreateScriptTimer(int32_t period, const std::string& scriptFile,
+                                const std::string& functionName, int32_t countLimit);
 
   // Moves the calendar and the game-second clock, then fires that clock's due timers.
   void AdvanceGameTime(int32_t minutes, int32_t seconds);

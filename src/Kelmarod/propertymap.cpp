@@ -70,7 +70,8 @@ int32_t SerializeCount(SerialArchive& archive, size_t size) {
   return static_cast<int32_t>(count);
 }
 
-template <typename Map, typename PassKey> void SerializeObjectMap(SerialArchive& archive, Map& map, PassKey passKey) {
+template <typename Map, typename PassKey>
+void SerializeObjectMap(SerialArchive& archive, Map& map, PassKey passKey) {
   int32_t count = SerializeCount(archive, map.size());
   if (!archive.IsLoading()) {
     for (auto& [key, object] : map) {
@@ -109,7 +110,11 @@ void SerializePropertyMap(SerialArchive& archive, PropertyMap& map) {
     ScriptConstant value;
     archive.SerializeString(name);
     archive.SerializeObject(value);
-    map.emplace(std::move(name), value);
+    // A copy made by construction would take a fresh object part (kind 0): assign into a
+    // default entry instead, as a script variable is made.
+    auto [entry, inserted] = map.try_emplace(std::move(name));
+    if (inserted)
+      entry->second = value;
   }
 }
 

@@ -85,7 +85,9 @@ TEST(SyncPointLogTest, RecordsKindsValuesAndNameEntriesInStreamOrder) {
   EXPECT_EQ(ReadSyncStream(stream), expected);
   // The name field is zero-padded to 100 bytes; after the last entry the block is zeros, which
   // read as records of kind 0.
-  EXPECT_EQ(stream.substr(0, 8), std::string("\x01" "ab.cpp\0", 8));
+  EXPECT_EQ(stream.substr(0, 8), std::string("\x01"
+                                             "ab.cpp\0",
+                                             8));
   size_t used = 2 * SyncPointLog::kNameEntrySize + 6 * SyncPointLog::kRecordEntrySize;
   EXPECT_EQ(stream.find_first_not_of('\0', used), std::string::npos);
   EXPECT_EQ(stream[101], 0) << "a record entry begins with 0";
@@ -114,7 +116,8 @@ TEST(SyncPointLogTest, LongNamesAreCutToNinetyNineCharactersAndPathsBelowTheSour
 
   // The recorder's root is the folder of its own sources' parent; this test lives beside it.
   std::string here = __FILE__;
-  std::string root = here.substr(0, here.size() - std::string("tests/utils/dbgsync_test.cpp").size()) + "src/";
+  std::string root =
+      here.substr(0, here.size() - std::string("tests/utils/dbgsync_test.cpp").size()) + "src/";
   std::string inside = root + "Kelmarod/gtimer.cpp";
   EXPECT_EQ(log.PrefixLength(), root.size());
   EXPECT_STREQ(log.RelativeName(inside.c_str()), "Kelmarod/gtimer.cpp");
@@ -131,7 +134,8 @@ TEST(SyncPointLogTest, EntriesRunAcrossBlockBoundaries) {
     log.RecordValue("ab.cpp", 7, i * 3);
   std::string stream = capture.Finish(log);
   ASSERT_EQ(stream.size(), 2 * SyncPointLog::kBlockSize);
-  EXPECT_NE((SyncPointLog::kNameEntrySize + n * SyncPointLog::kRecordEntrySize) % SyncPointLog::kBlockSize, 0u);
+  EXPECT_NE((SyncPointLog::kNameEntrySize + n * SyncPointLog::kRecordEntrySize) % SyncPointLog::kBlockSize,
+            0u);
   std::vector<SyncEntry> records = SyncRecords(ReadSyncStream(stream));
   ASSERT_EQ(records.size(), n);
   for (uint32_t i = 0; i < n; ++i)
