@@ -10,6 +10,7 @@
 #include "utils/dbgsync.h"
 #include "utils/log.h"
 #include "utils/serialarchive.h"
+#include "utils/utils.h"
 
 #include <array>
 #include <climits>
@@ -29,16 +30,6 @@ uint32_t NewIdentity() {
   return sNextIdentity;
 }
 
-// 32-bit arithmetic that wraps as the original's did, without signed overflow.
-int32_t Add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t Mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 // Division truncating toward zero; 0 for a zero divisor and the one quotient that overflows.
 int32_t Div(int32_t a, int32_t b) {
   if (b == 0 || (b == -1 && a == INT32_MIN))
@@ -158,8 +149,8 @@ int32_t CalendarSeconds(int32_t yearSince1900, int32_t month, int32_t day, int32
 
 void cGameTimers::SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                               int32_t second) {
-  YearOffset = Sub(year, 100);
-  Calendar = CalendarSeconds(100, month, day, hour, Add(minute, 1), Add(second, 1));
+  YearOffset = WrapSub(year, 100);
+  Calendar = CalendarSeconds(100, month, day, hour, WrapAdd(minute, 1), WrapAdd(second, 1));
   GameSecondClock = 0;
   MsClock = 0;
   CreatingLocalTimers = 0;
@@ -180,17 +171,17 @@ void cGameTimer::Pause(int32_t now) {
 
 void cGameTimer::Resume(int32_t now) {
   Running = 1;
-  int32_t remaining = Sub(DueTime, StartTime);
+  int32_t remaining = WrapSub(DueTime, StartTime);
   StartTime = now;
-  DueTime = Add(now, remaining);
-  CycleStart = Sub(DueTime, Period);
+  DueTime = WrapAdd(now, remaining);
+  CycleStart = WrapSub(DueTime, Period);
 }
 
 int32_t cGameTimer::GetPercent(int32_t now) const {
   int32_t m = CountMax != 0 ? CountMax : 1;
-  int32_t numerator = Running ? Add(Sub(Mul(Count, Period), CycleStart), now)
-                              : Add(Sub(Mul(Add(Count, 1), Period), DueTime), StartTime);
-  return Div(Mul(numerator, 100), Mul(Period, m));
+  int32_t numerator = Running ? WrapAdd(WrapSub(WrapMul(Count, Period), CycleStart), now)
+                              : WrapAdd(WrapSub(WrapMul(WrapAdd(Count, 1), Period), DueTime), StartTime);
+  return Div(WrapMul(numerator, 100), WrapMul(Period, m));
 }
 
 int32_t cGameTimer::NativeProcent(ScriptCallContext*, ScriptConstant* result,
@@ -335,7 +326,7 @@ cGameTimer* cGameTimers::NewTimer(int32_t period, uint8_t onMsClock) {
   timer->StartTime = now;
   timer->CycleStart = now;
   timer->Period = period;
-  timer->DueTime = Add(now, period);
+  timer->DueTime = WrapAdd(now, period);
   timer->Running = 1;
   timer->OnMsClock = onMsClock;
   timer->ownClock = onMsClock ? &MsClock : &GameSecondClock;
@@ -350,10 +341,11 @@ void cGameTimers::Append(cGameTimer* timer) {
   *link = timer;
 }
 
-cGameTimer* cGameTimers::CreateTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit) {
+cGameTimer* cGameTimers::CreateNativeTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit,
+                                           uint8_t onMsClock) {
   if (FindCallback(callback) == nullptr)
     UnregisteredCallback("Pokus o vytvoreni timeru s neregistrovanym callbackem");
-  cGameTimer* timer = NewTimer(period, 0);
+  cGameTimer* timer = NewTimer(period, onMsClock);
   timer->CountMax = countLimit;
   timer->Callback = callback;
   Append(timer);
@@ -361,16 +353,13 @@ cGameTimer* cGameTimers::CreateTimer(int32_t period, cGameTimerCallback callback
   return timer;
 }
 
+cGameTimer* cGameTimers::CreateTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit) {
+  return CreateNativeTimer(period, callback, countLimit, 0);
+}
+
 cGameTimer* cGameTimers::CreateTimerSecondClock(int32_t period, cGameTimerCallback callback,
                                                 int32_t countLimit) {
-  if (FindCallback(callback) == nullptr)
-    UnregisteredCallback("Pokus o vytvoreni timeru s neregistrovanym callbackem");
-  cGameTimer* timer = NewTimer(period, 1);
-  timer->CountMax = countLimit;
-  timer->Callback = callback;
-  Append(timer);
-  TraceTimerCallback(timer);
-  return timer;
+  return CreateNativeTimer(period, callback, countLimit, 1);
 }
 
 cGameTimer* cGameTimers::CreateScriptTimer(int32_t period, const std::string& scriptFile,
@@ -387,14 +376,14 @@ cGameTimer* cGameTimers::CreateScriptTimer(int32_t period, const std::string& sc
 // ---- cGameTimers: passes -----------------------------------------------------------------------
 
 void cGameTimers::AdvanceGameTime(int32_t minutes, int32_t seconds) {
-  int32_t step = Add(Mul(minutes, 60), seconds);
-  Calendar = Add(Calendar, step);
-  GameSecondClock = Add(GameSecondClock, step);
+  int32_t step = WrapAdd(WrapMul(minutes, 60), seconds);
+  Calendar = WrapAdd(Calendar, step);
+  GameSecondClock = WrapAdd(GameSecondClock, step);
   AdvancePass(0, GameSecondClock);
 }
 
 void cGameTimers::AdvanceMsClock(int32_t milliseconds) {
-  MsClock = Add(MsClock, milliseconds);
+  MsClock = WrapAdd(MsClock, milliseconds);
   AdvancePass(1, MsClock);
 }
 
@@ -454,13 +443,13 @@ void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
     if (timer->Aligned) {
       // A paused timer does not fire, in this mode as in the other.
       if (timer->DueTime <= now && timer->Running) {
-        timer->Count = Add(timer->Count, 1);
-        int32_t q = Div(Sub(now, timer->CycleStart), timer->Period);
+        timer->Count = WrapAdd(timer->Count, 1);
+        int32_t q = Div(WrapSub(now, timer->CycleStart), timer->Period);
         timer->PeriodsCovered = q;
-        int32_t start = Add(timer->CycleStart, Mul(q, timer->Period));
+        int32_t start = WrapAdd(timer->CycleStart, WrapMul(q, timer->Period));
         timer->StartTime = start;
         timer->CycleStart = start;
-        timer->DueTime = Add(start, timer->Period);
+        timer->DueTime = WrapAdd(start, timer->Period);
         Fire(timer, false);
         if (timer->CountMax != 0 && timer->Count >= timer->CountMax)
           timer->Active = 0;
@@ -469,10 +458,10 @@ void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
       do {
         if (!timer->Active || !timer->Running)
           break;
-        timer->StartTime = Add(timer->CycleStart, timer->Period);
+        timer->StartTime = WrapAdd(timer->CycleStart, timer->Period);
         timer->CycleStart = timer->StartTime;
-        timer->DueTime = Add(timer->DueTime, timer->Period);
-        timer->Count = Add(timer->Count, 1);
+        timer->DueTime = WrapAdd(timer->DueTime, timer->Period);
+        timer->Count = WrapAdd(timer->Count, 1);
         Fire(timer, true);
         if (timer->Count == timer->CountMax)
           timer->Active = 0;

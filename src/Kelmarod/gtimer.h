@@ -202,6 +202,8 @@ public:
 
 private:
   cGameTimer* NewTimer(int32_t period, uint8_t onMsClock);
+  cGameTimer* CreateNativeTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit,
+                                uint8_t onMsClock);
   void Append(cGameTimer* timer);
   void AdvancePass(uint8_t msClock, int32_t now);
   void Fire(cGameTimer* timer, bool catchUp);

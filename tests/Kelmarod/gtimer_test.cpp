@@ -478,6 +478,7 @@ std::vector<SyncEntry> RunScenario() {
   a->tag = 1;
   cGameTimer* b = timers.CreateTimer(7, &Callback<6>, 10);
   b->Aligned = 1;
+  cRefPtr<cGameTimer> holdB = b; // stopped by its callback before the scenario resumes it
   cGameTimer* c = timers.CreateTimerSecondClock(15, &Callback<10>, 0);
   for (int step = 0; step < 20; ++step) {
     if (step == 4)
