@@ -164,6 +164,13 @@ cGameTimer::cGameTimer() = default;
 
 cGameTimer::~cGameTimer() { ClearMembers(); }
 
+void cGameTimer::LeaveClock() {
+  if (ownClock != nullptr) {
+    clockAtRemoval = *ownClock;
+    ownClock = &clockAtRemoval;
+  }
+}
+
 void cGameTimer::Pause(int32_t now) {
   Running = 0;
   StartTime = now;
@@ -285,8 +292,15 @@ void cGameTimer::Clear() {
 // ---- cGameTimers: registry ---------------------------------------------------------------------
 
 cGameTimers::~cGameTimers() {
-  while (Timers != nullptr)
-    Unlink(&Timers);
+  // The manager ends with the program, when the unit layer may be gone already: the timers are
+  // only let go, without a word to their units.
+  while (Timers != nullptr) {
+    cGameTimer* timer = Timers;
+    Timers = timer->Next;
+    timer->Next = nullptr;
+    timer->LeaveClock();
+    timer->Release();
+  }
 }
 
 void cGameTimers::RegisterCallback(cGameTimerCallback callback, const std::string& name) {
@@ -399,11 +413,7 @@ void cGameTimers::Unlink(cGameTimer** link) {
   if (sWorld.resolveUnit != nullptr && sWorld.clearUnitTimer != nullptr)
     if (ScriptObject* unit = sWorld.resolveUnit(timer->Unit))
       sWorld.clearUnitTimer(unit);
-  // A script value may keep the timer: its progress then stays where it was at removal.
-  if (timer->ownClock != nullptr) {
-    timer->clockAtRemoval = *timer->ownClock;
-    timer->ownClock = &timer->clockAtRemoval;
-  }
+  timer->LeaveClock();
   timer->Release();
 }
 

@@ -115,6 +115,9 @@ public:
   // the value that clock had when the timer left the list afterwards.
   const int32_t* ownClock = nullptr;
   int32_t clockAtRemoval = 0;
+  // The timer leaves its manager's list: a script value may keep it, and its progress then
+  // stays where it was.
+  void LeaveClock();
 
 private:
   int32_t NativeProcent(ScriptCallContext* context, ScriptConstant* result,

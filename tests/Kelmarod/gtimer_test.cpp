@@ -260,6 +260,20 @@ ScriptConstant CallMember(cGameTimer* timer, MemberName name) {
   return result;
 }
 
+TEST_F(GameTimerTest, ProcentReadsTheTimersOwnClockAndStopsWhenTheTimerLeavesTheList) {
+  cGameTimer* timer = timers.CreateTimerSecondClock(100, &Callback<9>, 0);
+  cRefPtr<cGameTimer> hold = timer;
+  timers.AdvanceMsClock(40);
+  Step(); // the game-second clock does not move this timer
+  EXPECT_EQ(CallMember(timer, "Procent").intValue, 40);
+  timer->Stop();
+  timers.AdvanceMsClock(20); // removed in this pass, at ms 60
+  EXPECT_EQ(timers.TimerCount(), 0);
+  timers.AdvanceMsClock(20);
+  EXPECT_EQ(CallMember(timer, "Procent").intValue, 60);
+  EXPECT_EQ(timer->GetPercent(80), 80) << "program code passes the clock itself";
+}
+
 TEST_F(GameTimerTest, ScriptTimersCallTheirFunctionWithTheTimerAndItsMembers) {
   RegisterScriptMemberIds(&gScriptGlobals);
   dir.WriteFile("timer.scr", "function fire(t) {\n"
