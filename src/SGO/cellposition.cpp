@@ -31,11 +31,20 @@ void CellCornerOffset(const cMapa& map, int32_t w, int32_t h, int32_t x, int32_t
                       float& py) {
   int column;
   switch (corner) {
-  case 1: column = 0; break;
-  case 3: column = 1; break;
-  case 5: column = 2; break;
-  case 7: column = 3; break;
-  default: return;
+  case 1:
+    column = 0;
+    break;
+  case 3:
+    column = 1;
+    break;
+  case 5:
+    column = 2;
+    break;
+  case 7:
+    column = 3;
+    break;
+  default:
+    return;
   }
   uint8_t code = 3;
   if (map.IsInsideMap(x, y)) {

@@ -24,5 +24,7 @@ struct TerrainCornerTables {
   TransitionAlphaMask alphaMasks[16];
 
   void Build();
-  uint8_t RankOf(int t0, int t1, int t2, int t3) const { return cornerRank[t0 + 16 * t1 + 256 * t2 + 4096 * t3]; }
+  uint8_t RankOf(int t0, int t1, int t2, int t3) const {
+    return cornerRank[t0 + 16 * t1 + 256 * t2 + 4096 * t3];
+  }
 };

@@ -25,7 +25,8 @@ void KeepAlive(int32_t row) {
 }
 
 bool SameTerrain(const CellTerrain& a, const CellTerrain& b) {
-  return a.height == b.height && a.baseLevel == b.baseLevel && a.cornerCode == b.cornerCode && a.shade == b.shade;
+  return a.height == b.height && a.baseLevel == b.baseLevel && a.cornerCode == b.cornerCode &&
+         a.shade == b.shade;
 }
 
 // One byte holding a field in its low bits.
@@ -177,11 +178,20 @@ void cMapa::Serialize(SerialArchive& ar) {
     for (int32_t x = 0; x < W; ++x) {
       MapCell& live = Cell(x, y);
       MapCell c = live;
-      uint8_t b[14] = {Low(c.terrainType), Low(c.explored), Low(c.variant), Low(c.transitionTurn),
-                       Low(c.wallCorners), Low(c.terrain.height), Low(c.terrain.baseLevel),
-                       Low(c.terrain.cornerCode), c.terrain.shade, Low(c.rememberedTerrain.height),
-                       Low(c.rememberedTerrain.baseLevel), Low(c.rememberedTerrain.cornerCode),
-                       c.rememberedTerrain.shade, c.fogged};
+      uint8_t b[14] = {Low(c.terrainType),
+                       Low(c.explored),
+                       Low(c.variant),
+                       Low(c.transitionTurn),
+                       Low(c.wallCorners),
+                       Low(c.terrain.height),
+                       Low(c.terrain.baseLevel),
+                       Low(c.terrain.cornerCode),
+                       c.terrain.shade,
+                       Low(c.rememberedTerrain.height),
+                       Low(c.rememberedTerrain.baseLevel),
+                       Low(c.rememberedTerrain.cornerCode),
+                       c.rememberedTerrain.shade,
+                       c.fogged};
       for (uint8_t& byte : b)
         PassByte(ar, byte);
       SerializeContents(ar, c.contents);

@@ -10,6 +10,7 @@
 #include "utils/serializable.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -117,7 +118,9 @@ public:
   MapCell& Cell(int32_t x, int32_t y) { return cells[x * kMaxHeight + y]; }
   const MapCell& Cell(int32_t x, int32_t y) const { return cells[x * kMaxHeight + y]; }
   static int BucketOf(int32_t x, int32_t y) { return (y / kBucketCells) * kBucketSide + x / kBucketCells; }
-  uint8_t Phase(int32_t x, int32_t y) const { return PhaseTable[(x % kPhaseSide) * kPhaseSide + y % kPhaseSide]; }
+  uint8_t Phase(int32_t x, int32_t y) const {
+    return PhaseTable[(x % kPhaseSide) * kPhaseSide + y % kPhaseSide];
+  }
   static int GridIndex(int32_t x, int32_t y) { return y * kMaxWidth + x; }
 
   // Remembered cells.
@@ -190,6 +193,9 @@ public:
 
 private:
   void ClearCellsAndGrids();
+  // Every vertex block whose corner 0 lies margin cells short of the right and bottom edges,
+  // with its four corners (the cell, its SW, SE and S neighbours, clamped).
+  void ForEachVertexBlock(int32_t margin, const std::function<void(const MapCoord (&)[4])>& action);
   void RecomputeCell(int32_t x, int32_t y);
   uint8_t CornerCodeFromLevels(int32_t x, int32_t y, bool seen, int32_t& level) const;
 };

@@ -60,15 +60,24 @@ uint8_t cMapa::DirectionBetweenCells(int32_t x0, int32_t y0, int32_t x1, int32_t
   float fa = static_cast<float>(a) * r, fb = static_cast<float>(b) * r;
   int code = (fa < -0.4f ? 1 : 0) | (fa > 0.4f ? 2 : 0) | (fb < -0.4f ? 4 : 0) | (fb > 0.4f ? 8 : 0);
   switch (code) {
-  case 1: return kDirSE;
-  case 2: return kDirNW;
-  case 4: return kDirSW;
-  case 5: return kDirS;
-  case 6: return kDirW;
-  case 8: return kDirNE;
-  case 9: return kDirE;
-  case 10: return kDirN;
-  default: return kDirNone;
+  case 1:
+    return kDirSE;
+  case 2:
+    return kDirNW;
+  case 4:
+    return kDirSW;
+  case 5:
+    return kDirS;
+  case 6:
+    return kDirW;
+  case 8:
+    return kDirNE;
+  case 9:
+    return kDirE;
+  case 10:
+    return kDirN;
+  default:
+    return kDirNone;
   }
 }
 

@@ -20,7 +20,7 @@ struct sObjectDefinition {
   int32_t id = 0;
   uint8_t loadedMark = 0;
   std::string pictureName;
-  cTexture** frames = nullptr;   // Anim_Count frame textures, owned by the display's list
+  cTexture** frames = nullptr; // Anim_Count frame textures, owned by the display's list
   sFrameRect* frameRects = nullptr;
   std::string sound;
   std::string daySound;

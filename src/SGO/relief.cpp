@@ -6,18 +6,51 @@
 #include "platform/runtimerandom.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 // Wall pieces for corners 0..3 by wall pattern, first and second wall set.
 const uint8_t kWallPieces[2][16][4] = {
-    {{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 3, 0, 0}, {7, 8, 0, 0}, {0, 0, 2, 0}, {6, 0, 5, 0}, {0, 3, 2, 0},
-     {0, 27, 26, 0}, {0, 0, 0, 1}, {4, 0, 0, 1}, {0, 11, 0, 12}, {15, 0, 0, 16}, {0, 0, 10, 9},
-     {14, 0, 0, 13}, {0, 28, 25, 0}, {0, 0, 0, 0}},
-    {{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 3, 0, 0}, {7, 8, 0, 0}, {0, 0, 2, 0}, {6, 0, 5, 0}, {0, 3, 2, 0},
-     {0, 23, 24, 0}, {0, 0, 0, 1}, {4, 0, 0, 1}, {0, 11, 0, 12}, {19, 0, 0, 20}, {0, 0, 10, 9},
-     {17, 0, 0, 18}, {0, 21, 22, 0}, {0, 0, 0, 0}},
+    {{0, 0, 0, 0},
+     {4, 0, 0, 0},
+     {0, 3, 0, 0},
+     {7, 8, 0, 0},
+     {0, 0, 2, 0},
+     {6, 0, 5, 0},
+     {0, 3, 2, 0},
+     {0, 27, 26, 0},
+     {0, 0, 0, 1},
+     {4, 0, 0, 1},
+     {0, 11, 0, 12},
+     {15, 0, 0, 16},
+     {0, 0, 10, 9},
+     {14, 0, 0, 13},
+     {0, 28, 25, 0},
+     {0, 0, 0, 0}},
+    {{0, 0, 0, 0},
+     {4, 0, 0, 0},
+     {0, 3, 0, 0},
+     {7, 8, 0, 0},
+     {0, 0, 2, 0},
+     {6, 0, 5, 0},
+     {0, 3, 2, 0},
+     {0, 23, 24, 0},
+     {0, 0, 0, 1},
+     {4, 0, 0, 1},
+     {0, 11, 0, 12},
+     {19, 0, 0, 20},
+     {0, 0, 10, 9},
+     {17, 0, 0, 18},
+     {0, 21, 22, 0},
+     {0, 0, 0, 0}},
 };
+
+// The second wall set's own corner pattern for the patterns of one and of three walls:
+// {corner, wallCorners}, 0xFF for none.
+const uint8_t kSecondSetCorner[16][2] = {{0xFF, 0}, {0, 9}, {1, 12}, {0xFF, 0}, {2, 3},    {0xFF, 0},
+                                         {0xFF, 0}, {3, 9}, {3, 6},  {0xFF, 0}, {0xFF, 0}, {2, 12},
+                                         {0xFF, 0}, {1, 3}, {0, 6},  {0xFF, 0}};
 
 // The two variant bits that choose a transition's orientation, by shape * 4 + rotation:
 // {corner of the high bit, its bit, corner of the low bit, its bit}.
@@ -30,7 +63,7 @@ const uint8_t kTurnByBits[4] = {0, 2, 3, 1};
 
 // Offsets from corner 0 of a block whose variant a three-kind meeting clears.
 const int8_t kVariantClearOffsets[11][2] = {{0, -1}, {-1, -1}, {0, -2}, {-1, 0}, {1, 0}, {-1, 2},
-                                            {1, 2},  {-1, 3}, {0, 3},  {-2, 1}, {1, 1}};
+                                            {1, 2},  {-1, 3},  {0, 3},  {-2, 1}, {1, 1}};
 
 // Where the lower and the upper level of a vertex's neighbourhood are: the other level, or
 // false when a third level exists.
@@ -176,45 +209,43 @@ void cMapa::RecomputeTerrainShading(const int32_t* rect) {
       RecomputeCell(x, y);
 }
 
+void cMapa::ForEachVertexBlock(int32_t margin, const std::function<void(const MapCoord (&)[4])>& action) {
+  for (int32_t y = 0; y < H - margin; y += 2) {
+    for (int32_t x = (y / 2) % 2; x < W - margin; x += 2) {
+      MapCoord corners[4];
+      corners[0] = {x, y};
+      StepDirection(corners[1], x, y, kDirSW, 1);
+      StepDirection(corners[2], x, y, kDirSE, 1);
+      StepDirection(corners[3], x, y, kDirS, 1);
+      action(corners);
+    }
+  }
+}
+
 void cMapa::AssignTerrainTransitions() {
   RuntimeSrand(5);
   const TerrainCornerTables& tables = gWorld.cornerTables;
-  auto blockCorners = [&](int32_t x, int32_t y, MapCoord corners[4]) {
-    corners[0] = {x, y};
-    StepDirection(corners[1], x, y, kDirSW, 1);
-    StepDirection(corners[2], x, y, kDirSE, 1);
-    StepDirection(corners[3], x, y, kDirS, 1);
-  };
-  auto forEachBlock = [&](auto&& action) {
-    for (int32_t y = 0; y < H - 2; y += 2)
-      for (int32_t x = (y / 2) % 2; x < W - 2; x += 2)
-        action(x, y);
-  };
-  auto rankByteOf = [&](const MapCoord corners[4]) {
+  auto patternOf = [&](const MapCoord(&corners)[4]) {
     int t[4];
     for (int c = 0; c < 4; ++c)
       t[c] = Cell(corners[c].x, corners[c].y).terrainType & 15;
-    return tables.RankOf(t[0], t[1], t[2], t[3]);
+    return tables.rankPattern[tables.RankOf(t[0], t[1], t[2], t[3])];
   };
 
-  forEachBlock([&](int32_t x, int32_t y) {
-    MapCoord corners[4];
-    blockCorners(x, y, corners);
-    if (tables.rankPattern[rankByteOf(corners)][2] == 0xFF)
+  ForEachVertexBlock(2, [&](const MapCoord(&corners)[4]) {
+    if (patternOf(corners)[2] == 0xFF)
       return;
     for (const MapCoord& c : corners)
       Cell(c.x, c.y).variant = 0;
     for (const auto& offset : kVariantClearOffsets) {
-      int32_t cx = std::clamp(x + offset[0], 0, W - 1);
-      int32_t cy = std::clamp(y + offset[1], 0, H - 1);
+      int32_t cx = std::clamp(corners[0].x + offset[0], 0, W - 1);
+      int32_t cy = std::clamp(corners[0].y + offset[1], 0, H - 1);
       Cell(cx, cy).variant = 0;
     }
   });
 
-  forEachBlock([&](int32_t x, int32_t y) {
-    MapCoord corners[4];
-    blockCorners(x, y, corners);
-    const uint8_t* pattern = tables.rankPattern[rankByteOf(corners)];
+  ForEachVertexBlock(2, [&](const MapCoord(&corners)[4]) {
+    const uint8_t* pattern = patternOf(corners);
     uint8_t k[4];
     for (int c = 0; c < 4; ++c)
       k[c] = Cell(corners[c].x, corners[c].y).variant;
@@ -229,44 +260,26 @@ void cMapa::AssignTerrainTransitions() {
 }
 
 void cMapa::AssignWallPieces() {
-  for (int32_t y = 0; y < H - 1; y += 2) {
-    for (int32_t x = (y / 2) % 2; x < W - 1; x += 2) {
-      MapCoord corners[4];
-      corners[0] = {x, y};
-      StepDirection(corners[1], x, y, kDirSW, 1);
-      StepDirection(corners[2], x, y, kDirSE, 1);
-      StepDirection(corners[3], x, y, kDirS, 1);
-      MapCell* cell[4];
-      int p = 0;
-      bool secondSet = false;
-      for (int c = 0; c < 4; ++c) {
-        cell[c] = &Cell(corners[c].x, corners[c].y);
-        uint8_t w = cell[c]->wallTexture;
-        if (w != 0)
-          p |= 1 << c;
-        if (w >= 9)
-          secondSet = true;
-      }
-      for (int c = 0; c < 4; ++c)
-        cell[c]->wallCorners = (p >> c) & 1 ? 15 : 0;
-      if (secondSet) {
-        switch (p) {
-        case 1: cell[0]->wallCorners = 9; break;
-        case 2: cell[1]->wallCorners = 12; break;
-        case 4: cell[2]->wallCorners = 3; break;
-        case 8: cell[3]->wallCorners = 6; break;
-        case 7: cell[3]->wallCorners = 9; break;
-        case 11: cell[2]->wallCorners = 12; break;
-        case 13: cell[1]->wallCorners = 3; break;
-        case 14: cell[0]->wallCorners = 6; break;
-        default: break;
-        }
-      }
-      for (int c = 0; c < 4; ++c)
-        cell[c]->wallShape =
-            static_cast<uint8_t>(kWallPieces[secondSet ? 1 : 0][p][c] | ((cell[c]->variant & 3) << 5));
+  ForEachVertexBlock(1, [&](const MapCoord(&corners)[4]) {
+    MapCell* cell[4];
+    int p = 0;
+    bool secondSet = false;
+    for (int c = 0; c < 4; ++c) {
+      cell[c] = &Cell(corners[c].x, corners[c].y);
+      uint8_t w = cell[c]->wallTexture;
+      if (w != 0)
+        p |= 1 << c;
+      if (w >= 9)
+        secondSet = true;
     }
-  }
+    for (int c = 0; c < 4; ++c)
+      cell[c]->wallCorners = (p >> c) & 1 ? 15 : 0;
+    if (secondSet && kSecondSetCorner[p][0] != 0xFF)
+      cell[kSecondSetCorner[p][0]]->wallCorners = kSecondSetCorner[p][1];
+    for (int c = 0; c < 4; ++c)
+      cell[c]->wallShape =
+          static_cast<uint8_t>(kWallPieces[secondSet ? 1 : 0][p][c] | ((cell[c]->variant & 3) << 5));
+  });
 }
 
 bool cMapa::ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemembered, bool recompute,

@@ -58,7 +58,7 @@ void UnitHandle::Serialize(SerialArchive& archive) {
   if (archive.IsLoading()) {
     // A slot number beyond the table is damage: the handle stays empty.
     unit = slot != 0 && slot <= static_cast<uint32_t>(cObjekty::kUnitSlots) ? &gWorld.objekty.units[slot - 1]
-                                                                             : nullptr;
+                                                                            : nullptr;
   }
   archive.SerializeDword(serial);
   if (archive.IsLoading() && unit == nullptr)

@@ -237,7 +237,7 @@ public:
   void* animationController = nullptr; // one of the person type's ten controllers
   int32_t footprint[150][2] = {};
   uint32_t footprintCount = 0;
-  cHouse* building = nullptr; // owned
+  cHouse* building = nullptr;  // owned
   cSoldier* soldier = nullptr; // owned
   cPrimyLet flight;
   uint8_t lifted = 1;

@@ -220,17 +220,28 @@ TEST_F(MapaTest, DamagedSavedMapsAreRefused) {
     change(m);
     cases.push_back({what, m, kept});
   };
-  add("width", [](SavedMap& m) { m.w = 513; }, true);
-  add("height", [](SavedMap& m) { m.h = 516; }, true);
-  add("negative width", [](SavedMap& m) { m.w = -1; }, true);
-  add("terrain kind", [](SavedMap& m) { m.terrainType = 16; }, false);
-  add("thing", [](SavedMap& m) { m.thing = 10000; }, false);
-  add("occupant", [](SavedMap& m) { m.occupant = 1003; }, false);
-  add("shot block", [](SavedMap& m) { m.shotBlock = 2049; }, false);
-  add("bucket id", [](SavedMap& m) { m.bucketId = 1003; }, false);
-  add("block count", [](SavedMap& m) { m.blockCount = 2049; }, false);
-  add("block entries", [](SavedMap& m) { m.entryCount = 257; }, false);
-  add("shot slot", [](SavedMap& m) { m.shotEntry = 2049; }, false);
+  add(
+      "width", [](SavedMap& m) { m.w = 513; }, true);
+  add(
+      "height", [](SavedMap& m) { m.h = 516; }, true);
+  add(
+      "negative width", [](SavedMap& m) { m.w = -1; }, true);
+  add(
+      "terrain kind", [](SavedMap& m) { m.terrainType = 16; }, false);
+  add(
+      "thing", [](SavedMap& m) { m.thing = 10000; }, false);
+  add(
+      "occupant", [](SavedMap& m) { m.occupant = 1003; }, false);
+  add(
+      "shot block", [](SavedMap& m) { m.shotBlock = 2049; }, false);
+  add(
+      "bucket id", [](SavedMap& m) { m.bucketId = 1003; }, false);
+  add(
+      "block count", [](SavedMap& m) { m.blockCount = 2049; }, false);
+  add(
+      "block entries", [](SavedMap& m) { m.entryCount = 257; }, false);
+  add(
+      "shot slot", [](SavedMap& m) { m.shotEntry = 2049; }, false);
   for (const Case& c : cases) {
     fixtures::TestMap map(3, 2);
     map.Cell(2, 1).terrainType = 9;

@@ -117,8 +117,8 @@ TEST(Footprint, AUnitWalksItsCurrentAnimationAndItsOwnFacing) {
   unit.direction = kDirNE;
   Cells cells;
   map->ForEachCellInArea(
-      10, 10, 7, kDirNone, [](int32_t cx, int32_t cy, void* c) { static_cast<Cells*>(c)->emplace_back(cx, cy); },
-      &cells);
+      10, 10, 7, kDirNone,
+      [](int32_t cx, int32_t cy, void* c) { static_cast<Cells*>(c)->emplace_back(cx, cy); }, &cells);
   EXPECT_EQ(cells, Footprint(10, 10, 2, 3, kDirNE));
   unit.animation = nullptr;
   definition = sObjectDefinition();

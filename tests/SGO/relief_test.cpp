@@ -29,10 +29,9 @@ TEST(CornerCode, TwoLevelsThreeLevelsAndFlat) {
     Vertex v;
     int code, lower, code4, upper;
   } cases[] = {
-      {{1, 1, 1, 1}, 0, 1, 0, 1},
-      {{1, 2, 1, 1}, 8, 1, 8, 2},   // N up
-      {{2, 2, 1, 2}, 11, 1, 14, 2}, // NW down
-      {{0, 0, 1, 1}, 6, 0, 5, 1},   // NW and NE up
+      {{1, 1, 1, 1}, 0, 1, 0, 1},   {{1, 2, 1, 1}, 8, 1, 8, 2}, // N up
+      {{2, 2, 1, 2}, 11, 1, 14, 2},                             // NW down
+      {{0, 0, 1, 1}, 6, 0, 5, 1},                               // NW and NE up
       {{1, 1, 0, 0}, 9, 0, 10, 1},
   };
   fixtures::TestMap map(10, 10);
