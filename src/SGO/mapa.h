@@ -76,6 +76,13 @@ struct ShotListBlock {
   int32_t blocking = 0;
 };
 
+// A cell position as the map loader keeps it.
+struct PackedPosition {
+  int16_t x = 0;
+  int16_t y = 0;
+  MapCoord ToMapCoord() const { return {x, y}; }
+};
+
 // The map's own random generator.
 struct MapRandomState {
   uint32_t current = 16383;
@@ -168,6 +175,9 @@ public:
   void AssignWallPieces();
   bool ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemembered, bool recompute,
                          int32_t damage);
+  // Points the world's terrain records at the map's "_ex_" textures: the choice flags are
+  // copied, and names that changed drop their pictures and take the files that exist.
+  void ReloadTerrainExTextures();
 
   // The members, in their order.
   MapCell cells[kMaxWidth * kMaxHeight];

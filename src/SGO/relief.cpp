@@ -4,6 +4,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "platform/runtimerandom.h"
+#include "utils/dataarchive.h"
 
 #include <algorithm>
 #include <functional>
@@ -329,4 +330,30 @@ bool cMapa::ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemem
       SyncRememberedTerrain(at.x, at.y);
   }
   return true;
+}
+
+void cMapa::ReloadTerrainExTextures() {
+  for (int kind = 1; kind < cTerrainTextures::kKinds; ++kind) {
+    if (kind >= 11 && kind <= 14)
+      continue;
+    sTerrainRecord& record = gWorld.terrainTextures.records[kind];
+    const TerrainChoice& choice = terrainChoices[kind];
+    record.choiceFlag = choice.flag ? 1 : 0;
+    for (int j = 1; j <= 4; ++j) {
+      std::string name = "PICTURES/terains/" + choice.name + "_ex_" + std::to_string(j) + ".dds";
+      sTerrainExTexture& texture = record.exTextures[j - 1];
+      if (name == texture.name)
+        continue;
+      texture.picture = nullptr;
+      texture.name.clear();
+      if (FileExists(name))
+        texture.name = name;
+    }
+    // The count follows the names that stand: a later map without the files must not keep the
+    // count of an earlier one over emptied names.
+    record.exCount = 0;
+    for (int j = 1; j <= 4; ++j)
+      if (!record.exTextures[j - 1].name.empty())
+        record.exCount = j;
+  }
 }

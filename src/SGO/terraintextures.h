@@ -3,12 +3,22 @@
 // kind. The textures themselves come with the terrain drawing.
 #pragma once
 
+#include "utils/refcounted.h"
+
 #include <cstdint>
+#include <string>
+
+// An extra texture of a terrain kind: its file name and the picture, loaded when first drawn.
+struct sTerrainExTexture {
+  std::string name;
+  cRefPtr<cRefCounted> picture;
+};
 
 struct sTerrainRecord {
   bool animated = false;
   uint8_t choiceFlag = 0; // copied from the map's TerrainChoice
   int32_t exCount = 0;    // "_ex_" textures found
+  sTerrainExTexture exTextures[4];
 };
 
 struct cTerrainTextures {

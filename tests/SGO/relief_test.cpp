@@ -4,6 +4,7 @@
 
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/runtimerandom.h"
 
@@ -198,6 +199,39 @@ TEST_F(HeightTest, ACircleRaisesItsCellsByOneLevel) {
   EXPECT_EQ(map.Cell(5, 7).terrain.height, 4);
   EXPECT_EQ(map.Cell(6, 6).terrain.height, 4);
   EXPECT_EQ(map.Cell(6, 8).terrain.height, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReloadTerrainExTextures, TakesTheFilesThatExistAndDropsChangedPictures) {
+  fixtures::TempDirectory dir;
+  dir.MakeDirectory("PICTURES");
+  dir.MakeDirectory("PICTURES/terains");
+  dir.WriteFile("PICTURES/terains/Poust_ex_1.dds", "x");
+  dir.WriteFile("PICTURES/terains/Poust_ex_2.dds", "x");
+  fixtures::TestMap map(4, 4);
+  map->terrainChoices[1] = {"Poust", true};
+  map->terrainChoices[12] = {"Poust", true};
+  sTerrainRecord& record = gWorld.terrainTextures.records[1];
+  record.exTextures[0].name = "PICTURES/terains/Poust_ex_1.dds";
+  record.exTextures[0].picture = AdoptRef(new cRefCounted);
+  record.exTextures[2].name = "PICTURES/terains/Old_ex_3.dds";
+  record.exTextures[2].picture = AdoptRef(new cRefCounted);
+  map->ReloadTerrainExTextures();
+  EXPECT_EQ(record.choiceFlag, 1);
+  EXPECT_NE(record.exTextures[0].picture, nullptr); // same name: kept
+  EXPECT_EQ(record.exTextures[1].name, "PICTURES/terains/Poust_ex_2.dds");
+  EXPECT_EQ(record.exTextures[2].name, "");
+  EXPECT_EQ(record.exTextures[2].picture, nullptr);
+  EXPECT_EQ(record.exCount, 2);
+  EXPECT_EQ(gWorld.terrainTextures.records[12].choiceFlag, 0);
+  map->terrainChoices[1] = {"Snih", false};
+  map->ReloadTerrainExTextures();
+  EXPECT_EQ(record.exCount, 0);
+  EXPECT_EQ(record.exTextures[0].picture, nullptr);
+  gWorld.terrainTextures = cTerrainTextures();
 }
 
 } // namespace
