@@ -92,8 +92,9 @@ TEST(Footprint, SizesOneToFiveInEveryFacing) {
           EXPECT_EQ(cells.size(), expected) << w << "x" << h << " facing " << dir << " row " << y;
           std::set<std::pair<int, int>> distinct(cells.begin(), cells.end());
           EXPECT_EQ(distinct.size(), cells.size()) << w << "x" << h << " facing " << dir;
-          if (w == 1 && h == 1)
+          if (w == 1 && h == 1) {
             EXPECT_EQ(cells, (Cells{{20, y}}));
+          }
         }
       }
     }
