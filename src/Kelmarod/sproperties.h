@@ -1,19 +1,37 @@
-// The property block of a person type and of a soldier: the numbered combat and economy values
-// that the person table fills and the soldier part keeps as base and current values.
+// The property block of a person: attack, defence, hit points, mana and the other values that
+// a person type carries once and a soldier and a stored hero twice (current and base values).
 #pragma once
 
+#include "utils/serializable.h"
+
 #include <cstdint>
+#include <string>
 
-struct sProperties {
-  static constexpr int kSlots = 25;
+class sProperties : public cSerializable {
+public:
+  static constexpr int kPropertyCount = 25;
+  // The raw-material price, the one property the saved form leaves out.
+  static constexpr int kRawMaterialPrice = 7;
 
-  int32_t slots[kSlots] = {};
-  int32_t slot26 = 1;
-  int32_t damageTaken = 0;  // the soldier's damage-taken counter (current block)
-  int32_t poisonDamage = 0; // Poison_Dmg
-  bool invisible = false;   // NoVisible
-  uint8_t visibility = 0;   // the visibility level
+  sProperties() { Reset(); }
 
-  // All zero, the 26th slot 1.
-  void Reset() { *this = sProperties(); }
+  // Every value 0 except the hit-point gain, which is 1.
+  void Reset();
+
+  std::string GetTypeName() override { return "sProperties"; }
+  // i32 version 1 (a value below 1 read leaves the block as it was), properties 0-6, 8-24, the
+  // hit-point gain, bool invisible, byte visibility override, bleeding and poison damage.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new sProperties; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override {}
+
+  // In the order of the person table's columns, from the attack "UtoC" to the hit-point
+  // period "Doba_Zivot"; 11 is the mana period "Doba_Many".
+  int32_t properties[kPropertyCount] = {};
+  int32_t hitPointGain = 1; // per hit-point period; negative values are lost
+  int32_t bleeding = 0;     // wound points still to bleed
+  int32_t poisonDamage = 0; // "Poison_Dmg"
+  uint8_t invisible = 0;    // "NoVisible"
+  uint8_t visibilityOverride = 0;
 };

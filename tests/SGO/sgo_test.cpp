@@ -160,8 +160,8 @@ TEST(SoldierRecord, DefaultsAndClear) {
   EXPECT_EQ(soldier->PendingExperience, -1);
   EXPECT_EQ(soldier->TalkColour[0], 255);
   EXPECT_EQ(soldier->TalkColour[2], 255);
-  EXPECT_EQ(soldier->CurrentProps.slot26, 1);
-  EXPECT_EQ(soldier->BaseProps.slots[0], 0);
+  EXPECT_EQ(soldier->CurrentProps.hitPointGain, 1);
+  EXPECT_EQ(soldier->BaseProps.properties[0], 0);
   EXPECT_EQ(soldier->GetTypeName(), "cSoldier");
   soldier->Perks = std::make_unique<int32_t[]>(3);
   soldier->TalkText = std::make_unique<std::string>("Hej");
