@@ -31,6 +31,11 @@ PROGRAMS = [
     ("array", 3000000, "array fill and sum"),
 ]
 
+# The pooled allocator against glibc, per release+allocate pair: one thread, a process with a
+# second (idle) thread, and four threads churning at once (per thread).
+CHURN_LIMIT_ONE_THREAD = 1.0
+CHURN_LIMIT_IDLE_THREAD = 1.2
+CHURN_LIMIT_FOUR_THREADS = 1.5
 INTERPRETER_RATIO_LIMIT = 6.0
 INTERPRETER_STRING_LIMIT = 2.0
 INTERPRETER_GEOMEAN_LIMIT = 3.5
@@ -73,14 +78,18 @@ def verdict(ratio, limit):
     return "<= %.2f %s" % (limit, "ok" if ratio <= limit else "MISSED")
 
 
-def run_google_benchmark(binary, env_new, extra_args, repetitions):
+def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False):
     """Runs mok_bench with the allocator env_new behind operator new and answers the best
-    (lowest real time) run of each benchmark, keyed by (name, label)."""
+    (lowest real time) run of each benchmark, keyed by (name, label). With interleave the
+    repetitions of all benchmarks run in a random interleaved order, so that a busy spell of the
+    machine falls on ours and the peers alike."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         out_path = out.name
     env = dict(os.environ, MOK_BENCH_NEW=env_new)
     args = [binary, "--benchmark_out=" + out_path, "--benchmark_out_format=json",
             "--benchmark_repetitions=%d" % repetitions] + extra_args
+    if interleave:
+        args.append("--benchmark_enable_random_interleaving=true")
     print("+ MOK_BENCH_NEW=%s %s" % (env_new, " ".join(args[0:1] + args[4:])), flush=True)
     proc = subprocess.run(args, env=env, stdout=subprocess.DEVNULL)
     try:
@@ -111,41 +120,50 @@ def per_item_ns(result):
     return 1e9 / result["items_per_second"]
 
 
-def get_allocator_result(results, name, backend, arg=None):
-    key = "BM_%s<%s>%s" % (name, backend, "" if arg is None else "/%d" % arg)
+def get_allocator_result(results, name, backend, arg=None, suffix=""):
+    key = "BM_%s<%s>%s%s" % (name, backend, "" if arg is None else "/%d" % arg, suffix)
     return results.get((key, ""))
 
 
 CHURN_CASES = [("ChurnFixed", 16, "fixed 16 B"), ("ChurnFixed", 64, "fixed 64 B"),
                ("ChurnFixed", 200, "fixed 200 B"), ("ChurnMixed", None, "mixed 3-255 B")]
+PARALLEL_THREADS = 4
 
 
-def churn_rows(table, results, heading, with_target):
-    """Time per release+allocate pair of the churn benchmarks, pooled against each peer."""
+def churn_rows(table, results, heading, limit, parallel=False):
+    """Time per release+allocate pair of the churn benchmarks (per thread for the parallel ones,
+    whose figures are wall time), pooled against each peer; limit is the target against glibc."""
     table.note(heading)
+    prefix = "Parallel" if parallel else ""
+    suffix = "/real_time/threads:%d" % PARALLEL_THREADS if parallel else ""
     for name, arg, text in CHURN_CASES:
-        ours = get_allocator_result(results, name, "PooledBackend", arg)
+        ours = get_allocator_result(results, prefix + name, "PooledBackend", arg, suffix)
         for peer_backend, peer_name in (("GlibcBackend", "glibc"), ("MimallocBackend", "mimalloc")):
-            peer = get_allocator_result(results, name, peer_backend, arg)
+            peer = get_allocator_result(results, prefix + name, peer_backend, arg, suffix)
             label = "  %s vs %s" % (text, peer_name)
             if not ours or not peer or "error" in ours or "error" in peer:
                 table.add(label, "n/a" if not ours or "error" in ours else fmt_time_ns(per_item_ns(ours)),
                           "n/a", "", "peer missing" if not peer else "")
                 continue
             ratio = per_item_ns(ours) / per_item_ns(peer)
-            target = verdict(ratio, 1.0) if with_target and peer_name == "glibc" else ""
+            target = verdict(ratio, limit) if peer_name == "glibc" else ""
             table.add(label, fmt_time_ns(per_item_ns(ours)), fmt_time_ns(per_item_ns(peer)), "%.2f" % ratio,
                       target)
 
 
-def allocator_rows(table, results, threaded_results, tree_results):
+def allocator_rows(table, results, threaded_results, parallel_results, tree_results):
     pooled, glibc, mimalloc = "PooledBackend", "GlibcBackend", "MimallocBackend"
     get = lambda name, backend, arg=None: get_allocator_result(results, name, backend, arg)
 
-    churn_rows(table, results, "allocator churn of 8,192 live blocks, per release+allocate, one thread", True)
+    churn_rows(table, results, "allocator churn of 8,192 live blocks, per release+allocate, one thread",
+               CHURN_LIMIT_ONE_THREAD)
     if threaded_results:
-        churn_rows(table, threaded_results,
-                   "allocator churn as above, in a process with a second (idle) thread", False)
+        churn_rows(table, threaded_results, "allocator churn as above, in a process with a second (idle) thread",
+                   CHURN_LIMIT_IDLE_THREAD)
+    if parallel_results:
+        churn_rows(table, parallel_results,
+                   "allocator churn as above on %d threads at once, each with its own blocks, per thread "
+                   "(wall time)" % PARALLEL_THREADS, CHURN_LIMIT_FOUR_THREADS, parallel=True)
 
     ours = get("StringMap", pooled)
     for peer_backend, peer_name in ((glibc, "glibc"), (mimalloc, "mimalloc")):
@@ -298,7 +316,7 @@ def main():
     parser.add_argument("--scriptrun", default="", help="the scriptrun binary (interpreter benchmarks)")
     parser.add_argument("--lua", default="lua5.4")
     parser.add_argument("--runs", type=int, default=5, help="runs per interpreter program (the best counts)")
-    parser.add_argument("--repetitions", type=int, default=3, help="repetitions per Google benchmark (best counts)")
+    parser.add_argument("--repetitions", type=int, default=5, help="repetitions per Google benchmark (best counts)")
     parser.add_argument("--scale", type=float, default=1.0,
                         help="multiplies the interpreter programs' n (not fib's), for quick checks")
     parser.add_argument("--only", choices=["all", "native", "interpreter"], default="all")
@@ -315,12 +333,18 @@ def main():
             print("mok_bench not found at %s" % args.bench, file=sys.stderr)
             return 1
         # The tree runs in a fresh process per allocator behind operator new, so that no earlier
-        # benchmark has shaped the heap it starts from.
-        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree"],
-                                           args.repetitions)
+        # benchmark has shaped the heap it starts from. Once a process has had a second thread,
+        # the allocators stay on their multi-thread paths: the single-thread figures come from a
+        # process that never starts one, the idle-thread and the parallel figures from one each.
+        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree|BM_Parallel"],
+                                           args.repetitions, interleave=True)
         status |= rc != 0
         threaded, rc = run_google_benchmark(args.bench, "pooled",
-                                            ["--with-idle-thread", "--benchmark_filter=BM_Churn"], args.repetitions)
+                                            ["--with-idle-thread", "--benchmark_filter=^BM_Churn"], args.repetitions,
+                                            interleave=True)
+        status |= rc != 0
+        parallel, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_ParallelChurn"],
+                                            args.repetitions, interleave=True)
         status |= rc != 0
         tree_results = {}
         for backend in ("pooled", "glibc", "mimalloc"):
@@ -330,7 +354,7 @@ def main():
             tree = found.get(("BM_ScriptTree", backend))
             if tree and "error" not in tree:
                 tree_results[backend] = tree
-        allocator_rows(table, results, threaded, tree_results)
+        allocator_rows(table, results, threaded, parallel, tree_results)
         churn_memory_rows(table, args.bench, ("pooled", "glibc", "mimalloc"))
         archive_rows(table, results)
         compiler_rows(table, results)
