@@ -259,11 +259,12 @@ const std::string& OggPath() {
 }
 
 void BM_OggOurs(benchmark::State& state) {
-  const std::string& path = OggPath();
+  OggPath(); // writes the file once
   std::vector<uint8_t> piece(88200);
   size_t bytes = 0;
   for (auto _ : state) {
-    cRefPtr<Stream> file = AdoptRef(CreateFileStream(path, 0, 0));
+    // The engine's names are relative to its start directory, the work directory.
+    cRefPtr<Stream> file = AdoptRef(CreateFileStream("music.ogg", 0, 0));
     cRefPtr<SoundStreamOgg> stream = AdoptRef(new SoundStreamOgg);
     if (!file || !stream->Open(file.Get())) {
       state.SkipWithError("cannot open the Ogg file");

@@ -4,7 +4,7 @@
 // state, so a looping compressed sound starts its blocks where the file does.
 #include "sound/soundstream.h"
 
-#include "platform/random.h"
+#include "platform/runtimerandom.h"
 #include "sound/soundlog.h"
 
 #include <algorithm>
@@ -347,7 +347,7 @@ SoundStreamPlaylist::SoundStreamPlaylist(const std::vector<cRefPtr<SoundStream>>
 }
 
 uint32_t SoundStreamPlaylist::PickRandom() const {
-  const int32_t r = platform::Rand();
+  const int32_t r = RuntimeRand();
   return static_cast<uint32_t>(static_cast<double>(r) / 32767.0 * static_cast<double>(entries.size() - 1));
 }
 

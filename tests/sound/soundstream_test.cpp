@@ -4,7 +4,7 @@
 #include "sound/soundstream.h"
 
 #include "fixtures/audio/audiofixtures.h"
-#include "platform/random.h"
+#include "platform/runtimerandom.h"
 #include "soundfixture.h"
 
 #include <numeric>
@@ -269,7 +269,7 @@ TEST_F(SoundStreamTest, PlaylistsPlayTracksBackToBackWithoutRepeats) {
   const std::vector<int16_t> alternating = TrackOrder(two, 1000);
   EXPECT_EQ(alternating.size(), 10u);
 
-  platform::Srand(7);
+  RuntimeSrand(7);
   SoundStreamPlaylist three({a, b, c});
   std::vector<int16_t> order = TrackOrder(three, 3000);
   // Tracks of 100 frames each: 30 plays, never the same twice in a row (the dedup above would

@@ -133,46 +133,59 @@ public:
     return n * 2;
   }
 
-  // Appends one decoded frame to the waiting PCM; false for a layout we do not take.
+  // Appends one decoded frame to the waiting PCM, interleaved; false for a layout we do not take.
   bool Collect() {
     const int channels = frame->ch_layout.nb_channels;
     if (channels != format.channels)
       return false;
     const size_t n = static_cast<size_t>(frame->nb_samples);
-    const size_t base = pending.size();
-    pending.resize(base + n * static_cast<size_t>(channels));
-    int16_t* out = pending.data() + base;
+    const size_t ch = static_cast<size_t>(channels);
     const auto fmt = static_cast<AVSampleFormat>(frame->format);
     const bool planar = av_sample_fmt_is_planar(fmt);
-    for (int c = 0; c < channels; ++c) {
+    const size_t base = pending.size();
+    pending.resize(base + n * ch);
+    int16_t* out = pending.data() + base;
+    for (size_t c = 0; c < ch; ++c) {
       const uint8_t* plane = frame->extended_data[planar ? c : 0];
-      const size_t stride = planar ? 1 : static_cast<size_t>(channels);
-      const size_t first = planar ? 0 : static_cast<size_t>(c);
-      for (size_t i = 0; i < n; ++i) {
-        const size_t at = first + i * stride;
-        int32_t v;
-        switch (av_get_packed_sample_fmt(fmt)) {
-        case AV_SAMPLE_FMT_S16:
-          v = reinterpret_cast<const int16_t*>(plane)[at];
-          break;
-        case AV_SAMPLE_FMT_S32:
-          v = reinterpret_cast<const int32_t*>(plane)[at] >> 16;
-          break;
-        case AV_SAMPLE_FMT_U8:
-          v = (plane[at] - 128) * 256;
-          break;
-        case AV_SAMPLE_FMT_FLT:
-          v = static_cast<int32_t>(std::lrintf(reinterpret_cast<const float*>(plane)[at] * 32768.0f));
-          break;
-        case AV_SAMPLE_FMT_DBL:
-          v = static_cast<int32_t>(std::lrint(reinterpret_cast<const double*>(plane)[at] * 32768.0));
-          break;
-        default:
-          pending.resize(base);
-          return false;
-        }
-        out[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
-            static_cast<int16_t>(std::clamp(v, -32768, 32767));
+      // Where sample i of this channel lies in its plane: i * step + first.
+      const size_t step = planar ? 1 : ch;
+      const size_t first = planar ? 0 : c;
+      switch (av_get_packed_sample_fmt(fmt)) {
+      case AV_SAMPLE_FMT_S16: {
+        const int16_t* s = reinterpret_cast<const int16_t*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] = s[i * step];
+        break;
+      }
+      case AV_SAMPLE_FMT_S32: {
+        const int32_t* s = reinterpret_cast<const int32_t*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] = static_cast<int16_t>(s[i * step] >> 16);
+        break;
+      }
+      case AV_SAMPLE_FMT_U8: {
+        const uint8_t* s = plane + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] = static_cast<int16_t>((s[i * step] - 128) * 256);
+        break;
+      }
+      case AV_SAMPLE_FMT_FLT: {
+        const float* s = reinterpret_cast<const float*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] =
+              static_cast<int16_t>(std::clamp<long>(std::lrintf(s[i * step] * 32768.0f), -32768, 32767));
+        break;
+      }
+      case AV_SAMPLE_FMT_DBL: {
+        const double* s = reinterpret_cast<const double*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] =
+              static_cast<int16_t>(std::clamp<long>(std::lrint(s[i * step] * 32768.0), -32768, 32767));
+        break;
+      }
+      default:
+        pending.resize(base);
+        return false;
       }
     }
     return true;
