@@ -6,6 +6,9 @@ figure measured in the same run, and their ratio.
   look-up against a folding std::unordered_map, and the compiler's throughput. The script-tree
   benchmark runs once per allocator behind operator new (one process each), the churn memory
   figures likewise.
+- Sound: the mixer with 21 voices against SDL2's SDL_MixAudioFormat, the ADPCM path of the WAV
+  streams against libavcodec decoding the same file directly, Ogg through our stream callbacks
+  against vorbisfile's own file reader.
 - The interpreter: bench/scripts/NAME.scr through `scriptrun FILE:main:N` against
   `lua5.4 NAME.lua N`, both timed from outside, best of several runs, results compared.
 """
@@ -238,6 +241,37 @@ def compiler_rows(table, results):
                   ">= %.0f MB/s %s" % (COMPILER_MIN_MBPS, "ok" if mbps >= COMPILER_MIN_MBPS else "MISSED"))
 
 
+SOUND_MIX_MAX_NS = 50e6  # 0.5 % of one core for 10 s of output
+SOUND_ADPCM_RATIO_LIMIT = 1 / 0.9
+SOUND_OGG_RATIO_LIMIT = 1.05
+
+
+def sound_rows(table, results):
+    def pair(label, ours_key, peer_key, limit, extra_target=""):
+        ours, peer = results.get(ours_key), results.get(peer_key)
+        if not ours or not peer or "error" in ours or "error" in peer:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            return None
+        ratio = ours["real_ns"] / peer["real_ns"]
+        target = verdict(ratio, limit) + extra_target
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]), "%.2f" % ratio, target)
+        return ours
+
+    mix = results.get(("BM_SoundMix", ""))
+    budget = ""
+    if mix and "error" not in mix:
+        budget = "; %.3f %% of a core, <= 0.5 %% %s" % (mix["real_ns"] / 1e8,
+                                                        "ok" if mix["real_ns"] <= SOUND_MIX_MAX_NS else "MISSED")
+    pair("sound mixer, 21 voices for 10 s of output vs SDL_MixAudioFormat", ("BM_SoundMix", ""),
+         ("BM_SoundMixSdl", ""), 1.0, budget)
+    for arg, name in ((0, "adpcm_ima_wav"), (1, "adpcm_ms")):
+        pair("sound %s, 60 s stereo, WAV stream vs libavcodec (same bytes)" % name,
+             ("BM_AdpcmOurs/%d" % arg, name), ("BM_AdpcmLibavcodec/%d" % arg, name), SOUND_ADPCM_RATIO_LIMIT)
+    pair("sound Ogg Vorbis, 60 s stereo, our callbacks vs ov_fopen", ("BM_OggOurs", ""), ("BM_OggVorbisfile", ""),
+         SOUND_OGG_RATIO_LIMIT)
+
+
 def parse_scriptrun(stdout):
     """'0 Integer: 6765' -> ('0', '6765'); '0 String: "a,b"' -> ('0', 'a,b')."""
     text = stdout.rstrip("\n")
@@ -358,6 +392,7 @@ def main():
         churn_memory_rows(table, args.bench, ("pooled", "glibc", "mimalloc"))
         archive_rows(table, results)
         compiler_rows(table, results)
+        sound_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()

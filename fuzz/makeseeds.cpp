@@ -5,6 +5,7 @@
 //
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
 #include "fixtures/archivebuilder.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/scriptobjects.h"
@@ -421,6 +422,27 @@ void BmpSeeds() {
 
 } // namespace
 
+// ---- wav ----
+
+void WavSeeds() {
+  using fixtures::FmtPayload;
+  using fixtures::RiffFile;
+  const std::vector<int16_t> tone = fixtures::TestTone(600, 2);
+  Put("wav", "pcm_stereo.wav", fixtures::PcmWav(2, 44100, tone));
+  Put("wav", "pcm_mono22.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(500, 1)));
+  const std::string ima = fixtures::EncodeWav("adpcm_ima_wav", 1, 22050, fixtures::TestTone(3000, 1));
+  Put("wav", "ima_adpcm.wav", ima);
+  Put("wav", "ima_adpcm_wavx.wav", fixtures::ToWavx(ima, 3000));
+  Put("wav", "ms_adpcm.wav", fixtures::EncodeWav("adpcm_ms", 2, 44100, fixtures::TestTone(2000, 2)));
+  // Layouts of the chunk walk: data first, an odd chunk, a fmt with extra bytes, a cut data chunk.
+  const std::string data = fixtures::PcmBytes(tone);
+  Put("wav", "data_first.wav", RiffFile("WAVE", {{"data", data}, {"fmt ", FmtPayload(1, 2, 44100, 16)}}));
+  Put("wav", "odd_chunk.wav",
+      RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16, true, "xy")}, {"LIST", "abc"}, {"data", data}}));
+  Put("wav", "cut_data.wav",
+      RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16)}, {"data", data}}).substr(0, 101));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -437,5 +459,6 @@ int main(int argc, char** argv) {
   MotionSeeds();
   ScriptSeeds();
   BmpSeeds();
+  WavSeeds();
   return 0;
 }
