@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -285,6 +287,121 @@ TEST(RasterTest, DitherRoundsUpInProportionToTheRemainder) {
       }
     EXPECT_EQ(redUp, 2 * j) << "red remainder " << j;
     EXPECT_EQ(greenUp, 4 * (j % 4)) << "green remainder " << j % 4;
+  }
+}
+
+} // namespace
+} // namespace platform
+
+namespace platform {
+namespace {
+
+double Round(double v) { return std::floor(v + 0.5); }
+uint32_t M(uint32_t a, uint32_t b) { return static_cast<uint32_t>(Round(a * b / 255.0)); }
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+
+// Draws one pixel over `dst` (X8R8G8B8) and answers it, or ~0 when nothing was written.
+uint32_t OnePixel(PixelState s, uint32_t texel, uint32_t diffuse, uint32_t specular, uint32_t dst) {
+  Canvas canvas(1, 1, RasterFormat::X8R8G8B8, false);
+  std::memcpy(canvas.Row(0), &dst, 4);
+  rastertest::Texture tex(1, 1, [&](int, int) { return texel; });
+  s.texture[0] = &tex.view;
+  Rasterizer r;
+  r.Begin(canvas.Target(), {0, 0, 1, 1}, s);
+  r.DrawTriangle(V(-1, -1, 0, diffuse, specular, 0, 0), V(3, -1, 0, diffuse, specular, 0, 0),
+                 V(-1, 3, 0, diffuse, specular, 0, 0));
+  uint32_t out;
+  std::memcpy(&out, canvas.Row(0), 4);
+  return out == dst ? ~0u : out & 0xFFFFFF;
+}
+
+PixelState Stage0(uint8_t op, uint8_t a1, uint8_t a2) {
+  PixelState s;
+  s.stage[0] = {op, a1, a2, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE};
+  return s;
+}
+
+TEST(RasterTest, SinglePixelsFollowTheDocumentedFormulas) {
+  // The 4444 texel 7135 read as 8-bit components (x 17), over the 565 pixel 8410 read back.
+  const uint32_t ta = 0x77, tr = 0x11, tg = 0x33, tb = 0x55;
+  const uint32_t texel = Argb(ta, tr, tg, tb);
+  const uint32_t da = 200, dr = 255, dg = 128, db = 10;
+  const uint32_t diffuse = Argb(da, dr, dg, db);
+  const uint32_t dst = Argb(0, 132, 130, 132);
+  auto rgb = [](double r, double g, double b) { return Argb(0, uint32_t(r), uint32_t(g), uint32_t(b)); };
+
+  EXPECT_EQ(OnePixel(Stage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), texel, diffuse, 0, dst),
+            rgb(M(tr, dr), M(tg, dg), M(tb, db)));
+  EXPECT_EQ(
+      OnePixel(Stage0(D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_DIFFUSE, D3DTA_TEXTURE), texel, diffuse, 0, dst),
+      rgb(std::min(255u, dr + M(da, tr)), std::min(255u, dg + M(da, tg)), std::min(255u, db + M(da, tb))));
+  // Dot product of signed components: 4 * sum((a - 0.5)(b - 0.5)), clamped to [0, 1].
+  auto dot = [](uint32_t a, uint32_t b) {
+    double s = 0;
+    for (int shift : {16, 8, 0})
+      s += (((a >> shift) & 255) / 255.0 - 128 / 255.0) * (((b >> shift) & 255) / 255.0 - 128 / 255.0);
+    return std::clamp(Round(4 * s * 255), 0.0, 255.0);
+  };
+  const uint32_t grey = 0xFF9ADA88, mid = Argb(255, 200, 180, 90);
+  double d3 = dot(grey, mid);
+  EXPECT_EQ(OnePixel(Stage0(D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE), grey, mid, 0, dst),
+            rgb(d3, d3, d3));
+  EXPECT_EQ(OnePixel(Stage0(D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE), 0xFF000000, mid, 0, dst), 0u);
+
+  // Vertex fog: rgb * f + fog colour * (1 - f), the factor in the specular alpha.
+  PixelState fog = Stage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  fog.fog = true;
+  fog.fogColor = 0x2050F0;
+  for (uint32_t f : {0u, 77u, 255u}) {
+    EXPECT_EQ(OnePixel(fog, texel, diffuse, f << 24, dst),
+              rgb(M(M(tr, dr), f) + M(0x20, 255 - f), M(M(tg, dg), f) + M(0x50, 255 - f),
+                  M(M(tb, db), f) + M(0xF0, 255 - f)))
+        << "fog factor " << f;
+  }
+
+  // Alpha test on the final alpha (texel alpha here) against the reference value.
+  PixelState tested = Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  tested.alphaTest = true;
+  tested.alphaFunc = D3DCMP_GREATER;
+  for (uint32_t ref : {0x76u, 0x77u}) {
+    tested.alphaRef = static_cast<uint8_t>(ref);
+    uint32_t got = OnePixel(tested, texel, diffuse, 0, dst);
+    EXPECT_EQ(got != ~0u, ta > ref) << "reference " << ref;
+  }
+
+  // Each blend factor, as source factor over ZERO and as destination factor under ZERO.
+  auto factor = [&](uint8_t f, uint32_t sc) -> uint32_t {
+    switch (f) {
+    case D3DBLEND_ZERO:
+      return 0;
+    case D3DBLEND_ONE:
+      return 255;
+    case D3DBLEND_SRCCOLOR:
+      return sc;
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - sc;
+    case D3DBLEND_SRCALPHA:
+      return ta;
+    default:
+      return 255 - ta;
+    }
+  };
+  for (uint8_t f = D3DBLEND_ZERO; f <= D3DBLEND_INVSRCALPHA; ++f) {
+    PixelState s = Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    s.alphaBlend = true;
+    s.srcBlend = D3DBLEND_SRCALPHA;
+    s.destBlend = f;
+    auto mix = [&](uint32_t sc, uint32_t dc) { return std::min(255u, M(sc, ta) + M(dc, factor(f, sc))); };
+    EXPECT_EQ(OnePixel(s, texel, diffuse, 0, dst), rgb(mix(tr, 132), mix(tg, 130), mix(tb, 132)))
+        << "destination factor " << int(f);
+    s.srcBlend = f;
+    s.destBlend = D3DBLEND_INVSRCALPHA;
+    auto mix2 = [&](uint32_t sc, uint32_t dc) {
+      return std::min(255u, M(sc, factor(f, sc)) + M(dc, 255 - ta));
+    };
+    uint32_t expected = rgb(mix2(tr, 132), mix2(tg, 130), mix2(tb, 132));
+    EXPECT_EQ(OnePixel(s, texel, diffuse, 0, dst), expected == (dst & 0xFFFFFF) ? ~0u : expected)
+        << "source factor " << int(f);
   }
 }
 
