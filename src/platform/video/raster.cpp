@@ -167,8 +167,12 @@ void Rasterizer::Begin(const RasterTarget& target, const RasterRect& scissor, co
   mScissor.x1 = std::min(target.width, scissor.x1);
   mScissor.y1 = std::min(target.height, scissor.y1);
   mState = state;
-  mKey = MakeKey(state, target.format, target.z != nullptr);
-  mSpan = FindSpan(mKey);
+  PipelineKey key = MakeKey(state, target.format, target.z != nullptr);
+  if (!mHaveKey || !(key == mKey)) {
+    mKey = key;
+    mSpan = FindSpan(mKey);
+    mHaveKey = true;
+  }
 }
 
 bool Rasterizer::Specialised() const { return mSpan != nullptr; }
@@ -284,32 +288,62 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
   ctx.alphaRef = mState.alphaRef;
   ctx.format = mTarget.format;
 
-  // Edges v[i] -> v[i + 1]; the interior is where every edge function is positive.
-  int64_t edgeA[3], edgeDx[3], edgeDy[3], edgeBias[3];
+  // Edges v[i] -> v[i + 1]; the interior is where every edge function is positive:
+  // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0, bias -1 off the top and left edges.
+  // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
+  // A = -16 dy; the quotient and remainder step from row to row without a division.
+  struct EdgeWalk {
+    int64_t a;       // |A|, 0 for a horizontal edge
+    bool lower;      // A > 0: bounds x from below
+    int64_t k;       // for a horizontal edge
+    int64_t q, r;    // floor(k / a) and k mod a
+    int64_t stepQ, stepR;
+  } edges[3];
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
     int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
-    edgeDx[i] = dx;
-    edgeDy[i] = dy;
-    edgeA[i] = -16 * dy;
     bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    edgeBias[i] = topLeft ? 0 : -1;
+    int64_t k = dx * (16 * rowFirst - s.Y[i]) + dy * s.X[i] + (topLeft ? 0 : -1);
+    EdgeWalk& e = edges[i];
+    e.a = dy < 0 ? -16 * dy : 16 * dy;
+    e.lower = dy < 0;
+    e.k = k;
+    if (e.a != 0) {
+      e.q = FloorDiv64(k, e.a);
+      e.r = k - e.q * e.a;
+      e.stepQ = FloorDiv64(16 * dx, e.a);
+      e.stepR = 16 * dx - e.stepQ * e.a;
+    }
   }
   const int bpp = RasterBytesPerPixel(mTarget.format);
   SpanRow row;
   for (int64_t y = rowFirst; y <= rowLast; ++y) {
     int64_t xl = colFirst, xr = colLast;
     bool empty = false;
-    for (int i = 0; i < 3 && !empty; ++i) {
-      // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0
-      int64_t k = edgeDx[i] * (16 * y - s.Y[i]) + edgeDy[i] * s.X[i] + edgeBias[i];
-      int64_t A = edgeA[i];
-      if (A > 0)
-        xl = std::max(xl, -FloorDiv64(k, A));
-      else if (A < 0)
-        xr = std::min(xr, FloorDiv64(k, -A));
-      else if (k < 0)
-        empty = true;
+    for (EdgeWalk& e : edges) {
+      if (e.a == 0) {
+        empty = empty || e.k < 0;
+        continue;
+      }
+      if (e.lower)
+        xl = std::max(xl, -e.q);
+      else
+        xr = std::min(xr, e.q);
+    }
+    // Step to the next row.
+    for (int i = 0; i < 3; ++i) {
+      EdgeWalk& e = edges[i];
+      if (e.a == 0) {
+        int j = (i + 1) % 3;
+        e.k += 16 * (s.X[j] - s.X[i]);
+        continue;
+      }
+      e.q += e.stepQ;
+      e.r += e.stepR;
+      if (e.r >= e.a) {
+        e.q += 1;
+        e.r -= e.a;
+      }
     }
     if (empty || xl > xr)
       continue;

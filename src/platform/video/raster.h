@@ -136,6 +136,7 @@ private:
   PixelState mState;
   Path mPath = Path::Best;
   raster::PipelineKey mKey;
+  bool mHaveKey = false;
   const raster::SpanEntry* mSpan = nullptr; // null: the generic path
 };
 

@@ -12,6 +12,9 @@
 
 namespace platform::raster {
 
+// The per-pixel helpers must inline into the span loops.
+#define MOK_PIXEL [[gnu::always_inline]] inline
+
 // Texture argument of a stage that has no texture bound: opaque white.
 inline constexpr uint8_t kArgWhite = 0xF;
 
@@ -38,12 +41,12 @@ struct SpanRow {
 };
 
 // round(a * b / 255) for 8-bit a, b.
-inline uint32_t Mul8(uint32_t a, uint32_t b) {
+MOK_PIXEL uint32_t Mul8(uint32_t a, uint32_t b) {
   uint32_t t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
 
-inline uint32_t Channel(uint32_t v) {
+MOK_PIXEL uint32_t Channel(uint32_t v) {
   int64_t c = (int64_t{static_cast<int32_t>(v)} + 0x8000) >> 16;
   return static_cast<uint32_t>(std::clamp<int64_t>(c, 0, 255));
 }
@@ -54,10 +57,10 @@ struct Rgba {
   uint32_t r, g, b, a;
 };
 
-inline Rgba Unpack(uint32_t argb) { return {(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24}; }
-inline uint32_t Pack(const Rgba& c) { return (c.a << 24) | (c.r << 16) | (c.g << 8) | c.b; }
+MOK_PIXEL Rgba Unpack(uint32_t argb) { return {(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24}; }
+MOK_PIXEL uint32_t Pack(const Rgba& c) { return (c.a << 24) | (c.r << 16) | (c.g << 8) | c.b; }
 
-inline bool Compare(uint32_t func, uint32_t value, uint32_t ref) {
+MOK_PIXEL bool Compare(uint32_t func, uint32_t value, uint32_t ref) {
   switch (func) {
   case D3DCMP_NEVER:
     return false;
@@ -78,7 +81,7 @@ inline bool Compare(uint32_t func, uint32_t value, uint32_t ref) {
   }
 }
 
-inline bool CompareZ(uint32_t func, float value, float stored) {
+MOK_PIXEL bool CompareZ(uint32_t func, float value, float stored) {
   switch (func) {
   case D3DCMP_NEVER:
     return false;
@@ -99,7 +102,7 @@ inline bool CompareZ(uint32_t func, float value, float stored) {
   }
 }
 
-inline int Address(int i, int size, uint32_t mode) {
+MOK_PIXEL int Address(int i, int size, uint32_t mode) {
   if (mode == D3DTADDRESS_CLAMP)
     return std::clamp(i, 0, size - 1);
   if (mode == D3DTADDRESS_MIRROR) {
@@ -112,12 +115,12 @@ inline int Address(int i, int size, uint32_t mode) {
   return ((i % size) + size) % size;
 }
 
-inline uint32_t Texel(const RasterTexture& t, int x, int y) {
+MOK_PIXEL uint32_t Texel(const RasterTexture& t, int x, int y) {
   return t.texels[static_cast<intptr_t>(y) * t.pitch + x];
 }
 
 // Point sampling: texel floor(u) of the 16.16 coordinate.
-inline uint32_t SamplePoint(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t au, uint32_t av) {
+MOK_PIXEL uint32_t SamplePoint(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t au, uint32_t av) {
   int x = Address(static_cast<int32_t>(u) >> 16, t.width, au);
   int y = Address(static_cast<int32_t>(v) >> 16, t.height, av);
   return Texel(t, x, y);
@@ -125,7 +128,7 @@ inline uint32_t SamplePoint(const RasterTexture& t, uint32_t u, uint32_t v, uint
 
 // Bilinear sampling: the point rounds to 1/256 texel, moves half a texel back, and the four
 // neighbours are weighted by the fraction, so a point on a texel centre gives that texel.
-inline uint32_t SampleLinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t au, uint32_t av) {
+MOK_PIXEL uint32_t SampleLinear(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t au, uint32_t av) {
   int32_t su = static_cast<int32_t>(((int64_t{static_cast<int32_t>(u)} + 128) >> 8) - 128);
   int32_t sv = static_cast<int32_t>(((int64_t{static_cast<int32_t>(v)} + 128) >> 8) - 128);
   int x0 = su >> 8, y0 = sv >> 8;
@@ -143,7 +146,7 @@ inline uint32_t SampleLinear(const RasterTexture& t, uint32_t u, uint32_t v, uin
   return out;
 }
 
-inline uint32_t ColorOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t alpha1) {
+MOK_PIXEL uint32_t ColorOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t alpha1) {
   switch (op) {
   case D3DTOP_SELECTARG1:
     return a1;
@@ -160,7 +163,7 @@ inline uint32_t ColorOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t alpha1) 
 
 // DOTPRODUCT3: 4 * sum((a - 0.5)(b - 0.5)) on [0, 1] components, clamped to [0, 1]; in 8-bit
 // steps round(4 * sum((a - 128)(b - 128)) / 255), negative sums giving 0.
-inline uint32_t Dot3(const Rgba& a, const Rgba& b) {
+MOK_PIXEL uint32_t Dot3(const Rgba& a, const Rgba& b) {
   int32_t s = (static_cast<int32_t>(a.r) - 128) * (static_cast<int32_t>(b.r) - 128) +
               (static_cast<int32_t>(a.g) - 128) * (static_cast<int32_t>(b.g) - 128) +
               (static_cast<int32_t>(a.b) - 128) * (static_cast<int32_t>(b.b) - 128);
@@ -169,7 +172,7 @@ inline uint32_t Dot3(const Rgba& a, const Rgba& b) {
   return std::min<uint32_t>(255, (4 * static_cast<uint32_t>(s) + 127) / 255);
 }
 
-inline uint32_t BlendFactor(uint32_t factor, uint32_t srcChannel, uint32_t srcAlpha) {
+MOK_PIXEL uint32_t BlendFactor(uint32_t factor, uint32_t srcChannel, uint32_t srcAlpha) {
   switch (factor) {
   case D3DBLEND_ZERO:
     return 0;
@@ -189,7 +192,7 @@ inline uint32_t BlendFactor(uint32_t factor, uint32_t srcChannel, uint32_t srcAl
 }
 
 // Destination unpack with the surfaces' rule: the low bits of a field are repeated.
-inline Rgba UnpackTarget(RasterFormat f, const uint8_t* p) {
+MOK_PIXEL Rgba UnpackTarget(RasterFormat f, const uint8_t* p) {
   if (f == RasterFormat::R5G6B5) {
     uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
     uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
@@ -206,7 +209,7 @@ inline Rgba UnpackTarget(RasterFormat f, const uint8_t* p) {
 // Pack with the ordered dither: d is the 4x4 matrix entry (0..15) or 0 without dithering; a
 // 5-bit field takes min(31, (c + d / 2) >> 3), a 6-bit field min(63, (c + d / 4) >> 2), so
 // without dithering the pack truncates as the surfaces' pack does.
-inline void PackTarget(RasterFormat f, uint8_t* p, const Rgba& c, uint32_t d) {
+MOK_PIXEL void PackTarget(RasterFormat f, uint8_t* p, const Rgba& c, uint32_t d) {
   if (f == RasterFormat::R5G6B5 || f == RasterFormat::X1R5G5B5) {
     uint32_t r = std::min<uint32_t>(31, (c.r + (d >> 1)) >> 3);
     uint32_t b = std::min<uint32_t>(31, (c.b + (d >> 1)) >> 3);
@@ -226,7 +229,7 @@ inline void PackTarget(RasterFormat f, uint8_t* p, const Rgba& c, uint32_t d) {
 }
 
 // Blend and store of one pixel; the scalar definition that every store path must equal.
-template <class K> inline void StorePixel(const K& k, uint8_t* p, uint32_t argb, int x, int y) {
+template <class K> MOK_PIXEL void StorePixel(const K& k, uint8_t* p, uint32_t argb, int x, int y) {
   const RasterFormat f = static_cast<RasterFormat>(k.format);
   Rgba s = Unpack(argb);
   if (k.blend == 1) {
@@ -272,11 +275,22 @@ inline void ShadeChunk(const KS& ks, const SpanContext& c, SpanRow& r, int n, fl
   const bool sample1 =
       k.colorOp[1] != D3DTOP_DISABLE && (k.colorArg1[1] == D3DTA_TEXTURE || k.colorArg2[1] == D3DTA_TEXTURE ||
                                          k.alphaArg1[1] == D3DTA_TEXTURE || k.alphaArg2[1] == D3DTA_TEXTURE);
-  uint32_t* a = r.a;
-  const uint32_t* d = r.d;
+  // Local copies, so that the stores to out and keep do not make the compiler reload them.
+  uint32_t a[kAttrCount], d[kAttrCount];
+  std::copy(r.a, r.a + kAttrCount, a);
+  std::copy(r.d, r.d + kAttrCount, d);
+  RasterTexture tex0, tex1;
+  if (sample0)
+    tex0 = *c.texture[0];
+  if (sample1)
+    tex1 = *c.texture[1];
+  const uint32_t fogColor = c.fogColor;
+  const uint32_t alphaRef = c.alphaRef;
+  const bool flatDiffuse = (d[kR] | d[kG] | d[kB] | d[kA]) == 0;
+  const Rgba flat{Channel(a[kR]), Channel(a[kG]), Channel(a[kB]), Channel(a[kA])};
   for (int i = 0; i < n; ++i) {
-    Rgba diffuse{255, 255, 255, 255};
-    if (needDiffuse)
+    Rgba diffuse = flat;
+    if (needDiffuse && !flatDiffuse)
       diffuse = {Channel(a[kR]), Channel(a[kG]), Channel(a[kB]), Channel(a[kA])};
     Rgba specular{0, 0, 0, 0}; // its alpha is the fog factor, which no stage reads
     if (needSpecular)
@@ -287,7 +301,7 @@ inline void ShadeChunk(const KS& ks, const SpanContext& c, SpanRow& r, int n, fl
         break;
       Rgba tex{255, 255, 255, 255};
       if ((s == 0 && sample0) || (s == 1 && sample1)) {
-        const RasterTexture& t = *c.texture[s];
+        const RasterTexture& t = s == 0 ? tex0 : tex1;
         uint32_t u = a[s == 0 ? kU0 : kU1], v = a[s == 0 ? kV0 : kV1];
         tex = Unpack(k.filter[s] == D3DTFILTER_LINEAR ? SampleLinear(t, u, v, k.addressU[s], k.addressV[s])
                                                       : SamplePoint(t, u, v, k.addressU[s], k.addressV[s]));
@@ -321,11 +335,11 @@ inline void ShadeChunk(const KS& ks, const SpanContext& c, SpanRow& r, int n, fl
     }
     if (k.fog) {
       uint32_t f = Channel(a[kFog]);
-      current.r = Mul8(current.r, f) + Mul8((c.fogColor >> 16) & 255, 255 - f);
-      current.g = Mul8(current.g, f) + Mul8((c.fogColor >> 8) & 255, 255 - f);
-      current.b = Mul8(current.b, f) + Mul8(c.fogColor & 255, 255 - f);
+      current.r = Mul8(current.r, f) + Mul8((fogColor >> 16) & 255, 255 - f);
+      current.g = Mul8(current.g, f) + Mul8((fogColor >> 8) & 255, 255 - f);
+      current.b = Mul8(current.b, f) + Mul8(fogColor & 255, 255 - f);
     }
-    bool pass = !k.alphaFunc || Compare(k.alphaFunc, current.a, c.alphaRef);
+    bool pass = !k.alphaFunc || Compare(k.alphaFunc, current.a, alphaRef);
     if (pass && k.zFunc) {
       int32_t zi = std::clamp(static_cast<int32_t>(a[kZ]), 0, 1 << 24);
       float zv = static_cast<float>(zi) * (1.0f / 16777216.0f);
@@ -359,6 +373,7 @@ inline void ShadeChunk(const KS& ks, const SpanContext& c, SpanRow& r, int n, fl
       a[kV1] += d[kV1];
     }
   }
+  std::copy(a, a + kAttrCount, r.a);
 }
 
 template <class KS>
