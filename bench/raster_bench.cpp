@@ -22,7 +22,8 @@ std::vector<uint32_t> SpriteTexels() {
     for (int x = 0; x < kSprite; ++x) {
       int dx = x - 32, dy = y - 32;
       uint32_t a = dx * dx + dy * dy < 28 * 28 ? (dx * dx + dy * dy < 20 * 20 ? 255u : 128u) : 0u;
-      t[y * kSprite + x] = (a << 24) | (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 4) << 8) | 0x60;
+      t[y * kSprite + x] =
+          (a << 24) | (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 4) << 8) | 0x60;
     }
   return t;
 }
@@ -99,8 +100,10 @@ void BM_PixmanSprites(benchmark::State& state) {
     auto pm = [&](int shift) { return ((((t >> shift) & 255) * a + 127) / 255) << shift; };
     t = (a << 24) | pm(16) | pm(8) | pm(0);
   }
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(pixels.data()), kW * 2);
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, texels.data(), kSprite * 4);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(pixels.data()), kW * 2);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, texels.data(), kSprite * 4);
   pixman_color_t tint = {0xC0C0, 0xA8A8, 0x9090, 0xC0C0}; // the diffuse, premultiplied
   pixman_image_t* mask = pixman_image_create_solid_fill(&tint);
   pixman_image_set_component_alpha(mask, 1);
@@ -172,7 +175,8 @@ BENCHMARK(BM_RasterMultiply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanMultiply(benchmark::State& state) {
   std::vector<uint16_t> pixels(kW * kH, 0x5555);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(pixels.data()), kW * 2);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(pixels.data()), kW * 2);
   pixman_color_t tint = {0x8080, 0x9090, 0xA0A0, 0xFFFF};
   pixman_image_t* src = pixman_image_create_solid_fill(&tint);
   for (auto _ : state) {

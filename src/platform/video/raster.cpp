@@ -293,10 +293,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
   // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
   // A = -16 dy; the quotient and remainder step from row to row without a division.
   struct EdgeWalk {
-    int64_t a;       // |A|, 0 for a horizontal edge
-    bool lower;      // A > 0: bounds x from below
-    int64_t k;       // for a horizontal edge
-    int64_t q, r;    // floor(k / a) and k mod a
+    int64_t a;    // |A|, 0 for a horizontal edge
+    bool lower;   // A > 0: bounds x from below
+    int64_t k;    // for a horizontal edge
+    int64_t q, r; // floor(k / a) and k mod a
     int64_t stepQ, stepR;
   } edges[3];
   for (int i = 0; i < 3; ++i) {

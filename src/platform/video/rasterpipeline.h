@@ -57,7 +57,9 @@ struct Rgba {
   uint32_t r, g, b, a;
 };
 
-MOK_PIXEL Rgba Unpack(uint32_t argb) { return {(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24}; }
+MOK_PIXEL Rgba Unpack(uint32_t argb) {
+  return {(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24};
+}
 MOK_PIXEL uint32_t Pack(const Rgba& c) { return (c.a << 24) | (c.r << 16) | (c.g << 8) | c.b; }
 
 MOK_PIXEL bool Compare(uint32_t func, uint32_t value, uint32_t ref) {

@@ -45,8 +45,9 @@ constexpr BlendDesc kMultiplyInverse{1, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
 constexpr uint8_t P = D3DTFILTER_POINT, L = D3DTFILTER_LINEAR;
 
 constexpr bool StageSamplesConst(const PipelineKey& k, int i) {
-  return k.colorOp[i] != D3DTOP_DISABLE && (k.colorArg1[i] == D3DTA_TEXTURE || k.colorArg2[i] == D3DTA_TEXTURE ||
-                                            k.alphaArg1[i] == D3DTA_TEXTURE || k.alphaArg2[i] == D3DTA_TEXTURE);
+  return k.colorOp[i] != D3DTOP_DISABLE &&
+         (k.colorArg1[i] == D3DTA_TEXTURE || k.colorArg2[i] == D3DTA_TEXTURE ||
+          k.alphaArg1[i] == D3DTA_TEXTURE || k.alphaArg2[i] == D3DTA_TEXTURE);
 }
 
 constexpr bool Samples(const StageOps& s) {
@@ -195,10 +196,17 @@ inline void Blend565x8(uint8_t* p, const Dither565& dither, __m128i sr, __m128i 
     __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_and_si128(g6, _mm_set1_epi16(3)));
     __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_and_si128(b5, _mm_set1_epi16(7)));
     if constexpr (Mode == 1) {
-      __m128i ia = _mm_sub_epi16(c255, sa);
-      r = _mm_min_epi16(c255, _mm_add_epi16(Mul8x8(sr, sa), Mul8x8(dr, ia)));
-      g = _mm_min_epi16(c255, _mm_add_epi16(Mul8x8(sg, sa), Mul8x8(dg, ia)));
-      b = _mm_min_epi16(c255, _mm_add_epi16(Mul8x8(sb, sa), Mul8x8(db, ia)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(sa, c255)) == 0xFFFF) {
+        // Opaque everywhere: the blend gives the source itself.
+        r = sr;
+        g = sg;
+        b = sb;
+      } else {
+        __m128i ia = _mm_sub_epi16(c255, sa);
+        r = _mm_min_epi16(c255, _mm_add_epi16(Mul8x8(sr, sa), Mul8x8(dr, ia)));
+        g = _mm_min_epi16(c255, _mm_add_epi16(Mul8x8(sg, sa), Mul8x8(dg, ia)));
+        b = _mm_min_epi16(c255, _mm_add_epi16(Mul8x8(sb, sa), Mul8x8(db, ia)));
+      }
     } else if constexpr (Mode == 2) {
       r = Mul8x8(dr, sr);
       g = Mul8x8(dg, sg);
@@ -227,9 +235,11 @@ inline Planar Deinterleave(const uint32_t* src) {
   __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4));
   auto channel = [&](int shift) {
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, shift), m255), _mm_and_si128(_mm_srli_epi32(s1, shift), m255));
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, shift), m255),
+                           _mm_and_si128(_mm_srli_epi32(s1, shift), m255));
   };
-  return {channel(16), channel(8), channel(0), _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24))};
+  return {channel(16), channel(8), channel(0),
+          _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24))};
 }
 
 template <int Mode>
@@ -262,13 +272,13 @@ constexpr bool FastOp(uint8_t op) {
   return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE;
 }
 constexpr bool FastKey(const PipelineKey& k) {
-  return k.colorOp[1] == D3DTOP_DISABLE && FastOp(k.colorOp[0]) && FastOp(k.alphaOp[0]) && FastArg(k.colorArg1[0]) &&
-         FastArg(k.colorArg2[0]) && FastArg(k.alphaArg1[0]) && FastArg(k.alphaArg2[0]) && k.zFunc == 0 &&
-         k.format == 1 && k.dither == 1 && VectorBlendMode(k.blend, k.srcBlend, k.destBlend) >= 0;
+  return k.colorOp[1] == D3DTOP_DISABLE && FastOp(k.colorOp[0]) && FastOp(k.alphaOp[0]) &&
+         FastArg(k.colorArg1[0]) && FastArg(k.colorArg2[0]) && FastArg(k.alphaArg1[0]) &&
+         FastArg(k.alphaArg2[0]) && k.zFunc == 0 && k.format == 1 && k.dither == 1 &&
+         VectorBlendMode(k.blend, k.srcBlend, k.destBlend) >= 0;
 }
 
-template <uint8_t Op>
-inline __m128i Combine(__m128i a1, __m128i a2) {
+template <uint8_t Op> inline __m128i Combine(__m128i a1, __m128i a2) {
   if constexpr (Op == D3DTOP_SELECTARG1)
     return a1;
   else if constexpr (Op == D3DTOP_SELECTARG2)
@@ -277,8 +287,7 @@ inline __m128i Combine(__m128i a1, __m128i a2) {
     return Mul8x8(a1, a2);
 }
 
-template <uint8_t Func>
-inline __m128i AlphaPasses(__m128i a, __m128i ref) {
+template <uint8_t Func> inline __m128i AlphaPasses(__m128i a, __m128i ref) {
   const __m128i ones = _mm_set1_epi16(-1);
   if constexpr (Func == D3DCMP_NEVER)
     return _mm_setzero_si128();
@@ -325,8 +334,10 @@ template <PipelineKey K> void FastSpan(const SpanContext& c, SpanRow& r) {
   const __m128i fogR = _mm_set1_epi16(static_cast<int16_t>((c.fogColor >> 16) & 255));
   const __m128i fogG = _mm_set1_epi16(static_cast<int16_t>((c.fogColor >> 8) & 255));
   const __m128i fogB = _mm_set1_epi16(static_cast<int16_t>(c.fogColor & 255));
-  Planar diffuse{_mm_set1_epi16(static_cast<int16_t>(Channel(ch[0]))), _mm_set1_epi16(static_cast<int16_t>(Channel(ch[1]))),
-                 _mm_set1_epi16(static_cast<int16_t>(Channel(ch[2]))), _mm_set1_epi16(static_cast<int16_t>(Channel(ch[3])))};
+  Planar diffuse{_mm_set1_epi16(static_cast<int16_t>(Channel(ch[0]))),
+                 _mm_set1_epi16(static_cast<int16_t>(Channel(ch[1]))),
+                 _mm_set1_epi16(static_cast<int16_t>(Channel(ch[2]))),
+                 _mm_set1_epi16(static_cast<int16_t>(Channel(ch[3])))};
   alignas(16) uint32_t texels[8];
   alignas(16) uint16_t lanes[5][8];
   for (int i = 0; i < r.count; i += 8) {
@@ -394,14 +405,16 @@ template <PipelineKey K> void FastSpan(const SpanContext& c, SpanRow& r) {
       cb = _mm_add_epi16(Mul8x8(cb, f), Mul8x8(fogB, inv));
     }
     __m128i mask = K.alphaFunc ? AlphaPasses<K.alphaFunc>(ca, ref) : _mm_set1_epi16(-1);
+    if (n == 8 && _mm_movemask_epi8(mask) == 0)
+      continue; // nothing of the block passes the alpha test
     if (n == 8) {
-      Blend565x8<mode < 0 ? 0 : mode>(r.dst + 2 * i, dither, cr, cg, cb, ca, mask);
+      Blend565x8 < mode<0 ? 0 : mode>(r.dst + 2 * i, dither, cr, cg, cb, ca, mask);
     } else {
       alignas(16) uint8_t tail[16] = {};
       std::memcpy(tail, r.dst + 2 * i, 2 * static_cast<size_t>(n));
       const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
       mask = _mm_and_si128(mask, _mm_cmplt_epi16(lane, _mm_set1_epi16(static_cast<int16_t>(n))));
-      Blend565x8<mode < 0 ? 0 : mode>(tail, dither, cr, cg, cb, ca, mask);
+      Blend565x8 < mode<0 ? 0 : mode>(tail, dither, cr, cg, cb, ca, mask);
       std::memcpy(r.dst + 2 * i, tail, 2 * static_cast<size_t>(n));
     }
   }

@@ -68,16 +68,22 @@ void ExpectMatchesReference(const PixelState& state, RasterFormat format, const 
 TEST(RasterTest, EverySpecialisedSpanEqualsTheReferenceAndTheGenericPath) {
   rastertest::Texture checker = rastertest::CheckerTexture();
   rastertest::Texture mask = rastertest::MaskTexture();
+  // Opaque rows of texels and wholly transparent ones, which the vector span treats apart.
+  rastertest::Texture blocks(16, 16, [](int x, int y) {
+    uint32_t a = y < 6 ? 255u : y < 11 ? 0u : static_cast<uint32_t>(x * 16);
+    return (a << 24) | static_cast<uint32_t>(x * 0x0F0A05 + y * 0x030507);
+  });
   ASSERT_GE(Rasterizer::SpecialisedCount(), 18);
-  for (int i = 0; i < Rasterizer::SpecialisedCount(); ++i) {
-    PixelState s = Rasterizer::SpecialisedState(i);
-    BindTextures(s, &checker.view, &mask.view);
+  for (int i = 0; i < 2 * Rasterizer::SpecialisedCount(); ++i) {
+    PixelState s = Rasterizer::SpecialisedState(i / 2);
+    BindTextures(s, i % 2 ? &blocks.view : &checker.view, &mask.view);
     s.alphaRef = s.alphaFunc == D3DCMP_LESSEQUAL ? 0 : 80;
     s.fogColor = 0x3060C0;
     bool specialised = false;
     Draw(s, RasterFormat::R5G6B5, Rasterizer::Path::Best, &specialised);
-    EXPECT_TRUE(specialised) << Rasterizer::SpecialisedName(i) << " does not find its own span";
-    ExpectMatchesReference(s, RasterFormat::R5G6B5, Rasterizer::SpecialisedName(i));
+    std::string name = std::string(Rasterizer::SpecialisedName(i / 2)) + (i % 2 ? ", block texture" : "");
+    EXPECT_TRUE(specialised) << name << " does not find its own span";
+    ExpectMatchesReference(s, RasterFormat::R5G6B5, name);
   }
 }
 
