@@ -1,6 +1,7 @@
 #include "platform/video/d3ddevice.h"
 
 #include "platform/video/d3dvertexbuffer.h"
+#include "platform/video/direct3d.h"
 #include "platform/video/rasterpipeline.h"
 
 #include <algorithm>
@@ -54,8 +55,88 @@ bool SupportedArg(uint32_t arg) {
 
 } // namespace
 
-D3dDevice::D3dDevice(const RasterTarget& target) : mTarget(target) {
-  mRender[D3DRS_ZENABLE] = target.z ? 1 : 0;
+D3dDevice::D3dDevice(const RasterTarget& target) : mTarget(target) { InitDefaults(); }
+
+D3dDevice::D3dDevice(const DdSurfacePtr& target, Direct3D* owner) : mSurface(target), mOwner(owner) {
+  RasterFormatOf(target->Format(), mTarget.format);
+  mTarget.width = target->Width();
+  mTarget.height = target->Height();
+  PrepareSurfaces();
+  InitDefaults();
+}
+
+D3dResult D3dDevice::PrepareSurfaces() {
+  if (!mSurface)
+    return D3D_OK;
+  if (mSurface->IsLost() != DD_OK)
+    return DDERR_SURFACELOST;
+  mTarget.pixels = mSurface->Bits();
+  mTarget.pitch = mSurface->Pitch();
+  if (mSurface->ZBuffer()) {
+    if (mDepth.empty())
+      mDepth.assign(static_cast<size_t>(mTarget.width) * mTarget.height, 1.0f);
+    mTarget.z = mDepth.data();
+    mTarget.zPitch = mTarget.width;
+  } else {
+    mTarget.z = nullptr;
+  }
+  for (int s = 0; s < 2; ++s)
+    if (mBound[s])
+      mTextures[s] = mOwner ? mOwner->SamplingCopy(mBound[s]) : nullptr;
+  return D3D_OK;
+}
+
+void D3dDevice::MarkTargetChanged() {
+  if (mSurface)
+    mSurface->MarkChanged();
+}
+
+D3dResult D3dDevice::SetTexture(uint32_t stage, const DdSurfacePtr& texture) {
+  if (stage >= kStageCount || (stage >= 2 && texture))
+    return D3DERR_INVALIDCALL;
+  if (stage < 2) {
+    mBound[stage] = texture;
+    mTextures[stage] = nullptr;
+  }
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::Load(DdSurface* dest, const D3dPoint* destPoint, DdSurface* source,
+                          const DdRect* sourceRect, uint32_t flags) {
+  (void)flags;
+  if (!dest || !source)
+    return DDERR_INVALIDPARAMS;
+  if (dest->IsLost() != DD_OK || source->IsLost() != DD_OK)
+    return DDERR_SURFACELOST;
+  if (!SameFormat(dest->Format(), source->Format()))
+    return DDERR_INVALIDPIXELFORMAT;
+  if (dest->Format().flags & DDPF_FOURCC) {
+    // Compressed textures load whole.
+    if (sourceRect || destPoint || dest->Width() != source->Width() || dest->Height() != source->Height() ||
+        dest->StorageBytes() != source->StorageBytes())
+      return DDERR_INVALIDPARAMS;
+    std::copy(source->Bits(), source->Bits() + source->StorageBytes(), dest->Bits());
+    dest->MarkChanged();
+    return DD_OK;
+  }
+  DdRect r = sourceRect ? *sourceRect : DdRect{0, 0, source->Width(), source->Height()};
+  D3dPoint p = destPoint ? *destPoint : D3dPoint{r.left, r.top};
+  if (r.left < 0 || r.top < 0 || r.right > source->Width() || r.bottom > source->Height() ||
+      r.left >= r.right || r.top >= r.bottom || p.x < 0 || p.y < 0 ||
+      p.x + (r.right - r.left) > dest->Width() || p.y + (r.bottom - r.top) > dest->Height())
+    return DDERR_INVALIDRECT;
+  const size_t bpp = BytesPerPixel(source->Format());
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const uint8_t* from = source->Bits() + static_cast<size_t>(y) * source->Pitch() + r.left * bpp;
+    uint8_t* to = dest->Bits() + static_cast<size_t>(p.y + y - r.top) * dest->Pitch() + p.x * bpp;
+    std::copy(from, from + (r.right - r.left) * bpp, to);
+  }
+  dest->MarkChanged();
+  return DD_OK;
+}
+
+void D3dDevice::InitDefaults() {
+  mRender[D3DRS_ZENABLE] = mTarget.z ? 1 : 0;
   mRender[D3DRS_FILLMODE] = D3DFILL_SOLID;
   mRender[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
   mRender[D3DRS_ZWRITEENABLE] = 1;
@@ -81,8 +162,8 @@ D3dDevice::D3dDevice(const RasterTarget& target) : mTarget(target) {
     st[D3DTSS_MINFILTER] = D3DTFILTER_POINT;
     st[D3DTSS_MIPFILTER] = D3DTFP_NONE;
   }
-  mViewport.width = static_cast<uint32_t>(target.width);
-  mViewport.height = static_cast<uint32_t>(target.height);
+  mViewport.width = static_cast<uint32_t>(mTarget.width);
+  mViewport.height = static_cast<uint32_t>(mTarget.height);
 }
 
 D3dResult D3dDevice::SetRenderState(uint32_t state, uint32_t value) {
@@ -189,6 +270,8 @@ D3dResult D3dDevice::EndScene() {
 D3dResult D3dDevice::Clear(uint32_t count, const D3dRect* rects, uint32_t flags, uint32_t color, float z,
                            uint32_t stencil) {
   (void)stencil;
+  if (D3dResult r = PrepareSurfaces(); r != D3D_OK)
+    return r;
   if ((flags & D3DCLEAR_ZBUFFER) && !mTarget.z)
     return D3DERR_INVALIDCALL;
   if (count > 0 && !rects)
@@ -200,6 +283,8 @@ D3dResult D3dDevice::Clear(uint32_t count, const D3dRect* rects, uint32_t flags,
     rects = &whole;
     count = 1;
   }
+  if (flags & D3DCLEAR_TARGET)
+    MarkTargetChanged();
   uint8_t pixel[4];
   raster::PackTarget(mTarget.format, pixel, raster::Unpack(color), 0);
   const int bpp = RasterBytesPerPixel(mTarget.format);
@@ -310,9 +395,12 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
       if (indices[i] >= vertexCount)
         return D3DERR_INVALIDCALL;
   }
+  if (D3dResult r = PrepareSurfaces(); r != D3D_OK)
+    return r;
   uint32_t triangles = TriangleCount(type, indexCount);
   if (triangles == 0)
     return D3D_OK;
+  MarkTargetChanged();
   RoundToNearest rounding;
 
   RasterRect scissor{static_cast<int>(mViewport.x), static_cast<int>(mViewport.y),

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/video/d3dtypes.h"
+#include "platform/video/ddsurface.h"
 #include "platform/video/raster.h"
 #include "platform/video/vertexfetch.h"
 
@@ -19,11 +20,15 @@
 namespace platform {
 
 class D3dVertexBuffer;
+class Direct3D;
 
 class D3dDevice {
 public:
   // A device drawing into `target`; its z-buffer (target.z) decides the ZENABLE default.
   explicit D3dDevice(const RasterTarget& target);
+  // A device drawing into a surface (made by Direct3D::CreateDevice); a z-buffer attached to
+  // the surface gives the device a float depth buffer of the surface's size.
+  D3dDevice(const DdSurfacePtr& target, Direct3D* owner);
 
   const RasterTarget& Target() const { return mTarget; }
 
@@ -34,6 +39,12 @@ public:
   // Binds a texture's sampling copy to stage 0 or 1 (null unbinds); stages 2..7 take only null.
   D3dResult SetTextureSampler(uint32_t stage, const RasterTexture* texture);
   const RasterTexture* TextureSampler(uint32_t stage) const { return stage < 2 ? mTextures[stage] : nullptr; }
+  // Binds a texture surface to stage 0 or 1 (null unbinds); drawing samples its sampling copy.
+  D3dResult SetTexture(uint32_t stage, const DdSurfacePtr& texture);
+  // Copies a system-memory texture into another of the same format and size (or the source
+  // rectangle to the destination point).
+  D3dResult Load(DdSurface* dest, const D3dPoint* destPoint, DdSurface* source, const DdRect* sourceRect,
+                 uint32_t flags);
 
   D3dResult SetTransform(uint32_t which, const D3dMatrix& matrix);
   D3dResult GetTransform(uint32_t which, D3dMatrix* matrix) const;
@@ -70,10 +81,19 @@ public:
   PixelState CurrentPixelState() const;
 
 private:
+  // Points the target at the surface's pixels (they move with a flip) and the stages at the
+  // sampling copies; DDERR_SURFACELOST when the surface is lost.
+  D3dResult PrepareSurfaces();
+  void InitDefaults();
+  void MarkTargetChanged();
   D3dResult Draw(uint32_t type, const FvfLayout& layout, const uint8_t* vertices, uint32_t vertexCount,
                  const uint16_t* indices, uint32_t indexCount, bool clip);
 
   RasterTarget mTarget;
+  DdSurfacePtr mSurface;
+  Direct3D* mOwner = nullptr;
+  std::vector<float> mDepth;
+  DdSurfacePtr mBound[2];
   uint32_t mRender[kRenderStateCount] = {};
   uint32_t mStage[kStageCount][kStageStateCount] = {};
   const RasterTexture* mTextures[2] = {nullptr, nullptr};

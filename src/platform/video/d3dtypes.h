@@ -177,6 +177,10 @@ struct D3dRect {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
+struct D3dPoint {
+  int32_t x = 0, y = 0;
+};
+
 struct D3dVertexBufferDesc {
   uint32_t size = 16;
   uint32_t caps = 0;
