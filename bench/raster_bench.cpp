@@ -2,12 +2,15 @@
 // modulated, alpha-tested and alpha-blended 64 x 64 sprites into a 1024 x 768 R5G6B5 target (the
 // game's most common draw), and a full-screen colour multiply (the night tint). Items are pixels.
 #include "platform/video/d3ddevice.h"
+#include "platform/video/dddevice.h"
+#include "platform/video/ddsurface.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace bench {
@@ -203,6 +206,99 @@ void BM_SdlMultiply(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 BENCHMARK(BM_SdlMultiply)->Unit(benchmark::kMillisecond);
+
+constexpr uint16_t kKey = 0xF81F; // magenta
+
+// A 64 x 64 565 sprite whose corners are the key colour.
+uint16_t KeyedPixel(int x, int y) {
+  int dx = x - 32, dy = y - 32;
+  return dx * dx + dy * dy < 28 * 28 ? static_cast<uint16_t>((x << 11) ^ (y << 5) ^ (x + y)) : kKey;
+}
+
+void BM_DdKeyedBlits(benchmark::State& state) {
+  using namespace platform;
+  DdDevice dd;
+  dd.SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  auto make = [&](int w, int h) {
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.width = static_cast<uint32_t>(w);
+    desc.height = static_cast<uint32_t>(h);
+    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.pixelFormat = MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0);
+    DdSurfacePtr s;
+    dd.CreateSurface(desc, s);
+    return s;
+  };
+  DdSurfacePtr dst = make(kW, kH), src = make(kSprite, kSprite);
+  if (!dst || !src) {
+    state.SkipWithError("surface creation failed");
+    return;
+  }
+  for (int y = 0; y < kSprite; ++y)
+    for (int x = 0; x < kSprite; ++x) {
+      uint16_t p = KeyedPixel(x, y);
+      std::memcpy(src->Bits() + y * src->Pitch() + 2 * x, &p, 2);
+    }
+  DdColorKey key{kKey, kKey};
+  src->SetColorKey(DDCKEY_SRCBLT, &key);
+  std::vector<Placement> places = Placements();
+  for (auto _ : state) {
+    for (const Placement& p : places) {
+      DdRect r{p.x, p.y, p.x + kSprite, p.y + kSprite};
+      dst->Blt(&r, src.get(), nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr);
+    }
+    benchmark::DoNotOptimize(dst->Bits());
+  }
+  state.SetItemsProcessed(state.iterations() * kSprites * kSprite * kSprite);
+}
+BENCHMARK(BM_DdKeyedBlits)->Unit(benchmark::kMillisecond);
+
+void BM_SdlKeyedBlits(benchmark::State& state) {
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 16, SDL_PIXELFORMAT_RGB565);
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kSprite, kSprite, 16, SDL_PIXELFORMAT_RGB565);
+  for (int y = 0; y < kSprite; ++y)
+    for (int x = 0; x < kSprite; ++x) {
+      uint16_t p = KeyedPixel(x, y);
+      std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch + 2 * x, &p, 2);
+    }
+  SDL_SetColorKey(src, SDL_TRUE, kKey);
+  std::vector<Placement> places = Placements();
+  for (auto _ : state) {
+    for (const Placement& p : places) {
+      SDL_Rect r{p.x, p.y, kSprite, kSprite};
+      SDL_BlitSurface(src, nullptr, dst, &r);
+    }
+    benchmark::DoNotOptimize(dst->pixels);
+  }
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(dst);
+  state.SetItemsProcessed(state.iterations() * kSprites * kSprite * kSprite);
+}
+BENCHMARK(BM_SdlKeyedBlits)->Unit(benchmark::kMillisecond);
+
+// pixman has no colour key: a plain 565 copy of the same rectangles bounds what a keyed blit
+// can reach.
+void BM_PixmanCopyBlits(benchmark::State& state) {
+  std::vector<uint16_t> pixels(kW * kH, 0x5555), sprite(kSprite * kSprite);
+  for (int y = 0; y < kSprite; ++y)
+    for (int x = 0; x < kSprite; ++x)
+      sprite[y * kSprite + x] = KeyedPixel(x, y);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(pixels.data()), kW * 2);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_r5g6b5, kSprite, kSprite,
+                                                 reinterpret_cast<uint32_t*>(sprite.data()), kSprite * 2);
+  std::vector<Placement> places = Placements();
+  for (auto _ : state) {
+    for (const Placement& p : places)
+      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, p.x, p.y, kSprite, kSprite);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(state.iterations() * kSprites * kSprite * kSprite);
+}
+BENCHMARK(BM_PixmanCopyBlits)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace bench

@@ -252,6 +252,16 @@ def raster_rows(table, results):
                 met = ours >= RASTER_SPRITE_MIN_MPIXS and ours > sdl
                 target = ">= %.0f Mpix/s and faster than SDL2 %s" % (RASTER_SPRITE_MIN_MPIXS, "ok" if met else "MISSED")
             table.add(label, "%.0f Mpix/s" % ours, "%.0f Mpix/s" % peer, "%.2f" % (peer / ours), target)
+    keyed, sdl_keyed, copy = rate("BM_DdKeyedBlits"), rate("BM_SdlKeyedBlits"), rate("BM_PixmanCopyBlits")
+    label = "colour-keyed 565 blits 64x64 (DirectDraw layer) vs SDL2"
+    if keyed is None or sdl_keyed is None:
+        table.add(label, "n/a", "n/a")
+    else:
+        table.add(label, "%.0f Mpix/s" % keyed, "%.0f Mpix/s" % sdl_keyed, "%.2f" % (sdl_keyed / keyed),
+                  "at least SDL2 %s" % ("ok" if keyed >= sdl_keyed else "MISSED"))
+    if keyed is not None and copy is not None:
+        table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
+                  "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
     for name, text in (("BM_RasterSprites/1", "raster sprites, specialised span with the scalar store"),
                        ("BM_RasterSprites/2", "raster sprites, generic path"),
                        ("BM_RasterMultiply/1", "raster multiply, specialised span with the scalar store")):

@@ -267,7 +267,7 @@ D3dResult D3dDevice::EndScene() {
   return D3D_OK;
 }
 
-D3dResult D3dDevice::Clear(uint32_t count, const D3dRect* rects, uint32_t flags, uint32_t color, float z,
+D3dResult D3dDevice::Clear(uint32_t count, const DdRect* rects, uint32_t flags, uint32_t color, float z,
                            uint32_t stencil) {
   (void)stencil;
   if (D3dResult r = PrepareSurfaces(); r != D3D_OK)
@@ -276,9 +276,9 @@ D3dResult D3dDevice::Clear(uint32_t count, const D3dRect* rects, uint32_t flags,
     return D3DERR_INVALIDCALL;
   if (count > 0 && !rects)
     return D3DERR_INVALIDCALL;
-  D3dRect whole{static_cast<int32_t>(mViewport.x), static_cast<int32_t>(mViewport.y),
-                static_cast<int32_t>(mViewport.x + mViewport.width),
-                static_cast<int32_t>(mViewport.y + mViewport.height)};
+  DdRect whole{static_cast<int32_t>(mViewport.x), static_cast<int32_t>(mViewport.y),
+               static_cast<int32_t>(mViewport.x + mViewport.width),
+               static_cast<int32_t>(mViewport.y + mViewport.height)};
   if (count == 0) {
     rects = &whole;
     count = 1;
@@ -289,8 +289,8 @@ D3dResult D3dDevice::Clear(uint32_t count, const D3dRect* rects, uint32_t flags,
   raster::PackTarget(mTarget.format, pixel, raster::Unpack(color), 0);
   const int bpp = RasterBytesPerPixel(mTarget.format);
   for (uint32_t i = 0; i < count; ++i) {
-    int x0 = std::max(rects[i].x1, whole.x1), y0 = std::max(rects[i].y1, whole.y1);
-    int x1 = std::min(rects[i].x2, whole.x2), y1 = std::min(rects[i].y2, whole.y2);
+    int x0 = std::max(rects[i].left, whole.left), y0 = std::max(rects[i].top, whole.top);
+    int x1 = std::min(rects[i].right, whole.right), y1 = std::min(rects[i].bottom, whole.bottom);
     if (x0 >= x1 || y0 >= y1)
       continue;
     for (int y = y0; y < y1; ++y) {

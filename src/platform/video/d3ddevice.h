@@ -57,7 +57,7 @@ public:
 
   // Clears the rectangles (the whole viewport when count is 0), each cut to the viewport:
   // the target to `color` (ARGB) and the z-buffer to z. Stencil is not kept.
-  D3dResult Clear(uint32_t count, const D3dRect* rects, uint32_t flags, uint32_t color, float z,
+  D3dResult Clear(uint32_t count, const DdRect* rects, uint32_t flags, uint32_t color, float z,
                   uint32_t stencil);
 
   D3dResult DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertexCount,

@@ -173,10 +173,6 @@ struct D3dViewport7 {
   float minZ = 0.0f, maxZ = 1.0f;
 };
 
-struct D3dRect {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-
 struct D3dPoint {
   int32_t x = 0, y = 0;
 };

@@ -339,7 +339,7 @@ TEST(D3dDeviceTest, ClearCutsToTheViewportAndScenesNest) {
   D3dDevice d(c.Target());
   EXPECT_EQ(d.SetViewport({4, 2, 20, 16, 0, 1}), D3D_OK);
   EXPECT_EQ(d.SetViewport({20, 2, 20, 16, 0, 1}), D3DERR_INVALIDCALL);
-  D3dRect rects[2] = {{-10, -10, 10, 10}, {18, 12, 100, 100}};
+  DdRect rects[2] = {{-10, -10, 10, 10}, {18, 12, 100, 100}};
   EXPECT_EQ(d.Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 0.125f, 0), D3D_OK);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 32; ++x) {
