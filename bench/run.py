@@ -3,7 +3,8 @@
 figure measured in the same run, and their ratio.
 
 - mok_bench (Google Benchmark): the pooled allocator against glibc malloc and mimalloc, archive
-  look-up against a folding std::unordered_map, and the compiler's throughput. The script-tree
+  look-up against a folding std::unordered_map, the compiler's throughput, and the software
+  Direct3D device against pixman and SDL2's blitter. The script-tree
   benchmark runs once per allocator behind operator new (one process each), the churn memory
   figures likewise.
 - Sound: the mixer with 21 voices against SDL2's SDL_MixAudioFormat, the ADPCM path of the WAV
@@ -272,6 +273,54 @@ def sound_rows(table, results):
          SOUND_OGG_RATIO_LIMIT)
 
 
+RASTER_SPRITE_MIN_MPIXS = 250.0
+
+
+def raster_rows(table, results):
+    """Mpix/s of the software device against pixman and SDL2 on the same pixels; the ratio is
+    ours / peer in time, so below 1 means faster."""
+    def rate(name):
+        r = results.get((name, ""))
+        if not r or "error" in r or "items_per_second" not in r:
+            return None
+        return r["items_per_second"] / 1e6
+
+    cases = [
+        ("BM_RasterSprites/0", "BM_PixmanSprites", "BM_SdlSprites",
+         "raster 192 sprites 64x64, modulate+alpha test+blend into 565"),
+        ("BM_RasterMultiply/0", "BM_PixmanMultiply", "BM_SdlMultiply", "raster full-screen colour multiply 1024x768"),
+    ]
+    for ours_name, pixman_name, sdl_name, text in cases:
+        ours = rate(ours_name)
+        sdl = rate(sdl_name)
+        for peer_name, peer_text in ((pixman_name, "pixman"), (sdl_name, "SDL2")):
+            peer = rate(peer_name)
+            label = "%s vs %s" % (text, peer_text)
+            if ours is None or peer is None:
+                table.add(label, "n/a" if ours is None else "%.0f Mpix/s" % ours, "n/a")
+                continue
+            target = ""
+            if ours_name.startswith("BM_RasterSprites") and peer_text == "SDL2":
+                met = ours >= RASTER_SPRITE_MIN_MPIXS and ours > sdl
+                target = ">= %.0f Mpix/s and faster than SDL2 %s" % (RASTER_SPRITE_MIN_MPIXS, "ok" if met else "MISSED")
+            table.add(label, "%.0f Mpix/s" % ours, "%.0f Mpix/s" % peer, "%.2f" % (peer / ours), target)
+    keyed, sdl_keyed, copy = rate("BM_DdKeyedBlits"), rate("BM_SdlKeyedBlits"), rate("BM_PixmanCopyBlits")
+    label = "colour-keyed 565 blits 64x64 (DirectDraw layer) vs SDL2"
+    if keyed is None or sdl_keyed is None:
+        table.add(label, "n/a", "n/a")
+    else:
+        table.add(label, "%.0f Mpix/s" % keyed, "%.0f Mpix/s" % sdl_keyed, "%.2f" % (sdl_keyed / keyed),
+                  "at least SDL2 %s" % ("ok" if keyed >= sdl_keyed else "MISSED"))
+    if keyed is not None and copy is not None:
+        table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
+                  "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
+    for name, text in (("BM_RasterSprites/1", "raster sprites, specialised span with the scalar store"),
+                       ("BM_RasterSprites/2", "raster sprites, generic path"),
+                       ("BM_RasterMultiply/1", "raster multiply, specialised span with the scalar store")):
+        ours = rate(name)
+        table.add(text, "n/a" if ours is None else "%.0f Mpix/s" % ours, "(same bytes)")
+
+
 def parse_scriptrun(stdout):
     """'0 Integer: 6765' -> ('0', '6765'); '0 String: "a,b"' -> ('0', 'a,b')."""
     text = stdout.rstrip("\n")
@@ -393,6 +442,7 @@ def main():
         archive_rows(table, results)
         compiler_rows(table, results)
         sound_rows(table, results)
+        raster_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()
