@@ -384,24 +384,24 @@ void ScriptSeeds() {
 void BmpSeeds() {
   auto picture = [](uint16_t bits, int32_t w, int32_t h, bool topDown, uint32_t compression,
                     uint32_t header) {
-    fixtures::BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.bitsPerPixel = bits;
-    spec.topDown = topDown;
-    spec.compression = compression;
-    spec.headerSize = header;
+    fixtures::BmpLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.bitsPerPixel = bits;
+    layout.topDown = topDown;
+    layout.compression = compression;
+    layout.headerSize = header;
     if (bits <= 8)
-      spec.palette = {0x000000, 0xFF00FF, 0x123456, 0xFFFFFF};
+      layout.palette = {0x000000, 0xFF00FF, 0x123456, 0xFFFFFF};
     if (compression == 3) {
       const uint32_t masks16[4] = {0xF800, 0x07E0, 0x001F, 0};
       const uint32_t masks32[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
       for (int i = 0; i < 4; ++i)
-        spec.masks[i] = bits == 16 ? masks16[i] : masks32[i];
+        layout.masks[i] = bits == 16 ? masks16[i] : masks32[i];
     }
     for (int32_t i = 0; i < w * h; ++i)
-      spec.pixels.push_back(static_cast<uint32_t>(i * 2654435761u) % (bits <= 8 ? 4u : 0xFFFFFFFFu));
-    return fixtures::WriteBmp(spec);
+      layout.pixels.push_back(static_cast<uint32_t>(i * 2654435761u) % (bits <= 8 ? 4u : 0xFFFFFFFFu));
+    return fixtures::WriteBmp(layout);
   };
   Put("bmp", "1bit.bmp", picture(1, 13, 3, false, 0, 40));
   Put("bmp", "4bit-topdown.bmp", picture(4, 7, 4, true, 0, 40));
