@@ -201,16 +201,25 @@ void cTexture::Release() {
   Unlink();
 }
 
-bool cTexture::CreateTileGrid(int32_t areaWidth, int32_t areaHeight, int32_t formatCode) {
-  int32_t tileW = tileWidthOverride ? tileWidthOverride : gDisplay.MaxTextureWidth;
-  int32_t tileH = tileHeightOverride ? tileHeightOverride : gDisplay.MaxTextureHeight;
+bool cTexture::TileGridSize(int32_t areaWidth, int32_t areaHeight, int32_t& across, int32_t& down,
+                            int32_t& tileW, int32_t& tileH) const {
+  tileW = tileWidthOverride ? tileWidthOverride : gDisplay.MaxTextureWidth;
+  tileH = tileHeightOverride ? tileHeightOverride : gDisplay.MaxTextureHeight;
   if (!tileWidthOverride && !tileHeightOverride)
     tileW = tileH = 64;
   if (tileW <= 0 || tileH <= 0 || areaWidth <= 0 || areaHeight <= 0)
     return false;
+  const bool single = areaWidth <= tileW && areaHeight <= tileH;
+  across = single ? 1 : (areaWidth + tileW - 1) / tileW;
+  down = single ? 1 : (areaHeight + tileH - 1) / tileH;
+  return true;
+}
+
+bool cTexture::CreateTileGrid(int32_t areaWidth, int32_t areaHeight, int32_t formatCode) {
+  int32_t across = 0, rows = 0, tileW = 0, tileH = 0;
+  if (!TileGridSize(areaWidth, areaHeight, across, rows, tileW, tileH))
+    return false;
   ReleaseTiles();
-  const int32_t across = areaWidth <= tileW && areaHeight <= tileH ? 1 : (areaWidth + tileW - 1) / tileW;
-  const int32_t rows = areaWidth <= tileW && areaHeight <= tileH ? 1 : (areaHeight + tileH - 1) / tileH;
   std::unique_ptr<cTextureTile>* rowLink = &firstTile;
   for (int32_t r = 0; r < rows; ++r) {
     std::unique_ptr<cTextureTile>* link = rowLink;
@@ -243,20 +252,30 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
     Refuse(t, "the description size of a DXT3 file is not 124");
     return false;
   }
-  if (!t->CreateTileGrid(static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
-                         kPixelFormatDxt3))
-    return false;
   const auto across = static_cast<int16_t>(desc.caps.caps3 & 0xFFFF);
   const auto down = static_cast<int16_t>(desc.caps.caps3 >> 16);
   const int64_t tileBytes =
       int64_t{static_cast<int16_t>(desc.caps.caps4 & 0xFFFF)} * static_cast<int16_t>(desc.caps.caps4 >> 16);
-  const cTextureTile* first = t->firstTile.get();
-  if (across != TilesIn(first, true) || down != TilesIn(first, false) || first->surface == nullptr ||
-      tileBytes != static_cast<int64_t>(first->surface->StorageBytes())) {
+  // The counts must be the grid's and a tile's bytes those of its surface, checked before any
+  // surface is made.
+  int32_t gridAcross = 0, gridDown = 0, tileW = 0, tileH = 0;
+  t->TileGridSize(static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height), gridAcross, gridDown,
+                  tileW, tileH);
+  int32_t side = 1;
+  while (side < tileW || side < tileH)
+    side <<= 1;
+  if (across != gridAcross || down != gridDown ||
+      tileBytes != static_cast<int64_t>(platform::Dxt3Bytes(side, side))) {
     Refuse(t, "the DXT3 tile counts or tile size do not match the picture's grid");
-    t->ReleaseTiles();
     return false;
   }
+  if (!src.Holds(kDdsHeaderBytes, static_cast<uint64_t>(tileBytes) * static_cast<uint64_t>(across * down))) {
+    Refuse(t, "the DXT3 tiles run past the end of the file");
+    return false;
+  }
+  if (!t->CreateTileGrid(static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
+                         kPixelFormatDxt3))
+    return false;
   uint64_t offset = kDdsHeaderBytes;
   for (cTextureTile* row = t->firstTile.get(); row != nullptr; row = row->down.get())
     for (cTextureTile* tile = row; tile != nullptr; tile = tile->right.get(), offset += tileBytes) {
@@ -267,8 +286,7 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
                       __LINE__) != platform::DD_OK)
         continue;
       const auto n = static_cast<uint32_t>(tileBytes);
-      const uint32_t read = src.Read(offset, lock.bits, n);
-      std::memset(lock.bits + read, 0, n - read);
+      src.ReadExact(offset, lock.bits, n);
       LogDxError(tile->surface->Unlock(nullptr), kSource, __LINE__);
     }
   return true;

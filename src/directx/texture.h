@@ -58,6 +58,10 @@ public:
   // Builds the grid for an area of the given size in a tile format (1, 5 or 7); sets the
   // loaded size on success.
   bool CreateTileGrid(int32_t areaWidth, int32_t areaHeight, int32_t formatCode);
+  // The grid CreateTileGrid makes for an area: tiles across and down, and the tile size; false
+  // for an empty area or tile.
+  bool TileGridSize(int32_t areaWidth, int32_t areaHeight, int32_t& across, int32_t& down, int32_t& tileWidth,
+                    int32_t& tileHeight) const;
   // Finds the file in the mounted archives or on the disk and reads it into the tiles.
   bool LoadFromFile(const char* name);
   // Releases the tiles, forgets the name and leaves the usage lists.
