@@ -5,6 +5,7 @@
 //
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
 #include "fixtures/archivebuilder.h"
+#include "fixtures/avifixture.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
@@ -378,6 +379,32 @@ void ScriptSeeds() {
 
 } // namespace
 
+// ---- avi ----
+
+void AviSeeds() {
+  fixtures::AviSpec spec = fixtures::RawAvi(8, 6, 24, 3);
+  spec.oddJunk = true;
+  Put("avi", "raw24.avi", fixtures::WriteAvi(spec));
+  // A zero-size frame, an entry marked as a "rec " list, and a sound stream beside the video.
+  fixtures::AviSpec damaged = spec;
+  damaged.frames[1].data.clear();
+  damaged.listEntries = {2};
+  Put("avi", "nullframe.avi", fixtures::WriteAvi(damaged));
+  fixtures::AviSpec twoStreams = spec;
+  fixtures::AviStreamSpec sound;
+  sound.fccType = "auds";
+  sound.format = std::string("\1\0\1\0\x22\x56\0\0\x44\xac\0\0\2\0\x10\0", 16);
+  twoStreams.streams.push_back(sound);
+  Put("avi", "twostreams.avi", fixtures::WriteAvi(twoStreams));
+  fixtures::AviSpec spec16 = fixtures::RawAvi(5, 3, 16, 2);
+  spec16.microSecPerFrame = 33333;
+  Put("avi", "raw16.avi", fixtures::WriteAvi(spec16));
+  Put("avi", "cinepak.avi", fixtures::EncodedAvi("cinepak", 32, 24, 6, 3));
+  Put("avi", "msvideo1.avi", fixtures::EncodedAvi("msvideo1", 32, 24, 6, 3));
+  if (fixtures::WriteAviWithLibavformat(gScratch->File("other.avi"), "cinepak", 16, 16, 3, 2, true))
+    Put("avi", "libavformat.avi", Scratch("other.avi"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -393,5 +420,6 @@ int main(int argc, char** argv) {
   SerialSeeds();
   MotionSeeds();
   ScriptSeeds();
+  AviSeeds();
   return 0;
 }
