@@ -365,13 +365,22 @@ private:
   int32_t Convert(const BitmapInfo& out, uint8_t* destination) {
     const int32_t width = out.header.biWidth;
     const int32_t rows = AbsHeight(out.header);
-    mScaler = sws_getCachedContext(
-        mScaler, mFrame->width, mFrame->height, static_cast<AVPixelFormat>(mFrame->format), width, rows,
-        AvFormatOf(mOutput), SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    // Made once per source geometry: the library adjusts the flags it was given, so its own
+    // cache would see a change at every frame and make a new context each time.
+    const auto format = static_cast<AVPixelFormat>(mFrame->format);
+    if (!mScaler || mScaledWidth != mFrame->width || mScaledHeight != mFrame->height ||
+        mScaledFormat != format) {
+      sws_freeContext(mScaler);
+      mScaler = sws_getContext(mFrame->width, mFrame->height, format, width, rows, AvFormatOf(mOutput),
+                               SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+      mScaledWidth = mFrame->width;
+      mScaledHeight = mFrame->height;
+      mScaledFormat = format;
+    }
     if (!mScaler)
       return ICERR_ERROR;
-    // libswscale writes top-down rows only: a bottom-up output is converted into a scratch
-    // picture and its rows copied in reverse order.
+    // libswscale takes a much slower path for a negative stride: a bottom-up output is
+    // converted top-down into a scratch picture and its rows are copied in reverse order.
     const uint32_t stride = DibStride(width, LayoutBits(mOutput));
     const bool bottomUp = out.header.biHeight > 0;
     if (bottomUp)
@@ -382,8 +391,8 @@ private:
       return ICERR_ERROR;
     if (bottomUp) {
       for (int32_t r = 0; r < rows; ++r)
-        std::memcpy(RowOf(destination, out.header, stride, r),
-                    mScratch.data() + static_cast<size_t>(r) * stride, stride);
+        std::memcpy(RowOf(destination, out.header, stride, r), mScratch.data() + static_cast<size_t>(r) * stride,
+                    stride);
     }
     return ICERR_OK;
   }
@@ -394,6 +403,9 @@ private:
   AVFrame* mFrame = nullptr;
   AVFrame* mNext = nullptr;
   SwsContext* mScaler = nullptr;
+  int mScaledWidth = 0;
+  int mScaledHeight = 0;
+  AVPixelFormat mScaledFormat = AV_PIX_FMT_NONE;
   std::vector<uint8_t> mInput;
   std::vector<uint8_t> mScratch;
   uint32_t mPalette[256] = {};
