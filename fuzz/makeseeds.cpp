@@ -6,6 +6,7 @@
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
 #include "fixtures/archivebuilder.h"
 #include "fixtures/avifixture.h"
+#include "fixtures/bmpbuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
@@ -377,6 +378,48 @@ void ScriptSeeds() {
   Put("cps", "truncated.cps", other.substr(0, other.size() / 2));
 }
 
+// ---- bmp ----
+
+// Every depth and row order the loader reads, and the damage it must refuse.
+void BmpSeeds() {
+  auto picture = [](uint16_t bits, int32_t w, int32_t h, bool topDown, uint32_t compression,
+                    uint32_t header) {
+    fixtures::BmpSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.bitsPerPixel = bits;
+    spec.topDown = topDown;
+    spec.compression = compression;
+    spec.headerSize = header;
+    if (bits <= 8)
+      spec.palette = {0x000000, 0xFF00FF, 0x123456, 0xFFFFFF};
+    if (compression == 3) {
+      const uint32_t masks16[4] = {0xF800, 0x07E0, 0x001F, 0};
+      const uint32_t masks32[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+      for (int i = 0; i < 4; ++i)
+        spec.masks[i] = bits == 16 ? masks16[i] : masks32[i];
+    }
+    for (int32_t i = 0; i < w * h; ++i)
+      spec.pixels.push_back(static_cast<uint32_t>(i * 2654435761u) % (bits <= 8 ? 4u : 0xFFFFFFFFu));
+    return fixtures::WriteBmp(spec);
+  };
+  Put("bmp", "1bit.bmp", picture(1, 13, 3, false, 0, 40));
+  Put("bmp", "4bit-topdown.bmp", picture(4, 7, 4, true, 0, 40));
+  Put("bmp", "8bit.bmp", picture(8, 5, 5, false, 0, 40));
+  Put("bmp", "16bit.bmp", picture(16, 6, 3, false, 0, 40));
+  Put("bmp", "16bit-fields.bmp", picture(16, 3, 3, true, 3, 40));
+  Put("bmp", "24bit.bmp", picture(24, 5, 2, false, 0, 40));
+  Put("bmp", "32bit-v5.bmp", picture(32, 4, 4, false, 3, 124));
+  std::string cut = picture(24, 8, 8, false, 0, 40);
+  Put("bmp", "truncated.bmp", cut.substr(0, cut.size() - 7));
+  std::string offset = picture(24, 2, 2, false, 0, 40);
+  fixtures::PatchU32(offset, fixtures::kBmpPixelOffsetField, 0xFFFFFF00u);
+  Put("bmp", "offset-past-end.bmp", offset);
+  std::string rle = picture(8, 4, 4, false, 0, 40);
+  fixtures::PatchU32(rle, fixtures::kBmpCompressionField, 1);
+  Put("bmp", "rle.bmp", rle);
+}
+
 } // namespace
 
 // ---- avi ----
@@ -420,6 +463,7 @@ int main(int argc, char** argv) {
   SerialSeeds();
   MotionSeeds();
   ScriptSeeds();
+  BmpSeeds();
   AviSeeds();
   return 0;
 }

@@ -62,6 +62,24 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool IsDirectoryPath(const std::string& path) {
+  struct stat info{};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The system opens a directory for reading like a file, and only its reads fail; a directory is
+// never a file to the program, so an open of one fails at once. The check is made on what was
+// opened, so a directory put in the file's place meanwhile is caught too.
+FILE* RefuseDirectory(FILE* file) {
+  struct stat info{};
+  if (file != nullptr && ::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
 // Finds an entry of dir whose name equals part without regard to ASCII case.
 bool FindFolded(const std::string& dir, const std::string& part, std::string& found) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -224,6 +242,12 @@ FILE* OpenTextReader(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return nullptr;
+  struct stat info{};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
   std::string raw;
   char chunk[8192];
   for (;;) {
@@ -379,11 +403,17 @@ FILE* OpenFile(std::string_view root, std::string_view name, const char* mode) {
   if (parsed.base == 'r') {
     if (parsed.text && !parsed.update)
       return OpenTextReader(path);
-    return ::fopen(path.c_str(), parsed.update ? "r+" : "r");
+    return RefuseDirectory(::fopen(path.c_str(), parsed.update ? "r+" : "r"));
   }
-  if (parsed.base == 'w')
+  if (parsed.base == 'w') {
+    // The temporary file would be written beside the directory and never renamed over it.
+    if (IsDirectoryPath(path)) {
+      errno = EISDIR;
+      return nullptr;
+    }
     return OpenReplacingWriter(path, parsed.update);
-  return ::fopen(path.c_str(), parsed.update ? "a+" : "a");
+  }
+  return RefuseDirectory(::fopen(path.c_str(), parsed.update ? "a+" : "a"));
 }
 
 void AbandonFile(FILE* file) {
@@ -420,10 +450,7 @@ bool MakeDirectories(std::string_view root, std::string_view dir) {
 
 bool IsDirectory(std::string_view root, std::string_view name) {
   std::string path;
-  if (!ResolvePath(root, name, false, path))
-    return false;
-  struct stat info{};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ResolvePath(root, name, false, path) && IsDirectoryPath(path);
 }
 
 bool FileExistsOnDisk(std::string_view root, std::string_view name) {
@@ -485,7 +512,8 @@ uint64_t FileWriteTime(std::string_view root, std::string_view name) {
   if (!ResolvePath(root, name, false, path))
     return 0;
   struct stat info{};
-  if (::stat(path.c_str(), &info) != 0)
+  // A directory is no file, so it has no time of its own.
+  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
     return 0;
   constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ull;
   return (static_cast<uint64_t>(info.st_mtim.tv_sec) + kSecondsFrom1601To1970) * 10000000ull +

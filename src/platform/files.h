@@ -36,7 +36,8 @@ std::string JoinPath(std::string_view root, std::string_view name);
 // errno set, when a component cannot be found.
 bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out);
 
-// Opens a file in a C run-time mode; null with errno set on failure.
+// Opens a file in a C run-time mode; null with errno set on failure. A directory is no file:
+// it opens in no mode (EISDIR).
 FILE* OpenFile(std::string_view root, std::string_view name, const char* mode);
 
 // Marks a file opened for writing as failed: closing it then leaves the previous file alone.
@@ -64,7 +65,7 @@ bool MapFileReadOnly(std::string_view root, std::string_view name, uint64_t maxB
 void UnmapFile(MappedView& view);
 
 // The last change of a disk file in 100-nanosecond intervals since 1 January 1601 (UTC), the
-// unit the program's file times use; 0 when the file cannot be found.
+// unit the program's file times use; 0 when the file cannot be found or is a directory.
 uint64_t FileWriteTime(std::string_view root, std::string_view name);
 
 // The current working directory of the process.

@@ -4,6 +4,7 @@
 
 #include "scripting/arrays.h"
 #include "scripting/scripterror.h"
+#include "utils/utils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,18 +38,6 @@ constexpr uint32_t kFI = Pair(kValueFloat, kValueInteger);
 constexpr uint32_t kFF = Pair(kValueFloat, kValueFloat);
 constexpr uint32_t kOI = Pair(kValueObject, kValueInteger);
 constexpr uint32_t kOO = Pair(kValueObject, kValueObject);
-
-// Integer arithmetic wraps modulo 2^32.
-int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t WrapMul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 // Integer division and remainder are refused for a zero divisor and for the one quotient that
 // does not fit, -2147483648 / -1.

@@ -202,6 +202,7 @@ void DataArchive::RemoveEntry(const std::string& name) { mView.erase(name); }
 
 bool DataArchive::CreateWritable(const std::string& archiveName) {
   mView.clear();
+  mWritten.clear();
   auto* writer = new FileStream(archiveName, true, 0);
   mWriter = writer;
   writer->Release();
@@ -212,7 +213,7 @@ bool DataArchive::CreateWritable(const std::string& archiveName) {
 void DataArchive::AddEntry(const std::string& name, uint32_t size) {
   if (!mWriter)
     return;
-  mView.emplace(name, ArchiveEntry{nullptr, static_cast<uintptr_t>(static_cast<uint32_t>(mWriter->Tell())), size});
+  mWritten.emplace(name, WrittenEntry{static_cast<uint32_t>(mWriter->Tell()), size});
 }
 
 int32_t DataArchive::WriteData(const void* buffer, int32_t count) {
@@ -224,14 +225,14 @@ void DataArchive::FinishWriter() {
     return;
   int32_t directory = mWriter->Tell();
   uint8_t header[8];
-  PutU32(header, static_cast<uint32_t>(mView.size()));
+  PutU32(header, static_cast<uint32_t>(mWritten.size()));
   PutU32(header + 4, static_cast<uint32_t>(directory));
   bool ok = mWriter->Seek(0, 0) && mWriter->Write(header, 8) == 8 && mWriter->Seek(directory, 0);
-  for (auto it = mView.begin(); ok && it != mView.end(); ++it) {
+  for (auto it = mWritten.begin(); ok && it != mWritten.end(); ++it) {
     std::vector<uint8_t> record(it->first.size() + kRecordTail);
     std::memcpy(record.data(), it->first.data(), it->first.size());
     record[it->first.size()] = 0;
-    PutU32(record.data() + it->first.size() + 1, static_cast<uint32_t>(it->second.location));
+    PutU32(record.data() + it->first.size() + 1, it->second.location);
     PutU32(record.data() + it->first.size() + 5, it->second.size);
     ok = mWriter->Write(record.data(), static_cast<int32_t>(record.size())) == static_cast<int32_t>(record.size());
   }
@@ -239,6 +240,7 @@ void DataArchive::FinishWriter() {
     if (auto* file = dynamic_cast<FileStream*>(mWriter.Get()))
       file->Abandon();
   mWriter = nullptr;
+  mWritten.clear();
   mView.clear();
 }
 

@@ -24,7 +24,8 @@ struct ArchiveFile {
 };
 
 // A file of the view. The location is the data's address inside a mapped archive, or its
-// offset in the archive file when the archive is read through a handle.
+// offset in the archive file when the archive is read through a handle. Every entry of the view
+// belongs to a mounted archive.
 struct ArchiveEntry {
   ArchiveFile* archive = nullptr;
   uintptr_t location = 0;
@@ -66,6 +67,8 @@ public:
   void RemoveEntry(const std::string& name);
 
   // Building a new archive: the entries are announced one by one, each followed by its data.
+  // An announced entry belongs to no archive yet: it serves only the directory that Close
+  // writes, and no look-up by name sees it.
   bool CreateWritable(const std::string& archiveName);
   void AddEntry(const std::string& name, uint32_t size);
   int32_t WriteData(const void* buffer, int32_t count);
@@ -79,9 +82,17 @@ private:
              const std::string& archiveName, uint8_t replace);
   void FinishWriter();
 
+  // An entry of the archive being written: where its data starts in that file, and its size.
+  struct WrittenEntry {
+    uint32_t location = 0;
+    uint32_t size = 0;
+  };
+
   std::map<std::string, ArchiveEntry, ArchiveNameLess> mView;
   std::map<std::string, ArchiveFile> mArchives;
   cRefPtr<Stream> mWriter;
+  // The directory of the archive being written, in the order it is written.
+  std::map<std::string, WrittenEntry, ArchiveNameLess> mWritten;
   uint64_t mMappingLimit = kMaxMappedBytes;
 };
 

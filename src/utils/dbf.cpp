@@ -69,12 +69,22 @@ size_t DescriptorNameLength(const uint8_t* descriptor) {
   return static_cast<size_t>(std::find(descriptor, descriptor + kNameLength, 0) - descriptor);
 }
 
-std::string MemoFileName(const char* tableName) {
-  std::string name = tableName ? tableName : "";
-  return name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "FPT";
-}
+std::string MemoFileName(const char* tableName) { return DbfMemoFileName(tableName ? tableName : ""); }
 
 } // namespace
+
+std::string DbfMemoFileName(const std::string& tableName) {
+  return tableName.substr(0, tableName.size() >= 3 ? tableName.size() - 3 : 0) + "FPT";
+}
+
+void DbfTable::Fail(const char* prefix, const std::string& name, const std::string& reason) {
+  if (!mReportErrors) {
+    Fatal(prefix, name);
+    return;
+  }
+  if (mError.empty())
+    mError = reason;
+}
 
 DbfTable::~DbfTable() { Close(); }
 
@@ -102,9 +112,10 @@ void DbfTable::Close() {
 
 void DbfTable::Open(const char* name) {
   const std::string fileName = name ? name : "";
+  mError.clear();
   Stream* stream = OpenFileStream(fileName, 0);
   if (stream == nullptr) {
-    Fatal(kCannotOpen, fileName);
+    Fail(kCannotOpen, fileName, fileName + ": cannot be opened");
     return;
   }
   // A reader opened and not closed is an inconsistency of its user: save, then replace it.
@@ -136,17 +147,22 @@ void DbfTable::Open(const char* name) {
 
   // The descriptors must lie in the header, the fields in the record, and the records in the
   // file; only the end-of-file marker may be missing.
-  bool sound = mHeaderLength >= kDescriptorSize + kDescriptorSize * static_cast<int64_t>(mFieldCount);
+  const char* damage = nullptr;
+  if (mHeaderLength < kDescriptorSize + kDescriptorSize * static_cast<int64_t>(mFieldCount))
+    damage = "the header is shorter than its fixed part";
   int64_t fieldBytes = 1;
-  for (int32_t i = 1; sound && i <= mFieldCount; ++i)
+  for (int32_t i = 1; damage == nullptr && i <= mFieldCount; ++i)
     fieldBytes += mHeaderBuffer[kDescriptorSize * i + 16];
-  sound = sound && fieldBytes <= mRecordLength;
+  if (damage == nullptr && fieldBytes > mRecordLength)
+    damage = "the fields are longer than the record";
   const int64_t fileSize = mTableStream->Size();
-  sound =
-      sound && fileSize >= 0 &&
-      mHeaderLength + static_cast<uint64_t>(mRecordLength) * mRecordCount <= static_cast<uint64_t>(fileSize);
-  if (!sound) {
-    Fatal(kCannotOpen, fileName);
+  if (damage == nullptr &&
+      (fileSize < 0 ||
+       mHeaderLength + static_cast<uint64_t>(mRecordLength) * mRecordCount > static_cast<uint64_t>(fileSize)))
+    damage = "the records run past the end of the file";
+  if (damage != nullptr) {
+    Fail(kCannotOpen, fileName, fileName + ": " + damage);
+    Close();
     return;
   }
 
@@ -189,7 +205,8 @@ void DbfTable::FindField(const char* name, DbfFieldInfo& out) {
     }
   }
   out = DbfFieldInfo{};
-  Fatal(kNoSuchField, requested);
+  Fail(kNoSuchField, requested,
+       std::string(mFileName ? mFileName : "") + ": no field can be found by the name " + requested);
 }
 
 int32_t DbfTable::GetInt(const char* name) {
@@ -224,7 +241,7 @@ void DbfTable::OpenMemo() {
   const std::string memoName = MemoFileName(mFileName);
   Stream* stream = OpenFileStream(memoName, 0);
   if (stream == nullptr) {
-    Fatal(kCannotOpen, memoName);
+    Fail(kCannotOpen, memoName, memoName + ": cannot be opened");
     return;
   }
   mMemoStream = stream;
@@ -238,7 +255,7 @@ void DbfTable::OpenMemo() {
 
 uint32_t DbfTable::LocateMemo(uint32_t block) {
   // Block 0 is the memo file's header: a blank memo pointer, which has no text.
-  if (block == 0)
+  if (block == 0 || !mMemoStream)
     return 0;
   // u32 x u32 + 8 + u32 stays below 2^64.
   const uint64_t start = static_cast<uint64_t>(block) * mMemoBlockSize;
@@ -253,7 +270,11 @@ uint32_t DbfTable::LocateMemo(uint32_t block) {
     sound = start + 8 + length <= size;
   }
   if (!sound) {
-    Fatal(kCannotOpen, MemoFileName(mFileName));
+    const std::string memoName = MemoFileName(mFileName);
+    Fail(kCannotOpen, memoName,
+         memoName + (mMemoBlockSize == 0
+                         ? ": the block size is 0"
+                         : ": memo block " + std::to_string(block) + " runs past the end of the file"));
     return 0;
   }
   return length;
@@ -302,6 +323,34 @@ void DbfTable::GetText(const char* name, char** out) {
     text[length] = '\0';
     *out = text;
   }
+}
+
+bool DbfTable::GetFieldInfo(int32_t index, std::string& name, DbfFieldInfo& info) {
+  if (index < 0 || index >= mFieldCount)
+    return false;
+  int32_t offset = 1;
+  for (int32_t i = 1; i <= index; ++i)
+    offset += mHeaderBuffer[kDescriptorSize * i + 16];
+  const uint8_t* descriptor = mHeaderBuffer + kDescriptorSize * (index + 1);
+  name.assign(reinterpret_cast<const char*>(descriptor), DescriptorNameLength(descriptor));
+  info.type = static_cast<char>(descriptor[11]);
+  info.length = descriptor[16];
+  info.decimals = descriptor[17];
+  info.offset = offset;
+  return true;
+}
+
+void DbfTable::GetRaw(const char* name, std::string& out) {
+  DbfFieldInfo info;
+  FindField(name, info);
+  out.clear();
+  if (info.length != 0 && mRecordBuffer != nullptr)
+    out.assign(reinterpret_cast<const char*>(FieldBytes(info)), info.length);
+}
+
+bool DbfTable::Deleted() const {
+  return mRecordBuffer != nullptr && mRecordLength > 0 && mCurrentRecord >= 1 && !Eof() &&
+         mRecordBuffer[0] == '*';
 }
 
 bool DbfTable::GetFieldInfo(int32_t index, std::string& name, int32_t& kind) {

@@ -21,6 +21,8 @@ struct DbfFieldInfo {
 
 // Reads one dBASE table front to back. Missing files, damaged files and missing fields are
 // fatal errors; nothing is reported to the caller. Records marked deleted are read like others.
+// A tool that must refuse a damaged table without ending can ask for errors to be reported
+// instead (ReportErrors): the first one is kept, and the operation that met it gives no data.
 class DbfTable {
 public:
   DbfTable() = default;
@@ -29,6 +31,7 @@ public:
   DbfTable& operator=(const DbfTable&) = delete;
 
   // Opens the table (archive or disk) and goes to record 1. Expects a new or closed reader.
+  // When reporting errors, a table that cannot be opened leaves the reader closed.
   void Open(const char* name);
   void Close();
 
@@ -56,15 +59,30 @@ public:
   // Name (at most 10 characters) and kind of the field at the index: 0 for N, 1 for C and M,
   // 2 for L; another type leaves kind as it was. False past the last field.
   bool GetFieldInfo(int32_t index, std::string& name, int32_t& kind);
+  // The same field's name and its whole description, offset included.
+  bool GetFieldInfo(int32_t index, std::string& name, DbfFieldInfo& info);
+
+  // The field's bytes in the current record as they are stored, whatever its type.
+  void GetRaw(const char* name, std::string& out);
+  // Whether the current record carries the deletion mark '*'.
+  bool Deleted() const;
 
   // Opens the memo file (the table name with FPT for its last three characters) once.
   void OpenMemo();
+
+  // Errors are kept from now on instead of ending the program; Open clears the one kept.
+  void ReportErrors() { mReportErrors = true; }
+  bool Failed() const { return !mError.empty(); }
+  // The first error met, in English: the file and what is wrong with it.
+  const std::string& Error() const { return mError; }
 
   uint32_t RecordCount() const { return mRecordCount; }
   int32_t CurrentRecord() const { return mCurrentRecord; }
   int32_t FieldCount() const { return mFieldCount; }
 
 private:
+  // The fatal error of the prefix and the name, or, when reporting, keeps the name and reason.
+  void Fail(const char* prefix, const std::string& name, const std::string& reason);
   void FreeBuffers();
   const uint8_t* FieldBytes(const DbfFieldInfo& info) const { return mRecordBuffer + info.offset; }
   // The memo block number that an M field of the current record holds.
@@ -86,7 +104,12 @@ private:
   cRefPtr<Stream> mMemoStream;
   // Bytes in the memo file, measured when it is opened.
   int64_t mMemoSize = 0;
+  bool mReportErrors = false;
+  std::string mError;
 };
+
+// The memo file of a table: its name with FPT for its last three characters.
+std::string DbfMemoFileName(const std::string& tableName);
 
 // What a binding stores: the same codes that GetFieldInfo reports, and hundredths as a float.
 enum DbfBindingKind : int32_t {

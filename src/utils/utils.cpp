@@ -12,15 +12,6 @@ namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The decision value may run far on very long lines; it wraps as a 32-bit register would.
-int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 // A to Z and the Czech capitals of code page 1250.
 constexpr unsigned char kCzechCapitals[] = {0xC1, 0xC8, 0xCF, 0xCC, 0xC9, 0xCD, 0xD2, 0xD3,
                                             0xD8, 0x8A, 0x8D, 0xDA, 0xD9, 0xDD, 0x8E};
@@ -189,6 +180,7 @@ int cLineStepper::Step(int n) {
       return 0;
     }
     major += major < majorEnd ? 1.0f : -1.0f;
+    // The decision value may run far on very long lines; it wraps as a 32-bit register would.
     if (error < 0) {
       error = WrapAdd(error, straightIncrement);
     } else {

@@ -1,8 +1,22 @@
 // Small routines shared all over the program: in-place edits of zero-terminated texts, numbers
-// picked out of texts, rectangles, an integer line walk and the Czech-aware capital letter test.
+// picked out of texts, rectangles, an integer line walk, the Czech-aware capital letter test and
+// 32-bit arithmetic that wraps.
 #pragma once
 
 #include <cstdint>
+
+// 32-bit signed arithmetic that wraps modulo 2^32, as the original's did, without the undefined
+// behaviour of signed overflow.
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 // Texts are zero-terminated code page 1250 bytes. The in-place routines return their text.
 

@@ -163,6 +163,27 @@ TEST(OpenFile, AppendModeKeepsWhatIsThere) {
   EXPECT_EQ(dir.ReadFile("log.txt"), "first\nsecond\n");
 }
 
+TEST(OpenFile, ADirectoryOpensInNoMode) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("Data/Sub/keep.txt", "k");
+  for (const char* name : {"Data", "data/sub", "DATA\\SUB\\", "", "./data/."}) {
+    for (const char* mode : {"rb", "rt", "r+b", "wb", "wt", "a+tc"}) {
+      errno = 0;
+      FILE* file = platform::OpenFile(dir.Path(), name, mode);
+      EXPECT_EQ(file, nullptr) << '"' << name << "\" " << mode;
+      if (file != nullptr)
+        std::fclose(file);
+      EXPECT_EQ(errno, EISDIR) << '"' << name << "\" " << mode;
+    }
+    EXPECT_EQ(platform::FileWriteTime(dir.Path(), name), 0u) << '"' << name << '"';
+    EXPECT_FALSE(platform::FileExistsOnDisk(dir.Path(), name)) << '"' << name << '"';
+  }
+  EXPECT_EQ(dir.ReadFile("Data/Sub/keep.txt"), "k");
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListDirectory(dir.Path(), "data", names));
+  EXPECT_EQ(names, std::vector<std::string>{"Sub"}) << "no temporary file is left behind";
+}
+
 TEST(DeleteFile, RemovesByFoldedName) {
   fixtures::TempDirectory dir;
   dir.WriteFile("Gone.txt", "x");

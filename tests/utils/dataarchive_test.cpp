@@ -151,6 +151,10 @@ TEST_F(DataArchiveTest, AnArchiveIsMountedOnce) {
 TEST_F(DataArchiveTest, AMissingArchiveIsNotMounted) {
   EXPECT_FALSE(gDataArchive.Mount("nothing.dat", 0));
   EXPECT_NE(dir.ReadFile("mok.log").find("nothing.dat\" failed"), std::string::npos);
+  dir.MakeDirectory("folder.dat");
+  EXPECT_FALSE(gDataArchive.Mount("folder.dat", 0));
+  EXPECT_NE(dir.ReadFile("mok.log").find("folder.dat\" failed"), std::string::npos)
+      << "a directory does not open";
 }
 
 TEST_F(DataArchiveTest, DamagedArchivesAreRejectedWhole) {
@@ -202,6 +206,63 @@ TEST_F(DataArchiveTest, FileExistsIsQuiet) {
   EXPECT_TRUE(FileExists("on\\DISK.txt"));
   EXPECT_FALSE(FileExists("nowhere.txt"));
   EXPECT_FALSE(dir.Exists("mok.log"));
+}
+
+TEST_F(DataArchiveTest, ADirectoryIsNoFile) {
+  dir.MakeDirectory("DATA/sub");
+  dir.WriteFile("DATA/sub/real.txt", "r");
+  for (const char* name :
+       {"DATA", "DATA/sub", "./DATA/", "", "data", "Data\\SUB", "DATA\\sub\\", "data/SUB/.", "DATA/sub/.."}) {
+    EXPECT_FALSE(FileExists(name)) << '"' << name << '"';
+    EXPECT_EQ(OpenFileStream(name, 0), nullptr) << '"' << name << '"';
+    EXPECT_EQ(OpenFileStream(name, 1), nullptr) << '"' << name << "\" text";
+    EXPECT_EQ(GetFileWriteTime(name), 0u) << '"' << name << '"';
+  }
+  EXPECT_NE(dir.ReadFile("mok.log").find("Open of file:"), std::string::npos)
+      << "a loader's open of a directory fails like any other";
+  EXPECT_TRUE(FileExists("data/sub/REAL.TXT"));
+  PreferDiskFiles = 1;
+  EXPECT_EQ(OpenFileStream("DATA/sub", 0), nullptr);
+}
+
+// An entry announced to the writer belongs to no archive: every look-up passes it by, and the
+// archive being written keeps it.
+TEST_F(DataArchiveTest, EntriesBeingWrittenAreNotOpenedByName) {
+  for (bool onDisk : {false, true}) {
+    gDataArchive.Close();
+    if (onDisk)
+      dir.WriteFile("a.txt", "disk");
+    ASSERT_TRUE(gDataArchive.CreateWritable("w.dat"));
+    gDataArchive.AddEntry("a.txt", 3);
+    ASSERT_EQ(gDataArchive.WriteData("abc", 3), 3);
+
+    ArchiveEntry entry;
+    EXPECT_FALSE(gDataArchive.Find("a.txt", entry)) << onDisk;
+    EXPECT_EQ(Content("a.txt"), onDisk ? "disk" : "<null>");
+    EXPECT_EQ(FileExists("A.TXT"), onDisk);
+    EXPECT_EQ(GetFileWriteTime("a.txt") != 0, onDisk);
+    gDataArchive.RemoveEntry("a.txt");
+    DeleteFileByName("A.txt");
+    EXPECT_FALSE(dir.Exists("a.txt")) << "the disk file is what a delete by name reaches";
+
+    gDataArchive.Close();
+    ASSERT_TRUE(gDataArchive.Mount("w.dat", 0));
+    EXPECT_EQ(Content("a.txt"), "abc") << "the written archive kept its entry";
+  }
+}
+
+// Mounting while an archive is written leaves the written directory to the written entries.
+TEST_F(DataArchiveTest, AnArchiveMountedDuringWritingStaysOutOfTheWrittenOne) {
+  fixtures::WriteArchive("mok.dat", {{"old.txt", std::string("old")}, {"a.txt", std::string("mounted")}});
+  ASSERT_TRUE(gDataArchive.CreateWritable("w.dat"));
+  gDataArchive.AddEntry("a.txt", 3);
+  gDataArchive.WriteData("abc", 3);
+  ASSERT_TRUE(gDataArchive.Mount("mok.dat", 1));
+  EXPECT_EQ(Content("old.txt"), "old");
+  gDataArchive.Close();
+  std::string expected = fixtures::U32(1) + fixtures::U32(11) + "abc" + std::string("a.txt\0", 6) +
+                         fixtures::U32(8) + fixtures::U32(3);
+  EXPECT_EQ(dir.ReadFile("w.dat"), expected);
 }
 
 TEST_F(DataArchiveTest, PreferDiskFilesTriesTheDiskFirstQuietly) {

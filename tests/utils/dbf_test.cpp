@@ -654,6 +654,18 @@ TEST_F(DbfTest, DamagedMemosAreFatalLikeMissingOnes) {
           t.GetText("TEXT", &text);
         },
         "Nemohu otevrit soubor DATA/bad.FPT");
+    // A reader asked to report errors keeps the first one and gives an empty text instead.
+    DbfTable reporting;
+    reporting.ReportErrors();
+    reporting.Open("DATA/bad.dbf");
+    ASSERT_FALSE(reporting.Failed()) << reporting.Error();
+    char* text = nullptr;
+    reporting.GetText("TEXT", &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    CountedFree(text);
+    EXPECT_EQ(reporting.Error().rfind("DATA/bad.FPT: ", 0), 0u) << reporting.Error();
+    reporting.Close();
   }
 }
 
@@ -684,6 +696,11 @@ TEST_F(DbfTest, DamagedTablesAreFatalAtOpen) {
     SCOPED_TRACE(c.what);
     dir.WriteFile("DATA/bad.dbf", c.bytes);
     ExpectFatal([] { DbfTable().Open("DATA/bad.dbf"); }, "Nemohu otevrit soubor DATA/bad.dbf");
+    DbfTable reporting;
+    reporting.ReportErrors();
+    reporting.Open("DATA/bad.dbf");
+    EXPECT_EQ(reporting.Error().rfind("DATA/bad.dbf: ", 0), 0u) << reporting.Error();
+    EXPECT_EQ(reporting.CurrentRecord(), -1) << "left closed";
   }
 
   // The limits themselves are sound: no descriptors in a 32-byte header, spare record bytes,

@@ -3,6 +3,7 @@
 //   mokdat extract ARCHIVE DIR
 //   mokdat pack ARCHIVE [-C DIR] FILE...
 #include "platform/files.h"
+#include "toolsupport/toolfiles.h"
 #include "utils/appservices.h"
 #include "utils/dataarchive.h"
 #include "utils/log.h"
@@ -25,28 +26,6 @@ int Usage() {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mokdat: %s\n", message.c_str());
   return 1;
-}
-
-// Every path of the tool is absolute, resolved against the root, so the engine's start
-// directory can be the root itself.
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/')
-    return path;
-  return platform::CurrentDirectory() + "/" + path;
-}
-
-bool ReadWholeDiskFile(const std::string& path, std::string& out) {
-  FILE* file = platform::OpenFile("/", path, "rb");
-  if (file == nullptr)
-    return false;
-  out.clear();
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    out.append(buffer, n);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
 }
 
 int List(const std::string& archive) {
@@ -152,7 +131,8 @@ int Pack(const std::string& archive, const std::string& base, const std::vector<
       return Fail(file + ": too large for an archive entry");
     }
     writer.AddEntry(CanonicalizePath(file), static_cast<uint32_t>(data.size()));
-    if (writer.WriteData(data.data(), static_cast<int32_t>(data.size())) != static_cast<int32_t>(data.size())) {
+    if (writer.WriteData(data.data(), static_cast<int32_t>(data.size())) !=
+        static_cast<int32_t>(data.size())) {
       writer.Close();
       return Fail(archive + ": write failed");
     }
@@ -173,16 +153,16 @@ int main(int argc, char** argv) {
   if (argc < 3)
     return Usage();
   std::string command = argv[1];
-  std::string archive = Absolute(argv[2]);
+  std::string archive = AbsoluteToolPath(argv[2]);
   if (command == "list" && argc == 3)
     return List(archive);
   if (command == "extract" && argc == 4)
-    return Extract(archive, Absolute(argv[3]));
+    return Extract(archive, AbsoluteToolPath(argv[3]));
   if (command == "pack") {
     std::string base = platform::CurrentDirectory();
     int i = 3;
     if (i + 1 < argc && std::strcmp(argv[i], "-C") == 0) {
-      base = Absolute(argv[i + 1]);
+      base = AbsoluteToolPath(argv[i + 1]);
       i += 2;
     }
     if (i >= argc)

@@ -2,8 +2,8 @@
 // pictures and copies its sound track, if it has one, into a WAV file.
 #include "commands.h"
 
-#include "platform/files.h"
 #include "sound/avireader.h"
+#include "toolsupport/toolfiles.h"
 #include "utils/appservices.h"
 #include "utils/log.h"
 
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,20 +22,6 @@ namespace {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mokmedia: %s\n", message.c_str());
   return 1;
-}
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/')
-    return path;
-  return platform::CurrentDirectory() + "/" + path;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
@@ -71,7 +56,7 @@ public:
   std::string LastMessage(const std::string& fileName) {
     CloseAllLogs();
     std::string text;
-    ReadWholeFile(mPath + "/mok.log", text);
+    ReadWholeDiskFile(mPath + "/mok.log", text);
     while (!text.empty() && text.back() == '\n')
       text.pop_back();
     text = text.substr(text.rfind('\n') + 1);
@@ -168,9 +153,9 @@ int RunFrames(const std::vector<std::string>& arguments) {
     return 2;
   }
   const std::string& in = arguments[0];
-  const std::string outDir = Absolute(arguments[1]);
+  const std::string outDir = AbsoluteToolPath(arguments[1]);
   std::string bytes;
-  if (!ReadWholeFile(Absolute(in), bytes))
+  if (!ReadWholeDiskFile(AbsoluteToolPath(in), bytes))
     return Fail("cannot read " + in);
   if (bytes.size() > 0x7FFFFFF0u)
     return Fail(in + ": too large for the reader");

@@ -1,0 +1,4 @@
+// The console player pointer.
+#include "Kelmarod/consoleplayer.h"
+
+cPlayer* gConsolePlayer = nullptr;

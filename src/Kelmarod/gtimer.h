@@ -1,0 +1,220 @@
+// Game timers: the timer manager with the two game clocks, the calendar and the registry of
+// native callbacks by name, and the script-visible timer that fires a callback, a script
+// function or both. Both are saved with the game.
+#pragma once
+
+#include "scripting/bodkable.h"
+#include "scripting/scriptrecord.h"
+#include "utils/refcounted.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SerialArchive;
+class cGameTimer;
+
+// A native timer callback: called with the timer that fires, which carries in tag, Key, Unit
+// and Text what its creator put there.
+using cGameTimerCallback = void (*)(cGameTimer* timer);
+
+// The unit a timer belongs to, in the form a unit handle takes in saved data: the slot index + 1
+// (0 for none) and the unit's serial number. The unit layer resolves it (TimerWorldLinks).
+struct TimerUnitRef {
+  uint32_t slot = 0;
+  uint32_t serial = 0;
+
+  bool IsEmpty() const { return slot == 0; }
+};
+
+// What the timers need of the unit and shot layers, which install it at start-up. Until they
+// do, no timer's unit resolves and no shot slot is in use.
+struct TimerWorldLinks {
+  // The live unit of a reference as its script object; null when the reference does not
+  // resolve (no unit, a released slot, a dead unit).
+  ScriptObject* (*resolveUnit)(const TimerUnitRef& unit) = nullptr;
+  // Sets the unit's timer reference to none.
+  void (*clearUnitTimer)(ScriptObject* unit) = nullptr;
+  // The shot in a slot of the shot table: false when the slot is not in use; otherwise its
+  // effect definition number and its map position.
+  bool (*shotInSlot)(int32_t slot, int32_t* effect, float* x, float* y) = nullptr;
+};
+TimerWorldLinks SetTimerWorldLinks(const TimerWorldLinks& links);
+
+// The light percentage of each hour of the day; entry 24 continues hour 23 for interpolation.
+inline constexpr int32_t kHourLightTable[25] = {70,  70,  70,  70,  70,  70,  80,  90,  100,
+                                                100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                                100, 100, 90,  80,  70,  70,  70};
+
+// The calendar broken down as the Gregorian calendar: month counted from 0, year since 1900.
+struct CalendarTime {
+  int32_t second = 0;
+  int32_t minute = 0;
+  int32_t hour = 0;
+  int32_t day = 1;
+  int32_t month = 0;
+  int32_t year = 70;
+};
+// Seconds since 1970-01-01 00:00:00 without time zone to the broken-down form, and back; the
+// way back carries fields outside their range into the next unit, as mktime does.
+CalendarTime BreakDownCalendar(int32_t seconds);
+int32_t CalendarSeconds(int32_t yearSince1900, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                        int32_t second);
+
+// One timer. Held by the manager's list (one reference) and by script values that hold it;
+// units, shots and spell records keep plain pointers and find a loaded timer again by its
+// identity.
+class cGameTimer : public ScriptAutomaticBodkable {
+public:
+  cGameTimer();
+  ~cGameTimer() override;
+
+  void Stop() { Active = 0; }
+  void Pause(int32_t now);
+  void Resume(int32_t now);
+  // Progress of the current run in percent at clock value now, not clamped.
+  int32_t GetPercent(int32_t now) const;
+  // Empties the member map and binds tag, Key, Count, CountMax, Text, Procent, GetUnit and
+  // Release of this timer.
+  void RegisterMembers();
+
+  std::string GetTypeName() override;
+  // The record: version 2, then the fields in the saved order; loading reads the identity into
+  // SavedIdentity and registers the members again.
+  void Serialize(SerialArchive& archive) override;
+  // A timer as scripts and loaders see it before a record is read: kind 23, empty member map,
+  // empty strings, no unit, inactive.
+  cSerializable* CreateInstance() override;
+  // Ends the timer and drops its unit and script function.
+  void Clear() override;
+
+  uint32_t Identity = 0;
+  uint32_t SavedIdentity = 0;
+  cGameTimer* Next = nullptr;
+  std::string ScriptFile;
+  std::string FunctionName;
+  cGameTimerCallback Callback = nullptr;
+  uint8_t Active = 0;
+  uint8_t Running = 0;
+  TimerUnitRef Unit;
+  std::string Text;
+  int32_t StartTime = 0;
+  int32_t DueTime = 0;
+  int32_t Count = 0;
+  int32_t CountMax = 0;
+  int32_t CycleStart = 0;
+  int32_t Period = 0;
+  int32_t tag = 0;
+  int32_t Key = 0;
+  uint8_t Aligned = 0;
+  uint8_t OnMsClock = 0;
+  int32_t PeriodsCovered = 0;
+  uint8_t Local = 0;
+  // The clock the member Procent reads: the manager's clock of the timer while it is listed,
+  // the value that clock had when the timer left the list afterwards.
+  const int32_t* ownClock = nullptr;
+  int32_t clockAtRemoval = 0;
+  // The timer leaves its manager's list: a script value may keep it, and its progress then
+  // stays where it was.
+  void LeaveClock();
+
+private:
+  int32_t NativeProcent(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetUnit(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeRelease(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+};
+
+// A registered native callback: its name, its number in the order of registration (its
+// identity in check points and the order in which names are searched) and its trace kind.
+struct TimerCallbackEntry {
+  cGameTimerCallback callback = nullptr;
+  std::string name;
+  int32_t number = 0;
+  int32_t traceKind = 0; // 0: none
+};
+
+// The trace kind of a registered callback name; 0 for names that are not traced.
+int32_t TimerTraceKind(const std::string& callbackName);
+
+// The timer manager of the game object.
+class cGameTimers : public cSerializable {
+public:
+  cGameTimers() = default;
+  ~cGameTimers() override;
+  cGameTimers(const cGameTimers&) = delete;
+  cGameTimers& operator=(const cGameTimers&) = delete;
+
+  // A callback registered before keeps its first name.
+  void RegisterCallback(cGameTimerCallback callback, const std::string& name);
+  const TimerCallbackEntry* FindCallback(cGameTimerCallback callback) const;
+  const TimerCallbackEntry* FindCallbackByName(const std::string& name) const;
+
+  // A timer on the game-second clock calling a registered callback; an unregistered callback
+  // ends the program. A period below 1 is taken as 1.
+  cGameTimer* CreateTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit);
+  // The same on the millisecond clock.
+  cGameTimer* CreateTimerSecondClock(int32_t period, cGameTimerCallback callback, int32_t countLimit);
+  // A timer on the game-second clock calling a function of a script file.
+  cGameTimer* CreateScriptTimer(int32_t period, const std::string& scriptFile,
+                                const std::string& functionName, int32_t countLimit);
+
+  // Moves the calendar and the game-second clock, then fires that clock's due timers.
+  void AdvanceGameTime(int32_t minutes, int32_t seconds);
+  // Moves the millisecond clock, then fires its due timers.
+  void AdvanceMsClock(int32_t milliseconds);
+  // Ends every timer; they leave the list at the next pass of their clocks.
+  void DeactivateAll();
+  // Records the timer's state as check points (nothing for local and untraced timers).
+  void TraceTimerCallback(cGameTimer* timer);
+
+  // Sets the calendar to the date and time (minute and second one above the values given) in
+  // the year offset's scheme, and restarts both clocks.
+  void SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+  CalendarTime Now() const { return BreakDownCalendar(Calendar); }
+  // The year the game shows.
+  int32_t ShownYear() const { return Now().year + YearOffset; }
+  bool IsNight() const;
+
+  // The first active timer whose saved identity is the one given; that saved identity is then
+  // cleared, so each is claimed once. Null for 0 or when none matches.
+  cGameTimer* ClaimTimer(uint32_t savedIdentity);
+  // The value a holder of the timer writes into saved data (0 for none); saving a timer also
+  // makes its identity its saved identity.
+  static uint32_t TimerIdentity(const cGameTimer* timer);
+  int32_t TimerCount() const;
+
+  std::string GetTypeName() override;
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override;
+  void DestroyInstance(cSerializable* p) override;
+  void Clear() override { DeactivateAll(); }
+
+  std::vector<TimerCallbackEntry> Callbacks; // in order of registration
+  int32_t Calendar = 0;
+  int32_t MsClock = 0;
+  std::string DateText;
+  int32_t LightMode = 0;
+  int32_t YearOffset = 0;
+  int32_t GameSecondClock = 0;
+  cGameTimer* Timers = nullptr;
+  uint8_t CreatingLocalTimers = 0;
+
+private:
+  cGameTimer* NewTimer(int32_t period, uint8_t onMsClock);
+  cGameTimer* CreateNativeTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit,
+                                uint8_t onMsClock);
+  void Append(cGameTimer* timer);
+  void AdvancePass(uint8_t msClock, int32_t now);
+  void Fire(cGameTimer* timer, bool catchUp);
+  void Unlink(cGameTimer** link);
+};
+
+// A counted reference through the object-pointer form of the archive: loading gives the
+// reference the object read and releases the one it held.
+template <typename T> SerialArchive& SerializeRefPtr(SerialArchive& archive, cRefPtr<T>& ref) {
+  return SerializeTypedRef<T>(archive, ref);
+}

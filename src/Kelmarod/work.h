@@ -1,0 +1,25 @@
+// The standing work order of a worker: where it works and what kind of work it is. Setting it
+// from a cell and re-issuing it come with the work-order code; this is the record.
+#pragma once
+
+#include "SGO/unithandle.h"
+
+#include <cstdint>
+
+class cWork {
+public:
+  // Kind 0 (none), cell (0, 0), no target, no owner, flag clear; the owner stays.
+  void Clear() {
+    kind = 0;
+    x = y = 0;
+    target.Reset();
+    orderFlag = false;
+  }
+
+  int32_t kind = 0; // 0 none, 1 mine, 2 fell a tree, 3 work at a building, 4 gather a resource
+  int32_t x = 0;
+  int32_t y = 0;
+  UnitHandle target;
+  cUnit* owner = nullptr;
+  bool orderFlag = false;
+};

@@ -1,0 +1,211 @@
+// The map: a fixed grid of cells on the staggered grid, with the per-map tables beside it
+// (unit buckets, deposits, terrain choices, phase table, per-cell shot lists, navigation data,
+// the map's random generator and the corner normals), its grid geometry, its relief and its
+// saved form.
+#pragma once
+
+#include "SGO/mapcoord.h"
+#include "SGO/vector3.h"
+#include "ai/globalmapastardata.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+class cShot;
+class cUnit;
+
+// The copy of a cell's terrain bytes: height level, lower level of the corner configuration,
+// raised corners and brightness.
+struct CellTerrain {
+  uint16_t height : 3 = 0;
+  uint16_t baseLevel : 3 = 0;
+  uint16_t cornerCode : 4 = 0;
+  uint8_t shade = 0;
+};
+
+// What stands on a cell: the occupant unit and the map thing.
+struct CellContents {
+  int16_t occupant : 14 = 0; // positive on the unit's anchor cell, negative on its other cells
+  uint16_t occupantFlagA : 1 = 0;
+  uint16_t occupantMarked : 1 = 0;
+  uint8_t byteA = 0;
+  uint8_t byteB = 0;
+  int16_t thing = 0; // object definition; positive on the anchor cell, negative on part cells
+  int8_t thingRow = 0;
+  int8_t thingColumn = 0;
+  uint8_t thingHitPoints = 0;
+};
+
+struct MapCell {
+  uint8_t terrainType : 7 = 0; // 9, 13 and 14 stop ground units; 13 and 14 are water
+  uint8_t explored : 1 = 0;
+  uint8_t variant : 2 = 0;
+  uint8_t transitionTurn : 2 = 0;
+  uint8_t wallCorners : 4 = 0;
+  CellTerrain terrain; // live height, baseLevel, cornerCode, shade
+  CellTerrain rememberedTerrain;
+  uint8_t fogged = 0; // bit 0: show the remembered terrain
+  CellContents contents;
+  CellContents remembered;
+  uint8_t wallTexture = 0; // 0 none, 1..16
+  uint8_t wallShape = 0;   // bits 0-4 the piece, bit 5 right half, bit 6 alternative tile
+  uint8_t wallLight[4] = {};
+  uint16_t shotBlock = 0; // 1-based shot-list block, 0 none
+};
+
+struct TerrainChoice {
+  std::string name;
+  bool flag = false;
+};
+
+struct sDeposit {
+  uint32_t state = 0;
+  int32_t x = 0, y = 0;
+  int32_t firstAmount = 0, secondAmount = 0;
+};
+
+// The shots lying on one cell.
+struct ShotListBlock {
+  static constexpr int kCapacity = 256;
+  cShot* shots[kCapacity + 1] = {};
+  int32_t count = 0;
+  int32_t blocking = 0;
+};
+
+// A cell position as the map loader keeps it.
+struct PackedPosition {
+  int16_t x = 0;
+  int16_t y = 0;
+  MapCoord ToMapCoord() const { return {x, y}; }
+};
+
+// The map's own random generator.
+struct MapRandomState {
+  uint32_t current = 16383;
+  uint32_t initial = 16383;
+  int32_t Next() {
+    current = current * 214013u + 2531011u;
+    return static_cast<int32_t>((current >> 16) & 0x7FFF);
+  }
+};
+
+class cMapa : public cSerializable {
+public:
+  static constexpr int kMaxWidth = 512;
+  static constexpr int kMaxHeight = 517;
+  // A saved or file map never comes larger than this: two rows stay free at the bottom.
+  static constexpr int kMaxLoadHeight = 515;
+  static constexpr int kBucketSide = 25;
+  static constexpr int kBucketCells = 22;
+  static constexpr int kBuckets = kBucketSide * kBucketSide;
+  static constexpr int kDeposits = 100;
+  static constexpr int kTerrainKinds = 16;
+  static constexpr int kShotBlocks = 2048;
+  static constexpr int kPhaseSide = 128;
+
+  cMapa();
+  ~cMapa() override;
+  cMapa(const cMapa&) = delete;
+  cMapa& operator=(const cMapa&) = delete;
+
+  // Persistence.
+  std::string GetTypeName() override { return "cMapa"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cMapa; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { Reset(); }
+  // Clears the shot lists, the sight counters, every cell and deposit and empties the buckets;
+  // W and H stay.
+  void Reset();
+
+  MapCell& Cell(int32_t x, int32_t y) { return cells[x * kMaxHeight + y]; }
+  const MapCell& Cell(int32_t x, int32_t y) const { return cells[x * kMaxHeight + y]; }
+  static int BucketOf(int32_t x, int32_t y) { return (y / kBucketCells) * kBucketSide + x / kBucketCells; }
+  uint8_t Phase(int32_t x, int32_t y) const {
+    return PhaseTable[(x % kPhaseSide) * kPhaseSide + y % kPhaseSide];
+  }
+  static int GridIndex(int32_t x, int32_t y) { return y * kMaxWidth + x; }
+
+  // Remembered cells.
+  void RememberCellContents(int32_t x, int32_t y);
+  void SyncRememberedTerrain(int32_t x, int32_t y);
+
+  // Grid geometry.
+  bool IsInsideMap(int32_t x, int32_t y) const { return x >= 0 && x < W && y >= 0 && y < H; }
+  // n cells in a direction (n < 0: the opposite one) without clamping; outside, when given,
+  // tells whether the result lies off the map.
+  MapCoord& Step(MapCoord& out, int32_t x, int32_t y, int dir, int n, uint8_t* outside = nullptr) const;
+  // The same walk with every step clamped to the map.
+  MapCoord& StepDirection(MapCoord& out, int32_t x, int32_t y, int dir, int n) const;
+  // 0..7 from cell 0 toward cell 1; 255 for the same cell.
+  uint8_t DirectionBetweenCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+  // The unit vector of the diamond-axis displacement; (0, 0) for the same cell.
+  static void DirectionVector(float out[2], const MapCoord& from, const MapCoord& to);
+  // Every cell of the footprint of the unit in slot unitId placed at (x, y) facing dir (255:
+  // the unit's own facing). Positions off the map are passed on as they come.
+  void ForEachCellInArea(int32_t x, int32_t y, int32_t unitId, uint8_t dir,
+                         void (*callback)(int32_t x, int32_t y, void* context), void* context) const;
+  // The footprint walk itself for w rows of h cells (the unit's Size_LT and Size_RT).
+  static void ForEachFootprintCell(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
+                                   void (*callback)(int32_t x, int32_t y, void* context), void* context);
+  // The circle walk: rows of 2c cells, every move clamped to the map. The callback returns true
+  // to stop the walk.
+  void WalkCircle(int32_t x, int32_t y, int32_t radius, bool (*callback)(int32_t x, int32_t y, void* context),
+                  void* context) const;
+  // Raises or lowers the terrain of a circle toward the height (ApplyHeightToCell per cell).
+  void ForEachCellInCircle(int32_t x, int32_t y, int32_t height, int32_t radius, int32_t damage);
+  // Whether any cell of the circle is seen by the local player now.
+  bool IsCircleVisible(int32_t x, int32_t y, int32_t radius) const;
+
+  // Relief. The level argument receives the lower (or, for the 4-bit code, the upper) level
+  // and is left alone where three levels meet.
+  uint8_t TerrainCornerCode(int32_t x, int32_t y, int32_t& level) const;
+  uint8_t TerrainCornerCodeLive(int32_t x, int32_t y, int32_t& level) const;
+  uint8_t TerrainCornerCode4(int32_t x, int32_t y, int32_t& level) const;
+  Vector3 TerrainNormalAt(int32_t x, int32_t y) const;
+  static float TerrainShade(Vector3 normal);
+  // Recomputes cornerCode, baseLevel and shade over {x0, y0, x1, y1} (bounds included), or the
+  // whole map when rect is null.
+  void RecomputeTerrainShading(const int32_t* rect = nullptr);
+  void AssignTerrainTransitions();
+  void AssignWallPieces();
+  bool ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemembered, bool recompute,
+                         int32_t damage);
+  // Points the world's terrain records at the map's "_ex_" textures: the choice flags are
+  // copied, and names that changed drop their pictures and take the files that exist.
+  void ReloadTerrainExTextures();
+
+  // The members, in their order.
+  MapCell cells[kMaxWidth * kMaxHeight];
+  std::set<uint16_t> soldierBuckets[kBuckets];
+  std::set<uint16_t> buildingBuckets[kBuckets];
+  uint8_t bulkRemoval = 0;
+  std::unique_ptr<uint16_t[]> SightGrid; // 517 rows of 512 counters
+  std::unique_ptr<uint16_t[]> SenseGrid;
+  std::unique_ptr<uint8_t[]> OpenWaterDistanceGrid;
+  std::unique_ptr<uint8_t[]> LandDistanceGrid;
+  std::unique_ptr<uint16_t[]> BuildAreaGrid;
+  TerrainChoice terrainChoices[kTerrainKinds];
+  sDeposit deposits[kDeposits];
+  int32_t depositCount = 0;
+  int32_t W = 0;
+  int32_t H = 0;
+  uint8_t PhaseTable[kPhaseSide * kPhaseSide] = {};
+  uint8_t ViewRefreshFlag = 1;
+  ShotListBlock shotBlocks[kShotBlocks];
+  cGlobalMapAStarData regionData;
+  MapRandomState MapRandom;
+  Vector3 CornerNormalTable[64];
+
+private:
+  void ClearCellsAndGrids();
+  // Every vertex block whose corner 0 lies margin cells short of the right and bottom edges,
+  // with its four corners (the cell, its SW, SE and S neighbours, clamped).
+  void ForEachVertexBlock(int32_t margin, const std::function<void(const MapCoord (&)[4])>& action);
+  void RecomputeCell(int32_t x, int32_t y);
+  uint8_t CornerCodeFromLevels(int32_t x, int32_t y, bool seen, int32_t& level) const;
+};

@@ -1,0 +1,23 @@
+// The world object's construction and the globals beside it.
+#include "SGO/sgo.h"
+
+SGO gWorld;
+
+uint8_t ViewUnchangedFlag = 0;
+int32_t gVisibleCellRect[4] = {};
+
+SGO::SGO() {
+  for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot)
+    objekty.units[slot].slotIndex = static_cast<uint32_t>(slot);
+  // The null unit counts as occupying and as seen everywhere, so nothing ever frees it.
+  objekty.units[0].liveCellCount = 0xFFFFFF;
+  objekty.units[0].rememberedCellCount = 0xFFFFFF;
+  for (int id : {8, 9, 10, 11, 12, 25})
+    efects.definitions[id].presetWord = 1;
+  cornerTables.Build();
+}
+
+SGO::~SGO() {
+  for (int i = 3; i >= 0; --i)
+    vertexBuffers[i] = nullptr;
+}

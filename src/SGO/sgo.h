@@ -1,0 +1,116 @@
+// The world object: one global instance that owns, by value, everything that describes the
+// world (map, view, definitions and unit slots, effects and shots, light sources, network
+// buffers, draw state) for the whole run of the program. Between maps it is cleared, not
+// rebuilt.
+#pragma once
+
+#include "SGO/cornertables.h"
+#include "SGO/efects.h"
+#include "SGO/mapa.h"
+#include "SGO/objekty.h"
+#include "SGO/terraintextures.h"
+#include "SGO/units.h"
+#include "SGO/zoom.h"
+#include "utils/refcounted.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+class NetSession;
+
+// A buffer of the network step: data, size and read or write position.
+struct NetMessageBuffer {
+  uint8_t* data = nullptr;
+  int32_t size = 0;
+  int32_t position = 0;
+};
+
+// A unit drawn in the current frame with its screen rectangles.
+struct DrawnUnit {
+  int32_t destination[4] = {};
+  int32_t source[4] = {};
+  cUnit* unit = nullptr;
+  void* texture = nullptr;
+};
+
+// One entry of the overlay-object cache of the ground-overlay pass.
+struct OverlayCacheRecord {
+  uint8_t bytes[12] = {};
+};
+
+class SGO {
+public:
+  static constexpr int kOverlayCacheRecords = 30000;
+  static constexpr int kAckUnits = 1000;
+  static constexpr int kAckComputers = 16;
+  static constexpr int kTerrainDataBytes = 65536;
+
+  SGO();
+  ~SGO();
+  SGO(const SGO&) = delete;
+  SGO& operator=(const SGO&) = delete;
+
+  // 1-2: sounds.
+  std::multimap<int32_t, std::string> soundTable;
+  cRefPtr<cRefCounted> speechSound;
+  // 3-6: map, view, terrain textures, the terrain drawing's free buffers.
+  cMapa mapa;
+  cZoom zoom;
+  cTerrainTextures terrainTextures;
+  void* freeBuffers[80] = {};
+  int32_t freeBufferCount = 0;
+  // 7-10: definitions and unit slots, the unit lists, animations, the free-slot cursor.
+  cObjekty objekty;
+  cUnit* soldierListHead = nullptr;
+  cUnit* buildingListHead = nullptr;
+  cAnims anims;
+  int32_t freeSlotCursor = 0;
+  // 11-12: effects and shots.
+  cEfects efects;
+  cShots shots;
+  // 15-18: light sources and the network.
+  std::list<cRefPtr<cRefCounted>> lightSources;
+  NetSession* session = nullptr;
+  uint8_t stopNetworkOnUnload = 1;
+  NetMessageBuffer outgoing;
+  NetMessageBuffer incoming;
+  // 20-25: draw state and look.
+  int32_t cachedViewPosition[2] = {};
+  int32_t animationPhase = 0;
+  int32_t viewOrigin[2] = {};
+  int32_t viewRects[2][4] = {};
+  uint8_t consolePlayerByte = 0;
+  uint8_t mapHasWalls = 1;
+  uint8_t unitTint[3] = {255, 0, 0};
+  uint8_t animatedTileDrawn = 1;
+  float fadeFactor = 1.0f;
+  std::string pendingName;
+  std::string runningLevelName;
+  // 26-30: drawn units, terrain data, vertex buffers, the overlay cache.
+  std::vector<DrawnUnit> drawnUnits;
+  std::vector<DrawnUnit> drawnBuildings;
+  uint8_t terrainData[kTerrainDataBytes] = {};
+  cRefPtr<cRefCounted> vertexBuffers[4];
+  OverlayCacheRecord overlayCache[kOverlayCacheRecords];
+  uint8_t overlayCacheFlag = 0;
+  // 31-34: fog brightness, the game step, slot acknowledgements, the lock step.
+  float fogLit = 1.0f;
+  float fogDim = 0.7f;
+  float fogShade = 0.3f;
+  uint32_t gameStep = 0;
+  uint8_t slotAcknowledged[kAckUnits][kAckComputers] = {};
+  uint8_t gameRunning = 0;
+
+  // The tables of the terrain drawing, built once.
+  TerrainCornerTables cornerTables;
+};
+
+extern SGO gWorld;
+
+// The valid flag of the draw list: set after a view was drawn, cleared by map edits.
+extern uint8_t ViewUnchangedFlag;
+// The draw list's clip rectangle {first column, first row, last column, last row}.
+extern int32_t gVisibleCellRect[4];

@@ -1,0 +1,15 @@
+// The report of a failed DirectX call: the name of a result code, and the log line that every
+// graphics operation writes for a failure before it goes on.
+#pragma once
+
+#include "platform/video/ddtypes.h"
+
+using platform::HRESULT;
+
+// The name of a result code ("DDERR_INVALIDRECT"), or an empty text when it has none.
+const char* GetDxErrorString(HRESULT result);
+
+// Passes a result through: a lost surface raises the display's regeneration request and logs
+// nothing; any other failure goes to the debugger output as "There was error:%x(%s)  in
+// file:%s at line:%d\n" and, unless it is DDERR_WRONGMODE or DDERR_NOEXCLUSIVEMODE, to mok.log.
+HRESULT LogDxError(HRESULT result, const char* file, int line);

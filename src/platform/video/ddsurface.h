@@ -1,0 +1,149 @@
+// Memory surfaces of the software DirectDraw device, with the clipper and gamma control that
+// attach to them. A surface is rows of pixels in host memory, pitch bytes apart (rows aligned
+// to 16 bytes), in one pixel format; every blit, fill and lock works on that memory, so every
+// machine produces the same bytes.
+#pragma once
+
+#include "platform/video/ddtypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class DdSurface;
+using DdSurfacePtr = std::shared_ptr<DdSurface>;
+
+// The device's memory budget and its list of surfaces, shared by the device and every surface
+// it made, so that a surface outliving the device still gives its bytes back to something.
+struct DdMemoryBudget {
+  uint64_t localTotal = 0;
+  uint64_t localUsed = 0;
+  uint64_t nonLocalTotal = 0;
+  uint64_t nonLocalUsed = 0;
+  std::vector<std::weak_ptr<DdSurface>> surfaces;
+};
+
+// Clips blits onto the surface it is attached to: to the window's client area, which the
+// presenter gives in surface coordinates; with none given, to the whole surface.
+class DdClipper {
+public:
+  HRESULT SetHWnd(uint32_t flags, void* window);
+  void* Window() const { return mWindow; }
+  void SetClipRect(const DdRect& rect);
+  void ClearClipRect() { mHasRect = false; }
+  // The clip rectangle within a surface of the given size.
+  DdRect ClipFor(int32_t width, int32_t height) const;
+
+private:
+  void* mWindow = nullptr;
+  DdRect mRect;
+  bool mHasRect = false;
+};
+
+// The gamma ramp of a primary surface; it reads back exactly what was set. The presenter
+// applies it to the shown frame.
+class DdGammaControl {
+public:
+  DdGammaControl();
+  HRESULT GetGammaRamp(uint32_t flags, DdGammaRamp& ramp) const;
+  HRESULT SetGammaRamp(uint32_t flags, const DdGammaRamp& ramp);
+
+private:
+  DdGammaRamp mRamp;
+};
+
+// What a memory surface lives in.
+enum class DdMemoryKind { System, Local, NonLocal };
+
+class DdSurface : public std::enable_shared_from_this<DdSurface> {
+public:
+  // Made by DdDevice::CreateSurface, which has checked the size and charged the budget.
+  DdSurface(std::shared_ptr<DdMemoryBudget> budget, int32_t width, int32_t height,
+            const PixelFormatDesc& format, const DdSurfaceCaps& caps, DdMemoryKind memory);
+  ~DdSurface();
+  DdSurface(const DdSurface&) = delete;
+  DdSurface& operator=(const DdSurface&) = delete;
+
+  int32_t Width() const { return mWidth; }
+  int32_t Height() const { return mHeight; }
+  // Bytes from one row to the next; for a compressed surface the size of all its blocks.
+  int32_t Pitch() const { return mPitch; }
+  const PixelFormatDesc& Format() const { return mFormat; }
+  const DdSurfaceCaps& Caps() const { return mCaps; }
+  DdMemoryKind Memory() const { return mMemory; }
+  // The pixel memory itself, for rasterisers and blitters (valid until the next Flip).
+  uint8_t* Bits() { return mStorage.data(); }
+  const uint8_t* Bits() const { return mStorage.data(); }
+  size_t StorageBytes() const { return mStorage.size(); }
+
+  HRESULT GetSurfaceDesc(SurfaceDesc& desc) const;
+  HRESULT GetPixelFormat(PixelFormatDesc& format) const;
+  HRESULT GetCaps(DdSurfaceCaps& caps) const;
+
+  // Locks a rectangle (the whole surface when none); locks nest and each needs its Unlock.
+  HRESULT Lock(const DdRect* rect, SurfaceLock& lock, uint32_t flags);
+  HRESULT Unlock(const DdRect* rect);
+  int32_t LockCount() const { return mLockCount; }
+
+  // Blits and fills; see DdBlitter.
+  HRESULT Blt(const DdRect* destRect, DdSurface* source, const DdRect* sourceRect, uint32_t flags,
+              const DdBltFx* fx);
+  HRESULT BltFast(int32_t x, int32_t y, DdSurface* source, const DdRect* sourceRect, uint32_t flags);
+
+  // Only the source-blit key exists; low and high bound the keyed pixel values. No key given
+  // removes it.
+  HRESULT SetColorKey(uint32_t flags, const DdColorKey* key);
+  HRESULT GetColorKey(uint32_t flags, DdColorKey& key) const;
+  bool HasSourceKey() const { return mHasSourceKey; }
+  const DdColorKey& SourceKey() const { return mSourceKey; }
+
+  HRESULT SetClipper(std::shared_ptr<DdClipper> clipper);
+  const std::shared_ptr<DdClipper>& Clipper() const { return mClipper; }
+
+  // A flip chain's back buffer (DDSCAPS_BACKBUFFER), or an attached z-buffer (DDSCAPS_ZBUFFER).
+  HRESULT GetAttachedSurface(const DdSurfaceCaps& caps, DdSurfacePtr& out) const;
+  HRESULT AddAttachedSurface(const DdSurfacePtr& zBuffer);
+  HRESULT DeleteAttachedSurface(uint32_t flags, DdSurface* zBuffer);
+  const DdSurfacePtr& ZBuffer() const { return mZBuffer; }
+  // Made by the device for a flip chain.
+  void AttachBackBuffer(DdSurfacePtr back) { mBackBuffer = std::move(back); }
+
+  // Swaps the pixels of a flip chain's front and back buffers.
+  HRESULT Flip(DdSurface* target, uint32_t flags);
+
+  // The gamma control of a primary surface; E_NOINTERFACE on any other.
+  HRESULT GetGammaControl(DdGammaControl*& control);
+
+  // A lost surface refuses every drawing call with DDERR_SURFACELOST until it is restored; its
+  // pixels are then undefined (kept here).
+  HRESULT IsLost() const { return mLost ? DDERR_SURFACELOST : DD_OK; }
+  HRESULT Restore();
+  void MarkLost() { mLost = true; }
+
+private:
+  std::shared_ptr<DdMemoryBudget> mBudget;
+  int32_t mWidth;
+  int32_t mHeight;
+  int32_t mPitch = 0;
+  PixelFormatDesc mFormat;
+  DdSurfaceCaps mCaps;
+  DdMemoryKind mMemory;
+  std::vector<uint8_t> mStorage;
+  uint64_t mChargedBytes = 0;
+  bool mHasSourceKey = false;
+  DdColorKey mSourceKey;
+  std::shared_ptr<DdClipper> mClipper;
+  DdSurfacePtr mBackBuffer;
+  DdSurfacePtr mZBuffer;
+  std::unique_ptr<DdGammaControl> mGamma;
+  int32_t mLockCount = 0;
+  bool mLost = false;
+};
+
+// Bytes a surface of this size and format occupies, as the device charges them: 16-byte aligned
+// rows, or whole 4 x 4 blocks of 16 bytes for DXT3. 0 for a format it cannot hold.
+uint64_t SurfaceBytes(int32_t width, int32_t height, const PixelFormatDesc& format, int32_t* pitch);
+
+} // namespace platform

@@ -1,0 +1,240 @@
+// The check-point recorder: numbering, the block stream and its writer thread.
+#include "utils/dbgsync.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+SyncPointLog gSyncLog;
+
+namespace {
+
+SyncActiveQuery sActiveQuery = nullptr;
+SyncServerQuery sServerQuery = nullptr;
+// Read by the writer thread for every block; set by the main thread before recording starts.
+std::atomic<SyncBlockSink> sBlockSink{nullptr};
+
+// This file's own path below the source root; what precedes it in __FILE__ is the root.
+constexpr std::string_view kOwnRelativePath = "utils/dbgsync.cpp";
+
+// Each block is allocated with this many bytes, and its data starts at the first 512-byte
+// boundary at or below the allocation + 512, so it lies whole inside the allocation.
+constexpr size_t kBlockAllocation = SyncPointLog::kBlockSize + 1024;
+
+uint8_t* AlignToSector(uint8_t* address) {
+  uintptr_t p = reinterpret_cast<uintptr_t>(address) + 512;
+  return reinterpret_cast<uint8_t*>(p & ~uintptr_t{511});
+}
+
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+uint8_t SourceNameChecksum(std::string_view name) {
+  uint32_t sum = 0;
+  for (char c : name) {
+    if (c == '.')
+      break;
+    sum += static_cast<uint8_t>(c);
+  }
+  return static_cast<uint8_t>(sum);
+}
+
+SyncActiveQuery SetSyncActiveQuery(SyncActiveQuery query) { return std::exchange(sActiveQuery, query); }
+bool IsNetSyncActive() { return sActiveQuery != nullptr && sActiveQuery(); }
+SyncServerQuery SetSyncServerQuery(SyncServerQuery query) { return std::exchange(sServerQuery, query); }
+bool IsNetServer() { return sServerQuery != nullptr && sServerQuery(); }
+SyncBlockSink SetSyncBlockSink(SyncBlockSink sink) { return sBlockSink.exchange(sink); }
+
+SyncPointLog::SyncPointLog() {
+  std::string_view own = __FILE__;
+  size_t prefix = own.size() >= kOwnRelativePath.size() ? own.size() - kOwnRelativePath.size() : 0;
+  mPrefixLength = prefix;
+  mRoot.assign(own.substr(0, prefix));
+}
+
+SyncPointLog::~SyncPointLog() {
+  Shutdown();
+  std::lock_guard<std::mutex> lock(mBlockLock);
+  for (uint8_t* block : mBlockQueue)
+    FreeBlock(block);
+  mBlockQueue.clear();
+}
+
+const char* SyncPointLog::RelativeName(const char* path) const {
+  // A path from another root (a name that is relative already) is kept whole rather than cut
+  // at a position that means nothing in it.
+  if (mPrefixLength > 0 && std::strncmp(path, mRoot.c_str(), mPrefixLength) == 0)
+    return path + mPrefixLength;
+  return path;
+}
+
+std::string SyncPointLog::FileName(int32_t number) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%3.3d", IsNetServer() ? "syncpointssrv" : "syncpoints", number);
+  return name;
+}
+
+void SyncPointLog::Record(const char* path, uint16_t line, uint16_t kind, uint32_t value) {
+  if (!IsNetSyncActive())
+    return;
+  SyncPointRecord record;
+  record.sequence = mSequence++;
+  record.sourceName = RelativeName(path);
+  record.tag = static_cast<uint16_t>(kind | (SourceNameChecksum(record.sourceName) << 5));
+  record.line = line;
+  record.value = value;
+  HandleRecord(record);
+}
+
+void SyncPointLog::RecordMark(const char* path, uint16_t line) { Record(path, line, kSyncMark, 0); }
+
+uint8_t SyncPointLog::RecordBool(const char* path, uint16_t line, uint8_t value) {
+  Record(path, line, kSyncBool, value);
+  return value;
+}
+
+int32_t SyncPointLog::RecordInt(const char* path, uint16_t line, int32_t value) {
+  Record(path, line, kSyncInt, static_cast<uint32_t>(value));
+  return value;
+}
+
+float SyncPointLog::RecordFloat(const char* path, uint16_t line, float value) {
+  Record(path, line, kSyncFloat, std::bit_cast<uint32_t>(value));
+  return value;
+}
+
+uint32_t SyncPointLog::RecordValue(const char* path, uint16_t line, uint32_t value) {
+  Record(path, line, kSyncValue, value);
+  return value;
+}
+
+bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
+  if (gSyncDisabled)
+    return true;
+  if (!gSyncOverNetwork && gSyncOutput) {
+    std::lock_guard<std::mutex> lock(mBlockLock);
+    if (!mWriterRunning)
+      StartWriterLocked();
+  }
+  if (gSyncOutput) {
+    std::string& slot = mNameSlots[(record.tag >> 5) & 0xFF];
+    if (slot.empty()) {
+      slot.assign(record.sourceName, std::min(std::strlen(record.sourceName), kMaxNameLength));
+      uint8_t entry[kNameEntrySize] = {};
+      entry[0] = 1;
+      std::memcpy(entry + 1, slot.data(), slot.size());
+      AppendToBlock(entry, sizeof entry);
+    }
+    uint8_t entry[kRecordEntrySize];
+    entry[0] = 0;
+    PutU32(entry + 1, record.sequence);
+    PutU16(entry + 5, record.tag);
+    PutU16(entry + 7, record.line);
+    PutU32(entry + 9, record.value);
+    AppendToBlock(entry, sizeof entry);
+  }
+  return true;
+}
+
+uint8_t* SyncPointLog::NewBlock() { return new uint8_t[kBlockAllocation]; }
+
+void SyncPointLog::FreeBlock(uint8_t* block) { delete[] block; }
+
+void SyncPointLog::QueueBlockLocked(uint8_t* block) {
+  mBlockQueue.push_back(block);
+  mBlockEvent.notify_one();
+}
+
+void SyncPointLog::AppendToBlock(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (mCurrentBlock == nullptr) {
+      mCurrentBlock = NewBlock();
+      mRoomLeft = kBlockSize;
+    }
+    size_t n = std::min(count, mRoomLeft);
+    std::memcpy(AlignToSector(mCurrentBlock) + (kBlockSize - mRoomLeft), bytes, n);
+    mRoomLeft -= n;
+    bytes += n;
+    count -= n;
+    if (mRoomLeft == 0) {
+      std::unique_lock<std::mutex> lock(mBlockLock);
+      QueueBlockLocked(std::exchange(mCurrentBlock, nullptr));
+      // A writer that falls behind holds the recording back rather than letting blocks pile up.
+      while (mBlockQueue.size() > kMaxQueuedBlocks && mWriterRunning) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lock.lock();
+      }
+    }
+  }
+}
+
+void SyncPointLog::StartWriterLocked() {
+  if (mWriter.joinable())
+    mWriter.join(); // a writer that has ended: only its thread object is left
+  mWriterRunning = true;
+  mWriter = std::thread(&SyncPointLog::WriterThread, this);
+}
+
+void SyncPointLog::WriterThread() {
+  std::string fileName = FileName(mFileNumber);
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mBlockLock);
+    mBlockEvent.wait(lock, [this] { return !mBlockQueue.empty(); });
+    uint8_t* block = mBlockQueue.front();
+    mBlockQueue.pop_front();
+    if (block == nullptr) {
+      mWriterRunning = false;
+      mWriterDone.notify_all();
+      return;
+    }
+    lock.unlock();
+    if (SyncBlockSink sink = sBlockSink.load())
+      sink(fileName, AlignToSector(block), kBlockSize);
+    mFileBytes += kBlockSize;
+    if (mFileBytes > kFileRollover) {
+      ++mFileNumber;
+      mFileBytes = 0;
+      fileName = FileName(mFileNumber);
+    }
+    FreeBlock(block);
+  }
+}
+
+void SyncPointLog::Reset() {
+  // The network tables of the comparison belong to the network mode, which this build leaves
+  // out; what remains is the numbering.
+  mSequence = 0;
+}
+
+void SyncPointLog::Shutdown() {
+  std::unique_lock<std::mutex> lock(mBlockLock);
+  if (mCurrentBlock != nullptr && mRoomLeft < kBlockSize) {
+    std::memset(AlignToSector(mCurrentBlock) + (kBlockSize - mRoomLeft), 0, mRoomLeft);
+    if (!mWriterRunning)
+      StartWriterLocked();
+    QueueBlockLocked(std::exchange(mCurrentBlock, nullptr));
+  }
+  FreeBlock(std::exchange(mCurrentBlock, nullptr));
+  if (mWriterRunning) {
+    QueueBlockLocked(nullptr);
+    mWriterDone.wait(lock, [this] { return !mWriterRunning; });
+  }
+  std::thread writer = std::move(mWriter);
+  lock.unlock();
+  if (writer.joinable())
+    writer.join();
+}

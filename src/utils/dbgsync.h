@@ -1,0 +1,137 @@
+// Synchronisation check points: simulation code that must run alike on every computer of a
+// network game marks its decisions here, and the one recorder gSyncLog numbers them and writes
+// them into a stream of 256 KiB blocks that a writer thread takes away.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+// One check point.
+struct SyncPointRecord {
+  uint32_t sequence = 0;
+  // Bits 0-4: the kind; bits 5-15: the file key (in the block stream the name's checksum).
+  uint16_t tag = 0;
+  uint16_t line = 0;
+  uint32_t value = 0;
+  // The source path below the source root; points into the caller's text.
+  const char* sourceName = "";
+};
+
+enum SyncPointKind : uint16_t {
+  kSyncMark = 1,
+  kSyncBool = 2,
+  kSyncInt = 3,
+  kSyncFloat = 4,
+  kSyncValue = 5,
+};
+
+// The sum modulo 256 of the name's character codes up to its first "." (or its end).
+uint8_t SourceNameChecksum(std::string_view name);
+
+// The switches of the recorder. Nothing changes them while the program runs; these are their
+// values. The network mode (sending, comparing) is not part of this build: with the values
+// below every computer records into its own block stream.
+inline constexpr bool gSyncDisabled = false;
+inline constexpr bool gSyncOutput = true;
+inline constexpr bool gSyncOverNetwork = false;
+inline constexpr bool gSyncCompare = false;
+inline constexpr bool gSyncDeferred = false;
+inline constexpr bool gSyncServerIsReference = false;
+
+// Whether check points are recorded now: true while a network session exists and the world's
+// event suppression is off. The network layer installs the answer; without one nothing is
+// recorded, as in a game without a session.
+using SyncActiveQuery = bool (*)();
+SyncActiveQuery SetSyncActiveQuery(SyncActiveQuery query);
+bool IsNetSyncActive();
+// Whether this computer is the server of the session (the stem of the block file names).
+using SyncServerQuery = bool (*)();
+SyncServerQuery SetSyncServerQuery(SyncServerQuery query);
+bool IsNetServer();
+
+// Where the writer puts each full block: the file name formed for it and the 262,144 bytes.
+// Without a sink the blocks are counted and dropped, as the original program did (its writer
+// never opened a file).
+using SyncBlockSink = void (*)(const std::string& fileName, const uint8_t* data, size_t size);
+SyncBlockSink SetSyncBlockSink(SyncBlockSink sink);
+
+class SyncPointLog {
+public:
+  static constexpr size_t kBlockSize = 262144;
+  static constexpr size_t kNameEntrySize = 101;
+  static constexpr size_t kRecordEntrySize = 13;
+  static constexpr size_t kMaxNameLength = 99;
+  // More full blocks than this waiting for the writer hold the recording thread back.
+  static constexpr size_t kMaxQueuedBlocks = 10;
+  // A file is left once the bytes written to it exceed this.
+  static constexpr uint64_t kFileRollover = 300ull * 1048576ull;
+
+  SyncPointLog();
+  ~SyncPointLog();
+  SyncPointLog(const SyncPointLog&) = delete;
+  SyncPointLog& operator=(const SyncPointLog&) = delete;
+
+  // The record operations: path is the caller's source path (its compile-time __FILE__, or a
+  // name already relative to the source root), line its line. Each returns the value it was
+  // given, so it can stand inside the expression that decides.
+  void RecordMark(const char* path, uint16_t line);
+  uint8_t RecordBool(const char* path, uint16_t line, uint8_t value);
+  int32_t RecordInt(const char* path, uint16_t line, int32_t value);
+  float RecordFloat(const char* path, uint16_t line, float value);
+  uint32_t RecordValue(const char* path, uint16_t line, uint32_t value);
+
+  // Serialises one record; false only when a comparison found a difference.
+  bool HandleRecord(const SyncPointRecord& record);
+  // Appends bytes to the block stream, handing full blocks to the writer.
+  void AppendToBlock(const uint8_t* bytes, size_t count);
+  // A game starts: numbering begins again at 0. Name slots, the block stream and the file
+  // counters are kept.
+  void Reset();
+  // What the destructor does: the partly filled block is padded with zeros and handed over,
+  // the writer is told to end, and the call waits until it has. A later record starts a new
+  // writer.
+  void Shutdown();
+
+  // The name below the source root of a caller's path.
+  const char* RelativeName(const char* path) const;
+  uint32_t SequenceCounter() const { return mSequence; }
+  size_t PrefixLength() const { return mPrefixLength; }
+  // The name the writer forms for file number n.
+  static std::string FileName(int32_t number);
+
+private:
+  // The returned value is the one given; the record is built and handled only while active.
+  void Record(const char* path, uint16_t line, uint16_t kind, uint32_t value);
+  void StartWriterLocked();
+  void WriterThread();
+  void QueueBlockLocked(uint8_t* block);
+  static uint8_t* NewBlock();
+  static void FreeBlock(uint8_t* block);
+
+  // Held while the writer thread exists; the writer clears mWriterRunning as its last act.
+  std::mutex mBlockLock;
+  std::condition_variable mBlockEvent;
+  std::condition_variable mWriterDone;
+  std::deque<uint8_t*> mBlockQueue; // null: the end marker
+  bool mWriterRunning = false;
+  std::thread mWriter;
+
+  uint8_t* mCurrentBlock = nullptr; // the allocation; its data starts at BlockData()
+  size_t mRoomLeft = 0;
+  size_t mPrefixLength = 0;
+  std::string mRoot; // the source root that mPrefixLength measures
+  std::string mNameSlots[256];
+
+  uint32_t mSequence = 0;
+  // Touched by the writer thread only.
+  int32_t mFileNumber = 0;
+  uint64_t mFileBytes = 0;
+};
+
+extern SyncPointLog gSyncLog;
