@@ -82,6 +82,18 @@ template <typename Backend> void BM_ChurnFixed(benchmark::State& state) {
 
 template <typename Backend> void BM_ChurnMixed(benchmark::State& state) { RunChurn<Backend>(state, 0); }
 
+// The same churn on four threads at once, each with its own live blocks; the time is wall time,
+// so it shows what one thread gets done while the others churn beside it.
+template <typename Backend> void BM_ParallelChurnFixed(benchmark::State& state) {
+  RunChurn<Backend>(state, static_cast<size_t>(state.range(0)));
+}
+
+template <typename Backend> void BM_ParallelChurnMixed(benchmark::State& state) {
+  RunChurn<Backend>(state, 0);
+}
+
+constexpr int kParallelThreads = 4;
+
 constexpr size_t kMapStrings = 100000;
 
 // Archive-like names long enough to live outside the string object, in a shuffled order.
@@ -148,6 +160,13 @@ void BM_ScriptTree(benchmark::State& state) {
 #define MOK_ALLOCATOR_BENCHMARKS(Backend)                                                                    \
   BENCHMARK_TEMPLATE(BM_ChurnFixed, Backend)->Arg(16)->Arg(64)->Arg(200);                                    \
   BENCHMARK_TEMPLATE(BM_ChurnMixed, Backend);                                                                \
+  BENCHMARK_TEMPLATE(BM_ParallelChurnFixed, Backend)                                                         \
+      ->Arg(16)                                                                                              \
+      ->Arg(64)                                                                                              \
+      ->Arg(200)                                                                                             \
+      ->Threads(kParallelThreads)                                                                            \
+      ->UseRealTime();                                                                                       \
+  BENCHMARK_TEMPLATE(BM_ParallelChurnMixed, Backend)->Threads(kParallelThreads)->UseRealTime();              \
   BENCHMARK_TEMPLATE(BM_StringMap, Backend)->Unit(benchmark::kMillisecond)
 
 MOK_ALLOCATOR_BENCHMARKS(PooledBackend);
@@ -162,6 +181,16 @@ void RegisterMimallocBenchmarks() {
   for (int64_t size : {16, 64, 200})
     benchmark::RegisterBenchmark("BM_ChurnFixed<MimallocBackend>", BM_ChurnFixed<MimallocBackend>)->Arg(size);
   benchmark::RegisterBenchmark("BM_ChurnMixed<MimallocBackend>", BM_ChurnMixed<MimallocBackend>);
+  for (int64_t size : {16, 64, 200})
+    benchmark::RegisterBenchmark("BM_ParallelChurnFixed<MimallocBackend>",
+                                 BM_ParallelChurnFixed<MimallocBackend>)
+        ->Arg(size)
+        ->Threads(kParallelThreads)
+        ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_ParallelChurnMixed<MimallocBackend>",
+                               BM_ParallelChurnMixed<MimallocBackend>)
+      ->Threads(kParallelThreads)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_StringMap<MimallocBackend>", BM_StringMap<MimallocBackend>)
       ->Unit(benchmark::kMillisecond);
 }

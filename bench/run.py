@@ -3,9 +3,13 @@
 figure measured in the same run, and their ratio.
 
 - mok_bench (Google Benchmark): the pooled allocator against glibc malloc and mimalloc, archive
-  look-up against a folding std::unordered_map, and the compiler's throughput. The script-tree
+  look-up against a folding std::unordered_map, the compiler's throughput, and the software
+  Direct3D device against pixman and SDL2's blitter. The script-tree
   benchmark runs once per allocator behind operator new (one process each), the churn memory
   figures likewise.
+- Sound: the mixer with 21 voices against SDL2's SDL_MixAudioFormat, the ADPCM path of the WAV
+  streams against libavcodec decoding the same file directly, Ogg through our stream callbacks
+  against vorbisfile's own file reader.
 - The interpreter: bench/scripts/NAME.scr through `scriptrun FILE:main:N` against
   `lua5.4 NAME.lua N`, both timed from outside, best of several runs, results compared.
 """
@@ -31,6 +35,11 @@ PROGRAMS = [
     ("array", 3000000, "array fill and sum"),
 ]
 
+# The pooled allocator against glibc, per release+allocate pair: one thread, a process with a
+# second (idle) thread, and four threads churning at once (per thread).
+CHURN_LIMIT_ONE_THREAD = 1.0
+CHURN_LIMIT_IDLE_THREAD = 1.2
+CHURN_LIMIT_FOUR_THREADS = 1.5
 INTERPRETER_RATIO_LIMIT = 6.0
 INTERPRETER_STRING_LIMIT = 2.0
 INTERPRETER_GEOMEAN_LIMIT = 3.5
@@ -73,14 +82,18 @@ def verdict(ratio, limit):
     return "<= %.2f %s" % (limit, "ok" if ratio <= limit else "MISSED")
 
 
-def run_google_benchmark(binary, env_new, extra_args, repetitions):
+def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False):
     """Runs mok_bench with the allocator env_new behind operator new and answers the best
-    (lowest real time) run of each benchmark, keyed by (name, label)."""
+    (lowest real time) run of each benchmark, keyed by (name, label). With interleave the
+    repetitions of all benchmarks run in a random interleaved order, so that a busy spell of the
+    machine falls on ours and the peers alike."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         out_path = out.name
     env = dict(os.environ, MOK_BENCH_NEW=env_new)
     args = [binary, "--benchmark_out=" + out_path, "--benchmark_out_format=json",
             "--benchmark_repetitions=%d" % repetitions] + extra_args
+    if interleave:
+        args.append("--benchmark_enable_random_interleaving=true")
     print("+ MOK_BENCH_NEW=%s %s" % (env_new, " ".join(args[0:1] + args[4:])), flush=True)
     proc = subprocess.run(args, env=env, stdout=subprocess.DEVNULL)
     try:
@@ -111,41 +124,50 @@ def per_item_ns(result):
     return 1e9 / result["items_per_second"]
 
 
-def get_allocator_result(results, name, backend, arg=None):
-    key = "BM_%s<%s>%s" % (name, backend, "" if arg is None else "/%d" % arg)
+def get_allocator_result(results, name, backend, arg=None, suffix=""):
+    key = "BM_%s<%s>%s%s" % (name, backend, "" if arg is None else "/%d" % arg, suffix)
     return results.get((key, ""))
 
 
 CHURN_CASES = [("ChurnFixed", 16, "fixed 16 B"), ("ChurnFixed", 64, "fixed 64 B"),
                ("ChurnFixed", 200, "fixed 200 B"), ("ChurnMixed", None, "mixed 3-255 B")]
+PARALLEL_THREADS = 4
 
 
-def churn_rows(table, results, heading, with_target):
-    """Time per release+allocate pair of the churn benchmarks, pooled against each peer."""
+def churn_rows(table, results, heading, limit, parallel=False):
+    """Time per release+allocate pair of the churn benchmarks (per thread for the parallel ones,
+    whose figures are wall time), pooled against each peer; limit is the target against glibc."""
     table.note(heading)
+    prefix = "Parallel" if parallel else ""
+    suffix = "/real_time/threads:%d" % PARALLEL_THREADS if parallel else ""
     for name, arg, text in CHURN_CASES:
-        ours = get_allocator_result(results, name, "PooledBackend", arg)
+        ours = get_allocator_result(results, prefix + name, "PooledBackend", arg, suffix)
         for peer_backend, peer_name in (("GlibcBackend", "glibc"), ("MimallocBackend", "mimalloc")):
-            peer = get_allocator_result(results, name, peer_backend, arg)
+            peer = get_allocator_result(results, prefix + name, peer_backend, arg, suffix)
             label = "  %s vs %s" % (text, peer_name)
             if not ours or not peer or "error" in ours or "error" in peer:
                 table.add(label, "n/a" if not ours or "error" in ours else fmt_time_ns(per_item_ns(ours)),
                           "n/a", "", "peer missing" if not peer else "")
                 continue
             ratio = per_item_ns(ours) / per_item_ns(peer)
-            target = verdict(ratio, 1.0) if with_target and peer_name == "glibc" else ""
+            target = verdict(ratio, limit) if peer_name == "glibc" else ""
             table.add(label, fmt_time_ns(per_item_ns(ours)), fmt_time_ns(per_item_ns(peer)), "%.2f" % ratio,
                       target)
 
 
-def allocator_rows(table, results, threaded_results, tree_results):
+def allocator_rows(table, results, threaded_results, parallel_results, tree_results):
     pooled, glibc, mimalloc = "PooledBackend", "GlibcBackend", "MimallocBackend"
     get = lambda name, backend, arg=None: get_allocator_result(results, name, backend, arg)
 
-    churn_rows(table, results, "allocator churn of 8,192 live blocks, per release+allocate, one thread", True)
+    churn_rows(table, results, "allocator churn of 8,192 live blocks, per release+allocate, one thread",
+               CHURN_LIMIT_ONE_THREAD)
     if threaded_results:
-        churn_rows(table, threaded_results,
-                   "allocator churn as above, in a process with a second (idle) thread", False)
+        churn_rows(table, threaded_results, "allocator churn as above, in a process with a second (idle) thread",
+                   CHURN_LIMIT_IDLE_THREAD)
+    if parallel_results:
+        churn_rows(table, parallel_results,
+                   "allocator churn as above on %d threads at once, each with its own blocks, per thread "
+                   "(wall time)" % PARALLEL_THREADS, CHURN_LIMIT_FOUR_THREADS, parallel=True)
 
     ours = get("StringMap", pooled)
     for peer_backend, peer_name in ((glibc, "glibc"), (mimalloc, "mimalloc")):
@@ -241,6 +263,85 @@ def compiler_rows(table, results):
                   ">= %.0f MB/s %s" % (COMPILER_MIN_MBPS, "ok" if mbps >= COMPILER_MIN_MBPS else "MISSED"))
 
 
+SOUND_MIX_MAX_NS = 50e6  # 0.5 % of one core for 10 s of output
+SOUND_ADPCM_RATIO_LIMIT = 1 / 0.9
+SOUND_OGG_RATIO_LIMIT = 1.05
+
+
+def sound_rows(table, results):
+    def pair(label, ours_key, peer_key, limit, extra_target=""):
+        ours, peer = results.get(ours_key), results.get(peer_key)
+        if not ours or not peer or "error" in ours or "error" in peer:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            return None
+        ratio = ours["real_ns"] / peer["real_ns"]
+        target = verdict(ratio, limit) + extra_target
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]), "%.2f" % ratio, target)
+        return ours
+
+    mix = results.get(("BM_SoundMix", ""))
+    budget = ""
+    if mix and "error" not in mix:
+        budget = "; %.3f %% of a core, <= 0.5 %% %s" % (mix["real_ns"] / 1e8,
+                                                        "ok" if mix["real_ns"] <= SOUND_MIX_MAX_NS else "MISSED")
+    pair("sound mixer, 21 voices for 10 s of output vs SDL_MixAudioFormat", ("BM_SoundMix", ""),
+         ("BM_SoundMixSdl", ""), 1.0, budget)
+    for arg, name in ((0, "adpcm_ima_wav"), (1, "adpcm_ms")):
+        pair("sound %s, 60 s stereo, WAV stream vs libavcodec (same bytes)" % name,
+             ("BM_AdpcmOurs/%d" % arg, name), ("BM_AdpcmLibavcodec/%d" % arg, name), SOUND_ADPCM_RATIO_LIMIT)
+    pair("sound Ogg Vorbis, 60 s stereo, our callbacks vs ov_fopen", ("BM_OggOurs", ""), ("BM_OggVorbisfile", ""),
+         SOUND_OGG_RATIO_LIMIT)
+
+
+RASTER_SPRITE_MIN_MPIXS = 250.0
+
+
+def raster_rows(table, results):
+    """Mpix/s of the software device against pixman and SDL2 on the same pixels; the ratio is
+    ours / peer in time, so below 1 means faster."""
+    def rate(name):
+        r = results.get((name, ""))
+        if not r or "error" in r or "items_per_second" not in r:
+            return None
+        return r["items_per_second"] / 1e6
+
+    cases = [
+        ("BM_RasterSprites/0", "BM_PixmanSprites", "BM_SdlSprites",
+         "raster 192 sprites 64x64, modulate+alpha test+blend into 565"),
+        ("BM_RasterMultiply/0", "BM_PixmanMultiply", "BM_SdlMultiply", "raster full-screen colour multiply 1024x768"),
+    ]
+    for ours_name, pixman_name, sdl_name, text in cases:
+        ours = rate(ours_name)
+        sdl = rate(sdl_name)
+        for peer_name, peer_text in ((pixman_name, "pixman"), (sdl_name, "SDL2")):
+            peer = rate(peer_name)
+            label = "%s vs %s" % (text, peer_text)
+            if ours is None or peer is None:
+                table.add(label, "n/a" if ours is None else "%.0f Mpix/s" % ours, "n/a")
+                continue
+            target = ""
+            if ours_name.startswith("BM_RasterSprites") and peer_text == "SDL2":
+                met = ours >= RASTER_SPRITE_MIN_MPIXS and ours > sdl
+                target = ">= %.0f Mpix/s and faster than SDL2 %s" % (RASTER_SPRITE_MIN_MPIXS, "ok" if met else "MISSED")
+            table.add(label, "%.0f Mpix/s" % ours, "%.0f Mpix/s" % peer, "%.2f" % (peer / ours), target)
+    keyed, sdl_keyed, copy = rate("BM_DdKeyedBlits"), rate("BM_SdlKeyedBlits"), rate("BM_PixmanCopyBlits")
+    label = "colour-keyed 565 blits 64x64 (DirectDraw layer) vs SDL2"
+    if keyed is None or sdl_keyed is None:
+        table.add(label, "n/a", "n/a")
+    else:
+        table.add(label, "%.0f Mpix/s" % keyed, "%.0f Mpix/s" % sdl_keyed, "%.2f" % (sdl_keyed / keyed),
+                  "at least SDL2 %s" % ("ok" if keyed >= sdl_keyed else "MISSED"))
+    if keyed is not None and copy is not None:
+        table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
+                  "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
+    for name, text in (("BM_RasterSprites/1", "raster sprites, specialised span with the scalar store"),
+                       ("BM_RasterSprites/2", "raster sprites, generic path"),
+                       ("BM_RasterMultiply/1", "raster multiply, specialised span with the scalar store")):
+        ours = rate(name)
+        table.add(text, "n/a" if ours is None else "%.0f Mpix/s" % ours, "(same bytes)")
+
+
 def parse_scriptrun(stdout):
     """'0 Integer: 6765' -> ('0', '6765'); '0 String: "a,b"' -> ('0', 'a,b')."""
     text = stdout.rstrip("\n")
@@ -319,7 +420,7 @@ def main():
     parser.add_argument("--scriptrun", default="", help="the scriptrun binary (interpreter benchmarks)")
     parser.add_argument("--lua", default="lua5.4")
     parser.add_argument("--runs", type=int, default=5, help="runs per interpreter program (the best counts)")
-    parser.add_argument("--repetitions", type=int, default=3, help="repetitions per Google benchmark (best counts)")
+    parser.add_argument("--repetitions", type=int, default=5, help="repetitions per Google benchmark (best counts)")
     parser.add_argument("--scale", type=float, default=1.0,
                         help="multiplies the interpreter programs' n (not fib's), for quick checks")
     parser.add_argument("--only", choices=["all", "native", "interpreter"], default="all")
@@ -336,12 +437,18 @@ def main():
             print("mok_bench not found at %s" % args.bench, file=sys.stderr)
             return 1
         # The tree runs in a fresh process per allocator behind operator new, so that no earlier
-        # benchmark has shaped the heap it starts from.
-        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree"],
-                                           args.repetitions)
+        # benchmark has shaped the heap it starts from. Once a process has had a second thread,
+        # the allocators stay on their multi-thread paths: the single-thread figures come from a
+        # process that never starts one, the idle-thread and the parallel figures from one each.
+        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree|BM_Parallel"],
+                                           args.repetitions, interleave=True)
         status |= rc != 0
         threaded, rc = run_google_benchmark(args.bench, "pooled",
-                                            ["--with-idle-thread", "--benchmark_filter=BM_Churn"], args.repetitions)
+                                            ["--with-idle-thread", "--benchmark_filter=^BM_Churn"], args.repetitions,
+                                            interleave=True)
+        status |= rc != 0
+        parallel, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_ParallelChurn"],
+                                            args.repetitions, interleave=True)
         status |= rc != 0
         tree_results = {}
         for backend in ("pooled", "glibc", "mimalloc"):
@@ -351,11 +458,13 @@ def main():
             tree = found.get(("BM_ScriptTree", backend))
             if tree and "error" not in tree:
                 tree_results[backend] = tree
-        allocator_rows(table, results, threaded, tree_results)
+        allocator_rows(table, results, threaded, parallel, tree_results)
         churn_memory_rows(table, args.bench, ("pooled", "glibc", "mimalloc"))
         archive_rows(table, results)
         compiler_rows(table, results)
         video_rows(table, results)
+        sound_rows(table, results)
+        raster_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()

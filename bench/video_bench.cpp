@@ -5,7 +5,7 @@
 // sides serve from the key frame before the target.
 #include "benchmarks.h"
 
-#include "fixtures/avifixture.h"
+#include "fixtures/video/avifixture.h"
 #include "sound/avireader.h"
 
 #include <benchmark/benchmark.h>

@@ -5,11 +5,12 @@
 //
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
 #include "fixtures/archivebuilder.h"
-#include "fixtures/avifixture.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
 #include "scripting/arrays.h"
 #include "scripting/calls.h"
@@ -384,24 +385,24 @@ void ScriptSeeds() {
 void BmpSeeds() {
   auto picture = [](uint16_t bits, int32_t w, int32_t h, bool topDown, uint32_t compression,
                     uint32_t header) {
-    fixtures::BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.bitsPerPixel = bits;
-    spec.topDown = topDown;
-    spec.compression = compression;
-    spec.headerSize = header;
+    fixtures::BmpLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.bitsPerPixel = bits;
+    layout.topDown = topDown;
+    layout.compression = compression;
+    layout.headerSize = header;
     if (bits <= 8)
-      spec.palette = {0x000000, 0xFF00FF, 0x123456, 0xFFFFFF};
+      layout.palette = {0x000000, 0xFF00FF, 0x123456, 0xFFFFFF};
     if (compression == 3) {
       const uint32_t masks16[4] = {0xF800, 0x07E0, 0x001F, 0};
       const uint32_t masks32[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
       for (int i = 0; i < 4; ++i)
-        spec.masks[i] = bits == 16 ? masks16[i] : masks32[i];
+        layout.masks[i] = bits == 16 ? masks16[i] : masks32[i];
     }
     for (int32_t i = 0; i < w * h; ++i)
-      spec.pixels.push_back(static_cast<uint32_t>(i * 2654435761u) % (bits <= 8 ? 4u : 0xFFFFFFFFu));
-    return fixtures::WriteBmp(spec);
+      layout.pixels.push_back(static_cast<uint32_t>(i * 2654435761u) % (bits <= 8 ? 4u : 0xFFFFFFFFu));
+    return fixtures::WriteBmp(layout);
   };
   Put("bmp", "1bit.bmp", picture(1, 13, 3, false, 0, 40));
   Put("bmp", "4bit-topdown.bmp", picture(4, 7, 4, true, 0, 40));
@@ -422,26 +423,47 @@ void BmpSeeds() {
 
 } // namespace
 
+// ---- wav ----
+
+void WavSeeds() {
+  using fixtures::FmtPayload;
+  using fixtures::RiffFile;
+  const std::vector<int16_t> tone = fixtures::TestTone(600, 2);
+  Put("wav", "pcm_stereo.wav", fixtures::PcmWav(2, 44100, tone));
+  Put("wav", "pcm_mono22.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(500, 1)));
+  const std::string ima = fixtures::EncodeWav("adpcm_ima_wav", 1, 22050, fixtures::TestTone(3000, 1));
+  Put("wav", "ima_adpcm.wav", ima);
+  Put("wav", "ima_adpcm_wavx.wav", fixtures::ToWavx(ima, 3000));
+  Put("wav", "ms_adpcm.wav", fixtures::EncodeWav("adpcm_ms", 2, 44100, fixtures::TestTone(2000, 2)));
+  // Layouts of the chunk walk: data first, an odd chunk, a fmt with extra bytes, a cut data chunk.
+  const std::string data = fixtures::PcmBytes(tone);
+  Put("wav", "data_first.wav", RiffFile("WAVE", {{"data", data}, {"fmt ", FmtPayload(1, 2, 44100, 16)}}));
+  Put("wav", "odd_chunk.wav",
+      RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16, true, "xy")}, {"LIST", "abc"}, {"data", data}}));
+  Put("wav", "cut_data.wav",
+      RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16)}, {"data", data}}).substr(0, 101));
+}
+
 // ---- avi ----
 
 void AviSeeds() {
-  fixtures::AviSpec spec = fixtures::RawAvi(8, 6, 24, 3);
-  spec.oddJunk = true;
-  Put("avi", "raw24.avi", fixtures::WriteAvi(spec));
+  fixtures::AviLayout layout = fixtures::RawAvi(8, 6, 24, 3);
+  layout.oddJunk = true;
+  Put("avi", "raw24.avi", fixtures::WriteAvi(layout));
   // A zero-size frame, an entry marked as a "rec " list, and a sound stream beside the video.
-  fixtures::AviSpec damaged = spec;
+  fixtures::AviLayout damaged = layout;
   damaged.frames[1].data.clear();
   damaged.listEntries = {2};
   Put("avi", "nullframe.avi", fixtures::WriteAvi(damaged));
-  fixtures::AviSpec twoStreams = spec;
-  fixtures::AviStreamSpec sound;
+  fixtures::AviLayout twoStreams = layout;
+  fixtures::AviStreamLayout sound;
   sound.fccType = "auds";
   sound.format = std::string("\1\0\1\0\x22\x56\0\0\x44\xac\0\0\2\0\x10\0", 16);
   twoStreams.streams.push_back(sound);
   Put("avi", "twostreams.avi", fixtures::WriteAvi(twoStreams));
-  fixtures::AviSpec spec16 = fixtures::RawAvi(5, 3, 16, 2);
-  spec16.microSecPerFrame = 33333;
-  Put("avi", "raw16.avi", fixtures::WriteAvi(spec16));
+  fixtures::AviLayout layout16 = fixtures::RawAvi(5, 3, 16, 2);
+  layout16.microSecPerFrame = 33333;
+  Put("avi", "raw16.avi", fixtures::WriteAvi(layout16));
   Put("avi", "cinepak.avi", fixtures::EncodedAvi("cinepak", 32, 24, 6, 3));
   Put("avi", "msvideo1.avi", fixtures::EncodedAvi("msvideo1", 32, 24, 6, 3));
   if (fixtures::WriteAviWithLibavformat(gScratch->File("other.avi"), "cinepak", 16, 16, 3, 2, true))
@@ -465,5 +487,6 @@ int main(int argc, char** argv) {
   ScriptSeeds();
   BmpSeeds();
   AviSeeds();
+  WavSeeds();
   return 0;
 }

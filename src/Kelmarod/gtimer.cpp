@@ -2,6 +2,8 @@
 // members, the check-point trace, the calendar and the saved forms of the manager and its timers.
 #include "Kelmarod/gtimer.h"
 
+#include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "platform/debugoutput.h"
 #include "scripting/memberids.h"
 #include "scripting/nativevariable.h"
@@ -18,8 +20,6 @@
 #include <utility>
 
 namespace {
-
-TimerWorldLinks sWorld;
 
 // Identities only need to differ among the timers alive at one time; 0 stands for "no timer"
 // in saved data and is never handed out.
@@ -102,8 +102,6 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
 } // namespace
-
-TimerWorldLinks SetTimerWorldLinks(const TimerWorldLinks& links) { return std::exchange(sWorld, links); }
 
 int32_t TimerTraceKind(const std::string& callbackName) {
   for (const TraceName& entry : kTraceNames)
@@ -199,8 +197,7 @@ int32_t cGameTimer::NativeProcent(ScriptCallContext*, ScriptConstant* result,
 
 int32_t cGameTimer::NativeGetUnit(ScriptCallContext*, ScriptConstant* result,
                                   const cRefPtr<ScriptExpressionList>&, uint32_t) {
-  ScriptObject* unit = sWorld.resolveUnit != nullptr ? sWorld.resolveUnit(Unit) : nullptr;
-  *result = ScriptConstant(cRefPtr<ScriptObject>(unit), false);
+  *result = ScriptConstant(cRefPtr<ScriptObject>(Unit.Get()), false);
   return 0;
 }
 
@@ -226,14 +223,6 @@ void cGameTimer::RegisterMembers() {
 std::string cGameTimer::GetTypeName() { return "cGameTimer"; }
 
 namespace {
-// The unit reference in the handle's archive form: a reference that no longer resolves is
-// emptied first, then the slot word and the serial.
-void SerializeTimerUnit(SerialArchive& archive, TimerUnitRef& unit) {
-  if (sWorld.resolveUnit == nullptr || sWorld.resolveUnit(unit) == nullptr)
-    unit = TimerUnitRef{};
-  archive.SerializePair(unit.slot, unit.serial);
-}
-
 void SerializeFlag(SerialArchive& archive, uint8_t& flag) {
   bool value = flag != 0;
   archive.SerializeBool(value);
@@ -259,7 +248,7 @@ void cGameTimer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(Key);
   SerializeFlag(archive, Aligned);
   archive.SerializeDword(PeriodsCovered);
-  SerializeTimerUnit(archive, Unit);
+  Unit.Serialize(archive);
   SerializeFlag(archive, OnMsClock);
   archive.SerializeDword(Period);
   archive.SerializeDword(CycleStart);
@@ -284,7 +273,7 @@ cSerializable* cGameTimer::CreateInstance() {
 
 void cGameTimer::Clear() {
   Active = 0;
-  Unit = TimerUnitRef{};
+  Unit.Reset();
   FunctionName.clear();
   ScriptFile.clear();
 }
@@ -410,9 +399,8 @@ void cGameTimers::Unlink(cGameTimer** link) {
   cGameTimer* timer = *link;
   *link = timer->Next;
   timer->Next = nullptr;
-  if (sWorld.resolveUnit != nullptr && sWorld.clearUnitTimer != nullptr)
-    if (ScriptObject* unit = sWorld.resolveUnit(timer->Unit))
-      sWorld.clearUnitTimer(unit);
+  if (cUnit* unit = timer->Unit.Get())
+    unit->timer = nullptr;
   timer->LeaveClock();
   timer->Release();
 }
@@ -501,14 +489,13 @@ void cGameTimers::TraceTimerCallback(cGameTimer* timer) {
   log.RecordInt(kTraceSource, 229, timer->Period);
   if (kind == 2 || kind == 3 || kind == 4 || kind == 6 || kind == 8)
     log.RecordInt(kTraceSource, 232, timer->tag);
-  if (kind == 7 && sWorld.shotInSlot != nullptr) {
-    int32_t effect = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-    if (sWorld.shotInSlot(timer->tag, &effect, &x, &y)) {
-      log.RecordInt(kTraceSource, 238, effect);
-      log.RecordFloat(kTraceSource, 239, x);
-      log.RecordFloat(kTraceSource, 240, y);
+  // The tag of a shot's timer is its slot; it comes from saved data too, so it is checked.
+  if (kind == 7 && timer->tag > 0 && timer->tag < cShots::kCapacity) {
+    const cShot& shot = gWorld.shots.shots[timer->tag];
+    if (shot.slot != 0) {
+      log.RecordInt(kTraceSource, 238, shot.definition != nullptr ? shot.definition->Id : 0);
+      log.RecordFloat(kTraceSource, 239, shot.flight.x);
+      log.RecordFloat(kTraceSource, 240, shot.flight.y);
     }
   }
   log.RecordInt(kTraceSource, 243, timer->Key);

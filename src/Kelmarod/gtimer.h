@@ -3,6 +3,7 @@
 // function or both. Both are saved with the game.
 #pragma once
 
+#include "SGO/unithandle.h"
 #include "scripting/bodkable.h"
 #include "scripting/scriptrecord.h"
 #include "utils/refcounted.h"
@@ -18,29 +19,6 @@ class cGameTimer;
 // A native timer callback: called with the timer that fires, which carries in tag, Key, Unit
 // and Text what its creator put there.
 using cGameTimerCallback = void (*)(cGameTimer* timer);
-
-// The unit a timer belongs to, in the form a unit handle takes in saved data: the slot index + 1
-// (0 for none) and the unit's serial number. The unit layer resolves it (TimerWorldLinks).
-struct TimerUnitRef {
-  uint32_t slot = 0;
-  uint32_t serial = 0;
-
-  bool IsEmpty() const { return slot == 0; }
-};
-
-// What the timers need of the unit and shot layers, which install it at start-up. Until they
-// do, no timer's unit resolves and no shot slot is in use.
-struct TimerWorldLinks {
-  // The live unit of a reference as its script object; null when the reference does not
-  // resolve (no unit, a released slot, a dead unit).
-  ScriptObject* (*resolveUnit)(const TimerUnitRef& unit) = nullptr;
-  // Sets the unit's timer reference to none.
-  void (*clearUnitTimer)(ScriptObject* unit) = nullptr;
-  // The shot in a slot of the shot table: false when the slot is not in use; otherwise its
-  // effect definition number and its map position.
-  bool (*shotInSlot)(int32_t slot, int32_t* effect, float* x, float* y) = nullptr;
-};
-TimerWorldLinks SetTimerWorldLinks(const TimerWorldLinks& links);
 
 // The light percentage of each hour of the day; entry 24 continues hour 23 for interpolation.
 inline constexpr int32_t kHourLightTable[25] = {70,  70,  70,  70,  70,  70,  80,  90,  100,
@@ -97,7 +75,7 @@ public:
   cGameTimerCallback Callback = nullptr;
   uint8_t Active = 0;
   uint8_t Running = 0;
-  TimerUnitRef Unit;
+  UnitHandle Unit;
   std::string Text;
   int32_t StartTime = 0;
   int32_t DueTime = 0;

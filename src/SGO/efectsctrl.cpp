@@ -32,8 +32,6 @@ cTrackControler::cTrackControler(cPrimyLet* flight) : object(flight) {
 
 void cTrackControler::Serialize(SerialArchive& archive) { SerializeControllerVersion(archive); }
 
-void cTrackControler::DestroyInstance(cSerializable* p) { delete dynamic_cast<cTrackControler*>(p); }
-
 void cActionControler::Serialize(SerialArchive& archive) { SerializeControllerVersion(archive); }
 
 cSerializable* cActionControler::CreateInstance() { return new cActionControler; }

@@ -27,8 +27,11 @@ public:
   virtual bool HasOrbitRadius() { return false; }
 
   std::string GetTypeName() override { return "cTrackControler"; }
+  // One version byte 1.
   void Serialize(SerialArchive& archive) override;
-  void DestroyInstance(cSerializable* p) override;
+  // The base is never made or destroyed through its prototype.
+  cSerializable* CreateInstance() override { return nullptr; }
+  void DestroyInstance(cSerializable*) override {}
   void Clear() override {}
 
   cPrimyLet* object = nullptr;
@@ -50,6 +53,7 @@ public:
   }
 
   std::string GetTypeName() override { return "cActionControler"; }
+  // One version byte 1.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
   void DestroyInstance(cSerializable* p) override;

@@ -7,8 +7,10 @@ uint8_t ViewUnchangedFlag = 0;
 int32_t gVisibleCellRect[4] = {};
 
 SGO::SGO() {
-  for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot)
+  for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
     objekty.units[slot].slotIndex = static_cast<uint32_t>(slot);
+    objekty.units[slot].netWord = static_cast<uint32_t>(slot); // simulated by computer 0 until owned
+  }
   // The null unit counts as occupying and as seen everywhere, so nothing ever frees it.
   objekty.units[0].liveCellCount = 0xFFFFFF;
   objekty.units[0].rememberedCellCount = 0xFFFFFF;

@@ -1,23 +1,8 @@
-// The nested floating-point guard.
+// The drawing code's names for the one truncating-rounding guard of the engine.
 #include "directx/fpuprecision.h"
 
-#include <cfenv>
+#include "utils/roundingguard.h"
 
-namespace {
-thread_local int gFpuNesting = 0;
-thread_local std::fenv_t gSavedEnvironment;
-} // namespace
+void BeginFpuPrecision() { BeginTruncatingRounding(); }
 
-void BeginFpuPrecision() {
-  if (gFpuNesting++ == 0) {
-    std::fegetenv(&gSavedEnvironment);
-    std::fesetround(FE_TOWARDZERO);
-  }
-}
-
-void EndFpuPrecision() {
-  if (gFpuNesting == 0)
-    return;
-  if (--gFpuNesting == 0)
-    std::fesetenv(&gSavedEnvironment);
-}
+void EndFpuPrecision() { EndTruncatingRounding(); }

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The guard as a pair of calls, for code that opens and closes it in different places: the
+// first begin sets rounding toward zero, the matching last end restores the mode it found.
+void BeginTruncatingRounding();
+void EndTruncatingRounding();
+
 // Sets rounding toward zero for its lifetime. Guards nest: only the outermost one saves the
 // rounding mode of the moment and only the outermost one restores it.
 class TruncatingRoundingGuard {
@@ -13,6 +18,6 @@ public:
   TruncatingRoundingGuard(const TruncatingRoundingGuard&) = delete;
   TruncatingRoundingGuard& operator=(const TruncatingRoundingGuard&) = delete;
 
-  // Guards alive at the moment (main thread only).
+  // Guards alive at the moment on the calling thread.
   static int32_t Depth();
 };

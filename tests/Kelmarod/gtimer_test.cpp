@@ -3,6 +3,7 @@
 // forms of the manager and its timers.
 #include "Kelmarod/gtimer.h"
 
+#include "SGO/sgo.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/synccapture.h"
 #include "platform/debugoutput.h"
@@ -318,47 +319,46 @@ TEST_F(GameTimerTest, AScriptThatCannotBeLoadedMakesAnEmergencySaveAndTheRunGoes
   EXPECT_EQ(timer->Active, 0);
 }
 
-// A small unit table for the links: slot 1 holds a unit whose serial is 7 while it lives.
-struct FakeUnits {
-  static inline cRefPtr<ScriptAutomaticBodkable> unit;
-  static inline bool alive = true;
-  static inline int cleared = 0;
-  static ScriptObject* Resolve(const TimerUnitRef& ref) {
-    return ref.slot == 1 && ref.serial == 7 && alive ? unit.Get() : nullptr;
-  }
-  static void Clear(ScriptObject* u) {
-    EXPECT_EQ(u, unit.Get());
-    ++cleared;
-  }
-};
-
 TEST_F(GameTimerTest, TheUnitOfATimerResolvesWhileItLives) {
-  FakeUnits::unit = AdoptRef(new ScriptAutomaticBodkable);
-  FakeUnits::alive = true;
-  FakeUnits::cleared = 0;
-  TimerWorldLinks previous = SetTimerWorldLinks({&FakeUnits::Resolve, &FakeUnits::Clear, nullptr});
+  cUnit& unit = gWorld.objekty.units[21];
+  cUnit& other = gWorld.objekty.units[22];
+  unit.flags = kUnitAlive;
+  other.flags = kUnitAlive;
   cGameTimer* withUnit = timers.CreateTimer(100, &Callback<1>, 0);
-  withUnit->Unit = {1, 7};
+  withUnit->Unit = &unit;
+  unit.timer = withUnit;
   cGameTimer* deadUnit = timers.CreateTimer(100, &Callback<1>, 0);
-  deadUnit->Unit = {1, 6};
+  deadUnit->Unit = &other;
+  other.timer = deadUnit;
+  other.flags = 0;
   cRefPtr<cGameTimer> hold = deadUnit;
 
-  EXPECT_EQ(CallMember(withUnit, "GetUnit").objectValue.Get(), FakeUnits::unit.Get());
+  EXPECT_EQ(CallMember(withUnit, "GetUnit").objectValue.Get(), &unit);
   ScriptConstant none = CallMember(deadUnit, "GetUnit");
   EXPECT_EQ(none.type, kValueObject);
   EXPECT_EQ(none.objectValue.Get(), nullptr);
 
-  // Removal clears the live unit's timer reference; a stale one leaves the units alone.
+  // Removal clears the live unit's timer reference; a dead unit is left alone.
   deadUnit->Stop();
   Step();
-  EXPECT_EQ(FakeUnits::cleared, 0);
+  EXPECT_EQ(other.timer, deadUnit);
   withUnit->Stop();
+  EXPECT_EQ(unit.timer, withUnit) << "a stopped timer stays until the pass";
   Step();
-  EXPECT_EQ(FakeUnits::cleared, 1);
+  EXPECT_EQ(unit.timer, nullptr);
 
-  CallMember(deadUnit, "Release");
-  SetTimerWorldLinks(previous);
-  FakeUnits::unit = nullptr;
+  // A saved timer writes its unit as the handle's slot and serial; a dead unit as none.
+  fixtures::ArchiveRunner runner;
+  cGameTimer* saved = timers.CreateTimer(100, &Callback<1>, 0);
+  saved->Unit = &unit;
+  std::string bytes = runner.Save([&](SerialArchive& a) { saved->Serialize(a); });
+  size_t unitAt = 1 + 4 * 2 + 3 * 5 + 6 * 4 + 4 + 4;
+  EXPECT_EQ(bytes.substr(unitAt, 8), U32(22) + U32(unit.serial));
+  unit.flags = 0;
+  bytes = runner.Save([&](SerialArchive& a) { saved->Serialize(a); });
+  EXPECT_EQ(bytes.substr(unitAt, 8), U32(0) + U32(0));
+  unit.Clear();
+  other.Clear();
 }
 
 TEST(GameTimerDeathTest, AnUnregisteredCallbackEndsTheProgram) {
@@ -414,25 +414,24 @@ bool operator==(const Expected& a, const Expected& b) {
 }
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.line << "/" << e.kind << "=" << e.value; }
 
-bool ShotInSlot(int32_t slot, int32_t* effect, float* x, float* y) {
-  if (slot != 12)
-    return false;
-  *effect = 42;
-  *x = 1.5f;
-  *y = -2.0f;
-  return true;
-}
-
 TEST_F(GameTimerTest, TheTraceRecordsEachTracedTimerAtCreationAndEveryPass) {
-  TimerWorldLinks previous = SetTimerWorldLinks({nullptr, nullptr, &ShotInSlot});
+  // Shot slot 12 is in use with effect definition 42 at (1.5, -2); slot 13 is not.
+  sEffectDefinition definition;
+  definition.Id = 42;
+  cShot& inUse = gWorld.shots.shots[12];
+  inUse.slot = 12;
+  inUse.definition = &definition;
+  inUse.flight.x = 1.5f;
+  inUse.flight.y = -2.0f;
   SyncCapture capture;
   cGameTimer* hail = timers.CreateTimer(3, &Callback<2>, 4); // trace kind 2: with the tag
   hail->tag = 11;
   hail->Key = 13;
   cGameTimer* shot = timers.CreateTimerSecondClock(30, &Callback<9>, 0); // kind 7
   shot->tag = 12;
-  timers.CreateTimer(3, &Callback<7>, 0);  // no trace kind
-  timers.CreateScriptTimer(3, "", "f", 0); // no native callback
+  timers.CreateTimerSecondClock(30, &Callback<9>, 0)->tag = 13; // not in use: no shot values
+  timers.CreateTimer(3, &Callback<7>, 0);                       // no trace kind
+  timers.CreateScriptTimer(3, "", "f", 0);                      // no native callback
   timers.CreatingLocalTimers = 1;
   timers.CreateTimer(3, &Callback<5>, 0); // local
   timers.CreatingLocalTimers = 0;
@@ -441,7 +440,8 @@ TEST_F(GameTimerTest, TheTraceRecordsEachTracedTimerAtCreationAndEveryPass) {
   Step();
   timers.AdvanceMsClock(40);
   std::vector<SyncEntry> records = fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish()));
-  SetTimerWorldLinks(previous);
+  inUse.slot = 0;
+  inUse.definition = nullptr;
 
   auto trace = [](uint32_t number, bool active, int32_t start, int32_t due, int32_t count, int32_t countMax,
                   int32_t cycle, int32_t period, std::vector<Expected> middle, int32_t key, bool msClock) {
@@ -470,11 +470,13 @@ TEST_F(GameTimerTest, TheTraceRecordsEachTracedTimerAtCreationAndEveryPass) {
   // At creation, before the creators set their words.
   add(trace(2, true, 0, 3, 0, 4, 0, 3, {{232, kSyncInt, 0}}, 0, false));
   add(trace(9, true, 0, 30, 0, 0, 0, 30, {}, 0, true));
+  add(trace(9, true, 0, 30, 0, 0, 0, 30, {}, 0, true));
   add(trace(5, true, 0, 3, 0, 0, 0, 3, {}, 0, false));
   // The game-second pass traces before it fires; the ms pass traces the shot timer alone.
   add(trace(2, true, 0, 3, 0, 4, 0, 3, {{232, kSyncInt, 11}}, 13, false));
   add(trace(5, true, 0, 3, 0, 0, 0, 3, {}, 0, false));
   add(trace(9, true, 0, 30, 0, 0, 0, 30, shotValues, 0, true));
+  add(trace(9, true, 0, 30, 0, 0, 0, 30, {}, 0, true));
   EXPECT_EQ(Lines(records), expected);
   for (size_t i = 0; i < records.size(); ++i)
     EXPECT_EQ(records[i].sequence, i);
@@ -743,7 +745,7 @@ TEST_F(GameTimerSaveTest, TheTimerClassGlue) {
   EXPECT_EQ(timer->Describe(), "Bodkable");
   EXPECT_TRUE(timer->members.empty());
   EXPECT_EQ(timer->Active, 0);
-  EXPECT_TRUE(timer->Unit.IsEmpty());
+  EXPECT_EQ(timer->Unit.unit, nullptr);
   EXPECT_NE(timer->Identity, 0u);
   timer->FunctionName = "f";
   timer->Active = 1;

@@ -13,8 +13,10 @@ namespace {
 
 TEST(WorldObject, ConstructorDefaults) {
   auto world = std::make_unique<SGO>();
-  for (int slot : {0, 1, 500, 999})
+  for (int slot : {0, 1, 500, 999}) {
     EXPECT_EQ(world->objekty.units[slot].slotIndex, static_cast<uint32_t>(slot));
+    EXPECT_EQ(world->objekty.units[slot].netWord & 0x0FFFFFFF, static_cast<uint32_t>(slot));
+  }
   EXPECT_EQ(world->objekty.units[1000].slotIndex, 0u);
   EXPECT_EQ(world->objekty.units[0].liveCellCount, 0xFFFFFFu);
   EXPECT_EQ(world->objekty.units[0].rememberedCellCount, 0xFFFFFFu);

@@ -113,21 +113,21 @@ uint32_t StoredValue(const PictureKind& kind, int32_t x, int32_t y) {
   }
 }
 
-fixtures::BmpSpec Spec(const PictureKind& kind, int32_t w, int32_t h, bool topDown) {
-  fixtures::BmpSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.bitsPerPixel = kind.bits;
-  spec.topDown = topDown;
-  spec.compression = kind.compression;
-  spec.headerSize = kind.headerSize;
-  std::memcpy(spec.masks, kind.masks, sizeof spec.masks);
+fixtures::BmpLayout LayoutOf(const PictureKind& kind, int32_t w, int32_t h, bool topDown) {
+  fixtures::BmpLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.bitsPerPixel = kind.bits;
+  layout.topDown = topDown;
+  layout.compression = kind.compression;
+  layout.headerSize = kind.headerSize;
+  std::memcpy(layout.masks, kind.masks, sizeof layout.masks);
   if (kind.bits <= 8)
-    spec.palette.assign(kPalette, kPalette + (kind.bits == 1 ? 2 : 16));
+    layout.palette.assign(kPalette, kPalette + (kind.bits == 1 ? 2 : 16));
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      spec.pixels.push_back(StoredValue(kind, x, y));
-  return spec;
+      layout.pixels.push_back(StoredValue(kind, x, y));
+  return layout;
 }
 
 // The pixel as stored, every bit of it.
@@ -151,7 +151,7 @@ TEST_F(SurfaceBmpTest, EveryDepthAndRowOrderLoadsIntoEveryFormat) {
         SCOPED_TRACE(testing::Message()
                      << kind.name << (topDown ? " top-down" : " bottom-up") << " into " << code);
         // Width 11 leaves partial bytes and padded rows at every depth.
-        dir.WriteFile("pic.bmp", fixtures::WriteBmp(Spec(kind, 11, 3, topDown)));
+        dir.WriteFile("pic.bmp", fixtures::WriteBmp(LayoutOf(kind, 11, 3, topDown)));
         cSurface s;
         ASSERT_EQ(s.LoadBMP("pic.bmp", platform::DDSCAPS_OFFSCREENPLAIN, false), platform::DD_OK);
         ASSERT_EQ(s.width, 11);
@@ -168,7 +168,7 @@ TEST_F(SurfaceBmpTest, EveryDepthAndRowOrderLoadsIntoEveryFormat) {
 
 TEST_F(SurfaceBmpTest, PictureFromAnArchiveGivesItsSizeAndAFreshState) {
   const PictureKind& kind = kKinds[5];
-  fixtures::WriteArchive("mok.dat", {{"PICTURES/title.bmp", fixtures::WriteBmp(Spec(kind, 100, 50, false))}});
+  fixtures::WriteArchive("mok.dat", {{"PICTURES/title.bmp", fixtures::WriteBmp(LayoutOf(kind, 100, 50, false))}});
   ASSERT_TRUE(gDataArchive.Mount("mok.dat", 0));
   cSurface s;
   const HRESULT hr = s.LoadBMP("PICTURES\\TITLE.bmp", platform::DDSCAPS_OFFSCREENPLAIN, false);
@@ -189,7 +189,7 @@ TEST_F(SurfaceBmpTest, PictureFromAnArchiveGivesItsSizeAndAFreshState) {
 }
 
 TEST_F(SurfaceBmpTest, ImageSizeZeroIsComputed) {
-  std::string file = fixtures::WriteBmp(Spec(kKinds[5], 3, 2, false));
+  std::string file = fixtures::WriteBmp(LayoutOf(kKinds[5], 3, 2, false));
   fixtures::PatchU32(file, fixtures::kBmpImageSizeField, 0);
   dir.WriteFile("zero.bmp", file);
   cSurface s;
@@ -200,12 +200,12 @@ TEST_F(SurfaceBmpTest, ImageSizeZeroIsComputed) {
 
 TEST_F(SurfaceBmpTest, ReloadWithoutANameReadsTheRememberedFileAndRestoreKeepsTheKey) {
   const PictureKind& kind = kKinds[6];
-  dir.WriteFile("cursor.bmp", fixtures::WriteBmp(Spec(kind, 4, 4, false)));
+  dir.WriteFile("cursor.bmp", fixtures::WriteBmp(LayoutOf(kind, 4, 4, false)));
   cSurface s;
   ASSERT_EQ(s.LoadBMP("cursor.bmp", platform::DDSCAPS_OFFSCREENPLAIN, false), platform::DD_OK);
   s.SetColorKey(0x1234);
   const uint32_t first = RawPixel(s, 1, 1);
-  fixtures::BmpSpec changed = Spec(kind, 4, 4, false);
+  fixtures::BmpLayout changed = LayoutOf(kind, 4, 4, false);
   for (uint32_t& v : changed.pixels)
     v = 0xFFFFFF;
   dir.WriteFile("cursor.bmp", fixtures::WriteBmp(changed));
@@ -227,9 +227,9 @@ TEST_F(SurfaceBmpTest, ReloadWithoutANameReadsTheRememberedFileAndRestoreKeepsTh
 
 TEST_F(SurfaceBmpTest, ReloadAndLoadIntoDrawIntoTheSurfaceThatExists) {
   const PictureKind& kind = kKinds[5];
-  fixtures::BmpSpec spec = Spec(kind, 2, 2, false);
-  spec.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-  dir.WriteFile("small.bmp", fixtures::WriteBmp(spec));
+  fixtures::BmpLayout layout = LayoutOf(kind, 2, 2, false);
+  layout.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  dir.WriteFile("small.bmp", fixtures::WriteBmp(layout));
   cSurface s;
   ASSERT_EQ(s.Create(6, 4), platform::DD_OK);
   s.FillRect(0, nullptr);
@@ -244,7 +244,7 @@ TEST_F(SurfaceBmpTest, ReloadAndLoadIntoDrawIntoTheSurfaceThatExists) {
 }
 
 TEST_F(SurfaceBmpTest, FilesWhoseHeadersDoNotFitAreRefusedWithoutASurface) {
-  const std::string good = fixtures::WriteBmp(Spec(kKinds[5], 8, 8, false));
+  const std::string good = fixtures::WriteBmp(LayoutOf(kKinds[5], 8, 8, false));
   std::string pastEnd = good, hugeImage = good, offsetInside = good, rle = good, wide = good;
   fixtures::PatchU32(pastEnd, fixtures::kBmpPixelOffsetField, 0x10000);
   fixtures::PatchU32(hugeImage, fixtures::kBmpHeightField, 0x7FFFFFFF);

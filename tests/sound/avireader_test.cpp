@@ -4,7 +4,7 @@
 #include "sound/avireader.h"
 
 #include "fixtures/archivebuilder.h"
-#include "fixtures/avifixture.h"
+#include "fixtures/video/avifixture.h"
 #include "fixtures/tempdir.h"
 #include "utils/dataarchive.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 using fixtures::AviFrameData;
-using fixtures::AviSpec;
+using fixtures::AviLayout;
 
 constexpr FramePixelFormat k565{16, 0xF800, 0x7E0, 0x1F};
 constexpr FramePixelFormat k555{16, 0x7C00, 0x3E0, 0x1F};
@@ -142,20 +142,20 @@ struct ScopedFake {
 };
 
 // A "FAKE" video of the given frames, width × height.
-AviSpec FakeVideo(int32_t width, int32_t height, std::vector<AviFrameData> frames) {
-  AviSpec spec;
-  spec.width = width;
-  spec.height = height;
-  fixtures::AviStreamSpec stream;
+AviLayout FakeVideo(int32_t width, int32_t height, std::vector<AviFrameData> frames) {
+  AviLayout layout;
+  layout.width = width;
+  layout.height = height;
+  fixtures::AviStreamLayout stream;
   stream.format = fixtures::BitmapInfoBytes(width, height, 16, vfw::MakeFourCC("FAKE"));
   stream.suggestedBufferSize = 1 << 16;
-  spec.streams = {stream};
-  spec.frames = std::move(frames);
-  return spec;
+  layout.streams = {stream};
+  layout.frames = std::move(frames);
+  return layout;
 }
 
 // Ten frames whose data is their number, with key frames at 0 and 5.
-AviSpec NumberedVideo() {
+AviLayout NumberedVideo() {
   std::vector<AviFrameData> frames;
   for (int i = 0; i < 10; ++i)
     frames.push_back({std::string(1, static_cast<char>(i)) + "...", i == 0 || i == 5});
@@ -180,37 +180,37 @@ TEST_F(AviReaderTest, OpenChecksTheStructureAndSaysWhatFailed) {
   auto base = [] { return fixtures::RawAvi(8, 4, 24, 3); };
   struct Case {
     const char* name;
-    std::function<void(AviSpec&)> damage;
+    std::function<void(AviLayout&)> damage;
     const char* message; // empty: no message
   };
   const Case cases[] = {
-      {"wave form", [](AviSpec& s) { s.formType = "WAVE"; }, "AVI:File video.avi is not AVI\n"},
+      {"wave form", [](AviLayout& s) { s.formType = "WAVE"; }, "AVI:File video.avi is not AVI\n"},
       {"sound track",
-       [](AviSpec& s) {
-         fixtures::AviStreamSpec sound;
+       [](AviLayout& s) {
+         fixtures::AviStreamLayout sound;
          sound.fccType = "auds";
          sound.format = std::string(16, '\1');
          s.streams.push_back(sound);
        },
        "AVI:File video.avi exactly one stream required\n"},
-      {"no streams", [](AviSpec& s) { s.streams.clear(); },
+      {"no streams", [](AviLayout& s) { s.streams.clear(); },
        "AVI:File video.avi exactly one stream required\n"},
-      {"zero frame time", [](AviSpec& s) { s.microSecPerFrame = 0; },
+      {"zero frame time", [](AviLayout& s) { s.microSecPerFrame = 0; },
        "AVI:File Hdr.dwMicroSecPerFrame is zero\n"},
-      {"no frames", [](AviSpec& s) { s.frames.clear(); }, "AVI:File video.avi read failed in chunk 'idx1'\n"},
-      {"short index", [](AviSpec& s) { s.indexEntries = 2; },
+      {"no frames", [](AviLayout& s) { s.frames.clear(); }, "AVI:File video.avi read failed in chunk 'idx1'\n"},
+      {"short index", [](AviLayout& s) { s.indexEntries = 2; },
        "AVI:File video.avi read failed in chunk 'idx1'\n"},
-      {"index size overflow", [](AviSpec& s) { s.totalFrames = int64_t{1} << 28; },
+      {"index size overflow", [](AviLayout& s) { s.totalFrames = int64_t{1} << 28; },
        "AVI:File video.avi read failed in chunk 'idx1'\n"},
-      {"zero width", [](AviSpec& s) { s.width = 0; }, "AVI:File video.avi open or parsing failed\n"},
-      {"huge height", [](AviSpec& s) { s.height = 100000; }, "AVI:File video.avi open or parsing failed\n"},
+      {"zero width", [](AviLayout& s) { s.width = 0; }, "AVI:File video.avi open or parsing failed\n"},
+      {"huge height", [](AviLayout& s) { s.height = 100000; }, "AVI:File video.avi open or parsing failed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AviSpec spec = base();
-    c.damage(spec);
+    AviLayout layout = base();
+    c.damage(layout);
     dir.WriteFile("mok.log", "");
-    EXPECT_FALSE(OpenBytes(fixtures::WriteAvi(spec)));
+    EXPECT_FALSE(OpenBytes(fixtures::WriteAvi(layout)));
     EXPECT_EQ(Log(), c.message);
     // A failed open leaves the reader closed.
     EXPECT_EQ(reader.frameCount, 0);
@@ -231,16 +231,16 @@ TEST_F(AviReaderTest, OpenChecksTheStructureAndSaysWhatFailed) {
 }
 
 TEST_F(AviReaderTest, OpenReadsSizesFramesAndRate) {
-  fixtures::AviSpec spec = fixtures::RawAvi(8, 4, 24, 3);
-  spec.oddJunk = true; // an odd-sized chunk, padded, before "movi"
-  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(spec)));
+  fixtures::AviLayout layout = fixtures::RawAvi(8, 4, 24, 3);
+  layout.oddJunk = true; // an odd-sized chunk, padded, before "movi"
+  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
   EXPECT_EQ(reader.width, 8);
   EXPECT_EQ(reader.height, 4);
   EXPECT_EQ(reader.frameCount, 3);
   EXPECT_FLOAT_EQ(reader.framesPerSecond, 25.0f);
   EXPECT_EQ(reader.streams.size(), 1u);
-  spec.microSecPerFrame = 33333;
-  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(spec)));
+  layout.microSecPerFrame = 33333;
+  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
   EXPECT_FLOAT_EQ(reader.framesPerSecond, static_cast<float>(1000000.0 / 33333));
   EXPECT_NEAR(reader.framesPerSecond, 30.0003, 1e-4);
   reader.Close();
@@ -273,8 +273,8 @@ TEST_F(AviReaderTest, RawFramesArriveExactlyInEverySurfaceFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits into " << c.surface.bitCount);
-    fixtures::AviSpec spec = fixtures::RawAvi(6, 5, c.bits, 3);
-    ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(spec)));
+    fixtures::AviLayout layout = fixtures::RawAvi(6, 5, c.bits, 3);
+    ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
     ASSERT_TRUE(reader.OpenDecompressor(c.surface));
     EXPECT_EQ(reader.conversionMode, 1);
     for (int f = 0; f < 3; ++f) {
@@ -327,8 +327,8 @@ TEST_F(AviReaderTest, CompressedFramesEqualLibavcodecsOwnDecoding) {
 }
 
 TEST_F(AviReaderTest, CopiesAreClippedToTheDestination) {
-  fixtures::AviSpec spec = fixtures::RawAvi(6, 5, 24, 1);
-  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(spec)));
+  fixtures::AviLayout layout = fixtures::RawAvi(6, 5, 24, 1);
+  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
   ASSERT_TRUE(reader.OpenDecompressor(k8888));
   // Into a 4 x 4 picture at (-2, 1): video pixel (x, y) lands on (x - 2, y + 1).
   Picture picture(4, 4, k8888);
@@ -453,9 +453,9 @@ TEST_F(AviReaderTest, DecodesFromTheKeyFrameOrOnFromTheLastFrame) {
   FakeOptions options;
   options.compression = vfw::BI_BITFIELDS;
   ScopedFake fake(options);
-  AviSpec spec = NumberedVideo();
-  spec.frames[8].data.clear(); // a zero-size chunk
-  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(spec)));
+  AviLayout layout = NumberedVideo();
+  layout.frames[8].data.clear(); // a zero-size chunk
+  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
   ASSERT_TRUE(reader.OpenDecompressor(k565));
   Picture picture(4, 2, k565);
   struct Step {
@@ -499,14 +499,14 @@ TEST_F(AviReaderTest, DamagedFramesStopTheReadWithTheirMessage) {
   const Case cases[] = {
       {"rec entry",
        [] {
-         AviSpec s = NumberedVideo();
+         AviLayout s = NumberedVideo();
          s.listEntries = {3};
          return fixtures::WriteAvi(s);
        },
        3, "AVI:'rec ' chunk is not supported\n"},
       {"chunk above the suggested size",
        [] {
-         AviSpec s = NumberedVideo();
+         AviLayout s = NumberedVideo();
          s.streams[0].suggestedBufferSize = 8;
          s.frames[2].data = std::string(9, '\2');
          return fixtures::WriteAvi(s);
@@ -514,7 +514,7 @@ TEST_F(AviReaderTest, DamagedFramesStopTheReadWithTheirMessage) {
        2, "AVI:Too big chunk in AVI file\n"},
       {"index past the end of the file",
        [] {
-         AviSpec s = NumberedVideo();
+         AviLayout s = NumberedVideo();
          std::string bytes = fixtures::WriteAvi(s);
          // Entry 4's offset, moved far beyond the file.
          const size_t entry4 = bytes.size() - 16 * 6 + 8;

@@ -2,7 +2,7 @@
 // the frame picture, late clocks and leftover timers.
 #include "sound/videoplayer.h"
 
-#include "fixtures/avifixture.h"
+#include "fixtures/video/avifixture.h"
 #include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
 #include "platform/clock.h"
@@ -15,9 +15,9 @@ constexpr FramePixelFormat k8888{32, 0xFF0000, 0xFF00, 0xFF};
 
 // Raw 24-bit frames of 4 x 2: the green channel of pixel (0, 0) is the frame number.
 std::string Video(int32_t frames, uint32_t microSecPerFrame) {
-  fixtures::AviSpec spec = fixtures::RawAvi(4, 2, 24, frames);
-  spec.microSecPerFrame = microSecPerFrame;
-  return fixtures::WriteAvi(spec);
+  fixtures::AviLayout layout = fixtures::RawAvi(4, 2, 24, frames);
+  layout.microSecPerFrame = microSecPerFrame;
+  return fixtures::WriteAvi(layout);
 }
 
 class VideoPlayerTest : public ::testing::Test {
@@ -164,9 +164,9 @@ TEST_F(VideoPlayerTest, FailuresLeaveThePlayerIdleAndCloseIsFinal) {
   EXPECT_EQ(Shown(), -1);
 
   // A frame that cannot be decoded: no picture, while the video runs on.
-  fixtures::AviSpec spec = fixtures::RawAvi(4, 2, 24, 5);
-  spec.frames[2].data += std::string(64, 'x'); // larger than the suggested buffer
-  dir.WriteFile("damaged.avi", fixtures::WriteAvi(spec));
+  fixtures::AviLayout layout = fixtures::RawAvi(4, 2, 24, 5);
+  layout.frames[2].data += std::string(64, 'x'); // larger than the suggested buffer
+  dir.WriteFile("damaged.avi", fixtures::WriteAvi(layout));
   ASSERT_TRUE(player.Open("damaged.avi", false, false, 0));
   Periods(2);
   EXPECT_FALSE(player.decoded);

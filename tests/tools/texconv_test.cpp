@@ -23,15 +23,15 @@ std::string Texconv(const fixtures::TempDirectory& dir, const std::string& argum
 }
 
 // A 24-bit picture whose pixel (x, y) is red 40x + 3, green 30y + 7, blue x * y.
-fixtures::BmpSpec Gradient(int32_t w, int32_t h, bool topDown) {
-  fixtures::BmpSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.topDown = topDown;
+fixtures::BmpLayout Gradient(int32_t w, int32_t h, bool topDown) {
+  fixtures::BmpLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.topDown = topDown;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      spec.pixels.push_back(static_cast<uint32_t>((40 * x + 3) << 16 | (30 * y + 7) << 8 | (x * y)));
-  return spec;
+      layout.pixels.push_back(static_cast<uint32_t>((40 * x + 3) << 16 | (30 * y + 7) << 8 | (x * y)));
+  return layout;
 }
 
 struct Image {
@@ -78,11 +78,11 @@ TEST(TexconvTest, BmpToPngKeepsEveryPixel) {
 
 TEST(TexconvTest, SixteenBitFormatsQuantiseAsTheSurfaceDoes) {
   fixtures::TempDirectory dir;
-  fixtures::BmpSpec spec;
-  spec.width = 1;
-  spec.height = 1;
-  spec.pixels = {0x8F4411};
-  dir.WriteFile("in.bmp", fixtures::WriteBmp(spec));
+  fixtures::BmpLayout layout;
+  layout.width = 1;
+  layout.height = 1;
+  layout.pixels = {0x8F4411};
+  dir.WriteFile("in.bmp", fixtures::WriteBmp(layout));
   int code = -1;
   ASSERT_EQ((Texconv(dir, "in.bmp out.png --format 565", &code), code), 0);
   Image image = ReadPng(dir.File("out.png"));

@@ -4,5 +4,8 @@
 #include <string>
 #include <vector>
 
+// mokmedia sound IN OUT.wav
+int RunSound(const std::vector<std::string>& arguments);
+
 // mokmedia frames IN.avi OUTDIR
 int RunFrames(const std::vector<std::string>& arguments);

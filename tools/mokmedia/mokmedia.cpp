@@ -1,4 +1,6 @@
 // mokmedia: checks the game's media with the engine's own readers.
+//   mokmedia sound IN OUT.wav       decodes a WAV (any format the converter reads, WAVX too) or an
+//                                   Ogg Vorbis file through the game's sound streams to 16-bit PCM
 //   mokmedia frames IN.avi OUTDIR   every frame through the game's AVI reader as
 //                                   OUTDIR/frame-NNNN.png, its sound track as OUTDIR/sound.wav
 #include "commands.h"
@@ -16,11 +18,13 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"sound", RunSound},
     {"frames", RunFrames},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: mokmedia frames IN.avi OUTDIR\n");
+  std::fprintf(stderr, "usage: mokmedia sound IN OUT.wav\n"
+                       "       mokmedia frames IN.avi OUTDIR\n");
   return 2;
 }
 

@@ -143,10 +143,10 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string FieldSpec(const std::string& name, const DbfFieldInfo& info) {
-  std::string spec = name + ":" + info.type + ":" + std::to_string(info.length);
+  std::string field = name + ":" + info.type + ":" + std::to_string(info.length);
   if (info.decimals != 0)
-    spec += ":" + std::to_string(info.decimals);
-  return spec;
+    field += ":" + std::to_string(info.decimals);
+  return field;
 }
 
 struct DumpField {
@@ -259,7 +259,7 @@ bool ParseSmall(const std::string& text, uint8_t& out) {
 }
 
 // NAME:TYPE:LENGTH[:DECIMALS]
-bool ParseFieldSpec(const std::string& text, DbfFieldSpec& spec) {
+bool ParseFieldSpec(const std::string& text, DbfFieldSpec& field) {
   std::vector<std::string> parts(1);
   for (char c : text) {
     if (c == ':')
@@ -269,10 +269,10 @@ bool ParseFieldSpec(const std::string& text, DbfFieldSpec& spec) {
   }
   if (parts.size() < 3 || parts.size() > 4 || parts[1].size() != 1)
     return false;
-  spec.name = parts[0];
-  spec.type = parts[1][0];
-  spec.decimals = 0;
-  return ParseSmall(parts[2], spec.length) && (parts.size() == 3 || ParseSmall(parts[3], spec.decimals));
+  field.name = parts[0];
+  field.type = parts[1][0];
+  field.decimals = 0;
+  return ParseSmall(parts[2], field.length) && (parts.size() == 3 || ParseSmall(parts[3], field.decimals));
 }
 
 int Build(const std::string& csvName, const std::string& tableName) {
@@ -290,10 +290,10 @@ int Build(const std::string& csvName, const std::string& tableName) {
   const CsvLine& header = lines[0];
   const bool withDeleted = !header.values.empty() && header.values[0] == kDeletedColumn;
   for (size_t i = withDeleted ? 1 : 0; i < header.values.size(); ++i) {
-    DbfFieldSpec spec;
-    if (!ParseFieldSpec(header.values[i], spec))
+    DbfFieldSpec field;
+    if (!ParseFieldSpec(header.values[i], field))
       return Fail(csvName + ": line 1: \"" + header.values[i] + "\" is not NAME:TYPE:LENGTH[:DECIMALS]");
-    if (!writer.AddField(spec, error))
+    if (!writer.AddField(field, error))
       return Fail(csvName + ": line 1: " + error);
   }
   if (writer.Fields().empty())

@@ -136,16 +136,19 @@ HRESULT DdSurface::Unlock(const DdRect*) {
   if (mLockCount == 0)
     return DDERR_NOTLOCKED;
   --mLockCount;
+  ++mContentVersion;
   return DD_OK;
 }
 
 HRESULT DdSurface::Blt(const DdRect* destRect, DdSurface* source, const DdRect* sourceRect, uint32_t flags,
                        const DdBltFx* fx) {
+  ++mContentVersion;
   return DdBlitter::Blt(*this, destRect, source, sourceRect, flags, fx);
 }
 
 HRESULT DdSurface::BltFast(int32_t x, int32_t y, DdSurface* source, const DdRect* sourceRect,
                            uint32_t flags) {
+  ++mContentVersion;
   return DdBlitter::BltFast(*this, x, y, source, sourceRect, flags);
 }
 
@@ -206,6 +209,8 @@ HRESULT DdSurface::Flip(DdSurface* target, uint32_t) {
   if (mLockCount != 0 || mBackBuffer->mLockCount != 0)
     return DDERR_SURFACEBUSY;
   mStorage.swap(mBackBuffer->mStorage);
+  ++mContentVersion;
+  ++mBackBuffer->mContentVersion;
   return DD_OK;
 }
 
@@ -215,6 +220,7 @@ HRESULT DdSurface::GetGammaControl(DdGammaControl*& control) {
 }
 
 HRESULT DdSurface::Restore() {
+  ++mContentVersion;
   mLost = false;
   if (mBackBuffer)
     mBackBuffer->mLost = false;

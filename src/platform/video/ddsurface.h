@@ -120,6 +120,12 @@ public:
   // pixels are then undefined (kept here).
   HRESULT IsLost() const { return mLost ? DDERR_SURFACELOST : DD_OK; }
   HRESULT Restore();
+
+  // Counts changes of the pixels (unlocks, blits and fills into the surface, flips, restores,
+  // device drawing), so that a decoded copy such as a texture's sampling copy knows when to
+  // decode again.
+  uint32_t ContentVersion() const { return mContentVersion; }
+  void MarkChanged() { ++mContentVersion; }
   void MarkLost() { mLost = true; }
 
 private:
@@ -139,6 +145,7 @@ private:
   DdSurfacePtr mZBuffer;
   std::unique_ptr<DdGammaControl> mGamma;
   int32_t mLockCount = 0;
+  uint32_t mContentVersion = 0;
   bool mLost = false;
 };
 

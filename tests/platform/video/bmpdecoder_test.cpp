@@ -10,11 +10,11 @@ namespace platform {
 namespace {
 
 std::string Picture24(int32_t w, int32_t h) {
-  fixtures::BmpSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.pixels.assign(static_cast<size_t>(w * h), 0x123456);
-  return fixtures::WriteBmp(spec);
+  fixtures::BmpLayout layout;
+  layout.width = w;
+  layout.height = h;
+  layout.pixels.assign(static_cast<size_t>(w * h), 0x123456);
+  return fixtures::WriteBmp(layout);
 }
 
 bool Parses(const std::string& file, BmpPicture& picture) {
@@ -29,7 +29,7 @@ TEST(BmpHeaderTest, AcceptsAndMeasuresAGoodPicture) {
   EXPECT_EQ(picture.stride, 12u);
   EXPECT_EQ(picture.bytesNeeded, 54u + 24u);
   EXPECT_FALSE(picture.topDown);
-  fixtures::BmpSpec top;
+  fixtures::BmpLayout top;
   top.width = 2;
   top.height = 5;
   top.topDown = true;
@@ -55,7 +55,7 @@ TEST(BmpHeaderTest, RefusesDamagedAndUnsupportedFiles) {
     fixtures::PatchU16(b, offset, value);
     return b;
   };
-  fixtures::BmpSpec paletted;
+  fixtures::BmpLayout paletted;
   paletted.width = 4;
   paletted.height = 1;
   paletted.bitsPerPixel = 8;
@@ -88,16 +88,16 @@ TEST(BmpHeaderTest, RefusesDamagedAndUnsupportedFiles) {
 }
 
 TEST(BmpHeaderTest, DrawRefusesMasksThatAreNotChannels) {
-  fixtures::BmpSpec spec;
-  spec.width = 1;
-  spec.height = 1;
-  spec.bitsPerPixel = 16;
-  spec.compression = 3;
-  spec.masks[0] = 0xF00F; // two runs
-  spec.masks[1] = 0x07E0;
-  spec.masks[2] = 0x001F;
-  spec.pixels = {0};
-  const std::string file = fixtures::WriteBmp(spec);
+  fixtures::BmpLayout layout;
+  layout.width = 1;
+  layout.height = 1;
+  layout.bitsPerPixel = 16;
+  layout.compression = 3;
+  layout.masks[0] = 0xF00F; // two runs
+  layout.masks[1] = 0x07E0;
+  layout.masks[2] = 0x001F;
+  layout.pixels = {0};
+  const std::string file = fixtures::WriteBmp(layout);
   BmpPicture picture;
   ASSERT_TRUE(Parses(file, picture));
   uint8_t pixels[16] = {};

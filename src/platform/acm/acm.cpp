@@ -1,0 +1,424 @@
+// The conversion manager on libavcodec: one decoder per open stream, fed whole blocks (or, for
+// MPEG audio, the parser's frames), its output interleaved to 16-bit PCM by hand. PCM that does
+// not fit in the caller's destination is kept for the next call, so no call loses samples.
+#include "platform/acm/acm.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// A format record and the codec's extra bytes after it (which belong to the caller).
+struct SourceFormat : WaveFormat {
+  const uint8_t* extra = nullptr;
+};
+
+// The record's fields; false when it is cut short or its extra bytes run past its size.
+bool ParseFormat(const uint8_t* bytes, uint32_t size, SourceFormat& f) {
+  if (bytes == nullptr || size < 16)
+    return false;
+  static_cast<WaveFormat&>(f) = ReadWaveFormat(bytes, size);
+  if (f.extraSize > 0 && kWaveFormatBytes + f.extraSize > size)
+    return false;
+  f.extra = f.extraSize > 0 ? bytes + kWaveFormatBytes : nullptr;
+  return true;
+}
+
+AVCodecID CodecOf(const SourceFormat& f) {
+  switch (f.formatTag) {
+  case 0x0002:
+    return AV_CODEC_ID_ADPCM_MS;
+  case 0x0011:
+    return AV_CODEC_ID_ADPCM_IMA_WAV;
+  case 0x0031:
+    return AV_CODEC_ID_GSM_MS;
+  case 0x0055:
+    return AV_CODEC_ID_MP3;
+  case 0x0006:
+    return AV_CODEC_ID_PCM_ALAW;
+  case 0x0007:
+    return AV_CODEC_ID_PCM_MULAW;
+  case 0x0003:
+    return f.bitsPerSample == 64 ? AV_CODEC_ID_PCM_F64LE : AV_CODEC_ID_PCM_F32LE;
+  default:
+    return AV_CODEC_ID_NONE;
+  }
+}
+
+// A format a decoder can take: a known tag, one or two channels, a rate and a block size.
+bool Decodable(const SourceFormat& f) {
+  return CodecOf(f) != AV_CODEC_ID_NONE && avcodec_find_decoder(CodecOf(f)) != nullptr &&
+         (f.channels == 1 || f.channels == 2) && f.samplesPerSec > 0 && f.samplesPerSec <= 200000 &&
+         f.blockAlign > 0;
+}
+
+// Sample frames one block decodes to; 0 when the format does not fix it.
+uint32_t FramesPerBlock(const SourceFormat& f) {
+  const uint32_t ch = f.channels;
+  switch (f.formatTag) {
+  case 0x0011:
+    return f.blockAlign > 4 * ch ? (f.blockAlign - 4 * ch) * 8 / (4 * ch) + 1 : 0;
+  case 0x0002:
+    return f.blockAlign > 7 * ch ? (f.blockAlign - 7 * ch) * 8 / (4 * ch) + 2 : 0;
+  case 0x0031:
+    return f.blockAlign == 65 ? 320 : 0;
+  case 0x0006:
+  case 0x0007:
+  case 0x0003:
+    return f.blockAlign % ch == 0 ? 1 : 0;
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+class AcmStream {
+public:
+  ~AcmStream() {
+    av_parser_close(parser);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+  }
+
+  SourceFormat format;
+  std::vector<uint8_t> extra;
+  AVCodecContext* context = nullptr;
+  AVCodecParserContext* parser = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  uint32_t framesPerBlock = 0;
+  // Decoded PCM that did not fit yet, from pendingOffset on.
+  std::vector<int16_t> pending;
+  size_t pendingOffset = 0;
+  std::vector<uint8_t> packetBytes;
+  // The decoder was drained at an end and must be reset before it takes more.
+  bool drained = false;
+
+  void Reset() {
+    avcodec_flush_buffers(context);
+    if (parser) {
+      av_parser_close(parser);
+      parser = av_parser_init(context->codec_id);
+    }
+    pending.clear();
+    pendingOffset = 0;
+    drained = false;
+  }
+
+  size_t PendingBytes() const { return (pending.size() - pendingOffset) * 2; }
+
+  // Moves waiting PCM into the destination; the bytes written.
+  uint32_t Drain(uint8_t* out, uint32_t room) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(room / 2, pending.size() - pendingOffset));
+    if (n == 0)
+      return 0;
+    std::memcpy(out, pending.data() + pendingOffset, static_cast<size_t>(n) * 2);
+    pendingOffset += n;
+    if (pendingOffset == pending.size()) {
+      pending.clear();
+      pendingOffset = 0;
+    }
+    return n * 2;
+  }
+
+  // Appends one decoded frame to the waiting PCM, interleaved; false for a layout we do not take.
+  bool Collect() {
+    const int channels = frame->ch_layout.nb_channels;
+    if (channels != format.channels)
+      return false;
+    const size_t n = static_cast<size_t>(frame->nb_samples);
+    const size_t ch = static_cast<size_t>(channels);
+    const auto fmt = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    const size_t base = pending.size();
+    pending.resize(base + n * ch);
+    int16_t* out = pending.data() + base;
+    for (size_t c = 0; c < ch; ++c) {
+      const uint8_t* plane = frame->extended_data[planar ? c : 0];
+      // Where sample i of this channel lies in its plane: i * step + first.
+      const size_t step = planar ? 1 : ch;
+      const size_t first = planar ? 0 : c;
+      switch (av_get_packed_sample_fmt(fmt)) {
+      case AV_SAMPLE_FMT_S16: {
+        const int16_t* s = reinterpret_cast<const int16_t*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] = s[i * step];
+        break;
+      }
+      case AV_SAMPLE_FMT_S32: {
+        const int32_t* s = reinterpret_cast<const int32_t*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] = static_cast<int16_t>(s[i * step] >> 16);
+        break;
+      }
+      case AV_SAMPLE_FMT_U8: {
+        const uint8_t* s = plane + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] = static_cast<int16_t>((s[i * step] - 128) * 256);
+        break;
+      }
+      case AV_SAMPLE_FMT_FLT: {
+        const float* s = reinterpret_cast<const float*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] =
+              static_cast<int16_t>(std::clamp<long>(std::lrintf(s[i * step] * 32768.0f), -32768, 32767));
+        break;
+      }
+      case AV_SAMPLE_FMT_DBL: {
+        const double* s = reinterpret_cast<const double*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          out[i * ch + c] =
+              static_cast<int16_t>(std::clamp<long>(std::lrint(s[i * step] * 32768.0), -32768, 32767));
+        break;
+      }
+      default:
+        pending.resize(base);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Sends one packet (null drains) and collects every frame it gives. A packet the decoder
+  // refuses is dropped: its bytes count as used.
+  void Decode(const uint8_t* data, int size) {
+    int sent;
+    if (data) {
+      // Decoders may read a little past a packet: it goes through a padded copy.
+      packetBytes.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE);
+      std::memcpy(packetBytes.data(), data, static_cast<size_t>(size));
+      std::memset(packetBytes.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+      packet->data = packetBytes.data();
+      packet->size = size;
+      sent = avcodec_send_packet(context, packet);
+    } else {
+      sent = avcodec_send_packet(context, nullptr);
+      drained = true;
+    }
+    if (sent < 0 && sent != AVERROR(EAGAIN))
+      return;
+    while (avcodec_receive_frame(context, frame) == 0) {
+      Collect();
+      av_frame_unref(frame);
+    }
+  }
+};
+
+uint32_t AcmMetrics(uint32_t metric, uint32_t* value) {
+  if (value == nullptr)
+    return kAcmErrInvalidParam;
+  if (metric != kAcmMetricMaxSizeFormat)
+    return kAcmErrNotPossible;
+  *value = kAcmMaxFormatSize;
+  return kAcmOk;
+}
+
+uint32_t AcmFormatSuggest(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                          uint32_t destinationSize, uint32_t flags) {
+  SourceFormat f;
+  if (!ParseFormat(source, sourceSize, f) || destination == nullptr || destinationSize < 16)
+    return kAcmErrInvalidParam;
+  if (!Decodable(f))
+    return kAcmErrNotPossible;
+  SourceFormat want;
+  ParseFormat(destination, destinationSize, want);
+  // A fixed field must be one we can give: PCM, the source's channels and rate, 16 bits.
+  if (((flags & kAcmSuggestTag) && want.formatTag != 1) ||
+      ((flags & kAcmSuggestChannels) && want.channels != f.channels) ||
+      ((flags & kAcmSuggestSampleRate) && want.samplesPerSec != f.samplesPerSec) ||
+      ((flags & kAcmSuggestBits) && want.bitsPerSample != 16))
+    return kAcmErrNotPossible;
+  WaveFormat pcm;
+  pcm.formatTag = kWaveFormatPcm;
+  pcm.channels = f.channels;
+  pcm.samplesPerSec = f.samplesPerSec;
+  pcm.avgBytesPerSec = f.samplesPerSec * f.channels * 2u;
+  pcm.blockAlign = static_cast<uint16_t>(f.channels * 2);
+  pcm.bitsPerSample = 16;
+  if (destinationSize >= kWaveFormatBytes) {
+    WriteWaveFormat(pcm, destination);
+  } else {
+    uint8_t record[kWaveFormatBytes];
+    WriteWaveFormat(pcm, record);
+    std::memcpy(destination, record, destinationSize);
+  }
+  return kAcmOk;
+}
+
+uint32_t AcmStreamOpen(AcmStream** stream, const uint8_t* source, uint32_t sourceSize,
+                       const uint8_t* destination, uint32_t destinationSize) {
+  if (stream == nullptr)
+    return kAcmErrInvalidParam;
+  *stream = nullptr;
+  SourceFormat f;
+  SourceFormat d;
+  if (!ParseFormat(source, sourceSize, f) || !ParseFormat(destination, destinationSize, d))
+    return kAcmErrInvalidParam;
+  if (!Decodable(f) || d.formatTag != 1 || d.bitsPerSample != 16 || d.channels != f.channels ||
+      d.samplesPerSec != f.samplesPerSec)
+    return kAcmErrNotPossible;
+  const AVCodec* codec = avcodec_find_decoder(CodecOf(f));
+  auto made = std::make_unique<AcmStream>();
+  made->format = f;
+  made->framesPerBlock = FramesPerBlock(f);
+  made->context = avcodec_alloc_context3(codec);
+  made->packet = av_packet_alloc();
+  made->frame = av_frame_alloc();
+  if (!made->context || !made->packet || !made->frame)
+    return kAcmErrNoMemory;
+  AVCodecContext* c = made->context;
+  c->sample_rate = static_cast<int>(f.samplesPerSec);
+  av_channel_layout_default(&c->ch_layout, f.channels);
+  c->block_align = f.blockAlign;
+  c->bits_per_coded_sample = f.bitsPerSample;
+  c->bit_rate = static_cast<int64_t>(f.avgBytesPerSec) * 8;
+  if (f.extraSize > 0) {
+    c->extradata = static_cast<uint8_t*>(av_mallocz(f.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!c->extradata)
+      return kAcmErrNoMemory;
+    std::memcpy(c->extradata, f.extra, f.extraSize);
+    c->extradata_size = f.extraSize;
+  }
+  made->format.extra = nullptr; // the source bytes belong to the caller
+  if (avcodec_open2(c, codec, nullptr) < 0)
+    return kAcmErrNotPossible;
+  if (f.formatTag == 0x0055)
+    made->parser = av_parser_init(AV_CODEC_ID_MP3);
+  *stream = made.release();
+  return kAcmOk;
+}
+
+uint32_t AcmStreamSize(AcmStream* stream, uint32_t input, uint32_t* output, uint32_t flags) {
+  if (stream == nullptr)
+    return kAcmErrInvalidHandle;
+  if (output == nullptr || (flags & ~kAcmSizeDestination) != 0)
+    return kAcmErrInvalidParam;
+  const SourceFormat& f = stream->format;
+  const uint64_t frameBytes = 2u * f.channels;
+  if (stream->framesPerBlock > 0) {
+    const uint64_t pcmPerBlock = stream->framesPerBlock * frameBytes;
+    if (flags & kAcmSizeDestination)
+      *output = static_cast<uint32_t>(std::max<uint64_t>(1, input / pcmPerBlock) * f.blockAlign);
+    else
+      *output = static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, input / f.blockAlign * pcmPerBlock));
+    return kAcmOk;
+  }
+  // A stream without fixed blocks (MPEG audio): sized by its average byte rate.
+  if (f.avgBytesPerSec == 0)
+    return kAcmErrNotPossible;
+  const uint64_t pcmPerSecond = uint64_t{f.samplesPerSec} * frameBytes;
+  uint64_t n = (flags & kAcmSizeDestination) ? input * uint64_t{f.avgBytesPerSec} / pcmPerSecond
+                                             : input * pcmPerSecond / f.avgBytesPerSec;
+  n = n / f.blockAlign * f.blockAlign;
+  *output = static_cast<uint32_t>(std::clamp<uint64_t>(n, f.blockAlign, UINT32_MAX));
+  return kAcmOk;
+}
+
+uint32_t AcmStreamPrepareHeader(AcmStream* stream, AcmStreamHeader* header) {
+  if (stream == nullptr)
+    return kAcmErrInvalidHandle;
+  if (header == nullptr || header->size != kAcmHeaderSize || header->source == nullptr ||
+      header->destination == nullptr)
+    return kAcmErrInvalidParam;
+  header->prepared = true;
+  return kAcmOk;
+}
+
+uint32_t AcmStreamUnprepareHeader(AcmStream* stream, AcmStreamHeader* header) {
+  if (stream == nullptr)
+    return kAcmErrInvalidHandle;
+  if (header == nullptr || !header->prepared)
+    return kAcmErrUnprepared;
+  header->prepared = false;
+  return kAcmOk;
+}
+
+uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t flags) {
+  if (stream == nullptr)
+    return kAcmErrInvalidHandle;
+  if (header == nullptr)
+    return kAcmErrInvalidParam;
+  if (!header->prepared)
+    return kAcmErrUnprepared;
+  if (flags & ~(kAcmConvertBlockAlign | kAcmConvertStart | kAcmConvertEnd))
+    return kAcmErrInvalidFlag;
+  AcmStream& s = *stream;
+  if ((flags & kAcmConvertStart) || s.drained)
+    s.Reset();
+
+  const bool end = (flags & kAcmConvertEnd) != 0;
+  const uint32_t block = s.format.blockAlign;
+  const uint8_t* src = header->source;
+  const uint32_t length = header->sourceLength;
+  uint8_t* dst = header->destination;
+  const uint32_t room = header->destinationLength & ~1u;
+  uint32_t used = 0;
+  uint32_t written = s.Drain(dst, room);
+
+  // Source is taken only while everything decoded so far has found room.
+  if (s.parser) {
+    while (s.PendingBytes() == 0 && used < length) {
+      uint8_t* out = nullptr;
+      int outSize = 0;
+      const int n = av_parser_parse2(s.parser, s.context, &out, &outSize, src + used,
+                                     static_cast<int>(std::min<uint32_t>(length - used, 1 << 20)),
+                                     AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      if (n <= 0 && outSize == 0)
+        break;
+      used += static_cast<uint32_t>(std::max(n, 0));
+      if (outSize > 0)
+        s.Decode(out, outSize);
+      written += s.Drain(dst + written, room - written);
+    }
+    if (end && used == length && s.PendingBytes() == 0) {
+      uint8_t* out = nullptr;
+      int outSize = 0;
+      av_parser_parse2(s.parser, s.context, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      if (outSize > 0)
+        s.Decode(out, outSize);
+      s.Decode(nullptr, 0);
+      written += s.Drain(dst + written, room - written);
+    }
+  } else {
+    // Whole blocks; several at once for the formats whose blocks are single samples.
+    const uint32_t chunk = s.framesPerBlock == 1 ? std::max<uint32_t>(block, 4096 / block * block) : block;
+    while (s.PendingBytes() == 0 && length - used >= block) {
+      const uint32_t n = std::min(chunk, (length - used) / block * block);
+      s.Decode(src + used, static_cast<int>(n));
+      used += n;
+      written += s.Drain(dst + written, room - written);
+    }
+    if (end && s.PendingBytes() == 0 && used < length) {
+      s.Decode(src + used, static_cast<int>(length - used));
+      used = length;
+      written += s.Drain(dst + written, room - written);
+    }
+  }
+
+  header->sourceLengthUsed = used;
+  header->destinationLengthUsed = written;
+  if (used == 0 && written == 0 && !(end && length == 0))
+    return kAcmErrNotPossible;
+  return kAcmOk;
+}
+
+uint32_t AcmStreamClose(AcmStream* stream) {
+  if (stream == nullptr)
+    return kAcmErrInvalidHandle;
+  delete stream;
+  return kAcmOk;
+}
+
+} // namespace platform

@@ -1,0 +1,497 @@
+#include "platform/video/d3ddevice.h"
+
+#include "platform/video/d3dvertexbuffer.h"
+#include "platform/video/direct3d.h"
+#include "platform/video/rasterpipeline.h"
+
+#include <algorithm>
+#include <cfenv>
+
+namespace platform {
+
+namespace {
+
+// The device's float arithmetic (transform, snapping) runs in round-to-nearest whatever mode
+// the caller has set, so the same draw gives the same pixels under any caller.
+class RoundToNearest {
+public:
+  RoundToNearest() : mSaved(std::fegetround()) {
+    if (mSaved != FE_TONEAREST)
+      std::fesetround(FE_TONEAREST);
+  }
+  ~RoundToNearest() {
+    if (mSaved != FE_TONEAREST)
+      std::fesetround(mSaved);
+  }
+  RoundToNearest(const RoundToNearest&) = delete;
+  RoundToNearest& operator=(const RoundToNearest&) = delete;
+
+private:
+  int mSaved;
+};
+
+bool Triangles(uint32_t type) {
+  return type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN;
+}
+
+uint32_t TriangleCount(uint32_t type, uint32_t n) {
+  if (type == D3DPT_TRIANGLELIST)
+    return n / 3;
+  return n >= 3 ? n - 2 : 0;
+}
+
+bool SupportedColorOp(uint32_t op) {
+  return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE ||
+         op == D3DTOP_MODULATEALPHA_ADDCOLOR || op == D3DTOP_DOTPRODUCT3;
+}
+
+bool SupportedAlphaOp(uint32_t op) {
+  return op == D3DTOP_DISABLE || op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE;
+}
+
+bool SupportedArg(uint32_t arg) {
+  return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT || arg == D3DTA_TEXTURE || arg == D3DTA_SPECULAR;
+}
+
+} // namespace
+
+D3dDevice::D3dDevice(const RasterTarget& target) : mTarget(target) { InitDefaults(); }
+
+D3dDevice::D3dDevice(const DdSurfacePtr& target, Direct3D* owner) : mSurface(target), mOwner(owner) {
+  RasterFormatOf(target->Format(), mTarget.format);
+  mTarget.width = target->Width();
+  mTarget.height = target->Height();
+  PrepareSurfaces();
+  InitDefaults();
+}
+
+D3dResult D3dDevice::PrepareSurfaces() {
+  if (!mSurface)
+    return D3D_OK;
+  if (mSurface->IsLost() != DD_OK)
+    return DDERR_SURFACELOST;
+  mTarget.pixels = mSurface->Bits();
+  mTarget.pitch = mSurface->Pitch();
+  if (mSurface->ZBuffer()) {
+    if (mDepth.empty())
+      mDepth.assign(static_cast<size_t>(mTarget.width) * mTarget.height, 1.0f);
+    mTarget.z = mDepth.data();
+    mTarget.zPitch = mTarget.width;
+  } else {
+    mTarget.z = nullptr;
+  }
+  for (int s = 0; s < 2; ++s)
+    if (mBound[s])
+      mTextures[s] = mOwner ? mOwner->SamplingCopy(mBound[s]) : nullptr;
+  return D3D_OK;
+}
+
+void D3dDevice::MarkTargetChanged() {
+  if (mSurface)
+    mSurface->MarkChanged();
+}
+
+D3dResult D3dDevice::SetTexture(uint32_t stage, const DdSurfacePtr& texture) {
+  if (stage >= kStageCount || (stage >= 2 && texture))
+    return D3DERR_INVALIDCALL;
+  if (stage < 2) {
+    mBound[stage] = texture;
+    mTextures[stage] = nullptr;
+  }
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::Load(DdSurface* dest, const D3dPoint* destPoint, DdSurface* source,
+                          const DdRect* sourceRect, uint32_t flags) {
+  (void)flags;
+  if (!dest || !source)
+    return DDERR_INVALIDPARAMS;
+  if (dest->IsLost() != DD_OK || source->IsLost() != DD_OK)
+    return DDERR_SURFACELOST;
+  if (!SameFormat(dest->Format(), source->Format()))
+    return DDERR_INVALIDPIXELFORMAT;
+  if (dest->Format().flags & DDPF_FOURCC) {
+    // Compressed textures load whole.
+    if (sourceRect || destPoint || dest->Width() != source->Width() || dest->Height() != source->Height() ||
+        dest->StorageBytes() != source->StorageBytes())
+      return DDERR_INVALIDPARAMS;
+    std::copy(source->Bits(), source->Bits() + source->StorageBytes(), dest->Bits());
+    dest->MarkChanged();
+    return DD_OK;
+  }
+  DdRect r = sourceRect ? *sourceRect : DdRect{0, 0, source->Width(), source->Height()};
+  D3dPoint p = destPoint ? *destPoint : D3dPoint{r.left, r.top};
+  if (r.left < 0 || r.top < 0 || r.right > source->Width() || r.bottom > source->Height() ||
+      r.left >= r.right || r.top >= r.bottom || p.x < 0 || p.y < 0 ||
+      p.x + (r.right - r.left) > dest->Width() || p.y + (r.bottom - r.top) > dest->Height())
+    return DDERR_INVALIDRECT;
+  const size_t bpp = BytesPerPixel(source->Format());
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const uint8_t* from = source->Bits() + static_cast<size_t>(y) * source->Pitch() + r.left * bpp;
+    uint8_t* to = dest->Bits() + static_cast<size_t>(p.y + y - r.top) * dest->Pitch() + p.x * bpp;
+    std::copy(from, from + (r.right - r.left) * bpp, to);
+  }
+  dest->MarkChanged();
+  return DD_OK;
+}
+
+void D3dDevice::InitDefaults() {
+  mRender[D3DRS_ZENABLE] = mTarget.z ? 1 : 0;
+  mRender[D3DRS_FILLMODE] = D3DFILL_SOLID;
+  mRender[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+  mRender[D3DRS_ZWRITEENABLE] = 1;
+  mRender[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+  mRender[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+  mRender[D3DRS_CULLMODE] = D3DCULL_CCW;
+  mRender[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+  mRender[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+  mRender[D3DRS_CLIPPING] = 1;
+  mRender[D3DRS_LIGHTING] = 1;
+  mRender[D3DRS_COLORVERTEX] = 1;
+  for (uint32_t s = 0; s < kStageCount; ++s) {
+    uint32_t* st = mStage[s];
+    st[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    st[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    st[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    st[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    st[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    st[D3DTSS_TEXCOORDINDEX] = s;
+    st[D3DTSS_ADDRESS] = st[D3DTSS_ADDRESSU] = st[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+    st[D3DTSS_MAGFILTER] = D3DTFILTER_POINT;
+    st[D3DTSS_MINFILTER] = D3DTFILTER_POINT;
+    st[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+  }
+  mViewport.width = static_cast<uint32_t>(mTarget.width);
+  mViewport.height = static_cast<uint32_t>(mTarget.height);
+}
+
+D3dResult D3dDevice::SetRenderState(uint32_t state, uint32_t value) {
+  if (state >= kRenderStateCount)
+    return D3DERR_INVALIDCALL;
+  mRender[state] = value;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::GetRenderState(uint32_t state, uint32_t* value) const {
+  if (state >= kRenderStateCount || !value)
+    return D3DERR_INVALIDCALL;
+  *value = mRender[state];
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
+  if (stage >= kStageCount || state >= kStageStateCount)
+    return D3DERR_INVALIDCALL;
+  mStage[stage][state] = value;
+  if (state == D3DTSS_ADDRESS)
+    mStage[stage][D3DTSS_ADDRESSU] = mStage[stage][D3DTSS_ADDRESSV] = value;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::GetTextureStageState(uint32_t stage, uint32_t state, uint32_t* value) const {
+  if (stage >= kStageCount || state >= kStageStateCount || !value)
+    return D3DERR_INVALIDCALL;
+  *value = mStage[stage][state];
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::SetTextureSampler(uint32_t stage, const RasterTexture* texture) {
+  if (stage >= kStageCount || (stage >= 2 && texture))
+    return D3DERR_INVALIDCALL;
+  if (stage < 2)
+    mTextures[stage] = texture;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::SetTransform(uint32_t which, const D3dMatrix& matrix) {
+  switch (which) {
+  case D3DTS_WORLD:
+    mWorld = matrix;
+    return D3D_OK;
+  case D3DTS_VIEW:
+    mView = matrix;
+    return D3D_OK;
+  case D3DTS_PROJECTION:
+    mProjection = matrix;
+    return D3D_OK;
+  default:
+    return D3DERR_INVALIDCALL;
+  }
+}
+
+D3dResult D3dDevice::GetTransform(uint32_t which, D3dMatrix* matrix) const {
+  if (!matrix)
+    return D3DERR_INVALIDCALL;
+  switch (which) {
+  case D3DTS_WORLD:
+    *matrix = mWorld;
+    return D3D_OK;
+  case D3DTS_VIEW:
+    *matrix = mView;
+    return D3D_OK;
+  case D3DTS_PROJECTION:
+    *matrix = mProjection;
+    return D3D_OK;
+  default:
+    return D3DERR_INVALIDCALL;
+  }
+}
+
+D3dResult D3dDevice::SetViewport(const D3dViewport7& viewport) {
+  uint64_t right = uint64_t{viewport.x} + viewport.width, bottom = uint64_t{viewport.y} + viewport.height;
+  if (right > static_cast<uint64_t>(mTarget.width) || bottom > static_cast<uint64_t>(mTarget.height))
+    return D3DERR_INVALIDCALL;
+  mViewport = viewport;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::GetViewport(D3dViewport7* viewport) const {
+  if (!viewport)
+    return D3DERR_INVALIDCALL;
+  *viewport = mViewport;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::BeginScene() {
+  if (mInScene)
+    return D3DERR_SCENE_IN_SCENE;
+  mInScene = true;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::EndScene() {
+  if (!mInScene)
+    return D3DERR_SCENE_NOT_IN_SCENE;
+  mInScene = false;
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::Clear(uint32_t count, const DdRect* rects, uint32_t flags, uint32_t color, float z,
+                           uint32_t stencil) {
+  (void)stencil;
+  if (D3dResult r = PrepareSurfaces(); r != D3D_OK)
+    return r;
+  if ((flags & D3DCLEAR_ZBUFFER) && !mTarget.z)
+    return D3DERR_INVALIDCALL;
+  if (count > 0 && !rects)
+    return D3DERR_INVALIDCALL;
+  DdRect whole{static_cast<int32_t>(mViewport.x), static_cast<int32_t>(mViewport.y),
+               static_cast<int32_t>(mViewport.x + mViewport.width),
+               static_cast<int32_t>(mViewport.y + mViewport.height)};
+  if (count == 0) {
+    rects = &whole;
+    count = 1;
+  }
+  if (flags & D3DCLEAR_TARGET)
+    MarkTargetChanged();
+  uint8_t pixel[4];
+  raster::PackTarget(mTarget.format, pixel, raster::Unpack(color), 0);
+  const int bpp = RasterBytesPerPixel(mTarget.format);
+  for (uint32_t i = 0; i < count; ++i) {
+    int x0 = std::max(rects[i].left, whole.left), y0 = std::max(rects[i].top, whole.top);
+    int x1 = std::min(rects[i].right, whole.right), y1 = std::min(rects[i].bottom, whole.bottom);
+    if (x0 >= x1 || y0 >= y1)
+      continue;
+    for (int y = y0; y < y1; ++y) {
+      if (flags & D3DCLEAR_TARGET) {
+        uint8_t* row = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch;
+        for (int x = x0; x < x1; ++x)
+          std::copy(pixel, pixel + bpp, row + x * bpp);
+      }
+      if (flags & D3DCLEAR_ZBUFFER) {
+        float* row = mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch;
+        std::fill(row + x0, row + x1, z);
+      }
+    }
+  }
+  return D3D_OK;
+}
+
+PixelState D3dDevice::CurrentPixelState() const {
+  PixelState s;
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t* st = mStage[i];
+    RasterStage& r = s.stage[i];
+    auto byte = [](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>(v, 255)); };
+    r.colorOp = byte(st[D3DTSS_COLOROP]);
+    r.colorArg1 = byte(st[D3DTSS_COLORARG1]);
+    r.colorArg2 = byte(st[D3DTSS_COLORARG2]);
+    r.alphaOp = byte(st[D3DTSS_ALPHAOP]);
+    r.alphaArg1 = byte(st[D3DTSS_ALPHAARG1]);
+    r.alphaArg2 = byte(st[D3DTSS_ALPHAARG2]);
+    r.texCoordIndex = byte(st[D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    r.addressU = byte(st[D3DTSS_ADDRESSU]);
+    r.addressV = byte(st[D3DTSS_ADDRESSV]);
+    r.magFilter = byte(st[D3DTSS_MAGFILTER]);
+    r.minFilter = byte(st[D3DTSS_MINFILTER]);
+    s.texture[i] = mTextures[i];
+  }
+  auto byte = [](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>(v, 255)); };
+  s.alphaBlend = mRender[D3DRS_ALPHABLENDENABLE] != 0;
+  s.srcBlend = byte(mRender[D3DRS_SRCBLEND]);
+  s.destBlend = byte(mRender[D3DRS_DESTBLEND]);
+  s.alphaTest = mRender[D3DRS_ALPHATESTENABLE] != 0;
+  s.alphaFunc = byte(mRender[D3DRS_ALPHAFUNC]);
+  s.alphaRef = static_cast<uint8_t>(mRender[D3DRS_ALPHAREF] & 255);
+  s.zEnable = mRender[D3DRS_ZENABLE] != 0;
+  s.zWrite = mRender[D3DRS_ZWRITEENABLE] != 0;
+  s.zFunc = byte(mRender[D3DRS_ZFUNC]);
+  s.fog = mRender[D3DRS_FOGENABLE] != 0;
+  s.fogColor = mRender[D3DRS_FOGCOLOR] & 0x00FFFFFFu;
+  s.dither = mRender[D3DRS_DITHERENABLE] != 0;
+  s.flatShade = mRender[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  s.cullMode = byte(mRender[D3DRS_CULLMODE]);
+  return s;
+}
+
+D3dResult D3dDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                   uint32_t flags) {
+  (void)flags;
+  FvfLayout layout;
+  if (!DecodeFvf(fvf, layout))
+    return D3DERR_INVALIDVERTEXTYPE;
+  if (!vertices && vertexCount)
+    return D3DERR_INVALIDCALL;
+  return Draw(type, layout, static_cast<const uint8_t*>(vertices), vertexCount, nullptr, vertexCount, true);
+}
+
+D3dResult D3dDevice::DrawIndexedPrimitive(uint32_t type, uint32_t fvf, const void* vertices,
+                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                          uint32_t flags) {
+  (void)flags;
+  FvfLayout layout;
+  if (!DecodeFvf(fvf, layout))
+    return D3DERR_INVALIDVERTEXTYPE;
+  if ((!vertices && vertexCount) || (!indices && indexCount))
+    return D3DERR_INVALIDCALL;
+  return Draw(type, layout, static_cast<const uint8_t*>(vertices), vertexCount, indices, indexCount, true);
+}
+
+D3dResult D3dDevice::DrawIndexedPrimitiveVB(uint32_t type, D3dVertexBuffer* buffer, uint32_t startVertex,
+                                            uint32_t vertexCount, const uint16_t* indices,
+                                            uint32_t indexCount, uint32_t flags) {
+  (void)flags;
+  if (!buffer || (!indices && indexCount))
+    return D3DERR_INVALIDCALL;
+  if (buffer->Locked())
+    return D3DERR_VERTEXBUFFERLOCKED;
+  if (uint64_t{startVertex} + vertexCount > buffer->Desc().numVertices)
+    return D3DERR_INVALIDCALL;
+  FvfLayout layout;
+  if (!DecodeFvf(buffer->Desc().fvf, layout))
+    return D3DERR_INVALIDVERTEXTYPE;
+  const uint8_t* base = buffer->Data() + static_cast<size_t>(startVertex) * layout.stride;
+  return Draw(type, layout, base, vertexCount, indices, indexCount,
+              !(buffer->Desc().caps & D3DVBCAPS_DONOTCLIP));
+}
+
+D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t* vertices,
+                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, bool clip) {
+  if (!Triangles(type))
+    return D3DERR_INVALIDPRIMITIVETYPE;
+  if (indices) {
+    for (uint32_t i = 0; i < indexCount; ++i)
+      if (indices[i] >= vertexCount)
+        return D3DERR_INVALIDCALL;
+  }
+  if (D3dResult r = PrepareSurfaces(); r != D3D_OK)
+    return r;
+  uint32_t triangles = TriangleCount(type, indexCount);
+  if (triangles == 0)
+    return D3D_OK;
+  MarkTargetChanged();
+  RoundToNearest rounding;
+
+  RasterRect scissor{static_cast<int>(mViewport.x), static_cast<int>(mViewport.y),
+                     static_cast<int>(mViewport.x + mViewport.width),
+                     static_cast<int>(mViewport.y + mViewport.height)};
+  mRaster.Begin(mTarget, scissor, CurrentPixelState());
+  VertexTransform transform;
+  if (!layout.transformed)
+    transform.Set(mWorld, mView, mProjection);
+  transform.viewport = mViewport;
+  transform.lighting = mRender[D3DRS_LIGHTING] != 0;
+  transform.clip = clip && mRender[D3DRS_CLIPPING] != 0;
+
+  mFetched.resize(vertexCount);
+  for (uint32_t i = 0; i < vertexCount; ++i)
+    mFetched[i] = FetchVertex(layout, vertices, i, transform);
+  auto index = [&](uint32_t i) -> uint32_t { return indices ? indices[i] : i; };
+  for (uint32_t t = 0; t < triangles; ++t) {
+    uint32_t a, b, c;
+    if (type == D3DPT_TRIANGLELIST) {
+      a = index(3 * t);
+      b = index(3 * t + 1);
+      c = index(3 * t + 2);
+    } else if (type == D3DPT_TRIANGLESTRIP) {
+      // Every second triangle of a strip is turned round so that all keep one winding.
+      a = index(t + (t & 1));
+      b = index(t + 1 - (t & 1));
+      c = index(t + 2);
+    } else {
+      a = index(0);
+      b = index(t + 1);
+      c = index(t + 2);
+    }
+    mScratch.clear();
+    ClipAndProject(layout, mFetched[a], mFetched[b], mFetched[c], transform, mScratch);
+    for (size_t i = 0; i + 2 < mScratch.size(); i += 3)
+      mRaster.DrawTriangle(mScratch[i], mScratch[i + 1], mScratch[i + 2]);
+  }
+  return D3D_OK;
+}
+
+D3dResult D3dDevice::ValidateDevice(uint32_t* passes) const {
+  if (passes)
+    *passes = 0;
+  for (uint32_t s = 0; s < kStageCount; ++s) {
+    const uint32_t* st = mStage[s];
+    if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+      break;
+    if (s >= 2)
+      return D3DERR_TOOMANYOPERATIONS;
+    if (!SupportedColorOp(st[D3DTSS_COLOROP]))
+      return D3DERR_UNSUPPORTEDCOLOROPERATION;
+    if (!SupportedArg(st[D3DTSS_COLORARG1]) || !SupportedArg(st[D3DTSS_COLORARG2]))
+      return D3DERR_UNSUPPORTEDCOLORARG;
+    if (!SupportedAlphaOp(st[D3DTSS_ALPHAOP]))
+      return D3DERR_UNSUPPORTEDALPHAOPERATION;
+    if (!SupportedArg(st[D3DTSS_ALPHAARG1]) || !SupportedArg(st[D3DTSS_ALPHAARG2]))
+      return D3DERR_UNSUPPORTEDALPHAARG;
+    auto filter = [](uint32_t f) { return f == D3DTFILTER_POINT || f == D3DTFILTER_LINEAR; };
+    if (!filter(st[D3DTSS_MAGFILTER]) || !filter(st[D3DTSS_MINFILTER]) ||
+        (st[D3DTSS_MIPFILTER] != D3DTFP_NONE && st[D3DTSS_MIPFILTER] != 0))
+      return D3DERR_UNSUPPORTEDTEXTUREFILTER;
+  }
+  if (passes)
+    *passes = 1;
+  return D3D_OK;
+}
+
+D3dDeviceDesc7 D3dDevice::Caps() {
+  D3dDeviceDesc7 d;
+  const uint32_t blend = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR |
+                         D3DPBLENDCAPS_INVSRCCOLOR | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA;
+  const uint32_t cmp = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_LESS | D3DPCMPCAPS_EQUAL | D3DPCMPCAPS_LESSEQUAL |
+                       D3DPCMPCAPS_GREATER | D3DPCMPCAPS_NOTEQUAL | D3DPCMPCAPS_GREATEREQUAL |
+                       D3DPCMPCAPS_ALWAYS;
+  d.triCaps = {cmp, blend, blend, cmp};
+  d.maxTextureWidth = d.maxTextureHeight = 2048;
+  d.guardBandLeft = d.guardBandTop = -8192.0f;
+  d.guardBandRight = d.guardBandBottom = 8192.0f;
+  d.textureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
+                    D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR | D3DTEXOPCAPS_DOTPRODUCT3;
+  d.maxTextureBlendStages = 2;
+  d.maxSimultaneousTextures = 2;
+  return d;
+}
+
+D3dResult D3dDevice::GetCaps(D3dDeviceDesc7* desc) const {
+  if (!desc)
+    return D3DERR_INVALIDCALL;
+  *desc = Caps();
+  return D3D_OK;
+}
+
+} // namespace platform

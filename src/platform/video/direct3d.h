@@ -1,0 +1,56 @@
+// The Direct3D 7 object over the software DirectDraw layer: z-buffer and texture format
+// enumeration, devices bound to surfaces, vertex buffers, and the sampling copies of texture
+// surfaces (ARGB8888, DXT3 decoded), made again only when a surface's pixels have changed.
+#pragma once
+
+#include "platform/video/d3ddevice.h"
+#include "platform/video/d3dvertexbuffer.h"
+#include "platform/video/ddsurface.h"
+#include "platform/video/ddtypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// Enumeration callbacks answer kEnumContinue or kEnumCancel.
+inline constexpr HRESULT kEnumCancel = 0;
+inline constexpr HRESULT kEnumContinue = 1;
+using D3dEnumFormatCallback = HRESULT (*)(PixelFormatDesc* format, void* context);
+
+class Direct3D {
+public:
+  // The z-buffer formats: 16, 24 and 32 bits deep, in that order.
+  HRESULT EnumZBufferFormats(D3dEnumFormatCallback callback, void* context) const;
+  // R5G6B5, X1R5G5B5, A4R4G4B4, X8R8G8B8, A8R8G8B8 and DXT3.
+  HRESULT EnumTextureFormats(D3dEnumFormatCallback callback, void* context) const;
+
+  // A device drawing into `target`, which needs the 3D-device capability and a 16- or 32-bit
+  // RGB format; its attached z-buffer, if any, becomes the device's depth buffer.
+  HRESULT CreateDevice(const DdSurfacePtr& target, std::unique_ptr<D3dDevice>& out);
+  HRESULT CreateVertexBuffer(const D3dVertexBufferDesc& desc, std::unique_ptr<D3dVertexBuffer>& out,
+                             uint32_t flags);
+
+  // The sampling copy of a texture surface, decoded again when its pixels changed; null for a
+  // format that cannot be sampled. Valid until the next call for the same surface.
+  const RasterTexture* SamplingCopy(const DdSurfacePtr& surface);
+  // How many times a sampling copy was decoded, for tests.
+  uint64_t Decodes() const { return mDecodes; }
+
+private:
+  struct Entry {
+    std::weak_ptr<DdSurface> surface;
+    uint32_t version = 0;
+    std::vector<uint32_t> texels;
+    RasterTexture view;
+  };
+  std::unordered_map<const DdSurface*, Entry> mCopies;
+  uint64_t mDecodes = 0;
+};
+
+// The raster format of a surface format, or false when the device cannot draw into it.
+bool RasterFormatOf(const PixelFormatDesc& format, RasterFormat& out);
+
+} // namespace platform

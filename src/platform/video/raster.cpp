@@ -1,0 +1,395 @@
+// Triangle setup and traversal, the state key and the generic span path.
+#include "platform/video/raster.h"
+
+#include "platform/video/rasterpipeline.h"
+#include "platform/video/rasterspans.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace raster {
+namespace {
+
+bool UsesArg1(uint8_t op) { return op != D3DTOP_SELECTARG2; }
+bool UsesArg2(uint8_t op) { return op != D3DTOP_SELECTARG1; }
+
+} // namespace
+
+PipelineKey MakeKey(const PixelState& s, RasterFormat format, bool hasZ) {
+  PipelineKey k;
+  for (int i = 0; i < 2; ++i) {
+    const RasterStage& st = s.stage[i];
+    if (st.colorOp == D3DTOP_DISABLE)
+      break;
+    auto norm = [&](uint8_t arg) -> uint8_t {
+      uint8_t a = arg & D3DTA_SELECTMASK;
+      if (a == D3DTA_CURRENT && i == 0)
+        a = D3DTA_DIFFUSE;
+      if ((a == D3DTA_TEXTURE && !s.texture[i]) || a == D3DTA_TFACTOR || a > D3DTA_SPECULAR)
+        a = kArgWhite;
+      return a;
+    };
+    uint8_t op = st.colorOp;
+    if (op != D3DTOP_SELECTARG1 && op != D3DTOP_SELECTARG2 && op != D3DTOP_MODULATE &&
+        op != D3DTOP_MODULATEALPHA_ADDCOLOR && op != D3DTOP_DOTPRODUCT3)
+      op = D3DTOP_SELECTARG1;
+    k.colorOp[i] = op;
+    k.colorArg1[i] = UsesArg1(op) ? norm(st.colorArg1) : 0;
+    k.colorArg2[i] = UsesArg2(op) ? norm(st.colorArg2) : 0;
+    uint8_t aop = st.alphaOp, a1 = st.alphaArg1, a2 = st.alphaArg2;
+    if (aop == D3DTOP_DISABLE) {
+      aop = D3DTOP_SELECTARG1;
+      a1 = D3DTA_CURRENT;
+    } else if (aop != D3DTOP_SELECTARG2 && aop != D3DTOP_MODULATE) {
+      aop = D3DTOP_SELECTARG1;
+    }
+    k.alphaOp[i] = aop;
+    k.alphaArg1[i] = UsesArg1(aop) ? norm(a1) : 0;
+    k.alphaArg2[i] = UsesArg2(aop) ? norm(a2) : 0;
+    if (StageSamples(k, i)) {
+      k.texCoord[i] = st.texCoordIndex & 1;
+      k.addressU[i] = st.addressU >= 1 && st.addressU <= 3 ? st.addressU : D3DTADDRESS_WRAP;
+      k.addressV[i] = st.addressV >= 1 && st.addressV <= 3 ? st.addressV : D3DTADDRESS_WRAP;
+      k.filter[i] = st.magFilter == D3DTFILTER_LINEAR ? D3DTFILTER_LINEAR : D3DTFILTER_POINT;
+    }
+  }
+  if (s.alphaBlend) {
+    if (s.srcBlend == D3DBLEND_ZERO && s.destBlend == D3DBLEND_ONE) {
+      k.blend = 2;
+    } else if (!(s.srcBlend == D3DBLEND_ONE && s.destBlend == D3DBLEND_ZERO)) {
+      k.blend = 1;
+      k.srcBlend = s.srcBlend;
+      k.destBlend = s.destBlend;
+    }
+  }
+  if (s.alphaTest && s.alphaFunc >= D3DCMP_NEVER && s.alphaFunc < D3DCMP_ALWAYS)
+    k.alphaFunc = s.alphaFunc;
+  if (s.zEnable && hasZ) {
+    k.zFunc = s.zFunc >= D3DCMP_NEVER && s.zFunc <= D3DCMP_ALWAYS ? s.zFunc : D3DCMP_ALWAYS;
+    k.zWrite = s.zWrite ? 1 : 0;
+  }
+  k.fog = s.fog ? 1 : 0;
+  k.dither = s.dither && RasterBytesPerPixel(format) == 2 ? 1 : 0;
+  k.format = static_cast<uint8_t>(format);
+  return k;
+}
+
+bool StageSamples(const PipelineKey& k, int i) {
+  if (k.colorOp[i] == D3DTOP_DISABLE)
+    return false;
+  return k.colorArg1[i] == D3DTA_TEXTURE || k.colorArg2[i] == D3DTA_TEXTURE ||
+         k.alphaArg1[i] == D3DTA_TEXTURE || k.alphaArg2[i] == D3DTA_TEXTURE;
+}
+
+void GenericSpan(const PipelineKey& key, const SpanContext& c, SpanRow& r, bool vector) {
+  RunSpan(RuntimeKey{&key}, c, r, vector);
+}
+
+} // namespace raster
+
+using namespace raster;
+
+namespace {
+
+using Int128 = __int128;
+
+constexpr int64_t kSnapLimit = int64_t{1} << 27; // 2^23 pixels in 1/16 units
+constexpr double kFixLimit = 1099511627776.0;    // 2^40
+
+int64_t Snap(float f) {
+  double v = std::floor(static_cast<double>(f) * 16.0 + 0.5);
+  if (!(v >= -static_cast<double>(kSnapLimit)))
+    return -kSnapLimit;
+  if (!(v <= static_cast<double>(kSnapLimit)))
+    return kSnapLimit;
+  return static_cast<int64_t>(v);
+}
+
+int64_t Fix(double v) {
+  v = std::floor(v + 0.5);
+  if (!(v >= -kFixLimit))
+    return static_cast<int64_t>(-kFixLimit);
+  if (!(v <= kFixLimit))
+    return static_cast<int64_t>(kFixLimit);
+  return static_cast<int64_t>(v);
+}
+
+Int128 FloorDiv(Int128 a, Int128 b) {
+  Int128 q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0)))
+    --q;
+  return q;
+}
+
+// round(n / d), halves up, for d > 0.
+Int128 RoundDiv(Int128 n, Int128 d) { return FloorDiv(2 * n + d, 2 * d); }
+
+int64_t FloorDiv64(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0)))
+    --q;
+  return q;
+}
+
+struct Plane {
+  uint32_t s = 0, gx = 0, gy = 0;
+};
+
+struct Setup {
+  int64_t X[3], Y[3];
+  Int128 area;
+  Plane Make(int64_t q0, int64_t q1, int64_t q2) const {
+    Plane p;
+    if (q0 == q1 && q1 == q2) {
+      p.s = static_cast<uint32_t>(q0);
+      return p;
+    }
+    Int128 dq1 = q1 - q0, dq2 = q2 - q0;
+    Int128 nx = dq1 * (Y[2] - Y[0]) - dq2 * (Y[1] - Y[0]);
+    Int128 ny = dq2 * (X[1] - X[0]) - dq1 * (X[2] - X[0]);
+    p.s = static_cast<uint32_t>(RoundDiv(Int128{q0} * area - nx * X[0] - ny * Y[0], area));
+    p.gx = static_cast<uint32_t>(RoundDiv(16 * nx, area));
+    p.gy = static_cast<uint32_t>(RoundDiv(16 * ny, area));
+    return p;
+  }
+};
+
+uint32_t Byte(uint32_t c, int shift) { return (c >> shift) & 255; }
+
+} // namespace
+
+void Rasterizer::Begin(const RasterTarget& target, const RasterRect& scissor, const PixelState& state) {
+  mTarget = target;
+  mScissor.x0 = std::max(0, scissor.x0);
+  mScissor.y0 = std::max(0, scissor.y0);
+  mScissor.x1 = std::min(target.width, scissor.x1);
+  mScissor.y1 = std::min(target.height, scissor.y1);
+  mState = state;
+  PipelineKey key = MakeKey(state, target.format, target.z != nullptr);
+  if (!mHaveKey || !(key == mKey)) {
+    mKey = key;
+    mSpan = FindSpan(mKey);
+    mHaveKey = true;
+  }
+}
+
+bool Rasterizer::Specialised() const { return mSpan != nullptr; }
+
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+  if (mScissor.x0 >= mScissor.x1 || mScissor.y0 >= mScissor.y1)
+    return;
+  const RasterVertex* v[3] = {&a, &b, &c};
+  Setup s;
+  for (int i = 0; i < 3; ++i) {
+    s.X[i] = Snap(v[i]->x);
+    s.Y[i] = Snap(v[i]->y);
+  }
+  s.area = Int128{s.X[1] - s.X[0]} * (s.Y[2] - s.Y[0]) - Int128{s.X[2] - s.X[0]} * (s.Y[1] - s.Y[0]);
+  if (s.area == 0)
+    return;
+  // On screen (y down) a positive area is a clockwise triangle.
+  if ((mState.cullMode == D3DCULL_CW && s.area > 0) || (mState.cullMode == D3DCULL_CCW && s.area < 0))
+    return;
+  if (s.area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(s.X[1], s.X[2]);
+    std::swap(s.Y[1], s.Y[2]);
+    s.area = -s.area;
+  }
+
+  // Rows and columns of the scissor that the triangle's box covers.
+  int64_t minX = std::min({s.X[0], s.X[1], s.X[2]}), maxX = std::max({s.X[0], s.X[1], s.X[2]});
+  int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]}), maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
+  int64_t colFirst = std::max<int64_t>(mScissor.x0, -FloorDiv64(-minX, 16));
+  int64_t colLast = std::min<int64_t>(mScissor.x1 - 1, FloorDiv64(maxX, 16));
+  int64_t rowFirst = std::max<int64_t>(mScissor.y0, -FloorDiv64(-minY, 16));
+  int64_t rowLast = std::min<int64_t>(mScissor.y1 - 1, FloorDiv64(maxY, 16));
+  if (colFirst > colLast || rowFirst > rowLast)
+    return;
+
+  // Attribute planes for what the key uses.
+  PipelineKey key = mKey;
+  const RasterTexture* tex[2] = {nullptr, nullptr};
+  Plane planes[kAttrCount];
+  bool used[kAttrCount] = {};
+  used[kR] = used[kG] = used[kB] = used[kA] = true;
+  for (int st = 0; st < 2; ++st) {
+    if (key.colorArg1[st] == D3DTA_SPECULAR || key.colorArg2[st] == D3DTA_SPECULAR)
+      used[kSR] = used[kSG] = used[kSB] = true;
+  }
+  used[kFog] = key.fog != 0;
+  used[kZ] = key.zFunc != 0;
+  const RasterVertex* shade = v[0];
+  if (mState.flatShade)
+    shade = &a; // the triangle's first vertex as drawn
+  auto colourPlane = [&](int attr, int shift, bool specular) {
+    if (mState.flatShade) {
+      uint32_t c = specular ? shade->specular : shade->diffuse;
+      planes[attr].s = Byte(c, shift) << 16;
+      return;
+    }
+    auto q = [&](int i) { return int64_t{Byte(specular ? v[i]->specular : v[i]->diffuse, shift)} << 16; };
+    planes[attr] = s.Make(q(0), q(1), q(2));
+  };
+  colourPlane(kR, 16, false);
+  colourPlane(kG, 8, false);
+  colourPlane(kB, 0, false);
+  colourPlane(kA, 24, false);
+  if (used[kSR]) {
+    colourPlane(kSR, 16, true);
+    colourPlane(kSG, 8, true);
+    colourPlane(kSB, 0, true);
+  }
+  if (used[kFog])
+    colourPlane(kFog, 24, true);
+  if (used[kZ]) {
+    auto q = [&](int i) { return Fix(static_cast<double>(v[i]->z) * 16777216.0); };
+    planes[kZ] = s.Make(q(0), q(1), q(2));
+  }
+  bool reselect = false;
+  for (int st = 0; st < 2; ++st) {
+    if (!StageSamples(key, st))
+      continue;
+    const RasterTexture* t = mState.texture[st];
+    tex[st] = t;
+    int set = key.texCoord[st];
+    auto qu = [&](int i) { return Fix(static_cast<double>(v[i]->u[set]) * t->width * 65536.0); };
+    auto qv = [&](int i) { return Fix(static_cast<double>(v[i]->v[set]) * t->height * 65536.0); };
+    int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
+    planes[au] = s.Make(qu(0), qu(1), qu(2));
+    planes[av] = s.Make(qv(0), qv(1), qv(2));
+    used[au] = used[av] = true;
+    const RasterStage& stage = mState.stage[st];
+    if (stage.magFilter != stage.minFilter) {
+      // Minification when a pixel step covers more than one texel along either axis.
+      auto big = [](uint32_t g) {
+        return static_cast<int32_t>(g) > 65536 || static_cast<int32_t>(g) < -65536;
+      };
+      bool minify = big(planes[au].gx) || big(planes[au].gy) || big(planes[av].gx) || big(planes[av].gy);
+      uint8_t f = (minify ? stage.minFilter : stage.magFilter) == D3DTFILTER_LINEAR ? D3DTFILTER_LINEAR
+                                                                                    : D3DTFILTER_POINT;
+      if (f != key.filter[st]) {
+        key.filter[st] = f;
+        reselect = true;
+      }
+    }
+  }
+  const SpanEntry* span = reselect ? FindSpan(key) : mSpan;
+  if (mPath == Path::Generic)
+    span = nullptr;
+  const bool vector = mPath == Path::Best;
+
+  SpanContext ctx;
+  ctx.texture[0] = tex[0];
+  ctx.texture[1] = tex[1];
+  ctx.fogColor = mState.fogColor;
+  ctx.alphaRef = mState.alphaRef;
+  ctx.format = mTarget.format;
+
+  // Edges v[i] -> v[i + 1]; the interior is where every edge function is positive:
+  // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0, bias -1 off the top and left edges.
+  // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
+  // A = -16 dy; the quotient and remainder step from row to row without a division.
+  struct EdgeWalk {
+    int64_t a;    // |A|, 0 for a horizontal edge
+    bool lower;   // A > 0: bounds x from below
+    int64_t k;    // for a horizontal edge
+    int64_t q, r; // floor(k / a) and k mod a
+    int64_t stepQ, stepR;
+  } edges[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
+    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    int64_t k = dx * (16 * rowFirst - s.Y[i]) + dy * s.X[i] + (topLeft ? 0 : -1);
+    EdgeWalk& e = edges[i];
+    e.a = dy < 0 ? -16 * dy : 16 * dy;
+    e.lower = dy < 0;
+    e.k = k;
+    if (e.a != 0) {
+      e.q = FloorDiv64(k, e.a);
+      e.r = k - e.q * e.a;
+      e.stepQ = FloorDiv64(16 * dx, e.a);
+      e.stepR = 16 * dx - e.stepQ * e.a;
+    }
+  }
+  const int bpp = RasterBytesPerPixel(mTarget.format);
+  SpanRow row;
+  for (int64_t y = rowFirst; y <= rowLast; ++y) {
+    int64_t xl = colFirst, xr = colLast;
+    bool empty = false;
+    for (EdgeWalk& e : edges) {
+      if (e.a == 0) {
+        empty = empty || e.k < 0;
+        continue;
+      }
+      if (e.lower)
+        xl = std::max(xl, -e.q);
+      else
+        xr = std::min(xr, e.q);
+    }
+    // Step to the next row.
+    for (int i = 0; i < 3; ++i) {
+      EdgeWalk& e = edges[i];
+      if (e.a == 0) {
+        int j = (i + 1) % 3;
+        e.k += 16 * (s.X[j] - s.X[i]);
+        continue;
+      }
+      e.q += e.stepQ;
+      e.r += e.stepR;
+      if (e.r >= e.a) {
+        e.q += 1;
+        e.r -= e.a;
+      }
+    }
+    if (empty || xl > xr)
+      continue;
+    row.x = static_cast<int>(xl);
+    row.y = static_cast<int>(y);
+    row.count = static_cast<int>(xr - xl + 1);
+    row.dst = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch + static_cast<intptr_t>(xl) * bpp;
+    row.z = key.zFunc ? mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch + xl : nullptr;
+    for (int i = 0; i < kAttrCount; ++i) {
+      if (!used[i])
+        continue;
+      row.a[i] =
+          planes[i].s + planes[i].gx * static_cast<uint32_t>(xl) + planes[i].gy * static_cast<uint32_t>(y);
+      row.d[i] = planes[i].gx;
+    }
+    if (span)
+      span->fn(ctx, row, vector);
+    else
+      GenericSpan(key, ctx, row, vector);
+  }
+}
+
+void StoreSpanScalar(const PixelState& state, RasterFormat format, uint8_t* row, int x, int y, int count,
+                     const uint32_t* src, const uint8_t* keep) {
+  PipelineKey key = MakeKey(state, format, false);
+  if (key.blend == 2)
+    return;
+  const int bpp = RasterBytesPerPixel(format);
+  for (int done = 0; done < count; done += kChunk) {
+    int n = std::min(kChunk, count - done);
+    StoreChunkScalar(RuntimeKey{&key}, row + done * bpp, x + done, y, n, src + done, keep + done);
+  }
+}
+
+bool StoreSpanVector(const PixelState& state, RasterFormat format, uint8_t* row, int x, int y, int count,
+                     const uint32_t* src, const uint8_t* keep) {
+  PipelineKey key = MakeKey(state, format, false);
+  if (key.blend == 2 || !key.dither || key.format != 1)
+    return false;
+  for (int done = 0; done < count; done += kChunk) {
+    int n = std::min(kChunk, count - done);
+    if (!StoreChunkVector565(key.blend, key.srcBlend, key.destBlend, row + done * 2, x + done, y, n,
+                             src + done, keep + done))
+      return false;
+  }
+  return true;
+}
+
+} // namespace platform

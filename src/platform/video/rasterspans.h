@@ -1,0 +1,25 @@
+// The specialised span functions (internal to raster*.cpp): one per state combination that
+// the game draws with, found by the normalised key of the state.
+#pragma once
+
+#include "platform/video/rasterpipeline.h"
+
+namespace platform::raster {
+
+using SpanFn = void (*)(const SpanContext& context, SpanRow& row, bool vector);
+
+struct SpanEntry {
+  PipelineKey key;
+  SpanFn fn;
+  const char* name;
+};
+
+// The entry of a key, or null when the key has none (the generic path draws it).
+const SpanEntry* FindSpan(const PipelineKey& key);
+int SpanCount();
+const SpanEntry& SpanAt(int index);
+
+// The generic path: the same span body with the key read at run time.
+void GenericSpan(const PipelineKey& key, const SpanContext& context, SpanRow& row, bool vector);
+
+} // namespace platform::raster

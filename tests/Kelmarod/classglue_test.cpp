@@ -1,0 +1,101 @@
+// The persistence glue that every game class shares: class names exactly as streams carry them,
+// factories that make default objects of the prototype's own class whatever the prototype
+// holds, harmless destruction of null, and the defaults the factories give.
+#include "Kelmarod/gtimer.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/sproperties.h"
+#include "ai/tacinfo.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void ExpectReset(const sProperties& block, const char* which) {
+  for (int32_t value : block.properties)
+    EXPECT_EQ(value, 0) << which;
+  EXPECT_EQ(block.hitPointGain, 1) << which;
+  EXPECT_EQ(block.bleeding + block.poisonDamage + block.invisible + block.visibilityOverride, 0) << which;
+}
+
+TEST(ClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
+  cSoldier soldier;
+  cHouse house;
+  HouseInfo houseInfo;
+  sProperties properties;
+  cTacInfo tacInfo;
+  cGameTimer timer;
+  cGameTimers timers;
+  struct Row {
+    cSerializable* prototype;
+    const char* name;
+    bool scriptVisible;
+  };
+  const Row rows[] = {
+      {&soldier, "cSoldier", true},        {&house, "cHouse", true},      {&houseInfo, "HouseInfo", false},
+      {&properties, "sProperties", false}, {&tacInfo, "cTacInfo", false}, {&timer, "cGameTimer", true},
+      {&timers, "cGameTimers", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.prototype->GetTypeName(), row.name);
+    cSerializable* made = row.prototype->CreateInstance();
+    ASSERT_NE(made, nullptr) << row.name;
+    EXPECT_NE(made, row.prototype);
+    EXPECT_EQ(made->GetTypeName(), row.name);
+    if (row.scriptVisible) {
+      auto* object = dynamic_cast<ScriptAutomaticBodkable*>(made);
+      ASSERT_NE(object, nullptr) << row.name;
+      EXPECT_EQ(object->kindCode, kKindBodkable) << row.name;
+      EXPECT_TRUE(object->members.empty()) << row.name << ": no members before the first lookup";
+    }
+    row.prototype->DestroyInstance(made);
+    row.prototype->DestroyInstance(nullptr);
+  }
+}
+
+TEST(ClassGlueTest, FactoriesGiveTheDefaultsNotThePrototypesValues) {
+  cSoldier soldierPrototype;
+  soldierPrototype.Name = "Prototype";
+  soldierPrototype.Uroven = 9;
+  soldierPrototype.CurrentProps.properties[0] = 5;
+  std::unique_ptr<cSoldier> soldier(static_cast<cSoldier*>(soldierPrototype.CreateInstance()));
+  EXPECT_EQ(soldier->Name, "");
+  EXPECT_EQ(soldier->ScriptName, "");
+  EXPECT_EQ(soldier->Face, "");
+  EXPECT_EQ(soldier->Bodu + soldier->Uroven + soldier->Zkusenost + soldier->MaxUroven, 0);
+  EXPECT_EQ(soldier->PendingExperience, -1);
+  ExpectReset(soldier->CurrentProps, "current");
+  ExpectReset(soldier->BaseProps, "base");
+  EXPECT_EQ(soldier->PersonRow, nullptr);
+  EXPECT_EQ(soldier->OwnerPlayer, nullptr);
+  EXPECT_EQ(soldier->HomeTown, nullptr);
+  EXPECT_EQ(soldier->Work.kind, 0);
+  EXPECT_FALSE(soldier->Work.target.IsValid());
+  EXPECT_FALSE(soldier->MembersRegistered);
+
+  cHouse housePrototype;
+  housePrototype.money = 40;
+  housePrototype.productionQueue.push_back(3);
+  std::unique_ptr<cHouse> house(static_cast<cHouse*>(housePrototype.CreateInstance()));
+  EXPECT_FALSE(house->target.IsValid());
+  EXPECT_TRUE(house->productionQueue.empty());
+  EXPECT_EQ(house->money + house->rawMaterial + house->lastCreated, 0);
+  EXPECT_EQ(house->info[0].mark, -1);
+  EXPECT_EQ(house->info[1].mark, -1);
+  EXPECT_EQ(house->info[0].hitPoints, 0);
+
+  HouseInfo infoPrototype;
+  infoPrototype.mark = 4;
+  std::unique_ptr<cSerializable> info(infoPrototype.CreateInstance());
+  EXPECT_EQ(static_cast<HouseInfo*>(info.get())->mark, -1);
+
+  cTacInfo tacPrototype;
+  tacPrototype.W5 = 3;
+  std::unique_ptr<cSerializable> tac(tacPrototype.CreateInstance());
+  EXPECT_EQ(static_cast<cTacInfo*>(tac.get())->W5, 0);
+}
+
+} // namespace

@@ -1,0 +1,415 @@
+#include "rastertestutil.h"
+
+#include "platform/video/d3dtypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace platform {
+namespace {
+
+using fixtures::ExpectSameImage;
+using fixtures::RefDrawTriangle;
+using fixtures::RefImage;
+using rastertest::Canvas;
+using rastertest::V;
+
+constexpr int kW = 96, kH = 72;
+
+void BindTextures(PixelState& s, const RasterTexture* first, const RasterTexture* second) {
+  s.texture[0] = first;
+  s.texture[1] = second;
+}
+
+// Draws the scene with the rasteriser on `path` and returns the image; the canaries must hold.
+RefImage Draw(const PixelState& state, RasterFormat format, Rasterizer::Path path,
+              bool* specialised = nullptr, const RasterRect& scissor = {0, 0, kW, kH}) {
+  Canvas canvas(kW, kH, format, true);
+  Rasterizer r;
+  r.SetPath(path);
+  r.Begin(canvas.Target(), scissor, state);
+  if (specialised)
+    *specialised = r.Specialised();
+  std::vector<RasterVertex> t = rastertest::SceneTriangles();
+  for (size_t i = 0; i + 2 < t.size(); i += 3)
+    r.DrawTriangle(t[i], t[i + 1], t[i + 2]);
+  EXPECT_TRUE(canvas.CanariesIntact());
+  return canvas.Image();
+}
+
+RefImage Reference(const PixelState& state, RasterFormat format, const RasterRect& scissor = {0, 0, kW, kH}) {
+  Canvas canvas(kW, kH, format, true);
+  RefImage im = canvas.Image();
+  std::vector<RasterVertex> t = rastertest::SceneTriangles();
+  for (size_t i = 0; i + 2 < t.size(); i += 3)
+    RefDrawTriangle(im, scissor, state, t[i], t[i + 1], t[i + 2]);
+  return im;
+}
+
+void ExpectMatchesReference(const PixelState& state, RasterFormat format, const std::string& name,
+                            const RasterRect& scissor = {0, 0, kW, kH}) {
+  RefImage ref = Reference(state, format, scissor);
+  for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Scalar, Rasterizer::Path::Generic}) {
+    RefImage ours = Draw(state, format, path, nullptr, scissor);
+    std::string label = name + (path == Rasterizer::Path::Best     ? ""
+                                : path == Rasterizer::Path::Scalar ? "-scalar"
+                                                                   : "-generic");
+    ExpectSameImage(ours, ref, label);
+    EXPECT_EQ(ours.z, ref.z) << label << ": depth differs";
+  }
+}
+
+TEST(RasterTest, EverySpecialisedSpanEqualsTheReferenceAndTheGenericPath) {
+  rastertest::Texture checker = rastertest::CheckerTexture();
+  rastertest::Texture mask = rastertest::MaskTexture();
+  // Opaque rows of texels and wholly transparent ones, which the vector span treats apart.
+  rastertest::Texture blocks(16, 16, [](int x, int y) {
+    uint32_t a = y < 6 ? 255u : y < 11 ? 0u : static_cast<uint32_t>(x * 16);
+    return (a << 24) | static_cast<uint32_t>(x * 0x0F0A05 + y * 0x030507);
+  });
+  ASSERT_GE(Rasterizer::SpecialisedCount(), 18);
+  for (int i = 0; i < 2 * Rasterizer::SpecialisedCount(); ++i) {
+    PixelState s = Rasterizer::SpecialisedState(i / 2);
+    BindTextures(s, i % 2 ? &blocks.view : &checker.view, &mask.view);
+    s.alphaRef = s.alphaFunc == D3DCMP_LESSEQUAL ? 0 : 80;
+    s.fogColor = 0x3060C0;
+    bool specialised = false;
+    Draw(s, RasterFormat::R5G6B5, Rasterizer::Path::Best, &specialised);
+    std::string name = std::string(Rasterizer::SpecialisedName(i / 2)) + (i % 2 ? ", block texture" : "");
+    EXPECT_TRUE(specialised) << name << " does not find its own span";
+    ExpectMatchesReference(s, RasterFormat::R5G6B5, name);
+  }
+}
+
+// States that only the generic path draws: other formats, every compare function and blend
+// factor, clamp and mirror, flat shading, culling, minification with another filter.
+TEST(RasterTest, GenericStatesEqualTheReference) {
+  rastertest::Texture checker = rastertest::CheckerTexture();
+  rastertest::Texture mask = rastertest::MaskTexture();
+  PixelState sprite = Rasterizer::SpecialisedState(0);
+  BindTextures(sprite, &checker.view, &mask.view);
+  struct Case {
+    std::string name;
+    RasterFormat format;
+    void (*tweak)(PixelState&);
+  };
+  const Case cases[] = {
+      {"555", RasterFormat::X1R5G5B5, [](PixelState&) {}},
+      {"x888", RasterFormat::X8R8G8B8, [](PixelState&) {}},
+      {"a888", RasterFormat::A8R8G8B8, [](PixelState& s) { s.srcBlend = D3DBLEND_SRCCOLOR; }},
+      {"565 undithered", RasterFormat::R5G6B5, [](PixelState& s) { s.dither = false; }},
+      {"clamp and mirror", RasterFormat::R5G6B5,
+       [](PixelState& s) {
+         s.stage[0].addressU = D3DTADDRESS_CLAMP;
+         s.stage[0].addressV = D3DTADDRESS_MIRROR;
+       }},
+      {"linear clamped second stage on the first set", RasterFormat::R5G6B5,
+       [](PixelState& s) {
+         s.stage[1] = {D3DTOP_MODULATE,
+                       D3DTA_TEXTURE,
+                       D3DTA_CURRENT,
+                       D3DTOP_MODULATE,
+                       D3DTA_TEXTURE,
+                       D3DTA_CURRENT,
+                       0,
+                       D3DTADDRESS_CLAMP,
+                       D3DTADDRESS_CLAMP,
+                       D3DTFILTER_LINEAR,
+                       D3DTFILTER_LINEAR};
+       }},
+      {"minification linear", RasterFormat::R5G6B5,
+       [](PixelState& s) { s.stage[0].minFilter = D3DTFILTER_LINEAR; }},
+      {"flat", RasterFormat::R5G6B5, [](PixelState& s) { s.flatShade = true; }},
+      {"cull clockwise", RasterFormat::R5G6B5, [](PixelState& s) { s.cullMode = D3DCULL_CW; }},
+      {"cull counter-clockwise", RasterFormat::R5G6B5, [](PixelState& s) { s.cullMode = D3DCULL_CCW; }},
+      {"texture factor argument", RasterFormat::R5G6B5,
+       [](PixelState& s) { s.stage[0].colorArg2 = D3DTA_TFACTOR; }},
+      {"diffuse alpha disabled", RasterFormat::R5G6B5,
+       [](PixelState& s) {
+         s.stage[0].alphaOp = D3DTOP_DISABLE;
+         s.alphaTest = false;
+       }},
+      {"stage 0 disabled", RasterFormat::X8R8G8B8,
+       [](PixelState& s) { s.stage[0].colorOp = D3DTOP_DISABLE; }},
+      {"no texture bound", RasterFormat::R5G6B5, [](PixelState& s) { s.texture[0] = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    PixelState s = sprite;
+    c.tweak(s);
+    ExpectMatchesReference(s, c.format, c.name);
+  }
+  for (uint8_t func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
+    PixelState s = sprite;
+    s.alphaFunc = func;
+    s.alphaRef = 128;
+    s.zEnable = true;
+    s.zFunc = func;
+    ExpectMatchesReference(s, RasterFormat::X8R8G8B8, "compare " + std::to_string(func));
+  }
+  for (uint8_t src = D3DBLEND_ZERO; src <= D3DBLEND_INVSRCALPHA; ++src)
+    for (uint8_t dst = D3DBLEND_ZERO; dst <= D3DBLEND_INVSRCALPHA; ++dst) {
+      PixelState s = sprite;
+      s.alphaTest = false;
+      s.srcBlend = src;
+      s.destBlend = dst;
+      ExpectMatchesReference(s, RasterFormat::R5G6B5,
+                             "blend " + std::to_string(src) + "-" + std::to_string(dst));
+    }
+  // A scissor inside the target (a viewport) cuts every primitive.
+  ExpectMatchesReference(sprite, RasterFormat::R5G6B5, "scissor", {10, 7, 61, 50});
+}
+
+TEST(RasterTest, VectorStoreEqualsScalarStore) {
+  std::mt19937 rng(7);
+  const std::pair<uint8_t, uint8_t> blends[] = {{D3DBLEND_ONE, D3DBLEND_ZERO},
+                                                {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                                {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+                                                {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR}};
+  for (auto [src, dst] : blends) {
+    PixelState s;
+    s.alphaBlend = true;
+    s.srcBlend = src;
+    s.destBlend = dst;
+    s.dither = true;
+    for (int count : {1, 7, 8, 9, 64, 100}) {
+      for (int x = 0; x < 4; ++x) {
+        std::vector<uint32_t> colours(static_cast<size_t>(count));
+        std::vector<uint8_t> keep(static_cast<size_t>(count) + 8), row(2 * static_cast<size_t>(count));
+        for (auto& c : colours)
+          c = rng();
+        for (auto& k : keep)
+          k = rng() % 3 != 0;
+        for (auto& b : row)
+          b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> scalar = row, vector = row;
+        StoreSpanScalar(s, RasterFormat::R5G6B5, scalar.data(), x, x + 1, count, colours.data(), keep.data());
+        bool have = StoreSpanVector(s, RasterFormat::R5G6B5, vector.data(), x, x + 1, count, colours.data(),
+                                    keep.data());
+#if defined(__SSE2__)
+        ASSERT_TRUE(have);
+#endif
+        if (have) {
+          EXPECT_EQ(vector, scalar) << "blend " << int(src) << "/" << int(dst) << " count " << count << " x "
+                                    << x;
+        }
+      }
+    }
+  }
+}
+
+// Fills a rectangle with opaque white on black and answers which pixels it covered.
+std::vector<int> Covered(std::vector<std::array<float, 4>> rects, int w, int h, int* twice = nullptr) {
+  Canvas canvas(w, h, RasterFormat::X8R8G8B8, false);
+  for (int y = 0; y < h; ++y)
+    std::fill(canvas.Row(y), canvas.Row(y) + 4 * w, 0);
+  PixelState s;
+  s.stage[0] = {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE};
+  s.alphaBlend = true;
+  s.srcBlend = D3DBLEND_SRCALPHA;
+  s.destBlend = D3DBLEND_INVSRCALPHA;
+  Rasterizer r;
+  r.Begin(canvas.Target(), {0, 0, w, h}, s);
+  for (auto [x0, y0, x1, y1] : rects) {
+    // Half-transparent white: a pixel drawn once is 128, twice 191.
+    RasterVertex a = V(x0, y0, 0, 0x80FFFFFF, 0, 0, 0), b = V(x1, y0, 0, 0x80FFFFFF, 0, 0, 0),
+                 c = V(x0, y1, 0, 0x80FFFFFF, 0, 0, 0), d = V(x1, y1, 0, 0x80FFFFFF, 0, 0, 0);
+    r.DrawTriangle(a, b, c);
+    r.DrawTriangle(b, d, c);
+  }
+  std::vector<int> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t v = canvas.Row(y)[4 * x];
+      if (v == 128)
+        out.push_back(y * w + x);
+      if (v > 128 && twice)
+        ++*twice;
+    }
+  return out;
+}
+
+std::vector<int> Box(int x0, int y0, int x1, int y1, int w) {
+  std::vector<int> out;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      out.push_back(y * w + x);
+  return out;
+}
+
+TEST(RasterTest, TopLeftRuleOnTheSixteenthPixelGrid) {
+  struct Case {
+    std::array<float, 4> rect;
+    std::array<int, 4> box; // covered pixels x0 <= x < x1, y0 <= y < y1
+  };
+  const Case cases[] = {
+      {{0, 0, 4, 4}, {0, 0, 4, 4}}, // edges through centres: left and top in, right and bottom out
+      {{0.5f, 0.5f, 4.5f, 4.5f}, {1, 1, 5, 5}}, // edges between centres
+      {{0.03f, 1, 3, 3}, {0, 1, 3, 3}},         // 0.48/16 snaps to 0: the left edge passes the centre
+      {{0.03125f, 1, 3, 3}, {1, 1, 3, 3}},      // exactly half a step rounds up to 1/16: past it
+      {{1, 1, 1.0625f, 4}, {1, 1, 2, 4}},       // a sliver of one step still owns its left column
+      {{2, 2, 2.02f, 5}, {0, 0, 0, 0}},         // snaps to zero width: nothing
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Covered({c.rect}, 8, 8), Box(c.box[0], c.box[1], c.box[2], c.box[3], 8))
+        << c.rect[0] << "," << c.rect[1] << "," << c.rect[2] << "," << c.rect[3];
+  // Quads sharing an edge and the diagonals inside each quad cover every pixel once.
+  int twice = 0;
+  EXPECT_EQ(Covered({{0, 0, 2.5f, 4}, {2.5f, 0, 6.3f, 4}, {0, 4, 6.3f, 7.7f}}, 8, 8, &twice),
+            Box(0, 0, 7, 8, 8));
+  EXPECT_EQ(twice, 0);
+}
+
+// The ordered dither: of the 16 positions of the matrix, a red value 8k + j rounds up at 2j of
+// them and a green value 4k + j at 4j, so the average over the pattern keeps the intensity.
+TEST(RasterTest, DitherRoundsUpInProportionToTheRemainder) {
+  for (int j = 0; j < 8; ++j) {
+    Canvas canvas(4, 4, RasterFormat::R5G6B5, false);
+    PixelState s;
+    s.stage[0] = {D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE};
+    s.dither = true;
+    Rasterizer r;
+    r.Begin(canvas.Target(), {0, 0, 4, 4}, s);
+    uint32_t red = 8 * 10 + static_cast<uint32_t>(j), green = 4 * 20 + static_cast<uint32_t>(j % 4);
+    uint32_t colour = 0xFF000000u | (red << 16) | (green << 8) | 255u;
+    r.DrawTriangle(V(0, 0, 0, colour, 0, 0, 0), V(4, 0, 0, colour, 0, 0, 0), V(0, 4, 0, colour, 0, 0, 0));
+    r.DrawTriangle(V(4, 0, 0, colour, 0, 0, 0), V(4, 4, 0, colour, 0, 0, 0), V(0, 4, 0, colour, 0, 0, 0));
+    int redUp = 0, greenUp = 0;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        uint16_t p = static_cast<uint16_t>(canvas.Row(y)[2 * x] | (canvas.Row(y)[2 * x + 1] << 8));
+        int r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+        ASSERT_TRUE(r5 == 10 || r5 == 11);
+        ASSERT_TRUE(g6 == 20 || g6 == 21);
+        EXPECT_EQ(b5, 31); // full intensity never overflows
+        redUp += r5 == 11;
+        greenUp += g6 == 21;
+      }
+    EXPECT_EQ(redUp, 2 * j) << "red remainder " << j;
+    EXPECT_EQ(greenUp, 4 * (j % 4)) << "green remainder " << j % 4;
+  }
+}
+
+} // namespace
+} // namespace platform
+
+namespace platform {
+namespace {
+
+double Round(double v) { return std::floor(v + 0.5); }
+uint32_t M(uint32_t a, uint32_t b) { return static_cast<uint32_t>(Round(a * b / 255.0)); }
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+
+// Draws one pixel over `dst` (X8R8G8B8) and answers it, or ~0 when nothing was written.
+uint32_t OnePixel(PixelState s, uint32_t texel, uint32_t diffuse, uint32_t specular, uint32_t dst) {
+  Canvas canvas(1, 1, RasterFormat::X8R8G8B8, false);
+  std::memcpy(canvas.Row(0), &dst, 4);
+  rastertest::Texture tex(1, 1, [&](int, int) { return texel; });
+  s.texture[0] = &tex.view;
+  Rasterizer r;
+  r.Begin(canvas.Target(), {0, 0, 1, 1}, s);
+  r.DrawTriangle(V(-1, -1, 0, diffuse, specular, 0, 0), V(3, -1, 0, diffuse, specular, 0, 0),
+                 V(-1, 3, 0, diffuse, specular, 0, 0));
+  uint32_t out;
+  std::memcpy(&out, canvas.Row(0), 4);
+  return out == dst ? ~0u : out & 0xFFFFFF;
+}
+
+PixelState Stage0(uint8_t op, uint8_t a1, uint8_t a2) {
+  PixelState s;
+  s.stage[0] = {op, a1, a2, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE};
+  return s;
+}
+
+TEST(RasterTest, SinglePixelsFollowTheDocumentedFormulas) {
+  // The 4444 texel 7135 read as 8-bit components (x 17), over the 565 pixel 8410 read back.
+  const uint32_t ta = 0x77, tr = 0x11, tg = 0x33, tb = 0x55;
+  const uint32_t texel = Argb(ta, tr, tg, tb);
+  const uint32_t da = 200, dr = 255, dg = 128, db = 10;
+  const uint32_t diffuse = Argb(da, dr, dg, db);
+  const uint32_t dst = Argb(0, 132, 130, 132);
+  auto rgb = [](double r, double g, double b) { return Argb(0, uint32_t(r), uint32_t(g), uint32_t(b)); };
+
+  EXPECT_EQ(OnePixel(Stage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), texel, diffuse, 0, dst),
+            rgb(M(tr, dr), M(tg, dg), M(tb, db)));
+  EXPECT_EQ(
+      OnePixel(Stage0(D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_DIFFUSE, D3DTA_TEXTURE), texel, diffuse, 0, dst),
+      rgb(std::min(255u, dr + M(da, tr)), std::min(255u, dg + M(da, tg)), std::min(255u, db + M(da, tb))));
+  // Dot product of signed components: 4 * sum((a - 0.5)(b - 0.5)), clamped to [0, 1].
+  auto dot = [](uint32_t a, uint32_t b) {
+    double s = 0;
+    for (int shift : {16, 8, 0})
+      s += (((a >> shift) & 255) / 255.0 - 128 / 255.0) * (((b >> shift) & 255) / 255.0 - 128 / 255.0);
+    return std::clamp(Round(4 * s * 255), 0.0, 255.0);
+  };
+  const uint32_t grey = 0xFF9ADA88, mid = Argb(255, 200, 180, 90);
+  double d3 = dot(grey, mid);
+  EXPECT_EQ(OnePixel(Stage0(D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE), grey, mid, 0, dst),
+            rgb(d3, d3, d3));
+  EXPECT_EQ(OnePixel(Stage0(D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE), 0xFF000000, mid, 0, dst), 0u);
+
+  // Vertex fog: rgb * f + fog colour * (1 - f), the factor in the specular alpha.
+  PixelState fog = Stage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  fog.fog = true;
+  fog.fogColor = 0x2050F0;
+  for (uint32_t f : {0u, 77u, 255u}) {
+    EXPECT_EQ(OnePixel(fog, texel, diffuse, f << 24, dst),
+              rgb(M(M(tr, dr), f) + M(0x20, 255 - f), M(M(tg, dg), f) + M(0x50, 255 - f),
+                  M(M(tb, db), f) + M(0xF0, 255 - f)))
+        << "fog factor " << f;
+  }
+
+  // Alpha test on the final alpha (texel alpha here) against the reference value.
+  PixelState tested = Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  tested.alphaTest = true;
+  tested.alphaFunc = D3DCMP_GREATER;
+  for (uint32_t ref : {0x76u, 0x77u}) {
+    tested.alphaRef = static_cast<uint8_t>(ref);
+    uint32_t got = OnePixel(tested, texel, diffuse, 0, dst);
+    EXPECT_EQ(got != ~0u, ta > ref) << "reference " << ref;
+  }
+
+  // Each blend factor, as source factor over ZERO and as destination factor under ZERO.
+  auto factor = [&](uint8_t f, uint32_t sc) -> uint32_t {
+    switch (f) {
+    case D3DBLEND_ZERO:
+      return 0;
+    case D3DBLEND_ONE:
+      return 255;
+    case D3DBLEND_SRCCOLOR:
+      return sc;
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - sc;
+    case D3DBLEND_SRCALPHA:
+      return ta;
+    default:
+      return 255 - ta;
+    }
+  };
+  for (uint8_t f = D3DBLEND_ZERO; f <= D3DBLEND_INVSRCALPHA; ++f) {
+    PixelState s = Stage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    s.alphaBlend = true;
+    s.srcBlend = D3DBLEND_SRCALPHA;
+    s.destBlend = f;
+    auto mix = [&](uint32_t sc, uint32_t dc) { return std::min(255u, M(sc, ta) + M(dc, factor(f, sc))); };
+    EXPECT_EQ(OnePixel(s, texel, diffuse, 0, dst), rgb(mix(tr, 132), mix(tg, 130), mix(tb, 132)))
+        << "destination factor " << int(f);
+    s.srcBlend = f;
+    s.destBlend = D3DBLEND_INVSRCALPHA;
+    auto mix2 = [&](uint32_t sc, uint32_t dc) {
+      return std::min(255u, M(sc, factor(f, sc)) + M(dc, 255 - ta));
+    };
+    uint32_t expected = rgb(mix2(tr, 132), mix2(tg, 130), mix2(tb, 132));
+    EXPECT_EQ(OnePixel(s, texel, diffuse, 0, dst), expected == (dst & 0xFFFFFF) ? ~0u : expected)
+        << "source factor " << int(f);
+  }
+}
+
+} // namespace
+} // namespace platform
