@@ -9,7 +9,9 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
 #include "sound/sounddevice.h"
@@ -167,6 +169,12 @@ void cGame::PrepareLevel() {
   AreaDeployers.clear();
   Indestructible[0] = Indestructible[1] = Indestructible[2] = false;
 
+  for (int32_t i = 1; i < SpellTypeCount; ++i)
+    if (SpellTypes[i]->Behaviour)
+      SpellTypes[i]->Behaviour->ResetSeed();
+  for (int32_t i = 1; i < UpgradeTypeCount; ++i)
+    UpgradeTypes[i]->ResettableCounter.Set(0xFFFFFFFFu);
+
   Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
 
   if (AffectorTimer)
@@ -184,6 +192,9 @@ void cGame::PrepareLevel() {
   for (bool& flag : DisplayBools)
     flag = true;
   GroupOperations = false;
+
+  for (int32_t i = 0; i <= SpellTypeCount && SpellTypes; ++i)
+    SpellTypes[i]->TAG = 0;
 }
 
 cPlayer* cGame::PlayerAt(int32_t slot) const {

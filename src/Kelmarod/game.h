@@ -5,6 +5,7 @@
 // saved game.
 #pragma once
 
+#include "Kelmarod/experience.h"
 #include "Kelmarod/gtimer.h"
 #include "utils/refcounted.h"
 #include "utils/serializable.h"
@@ -19,11 +20,16 @@ struct cRaceType;
 class cBuildingType;
 class cHeroType;
 class cItemType;
+class cPerkType;
 class cPersonType;
 class cPlayer;
+class cRestoreType;
 class cShot;
+class cSpellType;
 class cTown;
 class cUnit;
+class cUpgradeType;
+class cVlivType;
 
 // What a player slot pair is to each other; 3 is only ever an answer, for a missing player.
 enum RelationCode : int32_t {
@@ -124,11 +130,22 @@ public:
   std::unique_ptr<cRefPtr<cHeroType>[]> HeroTypes;
   int32_t ItemTypeCount = 0;
   std::unique_ptr<cRefPtr<cItemType>[]> ItemTypes;
+  int32_t SpellTypeCount = 0;
+  std::unique_ptr<cRefPtr<cSpellType>[]> SpellTypes;
+  int32_t UpgradeTypeCount = 0;
+  std::unique_ptr<cRefPtr<cUpgradeType>[]> UpgradeTypes;
+  int32_t PerkTypeCount = 0;
+  std::unique_ptr<cRefPtr<cPerkType>[]> PerkTypes;
+  int32_t VlivTypeCount = 0;
+  std::unique_ptr<cRefPtr<cVlivType>[]> VlivTypes;
+  int32_t RestoreTypeCount = 0;
+  std::unique_ptr<cRefPtr<cRestoreType>[]> RestoreTypes;
 
   // The profile list, set by the profile code.
   cRefPtr<cRefCounted> Profiles;
   std::list<cRefPtr<cRefCounted>> TacticalGroups;
   bool UnitCreation = true;
+  sAttackCoefficients AttackCoefficients[kAttackerTypes];
   bool SharedVision[kPlayerSlots][kPlayerSlots] = {};
   bool MinimapSharing[kPlayerSlots][kPlayerSlots] = {};
   int32_t Relations[kPlayerSlots][kPlayerSlots] = {};

@@ -6,7 +6,9 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/spelltype.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
 #include "utils/allocator.h"
 #include "utils/log.h"
@@ -93,10 +95,17 @@ void LoadGameTables(cGame& game) {
   ShowProgress(96);
   LoadHeroTypes(game);
   LoadItemTypes(game);
+  LoadSpellTypes(game);
   ShowProgress(98);
+  LoadUpgradeTypes(game);
+  LoadPerkTypes(game);
+  LoadVlivTypes(game);
+  LoadRestoreTypes(game);
 }
 
 void LoadAllGameTables(cGame& game) {
+  LoadExperienceLevels();
+  LoadAttackCoefficients(game.AttackCoefficients);
   game.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
 
   game.RaceCount = 0;
@@ -106,6 +115,11 @@ void LoadAllGameTables(cGame& game) {
   SizeRowTable("DATA/person.dbf", game.PersonTypeCount, game.PersonTypes);
   SizeRowTable("DATA/hero.dbf", game.HeroTypeCount, game.HeroTypes);
   SizeRowTable("DATA/items.dbf", game.ItemTypeCount, game.ItemTypes);
+  SizeRowTable("DATA/spell.dbf", game.SpellTypeCount, game.SpellTypes);
+  SizeRowTable("DATA/upgrade.dbf", game.UpgradeTypeCount, game.UpgradeTypes);
+  SizeRowTable("DATA/perks.dbf", game.PerkTypeCount, game.PerkTypes);
+  SizeRowTable("DATA/Vliv.dbf", game.VlivTypeCount, game.VlivTypes);
+  SizeRowTable("DATA/Restore.dbf", game.RestoreTypeCount, game.RestoreTypes);
 
   LoadGameTables(game);
 
@@ -142,7 +156,14 @@ void cGame::FreeTables() {
     if (HeroTypes[i])
       FreeHeroRowBuffer(HeroTypes[i].Get());
   FreeRowTable(HeroTypeCount, HeroTypes);
+  for (int32_t i = 0; i < SpellTypeCount && SpellTypes; ++i)
+    FreeSpellBehaviour(SpellTypes[i].Get());
+  FreeRowTable(SpellTypeCount, SpellTypes);
+  FreeRowTable(UpgradeTypeCount, UpgradeTypes);
   FreeRowTable(ItemTypeCount, ItemTypes);
+  FreeRowTable(PerkTypeCount, PerkTypes);
+  FreeRowTable(VlivTypeCount, VlivTypes);
+  FreeRowTable(RestoreTypeCount, RestoreTypes);
 
   if (gRuleTableServices.clearProfiles != nullptr)
     gRuleTableServices.clearProfiles(*this);
