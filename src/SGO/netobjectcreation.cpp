@@ -5,7 +5,13 @@
 #include "SGO/mapservices.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
+#include "scripting/scriptloader.h"
+#include "scripting/scriptscript.h"
+#include "scripting/scriptvalue.h"
+#include "utils/appservices.h"
 #include "utils/dbgsync.h"
+
+#include <cstdlib>
 
 uint32_t gLocalComputerId = 0;
 std::list<cRefPtr<NOC>> gPendingNetCreations;
@@ -51,6 +57,29 @@ void ExecutePendingNetObjectCreations() {
 void RunLocalNetObjectCreations() {
   WriteNetCreationRequests(gLocalComputerId);
   ExecutePendingNetObjectCreations();
+}
+
+void CallCreationScript(const std::string& callback, int32_t first, int32_t last) {
+  const size_t nameEnd = callback.find(':');
+  const std::string scriptName = callback.substr(0, nameEnd);
+  std::string function, parameter;
+  if (nameEnd != std::string::npos) {
+    const size_t functionEnd = callback.find(':', nameEnd + 1);
+    function = callback.substr(nameEnd + 1, functionEnd == std::string::npos ? std::string::npos
+                                                                             : functionEnd - nameEnd - 1);
+    if (functionEnd != std::string::npos)
+      parameter = callback.substr(functionEnd + 1);
+  }
+  cRefPtr<ScriptScript> script = OpenScriptFile(scriptName);
+  if (!script) {
+    CrashSave();
+    return;
+  }
+  ScriptConstant result;
+  ScriptConstant arguments[3] = {ScriptConstant(first, false),
+                                 ScriptConstant(static_cast<int32_t>(std::atoi(parameter.c_str())), false),
+                                 ScriptConstant(last, false)};
+  script->CallFunction(function, &result, arguments);
 }
 
 namespace {

@@ -66,6 +66,10 @@ void ExecutePendingNetObjectCreations();
 // The step of a local game: the requests queued so far are executed at once.
 void RunLocalNetObjectCreations();
 
+// Calls the script callback of a soldier request, "script:function:parameter", with the
+// integers (first, parameter, last); a script that cannot be opened makes an emergency save.
+void CallCreationScript(const std::string& callback, int32_t first, int32_t last);
+
 // Requests of a new building (owner: the town's) and of a new soldier. Both return 0.
 int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
                                  uint8_t b, NetObjectSpec* completion);

@@ -60,8 +60,11 @@ cUnit* NSld::Create(uint32_t computerId, bool) {
     gSyncLog.RecordInt(__FILE__, __LINE__, tries);
     gSyncLog.RecordInt(__FILE__, __LINE__, cx);
     gSyncLog.RecordInt(__FILE__, __LINE__, cy);
-    if (!found)
+    if (!found) {
+      if (!name.empty())
+        CallCreationScript(name, 0, 0);
       return nullptr;
+    }
   }
   const int32_t slot = gSyncLog.RecordInt(
       __FILE__, __LINE__,

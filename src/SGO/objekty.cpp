@@ -204,6 +204,10 @@ void sObjectDefinition::GetFrame(float rect[4], int32_t frameArg, cTexture*& tex
   rect[3] = static_cast<float>(r.bottom);
 }
 
+int32_t CellAnimationValue(int32_t x, int32_t y) {
+  return (gWorld.mapa.Phase(x, y) + gWorld.animationPhase) & 255;
+}
+
 void cObjekty::Load(const std::string& pathPrefix, const std::string& tableName) {
   DbfTable table;
   table.Open(tableName.c_str());

@@ -106,6 +106,10 @@ struct cObjekty {
   cUnit units[kUnitSlots];
 };
 
+// The animation value of a map cell for its object's frame: the cell's own phase plus the
+// world's global phase, so neighbouring cells show one definition in different phases.
+int32_t CellAnimationValue(int32_t x, int32_t y);
+
 // The next free unit slot after the last one handed out, round-robin over 1 to 999; 0 when all
 // are taken.
 int32_t FindFreeUnitSlot();

@@ -1,5 +1,6 @@
 #include "SGO/mapthings.h"
 #include "fixtures/synccapture.h"
+#include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +432,21 @@ TEST_F(ShotListTest, WithEveryBlockTakenAShotStaysUnlisted) {
   UpdateShotCellLink(0, 0, 8, 14, Shot(1));
   EXPECT_EQ(map.Cell(8, 14).shotBlock, 0);
   EXPECT_EQ(Shot(1)->cellBlock, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MapThingsDeathTest, AThingBeyondTheDefinitionsEndsTheProgramBeforeAnyCellTakesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fixtures::TempDirectory dir;
+  EXPECT_EXIT(
+      {
+        TestMap map(24, 28, OnWorldMap{});
+        map->InsertVec(8, 14, 10000, 0);
+      },
+      testing::ExitedWithCode(3), "Invalid object at position 8x14");
 }
 
 } // namespace

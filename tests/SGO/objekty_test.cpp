@@ -243,6 +243,29 @@ TEST_F(DefinitionsTest, AnimationsTakeTheirPictureAndStackedFrames) {
   EXPECT_EQ(freed, 2);
 }
 
+TEST_F(DefinitionsTest, NeighbouringCellsShowOneDefinitionInTheirOwnPhases) {
+  sObjectDefinition& d = gWorld.objekty.definitions[11];
+  ids = {11};
+  cTexture* frames[4] = {reinterpret_cast<cTexture*>(1), reinterpret_cast<cTexture*>(2),
+                         reinterpret_cast<cTexture*>(3), reinterpret_cast<cTexture*>(4)};
+  d.Anim_Count = 4;
+  d.frames = new cTexture*[4];
+  std::copy(frames, frames + 4, d.frames);
+  gWorld.mapa.PhaseTable[5 * 128 + 9] = 1;
+  gWorld.mapa.PhaseTable[6 * 128 + 9] = 254;
+  gWorld.animationPhase = 2;
+  cTexture* left = nullptr;
+  cTexture* right = nullptr;
+  sFrameRect rect;
+  d.GetFrame(rect, CellAnimationValue(5, 9), left);
+  d.GetFrame(rect, CellAnimationValue(6, 9), right);
+  EXPECT_EQ(left, frames[3]);                         // 1 + 2
+  EXPECT_EQ(right, frames[0]);                        // 254 + 2 wraps to 0
+  EXPECT_EQ(CellAnimationValue(5 + 128, 9 + 256), 3); // the phase table repeats every 128 cells
+  gWorld.mapa.PhaseTable[5 * 128 + 9] = gWorld.mapa.PhaseTable[6 * 128 + 9] = 0;
+  gWorld.animationPhase = 0;
+}
+
 using DefinitionsDeathTest = DefinitionsTest;
 
 TEST_F(DefinitionsDeathTest, AnIdBeyondTheTableEndsTheProgram) {

@@ -3,7 +3,9 @@
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/reflector.h"
 #include "fixtures/synccapture.h"
+#include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
+#include "utils/appservices.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +314,36 @@ TEST_F(CreationQueueTest, ASoldierThatFindsNoPlaceIsSearchedForAroundItsCell) {
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0][1], 9 + dx);
   EXPECT_EQ(made[0][2], 15 + dy);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreationQueueTest, ASoldierWithNowhereToStandCallsItsScriptCallback) {
+  fixtures::TempDirectory dir;
+  static int saves;
+  saves = 0;
+  SetEmergencySaver({[] { return true; }, [](const char*) { ++saves; }});
+  dir.WriteFile("mise.scr",
+                "function Hotovo(unit, parameter, flag) {\n  return unit + parameter + flag;\n}\n");
+  map.DefinePersonType(17);
+  map.Define(901, 0, false);
+  for (int32_t x = 0; x < 24; ++x)
+    for (int32_t y = 0; y < 28; ++y)
+      map.Cell(x, y).contents.thing = 901;
+  struct Case {
+    const char* callback;
+    int saves;
+  } cases[] = {{"mise.scr:Hotovo:3", 0}, {"chybi.scr:Hotovo:3", 1}, {"mise.scr:Chybi:3", 1}, {"", 0}};
+  for (const Case& c : cases) {
+    saves = 0;
+    NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, nullptr, false, c.callback);
+    RunLocalNetObjectCreations();
+    EXPECT_EQ(saves, c.saves) << c.callback;
+  }
+  EXPECT_TRUE(made.empty());
+  SetEmergencySaver({});
 }
 
 } // namespace
