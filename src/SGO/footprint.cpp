@@ -38,6 +38,8 @@ void ClearViewUnchangedNear(int32_t x, int32_t y) {
 }
 
 int32_t cMapa::MarkFootprintCell(int32_t x, int32_t y, int32_t unitId, bool anchor) {
+  if (!IsInsideMap(x, y))
+    return unitId;
   MapCell& cell = Cell(x, y);
   if (cell.contents.occupant != 0)
     return cell.contents.occupant;
@@ -138,6 +140,8 @@ void cMapa::LiftFootprint(int32_t x, int32_t y, int32_t unitId, uint8_t dir, int
 void cMapa::RemoveBuildingFromCells(int32_t x, int32_t y) {
   ViewUnchangedFlag = 0;
   gWorld.overlayCacheFlag = 0;
+  if (!IsInsideMap(x, y))
+    return;
   const int32_t id = std::abs(static_cast<int32_t>(Cell(x, y).contents.occupant));
   cUnit* unit = UnitInSlot(id);
   if (id == 0 || unit == nullptr || unit->building == nullptr)

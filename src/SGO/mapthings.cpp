@@ -89,6 +89,8 @@ void cMapa::InsertVec(int32_t x, int32_t y, int32_t thing, int32_t hitPoints) {
 }
 
 void cMapa::DeleteVec(int32_t x, int32_t y, bool alsoRemembered) {
+  if (!IsInsideMap(x, y))
+    return;
   ViewUnchangedFlag = 0;
   const MapCell& start = Cell(x, y);
   const sObjectDefinition* definition = ThingDefinition(start.contents.thing);
@@ -117,6 +119,8 @@ void cMapa::DeleteVec(int32_t x, int32_t y, bool alsoRemembered) {
 bool cMapa::FellTree(int32_t x, int32_t y) { return gWorld.mapa.FellTreeAt(x, y); }
 
 bool cMapa::FellTreeAt(int32_t x, int32_t y) {
+  if (!IsInsideMap(x, y))
+    return false;
   gWorld.overlayCacheFlag = 0;
   ViewUnchangedFlag = 0;
   MapCell& cell = Cell(x, y);
@@ -148,6 +152,8 @@ bool cMapa::FellTreeAt(int32_t x, int32_t y) {
 }
 
 void cMapa::ChangeDoor(int32_t x, int32_t y, bool noTimer, bool noRemove) {
+  if (!IsInsideMap(x, y))
+    return;
   gWorld.overlayCacheFlag = 0;
   ViewUnchangedFlag = 0;
   MapCell& cell = Cell(x, y);
@@ -208,6 +214,8 @@ void cMapa::DamageThingAt(int32_t x, int32_t y, int32_t amount) {
   gSyncLog.RecordInt(kThingSyncSource, 6722, x);
   gSyncLog.RecordInt(kThingSyncSource, 6723, y);
   gSyncLog.RecordInt(kThingSyncSource, 6724, amount);
+  if (!IsInsideMap(x, y))
+    return;
   gWorld.overlayCacheFlag = 0;
   ViewUnchangedFlag = 0;
   const MapCell& start = Cell(x, y);
@@ -230,6 +238,8 @@ void cMapa::DamageThingAt(int32_t x, int32_t y, int32_t amount) {
 }
 
 void cMapa::DestroyThingAt(int32_t x, int32_t y) {
+  if (!IsInsideMap(x, y))
+    return;
   if ((UndestructibleMask() & 2) != 0)
     return;
   ViewUnchangedFlag = 0;
@@ -340,7 +350,8 @@ void UpdateShotCellLink(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, 
     return;
   cMapa& map = gWorld.mapa;
   ClearViewUnchangedNear(oldX, oldY);
-  ClearViewUnchangedNear(newX, newY);
+  if (newX != -1)
+    ClearViewUnchangedNear(newX, newY);
   const bool blocking = shot->definition != nullptr && shot->definition->noenter != 0;
   ShotListBlock* emptied = nullptr;
   if (ShotListBlock* block = shot->cellBlock) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,20 @@ TEST_F(MapThingsTest, DeletingFromAnyCellRemovesAllItsCellsAndOnlyThem) {
     }
     map.Cell(cells[2].x, cells[2].y).contents.thing = 0;
   }
+}
+
+TEST_F(MapThingsTest, CellsOffTheMapAreNeverTouched) {
+  map.Define(920, 0, false, 2, 3);
+  map.Define(930, 1, false);
+  map->InsertVec(-5, 40, 920, 0); // a script's coordinates: the thing lands at the nearest edge
+  EXPECT_EQ(map.Cell(0, 27).contents.thing, 920);
+  map->DeleteVec(-5, 40, true);
+  EXPECT_FALSE(cMapa::FellTree(24, 3));
+  map->ChangeDoor(-1, -1, false, false);
+  DamageMapThing(100, 100, 5);
+  DestroyMapThing(-3, 2);
+  map->RemoveBuildingFromCells(30, 30);
+  EXPECT_EQ(map.Cell(0, 27).contents.thing, 920);
 }
 
 TEST_F(MapThingsTest, APartCellWhoseAnchorLostTheThingDeletesNothing) {
@@ -367,6 +382,25 @@ TEST_F(MapThingsTest, ClearingAnAreaFellsTreesAndRemovesWhatTheComputerPlayerMay
   EXPECT_EQ(map.Cell(10, 15).contents.thing, 0);
   EXPECT_EQ(map.Cell(9, 14).contents.thing, 933);
   EXPECT_EQ(map.Cell(14, 14).contents.thing, 932);
+}
+
+TEST(ViewUnchangedNear, OnlyEditsWithinOneCellOfTheVisibleCellsClearTheFlag) {
+  const int32_t saved[4] = {gVisibleCellRect[0], gVisibleCellRect[1], gVisibleCellRect[2],
+                            gVisibleCellRect[3]};
+  const int32_t rect[4] = {10, 20, 30, 40};
+  std::copy(rect, rect + 4, gVisibleCellRect);
+  struct Case {
+    int32_t x, y;
+    bool clears;
+  } cases[] = {{9, 19, true},   {8, 20, false},  {31, 41, true},
+               {32, 30, false}, {20, 42, false}, {20, 30, true}};
+  for (const Case& c : cases) {
+    ViewUnchangedFlag = 1;
+    ClearViewUnchangedNear(c.x, c.y);
+    EXPECT_EQ(ViewUnchangedFlag == 0, c.clears) << c.x << "," << c.y;
+  }
+  ViewUnchangedFlag = 0;
+  std::copy(saved, saved + 4, gVisibleCellRect);
 }
 
 struct ShotListTest : MapThingsTest {
