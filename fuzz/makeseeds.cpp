@@ -10,6 +10,7 @@
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
 #include "scripting/arrays.h"
 #include "scripting/calls.h"
@@ -443,6 +444,32 @@ void WavSeeds() {
       RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16)}, {"data", data}}).substr(0, 101));
 }
 
+// ---- avi ----
+
+void AviSeeds() {
+  fixtures::AviLayout layout = fixtures::RawAvi(8, 6, 24, 3);
+  layout.oddJunk = true;
+  Put("avi", "raw24.avi", fixtures::WriteAvi(layout));
+  // A zero-size frame, an entry marked as a "rec " list, and a sound stream beside the video.
+  fixtures::AviLayout damaged = layout;
+  damaged.frames[1].data.clear();
+  damaged.listEntries = {2};
+  Put("avi", "nullframe.avi", fixtures::WriteAvi(damaged));
+  fixtures::AviLayout twoStreams = layout;
+  fixtures::AviStreamLayout sound;
+  sound.fccType = "auds";
+  sound.format = std::string("\1\0\1\0\x22\x56\0\0\x44\xac\0\0\2\0\x10\0", 16);
+  twoStreams.streams.push_back(sound);
+  Put("avi", "twostreams.avi", fixtures::WriteAvi(twoStreams));
+  fixtures::AviLayout layout16 = fixtures::RawAvi(5, 3, 16, 2);
+  layout16.microSecPerFrame = 33333;
+  Put("avi", "raw16.avi", fixtures::WriteAvi(layout16));
+  Put("avi", "cinepak.avi", fixtures::EncodedAvi("cinepak", 32, 24, 6, 3));
+  Put("avi", "msvideo1.avi", fixtures::EncodedAvi("msvideo1", 32, 24, 6, 3));
+  if (fixtures::WriteAviWithLibavformat(gScratch->File("other.avi"), "cinepak", 16, 16, 3, 2, true))
+    Put("avi", "libavformat.avi", Scratch("other.avi"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -459,6 +486,7 @@ int main(int argc, char** argv) {
   MotionSeeds();
   ScriptSeeds();
   BmpSeeds();
+  AviSeeds();
   WavSeeds();
   return 0;
 }
