@@ -104,6 +104,7 @@ public:
   std::vector<int16_t> pending;
   size_t pendingOffset = 0;
   std::vector<uint8_t> packetBytes;
+  std::vector<uint8_t> parserInput;
   // The decoder was drained at an end and must be reset before it takes more.
   bool drained = false;
   // The destination of the conversion in progress: decoded frames that fit go straight there.
@@ -399,9 +400,14 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
     while (s.PendingBytes() == 0 && used < length) {
       uint8_t* out = nullptr;
       int outSize = 0;
-      const int n = av_parser_parse2(s.parser, s.context, &out, &outSize, src + used,
-                                     static_cast<int>(std::min<uint32_t>(length - used, 1 << 20)),
-                                     AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      // The parser reads a little past its input, which is the caller's: it takes a padded copy
+      // of the next piece.
+      const uint32_t piece = std::min<uint32_t>(length - used, 4096);
+      s.parserInput.resize(piece + AV_INPUT_BUFFER_PADDING_SIZE);
+      std::memcpy(s.parserInput.data(), src + used, piece);
+      std::memset(s.parserInput.data() + piece, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+      const int n = av_parser_parse2(s.parser, s.context, &out, &outSize, s.parserInput.data(),
+                                     static_cast<int>(piece), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (n <= 0 && outSize == 0)
         break;
       used += static_cast<uint32_t>(std::max(n, 0));
