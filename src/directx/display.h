@@ -1,14 +1,29 @@
-// The display object: the DirectDraw device and what the surfaces need of it, namely the back
-// buffer's pixel format, the standard surface sizes with their pools of spare surfaces, the
-// list of live surfaces, the regeneration request after a lost surface and plain surface
-// creation. Display creation, presentation, the cursor and the texture pools join it with
-// their own code.
+// The display object: the device settings, the DirectDraw and Direct3D objects, the primary
+// surface and the back buffer with its render target, what the surfaces need (the display's
+// pixel format, the standard surface sizes with their pools of spare surfaces, the list of live
+// surfaces, the regeneration request after a lost surface, plain surface creation), and the
+// creation of the whole display in full screen or in a window. Presentation, the cursor and the
+// texture pools join it with their own code.
 #pragma once
 
+#include "directx/deviceconfig.h"
+#include "directx/rendertarget.h"
 #include "directx/surface.h"
 #include "platform/video/dddevice.h"
+#include "platform/video/direct3d.h"
 
 #include <memory>
+
+class cTexture;
+
+// What display creation needs of the texture code: the named textures of the world drawing
+// (with their tile size limit, tile surfaces of their own and the resident mark) and the
+// preparation of the tile pools, which also makes the two textures resident. The texture code
+// installs them; while none is installed no texture is made and no pool prepared.
+struct DisplayTextureServices {
+  cTexture* (*createDisplayTexture)(const char* name, int32_t tileSize) = nullptr;
+  void (*prepareTilePools)() = nullptr;
+};
 
 class cDisplay {
 public:
@@ -25,6 +40,13 @@ public:
   ~cDisplay();
   cDisplay(const cDisplay&) = delete;
   cDisplay& operator=(const cDisplay&) = delete;
+
+  // The whole display for the main window: the DirectDraw object, the device settings, the
+  // primary and the back buffer, its render target and what drawing derives from the device.
+  // Every failed DirectDraw step is fatal; a creation that completes returns 0.
+  HRESULT CreateFullscreenDisplay(void* window, int32_t displayWidth, int32_t displayHeight,
+                                  int32_t bitsPerPixel);
+  HRESULT CreateWindowedDisplay(void* window, int32_t displayWidth, int32_t displayHeight);
 
   // Takes a DirectDraw device whose back buffer has the given pixel-format code, for programs
   // and tests that draw into surfaces without a screen (display creation does the same for the
@@ -43,9 +65,35 @@ public:
   // Releases the spare surfaces of both pools.
   void ReleaseSurfacePools();
 
+  // The twelve device settings of the adapter in use.
+  DeviceCapsRecord DeviceCaps;
   std::unique_ptr<platform::DdDevice> DirectDraw;
+  // Queried by the first render target creation.
+  std::unique_ptr<platform::Direct3D> D3D;
+  cSurface Primary;
+  // The area under the cursor.
+  cSurface CursorBackground;
   // The back buffer: its pixel-format code and callbacks are the display's format.
-  cSurface BackBuffer;
+  RenderTarget BackBuffer;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool GammaAvailable = false;
+  // The ramp must be set by the alternative method.
+  bool GammaBuggy = false;
+  // The primary surface's gamma control (owned by the primary), or null.
+  platform::DdGammaControl* GammaControl = nullptr;
+  // The main window's handle.
+  void* gMainWindow = nullptr;
+  bool FullScreen = false;
+  int32_t MaxTextureWidth = 0;
+  int32_t MaxTextureHeight = 0;
+  // 10 or more gives the render target a z-buffer; lowered by creations, raised by none.
+  int32_t WorldRenderLevel = 12;
+  // AGP memory for texture tiles; the -G switch clears it.
+  bool UseAgpMemory = true;
+  // 0 undecided (the terrain drawing validates the device at first use), 1 on, 2 off.
+  int32_t TerrainMultitexture = 0;
+  DisplayTextureServices TextureServices;
   // The standard sizes 1 and 2 at indexes 0 and 1; 0 x 0 never matches.
   int32_t StandardSurfaceWidth[2] = {0, 0};
   int32_t StandardSurfaceHeight[2] = {0, 0};
