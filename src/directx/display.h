@@ -9,21 +9,13 @@
 #include "directx/deviceconfig.h"
 #include "directx/rendertarget.h"
 #include "directx/surface.h"
+#include "directx/texture.h"
 #include "platform/video/dddevice.h"
 #include "platform/video/direct3d.h"
 
+#include <deque>
+#include <map>
 #include <memory>
-
-class cTexture;
-
-// What display creation needs of the texture code: the named textures of the world drawing
-// (with their tile size limit, tile surfaces of their own and the resident mark) and the
-// preparation of the tile pools, which also makes the two textures resident. The texture code
-// installs them; while none is installed no texture is made and no pool prepared.
-struct DisplayTextureServices {
-  cTexture* (*createDisplayTexture)(const char* name, int32_t tileSize) = nullptr;
-  void (*prepareTilePools)() = nullptr;
-};
 
 class cDisplay {
 public:
@@ -67,6 +59,69 @@ public:
 
   // The twelve device settings of the adapter in use.
   DeviceCapsRecord DeviceCaps;
+
+  // Textures, tiles and the video-memory pools behind them (texturepool.cpp).
+  static constexpr int32_t kSizeClasses = 6;
+  static constexpr int32_t kStagingSlots = 21;
+  // The ordinary list, then the resident list, of one size class.
+  enum : int32_t { kOrdinaryList = 0, kResidentList = 1 };
+  enum : int32_t { kLocalMemory = 0, kNonLocalMemory = 1 };
+  struct UsageList {
+    cTexture* back = nullptr; // least recently used
+    cTexture* front = nullptr;
+  };
+  // A 256 x 256 surface of sixteen 64 x 64 cells, with the stack of its free cells
+  // (row * 4 + column).
+  struct SharedPage {
+    bool nonLocal = false;
+    platform::DdSurfacePtr surface;
+    uint8_t freeCells[16] = {};
+    uint8_t freeCount = 0;
+  };
+
+  cTexture* CreateTexture(const char* name, const platform::DdRect* sourceRect);
+  void FreeTexture(cTexture* texture);
+  platform::DdSurfacePtr AcquireTileSurface(int32_t size, int32_t format, int32_t* column, int32_t* row,
+                                            bool* nonLocal, HRESULT* result);
+  void ReleaseTileSurface(platform::DdSurfacePtr surface, int32_t size, int32_t format, int32_t column,
+                          int32_t row, bool nonLocal);
+  bool SwapOutTexture(int32_t size);
+  int32_t FreeTexturesUnusedFor(int32_t seconds);
+  bool FreeLargestSpareTile(int32_t size);
+  bool FreeSpareTiles();
+  void FreeAllTiles();
+  void BuildTextureSurfaceDesc(platform::SurfaceDesc& desc, int32_t surfaceWidth, int32_t surfaceHeight,
+                               int32_t format, uint32_t surfaceCaps, int32_t* widthOut, int32_t* heightOut);
+  // A texture surface of a tile format: a power-of-two square covering the size, whose side goes
+  // to the outputs.
+  platform::DdSurfacePtr CreateSurface(int32_t surfaceWidth, int32_t surfaceHeight, int32_t format,
+                                       uint32_t surfaceCaps, int32_t* textureWidth, int32_t* textureHeight,
+                                       HRESULT* result);
+  platform::DdSurfacePtr CreateTextureSurface(int32_t surfaceWidth, int32_t surfaceHeight, int32_t format,
+                                              int32_t* textureWidth, int32_t* textureHeight, HRESULT* result);
+  void CreateStagingSurfaces();
+  // Frees every texture of the texture list, every spare, shared page and staging surface.
+  void ReleaseTextures();
+  // 1 to 6 for the sizes 16 to 512, 0 for any other.
+  int32_t SizeClassOf(int32_t size) const;
+
+  cTexture* TextureList = nullptr; // the newest texture
+  UsageList UsageLists[kSizeClasses + 1][2];
+  std::deque<platform::DdSurfacePtr> SpareTiles[kSizeClasses + 1][2];
+  // Pages with at least one free and one used cell, by the order in which their records were made.
+  std::map<uint64_t, SharedPage> SharedPages[2];
+  uint64_t NextPageKey = 0;
+  platform::DdSurfacePtr StagingRing[kSizeClasses + 1][kStagingSlots];
+  uint8_t StagingCount[kSizeClasses + 1] = {};
+  uint8_t StagingPosition[kSizeClasses + 1] = {};
+  uint8_t SizeClassTable[513] = {};
+  // The textures of the world drawing, "PICTURES/flek.dds" and "PICTURES/line.dds", made by
+  // display creation.
+  cTexture* FlekTexture = nullptr;
+  cTexture* LineTexture = nullptr;
+  // One more for every presented frame; texture use records it.
+  uint32_t FrameCounter = 0;
+
   std::unique_ptr<platform::DdDevice> DirectDraw;
   // Queried by the first render target creation.
   std::unique_ptr<platform::Direct3D> D3D;
@@ -85,15 +140,15 @@ public:
   // The main window's handle.
   void* gMainWindow = nullptr;
   bool FullScreen = false;
-  int32_t MaxTextureWidth = 0;
-  int32_t MaxTextureHeight = 0;
+  // The largest texture tile the device takes (256 until a creation asks the device).
+  int32_t MaxTextureWidth = 256;
+  int32_t MaxTextureHeight = 256;
   // 10 or more gives the render target a z-buffer; lowered by creations, raised by none.
   int32_t WorldRenderLevel = 12;
   // AGP memory for texture tiles; the -G switch clears it.
   bool UseAgpMemory = true;
   // 0 undecided (the terrain drawing validates the device at first use), 1 on, 2 off.
   int32_t TerrainMultitexture = 0;
-  DisplayTextureServices TextureServices;
   // The standard sizes 1 and 2 at indexes 0 and 1; 0 x 0 never matches.
   int32_t StandardSurfaceWidth[2] = {0, 0};
   int32_t StandardSurfaceHeight[2] = {0, 0};

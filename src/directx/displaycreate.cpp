@@ -132,6 +132,18 @@ void TestGamma(cDisplay& d) {
   }
 }
 
+// A texture of the world drawing: tiles of at most the size, surfaces of its own rather than
+// cells of shared pages, kept resident like fonts and terrains. Loaded with the tile pools.
+cTexture* CreateDisplayTexture(cDisplay& d, const char* name, int32_t tileSize) {
+  cTexture* texture = d.CreateTexture(name, nullptr);
+  if (texture) {
+    texture->tileWidthOverride = texture->tileHeightOverride = tileSize;
+    texture->packing = false;
+    texture->resident = true;
+  }
+  return texture;
+}
+
 // The steps after the render target that both modes share: multitexturing, the cursor
 // background, the size, the texture limits, the world render level and its textures.
 void DeriveDrawingState(cDisplay& d, int32_t width, int32_t height, bool fullScreen, void* window) {
@@ -182,14 +194,12 @@ void DeriveDrawingState(cDisplay& d, int32_t width, int32_t height, bool fullScr
         target.alphaZeroTest == RenderTarget::AlphaZeroTestVariant::None)
       d.WorldRenderLevel = 1;
   }
-  const DisplayTextureServices& textures = d.TextureServices;
-  if (d.WorldRenderLevel >= 10 && textures.createDisplayTexture) {
-    target.FlekTexture = textures.createDisplayTexture("PICTURES/flek.dds", 128);
-    if (!target.FlekTexture)
+  if (d.WorldRenderLevel >= 10) {
+    d.FlekTexture = CreateDisplayTexture(d, "PICTURES/flek.dds", 128);
+    if (!d.FlekTexture)
       d.WorldRenderLevel = 1;
   }
-  if (textures.createDisplayTexture)
-    target.LineTexture = textures.createDisplayTexture("PICTURES/line.dds", 32);
+  d.LineTexture = CreateDisplayTexture(d, "PICTURES/line.dds", 32);
 }
 
 void SettleGamma(cDisplay& d, bool fullScreen) {
@@ -246,8 +256,7 @@ HRESULT FinishDisplay(cDisplay& d, void* window, int32_t width, int32_t height, 
     return hr;
   DeriveDrawingState(d, width, height, fullScreen, window);
   SettleGamma(d, fullScreen);
-  if (d.TextureServices.prepareTilePools)
-    d.TextureServices.prepareTilePools();
+  d.CreateStagingSurfaces();
   return 0;
 }
 

@@ -315,8 +315,6 @@ void RenderTarget::ForgetSentState() {
 }
 
 void RenderTarget::Release() {
-  FlekTexture = nullptr;
-  LineTexture = nullptr;
   if (device) {
     device->SetTexture(0, nullptr);
     device->SetTexture(1, nullptr);

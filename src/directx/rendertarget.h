@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-class cTexture;
-
 // The z-buffer formats found by the enumeration, for 16, 24 and 32 bits.
 extern platform::PixelFormatDesc ZBufferFormats[3];
 // Whether render targets try the transform-and-lighting device; the -L switch clears it.
@@ -37,7 +35,7 @@ public:
   // Binds a device to the surface, which the caller made with the 3D-device capability. 0 on
   // success; otherwise the failing result after a fatal error.
   HRESULT Create(int32_t targetWidth, int32_t targetHeight, bool withZBuffer);
-  // Drops the texture references, unbinds both stages, releases the device and the z-buffer,
+  // Unbinds both stages, releases the device and the z-buffer,
   // then the surface as cSurface does. The cache stays.
   void Release() override;
 
@@ -110,10 +108,6 @@ public:
   uint32_t stageWanted[kStageCount][kStageStateCount];
   int32_t stageHighest[kStageCount] = {};
   int32_t stageLowest[kStageCount];
-
-  // Not owned: they belong to the display's texture list.
-  cTexture* FlekTexture = nullptr;
-  cTexture* LineTexture = nullptr;
 
   // Vertex colours of the quad builders.
   bool perCornerColors = false;

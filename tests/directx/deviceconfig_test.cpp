@@ -3,7 +3,7 @@
 #include "directx/deviceconfig.h"
 
 #include "devicetable.h"
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 #include "directx/display.h"
 
 #include "devicetable.h"
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
+#include "fixtures/texturewriters.h"
 #include "platform/video/clientorigin.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +19,6 @@ namespace {
 
 using namespace platform;
 
-// Stand-ins for the texture code: the names asked for, and what the next flek request gives.
-std::vector<std::string> gTexturesAsked;
-int gPoolPreparations = 0;
-bool gFlekFails = false;
-int gTextureObject = 0;
-
-cTexture* MakeTexture(const char* name, int32_t tileSize) {
-  gTexturesAsked.push_back(std::string(name) + "@" + std::to_string(tileSize));
-  if (gFlekFails && std::string(name) == "PICTURES/flek.dds")
-    return nullptr;
-  // Never looked into: the display only keeps the pointer.
-  return reinterpret_cast<cTexture*>(&gTextureObject);
-}
-
-void PreparePools() { ++gPoolPreparations; }
-
 void ClientAt200x150(void*, int32_t* x, int32_t* y) {
   *x = 200;
   *y = 150;
@@ -44,9 +29,11 @@ protected:
   void SetUp() override {
     DisplayTest::SetUp();
     WriteDeviceTable({});
-    gTexturesAsked.clear();
-    gPoolPreparations = 0;
-    gFlekFails = false;
+    // The two textures of the world drawing, loaded with the tile pools.
+    dir.WriteFile("PICTURES/flek.dds",
+                  fixtures::WriteDds16(128, 128, true, std::vector<uint16_t>(128 * 128, 0xF00F)));
+    dir.WriteFile("PICTURES/line.dds",
+                  fixtures::WriteDds16(32, 32, true, std::vector<uint16_t>(32 * 32, 0xFFFF)));
   }
   void TearDown() override {
     SetClientOriginFunction(nullptr);
@@ -61,6 +48,7 @@ protected:
 
   // What a display release leaves for the next creation in the same run.
   void ReleaseCreated() {
+    gDisplay.ReleaseTextures();
     gDisplay.CursorBackground.Release();
     gDisplay.BackBuffer.Release();
     gDisplay.Primary.Release();
@@ -238,18 +226,37 @@ TEST_F(DisplayCreateTest, TextureLimitsAreRepairedAndCapped) {
   }
 }
 
+// The names of the textures in the display's list, oldest first.
+std::vector<std::string> TextureNames() {
+  std::vector<std::string> names;
+  for (cTexture* t = gDisplay.TextureList; t != nullptr; t = t->nextTexture)
+    names.insert(names.begin(), t->fileName);
+  return names;
+}
+
+TEST_F(DisplayCreateTest, TheWorldTexturesAreMadeResidentWithTheirTileLimits) {
+  ASSERT_EQ(gDisplay.CreateWindowedDisplay(nullptr, 800, 600), 0);
+  ASSERT_NE(gDisplay.FlekTexture, nullptr);
+  ASSERT_NE(gDisplay.LineTexture, nullptr);
+  EXPECT_EQ(TextureNames(), (std::vector<std::string>{"PICTURES/flek.dds", "PICTURES/line.dds"}));
+  EXPECT_EQ(gDisplay.FlekTexture->tileWidthOverride, 128);
+  EXPECT_EQ(gDisplay.FlekTexture->tileHeightOverride, 128);
+  EXPECT_EQ(gDisplay.LineTexture->tileWidthOverride, 32);
+  for (cTexture* t : {gDisplay.FlekTexture, gDisplay.LineTexture}) {
+    EXPECT_TRUE(t->resident);
+    EXPECT_FALSE(t->packing);
+  }
+  EXPECT_GT(gDisplay.StagingCount[1], 0) << "the tile pools were prepared";
+  EXPECT_TRUE(gDisplay.FlekTexture->firstTile && gDisplay.LineTexture->firstTile) << "and both loaded";
+}
+
 TEST_F(DisplayCreateTest, TheWorldRenderLevelOnlyGoesDown) {
-  gDisplay.TextureServices = {&MakeTexture, &PreparePools};
   // A device that cannot test depth for equality: 11, and the level stays for the next creation.
   CurrentAdapterSettings().deviceCaps.triCaps.zCmpCaps = D3DPCMPCAPS_LESSEQUAL;
   ASSERT_EQ(gDisplay.CreateFullscreenDisplay(nullptr, 800, 600, 16), 0);
   EXPECT_EQ(gDisplay.WorldRenderLevel, 11);
-  EXPECT_EQ(gTexturesAsked, (std::vector<std::string>{"PICTURES/flek.dds@128", "PICTURES/line.dds@32"}));
-  EXPECT_NE(gDisplay.BackBuffer.FlekTexture, nullptr);
-  EXPECT_NE(gDisplay.BackBuffer.LineTexture, nullptr);
-  EXPECT_EQ(gPoolPreparations, 1);
+  EXPECT_NE(gDisplay.FlekTexture, nullptr) << "11 still draws with the flek texture";
   ReleaseCreated();
-  EXPECT_EQ(gDisplay.BackBuffer.FlekTexture, nullptr) << "released with the render target";
   CurrentAdapterSettings() = DefaultAdapterSettings();
   ClearLog();
   ASSERT_EQ(gDisplay.CreateFullscreenDisplay(nullptr, 800, 600, 16), 0);
@@ -257,17 +264,17 @@ TEST_F(DisplayCreateTest, TheWorldRenderLevelOnlyGoesDown) {
   EXPECT_TRUE(LogHas("zbuffer:Yes"));
   ReleaseCreated();
 
-  // No flek texture: 1, and from then on no z-buffer and no flek request.
-  gFlekFails = true;
+  // No depth-only blend: 1, and from then on no z-buffer and no flek texture.
+  CurrentAdapterSettings().deviceCaps.triCaps.srcBlendCaps = D3DPBLENDCAPS_ONE;
   ASSERT_EQ(gDisplay.CreateFullscreenDisplay(nullptr, 800, 600, 16), 0);
   EXPECT_EQ(gDisplay.WorldRenderLevel, 1);
   ReleaseCreated();
-  gTexturesAsked.clear();
+  CurrentAdapterSettings() = DefaultAdapterSettings();
   ClearLog();
   ASSERT_EQ(gDisplay.CreateFullscreenDisplay(nullptr, 800, 600, 16), 0);
   EXPECT_TRUE(LogHas("zbuffer:No"));
-  EXPECT_EQ(gTexturesAsked, (std::vector<std::string>{"PICTURES/line.dds@32"}));
-  EXPECT_EQ(gDisplay.BackBuffer.FlekTexture, nullptr);
+  EXPECT_EQ(gDisplay.FlekTexture, nullptr);
+  EXPECT_EQ(TextureNames(), std::vector<std::string>{"PICTURES/line.dds"});
 }
 
 TEST_F(DisplayCreateTest, MissingDepthOnlyOrAlphaZeroOperationsLowerTheLevelToOne) {

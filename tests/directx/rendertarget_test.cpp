@@ -2,7 +2,7 @@
 // several devices, release, and exactly what the state cache sends to a device.
 #include "directx/rendertarget.h"
 
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 #include "platform/video/direct3d.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // four vertex formats of the world layer locked, written and drawn.
 #include "directx/vertexbuffer.h"
 
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 #include "utils/refcounted.h"
 
 #include <gtest/gtest.h>
