@@ -1,10 +1,11 @@
-// AVI decoding through the game's reader (RIFF tree, Video for Windows layer, copy into a
-// 5-6-5 picture) against the plain libavformat + libavcodec + libswscale pipeline on the same
+// AVI decoding through the game's reader (RIFF tree, Video for Windows layer, a 5-6-5 surface
+// of the display) against the plain libavformat + libavcodec + libswscale pipeline on the same
 // files: a 320x240 Cinepak and a 640x480 MS Video 1 video, written by libavformat's AVI muxer.
 // Sequential playback of every frame, and random access by jumps of up to 50 frames, which both
 // sides serve from the key frame before the target.
 #include "benchmarks.h"
 
+#include "directx/display.h"
 #include "fixtures/video/avifixture.h"
 #include "sound/avireader.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,33 +67,43 @@ std::vector<int32_t> RandomTargets() {
 
 // ---- ours ----
 
+// The display on the software device in 5-6-5, for the reader's surface.
+void SetUpDisplay() {
+  static const bool ready = [] {
+    auto device = std::make_unique<platform::DdDevice>();
+    device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
+    gDisplay.UseDevice(std::move(device), kPixelFormatR5G6B5);
+    return true;
+  }();
+  (void)ready;
+}
+
 void RunReader(benchmark::State& state, const VideoFile& video, const std::vector<int32_t>& targets) {
   const std::string path = PathOf(video);
-  const FramePixelFormat format{16, 0xF800, 0x7E0, 0x1F};
-  FrameTarget target;
-  target.width = video.width;
-  target.height = video.height;
-  target.pitch = 2 * video.width;
-  target.format = format;
-  std::vector<uint8_t> pixels(static_cast<size_t>(target.pitch) * target.height);
-  target.pixels = pixels.data();
+  SetUpDisplay();
+  cSurface surface;
+  if (surface.CreateWithFormat(video.width, video.height, kPixelFormatR5G6B5, true) != platform::DD_OK) {
+    state.SkipWithError("no surface");
+    return;
+  }
   int64_t frames = 0;
   for (auto _ : state) {
     AviReader reader;
     // The work directory is the start directory.
-    if (!reader.Open(std::string(video.encoder) + ".avi") || !reader.OpenDecompressor(format)) {
+    if (!reader.Open(std::string(video.encoder) + ".avi") || !reader.OpenDecompressor(&surface)) {
       state.SkipWithError("the reader cannot open the file");
-      return;
+      break;
     }
     for (int32_t frame : targets) {
-      if (!reader.ReadFrame(frame, &target, 0, 0)) {
+      if (!reader.ReadFrame(frame, &surface, 0, 0)) {
         state.SkipWithError("a frame failed");
-        return;
+        break;
       }
     }
     frames += static_cast<int64_t>(targets.size());
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(surface.surface.get());
   }
+  surface.Release();
   state.SetItemsProcessed(frames);
 }
 

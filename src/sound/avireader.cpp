@@ -228,10 +228,10 @@ vfw::ICDECOMPRESSEX AviReader::MakeDecompressEx(uint32_t flags, const vfw::Bitma
   return ex;
 }
 
-bool AviReader::OpenDecompressor(const FramePixelFormat& surface) {
+bool AviReader::OpenDecompressor(cSurface* surface) {
   extendedApi = false;
   conversionMode = 0;
-  if (surface.bitCount == 0 || !stream || streams.empty())
+  if (!surface || !surface->surface || !stream || streams.empty())
     return false;
   sourceFormat = nullptr;
   for (const AviStreamInfo& info : streams) {
@@ -244,8 +244,11 @@ bool AviReader::OpenDecompressor(const FramePixelFormat& surface) {
     LogWrite(kLog, "AVI:No video stream found in file\n");
     return false;
   }
-  const uint32_t r = surface.redMask, g = surface.greenMask, b = surface.blueMask;
-  const uint32_t bpp = surface.bitCount;
+  platform::PixelFormatDesc pixelFormat;
+  if (surface->surface->GetPixelFormat(pixelFormat) != platform::DD_OK || pixelFormat.rgbBitCount < 8)
+    return false;
+  const uint32_t r = pixelFormat.rBitMask, g = pixelFormat.gBitMask, b = pixelFormat.bBitMask;
+  const uint32_t bpp = pixelFormat.rgbBitCount;
   CloseDecompressor();
 
   vfw::BitmapInfo source;
@@ -382,93 +385,132 @@ bool AviReader::OpenDecompressor(const FramePixelFormat& surface) {
     return false;
   }
   lastDecodedFrame = -1;
+  destBufferStale = false;
   return true;
 }
 
-bool AviReader::ReadFrame(int32_t frame, const FrameTarget* destination, int32_t x, int32_t y) {
+bool AviReader::ReadFrame(int32_t frame, cSurface* surface, int32_t x, int32_t y) {
   if (!file || frameCount <= 0)
     return false;
   frame = std::clamp(frame, 0, frameCount - 1);
-  if (frame != lastDecodedFrame && begun) {
-    int32_t start = frame;
-    while (start > 0 && !(index[start].flags & kKeyFrame))
-      --start;
-    if (lastDecodedFrame != -1 && start <= lastDecodedFrame && lastDecodedFrame < frame)
-      start = lastDecodedFrame + 1;
-    vfw::BitmapInfo source;
-    vfw::ReadBitmapInfo(sourceFormat->format.data(), sourceFormat->format.size(), source);
-    const auto* memory = static_cast<const uint8_t*>(file->GetBuffer());
-    for (int32_t i = start; i <= frame; ++i) {
-      const AviIndexEntry& entry = index[i];
-      const int64_t at = int64_t{moviOffset} + entry.offset;
-      uint8_t header[8];
-      if (at > INT32_MAX || !file->Seek(static_cast<int32_t>(at), 0) || file->Read(header, 8) != 8) {
-        LogWrite(kLog, "AVI:File read failed\n");
-        return false;
-      }
-      if (entry.flags & kListEntry) {
-        LogWrite(kLog, "AVI:'rec ' chunk is not supported\n");
-        return false;
-      }
-      const uint32_t size = ReadU32Le(header + 4);
-      if (size > sourceBufferSize) {
-        LogWrite(kLog, "AVI:Too big chunk in AVI file\n");
-        return false;
-      }
-      const void* data = sourceBuffer.data();
-      if (memory) {
-        if (at + 8 + size > file->Size()) {
-          LogWrite(kLog, "AVI:File read failed\n");
-          return false;
-        }
-        data = memory + at + 8;
-      } else if (size != 0 &&
-                 file->Read(sourceBuffer.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size)) {
-        LogWrite(kLog, "AVI:File read failed\n");
-        return false;
-      }
-      uint32_t flags = 0;
-      if (!(entry.flags & kKeyFrame))
-        flags |= vfw::ICDECOMPRESS_NOTKEYFRAME;
-      if (i != frame)
-        flags |= vfw::ICDECOMPRESS_PREROLL;
-      if (size == 0)
-        flags |= vfw::ICDECOMPRESS_NULLFRAME;
-      // The decompressor takes the size of the frame at hand from the source header.
-      source.header.biSizeImage = size;
-      if (!extendedApi) {
-        vfw::ICDecompress(decompressor, flags, &source, data, &destFormat, destBuffer.data());
-      } else {
-        const vfw::ICDECOMPRESSEX ex = MakeDecompressEx(flags, source, data);
-        if (vfw::ICSendMessage(decompressor, vfw::ICM_DECOMPRESSEX, reinterpret_cast<uintptr_t>(&ex),
-                               sizeof ex) < 0)
-          return false;
-      }
-      lastDecodedFrame = i;
+  // A picture that went straight into a surface is decoded again for a copy.
+  if (frame == lastDecodedFrame && destBufferStale)
+    lastDecodedFrame = -1;
+  const bool decode = frame != lastDecodedFrame && begun;
+  platform::SurfaceLock lock;
+  bool locked = false;
+  // The whole frame at the surface's origin, rows as the decompressor writes them and as far
+  // apart: the decompressor writes the surface itself, top row first.
+  if (decode && conversionMode == 1 && !extendedApi && x == 0 && y == 0 && surface && surface->surface &&
+      surface->width == width && surface->height == height) {
+    locked = surface->Lock(&lock, nullptr) == platform::DD_OK;
+    if (locked && (lock.desc.pitch != static_cast<int32_t>(destStride) || !lock.bits ||
+                   lock.desc.pixelFormat.rgbBitCount / 8 != surfaceBytesPerPixel)) {
+      surface->Unlock();
+      locked = false;
     }
   }
+  if (locked) {
+    const bool decoded = DecodeUpTo(frame, lock.bits);
+    surface->Unlock();
+    return decoded && !destBuffer.empty();
+  }
+  if (decode && !DecodeUpTo(frame, nullptr))
+    return false;
   if (destBuffer.empty())
     return false;
-  // A destination that could not be locked, or one of another pixel size than the output was
-  // agreed for.
-  if (!destination || !destination->pixels || destination->format.bitCount / 8 != surfaceBytesPerPixel)
+  if (!surface || !surface->surface || surface->Lock(&lock, nullptr) != platform::DD_OK)
     return false;
-  CopyToTarget(*destination, x, y);
+  // A surface of another pixel size than the output was agreed for takes no copy.
+  const bool fits = lock.bits && lock.desc.pixelFormat.rgbBitCount / 8 == surfaceBytesPerPixel;
+  if (fits)
+    CopyToSurface(lock, x, y);
+  surface->Unlock();
+  return fits;
+}
+
+bool AviReader::DecodeUpTo(int32_t frame, uint8_t* direct) {
+  int32_t start = frame;
+  while (start > 0 && !(index[start].flags & kKeyFrame))
+    --start;
+  if (lastDecodedFrame != -1 && start <= lastDecodedFrame && lastDecodedFrame < frame)
+    start = lastDecodedFrame + 1;
+  vfw::BitmapInfo source;
+  vfw::ReadBitmapInfo(sourceFormat->format.data(), sourceFormat->format.size(), source);
+  const auto* memory = static_cast<const uint8_t*>(file->GetBuffer());
+  for (int32_t i = start; i <= frame; ++i) {
+    const AviIndexEntry& entry = index[i];
+    const int64_t at = int64_t{moviOffset} + entry.offset;
+    uint8_t header[8];
+    if (at > INT32_MAX || !file->Seek(static_cast<int32_t>(at), 0) || file->Read(header, 8) != 8) {
+      LogWrite(kLog, "AVI:File read failed\n");
+      return false;
+    }
+    if (entry.flags & kListEntry) {
+      LogWrite(kLog, "AVI:'rec ' chunk is not supported\n");
+      return false;
+    }
+    const uint32_t size = ReadU32Le(header + 4);
+    if (size > sourceBufferSize) {
+      LogWrite(kLog, "AVI:Too big chunk in AVI file\n");
+      return false;
+    }
+    const void* data = sourceBuffer.data();
+    if (memory) {
+      if (at + 8 + size > file->Size()) {
+        LogWrite(kLog, "AVI:File read failed\n");
+        return false;
+      }
+      data = memory + at + 8;
+    } else if (size != 0 &&
+               file->Read(sourceBuffer.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size)) {
+      LogWrite(kLog, "AVI:File read failed\n");
+      return false;
+    }
+    uint32_t flags = 0;
+    if (!(entry.flags & kKeyFrame))
+      flags |= vfw::ICDECOMPRESS_NOTKEYFRAME;
+    if (i != frame)
+      flags |= vfw::ICDECOMPRESS_PREROLL;
+    if (size == 0)
+      flags |= vfw::ICDECOMPRESS_NULLFRAME;
+    // The decompressor takes the size of the frame at hand from the source header.
+    source.header.biSizeImage = size;
+    if (direct && i == frame) {
+      // The same output format, its rows top-down in the surface.
+      vfw::BitmapInfo topDown = destFormat;
+      topDown.header.biHeight = -destFormat.header.biHeight;
+      vfw::ICDecompress(decompressor, flags, &source, data, &topDown, direct);
+      destBufferStale = true;
+    } else if (!extendedApi) {
+      vfw::ICDecompress(decompressor, flags, &source, data, &destFormat, destBuffer.data());
+      destBufferStale = false;
+    } else {
+      const vfw::ICDECOMPRESSEX ex = MakeDecompressEx(flags, source, data);
+      if (vfw::ICSendMessage(decompressor, vfw::ICM_DECOMPRESSEX, reinterpret_cast<uintptr_t>(&ex),
+                             sizeof ex) < 0)
+        return false;
+      destBufferStale = false;
+    }
+    lastDecodedFrame = i;
+  }
   return true;
 }
 
-void AviReader::CopyToTarget(const FrameTarget& target, int32_t x, int32_t y) const {
+void AviReader::CopyToSurface(const platform::SurfaceLock& lock, int32_t x, int32_t y) const {
   const uint32_t bytes = surfaceBytesPerPixel;
+  const auto targetWidth = static_cast<int32_t>(lock.desc.width);
+  const auto targetHeight = static_cast<int32_t>(lock.desc.height);
   const int32_t firstColumn = std::max(0, -x);
-  const int32_t endColumn = std::min(width, target.width - x);
+  const int32_t endColumn = std::min(width, targetWidth - x);
   if (firstColumn >= endColumn)
     return;
   for (int32_t row = 0; row < height; ++row) {
     const int32_t targetRow = y + height - 1 - row;
-    if (targetRow < 0 || targetRow >= target.height)
+    if (targetRow < 0 || targetRow >= targetHeight)
       continue;
     const uint8_t* from = destBuffer.data() + static_cast<size_t>(row) * destStride;
-    uint8_t* to = target.pixels + static_cast<ptrdiff_t>(targetRow) * target.pitch +
+    uint8_t* to = lock.bits + static_cast<ptrdiff_t>(targetRow) * lock.desc.pitch +
                   static_cast<ptrdiff_t>(x + firstColumn) * bytes;
     switch (conversionMode) {
     case 1:
@@ -521,5 +563,6 @@ void AviReader::Close() {
   width = height = frameCount = 0;
   begun = false;
   lastDecodedFrame = -1;
+  destBufferStale = false;
   framesPerSecond = 25.0f;
 }

@@ -3,29 +3,13 @@
 // converted into a destination picture.
 #pragma once
 
+#include "directx/surface.h"
 #include "platform/vfw/vfw.h"
 #include "sound/riff.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The pixel format of a destination picture: bits per pixel and the channel masks.
-struct FramePixelFormat {
-  uint32_t bitCount = 0;
-  uint32_t redMask = 0;
-  uint32_t greenMask = 0;
-  uint32_t blueMask = 0;
-};
-
-// A locked destination picture: its memory, bytes per row, size and pixel format.
-struct FrameTarget {
-  uint8_t* pixels = nullptr;
-  int32_t pitch = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  FramePixelFormat format;
-};
 
 // One "strl" list: the stream header and a copy of the stream format.
 struct AviStreamInfo {
@@ -65,12 +49,12 @@ public:
   bool Open(const std::string& fileName);
   // The same on a stream that is open already; the name is the one the messages give.
   bool Open(Stream* video, const std::string& fileName, uint32_t options);
-  // Agrees an output format for destinations of this pixel format (the video's size) with a
+  // Agrees an output format for surfaces of this one's pixel format (the video's size) with a
   // decompressor and makes the buffers ready.
-  bool OpenDecompressor(const FramePixelFormat& surface);
-  // Decodes a frame (clamped to the video) and copies it into the destination at (x, y),
-  // clipped to the destination. A null destination is a surface that could not be locked.
-  bool ReadFrame(int32_t frame, const FrameTarget* destination, int32_t x, int32_t y);
+  bool OpenDecompressor(cSurface* surface);
+  // Decodes a frame (clamped to the video) and copies it into the surface at (x, y), clipped to
+  // the surface. A whole frame that the surface takes row for row is decoded straight into it.
+  bool ReadFrame(int32_t frame, cSurface* surface, int32_t x, int32_t y);
   void Close();
 
   std::vector<AviStreamInfo> streams;
@@ -95,6 +79,8 @@ public:
   uint32_t redMask = 0, greenMask = 0, blueMask = 0;
   uint8_t surfaceBytesPerPixel = 0;
   int32_t conversionMode = 0;
+  // The last decoded frame went straight into a surface: destBuffer does not hold it.
+  bool destBufferStale = false;
 
 private:
   bool Fail(const std::string& fileName, const char* text);
@@ -103,6 +89,9 @@ private:
   // The first totalFrames index entries of one stream; false when the index has fewer.
   bool ReadVideoEntries(const RiffChunk& idx1, int32_t videoStream, uint32_t totalFrames);
   void CloseDecompressor();
-  void CopyToTarget(const FrameTarget& target, int32_t x, int32_t y) const;
+  // Decodes from the key frame (or the last decoded frame) up to the frame; the wanted frame's
+  // picture goes to direct, a top-down picture of destStride bytes a row, when it is not null.
+  bool DecodeUpTo(int32_t frame, uint8_t* direct);
+  void CopyToSurface(const platform::SurfaceLock& lock, int32_t x, int32_t y) const;
   vfw::ICDECOMPRESSEX MakeDecompressEx(uint32_t flags, const vfw::BitmapInfo& source, const void* data);
 };

@@ -5,27 +5,6 @@
 
 VideoPlayer gVideoPlayer;
 
-bool VideoFrameSurface::Create(int32_t width, int32_t height) {
-  Release();
-  if (width <= 0 || height <= 0 || format.bitCount < 8)
-    return false;
-  mTarget.width = width;
-  mTarget.height = height;
-  mTarget.pitch = width * static_cast<int32_t>(format.bitCount / 8);
-  mTarget.format = format;
-  mPixels.assign(static_cast<size_t>(mTarget.pitch) * height, 0);
-  mTarget.pixels = mPixels.data();
-  return true;
-}
-
-void VideoFrameSurface::Release() {
-  mPixels.clear();
-  mPixels.shrink_to_fit();
-  mTarget = FrameTarget{};
-}
-
-const FrameTarget* VideoFrameSurface::Lock() { return Exists() ? &mTarget : nullptr; }
-
 VideoPlayer::VideoPlayer() { vfw::AVIFileInit(); }
 
 VideoPlayer::~VideoPlayer() {
@@ -47,11 +26,12 @@ bool VideoPlayer::Open(const std::string& fileName, bool loopVideo, bool holdVid
   AviReader::Close();
   // A failure leaves the size 0, and the decompressor below refuses the video.
   AviReader::Open(fileName);
-  if (width != surface.Width() || height != surface.Height()) {
+  // A video that did not open has no size, and no surface is made for it.
+  if ((!surface.surface || width != surface.width || height != surface.height) && width > 0 && height > 0) {
     surface.Release();
     surface.Create(width, height);
   }
-  if (!surface.Exists() || !OpenDecompressor(surface.format))
+  if (!OpenDecompressor(&surface))
     return false;
   tag = videoTag;
   loop = loopVideo;
@@ -95,7 +75,7 @@ bool VideoPlayer::Advance(int32_t frames) {
   currentFrame += frames;
   if (currentFrame > last)
     currentFrame = loop ? 0 : last;
-  decoded = ReadFrame(currentFrame, surface.Lock(), 0, 0);
+  decoded = ReadFrame(currentFrame, &surface, 0, 0);
   return decoded;
 }
 
@@ -107,12 +87,12 @@ void VideoPlayer::Stop() {
   }
 }
 
-const FrameTarget* VideoPlayer::GetFrameSurface() {
-  if (!playing || closed || !surface.Exists())
+cSurface* VideoPlayer::GetFrameSurface() {
+  if (!playing || closed || !surface.surface)
     return nullptr;
   if (!decoded)
     Advance(0);
-  return decoded ? surface.Lock() : nullptr;
+  return decoded ? &surface : nullptr;
 }
 
 void VideoPlayer::Close() {

@@ -4,12 +4,14 @@
 #include "sound/avireader.h"
 
 #include "fixtures/archivebuilder.h"
-#include "fixtures/video/avifixture.h"
+#include "fixtures/displaytest.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/video/avifixture.h"
 #include "utils/dataarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,39 +22,62 @@ namespace {
 using fixtures::AviFrameData;
 using fixtures::AviLayout;
 
-constexpr FramePixelFormat k565{16, 0xF800, 0x7E0, 0x1F};
-constexpr FramePixelFormat k555{16, 0x7C00, 0x3E0, 0x1F};
-constexpr FramePixelFormat k8888{32, 0xFF0000, 0xFF00, 0xFF};
+// Surface formats by their pixel format codes.
+constexpr int32_t k565 = kPixelFormatR5G6B5;
+constexpr int32_t k555 = kPixelFormatX1R5G5B5;
+constexpr int32_t k8888 = kPixelFormatX8R8G8B8;
 
-// A destination picture with a wider pitch than its rows, pre-filled with a canary byte.
+uint32_t BitsOf(int32_t code) { return code == k8888 ? 32 : 16; }
+
+// A destination surface of a pixel format, pre-filled with a canary byte, its pitch's slack
+// included.
 struct Picture {
   static constexpr uint8_t kCanary = 0xA5;
-  std::vector<uint8_t> bytes;
-  FrameTarget target;
+  cSurface surface;
+  int32_t pitch = 0;
+  uint32_t bytesPerPixel = 0;
 
-  Picture(int32_t width, int32_t height, const FramePixelFormat& format) {
-    target.width = width;
-    target.height = height;
-    target.format = format;
-    target.pitch = width * static_cast<int32_t>(format.bitCount / 8) + 12;
-    bytes.assign(static_cast<size_t>(target.pitch) * height, kCanary);
-    target.pixels = bytes.data();
+  Picture(int32_t width, int32_t height, int32_t code) {
+    EXPECT_EQ(surface.CreateWithFormat(width, height, code, true), platform::DD_OK);
+    bytesPerPixel = BitsOf(code) / 8;
+    platform::SurfaceLock lock;
+    if (surface.Lock(&lock, nullptr) == platform::DD_OK) {
+      pitch = lock.desc.pitch;
+      std::memset(lock.bits, kCanary, static_cast<size_t>(pitch) * height);
+      surface.Unlock();
+    }
   }
-  uint32_t At(int32_t x, int32_t y) const {
-    const uint32_t n = target.format.bitCount / 8;
-    const uint8_t* p = &bytes[static_cast<size_t>(y) * target.pitch + x * n];
+  ~Picture() { surface.Release(); }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  cSurface* Get() { return &surface; }
+  // Every byte of the surface, rows pitch apart.
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> out;
+    platform::SurfaceLock lock;
+    if (surface.Lock(&lock, nullptr) != platform::DD_OK)
+      return out;
+    out.assign(lock.bits, lock.bits + static_cast<size_t>(pitch) * surface.height);
+    surface.Unlock();
+    return out;
+  }
+  uint32_t At(int32_t x, int32_t y) {
+    const std::vector<uint8_t> bytes = Bytes();
+    const uint8_t* p = &bytes[static_cast<size_t>(y) * pitch + x * bytesPerPixel];
     uint32_t v = 0;
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; i < bytesPerPixel; ++i)
       v |= static_cast<uint32_t>(p[i]) << (8 * i);
     return v;
   }
   // Dense top-down rows, as the libav decoding of the fixtures gives them.
-  std::vector<uint8_t> Rows() const {
-    const size_t row = static_cast<size_t>(target.width) * (target.format.bitCount / 8);
+  std::vector<uint8_t> Rows() {
+    const std::vector<uint8_t> bytes = Bytes();
+    const size_t row = static_cast<size_t>(surface.width) * bytesPerPixel;
     std::vector<uint8_t> out;
-    for (int32_t y = 0; y < target.height; ++y)
-      out.insert(out.end(), bytes.begin() + static_cast<ptrdiff_t>(y) * target.pitch,
-                 bytes.begin() + static_cast<ptrdiff_t>(y) * target.pitch + static_cast<ptrdiff_t>(row));
+    for (int32_t y = 0; y < surface.height; ++y)
+      out.insert(out.end(), bytes.begin() + static_cast<ptrdiff_t>(y) * pitch,
+                 bytes.begin() + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(row));
     return out;
   }
 };
@@ -116,10 +141,16 @@ public:
     mOptions.calls->flags.push_back(flags);
     if (first == mOptions.failFrame)
       return vfw::ICERR_ERROR;
-    const uint32_t capacity = vfw::DibStride(out.header.biWidth, out.header.biBitCount) *
-                              static_cast<uint32_t>(out.header.biHeight);
-    if (size)
-      std::memcpy(destination, data, std::min(size, capacity));
+    // The data is bottom-up rows; a top-down output takes them in reverse order.
+    const uint32_t stride = vfw::DibStride(out.header.biWidth, out.header.biBitCount);
+    const int32_t rows = std::abs(out.header.biHeight);
+    auto* to = static_cast<uint8_t*>(destination);
+    const auto* from = static_cast<const uint8_t*>(data);
+    for (int32_t r = 0; r < rows && static_cast<uint32_t>(r) * stride < size; ++r) {
+      const int32_t target = out.header.biHeight > 0 ? r : rows - 1 - r;
+      std::memcpy(to + static_cast<size_t>(target) * stride, from + static_cast<size_t>(r) * stride,
+                  std::min(stride, size - static_cast<uint32_t>(r) * stride));
+    }
     return vfw::ICERR_OK;
   }
   int32_t DecompressEnd() override { return vfw::ICERR_OK; }
@@ -162,9 +193,8 @@ AviLayout NumberedVideo() {
   return FakeVideo(4, 2, frames);
 }
 
-class AviReaderTest : public ::testing::Test {
+class AviReaderTest : public DisplayTest {
 protected:
-  fixtures::TempDirectory dir;
   AviReader reader;
 
   bool OpenBytes(const std::string& bytes, const std::string& name = "video.avi") {
@@ -197,7 +227,8 @@ TEST_F(AviReaderTest, OpenChecksTheStructureAndSaysWhatFailed) {
        "AVI:File video.avi exactly one stream required\n"},
       {"zero frame time", [](AviLayout& s) { s.microSecPerFrame = 0; },
        "AVI:File Hdr.dwMicroSecPerFrame is zero\n"},
-      {"no frames", [](AviLayout& s) { s.frames.clear(); }, "AVI:File video.avi read failed in chunk 'idx1'\n"},
+      {"no frames", [](AviLayout& s) { s.frames.clear(); },
+       "AVI:File video.avi read failed in chunk 'idx1'\n"},
       {"short index", [](AviLayout& s) { s.indexEntries = 2; },
        "AVI:File video.avi read failed in chunk 'idx1'\n"},
       {"index size overflow", [](AviLayout& s) { s.totalFrames = int64_t{1} << 28; },
@@ -253,7 +284,7 @@ TEST_F(AviReaderTest, OpenReadsSizesFramesAndRate) {
 TEST_F(AviReaderTest, RawFramesArriveExactlyInEverySurfaceFormat) {
   struct Case {
     uint16_t bits;
-    FramePixelFormat surface;
+    int32_t surface;
     std::function<uint32_t(uint32_t)> expected;
   };
   // A 16-bit source holds 5 bits a channel: widened by repeating the top bits.
@@ -272,18 +303,18 @@ TEST_F(AviReaderTest, RawFramesArriveExactlyInEverySurfaceFormat) {
       {16, k8888, via555},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits into " << c.surface.bitCount);
+    SCOPED_TRACE(testing::Message() << c.bits << " bits into " << BitsOf(c.surface));
     fixtures::AviLayout layout = fixtures::RawAvi(6, 5, c.bits, 3);
     ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
-    ASSERT_TRUE(reader.OpenDecompressor(c.surface));
+    ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, c.surface).Get()));
     EXPECT_EQ(reader.conversionMode, 1);
     for (int f = 0; f < 3; ++f) {
       Picture picture(6, 5, c.surface);
-      ASSERT_TRUE(reader.ReadFrame(f, &picture.target, 0, 0));
+      ASSERT_TRUE(reader.ReadFrame(f, picture.Get(), 0, 0));
       for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
-          ASSERT_EQ(picture.At(x, y), c.expected(fixtures::RawPixel(x, y, f)) &
-                                          (c.surface.bitCount == 16 ? 0xFFFF : 0xFFFFFFFF))
+          ASSERT_EQ(picture.At(x, y),
+                    c.expected(fixtures::RawPixel(x, y, f)) & (BitsOf(c.surface) == 16 ? 0xFFFF : 0xFFFFFFFF))
               << "frame " << f << " at " << x << "," << y;
     }
   }
@@ -292,7 +323,7 @@ TEST_F(AviReaderTest, RawFramesArriveExactlyInEverySurfaceFormat) {
 TEST_F(AviReaderTest, CompressedFramesEqualLibavcodecsOwnDecoding) {
   struct Case {
     const char* encoder;
-    FramePixelFormat surface;
+    int32_t surface;
     vfw::PixelLayout layout;
   };
   const Case cases[] = {{"cinepak", k565, vfw::PixelLayout::Rgb565},
@@ -300,12 +331,12 @@ TEST_F(AviReaderTest, CompressedFramesEqualLibavcodecsOwnDecoding) {
                         {"msvideo1", k555, vfw::PixelLayout::Rgb555},
                         {"msvideo1", k565, vfw::PixelLayout::Rgb565}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.encoder << " into " << c.surface.bitCount << " bits");
+    SCOPED_TRACE(testing::Message() << c.encoder << " into " << BitsOf(c.surface) << " bits");
     dir.WriteFile("coded.avi", fixtures::EncodedAvi(c.encoder, 64, 48, 10, 5));
     const auto expected = fixtures::DecodeWithLibav(dir.File("coded.avi"), c.layout);
     ASSERT_EQ(expected.size(), 10u);
     ASSERT_TRUE(reader.Open("coded.avi"));
-    ASSERT_TRUE(reader.OpenDecompressor(c.surface));
+    ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, c.surface).Get()));
     // Key frames after the first and frames between them, so that the jumps below pre-roll.
     int keys = 0;
     for (const AviIndexEntry& entry : reader.index)
@@ -314,13 +345,13 @@ TEST_F(AviReaderTest, CompressedFramesEqualLibavcodecsOwnDecoding) {
     EXPECT_LT(keys, 6);
     for (int f = 0; f < 10; ++f) {
       Picture picture(64, 48, c.surface);
-      ASSERT_TRUE(reader.ReadFrame(f, &picture.target, 0, 0));
+      ASSERT_TRUE(reader.ReadFrame(f, picture.Get(), 0, 0));
       ASSERT_EQ(picture.Rows(), expected[f]) << "frame " << f;
     }
     // Jumps back and forward decode from the key frame before them.
     for (int f : {2, 8, 6, 0}) {
       Picture picture(64, 48, c.surface);
-      ASSERT_TRUE(reader.ReadFrame(f, &picture.target, 0, 0));
+      ASSERT_TRUE(reader.ReadFrame(f, picture.Get(), 0, 0));
       ASSERT_EQ(picture.Rows(), expected[f]) << "frame " << f << " out of order";
     }
   }
@@ -329,12 +360,12 @@ TEST_F(AviReaderTest, CompressedFramesEqualLibavcodecsOwnDecoding) {
 TEST_F(AviReaderTest, CopiesAreClippedToTheDestination) {
   fixtures::AviLayout layout = fixtures::RawAvi(6, 5, 24, 1);
   ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
-  ASSERT_TRUE(reader.OpenDecompressor(k8888));
-  // Into a 4 x 4 picture at (-2, 1): video pixel (x, y) lands on (x - 2, y + 1).
-  Picture picture(4, 4, k8888);
-  ASSERT_TRUE(reader.ReadFrame(0, &picture.target, -2, 1));
+  ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k8888).Get()));
+  // Into a 3 x 4 picture at (-2, 1): video pixel (x, y) lands on (x - 2, y + 1).
+  Picture picture(3, 4, k8888);
+  ASSERT_TRUE(reader.ReadFrame(0, picture.Get(), -2, 1));
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) {
+    for (int x = 0; x < 3; ++x) {
       if (y == 0)
         EXPECT_EQ(picture.At(x, y), 0xA5A5A5A5u);
       else
@@ -342,17 +373,20 @@ TEST_F(AviReaderTest, CopiesAreClippedToTheDestination) {
     }
   }
   // Nothing past the rows' ends, in the pitch's slack.
+  const std::vector<uint8_t> bytes = picture.Bytes();
+  ASSERT_GT(picture.pitch, 12);
   for (int y = 0; y < 4; ++y)
-    for (int i = 16; i < picture.target.pitch; ++i)
-      EXPECT_EQ(picture.bytes[static_cast<size_t>(y) * picture.target.pitch + i], Picture::kCanary);
+    for (int i = 12; i < picture.pitch; ++i)
+      EXPECT_EQ(bytes[static_cast<size_t>(y) * picture.pitch + i], Picture::kCanary);
   // Entirely outside: nothing written, and still a success.
   Picture other(4, 4, k8888);
-  EXPECT_TRUE(reader.ReadFrame(0, &other.target, 10, 10));
-  EXPECT_EQ(other.bytes, std::vector<uint8_t>(other.bytes.size(), Picture::kCanary));
+  EXPECT_TRUE(reader.ReadFrame(0, other.Get(), 10, 10));
+  const std::vector<uint8_t> untouched = other.Bytes();
+  EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), Picture::kCanary));
   // No destination (a lock that failed) and one of another pixel size.
   EXPECT_FALSE(reader.ReadFrame(0, nullptr, 0, 0));
   Picture small(6, 5, k565);
-  EXPECT_FALSE(reader.ReadFrame(0, &small.target, 0, 0));
+  EXPECT_FALSE(reader.ReadFrame(0, small.Get(), 0, 0));
 }
 
 // ---- the output attempts and conversion modes ----
@@ -365,7 +399,7 @@ TEST_F(AviReaderTest, EveryAttemptGivesItsConversion) {
   auto bytes16 = [](uint32_t p) { return std::string{char(p), char(p >> 8)}; };
   struct Case {
     const char* name;
-    FramePixelFormat surface;
+    int32_t surface;
     uint32_t compression;
     uint16_t bits;
     int mode;
@@ -379,14 +413,7 @@ TEST_F(AviReaderTest, EveryAttemptGivesItsConversion) {
        To565(a), To565(b)},
       {"565 surface, 5-5-5 only", k565, vfw::BI_RGB, 16, 2, bytes16(To555(a)) + bytes16(To555(b)),
        (To555(a) & 0xFFE0) << 1 | (To555(a) & 0x1F), (To555(b) & 0xFFE0) << 1 | (To555(b) & 0x1F)},
-      {"8888 surface, 5-5-5 only",
-       {32, 0xFF0000, 0xFF00, 0xFF},
-       vfw::BI_RGB,
-       16,
-       0,
-       bytes16(To555(a)) + bytes16(To555(b)),
-       0,
-       0},
+      {"8888 surface, 5-5-5 only", k8888, vfw::BI_RGB, 16, 0, bytes16(To555(a)) + bytes16(To555(b)), 0, 0},
       {"565 surface, 32-bit output", k565, vfw::BI_RGB, 32, 4, U32(a) + U32(b), To565(a), To565(b)},
       {"565 surface, 24-bit output", k565, vfw::BI_RGB, 24, 5, bytes24(a) + bytes24(b) + "\0\0", To565(a),
        To565(b)},
@@ -399,10 +426,10 @@ TEST_F(AviReaderTest, EveryAttemptGivesItsConversion) {
     ScopedFake fake(options);
     ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(FakeVideo(2, 1, {{c.picture, true}}))));
     // The 8888 case of 5-5-5 only goes through attempt 0 first: the fake refuses 32 bits.
-    ASSERT_TRUE(reader.OpenDecompressor(c.surface));
+    ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, c.surface).Get()));
     EXPECT_EQ(reader.conversionMode, c.mode);
     Picture picture(2, 1, c.surface);
-    ASSERT_TRUE(reader.ReadFrame(0, &picture.target, 0, 0));
+    ASSERT_TRUE(reader.ReadFrame(0, picture.Get(), 0, 0));
     uint32_t first = c.first, second = c.second;
     if (c.mode == 0) { // 5-5-5 channels moved to the top of each 8-bit channel
       auto spread = [](uint32_t p) {
@@ -420,11 +447,11 @@ TEST_F(AviReaderTest, EveryAttemptGivesItsConversion) {
   ScopedFake fake(none);
   ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(FakeVideo(2, 1, {{"xxxx", true}}))));
   dir.WriteFile("mok.log", "");
-  EXPECT_FALSE(reader.OpenDecompressor(k565));
+  EXPECT_FALSE(reader.OpenDecompressor(Picture(1, 1, k565).Get()));
   EXPECT_EQ(Log(), "AVI:Decompressor not found to decompress file\n");
   EXPECT_EQ(vfw::OpenDecompressorCount(), 0);
   Picture picture(2, 1, k565);
-  EXPECT_FALSE(reader.ReadFrame(0, &picture.target, 0, 0));
+  EXPECT_FALSE(reader.ReadFrame(0, picture.Get(), 0, 0));
 }
 
 TEST_F(AviReaderTest, ExtendedMessagesWhenThePlainBeginIsRefused) {
@@ -434,14 +461,14 @@ TEST_F(AviReaderTest, ExtendedMessagesWhenThePlainBeginIsRefused) {
   options.failFrame = 7;
   ScopedFake fake(options);
   ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(NumberedVideo())));
-  ASSERT_TRUE(reader.OpenDecompressor(k565));
+  ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k565).Get()));
   EXPECT_TRUE(reader.extendedApi);
   EXPECT_EQ(fake.calls.extendedBegins, 1);
   Picture picture(4, 2, k565);
-  ASSERT_TRUE(reader.ReadFrame(6, &picture.target, 0, 0));
+  ASSERT_TRUE(reader.ReadFrame(6, picture.Get(), 0, 0));
   EXPECT_EQ(fake.calls.extendedFrames, 2); // 5 and 6
   // A failing frame fails the read and keeps the last frame that was decoded.
-  EXPECT_FALSE(reader.ReadFrame(9, &picture.target, 0, 0));
+  EXPECT_FALSE(reader.ReadFrame(9, picture.Get(), 0, 0));
   EXPECT_EQ(reader.lastDecodedFrame, 6);
   reader.Close();
   EXPECT_EQ(vfw::OpenDecompressorCount(), 0);
@@ -456,7 +483,7 @@ TEST_F(AviReaderTest, DecodesFromTheKeyFrameOrOnFromTheLastFrame) {
   AviLayout layout = NumberedVideo();
   layout.frames[8].data.clear(); // a zero-size chunk
   ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
-  ASSERT_TRUE(reader.OpenDecompressor(k565));
+  ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k565).Get()));
   Picture picture(4, 2, k565);
   struct Step {
     int frame;
@@ -470,7 +497,7 @@ TEST_F(AviReaderTest, DecodesFromTheKeyFrameOrOnFromTheLastFrame) {
     SCOPED_TRACE(testing::Message() << "frame " << step.frame);
     fake.calls.frames.clear();
     fake.calls.flags.clear();
-    ASSERT_TRUE(reader.ReadFrame(step.frame, &picture.target, 0, 0));
+    ASSERT_TRUE(reader.ReadFrame(step.frame, picture.Get(), 0, 0));
     EXPECT_EQ(fake.calls.frames, step.decoded);
   }
   // The last run's flags: 5 key and pre-rolled, 6 and 7 pre-rolled, 8 a null frame, 9 wanted.
@@ -483,6 +510,60 @@ TEST_F(AviReaderTest, DecodesFromTheKeyFrameOrOnFromTheLastFrame) {
                                   ICDECOMPRESS_NOTKEYFRAME,
                               }));
   EXPECT_EQ(reader.lastDecodedFrame, 9);
+}
+
+TEST_F(AviReaderTest, WholeFramesGoStraightIntoASurfaceThatTakesTheirRows) {
+  FakeOptions options;
+  options.compression = vfw::BI_BITFIELDS;
+  ScopedFake fake(options);
+  // 8 x 2 pixels of 5-6-5, rows of 16 bytes as far apart as the surface's: the bottom row starts
+  // with the frame's number.
+  std::vector<AviFrameData> frames;
+  for (int i = 0; i < 4; ++i)
+    frames.push_back(
+        {std::string(1, static_cast<char>(i)) + std::string(15, '\x11') + std::string(16, '\x22'), i == 0});
+  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(FakeVideo(8, 2, frames))));
+  ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k565).Get()));
+  Picture direct(8, 2, k565);
+  ASSERT_EQ(direct.pitch, 16);
+  ASSERT_TRUE(reader.ReadFrame(2, direct.Get(), 0, 0));
+  EXPECT_EQ(fake.calls.frames, (std::vector<int>{0, 1, 2}));
+  std::vector<uint8_t> want(16, 0x22);
+  want.push_back(2);
+  want.insert(want.end(), 15, 0x11);
+  EXPECT_EQ(direct.Rows(), want);
+  // The frame is in that surface only: a copy of it elsewhere decodes it again.
+  fake.calls.frames.clear();
+  Picture wider(9, 2, k565);
+  ASSERT_TRUE(reader.ReadFrame(2, wider.Get(), 1, 0));
+  EXPECT_EQ(fake.calls.frames, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(wider.At(1, 1), 0x1102u);
+  EXPECT_EQ(wider.At(0, 1), 0xA5A5u);
+  // Now the buffer holds it: a copy costs no decoding, and the next frame goes on from it.
+  fake.calls.frames.clear();
+  ASSERT_TRUE(reader.ReadFrame(2, wider.Get(), 0, 0));
+  ASSERT_TRUE(reader.ReadFrame(3, direct.Get(), 0, 0));
+  EXPECT_EQ(fake.calls.frames, (std::vector<int>{3}));
+  EXPECT_EQ(direct.At(0, 1), 0x1103u);
+}
+
+TEST_F(AviReaderTest, ANullFrameShowsTheFrameBeforeIt) {
+  // 4 pixels of 32 bits: rows as far apart as the surface's, so frames go straight into it.
+  fixtures::AviLayout layout = fixtures::RawAvi(4, 3, 32, 3);
+  layout.frames[1].data.clear();
+  ASSERT_TRUE(OpenBytes(fixtures::WriteAvi(layout)));
+  ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k8888).Get()));
+  for (const int32_t left : {0, 1}) {
+    SCOPED_TRACE(left == 0 ? "straight into the surface" : "through the buffer");
+    Picture picture(4 + left, 3, k8888);
+    ASSERT_TRUE(reader.ReadFrame(0, picture.Get(), left, 0));
+    Picture next(4 + left, 3, k8888);
+    ASSERT_TRUE(reader.ReadFrame(1, next.Get(), left, 0));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        ASSERT_EQ(next.At(x + left, y), fixtures::RawPixel(x, y, 0)) << x << "," << y;
+    reader.lastDecodedFrame = -1;
+  }
 }
 
 TEST_F(AviReaderTest, DamagedFramesStopTheReadWithTheirMessage) {
@@ -526,9 +607,9 @@ TEST_F(AviReaderTest, DamagedFramesStopTheReadWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(OpenBytes(c.file()));
-    ASSERT_TRUE(reader.OpenDecompressor(k565));
+    ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k565).Get()));
     dir.WriteFile("mok.log", "");
-    EXPECT_FALSE(reader.ReadFrame(c.frame, &picture.target, 0, 0));
+    EXPECT_FALSE(reader.ReadFrame(c.frame, picture.Get(), 0, 0));
     EXPECT_EQ(Log(), c.message);
     EXPECT_EQ(reader.lastDecodedFrame, c.frame == 2 ? 1 : c.frame - 1);
   }
@@ -542,10 +623,10 @@ TEST_F(AviReaderTest, AVideoInAMappedArchiveDecodesFromItsMemory) {
   ASSERT_TRUE(gDataArchive.Mount("mok.dat", 0));
   ASSERT_TRUE(reader.Open("INTRO\\Packed.avi"));
   EXPECT_NE(reader.file->GetBuffer(), nullptr);
-  ASSERT_TRUE(reader.OpenDecompressor(k565));
+  ASSERT_TRUE(reader.OpenDecompressor(Picture(1, 1, k565).Get()));
   for (int f : {0, 1, 5, 2}) {
     Picture picture(64, 48, k565);
-    ASSERT_TRUE(reader.ReadFrame(f, &picture.target, 0, 0));
+    ASSERT_TRUE(reader.ReadFrame(f, picture.Get(), 0, 0));
     EXPECT_EQ(picture.Rows(), expected[f]) << "frame " << f;
   }
   reader.Close();

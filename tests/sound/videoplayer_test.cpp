@@ -2,16 +2,15 @@
 // the frame picture, late clocks and leftover timers.
 #include "sound/videoplayer.h"
 
-#include "fixtures/video/avifixture.h"
+#include "fixtures/displaytest.h"
 #include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/video/avifixture.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr FramePixelFormat k8888{32, 0xFF0000, 0xFF00, 0xFF};
 
 // Raw 24-bit frames of 4 x 2: the green channel of pixel (0, 0) is the frame number.
 std::string Video(int32_t frames, uint32_t microSecPerFrame) {
@@ -20,15 +19,15 @@ std::string Video(int32_t frames, uint32_t microSecPerFrame) {
   return fixtures::WriteAvi(layout);
 }
 
-class VideoPlayerTest : public ::testing::Test {
+class VideoPlayerTest : public DisplayTest {
 protected:
-  fixtures::TempDirectory dir;
   fixtures::ManualClock clock;
   platform::ClockSource* previous = nullptr;
   VideoPlayer player;
   uint32_t now = 5000;
 
   void SetUp() override {
+    UseFormat(kPixelFormatX8R8G8B8);
     previous = platform::SetClockSource(&clock);
     ResetTimerServices();
     gGameClock.Reset();
@@ -40,7 +39,6 @@ protected:
     clock.preciseSteps.clear();
     clock.coarseStep = 0;
     clock.Set(now);
-    player.surface.format = k8888;
     dir.WriteFile("intro/v100.avi", Video(100, 40000));
   }
   void TearDown() override {
@@ -48,6 +46,7 @@ protected:
     gGameClock.Reset();
     ResetTimerServices();
     platform::SetClockSource(previous);
+    DisplayTest::TearDown();
   }
 
   // Moves the clock on by that many periods of 40 ms and ticks once.
@@ -58,10 +57,13 @@ protected:
   }
   // The frame the picture shows, or -1 for none.
   int32_t Shown() {
-    const FrameTarget* picture = player.GetFrameSurface();
-    if (!picture)
+    cSurface* picture = player.GetFrameSurface();
+    platform::SurfaceLock lock;
+    if (!picture || picture->Lock(&lock, nullptr) != platform::DD_OK)
       return -1;
-    return picture->pixels[1 + static_cast<size_t>(picture->pitch) * 0];
+    const int32_t green = lock.bits[1];
+    picture->Unlock();
+    return green;
   }
 };
 
@@ -72,7 +74,7 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameOnThePeriodAndStopsOnePeriodAfterTheLast)
   EXPECT_EQ(player.frameTimer->coalesce, 1);
   EXPECT_EQ(player.frameTimer->user, &player);
   EXPECT_EQ(player.tag, 7u);
-  EXPECT_EQ(player.surface.Width(), 4);
+  EXPECT_EQ(player.surface.width, 4);
   EXPECT_EQ(Shown(), 0);
   for (int32_t f = 1; f <= 99; ++f) {
     Periods(1);
@@ -179,7 +181,7 @@ TEST_F(VideoPlayerTest, FailuresLeaveThePlayerIdleAndCloseIsFinal) {
   player.Close();
   EXPECT_TRUE(player.closed);
   EXPECT_EQ(vfw::AVIFileUsers(), users - 1);
-  EXPECT_FALSE(player.surface.Exists());
+  EXPECT_FALSE(player.surface.surface);
   EXPECT_FALSE(player.Open("intro/v100.avi", false, false, 0));
   EXPECT_FALSE(player.Advance(1));
   player.Close();

@@ -2,6 +2,7 @@
 // pictures and copies its sound track, if it has one, into a WAV file.
 #include "commands.h"
 
+#include "directx/display.h"
 #include "sound/avireader.h"
 #include "toolsupport/toolfiles.h"
 #include "utils/appservices.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,8 +73,11 @@ private:
   std::string mPath;
 };
 
-// One frame of 0x00RRGGBB pixels as an 8-bit RGB PNG.
-bool WritePng(const std::string& path, const FrameTarget& frame) {
+// A surface of 0x00RRGGBB pixels as an 8-bit RGB PNG.
+bool WritePng(const std::string& path, cSurface& frame) {
+  platform::SurfaceLock lock;
+  if (frame.Lock(&lock, nullptr) != platform::DD_OK)
+    return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(frame.width);
@@ -80,13 +85,28 @@ bool WritePng(const std::string& path, const FrameTarget& frame) {
   image.format = PNG_FORMAT_BGR;
   std::vector<uint8_t> bgr(static_cast<size_t>(frame.width) * frame.height * 3);
   for (int32_t y = 0; y < frame.height; ++y) {
-    const uint8_t* from = frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch;
+    const uint8_t* from = lock.bits + static_cast<ptrdiff_t>(y) * lock.desc.pitch;
     uint8_t* to = &bgr[static_cast<size_t>(y) * frame.width * 3];
     for (int32_t x = 0; x < frame.width; ++x)
       std::copy_n(from + 4 * x, 3, to + 3 * x);
   }
+  frame.Unlock();
   return png_image_write_to_file(&image, path.c_str(), 0, bgr.data(), 0, nullptr) != 0;
 }
+
+// The frames' surface: 32 bits a pixel on the display's software device.
+class FrameSurface {
+public:
+  bool Create(int32_t width, int32_t height) {
+    auto device = std::make_unique<platform::DdDevice>();
+    device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
+    gDisplay.UseDevice(std::move(device), kPixelFormatX8R8G8B8);
+    return surface.CreateWithFormat(width, height, kPixelFormatX8R8G8B8, true) == platform::DD_OK;
+  }
+  ~FrameSurface() { surface.Release(); }
+
+  cSurface surface;
+};
 
 void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i)
@@ -167,14 +187,10 @@ int RunFrames(const std::vector<std::string>& arguments) {
     const std::string why = log.LastMessage(in);
     return Fail(in + ": " + (why.empty() ? "not a complete AVI file" : why));
   }
-  FrameTarget frame;
-  frame.width = reader.width;
-  frame.height = reader.height;
-  frame.pitch = 4 * reader.width;
-  frame.format = FramePixelFormat{32, 0xFF0000, 0xFF00, 0xFF};
-  std::vector<uint8_t> pixels(static_cast<size_t>(frame.pitch) * frame.height);
-  frame.pixels = pixels.data();
-  if (!reader.OpenDecompressor(frame.format))
+  FrameSurface frame;
+  if (!frame.Create(reader.width, reader.height))
+    return Fail(in + ": no surface of " + std::to_string(reader.width) + "x" + std::to_string(reader.height));
+  if (!reader.OpenDecompressor(&frame.surface))
     return Fail(in + ": " + log.LastMessage(in));
 
   std::error_code error;
@@ -182,14 +198,14 @@ int RunFrames(const std::vector<std::string>& arguments) {
   if (!std::filesystem::is_directory(outDir))
     return Fail("cannot make the folder " + arguments[1]);
   for (int32_t f = 0; f < reader.frameCount; ++f) {
-    if (!reader.ReadFrame(f, &frame, 0, 0)) {
+    if (!reader.ReadFrame(f, &frame.surface, 0, 0)) {
       const std::string why = log.LastMessage(in);
       return Fail(in + ": frame " + std::to_string(f) + " cannot be decoded" +
                   (why.empty() ? "" : ": " + why));
     }
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%04d.png", f);
-    if (!WritePng(outDir + name, frame))
+    if (!WritePng(outDir + name, frame.surface))
       return Fail(std::string("cannot write ") + arguments[1] + name);
   }
   size_t soundBytes = 0;

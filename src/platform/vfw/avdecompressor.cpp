@@ -226,21 +226,24 @@ public:
   int32_t Decompress(uint32_t flags, const BitmapInfo& in, const void* data, const BitmapInfo& out,
                      void* destination) override {
     const BitmapInfoHeader& h = in.header;
-    if ((flags & ICDECOMPRESS_NULLFRAME) || h.biSizeImage == 0)
-      return ICERR_OK;
-    if (flags & ICDECOMPRESS_PREROLL)
-      return ICERR_OK; // every raw frame stands alone
-    const int32_t width = h.biWidth;
     const int32_t rows = AbsHeight(h);
-    const uint32_t stride = DibStride(width, h.biBitCount);
-    if (data == nullptr || static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows) > h.biSizeImage)
-      return ICERR_ERROR;
+    const uint32_t stride = DibStride(h.biWidth, h.biBitCount);
+    const uint64_t frameBytes = static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows);
+    // A null frame repeats the frame before it: the last frame is kept for it.
+    if (!(flags & ICDECOMPRESS_NULLFRAME) && h.biSizeImage != 0) {
+      if (data == nullptr || frameBytes > h.biSizeImage)
+        return ICERR_ERROR;
+      const auto* bytes = static_cast<const uint8_t*>(data);
+      mHeld.assign(bytes, bytes + frameBytes);
+    }
+    if ((flags & ICDECOMPRESS_PREROLL) || mHeld.size() != frameBytes)
+      return ICERR_OK; // every raw frame stands alone: nothing to draw yet
+    const int32_t width = h.biWidth;
     const uint32_t outStride = DibStride(width, LayoutBits(mOutput));
-    auto* source = static_cast<uint8_t*>(const_cast<void*>(data));
     auto* target = static_cast<uint8_t*>(destination);
     const size_t rowBytes = static_cast<size_t>(width) * LayoutBits(mOutput) / 8;
     for (int32_t r = 0; r < rows; ++r) {
-      const uint8_t* from = RowOf(source, h, stride, r);
+      const uint8_t* from = RowOf(mHeld.data(), h, stride, r);
       uint8_t* to = RowOf(target, out.header, outStride, r);
       if (mSource.layout == mOutput) {
         std::memcpy(to, from, rowBytes);
@@ -255,6 +258,7 @@ public:
 private:
   RawSource mSource;
   PixelLayout mOutput;
+  std::vector<uint8_t> mHeld;
 };
 
 // ---- compressed frames through libavcodec ----
@@ -309,6 +313,7 @@ public:
     if (OutputLayout(out) != mOutput)
       return ICERR_BADFORMAT;
     avcodec_flush_buffers(mContext);
+    av_frame_unref(mFrame);
     return ICERR_OK;
   }
   int32_t DecompressEnd() override {
@@ -319,8 +324,9 @@ public:
   int32_t Decompress(uint32_t flags, const BitmapInfo& in, const void* data, const BitmapInfo& out,
                      void* destination) override {
     const uint32_t size = in.header.biSizeImage;
+    // A null frame repeats the last picture.
     if ((flags & ICDECOMPRESS_NULLFRAME) || size == 0)
-      return ICERR_OK;
+      return (flags & ICDECOMPRESS_PREROLL) || !mFrame->data[0] ? ICERR_OK : Convert(out, destination);
     if (data == nullptr || size > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
       return ICERR_ERROR;
     // A key frame stands on its own: whatever the decoder held belongs to another run.
@@ -344,7 +350,6 @@ public:
     av_packet_unref(mPacket);
     if (sent < 0 && sent != AVERROR(EAGAIN))
       return ICERR_ERROR;
-    bool got = false;
     for (;;) {
       const int received = avcodec_receive_frame(mContext, mNext);
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
@@ -353,16 +358,16 @@ public:
         return ICERR_ERROR;
       av_frame_unref(mFrame);
       av_frame_move_ref(mFrame, mNext);
-      got = true;
     }
-    // Decoder delay: no picture yet, the output stays as it was.
-    if (!got || (flags & ICDECOMPRESS_PREROLL))
+    // Decoder delay gives no new picture: the last one is drawn again, if there is one.
+    if ((flags & ICDECOMPRESS_PREROLL) || !mFrame->data[0])
       return ICERR_OK;
-    return Convert(out, static_cast<uint8_t*>(destination));
+    return Convert(out, destination);
   }
 
 private:
-  int32_t Convert(const BitmapInfo& out, uint8_t* destination) {
+  int32_t Convert(const BitmapInfo& out, void* target) {
+    auto* destination = static_cast<uint8_t*>(target);
     const int32_t width = out.header.biWidth;
     const int32_t rows = AbsHeight(out.header);
     // Made once per source geometry: the library adjusts the flags it was given, so its own
@@ -391,8 +396,8 @@ private:
       return ICERR_ERROR;
     if (bottomUp) {
       for (int32_t r = 0; r < rows; ++r)
-        std::memcpy(RowOf(destination, out.header, stride, r), mScratch.data() + static_cast<size_t>(r) * stride,
-                    stride);
+        std::memcpy(RowOf(destination, out.header, stride, r),
+                    mScratch.data() + static_cast<size_t>(r) * stride, stride);
     }
     return ICERR_OK;
   }
