@@ -335,9 +335,12 @@ def raster_rows(table, results):
     if keyed is not None and copy is not None:
         table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
                   "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
-    for name, text in (("BM_RasterSprites/1", "raster sprites, specialised span with the scalar store"),
-                       ("BM_RasterSprites/2", "raster sprites, generic path"),
-                       ("BM_RasterMultiply/1", "raster multiply, specialised span with the scalar store")):
+    # The argument is the rasteriser's path: 0 best, 1 generic, 2 scalar store, 3 128-bit forms only.
+    for name, text in (("BM_RasterSprites/3", "raster sprites, 128-bit vector span only"),
+                       ("BM_RasterSprites/2", "raster sprites, specialised span with the scalar store"),
+                       ("BM_RasterSprites/1", "raster sprites, generic path"),
+                       ("BM_RasterMultiply/3", "raster multiply, 128-bit vector span only"),
+                       ("BM_RasterMultiply/1", "raster multiply, generic path")):
         ours = rate(name)
         table.add(text, "n/a" if ours is None else "%.0f Mpix/s" % ours, "(same bytes)")
 
