@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MOK_FUZZ_CHECK(list.SaveProfile("Fuzz"));
   const std::string saved = fuzz::ReadFile(kFile);
-  MOK_FUZZ_CHECK(fuzz::ReadFile("PROFILES/Fuzz/config.bak") == std::string(reinterpret_cast<const char*>(data), size));
+  MOK_FUZZ_CHECK(fuzz::ReadFile("PROFILES/Fuzz/config.bak") ==
+                 std::string(reinterpret_cast<const char*>(data), size));
   Profiles again;
   MOK_FUZZ_CHECK(again.LoadProfile("Fuzz"));
   MOK_FUZZ_CHECK(again.SaveProfile("Fuzz"));
