@@ -229,6 +229,27 @@ def archive_rows(table, results):
             table.add(label, "n/a", "n/a", "", error)
 
 
+VIDEO_SEQUENTIAL_MIN_SHARE = 0.9
+
+
+def video_rows(table, results):
+    """The AVI reader against the libavformat + libavcodec + libswscale pipeline, per video."""
+    for arg, video in (("0", "320x240 Cinepak"), ("1", "640x480 MS Video 1")):
+        for mode, text in (("Sequential", "every frame in order"), ("Random", "jumps of up to 50 frames")):
+            ours = results.get(("BM_AviReader%s/%s" % (mode, arg), ""))
+            peer = results.get(("BM_Libav%s/%s" % (mode, arg), ""))
+            label = "AVI %s, %s vs libav pipeline" % (video, text)
+            if not ours or not peer or "error" in ours or "error" in peer:
+                error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+                table.add(label, "n/a", "n/a", "", error)
+                continue
+            ratio = ours["real_ns"] / peer["real_ns"]
+            target = ""
+            if mode == "Sequential":
+                target = verdict(ratio, 1.0 / VIDEO_SEQUENTIAL_MIN_SHARE)
+            table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]), "%.2f" % ratio, target)
+
+
 def compiler_rows(table, results):
     compile_result = results.get(("BM_CompileScript", ""))
     label = "compiler throughput, generated 10,000-line script"
@@ -441,6 +462,7 @@ def main():
         churn_memory_rows(table, args.bench, ("pooled", "glibc", "mimalloc"))
         archive_rows(table, results)
         compiler_rows(table, results)
+        video_rows(table, results)
         sound_rows(table, results)
         raster_rows(table, results)
     if args.only in ("all", "interpreter"):

@@ -2,7 +2,7 @@
 #include "directx/dxerror.h"
 
 #include "directx/display.h"
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 #include "platform/debugoutput.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "directx/surface.h"
 
 #include "directx/display.h"
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // path, reloading and restoring, and the refusal of files whose headers do not fit them.
 #include "directx/surface.h"
 
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 #include "fixtures/archivebuilder.h"
 #include "fixtures/bmpbuilder.h"
 #include "utils/dataarchive.h"

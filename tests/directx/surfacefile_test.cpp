@@ -2,7 +2,7 @@
 // asynchronous save with its worker.
 #include "directx/surface.h"
 
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 #include "utils/appservices.h"
 
 #include <gtest/gtest.h>

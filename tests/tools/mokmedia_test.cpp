@@ -1,10 +1,16 @@
 // The media tool: sounds of every kind decoded to PCM WAV files that hold what the libraries'
-// own decoders give, and damaged input refused with a message.
+// own decoders give, frames and sound of AVI files written by another program and by our writer,
+// and damaged input refused with a message.
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
+#include "fixtures/video/avifixture.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +81,84 @@ TEST(Mokmedia, DamagedInputFailsWithAMessage) {
     EXPECT_FALSE(dir.Exists("out.wav"));
   }
   EXPECT_EQ(Mokmedia(dir, "sound only-one").code, 2);
+}
+
+// The pixels of a PNG file as B, G, R, 0 bytes, top row first; empty when it cannot be read.
+std::vector<uint8_t> ReadPng(const std::string& path, uint32_t& width, uint32_t& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return {};
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    return {};
+  for (size_t i = 3; i < pixels.size(); i += 4)
+    pixels[i] = 0;
+  width = image.width;
+  height = image.height;
+  return pixels;
+}
+
+// libavformat's own AVI with Cinepak video and a PCM sound track: the frames are those that
+// libavcodec decodes, and sound.wav carries the track's samples.
+TEST(Mokmedia, FramesAndSoundOfAFileFromAnotherProgram) {
+  fixtures::TempDirectory dir;
+  ASSERT_TRUE(fixtures::WriteAviWithLibavformat(dir.File("other.avi"), "cinepak", 32, 24, 8, 4, true));
+  const auto expected = fixtures::DecodeWithLibav(dir.File("other.avi"), vfw::PixelLayout::Bgr32);
+  ASSERT_EQ(expected.size(), 8u);
+
+  ToolRun run = Mokmedia(dir, "frames other.avi out");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "other.avi: 8 frames of 32x24 at 25.000 frames a second, sound track of 14112 bytes\n");
+  for (size_t f = 0; f < expected.size(); ++f) {
+    char name[48];
+    std::snprintf(name, sizeof name, "out/frame-%04zu.png", f);
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels = ReadPng(dir.File(name), width, height);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 24u);
+    // BGR0 from the decoder: the unused byte is not the picture's.
+    std::vector<uint8_t> want = expected[f];
+    for (size_t i = 3; i < want.size(); i += 4)
+      want[i] = 0;
+    EXPECT_EQ(pixels, want) << name;
+  }
+  EXPECT_FALSE(dir.Exists("out/frame-0008.png"));
+  const std::string wav = dir.ReadFile("out/sound.wav");
+  const std::string samples = fixtures::LibavformatSoundBytes(8 * 882);
+  ASSERT_GE(wav.size(), samples.size());
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(wav.substr(wav.size() - samples.size()), samples);
+}
+
+TEST(Mokmedia, DamagedInputIsReportedWithExitCodeOne) {
+  fixtures::TempDirectory dir;
+  const std::string good = fixtures::EncodedAvi("msvideo1", 16, 8, 3, 2);
+  dir.WriteFile("cut.avi", good.substr(0, good.size() - 20));
+  dir.WriteFile("text.avi", "not a video at all");
+  fixtures::AviLayout layout;
+  layout.formType = "WAVE";
+  dir.WriteFile("wave.avi", fixtures::WriteAvi(layout));
+  struct Case {
+    const char* arguments;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"frames cut.avi out", "mokmedia: cut.avi: read failed in chunk 'idx1'\n"},
+      {"frames text.avi out", "mokmedia: text.avi: open or parsing failed\n"},
+      {"frames wave.avi out", "mokmedia: wave.avi: is not AVI\n"},
+      {"frames missing.avi out", "mokmedia: cannot read missing.avi\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Mokmedia(dir, c.arguments);
+    EXPECT_EQ(run.code, 1) << c.arguments;
+    EXPECT_EQ(run.output, c.output);
+  }
+  EXPECT_FALSE(dir.Exists("out"));
+  EXPECT_FALSE(dir.Exists("mok.log"));
 }
 
 } // namespace

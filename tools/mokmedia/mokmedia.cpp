@@ -1,12 +1,9 @@
 // mokmedia: checks the game's media with the engine's own readers.
-//   mokmedia sound IN OUT.wav   decodes a WAV (any format the converter reads, WAVX too) or an
-//                               Ogg Vorbis file through the game's sound streams to 16-bit PCM
-#include "platform/audio/wavwrite.h"
-#include "platform/files.h"
-#include "sound/soundstream.h"
-#include "utils/appservices.h"
-#include "utils/log.h"
-#include "utils/stream.h"
+//   mokmedia sound IN OUT.wav       decodes a WAV (any format the converter reads, WAVX too) or an
+//                                   Ogg Vorbis file through the game's sound streams to 16-bit PCM
+//   mokmedia frames IN.avi OUTDIR   every frame through the game's AVI reader as
+//                                   OUTDIR/frame-NNNN.png, its sound track as OUTDIR/sound.wav
+#include "commands.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,83 +12,30 @@
 
 namespace {
 
-// A WAV file's size fields are 32-bit; decoding stops well before they overflow.
-constexpr size_t kMaxOutputBytes = 0x7FFFFF00u;
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>& arguments);
+};
+
+constexpr Command kCommands[] = {
+    {"sound", RunSound},
+    {"frames", RunFrames},
+};
 
 int Usage() {
-  std::fprintf(stderr, "usage: mokmedia sound IN OUT.wav\n");
+  std::fprintf(stderr, "usage: mokmedia sound IN OUT.wav\n"
+                       "       mokmedia frames IN.avi OUTDIR\n");
   return 2;
-}
-
-// "mokmedia: NAME: what went wrong" and the exit code of a failure.
-int Fail(const std::string& name, const char* what) {
-  std::fprintf(stderr, "mokmedia: %s: %s\n", name.c_str(), what);
-  return 1;
-}
-
-// Paths are resolved against the root, so the engine's start directory can be the root itself.
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/')
-    return path;
-  return platform::CurrentDirectory() + "/" + path;
-}
-
-int DecodeSound(const std::string& in, const std::string& out) {
-  cRefPtr<Stream> file = AdoptRef(CreateFileStream(Absolute(in), 0, 0));
-  if (!file)
-    return Fail(in, "cannot open");
-  char magic[4] = {};
-  if (file->Read(magic, 4) != 4)
-    return Fail(in, "not a WAV or Ogg Vorbis file");
-
-  cRefPtr<SoundStream> stream;
-  if (std::memcmp(magic, "OggS", 4) == 0) {
-    cRefPtr<SoundStreamOgg> ogg = AdoptRef(new SoundStreamOgg);
-    if (!ogg->Open(file.Get()))
-      return Fail(in, "not an Ogg Vorbis file of 44100 or 22050 Hz, mono or stereo");
-    stream = ogg.Get();
-  } else if (std::memcmp(magic, "RIFF", 4) == 0) {
-    cRefPtr<SoundStreamCompressed> wav = AdoptRef(new SoundStreamCompressed(0, 1));
-    if (!wav->Open(file.Get()))
-      return Fail(in, "damaged, or neither 16-bit PCM at 44100 or 22050 Hz nor a format the converter reads");
-    stream = wav.Get();
-  } else {
-    return Fail(in, "not a WAV or Ogg Vorbis file");
-  }
-
-  const uint16_t channels = stream->IsStereo() ? 2 : 1;
-  const uint32_t rate = static_cast<uint32_t>(stream->GetSampleRate());
-  std::vector<int16_t> samples;
-  std::vector<uint8_t> piece(65536);
-  uint32_t position = 0;
-  for (;;) {
-    const uint32_t n = stream->Read(static_cast<uint32_t>(piece.size()), piece.data(), position, false);
-    if (n == 0)
-      break;
-    const size_t base = samples.size();
-    samples.resize(base + n / 2);
-    std::memcpy(samples.data() + base, piece.data(), n / 2 * 2);
-    if (samples.size() * 2 > kMaxOutputBytes)
-      return Fail(in, "the decoded sound is too large for a WAV file");
-  }
-
-  const std::string bytes = platform::EncodePcmWav(channels, rate, samples);
-  FILE* target = std::fopen(Absolute(out).c_str(), "wb");
-  if (!target)
-    return Fail(out, "cannot write");
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), target) == bytes.size();
-  if (std::fclose(target) != 0 || !written)
-    return Fail(out, "cannot write");
-  return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  StartDirectory.assign(1, '/'); // (a plain assignment of "/" trips a false -Wrestrict of GCC 12)
-  // Failures of the engine's own opens would go to mok.log in the root: keep them quiet.
-  QuietFileOpen = 1;
-  if (argc == 4 && std::strcmp(argv[1], "sound") == 0)
-    return DecodeSound(argv[2], argv[3]);
+  if (argc < 2)
+    return Usage();
+  for (const Command& command : kCommands) {
+    if (std::strcmp(argv[1], command.name) == 0)
+      return command.run(std::vector<std::string>(argv + 2, argv + argc));
+  }
   return Usage();
 }

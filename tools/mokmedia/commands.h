@@ -1,0 +1,11 @@
+// The subcommands of mokmedia, one function each, given the arguments after the command's name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// mokmedia sound IN OUT.wav
+int RunSound(const std::vector<std::string>& arguments);
+
+// mokmedia frames IN.avi OUTDIR
+int RunFrames(const std::vector<std::string>& arguments);
