@@ -2,6 +2,7 @@
 // script members.
 #include "Kelmarod/heroinfo.h"
 
+#include "Kelmarod/game.h"
 #include "Kelmarod/memberglue.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
@@ -12,8 +13,6 @@
 #include <memory>
 
 namespace {
-
-HeroTableRows sTableRows;
 
 // The unit slots that the hero members search for a unit.
 constexpr int kSearchedUnitSlots = 1000;
@@ -55,13 +54,11 @@ cSoldier* SoldierOfUnitValue(const ScriptConstant& value) {
   return nullptr;
 }
 
+// The rows of the game's perk and spell tables, by which a soldier's arrays are sized.
+int32_t PerkTableRows() { return std::max(gGame.PerkTypeCount, 0); }
+int32_t SpellTableRows() { return std::max(gGame.SpellTypeCount, 0); }
+
 } // namespace
-
-void SetHeroTableRows(const HeroTableRows& rows) { sTableRows = rows; }
-
-int32_t PerkTableRows() { return sTableRows.perkRows ? std::max(sTableRows.perkRows(), 0) : 0; }
-
-int32_t SpellTableRows() { return sTableRows.spellRows ? std::max(sTableRows.spellRows(), 0) : 0; }
 
 // ---- HeroInfo ---------------------------------------------------------------------------------
 

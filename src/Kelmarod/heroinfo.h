@@ -11,17 +11,6 @@
 
 class cSoldier;
 
-// What stored heroes need of the game's rule tables: the row counts of the perk table and the
-// spell table, by which a soldier's perk and spell arrays are sized. The game object installs
-// its answers when it is built; until then both tables count no rows.
-struct HeroTableRows {
-  int32_t (*perkRows)() = nullptr;
-  int32_t (*spellRows)() = nullptr;
-};
-void SetHeroTableRows(const HeroTableRows& rows);
-int32_t PerkTableRows();
-int32_t SpellTableRows();
-
 // One stored hero: a persistent record ("HeroInfo") and a script object with four members.
 class HeroInfo : public cPropertyRecord {
 public:

@@ -2,6 +2,8 @@
 // the exit save, the profile file with its backup, and the script side of the list.
 #include "Kelmarod/profiles.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/gametables.h"
 #include "Kelmarod/memberglue.h"
 #include "platform/debugoutput.h"
 #include "platform/files.h"
@@ -231,6 +233,23 @@ int32_t Profiles::NativeCount(ScriptCallContext*, ScriptConstant* result,
   result->AssignInt(static_cast<int32_t>(mProfiles.size()));
   return 0;
 }
+
+void InstallProfileList(cGame& game) {
+  if (ProfileListOf(game) == nullptr)
+    game.Profiles = AdoptRef<cRefCounted>(new Profiles);
+  gRuleTableServices.fillProfiles = [](cGame& owner) {
+    if (Profiles* list = ProfileListOf(owner)) {
+      list->LoadAll(); // a profile that does not load is left out
+      list->RegisterMembers();
+    }
+  };
+  gRuleTableServices.clearProfiles = [](cGame& owner) {
+    if (Profiles* list = ProfileListOf(owner))
+      list->Empty();
+  };
+}
+
+Profiles* ProfileListOf(const cGame& game) { return dynamic_cast<Profiles*>(game.Profiles.Get()); }
 
 void DeleteProfileFolder(const std::string& folder) {
   std::vector<std::string> names;

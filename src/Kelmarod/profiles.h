@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+class cGame;
+
 // The one script object "Profiles": indexed by a name or a number, with four members.
 class Profiles : public ScriptMemberObject {
 public:
@@ -70,6 +72,14 @@ private:
 
   std::map<std::string, cRefPtr<cUserProfile>> mProfiles;
 };
+
+// Gives the game object its profile list, which it keeps for the life of the program: the
+// loading of the rule tables then fills the list from the profile folders and registers its
+// members, and the freeing of the tables empties it. Called once at start-up, before the tables
+// are loaded.
+void InstallProfileList(cGame& game);
+// The game object's profile list; null before InstallProfileList.
+Profiles* ProfileListOf(const cGame& game);
 
 // Deletes the files of a profile folder one by one, then the folder. An entry that cannot be
 // deleted (a sub-folder, a file in use) ends the deletion and leaves the folder.

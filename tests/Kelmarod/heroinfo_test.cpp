@@ -2,6 +2,7 @@
 // versions, and the four script members.
 #include "Kelmarod/heroinfo.h"
 
+#include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using fixtures::Args;
 using fixtures::CallMember;
@@ -20,18 +22,20 @@ using fixtures::U32;
 
 namespace {
 
-int32_t gPerkRows = 0;
-int32_t gSpellRows = 0;
-
-// Rule tables of the given sizes for the length of a test.
+// Perk and spell tables of the given row counts for the length of a test.
 class TableRows {
 public:
-  TableRows(int32_t perks, int32_t spells) {
-    gPerkRows = perks;
-    gSpellRows = spells;
-    SetHeroTableRows({[] { return gPerkRows; }, [] { return gSpellRows; }});
+  TableRows(int32_t perks, int32_t spells)
+      : mPerks(std::exchange(gGame.PerkTypeCount, perks)),
+        mSpells(std::exchange(gGame.SpellTypeCount, spells)) {}
+  ~TableRows() {
+    gGame.PerkTypeCount = mPerks;
+    gGame.SpellTypeCount = mSpells;
   }
-  ~TableRows() { SetHeroTableRows({}); }
+
+private:
+  int32_t mPerks;
+  int32_t mSpells;
 };
 
 std::unique_ptr<int32_t[]> Array(std::initializer_list<int32_t> values) {

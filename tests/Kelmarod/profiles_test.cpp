@@ -2,6 +2,8 @@
 // profiles with the backup rotation, the exit save, and that no interrupted save loses a profile.
 #include "Kelmarod/profiles.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/gametables.h"
 #include "fixtures/nativecalls.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/tempdir.h"
@@ -307,6 +309,24 @@ TEST_F(ProfilesTest, AnInterruptedSaveLeavesTheOldOrTheNewProfile) {
           break;
         }
       }
+}
+
+TEST_F(ProfilesTest, TheGameObjectKeepsTheListThatTheTableLoadingFills) {
+  SaveProfileFolder("Anna", 1);
+  const RuleTableServices previous = gRuleTableServices;
+  InstallProfileList(gGame);
+  Profiles* list = ProfileListOf(gGame);
+  ASSERT_NE(list, nullptr);
+  InstallProfileList(gGame);
+  EXPECT_EQ(ProfileListOf(gGame), list) << "one list for the life of the program";
+  ASSERT_NE(gRuleTableServices.fillProfiles, nullptr);
+  gRuleTableServices.fillProfiles(gGame);
+  EXPECT_EQ(Call(*list, "Count").intValue, 1);
+  EXPECT_EQ(Round(list->FindProfile("Anna")), 1);
+  gRuleTableServices.clearProfiles(gGame);
+  EXPECT_EQ(list->Count(), 0u);
+  gRuleTableServices = previous;
+  gGame.Profiles = nullptr;
 }
 
 } // namespace
