@@ -5,7 +5,7 @@
 
 #include "directx/display.h"
 #include "directx/texture.h"
-#include "displaytest.h"
+#include "fixtures/displaytest.h"
 #include "utils/appservices.h"
 #include "utils/timer.h"
 
