@@ -266,6 +266,7 @@ def compiler_rows(table, results):
 SOUND_MIX_MAX_NS = 50e6  # 0.5 % of one core for 10 s of output
 SOUND_ADPCM_RATIO_LIMIT = 1 / 0.9
 SOUND_OGG_RATIO_LIMIT = 1.05
+PLACED_SOUNDS_MAX_NS = 0.1e6  # one update of 300 placed sounds
 
 
 def sound_rows(table, results):
@@ -292,6 +293,12 @@ def sound_rows(table, results):
              ("BM_AdpcmOurs/%d" % arg, name), ("BM_AdpcmLibavcodec/%d" % arg, name), SOUND_ADPCM_RATIO_LIMIT)
     pair("sound Ogg Vorbis, 60 s stereo, our callbacks vs ov_fopen", ("BM_OggOurs", ""), ("BM_OggVorbisfile", ""),
          SOUND_OGG_RATIO_LIMIT)
+    update = results.get(("BM_PlacedSoundsUpdate", ""))
+    budget = ""
+    if update and "error" not in update:
+        budget = "; <= 0.1 ms %s" % ("ok" if update["real_ns"] <= PLACED_SOUNDS_MAX_NS else "MISSED")
+    pair("placed sounds, one update of 300 vs a brute-force rebuild", ("BM_PlacedSoundsUpdate", ""),
+         ("BM_PlacedSoundsRebuild", ""), 1.0, budget)
 
 
 RASTER_SPRITE_MIN_MPIXS = 250.0
