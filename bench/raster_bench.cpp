@@ -92,7 +92,7 @@ void BM_RasterSprites(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSprites * kSprite * kSprite);
 }
-BENCHMARK(BM_RasterSprites)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterSprites)->Arg(0)->Arg(3)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanSprites(benchmark::State& state) {
   std::vector<uint16_t> pixels(kW * kH, 0x5555);
@@ -174,7 +174,7 @@ void BM_RasterMultiply(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
-BENCHMARK(BM_RasterMultiply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterMultiply)->Arg(0)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanMultiply(benchmark::State& state) {
   std::vector<uint16_t> pixels(kW * kH, 0x5555);

@@ -10,6 +10,7 @@
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/texturewriters.h"
 #include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
 #include "scripting/arrays.h"
@@ -444,6 +445,65 @@ void WavSeeds() {
       RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16)}, {"data", data}}).substr(0, 101));
 }
 
+// ---- texture files ----
+
+// Tile bytes with zero areas, repeats and gradients, so that every code kind occurs.
+std::vector<uint8_t> SeedTile(uint32_t size, uint32_t b, uint32_t seed) {
+  std::vector<uint8_t> p(size * size * b);
+  for (uint32_t i = 0; i < p.size(); ++i)
+    p[i] = static_cast<uint8_t>((i / 16 + seed) % 3 == 0 ? 0 : (i % 7 == 0 ? 0x5A : i * seed));
+  return p;
+}
+
+fixtures::PackedTextureLayout SeedLayout(const char* magic, uint8_t alphaBits, uint32_t size, bool chain) {
+  const uint32_t b = alphaBits == 8 ? 4 : 2;
+  fixtures::PackedTextureLayout layout;
+  layout.magic = magic;
+  layout.width = size * 2;
+  layout.height = size * 2;
+  layout.fullWidth = layout.width;
+  layout.fullHeight = layout.height;
+  layout.bits[3] = alphaBits;
+  if (alphaBits == 8)
+    layout.bits[0] = layout.bits[1] = layout.bits[2] = 8;
+  if (alphaBits == 0)
+    layout.bits[0] = 5, layout.bits[1] = 6, layout.bits[2] = 5;
+  layout.chainBands = chain;
+  fixtures::LzwTileEncoder lzw;
+  const bool isLzw = std::string(magic) == "DDSL";
+  for (uint32_t r = 0; r < 2; ++r) {
+    fixtures::PackedBand band{size, {{}}};
+    for (uint32_t c = 0; c < 2; ++c) {
+      const std::vector<uint8_t> tile = SeedTile(size, b, r * 2 + c + 1);
+      band.tileRows[0].push_back({size, c == 1 && r == 1 ? std::string()
+                                        : isLzw          ? lzw.EncodeTile(tile, size * b)
+                                                         : fixtures::EncodeRleTile(tile, b)});
+    }
+    layout.bands.push_back(band);
+  }
+  return layout;
+}
+
+void TextureSeeds() {
+  std::vector<uint16_t> pixels;
+  for (int i = 0; i < 65 * 10; ++i)
+    pixels.push_back(static_cast<uint16_t>(i * 97));
+  Put("dds", "565-65x10.dds", fixtures::WriteDds16(65, 10, false, pixels));
+  Put("dds", "4444-65x10.dds", fixtures::WriteDds16(65, 10, true, pixels));
+  std::vector<uint32_t> argb;
+  for (int i = 0; i < 70 * 20; ++i)
+    argb.push_back(static_cast<uint32_t>(i) * 2654435761u);
+  Put("dds", "dxt3-70x20.dds", fixtures::WriteDdsDxt3(70, 20, argb));
+  Put("ddsl", "4444.ddsl", fixtures::WritePackedTexture(SeedLayout("DDSL", 4, 16, true)));
+  Put("ddsl", "8888.ddsl", fixtures::WritePackedTexture(SeedLayout("DDSL", 8, 16, true)));
+  Put("ddsl", "565-32.ddsl", fixtures::WritePackedTexture(SeedLayout("DDSL", 0, 32, true)));
+  Put("ddsr", "4444.ddsr", fixtures::WritePackedTexture(SeedLayout("DDSR", 4, 16, true)));
+  Put("ddsr", "8888.ddsr", fixtures::WritePackedTexture(SeedLayout("DDSR", 8, 16, true)));
+  Put("dds2", "pictures.dds2", fixtures::WritePackedTexture(SeedLayout("DDS2", 4, 16, false)));
+  Put("dds2", "565.dds2",
+      fixtures::WritePackedTexture(SeedLayout("DDS2", 0, 16, false)) + std::string(1, '\x02'));
+}
+
 // ---- avi ----
 
 void AviSeeds() {
@@ -488,5 +548,6 @@ int main(int argc, char** argv) {
   BmpSeeds();
   AviSeeds();
   WavSeeds();
+  TextureSeeds();
   return 0;
 }

@@ -98,8 +98,8 @@ void cMapa::RememberCellContents(int32_t x, int32_t y) {
         cell.remembered = cell.contents;
         return;
       }
-      if (gMapServices.deleteRemembered != nullptr)
-        gMapServices.deleteRemembered(&gWorld.objekty.units[std::abs(r)]);
+      if (gMapServices.deleteUnit != nullptr)
+        gMapServices.deleteUnit(&gWorld.objekty.units[std::abs(r)]);
       if (liveIsBuilding) {
         ++live->rememberedCellCount;
         cell.remembered = cell.contents;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 
 class cShot;
 class cUnit;
@@ -152,6 +153,32 @@ public:
   // The footprint walk itself for w rows of h cells (the unit's Size_LT and Size_RT).
   static void ForEachFootprintCell(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
                                    void (*callback)(int32_t x, int32_t y, void* context), void* context);
+  // The same walk with every step clamped to the map.
+  void ForEachFootprintCellClamped(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
+                                   void (*callback)(int32_t x, int32_t y, void* context),
+                                   void* context) const;
+  // The footprint of a thing or building, which does not turn: from the anchor, rows cells
+  // toward NE per row, each next row starting one step toward NW; the callback gets the cell and
+  // its row and column in the footprint.
+  void ForEachThingCell(int32_t x, int32_t y, int32_t rows, int32_t cells, bool clamp,
+                        void (*callback)(int32_t x, int32_t y, int32_t row, int32_t column, void* context),
+                        void* context) const;
+  // The two walks with a callable in place of the callback and its context.
+  template <typename F>
+  void VisitFootprint(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir, F&& f) const {
+    ForEachFootprintCellClamped(
+        x, y, w, h, dir,
+        [](int32_t cx, int32_t cy, void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(cx, cy); }, &f);
+  }
+  template <typename F>
+  void VisitThingCells(int32_t x, int32_t y, int32_t rows, int32_t cells, bool clamp, F&& f) const {
+    ForEachThingCell(
+        x, y, rows, cells, clamp,
+        [](int32_t cx, int32_t cy, int32_t row, int32_t column, void* c) {
+          (*static_cast<std::remove_reference_t<F>*>(c))(cx, cy, row, column);
+        },
+        &f);
+  }
   // The circle walk: rows of 2c cells, every move clamped to the map. The callback returns true
   // to stop the walk.
   void WalkCircle(int32_t x, int32_t y, int32_t radius, bool (*callback)(int32_t x, int32_t y, void* context),
@@ -160,6 +187,51 @@ public:
   void ForEachCellInCircle(int32_t x, int32_t y, int32_t height, int32_t radius, int32_t damage);
   // Whether any cell of the circle is seen by the local player now.
   bool IsCircleVisible(int32_t x, int32_t y, int32_t radius) const;
+
+  // Passability and placement: whether a unit or a soldier type may stand on a cell or be
+  // placed with its whole footprint, and whether the path search may use a cell. None of them
+  // changes the map; every one answers false outside the inner area.
+  bool IsInnerArea(int32_t x, int32_t y) const { return x >= 2 && x < W - 4 && y >= 8 && y < H - 4; }
+  bool CanUnitStandAt(int32_t x, int32_t y, int32_t unitId) const;
+  bool CanStandAt(int32_t x, int32_t y, int32_t soldierType) const;
+  bool CanStandAtIgnoring(int32_t x, int32_t y, int32_t soldierType, int32_t ignoredUnit) const;
+  // The path search's test: the live contents when useLive is set or the cell is not fogged,
+  // else what the local player remembers. The out flags, when given, report a building or a
+  // gate in the way.
+  bool IsCellPassable(int32_t x, int32_t y, int32_t unitId, bool useLive, int32_t ignoreA, int32_t ignoreB,
+                      bool* buildingHit = nullptr, bool* gateHit = nullptr) const;
+  bool IsCellFreeForNav(int32_t x, int32_t y) const;
+  // dir 255 takes the unit's facing, w and h of 0 its animation record's footprint.
+  bool CanPlaceObjectAt(int32_t x, int32_t y, int32_t unitId, uint8_t dir, int32_t w, int32_t h) const;
+  bool CanPlaceSoldierTypeAt(int32_t x, int32_t y, int32_t soldierType, uint8_t dir) const;
+
+  // Footprints and occupancy.
+  // Marks one cell for the unit unless another occupant is there (its signed id is returned
+  // then) or the unit's footprint list is full (the unit's own id is returned); 0 when marked.
+  int32_t MarkFootprintCell(int32_t x, int32_t y, int32_t unitId, bool anchor);
+  void ClearFootprint(int32_t unitId);
+  void MarkOccupiedFootprint(int32_t x, int32_t y, int32_t unitId, uint8_t dir);
+  // signedId 0 clears the footprint; otherwise marks it for a lifted unit.
+  void MarkFootprint(int32_t x, int32_t y, int32_t signedId, uint8_t dir, int32_t w, int32_t h);
+  void LiftFootprint(int32_t x, int32_t y, int32_t unitId, uint8_t dir, int32_t w, int32_t h);
+  void RemoveBuildingFromCells(int32_t x, int32_t y);
+  // Writes 1 into the caller's byte mask for every cell of the unit's person-type footprint
+  // walked from (0, rowParity ? 1 : 0), centred in the mask; cells outside the mask are left out.
+  static void StampFootprintMask(int32_t rowParity, int32_t unitId, uint8_t dir, uint8_t* mask,
+                                 int32_t maskWidth, int32_t maskHeight);
+
+  // Map things.
+  void InsertVec(int32_t x, int32_t y, int32_t thing, int32_t hitPoints);
+  void DeleteVec(int32_t x, int32_t y, bool alsoRemembered);
+  // Fells the tree on a cell of the world's map; true when a tree was felled.
+  static bool FellTree(int32_t x, int32_t y);
+  // The work of FellTree, DamageMapThing and DestroyMapThing on this map.
+  bool FellTreeAt(int32_t x, int32_t y);
+  void DamageThingAt(int32_t x, int32_t y, int32_t amount);
+  void DestroyThingAt(int32_t x, int32_t y);
+  void ChangeDoor(int32_t x, int32_t y, bool noTimer, bool noRemove);
+  // The anchor cell of the thing whose part lies on (x, y), by the part's row and column.
+  MapCoord ThingAnchor(int32_t x, int32_t y) const;
 
   // Relief. The level argument receives the lower (or, for the 4-bit code, the upper) level
   // and is left alone where three levels meet.

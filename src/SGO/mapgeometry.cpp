@@ -93,8 +93,32 @@ void cMapa::DirectionVector(float out[2], const MapCoord& from, const MapCoord& 
   out[1] = static_cast<float>(b) * r;
 }
 
-void cMapa::ForEachFootprintCell(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
-                                 void (*callback)(int32_t, int32_t, void*), void* context) {
+namespace {
+
+// One step of a footprint walk: unclamped, or clamped to the map when one is given.
+void FootprintStep(const cMapa* clampTo, int32_t& x, int32_t& y, int dir) {
+  StepOnce(x, y, dir);
+  if (clampTo != nullptr) {
+    x = std::clamp(x, 0, std::max(clampTo->W - 1, 0));
+    y = std::clamp(y, 0, std::max(clampTo->H - 1, 0));
+  }
+}
+
+void FootprintSteps(const cMapa* clampTo, int32_t& x, int32_t& y, int dir, int n) {
+  if (n < 0) {
+    dir = (dir - 4) & 7;
+    n = -n;
+  }
+  for (int i = 0; i < n; ++i)
+    FootprintStep(clampTo, x, y, dir);
+}
+
+void WalkFootprint(const cMapa* clampTo, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
+                   void (*callback)(int32_t, int32_t, void*), void* context) {
+  if (clampTo != nullptr) {
+    x = std::clamp(x, 0, std::max(clampTo->W - 1, 0));
+    y = std::clamp(y, 0, std::max(clampTo->H - 1, 0));
+  }
   if (w == 1 && h == 1) {
     callback(x, y, context);
     return;
@@ -102,41 +126,69 @@ void cMapa::ForEachFootprintCell(int32_t x, int32_t y, int32_t w, int32_t h, uin
   if ((dir & 1) == 0)
     dir &= 7;
   if (dir == kDirS || dir == kDirN) {
-    Walk(x, y, kDirS, (w - 3) / 2);
+    FootprintSteps(clampTo, x, y, kDirS, (w - 3) / 2);
     for (int turn = 0; turn < (h - 1) / 2; ++turn)
-      StepOnce(x, y, turn % 2 == 0 ? kDirSW : kDirNW);
+      FootprintStep(clampTo, x, y, turn % 2 == 0 ? kDirSW : kDirNW);
     for (int r = 0; r < h; ++r) {
       int n = r % 2 == 0 ? w - 1 : w - 2;
       int32_t cx = x, cy = y;
       for (int i = 0; i < n; ++i) {
         callback(cx, cy, context);
-        StepOnce(cx, cy, kDirN);
+        FootprintStep(clampTo, cx, cy, kDirN);
       }
-      StepOnce(x, y, r % 2 == 0 ? kDirNE : kDirSE);
+      FootprintStep(clampTo, x, y, r % 2 == 0 ? kDirNE : kDirSE);
     }
   } else if (dir == kDirE || dir == kDirW) {
-    Walk(x, y, kDirN, (h - 1) / 2);
-    Walk(x, y, kDirW, (w - 1) / 2 - 1);
+    FootprintSteps(clampTo, x, y, kDirN, (h - 1) / 2);
+    FootprintSteps(clampTo, x, y, kDirW, (w - 1) / 2 - 1);
     for (int r = 0; r < 2 * h - 1; ++r) {
       int n = r % 2 == 0 ? w - 2 : w - 1;
       int32_t cx = x, cy = y;
       for (int i = 0; i < n; ++i) {
         callback(cx, cy, context);
-        StepOnce(cx, cy, kDirE);
+        FootprintStep(clampTo, cx, cy, kDirE);
       }
-      StepOnce(x, y, r % 2 == 0 ? kDirSW : kDirSE);
+      FootprintStep(clampTo, x, y, r % 2 == 0 ? kDirSW : kDirSE);
     }
   } else if ((dir & 1) == 0) {
-    Walk(x, y, (dir - 4) & 7, (w - 1) / 2);
-    Walk(x, y, (dir + 2) & 7, (h - 1) / 2);
+    FootprintSteps(clampTo, x, y, (dir - 4) & 7, (w - 1) / 2);
+    FootprintSteps(clampTo, x, y, (dir + 2) & 7, (h - 1) / 2);
     for (int r = 0; r < w; ++r) {
       int32_t cx = x, cy = y;
       for (int i = 0; i < h; ++i) {
         callback(cx, cy, context);
-        StepOnce(cx, cy, (dir - 2) & 7);
+        FootprintStep(clampTo, cx, cy, (dir - 2) & 7);
       }
-      StepOnce(x, y, dir);
+      FootprintStep(clampTo, x, y, dir);
     }
+  }
+}
+
+} // namespace
+
+void cMapa::ForEachFootprintCell(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
+                                 void (*callback)(int32_t, int32_t, void*), void* context) {
+  WalkFootprint(nullptr, x, y, w, h, dir, callback, context);
+}
+
+void cMapa::ForEachFootprintCellClamped(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
+                                        void (*callback)(int32_t, int32_t, void*), void* context) const {
+  WalkFootprint(this, x, y, w, h, dir, callback, context);
+}
+
+void cMapa::ForEachThingCell(int32_t x, int32_t y, int32_t rows, int32_t cells, bool clamp,
+                             void (*callback)(int32_t, int32_t, int32_t, int32_t, void*),
+                             void* context) const {
+  const cMapa* clampTo = clamp ? this : nullptr;
+  int32_t rowX = clamp ? std::clamp(x, 0, std::max(W - 1, 0)) : x;
+  int32_t rowY = clamp ? std::clamp(y, 0, std::max(H - 1, 0)) : y;
+  for (int32_t row = 0; row < rows; ++row) {
+    int32_t cx = rowX, cy = rowY;
+    for (int32_t column = 0; column < cells; ++column) {
+      callback(cx, cy, row, column, context);
+      FootprintStep(clampTo, cx, cy, kDirNE);
+    }
+    FootprintStep(clampTo, rowX, rowY, kDirNW);
   }
 }
 

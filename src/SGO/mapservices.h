@@ -1,30 +1,115 @@
-// The calls of the map into work that other code of the game does: loading terrain textures,
-// felling and damaging map things, forgetting a remembered building, the upkeep after a saved
-// map is read, and keeping the cursor and sound alive during long loops. Each is set at
-// start-up by the code that owns the work; an unset call does nothing.
+// The calls of the world layer into work and state that other code of the game owns and that is
+// not written yet: the game object's rules and tables, the unit and shot code, sound, the
+// display's textures, the fog of war and the interface. Each is set at start-up by the code that
+// owns the work; an unset call does nothing, and an unset question gets the answer given beside
+// it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+class cPersonType;
+class cRefCounted;
+class cShot;
+class cSoldier;
+class cTexture;
 class cUnit;
+struct sFrameRect;
+struct sObjectDefinition;
+
+// What the map needs to know of a person type.
+struct PersonTraits {
+  bool flies = false;
+  bool swims = false;
+  // The type's default animation record: its footprint is the footprint of new soldiers.
+  sObjectDefinition* animation = nullptr;
+};
 
 struct MapServices {
   // Loads the textures of one terrain kind (0..15) that a saved map uses.
   void (*loadTerrainKind)(int32_t kind) = nullptr;
   // Keeps the cursor and the sound alive inside a long loop.
   void (*keepAlive)() = nullptr;
-  // Fells the tree on a cell.
-  void (*fellTree)(int32_t x, int32_t y) = nullptr;
-  // Damages the gate that covers a cell (anchor or part) by the amount.
-  void (*damageMapThing)(int32_t x, int32_t y, int32_t damage) = nullptr;
-  // Breaks the container on a cell.
-  void (*destroyMapThing)(int32_t x, int32_t y) = nullptr;
-  // Drops a remembered unit that is gone from a cell (a dead building kept only as a memory is
-  // released when no cell remembers it any more).
-  void (*deleteRemembered)(cUnit* unit) = nullptr;
   // After a saved map was read: players rank their person types again, the computer player's
   // building clusters are rebuilt and the terrain's extra textures are reloaded.
   void (*afterSavedMapLoaded)() = nullptr;
+
+  // The game object. Person types by id and their traits (none: a walker without a record).
+  const cPersonType* (*personType)(int32_t id) = nullptr;
+  PersonTraits (*personTraits)(const cPersonType* row) = nullptr;
+  // The animation record of a building type (none: null).
+  sObjectDefinition* (*buildingTypeAnimation)(int32_t buildingType) = nullptr;
+  // The player slot that owns a town (none: 0).
+  int32_t (*townOwner)(int32_t town) = nullptr;
+  // The relation code between the player in a slot and another player; 3 when either is
+  // missing (none: 3).
+  int32_t (*relationSlotPlayer)(int32_t slot, int32_t player) = nullptr;
+  // Whether the player in a slot is in the game (none: false).
+  bool (*playerInGame)(int32_t slot) = nullptr;
+  // The local player's index (none: 0).
+  int32_t (*localPlayer)() = nullptr;
+  // The owner player index of a unit, -1 for none (none: -1).
+  int32_t (*unitOwner)(const cUnit* unit) = nullptr;
+  // The undestructible mask and the container outcome mask (none: 0 and 0).
+  uint32_t (*undestructibleMask)() = nullptr;
+  uint32_t (*containerOutcomeMask)() = nullptr;
+  // The game time in milliseconds and the length of the current game step (none: 0 and 40).
+  uint32_t (*gameTime)() = nullptr;
+  int32_t (*stepLength)() = nullptr;
+  // The timer-marking flag that every game timer created meanwhile copies.
+  void (*setTimerMarking)(bool on) = nullptr;
+
+  // The soldier code: whether a player may see a soldier (none: 255, seen).
+  uint8_t (*visibilityFor)(const cSoldier* soldier, int32_t player) = nullptr;
+
+  // The unit code. Creation answers a positive value on success (none: 0, nothing created).
+  int32_t (*createUnit)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t personType, int32_t owner,
+                        uint8_t facing, uint8_t a, uint8_t b, int32_t one, cRefCounted* scriptObject,
+                        uint32_t word) = nullptr;
+  int32_t (*createBuilding)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t buildingType,
+                            int32_t town, uint8_t a, uint8_t b) = nullptr;
+  int32_t (*createHero)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t heroId, int32_t owner,
+                        uint8_t facing) = nullptr;
+  void (*removeUnit)(cUnit* unit) = nullptr;
+  // Takes a unit off the map and releases it unless it still lives (a dead building kept only
+  // as a memory goes when no cell remembers it any more).
+  void (*deleteUnit)(cUnit* unit) = nullptr;
+  void (*releaseUnit)(cUnit* unit) = nullptr;
+  void (*takeDamage)(cUnit* unit, int32_t amount, int32_t kind) = nullptr;
+
+  // The shot code. A shot of an effect definition at a cell with a pixel offset; a ballistic
+  // shot; the first shot lying on a cell; the timer that runs a shot again; a damage area of a
+  // spell row.
+  cShot* (*addShot)(int32_t x, int32_t y, int32_t effect, int32_t offsetX, int32_t offsetY) = nullptr;
+  cShot* (*addBallisticShot)(int32_t x, int32_t y, int32_t effect) = nullptr;
+  cShot* (*findShotAtCell)(int32_t x, int32_t y) = nullptr;
+  void (*startShotTimer)(cShot* shot, int32_t period) = nullptr;
+  void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
+
+  // Sound: a random file of a sound id played at a cell; a sound file loaded while sound is on.
+  void (*playSoundAt)(int32_t soundId, int32_t x, int32_t y) = nullptr;
+  void (*loadSoundFile)(const std::string& name) = nullptr;
+
+  // The display: a texture for a rectangle of a picture, marked with its frame number and, when
+  // not 0, given a stored size; and its release (none: no textures).
+  cTexture* (*createTexture)(const std::string& picture, const sFrameRect& rect, int32_t frame,
+                             int32_t storedWidth, int32_t storedHeight) = nullptr;
+  void (*freeTexture)(cTexture* texture) = nullptr;
+
+  // The fog of war: moves a sight circle (x0, y0, r0) to (x1, y1, r1) with explore radius e1
+  // and sense radii s0 and s1.
+  void (*uncoverArea)(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1, int32_t e1,
+                      int32_t s0, int32_t s1) = nullptr;
+
+  // The interface: whether a building may cover a cell (3: blocked; none: 0).
+  int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t buildingType, int32_t owner, int32_t& occupant,
+                           int32_t flags) = nullptr;
+  // The framework: the loading screen's progress.
+  void (*showLoadingProgress)(int32_t percent, const char* text) = nullptr;
 };
 
 extern MapServices gMapServices;
+
+// The answers of the hooks above, with their defaults when unset.
+PersonTraits PersonTypeTraits(int32_t personType);
+PersonTraits UnitPersonTraits(const cUnit& unit);

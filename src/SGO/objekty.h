@@ -1,6 +1,5 @@
 // Object and animation definitions and the unit slot table. An object definition is at once a
 // sprite set, a footprint and the kind of a map thing; units use them as animation records.
-// These are the records; reading the tables and the slot functions come with their own code.
 #pragma once
 
 #include "SGO/units.h"
@@ -9,7 +8,9 @@
 #include <set>
 #include <string>
 
+class cRefCounted;
 class cTexture;
+class DbfTable;
 
 struct sFrameRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -17,6 +18,18 @@ struct sFrameRect {
 
 // One row of the object table; the record's index is its Id.
 struct sObjectDefinition {
+  // Fills the record from the table's current row; pictures are named pathPrefix + FileName.
+  void Read(const std::string& pathPrefix, DbfTable& table);
+  // Frees the frame rectangles and the grids and gives the frame textures back to the display.
+  void Release();
+  // The frame for an animation value (kind 3: the last frame) and the frame's rectangle
+  // {0, 0, Width, Height}; no texture for a record without frames.
+  void GetFrame(sFrameRect& rect, int32_t frameArg, cTexture*& texture) const;
+  void GetFrame(float rect[4], int32_t frameArg, cTexture*& texture) const;
+  // The height of footprint cell (row, column), 0 outside the grid.
+  int32_t HeightAt(int32_t row, int32_t column) const;
+  int32_t ShadowAt(int32_t row, int32_t column) const;
+
   int32_t id = 0;
   uint8_t loadedMark = 0;
   std::string pictureName;
@@ -48,6 +61,9 @@ struct sObjectDefinition {
   bool PRUCHOZI = false;
   uint8_t dvere_lt = 0, dvere_rt = 0;
   float unsetMark = -1.0f;
+
+private:
+  void ReadHeights(DbfTable& table);
 };
 
 // One row of the animation table; the record's index is its Id.
@@ -70,12 +86,52 @@ struct cObjekty {
   static constexpr int kUnitSlots = 1003;
   static constexpr int kFirstProbeSlot = 1000;
 
+  // Reads the object table; an id outside 0..9999 is fatal.
+  void Load(const std::string& pathPrefix, const std::string& tableName);
+  // Take a free slot and create a soldier, a building or a hero in it; the slot, or 0 when no
+  // slot is free or the creation failed.
+  int32_t CreateUnit(int32_t x, int32_t y, int32_t personType, int32_t owner, uint8_t facing, uint8_t a,
+                     uint8_t b, cRefCounted* scriptObject, uint32_t word);
+  int32_t CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a, uint8_t b);
+  int32_t CreateHero(int32_t x, int32_t y, int32_t heroId, int32_t owner, uint8_t facing);
+  // Empties slots 0 to 999 and the id set (world initialisation).
+  void ResetSlots();
+  // Removes, deletes and releases the units of slots 1 to 999 (map unloading).
+  void RemoveAllUnits();
+  // Releases the definitions 1 to 9999, then removes all units (shutdown).
+  void Release();
+
   sObjectDefinition definitions[kDefinitions];
   std::set<int32_t> unitIds;
   cUnit units[kUnitSlots];
 };
 
+// The animation value of a map cell for its object's frame: the cell's own phase plus the
+// world's global phase, so neighbouring cells show one definition in different phases.
+int32_t CellAnimationValue(int32_t x, int32_t y);
+
+// The next free unit slot after the last one handed out, round-robin over 1 to 999; 0 when all
+// are taken.
+int32_t FindFreeUnitSlot();
+
 struct cAnims {
   static constexpr int kCapacity = 256;
+  // A frame is picked by a byte, so more frames than this are never shown.
+  static constexpr int kMaxFrames = 256;
+
+  cAnims() = default;
+  ~cAnims();
+  cAnims(const cAnims&) = delete;
+  cAnims& operator=(const cAnims&) = delete;
+
+  // Reads the animation table; an id outside 0..255 is fatal.
+  void Load(const std::string& tableName);
+
   sAnimDefinition records[kCapacity];
 };
+
+// The frame of an animation for a value (its low byte modulo the frame count); null without
+// frames.
+cTexture* AnimFrameForDirection(const sAnimDefinition& anim, int32_t value);
+// {0, 0, width, height}.
+void AnimFrameRect(const sAnimDefinition& anim, sFrameRect& rect);

@@ -307,12 +307,12 @@ bool cMapa::ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemem
     if (thing == 0)
       continue;
     const sObjectDefinition& definition = gWorld.objekty.definitions[thing];
-    if (definition.kind == 1 && gMapServices.fellTree != nullptr)
-      gMapServices.fellTree(around[dir].x, around[dir].y);
-    else if ((definition.kind == 4 || definition.kind == 5) && gMapServices.damageMapThing != nullptr)
-      gMapServices.damageMapThing(around[dir].x, around[dir].y, damage);
-    else if (thing == 176 && gMapServices.destroyMapThing != nullptr)
-      gMapServices.destroyMapThing(around[dir].x, around[dir].y);
+    if (definition.kind == 1)
+      FellTreeAt(around[dir].x, around[dir].y);
+    else if (definition.kind == 4 || definition.kind == 5)
+      DamageThingAt(around[dir].x, around[dir].y, damage);
+    else if (thing == 176)
+      DestroyThingAt(around[dir].x, around[dir].y);
   }
   if (forbidden || walls || height == h)
     return false;

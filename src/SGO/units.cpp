@@ -1,7 +1,7 @@
 // Construction, destruction and clearing of unit records and their behaviour sub-record.
 #include "SGO/units.h"
 
-#include "Kelmarod/consoleplayer.h"
+#include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
@@ -30,7 +30,7 @@ void AICommand::SetMode(uint32_t newMode) {
   mode = newMode;
   if (newMode < 7)
     row = kModeTable[newMode];
-  if (unit != nullptr && unit->soldier != nullptr && unit->soldier->OwnerPlayer != gConsolePlayer)
+  if (unit != nullptr && unit->soldier != nullptr && unit->soldier->OwnerPlayer != gGame.ConsolePlayer)
     row.foreign = 1;
 }
 

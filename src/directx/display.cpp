@@ -11,6 +11,8 @@ cDisplay gDisplay;
 cDisplay::cDisplay() {
   LiveSurfaces.prevLive = &LiveSurfaces;
   LiveSurfaces.nextLive = &LiveSurfaces;
+  for (int32_t c = 1; c <= kSizeClasses; ++c)
+    SizeClassTable[8 << c] = static_cast<uint8_t>(c);
 }
 
 cDisplay::~cDisplay() {
@@ -40,16 +42,20 @@ void cDisplay::UseDevice(std::unique_ptr<platform::DdDevice> device, int32_t bac
 
 namespace {
 
+// Creation with the display's answer to running out of video memory: spare tiles are given
+// back, largest first (then whole textures), for as long as that frees something.
 platform::DdSurfacePtr CreateFromDesc(const platform::SurfaceDesc& desc, const char* what, bool fatalAlways,
                                       HRESULT* result) {
   platform::DdSurfacePtr made;
   HRESULT hr = platform::DDERR_INVALIDOBJECT;
-  if (gDisplay.DirectDraw)
+  if (gDisplay.DirectDraw) {
     hr = gDisplay.DirectDraw->CreateSurface(desc, made);
+    while (hr == platform::DDERR_OUTOFVIDEOMEMORY && gDisplay.FreeLargestSpareTile(0))
+      hr = gDisplay.DirectDraw->CreateSurface(desc, made);
+  }
   if (result)
     *result = hr;
-  if (hr != platform::DD_OK && (fatalAlways || !gDisplay.RegenerationRequested) &&
-      hr != platform::DDERR_OUTOFVIDEOMEMORY)
+  if (hr != platform::DD_OK && (fatalAlways || !gDisplay.RegenerationRequested))
     FatalError((std::string(what) + GetDxErrorString(hr)).c_str());
   return made;
 }
@@ -77,6 +83,23 @@ platform::DdSurfacePtr cDisplay::CreateSurfaceWithFormat(int32_t surfaceWidth, i
   desc.caps.caps = surfaceCaps;
   desc.pixelFormat = PixelFormatOfCode(code);
   return CreateFromDesc(desc, "display cDisplay::CreateSurface(w,h,p,c) error = ", true, result);
+}
+
+platform::DdSurfacePtr cDisplay::CreateSurface(int32_t surfaceWidth, int32_t surfaceHeight, int32_t format,
+                                               uint32_t surfaceCaps, int32_t* textureWidth,
+                                               int32_t* textureHeight, HRESULT* result) {
+  platform::SurfaceDesc desc;
+  BuildTextureSurfaceDesc(desc, surfaceWidth, surfaceHeight, format, surfaceCaps, textureWidth,
+                          textureHeight);
+  return CreateFromDesc(desc, "display cDisplay::CreateSurface(w,h,p,c) error = ", true, result);
+}
+
+platform::DdSurfacePtr cDisplay::CreateTextureSurface(int32_t surfaceWidth, int32_t surfaceHeight,
+                                                      int32_t format, int32_t* textureWidth,
+                                                      int32_t* textureHeight, HRESULT* result) {
+  return CreateSurface(surfaceWidth, surfaceHeight, format,
+                       platform::DDSCAPS_TEXTURE | platform::DDSCAPS_VIDEOMEMORY, textureWidth, textureHeight,
+                       result);
 }
 
 void cDisplay::ReleaseSurfacePools() {

@@ -115,7 +115,9 @@ bool SoundStreamCompressed::Open(Stream* stream) {
   return true;
 }
 
-bool SoundStreamCompressed::ConvertBlock(bool first) {
+bool SoundStreamCompressed::ConvertBlock(bool first) { return ConvertInto(first, destinationBuffer.data()); }
+
+bool SoundStreamCompressed::ConvertInto(bool first, uint8_t* target) {
   if (destinationLeft != 0)
     SoundInternalError();
   header.sourceLength = sourceFill;
@@ -123,7 +125,10 @@ bool SoundStreamCompressed::ConvertBlock(bool first) {
   uint32_t flags = sourceFill >= sourceBlock ? platform::kAcmConvertBlockAlign : platform::kAcmConvertEnd;
   if (first)
     flags |= platform::kAcmConvertStart;
-  if (platform::AcmStreamConvert(acmStream, &header, flags) != platform::kAcmOk)
+  header.destination = target;
+  const bool converted = platform::AcmStreamConvert(acmStream, &header, flags) == platform::kAcmOk;
+  header.destination = destinationBuffer.data();
+  if (!converted)
     return false;
   const uint32_t used = std::min(header.sourceLengthUsed, sourceFill);
   sourceFill -= used;
@@ -206,11 +211,22 @@ uint32_t SoundStreamCompressed::ReadConverted(uint32_t count, uint8_t* destinati
       if (got < want)
         position = kEndMarker;
     }
-    if (!ConvertBlock(first))
+    // A conversion of a whole destination's worth goes straight to the caller when it has the
+    // room; the same conversion as through destinationBuffer, one copy less.
+    const bool direct = count >= destinationSize;
+    if (!ConvertInto(first, direct ? destination : destinationBuffer.data()))
       return 0;
     destinationOffset = 0;
+    if (direct) {
+      const uint32_t n = destinationLeft;
+      destinationLeft = 0;
+      destination += n;
+      count -= n;
+      delivered += n;
+      time += static_cast<float>(n) / bytesPerSecond;
+    }
     // A conversion that takes and gives nothing has reached the end of what it can decode.
-    if (header.sourceLengthUsed == 0 && destinationLeft == 0) {
+    if (header.sourceLengthUsed == 0 && (direct ? header.destinationLengthUsed : destinationLeft) == 0) {
       position = kEndMarker;
       sourceFill = 0;
     }

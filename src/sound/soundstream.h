@@ -90,6 +90,9 @@ public:
 private:
   uint32_t ReadPcm(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);
   uint32_t ReadConverted(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);
+  // ConvertBlock with the PCM written to target (destinationBuffer or a caller's destination of at
+  // least destinationSize bytes).
+  bool ConvertInto(bool first, uint8_t* target);
   void ForgetConversion();
 };
 

@@ -303,7 +303,7 @@ struct RememberTest : testing::Test {
   static inline std::vector<uint32_t> deleted;
   void SetUp() override {
     deleted.clear();
-    gMapServices.deleteRemembered = [](cUnit* unit) { deleted.push_back(unit->slotIndex); };
+    gMapServices.deleteUnit = [](cUnit* unit) { deleted.push_back(unit->slotIndex); };
   }
   void TearDown() override {
     for (int slot : {5, 6, 8, 9})

@@ -140,16 +140,11 @@ TEST(AssignWallPieces, BothWallSets) {
 
 struct HeightTest : testing::Test {
   fixtures::TestMap map{12, 12};
-  static inline std::vector<std::vector<int>> calls;
   void SetUp() override {
-    calls.clear();
     gWorld.mapHasWalls = 0;
     for (int x = 0; x < 12; ++x)
       for (int y = 0; y < 12; ++y)
         map.Cell(x, y).terrain.height = 3;
-    gMapServices.fellTree = [](int32_t x, int32_t y) { calls.push_back({1, x, y}); };
-    gMapServices.damageMapThing = [](int32_t x, int32_t y, int32_t d) { calls.push_back({2, x, y, d}); };
-    gMapServices.destroyMapThing = [](int32_t x, int32_t y) { calls.push_back({3, x, y}); };
     gWorld.objekty.definitions[50].kind = 1;
     gWorld.objekty.definitions[51].kind = 4;
   }
@@ -186,12 +181,16 @@ TEST_F(HeightTest, WaterTakesTheHeightWholeAndSteepNeighboursForbidIt) {
 
 TEST_F(HeightTest, OnAMapWithWallsNoHeightChangesButThingsAroundAreHit) {
   gWorld.mapHasWalls = 1;
-  map.Cell(6, 3).contents.thing = 50;  // a tree NE
-  map.Cell(7, 4).contents.thing = -51; // a part of a gate E
-  map.Cell(6, 6).contents.thing = 176; // a container S
+  map.Cell(6, 3).contents.thing = 50; // a tree NE
+  map.Cell(7, 4).contents.thing = 51; // a gate E
+  map.Cell(7, 4).contents.thingHitPoints = 40;
+  map.Cell(6, 6).contents.thing = 176; // a container S, with no outcome allowed
   EXPECT_FALSE(map->ApplyHeightToCell(6, 4, 0, false, true, 0));
   EXPECT_EQ(map.Cell(6, 4).terrain.height, 3);
-  EXPECT_EQ(calls, (std::vector<std::vector<int>>{{1, 6, 3}, {2, 7, 4, 1}, {3, 6, 6}}));
+  EXPECT_GE(map.Cell(6, 3).contents.thing, 122); // felled
+  EXPECT_LE(map.Cell(6, 3).contents.thing, 127);
+  EXPECT_EQ(map.Cell(7, 4).contents.thingHitPoints, 39); // damage 0 counts as 1
+  EXPECT_EQ(map.Cell(6, 6).contents.thing, 0);
 }
 
 TEST_F(HeightTest, ACircleRaisesItsCellsByOneLevel) {

@@ -2,7 +2,7 @@
 // building parts, shots and flights, with their defaults and Clear.
 #include "SGO/sgo.h"
 
-#include "Kelmarod/consoleplayer.h"
+#include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
 
@@ -81,7 +81,7 @@ TEST(UnitRecord, ForeignBehaviourForUnitsOfOtherPlayers) {
   auto soldier = std::make_unique<cSoldier>();
   cPlayer* console = reinterpret_cast<cPlayer*>(0x1000);
   cPlayer* other = reinterpret_cast<cPlayer*>(0x2000);
-  gConsolePlayer = console;
+  gGame.ConsolePlayer = console;
   unit->soldier = soldier.get();
   soldier->OwnerPlayer = other;
   unit->behaviour.SetMode(1);
@@ -93,7 +93,7 @@ TEST(UnitRecord, ForeignBehaviourForUnitsOfOtherPlayers) {
   EXPECT_EQ(unit->behaviour.row.foreign, 0);
   EXPECT_EQ(unit->behaviour.row.modeRange1, 30.0f);
   unit->soldier = nullptr;
-  gConsolePlayer = nullptr;
+  gGame.ConsolePlayer = nullptr;
 }
 
 TEST(UnitRecord, ClearEmptiesTheSlotAndUnlinksIt) {

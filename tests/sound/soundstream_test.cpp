@@ -101,7 +101,8 @@ TEST_F(SoundStreamTest, CompressedWavGivesWhatLibavcodecGives) {
     uint32_t rate;
   };
   for (const Case& c :
-       {Case{"adpcm_ima_wav", 2, 44100}, Case{"adpcm_ms", 1, 22050}, Case{"adpcm_ms", 2, 22050}}) {
+       {Case{"adpcm_ima_wav", 2, 44100}, Case{"adpcm_ms", 1, 22050}, Case{"adpcm_ms", 2, 22050},
+        Case{"libmp3lame", 2, 44100}, Case{"pcm_alaw", 1, 22050}, Case{"pcm_mulaw", 2, 44100}}) {
     SCOPED_TRACE(c.encoder);
     const std::string wav =
         fixtures::EncodeWav(c.encoder, c.channels, c.rate, fixtures::TestTone(70000, c.channels));

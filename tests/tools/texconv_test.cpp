@@ -1,7 +1,9 @@
-// texconv end to end: BMP pictures to PNG, TGA and DDS with the source's pixels, and clean
-// failures for damaged input.
+// texconv end to end: BMP, PNG and the texture family ("DDS ", "DDSL", "DDSR", "DDS2", and "DDS "
+// files of other programs) to PNG, TGA and DDS with the source's pixels, and clean failures for
+// damaged input.
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/texturewriters.h"
 #include "fixtures/toolrun.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,139 @@ TEST(TexconvTest, DamagedOrUnsupportedInputFailsCleanly) {
   const std::string output = Texconv(dir, "good.bmp nodir/out.tga", &code);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(output, "texconv: Nepodarilo se zalozit file SaveToTGA nodir/out.tga\n");
+}
+
+bool WritePng(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = w;
+  png.height = h;
+  png.format = PNG_FORMAT_RGBA;
+  return png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+// A picture of 4 x 4 blocks of one colour each, every channel a multiple of 17 and the colours
+// exact in R5G6B5 too, so that every DXT3 and 4444 coder keeps them exactly.
+std::vector<uint8_t> BlockPicture(uint32_t w, uint32_t h) {
+  static const uint8_t colours[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 136}, {0, 0, 255, 17}, {255, 255, 255, 0}};
+  std::vector<uint8_t> rgba;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      rgba.insert(rgba.end(), colours[(x / 4 + y / 4) % 4], colours[(x / 4 + y / 4) % 4] + 4);
+  return rgba;
+}
+
+TEST(TexconvTest, TheTextureFamilyConvertsToPngWithTheTilesPixels) {
+  fixtures::TempDirectory dir;
+  // 70 x 20 pixels of A4R4G4B4: alpha 15, red x % 16, green y % 16, blue 5.
+  std::vector<uint16_t> pixels;
+  std::vector<uint8_t> want;
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 70; ++x) {
+      pixels.push_back(static_cast<uint16_t>(0xF005 | (x % 16) << 8 | (y % 16) << 4));
+      const uint8_t p[4] = {static_cast<uint8_t>(x % 16 * 17), static_cast<uint8_t>(y % 16 * 17), 85, 255};
+      want.insert(want.end(), p, p + 4);
+    }
+  dir.WriteFile("plain.dds", fixtures::WriteDds16(70, 20, true, pixels));
+  // The same picture packed: two 64-pixel tiles across, one band.
+  auto tile = [&](uint32_t left) {
+    std::vector<uint8_t> bytes(64 * 64 * 2, 0);
+    for (uint32_t y = 0; y < 20; ++y)
+      for (uint32_t x = 0; x < 64 && left + x < 70; ++x) {
+        bytes[(y * 64 + x) * 2] = static_cast<uint8_t>(pixels[y * 70 + left + x]);
+        bytes[(y * 64 + x) * 2 + 1] = static_cast<uint8_t>(pixels[y * 70 + left + x] >> 8);
+      }
+    return bytes;
+  };
+  fixtures::LzwTileEncoder lzw;
+  for (const char* magic : {"DDSL", "DDSR", "DDS2"}) {
+    fixtures::PackedTextureLayout layout;
+    layout.magic = magic;
+    layout.width = 70;
+    layout.height = 20;
+    layout.fullWidth = 70;
+    layout.fullHeight = 20;
+    const bool isLzw = std::string(magic) == "DDSL";
+    auto pack = [&](uint32_t left) {
+      return isLzw ? lzw.EncodeTile(tile(left), 128) : fixtures::EncodeRleTile(tile(left), 2);
+    };
+    layout.bands.push_back({20, {{{64, pack(0)}, {64, pack(64)}}}});
+    dir.WriteFile(std::string(magic) + ".dds", fixtures::WritePackedTexture(layout));
+  }
+  for (const char* name : {"plain.dds", "DDSL.dds", "DDSR.dds", "DDS2.dds"}) {
+    int code = -1;
+    const std::string output = Texconv(dir, std::string(name) + " out.png", &code);
+    ASSERT_EQ(code, 0) << name << "\n" << output;
+    const Image image = ReadPng(dir.File("out.png"));
+    EXPECT_EQ(image.width, 70u) << name;
+    EXPECT_EQ(image.height, 20u) << name;
+    EXPECT_EQ(image.rgba, want) << name;
+  }
+}
+
+TEST(TexconvTest, PngGoesToTheGamesDdsAndBack) {
+  fixtures::TempDirectory dir;
+  const std::vector<uint8_t> rgba = BlockPicture(72, 40);
+  ASSERT_TRUE(WritePng(dir.File("in.png"), 72, 40, rgba));
+  int code = -1;
+  ASSERT_EQ((Texconv(dir, "in.png game.dds", &code), code), 0);
+  const std::string dds = dir.ReadFile("game.dds");
+  ASSERT_EQ(dds.size(), 128u + 72 * 40 * 2); // 16-bit A4R4G4B4, which the game's reader takes
+  std::string output = Texconv(dir, "game.dds back.png", &code);
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_EQ(ReadPng(dir.File("back.png")).rgba, rgba);
+}
+
+TEST(TexconvTest, DdsFilesOfOtherProgramsConvertWithTheirPixels) {
+  fixtures::TempDirectory dir;
+  const std::vector<uint8_t> rgba = BlockPicture(24, 16);
+  ASSERT_TRUE(WritePng(dir.File("in.png"), 24, 16, rgba));
+  // ImageMagick writes uncompressed 32-bit files; nvcompress writes DXT3 (its -bc2).
+  int code = -1;
+  fixtures::ToolRun im = fixtures::RunInDirectory(
+      dir, "/usr/bin/convert in.png -define dds:compression=none -define dds:mipmaps=0 im.dds 2>&1");
+  ASSERT_EQ(im.code, 0) << im.output;
+  fixtures::ToolRun nv = fixtures::RunInDirectory(dir, "nvcompress -bc2 -nomips in.png nv.dds 2>&1");
+  ASSERT_EQ(nv.code, 0) << nv.output;
+  ASSERT_EQ(dir.ReadFile("nv.dds").substr(84, 4), "DXT3");
+  // What the other program itself reads back from its file.
+  fixtures::ToolRun ref = fixtures::RunInDirectory(dir, "/usr/bin/convert nv.dds PNG32:nvref.png 2>&1");
+  ASSERT_EQ(ref.code, 0) << ref.output;
+  std::string output = Texconv(dir, "im.dds im.png", &code);
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_EQ(ReadPng(dir.File("im.png")).rgba, rgba);
+  output = Texconv(dir, "nv.dds nv.png", &code);
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_EQ(ReadPng(dir.File("nv.png")).rgba, ReadPng(dir.File("nvref.png")).rgba);
+  EXPECT_EQ(ReadPng(dir.File("nv.png")).rgba, rgba);
+}
+
+TEST(TexconvTest, DamagedTexturesFailCleanly) {
+  fixtures::TempDirectory dir;
+  fixtures::PackedTextureLayout layout;
+  layout.width = layout.height = 16;
+  layout.bands.push_back({16, {{{16, fixtures::PackCodes({{258, 9}})}}}});
+  dir.WriteFile("unmade.dds", fixtures::WritePackedTexture(layout));
+  std::string cut = fixtures::WritePackedTexture(layout);
+  dir.WriteFile("cut.dds", cut.substr(0, 40));
+  dir.WriteFile("short.dds", fixtures::WriteDds16(8, 8, true, std::vector<uint16_t>(60, 1)));
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unmade.dds out.png", "texconv: Chyba dekomprese"},
+      {"cut.dds out.png", "texconv: cut.dds: not a texture that can be loaded"},
+      {"short.dds out.png", "texconv: short.dds: not a texture that can be loaded"},
+  };
+  for (const Case& c : cases) {
+    int code = -1;
+    const std::string output = Texconv(dir, c.arguments, &code);
+    EXPECT_EQ(code, 1) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
+  }
+  EXPECT_FALSE(dir.Exists("out.png"));
 }
 
 } // namespace

@@ -1,19 +1,27 @@
 // texconv: converts a picture through the engine's own loaders and writers.
-//   texconv IN OUT [--format 565|555|4444|8888]
-// IN is loaded into a surface of the given pixel format (default 8888) and written to OUT by
-// its extension: ".tga" and ".dds" through the surface writers, ".png" through libpng. Names
-// are relative to the current directory, which is the engine's start directory; names that
-// leave it are refused. A failure prints "texconv: ..." and exits with 1.
+//   texconv IN OUT [--format 565|555|4444|8888] [--image N]
+// IN is a BMP picture (loaded into a surface of the given format), a PNG picture, or a texture
+// of the "DDS " family ("DDS ", "DDSL", "DDSR", "DDS2"; --image picks a picture of a "DDS2"
+// file) read through the texture loaders; a "DDS " file that the game's reader refuses, as
+// other programs write them (RGB with masks, DXT3 without tile counts), is read as such. OUT is
+// written by its extension: ".png" through libpng, ".tga" and ".dds" through the surface writers
+// in the given format (default 8888, and 4444 for ".dds", the game's own texture format).
+// Names are relative to the current directory, which is the engine's start directory; names
+// that leave it are refused. A failure prints "texconv: ..." and exits with 1.
 #include "directx/display.h"
 #include "directx/surface.h"
+#include "directx/texture.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/video/dxt3.h"
 #include "utils/appservices.h"
 #include "utils/dataarchive.h"
 #include "utils/log.h"
+#include "utils/stream.h"
 
 #include <png.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +31,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: texconv IN OUT [--format 565|555|4444|8888]\n"
+  std::fprintf(stderr, "usage: texconv IN OUT [--format 565|555|4444|8888] [--image N]\n"
                        "       OUT ends in .png, .tga or .dds\n");
   return 2;
 }
@@ -75,14 +83,21 @@ int FormatCode(const std::string& text) {
   return kPixelFormatNone;
 }
 
-// The surface as 8-bit red, green, blue, alpha rows, top row first.
-std::vector<uint8_t> RgbaRows(cSurface& surface) {
-  std::vector<uint8_t> rgba(static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height) * 4);
+// A picture as 8-bit red, green, blue, alpha rows, top row first.
+struct Image {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+Image SurfaceImage(cSurface& surface) {
+  Image image{surface.width, surface.height, {}};
+  image.rgba.resize(static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height) * 4);
   platform::SurfaceLock lock;
   if (surface.Lock(&lock, nullptr) != platform::DD_OK)
     return {};
   const uint32_t bytes = lock.desc.pixelFormat.rgbBitCount / 8;
-  uint8_t* out = rgba.data();
+  uint8_t* out = image.rgba.data();
   for (int32_t y = 0; y < surface.height; ++y)
     for (int32_t x = 0; x < surface.width; ++x, out += 4) {
       uint32_t pixel = 0;
@@ -92,11 +107,144 @@ std::vector<uint8_t> RgbaRows(cSurface& surface) {
       surface.ColorToRGB(pixel, &out[0], &out[1], &out[2], &out[3]);
     }
   surface.Unlock();
-  return rgba;
+  return image;
+}
+
+// A surface of the format holding the picture, for the surface writers.
+bool FillSurface(cSurface& surface, const Image& image, int32_t code) {
+  if (surface.CreateWithFormat(image.width, image.height, code, true) != platform::DD_OK)
+    return false;
+  platform::SurfaceLock lock;
+  if (surface.Lock(&lock, nullptr) != platform::DD_OK)
+    return false;
+  const uint8_t* in = image.rgba.data();
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x, in += 4)
+      PutPixel(lock, x, y, surface.toColor(in[0], in[1], in[2], in[3]));
+  surface.Unlock();
+  return true;
+}
+
+void PutArgb(uint8_t* out, uint32_t argb) {
+  out[0] = static_cast<uint8_t>(argb >> 16);
+  out[1] = static_cast<uint8_t>(argb >> 8);
+  out[2] = static_cast<uint8_t>(argb);
+  out[3] = static_cast<uint8_t>(argb >> 24);
+}
+
+// The loaded area of a texture, read back from its tiles in each tile's own format.
+Image TextureImage(const cTexture& texture) {
+  Image image{texture.loadedWidth, texture.loadedHeight, {}};
+  image.rgba.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, 0);
+  int32_t top = 0;
+  for (const cTextureTile* row = texture.firstTile.get(); row != nullptr; row = row->down.get()) {
+    int32_t left = 0;
+    for (const cTextureTile* tile = row; tile != nullptr; left += tile->width, tile = tile->right.get()) {
+      if (!tile->surface)
+        continue;
+      const platform::DdSurface& s = *tile->surface;
+      std::vector<uint32_t> decoded;
+      if (tile->format == kPixelFormatDxt3) {
+        decoded.resize(static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height()));
+        platform::DecodeDxt3(s.Bits(), s.Width(), s.Height(), decoded.data(), s.Width());
+      }
+      const uint32_t bytes = platform::BytesPerPixel(s.Format());
+      for (int32_t y = 0; y < tile->height && y < s.Height() && top + y < image.height; ++y)
+        for (int32_t x = 0; x < tile->width && x < s.Width() && left + x < image.width; ++x) {
+          uint8_t* out = &image.rgba[(static_cast<size_t>(top + y) * image.width + left + x) * 4];
+          if (!decoded.empty()) {
+            PutArgb(out, decoded[static_cast<size_t>(y) * s.Width() + x]);
+            continue;
+          }
+          uint32_t pixel = 0;
+          std::memcpy(&pixel, s.Bits() + static_cast<size_t>(y) * s.Pitch() + x * bytes, bytes);
+          colorToRGB(tile->format, pixel, &out[0], &out[1], &out[2], &out[3]);
+          if (tile->format == kPixelFormatA8R8G8B8)
+            out[3] = static_cast<uint8_t>(pixel >> 24);
+        }
+    }
+    top += row->height;
+  }
+  return image;
+}
+
+// One channel of a pixel under a mask, widened to 8 bits.
+uint8_t Channel(uint32_t pixel, uint32_t mask) {
+  if (mask == 0)
+    return 255;
+  const uint32_t field = (pixel & mask) >> std::countr_zero(mask);
+  const uint64_t top = mask >> std::countr_zero(mask);
+  return static_cast<uint8_t>((field * 255ull + top / 2) / top);
+}
+
+// A "DDS " file as other programs write it: the first picture of RGB pixels with any masks
+// (rows of the pitch when one is given), or of DXT3 blocks stored one after another.
+bool ReadForeignDds(const std::string& name, Image& image) {
+  cRefPtr<Stream> stream = AdoptRef(OpenFileStream(name, 0));
+  if (!stream)
+    return false;
+  const int32_t size = stream->Size();
+  std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+  if (size < 128 || stream->Read(bytes.data(), size) != size || std::memcmp(bytes.data(), "DDS ", 4) != 0)
+    return false;
+  const platform::SurfaceDesc desc = platform::LoadSurfaceDesc(bytes.data() + 4);
+  const uint32_t w = desc.width, h = desc.height;
+  if (desc.size != 124 || w == 0 || h == 0 || w > 16384 || h > 16384)
+    return false;
+  image = Image{static_cast<int32_t>(w), static_cast<int32_t>(h), {}};
+  image.rgba.resize(size_t{w} * h * 4);
+  const platform::PixelFormatDesc& f = desc.pixelFormat;
+  const uint8_t* data = bytes.data() + 128;
+  const size_t available = bytes.size() - 128;
+  if ((f.flags & platform::DDPF_FOURCC) && f.fourCC == platform::kFourCcDxt3) {
+    if (platform::Dxt3Bytes(static_cast<int>(w), static_cast<int>(h)) > available)
+      return false;
+    std::vector<uint32_t> argb(size_t{w} * h);
+    platform::DecodeDxt3(data, static_cast<int>(w), static_cast<int>(h), argb.data(), static_cast<int>(w));
+    for (size_t i = 0; i < argb.size(); ++i)
+      PutArgb(&image.rgba[i * 4], argb[i]);
+    return true;
+  }
+  const uint32_t bpp = f.rgbBitCount / 8;
+  if (!(f.flags & platform::DDPF_RGB) || bpp < 2 || bpp > 4)
+    return false;
+  const uint64_t pitch = (desc.flags & platform::DDSD_PITCH) && desc.pitch >= static_cast<int32_t>(w * bpp)
+                             ? static_cast<uint64_t>(desc.pitch)
+                             : uint64_t{w} * bpp;
+  if (pitch * (h - 1) + uint64_t{w} * bpp > available)
+    return false;
+  const uint32_t alphaMask = (f.flags & platform::DDPF_ALPHAPIXELS) ? f.aBitMask : 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, data + y * pitch + x * bpp, bpp);
+      uint8_t* out = &image.rgba[(size_t{y} * w + x) * 4];
+      out[0] = Channel(pixel, f.rBitMask);
+      out[1] = Channel(pixel, f.gBitMask);
+      out[2] = Channel(pixel, f.bBitMask);
+      out[3] = Channel(pixel, alphaMask);
+    }
+  return true;
+}
+
+bool ReadPng(const std::string& name, Image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  const std::string path = StartDirectory + "/" + name;
+  if (!png_image_begin_read_from_file(&png, path.c_str()))
+    return false;
+  png.format = PNG_FORMAT_RGBA;
+  if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 16384) {
+    png_image_free(&png);
+    return false;
+  }
+  image = Image{static_cast<int32_t>(png.width), static_cast<int32_t>(png.height), {}};
+  image.rgba.resize(PNG_IMAGE_SIZE(png));
+  return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
 }
 
 // libpng's part of the write; its errors come back through longjmp, hence nothing else here.
-bool EncodePng(FILE* file, int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
+bool EncodePng(FILE* file, const Image& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -104,25 +252,24 @@ bool EncodePng(FILE* file, int32_t width, int32_t height, const std::vector<uint
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int32_t y = 0; y < height; ++y)
-    png_write_row(png, rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
+  for (int32_t y = 0; y < image.height; ++y)
+    png_write_row(png, image.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-bool WritePng(const std::string& name, cSurface& surface) {
-  const std::vector<uint8_t> rgba = RgbaRows(surface);
-  if (rgba.empty())
+bool WritePng(const std::string& name, const Image& image) {
+  if (image.rgba.empty())
     return false;
   FILE* file = platform::OpenFile(StartDirectory, name, "wb");
   if (file == nullptr)
     return false;
-  if (!EncodePng(file, surface.width, surface.height, rgba)) {
+  if (!EncodePng(file, image)) {
     platform::AbandonFile(file);
     std::fclose(file);
     return false;
@@ -130,12 +277,23 @@ bool WritePng(const std::string& name, cSurface& surface) {
   return std::fclose(file) == 0;
 }
 
+// The first bytes of a file, to tell its kind.
+std::string Magic(const std::string& name) {
+  cRefPtr<Stream> stream = AdoptRef(OpenFileStream(name, 0));
+  char magic[8] = {};
+  const int32_t read = stream ? stream->Read(magic, sizeof magic) : 0;
+  return std::string(magic, read > 0 ? static_cast<size_t>(read) : 0);
+}
+
 int Run(int argc, char** argv) {
   std::vector<std::string> names;
-  std::string format = "8888";
+  std::string format;
+  int32_t imageIndex = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc)
       format = argv[++i];
+    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc)
+      imageIndex = std::atoi(argv[++i]);
     else if (argv[i][0] == '-' && argv[i][1] == '-')
       return Usage();
     else
@@ -144,10 +302,12 @@ int Run(int argc, char** argv) {
   if (names.size() != 2)
     return Usage();
   std::string in = names[0], out = names[1];
+  const std::string type = Extension(out);
+  if (format.empty())
+    format = type == ".dds" ? "4444" : "8888";
   const int code = FormatCode(format);
   if (code == kPixelFormatNone)
     return Fail("unknown format " + format + " (use 565, 555, 4444 or 8888)");
-  const std::string type = Extension(out);
   if (type != ".png" && type != ".tga" && type != ".dds")
     return Fail(out + ": unknown output type (use .png, .tga or .dds)");
   if (!InsideStart(in) || !InsideStart(out))
@@ -157,23 +317,46 @@ int Run(int argc, char** argv) {
 
   auto device = std::make_unique<platform::DdDevice>();
   device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
+  device->SetVideoMemory(1u << 30, 0);
   gDisplay.UseDevice(std::move(device), code);
-  cSurface surface;
-  if (surface.LoadBMP(in.c_str(), platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY, true) !=
-      platform::DD_OK)
-    return Fail(in + ": not a BMP picture that can be loaded (the reason is in mok.log)");
+  gDisplay.CreateStagingSurfaces();
 
-  int result = 0;
-  if (type == ".png") {
-    if (!WritePng(out, surface))
-      result = Fail(out + ": cannot be written");
-  } else if (type == ".tga") {
-    surface.SaveToTGA(out.c_str(), nullptr);
+  Image image;
+  const std::string magic = Magic(in);
+  const std::string kind = magic.substr(0, 4);
+  if (kind == "DDS " || kind == "DDSL" || kind == "DDSR" || kind == "DDS2") {
+    cTexture* texture = gDisplay.CreateTexture(in.c_str(), nullptr);
+    texture->packing = false;
+    texture->imageIndex = imageIndex;
+    LoadTexture(texture);
+    if (texture->firstTile)
+      image = TextureImage(*texture);
+    else if (kind != "DDS " || !ReadForeignDds(in, image))
+      return Fail(in + ": not a texture that can be loaded (the reason is in mok.log)");
+    gDisplay.ReleaseTextures();
+  } else if (magic.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+    if (!ReadPng(in, image))
+      return Fail(in + ": not a PNG picture that can be read");
   } else {
-    surface.SaveToDDS(out.c_str(), nullptr);
+    cSurface surface;
+    if (surface.LoadBMP(in.c_str(), platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY,
+                        true) != platform::DD_OK)
+      return Fail(in + ": not a BMP picture that can be loaded (the reason is in mok.log)");
+    image = SurfaceImage(surface);
+    surface.Release();
   }
+
+  if (type == ".png")
+    return WritePng(out, image) ? 0 : Fail(out + ": cannot be written");
+  cSurface surface;
+  if (!FillSurface(surface, image, code))
+    return Fail(out + ": cannot be made");
+  if (type == ".tga")
+    surface.SaveToTGA(out.c_str(), nullptr);
+  else
+    surface.SaveToDDS(out.c_str(), nullptr);
   surface.Release();
-  return result;
+  return 0;
 }
 
 } // namespace

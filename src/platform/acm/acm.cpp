@@ -1,6 +1,7 @@
 // The conversion manager on libavcodec: one decoder per open stream, fed whole blocks (or, for
-// MPEG audio, the parser's frames), its output interleaved to 16-bit PCM by hand. PCM that does
-// not fit in the caller's destination is kept for the next call, so no call loses samples.
+// MPEG audio, the parser's frames), its output interleaved to 16-bit PCM by hand, straight into
+// the caller's destination. PCM that does not fit there is kept for the next call, so no call
+// loses samples.
 #include "platform/acm/acm.h"
 
 extern "C" {
@@ -103,8 +104,13 @@ public:
   std::vector<int16_t> pending;
   size_t pendingOffset = 0;
   std::vector<uint8_t> packetBytes;
+  std::vector<uint8_t> parserInput;
   // The decoder was drained at an end and must be reset before it takes more.
   bool drained = false;
+  // The destination of the conversion in progress: decoded frames that fit go straight there.
+  uint8_t* out = nullptr;
+  uint32_t outRoom = 0;
+  uint32_t outUsed = 0;
 
   void Reset() {
     avcodec_flush_buffers(context);
@@ -119,74 +125,93 @@ public:
 
   size_t PendingBytes() const { return (pending.size() - pendingOffset) * 2; }
 
-  // Moves waiting PCM into the destination; the bytes written.
-  uint32_t Drain(uint8_t* out, uint32_t room) {
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(room / 2, pending.size() - pendingOffset));
+  // Moves waiting PCM into the destination.
+  void Drain() {
+    const uint32_t n =
+        static_cast<uint32_t>(std::min<size_t>((outRoom - outUsed) / 2, pending.size() - pendingOffset));
     if (n == 0)
-      return 0;
-    std::memcpy(out, pending.data() + pendingOffset, static_cast<size_t>(n) * 2);
+      return;
+    std::memcpy(out + outUsed, pending.data() + pendingOffset, static_cast<size_t>(n) * 2);
+    outUsed += n * 2;
     pendingOffset += n;
     if (pendingOffset == pending.size()) {
       pending.clear();
       pendingOffset = 0;
     }
-    return n * 2;
   }
 
-  // Appends one decoded frame to the waiting PCM, interleaved; false for a layout we do not take.
+  // Interleaves n frames of ch channels from the frame's planes to 16-bit samples at out
+  // (bytes, so any alignment will do); false for a sample format we do not take.
+  bool Interleave(uint8_t* to, size_t n, size_t ch) {
+    const auto fmt = static_cast<AVSampleFormat>(frame->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(fmt);
+    if (packed != AV_SAMPLE_FMT_S16 && packed != AV_SAMPLE_FMT_S32 && packed != AV_SAMPLE_FMT_U8 &&
+        packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_DBL)
+      return false;
+    auto put = [&](size_t i, size_t c, int16_t v) { std::memcpy(to + 2 * (i * ch + c), &v, 2); };
+    for (size_t c = 0; c < ch; ++c) {
+      const uint8_t* plane = frame->extended_data[planar ? c : 0];
+      // Where sample i of this channel lies in its plane: i * step + first.
+      const size_t step = planar ? 1 : ch;
+      const size_t first = planar ? 0 : c;
+      switch (packed) {
+      case AV_SAMPLE_FMT_S16: {
+        const int16_t* s = reinterpret_cast<const int16_t*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          put(i, c, s[i * step]);
+        break;
+      }
+      case AV_SAMPLE_FMT_S32: {
+        const int32_t* s = reinterpret_cast<const int32_t*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          put(i, c, static_cast<int16_t>(s[i * step] >> 16));
+        break;
+      }
+      case AV_SAMPLE_FMT_U8: {
+        const uint8_t* s = plane + first;
+        for (size_t i = 0; i < n; ++i)
+          put(i, c, static_cast<int16_t>((s[i * step] - 128) * 256));
+        break;
+      }
+      case AV_SAMPLE_FMT_FLT: {
+        const float* s = reinterpret_cast<const float*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          put(i, c,
+              static_cast<int16_t>(std::clamp<long>(std::lrintf(s[i * step] * 32768.0f), -32768, 32767)));
+        break;
+      }
+      default: {
+        const double* s = reinterpret_cast<const double*>(plane) + first;
+        for (size_t i = 0; i < n; ++i)
+          put(i, c, static_cast<int16_t>(std::clamp<long>(std::lrint(s[i * step] * 32768.0), -32768, 32767)));
+        break;
+      }
+      }
+    }
+    return true;
+  }
+
+  // Takes one decoded frame: straight into the destination when nothing waits before it and it
+  // fits, otherwise appended to the waiting PCM. False for a layout we do not take.
   bool Collect() {
     const int channels = frame->ch_layout.nb_channels;
     if (channels != format.channels)
       return false;
     const size_t n = static_cast<size_t>(frame->nb_samples);
     const size_t ch = static_cast<size_t>(channels);
-    const auto fmt = static_cast<AVSampleFormat>(frame->format);
-    const bool planar = av_sample_fmt_is_planar(fmt);
+    const size_t bytes = n * ch * 2;
+    if (PendingBytes() == 0 && bytes <= outRoom - outUsed) {
+      if (!Interleave(out + outUsed, n, ch))
+        return false;
+      outUsed += static_cast<uint32_t>(bytes);
+      return true;
+    }
     const size_t base = pending.size();
     pending.resize(base + n * ch);
-    int16_t* out = pending.data() + base;
-    for (size_t c = 0; c < ch; ++c) {
-      const uint8_t* plane = frame->extended_data[planar ? c : 0];
-      // Where sample i of this channel lies in its plane: i * step + first.
-      const size_t step = planar ? 1 : ch;
-      const size_t first = planar ? 0 : c;
-      switch (av_get_packed_sample_fmt(fmt)) {
-      case AV_SAMPLE_FMT_S16: {
-        const int16_t* s = reinterpret_cast<const int16_t*>(plane) + first;
-        for (size_t i = 0; i < n; ++i)
-          out[i * ch + c] = s[i * step];
-        break;
-      }
-      case AV_SAMPLE_FMT_S32: {
-        const int32_t* s = reinterpret_cast<const int32_t*>(plane) + first;
-        for (size_t i = 0; i < n; ++i)
-          out[i * ch + c] = static_cast<int16_t>(s[i * step] >> 16);
-        break;
-      }
-      case AV_SAMPLE_FMT_U8: {
-        const uint8_t* s = plane + first;
-        for (size_t i = 0; i < n; ++i)
-          out[i * ch + c] = static_cast<int16_t>((s[i * step] - 128) * 256);
-        break;
-      }
-      case AV_SAMPLE_FMT_FLT: {
-        const float* s = reinterpret_cast<const float*>(plane) + first;
-        for (size_t i = 0; i < n; ++i)
-          out[i * ch + c] =
-              static_cast<int16_t>(std::clamp<long>(std::lrintf(s[i * step] * 32768.0f), -32768, 32767));
-        break;
-      }
-      case AV_SAMPLE_FMT_DBL: {
-        const double* s = reinterpret_cast<const double*>(plane) + first;
-        for (size_t i = 0; i < n; ++i)
-          out[i * ch + c] =
-              static_cast<int16_t>(std::clamp<long>(std::lrint(s[i * step] * 32768.0), -32768, 32767));
-        break;
-      }
-      default:
-        pending.resize(base);
-        return false;
-      }
+    if (!Interleave(reinterpret_cast<uint8_t*>(pending.data() + base), n, ch)) {
+      pending.resize(base);
+      return false;
     }
     return true;
   }
@@ -365,22 +390,30 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
   uint8_t* dst = header->destination;
   const uint32_t room = header->destinationLength & ~1u;
   uint32_t used = 0;
-  uint32_t written = s.Drain(dst, room);
+  s.out = dst;
+  s.outRoom = room;
+  s.outUsed = 0;
+  s.Drain();
 
   // Source is taken only while everything decoded so far has found room.
   if (s.parser) {
     while (s.PendingBytes() == 0 && used < length) {
       uint8_t* out = nullptr;
       int outSize = 0;
-      const int n = av_parser_parse2(s.parser, s.context, &out, &outSize, src + used,
-                                     static_cast<int>(std::min<uint32_t>(length - used, 1 << 20)),
-                                     AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      // The parser reads a little past its input, which is the caller's: it takes a padded copy
+      // of the next piece.
+      const uint32_t piece = std::min<uint32_t>(length - used, 4096);
+      s.parserInput.resize(piece + AV_INPUT_BUFFER_PADDING_SIZE);
+      std::memcpy(s.parserInput.data(), src + used, piece);
+      std::memset(s.parserInput.data() + piece, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+      const int n = av_parser_parse2(s.parser, s.context, &out, &outSize, s.parserInput.data(),
+                                     static_cast<int>(piece), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (n <= 0 && outSize == 0)
         break;
       used += static_cast<uint32_t>(std::max(n, 0));
       if (outSize > 0)
         s.Decode(out, outSize);
-      written += s.Drain(dst + written, room - written);
+      s.Drain();
     }
     if (end && used == length && s.PendingBytes() == 0) {
       uint8_t* out = nullptr;
@@ -389,7 +422,7 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
       if (outSize > 0)
         s.Decode(out, outSize);
       s.Decode(nullptr, 0);
-      written += s.Drain(dst + written, room - written);
+      s.Drain();
     }
   } else {
     // Whole blocks; several at once for the formats whose blocks are single samples.
@@ -398,15 +431,18 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
       const uint32_t n = std::min(chunk, (length - used) / block * block);
       s.Decode(src + used, static_cast<int>(n));
       used += n;
-      written += s.Drain(dst + written, room - written);
+      s.Drain();
     }
     if (end && s.PendingBytes() == 0 && used < length) {
       s.Decode(src + used, static_cast<int>(length - used));
       used = length;
-      written += s.Drain(dst + written, room - written);
+      s.Drain();
     }
   }
 
+  const uint32_t written = s.outUsed;
+  s.out = nullptr;
+  s.outRoom = s.outUsed = 0;
   header->sourceLengthUsed = used;
   header->destinationLengthUsed = written;
   if (used == 0 && written == 0 && !(end && length == 0))

@@ -41,9 +41,10 @@ LazyDevices& Lazy() {
   return *devices;
 }
 
-AudioSettings SettingsFromEnvironment() {
+} // namespace
+
+AudioSettings AudioSettingsFromVariable(const char* value) {
   AudioSettings settings;
-  const char* value = std::getenv("MOK_AUDIO");
   if (value == nullptr || std::strcmp(value, "sdl") == 0)
     return settings;
   if (std::strcmp(value, "null") == 0) {
@@ -57,6 +58,8 @@ AudioSettings SettingsFromEnvironment() {
   }
   return settings;
 }
+
+namespace {
 
 // The lazy outputs: the mix is made against the clock and discarded or kept.
 class LazySink : public AudioOutputSink {
@@ -113,7 +116,7 @@ void SetAudioSettings(const AudioSettings& settings) {
 AudioSettings GetAudioSettings() {
   std::lock_guard<std::mutex> lock(gSettingsLock);
   if (!gSettings)
-    gSettings = SettingsFromEnvironment();
+    gSettings = AudioSettingsFromVariable(std::getenv("MOK_AUDIO"));
   return *gSettings;
 }
 

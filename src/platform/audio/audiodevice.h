@@ -187,6 +187,8 @@ struct AudioSettings {
 // "null" or "capture:PATH".
 void SetAudioSettings(const AudioSettings& settings);
 AudioSettings GetAudioSettings();
+// The settings a value of MOK_AUDIO asks for (null: the variable is not set).
+AudioSettings AudioSettingsFromVariable(const char* value);
 
 // What the capture output mixed since its device was created: interleaved stereo samples.
 const std::vector<int16_t>& CapturedAudio();

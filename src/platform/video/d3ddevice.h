@@ -42,9 +42,10 @@ public:
   // Binds a texture surface to stage 0 or 1 (null unbinds); drawing samples its sampling copy.
   D3dResult SetTexture(uint32_t stage, const DdSurfacePtr& texture);
   // Copies a system-memory texture into another of the same format and size (or the source
-  // rectangle to the destination point).
-  D3dResult Load(DdSurface* dest, const D3dPoint* destPoint, DdSurface* source, const DdRect* sourceRect,
-                 uint32_t flags);
+  // rectangle to the destination point). It needs no device state, so the texture loaders call
+  // it before any device exists.
+  static D3dResult Load(DdSurface* dest, const D3dPoint* destPoint, DdSurface* source,
+                        const DdRect* sourceRect, uint32_t flags);
 
   D3dResult SetTransform(uint32_t which, const D3dMatrix& matrix);
   D3dResult GetTransform(uint32_t which, D3dMatrix* matrix) const;

@@ -7,7 +7,124 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MOK_BLIT_X86 1
+#endif
+
 namespace platform {
+
+// ---- Keyed rows of 16-bit pixels ----
+//
+// A source pixel is skipped when its masked value m satisfies low <= m <= high. The vector forms
+// compare eight or sixteen pixels at once and store the source where it is kept and the
+// destination's own pixel elsewhere, so every form writes the same bytes as the scalar loop.
+
+namespace {
+
+void KeyedRow16Scalar(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high,
+                      uint32_t mask) {
+  for (int32_t i = 0; i < count; ++i) {
+    uint16_t v;
+    std::memcpy(&v, src + 2 * i, 2);
+    const uint32_t m = v & mask;
+    if (m < low || m > high)
+      std::memcpy(dst + 2 * i, &v, 2);
+  }
+}
+
+#if defined(MOK_BLIT_X86)
+// The lanes to skip: low <= m <= high, as unsigned saturating differences that are zero.
+inline __m128i SkipLanes8(__m128i m, __m128i low, __m128i high) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(low, m), zero),
+                       _mm_cmpeq_epi16(_mm_subs_epu16(m, high), zero));
+}
+
+int32_t KeyedRow16Sse2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high,
+                       uint32_t mask, int32_t i) {
+  const __m128i vl = _mm_set1_epi16(static_cast<int16_t>(low));
+  const __m128i vh = _mm_set1_epi16(static_cast<int16_t>(high));
+  const __m128i vm = _mm_set1_epi16(static_cast<int16_t>(mask));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+    const __m128i skip = SkipLanes8(_mm_and_si128(s, vm), vl, vh);
+    const int bits = _mm_movemask_epi8(skip);
+    if (bits == 0xFFFF)
+      continue;
+    __m128i* p = reinterpret_cast<__m128i*>(dst + 2 * i);
+    if (bits == 0) {
+      _mm_storeu_si128(p, s);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(p);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, s)));
+  }
+  return i;
+}
+
+[[gnu::target("avx2")]] int32_t KeyedRow16Avx2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low,
+                                               uint32_t high, uint32_t mask) {
+  const __m256i vl = _mm256_set1_epi16(static_cast<int16_t>(low));
+  const __m256i vh = _mm256_set1_epi16(static_cast<int16_t>(high));
+  const __m256i vm = _mm256_set1_epi16(static_cast<int16_t>(mask));
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+    const __m256i m = _mm256_and_si256(s, vm);
+    const __m256i skip = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_subs_epu16(vl, m), zero),
+                                          _mm256_cmpeq_epi16(_mm256_subs_epu16(m, vh), zero));
+    const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(skip));
+    if (bits == 0xFFFFFFFFu)
+      continue;
+    __m256i* p = reinterpret_cast<__m256i*>(dst + 2 * i);
+    if (bits == 0) {
+      _mm256_storeu_si256(p, s);
+      continue;
+    }
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(s, _mm256_loadu_si256(p), skip));
+  }
+  return i;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+} // namespace
+
+bool BlitAvx2Supported() {
+#if defined(MOK_BLIT_X86)
+  return HaveAvx2();
+#else
+  return false;
+#endif
+}
+
+void KeyedRow16(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high, uint32_t mask,
+                BlitVector vector) {
+  int32_t i = 0;
+#if defined(MOK_BLIT_X86)
+  if (vector == BlitVector::Best)
+    vector = HaveAvx2() ? BlitVector::Avx2 : BlitVector::Sse2;
+  // Masked values are 16 bits wide; a range that ends above them is cut there, one that starts
+  // above them skips nothing (the scalar comparison says the same).
+  if (vector != BlitVector::Scalar && (mask & 0xFFFFu) == mask && low <= 0xFFFFu) {
+    const uint32_t top = std::min<uint32_t>(high, 0xFFFFu);
+    if (low <= top) {
+      if (vector == BlitVector::Avx2 && HaveAvx2())
+        i = KeyedRow16Avx2(dst, src, count, low, top, mask);
+      i = KeyedRow16Sse2(dst, src, count, low, top, mask, i);
+    }
+  }
+#else
+  (void)vector;
+#endif
+  KeyedRow16Scalar(dst + 2 * i, src + 2 * i, count - i, low, high, mask);
+}
 
 namespace {
 
@@ -79,19 +196,38 @@ template <int B> void FillArea(PixelArea dest, int32_t width, int32_t height, ui
 template <int B>
 void StretchArea(PixelArea dest, int32_t dw, int32_t dh, ConstPixelArea source, int32_t sw, int32_t sh,
                  int32_t vx0, int32_t vy0, int32_t vx1, int32_t vy1, const Key& key) {
+  auto sourceRow = [&](int32_t j) {
+    const auto sy =
+        static_cast<int32_t>((2 * static_cast<int64_t>(j) + 1) * sh / (2 * static_cast<int64_t>(dh)));
+    return source.bits + static_cast<ptrdiff_t>(sy) * source.pitch;
+  };
+  if (sw == dw) {
+    // Unstretched rows: destination pixel i takes source pixel i.
+    const size_t bytes = static_cast<size_t>(vx1 - vx0) * B;
+    for (int32_t j = vy0; j < vy1; ++j) {
+      const uint8_t* srow = sourceRow(j) + static_cast<ptrdiff_t>(vx0) * B;
+      uint8_t* drow = dest.bits + static_cast<ptrdiff_t>(j - vy0) * dest.pitch;
+      if (!key.on) {
+        std::memcpy(drow, srow, bytes);
+      } else if constexpr (B == 2) {
+        KeyedRow16(drow, srow, vx1 - vx0, key.low, key.high, key.mask, BlitVector::Best);
+      } else {
+        for (int32_t i = 0; i < vx1 - vx0; ++i) {
+          const uint32_t v = LoadPixel<B>(srow + i * B);
+          if (!key.Skips(v))
+            StorePixel<B>(drow + i * B, v);
+        }
+      }
+    }
+    return;
+  }
   std::vector<int32_t> columns(static_cast<size_t>(vx1 - vx0));
   for (int32_t i = vx0; i < vx1; ++i)
     columns[static_cast<size_t>(i - vx0)] =
         static_cast<int32_t>((2 * static_cast<int64_t>(i) + 1) * sw / (2 * static_cast<int64_t>(dw)));
   for (int32_t j = vy0; j < vy1; ++j) {
-    const auto sy =
-        static_cast<int32_t>((2 * static_cast<int64_t>(j) + 1) * sh / (2 * static_cast<int64_t>(dh)));
-    const uint8_t* srow = source.bits + static_cast<ptrdiff_t>(sy) * source.pitch;
+    const uint8_t* srow = sourceRow(j);
     uint8_t* drow = dest.bits + static_cast<ptrdiff_t>(j - vy0) * dest.pitch;
-    if (!key.on && sw == dw) {
-      std::memcpy(drow, srow + columns[0] * B, static_cast<size_t>(vx1 - vx0) * B);
-      continue;
-    }
     for (int32_t i = vx0; i < vx1; ++i) {
       const uint32_t v = LoadPixel<B>(srow + columns[static_cast<size_t>(i - vx0)] * B);
       if (!key.Skips(v))

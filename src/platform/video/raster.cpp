@@ -177,6 +177,8 @@ void Rasterizer::Begin(const RasterTarget& target, const RasterRect& scissor, co
 
 bool Rasterizer::Specialised() const { return mSpan != nullptr; }
 
+bool Rasterizer::WideSpans() { return BestVectorLevel() == VectorLevel::Avx2; }
+
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
   if (mScissor.x0 >= mScissor.x1 || mScissor.y0 >= mScissor.y1)
     return;
@@ -279,7 +281,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
   const SpanEntry* span = reselect ? FindSpan(key) : mSpan;
   if (mPath == Path::Generic)
     span = nullptr;
-  const bool vector = mPath == Path::Best;
+  const VectorLevel vector = mPath == Path::Best   ? BestVectorLevel()
+                             : mPath == Path::Sse2 ? std::min(BestVectorLevel(), VectorLevel::Sse2)
+                                                   : VectorLevel::None;
 
   SpanContext ctx;
   ctx.texture[0] = tex[0];
@@ -360,9 +364,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
       row.d[i] = planes[i].gx;
     }
     if (span)
-      span->fn(ctx, row, vector);
+      DrawSpan(*span, ctx, row, vector);
     else
-      GenericSpan(key, ctx, row, vector);
+      GenericSpan(key, ctx, row, vector != VectorLevel::None);
   }
 }
 

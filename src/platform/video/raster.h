@@ -117,10 +117,13 @@ public:
   // Draws one triangle (culling is the caller's business).
   void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
 
-  // For tests and benchmarks: draw every span through the generic path, or through the
-  // specialised spans without their vector store.
-  enum class Path { Best, Generic, Scalar };
+  // For tests and benchmarks: draw every span through the generic path, through the
+  // specialised spans without their vector forms, or with the 128-bit forms only. Best takes
+  // the 256-bit forms where the processor has them.
+  enum class Path { Best, Generic, Scalar, Sse2 };
   void SetPath(Path path) { mPath = path; }
+  // Whether Best draws with the 256-bit forms on this processor.
+  static bool WideSpans();
   // True when the current state has a specialised span function.
   bool Specialised() const;
 

@@ -15,6 +15,9 @@ namespace platform::raster {
 // The per-pixel helpers must inline into the span loops.
 #define MOK_PIXEL [[gnu::always_inline]] inline
 
+// The vector forms a span may use: none (the scalar store), 128-bit SSE2, 256-bit AVX2.
+enum class VectorLevel : uint8_t { None, Sse2, Avx2 };
+
 // Texture argument of a stage that has no texture bound: opaque white.
 inline constexpr uint8_t kArgWhite = 0xF;
 
@@ -46,9 +49,11 @@ MOK_PIXEL uint32_t Mul8(uint32_t a, uint32_t b) {
   return (t + (t >> 8)) >> 8;
 }
 
+// The pixel helpers avoid library calls: the 256-bit span file, compiled for another
+// instruction set, inlines them too and must not emit shared out-of-line copies.
 MOK_PIXEL uint32_t Channel(uint32_t v) {
   int64_t c = (int64_t{static_cast<int32_t>(v)} + 0x8000) >> 16;
-  return static_cast<uint32_t>(std::clamp<int64_t>(c, 0, 255));
+  return c < 0 ? 0u : c > 255 ? 255u : static_cast<uint32_t>(c);
 }
 
 inline constexpr uint8_t kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -106,7 +111,7 @@ MOK_PIXEL bool CompareZ(uint32_t func, float value, float stored) {
 
 MOK_PIXEL int Address(int i, int size, uint32_t mode) {
   if (mode == D3DTADDRESS_CLAMP)
-    return std::clamp(i, 0, size - 1);
+    return i < 0 ? 0 : i > size - 1 ? size - 1 : i;
   if (mode == D3DTADDRESS_MIRROR) {
     int period = 2 * size;
     int m = ((i % period) + period) % period;

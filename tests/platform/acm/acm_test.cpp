@@ -1,7 +1,8 @@
 // The audio compression manager: IMA ADPCM files from libavcodec's encoder decode to what a
-// reference decoder written from the format's tables gives, MS ADPCM to what libavcodec gives
-// directly, the sizes come in whole blocks, PCM that does not fit waits for the next call, and
-// every successful call makes progress.
+// reference decoder written from the format's tables gives, MS ADPCM, GSM 6.10, MPEG layer 3,
+// A-law and mu-law to what libavcodec gives directly (the last two also to their table values), the sizes
+// come in whole blocks, PCM that does not fit waits for the next call, and every successful call makes
+// progress.
 #include "platform/acm/acm.h"
 
 #include "fixtures/audio/audiofixtures.h"
@@ -151,6 +152,44 @@ TEST(AcmTest, MsAdpcmMatchesLibavcodecDirectly) {
   const std::vector<int16_t> direct = fixtures::DecodeWavWithLibavcodec(wav);
   ASSERT_GE(direct.size(), 40000u);
   EXPECT_EQ(ConvertAll(Split(wav), 65536), direct);
+}
+
+// GSM 6.10 (65-byte blocks of 320 samples, 8000 Hz only), MPEG layer 3 (no blocks: the parser's frames),
+// A-law and mu-law (blocks of one sample, converted several at a time) give what libavcodec
+// gives directly, with a destination that takes everything and one that takes a little at a time.
+TEST(AcmTest, GsmMp3AlawAndMulawMatchLibavcodecDirectly) {
+  struct Case {
+    const char* encoder;
+    uint16_t channels;
+    uint32_t rate;
+  };
+  for (const Case& c :
+       {Case{"libgsm_ms", 1, 8000}, Case{"libmp3lame", 2, 44100}, Case{"libmp3lame", 1, 22050},
+        Case{"pcm_alaw", 2, 44100}, Case{"pcm_mulaw", 1, 22050}}) {
+    SCOPED_TRACE(testing::Message() << c.encoder << " " << c.channels);
+    const std::string wav =
+        fixtures::EncodeWav(c.encoder, c.channels, c.rate, fixtures::TestTone(12000, c.channels, 5));
+    const std::vector<int16_t> direct = fixtures::DecodeWavWithLibavcodec(wav);
+    ASSERT_GE(direct.size(), 11000u * c.channels);
+    EXPECT_EQ(ConvertAll(Split(wav), 65536), direct);
+    EXPECT_EQ(ConvertAll(Split(wav), 998), direct);
+  }
+}
+
+// The companded codes at the ends of the G.711 tables, without libavcodec on the other side.
+TEST(AcmTest, AlawAndMulawCodesDecodeToTheTableValues) {
+  struct Case {
+    uint16_t tag;
+    std::string codes;
+    std::vector<int16_t> samples;
+  };
+  const Case cases[] = {{6, "\xD5\x55\xAA\x2A", {8, -8, 32256, -32256}},
+                        {7, std::string("\xFF\x7F\x80\x00", 4), {0, 0, 32124, -32124}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const WavParts parts{fixtures::FmtPayload(c.tag, 1, 8000, 8, true), c.codes};
+    EXPECT_EQ(ConvertAll(parts, 65536), c.samples);
+  }
 }
 
 TEST(AcmTest, SizesComeInWholeBlocksAndNeverZero) {

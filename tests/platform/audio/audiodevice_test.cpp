@@ -5,6 +5,7 @@
 
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/manualclock.h"
+#include "fixtures/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,14 @@ struct AudioDeviceTest : testing::Test {
   AudioDevice* device = nullptr;
   AudioBuffer* primary = nullptr;
 
+  // The capture output, kept in memory unless a test gives it a file.
+  virtual std::string CapturePath() { return {}; }
+
   void SetUp() override {
     previousClock = SetClockSource(&clock);
     AudioSettings settings;
     settings.output = AudioOutput::Capture;
+    settings.capturePath = CapturePath();
     SetAudioSettings(settings);
     ASSERT_EQ(AudioDeviceCreate(&device), kAudioOk);
     ASSERT_EQ(device->SetCooperativeLevel(nullptr, kCooperativePriority), kAudioOk);
@@ -336,6 +341,68 @@ bool CountDevice(const AudioGuid* guid, const char*, const char*, void* context)
 
 // The real output path: SDL's own audio thread pulls the mix. The dummy driver plays nothing but
 // keeps time, so a looping buffer's half notification comes after about half its length.
+TEST(AudioSettingsTest, TheVariableChoosesTheOutput) {
+  struct Case {
+    const char* value;
+    AudioOutput output;
+    const char* path;
+  };
+  const Case cases[] = {{nullptr, AudioOutput::Sdl, ""},
+                        {"sdl", AudioOutput::Sdl, ""},
+                        {"null", AudioOutput::Null, ""},
+                        {"capture", AudioOutput::Capture, ""},
+                        {"capture:out/mix.wav", AudioOutput::Capture, "out/mix.wav"},
+                        {"capture:", AudioOutput::Capture, ""},
+                        {"speakers", AudioOutput::Sdl, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    const AudioSettings settings = AudioSettingsFromVariable(c.value);
+    EXPECT_EQ(settings.output, c.output);
+    EXPECT_EQ(settings.capturePath, c.path);
+  }
+}
+
+// capture:PATH: when the device goes, what it mixed is written there as a 16-bit stereo WAV file.
+struct AudioCaptureFileTest : AudioDeviceTest {
+  fixtures::TempDirectory dir;
+  std::string CapturePath() override { return dir.File("mix.wav"); }
+};
+
+TEST_F(AudioCaptureFileTest, TheMixIsWrittenWhenTheDeviceGoes) {
+  const std::vector<int16_t> source = fixtures::TestTone(1000, 2, 3);
+  AudioBuffer* buffer = MakeBuffer(Pcm(44100, 2), source);
+  MixFor(0);
+  ASSERT_EQ(buffer->Play(0, 0, 0), kAudioOk);
+  const std::vector<int16_t> mixed = MixFor(50);
+  ASSERT_EQ(mixed.size(), 2205u * 2);
+  ASSERT_EQ(std::vector<int16_t>(mixed.begin(), mixed.begin() + 2000), source);
+  EXPECT_FALSE(dir.Exists("mix.wav")) << "written only when the device goes";
+  buffer->Release();
+  primary->Release();
+  primary = nullptr;
+  device->Release();
+  device = nullptr;
+
+  ASSERT_TRUE(dir.Exists("mix.wav"));
+  const std::string file = dir.ReadFile("mix.wav");
+  ASSERT_GE(file.size(), 44u);
+  auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+  };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(u32(4), file.size() - 8);
+  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u16(20), 1u);     // PCM
+  EXPECT_EQ(u16(22), 2u);     // stereo
+  EXPECT_EQ(u32(24), 44100u); // rate
+  EXPECT_EQ(u16(34), 16u);    // bits
+  const size_t data = file.find("data");
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_EQ(u32(data + 4), mixed.size() * 2);
+  EXPECT_EQ(fixtures::SamplesOf(file.substr(data + 8)), mixed);
+}
+
 TEST(SdlAudioOutputTest, TheDummyDriverPullsTheMixOnSdlsThread) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SetAudioSettings(AudioSettings{AudioOutput::Sdl, {}, {}});

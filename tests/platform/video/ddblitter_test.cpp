@@ -146,6 +146,88 @@ TEST_F(BlitterTest, RandomBlitsMatchThePixelModelAndTouchNothingElse) {
   }
 }
 
+// Keyed 16-bit rows: every vector form writes what the scalar loop writes, over lengths around
+// the vector widths, unaligned rows, blocks wholly keyed, wholly kept and mixed, and keys that
+// are a value, a range, masked, empty or reach past 16 bits.
+TEST(KeyedRowTest, EveryVectorFormEqualsTheScalarLoop) {
+  struct KeyCase {
+    const char* name;
+    uint32_t low, high, mask;
+  };
+  const KeyCase keys[] = {{"magenta", 0xF81F, 0xF81F, 0xFFFF},       {"range", 0x1000, 0x1FFF, 0xFFFF},
+                          {"555 masked", 0x7C1F, 0x7C1F, 0x7FFF},    {"zero", 0, 0, 0xFFFF},
+                          {"top value", 0xFFFF, 0xFFFF, 0xFFFF},     {"empty range", 0x2000, 0x1000, 0xFFFF},
+                          {"past 16 bits", 0xFF00, 0x1FFFF, 0xFFFF}, {"no mask bits", 0, 0, 0}};
+  std::vector<BlitVector> forms = {BlitVector::Best, BlitVector::Sse2};
+  if (BlitAvx2Supported())
+    forms.push_back(BlitVector::Avx2);
+  std::mt19937 random(99);
+  for (const KeyCase& k : keys)
+    for (int32_t count : {0, 1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 64, 65, 100})
+      for (int offset : {0, 1, 3}) {
+        // The source: blocks of eight that are all key, all other colours, or mixed.
+        std::vector<uint8_t> src(2 * static_cast<size_t>(count + offset) + 2), dst(src.size());
+        for (int32_t i = 0; i < count; ++i) {
+          const uint32_t kind = (static_cast<uint32_t>(i) / 8 + static_cast<uint32_t>(offset)) % 3;
+          const bool key = kind == 0 || (kind == 2 && random() % 2 == 0);
+          uint32_t v = static_cast<uint16_t>(random());
+          if (key)
+            v = (k.low + static_cast<uint32_t>(random()) % (k.high >= k.low ? k.high - k.low + 1 : 1)) |
+                (static_cast<uint32_t>(random()) & ~k.mask);
+          const auto w = static_cast<uint16_t>(v);
+          std::memcpy(src.data() + 2 * (i + offset), &w, 2);
+        }
+        for (auto& b : dst)
+          b = static_cast<uint8_t>(random());
+        std::vector<uint8_t> expected = dst;
+        KeyedRow16(expected.data() + 2 * offset, src.data() + 2 * offset, count, k.low, k.high, k.mask,
+                   BlitVector::Scalar);
+        for (BlitVector form : forms) {
+          std::vector<uint8_t> out = dst;
+          KeyedRow16(out.data() + 2 * offset, src.data() + 2 * offset, count, k.low, k.high, k.mask, form);
+          ASSERT_EQ(out, expected) << k.name << " count " << count << " offset " << offset << " form "
+                                   << static_cast<int>(form);
+        }
+      }
+}
+
+// Unstretched keyed 565 blits of odd widths at the edges of a clipped surface, against the
+// pixel model: the clip may cut any number of pixels off either end of the rows.
+TEST_F(BlitterTest, KeyedBlitsOfOddWidthsAtClippedEdgesMatchTheModel) {
+  DdSurfacePtr dest = Make(80, 12, FormatR5G6B5());
+  std::shared_ptr<DdClipper> clipper;
+  ASSERT_EQ(device.CreateClipper(0, clipper), DD_OK);
+  clipper->SetClipRect(DdRect{3, 1, 77, 11});
+  for (int32_t width : {1, 3, 15, 16, 17, 31, 33, 65, 79}) {
+    DdSurfacePtr source = Make(width, 5, FormatR5G6B5());
+    Randomise(*source);
+    const DdColorKey key{0xF81F, 0xF81F};
+    ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if ((x * 7 + y * 3) % 5 < 2)
+          std::memcpy(source->Bits() + y * source->Pitch() + 2 * x, &key.low, 2);
+    for (int32_t left : {-width + 1, -5, 0, 2, 3, 40, 80 - width, 76, 79}) {
+      for (bool clipped : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "width " << width << " left " << left << " clipped " << clipped);
+        const DdRect dr{left, clipped ? -2 : 3, left + width, clipped ? 3 : 8};
+        if (!clipped && !RectInside(dr, dest->Width(), dest->Height()))
+          continue;
+        ASSERT_EQ(dest->SetClipper(clipped ? clipper : nullptr), DD_OK);
+        Randomise(*dest);
+        std::vector<uint8_t> expected = Bytes(*dest);
+        const DdRect sr{0, 0, width, 5};
+        const DdRect visible = clipped ? DdRect{std::max(dr.left, 3), std::max(dr.top, 1),
+                                                std::min(dr.right, 77), std::min(dr.bottom, 11)}
+                                       : dr;
+        ModelBlit(expected, *dest, Bytes(*source), *source, dr, sr, visible, true);
+        ASSERT_EQ(dest->Blt(&dr, source.get(), nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DD_OK);
+        ASSERT_EQ(Bytes(*dest), expected);
+      }
+    }
+  }
+}
+
 TEST_F(BlitterTest, FillsWriteTheLowBitsOfTheColourInsideTheRectangleOnly) {
   for (const Formats& f : kFormats) {
     SCOPED_TRACE(f.name);

@@ -55,9 +55,12 @@ RefImage Reference(const PixelState& state, RasterFormat format, const RasterRec
 void ExpectMatchesReference(const PixelState& state, RasterFormat format, const std::string& name,
                             const RasterRect& scissor = {0, 0, kW, kH}) {
   RefImage ref = Reference(state, format, scissor);
-  for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Scalar, Rasterizer::Path::Generic}) {
+  // Best takes the 256-bit spans where the processor has them (Rasterizer::WideSpans).
+  for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Sse2, Rasterizer::Path::Scalar,
+                    Rasterizer::Path::Generic}) {
     RefImage ours = Draw(state, format, path, nullptr, scissor);
     std::string label = name + (path == Rasterizer::Path::Best     ? ""
+                                : path == Rasterizer::Path::Sse2   ? "-sse2"
                                 : path == Rasterizer::Path::Scalar ? "-scalar"
                                                                    : "-generic");
     ExpectSameImage(ours, ref, label);

@@ -1,4 +1,0 @@
-// The console player pointer.
-#include "Kelmarod/consoleplayer.h"
-
-cPlayer* gConsolePlayer = nullptr;

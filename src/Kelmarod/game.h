@@ -1,0 +1,198 @@
+// The game object: one global instance that holds everything a running game owns apart from
+// the world object: the rule tables, the players and towns with their relations, the game
+// timers with the calendar, the pause and speed of the game step, the music playlist and the
+// switches that scripts, the interface and the computer player read. It is the root of every
+// saved game.
+#pragma once
+
+#include "Kelmarod/experience.h"
+#include "Kelmarod/gtimer.h"
+#include "utils/refcounted.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+struct GameTimer;
+struct cRaceType;
+class cBuildingType;
+class cHeroType;
+class cItemType;
+class cPerkType;
+class cPersonType;
+class cPlayer;
+class cRestoreType;
+class cShot;
+class cSpellType;
+class cTown;
+class cUnit;
+class cUpgradeType;
+class cVlivType;
+
+// What a player slot pair is to each other; 3 is only ever an answer, for a missing player.
+enum RelationCode : int32_t {
+  kRelationHostile = 0,
+  kRelationNeutral = 1,
+  kRelationAllied = 2,
+  kRelationMissing = 3,
+};
+
+// The test that each level start makes: whether the day counter has reached its threshold.
+class cLevelTest : public cRefCounted {
+public:
+  explicit cLevelTest(int32_t days) : thresholdDays(days) {}
+  bool Reached(int32_t dayCounter) const { return dayCounter >= thresholdDays; }
+  int32_t thresholdDays;
+};
+
+// State of other subsystems that a level start resets: the computer player's step setting and
+// saved values, the main loop's last typed character and affector-pass values, the lock step's
+// game-step counter and running flag, and the unit effects' two counters. Unset: nothing.
+struct GameLevelServices {
+  void (*resetLevelState)() = nullptr;
+};
+extern GameLevelServices gGameLevelServices;
+
+class cGame : public cSerializable {
+public:
+  static constexpr int32_t kPlayerSlots = 16;
+  static constexpr int32_t kUnitRecords = 1000;
+
+  cGame();
+  ~cGame() override;
+  cGame(const cGame&) = delete;
+  cGame& operator=(const cGame&) = delete;
+
+  std::string GetTypeName() override { return "cGame"; }
+  // The saved body comes with the game-state stream; until then the game is not persistent.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cGame; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  // Empties the per-game state before a saved game is read.
+  void Clear() override;
+
+  // Readies the state for a freshly loaded map.
+  void PrepareLevel();
+
+  // The game's own run permission (reason 1) of the game-step timer.
+  void Pause();
+  void Unpause();
+  // The game-step period: SetSpeed does nothing in a network game, ApplySpeed always applies.
+  void SetSpeed(int32_t period);
+  void ApplySpeed(int32_t period);
+  // Moves the game-step timer later, so that the time does not count.
+  void ShiftClock(int32_t milliseconds);
+  // Plays the music playlist through the music player; false for an empty playlist.
+  bool PlayMusic(float volume, float fadeSeconds);
+
+  // Releases the rule tables, the towns and the players.
+  void FreeTables();
+
+  // Relation look-ups; 3 for a missing player, 1 for a unit without owner.
+  int32_t GetRelationByIndex(int32_t a, int32_t b) const { return Relations[a][b]; }
+  int32_t GetRelation(const cPlayer* a, const cPlayer* b) const;
+  int32_t GetRelationToUnit(const cPlayer* player, const cUnit* unit) const;
+  int32_t GetRelationUnitToPlayer(const cUnit* unit, const cPlayer* player) const;
+  int32_t GetRelationSlotUnit(int32_t slot, const cUnit* unit) const;
+  int32_t GetRelationSlotPlayer(int32_t slot, const cPlayer* player) const;
+  int32_t GetRelationUnits(const cUnit* a, const cUnit* b) const;
+  // The player of a slot of the player array; none outside it.
+  cPlayer* PlayerAt(int32_t slot) const;
+
+  // Control settings: six key codes, seven option bytes (the seventh is the sound-effects switch).
+  int32_t ControlKeys[6] = {9, 117, 118, 0, 16, 17};
+  uint8_t OptionBytes[7] = {1, 64, 255, 1, 1, 1, 1};
+  bool Indestructible[3] = {};
+  // Display switches: two bools, two values, four bools.
+  bool DisplayFlags[2] = {};
+  int32_t DisplayValues[2] = {1, 0};
+  bool DisplayBools[4] = {true, true, true, true};
+  bool GroupOperations = false;
+  int32_t LastTextureLoadTime = 0;
+  int32_t DayCounter = 0;
+  int32_t HourCounter = 0;
+  bool SelectionPanel = false;
+  cGameTimers Timers;
+
+  int32_t RaceCount = 0;
+  std::unique_ptr<cRaceType[]> Races;
+  int32_t PlayerCount = 0;
+  std::unique_ptr<cRefPtr<cPlayer>[]> Players;
+  int32_t TownCount = 0;
+  std::unique_ptr<cRefPtr<cTown>[]> Towns;
+  int32_t BuildingTypeCount = 0;
+  std::unique_ptr<cRefPtr<cBuildingType>[]> BuildingTypes;
+  int32_t PersonTypeCount = 0;
+  std::unique_ptr<cRefPtr<cPersonType>[]> PersonTypes;
+  int32_t HeroTypeCount = 0;
+  std::unique_ptr<cRefPtr<cHeroType>[]> HeroTypes;
+  int32_t ItemTypeCount = 0;
+  std::unique_ptr<cRefPtr<cItemType>[]> ItemTypes;
+  int32_t SpellTypeCount = 0;
+  std::unique_ptr<cRefPtr<cSpellType>[]> SpellTypes;
+  int32_t UpgradeTypeCount = 0;
+  std::unique_ptr<cRefPtr<cUpgradeType>[]> UpgradeTypes;
+  int32_t PerkTypeCount = 0;
+  std::unique_ptr<cRefPtr<cPerkType>[]> PerkTypes;
+  int32_t VlivTypeCount = 0;
+  std::unique_ptr<cRefPtr<cVlivType>[]> VlivTypes;
+  int32_t RestoreTypeCount = 0;
+  std::unique_ptr<cRefPtr<cRestoreType>[]> RestoreTypes;
+
+  // The profile list, set by the profile code.
+  cRefPtr<cRefCounted> Profiles;
+  std::list<cRefPtr<cRefCounted>> TacticalGroups;
+  bool UnitCreation = true;
+  sAttackCoefficients AttackCoefficients[kAttackerTypes];
+  bool SharedVision[kPlayerSlots][kPlayerSlots] = {};
+  bool MinimapSharing[kPlayerSlots][kPlayerSlots] = {};
+  int32_t Relations[kPlayerSlots][kPlayerSlots] = {};
+  bool LevelFlag = false;
+  bool ClockPaused = false;
+  cPlayer* ConsolePlayer = nullptr;
+  // The game-step timer, one unused, the mouse-edge and arrow-key scroll timers, one unused.
+  GameTimer* ClockTimers[5] = {};
+  // Counted, so that a timer that left the list after a load is never touched freed.
+  cRefPtr<cGameTimer> AffectorTimer;
+  int32_t MapFlags = 0;
+  int32_t PovoleneEfektyVSudu = 4095;
+  std::string UnusedText;
+  bool TurnMode = false;
+  bool InputBlocked = false;
+  bool ReservedTrue = true;
+  bool ReservedFalse = false;
+  bool SoundOn = true;
+  bool WorldFrameFlags[2] = {};
+  int32_t ReservedValues[2] = {-1, 0};
+  int32_t AiLevel = 1;
+  int32_t AiHookCounter = 0;
+  int32_t ProductionCountdown = 0;
+  cShot* TrackedShot = nullptr;
+  bool SpellCursor = false;
+  std::string ReportText;
+  int32_t WorldFramePair[2] = {};
+  bool PauseFlag = false;
+  int32_t LastRecalledGroup = -1;
+  int32_t LastAttack[3] = {};
+  std::list<std::string> MusicPlaylist;
+  std::list<cRefPtr<cRefCounted>> AreaDeployers;
+  int32_t LastHoveredCell[2] = {};
+  cRefPtr<cLevelTest> LevelTest;
+  int32_t NormalSpeed = 40;
+  int32_t TurnModeSpeed = 40;
+  bool GameRunning = false;
+
+private:
+  void StoreSpeed(int32_t period);
+};
+
+extern cGame gGame;
+
+// The game-step timer's period; 0 without one.
+int32_t GetGameSpeed();
+// Sets the unit's order-changed flag when both units are given.
+bool SetUnitNearTargetFlag(cUnit* target, cUnit* unit);
+// The light and shade levels of the calendar's hour and minute, as a new game minute sets them.
+void ComputeCalendarLight(const cGameTimers& timers, float& lightLevel, float& shadeLevel);

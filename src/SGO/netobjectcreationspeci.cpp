@@ -1,0 +1,73 @@
+// Creating the building or soldier of a request on this computer, with the check points that
+// every computer records alike.
+#include "SGO/netobjectcreationspeci.h"
+
+#include "SGO/mapa.h"
+#include "SGO/mapthings.h"
+#include "SGO/sgo.h"
+#include "utils/dbgsync.h"
+
+namespace {
+
+// The unit is simulated by the computer that asked for it: its id in the top four bits.
+cUnit* StampComputer(int32_t slot, uint32_t computerId) {
+  cUnit& unit = gWorld.objekty.units[slot];
+  unit.netWord = (unit.netWord & 0x0FFFFFFFu) | ((computerId & 0xFu) << 28);
+  return &unit;
+}
+
+} // namespace
+
+cUnit* NCH::Create(uint32_t computerId, bool) {
+  gSyncLog.RecordMark(__FILE__, __LINE__);
+  if (gSyncLog.RecordBool(__FILE__, __LINE__, !CanPlaceBuildingAt(x, y, buildingType, 4, owner)))
+    return nullptr;
+  const int32_t slot =
+      gSyncLog.RecordInt(__FILE__, __LINE__, gWorld.objekty.CreateBuilding(x, y, buildingType, town, a, b));
+  return slot != 0 ? StampComputer(slot, computerId) : nullptr;
+}
+
+cUnit* NSld::Create(uint32_t computerId, bool) {
+  gSyncLog.RecordMark(__FILE__, __LINE__);
+  gSyncLog.RecordInt(__FILE__, __LINE__, personType);
+  const cMapa& map = gWorld.mapa;
+  int32_t cx = x, cy = y;
+  const bool search = gSyncLog.RecordBool(__FILE__, __LINE__,
+                                          force == 0 && !map.CanPlaceSoldierTypeAt(x, y, personType, facing));
+  if (search) {
+    // Every computer searches the same cells: the generator starts alike for every request.
+    uint32_t seed = 0x3FFF;
+    auto draw = [&seed] {
+      seed = seed * 214013u + 2531011u;
+      return static_cast<int32_t>((seed >> 16) & 0x7FFF);
+    };
+    int32_t tries = 0;
+    bool found = false;
+    for (int32_t r = 0; r < kSearchTries && !found; ++r, ++tries) {
+      int32_t dx = 0, dy = 0;
+      if (r != 0) {
+        dx = draw() % r - r / 2;
+        dy = draw() % r - r / 2;
+      }
+      gSyncLog.RecordInt(__FILE__, __LINE__, dx);
+      gSyncLog.RecordInt(__FILE__, __LINE__, dy);
+      if (map.CanPlaceSoldierTypeAt(x + dx, y + dy, personType, facing)) {
+        cx = x + dx;
+        cy = y + dy;
+        found = true;
+      }
+    }
+    gSyncLog.RecordInt(__FILE__, __LINE__, tries);
+    gSyncLog.RecordInt(__FILE__, __LINE__, cx);
+    gSyncLog.RecordInt(__FILE__, __LINE__, cy);
+    if (!found) {
+      if (!name.empty())
+        CallCreationScript(name, 0, 0);
+      return nullptr;
+    }
+  }
+  const int32_t slot = gSyncLog.RecordInt(
+      __FILE__, __LINE__,
+      gWorld.objekty.CreateUnit(cx, cy, personType, owner, facing, a, b, scriptObject.Get(), word));
+  return slot != 0 ? StampComputer(slot, computerId) : nullptr;
+}

@@ -1,0 +1,48 @@
+// The creators of buildings and soldiers that creation requests carry.
+#pragma once
+
+#include "SGO/netobjectcreation.h"
+
+#include <cstdint>
+#include <string>
+
+// Makes a building where it may stand.
+class NCH : public NetObjectSpec {
+public:
+  std::string GetTypeName() const override { return "NCH"; }
+  cUnit* Create(uint32_t computerId, bool isLocal) override;
+
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t buildingType = 0;
+  uint8_t town = 0;
+  // Passed on to the building.
+  uint8_t a = 0;
+  uint8_t b = 0;
+  // The slot of the player that owns the town when the request was built.
+  int32_t owner = 0;
+};
+
+// Makes a soldier on the cell, or on the first free cell of a search around it.
+class NSld : public NetObjectSpec {
+public:
+  static constexpr int32_t kSearchTries = 40;
+
+  std::string GetTypeName() const override { return "NSld"; }
+  cUnit* Create(uint32_t computerId, bool isLocal) override;
+
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t personType = 0;
+  uint8_t owner = 0;
+  uint8_t facing = 255;
+  // Passed on to the soldier, with the object reference and the word.
+  uint8_t a = 0;
+  uint8_t b = 0;
+  cRefPtr<cRefCounted> scriptObject;
+  uint32_t word = 0;
+  // The requester found the cell free already: no placement test.
+  uint8_t force = 0;
+  // The script callback named when the soldier was asked for.
+  std::string name;
+};

@@ -1,0 +1,80 @@
+// Light sources: use-counted objects started by their first user, and the circular reflector
+// whose light uncovers the fog around a point that value sources give for the game time.
+#pragma once
+
+#include "utils/refcounted.h"
+
+#include <cstdint>
+
+// A source of up to ten numbers for a game time: constant, or moving between two sets.
+class cParametrSource : public cRefCounted {
+public:
+  // Sets out[0..max) and fills the first values it holds.
+  virtual void GetValues(uint32_t time, int32_t max, float* out) = 0;
+  virtual int32_t GetCount() = 0;
+};
+
+// Always the same values.
+class cStaticParametrSource : public cParametrSource {
+public:
+  static constexpr int32_t kMaxValues = 10;
+  void GetValues(uint32_t time, int32_t max, float* out) override;
+  int32_t GetCount() override { return count; }
+
+  int32_t count = 0;
+  float values[kMaxValues] = {};
+};
+
+// The start values until the start time, the end values from the end time, a straight line
+// between.
+class cTwoFrameParametrSource : public cParametrSource {
+public:
+  static constexpr int32_t kMaxValues = 10;
+  void GetValues(uint32_t time, int32_t max, float* out) override;
+  int32_t GetCount() override { return count; }
+
+  int32_t count = 0;
+  float startValues[kMaxValues] = {};
+  float endValues[kMaxValues] = {};
+  uint32_t startTime = 0;
+  uint32_t endTime = 0;
+};
+
+// An effect-like object with a use count: the first user starts it.
+class cReflector : public cRefCounted {
+public:
+  static constexpr int32_t kSources = 20;
+
+  virtual bool Start() = 0;
+  virtual void Stop() = 0;
+  // False when the light has gone out.
+  virtual bool Update() = 0;
+
+  bool started = false;
+  int32_t users = 0;
+  // Source 0 gives the position (x, y in cells), source 1 the radius.
+  cRefPtr<cParametrSource> sources[kSources];
+};
+
+// Uses count + 1; the first user starts the object. Start's result, else the new count.
+int32_t AddRefAndStart(cReflector& object);
+// Update while started; true for an object not started.
+bool UpdateIfStarted(cReflector& object);
+
+// A light circle: keeps the fog uncovered over its circle and moves it as its sources change.
+class cCircularReflector : public cReflector {
+public:
+  bool Start() override;
+  void Stop() override;
+  bool Update() override;
+
+  // The circle uncovered last; radius 0 when none.
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t r = 0;
+
+private:
+  // Position and radius at the current game time.
+  void Read(float& px, float& py, float& radius);
+  void MoveTo(int32_t nx, int32_t ny, int32_t nr);
+};

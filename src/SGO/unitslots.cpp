@@ -1,0 +1,90 @@
+// Handing out unit slots round-robin, creating units in them, and emptying them when a map is
+// unloaded or the program ends.
+#include "SGO/mapservices.h"
+#include "SGO/objekty.h"
+#include "SGO/sgo.h"
+
+namespace {
+
+bool IsSlotFree(const cUnit& unit) { return unit.flags == 0 && unit.inUse == 0; }
+
+} // namespace
+
+int32_t FindFreeUnitSlot() {
+  constexpr int32_t kFirst = 1, kEnd = cObjekty::kFirstProbeSlot;
+  int32_t& cursor = gWorld.freeSlotCursor;
+  ++cursor;
+  if (cursor >= kEnd || cursor < kFirst)
+    cursor = kFirst;
+  const int32_t start = cursor;
+  for (int32_t s = start;;) {
+    if (IsSlotFree(gWorld.objekty.units[s]))
+      return s;
+    ++s;
+    if (s >= kEnd)
+      s = kFirst;
+    cursor = s;
+    if (s == start)
+      return 0;
+  }
+}
+
+int32_t cObjekty::CreateUnit(int32_t x, int32_t y, int32_t personType, int32_t owner, uint8_t facing,
+                             uint8_t a, uint8_t b, cRefCounted* scriptObject, uint32_t word) {
+  const int32_t slot = FindFreeUnitSlot();
+  if (slot == 0 || gMapServices.createUnit == nullptr)
+    return 0;
+  const int32_t result = gMapServices.createUnit(&units[slot], x, y, slot, personType, owner, facing, a, b, 1,
+                                                 scriptObject, word);
+  return result > 0 ? slot : 0;
+}
+
+int32_t cObjekty::CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
+                                 uint8_t b) {
+  const int32_t slot = FindFreeUnitSlot();
+  if (slot == 0 || gMapServices.createBuilding == nullptr)
+    return 0;
+  gMapServices.createBuilding(&units[slot], x, y, slot, buildingType, town, a, b);
+  return slot;
+}
+
+int32_t cObjekty::CreateHero(int32_t x, int32_t y, int32_t heroId, int32_t owner, uint8_t facing) {
+  const int32_t slot = FindFreeUnitSlot();
+  if (slot == 0 || gMapServices.createHero == nullptr)
+    return 0;
+  return gMapServices.createHero(&units[slot], x, y, slot, heroId, owner, facing) > 0 ? slot : 0;
+}
+
+void cObjekty::ResetSlots() {
+  for (int32_t slot = 0; slot < kFirstProbeSlot; ++slot) {
+    cUnit& unit = units[slot];
+    unit.flags = 0;
+    unit.inUse = 0;
+    unit.SetRefCount(1);
+  }
+  unitIds.clear();
+}
+
+void cObjekty::RemoveAllUnits() {
+  gWorld.mapa.bulkRemoval = 1;
+  for (int32_t slot = 1; slot < kFirstProbeSlot; ++slot) {
+    if (slot % 10 == 0 && gMapServices.keepAlive != nullptr)
+      gMapServices.keepAlive();
+    cUnit& unit = units[slot];
+    if (gMapServices.removeUnit != nullptr)
+      gMapServices.removeUnit(&unit);
+    if (gMapServices.deleteUnit != nullptr)
+      gMapServices.deleteUnit(&unit);
+    if (gMapServices.releaseUnit != nullptr)
+      gMapServices.releaseUnit(&unit);
+    unit.inUse = 0;
+  }
+  gWorld.mapa.bulkRemoval = 0;
+  unitIds.clear();
+}
+
+void cObjekty::Release() {
+  for (int32_t id = 1; id < kDefinitions - 1; ++id)
+    definitions[id].Release();
+  RemoveAllUnits();
+}

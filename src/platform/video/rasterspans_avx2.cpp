@@ -1,0 +1,131 @@
+// The vector span on sixteen 16-bit lanes. This file alone is compiled for AVX2; its functions
+// run only after the processor was found to have it (BestVectorLevel), and everything of its
+// own lives in an unnamed namespace or is a template instantiated with its own operations, so
+// no code compiled here stands in for code that other files share.
+#include "platform/video/rasterfastspan.h"
+#include "platform/video/rasterspankeys.h"
+
+#if defined(MOK_RASTER_AVX2)
+
+#if !defined(__AVX2__)
+#error "rasterspans_avx2.cpp must be compiled with -mavx2"
+#endif
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace platform::raster {
+
+namespace {
+
+// The operations of the vector span (rasterfastspan.h). 256-bit packs work within each 128-bit
+// half, so the 32-bit inputs of a pack are arranged to give the lanes in pixel order.
+struct Avx2Ops {
+  using V = __m256i;
+  struct Planar {
+    V r, g, b, a;
+  };
+  static constexpr int kLanes = 16;
+  MOK_PIXEL static V Set1(int v) { return _mm256_set1_epi16(static_cast<int16_t>(v)); }
+  MOK_PIXEL static V Ones() { return _mm256_set1_epi16(-1); }
+  MOK_PIXEL static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+  MOK_PIXEL static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+  MOK_PIXEL static V MulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  MOK_PIXEL static V MulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  MOK_PIXEL static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+  MOK_PIXEL static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  MOK_PIXEL static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  MOK_PIXEL static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+  MOK_PIXEL static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  MOK_PIXEL static V CmpEq(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+  MOK_PIXEL static V CmpGt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+  MOK_PIXEL static V CmpLt(V a, V b) { return _mm256_cmpgt_epi16(b, a); }
+  MOK_PIXEL static V Srl(V a, int n) { return _mm256_srli_epi16(a, n); }
+  MOK_PIXEL static V Sll(V a, int n) { return _mm256_slli_epi16(a, n); }
+  MOK_PIXEL static bool AllZero(V m) { return _mm256_testz_si256(m, m) != 0; }
+  MOK_PIXEL static bool AllOnes(V m) { return _mm256_movemask_epi8(m) == -1; }
+  MOK_PIXEL static V Load(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  MOK_PIXEL static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  MOK_PIXEL static V LoadPartial(const uint8_t* p, int n) {
+    uint16_t q[16] = {};
+    std::memcpy(q, p, 2 * static_cast<size_t>(n));
+    auto e = [&](int i) { return static_cast<int16_t>(q[i]); };
+    return _mm256_setr_epi16(e(0), e(1), e(2), e(3), e(4), e(5), e(6), e(7), e(8), e(9), e(10), e(11), e(12),
+                             e(13), e(14), e(15));
+  }
+  MOK_PIXEL static void StorePartial(uint8_t* p, int n, V v) {
+    alignas(32) uint8_t q[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
+    std::memcpy(p, q, 2 * static_cast<size_t>(n));
+  }
+  MOK_PIXEL static V LanesBelow(int n) {
+    return _mm256_cmpgt_epi16(Set1(n),
+                              _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  }
+  MOK_PIXEL static V Dither(int x, int y) {
+    const uint8_t* row = kBayer4[y & 3];
+    const auto a = static_cast<int16_t>(row[x & 3]), b = static_cast<int16_t>(row[(x + 1) & 3]);
+    const auto c = static_cast<int16_t>(row[(x + 2) & 3]), d = static_cast<int16_t>(row[(x + 3) & 3]);
+    return _mm256_setr_epi16(a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
+  }
+  // Channel of a 16.16 value on 32-bit lanes: (v >> 16) plus the rounding bit, which is
+  // (v + 0x8000) >> 16 without the overflow of the sum.
+  MOK_PIXEL static __m256i Channel32(__m256i v) {
+    return _mm256_add_epi32(_mm256_srai_epi32(v, 16),
+                            _mm256_and_si256(_mm256_srli_epi32(v, 15), _mm256_set1_epi32(1)));
+  }
+  MOK_PIXEL static V ChannelLanes(uint32_t a, uint32_t d) {
+    // Pixels 0-3 and 8-11, then 4-7 and 12-15: the pack puts them in order.
+    const __m256i first = _mm256_setr_epi32(I32(a), I32(a + d), I32(a + 2 * d), I32(a + 3 * d),
+                                            I32(a + 8 * d), I32(a + 9 * d), I32(a + 10 * d), I32(a + 11 * d));
+    const __m256i second = _mm256_add_epi32(first, _mm256_set1_epi32(static_cast<int32_t>(4 * d)));
+    const __m256i c = _mm256_packs_epi32(Channel32(first), Channel32(second));
+    return _mm256_min_epi16(_mm256_max_epi16(c, _mm256_setzero_si256()), Set1(255));
+  }
+  MOK_PIXEL static Planar Deinterleave(__m256i s0, __m256i s1) {
+    // Texels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i a = _mm256_permute2x128_si256(s0, s1, 0x20);
+    const __m256i b = _mm256_permute2x128_si256(s0, s1, 0x31);
+    const __m256i m255 = _mm256_set1_epi32(255);
+    return {_mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 16), m255),
+                               _mm256_and_si256(_mm256_srli_epi32(b, 16), m255)),
+            _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 8), m255),
+                               _mm256_and_si256(_mm256_srli_epi32(b, 8), m255)),
+            _mm256_packs_epi32(_mm256_and_si256(a, m255), _mm256_and_si256(b, m255)),
+            _mm256_packs_epi32(_mm256_srli_epi32(a, 24), _mm256_srli_epi32(b, 24))};
+  }
+  MOK_PIXEL static Planar Texels(const uint32_t* p) {
+    return Deinterleave(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+  }
+  template <class F> MOK_PIXEL static Planar Gather(const F& fetch) {
+    return Deinterleave(_mm256_setr_epi32(I32(fetch(0)), I32(fetch(1)), I32(fetch(2)), I32(fetch(3)),
+                                          I32(fetch(4)), I32(fetch(5)), I32(fetch(6)), I32(fetch(7))),
+                        _mm256_setr_epi32(I32(fetch(8)), I32(fetch(9)), I32(fetch(10)), I32(fetch(11)),
+                                          I32(fetch(12)), I32(fetch(13)), I32(fetch(14)), I32(fetch(15))));
+  }
+};
+
+template <PipelineKey K> void FastSpanAvx2(const SpanContext& c, SpanRow& r) {
+  if constexpr (FastKey(K))
+    FastSpanBody<K, Avx2Ops>(c, r);
+  else
+    (void)c, (void)r;
+}
+
+using namespace spankeys;
+
+#define MOK_WIDE_SPAN(name, ...) &FastSpanAvx2<Key(__VA_ARGS__)>,
+const FastSpanFn kWideSpans[] = {MOK_RASTER_SPANS(MOK_WIDE_SPAN)};
+#undef MOK_WIDE_SPAN
+
+} // namespace
+
+const FastSpanFn* Avx2Spans() { return kWideSpans; }
+
+} // namespace platform::raster
+
+#endif

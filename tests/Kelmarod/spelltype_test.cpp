@@ -1,0 +1,110 @@
+// Spells: the columns, the x60 rule, the icon default, the effect pointers, the experience of a
+// cast and the behaviour class of each Id, and what a level start resets.
+#include "Kelmarod/spelltype.h"
+
+#include "Kelmarod/upgrade.h"
+#include "SGO/sgo.h"
+#include "ruletabletest.h"
+
+#include <gmock/gmock.h>
+#include <typeinfo>
+
+using testing::HasSubstr;
+
+namespace {
+
+using SpellTypeTest = RuleTableTest;
+
+TEST_F(SpellTypeTest, ColumnsDefaultsAndEffects) {
+  tables.spells
+      .AddRow({{"Id", "3"},
+               {"Doba", "5"},
+               {"ID_SHOT", "7"},
+               {"ID_TARGET", "0"},
+               {"Mana", "20"},
+               {"V_CIRCLE", "4"},
+               {"P_ENEMY", "T"},
+               {"auto_use", "T"},
+               {"TAG", "9"},
+               {"Rasy", "2"},
+               {"Ikon_File", "blesk.bmp"}})
+      .AddRow({{"Id", "4"}, {"ID_SHOT", "300"}});
+  Load();
+  const cSpellType& spell = *game->SpellTypes[3];
+  EXPECT_EQ(spell.Doba, 300);
+  EXPECT_EQ(spell.ShotEffect, &gWorld.efects.definitions[7]);
+  EXPECT_EQ(spell.TargetEffect, nullptr);
+  EXPECT_EQ(spell.IkonFile, "blesk.bmp");
+  EXPECT_EQ(spell.P_ENEMY, 1);
+  EXPECT_EQ(spell.P_PLAYER, 0);
+  EXPECT_EQ(spell.V_ONE, 0);
+  EXPECT_EQ(spell.auto_use, 1);
+  EXPECT_EQ(spell.TAG, 9u);
+  EXPECT_EQ(game->SpellTypes[4]->IkonFile, "skeleton.bmp");
+  EXPECT_EQ(game->SpellTypes[4]->ShotEffect, nullptr);
+  EXPECT_THAT(Log(), HasSubstr("index mimo rozsah ID_SHOT 300"));
+  EXPECT_EQ(game->SpellTypes[0]->V_ONE, 1);
+  cSpellType& row = *game->SpellTypes[3];
+  EXPECT_EQ(MemberInt(row, MemberId("vCircle")), 4);
+  EXPECT_EQ(MemberInt(row, MemberId("Race")), 2);
+  EXPECT_EQ(MemberInt(row, MemberId("Mana")), 20);
+}
+
+TEST_F(SpellTypeTest, CastExperienceAndBehaviourClassById) {
+  struct Case {
+    int32_t id;
+    int32_t experience;
+    const std::type_info* behaviour;
+  };
+  const Case cases[] = {
+      {1, 7, &typeid(cSpellType1)},
+      {2, 7, &typeid(cSpellType2)},
+      {33, 0, &typeid(cSpellType2)},
+      {3, 0, &typeid(cSpellType3)},
+      {22, 0, &typeid(cSpellType4)},
+      {15, 0, &typeid(cSpellType5)},
+      {24, 0, &typeid(cSpellType18)},
+      {21, 7, &typeid(cSpellType2)},
+      {36, 0, &typeid(cSpellType34)},
+      {41, 0, &typeid(cSpellType40)},
+      {42, 0, &typeid(cSpellType40)},
+      {20, 7, nullptr},
+      {50, 7, nullptr},
+  };
+  for (const Case& c : cases)
+    tables.spells.AddRow({{"Id", std::to_string(c.id)}, {"Mana", "30"}});
+  Load();
+  for (const Case& c : cases) {
+    const cSpellType& row = *game->SpellTypes[c.id];
+    EXPECT_EQ(row.CastExperience, c.experience) << c.id;
+    if (c.behaviour == nullptr) {
+      EXPECT_EQ(row.Behaviour, nullptr) << c.id;
+    } else {
+      ASSERT_NE(row.Behaviour, nullptr) << c.id;
+      const cSpellBehaviour& behaviour = *row.Behaviour;
+      EXPECT_EQ(typeid(behaviour), *c.behaviour) << c.id;
+      EXPECT_EQ(row.Behaviour->row, &row);
+    }
+  }
+  EXPECT_EQ(static_cast<cSpellType5&>(*game->SpellTypes[15]->Behaviour).summonPerson, 13);
+}
+
+TEST_F(SpellTypeTest, LevelStartRestartsSpellGeneratorsAndCountersAndClearsTags) {
+  tables.spells.AddRow({{"Id", "4"}, {"TAG", "12"}});
+  tables.upgrades.AddRow({{"Id", "2"}});
+  Load();
+  cSpellBehaviour& behaviour = *game->SpellTypes[4]->Behaviour;
+  int32_t first = behaviour.NextRandom();
+  EXPECT_EQ(first, static_cast<int32_t>(((16383u * 214013u + 2531011u) >> 16) & 32767u));
+  behaviour.NextRandom();
+  game->UpgradeTypes[2]->ResettableCounter.current = 5;
+  game->SpellTypes[0]->TAG = 3;
+  game->PrepareLevel();
+  EXPECT_EQ(behaviour.seed, 16383u);
+  EXPECT_EQ(behaviour.NextRandom(), first);
+  EXPECT_EQ(game->UpgradeTypes[2]->ResettableCounter.current, 16383u);
+  EXPECT_EQ(game->SpellTypes[4]->TAG, 0u);
+  EXPECT_EQ(game->SpellTypes[0]->TAG, 0u);
+}
+
+} // namespace

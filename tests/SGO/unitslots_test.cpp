@@ -1,0 +1,349 @@
+#include "SGO/mapthings.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
+#include "SGO/reflector.h"
+#include "fixtures/synccapture.h"
+#include "fixtures/tempdir.h"
+#include "fixtures/testmap.h"
+#include "utils/appservices.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using fixtures::OnWorldMap;
+using fixtures::TestMap;
+
+struct UnitSlotsTest : testing::Test {
+  TestMap map{24, 28, OnWorldMap{}};
+  void Take(int32_t slot) { map.Slot(slot).flags = kUnitAlive; }
+};
+
+TEST_F(UnitSlotsTest, SlotsAreHandedOutRoundRobin) {
+  EXPECT_EQ(FindFreeUnitSlot(), 1);
+  EXPECT_EQ(FindFreeUnitSlot(), 2); // nothing took slot 1, yet the search goes on after it
+  gWorld.freeSlotCursor = 4;
+  Take(5);
+  Take(6);
+  map.Slot(7).inUse = 1; // freed but not yet given back after its step
+  EXPECT_EQ(FindFreeUnitSlot(), 8);
+  gWorld.freeSlotCursor = 997;
+  EXPECT_EQ(FindFreeUnitSlot(), 998);
+  EXPECT_EQ(FindFreeUnitSlot(), 999);
+  EXPECT_EQ(FindFreeUnitSlot(), 1); // 1000 and 1001 belong to the path search
+  gWorld.freeSlotCursor = 999;
+  EXPECT_EQ(FindFreeUnitSlot(), 1);
+}
+
+TEST_F(UnitSlotsTest, WithEverySlotTakenNothingIsCreated) {
+  for (int32_t slot = 1; slot < 1000; ++slot)
+    Take(slot);
+  gMapServices.createUnit = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t,
+                               int32_t, cRefCounted*, uint32_t) { return 1; };
+  gMapServices.createBuilding = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t) {
+    return 1;
+  };
+  gMapServices.createHero = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t) { return 1; };
+  EXPECT_EQ(FindFreeUnitSlot(), 0);
+  EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 1, 1, 0, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(gWorld.objekty.CreateBuilding(5, 10, 1, 1, 0, 0), 0);
+  EXPECT_EQ(gWorld.objekty.CreateHero(5, 10, 1, 1, 0), 0);
+  map.Slot(500).flags = 0;
+  EXPECT_EQ(gWorld.objekty.CreateBuilding(5, 10, 1, 1, 0, 0), 500);
+}
+
+TEST_F(UnitSlotsTest, CreationPassesItsArgumentsAndReportsFailureAsNoSlot) {
+  static std::vector<std::vector<int64_t>> calls;
+  static int32_t answer;
+  calls.clear();
+  answer = 1;
+  gMapServices.createUnit = [](cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t owner,
+                               uint8_t facing, uint8_t a, uint8_t b, int32_t one, cRefCounted* object,
+                               uint32_t word) {
+    calls.push_back({static_cast<int64_t>(unit->slotIndex), x, y, slot, type, owner, facing, a, b, one,
+                     object != nullptr, word});
+    return answer;
+  };
+  cRefPtr<cRefCounted> object = AdoptRef(new cRefCounted);
+  EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 17, 3, 6, 8, 9, object.Get(), 77), 1);
+  EXPECT_EQ(calls.back(), (std::vector<int64_t>{1, 5, 10, 1, 17, 3, 6, 8, 9, 1, 1, 77}));
+  answer = 0;
+  EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 17, 3, 6, 8, 9, nullptr, 77), 0);
+}
+
+TEST_F(UnitSlotsTest, ResetAndRemovalEmptyTheSlots) {
+  static std::vector<std::pair<int, uint32_t>> calls;
+  calls.clear();
+  Take(3);
+  map.Slot(3).inUse = 1;
+  map.Slot(3).SetRefCount(5);
+  gWorld.objekty.unitIds = {3, 9};
+  gMapServices.removeUnit = [](cUnit* u) { calls.push_back({1, u->slotIndex}); };
+  gMapServices.deleteUnit = [](cUnit* u) { calls.push_back({2, u->slotIndex}); };
+  gMapServices.releaseUnit = [](cUnit* u) {
+    calls.push_back({3, u->slotIndex});
+    EXPECT_EQ(gWorld.mapa.bulkRemoval, 1);
+  };
+  gWorld.objekty.RemoveAllUnits();
+  ASSERT_EQ(calls.size(), 3u * 999u);
+  EXPECT_EQ(calls[0], (std::pair<int, uint32_t>{1, 1}));
+  EXPECT_EQ(calls[2], (std::pair<int, uint32_t>{3, 1}));
+  EXPECT_EQ(calls.back(), (std::pair<int, uint32_t>{3, 999}));
+  EXPECT_EQ(map.Slot(3).inUse, 0);
+  EXPECT_EQ(gWorld.mapa.bulkRemoval, 0);
+  EXPECT_TRUE(gWorld.objekty.unitIds.empty());
+  gWorld.objekty.unitIds = {3};
+  gWorld.objekty.ResetSlots();
+  EXPECT_EQ(map.Slot(3).flags, 0u);
+  EXPECT_EQ(map.Slot(3).RefCount(), 1u);
+  EXPECT_TRUE(gWorld.objekty.unitIds.empty());
+}
+
+// A light source that counts its starts.
+struct CountingReflector : cReflector {
+  int starts = 0;
+  bool Start() override {
+    ++starts;
+    return true;
+  }
+  void Stop() override {}
+  bool Update() override { return false; }
+};
+
+TEST(UseCountedObjects, TheFirstUserStartsTheObject) {
+  CountingReflector object;
+  EXPECT_TRUE(UpdateIfStarted(object)); // not started: nothing to update
+  EXPECT_EQ(AddRefAndStart(object), 1); // Start's result
+  EXPECT_EQ(AddRefAndStart(object), 2); // the new count
+  EXPECT_EQ(object.starts, 1);
+  EXPECT_EQ(object.users, 2);
+  EXPECT_FALSE(UpdateIfStarted(object));
+}
+
+struct ReflectorTest : testing::Test {
+  struct Move {
+    int32_t x0, y0, r0, x1, y1, r1, e1;
+    bool operator==(const Move&) const = default;
+  };
+  static inline std::vector<Move> moves;
+  static inline uint32_t now = 0;
+  cRefPtr<cStaticParametrSource> position = AdoptRef(new cStaticParametrSource);
+  cRefPtr<cTwoFrameParametrSource> radius = AdoptRef(new cTwoFrameParametrSource);
+  cRefPtr<cCircularReflector> light = AdoptRef(new cCircularReflector);
+  void SetUp() override {
+    moves.clear();
+    now = 1000;
+    gMapServices.gameTime = [] { return now; };
+    gMapServices.uncoverArea = [](int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1,
+                                  int32_t e1, int32_t s0, int32_t s1) {
+      EXPECT_EQ(s0, 0);
+      EXPECT_EQ(s1, 0);
+      moves.push_back({x0, y0, r0, x1, y1, r1, e1});
+    };
+    position->count = 2;
+    position->values[0] = 10.7f;
+    position->values[1] = 20.2f;
+    radius->count = 1;
+    radius->startValues[0] = 6.0f;
+    radius->endValues[0] = 0.0f;
+    radius->startTime = 2000;
+    radius->endTime = 3000;
+    light->sources[0] = position.Get();
+    light->sources[1] = radius.Get();
+  }
+  void TearDown() override { gMapServices = MapServices(); }
+};
+
+TEST_F(ReflectorTest, TheLightMovesWithItsSourcesAndGoesOutAtRadiusZero) {
+  AddRefAndStart(*light);
+  EXPECT_EQ(moves, (std::vector<Move>{{0, 0, 0, 10, 20, 6, 8}}));
+  EXPECT_TRUE(light->Update()); // unchanged: the fog is left alone
+  EXPECT_EQ(moves.size(), 1u);
+  now = 2500; // halfway: radius 3
+  EXPECT_TRUE(UpdateIfStarted(*light));
+  EXPECT_EQ(moves.back(), (Move{10, 20, 6, 10, 20, 3, 5}));
+  now = 2990; // 0.06: counts as 0 but still burns
+  EXPECT_TRUE(light->Update());
+  EXPECT_EQ(moves.back(), (Move{10, 20, 3, 10, 20, 0, 2}));
+  now = 3000;
+  EXPECT_FALSE(light->Update()); // exactly 0: out, the circle stays as it was
+  EXPECT_EQ(moves.size(), 3u);
+  EXPECT_EQ(light->r, 0);
+  EXPECT_EQ(light->x, 10);
+  light->Stop();
+  EXPECT_EQ(moves.back(), (Move{10, 20, 0, 0, 0, 0, 0}));
+}
+
+struct CreationQueueTest : UnitSlotsTest {
+  static inline std::vector<std::vector<int32_t>> made;
+  void SetUp() override {
+    made.clear();
+    gMapServices.createUnit = [](cUnit*, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t owner,
+                                 uint8_t facing, uint8_t a, uint8_t b, int32_t, cRefCounted* object,
+                                 uint32_t word) {
+      made.push_back(
+          {1, x, y, slot, type, owner, facing, a, b, object != nullptr, static_cast<int32_t>(word)});
+      return 1;
+    };
+    gMapServices.createBuilding = [](cUnit*, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t town,
+                                     uint8_t a, uint8_t b) {
+      made.push_back({2, x, y, slot, type, town, a, b});
+      return 1;
+    };
+    gMapServices.townOwner = [](int32_t town) { return town == 3 ? 6 : 0; };
+  }
+  void TearDown() override {
+    gPendingNetCreations.clear();
+    gNetCreationsByComputer.clear();
+    for (int32_t slot = 1; slot <= 4; ++slot)
+      map.Slot(slot); // given back with their network words
+  }
+};
+
+// A completion that records what it was told.
+struct RecordingCallback : NetSoldierCallback {
+  std::string GetTypeName() const override { return "NHV"; }
+  void OnCreated(bool isLocal, cUnit* unit) override {
+    calls.push_back({isLocal ? 1 : 0, unit != nullptr ? static_cast<int32_t>(unit->slotIndex) : 0});
+  }
+  std::vector<std::vector<int32_t>> calls;
+};
+
+TEST_F(CreationQueueTest, RequestsWaitInTheQueueWithTheirFields) {
+  gWorld.gameStep = 41;
+  cRefPtr<cRefCounted> object = AdoptRef(new cRefCounted);
+  cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
+  NetRequestCreateBuilding(8, 14, 40, 3, 1, 2, nullptr);
+  NetRequestNewSoldier(9, 15, 17, 2, 4, 5, 6, object.Get(), 77, done.Get(), true, "mise:Hotovo:3");
+  gWorld.gameStep = 0;
+  EXPECT_TRUE(made.empty());
+  ASSERT_EQ(gPendingNetCreations.size(), 2u);
+  const NOC& first = *gPendingNetCreations.front();
+  EXPECT_EQ(first.tick, 41u);
+  EXPECT_EQ(first.computerId, 0u);
+  EXPECT_EQ(first.callback.Get(), nullptr);
+  const auto* building = dynamic_cast<const NCH*>(first.creator.Get());
+  ASSERT_NE(building, nullptr);
+  EXPECT_EQ(building->x, 8);
+  EXPECT_EQ(building->buildingType, 40);
+  EXPECT_EQ(building->town, 3);
+  EXPECT_EQ(building->b, 2);
+  EXPECT_EQ(building->owner, 6); // the town's owner
+  const NOC& second = *gPendingNetCreations.back();
+  const auto* soldier = dynamic_cast<const NSld*>(second.creator.Get());
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->personType, 17);
+  EXPECT_EQ(soldier->owner, 2);
+  EXPECT_EQ(soldier->facing, 4);
+  EXPECT_EQ(soldier->scriptObject.Get(), object.Get());
+  EXPECT_EQ(soldier->word, 77u);
+  EXPECT_EQ(soldier->force, 1);
+  EXPECT_EQ(soldier->name, "mise:Hotovo:3");
+  EXPECT_EQ(second.callback.Get(), done.Get());
+  EXPECT_EQ(done->scriptCallback, "mise:Hotovo:3");
+  EXPECT_EQ(object->RefCount(), 2u); // the request holds its own reference
+}
+
+TEST_F(CreationQueueTest, ALocalStepRunsTheRequestsInQueueOrder) {
+  static sObjectDefinition* house;
+  house = &map.Define(906, 2, false, 1, 1);
+  gMapServices.buildingTypeAnimation = [](int32_t) { return house; };
+  cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
+  NetRequestNewSoldier(9, 15, 17, 2, 4, 5, 6, nullptr, 77, done.Get(), true, "");
+  NetRequestCreateBuilding(8, 14, 40, 3, 1, 2, nullptr);
+  NetRequestCreateBuilding(0, 0, 40, 3, 1, 2, nullptr); // no site outside the inner area
+  fixtures::SyncCapture capture;
+  RunLocalNetObjectCreations();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0], (std::vector<int32_t>{1, 9, 15, 1, 17, 2, 4, 5, 6, 0, 77}));
+  EXPECT_EQ(made[1], (std::vector<int32_t>{2, 8, 14, 2, 40, 3, 1, 2}));
+  EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{1, 1}}));
+  EXPECT_TRUE(gPendingNetCreations.empty());
+  EXPECT_TRUE(gNetCreationsByComputer.empty());
+  EXPECT_EQ(gWorld.objekty.units[1].netWord >> 28, 0u);
+  EXPECT_FALSE(fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish())).empty());
+}
+
+TEST_F(CreationQueueTest, RequestsOfLowerComputersRunFirstAndStampTheirComputer) {
+  cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
+  gLocalComputerId = 2;
+  NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, done.Get(), true, "");
+  WriteNetCreationRequests(2);
+  gLocalComputerId = 1; // a request another computer made for the same step
+  NetRequestNewSoldier(10, 15, 18, 1, 4, 0, 0, nullptr, 0, done.Get(), true, "");
+  WriteNetCreationRequests(1);
+  gLocalComputerId = 2;
+  ExecutePendingNetObjectCreations();
+  gLocalComputerId = 0;
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0][4], 18);
+  EXPECT_EQ(made[1][4], 17);
+  EXPECT_EQ(gWorld.objekty.units[made[0][3]].netWord >> 28, 1u);
+  EXPECT_EQ(gWorld.objekty.units[made[1][3]].netWord >> 28, 2u);
+  EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{0, made[0][3]}, {1, made[1][3]}}));
+}
+
+TEST_F(CreationQueueTest, ASoldierThatFindsNoPlaceIsSearchedForAroundItsCell) {
+  map.DefinePersonType(17);
+  map.Define(901, 0, false);
+  for (int32_t x = 0; x < 24; ++x)
+    for (int32_t y = 0; y < 28; ++y)
+      map.Cell(x, y).contents.thing = 901;
+  cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
+  NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, done.Get(), false, "");
+  RunLocalNetObjectCreations();
+  EXPECT_TRUE(made.empty()); // 40 tries and no free cell
+  EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{1, 0}}));
+
+  // One free cell that the fixed search reaches: the search is the same on every computer.
+  uint32_t seed = 0x3FFF;
+  auto draw = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int32_t>((seed >> 16) & 0x7FFF);
+  };
+  int32_t dx = 0, dy = 0;
+  for (int r = 1; r <= 5; ++r) {
+    dx = draw() % r - r / 2;
+    dy = draw() % r - r / 2;
+  }
+  map.Cell(9 + dx, 15 + dy).contents.thing = 0;
+  NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, nullptr, false, "");
+  RunLocalNetObjectCreations();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0][1], 9 + dx);
+  EXPECT_EQ(made[0][2], 15 + dy);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreationQueueTest, ASoldierWithNowhereToStandCallsItsScriptCallback) {
+  fixtures::TempDirectory dir;
+  static int saves;
+  saves = 0;
+  SetEmergencySaver({[] { return true; }, [](const char*) { ++saves; }});
+  dir.WriteFile("mise.scr",
+                "function Hotovo(unit, parameter, flag) {\n  return unit + parameter + flag;\n}\n");
+  map.DefinePersonType(17);
+  map.Define(901, 0, false);
+  for (int32_t x = 0; x < 24; ++x)
+    for (int32_t y = 0; y < 28; ++y)
+      map.Cell(x, y).contents.thing = 901;
+  struct Case {
+    const char* callback;
+    int saves;
+  } cases[] = {{"mise.scr:Hotovo:3", 0}, {"chybi.scr:Hotovo:3", 1}, {"mise.scr:Chybi:3", 1}, {"", 0}};
+  for (const Case& c : cases) {
+    saves = 0;
+    NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, nullptr, false, c.callback);
+    RunLocalNetObjectCreations();
+    EXPECT_EQ(saves, c.saves) << c.callback;
+  }
+  EXPECT_TRUE(made.empty());
+  SetEmergencySaver({});
+}
+
+} // namespace
