@@ -266,6 +266,7 @@ def compiler_rows(table, results):
 SOUND_MIX_MAX_NS = 50e6  # 0.5 % of one core for 10 s of output
 SOUND_ADPCM_RATIO_LIMIT = 1 / 0.9
 SOUND_OGG_RATIO_LIMIT = 1.05
+PLACED_SOUNDS_MAX_NS = 0.1e6  # one update of 300 placed sounds
 
 
 def sound_rows(table, results):
@@ -292,6 +293,12 @@ def sound_rows(table, results):
              ("BM_AdpcmOurs/%d" % arg, name), ("BM_AdpcmLibavcodec/%d" % arg, name), SOUND_ADPCM_RATIO_LIMIT)
     pair("sound Ogg Vorbis, 60 s stereo, our callbacks vs ov_fopen", ("BM_OggOurs", ""), ("BM_OggVorbisfile", ""),
          SOUND_OGG_RATIO_LIMIT)
+    update = results.get(("BM_PlacedSoundsUpdate", ""))
+    budget = ""
+    if update and "error" not in update:
+        budget = "; <= 0.1 ms %s" % ("ok" if update["real_ns"] <= PLACED_SOUNDS_MAX_NS else "MISSED")
+    pair("placed sounds, one update of 300 vs a brute-force rebuild", ("BM_PlacedSoundsUpdate", ""),
+         ("BM_PlacedSoundsRebuild", ""), 1.0, budget)
 
 
 RASTER_SPRITE_MIN_MPIXS = 250.0
@@ -335,9 +342,12 @@ def raster_rows(table, results):
     if keyed is not None and copy is not None:
         table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
                   "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
-    for name, text in (("BM_RasterSprites/1", "raster sprites, specialised span with the scalar store"),
-                       ("BM_RasterSprites/2", "raster sprites, generic path"),
-                       ("BM_RasterMultiply/1", "raster multiply, specialised span with the scalar store")):
+    # The argument is the rasteriser's path: 0 best, 1 generic, 2 scalar store, 3 128-bit forms only.
+    for name, text in (("BM_RasterSprites/3", "raster sprites, 128-bit vector span only"),
+                       ("BM_RasterSprites/2", "raster sprites, specialised span with the scalar store"),
+                       ("BM_RasterSprites/1", "raster sprites, generic path"),
+                       ("BM_RasterMultiply/3", "raster multiply, 128-bit vector span only"),
+                       ("BM_RasterMultiply/1", "raster multiply, generic path")):
         ours = rate(name)
         table.add(text, "n/a" if ours is None else "%.0f Mpix/s" % ours, "(same bytes)")
 

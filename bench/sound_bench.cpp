@@ -158,23 +158,26 @@ const std::string& AdpcmFile(int which) {
   return files[which];
 }
 
-std::string DecodeOurs(const std::string& wav) {
+// Both decoders append to a string that the benchmark keeps from one iteration to the next, so
+// that neither pays for growing it (fresh pages of a growing string cost more than decoding on a
+// loaded machine).
+void DecodeOurs(const std::string& wav, std::string& out) {
+  out.clear();
   cRefPtr<Stream> source = AdoptRef<Stream>(
       new MemoryBlockStream(static_cast<const void*>(wav.data()), static_cast<int32_t>(wav.size())));
   cRefPtr<SoundStreamCompressed> stream = AdoptRef(new SoundStreamCompressed(0, 1));
   if (!stream->Open(source.Get()))
-    return {};
-  std::string out;
+    return;
   std::vector<uint8_t> piece(88200);
   uint32_t position = 0;
   for (uint32_t n;
        (n = stream->Read(static_cast<uint32_t>(piece.size()), piece.data(), position, false)) > 0;)
     out.append(reinterpret_cast<const char*>(piece.data()), n);
-  return out;
 }
 
 // libavcodec on the data chunk, block by block, into interleaved 16-bit samples.
-std::string DecodeDirect(const std::string& wav) {
+void DecodeDirect(const std::string& wav, std::string& out) {
+  out.clear();
   const size_t fmtSize = static_cast<uint8_t>(wav[16]) | (static_cast<uint8_t>(wav[17]) << 8);
   const uint8_t* fmt = reinterpret_cast<const uint8_t*>(wav.data()) + 20;
   const int channels = fmt[2];
@@ -194,7 +197,6 @@ std::string DecodeDirect(const std::string& wav) {
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   std::vector<uint8_t> block(static_cast<size_t>(align) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-  std::string out;
   std::vector<int16_t> pcm;
   for (size_t at = dataAt; at + static_cast<size_t>(align) <= wav.size(); at += static_cast<size_t>(align)) {
     std::memcpy(block.data(), wav.data() + at, static_cast<size_t>(align));
@@ -218,18 +220,22 @@ std::string DecodeDirect(const std::string& wav) {
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&c);
-  return out;
 }
 
 void BM_AdpcmOurs(benchmark::State& state) {
   const std::string& wav = AdpcmFile(static_cast<int>(state.range(0)));
-  if (DecodeOurs(wav) != DecodeDirect(wav)) {
+  std::string ours, direct;
+  DecodeOurs(wav, ours);
+  DecodeDirect(wav, direct);
+  if (ours.empty() || ours != direct) {
     state.SkipWithError("the decoded bytes differ from libavcodec's");
     return;
   }
   size_t bytes = 0;
-  for (auto _ : state)
-    bytes += DecodeOurs(wav).size();
+  for (auto _ : state) {
+    DecodeOurs(wav, ours);
+    bytes += ours.size();
+  }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.SetLabel(kEncoders[state.range(0)]);
 }
@@ -237,9 +243,13 @@ BENCHMARK(BM_AdpcmOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AdpcmLibavcodec(benchmark::State& state) {
   const std::string& wav = AdpcmFile(static_cast<int>(state.range(0)));
+  std::string direct;
+  DecodeDirect(wav, direct);
   size_t bytes = 0;
-  for (auto _ : state)
-    bytes += DecodeDirect(wav).size();
+  for (auto _ : state) {
+    DecodeDirect(wav, direct);
+    bytes += direct.size();
+  }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.SetLabel(kEncoders[state.range(0)]);
 }

@@ -4,6 +4,7 @@
 // makes are written as the game's files look.
 //
 //   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
+#include "Kelmarod/profiles.h"
 #include "fixtures/archivebuilder.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
@@ -445,6 +446,54 @@ void WavSeeds() {
       RiffFile("WAVE", {{"fmt ", FmtPayload(1, 2, 44100, 16)}, {"data", data}}).substr(0, 101));
 }
 
+// ---- profile ----
+
+// The file of a profile made with the list, as "config.pro" holds it.
+template <typename Fill> std::string ProfileFile(const std::string& name, Fill fill) {
+  gScratch->MakeDirectory("PROFILES");
+  Profiles list;
+  cRefPtr<cUserProfile> profile = list.CreateProfile(name, true, false);
+  fill(*profile);
+  if (!list.SaveProfile(name))
+    std::fprintf(stderr, "cannot save the profile %s\n", name.c_str());
+  return Scratch("PROFILES/" + name + "/config.pro");
+}
+
+void ProfileSeeds() {
+  Put("profile", "empty.pro", ProfileFile("Empty", [](cUserProfile&) {}));
+  const std::string full = ProfileFile("Full", [](cUserProfile& profile) {
+    cRefPtr<SingleLevelData> first = profile.GetLevel(1, false);
+    cRefPtr<HeroInfo> hero = first->GetHero("Ragnar", false);
+    hero->Uroven = 4;
+    hero->PerkIds = {1, 5};
+    hero->SpellIds = {2};
+    hero->Face = "ragnar.dds";
+    hero->xicht_len = 40;
+    hero->CProperties.properties[2] = 120;
+    hero->SetPropertyValue("scar", ScriptConstant(3, false));
+    first->SetPropertyValue("choice", ScriptConstant(1, false));
+    profile.GetLevel(4, false)->GetHero("Sven", false);
+    ScriptConstant text;
+    text.SetString("north");
+    SetScriptVariable(profile.propertyMap, "campaign", text);
+    ScriptConstant number;
+    number.SetFloat(1.5f);
+    SetScriptVariable(profile.propertyMap, "1.500000", number);
+    SetScriptVariable(profile.propertyMap, "hero", ScriptConstant(cRefPtr<ScriptObject>(hero), false));
+    profile.GetHero("Olaf", false)->Body = 7;
+  });
+  Put("profile", "full.pro", full);
+  Put("profile", "truncated.pro", full.substr(0, full.size() / 2));
+  Put("profile", "version2.pro", fixtures::U32(2) + full.substr(4));
+  Put("profile", "null-hero.pro", ProfileFile("Ghost", [](cUserProfile& profile) { profile.Heroes["ghost"] = nullptr; }));
+  // A profile-wide hero in the record's first version: the last record of the file, whose
+  // version-3 tail (no perks, no spells, no face, no clip) is dropped.
+  std::string old = ProfileFile("Old", [](cUserProfile& profile) { profile.GetHero("Olaf", false); });
+  const size_t version = old.rfind(std::string("HeroInfo") + '\0') + 9;
+  old.replace(version, 4, fixtures::U32(1));
+  Put("profile", "hero-v1.pro", old.substr(0, old.size() - 25));
+}
+
 // ---- texture files ----
 
 // Tile bytes with zero areas, repeats and gradients, so that every code kind occurs.
@@ -549,5 +598,6 @@ int main(int argc, char** argv) {
   AviSeeds();
   WavSeeds();
   TextureSeeds();
+  ProfileSeeds();
   return 0;
 }

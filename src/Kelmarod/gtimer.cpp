@@ -2,6 +2,7 @@
 // members, the check-point trace, the calendar and the saved forms of the manager and its timers.
 #include "Kelmarod/gtimer.h"
 
+#include "Kelmarod/memberglue.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "platform/debugoutput.h"
@@ -80,13 +81,6 @@ constexpr std::array<TraceName, 12> kTraceNames = {{
 template <typename Field> void Bind(cGameTimer* timer, MemberName name, Field* field) {
   cRefPtr<ScriptObject> variable = AdoptRef<ScriptObject>(new ScriptNativeVariable(field));
   timer->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId(name)), variable);
-}
-
-// A member native of the timer; the wrapper holds the timer by a plain pointer, as the member
-// map it lives in belongs to the timer.
-void BindNative(cGameTimer* timer, MemberName name, ScriptNativeMethod<cGameTimer> method) {
-  timer->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId(name)),
-                              AdoptRef<ScriptObject>(new ScriptNativeFunctionNoCount(timer, method, 0)));
 }
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar (month 1..12).
@@ -215,9 +209,9 @@ void cGameTimer::RegisterMembers() {
   Bind(this, "Count", &Count);
   Bind(this, "CountMax", &CountMax);
   Bind(this, "Text", &Text);
-  BindNative(this, "Procent", &cGameTimer::NativeProcent);
-  BindNative(this, "GetUnit", &cGameTimer::NativeGetUnit);
-  BindNative(this, "Release", &cGameTimer::NativeRelease);
+  RegisterNativeMember(this, "Procent", &cGameTimer::NativeProcent);
+  RegisterNativeMember(this, "GetUnit", &cGameTimer::NativeGetUnit);
+  RegisterNativeMember(this, "Release", &cGameTimer::NativeRelease);
 }
 
 std::string cGameTimer::GetTypeName() { return "cGameTimer"; }

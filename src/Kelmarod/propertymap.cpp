@@ -40,25 +40,33 @@ bool GetScriptVariable(const PropertyMap& map, const std::string& name, ScriptCo
   return true;
 }
 
+int32_t ArgumentNumber(const ScriptConstant& value) {
+  int32_t number = 0;
+  value.GetInt(&number);
+  return number;
+}
+
 int32_t GetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
-                          const cRefPtr<ScriptExpressionList>& arguments) {
+                          const cRefPtr<ScriptExpressionList>& arguments, PropertyArguments rule) {
   result->AssignInt(0);
-  // One more than the native takes, so that a call with too many arguments is seen.
+  // One more than the native takes under the exact rule, so that a call with too many is seen.
   ScriptConstant values[2];
-  if (EvaluateNativeArguments(context, 2, values, arguments, true) != 1)
+  const int32_t most = rule == PropertyArguments::kExact ? 2 : 1;
+  if (EvaluateNativeArguments(context, most, values, arguments, true) != 1)
     return 0;
   GetScriptVariable(map, PropertyName(values[0]), result);
   return 0;
 }
 
-int32_t SetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
-                          const cRefPtr<ScriptExpressionList>& arguments) {
+bool SetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments, PropertyArguments rule) {
   result->AssignInt(0);
   ScriptConstant values[3];
-  if (EvaluateNativeArguments(context, 3, values, arguments, true) != 2)
-    return 0;
+  const int32_t most = rule == PropertyArguments::kExact ? 3 : 2;
+  if (EvaluateNativeArguments(context, most, values, arguments, true) != 2)
+    return false;
   SetScriptVariable(map, PropertyName(values[0]), values[1]);
-  return 0;
+  return true;
 }
 
 namespace {

@@ -44,13 +44,24 @@ void SetScriptVariable(PropertyMap& map, const std::string& name, const ScriptCo
 // False (out untouched) when the name is missing; otherwise out becomes a copy of the value.
 bool GetScriptVariable(const PropertyMap& map, const std::string& name, ScriptConstant* out);
 
+// The number a native argument stands for: a String's leading decimal number, an Integer as it
+// is, a Float truncated toward zero, 0 for any other type.
+int32_t ArgumentNumber(const ScriptConstant& value);
+
+// How the property natives count their arguments. The player's natives do nothing for a call
+// with another number of arguments than they take; those of heroes, level records and profiles
+// evaluate no more than they take and ignore the rest.
+enum class PropertyArguments : uint8_t { kExact, kAtMost };
+
 // The natives GetProperty (name) and SetProperty (name, value) over a map, for the classes whose
-// members they are. The result is Integer 0 unless GetProperty finds the name; a call with
-// another number of arguments than the native takes does nothing more.
+// members they are. The result is Integer 0 unless GetProperty finds the name. SetProperty
+// answers whether it stored the value.
 int32_t GetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
-                          const cRefPtr<ScriptExpressionList>& arguments);
-int32_t SetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
-                          const cRefPtr<ScriptExpressionList>& arguments);
+                          const cRefPtr<ScriptExpressionList>& arguments,
+                          PropertyArguments rule = PropertyArguments::kExact);
+bool SetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments,
+                       PropertyArguments rule = PropertyArguments::kExact);
 
 // The stream forms. Each saves or loads as the archive's direction says; loading empties the
 // collection first, and a count of 0 or less reads nothing. What was read before a failure stays.

@@ -11,6 +11,7 @@
 #include "SGO/terraintextures.h"
 #include "SGO/units.h"
 #include "SGO/zoom.h"
+#include "sound/soundeffects.h"
 #include "utils/refcounted.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ public:
   SGO& operator=(const SGO&) = delete;
 
   // 1-2: sounds.
-  std::multimap<int32_t, std::string> soundTable;
+  SoundTable soundTable;
   cRefPtr<cRefCounted> speechSound;
   // 3-6: map, view, terrain textures, the terrain drawing's free buffers.
   cMapa mapa;

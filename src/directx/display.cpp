@@ -16,6 +16,7 @@ cDisplay::cDisplay() {
 }
 
 cDisplay::~cDisplay() {
+  ReleaseTextures();
   // Surfaces still linked at exit must not point at the head that goes now.
   for (cSurface* s = LiveSurfaces.nextLive; s != &LiveSurfaces && s != nullptr;) {
     cSurface* next = s->nextLive;

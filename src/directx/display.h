@@ -1,13 +1,17 @@
-// The display object: the DirectDraw device and what the surfaces need of it, namely the back
-// buffer's pixel format, the standard surface sizes with their pools of spare surfaces, the
-// list of live surfaces, the regeneration request after a lost surface and plain surface
-// creation. Display creation, presentation, the cursor and the texture pools join it with
-// their own code.
+// The display object: the device settings, the DirectDraw and Direct3D objects, the primary
+// surface and the back buffer with its render target, what the surfaces need (the display's
+// pixel format, the standard surface sizes with their pools of spare surfaces, the list of live
+// surfaces, the regeneration request after a lost surface, plain surface creation), and the
+// creation of the whole display in full screen or in a window. Presentation, the cursor and the
+// texture pools join it with their own code.
 #pragma once
 
+#include "directx/deviceconfig.h"
+#include "directx/rendertarget.h"
 #include "directx/surface.h"
 #include "directx/texture.h"
 #include "platform/video/dddevice.h"
+#include "platform/video/direct3d.h"
 
 #include <deque>
 #include <map>
@@ -29,6 +33,13 @@ public:
   cDisplay(const cDisplay&) = delete;
   cDisplay& operator=(const cDisplay&) = delete;
 
+  // The whole display for the main window: the DirectDraw object, the device settings, the
+  // primary and the back buffer, its render target and what drawing derives from the device.
+  // Every failed DirectDraw step is fatal; a creation that completes returns 0.
+  HRESULT CreateFullscreenDisplay(void* window, int32_t displayWidth, int32_t displayHeight,
+                                  int32_t bitsPerPixel);
+  HRESULT CreateWindowedDisplay(void* window, int32_t displayWidth, int32_t displayHeight);
+
   // Takes a DirectDraw device whose back buffer has the given pixel-format code, for programs
   // and tests that draw into surfaces without a screen (display creation does the same for the
   // screen's back buffer).
@@ -45,6 +56,9 @@ public:
 
   // Releases the spare surfaces of both pools.
   void ReleaseSurfacePools();
+
+  // The twelve device settings of the adapter in use.
+  DeviceCapsRecord DeviceCaps;
 
   // Textures, tiles and the video-memory pools behind them (texturepool.cpp).
   static constexpr int32_t kSizeClasses = 6;
@@ -101,22 +115,40 @@ public:
   uint8_t StagingCount[kSizeClasses + 1] = {};
   uint8_t StagingPosition[kSizeClasses + 1] = {};
   uint8_t SizeClassTable[513] = {};
+  // The textures of the world drawing, "PICTURES/flek.dds" and "PICTURES/line.dds", made by
+  // display creation.
   cTexture* FlekTexture = nullptr;
   cTexture* LineTexture = nullptr;
-
-  // What display creation sets for the pools: the ReserveVideoMemory and LockOnTextureLoad
-  // settings (1 "yes"), the AGP flag, and the device's texture limits.
-  int32_t ReserveVideoMemory = 0;
-  int32_t LockOnTextureLoad = 0;
-  bool UseAgpMemory = false;
-  int32_t MaxTextureWidth = 256;
-  int32_t MaxTextureHeight = 256;
   // One more for every presented frame; texture use records it.
   uint32_t FrameCounter = 0;
 
   std::unique_ptr<platform::DdDevice> DirectDraw;
+  // Queried by the first render target creation.
+  std::unique_ptr<platform::Direct3D> D3D;
+  cSurface Primary;
+  // The area under the cursor.
+  cSurface CursorBackground;
   // The back buffer: its pixel-format code and callbacks are the display's format.
-  cSurface BackBuffer;
+  RenderTarget BackBuffer;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool GammaAvailable = false;
+  // The ramp must be set by the alternative method.
+  bool GammaBuggy = false;
+  // The primary surface's gamma control (owned by the primary), or null.
+  platform::DdGammaControl* GammaControl = nullptr;
+  // The main window's handle.
+  void* gMainWindow = nullptr;
+  bool FullScreen = false;
+  // The largest texture tile the device takes (256 until a creation asks the device).
+  int32_t MaxTextureWidth = 256;
+  int32_t MaxTextureHeight = 256;
+  // 10 or more gives the render target a z-buffer; lowered by creations, raised by none.
+  int32_t WorldRenderLevel = 12;
+  // AGP memory for texture tiles; the -G switch clears it.
+  bool UseAgpMemory = true;
+  // 0 undecided (the terrain drawing validates the device at first use), 1 on, 2 off.
+  int32_t TerrainMultitexture = 0;
   // The standard sizes 1 and 2 at indexes 0 and 1; 0 x 0 never matches.
   int32_t StandardSurfaceWidth[2] = {0, 0};
   int32_t StandardSurfaceHeight[2] = {0, 0};

@@ -120,11 +120,11 @@ HRESULT MoveIntoTile(cTextureTile& tile, platform::DdSurface& staging, bool lock
       tile.surface->Unlock(nullptr);
     return locked;
   };
-  if (lockPageFirst && gDisplay.LockOnTextureLoad == 1)
+  if (lockPageFirst && gDisplay.DeviceCaps.LockOnTextureLoad == kConfigYes)
     lockPage();
   const DdRect whole{0, 0, 64, 64};
   hr = tile.surface->Blt(&cell, &staging, &whole, platform::DDBLT_WAIT, nullptr);
-  if (!lockPageFirst && hr == platform::DD_OK && gDisplay.LockOnTextureLoad == 1)
+  if (!lockPageFirst && hr == platform::DD_OK && gDisplay.DeviceCaps.LockOnTextureLoad == kConfigYes)
     hr = lockPage();
   return LogDxError(hr, source, line);
 }

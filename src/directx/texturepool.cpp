@@ -141,7 +141,7 @@ DdSurfacePtr cDisplay::AcquireTileSurface(int32_t size, int32_t format, int32_t*
   if (pooled && !SpareTiles[c][kLocalMemory].empty())
     return TakeFront(SpareTiles[c][kLocalMemory]);
 
-  const bool reserve = ReserveVideoMemory == 1;
+  const bool reserve = DeviceCaps.ReserveVideoMemory == kConfigYes;
   uint32_t caps = platform::DDSCAPS_TEXTURE | platform::DDSCAPS_VIDEOMEMORY;
   if (UseAgpMemory || reserve)
     caps |= platform::DDSCAPS_LOCALVIDMEM;

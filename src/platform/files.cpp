@@ -4,6 +4,7 @@
 
 #include "platform/mutex.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,24 @@ namespace platform {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The fault switch of the tests: the number of the next change, and which changes fail.
+std::atomic<int64_t> gChangeNumber{0};
+std::atomic<int64_t> gFaultAt{0};
+std::atomic<FileFaultMode> gFaultMode{FileFaultMode::kNone};
+
+// Numbers one change to the disk; false (errno EIO) when the fault switch fails it.
+bool ChangeAllowed() {
+  const int64_t number = gChangeNumber.fetch_add(1);
+  const FileFaultMode mode = gFaultMode.load();
+  const int64_t at = gFaultAt.load();
+  if ((mode == FileFaultMode::kFailOne && number == at) ||
+      (mode == FileFaultMode::kFailFromThenOn && number >= at)) {
+    errno = EIO;
+    return false;
+  }
+  return true;
+}
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -182,7 +201,7 @@ ssize_t WriteWrite(void* cookie, const char* buffer, size_t size) {
   auto* file = static_cast<CookieFile*>(cookie);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(file->fd, buffer + done, size - done);
+    ssize_t n = ChangeAllowed() ? ::write(file->fd, buffer + done, size - done) : -1;
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -207,13 +226,13 @@ int WriteClose(void* cookie) {
   auto* file = static_cast<CookieFile*>(cookie);
   Unregister(file);
   bool ok = !file->failed;
-  if (ok && ::fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS)
+  if (ok && (!ChangeAllowed() || (::fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS)))
     ok = false;
   if (::close(file->fd) != 0)
     ok = false;
-  if (ok && ::rename(file->tempPath.c_str(), file->targetPath.c_str()) != 0)
+  if (ok && (!ChangeAllowed() || ::rename(file->tempPath.c_str(), file->targetPath.c_str()) != 0))
     ok = false;
-  if (!ok)
+  if (!ok && ChangeAllowed())
     ::unlink(file->tempPath.c_str());
   delete file;
   return ok ? 0 : -1;
@@ -290,7 +309,7 @@ FILE* OpenReplacingWriter(const std::string& path, bool update) {
   std::string pattern = path + ".tmpXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  int fd = ChangeAllowed() ? ::mkostemp(name.data(), O_CLOEXEC) : -1;
   if (fd < 0)
     return nullptr;
   ::fchmod(fd, 0644);
@@ -428,8 +447,73 @@ bool DeleteFile(std::string_view root, std::string_view name) {
   std::string path;
   if (!ResolvePath(root, name, false, path))
     return false;
-  return ::unlink(path.c_str()) == 0;
+  return ChangeAllowed() && ::unlink(path.c_str()) == 0;
 }
+
+bool DuplicateFile(std::string_view root, std::string_view from, std::string_view to) {
+  std::string source, target;
+  if (!ResolvePath(root, from, false, source) || !ResolvePath(root, to, true, target))
+    return false;
+  if (IsDirectoryPath(source) || PathExists(target)) {
+    errno = IsDirectoryPath(source) ? EISDIR : EEXIST;
+    return false;
+  }
+  if (!ChangeAllowed())
+    return false;
+  if (::link(source.c_str(), target.c_str()) == 0)
+    return true;
+  if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP)
+    return false;
+  // No hard links here: copy. The copy appears under its name only once it is whole.
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return false;
+  FILE* out = OpenReplacingWriter(target, false);
+  bool ok = out != nullptr;
+  char chunk[8192];
+  while (ok) {
+    ssize_t n = ::read(in, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = std::fwrite(chunk, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+  }
+  ::close(in);
+  if (out != nullptr) {
+    if (!ok)
+      AbandonFile(out);
+    ok = std::fclose(out) == 0 && ok;
+  }
+  return ok;
+}
+
+bool MakeDirectory(std::string_view root, std::string_view dir) {
+  std::string path;
+  if (ResolvePath(root, dir, false, path)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ResolvePath(root, dir, true, path) && ChangeAllowed() && ::mkdir(path.c_str(), 0755) == 0;
+}
+
+bool RemoveDirectory(std::string_view root, std::string_view dir) {
+  std::string path;
+  if (!ResolvePath(root, dir, false, path) || NormalizeRelativePath(dir).empty())
+    return false;
+  return ChangeAllowed() && ::rmdir(path.c_str()) == 0;
+}
+
+void InjectFileFault(FileFaultMode mode, int64_t change) {
+  gFaultMode.store(FileFaultMode::kNone);
+  gChangeNumber.store(0);
+  gFaultAt.store(change);
+  gFaultMode.store(mode);
+}
+
+int64_t FileChangesCounted() { return gChangeNumber.load(); }
 
 bool MakeDirectories(std::string_view root, std::string_view dir) {
   std::string relative;
@@ -442,7 +526,8 @@ bool MakeDirectories(std::string_view root, std::string_view dir) {
         return false;
       continue;
     }
-    if (!ResolvePath(root, relative, true, path) || (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST))
+    if (!ResolvePath(root, relative, true, path) || !ChangeAllowed() ||
+        (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST))
       return false;
   }
   return true;

@@ -44,8 +44,16 @@ FILE* OpenFile(std::string_view root, std::string_view name, const char* mode);
 void AbandonFile(FILE* file);
 
 bool DeleteFile(std::string_view root, std::string_view name);
+// Gives the content of an existing file a second name, which must not exist yet: a hard link
+// where the file system has them, else a copy written through a replacing writer. Either way
+// the original file is never touched, so a crash at any point leaves it whole.
+bool DuplicateFile(std::string_view root, std::string_view from, std::string_view to);
+// Makes one directory whose parent exists; false when it exists already or cannot be made.
+bool MakeDirectory(std::string_view root, std::string_view dir);
 // Makes a directory of the root and its missing parents; true when it exists afterwards.
 bool MakeDirectories(std::string_view root, std::string_view dir);
+// Removes an empty directory.
+bool RemoveDirectory(std::string_view root, std::string_view dir);
 // Whether the name is a directory of the root.
 bool IsDirectory(std::string_view root, std::string_view name);
 bool FileExistsOnDisk(std::string_view root, std::string_view name);
@@ -67,6 +75,17 @@ void UnmapFile(MappedView& view);
 // The last change of a disk file in 100-nanosecond intervals since 1 January 1601 (UTC), the
 // unit the program's file times use; 0 when the file cannot be found or is a directory.
 uint64_t FileWriteTime(std::string_view root, std::string_view name);
+
+// Faults for tests of the savers. From the call on, the layer numbers every change it makes to
+// the disk (from 0): creating a replacing writer's temporary file, each write of it to the
+// system, its sync, its rename over the target and the removal of a failed temporary file, and
+// every deletion, duplication, directory creation and removal. kFailOne makes the numbered
+// change fail as an I/O error would; kFailFromThenOn makes it and every later one fail, which
+// leaves the disk as a crash at that point would. Failed changes report EIO.
+enum class FileFaultMode : uint8_t { kNone, kFailOne, kFailFromThenOn };
+void InjectFileFault(FileFaultMode mode, int64_t change);
+// Changes numbered since the last InjectFileFault.
+int64_t FileChangesCounted();
 
 // The current working directory of the process.
 std::string CurrentDirectory();

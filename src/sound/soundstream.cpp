@@ -100,6 +100,7 @@ bool SoundStreamCompressed::Open(Stream* stream) {
     ForgetConversion();
     return false;
   }
+  blockPcm = platform::AcmStreamBlockPcm(acmStream);
   sourceBuffer.assign(sourceBlock, 0);
   destinationBuffer.assign(destinationSize, 0);
   header = platform::AcmStreamHeader{};
@@ -115,19 +116,25 @@ bool SoundStreamCompressed::Open(Stream* stream) {
   return true;
 }
 
-bool SoundStreamCompressed::ConvertBlock(bool first) { return ConvertInto(first, destinationBuffer.data()); }
+bool SoundStreamCompressed::ConvertBlock(bool first) {
+  return ConvertInto(first, destinationBuffer.data(), sourceFill, destinationSize);
+}
 
-bool SoundStreamCompressed::ConvertInto(bool first, uint8_t* target) {
+bool SoundStreamCompressed::ConvertInto(bool first, uint8_t* target, uint32_t sourceBytes, uint32_t room) {
   if (destinationLeft != 0)
     SoundInternalError();
-  header.sourceLength = sourceFill;
-  header.destinationLength = destinationSize;
-  uint32_t flags = sourceFill >= sourceBlock ? platform::kAcmConvertBlockAlign : platform::kAcmConvertEnd;
+  header.sourceLength = sourceBytes;
+  header.destinationLength = room;
+  // Whole blocks while a full source block waits or only some of the blocks are converted; the
+  // end flag for the last of the file.
+  uint32_t flags = sourceFill >= sourceBlock || sourceBytes < sourceFill ? platform::kAcmConvertBlockAlign
+                                                                         : platform::kAcmConvertEnd;
   if (first)
     flags |= platform::kAcmConvertStart;
   header.destination = target;
   const bool converted = platform::AcmStreamConvert(acmStream, &header, flags) == platform::kAcmOk;
   header.destination = destinationBuffer.data();
+  header.destinationLength = destinationSize;
   if (!converted)
     return false;
   const uint32_t used = std::min(header.sourceLengthUsed, sourceFill);
@@ -192,7 +199,8 @@ uint32_t SoundStreamCompressed::ReadConverted(uint32_t count, uint8_t* destinati
       time += static_cast<float>(n) / bytesPerSecond;
       continue;
     }
-    if (position == kEndMarker) {
+    // The end of the file once its last source bytes are converted.
+    if (position == kEndMarker && sourceFill == 0) {
       // A sound that gave nothing since the last restart would loop for ever.
       if (!loop || (restarted && delivered == deliveredAtRestart))
         return delivered;
@@ -203,7 +211,7 @@ uint32_t SoundStreamCompressed::ReadConverted(uint32_t count, uint8_t* destinati
       sourceFill = destinationOffset = 0;
     }
     const bool first = position == 0;
-    if (sourceFill < sourceBlock) {
+    if (position != kEndMarker && sourceFill < sourceBlock) {
       const uint32_t want = sourceBlock - sourceFill;
       const uint32_t got = reader.Read(position, sourceBuffer.data() + sourceFill, want);
       sourceFill += got;
@@ -211,22 +219,31 @@ uint32_t SoundStreamCompressed::ReadConverted(uint32_t count, uint8_t* destinati
       if (got < want)
         position = kEndMarker;
     }
-    // A conversion of a whole destination's worth goes straight to the caller when it has the
-    // room; the same conversion as through destinationBuffer, one copy less.
-    const bool direct = count >= destinationSize;
-    if (!ConvertInto(first, direct ? destination : destinationBuffer.data()))
+    // The PCM goes straight to the caller when it has the room: the whole conversion when it
+    // takes a destination's worth, otherwise as many whole blocks as fit (the rest of the source
+    // waits). Only what does not fit in whole blocks goes through destinationBuffer.
+    uint32_t blocks = 0;
+    if (count < destinationSize && blockPcm > 0)
+      blocks = std::min(count / blockPcm, sourceFill / reader.format.blockAlign);
+    const bool whole = count >= destinationSize;
+    const bool direct = whole || blocks > 0;
+    const bool converted =
+        whole    ? ConvertInto(first, destination, sourceFill, destinationSize)
+        : direct ? ConvertInto(first, destination, blocks * reader.format.blockAlign, blocks * blockPcm)
+                 : ConvertBlock(first);
+    if (!converted)
       return 0;
     destinationOffset = 0;
+    const uint32_t produced = destinationLeft;
     if (direct) {
-      const uint32_t n = destinationLeft;
       destinationLeft = 0;
-      destination += n;
-      count -= n;
-      delivered += n;
-      time += static_cast<float>(n) / bytesPerSecond;
+      destination += produced;
+      count -= produced;
+      delivered += produced;
+      time += static_cast<float>(produced) / bytesPerSecond;
     }
     // A conversion that takes and gives nothing has reached the end of what it can decode.
-    if (header.sourceLengthUsed == 0 && (direct ? header.destinationLengthUsed : destinationLeft) == 0) {
+    if (header.sourceLengthUsed == 0 && produced == 0) {
       position = kEndMarker;
       sourceFill = 0;
     }

@@ -84,15 +84,17 @@ public:
   uint32_t sourceFill = 0;
   uint32_t destinationLeft = 0;
   uint32_t destinationOffset = 0;
+  // The PCM bytes of one source block; 0 when the format has no fixed blocks.
+  uint32_t blockPcm = 0;
   float time = 0.0f;
   cRefPtr<Stream> source;
 
 private:
   uint32_t ReadPcm(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);
   uint32_t ReadConverted(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);
-  // ConvertBlock with the PCM written to target (destinationBuffer or a caller's destination of at
-  // least destinationSize bytes).
-  bool ConvertInto(bool first, uint8_t* target);
+  // ConvertBlock of the first sourceBytes of sourceBuffer with the PCM written to target
+  // (destinationBuffer, or a caller's destination with room bytes).
+  bool ConvertInto(bool first, uint8_t* target, uint32_t sourceBytes, uint32_t room);
   void ForgetConversion();
 };
 

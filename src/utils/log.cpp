@@ -8,6 +8,7 @@
 #include "utils/refcounted.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <map>
 
 int32_t LogNestingLevel = 0;
@@ -65,6 +66,15 @@ void LogWrite(std::string fileName, std::string text) {
     std::fputs(text.c_str(), file);
     std::fflush(file);
   }
+}
+
+void LogPrintf(std::string fileName, const char* format, ...) {
+  char text[2000];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  LogWrite(std::move(fileName), text);
 }
 
 std::string LoggedFilePath(const char* name) { return platform::JoinPath(StartDirectory, name); }

@@ -10,8 +10,20 @@ extern int32_t LogNestingLevel;
 // While set, a failed OpenFileLogged writes no line to mok.log.
 extern uint8_t QuietFileOpen;
 
+// Raises the log nesting by one for the rest of a scope.
+class LogNestScope {
+public:
+  LogNestScope() { ++LogNestingLevel; }
+  ~LogNestScope() { --LogNestingLevel; }
+  LogNestScope(const LogNestScope&) = delete;
+  LogNestScope& operator=(const LogNestScope&) = delete;
+};
+
 // Appends a ready-made message to a log file, opened on first use and flushed at once.
 void LogWrite(std::string fileName, std::string text);
+
+// The same with a printf format, the formatted text cut to 1999 characters.
+void LogPrintf(std::string fileName, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Opens a file relative to the start directory in a C run-time mode; a failure is logged to
 // mok.log unless QuietFileOpen is set. Returns null on failure.

@@ -49,7 +49,7 @@ public:
   cRefPtr(cRefPtr&& other) noexcept : mPtr(std::exchange(other.mPtr, nullptr)) {}
   ~cRefPtr() {
     if (mPtr)
-      std::exchange(mPtr, nullptr)->Release();
+      Unref(std::exchange(mPtr, nullptr));
   }
 
   cRefPtr& operator=(T* p) {
@@ -60,7 +60,7 @@ public:
     T* old = mPtr;
     mPtr = p;
     if (old)
-      old->Release();
+      Unref(old);
     return *this;
   }
   cRefPtr& operator=(const cRefPtr& other) { return *this = other.mPtr; }
@@ -68,7 +68,7 @@ public:
     if (this != &other) {
       T* old = std::exchange(mPtr, std::exchange(other.mPtr, nullptr));
       if (old)
-        old->Release();
+        Unref(old);
     }
     return *this;
   }
@@ -80,6 +80,10 @@ public:
   explicit operator bool() const { return mPtr != nullptr; }
 
 private:
+  // The reference goes through the base, so a class with a Release of its own (a vertex buffer
+  // that gives its device buffer back) is still counted down.
+  static void Unref(T* p) { static_cast<cRefCounted*>(p)->Release(); }
+
   T* mPtr = nullptr;
 };
 
@@ -98,6 +102,6 @@ template <typename T>
 cRefPtr<T> AdoptRef(T* object) {
   cRefPtr<T> ref(object);
   if (object)
-    object->Release();
+    static_cast<cRefCounted*>(object)->Release();
   return ref;
 }

@@ -84,16 +84,24 @@ void SerialFileBuffer::SetSaveLimit(int64_t bytes) {
   mSaveLimit = std::clamp<int64_t>(bytes, 0, INT32_MAX);
 }
 
-void SerialFileBuffer::Close() {
-  if (mStream && !mLoading && mFailed)
-    if (auto* file = dynamic_cast<FileStream*>(mStream.Get()))
-      file->Abandon();
+bool SerialFileBuffer::Close() {
+  bool saved = true;
+  if (mStream && !mLoading) {
+    saved = !mFailed;
+    if (auto* file = dynamic_cast<FileStream*>(mStream.Get())) {
+      if (mFailed)
+        file->Abandon();
+      // The file replaces the previous one as it closes: only then is the save known to be whole.
+      saved = file->Finish() && saved;
+    }
+  }
   mStream = nullptr;
   CountedFree(mData);
   mData = nullptr;
   mRemaining = 0;
   mOffset = 0;
   mWritten = 0;
+  return saved;
 }
 
 // ---- SerialArchive ----

@@ -31,8 +31,9 @@ public:
   // Consumes (loading) or writes out (saving) the n bytes; throws -1 on a short write.
   virtual void Advance(int32_t n);
   // Releases the stream and the data. A save that failed, or was marked failed, leaves the
-  // previous file in place.
-  void Close();
+  // previous file in place. Answers whether a save replaced the file (yes for a load and for a
+  // buffer that was not open).
+  bool Close();
   // Marks a save as failed: closing then keeps the previous file.
   void MarkFailed() { mFailed = true; }
   // A save that would write more than this many bytes in all fails (-1) and keeps the previous

@@ -304,6 +304,20 @@ void FileStream::Abandon() {
     platform::AbandonFile(mFile);
 }
 
+bool FileStream::Finish() {
+  if (mFile == nullptr)
+    return false;
+  if (mPooled) {
+    Unlink();
+    --OpenPooledFileCount;
+    mPooled = 0;
+  }
+  mSavedPosition = -1;
+  const bool ok = std::fclose(mFile) == 0;
+  mFile = nullptr;
+  return ok;
+}
+
 Stream* FileStream::Clone() { return new FileStream(mName.c_str(), false, 0); }
 
 Stream* CreateFileStream(const std::string& name, int text, int write) {

@@ -90,6 +90,9 @@ public:
 
   // Marks a writing stream as failed: destroying it then leaves the previous file as it was.
   void Abandon();
+  // Closes the file now and answers whether all that was written reached it; for a writer,
+  // whether the file replaced the previous one. No when there is no open file.
+  bool Finish();
 
   const std::string& Name() const { return mName; }
   bool HasFile() const { return mFile != nullptr; }

@@ -2,9 +2,12 @@
 // factories that make default objects of the prototype's own class whatever the prototype
 // holds, harmless destruction of null, and the defaults the factories give.
 #include "Kelmarod/gtimer.h"
+#include "Kelmarod/heroinfo.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/singleleveldata.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/sproperties.h"
+#include "Kelmarod/userprofile.h"
 #include "ai/tacinfo.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +32,21 @@ TEST(ClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
   cTacInfo tacInfo;
   cGameTimer timer;
   cGameTimers timers;
+  HeroInfo hero;
+  SingleLevelData level;
+  cUserProfile profile;
   struct Row {
     cSerializable* prototype;
     const char* name;
     bool scriptVisible;
+    size_t membersOnCreation; // the others register theirs on the first lookup, or never
   };
   const Row rows[] = {
-      {&soldier, "cSoldier", true},        {&house, "cHouse", true},      {&houseInfo, "HouseInfo", false},
-      {&properties, "sProperties", false}, {&tacInfo, "cTacInfo", false}, {&timer, "cGameTimer", true},
-      {&timers, "cGameTimers", false},
+      {&soldier, "cSoldier", true, 0},      {&house, "cHouse", true, 0},
+      {&houseInfo, "HouseInfo", false, 0},  {&properties, "sProperties", false, 0},
+      {&tacInfo, "cTacInfo", false, 0},     {&timer, "cGameTimer", true, 0},
+      {&timers, "cGameTimers", false, 0},   {&hero, "HeroInfo", true, 4},
+      {&level, "SingleLevelData", true, 4}, {&profile, "cUserProfile", true, 10},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.prototype->GetTypeName(), row.name);
@@ -49,7 +58,7 @@ TEST(ClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
       auto* object = dynamic_cast<ScriptAutomaticBodkable*>(made);
       ASSERT_NE(object, nullptr) << row.name;
       EXPECT_EQ(object->kindCode, kKindBodkable) << row.name;
-      EXPECT_TRUE(object->members.empty()) << row.name << ": no members before the first lookup";
+      EXPECT_EQ(object->members.size(), row.membersOnCreation) << row.name;
     }
     row.prototype->DestroyInstance(made);
     row.prototype->DestroyInstance(nullptr);
@@ -91,6 +100,42 @@ TEST(ClassGlueTest, FactoriesGiveTheDefaultsNotThePrototypesValues) {
   infoPrototype.mark = 4;
   std::unique_ptr<cSerializable> info(infoPrototype.CreateInstance());
   EXPECT_EQ(static_cast<HouseInfo*>(info.get())->mark, -1);
+
+  HeroInfo heroPrototype;
+  heroPrototype.Name = "Ragnar";
+  heroPrototype.Modified = false;
+  heroPrototype.PerkIds = {1};
+  heroPrototype.Properties.properties[2] = 40;
+  heroPrototype.propertyMap["x"] = ScriptConstant(1, false);
+  std::unique_ptr<HeroInfo> hero(static_cast<HeroInfo*>(heroPrototype.CreateInstance()));
+  EXPECT_EQ(hero->Name + hero->Face, "");
+  EXPECT_EQ(hero->Body + hero->Uroven + hero->MaxUroven + hero->Zkusenost + hero->xicht_len, 0);
+  ExpectReset(hero->Properties, "hero current");
+  ExpectReset(hero->CProperties, "hero base");
+  EXPECT_TRUE(hero->PerkIds.empty() && hero->SpellIds.empty() && hero->propertyMap.empty());
+  EXPECT_TRUE(hero->Modified);
+  heroPrototype.Clear();
+  EXPECT_TRUE(heroPrototype.propertyMap.empty());
+  EXPECT_EQ(heroPrototype.Name, "Ragnar") << "clearing a hero empties its property map only";
+
+  SingleLevelData levelPrototype;
+  levelPrototype.Level = 3;
+  levelPrototype.Modified = false;
+  levelPrototype.GetHero("Ragnar", false);
+  std::unique_ptr<SingleLevelData> level(static_cast<SingleLevelData*>(levelPrototype.CreateInstance()));
+  EXPECT_EQ(level->Level, 0);
+  EXPECT_TRUE(level->Heroes.empty() && level->propertyMap.empty());
+  EXPECT_TRUE(level->Modified);
+
+  cUserProfile profilePrototype;
+  profilePrototype.Name = "Anna";
+  profilePrototype.GetLevel(1, false);
+  profilePrototype.GetHero("Ragnar", false);
+  profilePrototype.Modified = false;
+  std::unique_ptr<cUserProfile> profile(static_cast<cUserProfile*>(profilePrototype.CreateInstance()));
+  EXPECT_EQ(profile->Name, "");
+  EXPECT_TRUE(profile->Levels.empty() && profile->Heroes.empty() && profile->propertyMap.empty());
+  EXPECT_TRUE(profile->Modified);
 
   cTacInfo tacPrototype;
   tacPrototype.W5 = 3;

@@ -2,6 +2,7 @@
 // collection stream forms byte for byte.
 #include "Kelmarod/propertymap.h"
 
+#include "fixtures/nativecalls.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/serialbytes.h"
 #include "scripting/bodkable.h"
@@ -11,30 +12,15 @@
 #include <string>
 #include <vector>
 
+using fixtures::Args;
 using fixtures::Bytes;
+using fixtures::Float;
+using fixtures::Int;
 using fixtures::Str;
+using fixtures::Text;
 using fixtures::U32;
 
 namespace {
-
-ScriptConstant Int(int32_t v) { return ScriptConstant(v, false); }
-ScriptConstant Text(const std::string& t) {
-  ScriptConstant v;
-  v.SetString(t);
-  return v;
-}
-ScriptConstant Float(float f) {
-  ScriptConstant v;
-  v.SetFloat(f);
-  return v;
-}
-
-cRefPtr<ScriptExpressionList> Args(const std::vector<ScriptConstant>& values) {
-  cRefPtr<ScriptExpressionList> list = AdoptRef(new ScriptExpressionList);
-  for (const ScriptConstant& v : values)
-    list->Append(AdoptRef<ScriptExpression>(new ScriptConstant(v)));
-  return list;
-}
 
 // The stream form of an Integer value as an embedded object.
 std::string IntValue(int32_t v) {

@@ -3,7 +3,9 @@
 // use with its bookkeeping, and the point query on tiles of every format.
 #include "texturetest.h"
 
+#include "fixtures/archivebuilder.h"
 #include "fixtures/texturewriters.h"
+#include "utils/dataarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,33 @@ TEST_F(TextureDdsTest, PixelColorReadsEachTileInItsOwnFormat) {
   cTexture* dxt = Load("c.dds", fixtures::WriteDdsDxt3(64, 64, argb));
   FloatRect d3{0, 0, 128, 128}; // drawn at twice the size
   EXPECT_EQ(dxt->GetPixelColor(d3, nullptr, 100, 100), 0xAA0000FFu);
+}
+
+TEST_F(TextureDdsTest, TexturesLoadFromMappedAndStreamedArchiveEntries) {
+  const auto pixels = Pattern(70, 8, 0xF000);
+  fixtures::PackedTextureLayout layout;
+  layout.magic = "DDSR";
+  layout.width = layout.height = 16;
+  layout.bands.push_back({16, {{{16, fixtures::EncodeRleTile(std::vector<uint8_t>(16 * 16 * 2, 0x21), 2)}}}});
+  // Something before each entry, so that offsets from the entry's start are tested.
+  fixtures::WriteArchive("mok.dat", {{"A/pad.bin", std::string(37, 'x')},
+                                     {"PICTURES/plain.dds", fixtures::WriteDds16(70, 8, true, pixels)},
+                                     {"PICTURES/packed.dds", fixtures::WritePackedTexture(layout)}});
+  for (uint64_t limit : {DataArchive::kMaxMappedBytes, uint64_t{0}}) {
+    SCOPED_TRACE(limit ? "mapped" : "through a file handle");
+    gDataArchive.SetMappingLimit(limit);
+    ASSERT_TRUE(gDataArchive.Mount("mok.dat", 0));
+    cTexture* plain = gDisplay.CreateTexture("pictures\\PLAIN.dds", nullptr);
+    cTexture* packed = gDisplay.CreateTexture("PICTURES/packed.dds", nullptr);
+    LoadTexture(plain);
+    LoadTexture(packed);
+    gDataArchive.Close();
+    ASSERT_TRUE(plain->firstTile && packed->firstTile);
+    ExpectTilesHold(*plain, pixels, 70, 0, 0, 70, 8);
+    EXPECT_EQ(TileBytes(*packed->firstTile, 2), std::vector<uint8_t>(16 * 16 * 2, 0x21));
+    gDisplay.ReleaseTextures();
+  }
+  gDataArchive.SetMappingLimit(DataArchive::kMaxMappedBytes);
 }
 
 } // namespace

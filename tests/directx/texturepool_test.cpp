@@ -144,7 +144,7 @@ TEST_F(TexturePoolTest, TexturesUnusedForAWhileAreFreedFromTheOrdinaryListsOnly)
 }
 
 TEST_F(TexturePoolTest, ReservedMemoryEvictsFirstAndFallsBackToAnyTextureMemory) {
-  gDisplay.ReserveVideoMemory = 1;
+  gDisplay.DeviceCaps.ReserveVideoMemory = kConfigYes;
   gDisplay.DirectDraw->SetVideoMemory(10u << 20, 1u << 20);
   cTexture* a = Loaded("a.dds", 64, 1);
   // Free local memory is at most 10 MiB, so no surface is made before an eviction attempt.

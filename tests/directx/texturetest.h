@@ -18,6 +18,8 @@ class TextureTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
+    // The pool tests choose tile memory without the AGP switch the display starts with.
+    gDisplay.UseAgpMemory = false;
     gEmergencySaves = 0;
     EmergencySaver saver;
     saver.isGameRunning = [] { return true; };
@@ -27,7 +29,7 @@ protected:
   }
   void TearDown() override {
     gDisplay.ReleaseTextures();
-    gDisplay.ReserveVideoMemory = gDisplay.LockOnTextureLoad = 0;
+    gDisplay.DeviceCaps.ReserveVideoMemory = gDisplay.DeviceCaps.LockOnTextureLoad = kConfigDefault;
     gDisplay.UseAgpMemory = false;
     gDisplay.FrameCounter = 0;
     gGameClock.now = 0;

@@ -193,4 +193,76 @@ TEST(DeleteFile, RemovesByFoldedName) {
   EXPECT_FALSE(platform::DeleteFile(dir.Path(), "gone.txt"));
 }
 
+TEST(DuplicateFile, GivesTheContentASecondNameAndLeavesTheOriginal) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("Prof/config.pro", "profile");
+  EXPECT_TRUE(platform::DuplicateFile(dir.Path(), "prof\\CONFIG.PRO", "prof/config.bak"));
+  EXPECT_EQ(dir.ReadFile("Prof/config.bak"), "profile");
+  EXPECT_EQ(dir.ReadFile("Prof/config.pro"), "profile");
+  // Replacing the original later leaves the second name with the old content.
+  FILE* file = platform::OpenFile(dir.Path(), "Prof/config.pro", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("new", file);
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(dir.ReadFile("Prof/config.bak"), "profile");
+  EXPECT_FALSE(platform::DuplicateFile(dir.Path(), "Prof/config.pro", "Prof/config.bak"))
+      << "the name is taken";
+  EXPECT_FALSE(platform::DuplicateFile(dir.Path(), "Prof/missing", "Prof/other"));
+  EXPECT_FALSE(platform::DuplicateFile(dir.Path(), "Prof", "Prof2"));
+}
+
+TEST(MakeDirectory, MakesOneLevelAndRemoveDirectoryOnlyEmptyOnes) {
+  fixtures::TempDirectory dir;
+  EXPECT_FALSE(platform::MakeDirectory(dir.Path(), "PROFILES/Anna")) << "the parent must exist";
+  EXPECT_FALSE(dir.Exists("PROFILES"));
+  dir.MakeDirectory("Profiles");
+  EXPECT_TRUE(platform::MakeDirectory(dir.Path(), "PROFILES\\Anna"));
+  EXPECT_TRUE(dir.Exists("Profiles/Anna"));
+  EXPECT_FALSE(platform::MakeDirectory(dir.Path(), "profiles/anna")) << "it exists already";
+  dir.WriteFile("Profiles/Anna/x", "x");
+  EXPECT_FALSE(platform::RemoveDirectory(dir.Path(), "profiles/anna"));
+  EXPECT_TRUE(platform::DeleteFile(dir.Path(), "profiles/anna/x"));
+  EXPECT_TRUE(platform::RemoveDirectory(dir.Path(), "profiles/anna"));
+  EXPECT_FALSE(dir.Exists("Profiles/Anna"));
+  EXPECT_FALSE(platform::RemoveDirectory(dir.Path(), "")) << "never the root itself";
+}
+
+// Writes a file through a replacing writer; true when it replaced the target.
+bool Replace(const fixtures::TempDirectory& dir, const std::string& text) {
+  FILE* file = platform::OpenFile(dir.Path(), "save.sav", "wb");
+  if (file == nullptr)
+    return false;
+  std::fputs(text.c_str(), file);
+  return std::fclose(file) == 0;
+}
+
+TEST(InjectFileFault, FailsTheNumberedChangeOrEveryChangeFromItOn) {
+  using platform::FileFaultMode;
+  fixtures::TempDirectory dir;
+  dir.WriteFile("save.sav", "old");
+  // A small write: create, write, sync, rename.
+  platform::InjectFileFault(FileFaultMode::kNone, 0);
+  EXPECT_TRUE(Replace(dir, "1"));
+  EXPECT_EQ(platform::FileChangesCounted(), 4);
+  for (int64_t change = 0; change < 4; ++change) {
+    platform::InjectFileFault(FileFaultMode::kFailOne, change);
+    EXPECT_FALSE(Replace(dir, "2")) << change;
+    EXPECT_EQ(dir.ReadFile("save.sav"), "1") << change;
+  }
+  platform::InjectFileFault(FileFaultMode::kFailOne, 4);
+  EXPECT_TRUE(Replace(dir, "3"));
+  EXPECT_EQ(dir.ReadFile("save.sav"), "3");
+
+  // A crash at the sync leaves the temporary file behind, never a broken target.
+  platform::InjectFileFault(FileFaultMode::kFailFromThenOn, 2);
+  EXPECT_FALSE(Replace(dir, "4"));
+  EXPECT_FALSE(platform::DeleteFile(dir.Path(), "save.sav"));
+  EXPECT_EQ(errno, EIO);
+  platform::InjectFileFault(FileFaultMode::kNone, 0);
+  EXPECT_EQ(dir.ReadFile("save.sav"), "3");
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListDirectory(dir.Path(), "", names));
+  EXPECT_EQ(names.size(), 2u);
+}
+
 } // namespace

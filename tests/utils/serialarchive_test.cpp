@@ -3,6 +3,7 @@
 #include "utils/serialarchive.h"
 
 #include "fixtures/tempdir.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -350,7 +351,20 @@ TEST_F(SerialArchiveTest, AFailedSaveKeepsThePreviousFile) {
     ar.SerializeDword(v);
   }
   buffer->MarkFailed();
-  buffer->Close();
+  EXPECT_FALSE(buffer->Close());
+  EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
+
+  // The file takes every value but cannot replace the old one as it closes: the save is not
+  // whole, and Close says so.
+  ASSERT_TRUE(buffer->Open("game.sav", 0));
+  {
+    SerialArchive ar(buffer.Get(), 0, 0);
+    uint32_t v = 1;
+    ar.SerializeDword(v);
+  }
+  platform::InjectFileFault(platform::FileFaultMode::kFailFromThenOn, 0);
+  EXPECT_FALSE(buffer->Close());
+  platform::InjectFileFault(platform::FileFaultMode::kNone, 0);
   EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
 
   ASSERT_TRUE(buffer->Open("game.sav", 0));
@@ -359,8 +373,9 @@ TEST_F(SerialArchiveTest, AFailedSaveKeepsThePreviousFile) {
     uint32_t v = 1;
     ar.SerializeDword(v);
   }
-  buffer->Close();
+  EXPECT_TRUE(buffer->Close());
   EXPECT_EQ(dir.ReadFile("game.sav"), Bytes({1, 0, 0, 0}));
+  EXPECT_TRUE(buffer->Close()) << "a buffer that is not open";
 }
 
 TEST_F(SerialArchiveTest, ASaveStopsAtItsLimitAndKeepsThePreviousFile) {

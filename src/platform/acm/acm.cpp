@@ -103,7 +103,6 @@ public:
   // Decoded PCM that did not fit yet, from pendingOffset on.
   std::vector<int16_t> pending;
   size_t pendingOffset = 0;
-  std::vector<uint8_t> packetBytes;
   std::vector<uint8_t> parserInput;
   // The decoder was drained at an end and must be reset before it takes more.
   bool drained = false;
@@ -221,11 +220,9 @@ public:
   void Decode(const uint8_t* data, int size) {
     int sent;
     if (data) {
-      // Decoders may read a little past a packet: it goes through a padded copy.
-      packetBytes.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE);
-      std::memcpy(packetBytes.data(), data, static_cast<size_t>(size));
-      std::memset(packetBytes.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-      packet->data = packetBytes.data();
+      // A packet without a buffer of its own is copied by libavcodec into a padded buffer
+      // before any decoder reads it, so the caller's bytes are only read here, never past.
+      packet->data = const_cast<uint8_t*>(data);
       packet->size = size;
       sent = avcodec_send_packet(context, packet);
     } else {
@@ -349,6 +346,10 @@ uint32_t AcmStreamSize(AcmStream* stream, uint32_t input, uint32_t* output, uint
   n = n / f.blockAlign * f.blockAlign;
   *output = static_cast<uint32_t>(std::clamp<uint64_t>(n, f.blockAlign, UINT32_MAX));
   return kAcmOk;
+}
+
+uint32_t AcmStreamBlockPcm(AcmStream* stream) {
+  return stream ? stream->framesPerBlock * 2u * stream->format.channels : 0;
 }
 
 uint32_t AcmStreamPrepareHeader(AcmStream* stream, AcmStreamHeader* header) {

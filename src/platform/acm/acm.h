@@ -66,6 +66,9 @@ uint32_t AcmStreamOpen(AcmStream** stream, const uint8_t* source, uint32_t sourc
 // the given destination bytes (at least one block); with kAcmSizeSource, the PCM bytes of the
 // given source bytes.
 uint32_t AcmStreamSize(AcmStream* stream, uint32_t input, uint32_t* output, uint32_t flags);
+// The PCM bytes that every whole source block converts to; 0 for a stream without fixed blocks
+// (MPEG audio).
+uint32_t AcmStreamBlockPcm(AcmStream* stream);
 uint32_t AcmStreamPrepareHeader(AcmStream* stream, AcmStreamHeader* header);
 uint32_t AcmStreamUnprepareHeader(AcmStream* stream, AcmStreamHeader* header);
 // Converts the source bytes: kAcmConvertStart forgets the decoder's state first,

@@ -55,9 +55,10 @@ bool SupportedArg(uint32_t arg) {
 
 } // namespace
 
-D3dDevice::D3dDevice(const RasterTarget& target) : mTarget(target) { InitDefaults(); }
+D3dDevice::D3dDevice(const RasterTarget& target) : mTarget(target), mCaps(D3dFullCaps()) { InitDefaults(); }
 
-D3dDevice::D3dDevice(const DdSurfacePtr& target, Direct3D* owner) : mSurface(target), mOwner(owner) {
+D3dDevice::D3dDevice(const DdSurfacePtr& target, Direct3D* owner, const D3dDeviceDesc7& caps)
+    : mSurface(target), mOwner(owner), mCaps(caps) {
   RasterFormatOf(target->Format(), mTarget.format);
   mTarget.width = target->Width();
   mTarget.height = target->Height();
@@ -94,6 +95,8 @@ void D3dDevice::MarkTargetChanged() {
 D3dResult D3dDevice::SetTexture(uint32_t stage, const DdSurfacePtr& texture) {
   if (stage >= kStageCount || (stage >= 2 && texture))
     return D3DERR_INVALIDCALL;
+  if (mObserver)
+    mObserver->OnTexture(stage, texture.get());
   if (stage < 2) {
     mBound[stage] = texture;
     mTextures[stage] = nullptr;
@@ -169,6 +172,8 @@ void D3dDevice::InitDefaults() {
 D3dResult D3dDevice::SetRenderState(uint32_t state, uint32_t value) {
   if (state >= kRenderStateCount)
     return D3DERR_INVALIDCALL;
+  if (mObserver)
+    mObserver->OnRenderState(state, value);
   mRender[state] = value;
   return D3D_OK;
 }
@@ -183,6 +188,8 @@ D3dResult D3dDevice::GetRenderState(uint32_t state, uint32_t* value) const {
 D3dResult D3dDevice::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
   if (stage >= kStageCount || state >= kStageStateCount)
     return D3DERR_INVALIDCALL;
+  if (mObserver)
+    mObserver->OnTextureStageState(stage, state, value);
   mStage[stage][state] = value;
   if (state == D3DTSS_ADDRESS)
     mStage[stage][D3DTSS_ADDRESSU] = mStage[stage][D3DTSS_ADDRESSV] = value;
@@ -469,28 +476,12 @@ D3dResult D3dDevice::ValidateDevice(uint32_t* passes) const {
   return D3D_OK;
 }
 
-D3dDeviceDesc7 D3dDevice::Caps() {
-  D3dDeviceDesc7 d;
-  const uint32_t blend = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCCOLOR |
-                         D3DPBLENDCAPS_INVSRCCOLOR | D3DPBLENDCAPS_SRCALPHA | D3DPBLENDCAPS_INVSRCALPHA;
-  const uint32_t cmp = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_LESS | D3DPCMPCAPS_EQUAL | D3DPCMPCAPS_LESSEQUAL |
-                       D3DPCMPCAPS_GREATER | D3DPCMPCAPS_NOTEQUAL | D3DPCMPCAPS_GREATEREQUAL |
-                       D3DPCMPCAPS_ALWAYS;
-  d.triCaps = {cmp, blend, blend, cmp};
-  d.maxTextureWidth = d.maxTextureHeight = 2048;
-  d.guardBandLeft = d.guardBandTop = -8192.0f;
-  d.guardBandRight = d.guardBandBottom = 8192.0f;
-  d.textureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                    D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR | D3DTEXOPCAPS_DOTPRODUCT3;
-  d.maxTextureBlendStages = 2;
-  d.maxSimultaneousTextures = 2;
-  return d;
-}
+D3dDeviceDesc7 D3dDevice::Caps() { return D3dFullCaps(); }
 
 D3dResult D3dDevice::GetCaps(D3dDeviceDesc7* desc) const {
   if (!desc)
     return D3DERR_INVALIDCALL;
-  *desc = Caps();
+  *desc = mCaps;
   return D3D_OK;
 }
 

@@ -22,13 +22,26 @@ namespace platform {
 class D3dVertexBuffer;
 class Direct3D;
 
+// Sees every state and texture call a device takes, for tests that check exactly what reached
+// the device.
+class D3dCallObserver {
+public:
+  virtual ~D3dCallObserver() = default;
+  virtual void OnRenderState(uint32_t state, uint32_t value) = 0;
+  virtual void OnTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
+  virtual void OnTexture(uint32_t stage, const DdSurface* texture) = 0;
+};
+
 class D3dDevice {
 public:
   // A device drawing into `target`; its z-buffer (target.z) decides the ZENABLE default.
   explicit D3dDevice(const RasterTarget& target);
-  // A device drawing into a surface (made by Direct3D::CreateDevice); a z-buffer attached to
-  // the surface gives the device a float depth buffer of the surface's size.
-  D3dDevice(const DdSurfacePtr& target, Direct3D* owner);
+  // A device drawing into a surface (made by Direct3D::CreateDevice) and reporting the caps; a
+  // z-buffer attached to the surface gives the device a float depth buffer of the surface's size.
+  D3dDevice(const DdSurfacePtr& target, Direct3D* owner, const D3dDeviceDesc7& caps);
+
+  // Null stops the reports.
+  void SetObserver(D3dCallObserver* observer) { mObserver = observer; }
 
   const RasterTarget& Target() const { return mTarget; }
 
@@ -74,6 +87,7 @@ public:
   // thing it cannot do.
   D3dResult ValidateDevice(uint32_t* passes) const;
   D3dResult GetCaps(D3dDeviceDesc7* desc) const;
+  // Every capability the game asks for (D3dFullCaps).
   static D3dDeviceDesc7 Caps();
 
   // For tests and benchmarks: which rasteriser path draws.
@@ -93,6 +107,8 @@ private:
   RasterTarget mTarget;
   DdSurfacePtr mSurface;
   Direct3D* mOwner = nullptr;
+  D3dDeviceDesc7 mCaps;
+  D3dCallObserver* mObserver = nullptr;
   std::vector<float> mDepth;
   DdSurfacePtr mBound[2];
   uint32_t mRender[kRenderStateCount] = {};

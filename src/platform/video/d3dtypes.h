@@ -224,6 +224,11 @@ struct D3dDeviceDesc7 {
   uint16_t maxSimultaneousTextures = 0;
 };
 
+// Every capability the game's drawing asks for: all blend factors and comparisons, the grey
+// conversion's texture operations, two stages and two textures, textures up to 2048 texels and
+// a guard band of 8192 pixels on each side.
+D3dDeviceDesc7 D3dFullCaps();
+
 // Bytes of one vertex of a flexible vertex format, or 0 when the format is not one the device
 // draws (a position, optional normal, diffuse, specular and 0..8 coordinate pairs).
 uint32_t FvfVertexSize(uint32_t fvf);

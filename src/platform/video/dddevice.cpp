@@ -19,6 +19,27 @@ constexpr uint64_t kDriverVersion = 0x0001000100000001ull; // 1.1.0.1
 
 } // namespace
 
+AdapterSettings DefaultAdapterSettings() {
+  AdapterSettings s;
+  std::strcpy(s.identifier.driver, "swrast");
+  std::strcpy(s.identifier.description, "mok software renderer");
+  s.identifier.driverVersion = kDriverVersion;
+  std::memcpy(s.identifier.deviceGuid, kDeviceGuid, sizeof kDeviceGuid);
+  s.caps2 = DDCAPS2_PRIMARYGAMMA;
+  for (DdDisplayMode size :
+       {DdDisplayMode{800, 600, 0}, DdDisplayMode{1024, 768, 0}, DdDisplayMode{1280, 1024, 0}})
+    for (int32_t bits : {16, 32})
+      s.modes.push_back(DdDisplayMode{size.width, size.height, bits});
+  s.zBufferDepths = {16, 24, 32};
+  s.deviceCaps = D3dFullCaps();
+  return s;
+}
+
+AdapterSettings& CurrentAdapterSettings() {
+  static AdapterSettings settings = DefaultAdapterSettings();
+  return settings;
+}
+
 PixelFormatDesc FormatR5G6B5() { return MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0); }
 PixelFormatDesc FormatX1R5G5B5() { return MakeRgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0); }
 PixelFormatDesc FormatR8G8B8() { return MakeRgbFormat(24, 0xFF0000, 0xFF00, 0xFF, 0); }
@@ -27,17 +48,17 @@ PixelFormatDesc FormatA4R4G4B4() { return MakeRgbFormat(16, 0x0F00, 0x00F0, 0x00
 PixelFormatDesc FormatA8R8G8B8() { return MakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u); }
 
 HRESULT DdDevice::Create(std::unique_ptr<DdDevice>& out) {
+  out.reset();
+  if (CurrentAdapterSettings().createResult != DD_OK)
+    return CurrentAdapterSettings().createResult;
   out = std::make_unique<DdDevice>();
   return DD_OK;
 }
 
-DdDevice::DdDevice() : mBudget(std::make_shared<DdMemoryBudget>()) {
+DdDevice::DdDevice() : mSettings(CurrentAdapterSettings()), mBudget(std::make_shared<DdMemoryBudget>()) {
   mBudget->localTotal = kDefaultLocalVideoMemory;
   mBudget->nonLocalTotal = kDefaultNonLocalVideoMemory;
-  for (DdDisplayMode size :
-       {DdDisplayMode{800, 600, 0}, DdDisplayMode{1024, 768, 0}, DdDisplayMode{1280, 1024, 0}})
-    for (int32_t bits : {16, 32})
-      mModes.push_back(DdDisplayMode{size.width, size.height, bits});
+  mModes = mSettings.modes;
   mDesktopFormat = FormatR5G6B5();
   mFormat16 = FormatR5G6B5();
 }
@@ -92,18 +113,14 @@ HRESULT DdDevice::GetDisplayMode(SurfaceDesc& desc) const {
 }
 
 HRESULT DdDevice::GetDeviceIdentifier(DdDeviceIdentifier& identifier, uint32_t) const {
-  identifier = DdDeviceIdentifier{};
-  std::strcpy(identifier.driver, "swrast");
-  std::strcpy(identifier.description, "mok software renderer");
-  identifier.driverVersion = kDriverVersion;
-  std::memcpy(identifier.deviceGuid, kDeviceGuid, sizeof kDeviceGuid);
+  identifier = mSettings.identifier;
   return DD_OK;
 }
 
 HRESULT DdDevice::GetCaps(DdCaps* driverCaps, DdCaps* emulationCaps) const {
   if (driverCaps != nullptr) {
     *driverCaps = DdCaps{};
-    driverCaps->caps2 = DDCAPS2_PRIMARYGAMMA;
+    driverCaps->caps2 = mSettings.caps2;
     driverCaps->vidMemTotal = static_cast<uint32_t>(mBudget->localTotal);
     driverCaps->vidMemFree = static_cast<uint32_t>(mBudget->localTotal - mBudget->localUsed);
   }
@@ -244,8 +261,10 @@ HRESULT DdDevice::CreateSurface(const SurfaceDesc& desc, DdSurfacePtr& out) {
       b.surfaces.push_back(back);
       surface->AttachBackBuffer(std::move(back));
     }
-    if (primary)
+    if (primary) {
+      surface->SetGammaBehaviour(mSettings.gamma);
       mPrimary = surface;
+    }
     // Forget surfaces that are gone, so the list stays as long as the live ones.
     std::erase_if(b.surfaces, [](const std::weak_ptr<DdSurface>& w) { return w.expired(); });
     out = std::move(surface);

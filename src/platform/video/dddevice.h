@@ -11,20 +11,15 @@
 
 namespace platform {
 
-struct DdDisplayMode {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitsPerPixel = 0;
-};
-
 class DdDevice {
 public:
   // The budget a new device starts with.
   static constexpr uint32_t kDefaultLocalVideoMemory = 64u << 20;
   static constexpr uint32_t kDefaultNonLocalVideoMemory = 0;
 
-  // The default device (there is only one).
+  // The default device (there is only one); fails with the adapter settings' create result.
   static HRESULT Create(std::unique_ptr<DdDevice>& out);
+  // A device with the adapter settings in force now.
   DdDevice();
   ~DdDevice();
   DdDevice(const DdDevice&) = delete;
@@ -33,8 +28,8 @@ public:
   HRESULT SetCooperativeLevel(void* window, uint32_t flags);
   uint32_t CooperativeLevel() const { return mCooperativeLevel; }
 
-  // Full-screen modes need the exclusive level; the modes offered are 800 x 600, 1024 x 768 and
-  // 1280 x 1024 at 16 or 32 bits per pixel.
+  // Full-screen modes need the exclusive level; the modes offered are those of the adapter
+  // settings (800 x 600, 1024 x 768 and 1280 x 1024 at 16 or 32 bits per pixel by default).
   HRESULT SetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t refreshRate,
                          uint32_t flags);
   HRESULT RestoreDisplayMode();
@@ -56,6 +51,9 @@ public:
   HRESULT CreateSurface(const SurfaceDesc& desc, DdSurfacePtr& out);
   HRESULT CreateClipper(uint32_t flags, std::shared_ptr<DdClipper>& out);
 
+  // The adapter settings the device was made with.
+  const AdapterSettings& Settings() const { return mSettings; }
+
   // Settings of the software device for tests and tools.
   void SetVideoMemory(uint32_t local, uint32_t nonLocal);
   // The desktop's size and format, which windowed primaries have; R5G6B5, 1024 x 768 by default.
@@ -68,6 +66,7 @@ public:
 private:
   PixelFormatDesc DisplayFormat() const;
 
+  AdapterSettings mSettings;
   std::shared_ptr<DdMemoryBudget> mBudget;
   std::vector<DdDisplayMode> mModes;
   void* mWindow = nullptr;

@@ -25,7 +25,7 @@ DdRect DdClipper::ClipFor(int32_t width, int32_t height) const {
                 std::min(mRect.bottom, height)};
 }
 
-DdGammaControl::DdGammaControl() {
+DdGammaControl::DdGammaControl(bool shifted) : mShifted(shifted) {
   for (int i = 0; i < 256; ++i) {
     const auto level = static_cast<uint16_t>(i * 257);
     mRamp.red[i] = mRamp.green[i] = mRamp.blue[i] = level;
@@ -34,6 +34,12 @@ DdGammaControl::DdGammaControl() {
 
 HRESULT DdGammaControl::GetGammaRamp(uint32_t, DdGammaRamp& ramp) const {
   ramp = mRamp;
+  if (mShifted)
+    for (int i = 0; i < 256; ++i) {
+      ramp.red[i] = static_cast<uint16_t>(ramp.red[i] >> 8);
+      ramp.green[i] = static_cast<uint16_t>(ramp.green[i] >> 8);
+      ramp.blue[i] = static_cast<uint16_t>(ramp.blue[i] >> 8);
+    }
   return DD_OK;
 }
 
@@ -217,6 +223,13 @@ HRESULT DdSurface::Flip(DdSurface* target, uint32_t) {
 HRESULT DdSurface::GetGammaControl(DdGammaControl*& control) {
   control = mGamma.get();
   return control ? DD_OK : E_NOINTERFACE;
+}
+
+void DdSurface::SetGammaBehaviour(GammaBehaviour behaviour) {
+  if (!(mCaps.caps & DDSCAPS_PRIMARYSURFACE) || behaviour == GammaBehaviour::Missing)
+    mGamma.reset();
+  else
+    mGamma = std::make_unique<DdGammaControl>(behaviour == GammaBehaviour::Shifted);
 }
 
 HRESULT DdSurface::Restore() {

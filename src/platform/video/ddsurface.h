@@ -4,6 +4,7 @@
 // machine produces the same bytes.
 #pragma once
 
+#include "platform/video/adapter.h"
 #include "platform/video/ddtypes.h"
 
 #include <cstdint>
@@ -42,16 +43,17 @@ private:
   bool mHasRect = false;
 };
 
-// The gamma ramp of a primary surface; it reads back exactly what was set. The presenter
-// applies it to the shown frame.
+// The gamma ramp of a primary surface; it reads back exactly what was set (or, when shifted, each
+// level shifted down by 8 bits). The presenter applies it to the shown frame.
 class DdGammaControl {
 public:
-  DdGammaControl();
+  explicit DdGammaControl(bool shifted = false);
   HRESULT GetGammaRamp(uint32_t flags, DdGammaRamp& ramp) const;
   HRESULT SetGammaRamp(uint32_t flags, const DdGammaRamp& ramp);
 
 private:
   DdGammaRamp mRamp;
+  bool mShifted;
 };
 
 // What a memory surface lives in.
@@ -115,6 +117,8 @@ public:
 
   // The gamma control of a primary surface; E_NOINTERFACE on any other.
   HRESULT GetGammaControl(DdGammaControl*& control);
+  // Made by the device for a primary: which gamma control it has, if any.
+  void SetGammaBehaviour(GammaBehaviour behaviour);
 
   // A lost surface refuses every drawing call with DDERR_SURFACELOST until it is restored; its
   // pixels are then undefined (kept here).

@@ -1,5 +1,6 @@
 #include "platform/video/direct3d.h"
 
+#include "platform/video/dddevice.h"
 #include "platform/video/dxt3.h"
 
 #include <bit>
@@ -53,10 +54,25 @@ bool RasterFormatOf(const PixelFormatDesc& f, RasterFormat& out) {
   return false;
 }
 
+Direct3D::Direct3D() : Direct3D(CurrentAdapterSettings()) {}
+
+Direct3D::Direct3D(const AdapterSettings& settings)
+    : mZBufferDepths(settings.zBufferDepths), mTnLDevice(settings.tnlDevice),
+      mHalDeviceResult(settings.halDeviceResult), mCaps(settings.deviceCaps) {}
+
+HRESULT QueryDirect3D(const DdDevice& directDraw, std::unique_ptr<Direct3D>& out) {
+  out.reset();
+  const AdapterSettings& settings = directDraw.Settings();
+  if (settings.direct3DResult != DD_OK)
+    return settings.direct3DResult;
+  out = std::make_unique<Direct3D>(settings);
+  return DD_OK;
+}
+
 HRESULT Direct3D::EnumZBufferFormats(D3dEnumFormatCallback callback, void* context) const {
   if (!callback)
     return DDERR_INVALIDPARAMS;
-  for (uint32_t depth : {16u, 24u, 32u}) {
+  for (uint32_t depth : mZBufferDepths) {
     PixelFormatDesc f = MakeZBufferFormat(depth);
     if (callback(&f, context) == kEnumCancel)
       break;
@@ -77,8 +93,13 @@ HRESULT Direct3D::EnumTextureFormats(D3dEnumFormatCallback callback, void* conte
   return DD_OK;
 }
 
-HRESULT Direct3D::CreateDevice(const DdSurfacePtr& target, std::unique_ptr<D3dDevice>& out) {
+HRESULT Direct3D::CreateDevice(D3dDeviceKind kind, const DdSurfacePtr& target,
+                               std::unique_ptr<D3dDevice>& out) {
   out.reset();
+  if (kind == D3dDeviceKind::TnLHal && !mTnLDevice)
+    return E_NOINTERFACE;
+  if (kind == D3dDeviceKind::Hal && mHalDeviceResult != DD_OK)
+    return mHalDeviceResult;
   if (!target)
     return DDERR_INVALIDPARAMS;
   if (!(target->Caps().caps & DDSCAPS_3DDEVICE))
@@ -86,7 +107,7 @@ HRESULT Direct3D::CreateDevice(const DdSurfacePtr& target, std::unique_ptr<D3dDe
   RasterFormat format;
   if (!RasterFormatOf(target->Format(), format))
     return DDERR_INVALIDPIXELFORMAT;
-  out = std::make_unique<D3dDevice>(target, this);
+  out = std::make_unique<D3dDevice>(target, this, mCaps);
   return DD_OK;
 }
 

@@ -196,3 +196,66 @@ TEST(DxResultNameTest, NamesTheCodesTheGameTests) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+// Settings given to the adapter reach the devices made afterwards, and only those.
+class AdapterSettingsTest : public testing::Test {
+protected:
+  void TearDown() override { CurrentAdapterSettings() = DefaultAdapterSettings(); }
+};
+
+TEST_F(AdapterSettingsTest, NewDevicesReportTheSettingsInForce) {
+  DdDevice before;
+  CurrentAdapterSettings().identifier.vendorId = 0x10DE;
+  CurrentAdapterSettings().caps2 = 0;
+  CurrentAdapterSettings().modes = {DdDisplayMode{800, 600, 16}};
+  DdDevice after;
+  DdDeviceIdentifier id;
+  after.GetDeviceIdentifier(id, 0);
+  EXPECT_EQ(id.vendorId, 0x10DEu);
+  EXPECT_STREQ(id.driver, "swrast");
+  before.GetDeviceIdentifier(id, 0);
+  EXPECT_EQ(id.vendorId, 0u);
+  DdCaps caps;
+  after.GetCaps(&caps, nullptr);
+  EXPECT_EQ(caps.caps2, 0u);
+  after.SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+  EXPECT_EQ(after.SetDisplayMode(1024, 768, 16, 0, 0), DDERR_INVALIDMODE);
+  EXPECT_EQ(after.SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+
+  CurrentAdapterSettings().createResult = E_FAIL;
+  std::unique_ptr<DdDevice> none;
+  EXPECT_EQ(DdDevice::Create(none), E_FAIL);
+  EXPECT_FALSE(none);
+}
+
+TEST_F(AdapterSettingsTest, ThePrimaryGammaControlCanBeShiftedOrMissing) {
+  for (GammaBehaviour behaviour : {GammaBehaviour::Shifted, GammaBehaviour::Missing}) {
+    CurrentAdapterSettings().gamma = behaviour;
+    DdDevice device;
+    device.SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS;
+    desc.caps.caps = DDSCAPS_PRIMARYSURFACE;
+    DdSurfacePtr primary;
+    ASSERT_EQ(device.CreateSurface(desc, primary), DD_OK);
+    DdGammaControl* gamma = nullptr;
+    if (behaviour == GammaBehaviour::Missing) {
+      EXPECT_EQ(primary->GetGammaControl(gamma), E_NOINTERFACE);
+      continue;
+    }
+    ASSERT_EQ(primary->GetGammaControl(gamma), DD_OK);
+    DdGammaRamp ramp;
+    ramp.red[3] = ramp.green[3] = ramp.blue[3] = 0x0300;
+    gamma->SetGammaRamp(0, ramp);
+    DdGammaRamp read;
+    gamma->GetGammaRamp(0, read);
+    EXPECT_EQ(read.red[3], 3);
+    EXPECT_EQ(read.blue[3], 3);
+  }
+}
+
+} // namespace
+} // namespace platform

@@ -235,3 +235,51 @@ TEST_F(Direct3DTest, EnumerationsStopWhenTheCallbackCancels) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+class Direct3DSettingsTest : public testing::Test {
+protected:
+  void TearDown() override { CurrentAdapterSettings() = DefaultAdapterSettings(); }
+};
+
+TEST_F(Direct3DSettingsTest, TheDirect3DObjectFollowsItsDirectDrawDevice) {
+  CurrentAdapterSettings().zBufferDepths = {24};
+  CurrentAdapterSettings().tnlDevice = false;
+  CurrentAdapterSettings().deviceCaps.maxTextureWidth = 256;
+  DdDevice dd;
+  CurrentAdapterSettings() = DefaultAdapterSettings();
+  std::unique_ptr<Direct3D> d3d;
+  ASSERT_EQ(QueryDirect3D(dd, d3d), DD_OK);
+  std::vector<uint32_t> depths;
+  d3d->EnumZBufferFormats(
+      [](PixelFormatDesc* f, void* context) {
+        static_cast<std::vector<uint32_t>*>(context)->push_back(f->rgbBitCount);
+        return kEnumContinue;
+      },
+      &depths);
+  EXPECT_EQ(depths, std::vector<uint32_t>{24});
+
+  dd.SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  SurfaceDesc desc;
+  desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.width = desc.height = 8;
+  desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+  DdSurfacePtr target;
+  ASSERT_EQ(dd.CreateSurface(desc, target), DD_OK);
+  std::unique_ptr<D3dDevice> device;
+  EXPECT_EQ(d3d->CreateDevice(D3dDeviceKind::TnLHal, target, device), E_NOINTERFACE);
+  ASSERT_EQ(d3d->CreateDevice(D3dDeviceKind::Hal, target, device), DD_OK);
+  D3dDeviceDesc7 caps;
+  device->GetCaps(&caps);
+  EXPECT_EQ(caps.maxTextureWidth, 256u);
+
+  CurrentAdapterSettings().direct3DResult = E_NOINTERFACE;
+  DdDevice refusing;
+  EXPECT_EQ(QueryDirect3D(refusing, d3d), E_NOINTERFACE);
+  EXPECT_FALSE(d3d);
+}
+
+} // namespace
+} // namespace platform
