@@ -3,13 +3,19 @@
 #pragma once
 
 #include "SGO/unithandle.h"
+#include "utils/serializable.h"
 
 #include <cstdint>
 
-class cWork {
+class cWork : public cSerializable {
 public:
+  std::string GetTypeName() override { return "cWork"; }
+  // The record's saved form comes with the work-order code.
+  void Serialize(SerialArchive&) override { throw -10; }
+  cSerializable* CreateInstance() override { return new cWork; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
   // Kind 0 (none), cell (0, 0), no target, no owner, flag clear; the owner stays.
-  void Clear() {
+  void Clear() override {
     kind = 0;
     x = y = 0;
     target.Reset();

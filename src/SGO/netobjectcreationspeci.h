@@ -2,15 +2,29 @@
 #pragma once
 
 #include "SGO/netobjectcreation.h"
+#include "utils/serializable.h"
 
 #include <cstdint>
 #include <string>
 
 // Makes a building where it may stand.
-class NCH : public NetObjectSpec {
+class NCH : public NetObjectSpec, public cSerializable {
 public:
+  static constexpr int32_t kTypeNumber = 2;
+
   std::string GetTypeName() const override { return "NCH"; }
   cUnit* Create(uint32_t computerId, bool isLocal) override;
+  int32_t GetType() const { return kTypeNumber; }
+  // A new default request as the request itself, with a count of 1.
+  NCH* CreateRequest() const { return new NCH; }
+
+  std::string GetTypeName() override { return "NCH"; }
+  // The request's encoding comes with the network step.
+  void Serialize(SerialArchive&) override { throw -10; }
+  cSerializable* CreateInstance() override { return CreateRequest(); }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  // A request holds nothing to drop.
+  void Clear() override {}
 
   int32_t x = 0;
   int32_t y = 0;

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+// The saved forms of the value sources and the light sources come with the world's saved form.
+void cStaticParametrSource::Serialize(SerialArchive&) { throw -10; }
+void cTwoFrameParametrSource::Serialize(SerialArchive&) { throw -10; }
+void cCircularReflector::Serialize(SerialArchive&) { throw -10; }
+
 void cStaticParametrSource::GetValues(uint32_t, int32_t max, float* out) {
   std::fill_n(out, std::max(max, 0), 0.0f);
   const int32_t n = std::clamp(std::min(count, max), 0, kMaxValues);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "utils/refcounted.h"
+#include "utils/serializable.h"
 
 #include <cstdint>
 
@@ -15,9 +16,14 @@ public:
 };
 
 // Always the same values.
-class cStaticParametrSource : public cParametrSource {
+class cStaticParametrSource : public cParametrSource, public cSerializable {
 public:
   static constexpr int32_t kMaxValues = 10;
+  std::string GetTypeName() override { return "cStaticParametrSource"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cStaticParametrSource; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override {}
   void GetValues(uint32_t time, int32_t max, float* out) override;
   int32_t GetCount() override { return count; }
 
@@ -27,9 +33,14 @@ public:
 
 // The start values until the start time, the end values from the end time, a straight line
 // between.
-class cTwoFrameParametrSource : public cParametrSource {
+class cTwoFrameParametrSource : public cParametrSource, public cSerializable {
 public:
   static constexpr int32_t kMaxValues = 10;
+  std::string GetTypeName() override { return "cTwoFrameParametrSource"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cTwoFrameParametrSource; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override {}
   void GetValues(uint32_t time, int32_t max, float* out) override;
   int32_t GetCount() override { return count; }
 
@@ -62,8 +73,14 @@ int32_t AddRefAndStart(cReflector& object);
 bool UpdateIfStarted(cReflector& object);
 
 // A light circle: keeps the fog uncovered over its circle and moves it as its sources change.
-class cCircularReflector : public cReflector {
+class cCircularReflector : public cReflector, public cSerializable {
 public:
+  std::string GetTypeName() override { return "cCircularReflector"; }
+  void Serialize(SerialArchive& archive) override;
+  // A new reflector: no sources, not started, no users, no circle.
+  cSerializable* CreateInstance() override { return new cCircularReflector; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override {}
   bool Start() override;
   void Stop() override;
   bool Update() override;
