@@ -36,6 +36,8 @@ sObjectDefinition* ObjectDefinitionAt(int32_t index, const char* function, const
   return &gWorld.objekty.definitions[index];
 }
 
+uint8_t TableFlag(DbfTable& table, const char* column) { return table.GetBool(column) ? 1 : 0; }
+
 std::string TableText(DbfTable& table, const char* column) {
   char* text = nullptr;
   table.GetText(column, &text);

@@ -46,6 +46,8 @@ sObjectDefinition* ObjectDefinitionAt(int32_t index, const char* function, const
 
 // A character or memo field's text, trailing blanks removed; empty for none.
 std::string TableText(DbfTable& table, const char* column);
+// A logical column as the byte 1 or 0 that the rows keep.
+uint8_t TableFlag(DbfTable& table, const char* column);
 
 #include "utils/dbf.h"
 

@@ -229,8 +229,6 @@ void BuildPersonSequences(cPersonType& row) {
 
 namespace {
 
-uint8_t Flag(DbfTable& table, const char* column) { return table.GetBool(column) ? 1 : 0; }
-
 void SetGroup(AnimGroup& group, int32_t first, const char* column) {
   group = AnimGroup();
   if (first == 0)
@@ -260,8 +258,8 @@ void FillPersonRow(cGame& game, cPersonType& row, DbfTable& table, int32_t id) {
   row.TypyUtoku = table.GetInt("Strili");
   row.balistika = WrapAdd(table.GetInt("balistika"), 1);
   row.Type = table.GetInt("Type");
-  row.Air_unit = Flag(table, "Air_unit");
-  row.Sea_unit = Flag(table, "Sea_unit");
+  row.Air_unit = TableFlag(table, "Air_unit");
+  row.Sea_unit = TableFlag(table, "Sea_unit");
 
   p[0] = table.GetInt("UtoC");
   p[1] = table.GetInt("ObrC");
@@ -299,14 +297,14 @@ void FillPersonRow(cGame& game, cPersonType& row, DbfTable& table, int32_t id) {
   p[14] = table.GetInt("Max_dostr");
   p[15] = table.GetInt("presnost");
 
-  row.base.invisible = Flag(table, "NoVisible");
+  row.base.invisible = TableFlag(table, "NoVisible");
   row.base.poisonDamage = table.GetInt("Poison_Dmg");
   row.Id_Vliv = table.GetInt("Id_Vliv");
   row.Id_Perk = table.GetInt("Id_Perk");
-  row.Smer24 = Flag(table, "Smer24");
-  row.Mrtvola = Flag(table, "Mrtvola");
-  row.chuze2 = Flag(table, "chuze2");
-  row.spec_zbran = Flag(table, "spec_zbran");
+  row.Smer24 = TableFlag(table, "Smer24");
+  row.Mrtvola = TableFlag(table, "Mrtvola");
+  row.chuze2 = TableFlag(table, "chuze2");
+  row.spec_zbran = TableFlag(table, "spec_zbran");
   row.Smer_smrti = table.GetInt("Smer_smrti");
   row.Size_up = table.GetInt("Size_up");
   row.Size_down = table.GetInt("Size_down");
@@ -325,10 +323,10 @@ void FillPersonRow(cGame& game, cPersonType& row, DbfTable& table, int32_t id) {
   row.Faze_Uto = table.GetInt("Faze_Uto");
   row.Doba_Uto = table.GetInt("Doba_Uto");
 
-  row.Typ_human = Flag(table, "Typ_human");
-  row.Typ_machi = Flag(table, "Typ_machi");
-  row.Typ_anima = Flag(table, "Typ_anima");
-  row.Typ_undea = Flag(table, "Typ_undea");
+  row.Typ_human = TableFlag(table, "Typ_human");
+  row.Typ_machi = TableFlag(table, "Typ_machi");
+  row.Typ_anima = TableFlag(table, "Typ_anima");
+  row.Typ_undea = TableFlag(table, "Typ_undea");
   row.Id_itm_arm = table.GetInt("Id_itm_arm");
   row.Id_itm_wea = table.GetInt("Id_itm_wea");
   row.Id_itm_shi = table.GetInt("Id_itm_shi");
@@ -336,7 +334,7 @@ void FillPersonRow(cGame& game, cPersonType& row, DbfTable& table, int32_t id) {
   row.TypyUtoku = WrapAdd(table.GetInt("Strili"), 1);
   row.Faze_Utoku = table.GetInt("Faze_Utoku");
   row.Faze_obran = table.GetInt("Faze_obran");
-  row.mava_kridl = Flag(table, "mava_kridl");
+  row.mava_kridl = TableFlag(table, "mava_kridl");
   row.pohlavi = table.GetBool("pohlavi") ? 1 : 0;
 
   row.sid_attack = table.GetInt("sid_attack");
@@ -348,10 +346,10 @@ void FillPersonRow(cGame& game, cPersonType& row, DbfTable& table, int32_t id) {
   row.Sid_Angry = table.GetInt("Sid_Angry");
   row.Sid_Create = table.GetInt("Sid_Create");
 
-  row.ata_Ground = Flag(table, "ata_Ground");
-  row.ata_Air = Flag(table, "ata_Air");
-  row.ata_Sea = Flag(table, "ata_Sea");
-  row.ata_Build = Flag(table, "ata_Build");
+  row.ata_Ground = TableFlag(table, "ata_Ground");
+  row.ata_Air = TableFlag(table, "ata_Air");
+  row.ata_Sea = TableFlag(table, "ata_Sea");
+  row.ata_Build = TableFlag(table, "ata_Build");
   row.AttackLayers = (row.ata_Ground ? 1 : 0) | (row.ata_Air ? 2 : 0) | (row.ata_Sea ? 4 : 0);
 
   row.Id_Build1 = table.GetInt("Id_Build1");
@@ -361,10 +359,10 @@ void FillPersonRow(cGame& game, cPersonType& row, DbfTable& table, int32_t id) {
   row.Xicht_Pos = table.GetInt("Xicht_Pos");
   row.Xicht_FPS = table.GetInt("Xicht_FPS");
   row.Xicht_Len = table.GetInt("Xicht_Len");
-  row.vKasarnach = Flag(table, "vKasarnach");
+  row.vKasarnach = TableFlag(table, "vKasarnach");
   row.id_U_resea = table.GetInt("id_U_resea");
-  row.not_r_utok = Flag(table, "not_r_utok");
-  row.not_a_utok = Flag(table, "not_a_utok");
+  row.not_r_utok = TableFlag(table, "not_r_utok");
+  row.not_a_utok = TableFlag(table, "not_a_utok");
 
   DerivePersonClasses(row);
 

@@ -83,8 +83,6 @@ void LoadRaceTypes(cGame& game) {
 
 namespace {
 
-uint8_t Flag(DbfTable& table, const char* column) { return table.GetBool(column) ? 1 : 0; }
-
 void ListForRace(cBuildingType& row) {
   if (row.Race == nullptr || row.ixUsedlost < 0 || row.ixUsedlost > 3)
     return;
@@ -129,9 +127,9 @@ void LoadBuildingTypes(cGame& game) {
     else
       LogIndexOutOfRange("LoadBuildingTypes", "Id_Next", row.Id_Next);
 
-    row.use_osada = Flag(table, "use_osada");
-    row.use_ves = Flag(table, "use_ves");
-    row.use_mesto = Flag(table, "use_mesto");
+    row.use_osada = TableFlag(table, "use_osada");
+    row.use_ves = TableFlag(table, "use_ves");
+    row.use_mesto = TableFlag(table, "use_mesto");
     row.ixUsedlost = 0;
     if (row.use_mesto)
       row.ixUsedlost = 3;
@@ -160,7 +158,7 @@ void LoadBuildingTypes(cGame& game) {
     row.Civils = table.GetInt("Civils");
     row.Zisky = table.GetInt("Zisky");
     row.Jidlo = table.GetInt("Jidlo");
-    row.Vejit = Flag(table, "Vejit");
+    row.Vejit = TableFlag(table, "Vejit");
     row.Populace = table.GetInt("Populace");
     row.Duvera_Lid = table.GetInt("Duvera_Lid");
     row.Id_Vliv = table.GetInt("Id_Vliv");
@@ -179,16 +177,16 @@ void LoadBuildingTypes(cGame& game) {
     row.Xicht_Pos = table.GetInt("Xicht_Pos");
     row.Xicht_FPS = table.GetInt("Xicht_FPS");
     row.Xicht_Len = table.GetInt("Xicht_Len");
-    row.Xicht_Repe = Flag(table, "Xicht_Repe");
-    row.Na_Vode = Flag(table, "Na_Vode");
-    row.Auto_Build = Flag(table, "Auto_Build");
-    row.Opravovat = Flag(table, "Opravovat");
+    row.Xicht_Repe = TableFlag(table, "Xicht_Repe");
+    row.Na_Vode = TableFlag(table, "Na_Vode");
+    row.Auto_Build = TableFlag(table, "Auto_Build");
+    row.Opravovat = TableFlag(table, "Opravovat");
     row.UtoC = table.GetInt("UtoC");
     row.Dobijeni = table.GetInt("Dobijeni");
-    row.Attack_Air = Flag(table, "Attack_Air");
+    row.Attack_Air = TableFlag(table, "Attack_Air");
     row.Id_efect = table.GetInt("Id_efect");
     row.id_U_resea = table.GetInt("id_U_resea");
-    row.View_door = Flag(table, "View_door");
+    row.View_door = TableFlag(table, "View_door");
 
     row.IkonFile = TableText(table, "Ikon_File");
     if (row.IkonFile.empty())

@@ -46,8 +46,6 @@ int32_t SpellCastExperience(int32_t id, int32_t mana) {
 
 namespace {
 
-uint8_t Flag(DbfTable& table, const char* column) { return table.GetBool(column) ? 1 : 0; }
-
 // An effect definition named by a column; 0 leaves the pointer, an index outside the table
 // gives none.
 void SetEffect(sEffectDefinition*& effect, int32_t index, const char* column) {
@@ -80,20 +78,20 @@ void LoadSpellTypes(cGame& game) {
     row.Cena = table.GetInt("Cena");
     row.Cena_Surov = table.GetInt("Cena_Surov");
     row.Doba = WrapMul(table.GetInt("Doba"), 60);
-    row.V_ONE = Flag(table, "V_ONE");
+    row.V_ONE = TableFlag(table, "V_ONE");
     row.V_CIRCLE = table.GetInt("V_CIRCLE");
     row.V_S_CIRCLE = table.GetInt("V_S_CIRCLE");
-    row.P_PLAYER = Flag(table, "P_PLAYER");
-    row.P_ENEMY = Flag(table, "P_ENEMY");
-    row.P_HUMANOID = Flag(table, "P_HUMANOID");
-    row.P_ANIMAL = Flag(table, "P_ANIMAL");
-    row.P_MACHINE = Flag(table, "P_MACHINE");
-    row.P_UNDEATH = Flag(table, "P_UNDEATH");
+    row.P_PLAYER = TableFlag(table, "P_PLAYER");
+    row.P_ENEMY = TableFlag(table, "P_ENEMY");
+    row.P_HUMANOID = TableFlag(table, "P_HUMANOID");
+    row.P_ANIMAL = TableFlag(table, "P_ANIMAL");
+    row.P_MACHINE = TableFlag(table, "P_MACHINE");
+    row.P_UNDEATH = TableFlag(table, "P_UNDEATH");
     row.U_UTOC = table.GetInt("U_UTOC");
     row.U_OBRC = table.GetInt("U_OBRC");
     row.U_RYCH = table.GetInt("U_RYCH");
     row.U_ZIVOTU = table.GetInt("U_ZIVOTU");
-    row.U_NOVISIBL = Flag(table, "U_NOVISIBL");
+    row.U_NOVISIBL = TableFlag(table, "U_NOVISIBL");
     row.TAG = static_cast<uint32_t>(table.GetInt("TAG"));
     row.Id_Person1 = table.GetInt("Id_Person1");
     row.Id_Person2 = table.GetInt("Id_Person2");
@@ -105,7 +103,7 @@ void LoadSpellTypes(cGame& game) {
     row.Sid_female = table.GetInt("Sid_female");
     row.auto_use = table.GetBool("auto_use") ? 1 : 0;
     row.Sloupec = table.GetInt("Sloupec");
-    row.interier_n = Flag(table, "interier_n");
+    row.interier_n = TableFlag(table, "interier_n");
     row.cena_bodu = table.GetInt("cena_bodu");
     row.CastExperience = SpellCastExperience(id, row.Mana);
     row.Behaviour = CreateSpellBehaviour(&row, id);

@@ -23,8 +23,6 @@ void ReadInts(DbfTable& table, Row& row, std::initializer_list<IntColumn<Row>> c
     row.*column.member = table.GetInt(column.name);
 }
 
-uint8_t Flag(DbfTable& table, const char* column) { return table.GetBool(column) ? 1 : 0; }
-
 // The rows of one table with Id > 0, each given its text block first.
 template <typename Row, typename Fill>
 void LoadRows(const char* path, const char* file, int32_t count, std::unique_ptr<cRefPtr<Row>[]>& rows,
@@ -145,7 +143,7 @@ void LoadUpgradeTypes(cGame& game) {
                                       {"pDostrel", &U::pDostrel},     {"pMana", &U::pMana},
                                       {"pObrC_stre", &U::pObrC_stre}, {"Poison_dmg", &U::Poison_dmg},
                                       {"Id_Vliv", &U::Id_Vliv}});
-             row.NoVisible = Flag(table, "NoVisible");
+             row.NoVisible = TableFlag(table, "NoVisible");
              ReadInts<U>(table, row,
                          {{"Id_U_Out1", &U::Id_U_Out1},
                           {"Id_U_Out2", &U::Id_U_Out2},
@@ -206,12 +204,12 @@ void LoadVlivTypes(cGame& game) {
   LoadRows("DATA/Vliv.dbf", "Vliv.dbf", game.VlivTypeCount, game.VlivTypes, [](DbfTable& table, V& row) {
     row.IkonFile = TableText(table, "Ikon_File");
     row.Dosah = table.GetInt("Dosah");
-    row.use_you = Flag(table, "use_you");
-    row.use_enemy = Flag(table, "use_enemy");
-    row.use_human = Flag(table, "use_human");
-    row.use_animal = Flag(table, "use_animal");
-    row.use_machin = Flag(table, "use_machin");
-    row.use_undead = Flag(table, "use_undead");
+    row.use_you = TableFlag(table, "use_you");
+    row.use_enemy = TableFlag(table, "use_enemy");
+    row.use_human = TableFlag(table, "use_human");
+    row.use_animal = TableFlag(table, "use_animal");
+    row.use_machin = TableFlag(table, "use_machin");
+    row.use_undead = TableFlag(table, "use_undead");
     ReadInts<V>(table, row,
                 {{"bUtoc", &V::bUtoc},
                  {"bUtoC_Huma", &V::bUtoC_Huma},
@@ -237,8 +235,8 @@ void LoadVlivTypes(cGame& game) {
     row.Color_R = static_cast<uint8_t>(table.GetInt("Color_R"));
     row.Color_G = static_cast<uint8_t>(table.GetInt("Color_G"));
     row.Color_B = static_cast<uint8_t>(table.GetInt("Color_B"));
-    row.NoVisible = Flag(table, "NoVisible");
-    row.Detector = Flag(table, "Detector");
+    row.NoVisible = TableFlag(table, "NoVisible");
+    row.Detector = TableFlag(table, "Detector");
   });
 }
 
@@ -260,7 +258,7 @@ void LoadRestoreTypes(cGame& game) {
                           {"Id_Build2", &R::Id_Build2},
                           {"Id_Build3", &R::Id_Build3},
                           {"Id_Person1", &R::Id_Person1}});
-             row.Auto_Run = Flag(table, "Auto_Run");
+             row.Auto_Run = TableFlag(table, "Auto_Run");
              row.IkonFile = TableText(table, "Ikon_File");
              if (row.IkonFile == "../script/ikony\\tezba-zelezo.bmp")
                row.IkonFile = "../script/ikony\\zelezo.bmp";

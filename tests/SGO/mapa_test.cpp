@@ -6,6 +6,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "fixtures/archivebytes.h"
+#include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
 
 #include <gtest/gtest.h>
@@ -148,17 +149,17 @@ void FillSavedMap(fixtures::TestMap& map) {
 }
 
 struct MapaTest : testing::Test {
-  fixtures::TempDirectory dir;
+  fixtures::ArchiveRunner runner;
   void SetUp() override { gWorld.shots.shots[4].slot = 4; }
   void TearDown() override {
     gWorld.shots.shots[4].slot = 0;
     gMapServices = MapServices();
   }
   std::string Save(cMapa& map) {
-    return fixtures::SaveToBytes(dir, [&](SerialArchive& ar) { map.Serialize(ar); });
+    return runner.Save([&](SerialArchive& ar) { map.Serialize(ar); });
   }
   int Load(cMapa& map, const std::string& bytes) {
-    return fixtures::LoadFromBytes(dir, bytes, [&](SerialArchive& ar) { map.Serialize(ar); });
+    return runner.Load(bytes, {}, [&](SerialArchive& ar) { map.Serialize(ar); });
   }
 };
 

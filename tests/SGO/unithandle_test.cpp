@@ -4,6 +4,7 @@
 
 #include "SGO/sgo.h"
 #include "fixtures/archivebytes.h"
+#include "fixtures/serialbytes.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -85,27 +86,27 @@ TEST_F(UnitHandleTest, LessPutsEveryStaleHandleFirstAndLiveOnesBySlot) {
 }
 
 TEST_F(UnitHandleTest, SavedAsSlotPlusOneAndSerialAndStaleAsZeros) {
-  fixtures::TempDirectory dir;
+  fixtures::ArchiveRunner runner;
   a.serial = 41;
   UnitHandle live(&a), stale(&b);
   b.flags = 0;
-  std::string bytes = fixtures::SaveToBytes(dir, [&](SerialArchive& ar) {
+  std::string bytes = runner.Save([&](SerialArchive& ar) {
     live.Serialize(ar);
     stale.Serialize(ar);
   });
   EXPECT_EQ(bytes, fixtures::ByteWriter().U32(12).U32(41).U32(0).U32(0).Bytes());
   UnitHandle loaded, empty;
-  EXPECT_EQ(fixtures::LoadFromBytes(dir, bytes,
-                                    [&](SerialArchive& ar) {
-                                      loaded.Serialize(ar);
-                                      empty.Serialize(ar);
-                                    }),
+  EXPECT_EQ(runner.Load(bytes, {},
+                        [&](SerialArchive& ar) {
+                          loaded.Serialize(ar);
+                          empty.Serialize(ar);
+                        }),
             1);
   EXPECT_EQ(loaded.Get(), &a);
   EXPECT_EQ(empty.unit, nullptr);
   UnitHandle damaged;
-  fixtures::LoadFromBytes(dir, fixtures::ByteWriter().U32(5000).U32(3).Bytes(),
-                          [&](SerialArchive& ar) { damaged.Serialize(ar); });
+  runner.Load(fixtures::ByteWriter().U32(5000).U32(3).Bytes(), {},
+              [&](SerialArchive& ar) { damaged.Serialize(ar); });
   EXPECT_EQ(damaged.unit, nullptr);
   a.serial = 1;
 }
