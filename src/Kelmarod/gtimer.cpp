@@ -552,6 +552,11 @@ void cGameTimers::Serialize(SerialArchive& archive) {
   archive.SerializeDword(YearOffset);
   archive.SerializeDword(GameSecondClock);
   archive.SerializeDword(count);
+  // The millisecond clock is not saved, but the loaded timers of shots are due on the clock of
+  // the saved game. Both clocks start at 0 together and only the game step moves them, by 40 ms
+  // and 8 game seconds, so the saved game's millisecond clock was five times its game-second
+  // clock; left as it was, loaded shots would stand still or fire a thousand times at once.
+  MsClock = WrapMul(GameSecondClock, 5);
   DeactivateAll();
   for (int32_t i = 0; i < count; ++i) {
     cRefPtr<cGameTimer> timer = AdoptRef(new cGameTimer);
