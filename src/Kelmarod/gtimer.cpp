@@ -211,14 +211,6 @@ void cGameTimer::RegisterMembers() {
 
 std::string cGameTimer::GetTypeName() { return "cGameTimer"; }
 
-namespace {
-void SerializeFlag(SerialArchive& archive, uint8_t& flag) {
-  bool value = flag != 0;
-  archive.SerializeBool(value);
-  flag = value ? 1 : 0;
-}
-} // namespace
-
 void cGameTimer::Serialize(SerialArchive& archive) {
   uint8_t version = 2;
   archive.SerializeByte(version);

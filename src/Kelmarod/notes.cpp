@@ -17,19 +17,6 @@ void CloseIcon(cNote& note) {
     gNoteServices.closeIconPaper(note.iconPaper);
 }
 
-void SerializeFlag(SerialArchive& archive, uint8_t& flag) {
-  bool value = flag != 0;
-  archive.SerializeBool(value);
-  flag = value ? 1 : 0;
-}
-
-void RequireVersion1(SerialArchive& archive) {
-  uint8_t version = 1;
-  archive.SerializeByte(version);
-  if (archive.IsLoading() && version != 1)
-    throw -10;
-}
-
 // Reads the class name of an object reference and makes the note it names; null for the empty
 // name. Only a note is taken: a name without a prototype, or whose prototype is not a note, is
 // refused as a mismatching class (-2) before anything of its record is read.
@@ -92,7 +79,7 @@ void cNote::FreeChain() {
 }
 
 void cNote::SerializeFields(SerialArchive& archive) {
-  RequireVersion1(archive);
+  SerializeExactVersion(archive, 1);
   archive.SerializeDword(id);
   archive.SerializeString(caption);
   archive.SerializeString(text);
@@ -164,7 +151,7 @@ int32_t cNotes::Count(const cNote* head) {
 }
 
 void cNotes::Serialize(SerialArchive& archive) {
-  RequireVersion1(archive);
+  SerializeExactVersion(archive, 1);
   if (archive.IsLoading()) {
     FreeList(mainList);
     FreeList(optionalList);

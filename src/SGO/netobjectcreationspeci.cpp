@@ -18,23 +18,10 @@ cUnit* StampComputer(int32_t slot, uint32_t computerId) {
   return &unit;
 }
 
-void SerializeVersion1(SerialArchive& archive) {
-  uint8_t version = 1;
-  archive.SerializeByte(version);
-  if (archive.IsLoading() && version != 1)
-    throw -10;
-}
-
-void SerializeFlag(SerialArchive& archive, uint8_t& flag) {
-  bool value = flag != 0;
-  archive.SerializeBool(value);
-  flag = value ? 1 : 0;
-}
-
 } // namespace
 
 void NCH::Serialize(SerialArchive& archive) {
-  SerializeVersion1(archive);
+  SerializeExactVersion(archive, 1);
   archive.SerializeDword(x);
   archive.SerializeDword(y);
   archive.SerializeDword(buildingType);
@@ -52,7 +39,7 @@ cUnit* NS::Create(uint32_t, bool) {
 }
 
 void NS::Serialize(SerialArchive& archive) {
-  SerializeVersion1(archive);
+  SerializeExactVersion(archive, 1);
   SerializeBody(archive);
 }
 

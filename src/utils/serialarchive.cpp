@@ -322,3 +322,17 @@ SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
   }
   return *this;
 }
+
+SerialArchive& SerializeFlag(SerialArchive& archive, uint8_t& flag) {
+  bool value = flag != 0;
+  archive.SerializeBool(value);
+  flag = value ? 1 : 0;
+  return archive;
+}
+
+void SerializeExactVersion(SerialArchive& archive, uint8_t version) {
+  uint8_t value = version;
+  archive.SerializeByte(value);
+  if (archive.IsLoading() && value != version)
+    throw -10;
+}

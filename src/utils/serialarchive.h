@@ -132,3 +132,8 @@ private:
   uint32_t mOption;
   int32_t mNesting = 0;
 };
+
+// A one-byte flag in the archive's bool form (four bytes, 0 or 1); any non-zero word reads as 1.
+SerialArchive& SerializeFlag(SerialArchive& archive, uint8_t& flag);
+// A version byte that has one valid value: written as it; loading another throws -10.
+void SerializeExactVersion(SerialArchive& archive, uint8_t version);
