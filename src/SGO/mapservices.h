@@ -1,6 +1,6 @@
 // The calls of the world layer into work and state that other code of the game owns and that is
 // not written yet: the game object's rules and tables, the unit and shot code, sound, the
-// display's textures, the fog of war and the interface. Each is set at start-up by the code that
+// display's textures and the interface. Each is set at start-up by the code that
 // owns the work; an unset call does nothing, and an unset question gets the answer given beside
 // it.
 #pragma once
@@ -95,11 +95,6 @@ struct MapServices {
   cTexture* (*createTexture)(const std::string& picture, const sFrameRect& rect, int32_t frame,
                              int32_t storedWidth, int32_t storedHeight) = nullptr;
   void (*freeTexture)(cTexture* texture) = nullptr;
-
-  // The fog of war: moves a sight circle (x0, y0, r0) to (x1, y1, r1) with explore radius e1
-  // and sense radii s0 and s1.
-  void (*uncoverArea)(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1, int32_t e1,
-                      int32_t s0, int32_t s1) = nullptr;
 
   // The interface: whether a building may cover a cell (3: blocked; none: 0).
   int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t buildingType, int32_t owner, int32_t& occupant,

@@ -2,6 +2,7 @@
 #include "SGO/reflector.h"
 
 #include "SGO/mapservices.h"
+#include "SGO/sgo.h"
 
 #include <algorithm>
 
@@ -55,8 +56,7 @@ void cCircularReflector::Read(float& px, float& py, float& radius) {
 }
 
 void cCircularReflector::MoveTo(int32_t nx, int32_t ny, int32_t nr) {
-  if (gMapServices.uncoverArea != nullptr)
-    gMapServices.uncoverArea(x, y, r, nx, ny, nr, nr + 2, 0, 0);
+  gWorld.mapa.UncoverArea(x, y, r, nx, ny, nr, nr + 2, 0, 0, 0);
   x = nx;
   y = ny;
   r = nr;
@@ -88,7 +88,6 @@ bool cCircularReflector::Update() {
 }
 
 void cCircularReflector::Stop() {
-  if (gMapServices.uncoverArea != nullptr)
-    gMapServices.uncoverArea(x, y, r, 0, 0, 0, 0, 0, 0);
+  gWorld.mapa.UncoverArea(x, y, r, 0, 0, 0, 0, 0, 0, 0);
   x = y = r = 0;
 }
