@@ -174,6 +174,11 @@ void cPlayer::SetupTables() {
   std::memset(Grids32, 0, sizeof(Grids32));
   std::memset(BuildAreaGrid, 0, sizeof(BuildAreaGrid));
   Ai.Reset();
+  AiWordA = 0;
+  std::fill(std::begin(AiWordsB), std::end(AiWordsB), 0);
+  std::fill(std::begin(AiWordsC), std::end(AiWordsC), 0);
+  std::fill(std::begin(AiWordsD), std::end(AiWordsD), 0);
+  TacticalWord = 0;
   AiWordK = 1;
   AiTimeWord = 432000;
   BuildingsChanged = 1;

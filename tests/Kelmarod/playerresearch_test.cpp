@@ -3,6 +3,7 @@
 // request, and the population, housing and house searches over the world's lists.
 #include "playertables.h"
 
+#include "Kelmarod/heroinfo.h"
 #include "Kelmarod/upgraderequest.h"
 #include "SGO/efects.h"
 #include "SGO/netobjectcreation.h"
@@ -146,8 +147,10 @@ TEST_F(ResearchTest, SetupRefillsTheArraysAndResetsThePerMapState) {
   player->BuildAreaGrid[127][127] = 30;
   player->PersonRanking.emplace(2.0f, 1);
   player->Ai.wordL = 9;
+  cRefPtr<HeroInfo> hero = AdoptRef(new HeroInfo);
   player->StoredHeroes = std::make_unique<NamedObjectMap>();
-  (*player->StoredHeroes)["Old"] = nullptr;
+  (*player->StoredHeroes)["Old"] = hero;
+  ASSERT_EQ(hero->RefCount(), 2u);
 
   player->SetupTables();
   EXPECT_EQ(player->BuildStates.states.get(), states) << "kept and refilled";
@@ -168,6 +171,7 @@ TEST_F(ResearchTest, SetupRefillsTheArraysAndResetsThePerMapState) {
   EXPECT_EQ(player->Ai.wordL, 3);
   ASSERT_NE(player->StoredHeroes, nullptr);
   EXPECT_TRUE(player->StoredHeroes->empty()) << "a new empty map";
+  EXPECT_EQ(hero->RefCount(), 1u) << "the old map released its heroes";
 }
 
 TEST_F(ResearchTest, StateNativesCheckTheirIdAndConvertIt) {
