@@ -55,6 +55,10 @@ public:
   SGO(const SGO&) = delete;
   SGO& operator=(const SGO&) = delete;
 
+  // Puts the map cell at the centre of the view: the view origin moves by half the visible
+  // cells, its row rounded down to a multiple of 8.
+  void CenterMap(int32_t x, int32_t y);
+
   // 1-2: sounds.
   SoundTable soundTable;
   cRefPtr<cRefCounted> speechSound;
@@ -85,6 +89,7 @@ public:
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;
   int32_t viewOrigin[2] = {};
+  int32_t visibleCells[2] = {}; // columns and rows of the view
   int32_t viewRects[2][4] = {};
   uint8_t consolePlayerByte = 0;
   // The sense flag of the console player's race: sensed creatures show dimmed under the fog.
