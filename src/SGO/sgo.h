@@ -85,6 +85,7 @@ public:
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;
   int32_t viewOrigin[2] = {};
+  int32_t visibleCells[2] = {}; // columns and rows of the view
   int32_t viewRects[2][4] = {};
   uint8_t consolePlayerByte = 0;
   // The sense flag of the console player's race: sensed creatures show dimmed under the fog.
