@@ -28,6 +28,7 @@ enum : int32_t {
 };
 
 class cSurface;
+class cFont;
 struct SurfaceSaveWorker;
 
 // Packs 8-bit components (the low 8 bits of each argument count) into a pixel of one format.
@@ -107,6 +108,8 @@ public:
   void SubtractColor(uint32_t color, const platform::DdRect* rect);
   void ApplyPixelFunction(PixelFunction function, const platform::DdRect* rect);
   void FrameRect(uint32_t color, int32_t thickness, const platform::DdRect& rect);
+  // Blits a string with a surface font (cFont::DrawText).
+  void DrawText(cFont* font, int32_t x, int32_t y, const char* text, bool shadow);
 
   // The owned first argument (a file name) or none, and the second.
   void SetRestoreCallback(RestoreFunction function, std::unique_ptr<char[]> firstArgument,
