@@ -229,6 +229,24 @@ def archive_rows(table, results):
             table.add(label, "n/a", "n/a", "", error)
 
 
+# The fog of war: 1,000 one-cell moves at most 5 ms (an eighth of a 40 ms game step).
+FOG_MOVES_LIMIT_MS = 5.0
+
+
+def fog_rows(table, results):
+    ours = results.get(("BM_FogMoves", ""))
+    baseline = results.get(("BM_FogMovesSquareWalk", ""))
+    label = "fog 1,000 unit moves r10/e12/s10 on 512x517 vs the square walk"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]),
+                  "%.2f" % (ours["real_ns"] / baseline["real_ns"]),
+                  "<= %.0f ms: %s" % (FOG_MOVES_LIMIT_MS, "ok" if ms <= FOG_MOVES_LIMIT_MS else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 VIDEO_SEQUENTIAL_MIN_SHARE = 0.9
 
 
@@ -475,6 +493,7 @@ def main():
         video_rows(table, results)
         sound_rows(table, results)
         raster_rows(table, results)
+        fog_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()

@@ -75,11 +75,13 @@ void WalkFogSquare(int32_t W, int32_t H, int32_t cx, int32_t cy, int64_t n, int6
 
 int64_t Square4(int32_t r) { return 4 * static_cast<int64_t>(r) * r; }
 
-// The view rectangle in cells widened by m on every side holds the centre.
+// The view rectangle in cells (its first column and row, the visible columns and rows) widened
+// by m on every side holds the centre.
 bool InWidenedView(int32_t x, int32_t y, double m) {
-  const cZoom& z = gWorld.zoom;
-  return z.viewColumn - m <= x && x <= z.viewColumn + z.viewColumns + m && z.viewRow - m <= y &&
-         y <= z.viewRow + z.viewRows + m;
+  const int32_t* origin = gWorld.viewOrigin;
+  const int32_t* cells = gWorld.visibleCells;
+  return origin[0] - m <= x && x <= origin[0] + cells[0] + m && origin[1] - m <= y &&
+         y <= origin[1] + cells[1] + m;
 }
 
 // Whether the vertical segment from R steps above to R steps below the centre can reach the

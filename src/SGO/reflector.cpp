@@ -44,7 +44,7 @@ int32_t AddRefAndStart(cReflector& object) {
 bool UpdateIfStarted(cReflector& object) { return object.started ? object.Update() : true; }
 
 void cCircularReflector::Read(float& px, float& py, float& radius) {
-  const uint32_t now = gMapServices.gameTime != nullptr ? gMapServices.gameTime() : 0;
+  const uint32_t now = GameTimeMs();
   float position[2] = {0, 0};
   if (sources[0])
     sources[0]->GetValues(now, 2, position);

@@ -16,11 +16,6 @@ struct cZoom {
   int32_t tileWidth = 32;  // W = 2H
   int32_t tileHeight = 16; // H, 10 to 24
   UnitHandle trackedUnit;
-  // The view in cells: first visible column and row, visible column and row counts.
-  int32_t viewColumn = 0;
-  int32_t viewRow = 0;
-  int32_t viewColumns = 0;
-  int32_t viewRows = 0;
   int32_t counterA = 1;
   int32_t counterB = 1;
 };

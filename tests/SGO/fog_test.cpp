@@ -40,7 +40,8 @@ struct FogTest : testing::Test {
   }
   void TearDown() override {
     gWorld.littleMap = cLittleMap();
-    gWorld.zoom.viewColumn = gWorld.zoom.viewRow = gWorld.zoom.viewColumns = gWorld.zoom.viewRows = 0;
+    std::fill_n(gWorld.viewOrigin, 2, 0);
+    std::fill_n(gWorld.visibleCells, 2, 0);
     std::fill_n(gVisibleCellRect, 4, 0);
     gWorld.consoleRaceSense = 0;
     gWorld.fogLit = 1.0f;
@@ -314,10 +315,8 @@ TEST_F(FogTest, ASpecialObjectRunsTheMapScriptEachTimeItComesBackIntoSight) {
 }
 
 TEST_F(FogTest, TheViewIsRefreshedOnlyWhenAChangeNearItCanShow) {
-  gWorld.zoom.viewColumn = 0;
-  gWorld.zoom.viewRow = 0;
-  gWorld.zoom.viewColumns = 10;
-  gWorld.zoom.viewRows = 12;
+  gWorld.visibleCells[0] = 10;
+  gWorld.visibleCells[1] = 12;
   // A reveal with r 2 and e 4: half-width 10, margin 13 cells around the view.
   struct Case {
     int32_t x, y;

@@ -127,14 +127,12 @@ struct ReflectorTest : testing::Test {
   struct Circle {
     int32_t x, y, r;
   };
-  static inline uint32_t now = 0;
   TestMap map{48, 48, OnWorldMap{}};
   cRefPtr<cStaticParametrSource> position = AdoptRef(new cStaticParametrSource);
   cRefPtr<cTwoFrameParametrSource> radius = AdoptRef(new cTwoFrameParametrSource);
   cRefPtr<cCircularReflector> light = AdoptRef(new cCircularReflector);
   void SetUp() override {
-    now = 1000;
-    gMapServices.gameTime = [] { return now; };
+    gGame.Timers.MsClock = 1000;
     position->count = 2;
     position->values[0] = 10.7f;
     position->values[1] = 20.2f;
@@ -172,13 +170,13 @@ TEST_F(ReflectorTest, TheLightMovesWithItsSourcesAndGoesOutAtRadiusZero) {
   EXPECT_FALSE(map.Cell(18, 3).explored);
   EXPECT_TRUE(light->Update()); // unchanged: the fog is left alone
   ExpectFogOf({{10, 20, 6}});
-  now = 2500; // halfway: radius 3
+  gGame.Timers.MsClock = 2500; // halfway: radius 3
   EXPECT_TRUE(UpdateIfStarted(*light));
   ExpectFogOf({{10, 20, 3}});
-  now = 2990; // 0.06: counts as 0 but still burns
+  gGame.Timers.MsClock = 2990; // 0.06: counts as 0 but still burns
   EXPECT_TRUE(light->Update());
   ExpectFogOf({});
-  now = 3000;
+  gGame.Timers.MsClock = 3000;
   EXPECT_FALSE(light->Update()); // exactly 0: out, the circle stays as it was
   EXPECT_EQ(light->r, 0);
   EXPECT_EQ(light->x, 10);
@@ -212,7 +210,7 @@ struct CreationQueueTest : UnitSlotsTest {
       made.push_back({2, x, y, slot, type, town, a, b});
       return 1;
     };
-    gMapServices.townOwner = [](int32_t town) { return town == 3 ? 6 : 0; };
+    map.AddTown(3, 6);
   }
   void TearDown() override {
     gPendingNetCreations.clear();
@@ -267,9 +265,7 @@ TEST_F(CreationQueueTest, RequestsWaitInTheQueueWithTheirFields) {
 }
 
 TEST_F(CreationQueueTest, ALocalStepRunsTheRequestsInQueueOrder) {
-  static sObjectDefinition* house;
-  house = &map.Define(906, 2, false, 1, 1);
-  gMapServices.buildingTypeAnimation = [](int32_t) { return house; };
+  map.DefineBuildingType(40, &map.Define(906, 2, false, 1, 1));
   cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
   NetRequestNewSoldier(9, 15, 17, 2, 4, 5, 6, nullptr, 77, done.Get(), true, "");
   NetRequestCreateBuilding(8, 14, 40, 3, 1, 2, nullptr);
