@@ -69,6 +69,9 @@ HRESULT loadInto(cSurface* surface, const char* fileName);
 // second argument.
 bool RestoreFromBMP(cSurface* surface, const char* firstArgument, uint32_t secondArgument);
 bool RestoreAndFill(cSurface* surface, const char* firstArgument, uint32_t secondArgument);
+// Makes the surface's DirectDraw surface again with its size and caps (in system memory when
+// video memory is exhausted), for restore callbacks.
+HRESULT RecreateSurface(cSurface* surface);
 
 // Called by a save worker just before it writes its file; lets tests hold the worker.
 using AsyncSaveHook = void (*)(const char* fileName);

@@ -204,7 +204,6 @@ TEST_F(PresentTest, SavedAreaStaysInsideTheScreenInScreenCoordinates) {
     EXPECT_EQ(gDisplay.CursorBackground.GetPixelLocked(c.mouseX - (r.left - gClientLeft) + 1,
                                                        c.mouseY - (r.top - gClientTop) + 1),
               0x1234u);
-    gDisplay.CursorBackground.Unlock();
     EXPECT_EQ(Screen().width, 800);
     EXPECT_EQ(Screen().fullScreen, !c.windowed);
     for (cCursor* cur : {&click, &wait, &arrow})
