@@ -112,6 +112,7 @@ void cGame::Clear() {
   gWorld.shots.Clear();
   TrackedShot = nullptr;
   TacticalGroups.clear();
+  Overlay.Clear();
   if (!PauseFlag)
     Unpause();
 }
