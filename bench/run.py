@@ -360,6 +360,17 @@ def raster_rows(table, results):
     if keyed is not None and copy is not None:
         table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
                   "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
+    # A world frame through the render target: the specialised spans against the generic path.
+    for form, text in ((0, "multitextured"), (1, "blended by corner alpha")):
+        ours = rate("BM_RasterTerrainScene/0/%d" % form)
+        generic = rate("BM_RasterTerrainScene/1/%d" % form)
+        label = "terrain scene 1024x768, transitions %s, + 1,000 unit sprites vs generic path" % text
+        if ours is None or generic is None:
+            table.add(label, "n/a", "n/a")
+            continue
+        # items are frames: the rate in millions, so back to frames per second
+        table.add(label, "%.1f fps" % (ours * 1e6), "%.1f fps" % (generic * 1e6), "%.2f" % (generic / ours),
+                  "specialised faster %s" % ("ok" if ours > generic else "MISSED"))
     # The argument is the rasteriser's path: 0 best, 1 generic, 2 scalar store, 3 128-bit forms only.
     for name, text in (("BM_RasterSprites/3", "raster sprites, 128-bit vector span only"),
                        ("BM_RasterSprites/2", "raster sprites, specialised span with the scalar store"),

@@ -55,6 +55,10 @@ public:
   SGO(const SGO&) = delete;
   SGO& operator=(const SGO&) = delete;
 
+  // Puts the map cell at the centre of the view: the view origin moves by half the visible
+  // cells, its row rounded down to a multiple of 8.
+  void CenterMap(int32_t x, int32_t y);
+
   // 1-2: sounds.
   SoundTable soundTable;
   cRefPtr<cRefCounted> speechSound;
