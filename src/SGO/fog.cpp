@@ -41,9 +41,29 @@ int64_t IntSqrt(int64_t v) {
 // adds 1 to P and to y, a step toward SW takes 1 from P and adds 1 to y, on either row parity.
 // So cell (i, j) is y = cy + i + j, P = cP + j - i: each row's run of cells inside the largest
 // circle and inside the map is found in closed form, and only those cells are visited, in the
-// order of the walk. visit gets the cell and its i^2 + j^2.
+// order of the walk.
+//
+// The other circle of a move: cell (i, j) of this walk is cell (i + dv, j + du) of its walk.
+// visit gets the cell, its i^2 + j^2 and its squared distance (times 4) from the other centre.
+// Cells within skip4 of the other centre are left out: the caller knows they cannot change.
+struct OtherCentre {
+  int64_t dv = 0, du = 0;
+  int64_t skip4 = -1; // none left out
+};
+
+OtherCentre OtherCentreOf(int32_t x, int32_t y, int32_t otherX, int32_t otherY) {
+  const int64_t dy = static_cast<int64_t>(y) - otherY;
+  const int64_t dP =
+      (2 * static_cast<int64_t>(x) + (y & 1)) - (2 * static_cast<int64_t>(otherX) + (otherY & 1));
+  OtherCentre other;
+  other.du = (dy + dP) / 2;
+  other.dv = (dy - dP) / 2;
+  return other;
+}
+
 template <typename Visit>
-void WalkFogSquare(int32_t W, int32_t H, int32_t cx, int32_t cy, int64_t n, int64_t limit, Visit&& visit) {
+void WalkFogSquare(int32_t W, int32_t H, int32_t cx, int32_t cy, int64_t n, int64_t limit,
+                   const OtherCentre& other, Visit&& visit) {
   const int64_t cP = 2 * static_cast<int64_t>(cx) + (cy & 1);
   const int64_t y0 = cy;
   // A row holds map cells only where both i + j and j - i can reach the map.
@@ -62,14 +82,29 @@ void WalkFogSquare(int32_t W, int32_t H, int32_t cx, int32_t cy, int64_t n, int6
     hi = std::min(hi, 2 * static_cast<int64_t>(W) - 1 + i - cP);
     if (lo > hi)
       continue;
-    int32_t y = static_cast<int32_t>(y0 + i + lo);
-    int32_t x = static_cast<int32_t>((cP + lo - i - (y & 1)) / 2);
     const int64_t ii = i * i;
-    for (int64_t j = lo; j <= hi; ++j) {
-      visit(x, y, ii + j * j);
-      x += y & 1;
-      ++y;
+    const int64_t oi = (i + other.dv) * (i + other.dv);
+    // The cells left out form one run of the row, around j = -du.
+    int64_t skipLo = hi + 1, skipHi = hi;
+    if (other.skip4 - oi >= 0) {
+      const int64_t h = IntSqrt(other.skip4 - oi);
+      skipLo = std::max(lo, -other.du - h);
+      skipHi = std::min(hi, -other.du + h);
+      if (skipLo > skipHi)
+        skipLo = hi + 1, skipHi = hi;
     }
+    auto run = [&](int64_t from, int64_t to) {
+      int32_t y = static_cast<int32_t>(y0 + i + from);
+      int32_t x = static_cast<int32_t>((cP + from - i - (y & 1)) / 2);
+      for (int64_t j = from; j <= to; ++j) {
+        const int64_t oj = j + other.du;
+        visit(x, y, ii + j * j, oi + oj * oj);
+        x += y & 1;
+        ++y;
+      }
+    };
+    run(lo, skipLo - 1);
+    run(skipHi + 1, hi);
   }
 }
 
@@ -154,6 +189,16 @@ void cMapa::UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t 
   cLittleMap& minimap = gWorld.littleMap;
   bool saw = false, sensed = false, explored = false;
   bool unsaw = false, unsensed = false;
+  const int64_t oldR4 = Square4(r0), oldS4 = Square4(s0);
+  const int64_t newR4 = Square4(r1), newE4 = Square4(e1), newS4 = Square4(s1);
+  // A move adds the new circle and takes the old one away again. Every cell of the old circle
+  // counts it, so a cell inside both circles goes up from at least 1 and back: both passes may
+  // leave it alone. A cell inside the old sight circle is seen and so, while seen cells are
+  // explored, explored too.
+  const bool move = r0 > 0 && s0 >= 0 && r1 > 0 && s1 >= 0 && e1 >= 0;
+  const bool seenIsExplored = SeenCellsExplored;
+  if (r1 != 0 && newE4 < newR4)
+    SeenCellsExplored = false;
 
   if (r1 != 0) {
     const int32_t R = std::max({r1, s1, e1});
@@ -161,28 +206,40 @@ void cMapa::UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t 
     const double m = static_cast<double>(n) * 1.3;
     if (InWidenedView(x1, y1, m))
       ViewRefreshFlag = 1;
-    const int64_t e4 = Square4(e1), r4 = Square4(r1), s4 = Square4(s1);
-    WalkFogSquare(W, H, x1, y1, n, std::max({e4, r4, s4}), [&](int32_t x, int32_t y, int64_t q) {
-      MapCell& cell = Cell(x, y);
-      if (q <= e4 && !cell.explored) {
-        minimap.DimHook(x, y);
-        explored = true;
-        cell.explored = 1;
-      }
+    const int64_t e4 = newE4, r4 = newR4, s4 = newS4;
+    OtherCentre old = OtherCentreOf(x1, y1, x0, y0);
+    if (move && seenIsExplored)
+      old.skip4 = std::min(oldR4, oldS4);
+    const int64_t keptR4 = move ? oldR4 : -1, keptS4 = move ? oldS4 : -1;
+    const int64_t exploredR4 = move && seenIsExplored ? oldR4 : -1;
+    auto reveal = [&](int32_t x, int32_t y, int64_t q, int64_t q0) {
       const int index = GridIndex(x, y);
-      if (q <= r4 && SightGrid[index]++ == 0) {
+      uint64_t& known = ExploredBits[index >> 6];
+      const uint64_t bit = uint64_t{1} << (index & 63);
+      if (q <= e4 && q0 > exploredR4 && (known & bit) == 0) {
+        MapCell& cell = Cell(x, y);
+        if (!cell.explored) {
+          minimap.DimHook(x, y);
+          explored = true;
+          cell.explored = 1;
+        }
+        known |= bit;
+      }
+      if (q <= r4 && q0 > keptR4 && SightGrid[index]++ == 0) {
         saw = true;
         minimap.LitHook(x, y);
-        if (cell.remembered.thing == kSpecialObject)
+        if (Cell(x, y).remembered.thing == kSpecialObject)
           RunSpecialObjectScript(x, y);
         SyncRememberedTerrain(x, y);
         RememberCellContents(x, y);
+        MapCell& cell = Cell(x, y);
         cell.fogged = 0;
         UpdateOccupantVisibility(cell, true);
       }
-      if (q <= s4 && SenseGrid[index]++ == 0)
+      if (q <= s4 && q0 > keptS4 && SenseGrid[index]++ == 0)
         sensed = true;
-    });
+    };
+    WalkFogSquare(W, H, x1, y1, n, std::max({e4, r4, s4}), old, reveal);
     if ((saw || (sensed && r0 != s0) || explored) && InWidenedView(x1, y1, m)) {
       ViewRefreshFlag = 1;
       gWorld.overlayCacheFlag = 0;
@@ -193,10 +250,14 @@ void cMapa::UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t 
     const int32_t R = std::max(r0, s0);
     const int64_t n = 2 * static_cast<int64_t>(R) + 2;
     const double m = static_cast<double>(n) * 1.3;
-    const int64_t r4 = Square4(r0), s4 = Square4(s0);
-    WalkFogSquare(W, H, x0, y0, n, std::max(r4, s4), [&](int32_t x, int32_t y, int64_t q) {
+    const int64_t r4 = oldR4, s4 = oldS4;
+    OtherCentre now = OtherCentreOf(x0, y0, x1, y1);
+    if (move)
+      now.skip4 = std::min(newR4, newS4);
+    const int64_t keptR4 = move ? newR4 : -1, keptS4 = move ? newS4 : -1;
+    WalkFogSquare(W, H, x0, y0, n, std::max(r4, s4), now, [&](int32_t x, int32_t y, int64_t q, int64_t q1) {
       const int index = GridIndex(x, y);
-      if (q <= r4 && --SightGrid[index] == 0) {
+      if (q <= r4 && q1 > keptR4 && --SightGrid[index] == 0) {
         unsaw = true;
         minimap.DimHook(x, y);
         RememberCellContents(x, y);
@@ -204,7 +265,7 @@ void cMapa::UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t 
         cell.fogged = 1;
         UpdateOccupantVisibility(cell, false);
       }
-      if (q <= s4 && --SenseGrid[index] == 0)
+      if (q <= s4 && q1 > keptS4 && --SenseGrid[index] == 0)
         unsensed = true;
     });
     if ((unsaw || (unsensed && r1 != s1)) && InWidenedView(x0, y0, m)) {
@@ -261,6 +322,8 @@ void cMapa::SetAllExplored(uint8_t flag) {
   for (int32_t x = 0; x < W; ++x)
     for (int32_t y = 0; y < H; ++y)
       Cell(x, y).explored = flag & 1;
+  std::fill(std::begin(ExploredBits), std::end(ExploredBits), 0);
+  CheckSeenCellsExplored();
 }
 
 void cMapa::ClearFogOfWar() {
@@ -269,4 +332,16 @@ void cMapa::ClearFogOfWar() {
   if (SenseGrid)
     std::fill_n(SenseGrid.get(), kMaxWidth * kMaxHeight, 0);
   SetAllExplored(0);
+}
+
+void cMapa::CheckSeenCellsExplored() {
+  SeenCellsExplored = true;
+  if (!SightGrid)
+    return;
+  for (int32_t x = 0; x < W && SeenCellsExplored; ++x)
+    for (int32_t y = 0; y < H; ++y)
+      if (SightGrid[GridIndex(x, y)] != 0 && !Cell(x, y).explored) {
+        SeenCellsExplored = false;
+        break;
+      }
 }

@@ -6,6 +6,7 @@
 #include "SGO/sgo.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -71,6 +72,8 @@ void cMapa::ClearCellsAndGrids() {
     std::fill_n(SenseGrid.get(), kMaxWidth * kMaxHeight, 0);
   for (MapCell& cell : cells)
     cell = MapCell();
+  SeenCellsExplored = true;
+  std::fill(std::begin(ExploredBits), std::end(ExploredBits), 0);
 }
 
 void cMapa::Reset() {
@@ -239,6 +242,11 @@ void cMapa::Serialize(SerialArchive& ar) {
       if (kind < cTerrainTextures::kKinds && gWorld.terrainTextures.records[kind].animated)
         gWorld.terrainTextures.animatedTerrain = 1;
     }
+  }
+
+  if (loading) {
+    std::fill(std::begin(ExploredBits), std::end(ExploredBits), 0);
+    CheckSeenCellsExplored();
   }
 
   if (loading && gMapServices.loadTerrainKind != nullptr)

@@ -247,6 +247,8 @@ public:
   void SetAllExplored(uint8_t flag);
   // The fog's part of unloading a map: both counter grids zeroed, nothing explored.
   void ClearFogOfWar();
+  // Sets SeenCellsExplored from the cells: whether every cell with a sight counter is explored.
+  void CheckSeenCellsExplored();
 
   // Relief. The level argument receives the lower (or, for the 4-bit code, the upper) level
   // and is left alone where three levels meet.
@@ -287,6 +289,15 @@ public:
   cGlobalMapAStarData regionData;
   MapRandomState MapRandom;
   Vector3 CornerNormalTable[64];
+  // True while every cell that a sight circle covers is explored, as the fog keeps it when each
+  // reveal explores at least as far as it sees; a move then skips the explore test for cells
+  // its old circle covers. Whatever clears explored bits of seen cells or loads counters checks
+  // it again (CheckSeenCellsExplored).
+  bool SeenCellsExplored = true;
+  // Cells the fog knows to be explored, a bit per cell at GridIndex: a set bit spares the fog a
+  // look at the cell. Explored bits are cleared only with the whole map (Reset, a saved map
+  // being read, SetAllExplored), which empty it.
+  uint64_t ExploredBits[kMaxWidth * kMaxHeight / 64] = {};
 
 private:
   void ClearCellsAndGrids();

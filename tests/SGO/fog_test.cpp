@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -181,6 +182,27 @@ TEST_F(FogTest, ExploringIsStickyAndOnlyARevealExplores) {
   EXPECT_EQ(map->FogShadeAt(5, 5, nullptr), 0.0f);
   EXPECT_EQ(map->FogShadeAt(20, 26, nullptr), 0.0f);
   EXPECT_EQ(Sense(5, 5), 0);
+  hooks.clear();
+  Reveal(20, 26, 3, 5, 0); // explored afresh after the clear
+  EXPECT_TRUE(map.Cell(20, 16).explored);
+  EXPECT_EQ(std::count(hooks.begin(), hooks.end(), Hook{kDim, 20, 26}), 1);
+}
+
+TEST_F(FogTest, AMoveExploresWhatItsOldCircleSawWithoutExploring) {
+  Reveal(20, 26, 6, 1, 0); // sees far, explores only around the centre
+  EXPECT_NE(Sight(20, 20), 0);
+  EXPECT_FALSE(map.Cell(20, 20).explored);
+  map->UncoverArea(20, 26, 6, 20, 24, 6, 6, 0, 0, 0);
+  EXPECT_TRUE(map.Cell(20, 20).explored);
+  fixtures::ReferenceFog expected(*map);
+  expected.Add(20, 26, 6, 1, 0);
+  expected.Move(20, 26, 6, 0, 20, 24, 6, 6, 0);
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < 52; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      wrong += map.Cell(x, y).explored != expected.explored[cMapa::GridIndex(x, y)] ||
+               Sight(x, y) != expected.sight[cMapa::GridIndex(x, y)];
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(FogTest, ACellOutOfSightShowsWhatWasThereWhenItWasLastSeen) {
