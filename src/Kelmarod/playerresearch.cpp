@@ -350,6 +350,8 @@ int32_t cPlayer::NativeExistujeBudova(ScriptCallContext* context, ScriptConstant
 }
 
 int32_t SumPlayerUnits(const cPlayer* player) {
+  if (player == nullptr)
+    return 0;
   int32_t sum = 0;
   for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
     const cSoldier* soldier = unit->soldier;
