@@ -183,6 +183,9 @@ public:
   int32_t NormalSpeed = 40;
   int32_t TurnModeSpeed = 40;
   bool GameRunning = false;
+  // The network session id of this computer and the view position the game tracks.
+  int32_t LocalComputerId = 0;
+  int32_t TrackedViewPosition[2] = {};
 
 private:
   void StoreSpeed(int32_t period);

@@ -33,4 +33,5 @@ public:
   uint32_t tag = 0;
   uint32_t MaskaRasyVerbovanychHrdinu = 65535;
   int32_t ComputerId = 0;
+  uint32_t Colour = 0; // red, green and blue in the three low bytes
 };

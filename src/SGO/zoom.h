@@ -13,4 +13,9 @@ struct cZoom {
   UnitHandle trackedUnit;
   int32_t counterA = 1;
   int32_t counterB = 1;
+  // The cell the view was last centred on.
+  int32_t centreX = 0;
+  int32_t centreY = 0;
+
+  void CenterOn(int32_t x, int32_t y) { centreX = x, centreY = y; }
 };
