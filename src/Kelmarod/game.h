@@ -186,6 +186,9 @@ public:
   // The network session id of this computer and the view position the game tracks.
   int32_t LocalComputerId = 0;
   int32_t TrackedViewPosition[2] = {};
+  // Set once a map has been loaded; the value the script gave LoadMap besides the file names.
+  bool MapReady = false;
+  int32_t LoadMapValue = 0;
 
 private:
   void StoreSpeed(int32_t period);

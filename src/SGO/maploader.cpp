@@ -243,6 +243,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   CallHook(gMapLoadHooks.resetCounters);
   MapRandom.current = MapRandom.initial;
   loading = 1;
+  gGame.MapReady = false;
   ViewUnchangedFlag = 0;
   gWorld.overlayCacheFlag = 0;
   UnloadMap();
@@ -506,6 +507,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
       CallHook(gMapLoadHooks.rankPersonTypes, *gGame.Players[i]);
 
   // 23. Finish.
+  gGame.MapReady = true;
   RebuildBuildingAreaGrid();
   FloodFillWaterBodies();
   CallHook(gMapLoadHooks.setCommandMode, 0);

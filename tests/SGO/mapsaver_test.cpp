@@ -7,11 +7,16 @@
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/maphooks.h"
+#include "SGO/mapnatives.h"
 #include "SGO/sgo.h"
 #include "fixtures/mapfilewriter.h"
+#include "fixtures/nativecalls.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/files.h"
+#include "scripting/functions.h"
+#include "scripting/nativevariable.h"
+#include "scripting/scriptscope.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,41 @@ TEST_F(MapSaverTest, AFailedWriteKeepsTheOldFiles) {
   EXPECT_EQ(dir.ReadFile("k.map"), "old terrain") << "no terrain file after a failed object file";
   EXPECT_TRUE(map->SaveMapFiles("k.map", "k.sav"));
   EXPECT_NE(dir.ReadFile("k.sav"), "old objects");
+}
+
+ScriptConstant CallGlobal(const std::string& name, const std::vector<ScriptConstant>& values) {
+  cRefPtr<ScriptObject> found;
+  gScriptGlobals.FindName(found, name);
+  auto* function = dynamic_cast<ScriptFunction*>(found.Get());
+  ScriptConstant result;
+  if (function == nullptr) {
+    ADD_FAILURE() << name << " is not registered";
+    return result;
+  }
+  ScriptCallContext context;
+  function->Call(&context, &result, fixtures::Args(values));
+  return result;
+}
+
+TEST_F(MapSaverTest, ScriptNativesSaveLoadAndSumTheFiles) {
+  RegisterMapNatives();
+  dir.MakeDirectory("maps");
+  const std::string previousPath = gScriptFileGlobals.ScriptPath;
+  gScriptFileGlobals.ScriptPath = "maps/";
+  map.Cell(2, 3).terrainType = 7;
+  CallGlobal("SaveMap", {fixtures::Text("n.map"), fixtures::Text("n.sav")});
+  EXPECT_TRUE(dir.Exists("maps/n.map") && dir.Exists("maps/n.sav"));
+  CallGlobal("LoadMap", {fixtures::Text("n.map"), fixtures::Text("n.sav"), fixtures::Int(77)});
+  EXPECT_EQ(gGame.LoadMapValue, 77);
+  EXPECT_EQ(map->W, 16);
+  EXPECT_EQ(map.Cell(2, 3).terrainType, 7);
+  CallGlobal("LoadMap", {fixtures::Text("n.map"), fixtures::Text("n.sav")});
+  EXPECT_EQ(gGame.LoadMapValue, 0) << "absent third value";
+  gScriptFileGlobals.ScriptPath = previousPath;
+  const ScriptConstant sum = CallGlobal("CalculateMapFileChecksum", {fixtures::Text("maps/n")});
+  EXPECT_EQ(sum.intValue, mapfile::ComputeMapFileChecksum("maps/n"));
+  EXPECT_NE(sum.intValue, 0);
+  EXPECT_EQ(CallGlobal("CalculateMapFileChecksum", {fixtures::Text("maps/none")}).intValue, 0);
 }
 
 } // namespace
