@@ -250,6 +250,8 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   gGame.UnusedText.clear();
   CallHook(gMapLoadHooks.resetInterface);
   loading = 1;
+  gGame.Timers.MsClock = 0;
+  gGame.Timers.GameSecondClock = 0;
   for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot)
     gWorld.objekty.units[slot].serial = 1;
   gWorld.freeSlotCursor = 0;

@@ -138,7 +138,12 @@ struct MapLoaderTest : testing::Test {
 };
 
 TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
+  gGame.Timers.MsClock = 5000;
+  gGame.Timers.GameSecondClock = 77;
   Load(Tiny());
+  EXPECT_EQ(gGame.Timers.MsClock, 0);
+  EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
+  EXPECT_TRUE(gGame.MapReady);
   cMapa& m = gWorld.mapa;
   ASSERT_EQ(m.W, 12);
   ASSERT_EQ(m.H, 14);
