@@ -6,6 +6,7 @@
 #include "SGO/sgo.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -105,41 +106,25 @@ float cMapa::FlightAltitudeAt(int32_t, int32_t y) {
   return static_cast<float>(static_cast<float>((y - 24) * 236) / 30.0 + 104.0);
 }
 
+// The rebuild computes the grid that claiming every area one by one would leave, in two
+// passes: the claimed cells are collected first (the 10 x 10 areas of the refused cells by
+// sliding windows along the two diamond axes), then every run is counted once, row by row.
+// The border cells count as occupied for their neighbours from the start, so the cells beside
+// the border hold the runs that claims and frees later keep up to date.
 void cMapa::RebuildBuildingAreaGrid() {
   if (!BuildAreaGrid)
     BuildAreaGrid = std::make_unique<uint16_t[]>(static_cast<size_t>(kMaxWidth) * kMaxHeight * 2);
   std::fill_n(BuildAreaGrid.get(), static_cast<size_t>(kMaxWidth) * kMaxHeight * 2, kFreeing);
   if (W <= 0 || H <= 0)
     return;
-  auto block = [&](int32_t x, int32_t y) {
-    uint16_t* entry = BuildArea(x, y);
-    entry[0] = entry[1] = 0;
+  const size_t cells = static_cast<size_t>(W) * static_cast<size_t>(H);
+  std::vector<uint8_t> occupied(cells, 0);
+  auto mark = [&](int32_t x, int32_t y) {
+    if (IsInsideMap(x, y))
+      occupied[static_cast<size_t>(y) * W + x] = 1;
   };
-  for (int32_t y = 0; y < H; ++y) {
-    block(0, y);
-    block(W - 1, y);
-    for (int dir : {kDirSE, kDirSW}) {
-      RecomputeBuildRunsToEdge(0, y, dir);
-      RecomputeBuildRunsToEdge(W - 1, y, dir);
-    }
-  }
-  for (int32_t x = 0; x < W; ++x) {
-    block(x, 0);
-    block(x, H - 1);
-    for (int dir : {kDirSE, kDirSW}) {
-      RecomputeBuildRunsToEdge(x, 0, dir);
-      RecomputeBuildRunsToEdge(x, H - 1, dir);
-    }
-  }
-  for (int32_t y = 0; y < H; ++y) {
-    block(0, y);
-    block(W - 1, y);
-  }
-  for (int32_t x = 0; x < W; ++x) {
-    block(x, 0);
-    block(x, H - 1);
-  }
 
+  // Buildings: their area from five steps south of the building's cell.
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     if (gMapServices.keepAlive != nullptr)
       gMapServices.keepAlive();
@@ -148,15 +133,82 @@ void cMapa::RebuildBuildingAreaGrid() {
       continue;
     MapCoord at;
     StepDirection(at, unit->cellX, unit->cellY, kDirS, 5);
-    ClaimBuildingArea(at.x, at.y, definition->Size_LT + 10, definition->Size_RT + 10);
+    const int32_t w = definition->Size_LT + 10, h = definition->Size_RT + 10;
+    int32_t rowX = at.x, rowY = at.y;
+    Walk(rowX, rowY, kDirNW, w - 1);
+    Walk(rowX, rowY, kDirNE, h - 1);
+    for (int32_t row = 0; row < h; ++row) {
+      int32_t cx = rowX, cy = rowY;
+      for (int32_t i = 0; i < w; ++i) {
+        mark(cx, cy);
+        StepOnce(cx, cy, kDirSE);
+      }
+      StepOnce(rowX, rowY, kDirSW);
+    }
   }
 
-  if (gMapServices.testBuildCell == nullptr)
-    return;
-  for (int32_t y = 0; y < H; ++y)
-    for (int32_t x = 0; x < W; ++x) {
-      int32_t occupant = 0;
-      if (gMapServices.testBuildCell(x, y, 0, 0, occupant, 21) == 3)
-        ClaimBuildingArea(x, y, 10, 10);
+  // The refused cells claim 10 x 10 areas: cell c is claimed when a refused cell b lies at
+  // c + a SE + k SW for some a, k in 0..9. In diamond coordinates (p grows toward SE, q toward
+  // NE) that is b in p_c .. p_c + 9 and q_c - 9 .. q_c.
+  if (gMapServices.testBuildCell != nullptr) {
+    constexpr int32_t kArea = 10;
+    // p = (2x + (y & 1) + y) / 2 and q = (2x + (y & 1) - y) / 2, shifted to start at 0.
+    const int32_t qShift = (H + 1) / 2;
+    const int32_t pSize = W + (H + 1) / 2 + 1 + kArea, qSize = W + qShift + 1 + kArea;
+    std::vector<uint8_t> refused(static_cast<size_t>(pSize) * qSize, 0);
+    auto at = [&](std::vector<uint8_t>& grid, int32_t p, int32_t q) -> uint8_t& {
+      return grid[static_cast<size_t>(p) * qSize + q];
+    };
+    bool any = false;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        int32_t occupant = 0;
+        if (gMapServices.testBuildCell(x, y, 0, 0, occupant, 21) != 3)
+          continue;
+        const int32_t x2 = 2 * x + (y & 1);
+        at(refused, (x2 + y) / 2, (x2 - y) / 2 + qShift) = 1;
+        any = true;
+      }
+    if (any) {
+      // Along p: a refused cell within the next kArea - 1 positions; then along q: such a
+      // position within the previous ones.
+      std::vector<uint8_t> alongP(refused.size(), 0);
+      for (int32_t q = 0; q < qSize; ++q) {
+        int32_t since = kArea;
+        for (int32_t p = pSize - 1; p >= 0; --p) {
+          since = at(refused, p, q) ? 0 : since + 1;
+          at(alongP, p, q) = since < kArea;
+        }
+      }
+      std::vector<uint8_t>& claimed = refused;
+      for (int32_t p = 0; p < pSize; ++p) {
+        int32_t since = kArea;
+        for (int32_t q = 0; q < qSize; ++q) {
+          since = at(alongP, p, q) ? 0 : since + 1;
+          at(claimed, p, q) = since < kArea;
+        }
+      }
+      for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+          const int32_t x2 = 2 * x + (y & 1);
+          if (at(claimed, (x2 + y) / 2, (x2 - y) / 2 + qShift))
+            occupied[static_cast<size_t>(y) * W + x] = 1;
+        }
     }
+  }
+
+  for (int32_t y = 0; y < H; ++y) {
+    const int parity = RowParity(y);
+    const int8_t* ne = GridDirTable[parity][kDirNE];
+    const int8_t* nw = GridDirTable[parity][kDirNW];
+    for (int32_t x = 0; x < W; ++x) {
+      uint16_t* entry = BuildArea(x, y);
+      if (x == 0 || y == 0 || x == W - 1 || y == H - 1 || occupied[static_cast<size_t>(y) * W + x]) {
+        entry[0] = entry[1] = 0;
+        continue;
+      }
+      entry[0] = static_cast<uint16_t>(BuildArea(x + nw[0], y + nw[1])[0] + 1);
+      entry[1] = static_cast<uint16_t>(BuildArea(x + ne[0], y + ne[1])[1] + 1);
+    }
+  }
 }

@@ -70,13 +70,19 @@ void cMapa::FloodFillWaterBodies() {
   uint8_t* land = LandDistanceGrid.get();
   std::fill_n(open, cells, 255);
 
+  // The water cells row by row: the searches below read them in that order.
+  std::vector<uint8_t> water(cells);
+  for (int32_t x = 0; x < W; ++x)
+    for (int32_t y = 0; y < H; ++y)
+      water[static_cast<size_t>(y) * W + x] = IsWater(Cell(x, y));
+
   CellQueue body, members;
   body.Reserve(cells);
   members.Reserve(cells);
   for (int32_t x = 0; x < W; ++x)
     for (int32_t y = 0; y < H; ++y) {
       const size_t index = static_cast<size_t>(y) * W + x;
-      if (!IsWater(Cell(x, y))) {
+      if (!water[index]) {
         land[index] = 0;
         continue;
       }
@@ -97,9 +103,9 @@ void cMapa::FloodFillWaterBodies() {
           const int32_t nx = at.x + steps[dir][0], ny = at.y + steps[dir][1];
           if (nx < 0 || ny < 0 || nx >= W || ny >= H)
             continue;
-          uint8_t& value = open[static_cast<size_t>(ny) * W + nx];
-          if (value == 255 && IsWater(Cell(nx, ny))) {
-            value = 254;
+          const size_t next = static_cast<size_t>(ny) * W + nx;
+          if (open[next] == 255 && water[next]) {
+            open[next] = 254;
             body.Push(nx, ny);
           }
         }

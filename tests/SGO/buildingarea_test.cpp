@@ -47,29 +47,27 @@ bool IsBorder(const cMapa& map, int32_t x, int32_t y) {
   return x == 0 || y == 0 || x == map.W - 1 || y == map.H - 1;
 }
 
-// The grid a full rebuild of an empty map gives: the runs counted with the border still free,
-// then the border set to 0 (the rebuild walks the border before it blocks it).
+// The runs of an empty map counted from nothing, row by row: the border holds 0, every other
+// cell one more than its NW neighbour (first) and its NE neighbour (second).
 std::vector<uint16_t> EmptyRebuild(const cMapa& map) {
   std::vector<uint16_t> grid(kEntries * 2, 0xFFFF);
   for (int32_t y = 0; y < map.H; ++y)
     for (int32_t x = 0; x < map.W; ++x) {
       uint16_t* e = &grid[static_cast<size_t>(cMapa::GridIndex(x, y)) * 2];
+      if (IsBorder(map, x, y)) {
+        e[0] = e[1] = 0;
+        continue;
+      }
       const auto& s = GridDirTable[RowParity(y)];
-      const int32_t wx = x + s[kDirNW][0], wy = y + s[kDirNW][1];
-      const int32_t ex = x + s[kDirNE][0], ey = y + s[kDirNE][1];
-      e[0] = map.IsInsideMap(wx, wy) ? grid[cMapa::GridIndex(wx, wy) * 2] + 1 : 0;
-      e[1] = map.IsInsideMap(ex, ey) ? grid[cMapa::GridIndex(ex, ey) * 2 + 1] + 1 : 0;
+      e[0] = grid[cMapa::GridIndex(x + s[kDirNW][0], y + s[kDirNW][1]) * 2] + 1;
+      e[1] = grid[cMapa::GridIndex(x + s[kDirNE][0], y + s[kDirNE][1]) * 2 + 1] + 1;
     }
-  for (int32_t y = 0; y < map.H; ++y)
-    for (int32_t x = 0; x < map.W; ++x)
-      if (IsBorder(map, x, y))
-        grid[cMapa::GridIndex(x, y) * 2] = grid[cMapa::GridIndex(x, y) * 2 + 1] = 0;
   return grid;
 }
 
 // The runs agree with the cells: the border and the occupied cells hold 0, every other cell
 // one more than its NW neighbour (first) and its NE neighbour (second). Cells next to the
-// border keep what the rebuild counted, so they are checked only against inner neighbours.
+// border are checked too: the border counts as occupied from the rebuild on.
 testing::AssertionResult Consistent(cMapa& map, const std::set<std::pair<int, int>>& occupied) {
   for (int32_t y = 0; y < map.H; ++y)
     for (int32_t x = 0; x < map.W; ++x) {
@@ -84,9 +82,9 @@ testing::AssertionResult Consistent(cMapa& map, const std::set<std::pair<int, in
       const auto& s = GridDirTable[RowParity(y)];
       const int32_t wx = x + s[kDirNW][0], wy = y + s[kDirNW][1];
       const int32_t ex = x + s[kDirNE][0], ey = y + s[kDirNE][1];
-      if (!IsBorder(map, wx, wy) && e[0] != static_cast<uint16_t>(map.BuildArea(wx, wy)[0] + 1))
+      if (e[0] != static_cast<uint16_t>(map.BuildArea(wx, wy)[0] + 1))
         return testing::AssertionFailure() << "(" << x << ", " << y << ") first " << e[0];
-      if (!IsBorder(map, ex, ey) && e[1] != static_cast<uint16_t>(map.BuildArea(ex, ey)[1] + 1))
+      if (e[1] != static_cast<uint16_t>(map.BuildArea(ex, ey)[1] + 1))
         return testing::AssertionFailure() << "(" << x << ", " << y << ") second " << e[1];
     }
   return testing::AssertionSuccess();
@@ -222,6 +220,37 @@ TEST(BuildingAreaRebuild, BuildingsAndRefusedCellsAreClaimed) {
     if (map->IsInsideMap(c.first, c.second))
       occupied.insert(c);
   EXPECT_TRUE(Consistent(*map, occupied));
+}
+
+int32_t RefusedCell(int32_t x, int32_t y, int32_t, int32_t, int32_t&, int32_t flags) {
+  // A scatter of refused cells, some next to the border and some in clumps.
+  return flags == 21 && ((x * 7 + y * 11) % 53 == 0 || (x > 30 && x < 34 && y > 5 && y < 12)) ? 3 : 0;
+}
+
+TEST(BuildingAreaRebuild, GivesWhatClaimingEveryAreaInTurnGives) {
+  TestMap map(60, 64, OnWorldMap{});
+  map->InitMapWorkBuffers();
+  sObjectDefinition& hall = map.Define(701, 2, false, 3, 2);
+  cUnit& building = map.PlaceUnit(6, 40, 40, &hall, TestMap::Part::Building);
+  gWorld.buildingListHead = &building;
+  gMapServices.testBuildCell = &RefusedCell;
+  map->RebuildBuildingAreaGrid();
+  const std::vector<uint16_t> rebuilt = Snapshot(*map);
+
+  // The same areas claimed one by one over a grid that holds only the border.
+  gWorld.buildingListHead = nullptr;
+  gMapServices.testBuildCell = nullptr;
+  map->RebuildBuildingAreaGrid();
+  MapCoord at;
+  map->StepDirection(at, 40, 40, kDirS, 5);
+  map->ClaimBuildingArea(at.x, at.y, 3 + 10, 2 + 10);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      int32_t occupant = 0;
+      if (RefusedCell(x, y, 0, 0, occupant, 21) == 3)
+        map->ClaimBuildingArea(x, y, 10, 10);
+    }
+  EXPECT_TRUE(SameRuns(rebuilt, Snapshot(*map)));
 }
 
 TEST(FlightAltitude, RisesOverRows24To54) {
