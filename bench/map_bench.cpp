@@ -5,6 +5,7 @@
 #include "benchmarks.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/timercallbacks.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/mapservices.h"
@@ -220,6 +221,7 @@ void WriteGeneratedMap() {
 
 void BM_LoadMap(benchmark::State& state) {
   WriteGeneratedMap();
+  RegisterGameTimerCallbacks(gGame.Timers); // as at start-up: the level start makes a timer
   sObjectDefinition& thing = gWorld.objekty.definitions[300];
   thing.id = 300;
   thing.kind = 1;

@@ -229,6 +229,24 @@ def archive_rows(table, results):
             table.add(label, "n/a", "n/a", "", error)
 
 
+# The fog of war: 1,000 one-cell moves at most 5 ms (an eighth of a 40 ms game step).
+FOG_MOVES_LIMIT_MS = 5.0
+
+
+def fog_rows(table, results):
+    ours = results.get(("BM_FogMoves", ""))
+    baseline = results.get(("BM_FogMovesSquareWalk", ""))
+    label = "fog 1,000 unit moves r10/e12/s10 on 512x517 vs the square walk"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]),
+                  "%.2f" % (ours["real_ns"] / baseline["real_ns"]),
+                  "<= %.0f ms: %s" % (FOG_MOVES_LIMIT_MS, "ok" if ms <= FOG_MOVES_LIMIT_MS else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 VIDEO_SEQUENTIAL_MIN_SHARE = 0.9
 
 
@@ -342,6 +360,17 @@ def raster_rows(table, results):
     if keyed is not None and copy is not None:
         table.add("colour-keyed 565 blits vs pixman plain copy (no key)", "%.0f Mpix/s" % keyed,
                   "%.0f Mpix/s" % copy, "%.2f" % (copy / keyed))
+    # A world frame through the render target: the specialised spans against the generic path.
+    for form, text in ((0, "multitextured"), (1, "blended by corner alpha")):
+        ours = rate("BM_RasterTerrainScene/0/%d" % form)
+        generic = rate("BM_RasterTerrainScene/1/%d" % form)
+        label = "terrain scene 1024x768, transitions %s, + 1,000 unit sprites vs generic path" % text
+        if ours is None or generic is None:
+            table.add(label, "n/a", "n/a")
+            continue
+        # items are frames: the rate in millions, so back to frames per second
+        table.add(label, "%.1f fps" % (ours * 1e6), "%.1f fps" % (generic * 1e6), "%.2f" % (generic / ours),
+                  "specialised faster %s" % ("ok" if ours > generic else "MISSED"))
     # The argument is the rasteriser's path: 0 best, 1 generic, 2 scalar store, 3 128-bit forms only.
     for name, text in (("BM_RasterSprites/3", "raster sprites, 128-bit vector span only"),
                        ("BM_RasterSprites/2", "raster sprites, specialised span with the scalar store"),
@@ -509,6 +538,7 @@ def main():
         video_rows(table, results)
         sound_rows(table, results)
         raster_rows(table, results)
+        fog_rows(table, results)
         map_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)

@@ -5,6 +5,7 @@
 #include "fuzzsupport.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/timercallbacks.h"
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
 
@@ -35,6 +36,7 @@ bool Load(const char* terrain, const char* object) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUp();
+  RegisterGameTimerCallbacks(gGame.Timers);
   gWorld.mapa.InitMapWorkBuffers();
   DefineThings();
   return 0;
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SetUp();
   if (!gWorld.mapa.BuildAreaGrid) {
+    RegisterGameTimerCallbacks(gGame.Timers);
     gWorld.mapa.InitMapWorkBuffers();
     DefineThings();
   }

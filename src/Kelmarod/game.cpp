@@ -10,6 +10,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
@@ -111,6 +112,7 @@ void cGame::Clear() {
   gWorld.shots.Clear();
   TrackedShot = nullptr;
   TacticalGroups.clear();
+  Overlay.Clear();
   if (!PauseFlag)
     Unpause();
 }
@@ -180,10 +182,7 @@ void cGame::PrepareLevel() {
   if (AffectorTimer)
     AffectorTimer->Stop();
   AffectorTimer = nullptr;
-  if (const TimerCallbackEntry* pass = Timers.FindCallbackByName("AffectorsPass"))
-    AffectorTimer = Timers.CreateTimer(30, pass->callback, 0);
-  else
-    LogWrite("mok.log", "game.cpp cGame::PrepareLevel AffectorsPass neni registrovan\n");
+  AffectorTimer = Timers.CreateTimer(30, &AffectorsPass, 0);
 
   ProductionCountdown = 0;
   DisplayFlags[0] = DisplayFlags[1] = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Kelmarod/experience.h"
+#include "Kelmarod/gameovl.h"
 #include "Kelmarod/gtimer.h"
 #include "utils/refcounted.h"
 #include "utils/serializable.h"
@@ -89,6 +90,10 @@ public:
 
   // Releases the rule tables, the towns and the players.
   void FreeTables();
+
+  // One step of the cinematic view mode; the main loop calls it once per pass while a map is
+  // loaded. Zoom steps of 4 come at most once per 100 ms boundary of the game clock.
+  void UpdateZoomTransition();
 
   // Relation look-ups; 3 for a missing player, 1 for a unit without owner.
   int32_t GetRelationByIndex(int32_t a, int32_t b) const { return Relations[a][b]; }
@@ -189,6 +194,13 @@ public:
   // Set once a map has been loaded; the value the script gave LoadMap besides the file names.
   bool MapReady = false;
   int32_t LoadMapValue = 0;
+
+  static constexpr int32_t kControlGroups = 12;
+  // The live interface state and the control groups.
+  cGameOvl Overlay;
+  Skupina Groups[kControlGroups];
+  // Game-clock time of the last cinematic zoom step; not saved.
+  uint32_t LastZoomStepTime = 0;
 
 private:
   void StoreSpeed(int32_t period);

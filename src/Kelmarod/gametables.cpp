@@ -147,6 +147,9 @@ void cGame::FreeTables() {
       FreePersonRowBuffer(PersonTypes[i].Get());
   FreeRowTable(PersonTypeCount, PersonTypes);
 
+  for (int32_t i = 0; i < PlayerCount && Players; ++i)
+    if (Players[i])
+      Players[i]->FreeTables();
   Players.reset();
   PlayerCount = 0;
   ConsolePlayer = nullptr;

@@ -58,26 +58,6 @@ int32_t CheckedPeriod(int32_t period) {
 // The source tag of this file's check points.
 constexpr const char* kTraceSource = __FILE__;
 
-struct TraceName {
-  const char* name;
-  int32_t kind;
-};
-// The registry names in the order the program registers them, with their trace kinds.
-constexpr std::array<TraceName, 12> kTraceNames = {{
-    {"DeActivateSpell", 1},
-    {"KrupobitiPridejMrak", 2},
-    {"DestPridejMrak", 3},
-    {"OhnivyDest", 4},
-    {"KillShot", 5},
-    {"KillUnit", 6},
-    {"UpgradeResearched", 0},
-    {"UnitBuildingCompleted", 0},
-    {"ShotTest", 7},
-    {"AffectorsPass", 8},
-    {"RestoreRedy", 0},
-    {"NextMinute", 0},
-}};
-
 template <typename Field> void Bind(cGameTimer* timer, MemberName name, Field* field) {
   cRefPtr<ScriptObject> variable = AdoptRef<ScriptObject>(new ScriptNativeVariable(field));
   timer->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId(name)), variable);
@@ -97,10 +77,25 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 
 } // namespace
 
+const std::array<TimerCallbackName, kTimerCallbackCount> kTimerCallbackNames = {{
+    {"DeActivateSpell", 1},
+    {"KrupobitiPridejMrak", 2},
+    {"DestPridejMrak", 3},
+    {"OhnivyDest", 4},
+    {"KillShot", 5},
+    {"KillUnit", 6},
+    {"UpgradeResearched", 0},
+    {"UnitBuildingCompleted", 0},
+    {"ShotTest", 7},
+    {"AffectorsPass", 8},
+    {"RestoreRedy", 0},
+    {"NextMinute", 0},
+}};
+
 int32_t TimerTraceKind(const std::string& callbackName) {
-  for (const TraceName& entry : kTraceNames)
+  for (const TimerCallbackName& entry : kTimerCallbackNames)
     if (callbackName == entry.name)
-      return entry.kind;
+      return entry.traceKind;
   return 0;
 }
 
@@ -557,6 +552,11 @@ void cGameTimers::Serialize(SerialArchive& archive) {
   archive.SerializeDword(YearOffset);
   archive.SerializeDword(GameSecondClock);
   archive.SerializeDword(count);
+  // The millisecond clock is not saved, but the loaded timers of shots are due on the clock of
+  // the saved game. Both clocks start at 0 together and only the game step moves them, by 40 ms
+  // and 8 game seconds, so the saved game's millisecond clock was five times its game-second
+  // clock; left as it was, loaded shots would stand still or fire a thousand times at once.
+  MsClock = WrapMul(GameSecondClock, 5);
   DeactivateAll();
   for (int32_t i = 0; i < count; ++i) {
     cRefPtr<cGameTimer> timer = AdoptRef(new cGameTimer);

@@ -9,6 +9,7 @@
 #include "utils/refcounted.h"
 #include "utils/serializable.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -114,6 +115,15 @@ struct TimerCallbackEntry {
   int32_t number = 0;
   int32_t traceKind = 0; // 0: none
 };
+
+// The names of the program's native callbacks in the order of their registration at start-up,
+// with the kind of check points their timers record (0: none).
+struct TimerCallbackName {
+  const char* name;
+  int32_t traceKind;
+};
+inline constexpr int kTimerCallbackCount = 12;
+extern const std::array<TimerCallbackName, kTimerCallbackCount> kTimerCallbackNames;
 
 // The trace kind of a registered callback name; 0 for names that are not traced.
 int32_t TimerTraceKind(const std::string& callbackName);

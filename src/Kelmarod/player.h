@@ -1,25 +1,190 @@
-// A player of a game: a human at this or another computer, or the computer player. This is the
-// part of the record that the game object, the relations and the rule tables read; the player's
-// tables, statistics, computer-player state, persistence and script members come with the
-// player code.
+// A player of a game: a human at this or another computer, or the computer player. It carries
+// the money and raw materials, the statistics, the permission and research state of every
+// building, person, item, spell and upgrade type, the script variables, the state of the
+// computer player that may run it and the grids that the computer player and the building code
+// keep per player, with the small persistent records that it embeds.
 #pragma once
 
+#include "Kelmarod/propertymap.h"
+#include "SGO/unithandle.h"
+#include "ai/tacinfo.h"
 #include "scripting/bodkable.h"
+#include "utils/serializable.h"
 
 #include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
 #include <string>
 
+class ScriptExpressionList;
+struct ScriptCallContext;
+class cPlayer;
+class cTown;
+class cUnit;
 struct cRaceType;
 
 // Whether the computer controls the player; persistent on its own.
-struct ControlInfo {
+class ControlInfo : public cSerializable {
+public:
+  std::string GetTypeName() override { return "ControlInfo"; }
+  // Byte version 1; from version 1 on the flag as a bool, after which the word is 0 in both
+  // directions; a version other than 1 throws -10 after that.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new ControlInfo; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { word = 0; }
+
   uint8_t flag = 1;
   uint32_t word = 0;
 };
 
+// The computer player's search for sites of new buildings. The words belong to that search;
+// this is their form and their saved form.
+class BuildingPositionGenerator : public cSerializable {
+public:
+  std::string GetTypeName() override { return "BuildingPositionGenerator"; }
+  // Byte version 1 (another value throws -10), the first word, the second and third as a pair,
+  // the fourth, the fifth and sixth as a pair, the pair after them, the player and the town as
+  // index + 1 (0 for none; found again in the game's arrays), the word after the first flag,
+  // the first flag as a bool.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new BuildingPositionGenerator; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { state = 0; }
+
+  uint32_t state = 0;
+  uint32_t words[5] = {};
+  uint32_t pair[2] = {};
+  cPlayer* player = nullptr;
+  cTown* town = nullptr;
+  uint32_t wordA = 0;
+  int32_t wordB = -1;
+  uint32_t wordsC[3] = {};
+  uint8_t flag = 1;
+  uint32_t wordAfterFlag = 0;
+  uint8_t secondFlag = 1;
+  uint32_t lastWord = 0;
+};
+
+// The computer player's working state inside a player. Its constructor builds only the handle
+// and the texts; Reset gives every other field its starting value, which the player's
+// construction and each table setup do.
+struct ComputerPlayerState {
+  void Reset();
+
+  int32_t moneyShares[5] = {};
+  int32_t resourceShares[5] = {};
+  int32_t needs[4][2] = {}; // money, raw materials
+  int32_t wordA = 1;
+  uint8_t flagsA[6] = {};
+  int32_t wordsB[4] = {};
+  int32_t wordC = 0;
+  uint8_t flagD = 1;
+  int32_t wordsE[6] = {};
+  int32_t tables[5][9] = {};
+  int32_t wordsF[2] = {};
+  uint8_t flagG = 0;
+  uint8_t flagH = 1;
+  int32_t wordI = -1;
+  int32_t wordJ = 0;
+  uint8_t flagK = 0;
+  UnitHandle unit;
+  int32_t wordL = 3;
+  uint8_t flagM = 0;
+  int32_t wordsN[2] = {-1, -1};
+  int32_t wordsO[3] = {};
+  float factor = 1.0f;
+  std::string texts[3];
+};
+
+// What the computer player keeps per person type.
+struct PersonTypeRecord {
+  int32_t first = 0;
+  int32_t second = 0;
+  RecordMap records;
+};
+
+// One state byte per row of a rule table; missing until the first table setup.
+struct ResearchStateArray {
+  std::unique_ptr<int8_t[]> states;
+  int32_t count = 0;
+
+  bool Exists() const { return states != nullptr; }
+  // The state of a row; 0 outside the array.
+  int8_t Get(int32_t id) const { return id >= 0 && id < count ? states[id] : 0; }
+  void Set(int32_t id, int8_t state) {
+    if (id >= 0 && id < count)
+      states[id] = state;
+  }
+  void Allocate(int32_t rows);
+  void Free() {
+    states.reset();
+    count = 0;
+  }
+};
+
+// The state bytes.
+enum ResearchState : int8_t {
+  kStateNoRow = 0,
+  kStateForbidden = 1,
+  kStateNeedsResearch = 2,
+  kStateAvailable = 3,
+  kStateResearching = 4,
+  kStateResearched = 5,
+};
+
+// The computer player's rating of a person type, by which the ranking is ordered; higher is
+// stronger. The computer player registers it; without one every type rates 0.
+using PersonTypeRating = float (*)(int32_t personTypeId);
+// Installs a rating (null removes it) and returns the previous one.
+PersonTypeRating SetPersonTypeRating(PersonTypeRating rating);
+float RatePersonType(int32_t personTypeId);
+
 class cPlayer : public ScriptAutomaticBodkable {
 public:
+  // Builds the player with its defaults and runs the table setup, so the rule tables of gGame
+  // must be loaded first.
+  cPlayer();
+  ~cPlayer() override;
+
+  // The saved form comes with the player's persistence.
   std::string GetTypeName() override { return "cPlayer"; }
+  cSerializable* CreateInstance() override;
+
+  // Allocates what is missing of the research state arrays and the per-person-type records,
+  // fills the arrays with the starting states of the rule tables of gGame, gives the player a
+  // new empty stored-hero map, the race's design variables, and resets the per-map state.
+  void SetupTables();
+  // Frees the state arrays and the per-person-type records, empties the ranking and destroys
+  // the stored-hero map; the game does it when it releases its rule tables.
+  void FreeTables();
+  // Rebuilds the ranking over the person types in state 3.
+  void RankAvailablePersonTypes();
+  // Forbids a building type and, depth first in id order, every type that extends it.
+  void ForbidBuildingChain(int32_t typeId);
+  // A house of the player of the type (or, with anyLevel, of any level of its upgrade chain),
+  // finished when onlyFinished; null when none.
+  cUnit* FindHouse(int32_t typeId, bool anyLevel, bool onlyFinished) const;
+
+  // The player's natives: (id [, state]) reads or sets one state and answers it.
+  int32_t NativeRsBuild(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeRsPerson(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeRsItem(ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeRsSpell(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeRsUpgrade(ScriptCallContext* context, ScriptConstant* result,
+                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // Population used, housing capacity, and whether a finished house of a type exists.
+  int32_t NativePopulace(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeDomu(ScriptCallContext* context, ScriptConstant* result,
+                     const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeExistujeBudova(ScriptCallContext* context, ScriptConstant* result,
+                               const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
 
   int32_t ID = 0; // the player's index in the game's player array, below 16
   uint8_t InUse = 0;
@@ -32,6 +197,95 @@ public:
   int32_t Surovina = 0;
   uint32_t tag = 0;
   uint32_t MaskaRasyVerbovanychHrdinu = 65535;
+  // Building, person, item, spell and upgrade types, in this order.
+  ResearchStateArray BuildStates;
+  ResearchStateArray PersonStates;
+  ResearchStateArray ItemStates;
+  ResearchStateArray SpellStates;
+  ResearchStateArray UpgradeStates;
+  int32_t SavedWord = 0;
+  // The computer player's 64 x 64 grid, the block costs of its path searches (one per 8 x 8
+  // cells), its four 32 x 32 grids, and the building area (one byte per 4 x 4 cells).
+  int32_t GridA[4096] = {};
+  int32_t BlockCostGrid[4096] = {};
+  int32_t Grids32[4][1024] = {};
+  uint8_t BuildAreaGrid[128][128] = {};
+  std::unique_ptr<PersonTypeRecord[]> PersonTypeRecords;
+  int32_t PersonTypeRecordCount = 0;
+  int32_t PostavilDomu = 0;
+  int32_t VycvicilJednotek = 0;
+  int32_t NatezilZlata = 0;
+  int32_t NatezilSuroviny = 0;
+  int32_t ZabilJednotek = 0;
+  int32_t ZborilDomu = 0;
+  int32_t MneZabiliJednotek = 0;
+  int32_t MneZboriliDomu = 0;
+  uint8_t Colour[4] = {}; // red, green, blue, spare
+  int32_t AiWordA = 0;
+  PropertyMap ScriptVariables;
+  std::list<cTacInfo> TacticalInfo;
+  int32_t AiWordsB[2] = {};
+  int32_t WorkWords[2] = {};
+  int32_t AiWordsC[4] = {};
+  // Money and raw-material pairs of the two kinds of wall.
+  int32_t WallSpecs[4] = {20, 10, 40, 20};
+  // The building defence number, raised by researched upgrades.
+  int32_t BuildingDefence = 10;
+  // Added per finished house to the population capacity.
+  int32_t HousingBonus = 0;
+  // Game-second times of the last hit on one of the player's buildings and soldiers.
+  int32_t LastBuildingHit = -1;
+  int32_t LastSoldierHit = -1;
+  int32_t SavedWord2 = 0;
+  int32_t AiWordsD[2] = {};
+  float TuningA = 0.8f;
+  int32_t TuningInt = 0;
+  float TuningB = 0.1f;
+  float TuningC = 1.0f;
+  uint8_t ProductionBlock = 0;
+  uint8_t Veto[3] = {};
+  uint8_t LeftNetworkGame = 0;
+  ComputerPlayerState Ai;
+  int32_t AiWordsE[2] = {};
+  int32_t TacticalWord = 0;
+  uint8_t ExplosionFlag = 0;
+  int32_t ExplosionWords[2] = {};
+  std::string SavedText;
+  // Rating to person type id over the available person types; equal ratings in insertion order.
+  std::multimap<float, int32_t> PersonRanking;
+  BuildingPositionGenerator PositionGenerator;
+  int32_t MaxUnitsCount = 200;
+  int32_t MaxWorkersCount = 40;
+  int32_t MaxHousesCount = 50;
+  int32_t LimitA = 15;
+  int32_t LimitB = 0;
+  int32_t CounterPair[2] = {16383, 16383};
   int32_t ComputerId = 0;
-  uint32_t Colour = 0; // red, green and blue in the three low bytes
+  int32_t ViewWords[2] = {};
+  // The heroes stored by name for the next level of a campaign; none until the hero code makes
+  // the map.
+  std::unique_ptr<NamedObjectMap> StoredHeroes;
+  // Computer-player words that the table setup resets.
+  int32_t AiWordK = 0;
+  int32_t AiTimeWord = 0;
+  // Set when a building of the player is created, removed or changes town, so that the
+  // computer player looks at its buildings again.
+  uint8_t BuildingsChanged = 1;
+  float BuildingsChangedDistance = 0.0f;
+
+private:
+  // The common body of the five rs natives.
+  int32_t StateNative(ResearchStateArray& array, int32_t which, ScriptCallContext* context,
+                      ScriptConstant* result, const cRefPtr<ScriptExpressionList>& arguments);
+  void ForbidBuildingChainFrom(int32_t typeId, std::unique_ptr<bool[]>& visited);
 };
+
+// The population a player uses: Jidlo of the person types of its live soldiers.
+int32_t SumPlayerUnits(const cPlayer* player);
+// The population capacity of a player: Populace plus the housing bonus over its finished houses
+// with Populace.
+int32_t SumPlayerHouses(const cPlayer* player);
+// The unit slot of a house of the player whose type's tag shares a bit with mask; 0 for none.
+int32_t FindPlayerHouseWithFlags(const cPlayer* player, uint32_t mask);
+// The house of the player whose production queue holds the person type; null for none.
+cUnit* FindPlayerHouseWithUnit(const cPlayer* player, int32_t personTypeId);

@@ -24,6 +24,8 @@ public:
   };
 
   std::string GetTypeName() override { return "cTown"; }
+  // A new town with the defaults below; its saved form comes with the town code.
+  cSerializable* CreateInstance() override { return CreateScriptInstance<cTown>(); }
 
   // The people the town can feed: Jidlo of its finished buildings in the world's building list
   // plus that of the person types of the soldiers in the soldier list who belong to it.

@@ -29,11 +29,13 @@ void UnitFootprintSize(const cUnit& unit, int32_t& w, int32_t& h) {
 
 } // namespace
 
-void ClearViewUnchangedNear(int32_t x, int32_t y) {
-  if (ViewUnchangedFlag == 0)
-    return;
+bool IsNearDrawRange(int32_t x, int32_t y) {
   const int32_t* r = gVisibleCellRect;
-  if (x >= r[0] - 1 && x <= r[2] + 1 && y >= r[1] - 1 && y <= r[3] + 1)
+  return x >= r[0] - 1 && x <= r[2] + 1 && y >= r[1] - 1 && y <= r[3] + 1;
+}
+
+void ClearViewUnchangedNear(int32_t x, int32_t y) {
+  if (ViewUnchangedFlag != 0 && IsNearDrawRange(x, y))
     ViewUnchangedFlag = 0;
 }
 

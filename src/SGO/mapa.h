@@ -233,6 +233,21 @@ public:
   // The anchor cell of the thing whose part lies on (x, y), by the part's row and column.
   MapCoord ThingAnchor(int32_t x, int32_t y) const;
 
+  // Fog of war of the console player (fog.cpp). A sight source moves its circle from (x0, y0)
+  // with sight radius r0 and sense radius s0 to (x1, y1) with sight r1, explore e1 and sense
+  // s1; a radius of 0 for r0 or r1 means no old or no new circle. The new circle is added
+  // before the old one is taken away, so cells inside both never pass through 0.
+  void UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1, int32_t e1,
+                   int32_t s0, int32_t s1, uint8_t flag);
+  // The brightness of a cell, or of a unit when one is given (its own cell then counts).
+  float FogShadeAt(int32_t x, int32_t y, const cUnit* unit) const;
+  // One circle around the middle of the map that covers every cell and is never taken away.
+  void UncoverWholeMap();
+  // Sets or clears the explored bit of every cell of the W x H map.
+  void SetAllExplored(uint8_t flag);
+  // The fog's part of unloading a map: both counter grids zeroed, nothing explored.
+  void ClearFogOfWar();
+
   // Relief. The level argument receives the lower (or, for the 4-bit code, the upper) level
   // and is left alone where three levels meet.
   uint8_t TerrainCornerCode(int32_t x, int32_t y, int32_t& level) const;

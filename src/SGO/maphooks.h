@@ -25,7 +25,6 @@ struct MapUnloadHooks {
   void (*stopSounds)() = nullptr;        // all sounds but the music, while sound is on
   void (*clearBackBuffer)() = nullptr;   // the back buffer filled with colour 0
   void (*freeTiles)() = nullptr;         // every texture tile, then the spare ones
-  void (*clearFog)() = nullptr;          // fog state outside the map's sight grids and cells
   void (*removeShots)() = nullptr;       // every shot (unset: the world's shot table is cleared)
   void (*clearTriggers)() = nullptr;     // every map trigger
   void (*clearTriggerQueue)() = nullptr; // the trigger manager's second container and count

@@ -122,7 +122,8 @@ void ReadPlayers(const MapObjectFile& file, int32_t localPlayer) {
       gGame.ConsolePlayer = &p;
     p.Povaha = static_cast<int32_t>(r.Povaha);
     p.Penize = static_cast<int32_t>(r.Penize);
-    p.Colour = r.colour;
+    for (int k = 0; k < 4; ++k)
+      p.Colour[k] = static_cast<uint8_t>(r.colour >> (8 * k));
     p.Surovina = static_cast<int32_t>(r.Surovina);
     p.tag = r.tag;
     anyRelations = anyRelations || r.relations.has_value();

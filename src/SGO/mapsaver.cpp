@@ -105,7 +105,8 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
   for (int32_t i = 1; i <= players; ++i) {
     const cPlayer* p = gGame.Players[i].Get();
     objects.U8(p->InUse).Name(p->Name).I32(RaceId(p->Race)).U8(p->Control.flag);
-    objects.I32(p->Povaha).I32(p->Penize).U32(p->Colour);
+    objects.I32(p->Povaha).I32(p->Penize);
+    objects.U8(p->Colour[0]).U8(p->Colour[1]).U8(p->Colour[2]).U8(p->Colour[3]);
   }
   const int32_t towns = std::max(gGame.TownCount - 1, 0);
   objects.U32(static_cast<uint32_t>(towns)).U32(mapfile::kSavedTownSize);

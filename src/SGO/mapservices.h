@@ -1,8 +1,7 @@
-// The calls of the world layer into work and state that other code of the game owns and that is
-// not written yet: the game object's rules and tables, the unit and shot code, sound, the
-// display's textures, the fog of war and the interface. Each is set at start-up by the code that
-// owns the work; an unset call does nothing, and an unset question gets the answer given beside
-// it.
+// The calls of the world layer into work that other code owns and that is not written yet (the
+// unit and shot code, sound, the display's textures) and into higher libraries (the interface,
+// the framework). Each is set at start-up by the code that owns the work; an unset call does
+// nothing, and an unset question gets the answer given beside it.
 #pragma once
 
 #include <cstdint>
@@ -34,33 +33,11 @@ struct MapServices {
   // building clusters are rebuilt and the terrain's extra textures are reloaded.
   void (*afterSavedMapLoaded)() = nullptr;
 
-  // The game object. Person types by id and their traits (none: a walker without a record).
-  const cPersonType* (*personType)(int32_t id) = nullptr;
-  PersonTraits (*personTraits)(const cPersonType* row) = nullptr;
-  // The animation record of a building type (none: null).
-  sObjectDefinition* (*buildingTypeAnimation)(int32_t buildingType) = nullptr;
-  // The player slot that owns a town (none: 0).
-  int32_t (*townOwner)(int32_t town) = nullptr;
-  // The relation code between the player in a slot and another player; 3 when either is
-  // missing (none: 3).
-  int32_t (*relationSlotPlayer)(int32_t slot, int32_t player) = nullptr;
-  // Whether the player in a slot is in the game (none: false).
-  bool (*playerInGame)(int32_t slot) = nullptr;
-  // The local player's index (none: 0).
-  int32_t (*localPlayer)() = nullptr;
-  // The owner player index of a unit, -1 for none (none: -1).
-  int32_t (*unitOwner)(const cUnit* unit) = nullptr;
-  // The undestructible mask and the container outcome mask (none: 0 and 0).
-  uint32_t (*undestructibleMask)() = nullptr;
-  uint32_t (*containerOutcomeMask)() = nullptr;
-  // The game time in milliseconds and the length of the current game step (none: 0 and 40).
-  uint32_t (*gameTime)() = nullptr;
-  int32_t (*stepLength)() = nullptr;
-  // The timer-marking flag that every game timer created meanwhile copies.
-  void (*setTimerMarking)(bool on) = nullptr;
-
   // The soldier code: whether a player may see a soldier (none: 255, seen).
   uint8_t (*visibilityFor)(const cSoldier* soldier, int32_t player) = nullptr;
+
+  // The unit code: the owner player index of a unit, -1 for none (none: -1).
+  int32_t (*unitOwner)(const cUnit* unit) = nullptr;
 
   // The unit code. Creation answers a positive value on success (none: 0, nothing created).
   int32_t (*createUnit)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t personType, int32_t owner,
@@ -96,11 +73,6 @@ struct MapServices {
                              int32_t storedWidth, int32_t storedHeight) = nullptr;
   void (*freeTexture)(cTexture* texture) = nullptr;
 
-  // The fog of war: moves a sight circle (x0, y0, r0) to (x1, y1, r1) with explore radius e1
-  // and sense radii s0 and s1.
-  void (*uncoverArea)(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1, int32_t e1,
-                      int32_t s0, int32_t s1) = nullptr;
-
   // The interface: whether a building may cover a cell (3: blocked; none: 0).
   int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t buildingType, int32_t owner, int32_t& occupant,
                            int32_t flags) = nullptr;
@@ -110,6 +82,14 @@ struct MapServices {
 
 extern MapServices gMapServices;
 
-// The answers of the hooks above, with their defaults when unset.
+// What the world reads of the game object (worldgame.cpp): a person type's traits by id (none
+// outside the table) and a unit's, the footprint record of a building type (its finished
+// picture; none outside the table), the player slot that owns a town (0 for none), the game
+// time in milliseconds and the length of the game step (the normal 40 ms while the game clock
+// is not running).
 PersonTraits PersonTypeTraits(int32_t personType);
 PersonTraits UnitPersonTraits(const cUnit& unit);
+sObjectDefinition* BuildingTypeAnimation(int32_t buildingType);
+int32_t TownOwnerSlot(int32_t town);
+uint32_t GameTimeMs();
+int32_t GameStepLength();

@@ -2,6 +2,8 @@
 // containers) and the per-cell lists of the shots that lie on cells.
 #include "SGO/mapthings.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "SGO/cellposition.h"
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
@@ -25,15 +27,18 @@ void AddEffectShot(int32_t x, int32_t y, int32_t effect, int32_t offsetX = 0, in
 
 // A door's effect shots: every game timer made meanwhile carries the game's timer mark.
 void AddMarkedEffectShot(int32_t x, int32_t y, int32_t effect) {
-  if (gMapServices.setTimerMarking != nullptr)
-    gMapServices.setTimerMarking(true);
+  gGame.Timers.CreatingLocalTimers = 1;
   AddEffectShot(x, y, effect);
-  if (gMapServices.setTimerMarking != nullptr)
-    gMapServices.setTimerMarking(false);
+  gGame.Timers.CreatingLocalTimers = 0;
 }
 
+// Bit 0 keeps gates whole, bit 1 containers, bit 2 is the script's third switch.
 uint32_t UndestructibleMask() {
-  return gMapServices.undestructibleMask != nullptr ? gMapServices.undestructibleMask() : 0;
+  uint32_t mask = 0;
+  for (int bit = 0; bit < 3; ++bit)
+    if (gGame.Indestructible[bit])
+      mask |= 1u << bit;
+  return mask;
 }
 
 int32_t AbsThing(const MapCell& cell) { return std::abs(static_cast<int32_t>(cell.contents.thing)); }
@@ -170,7 +175,7 @@ void cMapa::ChangeDoor(int32_t x, int32_t y, bool noTimer, bool noRemove) {
       if (shot != nullptr && !noTimer) {
         const int32_t effect = southEast ? 56 : 16;
         shot->definition = &gWorld.efects.definitions[effect];
-        const int32_t step = gMapServices.stepLength != nullptr ? gMapServices.stepLength() : 40;
+        const int32_t step = GameStepLength();
         if (gMapServices.startShotTimer != nullptr)
           gMapServices.startShotTimer(shot, shot->definition->Cas * step / 40);
       }
@@ -244,8 +249,7 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
     return;
   ViewUnchangedFlag = 0;
   gWorld.overlayCacheFlag = 0;
-  const uint32_t mask =
-      gMapServices.containerOutcomeMask != nullptr ? gMapServices.containerOutcomeMask() : 0;
+  const uint32_t mask = static_cast<uint32_t>(gGame.PovoleneEfektyVSudu);
   int32_t outcomes[6];
   int32_t n = 0, k = 0;
   for (int32_t outcome = 0; outcome < 6; ++outcome)
@@ -264,12 +268,10 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
   // A spawned soldier belongs to the first player in the game with relation code 0 to the
   // local player.
   int32_t owner = 1;
-  const int32_t local = gMapServices.localPlayer != nullptr ? gMapServices.localPlayer() : 0;
-  for (int32_t slot = 1; slot < 16; ++slot) {
-    const int32_t relation =
-        gMapServices.relationSlotPlayer != nullptr ? gMapServices.relationSlotPlayer(slot, local) : 3;
-    const bool inGame = gMapServices.playerInGame != nullptr && gMapServices.playerInGame(slot);
-    if (relation == 0 && inGame) {
+  for (int32_t slot = 1; slot < cGame::kPlayerSlots; ++slot) {
+    const cPlayer* player = gGame.PlayerAt(slot);
+    const bool inGame = player != nullptr && player->InUse != 0;
+    if (gGame.GetRelationSlotPlayer(slot, gGame.ConsolePlayer) == kRelationHostile && inGame) {
       owner = slot;
       break;
     }

@@ -22,6 +22,8 @@ bool IsBlockingOccupant(const cUnit& unit);
 // Whether the cell's shot list counts a shot that may not be entered.
 bool HasBlockingShot(const cMapa& map, const MapCell& cell);
 
+// Whether a cell lies in the draw list's clip rectangle widened by one cell.
+bool IsNearDrawRange(int32_t x, int32_t y);
 // Clears ViewUnchangedFlag when the cell lies within one cell of the visible cell rectangle.
 void ClearViewUnchangedNear(int32_t x, int32_t y);
 

@@ -102,7 +102,7 @@ int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int
   creator->town = static_cast<uint8_t>(town);
   creator->a = a;
   creator->b = b;
-  creator->owner = gMapServices.townOwner != nullptr ? gMapServices.townOwner(town) : 0;
+  creator->owner = TownOwnerSlot(town);
   QueueRequest(creator.Get(), completion);
   return 0;
 }

@@ -1,11 +1,13 @@
-// Creating the building or soldier of a request on this computer, with the check points that
-// every computer records alike.
+// Creating the building, soldier or unit design of a request on this computer, with the check
+// points that every computer records alike, and the saved forms of the requests.
 #include "SGO/netobjectcreationspeci.h"
 
 #include "SGO/mapa.h"
 #include "SGO/mapthings.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "utils/dbgsync.h"
+#include "utils/serialarchive.h"
 
 namespace {
 
@@ -16,7 +18,53 @@ cUnit* StampComputer(int32_t slot, uint32_t computerId) {
   return &unit;
 }
 
+void SerializeVersion1(SerialArchive& archive) {
+  uint8_t version = 1;
+  archive.SerializeByte(version);
+  if (archive.IsLoading() && version != 1)
+    throw -10;
+}
+
+void SerializeFlag(SerialArchive& archive, uint8_t& flag) {
+  bool value = flag != 0;
+  archive.SerializeBool(value);
+  flag = value ? 1 : 0;
+}
+
 } // namespace
+
+void NCH::Serialize(SerialArchive& archive) {
+  SerializeVersion1(archive);
+  archive.SerializeDword(x);
+  archive.SerializeDword(y);
+  archive.SerializeDword(buildingType);
+  archive.SerializeDword(owner);
+  archive.SerializeByte(town);
+  SerializeFlag(archive, a);
+  SerializeFlag(archive, b);
+}
+
+cUnit* NS::Create(uint32_t, bool) {
+  cUnit* unit = target.Get();
+  if (unit != nullptr && unit->soldier != nullptr && gUnitDesignServices.applyToUnit != nullptr)
+    gUnitDesignServices.applyToUnit(design, unit->soldier);
+  return nullptr;
+}
+
+void NS::Serialize(SerialArchive& archive) {
+  SerializeVersion1(archive);
+  SerializeBody(archive);
+}
+
+void NS::SerializeBody(SerialArchive& archive) {
+  target.Serialize(archive);
+  design.Serialize(archive);
+}
+
+void NS::Clear() {
+  design.Free();
+  target.Reset();
+}
 
 cUnit* NCH::Create(uint32_t computerId, bool) {
   gSyncLog.RecordMark(__FILE__, __LINE__);

@@ -1,7 +1,9 @@
-// The creators of buildings and soldiers that creation requests carry.
+// The creators of buildings, soldiers and unit designs that creation requests carry.
 #pragma once
 
+#include "Kelmarod/unitdesign.h"
 #include "SGO/netobjectcreation.h"
+#include "SGO/unithandle.h"
 #include "utils/serializable.h"
 
 #include <cstdint>
@@ -19,8 +21,9 @@ public:
   NCH* CreateRequest() const { return new NCH; }
 
   std::string GetTypeName() override { return "NCH"; }
-  // The request's encoding comes with the network step.
-  void Serialize(SerialArchive&) override { throw -10; }
+  // Version byte 1 (another throws -10), x, y, building type and owner, the town as a byte,
+  // the two flags as bools.
+  void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return CreateRequest(); }
   void DestroyInstance(cSerializable* p) override { delete p; }
   // A request holds nothing to drop.
@@ -59,4 +62,30 @@ public:
   uint8_t force = 0;
   // The script callback named when the soldier was asked for.
   std::string name;
+};
+
+// Writes a unit design into a soldier: the target's base properties, points, perks and spells.
+class NS : public NetObjectSpec, public cSerializable {
+public:
+  static constexpr int32_t kTypeNumber = 5;
+
+  std::string GetTypeName() const override { return "NS"; }
+  // Applies the design when the target still lives and has its soldier part; makes no unit.
+  cUnit* Create(uint32_t computerId, bool isLocal) override;
+  int32_t GetType() const { return kTypeNumber; }
+  // A new default request as the request itself, with a count of 1.
+  NS* CreateRequest() const { return new NS; }
+
+  std::string GetTypeName() override { return "NS"; }
+  // Version byte 1 (another throws -10), then the body.
+  void Serialize(SerialArchive& archive) override;
+  // The target handle and the design, as the network carries them: without a version byte.
+  void SerializeBody(SerialArchive& archive);
+  cSerializable* CreateInstance() override { return CreateRequest(); }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  // Frees the design's arrays and empties the target.
+  void Clear() override;
+
+  UnitHandle target;
+  UnitDesign design;
 };

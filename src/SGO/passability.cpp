@@ -9,19 +9,6 @@
 
 #include <cstdlib>
 
-PersonTraits PersonTypeTraits(int32_t personType) {
-  if (gMapServices.personType == nullptr || gMapServices.personTraits == nullptr)
-    return {};
-  const cPersonType* row = gMapServices.personType(personType);
-  return row != nullptr ? gMapServices.personTraits(row) : PersonTraits{};
-}
-
-PersonTraits UnitPersonTraits(const cUnit& unit) {
-  if (unit.soldier == nullptr || unit.soldier->PersonRow == nullptr || gMapServices.personTraits == nullptr)
-    return {};
-  return gMapServices.personTraits(unit.soldier->PersonRow);
-}
-
 const sObjectDefinition* ThingDefinition(int32_t thing) {
   thing = std::abs(thing);
   if (thing < 1 || thing > kMaxThingId)
@@ -149,7 +136,7 @@ bool cMapa::IsCellPassable(int32_t x, int32_t y, int32_t unitId, bool useLive, i
   if (occupant != nullptr) {
     if (o == ignoreA || o == ignoreB)
       return true;
-    const uint32_t now = gMapServices.gameTime != nullptr ? gMapServices.gameTime() : 0;
+    const uint32_t now = GameTimeMs();
     // A soldier that is walking will have left the cell by the time the mover gets there.
     if (occupant->soldier != nullptr && occupant->lastArrivalTime + 120u > now)
       return true;
@@ -235,9 +222,7 @@ bool cMapa::CanPlaceSoldierTypeAt(int32_t x, int32_t y, int32_t soldierType, uin
 }
 
 bool CanPlaceBuildingAt(int32_t x, int32_t y, int32_t buildingType, int32_t flags, int32_t owner) {
-  const sObjectDefinition* animation = gMapServices.buildingTypeAnimation != nullptr
-                                           ? gMapServices.buildingTypeAnimation(buildingType)
-                                           : nullptr;
+  const sObjectDefinition* animation = BuildingTypeAnimation(buildingType);
   if (animation == nullptr || animation->Size_LT < 1)
     return true;
   const cMapa& map = gWorld.mapa;

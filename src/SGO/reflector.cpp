@@ -2,6 +2,7 @@
 #include "SGO/reflector.h"
 
 #include "SGO/mapservices.h"
+#include "SGO/sgo.h"
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ int32_t AddRefAndStart(cReflector& object) {
 bool UpdateIfStarted(cReflector& object) { return object.started ? object.Update() : true; }
 
 void cCircularReflector::Read(float& px, float& py, float& radius) {
-  const uint32_t now = gMapServices.gameTime != nullptr ? gMapServices.gameTime() : 0;
+  const uint32_t now = GameTimeMs();
   float position[2] = {0, 0};
   if (sources[0])
     sources[0]->GetValues(now, 2, position);
@@ -55,8 +56,7 @@ void cCircularReflector::Read(float& px, float& py, float& radius) {
 }
 
 void cCircularReflector::MoveTo(int32_t nx, int32_t ny, int32_t nr) {
-  if (gMapServices.uncoverArea != nullptr)
-    gMapServices.uncoverArea(x, y, r, nx, ny, nr, nr + 2, 0, 0);
+  gWorld.mapa.UncoverArea(x, y, r, nx, ny, nr, nr + 2, 0, 0, 0);
   x = nx;
   y = ny;
   r = nr;
@@ -88,7 +88,6 @@ bool cCircularReflector::Update() {
 }
 
 void cCircularReflector::Stop() {
-  if (gMapServices.uncoverArea != nullptr)
-    gMapServices.uncoverArea(x, y, r, 0, 0, 0, 0, 0, 0);
+  gWorld.mapa.UncoverArea(x, y, r, 0, 0, 0, 0, 0, 0, 0);
   x = y = r = 0;
 }

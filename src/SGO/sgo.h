@@ -6,6 +6,7 @@
 
 #include "SGO/cornertables.h"
 #include "SGO/efects.h"
+#include "SGO/littlemap2.h"
 #include "SGO/mapa.h"
 #include "SGO/objekty.h"
 #include "SGO/terraintextures.h"
@@ -54,6 +55,10 @@ public:
   SGO(const SGO&) = delete;
   SGO& operator=(const SGO&) = delete;
 
+  // Puts the map cell at the centre of the view: the view origin moves by half the visible
+  // cells, its row rounded down to a multiple of 8.
+  void CenterMap(int32_t x, int32_t y);
+
   // 1-2: sounds.
   SoundTable soundTable;
   cRefPtr<cRefCounted> speechSound;
@@ -72,6 +77,8 @@ public:
   // 11-12: effects and shots.
   cEfects efects;
   cShots shots;
+  // 13: the minimap.
+  cLittleMap littleMap;
   // 15-18: light sources and the network.
   std::list<cRefPtr<cRefCounted>> lightSources;
   NetSession* session = nullptr;
@@ -82,8 +89,11 @@ public:
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;
   int32_t viewOrigin[2] = {};
+  int32_t visibleCells[2] = {}; // columns and rows of the view
   int32_t viewRects[2][4] = {};
   uint8_t consolePlayerByte = 0;
+  // The sense flag of the console player's race: sensed creatures show dimmed under the fog.
+  uint8_t consoleRaceSense = 0;
   uint8_t mapHasWalls = 1;
   uint8_t unitTint[3] = {255, 0, 0};
   uint8_t animatedTileDrawn = 1;

@@ -149,6 +149,8 @@ extern uint32_t gUnitHandleSerial;
 
 // Bit 0 of cUnit::flags: the unit is alive.
 constexpr uint32_t kUnitAlive = 1;
+// Bit 1 of cUnit::flags: a building out of sight shows the look it had when it was last seen.
+constexpr uint32_t kUnitFrozenLook = 2;
 
 class cUnit : public ScriptAutomaticBodkable {
 public:
@@ -167,6 +169,9 @@ public:
   bool IsAlive() const { return (flags & kUnitAlive) != 0; }
   sObjectDefinition* CurrentAnimation() const { return animationInUse ? *animationInUse : nullptr; }
   void SetMoveParameter(float f) { moveParameter = f; }
+  // Copies the live contents of the unit's cells on the world's map into what the console
+  // player remembers of them (a building: its whole footprint, walked clamped to the map).
+  void RefreshFootprintCells();
 
   uint32_t netWord = 0;
   uint8_t inUse = 0;

@@ -45,9 +45,7 @@ void cMapa::InitMapWorkBuffers() {
     block = ShotListBlock();
   OpenWaterDistanceGrid.reset();
   LandDistanceGrid.reset();
-  for (int32_t x = 0; x < W; ++x)
-    for (int32_t y = 0; y < H; ++y)
-      Cell(x, y).explored = 0;
+  SetAllExplored(0);
   BuildCornerNormalTable();
   gGame.PovoleneEfektyVSudu = 4095;
 }
@@ -78,14 +76,7 @@ void cMapa::UnloadMap() {
   CallHook(gMapUnloadHooks.clearBackBuffer);
   CallHook(gMapUnloadHooks.freeTiles);
   gWorld.objekty.RemoveAllUnits();
-  if (SightGrid)
-    std::fill_n(SightGrid.get(), kGridCells, 0);
-  if (SenseGrid)
-    std::fill_n(SenseGrid.get(), kGridCells, 0);
-  for (int32_t x = 0; x < W; ++x)
-    for (int32_t y = 0; y < H; ++y)
-      Cell(x, y).explored = 0;
-  CallHook(gMapUnloadHooks.clearFog);
+  ClearFogOfWar();
   CallHook(gMapServices.keepAlive);
   if (gMapUnloadHooks.removeShots != nullptr)
     gMapUnloadHooks.removeShots();

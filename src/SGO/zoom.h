@@ -8,6 +8,11 @@
 #include <cstdint>
 
 struct cZoom {
+  // A zoom (w, h) is valid for w = 2h and h even from 10 to 24.
+  static bool IsValidZoom(int32_t width, int32_t height);
+  // Switches to the tile size; an invalid one is logged and changes nothing.
+  void SetZoomLevel(int32_t width, int32_t height);
+
   int32_t tileWidth = 32;  // W = 2H
   int32_t tileHeight = 16; // H, 10 to 24
   UnitHandle trackedUnit;
@@ -19,3 +24,6 @@ struct cZoom {
 
   void CenterOn(int32_t x, int32_t y) { centreX = x, centreY = y; }
 };
+
+// The tile width of the start zoom: 32 for a screen 800 pixels wide, 44 for 1024, 48 otherwise.
+int32_t TileSizeForResolution();

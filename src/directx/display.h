@@ -12,10 +12,32 @@
 #include "directx/texture.h"
 #include "platform/video/dddevice.h"
 #include "platform/video/direct3d.h"
+#include "platform/video/presenter.h"
 
 #include <deque>
 #include <map>
 #include <memory>
+
+class cCursor;
+class cHintBox;
+
+// What the display needs of the subsystems above it, set by their owners at start-up; a hook
+// not set does nothing (no cinematic state, sound off, no hint drawn).
+struct DisplayServices {
+  // The cinematic state of the game's interface: 2 held and 4 skipping hide the cursor.
+  int32_t (*cinematicState)() = nullptr;
+  // Both bytes of the sound-on switch set, and the per-frame sound work.
+  bool (*soundOn)() = nullptr;
+  void (*updateSound)() = nullptr;
+  // Draws the hint box at the mouse position.
+  void (*drawHint)(cHintBox* hint, int32_t x, int32_t y) = nullptr;
+};
+void SetDisplayServices(const DisplayServices& services);
+
+// The mouse position in the main window's client area, stored by the window procedure at every
+// mouse move.
+extern int32_t gMouseX;
+extern int32_t gMouseY;
 
 class cDisplay {
 public:
@@ -56,6 +78,42 @@ public:
 
   // Releases the spare surfaces of both pools.
   void ReleaseSurfacePools();
+
+  // Presentation and the cursor (present.cpp). Present ends the frame with the hint and the
+  // animated cursor drawn into the back buffer and shows it; UpdateCursor moves the cursor on
+  // the visible screen between frames; SetGammaRamp sets the screen's ramp from black and white
+  // levels; ReleaseResources gives back every DirectDraw and Direct3D resource.
+  void Present();
+  void UpdateCursor();
+  void SetGammaRamp(int32_t redBlack, int32_t redWhite, int32_t greenBlack, int32_t greenWhite,
+                    int32_t blueBlack, int32_t blueWhite);
+  void ReleaseResources();
+  // The presenter that shows the primary; a null presenter is made at the first frame when the
+  // program has installed none.
+  std::unique_ptr<platform::Presenter> Screen;
+
+  // Allows UpdateCursor to draw; the main loop sets it while it runs.
+  bool IndependentCursorEnabled = false;
+  // Whether CursorBackground holds the picture under the cursor at CursorSavedRect (screen
+  // coordinates of the primary).
+  bool CursorSaved = false;
+  platform::DdRect CursorSavedRect;
+  cCursor* Cursor = nullptr;
+  // Client position of the cursor when last drawn; -9999 is none.
+  int32_t CursorX = 0;
+  int32_t CursorY = 0;
+  // The multimedia timer when UpdateCursor last moved the cursor.
+  uint32_t CursorMoveTime = 0;
+  // The animation frame; a negative value shows frame |value| and counts up towards 0.
+  int8_t CursorFrame = 0;
+  // The process clock at which the current frame became due.
+  int32_t CursorFrameTime = 0;
+  // Reaching this frame while NextCursor is set makes NextCursor the cursor.
+  int8_t CursorSwitchFrame = 0;
+  cCursor* NextCursor = nullptr;
+  cHintBox* ActiveHint = nullptr;
+  // The last ramp set: red black, red white, green black, green white, blue black, blue white.
+  int32_t GammaLevels[6] = {0, 255, 0, 255, 0, 255};
 
   // The twelve device settings of the adapter in use.
   DeviceCapsRecord DeviceCaps;

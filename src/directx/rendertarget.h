@@ -5,6 +5,7 @@
 #pragma once
 
 #include "directx/surface.h"
+#include "directx/texture.h"
 #include "platform/video/d3ddevice.h"
 #include "platform/video/d3dtypes.h"
 
@@ -15,6 +16,26 @@
 extern platform::PixelFormatDesc ZBufferFormats[3];
 // Whether render targets try the transform-and-lighting device; the -L switch clears it.
 extern bool UseHardwareTnL;
+
+// The four corners of a map diamond in screen pixels, in the order the map quads take them.
+struct QuadCorners {
+  int32_t topX = 0, topY = 0;
+  int32_t rightX = 0, rightY = 0;
+  int32_t leftX = 0, leftY = 0;
+  int32_t bottomX = 0, bottomY = 0;
+};
+
+// The write cursor of one locked quad batch (quadbatch.h owns the buffers). The limits are the
+// room the lock gave; an append that does not fit is dropped.
+struct QuadBatch {
+  uint8_t* vertices = nullptr; // null while the batch is not locked
+  uint16_t* indices = nullptr;
+  int32_t vertexCount = 0; // vertices in the buffer, earlier ranges included
+  int32_t indexCount = 0;
+  int32_t baseIndex = 0; // the index of the next vertex, counted from the range's first
+  int32_t vertexLimit = 0;
+  int32_t indexLimit = 0;
+};
 
 class RenderTarget : public cSurface {
 public:
@@ -61,6 +82,64 @@ public:
   bool FlushState(bool force);
   HRESULT BeginScene();
   HRESULT EndScene();
+
+  // Alpha blending with source alpha and stage 0 taking (texture, diffuse) by the operations.
+  void BlendedStage0(uint32_t colorOp, uint32_t alphaOp);
+
+  // Tile walks and sprites (sprites.cpp). A destination of zero width or height means the
+  // source's natural size, written back; no source means the texture's full picture.
+  void DrawTextureTiles(FloatRect& dst, cTexture* texture, const FloatRect* src);
+  void DrawTextureTilesRect(platform::DdRect* dst, cTexture* texture, const platform::DdRect* src);
+  void DrawTextureTilesTwoPass(FloatRect& dst, cTexture* texture, const FloatRect* src);
+  void DrawSprite(FloatRect& dst, cTexture* texture, const FloatRect* src, uint8_t alpha, float brightness);
+  void DrawSpriteRect(platform::DdRect* dst, cTexture* texture, const platform::DdRect* src, uint8_t alpha,
+                      float brightness);
+  void DrawSpriteTinted(FloatRect& dst, cTexture* texture, const FloatRect* src, uint8_t alpha, uint8_t red,
+                        uint8_t green, uint8_t blue, float brightness);
+  void DrawSpriteRectTinted(platform::DdRect* dst, cTexture* texture, const platform::DdRect* src,
+                            uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue, float brightness);
+  void DrawSpriteRotated(FloatRect& dst, cTexture* texture, const FloatRect* src, uint8_t firstAlpha,
+                         uint8_t secondAlpha, uint8_t red, uint8_t green, uint8_t blue, float brightness);
+  // The sprite's shape in one colour (0x00RRGGBB).
+  void DrawSpriteColorized(FloatRect& dst, cTexture* texture, const FloatRect* src, uint8_t alpha,
+                           uint32_t color);
+  // Untextured quads in the fixed camera; no rectangle means the whole target.
+  HRESULT FillRectBlended(uint8_t red, uint8_t green, uint8_t blue, const platform::DdRect* rect,
+                          uint8_t alpha);
+  HRESULT DrawColoredQuad3D(uint8_t red, uint8_t green, uint8_t blue, const platform::DdRect* rect,
+                            uint8_t alpha);
+  // A band between two screen points, as wide as the view's tile width / 16.
+  HRESULT DrawUnitOverlay(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t red, uint8_t green,
+                          uint8_t blue, uint8_t alpha);
+
+  // One textured quad per call (tilequads.cpp); rectangles are (left, top, right, bottom), the
+  // source in pixels of the tile's surface. 0 outside a scene, else the draw's result.
+  HRESULT DrawTileQuad(const FloatRect& dst, const cTextureTile* tile, const FloatRect& src);
+  HRESULT DrawTileQuadRect(const platform::DdRect& dst, const cTextureTile* tile,
+                           const platform::DdRect& src);
+  // Once at distance 5.5 on equal depth in the second diffuse colour, then at distance 9.
+  HRESULT DrawTrailStrip(const FloatRect& dst, const cTextureTile* tile, const FloatRect& src);
+  HRESULT DrawOrientedSprite(float x, float y, const cTextureTile& tile, int32_t pivotX, int32_t pivotY,
+                             float angle, float scaleX, float scaleY, const platform::DdRect* src);
+  HRESULT DrawArrowSprite(float x0, float y0, float x1, float y1, float lengthFactor, float halfWidth,
+                          const cTextureTile* tile, const platform::DdRect& src);
+
+  // Map diamonds (mapquads.cpp, terrainquads.cpp). Colours and alphas are in the order top,
+  // left, right, bottom, centre. 0 outside a scene, else the draw's result.
+  HRESULT DrawTexturedQuad(const QuadCorners& corners, const uint32_t colors[5], const cTextureTile* tile,
+                           const platform::DdRect* textureRect, bool rotate);
+  HRESULT DrawTerrainQuad(const QuadCorners& corners, const uint32_t colors[5], const cTextureTile* tile,
+                          const FloatRect& textureRect);
+  HRESULT AddQuadToBatch(const QuadCorners& corners, const uint32_t colors[5], const FloatRect& textureRect);
+  HRESULT AddPlainQuadToBatch(const QuadCorners& corners, const uint32_t colors[5],
+                              const FloatRect& textureRect);
+  HRESULT DrawTerrainQuadMultitextured(const QuadCorners& corners, const uint32_t colors[5],
+                                       const cTextureTile* transition, const cTextureTile* terrain,
+                                       const platform::DdRect& transitionRect, const FloatRect& terrainRect,
+                                       bool rotate);
+  HRESULT DrawTerrainQuadBlended(const QuadCorners& corners, const uint32_t colors[5],
+                                 const cTextureTile* terrain, const FloatRect& terrainRect,
+                                 const uint8_t alphas[5]);
 
   std::unique_ptr<platform::D3dDevice> device;
   platform::DdSurfacePtr zBuffer;
@@ -118,6 +197,15 @@ public:
   bool mapQuadSpecular = false;
   uint8_t blackTriangleMask = 0;
   bool inScene = false;
+
+  // Written by the world layer: the map view's screen rectangle (the sprite clip while
+  // clipToView is set) and its current tile size in pixels.
+  platform::DdRect viewRect;
+  int32_t viewTileWidth = 0;
+  int32_t viewTileHeight = 0;
+  // The quad batches of the two vertex forms: screen (guard band usable) and world.
+  QuadBatch screenBatch;
+  QuadBatch worldBatch;
 
 private:
   void ChooseCapsOperations();

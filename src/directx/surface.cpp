@@ -634,15 +634,19 @@ bool cSurface::Restore() {
   return restore(this, restoreArg1.get(), restoreArg2);
 }
 
-bool RestoreAndFill(cSurface* s, const char*, uint32_t fill) {
-  const int32_t key = s->colorKey;
+HRESULT RecreateSurface(cSurface* s) {
   const int32_t w = s->width, h = s->height;
   const uint32_t oldCaps = s->caps;
   s->surface.reset();
   HRESULT hr = s->CreateWithCaps(w, h, oldCaps, true);
   if (hr == platform::DDERR_OUTOFVIDEOMEMORY)
     hr = s->CreateWithCaps(w, h, oldCaps | platform::DDSCAPS_SYSTEMMEMORY, true);
-  if (hr != platform::DD_OK)
+  return hr;
+}
+
+bool RestoreAndFill(cSurface* s, const char*, uint32_t fill) {
+  const int32_t key = s->colorKey;
+  if (RecreateSurface(s) != platform::DD_OK)
     return false;
   if (s->surface) {
     s->colorKey = key;

@@ -28,6 +28,7 @@ enum : int32_t {
 };
 
 class cSurface;
+class cFont;
 struct SurfaceSaveWorker;
 
 // Packs 8-bit components (the low 8 bits of each argument count) into a pixel of one format.
@@ -68,6 +69,9 @@ HRESULT loadInto(cSurface* surface, const char* fileName);
 // second argument.
 bool RestoreFromBMP(cSurface* surface, const char* firstArgument, uint32_t secondArgument);
 bool RestoreAndFill(cSurface* surface, const char* firstArgument, uint32_t secondArgument);
+// Makes the surface's DirectDraw surface again with its size and caps (in system memory when
+// video memory is exhausted), for restore callbacks.
+HRESULT RecreateSurface(cSurface* surface);
 
 // Called by a save worker just before it writes its file; lets tests hold the worker.
 using AsyncSaveHook = void (*)(const char* fileName);
@@ -107,6 +111,8 @@ public:
   void SubtractColor(uint32_t color, const platform::DdRect* rect);
   void ApplyPixelFunction(PixelFunction function, const platform::DdRect* rect);
   void FrameRect(uint32_t color, int32_t thickness, const platform::DdRect& rect);
+  // Blits a string with a surface font (cFont::DrawText).
+  void DrawText(cFont* font, int32_t x, int32_t y, const char* text, bool shadow);
 
   // The owned first argument (a file name) or none, and the second.
   void SetRestoreCallback(RestoreFunction function, std::unique_ptr<char[]> firstArgument,

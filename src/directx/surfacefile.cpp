@@ -1,6 +1,7 @@
 // Surface file output: 32-bit TGA pictures, "DDS " files, and the asynchronous "DDS " save, in
 // which a worker thread of the surface writes the file from the locked pixels with one write of
 // whole 512-byte sectors while the main thread goes on.
+#include "directx/display.h"
 #include "directx/surface.h"
 
 #include "platform/files.h"
@@ -247,10 +248,14 @@ void cSurface::SaveToDDS(const char* name, const DdRect* rect) {
   PutDdsHeader(head, header);
   std::fwrite(head, 1, sizeof head, file);
   const size_t rowSize = static_cast<size_t>(bits) * static_cast<size_t>(w) / 8;
-  for (int32_t y = area.top; y < area.bottom; ++y)
+  for (int32_t y = area.top; y < area.bottom; ++y) {
     std::fwrite(desc.bits + static_cast<ptrdiff_t>(y) * desc.desc.pitch +
                     static_cast<ptrdiff_t>(area.left) * bits / 8,
                 1, rowSize, file);
+    // Long saves keep the mouse cursor moving.
+    if (y % 50 == 0)
+      gDisplay.UpdateCursor();
+  }
   std::fclose(file);
   Unlock();
 }

@@ -486,6 +486,7 @@ void LoadTexture(cTexture* texture) {
   if (texture == nullptr)
     return;
   if (!texture->firstTile && !texture->fileName.empty()) {
+    gDisplay.UpdateCursor();
     const uint32_t start = platform::PreciseMs();
     texture->useCount = 0;
     if (!texture->LoadFromFile(texture->fileName.c_str()))

@@ -4,6 +4,7 @@
 #include "Kelmarod/gtimer.h"
 #include "Kelmarod/heroinfo.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/notes.h"
 #include "Kelmarod/singleleveldata.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/sproperties.h"
@@ -35,6 +36,8 @@ TEST(ClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
   HeroInfo hero;
   SingleLevelData level;
   cUserProfile profile;
+  cNote note;
+  cNotes notes;
   struct Row {
     cSerializable* prototype;
     const char* name;
@@ -47,6 +50,7 @@ TEST(ClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
       {&tacInfo, "cTacInfo", false, 0},     {&timer, "cGameTimer", true, 0},
       {&timers, "cGameTimers", false, 0},   {&hero, "HeroInfo", true, 4},
       {&level, "SingleLevelData", true, 4}, {&profile, "cUserProfile", true, 10},
+      {&note, "cNote", false, 0},           {&notes, "cNotes", false, 0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.prototype->GetTypeName(), row.name);

@@ -9,6 +9,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
@@ -38,7 +39,10 @@ GameTimer StepTimer() {
 struct GameTest : testing::Test {
   std::unique_ptr<cGame> game = std::make_unique<cGame>();
   GameTimer step = StepTimer();
-  void SetUp() override { game->ClockTimers[0] = &step; }
+  void SetUp() override {
+    game->ClockTimers[0] = &step;
+    RegisterGameTimerCallbacks(game->Timers); // as at start-up
+  }
 };
 
 TEST_F(GameTest, ConstructionDefaults) {
@@ -137,10 +141,13 @@ struct LevelTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
     gAffectorPasses = gOutsideResets = 0;
-    game->Timers.RegisterCallback([](cGameTimer*) { ++gAffectorPasses; }, "AffectorsPass");
+    gTimerCallbackServices.affectorsPass = [](cGameTimer*) { ++gAffectorPasses; };
     gGameLevelServices.resetLevelState = [] { ++gOutsideResets; };
   }
-  void TearDown() override { gGameLevelServices = GameLevelServices(); }
+  void TearDown() override {
+    gGameLevelServices = GameLevelServices();
+    gTimerCallbackServices.affectorsPass = nullptr;
+  }
 };
 
 TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {

@@ -665,7 +665,7 @@ TEST_F(GameTimerSaveTest, AManagerOfThreeTimersSavesItsBytesAndLoadsBackRelinked
   EXPECT_EQ(loaded.LightMode, 1);
   EXPECT_EQ(loaded.YearOffset, 1100);
   EXPECT_EQ(loaded.GameSecondClock, 8);
-  EXPECT_EQ(loaded.MsClock, 1234) << "not part of the saved form";
+  EXPECT_EQ(loaded.MsClock, 40) << "five times the game-second clock, as the step moves them";
   EXPECT_EQ(loaded.Calendar, 5678) << "not part of the saved form";
 
   std::vector<cGameTimer*> list;
@@ -694,6 +694,25 @@ TEST_F(GameTimerSaveTest, AManagerOfThreeTimersSavesItsBytesAndLoadsBackRelinked
   loaded.AdvanceGameTime(0, 10);
   EXPECT_EQ(list[0]->Count, 1);
   EXPECT_EQ(loaded.TimerCount(), 3);
+}
+
+TEST_F(GameTimerSaveTest, LoadedShotTimersRunOnTheClockOfTheSavedGame) {
+  // A shot timer due at 140 ms, saved at game second 8 (40 ms).
+  Build();
+  timers.AdvanceMsClock(40); // the rest of the step that Build made
+  cGameTimer* shot = timers.CreateTimerSecondClock(100, &Callback<9>, 0);
+  ASSERT_EQ(shot->DueTime, 140);
+  std::string bytes = runner.Save([&](SerialArchive& a) { a.SerializeObject(timers); });
+  cGameTimers loaded;
+  RegisterStandard(loaded);
+  loaded.MsClock = 100000; // a program that has run much longer
+  ASSERT_EQ(runner.Load(bytes, {}, [&](SerialArchive& a) { a.SerializeObject(loaded); }), 1);
+  gCalls.clear();
+  loaded.AdvanceMsClock(40);
+  loaded.AdvanceMsClock(40);
+  EXPECT_EQ(Calls(), 0) << "not due before 140 ms";
+  loaded.AdvanceMsClock(40);
+  EXPECT_EQ(Calls(), 1);
 }
 
 TEST_F(GameTimerSaveTest, WrongVersionsAreRefused) {

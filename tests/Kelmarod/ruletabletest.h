@@ -5,6 +5,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gametables.h"
+#include "Kelmarod/timercallbacks.h"
 #include "fixtures/ruletables.h"
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
@@ -30,6 +31,8 @@ struct RuleTableTest : testing::Test {
   platform::DebugOutputSink previousSink = nullptr;
 
   void SetUp() override {
+    // As at start-up, before any game is prepared.
+    RegisterGameTimerCallbacks(game->Timers);
     CapturedDebugText().clear();
     previousSink = platform::SetDebugOutputSink([](const char* text) { CapturedDebugText() += text; });
   }

@@ -5,6 +5,8 @@
 #include "Kelmarod/work.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/reflector.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "fixtures/serialbytes.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ TEST(WorldClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
   cTwoFrameParametrSource twoFrameSource;
   cCircularReflector reflector;
   NCH buildingRequest;
+  NS designRequest;
   struct Row {
     cSerializable* prototype;
     const char* name;
@@ -30,6 +33,7 @@ TEST(WorldClassGlueTest, EveryClassMakesAndDestroysObjectsOfItsOwnName) {
       {&twoFrameSource, "cTwoFrameParametrSource", true},
       {&reflector, "cCircularReflector", true},
       {&buildingRequest, "NCH", true},
+      {&designRequest, "NS", true},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.prototype->GetTypeName(), row.name);
@@ -99,22 +103,47 @@ TEST(WorldClassGlueTest, FactoriesGiveTheDefaultsNotThePrototypesValues) {
   EXPECT_EQ(request->town + request->a + request->b, 0);
   EXPECT_EQ(request->RefCount(), 1u);
   request->Release();
+
+  NS designPrototype;
+  cUnit& unit = gWorld.objekty.units[5];
+  unit.flags = kUnitAlive;
+  designPrototype.target = &unit;
+  designPrototype.design.points = 3;
+  designPrototype.design.properties.properties[2] = 80;
+  designPrototype.design.perkUses.Allocate(4);
+  NS* design = designPrototype.CreateRequest();
+  EXPECT_EQ(design->GetType(), 5);
+  EXPECT_EQ(design->RefCount(), 1u);
+  EXPECT_FALSE(design->target.IsValid());
+  EXPECT_EQ(design->design.points, 0);
+  EXPECT_EQ(design->design.properties.properties[2], 0);
+  EXPECT_EQ(design->design.properties.hitPointGain, 1) << "the property block is in its reset state";
+  EXPECT_FALSE(design->design.perkUses.IsSet() || design->design.spellLevels.IsSet() ||
+               design->design.newAuras.IsSet());
+  design->Release();
+  designPrototype.Clear();
+  EXPECT_FALSE(designPrototype.target.IsValid());
+  EXPECT_FALSE(designPrototype.design.perkUses.IsSet());
+  EXPECT_EQ(designPrototype.design.points, 3) << "clearing frees the arrays only";
+  unit.Clear();
 }
 
 TEST(WorldClassGlueTest, TheLoaderFindsAPrototypeOnlyByItsExactName) {
   cWork work;
   cCircularReflector reflector;
   NCH request;
-  const std::vector<cSerializable*> prototypes = {&work, &reflector, &request};
+  NS design;
+  const std::vector<cSerializable*> prototypes = {&work, &reflector, &request, &design};
   fixtures::ArchiveRunner runner;
   struct Case {
     const char* name;
     int expected; // -2 for a class not found; -10 for a record whose reading is reached
   };
-  for (const Case& c : {Case{"cwork", -2}, Case{"CCircularReflector", -2}, Case{"nch", -2},
-                        Case{"cWork", -10}, Case{"NCH", -10}}) {
+  for (const Case& c : {Case{"cwork", -2}, Case{"CCircularReflector", -2}, Case{"nch", -2}, Case{"ns", -2},
+                        Case{"cWork", -10}, Case{"NCH", -10}, Case{"NS", -10}}) {
     cSerializable* loaded = nullptr;
-    EXPECT_EQ(runner.Load(fixtures::Str(c.name), prototypes,
+    // A found class reads its record, which starts with a version byte no record has.
+    EXPECT_EQ(runner.Load(fixtures::Str(c.name) + fixtures::Bytes({0x7F}), prototypes,
                           [&](SerialArchive& archive) { archive.SerializeObjectPtr(loaded); }),
               c.expected)
         << c.name;

@@ -3,6 +3,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
@@ -51,6 +52,7 @@ struct MapLoaderTest : testing::Test {
   platform::DebugOutputSink previousSink = nullptr;
 
   void SetUp() override {
+    RegisterGameTimerCallbacks(gGame.Timers); // as at start-up
     map->InitMapWorkBuffers();
     gDebug.clear();
     gPercents.clear();
@@ -253,7 +255,9 @@ TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
   EXPECT_EQ(gGame.ConsolePlayer, &karel) << "the first human player in use";
   EXPECT_EQ(machine.Name, "Stroj");
   EXPECT_EQ(machine.Control.flag, 1);
-  EXPECT_EQ(karel.Colour, 0x123456u);
+  EXPECT_EQ(karel.Colour[0], 0x56);
+  EXPECT_EQ(karel.Colour[1], 0x34);
+  EXPECT_EQ(karel.Colour[2], 0x12);
   EXPECT_EQ(karel.Penize, 1000);
   EXPECT_EQ(karel.Surovina, 40);
   EXPECT_EQ(karel.tag, 7u);

@@ -3,6 +3,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
@@ -46,6 +47,7 @@ struct MapSaverTest : testing::Test {
   cRaceType races[3];
 
   void SetUp() override {
+    RegisterGameTimerCallbacks(gGame.Timers); // as at start-up
     map->InitMapWorkBuffers();
     map.Define(300, 1, false, 2, 2);
     races[2].Id = 2;
@@ -62,7 +64,9 @@ struct MapSaverTest : testing::Test {
     p.Control.flag = 1;
     p.Povaha = 3;
     p.Penize = 5000;
-    p.Colour = 0x00FF8040;
+    p.Colour[0] = 0x40;
+    p.Colour[1] = 0x80;
+    p.Colour[2] = 0xFF;
     gGame.TownCount = 1;
     gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(1);
     gGame.Towns[0] = AdoptRef(new cTown);

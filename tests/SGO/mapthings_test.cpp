@@ -2,6 +2,7 @@
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
+#include "utils/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,10 @@ struct MapThingsTest : testing::Test {
   void SetUp() override {
     calls.clear();
     gMapServices.addShot = [](int32_t x, int32_t y, int32_t effect, int32_t, int32_t) {
-      calls.push_back({1, x, y, effect});
+      // The timers that a shot starts copy the game's marking flag.
+      calls.push_back({gGame.Timers.CreatingLocalTimers != 0 ? 6 : 1, x, y, effect});
       return static_cast<cShot*>(nullptr);
     };
-    gMapServices.setTimerMarking = [](bool on) { calls.push_back({0, 0, 0, on ? 1 : 0}); };
   }
   std::vector<MapCoord> ThingCells(int32_t x, int32_t y, int32_t rows, int32_t cells) {
     std::vector<MapCoord> out;
@@ -159,7 +160,7 @@ TEST_F(MapThingsTest, DoorsMoveThroughTheirStates) {
   };
   auto thing = [&](MapCoord c) { return map.Cell(c.x, c.y).contents.thing; };
   auto markedShot = [](int x, int y, int effect) {
-    return std::vector<Call>{{0, 0, 0, 1}, {1, x, y, effect}, {0, 0, 0, 0}};
+    return std::vector<Call>{{6, x, y, effect}};
   };
 
   // 180 with a second door 5 cells SE: the thing SE of it is pushed away with effect 55.
@@ -190,7 +191,9 @@ TEST_F(MapThingsTest, DoorsMoveThroughTheirStates) {
   gWorld.efects.definitions[56].Cas = 300;
   gWorld.efects.definitions[16].Cas = 200;
   gMapServices.findShotAtCell = [](int32_t, int32_t) { return found; };
-  gMapServices.stepLength = [] { return 80; };
+  GameTimer step;
+  step.end = step.start + 80; // the game step runs at 80 ms
+  gGame.ClockTimers[0] = &step;
   gMapServices.startShotTimer = [](cShot*, int32_t period) { periods.push_back(period); };
   calls.clear();
   map->ChangeDoor(8, 14, false, false);
@@ -225,11 +228,8 @@ TEST_F(MapThingsTest, DoorsMoveThroughTheirStates) {
   map.Cell(se4.x, se4.y).contents.thing = 181;
   map->ChangeDoor(8, 14, false, false);
   EXPECT_EQ(thing(se4), 0);
-  std::vector<Call> effects;
-  for (const Call& c : calls)
-    if (c.kind == 1)
-      effects.push_back(c);
-  EXPECT_EQ(effects, (std::vector<Call>{{1, 8, 14, 58}, {1, 8, 14, 57}, {1, 8, 14, 60}, {1, 8, 14, 59}}));
+  EXPECT_EQ(calls, (std::vector<Call>{{6, 8, 14, 58}, {6, 8, 14, 57}, {6, 8, 14, 60}, {6, 8, 14, 59}}));
+  EXPECT_EQ(gGame.Timers.CreatingLocalTimers, 0) << "marking ends with the shot";
   calls.clear();
   map.Cell(8, 14).contents.thing = 181; // not a door
   map->ChangeDoor(8, 14, false, false);
@@ -260,10 +260,8 @@ TEST_F(MapThingsTest, AGateLosesHitPointsAtItsAnchorAndGoesAtZeroWithItsCheckPoi
 }
 
 TEST_F(MapThingsTest, TheUndestructibleMaskProtectsGatesAndContainers) {
-  static uint32_t mask;
-  mask = 3;
-  gMapServices.undestructibleMask = [] { return mask; };
-  gMapServices.containerOutcomeMask = [] { return 4095u; };
+  gGame.Indestructible[0] = gGame.Indestructible[1] = true;
+  gGame.PovoleneEfektyVSudu = 4095;
   map.Define(100, 4, false);
   map->InsertVec(8, 14, 100, 40);
   map.Cell(9, 14).contents.thing = 176;
@@ -274,12 +272,10 @@ TEST_F(MapThingsTest, TheUndestructibleMaskProtectsGatesAndContainers) {
 }
 
 struct ContainerTest : MapThingsTest {
-  static inline uint32_t outcomes = 0;
   static inline std::vector<std::vector<int32_t>> created;
   void SetUp() override {
     MapThingsTest::SetUp();
     created.clear();
-    gMapServices.containerOutcomeMask = [] { return outcomes; };
     gMapServices.addBallisticShot = [](int32_t x, int32_t y, int32_t effect) {
       calls.push_back({2, x, y, effect});
       return static_cast<cShot*>(nullptr);
@@ -296,18 +292,21 @@ struct ContainerTest : MapThingsTest {
       created.push_back({x, y, slot, type, owner, facing});
       return 1;
     };
-    gMapServices.localPlayer = [] { return 2; };
-    gMapServices.relationSlotPlayer = [](int32_t slot, int32_t player) {
-      return slot == 5 && player == 2 ? 0 : 1;
-    };
-    gMapServices.playerInGame = [](int32_t) { return true; };
+    // The console player 2 is hostile to 3 (out of the game) and 5, neutral to the rest.
+    for (int32_t slot = 1; slot < 8; ++slot)
+      map.AddPlayer(slot);
+    gGame.Players[3]->InUse = 0;
+    gGame.ConsolePlayer = gGame.Players[2].Get();
+    for (int32_t slot = 0; slot < 16; ++slot)
+      gGame.Relations[slot][2] = kRelationNeutral;
+    gGame.Relations[3][2] = gGame.Relations[5][2] = kRelationHostile;
     map.Cell(8, 14).contents.thing = 176;
   }
 };
 
 TEST_F(ContainerTest, TurnsIntoTheThingOfTheOutcomeDrawn) {
   uint32_t state = 16383;
-  outcomes = 0b111;
+  gGame.PovoleneEfektyVSudu = 0b111;
   for (int round = 0; round < 4; ++round) {
     map.Cell(8, 14).contents.thing = 176;
     DestroyMapThing(8, 14);
@@ -318,7 +317,7 @@ TEST_F(ContainerTest, TurnsIntoTheThingOfTheOutcomeDrawn) {
 }
 
 TEST_F(ContainerTest, ASoldierGoesToTheFirstPlayerWithRelationZero) {
-  outcomes = 1 << 3;
+  gGame.PovoleneEfektyVSudu = 1 << 3;
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
   ASSERT_EQ(created.size(), 1u);
@@ -326,7 +325,7 @@ TEST_F(ContainerTest, ASoldierGoesToTheFirstPlayerWithRelationZero) {
 }
 
 TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThere) {
-  outcomes = 1 << 4;
+  gGame.PovoleneEfektyVSudu = 1 << 4;
   map.PlaceUnit(50, 8, 12, nullptr); // N of the container
   MapCoord east;
   map->StepDirection(east, 8, 14, kDirE, 1);
@@ -342,14 +341,14 @@ TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThere) {
 
 TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
   map.Cell(8, 14).terrainType = 13; // water: no soldier of type 28
-  outcomes = 0b1111;                // nothing above 3 allowed
+  gGame.PovoleneEfektyVSudu = 0b1111;                // nothing above 3 allowed
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(created.empty());
 
   map.Cell(8, 14).contents.thing = 176;
-  outcomes = 0b101000; // the soldier or a damage area
+  gGame.PovoleneEfektyVSudu = 0b101000; // the soldier or a damage area
   for (int round = 0; round < 6; ++round) {
     map.Cell(8, 14).contents.thing = 176;
     DestroyMapThing(8, 14);
@@ -360,7 +359,7 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
     EXPECT_EQ(c, (Call{5, 8, 14, 19}));
 
   calls.clear();
-  outcomes = 0; // nothing allowed: the container still goes
+  gGame.PovoleneEfektyVSudu = 0; // nothing allowed: the container still goes
   map.Cell(8, 14).contents.thing = 176;
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);

@@ -144,8 +144,7 @@ TEST_F(PassabilityTest, GatesAndBuildingsAreReportedWhenTheCallerAsks) {
 }
 
 TEST_F(PassabilityTest, WalkingAndUnseenSoldiersDoNotBlockThePathSearch) {
-  static uint32_t now = 1000;
-  gMapServices.gameTime = [] { return now; };
+  gGame.Timers.MsClock = 1000;
   cUnit& other = map.PlaceUnit(21, 6, 12, &soldierLook, Part::Soldier, kWalker);
   map.PlaceUnit(22, 3, 18, &soldierLook, Part::Soldier, kWalker);
   other.lastArrivalTime = 900; // arrived 100 ms ago: still walking
@@ -192,11 +191,10 @@ TEST_F(PassabilityTest, PlacingAFootprintTestsEveryCell) {
 }
 
 TEST_F(PassabilityTest, ABuildingSiteAsksTheInterfaceForEveryCellOfItsFootprint) {
-  static sObjectDefinition* house;
   static std::vector<std::vector<int32_t>> asked;
   asked.clear();
-  house = &map.Define(906, 2, false, 2, 3);
-  gMapServices.buildingTypeAnimation = [](int32_t type) { return type == 40 ? house : nullptr; };
+  sObjectDefinition* house = &map.Define(906, 2, false, 2, 3);
+  map.DefineBuildingType(40, house);
   gMapServices.testBuildCell = [](int32_t x, int32_t y, int32_t type, int32_t owner, int32_t&,
                                   int32_t flags) {
     asked.push_back({x, y, type, owner, flags});
@@ -211,6 +209,8 @@ TEST_F(PassabilityTest, ABuildingSiteAsksTheInterfaceForEveryCellOfItsFootprint)
   EXPECT_FALSE(CanPlaceBuildingAt(2, 10, 40, 4, 2));            // reaches out of the inner area
   house->Size_LT = 0;
   EXPECT_TRUE(CanPlaceBuildingAt(9, 13, 40, 4, 2));
+  EXPECT_TRUE(CanPlaceBuildingAt(9, 13, 41, 4, 2)); // no such type: nothing to test
+  EXPECT_TRUE(CanPlaceBuildingAt(9, 13, 5000, 4, 2));
 }
 
 } // namespace

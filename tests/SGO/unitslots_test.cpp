@@ -2,6 +2,7 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/reflector.h"
+#include "fixtures/fogreference.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
@@ -123,25 +124,15 @@ TEST(UseCountedObjects, TheFirstUserStartsTheObject) {
 }
 
 struct ReflectorTest : testing::Test {
-  struct Move {
-    int32_t x0, y0, r0, x1, y1, r1, e1;
-    bool operator==(const Move&) const = default;
+  struct Circle {
+    int32_t x, y, r;
   };
-  static inline std::vector<Move> moves;
-  static inline uint32_t now = 0;
+  TestMap map{48, 48, OnWorldMap{}};
   cRefPtr<cStaticParametrSource> position = AdoptRef(new cStaticParametrSource);
   cRefPtr<cTwoFrameParametrSource> radius = AdoptRef(new cTwoFrameParametrSource);
   cRefPtr<cCircularReflector> light = AdoptRef(new cCircularReflector);
   void SetUp() override {
-    moves.clear();
-    now = 1000;
-    gMapServices.gameTime = [] { return now; };
-    gMapServices.uncoverArea = [](int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1,
-                                  int32_t e1, int32_t s0, int32_t s1) {
-      EXPECT_EQ(s0, 0);
-      EXPECT_EQ(s1, 0);
-      moves.push_back({x0, y0, r0, x1, y1, r1, e1});
-    };
+    gGame.Timers.MsClock = 1000;
     position->count = 2;
     position->values[0] = 10.7f;
     position->values[1] = 20.2f;
@@ -154,26 +145,53 @@ struct ReflectorTest : testing::Test {
     light->sources[1] = radius.Get();
   }
   void TearDown() override { gMapServices = MapServices(); }
+
+  // The fog holds exactly these lights: sight r, explore r + 2, no sense radius.
+  void ExpectFogOf(std::vector<Circle> circles) {
+    fixtures::ReferenceFog expected(*map);
+    for (const Circle& c : circles)
+      expected.Add(c.x, c.y, c.r, c.r + 2, 0);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 48; ++x) {
+        const int i = cMapa::GridIndex(x, y);
+        wrong += map->SightGrid[i] != expected.sight[i] || map->SenseGrid[i] != expected.sense[i];
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 };
 
 TEST_F(ReflectorTest, TheLightMovesWithItsSourcesAndGoesOutAtRadiusZero) {
   AddRefAndStart(*light);
-  EXPECT_EQ(moves, (std::vector<Move>{{0, 0, 0, 10, 20, 6, 8}}));
+  ExpectFogOf({{10, 20, 6}});
+  // Toward NE a step is half a cell: 13 steps lie beyond the light and within its explore
+  // radius 8, 17 steps beyond both.
+  EXPECT_TRUE(map.Cell(16, 7).explored);
+  EXPECT_FALSE(map.Cell(18, 3).explored);
   EXPECT_TRUE(light->Update()); // unchanged: the fog is left alone
-  EXPECT_EQ(moves.size(), 1u);
-  now = 2500; // halfway: radius 3
+  ExpectFogOf({{10, 20, 6}});
+  gGame.Timers.MsClock = 2500; // halfway: radius 3
   EXPECT_TRUE(UpdateIfStarted(*light));
-  EXPECT_EQ(moves.back(), (Move{10, 20, 6, 10, 20, 3, 5}));
-  now = 2990; // 0.06: counts as 0 but still burns
+  ExpectFogOf({{10, 20, 3}});
+  gGame.Timers.MsClock = 2990; // 0.06: counts as 0 but still burns
   EXPECT_TRUE(light->Update());
-  EXPECT_EQ(moves.back(), (Move{10, 20, 3, 10, 20, 0, 2}));
-  now = 3000;
+  ExpectFogOf({});
+  gGame.Timers.MsClock = 3000;
   EXPECT_FALSE(light->Update()); // exactly 0: out, the circle stays as it was
-  EXPECT_EQ(moves.size(), 3u);
   EXPECT_EQ(light->r, 0);
   EXPECT_EQ(light->x, 10);
   light->Stop();
-  EXPECT_EQ(moves.back(), (Move{10, 20, 0, 0, 0, 0, 0}));
+  ExpectFogOf({});
+
+  position->values[0] = 30.0f; // lit again elsewhere, with a steady radius
+  cRefPtr<cTwoFrameParametrSource> steady = AdoptRef(new cTwoFrameParametrSource);
+  steady->count = 1;
+  steady->startValues[0] = steady->endValues[0] = 4.0f;
+  light->sources[1] = steady.Get();
+  light->Start();
+  ExpectFogOf({{30, 20, 4}});
+  light->Stop();
+  ExpectFogOf({});
 }
 
 struct CreationQueueTest : UnitSlotsTest {
@@ -192,7 +210,7 @@ struct CreationQueueTest : UnitSlotsTest {
       made.push_back({2, x, y, slot, type, town, a, b});
       return 1;
     };
-    gMapServices.townOwner = [](int32_t town) { return town == 3 ? 6 : 0; };
+    map.AddTown(3, 6);
   }
   void TearDown() override {
     gPendingNetCreations.clear();
@@ -247,9 +265,7 @@ TEST_F(CreationQueueTest, RequestsWaitInTheQueueWithTheirFields) {
 }
 
 TEST_F(CreationQueueTest, ALocalStepRunsTheRequestsInQueueOrder) {
-  static sObjectDefinition* house;
-  house = &map.Define(906, 2, false, 1, 1);
-  gMapServices.buildingTypeAnimation = [](int32_t) { return house; };
+  map.DefineBuildingType(40, &map.Define(906, 2, false, 1, 1));
   cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
   NetRequestNewSoldier(9, 15, 17, 2, 4, 5, 6, nullptr, 77, done.Get(), true, "");
   NetRequestCreateBuilding(8, 14, 40, 3, 1, 2, nullptr);

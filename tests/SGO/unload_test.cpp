@@ -25,11 +25,10 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   TestMap map(30, 30, OnWorldMap{});
   map->InitMapWorkBuffers();
   gCalls.clear();
-  gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); },     [] { Record("clearReports"); },
-                                   [] { Record("clearAiClusters"); }, [] { Record("stopSounds"); },
-                                   [] { Record("clearBackBuffer"); }, [] { Record("freeTiles"); },
-                                   [] { Record("clearFog"); },        [] { Record("removeShots"); },
-                                   [] { Record("clearTriggers"); },   [] { Record("clearTriggerQueue"); }};
+  gMapUnloadHooks = MapUnloadHooks{
+      [] { Record("stopNetwork"); }, [] { Record("clearReports"); },    [] { Record("clearAiClusters"); },
+      [] { Record("stopSounds"); },  [] { Record("clearBackBuffer"); }, [] { Record("freeTiles"); },
+      [] { Record("removeShots"); }, [] { Record("clearTriggers"); },   [] { Record("clearTriggerQueue"); }};
   gMapLoadHooks = MapLoadHooks();
   gMapLoadHooks.setLightTransition = [](float a, float b) {
     EXPECT_EQ(a, 1.0f);
@@ -62,10 +61,10 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   map->UnloadMap();
   gSoundOn = soundWas;
 
-  const std::vector<std::string> expected = {
-      "stopNetwork", "clearReports",    "clearAiClusters",  "setLightTransition", "clearTriggers",
-      "stopSounds",  "clearBackBuffer", "freeTiles",        "removeUnit",         "clearFog",
-      "removeShots", "resetLevelState", "clearTriggerQueue"};
+  const std::vector<std::string> expected = {"stopNetwork",        "clearReports",    "clearAiClusters",
+                                             "setLightTransition", "clearTriggers",   "stopSounds",
+                                             "clearBackBuffer",    "freeTiles",       "removeUnit",
+                                             "removeShots",        "resetLevelState", "clearTriggerQueue"};
   EXPECT_EQ(gCalls, expected);
 
   EXPECT_EQ(map->W, 0);

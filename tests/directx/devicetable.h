@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fixtures/dbfbuilder.h"
+#include "fixtures/tempdir.h"
+#include "fixtures/texturewriters.h"
 
 #include <array>
 #include <string>
@@ -42,4 +44,14 @@ inline void WriteDeviceTable(const std::vector<DeviceRow>& rows, bool memoTexts 
   table.Write("data/devices.dbf");
   if (memoTexts)
     memo.Write("data/devices.fpt");
+}
+
+// What a display creation reads: the device table without rows and the two textures of the
+// world drawing, loaded with the tile pools.
+inline void WriteDisplayCreationFiles(fixtures::TempDirectory& dir) {
+  WriteDeviceTable({});
+  dir.WriteFile("PICTURES/flek.dds",
+                fixtures::WriteDds16(128, 128, true, std::vector<uint16_t>(128 * 128, 0xF00F)));
+  dir.WriteFile("PICTURES/line.dds",
+                fixtures::WriteDds16(32, 32, true, std::vector<uint16_t>(32 * 32, 0xFFFF)));
 }

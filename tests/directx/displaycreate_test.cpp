@@ -28,12 +28,7 @@ class DisplayCreateTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    WriteDeviceTable({});
-    // The two textures of the world drawing, loaded with the tile pools.
-    dir.WriteFile("PICTURES/flek.dds",
-                  fixtures::WriteDds16(128, 128, true, std::vector<uint16_t>(128 * 128, 0xF00F)));
-    dir.WriteFile("PICTURES/line.dds",
-                  fixtures::WriteDds16(32, 32, true, std::vector<uint16_t>(32 * 32, 0xFFFF)));
+    WriteDisplayCreationFiles(dir);
   }
   void TearDown() override {
     SetClientOriginFunction(nullptr);

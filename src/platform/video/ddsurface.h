@@ -50,6 +50,8 @@ public:
   explicit DdGammaControl(bool shifted = false);
   HRESULT GetGammaRamp(uint32_t flags, DdGammaRamp& ramp) const;
   HRESULT SetGammaRamp(uint32_t flags, const DdGammaRamp& ramp);
+  // The ramp in force, as the screen applies it (never shifted).
+  const DdGammaRamp& AppliedRamp() const { return mRamp; }
 
 private:
   DdGammaRamp mRamp;

@@ -1,0 +1,155 @@
+// The player-interface state: its lists, its saved form, the control groups' saved form, and
+// the per-pass step of the cinematic zoom.
+#include "Kelmarod/gameovl.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/sgo.h"
+#include "SGO/zoom.h"
+#include "utils/serialarchive.h"
+#include "utils/timer.h"
+
+#include <algorithm>
+
+OverlayServices gOverlayServices;
+
+namespace {
+
+// A unit list: i32 count and the slots; a load replaces the list by one of the read count.
+void SerializeUnitList(SerialArchive& archive, std::vector<int32_t>& list) {
+  int32_t count = static_cast<int32_t>(list.size());
+  archive.SerializeDword(count);
+  if (archive.IsLoading()) {
+    list.clear();
+    if (count < 0 || count > cGameOvl::kMaxListCount)
+      throw -5;
+    list.resize(static_cast<size_t>(count));
+  }
+  for (int32_t& slot : list)
+    archive.SerializeDword(slot);
+}
+
+} // namespace
+
+// The interface is not told here: at the end of the program it may be gone already.
+cGameOvl::~cGameOvl() = default;
+
+void cGameOvl::DestroyInstance(cSerializable* p) {
+  if (auto* ovl = dynamic_cast<cGameOvl*>(p)) {
+    ovl->ClearSelection();
+    delete ovl;
+  }
+}
+
+void cGameOvl::Clear() {
+  Selection.clear();
+  SecondList.clear();
+  CommandMode = 0;
+}
+
+void cGameOvl::ClearSelection() {
+  Selection.clear();
+  WallCells.clear();
+  WallStart = WallEnd = MapCoord();
+  if (gOverlayServices.selectionCleared != nullptr)
+    gOverlayServices.selectionCleared();
+}
+
+bool cGameOvl::IsSelected(int32_t slot) const {
+  return std::find(Selection.begin(), Selection.end(), slot) != Selection.end();
+}
+
+bool cGameOvl::RemoveUnit(int32_t slot) {
+  auto found = std::find(Selection.begin(), Selection.end(), slot);
+  if (found == Selection.end())
+    return false;
+  Selection.erase(found);
+  return true;
+}
+
+void cGameOvl::Serialize(SerialArchive& archive) {
+  uint8_t version = 1;
+  archive.SerializeByte(version);
+  if (archive.IsLoading() && version < 1)
+    throw -10;
+  archive.SerializeDword(CommandMode);
+  archive.SerializeDword(Cinematic);
+  archive.SerializeDword(ReturnZoomLevel);
+  archive.SerializeDword(SavedSpeed);
+  archive.SerializePair(ViewCentre[0], ViewCentre[1]);
+  archive.SerializeBool(MainBar);
+  archive.SerializeBool(ArrowBar);
+  archive.SerializeBool(Speaking);
+  archive.SerializeDword(HoveredUnit);
+  SerializeUnitList(archive, Selection);
+  SerializeUnitList(archive, SecondList);
+  archive.SerializeDword(SpellCaster);
+  archive.SerializeDword(SpellIndex);
+  archive.SerializePair(Pairs[0][0], Pairs[0][1]);
+  archive.SerializePair(Pairs[1][0], Pairs[1][1]);
+  archive.SerializeDword(PlacementAnchor[0]);
+  archive.SerializeDword(PlacementAnchor[1]);
+  archive.SerializeBool(PlacementFlag);
+  for (uint8_t& byte : PlacementBytes)
+    archive.SerializeByte(byte);
+  archive.SerializeDword(PlacementBuildingType);
+  archive.SerializeDword(PlacementValues[0]);
+  archive.SerializeDword(PlacementValues[1]);
+  if (version != 1)
+    throw -10;
+}
+
+void Skupina::Serialize(SerialArchive& archive) {
+  uint8_t version = 1;
+  archive.SerializeByte(version);
+  if (version != 1)
+    throw -10;
+  archive.SerializeBool(Defined);
+  archive.SerializeObject(Ovl);
+}
+
+void cGame::UpdateZoomTransition() {
+  cGameOvl& ovl = Overlay;
+  cZoom& zoom = gWorld.zoom;
+  const uint32_t now = gGameClock.now;
+  const bool due = now / 100 != LastZoomStepTime / 100;
+  switch (ovl.Cinematic) {
+  case kCinematicZoomingIn: {
+    if (!due)
+      break;
+    const int32_t target = TileSizeForResolution();
+    const int32_t level = std::min(zoom.tileWidth + 4, target);
+    if (level != zoom.tileWidth) {
+      zoom.SetZoomLevel(level, level / 2);
+      gWorld.CenterMap(ovl.ViewCentre[0], ovl.ViewCentre[1]);
+    }
+    LastZoomStepTime = now;
+    if (level == target)
+      ovl.Cinematic = kCinematicHeld;
+    break;
+  }
+  case kCinematicZoomingOut: {
+    if (!due)
+      break;
+    const int32_t level = std::max(zoom.tileWidth - 4, ovl.ReturnZoomLevel);
+    if (level != zoom.tileWidth) {
+      zoom.SetZoomLevel(level, level / 2);
+      gWorld.CenterMap(ovl.ViewCentre[0], ovl.ViewCentre[1]);
+    }
+    if (level == ovl.ReturnZoomLevel) {
+      ovl.Cinematic = kCinematicOff;
+      SetSpeed(ovl.SavedSpeed);
+    }
+    LastZoomStepTime = now;
+    break;
+  }
+  case kCinematicSkipping:
+    // No speech bubble stays while the cinematic runs to its end.
+    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+      if (unit->soldier != nullptr)
+        unit->soldier->TalkText.reset();
+    break;
+  default:
+    break;
+  }
+}

@@ -1,0 +1,97 @@
+// The player-interface state of the game: the command mode of the next map click, the current
+// selection, the spell and building about to be placed, the planned wall, the hovered unit and
+// the cinematic view mode; and the control groups, each of which keeps a selection of its own.
+#pragma once
+
+#include "SGO/mapcoord.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class cShot;
+
+// What the in-game interface does when the selection changes. Unset: nothing.
+struct OverlayServices {
+  void (*selectionCleared)() = nullptr;
+};
+extern OverlayServices gOverlayServices;
+
+// The cinematic states.
+enum CinematicState : int32_t {
+  kCinematicOff = 0,
+  kCinematicZoomingIn = 1,
+  kCinematicHeld = 2,
+  kCinematicZoomingOut = 3,
+  kCinematicSkipping = 4,
+};
+
+class cGameOvl : public cSerializable {
+public:
+  // The largest unit list a stream may hold: one entry per unit slot.
+  static constexpr int32_t kMaxListCount = 1002;
+
+  cGameOvl() = default;
+  ~cGameOvl() override;
+  cGameOvl(const cGameOvl&) = delete;
+  cGameOvl& operator=(const cGameOvl&) = delete;
+
+  std::string GetTypeName() override { return "cGameOvl"; }
+  // u8 version 1, the modes, the view centre, the bar and speaking flags, the hovered unit, both
+  // unit lists, the spell, the two pairs and the placement. A version below 1 throws -10 at
+  // once, one above 1 after the fields; a list count below 0 or above the unit slots throws -5.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cGameOvl; }
+  void DestroyInstance(cSerializable* p) override;
+  // Both unit lists empty, command mode 0.
+  void Clear() override;
+
+  // Empties the selection and the wall plan and tells the interface.
+  void ClearSelection();
+  bool IsSelected(int32_t slot) const;
+  // Takes the slot out of the selection; true when it was there.
+  bool RemoveUnit(int32_t slot);
+
+  int32_t CommandMode = 0;
+  int32_t Cinematic = kCinematicOff;
+  int32_t ReturnZoomLevel = 0; // a zoom level is the tile width
+  int32_t SavedSpeed = 0;      // the game-step period to restore, ms
+  int32_t ViewCentre[2] = {};
+  bool MainBar = true;
+  bool ArrowBar = false;
+  bool Speaking = false;
+  int32_t HoveredUnit = 0;
+  std::vector<int32_t> Selection; // unit slots, kept sorted by the interface
+  uint8_t CommandPanelByte = 0;   // not saved
+  std::vector<int32_t> SecondList;
+  int32_t SpellCaster = 0;
+  int32_t SpellIndex = 0;
+  int32_t Pairs[2][2] = {};
+  int32_t PlacementAnchor[2] = {};
+  bool PlacementFlag = false;
+  uint8_t PlacementBytes[3] = {};
+  int32_t PlacementBuildingType = 0;
+  int32_t PlacementValues[2] = {};
+  // The wall plan, not saved: the wall type, its start and end cells and the cells between.
+  int32_t WallBuildingType = 0;
+  MapCoord WallStart;
+  int32_t WallWord = 0;
+  MapCoord WallEnd;
+  std::vector<MapCoord> WallCells;
+  cShot* OrderTargetMarker = nullptr; // not saved
+};
+
+// One control group: whether it holds a stored selection, and that selection.
+class Skupina : public cSerializable {
+public:
+  std::string GetTypeName() override { return "Skupina"; }
+  // u8 version 1 (another value throws -10), bool defined, the embedded "cGameOvl".
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new Skupina; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { Ovl.Clear(); }
+
+  bool Defined = false;
+  cGameOvl Ovl;
+};

@@ -1,0 +1,36 @@
+// The native timer callbacks and their registration at start-up.
+#include "Kelmarod/timercallbacks.h"
+
+TimerCallbackServices gTimerCallbackServices;
+
+namespace {
+
+void Run(cGameTimerCallback work, cGameTimer* timer) {
+  if (work != nullptr)
+    work(timer);
+}
+
+} // namespace
+
+void DeActivateSpell(cGameTimer* timer) { Run(gTimerCallbackServices.deActivateSpell, timer); }
+void KrupobitiPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.krupobitiPridejMrak, timer); }
+void DestPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.destPridejMrak, timer); }
+void OhnivyDest(cGameTimer* timer) { Run(gTimerCallbackServices.ohnivyDest, timer); }
+void KillShot(cGameTimer* timer) { Run(gTimerCallbackServices.killShot, timer); }
+void KillUnit(cGameTimer* timer) { Run(gTimerCallbackServices.killUnit, timer); }
+void UpgradeResearched(cGameTimer* timer) { Run(gTimerCallbackServices.upgradeResearched, timer); }
+void UnitBuildingCompleted(cGameTimer* timer) { Run(gTimerCallbackServices.unitBuildingCompleted, timer); }
+void ShotTest(cGameTimer* timer) { Run(gTimerCallbackServices.shotTest, timer); }
+void AffectorsPass(cGameTimer* timer) { Run(gTimerCallbackServices.affectorsPass, timer); }
+void RestoreRedy(cGameTimer* timer) { Run(gTimerCallbackServices.restoreRedy, timer); }
+void NextMinute(cGameTimer* timer) { Run(gTimerCallbackServices.nextMinute, timer); }
+
+void RegisterGameTimerCallbacks(cGameTimers& timers) {
+  // In the order of kTimerCallbackNames.
+  static constexpr cGameTimerCallback kCallbacks[kTimerCallbackCount] = {
+      &DeActivateSpell,   &KrupobitiPridejMrak,   &DestPridejMrak, &OhnivyDest,    &KillShot,    &KillUnit,
+      &UpgradeResearched, &UnitBuildingCompleted, &ShotTest,       &AffectorsPass, &RestoreRedy, &NextMinute,
+  };
+  for (int i = 0; i < kTimerCallbackCount; ++i)
+    timers.RegisterCallback(kCallbacks[i], kTimerCallbackNames[i].name);
+}

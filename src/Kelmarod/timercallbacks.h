@@ -1,0 +1,50 @@
+// The game's native timer callbacks: the twelve functions that timers name, registered with the
+// timer manager at start-up in one fixed order, so that a callback's registration number and
+// name (its identity in check points and saved games) are the same in every process.
+#pragma once
+
+#include "Kelmarod/gtimer.h"
+
+// The work each callback does, set at start-up by the code that owns it: the spell timers, the
+// shots and the spell clouds, research, production and restorations, the affector pass and the
+// interface clock. A callback whose work is not set does nothing when its timer fires.
+struct TimerCallbackServices {
+  cGameTimerCallback deActivateSpell = nullptr;
+  cGameTimerCallback krupobitiPridejMrak = nullptr;
+  cGameTimerCallback destPridejMrak = nullptr;
+  cGameTimerCallback ohnivyDest = nullptr;
+  cGameTimerCallback killShot = nullptr;
+  cGameTimerCallback killUnit = nullptr;
+  cGameTimerCallback upgradeResearched = nullptr;
+  cGameTimerCallback unitBuildingCompleted = nullptr;
+  cGameTimerCallback shotTest = nullptr;
+  cGameTimerCallback affectorsPass = nullptr;
+  cGameTimerCallback restoreRedy = nullptr;
+  cGameTimerCallback nextMinute = nullptr;
+};
+extern TimerCallbackServices gTimerCallbackServices;
+
+// A timed spell on a unit ends.
+void DeActivateSpell(cGameTimer* timer);
+// The hailstorm and the rain add a cloud; the fire rain strikes.
+void KrupobitiPridejMrak(cGameTimer* timer);
+void DestPridejMrak(cGameTimer* timer);
+void OhnivyDest(cGameTimer* timer);
+// A spell's shot ends; a summoned unit is removed.
+void KillShot(cGameTimer* timer);
+void KillUnit(cGameTimer* timer);
+// A research is complete; a building has finished a person.
+void UpgradeResearched(cGameTimer* timer);
+void UnitBuildingCompleted(cGameTimer* timer);
+// One step of a shot.
+void ShotTest(cGameTimer* timer);
+// The unit affectors make a pass.
+void AffectorsPass(cGameTimer* timer);
+// A restoration step is due.
+void RestoreRedy(cGameTimer* timer);
+// The interface clock advances a minute.
+void NextMinute(cGameTimer* timer);
+
+// Registers the twelve callbacks under their names, in the order of kTimerCallbackNames, before
+// any timer is created or loaded.
+void RegisterGameTimerCallbacks(cGameTimers& timers);

@@ -1,0 +1,57 @@
+// The unit design record: a soldier's base properties, unspent points, perk uses, spell levels
+// and the auras still to attach, as the interface and the soldier's script members change them.
+// A change reaches the soldier on every computer through a unit-design creation request that
+// carries a copy of the record. Loading it from a soldier, sending it and applying it come with
+// the interface and soldier code; this is the record, its arrays and its streamed form.
+#pragma once
+
+#include "Kelmarod/sproperties.h"
+
+#include <cstdint>
+#include <memory>
+
+class SerialArchive;
+class cSoldier;
+
+// One owned array of the record, with the table row count it was allocated for.
+struct UnitDesignArray {
+  std::unique_ptr<int32_t[]> values;
+  int32_t count = 0;
+
+  // A zeroed array of n entries (none for n below 1).
+  void Allocate(int32_t n);
+  void Free();
+  bool IsSet() const { return values != nullptr; }
+};
+
+class UnitDesign {
+public:
+  // The properties in their reset state, no points and no arrays.
+  UnitDesign() = default;
+
+  // Releases the three arrays; the properties and points stay.
+  void Free();
+  // Frees the arrays and allocates them zeroed at the current row counts of the perk, spell and
+  // influence tables.
+  void AllocateArrays();
+  // The streamed record: the properties as an embedded object, the points and the entries of
+  // the three arrays at the current table counts (the counts are not written). Loading frees the
+  // arrays and allocates them anew first.
+  void Serialize(SerialArchive& archive);
+
+  sProperties properties;
+  int32_t points = 0;
+  UnitDesignArray perkUses;    // one entry per perk row: how often the perk was taken
+  UnitDesignArray spellLevels; // one entry per spell row: 0 for a spell not learnt
+  UnitDesignArray newAuras;    // influence rows to attach as auras, ended by the first 0
+};
+
+// The one record of the unit information paper's soldier.
+extern UnitDesign gUnitDesign;
+
+// Writing a record into a soldier belongs to the soldier code, which sets it at start-up; unset,
+// a creation request that carries a record changes nothing.
+struct UnitDesignServices {
+  void (*applyToUnit)(const UnitDesign& design, cSoldier* soldier) = nullptr;
+};
+extern UnitDesignServices gUnitDesignServices;

@@ -1,0 +1,38 @@
+// The request that applies a researched upgrade: queued on the creation queue so that every
+// computer of a network game applies it to the player in the same step.
+#pragma once
+
+#include "SGO/netobjectcreation.h"
+#include "SGO/unithandle.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <string>
+
+class cPlayer;
+class cTown;
+
+// The upgrade, the player and town by index (0 for none) and the building that researched it.
+// Applying the upgrade on execution comes with the research code; until then executing the
+// request changes nothing.
+class NU : public NetObjectSpec, public cSerializable {
+public:
+  std::string GetTypeName() const override { return "NU"; }
+
+  std::string GetTypeName() override { return "NU"; }
+  // Byte version 1 (another value throws -10), the upgrade, player and town ids, the has-unit
+  // flag as a bool and the unit handle.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new NU; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override {}
+
+  uint32_t upgradeId = 0;
+  uint32_t playerId = 0;
+  uint32_t townId = 0;
+  bool hasUnit = false;
+  UnitHandle unit;
+};
+
+// Queues an NU request without a completion callback; player, town and unit may be absent.
+void RequestUpgradeApplication(int32_t upgradeId, cPlayer* player, cTown* town, cUnit* unit);

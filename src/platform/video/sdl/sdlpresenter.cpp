@@ -1,0 +1,131 @@
+#include "platform/video/sdl/sdlpresenter.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+SdlPresenter::SdlPresenter(const char* title) : mTitle(title ? title : "") {}
+
+std::unique_ptr<SdlPresenter> SdlPresenter::Create(const char* title) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return nullptr;
+  return std::unique_ptr<SdlPresenter>(new SdlPresenter(title));
+}
+
+SdlPresenter::~SdlPresenter() {
+  Close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlPresenter::Close() {
+  if (mTexture)
+    SDL_DestroyTexture(mTexture);
+  if (mRenderer)
+    SDL_DestroyRenderer(mRenderer);
+  if (mWindow)
+    SDL_DestroyWindow(mWindow);
+  mTexture = nullptr;
+  mRenderer = nullptr;
+  mWindow = nullptr;
+  mWidth = mHeight = 0;
+}
+
+bool SdlPresenter::Open(int32_t width, int32_t height, bool fullScreen) {
+  Close();
+  const uint32_t flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  mWindow =
+      SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!mWindow)
+    return false;
+  mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
+  if (!mRenderer)
+    mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+  if (!mRenderer) {
+    Close();
+    return false;
+  }
+  // Full screen scales the picture to the desktop, keeping its aspect; a window is its size.
+  SDL_RenderSetLogicalSize(mRenderer, width, height);
+
+  // The window's own format when it is a packed RGB one of 16 or 32 bits, else ARGB8888.
+  mFormat = SDL_GetWindowPixelFormat(mWindow);
+  int bpp = 0;
+  uint32_t masks[4] = {};
+  const bool packed =
+      SDL_PIXELTYPE(mFormat) == SDL_PIXELTYPE_PACKED16 || SDL_PIXELTYPE(mFormat) == SDL_PIXELTYPE_PACKED32;
+  if (!packed || !SDL_PixelFormatEnumToMasks(mFormat, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]) ||
+      (SDL_BYTESPERPIXEL(mFormat) != 2 && SDL_BYTESPERPIXEL(mFormat) != 4) || masks[0] == 0) {
+    mFormat = SDL_PIXELFORMAT_ARGB8888;
+    SDL_PixelFormatEnumToMasks(mFormat, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]);
+  }
+  mBytesPerPixel = SDL_BYTESPERPIXEL(mFormat);
+  mTexture = SDL_CreateTexture(mRenderer, mFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!mTexture) {
+    Close();
+    return false;
+  }
+  mConverter.SetOutputFormat(masks[0], masks[1], masks[2], masks[3], mBytesPerPixel);
+  mWidth = width;
+  mHeight = height;
+  mFullScreen = fullScreen;
+  mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * mBytesPerPixel, 0);
+  return true;
+}
+
+void SdlPresenter::Draw() {
+  SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+  SDL_RenderClear(mRenderer);
+  SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+}
+
+void SdlPresenter::Show(DdSurface& surface, const DdRect& area, bool fullScreen) {
+  const int32_t width = area.right - area.left;
+  const int32_t height = area.bottom - area.top;
+  if (width <= 0 || height <= 0)
+    return;
+  if ((!mWindow || width != mWidth || height != mHeight || fullScreen != mFullScreen) &&
+      !Open(width, height, fullScreen))
+    return;
+  DdGammaControl* gamma = nullptr;
+  surface.GetGammaControl(gamma);
+  const int32_t pitch = width * mBytesPerPixel;
+  mConverter.Convert(surface, area, gamma ? &gamma->AppliedRamp() : nullptr, mPixels.data(), pitch);
+  SDL_UpdateTexture(mTexture, nullptr, mPixels.data(), pitch);
+  Draw();
+  SDL_RenderPresent(mRenderer);
+  // Keeps the window answering its window manager until the window layer takes the events.
+  SDL_PumpEvents();
+}
+
+bool SdlPresenter::ReadBack(std::vector<uint32_t>& pixels, int32_t* width, int32_t* height) {
+  if (!mRenderer)
+    return false;
+  // The picture is drawn again so that the read does not depend on what presenting left.
+  Draw();
+  int outputWidth = 0, outputHeight = 0;
+  if (SDL_GetRendererOutputSize(mRenderer, &outputWidth, &outputHeight) != 0)
+    return false;
+  std::vector<uint32_t> output(static_cast<size_t>(outputWidth) * static_cast<size_t>(outputHeight));
+  if (SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(), outputWidth * 4) != 0)
+    return false;
+  // Windowed the output is the picture; in full screen it is the desktop, which tests do not read.
+  if (outputWidth != mWidth || outputHeight != mHeight)
+    return false;
+  pixels = std::move(output);
+  *width = mWidth;
+  *height = mHeight;
+  return true;
+}
+
+std::unique_ptr<Presenter> CreatePresenter(const char* title) {
+  const char* choice = std::getenv("MOK_VIDEO");
+  if (choice == nullptr || std::strcmp(choice, "null") != 0)
+    if (auto sdl = SdlPresenter::Create(title))
+      return sdl;
+  return std::make_unique<NullPresenter>();
+}
+
+} // namespace platform

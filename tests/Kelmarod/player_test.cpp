@@ -1,0 +1,195 @@
+// The player record: the defaults of a new player and its embedded records, the saved forms of
+// the control info and the building position generator, and the new town's defaults.
+#include "playertables.h"
+
+#include "fixtures/serialbytes.h"
+
+#include <gtest/gtest.h>
+
+using fixtures::Bool;
+using fixtures::Bytes;
+using fixtures::Str;
+using fixtures::U32;
+
+namespace {
+
+using PlayerRecordTest = PlayerTablesTest;
+
+TEST_F(PlayerRecordTest, ANewPlayerHoldsItsDefaults) {
+  cRefPtr<cPlayer> player = AdoptRef(new cPlayer);
+  EXPECT_EQ(player->Penize, 0);
+  EXPECT_EQ(player->Surovina, 0);
+  EXPECT_EQ(player->PostavilDomu + player->VycvicilJednotek + player->NatezilZlata + player->NatezilSuroviny +
+                player->ZabilJednotek + player->ZborilDomu + player->MneZabiliJednotek +
+                player->MneZboriliDomu,
+            0);
+  EXPECT_EQ(player->AIEnabled, 1);
+  EXPECT_EQ(player->BuildingDefence, 10);
+  EXPECT_EQ(player->HousingBonus, 0);
+  EXPECT_EQ(player->MaskaRasyVerbovanychHrdinu, 65535u);
+  EXPECT_EQ(player->MaxUnitsCount, 200);
+  EXPECT_EQ(player->MaxWorkersCount, 40);
+  EXPECT_EQ(player->MaxHousesCount, 50);
+  EXPECT_EQ(std::vector<int32_t>(player->WallSpecs, player->WallSpecs + 4),
+            (std::vector<int32_t>{20, 10, 40, 20}));
+  EXPECT_EQ(player->LastBuildingHit, -1);
+  EXPECT_EQ(player->LastSoldierHit, -1);
+  EXPECT_FLOAT_EQ(player->TuningA, 0.8f);
+  EXPECT_FLOAT_EQ(player->TuningB, 0.1f);
+  EXPECT_FLOAT_EQ(player->TuningC, 1.0f);
+  EXPECT_EQ(player->LimitA, 15);
+  EXPECT_EQ(player->CounterPair[1], 16383);
+  EXPECT_TRUE(player->ScriptVariables.empty()) << "no race, so no design variables";
+  EXPECT_EQ(player->StoredHeroes, nullptr);
+  EXPECT_EQ(player->Control.flag, 1);
+  EXPECT_EQ(player->GetTypeName(), "cPlayer");
+
+  // One state byte per row of each table, row 0 included.
+  EXPECT_EQ(player->BuildStates.count, 20);
+  EXPECT_EQ(player->PersonStates.count, 410);
+  EXPECT_EQ(player->ItemStates.count, 8);
+  EXPECT_EQ(player->SpellStates.count, 32);
+  EXPECT_EQ(player->UpgradeStates.count, 6);
+  EXPECT_EQ(player->PersonTypeRecordCount, 410);
+
+  const ComputerPlayerState& ai = player->Ai;
+  EXPECT_EQ(ai.wordA, 1);
+  EXPECT_EQ(ai.flagD, 1);
+  EXPECT_EQ(ai.flagG, 0);
+  EXPECT_EQ(ai.flagH, 1);
+  EXPECT_EQ(ai.wordI, -1);
+  EXPECT_EQ(ai.wordL, 3);
+  EXPECT_EQ(ai.wordsN[0], -1);
+  EXPECT_EQ(ai.wordsN[1], -1);
+  EXPECT_FLOAT_EQ(ai.factor, 1.0f);
+  EXPECT_FALSE(ai.unit.IsValid());
+
+  const BuildingPositionGenerator& generator = player->PositionGenerator;
+  EXPECT_EQ(generator.player, nullptr);
+  EXPECT_EQ(generator.wordB, -1);
+  EXPECT_EQ(generator.flag, 1);
+  EXPECT_EQ(generator.secondFlag, 1);
+
+  // The factory builds players the same way.
+  cRefPtr<cPlayer> made(static_cast<cPlayer*>(player->CreateInstance()));
+  EXPECT_EQ(made->MaxUnitsCount, 200);
+  EXPECT_EQ(made->BuildStates.count, 20);
+}
+
+TEST_F(PlayerRecordTest, FreeingTheTablesReleasesTheArraysAndTheHeroMap) {
+  cRefPtr<cPlayer> player = AdoptRef(new cPlayer);
+  player->SetupTables();
+  ASSERT_NE(player->StoredHeroes, nullptr);
+  player->PersonRanking.emplace(1.0f, 3);
+  player->FreeTables();
+  EXPECT_FALSE(player->BuildStates.Exists());
+  EXPECT_FALSE(player->UpgradeStates.Exists());
+  EXPECT_EQ(player->PersonTypeRecords, nullptr);
+  EXPECT_TRUE(player->PersonRanking.empty());
+  EXPECT_EQ(player->StoredHeroes, nullptr);
+  EXPECT_EQ(player->BuildStates.Get(1), 0);
+}
+
+TEST(ControlInfoTest, TheFlagTravelsAndTheWordIsCleared) {
+  fixtures::ArchiveRunner runner;
+  ControlInfo info;
+  info.flag = 0;
+  info.word = 77;
+  std::string bytes = runner.Save([&](SerialArchive& a) { a.SerializeObject(info); });
+  EXPECT_EQ(bytes, Str("ControlInfo") + Bytes({1}) + Bool(false));
+  EXPECT_EQ(info.word, 0u) << "cleared on saving too";
+
+  ControlInfo loaded;
+  loaded.word = 5;
+  ASSERT_EQ(runner.Load(Bytes({1}) + Bool(false), {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
+  EXPECT_EQ(loaded.flag, 0);
+  EXPECT_EQ(loaded.word, 0u);
+
+  // A later version still passes the flag, then fails; version 0 fails reading nothing more.
+  ControlInfo later;
+  EXPECT_EQ(runner.Load(Bytes({2}) + Bool(false), {}, [&](SerialArchive& a) { later.Serialize(a); }), -10);
+  EXPECT_EQ(later.flag, 0);
+  ControlInfo older;
+  EXPECT_EQ(runner.Load(Bytes({0}), {}, [&](SerialArchive& a) { older.Serialize(a); }), -10);
+  EXPECT_EQ(older.flag, 1);
+
+  older.Clear();
+  EXPECT_EQ(older.word, 0u);
+}
+
+TEST_F(PlayerRecordTest, ThePositionGeneratorStreamsItsWordsAndRelinksPlayerAndTown) {
+  gGame.PlayerCount = 4;
+  gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(4);
+  gGame.Players[2] = AdoptRef(new cPlayer);
+  gGame.Players[2]->ID = 2;
+  cRefPtr<cTown> town = AddTown(1, gGame.Players[2].Get());
+
+  BuildingPositionGenerator generator;
+  generator.state = 1;
+  for (uint32_t i = 0; i < 5; ++i)
+    generator.words[i] = 10 + i;
+  generator.pair[0] = 20;
+  generator.pair[1] = 21;
+  generator.player = gGame.Players[2].Get();
+  generator.town = town.Get();
+  generator.wordAfterFlag = 30;
+  generator.flag = 0;
+  generator.wordsC[0] = 99; // not saved
+
+  fixtures::ArchiveRunner runner;
+  std::string bytes = runner.Save([&](SerialArchive& a) { a.SerializeObject(generator); });
+  const std::string body = Bytes({1}) + U32(1) + U32(10) + U32(11) + U32(12) + U32(13) + U32(14) + U32(20) +
+                           U32(21) + U32(3) + U32(2) + U32(30) + Bool(false);
+  EXPECT_EQ(bytes, Str("BuildingPositionGenerator") + body);
+
+  BuildingPositionGenerator loaded;
+  ASSERT_EQ(runner.Load(body, {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
+  EXPECT_EQ(loaded.player, gGame.Players[2].Get());
+  EXPECT_EQ(loaded.town, town.Get());
+  EXPECT_EQ(loaded.words[4], 14u);
+  EXPECT_EQ(loaded.pair[1], 21u);
+  EXPECT_EQ(loaded.wordAfterFlag, 30u);
+  EXPECT_EQ(loaded.flag, 0);
+  EXPECT_EQ(loaded.wordsC[0], 0u);
+
+  // Numbers that name no slot of the arrays give none; no player and no town save as 0.
+  BuildingPositionGenerator stray;
+  const std::string strayBody = Bytes({1}) + std::string(32, '\0') + U32(17) + U32(5) + U32(0) + Bool(true);
+  ASSERT_EQ(runner.Load(strayBody, {}, [&](SerialArchive& a) { stray.Serialize(a); }), 1);
+  EXPECT_EQ(stray.player, nullptr);
+  EXPECT_EQ(stray.town, nullptr);
+  BuildingPositionGenerator empty;
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { empty.Serialize(a); }).substr(33, 8), U32(0) + U32(0));
+
+  BuildingPositionGenerator wrong;
+  EXPECT_EQ(runner.Load(Bytes({2}) + body.substr(1), {}, [&](SerialArchive& a) { wrong.Serialize(a); }), -10);
+  wrong.state = 4;
+  wrong.Clear();
+  EXPECT_EQ(wrong.state, 0u);
+}
+
+TEST(TownTest, ANewTownIsEmpty) {
+  cRefPtr<cTown> town = AdoptRef(new cTown);
+  EXPECT_EQ(town->Exists, 0);
+  EXPECT_EQ(town->Owner, nullptr);
+  EXPECT_FALSE(town->TownHall.IsValid());
+  EXPECT_TRUE(town->Houses.empty());
+  for (const cTown::HeroStay& stay : town->Heroes) {
+    EXPECT_EQ(stay.hero, nullptr);
+    EXPECT_EQ(stay.age, 0);
+  }
+  EXPECT_EQ(town->ProductionClassesStale, 1);
+  EXPECT_EQ(town->PocetLidi + town->Dane + town->DuveraLidu + town->ixUsedlost, 0);
+  EXPECT_FLOAT_EQ(town->PenizeF, 0.0f);
+  EXPECT_FLOAT_EQ(town->PocetLidiF, 0.0f);
+  EXPECT_EQ(town->GetTypeName(), "cTown");
+
+  town->Exists = 1;
+  town->Dane = 20;
+  cRefPtr<cTown> made(static_cast<cTown*>(town->CreateInstance()));
+  EXPECT_EQ(made->Exists, 0);
+  EXPECT_EQ(made->Dane, 0);
+  EXPECT_EQ(made->ProductionClassesStale, 1);
+}
+
+} // namespace

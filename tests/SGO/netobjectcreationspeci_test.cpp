@@ -1,0 +1,147 @@
+// The saved forms of the building and unit-design requests, and the design request applying
+// its record only to a soldier that still lives.
+#include "Kelmarod/game.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/netobjectcreationspeci.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
+#include "fixtures/serialbytes.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using fixtures::Bool;
+using fixtures::Bytes;
+using fixtures::Str;
+using fixtures::U32;
+
+namespace {
+
+struct NetCreationSpecTest : testing::Test {
+  int32_t savedCounts[3] = {gGame.PerkTypeCount, gGame.SpellTypeCount, gGame.VlivTypeCount};
+  cUnit& unit = gWorld.objekty.units[21];
+  cSoldier soldier;
+  fixtures::ArchiveRunner runner;
+
+  void SetUp() override {
+    gGame.PerkTypeCount = 2;
+    gGame.SpellTypeCount = 3;
+    gGame.VlivTypeCount = 1;
+    unit.flags = kUnitAlive;
+    unit.soldier = &soldier;
+  }
+  void TearDown() override {
+    gGame.PerkTypeCount = savedCounts[0];
+    gGame.SpellTypeCount = savedCounts[1];
+    gGame.VlivTypeCount = savedCounts[2];
+    unit.soldier = nullptr;
+    unit.Clear();
+    gUnitDesignServices = {};
+  }
+
+  std::string PropertyBytes(sProperties& properties) {
+    return runner.Save([&](SerialArchive& a) { a.SerializeObject(properties); });
+  }
+};
+
+TEST_F(NetCreationSpecTest, TheDesignRequestSavesItsRecordAtTheTableCountsAndLoadsItBack) {
+  NS request;
+  request.target = &unit;
+  request.design.properties.properties[2] = 130;
+  request.design.points = 4;
+  request.design.AllocateArrays();
+  request.design.perkUses.values[1] = 2;
+  request.design.spellLevels.values[0] = 3;
+  request.design.newAuras.values[0] = 9;
+  const std::string body = U32(unit.slotIndex + 1) + U32(unit.serial) +
+                           PropertyBytes(request.design.properties) + U32(4) + U32(0) + U32(2) + U32(3) +
+                           U32(0) + U32(0) + U32(9);
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { request.Serialize(a); }), Bytes({1}) + body);
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { request.SerializeBody(a); }), body) << "the network form";
+
+  NS loaded;
+  loaded.design.perkUses.Allocate(7); // replaced by arrays of the current counts
+  ASSERT_EQ(runner.Load(Bytes({1}) + body, {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
+  EXPECT_EQ(loaded.target.Get(), &unit);
+  EXPECT_EQ(loaded.design.properties.properties[2], 130);
+  EXPECT_EQ(loaded.design.points, 4);
+  ASSERT_EQ(loaded.design.perkUses.count, 2);
+  ASSERT_EQ(loaded.design.spellLevels.count, 3);
+  ASSERT_EQ(loaded.design.newAuras.count, 1);
+  EXPECT_EQ(loaded.design.perkUses.values[1], 2);
+  EXPECT_EQ(loaded.design.spellLevels.values[0], 3);
+  EXPECT_EQ(loaded.design.newAuras.values[0], 9);
+
+  // A record without arrays writes zero entries rather than reading what it does not have.
+  NS empty;
+  const std::string emptyBytes = runner.Save([&](SerialArchive& a) { empty.Serialize(a); });
+  EXPECT_EQ(emptyBytes, Bytes({1}) + U32(0) + U32(0) + PropertyBytes(empty.design.properties) + U32(0) +
+                            std::string(6 * 4, '\0'));
+
+  NS refused;
+  EXPECT_EQ(runner.Load(Bytes({2}) + body, {}, [&](SerialArchive& a) { refused.Serialize(a); }), -10);
+  EXPECT_FALSE(refused.design.perkUses.IsSet()) << "nothing is read after a wrong version";
+}
+
+TEST_F(NetCreationSpecTest, TheDesignIsAppliedOnlyToASoldierThatStillLives) {
+  static std::vector<std::pair<const UnitDesign*, cSoldier*>> applied;
+  applied.clear();
+  NS request;
+  request.target = &unit;
+  EXPECT_EQ(request.Create(0, true), nullptr) << "no soldier code set: nothing happens";
+  gUnitDesignServices.applyToUnit = [](const UnitDesign& design, cSoldier* s) {
+    applied.emplace_back(&design, s);
+  };
+  EXPECT_EQ(request.Create(0, true), nullptr);
+  EXPECT_EQ(applied, (std::vector<std::pair<const UnitDesign*, cSoldier*>>{{&request.design, &soldier}}));
+
+  applied.clear();
+  unit.soldier = nullptr;
+  request.Create(0, true); // no soldier part
+  unit.soldier = &soldier;
+  unit.flags = 0;
+  request.Create(0, true); // died
+  unit.flags = kUnitAlive;
+  ++unit.serial;
+  request.Create(0, true); // slot reused by another unit
+  EXPECT_TRUE(applied.empty());
+}
+
+TEST_F(NetCreationSpecTest, TheBuildingRequestSavesItsFields) {
+  NCH request;
+  request.x = 12;
+  request.y = 30;
+  request.buildingType = 7;
+  request.owner = 3;
+  request.town = 2;
+  request.a = 0;
+  request.b = 1;
+  const std::string bytes =
+      Bytes({1}) + U32(12) + U32(30) + U32(7) + U32(3) + Bytes({2}) + Bool(false) + Bool(true);
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { request.Serialize(a); }), bytes);
+  NCH loaded;
+  ASSERT_EQ(runner.Load(bytes, {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
+  EXPECT_EQ(loaded.x + loaded.y + loaded.buildingType + loaded.owner, 12 + 30 + 7 + 3);
+  EXPECT_EQ(loaded.town, 2);
+  EXPECT_EQ(loaded.a, 0);
+  EXPECT_EQ(loaded.b, 1);
+}
+
+TEST(UnitDesignTest, TheRecordStartsResetAndFreesOnlyItsArrays) {
+  EXPECT_EQ(gUnitDesign.points, 0);
+  EXPECT_EQ(gUnitDesign.properties.hitPointGain, 1);
+  EXPECT_FALSE(gUnitDesign.perkUses.IsSet() || gUnitDesign.spellLevels.IsSet() ||
+               gUnitDesign.newAuras.IsSet());
+  UnitDesign design;
+  design.Free(); // nothing to free
+  design.points = 5;
+  design.perkUses.Allocate(3);
+  EXPECT_EQ(design.perkUses.values[2], 0);
+  design.Free();
+  EXPECT_FALSE(design.perkUses.IsSet());
+  EXPECT_EQ(design.perkUses.count, 0);
+  EXPECT_EQ(design.points, 5);
+}
+
+} // namespace
