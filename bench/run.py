@@ -453,6 +453,40 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
     return failures
 
 
+MAP_GRID_RATIO_LIMIT = 1.5  # the grids against textbook std::queue searches of the same grid
+MAP_LOAD_MAX_NS = 1.5e9  # a generated 512 x 515 map
+
+
+def map_rows(table, results):
+    def get(name):
+        found = results.get((name, ""))
+        if not found or "error" in found:
+            return None, (found or {}).get("error", "not run")
+        return found, ""
+
+    for label, ours_name, peer_name in (
+            ("water distance grids 512x517 vs std::queue searches", "BM_FloodFillWaterBodies",
+             "BM_WaterGridsQueueReference"),
+            ("building-area rebuild 512x517 vs one std::queue search", "BM_RebuildBuildingAreaGrid",
+             "BM_GridQueueReference")):
+        ours, error = get(ours_name)
+        peer, peer_error = get(peer_name)
+        if not ours or not peer:
+            table.add(label, "n/a", "n/a", "", error or peer_error)
+            continue
+        ratio = ours["real_ns"] / peer["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]), "%.2f" % ratio,
+                  verdict(ratio, MAP_GRID_RATIO_LIMIT))
+    ours, error = get("BM_LoadMap")
+    raw, _ = get("BM_LoadMapRawRead")
+    label = "map load 512x515 (peer: reading both files)"
+    if not ours:
+        table.add(label, "n/a", "n/a", "", error)
+    else:
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(raw["real_ns"]) if raw else "n/a", "",
+                  "< %.1f s %s" % (MAP_LOAD_MAX_NS / 1e9, "ok" if ours["real_ns"] < MAP_LOAD_MAX_NS else "MISSED"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bench", required=True, help="the mok_bench binary")
@@ -505,6 +539,7 @@ def main():
         sound_rows(table, results)
         raster_rows(table, results)
         fog_rows(table, results)
+        map_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()

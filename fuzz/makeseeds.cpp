@@ -3,12 +3,15 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder>      (fuzz/corpus of the source tree)
+//   fuzz_seeds <corpus folder> [mapfile]      (fuzz/corpus of the source tree; with a target
+//                                             name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
+#include "SGO/mapfile.h"
 #include "fixtures/archivebuilder.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/dbfbuilder.h"
+#include "fixtures/mapfilewriter.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/texturewriters.h"
@@ -485,7 +488,8 @@ void ProfileSeeds() {
   Put("profile", "full.pro", full);
   Put("profile", "truncated.pro", full.substr(0, full.size() / 2));
   Put("profile", "version2.pro", fixtures::U32(2) + full.substr(4));
-  Put("profile", "null-hero.pro", ProfileFile("Ghost", [](cUserProfile& profile) { profile.Heroes["ghost"] = nullptr; }));
+  Put("profile", "null-hero.pro",
+      ProfileFile("Ghost", [](cUserProfile& profile) { profile.Heroes["ghost"] = nullptr; }));
   // A profile-wide hero in the record's first version: the last record of the file, whose
   // version-3 tail (no perks, no spells, no face, no clip) is dropped.
   std::string old = ProfileFile("Old", [](cUserProfile& profile) { profile.GetHero("Olaf", false); });
@@ -579,14 +583,83 @@ void AviSeeds() {
     Put("avi", "libavformat.avi", Scratch("other.avi"));
 }
 
+// ---- mapfile ----
+
+void MapSeeds() {
+  using fixtures::MapFileWriter;
+  using fixtures::RecordBytes;
+  using mapfile::MakeContentWord;
+  using mapfile::MakeGroundWord;
+  const std::string separator(fuzz::kFileSeparator);
+  auto anchor = [](int cls) {
+    return MakeContentWord(mapfile::kAnchor, 0, 0, static_cast<mapfile::AnchorClass>(cls));
+  };
+
+  // Two players with relation blocks, two towns, things, deposits, effects, a wall and a cell of
+  // terrain code 15.
+  MapFileWriter tiny;
+  tiny.SetRecordSize(MapFileWriter::kPlayers, 158);
+  std::string relations(101, '\0');
+  relations[2] = 3;
+  tiny.AddRecord(
+      MapFileWriter::kPlayers,
+      RecordBytes().U8(1).Name("Stroj").U32(0).U8(1).U32(2).U32(100).U32(0xFF).U32(5).U32(0).Raw(relations));
+  tiny.AddRecord(MapFileWriter::kPlayers,
+                 RecordBytes().U8(1).Name("Karel").U32(0).U8(0).U32(3).U32(900).U32(0xFF00).U32(5).U32(0).Raw(
+                     relations));
+  tiny.AddRecord(MapFileWriter::kTowns,
+                 RecordBytes().U8(1).Name("Mesto").U32(0).U32(2).U32(0).U32(40).U32(50));
+  tiny.SetSize(12, 14);
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 12; ++x)
+      tiny.SetCell(x, y, MakeGroundWord((x + y) % 15, x % 4, y % 8, 3));
+  tiny.SetCell(6, 9, MakeGroundWord(1, 0, 2, 0), MakeContentWord(mapfile::kAnchor, -16, 24, mapfile::kThing),
+               300);
+  tiny.SetCell(3, 3, MakeGroundWord(5, 0, 0, 0), anchor(mapfile::kThing), 301);
+  tiny.SetCell(2, 6, MakeGroundWord(1, 0, 0, 0), 0, 500);
+  tiny.SetCell(3, 6, MakeGroundWord(1, 0, 0, 0), anchor(mapfile::kThing), 232);
+  tiny.SetCell(0, 11, MakeGroundWord(1, 0, 0, 0), anchor(mapfile::kThing), 233);
+  tiny.SetCell(8, 2, MakeGroundWord(1, 0, 0, 0), anchor(mapfile::kThing), 1271);
+  tiny.SetCell(10, 12, MakeGroundWord(1, 0, 0, 0), anchor(mapfile::kThing), 231);
+  tiny.SetCell(1, 1, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kWall, 0, 0, mapfile::kThing), 5);
+  tiny.SetCell(4, 4, MakeGroundWord(15, 0, 0, 0));
+  tiny.SetCell(5, 12, MakeGroundWord(1, 0, 0, 0), anchor(mapfile::kBuilding), 1);
+  tiny.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(12).U32(0).U32(1));
+  Put("mapfile", "tiny.bin", tiny.ObjectFile() + separator + tiny.TerrainFile());
+
+  // No players, one cell, the optional name tables.
+  MapFileWriter lone;
+  lone.SetSize(1, 1);
+  std::vector<std::string> names(15, "Trava");
+  lone.SetTerrainNames(names, std::vector<uint8_t>(15, 1));
+  Put("mapfile", "lone.bin", lone.ObjectFile() + separator + lone.TerrainFile());
+
+  // A full-length player record and a lake of open water.
+  MapFileWriter lake;
+  lake.SetRecordSize(MapFileWriter::kPlayers, 2681);
+  lake.AddRecord(MapFileWriter::kPlayers, RecordBytes().U8(1).Name("Dlouhy").U32(1).U8(0).Fill(2681 - 36, 3));
+  lake.SetSize(40, 40);
+  for (int y = 5; y < 30; ++y)
+    for (int x = 5; x < 30; ++x)
+      lake.SetCell(x, y, MakeGroundWord(y % 2 ? 12 : 13, 0, 0, 0));
+  Put("mapfile", "lake.bin", lake.ObjectFile() + separator + lake.TerrainFile());
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
   fixtures::TempDirectory scratch;
   gScratch = &scratch;
+  if (argc == 3) {
+    // One target's seeds alone.
+    if (std::string(argv[2]) != "mapfile")
+      return 2;
+    MapSeeds();
+    return 0;
+  }
   ArchiveSeeds();
   DbfSeeds();
   LanguageSeeds();
@@ -599,5 +672,6 @@ int main(int argc, char** argv) {
   WavSeeds();
   TextureSeeds();
   ProfileSeeds();
+  MapSeeds();
   return 0;
 }

@@ -188,6 +188,12 @@ public:
   int32_t NormalSpeed = 40;
   int32_t TurnModeSpeed = 40;
   bool GameRunning = false;
+  // The network session id of this computer and the view position the game tracks.
+  int32_t LocalComputerId = 0;
+  int32_t TrackedViewPosition[2] = {};
+  // Set once a map has been loaded; the value the script gave LoadMap besides the file names.
+  bool MapReady = false;
+  int32_t LoadMapValue = 0;
 
   static constexpr int32_t kControlGroups = 12;
   // The live interface state and the control groups.

@@ -268,6 +268,49 @@ public:
   // copied, and names that changed drop their pictures and take the files that exist.
   void ReloadTerrainExTextures();
 
+  // Work buffers and unloading. InitMapWorkBuffers allocates the sight, sense and
+  // building-area grids once; UnloadMap leaves the empty world (no map, units, shots, triggers
+  // or fog, default relations, the game paused).
+  void InitMapWorkBuffers();
+  void UnloadMap();
+  // The building-area grid: two run lengths per cell (index GridIndex * 2), the first along
+  // NW-SE, the second along NE-SW. A claim or free of an area (x, y the anchor, w steps toward
+  // NW, h toward NE) recomputes the runs behind it up to the first occupied cell.
+  uint16_t* BuildArea(int32_t x, int32_t y);
+  void ClaimBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h);
+  void FreeBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h);
+  void RecomputeBuildRuns(int32_t x, int32_t y, int dir);
+  void RecomputeBuildRunsToEdge(int32_t x, int32_t y, int dir);
+  // The whole grid from the map: border, buildings and the cells building placement refuses.
+  void RebuildBuildingAreaGrid();
+  // The height at which flying units and shots travel over a row.
+  static float FlightAltitudeAt(int32_t x, int32_t y);
+  // The water grids: steps to the nearest water body of more than 400 cells and steps to land,
+  // both saturating at 255 (254 on the water of smaller bodies).
+  void FloodFillWaterBodies();
+  // Move a position downhill on one of the water grids, or uphill on the land grid until the
+  // threshold; the target only decides the order in which neighbours are tried.
+  bool DescendFirstDistanceMap(MapCoord& position, MapCoord target) const;
+  bool DescendDistanceMap(MapCoord& position, MapCoord target) const;
+  bool AscendDistanceMap(MapCoord& position, MapCoord target, float threshold) const;
+
+  // Map files. The loader builds the world from a terrain and an object file (a local player
+  // of -1 lets the first human player be the console player); bad files end the program.
+  void LoadMapFiles(const std::string& terrainFile, const std::string& objectFile,
+                    const std::string& navigationFile, int32_t localPlayer);
+  // A mine building created by the loader takes its stored amount: deposit entry, the 8 x 8
+  // block of deposit cells (an occupied cell is fatal) and the marker.
+  void SettleMine(cUnit& unit);
+  // Adds a deposit entry; its number, or 0 when the table is full.
+  int32_t AddDeposit(uint32_t state, int32_t x, int32_t y, int32_t money, int32_t rawMaterial);
+  // Writes the map back into the two files; false, with the old files kept, when writing
+  // failed.
+  bool SaveMapFiles(const std::string& terrainFile, const std::string& objectFile);
+  // The start message of a network game: who controls which player, who is a computer player,
+  // who stays out, and the relations of the lobby.
+  void ApplyStartGameSlots(const uint8_t* slots, const uint8_t* relationCodes);
+  void ApplyRelationTable(const uint8_t* relationCodes);
+
   // The members, in their order.
   MapCell cells[kMaxWidth * kMaxHeight];
   std::set<uint16_t> soldierBuckets[kBuckets];
@@ -298,9 +341,14 @@ public:
   // look at the cell. Explored bits are cleared only with the whole map (Reset, a saved map
   // being read, SetAllExplored), which empty it.
   uint64_t ExploredBits[kMaxWidth * kMaxHeight / 64] = {};
+  uint8_t loading = 0; // set while a map file is being loaded
 
 private:
   void ClearCellsAndGrids();
+  void BuildCornerNormalTable();
+  void RecomputeBuildCell(int32_t x, int32_t y);
+  void WalkBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t value, bool fromRowStart);
+  bool DescendGrid(const uint8_t* grid, MapCoord& position, MapCoord target) const;
   // Every vertex block whose corner 0 lies margin cells short of the right and bottom edges,
   // with its four corners (the cell, its SW, SE and S neighbours, clamped).
   void ForEachVertexBlock(int32_t margin, const std::function<void(const MapCoord (&)[4])>& action);

@@ -18,6 +18,11 @@ struct cZoom {
   UnitHandle trackedUnit;
   int32_t counterA = 1;
   int32_t counterB = 1;
+  // The cell the view was last centred on.
+  int32_t centreX = 0;
+  int32_t centreY = 0;
+
+  void CenterOn(int32_t x, int32_t y) { centreX = x, centreY = y; }
 };
 
 // The tile width of the start zoom: 32 for a screen 800 pixels wide, 44 for 1024, 48 otherwise.

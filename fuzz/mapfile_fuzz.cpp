@@ -1,0 +1,80 @@
+// Map files as LoadMap reads them: the input is the object file (".sav"), the separator line
+// and the terrain file (".map"). A pair that loads gives a world of the file's size in which
+// every thing names a definition with a footprint; saved, it loads again, and saved once more
+// it gives the same bytes.
+#include "fuzzsupport.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/mapa.h"
+#include "SGO/sgo.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The definitions the seeds' things name: a tree-like thing, a gate and the two deposits.
+void DefineThings() {
+  struct Row {
+    int id, kind, rows, cells;
+  };
+  for (const Row& row : {Row{232, 0, 1, 1}, Row{233, 0, 1, 1}, Row{300, 4, 2, 3}, Row{301, 5, 3, 1}}) {
+    sObjectDefinition& d = gWorld.objekty.definitions[row.id];
+    d.id = row.id;
+    d.kind = row.kind;
+    d.Size_LT = static_cast<int8_t>(row.rows);
+    d.Size_RT = static_cast<int8_t>(row.cells);
+  }
+}
+
+bool Load(const char* terrain, const char* object) {
+  return !fuzz::RunGuarded([&] { gWorld.mapa.LoadMapFiles(terrain, object, "f.nav", -1); });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::SetUp();
+  RegisterGameTimerCallbacks(gGame.Timers);
+  gWorld.mapa.InitMapWorkBuffers();
+  DefineThings();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::SetUp();
+  if (!gWorld.mapa.BuildAreaGrid) {
+    RegisterGameTimerCallbacks(gGame.Timers);
+    gWorld.mapa.InitMapWorkBuffers();
+    DefineThings();
+  }
+  const fuzz::InputPair input = fuzz::SplitInput(data, size);
+  fuzz::WriteFile("f.sav", input.first);
+  if (input.hasSecond)
+    fuzz::WriteFile("f.map", input.second);
+  else
+    fuzz::RemoveFile("f.map");
+  if (!Load("f.map", "f.sav"))
+    return 0;
+
+  cMapa& map = gWorld.mapa;
+  MOK_FUZZ_CHECK(map.W > 0 && map.W <= 512 && map.H > 0 && map.H <= 515);
+  MOK_FUZZ_CHECK(gGame.PlayerCount >= 1 && gGame.PlayerCount <= 16 && gGame.ConsolePlayer != nullptr);
+  MOK_FUZZ_CHECK(map.depositCount >= 0 && map.depositCount < cMapa::kDeposits);
+  for (int32_t x = 0; x < map.W; ++x)
+    for (int32_t y = 0; y < map.H; ++y) {
+      const int32_t v = std::abs(map.Cell(x, y).contents.thing);
+      MOK_FUZZ_CHECK(v == 0 || (v < cObjekty::kDefinitions && gWorld.objekty.definitions[v].id == v));
+      MOK_FUZZ_CHECK(map.Cell(x, y).terrainType >= 1 && map.Cell(x, y).terrainType <= 15);
+    }
+
+  const int32_t w = map.W, h = map.H;
+  MOK_FUZZ_CHECK(map.SaveMapFiles("g.map", "g.sav"));
+  MOK_FUZZ_CHECK(Load("g.map", "g.sav"));
+  MOK_FUZZ_CHECK(map.W == w && map.H == h);
+  MOK_FUZZ_CHECK(map.SaveMapFiles("h.map", "h.sav"));
+  MOK_FUZZ_CHECK(fuzz::ReadFile("g.sav") == fuzz::ReadFile("h.sav"));
+  MOK_FUZZ_CHECK(fuzz::ReadFile("g.map") == fuzz::ReadFile("h.map"));
+  return 0;
+}

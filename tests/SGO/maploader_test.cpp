@@ -1,0 +1,352 @@
+#include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
+#include "Kelmarod/town.h"
+#include "SGO/mapa.h"
+#include "SGO/mapfile.h"
+#include "SGO/maphooks.h"
+#include "SGO/sgo.h"
+#include "fixtures/mapfilewriter.h"
+#include "fixtures/tempdir.h"
+#include "fixtures/testmap.h"
+#include "platform/debugoutput.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::MapFileWriter;
+using fixtures::OnWorldMap;
+using fixtures::RecordBytes;
+using fixtures::TestMap;
+using mapfile::MakeContentWord;
+using mapfile::MakeGroundWord;
+
+std::string gDebug;
+std::vector<int> gPercents;
+std::vector<std::string> gEvents;
+
+// A player record up to its relation block (158 bytes).
+RecordBytes Player(const std::string& name, uint8_t computer, uint32_t character,
+                   std::vector<std::pair<int, uint8_t>> relations) {
+  RecordBytes r;
+  r.U8(1).Name(name).U32(0).U8(computer).U32(character).U32(1000).U32(0x123456).U32(40).U32(7);
+  std::string block(101, '\0');
+  for (auto [j, code] : relations)
+    block[static_cast<size_t>(j)] = static_cast<char>(code);
+  r.Raw(block);
+  return r;
+}
+
+struct MapLoaderTest : testing::Test {
+  fixtures::TempDirectory dir;
+  TestMap map{1, 1, OnWorldMap{}};
+  platform::DebugOutputSink previousSink = nullptr;
+
+  void SetUp() override {
+    RegisterGameTimerCallbacks(gGame.Timers); // as at start-up
+    map->InitMapWorkBuffers();
+    gDebug.clear();
+    gPercents.clear();
+    gEvents.clear();
+    previousSink = platform::SetDebugOutputSink([](const char* text) { gDebug += text; });
+    gMapServices.showLoadingProgress = [](int32_t percent, const char*) { gPercents.push_back(percent); };
+    gMapLoadHooks = MapLoadHooks();
+    gMapLoadHooks.endLoadingPaper = [] { gEvents.push_back("end"); };
+    gMapLoadHooks.addSpecialObjectTrigger = [](int32_t x, int32_t y, int32_t player) {
+      gEvents.push_back("trigger " + std::to_string(x) + "," + std::to_string(y) + " p" +
+                        std::to_string(player));
+    };
+    gMapLoadHooks.addThingEffect = [](int32_t x, int32_t y, int32_t effect) {
+      gEvents.push_back("effect " + std::to_string(effect) + " at " + std::to_string(x) + "," +
+                        std::to_string(y));
+    };
+    gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
+                                            int32_t y) {
+      gEvents.push_back("building " + std::to_string(ordinal) + " type " +
+                        std::to_string(file.Building(ordinal).type) + " at " + std::to_string(x) + "," +
+                        std::to_string(y));
+    };
+    for (int id : {232, 233})
+      map.Define(id, 0, false);
+    map.Define(300, 4, false, 2, 3);
+  }
+  void TearDown() override {
+    platform::SetDebugOutputSink(previousSink);
+    gMapLoadHooks = MapLoadHooks();
+    gGame.Players.reset();
+    gGame.PlayerCount = 0;
+    gGame.Towns.reset();
+    gGame.TownCount = 0;
+    gGame.ConsolePlayer = nullptr;
+    gGame.GameRunning = false;
+    gWorld.gameRunning = 0;
+  }
+
+  // The tiny map: 12 x 14 cells, two players and two towns.
+  MapFileWriter Tiny() {
+    MapFileWriter w;
+    w.SetRecordSize(MapFileWriter::kPlayers, 158);
+    w.AddRecord(MapFileWriter::kPlayers, Player("Stroj", 1, 0, {{2, 3}}));
+    w.AddRecord(MapFileWriter::kPlayers, Player("Karel", 0, 0, {{1, 1}, {2, 2}}));
+    w.AddRecord(MapFileWriter::kTowns,
+                RecordBytes().U8(1).Name("Mesto").U32(0).U32(2).U32(1).U32(40).U32(50));
+    w.AddRecord(MapFileWriter::kTowns, RecordBytes().U8(1).Name("Cizi").U32(0).U32(9));
+    w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(12));
+    w.SetSize(12, 14);
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 12; ++x)
+        w.SetCell(x, y, MakeGroundWord(1, x % 4, y % 8, 5)); // terrain type 1
+    w.SetCell(4, 4, MakeGroundWord(0, 0, 0, 0));
+    w.SetCell(5, 4, MakeGroundWord(12, 0, 0, 0)); // shallow water
+    w.SetCell(6, 4, MakeGroundWord(15, 0, 0, 0)); // no type: read as code 0
+    w.SetCell(7, 4, MakeGroundWord(15, 0, 0, 0));
+    // Thing 300 (2 rows of 3 cells) anchored at (6, 9) with its offsets (-16, 24).
+    w.SetCell(6, 9, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, -16, 24, mapfile::kThing),
+              300);
+    // A money deposit whose amount lies in the cell before it; a raw-material deposit in
+    // column 0; a deposit after an effect thing.
+    w.SetCell(2, 6, MakeGroundWord(1, 0, 0, 0), 0, 500);
+    w.SetCell(3, 6, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
+              232);
+    w.SetCell(0, 11, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
+              233);
+    w.SetCell(8, 2, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
+              1271);
+    w.SetCell(9, 2, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
+              232);
+    w.SetCell(10, 12, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
+              231);
+    w.SetCell(1, 1, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kWall, 0, 0, mapfile::kThing), 5);
+    w.SetCell(5, 12, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kBuilding),
+              1);
+    w.SetView(99, 99);
+    return w;
+  }
+
+  void Load(const MapFileWriter& w, int32_t local = -1) {
+    dir.WriteFile("m.sav", w.ObjectFile());
+    dir.WriteFile("m.map", w.TerrainFile());
+    gWorld.mapa.LoadMapFiles("m.map", "m.sav", "m.nav", local);
+  }
+};
+
+TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
+  gGame.Timers.MsClock = 5000;
+  gGame.Timers.GameSecondClock = 77;
+  Load(Tiny());
+  EXPECT_EQ(gGame.Timers.MsClock, 0);
+  EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
+  EXPECT_TRUE(gGame.MapReady);
+  cMapa& m = gWorld.mapa;
+  ASSERT_EQ(m.W, 12);
+  ASSERT_EQ(m.H, 14);
+  EXPECT_EQ(m.Cell(3, 7).terrainType, 1);
+  EXPECT_EQ(m.Cell(3, 7).variant, 3);
+  EXPECT_EQ(m.Cell(3, 7).terrain.height, 7);
+  EXPECT_EQ(m.Cell(4, 4).terrainType, 2);
+  EXPECT_EQ(m.Cell(5, 4).terrainType, 13);
+  EXPECT_EQ(m.Cell(6, 4).terrainType, 2);
+  // The LoadMap line, one line for the two cells of code 15, two zero amounts.
+  EXPECT_EQ(std::count(gDebug.begin(), gDebug.end(), '\n'), 4) << gDebug;
+  EXPECT_NE(gDebug.find("LoadMap(m.map)\n"), std::string::npos);
+  EXPECT_NE(gDebug.find("PenizeNeboSurovina v objektu na pozici [0,11] = 0\n"), std::string::npos);
+  EXPECT_NE(gDebug.find("PenizeNeboSurovina v objektu na pozici [9,2] = 0\n"), std::string::npos);
+  EXPECT_EQ(m.Cell(2, 6).wallLight[0], 500 & 0xFF);
+  EXPECT_EQ(m.Cell(2, 6).wallLight[1], 500 >> 8);
+  EXPECT_EQ(m.Cell(1, 1).wallTexture, 5);
+  EXPECT_EQ(gWorld.mapHasWalls, 1);
+
+  // The thing: anchor, part cells with their place in the footprint, hit points by kind.
+  const MapCell& anchor = m.Cell(6, 9);
+  EXPECT_EQ(anchor.contents.thing, 300);
+  EXPECT_EQ(anchor.contents.thingRow, -16);
+  EXPECT_EQ(anchor.contents.thingColumn, 24);
+  EXPECT_EQ(anchor.contents.thingHitPoints, 40);
+  int parts = 0;
+  m.VisitThingCells(6, 9, 2, 3, false, [&](int32_t x, int32_t y, int32_t row, int32_t column) {
+    if (row == 0 && column == 0)
+      return;
+    ++parts;
+    EXPECT_EQ(m.Cell(x, y).contents.thing, -300) << x << "," << y;
+    EXPECT_EQ(m.Cell(x, y).contents.thingRow, row);
+    EXPECT_EQ(m.Cell(x, y).contents.thingColumn, column);
+  });
+  EXPECT_EQ(parts, 5);
+
+  // Things 231 and 1271 leave no thing, only their trigger and effect.
+  EXPECT_EQ(m.Cell(10, 12).contents.thing, 0);
+  EXPECT_EQ(m.Cell(8, 2).contents.thing, 0);
+  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "trigger 10,12 p2"), gEvents.end());
+  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "effect 123 at 8,2"), gEvents.end());
+  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "building 1 type 12 at 5,12"), gEvents.end());
+
+  ASSERT_EQ(m.depositCount, 3);
+  const sDeposit expected[] = {{1, 9, 2, 0, 0}, {1, 3, 6, 500, 0}, {1, 0, 11, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    const sDeposit& d = m.deposits[i + 1];
+    EXPECT_EQ(d.state, expected[i].state);
+    EXPECT_EQ(d.x, expected[i].x);
+    EXPECT_EQ(d.y, expected[i].y);
+    EXPECT_EQ(d.firstAmount, expected[i].firstAmount);
+    EXPECT_EQ(d.secondAmount, expected[i].secondAmount);
+  }
+  EXPECT_EQ(m.Cell(3, 6).contents.thing, 232);
+
+  // The remembered copies equal the live ones; the phase table comes from seed 12345.
+  for (int x = 0; x < 12; ++x)
+    for (int y = 0; y < 14; ++y) {
+      const MapCell& c = m.Cell(x, y);
+      ASSERT_EQ(c.remembered.thing, c.contents.thing);
+      ASSERT_EQ(c.remembered.thingRow, c.contents.thingRow);
+      ASSERT_EQ(c.rememberedTerrain.height, c.terrain.height);
+      ASSERT_EQ(c.rememberedTerrain.shade, c.terrain.shade);
+      ASSERT_EQ(c.fogged, 1);
+    }
+  uint32_t state = 12345;
+  for (int n = 0; n < 128 * 128; ++n) {
+    state = state * 214013u + 2531011u;
+    ASSERT_EQ(m.PhaseTable[(n % 128) * 128 + n / 128], static_cast<uint8_t>((state >> 16) & 0x7FFF)) << n;
+  }
+
+  EXPECT_EQ(gWorld.zoom.centreX, 10);
+  EXPECT_EQ(gWorld.zoom.centreY, 10);
+  EXPECT_EQ(m.loading, 0);
+  EXPECT_TRUE(gGame.GameRunning);
+  ASSERT_TRUE(m.OpenWaterDistanceGrid && m.LandDistanceGrid);
+  EXPECT_EQ(m.LandDistanceGrid[4 * 12 + 5], 1);
+}
+
+TEST_F(MapLoaderTest, LoadingPercents) {
+  Load(Tiny());
+  ASSERT_FALSE(gPercents.empty());
+  EXPECT_TRUE(std::is_sorted(gPercents.begin(), gPercents.end()));
+  const std::vector<int> head(gPercents.begin(), gPercents.begin() + 6);
+  // Start, terrain pass row 0, object pass rows 0 and 10, part coordinates, remembered state.
+  EXPECT_EQ(head, (std::vector<int>{0, 0, 10, 10 + 20 * 10 / 14, 30, 35}));
+  EXPECT_EQ(std::count_if(gPercents.begin(), gPercents.end(), [](int p) { return p >= 40 && p < 45; }), 19);
+  EXPECT_EQ(std::count_if(gPercents.begin(), gPercents.end(), [](int p) { return p >= 45 && p < 50; }), 19);
+  // One step per terrain type in use: 1, 2 and 13.
+  const std::vector<int> tail(gPercents.end() - 3, gPercents.end());
+  EXPECT_EQ(tail, (std::vector<int>{90 + 10 * 1 / 32, 90 + 10 * 2 / 32, 90 + 10 * 13 / 32}));
+  EXPECT_EQ(gEvents.back(), "end");
+}
+
+TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
+  gGame.SharedVision[1][5] = true;
+  // The building records are read while the town still holds its hall's ordinal.
+  gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile&, uint32_t, int32_t, int32_t) {
+    gEvents.push_back("hall " + std::to_string(gGame.Towns[1]->Dane));
+  };
+  Load(Tiny());
+  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "hall 1"), gEvents.end());
+  ASSERT_EQ(gGame.PlayerCount, 3);
+  ASSERT_EQ(gGame.TownCount, 3);
+  cPlayer& machine = *gGame.Players[1];
+  cPlayer& karel = *gGame.Players[2];
+  EXPECT_EQ(gGame.ConsolePlayer, &karel) << "the first human player in use";
+  EXPECT_EQ(machine.Name, "Stroj");
+  EXPECT_EQ(machine.Control.flag, 1);
+  EXPECT_EQ(karel.Colour[0], 0x56);
+  EXPECT_EQ(karel.Colour[1], 0x34);
+  EXPECT_EQ(karel.Colour[2], 0x12);
+  EXPECT_EQ(karel.Penize, 1000);
+  EXPECT_EQ(karel.Surovina, 40);
+  EXPECT_EQ(karel.tag, 7u);
+  EXPECT_EQ(gGame.Relations[1][2], kRelationAllied);
+  EXPECT_EQ(gGame.Relations[2][1], kRelationHostile);
+  EXPECT_EQ(gGame.Relations[2][2], kRelationNeutral) << "the block holds the player's own entry too";
+  EXPECT_FALSE(gGame.SharedVision[1][5]) << "a computer player 1 starts with only its own pair";
+  EXPECT_TRUE(gGame.SharedVision[1][1] && gGame.SharedVision[2][2]);
+
+  const cTown& town = *gGame.Towns[1];
+  EXPECT_EQ(town.Name, "Mesto");
+  EXPECT_EQ(town.Owner, &karel);
+  EXPECT_EQ(town.PocetLidi, 40);
+  EXPECT_EQ(gGame.Towns[2]->Owner, nullptr) << "owner 9 lies outside the player table";
+}
+
+TEST_F(MapLoaderTest, LocalPlayerIndexWinsAndKeepsTheComputerMark) {
+  gGame.SharedVision[1][5] = true;
+  Load(Tiny(), 1);
+  EXPECT_EQ(gGame.ConsolePlayer, gGame.Players[1].Get());
+  EXPECT_EQ(gGame.Players[1]->Control.flag, 1);
+  EXPECT_TRUE(gGame.SharedVision[1][5]) << "a human player 1 keeps its flag rows";
+}
+
+TEST_F(MapLoaderTest, CharactersTwoAndThreePresetRelations) {
+  MapFileWriter w = Tiny();
+  w.AddRecord(MapFileWriter::kPlayers, Player("Mirny", 1, 3, {}));
+  Load(w);
+  EXPECT_EQ(gGame.Relations[3][1], kRelationNeutral);
+  EXPECT_EQ(gGame.Relations[1][3], kRelationNeutral);
+  EXPECT_EQ(gGame.Relations[3][3], kRelationNeutral);
+  EXPECT_EQ(gGame.Relations[3][2], kRelationAllied) << "allied with the console player";
+  EXPECT_EQ(gGame.Relations[2][3], kRelationAllied);
+}
+
+TEST(MapDeposits, AFullTableStopsAdding) {
+  TestMap map(20, 20);
+  for (int i = 1; i < cMapa::kDeposits; ++i)
+    ASSERT_EQ(map->AddDeposit(1, i % 20, 0, i, 0), i);
+  EXPECT_EQ(map->AddDeposit(1, 5, 5, 1, 0), 0);
+  EXPECT_EQ(map->depositCount, cMapa::kDeposits - 1);
+}
+
+using MapLoaderDeathTest = MapLoaderTest;
+
+TEST(MapMineDeathTest, OverlappingMineBlocksAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TestMap map(40, 40, OnWorldMap{});
+  map->depositCount = 0;
+  cBuildingType mineType;
+  mineType.Id = 43;
+  mineType.tag = 0x20;
+  mineType.SpecialFlags = 1; // a money mine
+  auto mine = [&](int slot, int x, int y) -> cUnit& {
+    cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, TestMap::Part::Building);
+    unit.building->buildingType = &mineType;
+    unit.building->position[0] = x;
+    unit.building->position[1] = y;
+    unit.building->tag = 900;
+    return unit;
+  };
+  cUnit& first = mine(3, 10, 10);
+  map->SettleMine(first);
+  EXPECT_EQ(first.building->money, 900);
+  EXPECT_EQ(first.building->mineRecord, 1);
+  MapCoord p;
+  map->StepDirection(p, 10, 10, kDirSE, 4);
+  map->StepDirection(p, p.x, p.y, kDirSW, 4);
+  EXPECT_EQ(map.Cell(p.x, p.y).contents.thing, 232);
+  int blocked = 0;
+  map->VisitThingCells(p.x, p.y, 8, 8, true, [&](int32_t x, int32_t y, int32_t, int32_t) {
+    blocked += map.Cell(x, y).contents.thing == -232;
+  });
+  EXPECT_EQ(blocked, 63);
+  EXPECT_EQ(map->deposits[1].x, p.x);
+  EXPECT_EQ(map->deposits[1].firstAmount, 900);
+  // Two rows further north: its block starts inside the first one.
+  cUnit& second = mine(4, 10, 8);
+  EXPECT_EXIT(map->SettleMine(second), testing::ExitedWithCode(3), "Chybny dul na pozici 10x8");
+}
+
+TEST_F(MapLoaderDeathTest, UnknownThingIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MapFileWriter w = Tiny();
+  w.SetCell(2, 2, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 301);
+  EXPECT_EXIT(Load(w), testing::ExitedWithCode(3), "Invalid object at position 2x2");
+  w.SetCell(2, 2, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
+            20000);
+  EXPECT_EXIT(Load(w), testing::ExitedWithCode(3), "Invalid object at position 2x2");
+}
+
+} // namespace
