@@ -18,12 +18,12 @@ void NU::Serialize(SerialArchive& archive) {
 }
 
 void RequestUpgradeApplication(int32_t upgradeId, cPlayer* player, cTown* town, cUnit* unit) {
-  cRefPtr<NU> spec = AdoptRef(new NU);
-  spec->upgradeId = static_cast<uint32_t>(upgradeId);
-  spec->playerId = player != nullptr ? static_cast<uint32_t>(player->ID) : 0;
-  spec->townId = town != nullptr ? static_cast<uint32_t>(town->ID) : 0;
-  spec->hasUnit = unit != nullptr;
-  spec->unit = unit;
-  cRefPtr<NOC> request = NetObjectCreateRequest(spec.Get(), nullptr);
+  cRefPtr<NU> upgrade = AdoptRef(new NU);
+  upgrade->upgradeId = static_cast<uint32_t>(upgradeId);
+  upgrade->playerId = player != nullptr ? static_cast<uint32_t>(player->ID) : 0;
+  upgrade->townId = town != nullptr ? static_cast<uint32_t>(town->ID) : 0;
+  upgrade->hasUnit = unit != nullptr;
+  upgrade->unit = unit;
+  cRefPtr<NOC> request = NetObjectCreateRequest(upgrade.Get(), nullptr);
   QueueNetObjectCreation(request.Get());
 }

@@ -39,9 +39,10 @@ struct MapLoadHooks {
   // restarted at 1 and the effect counter reset.
   void (*resetInterface)() = nullptr;
   void (*resetCounters)() = nullptr;
-  // The research tables of a player read from its record (sizing, upgrade, building and person
-  // states with the spells that follow them, the five limits) and its script members.
-  void (*setupPlayer)(cPlayer& player, const mapfile::MapPlayerRecord& record) = nullptr;
+  // An upgrade that a player's record marks as researched, applied to the player at once.
+  void (*applyUpgrade)(cPlayer& player, int32_t upgradeRow) = nullptr;
+  // A player was read: its script members.
+  void (*registerPlayer)(cPlayer& player) = nullptr;
   // A town was created: its script members.
   void (*registerTown)(cTown& town) = nullptr;
   // The console player's race: its sense flag becomes the fog's console sense flag.

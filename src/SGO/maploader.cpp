@@ -8,8 +8,10 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/spelltype.h"
 #include "Kelmarod/tabletext.h"
 #include "Kelmarod/town.h"
+#include "SGO/efects.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/maphooks.h"
@@ -88,6 +90,57 @@ cRefPtr<cPlayer> NewPlayer(int32_t index) {
   return player;
 }
 
+// Every spell whose target effect adds a building type (buildings) or a person type takes
+// that type's state.
+void SpellsFollowSources(cPlayer& p, bool buildings) {
+  for (int32_t id = 1; id < gGame.SpellTypeCount; ++id) {
+    const cSpellType* spell = gGame.SpellTypes[id].Get();
+    if (spell == nullptr || spell->TargetEffect == nullptr)
+      continue;
+    const int32_t source = buildings ? spell->TargetEffect->add_Build : spell->TargetEffect->add_Person;
+    if (source != 0)
+      p.SpellStates.Set(id, buildings ? p.BuildStates.Get(source) : p.PersonStates.Get(source));
+  }
+}
+
+// Available (3) stays available; any other stored state forbids the row.
+void ReadAvailability(ResearchStateArray& states, const uint8_t* stored, int32_t storedCount, int32_t rows) {
+  for (int32_t k = 0; k < rows && k < storedCount; ++k)
+    states.Set(k, stored[k] == kStateAvailable ? kStateAvailable : kStateForbidden);
+}
+
+// The research blocks of a player's record over the states its table set-up gave: upgrades,
+// buildings, the five limits and persons; a block the record lacks leaves the set-up's states.
+void ApplyPlayerResearch(cPlayer& p, const mapfile::MapPlayerRecord& r) {
+  if (r.upgradeStates)
+    for (int32_t k = 0; k < gGame.UpgradeTypeCount && k < static_cast<int32_t>(r.upgradeStates->size());
+         ++k) {
+      const uint8_t state = (*r.upgradeStates)[static_cast<size_t>(k)];
+      if (state == kStateAvailable)
+        CallHook(gMapLoadHooks.applyUpgrade, p, k);
+      else
+        p.UpgradeStates.Set(k, static_cast<int8_t>(state));
+    }
+  if (r.buildingStates) {
+    ReadAvailability(p.BuildStates, r.buildingStates->data(), static_cast<int32_t>(r.buildingStates->size()),
+                     gGame.BuildingTypeCount);
+    SpellsFollowSources(p, true);
+  }
+  if (r.limits) {
+    const std::array<uint32_t, 5>& l = *r.limits;
+    p.MaxWorkersCount = static_cast<int32_t>(l[0]);
+    p.MaxHousesCount = static_cast<int32_t>(l[1]);
+    p.MaxUnitsCount = static_cast<int32_t>(l[2]);
+    p.LimitA = static_cast<int32_t>(l[3]);
+    p.LimitB = static_cast<int32_t>(l[4]);
+  }
+  if (r.personStates) {
+    ReadAvailability(p.PersonStates, r.personStates->data(), static_cast<int32_t>(r.personStates->size()),
+                     gGame.PersonTypeCount);
+    SpellsFollowSources(p, false);
+  }
+}
+
 void ReadPlayers(const MapObjectFile& file, int32_t localPlayer) {
   const auto& records = file.Players();
   const int32_t count = static_cast<int32_t>(records.size());
@@ -106,6 +159,7 @@ void ReadPlayers(const MapObjectFile& file, int32_t localPlayer) {
     p.InUse = r.inUse;
     p.Name = r.name;
     p.Race = r.race ? RaceAt(gGame, static_cast<int32_t>(*r.race), "LoadMapFiles") : nullptr;
+    p.SetupTables();
     p.Control.flag = r.computer;
     bool human = r.computer == 0;
     if (i == localPlayer) {
@@ -127,8 +181,8 @@ void ReadPlayers(const MapObjectFile& file, int32_t localPlayer) {
     p.Surovina = static_cast<int32_t>(r.Surovina);
     p.tag = r.tag;
     anyRelations = anyRelations || r.relations.has_value();
-    if (gMapLoadHooks.setupPlayer != nullptr)
-      gMapLoadHooks.setupPlayer(p, r);
+    ApplyPlayerResearch(p, r);
+    CallHook(gMapLoadHooks.registerPlayer, p);
   }
   if (anyRelations)
     for (int32_t i = 1; i < count; ++i)

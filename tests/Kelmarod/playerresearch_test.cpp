@@ -267,22 +267,22 @@ TEST_F(ResearchTest, SettingAnUpgradeAvailableOnlyRequestsItsApplication) {
   ASSERT_EQ(gPendingNetCreations.size(), 1u);
   const NOC& request = *gPendingNetCreations.front();
   EXPECT_FALSE(request.callback);
-  auto* spec = dynamic_cast<NU*>(request.creator.Get());
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->upgradeId, 4u);
-  EXPECT_EQ(spec->playerId, 3u);
-  EXPECT_EQ(spec->townId, 0u);
-  EXPECT_FALSE(spec->hasUnit);
+  auto* upgrade = dynamic_cast<NU*>(request.creator.Get());
+  ASSERT_NE(upgrade, nullptr);
+  EXPECT_EQ(upgrade->upgradeId, 4u);
+  EXPECT_EQ(upgrade->playerId, 3u);
+  EXPECT_EQ(upgrade->townId, 0u);
+  EXPECT_FALSE(upgrade->hasUnit);
 }
 
 TEST(UpgradeRequestTest, TheRequestStreamsItsFields) {
-  NU spec;
-  spec.upgradeId = 7;
-  spec.playerId = 2;
-  spec.townId = 5;
-  spec.hasUnit = true;
+  NU upgrade;
+  upgrade.upgradeId = 7;
+  upgrade.playerId = 2;
+  upgrade.townId = 5;
+  upgrade.hasUnit = true;
   fixtures::ArchiveRunner runner;
-  std::string bytes = runner.Save([&](SerialArchive& a) { spec.Serialize(a); });
+  std::string bytes = runner.Save([&](SerialArchive& a) { upgrade.Serialize(a); });
   using fixtures::U32;
   // The unit no longer resolves, so the handle is saved empty.
   EXPECT_EQ(bytes, fixtures::Bytes({1}) + U32(7) + U32(2) + U32(5) + fixtures::Bool(true) + U32(0) + U32(0));

@@ -3,8 +3,11 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/upgrade.h"
+#include "SGO/efects.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/maphooks.h"
@@ -291,6 +294,65 @@ TEST_F(MapLoaderTest, CharactersTwoAndThreePresetRelations) {
   EXPECT_EQ(gGame.Relations[3][3], kRelationNeutral);
   EXPECT_EQ(gGame.Relations[3][2], kRelationAllied) << "allied with the console player";
   EXPECT_EQ(gGame.Relations[2][3], kRelationAllied);
+}
+
+TEST_F(MapLoaderTest, ResearchBlocksOfAPlayerRecord) {
+  // Spell 1 adds building type 2, spell 2 adds person type 1.
+  sEffectDefinition addsBuilding;
+  sEffectDefinition addsPerson;
+  addsBuilding.add_Build = 2;
+  addsPerson.add_Person = 1;
+  // count + 1 rows, as the table loader makes them.
+  gGame.SpellTypeCount = 3;
+  gGame.SpellTypes = std::make_unique<cRefPtr<cSpellType>[]>(4);
+  gGame.UpgradeTypeCount = 3;
+  gGame.UpgradeTypes = std::make_unique<cRefPtr<cUpgradeType>[]>(4);
+  for (int i = 0; i < 4; ++i) {
+    gGame.SpellTypes[i] = AdoptRef(new cSpellType);
+    gGame.UpgradeTypes[i] = AdoptRef(new cUpgradeType);
+  }
+  gGame.SpellTypes[1]->TargetEffect = &addsBuilding;
+  gGame.SpellTypes[2]->TargetEffect = &addsPerson;
+  gMapLoadHooks.applyUpgrade = [](cPlayer& player, int32_t row) {
+    gEvents.push_back("upgrade " + std::to_string(row) + " for " + player.Name);
+  };
+
+  MapFileWriter w = Tiny();
+  w.SetRecordSize(MapFileWriter::kPlayers, 158 + 1001 + 1001 + 20 + 501);
+  std::string upgrades(1001, '\0'), buildings(1001, '\0'), persons(501, '\0');
+  upgrades[1] = 3;
+  upgrades[2] = 2;
+  buildings[1] = 3;
+  buildings[2] = 2;
+  persons[1] = 2;
+  persons[2] = 3;
+  RecordBytes record = Player("Vyzkum", 1, 0, {});
+  record.Raw(upgrades).Raw(buildings).U32(5).U32(6).U32(7).U32(0).U32(9).Raw(persons);
+  w.AddRecord(MapFileWriter::kPlayers, record);
+  Load(w);
+
+  ASSERT_EQ(gGame.PlayerCount, 4);
+  const cPlayer& p = *gGame.Players[3];
+  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "upgrade 1 for Vyzkum"), gEvents.end());
+  EXPECT_EQ(p.UpgradeStates.Get(2), 2) << "any other upgrade state is stored";
+  EXPECT_EQ(p.BuildStates.Get(1), kStateAvailable);
+  EXPECT_EQ(p.BuildStates.Get(2), kStateForbidden) << "anything but available forbids";
+  EXPECT_EQ(p.PersonStates.Get(1), kStateForbidden);
+  EXPECT_EQ(p.PersonStates.Get(2), kStateAvailable);
+  EXPECT_EQ(p.SpellStates.Get(1), kStateForbidden) << "follows building type 2";
+  EXPECT_EQ(p.SpellStates.Get(2), kStateForbidden) << "follows person type 1";
+  EXPECT_EQ(p.MaxWorkersCount, 5);
+  EXPECT_EQ(p.MaxHousesCount, 6);
+  EXPECT_EQ(p.MaxUnitsCount, 7);
+  EXPECT_EQ(p.LimitA, static_cast<int32_t>(mapfile::kUnlimited)) << "a limit of 0 is no limit";
+  EXPECT_EQ(p.LimitB, 9);
+
+  gGame.Players.reset();
+  gGame.PlayerCount = 0;
+  gGame.SpellTypes.reset();
+  gGame.SpellTypeCount = 0;
+  gGame.UpgradeTypes.reset();
+  gGame.UpgradeTypeCount = 0;
 }
 
 TEST(MapDeposits, AFullTableStopsAdding) {
