@@ -9,6 +9,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
 #include "Kelmarod/upgrade.h"
 #include "Kelmarod/upgraderequest.h"
@@ -37,13 +38,6 @@ struct RaceDesigns {
   int32_t arm10;
 };
 constexpr RaceDesigns kRaceDesigns[] = {{1, 109, 113}, {2, 208, 200}, {3, 300, 305}, {4, 404, 407}};
-
-// The row of a table slot; none outside the table or for an empty slot.
-template <typename Row> Row* RowAt(const std::unique_ptr<cRefPtr<Row>[]>& rows, int32_t count, int32_t id) {
-  if (!rows || id < 0 || id >= count)
-    return nullptr;
-  return rows[id].Get();
-}
 
 cBuildingType* BuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
 

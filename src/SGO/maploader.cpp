@@ -9,6 +9,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/tablerow.h"
 #include "Kelmarod/tabletext.h"
 #include "Kelmarod/town.h"
 #include "SGO/efects.h"
@@ -94,7 +95,7 @@ cRefPtr<cPlayer> NewPlayer(int32_t index) {
 // that type's state.
 void SpellsFollowSources(cPlayer& p, bool buildings) {
   for (int32_t id = 1; id < gGame.SpellTypeCount; ++id) {
-    const cSpellType* spell = gGame.SpellTypes[id].Get();
+    const cSpellType* spell = RowAt(gGame.SpellTypes, gGame.SpellTypeCount, id);
     if (spell == nullptr || spell->TargetEffect == nullptr)
       continue;
     const int32_t source = buildings ? spell->TargetEffect->add_Build : spell->TargetEffect->add_Person;

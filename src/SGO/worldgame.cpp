@@ -5,6 +5,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
 #include "SGO/mapservices.h"
 #include "SGO/units.h"
@@ -21,9 +22,7 @@ PersonTraits TraitsOf(const cPersonType* row) {
 } // namespace
 
 PersonTraits PersonTypeTraits(int32_t personType) {
-  if (!gGame.PersonTypes || personType < 0 || personType >= gGame.PersonTypeCount)
-    return {};
-  return TraitsOf(gGame.PersonTypes[personType].Get());
+  return TraitsOf(RowAt(gGame.PersonTypes, gGame.PersonTypeCount, personType));
 }
 
 PersonTraits UnitPersonTraits(const cUnit& unit) {
@@ -31,16 +30,15 @@ PersonTraits UnitPersonTraits(const cUnit& unit) {
 }
 
 sObjectDefinition* BuildingTypeAnimation(int32_t buildingType) {
-  if (!gGame.BuildingTypes || buildingType < 0 || buildingType >= gGame.BuildingTypeCount ||
-      !gGame.BuildingTypes[buildingType])
-    return nullptr;
-  return gGame.BuildingTypes[buildingType]->ObjectDefs[3];
+  const cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, buildingType);
+  return row != nullptr ? row->ObjectDefs[3] : nullptr;
 }
 
 int32_t TownOwnerSlot(int32_t town) {
-  if (!gGame.Towns || town < 0 || town >= gGame.TownCount || !gGame.Towns[town])
+  const cTown* row = RowAt(gGame.Towns, gGame.TownCount, town);
+  if (row == nullptr)
     return 0;
-  const cPlayer* owner = gGame.Towns[town]->Owner;
+  const cPlayer* owner = row->Owner;
   return owner != nullptr ? owner->ID : 0;
 }
 
