@@ -329,7 +329,7 @@ public:
   uint8_t PhaseTable[kPhaseSide * kPhaseSide] = {};
   uint8_t ViewRefreshFlag = 1;
   ShotListBlock shotBlocks[kShotBlocks];
-  cGlobalMapAStarData regionData;
+  cGlobalMapAStarData regionData{this};
   MapRandomState MapRandom;
   Vector3 CornerNormalTable[64];
   // True while every cell that a sight circle covers is explored, as the fog keeps it when each

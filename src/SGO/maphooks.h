@@ -77,10 +77,9 @@ struct MapLoadHooks {
   void (*rankPersonTypes)(cPlayer& player) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
-  // The last steps: the player command mode, the wall and view textures, the path search's
-  // block costs.
+  // The last steps: the player command mode, the view textures, the path search's block
+  // costs.
   void (*setCommandMode)(int32_t mode) = nullptr;
-  void (*loadWallTextures)() = nullptr;
   void (*makeViewTexturesResident)() = nullptr;
   void (*clearBlockCosts)() = nullptr;
   // Centres the view on a cell (unset: the view origin is placed so that the cell is in the

@@ -575,7 +575,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
       CallHook(gMapServices.loadTerrainKind, kind);
     }
   if (gWorld.mapHasWalls)
-    CallHook(gMapLoadHooks.loadWallTextures);
+    gWorld.walls.Reload();
   CallHook(gMapLoadHooks.makeViewTexturesResident);
   CallHook(gMapLoadHooks.clearBlockCosts);
   gGame.PrepareLevel();

@@ -11,7 +11,9 @@
 #include "SGO/objekty.h"
 #include "SGO/terraintextures.h"
 #include "SGO/units.h"
+#include "SGO/walls.h"
 #include "SGO/zoom.h"
+#include "directx/rendertarget.h"
 #include "sound/soundeffects.h"
 #include "utils/refcounted.h"
 
@@ -77,14 +79,17 @@ public:
   // 11-12: effects and shots.
   cEfects efects;
   cShots shots;
-  // 13: the minimap.
+  // 13-14: the minimap and the wall textures.
   cLittleMap littleMap;
+  cWalls walls;
   // 15-18: light sources and the network.
   std::list<cRefPtr<cRefCounted>> lightSources;
   NetSession* session = nullptr;
   uint8_t stopNetworkOnUnload = 1;
   NetMessageBuffer outgoing;
   NetMessageBuffer incoming;
+  // 19: the render target of the world view, over an off-screen surface of its own.
+  RenderTarget renderTarget;
   // 20-25: draw state and look.
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;

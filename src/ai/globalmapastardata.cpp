@@ -1,9 +1,21 @@
-// The region records and the navigation stream.
+// The navigation regions: seeding, the three region grids, the incremental land rebuild, the
+// lookups and the navigation stream.
 #include "ai/globalmapastardata.h"
 
+#include "SGO/mapa.h"
+#include "SGO/mapcoord.h"
+#include "SGO/sgo.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
+
+NavProbeServices gNavProbeServices;
+
 namespace {
+
+void SerializeNavPoint(SerialArchive& archive, NavPoint& point) {
+  archive.SerializeWord2(point.x).SerializeWord2(point.y);
+}
 
 void SerializeRegionRoutes(SerialArchive& archive, std::map<uint8_t, sRegionRoute>& routes) {
   uint32_t count = static_cast<uint32_t>(routes.size());
@@ -15,8 +27,8 @@ void SerializeRegionRoutes(SerialArchive& archive, std::map<uint8_t, sRegionRout
       bool valid = route.valid != 0;
       uint32_t points = static_cast<uint32_t>(route.waypoints.size());
       archive.SerializeByte(id).SerializeByte(version).SerializeBool(valid).SerializeDword(points);
-      for (sRegionRoute::Point& point : route.waypoints)
-        archive.SerializeWord2(point.x).SerializeWord2(point.y);
+      for (NavPoint& point : route.waypoints)
+        SerializeNavPoint(archive, point);
     }
     return;
   }
@@ -33,8 +45,8 @@ void SerializeRegionRoutes(SerialArchive& archive, std::map<uint8_t, sRegionRout
     route.valid = valid ? 1 : 0;
     // Each waypoint is four bytes, so a count beyond the file ends in the archive's short read.
     for (uint32_t p = 0; p < points; ++p) {
-      sRegionRoute::Point point;
-      archive.SerializeWord2(point.x).SerializeWord2(point.y);
+      NavPoint point;
+      SerializeNavPoint(archive, point);
       route.waypoints.push_back(point);
     }
     routes.emplace(id, std::move(route));
@@ -55,37 +67,236 @@ void SerializeNavRegion(SerialArchive& archive, sNavRegion& region) {
     archive.SerializeDword(region.kind);
 }
 
+float SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t a = 0, b = 0;
+  GridDelta(x0, y0, x1, y1, a, b);
+  return static_cast<float>(a * a + b * b);
+}
+
 } // namespace
 
-cGlobalMapAStarData::cGlobalMapAStarData() { RebuildList(); }
+cGlobalMapAStarData::cGlobalMapAStarData(cMapa* map) : mMap(map) { RebuildList(); }
 
-void cGlobalMapAStarData::Reset() {
-  for (int i = 1; i < kRegions; ++i) {
+cMapa& cGlobalMapAStarData::Map() const { return mMap != nullptr ? *mMap : gWorld.mapa; }
+
+void cGlobalMapAStarData::ClearRecords(int first) {
+  for (int i = first; i < kRegions; ++i) {
     uint32_t tick = regions[i].refreshTick;
     regions[i] = sNavRegion();
     regions[i].refreshTick = tick;
   }
+}
+
+void cGlobalMapAStarData::ReleaseWork() {
+  for (int32_t slot : {kWaterProbeSlot, kLandProbeSlot})
+    if (gWorld.objekty.units[slot].flags != 0 && gNavProbeServices.removeProbe != nullptr)
+      gNavProbeServices.removeProbe(slot);
   workGrid.reset();
   landGrid.reset();
   waterGrid.reset();
   sourceRegion = destinationRegion = 0;
   legLength = 20;
   timeAccount = 0;
-  buildState = buildRow = 0;
+  floodQueue.clear();
+  buildState = kIdle;
+  buildRow = 0;
+}
+
+void cGlobalMapAStarData::Reset() {
+  ReleaseWork();
+  ClearRecords(1);
   RebuildList();
+}
+
+void cGlobalMapAStarData::AllocateWork() {
+  const cMapa& map = Map();
+  // A map without cells gets no grids: there is nothing to label, and every grid operation
+  // waits for grids.
+  if (map.W > 0 && map.H > 0) {
+    const size_t cells = static_cast<size_t>(map.W) * static_cast<size_t>(map.H);
+    for (std::unique_ptr<uint8_t[]>* grid : {&landGrid, &workGrid, &waterGrid}) {
+      *grid = std::make_unique<uint8_t[]>(cells);
+      std::fill_n(grid->get(), cells, kBlocked);
+    }
+  }
+  if (gNavProbeServices.createProbe != nullptr) {
+    gNavProbeServices.createProbe(kLandProbeSlot, kLandProbeType);
+    gNavProbeServices.createProbe(kWaterProbeSlot, kWaterProbeType);
+  }
+}
+
+void cGlobalMapAStarData::Allocate() {
+  Reset();
+  AllocateWork();
+}
+
+void cGlobalMapAStarData::Append(int32_t i) {
+  const int32_t last = regions[0].prev;
+  regions[i].prev = last;
+  regions[i].next = 0;
+  regions[last].next = i;
+  regions[0].prev = i;
 }
 
 void cGlobalMapAStarData::RebuildList() {
   regions[0].next = regions[0].prev = 0;
+  for (int i = 1; i < kRegions; ++i)
+    if (regions[i].id != 0)
+      Append(i);
+}
+
+bool cGlobalMapAStarData::AddRegion(int32_t x, int32_t y) {
+  const cMapa& map = Map();
+  if (x < 2 || x >= map.W - 4 || y < 8 || y >= map.H - 4)
+    return false;
+  const bool land = map.CanPlaceObjectAt(x, y, kLandProbeSlot, kDirNone, 0, 0);
+  const bool water = map.CanPlaceObjectAt(x, y, kWaterProbeSlot, kDirNone, 0, 0);
+  if (!land && !water)
+    return false;
   for (int i = 1; i < kRegions; ++i) {
-    if (regions[i].id == 0)
+    sNavRegion& region = regions[i];
+    if (region.id != 0)
       continue;
-    int32_t last = regions[0].prev;
-    regions[i].prev = last;
-    regions[i].next = 0;
-    regions[last].next = i;
-    regions[0].prev = i;
+    region.kind = land ? 0 : 1;
+    region.id = static_cast<uint8_t>(i);
+    region.x = static_cast<int16_t>(x);
+    region.y = static_cast<int16_t>(y);
+    Append(i);
+    return true;
   }
+  return false;
+}
+
+int32_t cGlobalMapAStarData::NearestRegion(int16_t x, int16_t y, uint32_t kind, float& best) const {
+  best = kFar;
+  int32_t found = 0;
+  for (int32_t i = regions[0].next; i != 0; i = regions[i].next) {
+    const sNavRegion& region = regions[i];
+    if (region.kind != kind)
+      continue;
+    const float d = SquaredDistance(x, y, region.x, region.y);
+    if (d < best) {
+      best = d;
+      found = i;
+    }
+  }
+  return found;
+}
+
+void cGlobalMapAStarData::FindNearestNode(NavPoint& cell, int16_t x, int16_t y, float* squaredDistance,
+                                          uint8_t water) const {
+  float best = kFar;
+  const int32_t found = NearestRegion(x, y, water ? 1 : 0, best);
+  cell = found != 0 ? NavPoint{regions[found].x, regions[found].y} : NavPoint{};
+  if (squaredDistance != nullptr)
+    *squaredDistance = best;
+}
+
+int8_t cGlobalMapAStarData::GetRegionAt(NavPoint cell, uint8_t water) const {
+  const uint8_t* grid = water ? waterGrid.get() : landGrid.get();
+  const cMapa& map = Map();
+  if (grid != nullptr && map.IsInsideMap(cell.x, cell.y)) {
+    const uint8_t value = grid[cell.y * map.W + cell.x];
+    if (value != kUnlabelled && value != kBlocked)
+      return static_cast<int8_t>(value);
+  }
+  float best = kFar;
+  const int32_t found = NearestRegion(cell.x, cell.y, water ? 1 : 0, best);
+  return found != 0 ? static_cast<int8_t>(regions[found].id) : static_cast<int8_t>(-1);
+}
+
+void cGlobalMapAStarData::Flood(uint8_t* grid, uint32_t limit) {
+  const cMapa& map = Map();
+  for (uint32_t taken = 0; taken < limit && !floodQueue.empty(); ++taken) {
+    const NavPoint at = floodQueue.front();
+    floodQueue.pop_front();
+    const uint8_t label = grid[at.y * map.W + at.x];
+    const int8_t(&steps)[8][2] = GridDirTable[RowParity(at.y)];
+    for (int dir = 0; dir < 8; ++dir) {
+      const int32_t nx = at.x + steps[dir][0];
+      const int32_t ny = at.y + steps[dir][1];
+      if (!map.IsInsideMap(nx, ny))
+        continue;
+      uint8_t& value = grid[ny * map.W + nx];
+      if (value != kUnlabelled)
+        continue;
+      value = label;
+      floodQueue.push_back({static_cast<int16_t>(nx), static_cast<int16_t>(ny)});
+    }
+  }
+}
+
+void cGlobalMapAStarData::SeedRegions(uint8_t* grid, uint32_t kind) {
+  const cMapa& map = Map();
+  for (int32_t i = regions[0].next; i != 0; i = regions[i].next) {
+    const sNavRegion& region = regions[i];
+    // A seed off the map can only come from a damaged stream; it labels nothing.
+    if (region.id == 0 || region.kind != kind || !map.IsInsideMap(region.x, region.y))
+      continue;
+    uint8_t& seed = grid[region.y * map.W + region.x];
+    if (seed != kUnlabelled)
+      continue;
+    seed = region.id;
+    floodQueue.push_back({region.x, region.y});
+  }
+}
+
+void cGlobalMapAStarData::ComputeRegionGrid() {
+  if (!waterGrid)
+    return;
+  const cMapa& map = Map();
+  for (int32_t y = 0; y < map.H; ++y)
+    for (int32_t x = 0; x < map.W; ++x) {
+      const int kind = map.Cell(x, y).terrainType;
+      const bool border = x == 0 || y == 0 || x == map.W - 1 || y == map.H - 1;
+      waterGrid[y * map.W + x] = (kind == 13 || kind == 14) && !border ? kUnlabelled : kBlocked;
+    }
+  SeedRegions(waterGrid.get(), 1);
+  Flood(waterGrid.get(), UINT32_MAX);
+}
+
+void cGlobalMapAStarData::Invalidate() {
+  if (!workGrid)
+    return;
+  workGrid[0] = kBlocked;
+  buildState = kScanning;
+  buildRow = 0;
+}
+
+void cGlobalMapAStarData::BuildRegions(uint32_t budget) {
+  if (!workGrid || buildState == kIdle)
+    return;
+  const cMapa& map = Map();
+  if (buildState == kScanning) {
+    const uint32_t end = std::min<uint32_t>(buildRow + kScanRows, static_cast<uint32_t>(map.H));
+    for (uint32_t y = buildRow; y < end; ++y)
+      for (int32_t x = 0; x < map.W; ++x) {
+        const size_t i = y * static_cast<size_t>(map.W) + x;
+        if (map.IsCellFreeForNav(x, static_cast<int32_t>(y))) {
+          workGrid[i] = kUnlabelled;
+          if (landGrid[i] == kBlocked)
+            landGrid[i] = kUnlabelled;
+        } else {
+          workGrid[i] = landGrid[i] = kBlocked;
+        }
+      }
+    buildRow = end;
+    if (end == static_cast<uint32_t>(map.H)) {
+      SeedRegions(workGrid.get(), 0);
+      buildState = kFlooding;
+    }
+    return;
+  }
+  if (buildState != kFlooding)
+    return;
+  if (floodQueue.empty() && workGrid[0] == kBlocked) {
+    // Readers see the old labelling or the new one whole: the grids change places at once.
+    std::swap(workGrid, landGrid);
+    workGrid[0] = kUnlabelled;
+    buildState = kIdle;
+    return;
+  }
+  Flood(workGrid.get(), budget);
 }
 
 void cGlobalMapAStarData::Serialize(SerialArchive& archive) {
@@ -93,16 +304,15 @@ void cGlobalMapAStarData::Serialize(SerialArchive& archive) {
   archive.SerializeByte(version);
   if (version != 1)
     throw -10;
-  if (archive.IsLoading()) {
-    for (sNavRegion& region : regions) {
-      uint32_t tick = region.refreshTick;
-      region = sNavRegion();
-      region.refreshTick = tick;
-    }
-    buildState = buildRow = 0;
+  const bool loading = archive.IsLoading();
+  if (loading) {
+    ClearRecords(0);
+    buildState = kIdle;
+    buildRow = 0;
     workGrid.reset();
     landGrid.reset();
     waterGrid.reset();
+    floodQueue.clear();
     routeSearchState = 0;
     timeAccount = 0;
     sourceRegion = destinationRegion = 0;
@@ -115,6 +325,14 @@ void cGlobalMapAStarData::Serialize(SerialArchive& archive) {
   for (uint32_t i = 0; i < count; ++i)
     SerializeNavRegion(archive, regions[i]);
   RebuildList();
-  if (archive.IsLoading())
-    legLength = 20;
+  if (!loading)
+    return;
+  // The stream holds the regions and their routes; the grids, the probes and the labelling are
+  // made again from them.
+  ReleaseWork();
+  AllocateWork();
+  ComputeRegionGrid();
+  Invalidate();
+  while (IsBuilding())
+    BuildRegions(200000);
 }

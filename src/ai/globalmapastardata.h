@@ -1,7 +1,8 @@
-// The navigation region data of the loaded map: region records with their routes, kept inside
-// the map and written into saved games and the navigation file. The region grids, the probe
-// units and the route searches come with the path-search code; this holds the records and
-// their stream.
+// The navigation region data of the loaded map: up to 229 regions of passable land and open
+// water, each grown from a seed cell, the three byte grids that label every cell with its
+// region, the two probe units that test where a region may stand, the incremental rebuild of
+// the land labelling and the region records with their routes, kept inside the map and written
+// into saved games and the navigation file.
 #pragma once
 
 #include "utils/serializable.h"
@@ -11,13 +12,18 @@
 #include <map>
 #include <memory>
 
+class cMapa;
+
+// A cell as the navigation data stores it.
+struct NavPoint {
+  int16_t x = 0;
+  int16_t y = 0;
+  friend bool operator==(const NavPoint&, const NavPoint&) = default;
+};
+
 // A route from one region to another: the waypoints front to back.
 struct sRegionRoute {
-  struct Point {
-    int16_t x = 0;
-    int16_t y = 0;
-  };
-  std::deque<Point> waypoints;
+  std::deque<NavPoint> waypoints;
   int32_t demand = 0;
   uint32_t refreshTick = 0;
   uint8_t valid = 0;
@@ -34,30 +40,79 @@ struct sNavRegion {
   uint32_t refreshTick = 0;
 };
 
+// The probe units live in the two reserved unit slots; the unit code creates them (as a new
+// unit of the person type at cell (0, 0), direction chosen by the unit code) and removes them
+// again (off the map, slot released). Unset entries do nothing.
+struct NavProbeServices {
+  void (*createProbe)(int32_t slot, int32_t personType) = nullptr;
+  void (*removeProbe)(int32_t slot) = nullptr;
+};
+extern NavProbeServices gNavProbeServices;
+
 class cGlobalMapAStarData : public cSerializable {
 public:
   static constexpr int kRegions = 230;
+  static constexpr int32_t kLandProbeSlot = 1000;
+  static constexpr int32_t kLandProbeType = 28;
+  static constexpr int32_t kWaterProbeSlot = 1001;
+  static constexpr int32_t kWaterProbeType = 7;
+  // Grid values besides the region ids 1..229.
+  static constexpr uint8_t kUnlabelled = 0;
+  static constexpr uint8_t kBlocked = 255;
+  // Build states.
+  static constexpr uint32_t kIdle = 0;
+  static constexpr uint32_t kFlooding = 2;
+  static constexpr uint32_t kScanning = 3;
+  static constexpr uint32_t kScanRows = 10;
+  // The squared distance a nearest-region search starts from.
+  static constexpr float kFar = 2000000.0f;
 
-  cGlobalMapAStarData();
+  // The data of a map: cells, sizes and placement tests come from it. A free-standing instance
+  // (a prototype of the saved-game loader) works on the world's map.
+  explicit cGlobalMapAStarData(cMapa* map = nullptr);
 
   std::string GetTypeName() override { return "cGlobalMapAStarData"; }
   // The navigation stream: version byte 1, leg length, region count (230 written; more read
-  // throws -5), then every region entry with its routes.
+  // throws -5), then every region entry with its routes. Loading rebuilds the grids, the
+  // probes and the labelling from the regions read.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cGlobalMapAStarData; }
   void DestroyInstance(cSerializable* p) override { delete p; }
-  // Clears the region records and the list (the probe units and grids go with the path code).
   void Clear() override { Reset(); }
-  void Reset();
 
-  // True while the region grid exists and its first byte is 255 (a full rebuild is pending).
-  bool IsRebuildPending() const { return workGrid && workGrid[0] == 255; }
+  // Removes the probes, clears records 1..229 (refresh ticks kept) and the list, frees the
+  // grids and returns the counters and the build to their start. A route search that is under
+  // way ends at its next step, its probe being gone.
+  void Reset();
+  // Reset, then the three grids of the map's size filled with 255 and the two probes.
+  void Allocate();
+  // A region seeded at the cell, land when the land probe fits there, else water when the water
+  // probe fits; false near the border, where neither fits and when all 229 records are used.
+  bool AddRegion(int32_t x, int32_t y);
+  // The seed cell of the nearest region of the kind (water non-zero: water) and its squared
+  // distance; (0, 0) at kFar when there is none.
+  void FindNearestNode(NavPoint& cell, int16_t x, int16_t y, float* squaredDistance, uint8_t water) const;
+  // The region of a cell of the map, or when the cell is blocked or unlabelled the nearest
+  // region of the kind; -1 when there is none.
+  int8_t GetRegionAt(NavPoint cell, uint8_t water) const;
+  // Labels the whole water grid: open water off the map's border, flooded from the seeds of the
+  // water regions.
+  void ComputeRegionGrid();
+  // Starts a rebuild of the land labelling (nothing without grids).
+  void Invalidate();
+  // One step of the rebuild: ten rows of the scan, or up to budget flooded cells, or the swap
+  // of the finished labelling into the land grid.
+  void BuildRegions(uint32_t budget);
+  // True while a rebuild is under way (the work grid exists and its first byte is 255).
+  bool IsBuilding() const { return workGrid && workGrid[0] == kBlocked; }
   // True while a region-to-region search is under way.
   bool IsSearchPending() const { return routeSearchState != 0; }
 
+  // The order of the members is the data's own.
   std::unique_ptr<uint8_t[]> workGrid;
-  uint32_t buildState = 0;
+  uint32_t buildState = kIdle;
   uint32_t buildRow = 0;
+  std::deque<NavPoint> floodQueue;
   sNavRegion regions[kRegions];
   std::unique_ptr<uint8_t[]> landGrid;
   uint32_t routeSearchState = 0;
@@ -68,5 +123,25 @@ public:
   std::unique_ptr<uint8_t[]> waterGrid;
 
 private:
+  cMapa& Map() const;
+  // What a reset and a load rebuild alike: probes removed, grids freed, counters and build at
+  // their start; the records stay.
+  void ReleaseWork();
+  // The three grids filled with 255 and the two probes.
+  void AllocateWork();
+  // Clears the records from the index on, every field but the refresh tick.
+  void ClearRecords(int first);
+  // The circular list: a record appended at its end, and the list made again of every used
+  // record in index order.
+  void Append(int32_t i);
   void RebuildList();
+  // Every region of the kind whose seed cell holds 0 in the grid writes its id there and joins
+  // the flood queue.
+  void SeedRegions(uint8_t* grid, uint32_t kind);
+  // Floods a grid from the queue: each cell popped gives its label to its neighbours that hold
+  // 0, which join the queue. At most limit cells are taken.
+  void Flood(uint8_t* grid, uint32_t limit);
+  int32_t NearestRegion(int16_t x, int16_t y, uint32_t kind, float& best) const;
+
+  cMapa* mMap;
 };

@@ -139,6 +139,9 @@ public:
 
   cTexture* CreateTexture(const char* name, const platform::DdRect* sourceRect);
   void FreeTexture(cTexture* texture);
+  // Whether the texture is still on the display's list (a release of the display frees every
+  // texture, so holders check before they free theirs).
+  bool OwnsTexture(const cTexture* texture) const;
   platform::DdSurfacePtr AcquireTileSurface(int32_t size, int32_t format, int32_t* column, int32_t* row,
                                             bool* nonLocal, HRESULT* result);
   void ReleaseTileSurface(platform::DdSurfacePtr surface, int32_t size, int32_t format, int32_t column,

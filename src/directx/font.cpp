@@ -25,14 +25,6 @@ constexpr const char kFontFolder[] = "PICTURES/FONTS/";
 
 std::string FontPath(const char* name) { return std::string(kFontFolder) + name; }
 
-// Whether the texture is still one of the display's (a release of the display frees them all).
-bool IsDisplayTexture(const cTexture* texture) {
-  for (const cTexture* t = gDisplay.TextureList; t != nullptr; t = t->nextTexture)
-    if (t == texture)
-      return true;
-  return false;
-}
-
 } // namespace
 
 cFont gFonts[kFontSlots];
@@ -45,7 +37,7 @@ cFont::~cFont() { ReleaseAll(); }
 void cFont::ReleaseAll() {
   glyphPage.Release();
   coloredPage.Release();
-  if (glyphTexture != nullptr && IsDisplayTexture(glyphTexture))
+  if (glyphTexture != nullptr && gDisplay.OwnsTexture(glyphTexture))
     gDisplay.FreeTexture(glyphTexture);
   glyphTexture = nullptr;
   advance = cellHeight = glyphWidth = glyphHeight = 0;

@@ -71,6 +71,13 @@ void cDisplay::FreeTexture(cTexture* texture) {
   delete texture;
 }
 
+bool cDisplay::OwnsTexture(const cTexture* texture) const {
+  for (const cTexture* t = TextureList; t != nullptr; t = t->nextTexture)
+    if (t == texture)
+      return true;
+  return false;
+}
+
 void cDisplay::BuildTextureSurfaceDesc(platform::SurfaceDesc& desc, int32_t w, int32_t h, int32_t format,
                                        uint32_t surfaceCaps, int32_t* widthOut, int32_t* heightOut) {
   const int32_t s = PowerOfTwoCovering(w, h);

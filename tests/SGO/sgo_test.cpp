@@ -43,6 +43,17 @@ TEST(WorldObject, ConstructorDefaults) {
   EXPECT_EQ(world->objekty.definitions[9999].unsetMark, -1.0f);
   EXPECT_EQ(world->shots.shots[7].next, &world->shots.shots[7]);
   EXPECT_EQ(world->cornerTables.RankOf(4, 3, 2, 1), 0x1B);
+  for (const cTexture* wall : world->walls.textures)
+    EXPECT_EQ(wall, nullptr);
+  EXPECT_FALSE(world->renderTarget.surface) << "the world's render target is made at initialisation";
+  // The navigation data works on the world's own map: empty list, no grids, leg length 20.
+  cGlobalMapAStarData& nav = world->mapa.regionData;
+  EXPECT_EQ(nav.regions[0].next, 0);
+  EXPECT_EQ(nav.regions[0].prev, 0);
+  EXPECT_FALSE(nav.workGrid || nav.landGrid || nav.waterGrid);
+  EXPECT_EQ(nav.buildState, 0u);
+  EXPECT_EQ(nav.legLength, 20u);
+  EXPECT_EQ(nav.GetTypeName(), "cGlobalMapAStarData");
 }
 
 TEST(UnitRecord, ConstructedDefaults) {
