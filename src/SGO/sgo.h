@@ -14,6 +14,7 @@
 #include "SGO/walls.h"
 #include "SGO/zoom.h"
 #include "directx/rendertarget.h"
+#include "directx/vertexbuffer.h"
 #include "sound/soundeffects.h"
 #include "utils/refcounted.h"
 
@@ -109,7 +110,7 @@ public:
   std::vector<DrawnUnit> drawnUnits;
   std::vector<DrawnUnit> drawnBuildings;
   uint8_t terrainData[kTerrainDataBytes] = {};
-  cRefPtr<cRefCounted> vertexBuffers[4];
+  cRefPtr<VertexBuffer> vertexBuffers[4];
   OverlayCacheRecord overlayCache[kOverlayCacheRecords];
   uint8_t overlayCacheFlag = 0;
   // 31-34: fog brightness, the game step, slot acknowledgements, the lock step.
