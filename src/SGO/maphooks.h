@@ -77,11 +77,9 @@ struct MapLoadHooks {
   void (*rankPersonTypes)(cPlayer& player) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
-  // The last steps: the player command mode, the view textures, the path search's block
-  // costs.
+  // The last steps: the player command mode and the view textures.
   void (*setCommandMode)(int32_t mode) = nullptr;
   void (*makeViewTexturesResident)() = nullptr;
-  void (*clearBlockCosts)() = nullptr;
   // Centres the view on a cell (unset: the view origin is placed so that the cell is in the
   // middle).
   void (*centerView)(int32_t x, int32_t y) = nullptr;

@@ -18,6 +18,7 @@
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "ai/astar.h"
 #include "platform/debugoutput.h"
 #include "platform/runtimerandom.h"
 #include "utils/appservices.h"
@@ -577,7 +578,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   if (gWorld.mapHasWalls)
     gWorld.walls.Reload();
   CallHook(gMapLoadHooks.makeViewTexturesResident);
-  CallHook(gMapLoadHooks.clearBlockCosts);
+  ClearPathSearchGrids();
   gGame.PrepareLevel();
   gGame.Unpause();
   for (auto& unitBytes : gWorld.slotAcknowledged)

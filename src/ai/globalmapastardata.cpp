@@ -77,6 +77,8 @@ float SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 cGlobalMapAStarData::cGlobalMapAStarData(cMapa* map) : mMap(map) { RebuildList(); }
 
+cGlobalMapAStarData::~cGlobalMapAStarData() { search.Reset(); }
+
 cMapa& cGlobalMapAStarData::Map() const { return mMap != nullptr ? *mMap : gWorld.mapa; }
 
 void cGlobalMapAStarData::ClearRecords(int first) {
@@ -313,6 +315,7 @@ void cGlobalMapAStarData::Serialize(SerialArchive& archive) {
     landGrid.reset();
     waterGrid.reset();
     floodQueue.clear();
+    search.Reset();
     routeSearchState = 0;
     timeAccount = 0;
     sourceRegion = destinationRegion = 0;

@@ -5,6 +5,7 @@
 // into saved games and the navigation file.
 #pragma once
 
+#include "ai/astar.h"
 #include "utils/serializable.h"
 
 #include <cstdint>
@@ -70,6 +71,8 @@ public:
   // The data of a map: cells, sizes and placement tests come from it. A free-standing instance
   // (a prototype of the saved-game loader) works on the world's map.
   explicit cGlobalMapAStarData(cMapa* map = nullptr);
+  // The embedded search gives its nodes back to the pool.
+  ~cGlobalMapAStarData() override;
 
   std::string GetTypeName() override { return "cGlobalMapAStarData"; }
   // The navigation stream: version byte 1, leg length, region count (230 written; more read
@@ -115,6 +118,7 @@ public:
   std::deque<NavPoint> floodQueue;
   sNavRegion regions[kRegions];
   std::unique_ptr<uint8_t[]> landGrid;
+  cAStar search; // the region-to-region route searches
   uint32_t routeSearchState = 0;
   float timeAccount = 0;
   uint32_t sourceRegion = 0;

@@ -1,0 +1,562 @@
+// The A* search: node pool, open heap and hash buckets, step costs, the sliced run and its
+// finish with the best approach node.
+#include "ai/astar.h"
+
+#include "Kelmarod/game.h"
+#include "SGO/mapa.h"
+#include "SGO/mapcoord.h"
+#include "SGO/mapservices.h"
+#include "SGO/mapthings.h"
+#include "SGO/sgo.h"
+#include "platform/clock.h"
+#include "utils/roundingguard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+AStarNodePool gAStarNodePool;
+uint8_t gCellPenaltyGrid[512 * 512];
+const int32_t gZeroBlockCostGrid[64 * 64] = {};
+
+namespace {
+
+constexpr int32_t kPenaltySide = 512;
+constexpr int32_t kBlockCostSide = 64;
+constexpr int32_t kBuildAreaSide = 128;
+
+const bool gNodePoolInitialised = [] {
+  InitAStarNodePool();
+  return true;
+}();
+
+cUnit* UnitInSlot(uint32_t slot) {
+  return slot < static_cast<uint32_t>(cObjekty::kUnitSlots) ? &gWorld.objekty.units[slot] : nullptr;
+}
+
+float GridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t a = 0, b = 0;
+  GridDelta(x0, y0, x1, y1, a, b);
+  return std::sqrt(static_cast<float>(a * a + b * b));
+}
+
+// The grids cover rows 0 to 511; a map may have up to 517 rows, whose cells cost nothing.
+uint32_t BlockCostAt(const int32_t* grid, int32_t x, int32_t y) {
+  const int32_t row = y / 8, column = x / 8;
+  if (row >= kBlockCostSide || column >= kBlockCostSide)
+    return 0;
+  return static_cast<uint32_t>(grid[row * kBlockCostSide + column]);
+}
+
+uint8_t BuildAreaAt(const uint8_t* grid, int32_t x, int32_t y) {
+  const int32_t row = y / 4, column = x / 4;
+  if (row >= kBuildAreaSide || column >= kBuildAreaSide)
+    return 0;
+  return grid[row * kBuildAreaSide + column];
+}
+
+// g + h summed, rounded to f32 and truncated.
+int32_t HeapKey(float g, float h) {
+  return static_cast<int32_t>(static_cast<float>(static_cast<double>(g) + static_cast<double>(h)));
+}
+
+} // namespace
+
+uint8_t CellPenaltyAt(int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= kPenaltySide || y >= kPenaltySide)
+    return 0;
+  return gCellPenaltyGrid[y * kPenaltySide + x];
+}
+
+// --- Node pool -----------------------------------------------------------------------------
+
+void InitAStarNodePool() {
+  gAStarNodePool = AStarNodePool();
+  std::atexit(FreeAStarNodePool);
+}
+
+void FreeAStarNodePool() {
+  AStarNodePool& pool = gAStarNodePool;
+  while (pool.freeList != nullptr) {
+    sAStarNode* next = pool.freeList->parent;
+    delete pool.freeList;
+    pool.freeList = next;
+  }
+  pool.freeCount = 0;
+}
+
+sAStarNode* TakeAStarNode(bool unlimited) {
+  AStarNodePool& pool = gAStarNodePool;
+  if (!unlimited && pool.liveCount >= pool.liveCap)
+    return nullptr;
+  ++pool.liveCount;
+  if (pool.freeList == nullptr)
+    return new sAStarNode;
+  sAStarNode* node = pool.freeList;
+  pool.freeList = node->parent;
+  --pool.freeCount;
+  return node;
+}
+
+void ReleaseAStarNode(sAStarNode* node) {
+  AStarNodePool& pool = gAStarNodePool;
+  --pool.liveCount;
+  if (pool.freeCount >= pool.keepLimit) {
+    delete node;
+    return;
+  }
+  node->parent = pool.freeList;
+  pool.freeList = node;
+  ++pool.freeCount;
+}
+
+void ClearPathSearchGrids() {
+  gWorld.mapa.regionData.search.SetBlockCostGrid(nullptr);
+  std::memset(gCellPenaltyGrid, 0, sizeof gCellPenaltyGrid);
+}
+
+// --- Construction and configuration --------------------------------------------------------
+
+cAStar::cAStar() = default;
+
+cAStar::~cAStar() { Reset(); }
+
+void cAStar::SetBlockCostGrid(const int32_t* grid) {
+  mBlockCostGrid = grid != nullptr ? grid : gZeroBlockCostGrid;
+}
+
+void cAStar::SetOccupancyGrid(const uint8_t* grid) { mOccupancyGrid = grid; }
+
+void cAStar::ReleaseSearch() {
+  mResult = nullptr;
+  mState = kIdle;
+  if (!mBucketsEmpty) {
+    for (sAStarNode*& head : mBuckets) {
+      while (head != nullptr) {
+        sAStarNode* next = head->link;
+        ReleaseAStarNode(head);
+        head = next;
+      }
+    }
+  }
+  while (mClosed != nullptr) {
+    sAStarNode* next = mClosed->link;
+    ReleaseAStarNode(mClosed);
+    mClosed = next;
+  }
+  mBucketsEmpty = 1;
+  mBestApproach = nullptr;
+  mHeapCount = 0;
+  mUnit.Reset();
+  mBitmap.reset();
+}
+
+void cAStar::Reset() { ReleaseSearch(); }
+
+// --- Cell bitmap, buckets and heap ---------------------------------------------------------
+
+uint8_t cAStar::CellBits(int32_t x, int32_t y) const {
+  if (!mBitmap || x < 0 || y < 0 || x >= mBitmapWidth || y >= mBitmapHeight)
+    return 0;
+  const uint32_t index = static_cast<uint32_t>(y * mBitmapWidth + x);
+  return (mBitmap[index >> 2] >> ((index & 3) * 2)) & 3;
+}
+
+void cAStar::SetCellBits(int32_t x, int32_t y, uint8_t bits) {
+  const uint32_t index = static_cast<uint32_t>(y * mBitmapWidth + x);
+  const int shift = static_cast<int>(index & 3) * 2;
+  uint8_t& byte = mBitmap[index >> 2];
+  byte = static_cast<uint8_t>((byte & ~(3 << shift)) | (bits << shift));
+}
+
+void cAStar::BucketInsert(sAStarNode* node) {
+  sAStarNode*& head = mBuckets[node->key % kBuckets];
+  node->link = head;
+  head = node;
+  mBucketsEmpty = 0;
+}
+
+sAStarNode* cAStar::BucketFind(int32_t key) const {
+  for (sAStarNode* node = mBuckets[key % kBuckets]; node != nullptr; node = node->link)
+    if (node->key == key)
+      return node;
+  return nullptr;
+}
+
+void cAStar::BucketUnlink(sAStarNode* node) {
+  for (sAStarNode** at = &mBuckets[node->key % kBuckets]; *at != nullptr; at = &(*at)->link) {
+    if (*at == node) {
+      *at = node->link;
+      node->link = nullptr;
+      return;
+    }
+  }
+}
+
+void cAStar::HeapSwap(int32_t i, int32_t j) {
+  std::swap(mHeap[i], mHeap[j]);
+  mHeap[i]->heapIndex = i;
+  mHeap[j]->heapIndex = j;
+}
+
+void cAStar::HeapSiftUp(int32_t i) {
+  while (i > 0) {
+    const int32_t parent = (i + 1) / 2 - 1;
+    if (mHeap[i]->f >= mHeap[parent]->f)
+      return;
+    HeapSwap(i, parent);
+    i = parent;
+  }
+}
+
+void cAStar::HeapSiftDown(int32_t i) {
+  for (;;) {
+    const int32_t left = 2 * i + 1, right = left + 1;
+    if (left >= mHeapCount)
+      return;
+    // Equal children: the left one.
+    const int32_t child = right < mHeapCount && mHeap[right]->f < mHeap[left]->f ? right : left;
+    if (mHeap[child]->f >= mHeap[i]->f)
+      return;
+    HeapSwap(i, child);
+    i = child;
+  }
+}
+
+void cAStar::HeapPush(sAStarNode* node) {
+  if (mHeapCount == mHeapCapacity) {
+    const int32_t capacity = mHeapCapacity == 0 ? kHeapStartCapacity : mHeapCapacity * 2;
+    auto grown = std::make_unique<sAStarNode*[]>(static_cast<size_t>(capacity));
+    std::copy_n(mHeap.get(), mHeapCount, grown.get());
+    mHeap = std::move(grown);
+    mHeapCapacity = capacity;
+  }
+  mHeap[mHeapCount] = node;
+  node->heapIndex = mHeapCount;
+  HeapSiftUp(mHeapCount++);
+}
+
+sAStarNode* cAStar::HeapPop() {
+  if (mHeapCount == 0)
+    return nullptr;
+  sAStarNode* top = mHeap[0];
+  if (--mHeapCount > 0) {
+    mHeap[0] = mHeap[mHeapCount];
+    mHeap[0]->heapIndex = 0;
+    HeapSiftDown(0);
+  }
+  return top;
+}
+
+// --- Costs and nodes -----------------------------------------------------------------------
+
+float cAStar::Heuristic(int32_t x, int32_t y) const {
+  return static_cast<float>(1.5 * GridDistance(x, y, mGoalX, mGoalY));
+}
+
+float cAStar::StepCost(const sAStarNode* parent, int32_t x, int32_t y, bool breakable) const {
+  if (parent == nullptr)
+    return 0;
+  const uint32_t block = std::min(BlockCostAt(mBlockCostGrid, x, y), blockCostCap);
+  double g = static_cast<double>(parent->g) + 0.01 +
+             (static_cast<double>(GridDistance(x, y, parent->X(), parent->Y())) +
+              static_cast<double>(blockCostWeight) * static_cast<double>(block));
+  if (usePenaltyGrid)
+    g += CellPenaltyAt(x, y);
+  if (breakable && !mNoBreakableCrossing)
+    g += 5.0 * (1 + (mOccupancyGrid != nullptr ? BuildAreaAt(mOccupancyGrid, x, y) : 0));
+  return static_cast<float>(g);
+}
+
+void cAStar::InitNode(sAStarNode* node, sAStarNode* parent, int32_t x, int32_t y, uint8_t direction,
+                      bool breakable, float g, float h) {
+  const uint32_t steps = parent != nullptr ? parent->Steps() + 1 : 0;
+  node->key = y * kKeyRowFactor + x;
+  node->link = nullptr;
+  node->parent = parent;
+  node->xSteps = (static_cast<uint32_t>(x) & 0x7FF) | (steps << 11);
+  node->yDirection = (static_cast<uint32_t>(y) & 0x7FF) | (static_cast<uint32_t>(direction & 7) << 11) |
+                     (breakable ? sAStarNode::kBreakableBit : 0);
+  node->g = g;
+  node->h = h;
+  node->f = HeapKey(g, h);
+  node->heapIndex = 0;
+}
+
+bool cAStar::IsTargetOccupant(int32_t x, int32_t y, bool live) const {
+  const MapCell& cell = gWorld.mapa.Cell(x, y);
+  const CellContents& contents = live || (cell.fogged & 1) == 0 ? cell.contents : cell.remembered;
+  return static_cast<uint32_t>(std::abs(static_cast<int32_t>(contents.occupant))) == targetUnit;
+}
+
+bool cAStar::IsBreakableThingAt(int32_t x, int32_t y) const {
+  if (mMasks)
+    return false;
+  const MapCell& cell = gWorld.mapa.Cell(x, y);
+  int32_t thing = cell.contents.thing;
+  if (!mFullKnowledge && cell.fogged != 0) {
+    if (!cell.explored)
+      return false;
+    thing = cell.remembered.thing;
+  }
+  const sObjectDefinition* definition = ThingDefinition(thing);
+  return definition != nullptr && (definition->kind == 4 || definition->kind == 5);
+}
+
+// --- Start ---------------------------------------------------------------------------------
+
+int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goalX, int32_t goalY,
+                      uint8_t fullKnowledge, float nearDistance, int32_t stepWindow, int32_t stepLimit) {
+  TruncatingRoundingGuard guard;
+  mNoBreakableCrossing = mOccupancyGrid == nullptr || gGame.Indestructible[0] ? 1 : 0;
+  ReleaseSearch();
+  if (slot != mUnitSlot)
+    FreeMasks();
+  cUnit* unit = UnitInSlot(slot);
+  mUnit.Assign(unit);
+  mUnitSlot = slot;
+  mStartX = startX;
+  mStartY = startY;
+  mGoalX = goalX;
+  mGoalY = goalY;
+  const float d = GridDistance(startX, startY, goalX, goalY);
+
+  if (nearDistance < 0)
+    nearDistance = std::max(std::min(-nearDistance, d), static_cast<float>(minNearDistance));
+  const int32_t twice = static_cast<int32_t>(2.0f * d);
+  if (stepLimit <= 0) {
+    // -m as an unsigned magnitude: the most negative limit stays well defined.
+    const uint32_t m = 0u - static_cast<uint32_t>(stepLimit);
+    stepLimit =
+        stepLimit == 0 ? twice : static_cast<int32_t>(std::min<uint32_t>(m, static_cast<uint32_t>(twice)));
+    stepLimit = std::max(stepLimit, minStepLimit);
+  }
+  mNearDistance = nearDistance;
+  mStepLimit = stepLimit;
+  mFullKnowledge = fullKnowledge;
+  mBestApproach = nullptr;
+  mMinimumStep = 0;
+
+  if (!mMasks)
+    BuildMasks();
+
+  uint8_t startBreakable = 0;
+  if (!TestFootprint(startX, startY, &startBreakable)) {
+    mState = kFailed;
+    return mState;
+  }
+  if (nearDistance != 0) {
+    mWindowStart = kWindowStartUnset;
+    if (stepWindow < 0)
+      mMinimumStep = kStepUnset;
+    mStepWindow = stepWindow < 0 ? 0u - static_cast<uint32_t>(stepWindow) : static_cast<uint32_t>(stepWindow);
+    int32_t a = 0, b = 0;
+    GridDelta(startX, startY, goalX, goalY, a, b);
+    if (mStepWindow == 0 && static_cast<float>(a * a + b * b) < nearDistance * nearDistance) {
+      mState = kFound;
+      return mState;
+    }
+  } else {
+    mStepWindow = 0;
+    mWindowStart = 0;
+    if (!TestFootprint(goalX, goalY, nullptr)) {
+      mState = kFailed;
+      return mState;
+    }
+    if (startX == goalX && startY == goalY) {
+      mState = kFound;
+      return mState;
+    }
+  }
+
+  sAStarNode* node = TakeAStarNode(unlimitedNodes != 0);
+  if (node == nullptr) {
+    mState = kFailed;
+    return mState;
+  }
+  InitNode(node, nullptr, startX, startY, 0, startBreakable != 0, 0, Heuristic(startX, startY));
+  BucketInsert(node);
+  HeapPush(node);
+
+  const cMapa& map = gWorld.mapa;
+  if (!mBitmap) {
+    mBitmapWidth = map.W;
+    mBitmapHeight = map.H;
+    const size_t bytes = static_cast<size_t>(map.W) * static_cast<size_t>(map.H) / 4 + 1;
+    mBitmap = std::make_unique<uint8_t[]>(bytes);
+  }
+  SetCellBits(startX, startY, kOpenBit);
+  mNodePoolExhausted = 0;
+  mExpansionCount = 0;
+  mState = kSearching;
+  return mState;
+}
+
+// --- Run -----------------------------------------------------------------------------------
+
+int32_t cAStar::Found(sAStarNode* node, sAStarNode*& result) {
+  result = node;
+  mResult = node;
+  mState = kFound;
+  return mState;
+}
+
+int32_t cAStar::Finish(sAStarNode*& result) {
+  if (mBestApproach != nullptr) {
+    if (mStepWindow != 0 && mBestApproach->h < mNearDistance)
+      return Found(mBestApproach, result);
+    const double limit = 1.5 * static_cast<double>(GridDistance(mStartX, mStartY, mGoalX, mGoalY)) - 1.0;
+    if ((acceptBestApproach || mNodePoolExhausted) && mBestApproach->h < limit)
+      return Found(mBestApproach, result);
+  }
+  result = nullptr;
+  mState = kFailed;
+  return mState;
+}
+
+int32_t cAStar::Run(int32_t newNodeBudget, int32_t iterationBudget, sAStarNode*& result) {
+  TruncatingRoundingGuard guard;
+  if (mState != kSearching) {
+    result = mResult;
+    return mState;
+  }
+  result = nullptr;
+  cUnit* unit = mUnit.Get();
+  if (unit == nullptr) {
+    mState = kIdle;
+    return mState;
+  }
+  mUnitSlot = unit->slotIndex;
+
+  uint64_t frequency = platform::HighResFrequency();
+  const uint64_t startTime = frequency != 0 ? platform::HighResCounter() : 0;
+  const uint64_t slice =
+      frequency != 0 ? static_cast<uint64_t>(static_cast<double>(frequency) * static_cast<double>(timeScale))
+                     : 0;
+  const bool budgets = timeBudgetA != nullptr || timeBudgetB != nullptr;
+  if ((timeBudgetA != nullptr && *timeBudgetA <= 0) || (timeBudgetB != nullptr && *timeBudgetB <= 0))
+    return mState;
+
+  sAStarNode* node = HeapPop();
+  mNewNodeCount = 0;
+  int32_t iterations = 1;
+  while (node != nullptr) {
+    const int32_t x = node->X(), y = node->Y();
+    BucketUnlink(node);
+    node->link = mClosed;
+    mClosed = node;
+    SetCellBits(x, y, kClosedBit);
+
+    uint8_t breakable = 0;
+    if (TestFootprint(x, y, &breakable)) {
+      if (targetUnit != 0 && IsTargetOccupant(x, y, mFullKnowledge != 0))
+        return Found(node, result);
+      const uint32_t steps = node->Steps();
+      const bool windowed = mStepWindow != 0;
+      const uint32_t windowEnd = mWindowStart + mStepWindow;
+      const bool skip = (mMinimumStep != kStepUnset && steps < mMinimumStep) ||
+                        (windowed && steps > windowEnd) || steps >= static_cast<uint32_t>(mStepLimit);
+      if (!skip) {
+        if (!(windowed && steps >= windowEnd)) {
+          if (sAStarNode* goal = Expand(node))
+            return Found(goal, result);
+        }
+        if (std::fabs(mNearDistance) > 0.001f) {
+          if (mBestApproach == nullptr || node->h < mBestApproach->h) {
+            mBestApproach = node;
+            if (node->h < mNearDistance) {
+              mWindowStart = steps;
+              if (mMinimumStep != 0)
+                mMinimumStep = steps;
+            }
+          }
+        }
+      }
+    }
+
+    if (expansionLimit >= 0 && ++mExpansionCount >= expansionLimit)
+      return Finish(result);
+    if (mNewNodeCount >= newNodeBudget || iterations >= iterationBudget)
+      return mState;
+    if (frequency != 0) {
+      const uint64_t now = platform::HighResCounter();
+      if (budgets && now > startTime) {
+        // The whole time since this call began, at every check.
+        const double spent = static_cast<double>(now - startTime) / static_cast<double>(frequency);
+        if (timeBudgetA != nullptr)
+          *timeBudgetA = static_cast<float>(*timeBudgetA - spent);
+        if (timeBudgetB != nullptr)
+          *timeBudgetB = static_cast<float>(*timeBudgetB - spent);
+      }
+      if ((timeBudgetA != nullptr && *timeBudgetA <= 0) || (timeBudgetB != nullptr && *timeBudgetB <= 0) ||
+          now < startTime || now > startTime + slice)
+        return mState;
+    }
+    node = HeapPop();
+    ++iterations;
+  }
+  return Finish(result);
+}
+
+sAStarNode* cAStar::Expand(sAStarNode* node) {
+  cUnit* unit = UnitInSlot(mUnitSlot);
+  if (unit == nullptr || unit->soldier == nullptr || !unit->IsAlive())
+    return nullptr;
+  const bool sea = UnitPersonTraits(*unit).swims;
+  const cMapa& map = gWorld.mapa;
+  const int32_t x = node->X(), y = node->Y();
+  const int8_t(*steps)[2] = GridDirTable[RowParity(y)];
+  for (uint8_t d = 0; d < 8; ++d) {
+    const int32_t nx = x + steps[d][0], ny = y + steps[d][1];
+    if (!map.IsInsideMap(nx, ny) || ny == 0)
+      continue;
+    const uint8_t bits = CellBits(nx, ny);
+    if (bits & kClosedBit)
+      continue;
+    if (bits & kOpenBit) {
+      sAStarNode* open = BucketFind(ny * kKeyRowFactor + nx);
+      if (open == nullptr)
+        continue;
+      const float g = StepCost(node, nx, ny, open->Breakable());
+      if (g < open->g) {
+        open->g = g;
+        open->f = HeapKey(g, open->h);
+        open->parent = node;
+        open->xSteps = (open->xSteps & 0x7FF) | ((node->Steps() + 1) << 11);
+        open->yDirection = (open->yDirection & ~(7u << 11)) | (static_cast<uint32_t>(d) << 11);
+        HeapSiftUp(open->heapIndex);
+      }
+      continue;
+    }
+    bool breakable = false;
+    if (sea) {
+      const MapCell& cell = map.Cell(nx, ny);
+      const bool water = cell.terrainType == 13 || cell.terrainType == 14;
+      if (mFullKnowledge ? !water : (cell.explored && !water))
+        continue;
+    } else if (!mNoBreakableCrossing) {
+      breakable = IsBreakableThingAt(nx, ny);
+    }
+    const float h = Heuristic(nx, ny);
+    sAStarNode* fresh = TakeAStarNode(unlimitedNodes != 0);
+    if (fresh == nullptr) {
+      mNodePoolExhausted = 1;
+      return nullptr;
+    }
+    ++mNewNodeCount;
+    InitNode(fresh, node, nx, ny, d, breakable, StepCost(node, nx, ny, breakable), h);
+    BucketInsert(fresh);
+    SetCellBits(nx, ny, kOpenBit);
+    HeapPush(fresh);
+
+    bool candidate;
+    if (mNearDistance != 0 && mStepWindow == 0)
+      candidate = h < mNearDistance;
+    else
+      candidate = (nx == mGoalX && ny == mGoalY) || (targetUnit != 0 && IsTargetOccupant(nx, ny, true));
+    if (candidate && TestFootprint(nx, ny, nullptr))
+      return fresh;
+  }
+  return nullptr;
+}

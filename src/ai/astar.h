@@ -1,0 +1,232 @@
+// The path search of one unit: a time-sliced A* over the staggered map grid, its search nodes
+// and their program-wide pool, the footprint test of units that cover more than one cell and
+// the straight-line trace that every user tries before a search.
+#pragma once
+
+#include "SGO/unithandle.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One reached cell of a search. The packed words keep the cell, the step count from the start,
+// the direction that enters the cell and the breakable mark in the widths the route readers
+// expect.
+struct sAStarNode {
+  int32_t key = 0;              // y * 1213 + x
+  sAStarNode* link = nullptr;   // next in the hash bucket while open, in the closed list once closed
+  int32_t f = 0;                // heap key: g + h truncated
+  int32_t heapIndex = 0;        // position in the open heap
+  uint32_t xSteps = 0;          // bits 0-10 x, bits 11-31 steps from the start
+  uint32_t yDirection = 0;      // bits 0-10 y, bits 11-13 direction, bit 30 breakable
+  sAStarNode* parent = nullptr; // none for the start node; the free-list link in the pool
+  float g = 0;
+  float h = 0;
+
+  static constexpr uint32_t kBreakableBit = 1u << 30;
+
+  int32_t X() const { return static_cast<int32_t>(xSteps & 0x7FF); }
+  int32_t Y() const { return static_cast<int32_t>(yDirection & 0x7FF); }
+  uint32_t Steps() const { return xSteps >> 11; }
+  uint8_t Direction() const { return static_cast<uint8_t>((yDirection >> 11) & 7); }
+  bool Breakable() const { return (yDirection & kBreakableBit) != 0; }
+};
+
+// The nodes of all searches: released nodes are kept on a free list up to the keep limit, and
+// searches without the unlimited flag get no node while the live count is at the live cap.
+struct AStarNodePool {
+  sAStarNode* freeList = nullptr;
+  uint32_t freeCount = 0;
+  uint32_t liveCount = 0;
+  uint32_t keepLimit = 524288;
+  uint32_t liveCap = 1456355;
+};
+extern AStarNodePool gAStarNodePool;
+
+// A node for a search (from the free list, else a new one); null when the live cap is reached
+// and the search is not unlimited.
+sAStarNode* TakeAStarNode(bool unlimited);
+void ReleaseAStarNode(sAStarNode* node);
+// Empty list and counts, the limits of a new program; the purge of the free list is registered
+// to run at exit. Runs once before the program starts.
+void InitAStarNodePool();
+// Deletes every node of the free list.
+void FreeAStarNodePool();
+
+// One saturating counter per cell (512 rows of 512), raised where a unit's step found its way
+// blocked; searches that ask for it add it to their step costs. Cleared when a map is loaded.
+extern uint8_t gCellPenaltyGrid[512 * 512];
+// The counter of a cell; rows below the grid (maps have up to 517) read 0.
+uint8_t CellPenaltyAt(int32_t x, int32_t y);
+
+// The block-cost grids: 64 x 64 costs, one per block of 8 x 8 cells. A search without a grid of
+// its own reads this one, which is all zero.
+extern const int32_t gZeroBlockCostGrid[64 * 64];
+
+// The map loader's last step for the path search: the navigation data's search returns to the
+// all-zero block costs and the penalty counters are cleared.
+void ClearPathSearchGrids();
+
+// What the region-guided start keeps between requests of the unit that holds the search.
+struct sAStarGuidance {
+  float waypointRadius = 10.0f;
+  float distanceThreshold = 400.0f;
+  int32_t repeatLimit = 4;
+  uint32_t legSource = 0;
+  uint32_t legDestination = 0;
+  int32_t startX = 0, startY = 0;
+  int32_t goalX = 0, goalY = 0;
+  int32_t repeatCounter = 0;
+  uint8_t guidanceOff = 0;
+};
+
+// The search object. A holder configures the public fields, starts a request and runs it in
+// slices until the state is no longer 2; the result chain stays valid until the next Start or
+// Reset.
+class cAStar {
+public:
+  static constexpr int kBuckets = 1000;
+  static constexpr int32_t kKeyRowFactor = 1213;
+  static constexpr int32_t kHeapStartCapacity = 200;
+  static constexpr uint32_t kDefaultBlockCostCap = 268435455;
+  static constexpr uint32_t kStepUnset = 0xFFFFFFFFu;
+  static constexpr uint32_t kWindowStartUnset = 16777215;
+  // Search states.
+  static constexpr int32_t kIdle = 0; // idle, or the searching unit is gone
+  static constexpr int32_t kFailed = 1;
+  static constexpr int32_t kSearching = 2;
+  static constexpr int32_t kFound = 3;
+
+  cAStar();
+  ~cAStar();
+  cAStar(const cAStar&) = delete;
+  cAStar& operator=(const cAStar&) = delete;
+
+  // Block costs of a computer player (null: the all-zero grid) and its building-area grid of
+  // 128 x 128 blocks of 4 x 4 cells (null: none, and breakable things stay impassable).
+  void SetBlockCostGrid(const int32_t* grid);
+  void SetOccupancyGrid(const uint8_t* grid);
+
+  // Sets up a search for the unit in the slot from the start to the goal: 3 when there is
+  // nothing to search, 1 when the search cannot begin, 2 when it runs. A near distance of 0
+  // asks for the goal itself, a positive one for a cell whose heuristic is below it (a negative
+  // -n: n, at most the distance and at least the minimum); a step limit of 0 is twice the
+  // distance, a negative -m at most that, each at least the minimum.
+  int32_t Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goalX, int32_t goalY,
+                uint8_t fullKnowledge, float nearDistance, int32_t stepWindow, int32_t stepLimit);
+  // Advances the search by at most the new nodes and iterations (closed nodes), the wall-clock
+  // slice and the time budgets; writes the result node (null unless found) and returns the
+  // state. 0 when the unit died or its slot was reused since Start.
+  int32_t Run(int32_t newNodeBudget, int32_t iterationBudget, sAStarNode*& result);
+  // Every node back to the pool, the heap emptied, no unit, no result, state 0, no bitmap.
+  // Masks, unit slot and configuration stay.
+  void Reset();
+
+  // Whether the unit of the request fits at the cell with its whole footprint. With breakable
+  // crossing allowed, a breakable thing counts as passable and sets the report.
+  bool TestFootprint(int32_t x, int32_t y, uint8_t* breakableReport);
+  // The straight line from start to goal as direction steps, 255 after the last: 3 when every
+  // cell on it is passable (same cell: count 0, buffer untouched), 1 otherwise. The search
+  // structures are not touched.
+  int32_t TraceStraightPath(uint32_t slot, int32_t startX, int32_t startY, int32_t goalX, int32_t goalY,
+                            uint8_t fullKnowledge, std::vector<uint8_t>& directions, int32_t& count);
+
+  int32_t State() const { return mState; }
+  sAStarNode* Result() const { return mResult; }
+  uint32_t UnitSlot() const { return mUnitSlot; }
+  bool NodePoolExhausted() const { return mNodePoolExhausted != 0; }
+  int32_t ExpansionCount() const { return mExpansionCount; }
+  float NearDistance() const { return mNearDistance; }
+  int32_t StepLimit() const { return mStepLimit; }
+  uint32_t StepWindow() const { return mStepWindow; }
+  int32_t HeapCapacity() const { return mHeapCapacity; }
+  // The footprint masks: half their side (0 without masks) and the two grids of 2s x 2s bytes,
+  // the first for cells on even rows.
+  int32_t MaskHalfSize() const { return mMaskHalf; }
+  const uint8_t* Masks() const { return mMasks.get(); }
+  // Whether the cell is open or closed in the current search.
+  bool IsOpen(int32_t x, int32_t y) const { return (CellBits(x, y) & kOpenBit) != 0; }
+  bool IsClosed(int32_t x, int32_t y) const { return (CellBits(x, y) & kClosedBit) != 0; }
+
+  // Configuration that a holder sets before Start (and the time fields before each Run).
+  int32_t minNearDistance = 3;
+  int32_t minStepLimit = 5;
+  float blockCostWeight = 0;
+  uint32_t blockCostCap = kDefaultBlockCostCap;
+  uint32_t targetUnit = 0;  // its cells count as passable and as a goal (0: none)
+  uint32_t ignoredUnit = 0; // never blocks this search
+  int32_t expansionLimit = -1;
+  uint8_t usePenaltyGrid = 0;
+  uint8_t acceptBestApproach = 0;
+  uint8_t unlimitedNodes = 0;
+  float* timeBudgetA = nullptr;
+  float* timeBudgetB = nullptr;
+  float timeScale = 0; // seconds of one slice
+  sAStarGuidance guidance;
+
+private:
+  static constexpr uint8_t kClosedBit = 1;
+  static constexpr uint8_t kOpenBit = 2;
+
+  // The nodes back to the pool, the heap emptied, no unit, no result, state 0, no bitmap.
+  void ReleaseSearch();
+  void FreeMasks() {
+    mMasks.reset();
+    mMaskHalf = 0;
+  }
+  // The masks of the unit in the current slot when its footprint is more than one cell.
+  void BuildMasks();
+
+  uint8_t CellBits(int32_t x, int32_t y) const;
+  void SetCellBits(int32_t x, int32_t y, uint8_t bits);
+
+  void BucketInsert(sAStarNode* node);
+  sAStarNode* BucketFind(int32_t key) const;
+  void BucketUnlink(sAStarNode* node);
+
+  void HeapPush(sAStarNode* node);
+  sAStarNode* HeapPop();
+  void HeapSiftUp(int32_t i);
+  void HeapSiftDown(int32_t i);
+  void HeapSwap(int32_t i, int32_t j);
+
+  float Heuristic(int32_t x, int32_t y) const;
+  float StepCost(const sAStarNode* parent, int32_t x, int32_t y, bool breakable) const;
+  void InitNode(sAStarNode* node, sAStarNode* parent, int32_t x, int32_t y, uint8_t direction, bool breakable,
+                float g, float h);
+  bool IsTargetOccupant(int32_t x, int32_t y, bool live) const;
+  bool IsBreakableThingAt(int32_t x, int32_t y) const;
+  sAStarNode* Expand(sAStarNode* node);
+  int32_t Finish(sAStarNode*& result);
+  int32_t Found(sAStarNode* node, sAStarNode*& result);
+
+  sAStarNode* mBuckets[kBuckets] = {};
+  uint8_t mBucketsEmpty = 1;
+  std::unique_ptr<uint8_t[]> mBitmap;
+  int32_t mBitmapWidth = 0;
+  int32_t mBitmapHeight = 0;
+  sAStarNode* mClosed = nullptr;
+  std::unique_ptr<sAStarNode*[]> mHeap;
+  int32_t mHeapCount = 0;
+  int32_t mHeapCapacity = 0;
+  UnitHandle mUnit;
+  uint32_t mUnitSlot = 0;
+  int32_t mGoalX = 0, mGoalY = 0, mStartX = 0, mStartY = 0;
+  uint8_t mFullKnowledge = 0;
+  float mNearDistance = 0;
+  uint32_t mStepWindow = 0;
+  uint32_t mWindowStart = 0;
+  uint32_t mMinimumStep = 0;
+  int32_t mStepLimit = 0;
+  sAStarNode* mBestApproach = nullptr;
+  int32_t mExpansionCount = 0;
+  std::unique_ptr<uint8_t[]> mMasks;
+  int32_t mMaskHalf = 0;
+  sAStarNode* mResult = nullptr;
+  int32_t mState = kIdle;
+  const int32_t* mBlockCostGrid = gZeroBlockCostGrid;
+  const uint8_t* mOccupancyGrid = nullptr;
+  uint8_t mNodePoolExhausted = 0;
+  int32_t mNewNodeCount = 0;
+  uint8_t mNoBreakableCrossing = 0;
+};

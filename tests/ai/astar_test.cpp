@@ -1,0 +1,503 @@
+// The A* search on small staggered world maps with time checks off: routes and their costs
+// against a plain shortest-path search, the near-distance, window and step-limit rules, the
+// budgets and time slices, the finish with the best approach node, the node pool with its cap,
+// and the costs of penalties, block costs and breakable things.
+#include "ai/astar.h"
+
+#include "fixtures/staggeredmap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <vector>
+
+namespace {
+
+using fixtures::StaggeredMap;
+
+constexpr uint32_t kUnit = 5;
+
+std::vector<MapCoord> PathCells(const sAStarNode* node) {
+  std::vector<MapCoord> cells;
+  for (; node != nullptr; node = node->parent)
+    cells.push_back({node->X(), node->Y()});
+  std::reverse(cells.begin(), cells.end());
+  return cells;
+}
+
+float Distance(MapCoord p, MapCoord q) {
+  int32_t a = 0, b = 0;
+  GridDelta(p.x, p.y, q.x, q.y, a, b);
+  return std::sqrt(static_cast<float>(a * a + b * b));
+}
+
+// The least cost from the start to every cell for a one-cell unit, by the search's own step cost
+// (0.01 + distance) without heuristic or slices.
+double ShortestCost(const cMapa& map, uint32_t slot, MapCoord from, MapCoord to) {
+  const int32_t w = map.W, h = map.H;
+  std::vector<double> best(static_cast<size_t>(w * h), std::numeric_limits<double>::infinity());
+  using Entry = std::pair<double, int32_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  best[from.y * w + from.x] = 0;
+  open.push({0, from.y * w + from.x});
+  while (!open.empty()) {
+    auto [cost, index] = open.top();
+    open.pop();
+    if (cost > best[index])
+      continue;
+    const int32_t x = index % w, y = index / w;
+    if (x == to.x && y == to.y)
+      return cost;
+    for (int d = 0; d < 8; ++d) {
+      const int32_t nx = x + GridDirTable[RowParity(y)][d][0], ny = y + GridDirTable[RowParity(y)][d][1];
+      if (!map.IsInsideMap(nx, ny) || !map.IsCellPassable(nx, ny, static_cast<int32_t>(slot), true, 0, 0))
+        continue;
+      const double next = cost + 0.01 + Distance({x, y}, {nx, ny});
+      if (next < best[ny * w + nx]) {
+        best[ny * w + nx] = next;
+        open.push({next, ny * w + nx});
+      }
+    }
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+struct AStarTest : testing::Test {
+  StaggeredMap world{40, 48};
+  cAStar search;
+  uint32_t liveBefore = gAStarNodePool.liveCount;
+
+  void TearDown() override {
+    search.Reset();
+    EXPECT_EQ(gAStarNodePool.liveCount, liveBefore) << "nodes not given back";
+  }
+  // Runs the search in slices of the units' budgets until it stops.
+  int32_t RunToEnd(sAStarNode*& result, int32_t slices = 100000) {
+    int32_t state = cAStar::kSearching;
+    for (int32_t i = 0; i < slices && state == cAStar::kSearching; ++i)
+      state = search.Run(200, 50, result);
+    return state;
+  }
+  int32_t ClosedCells() {
+    int32_t n = 0;
+    for (int32_t y = 0; y < world.map->H; ++y)
+      for (int32_t x = 0; x < world.map->W; ++x)
+        n += search.IsClosed(x, y) ? 1 : 0;
+    return n;
+  }
+  // Every node is entered from its parent by its direction, its steps count from the start,
+  // and every cell of the path is passable.
+  void ExpectWalkablePath(const std::vector<MapCoord>& cells, const sAStarNode* result) {
+    ASSERT_FALSE(cells.empty());
+    const sAStarNode* node = result;
+    for (size_t i = cells.size() - 1; i > 0; --i, node = node->parent) {
+      const MapCoord from = cells[i - 1];
+      const int8_t* step = GridDirTable[RowParity(from.y)][node->Direction()];
+      EXPECT_EQ(from.x + step[0], cells[i].x) << i;
+      EXPECT_EQ(from.y + step[1], cells[i].y) << i;
+      EXPECT_EQ(node->Steps(), i);
+      EXPECT_TRUE(search.TestFootprint(cells[i].x, cells[i].y, nullptr)) << cells[i].x << "," << cells[i].y;
+    }
+    EXPECT_EQ(node->parent, nullptr);
+    EXPECT_EQ(node->Steps(), 0u);
+  }
+};
+
+TEST_F(AStarTest, FindsARouteThroughAGapWithinTheWeightedBoundOfTheShortestOne) {
+  world.WallWithGap(24, 30, 32);
+  world.Walker(kUnit, 5, 12);
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(search.Result(), result);
+  const std::vector<MapCoord> cells = PathCells(result);
+  EXPECT_EQ(cells.front(), (MapCoord{5, 12}));
+  EXPECT_EQ(cells.back(), (MapCoord{8, 38}));
+  ExpectWalkablePath(cells, result);
+  EXPECT_TRUE(std::any_of(cells.begin(), cells.end(),
+                          [](MapCoord c) { return (c.y == 24 || c.y == 25) && c.x >= 30; }));
+  const double shortest = ShortestCost(*world.map, kUnit, {5, 12}, {8, 38});
+  EXPECT_GE(result->g, shortest - 1e-3);
+  EXPECT_LE(result->g, 1.5 * shortest);
+  // A finished search reports its result again without working.
+  sAStarNode* again = nullptr;
+  EXPECT_EQ(search.Run(200, 50, again), cAStar::kFound);
+  EXPECT_EQ(again, result);
+}
+
+TEST_F(AStarTest, StartAnswersAtOnceWhenThereIsNothingToSearchOrNoWayToBegin) {
+  world.Walker(kUnit, 10, 20);
+  world.Draw({"#"}, 12, 20);
+  sAStarNode* result = reinterpret_cast<sAStarNode*>(1);
+  // The goal itself: nothing to search, no result node.
+  EXPECT_EQ(search.Start(kUnit, 10, 20, 10, 20, 1, 0, 0, 0), cAStar::kFound);
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kFound);
+  EXPECT_EQ(result, nullptr);
+  // Within the near distance: found at once with window 0; with a window the search runs.
+  EXPECT_EQ(search.Start(kUnit, 10, 20, 11, 20, 1, 3.0f, 0, 0), cAStar::kFound);
+  EXPECT_EQ(search.Start(kUnit, 10, 20, 11, 20, 1, 3.0f, 4, 0), cAStar::kSearching);
+  // A blocked exact goal fails without a search; with a near distance the search runs.
+  EXPECT_EQ(search.Start(kUnit, 10, 20, 12, 20, 1, 0, 0, 0), cAStar::kFailed);
+  EXPECT_EQ(search.Start(kUnit, 10, 20, 12, 30, 1, 0, 0, 0), cAStar::kSearching);
+  // A blocked start fails.
+  EXPECT_EQ(search.Start(kUnit, 12, 20, 10, 30, 1, 0, 0, 0), cAStar::kFailed);
+  EXPECT_EQ(search.Start(kUnit, 1, 20, 10, 30, 1, 0, 0, 0), cAStar::kFailed);
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kFailed);
+  EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(AStarTest, NegativeNearDistancesAndStepLimitsAreBoundedByTheDistance) {
+  world.Walker(kUnit, 10, 12);
+  // (10, 12) to (10, 32) is 10 diagonal steps and 10 more: distance 10 * sqrt(2).
+  const float d = Distance({10, 12}, {10, 32});
+  ASSERT_NEAR(d, 14.142f, 1e-3f);
+  struct Case {
+    float nearArgument;
+    int32_t limitArgument;
+    float nearDistance;
+    int32_t stepLimit;
+  } cases[] = {
+      {-50.0f, 0, d, 28},         // -n beyond the distance: the distance; 0: twice the distance
+      {-6.0f, -12, 6.0f, 12},     // within it: n; -m below twice the distance: m
+      {-1.0f, -100, 3.0f, 28},    // below the minimum near distance: 3
+      {-6.0f, -2, 6.0f, 5},       // below the minimum step limit: 5
+      {8.0f, 40000, 8.0f, 40000}, // positive values as given
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(search.Start(kUnit, 10, 12, 10, 32, 1, c.nearArgument, 0, c.limitArgument), cAStar::kSearching);
+    EXPECT_FLOAT_EQ(search.NearDistance(), c.nearDistance) << c.nearArgument;
+    EXPECT_EQ(search.StepLimit(), c.stepLimit) << c.limitArgument;
+  }
+}
+
+TEST_F(AStarTest, NodesAtTheStepLimitAreClosedButNotExpanded) {
+  world.Walker(kUnit, 10, 12);
+  // The goal lies 20 far steps away; with a limit of 5 steps the search gives up, having
+  // reached no cell more than 5 steps from the start.
+  ASSERT_EQ(search.Start(kUnit, 10, 12, 30, 12, 1, 0, 0, 5), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  EXPECT_EQ(RunToEnd(result), cAStar::kFailed);
+  int32_t farthest = 0;
+  for (int32_t y = 0; y < world.map->H; ++y)
+    for (int32_t x = 0; x < world.map->W; ++x)
+      if (search.IsOpen(x, y) || search.IsClosed(x, y)) {
+        int32_t a = 0, b = 0;
+        GridDelta(10, 12, x, y, a, b);
+        farthest = std::max(farthest, std::max(std::abs(a), std::abs(b)));
+      }
+  EXPECT_EQ(farthest, 5);
+}
+
+TEST_F(AStarTest, AnUnreachableGoalFailsUnlessTheBestApproachIsAccepted) {
+  world.Box(20, 28, 30, 40);
+  world.Walker(kUnit, 8, 12);
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 25, 34, 1, 2.0f, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  EXPECT_EQ(RunToEnd(result), cAStar::kFailed);
+  EXPECT_EQ(result, nullptr);
+
+  search.acceptBestApproach = 1;
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 25, 34, 1, 2.0f, 0, 10000), cAStar::kSearching);
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  ASSERT_NE(result, nullptr);
+  EXPECT_LT(result->h, 1.5f * Distance({8, 12}, {25, 34}) - 1);
+  // The nearest cell outside the box: every other closed cell is no nearer to the goal.
+  for (int32_t y = 0; y < world.map->H; ++y)
+    for (int32_t x = 0; x < world.map->W; ++x)
+      if (search.IsClosed(x, y) && search.TestFootprint(x, y, nullptr)) {
+        EXPECT_GE(1.5f * Distance({x, y}, {25, 34}), result->h - 1e-4f) << x << "," << y;
+      }
+  ExpectWalkablePath(PathCells(result), result);
+
+  // A near distance of 0 keeps no best approach node: failure even with the flag.
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 8, 30, 1, 0, 0, 10000), cAStar::kSearching);
+  world.map.Cell(8, 30).terrainType = 9;
+  EXPECT_EQ(RunToEnd(result), cAStar::kFailed);
+}
+
+TEST_F(AStarTest, AWindowEndsAtTheNearestApproachWhenTheGoalIsOutOfReach) {
+  world.Box(20, 28, 30, 40);
+  world.Walker(kUnit, 8, 12);
+  // Near distance 12 and a window of 3 steps: only the goal ends the search early, so it ends
+  // when the open nodes run out, with the closest approach node found.
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 25, 34, 1, 12.0f, 3, 10000), cAStar::kSearching);
+  EXPECT_EQ(search.StepWindow(), 3u);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  ASSERT_NE(result, nullptr);
+  EXPECT_LT(result->h, 12.0f);
+  ExpectWalkablePath(PathCells(result), result);
+}
+
+TEST_F(AStarTest, TheSearchEndsWhenItsUnitDiesOrItsSlotIsReused) {
+  cUnit& unit = world.Walker(kUnit, 8, 12);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  ASSERT_EQ(search.Run(200, 1, result), cAStar::kSearching);
+  unit.flags = 0;
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kIdle);
+  EXPECT_EQ(result, nullptr);
+  unit.flags = kUnitAlive;
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  ++unit.serial; // the slot now holds another unit
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kIdle);
+  EXPECT_EQ(search.State(), cAStar::kIdle);
+}
+
+TEST_F(AStarTest, OnlySoldiersExpand) {
+  world.map.PlaceUnit(kUnit, 8, 12, &world.look, fixtures::TestMap::Part::Building);
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kFailed);
+  EXPECT_EQ(ClosedCells(), 1);
+}
+
+TEST_F(AStarTest, EachRunStopsAtItsNodeAndIterationBudgets) {
+  world.Walker(kUnit, 8, 12);
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  // Iterations: closed nodes per call.
+  EXPECT_EQ(search.Run(1000, 3, result), cAStar::kSearching);
+  EXPECT_EQ(ClosedCells(), 3);
+  EXPECT_EQ(search.Run(1000, 5, result), cAStar::kSearching);
+  EXPECT_EQ(ClosedCells(), 8);
+  // New nodes: the first closed node that creates one ends the call.
+  const uint32_t live = gAStarNodePool.liveCount;
+  EXPECT_EQ(search.Run(1, 1000, result), cAStar::kSearching);
+  EXPECT_EQ(ClosedCells(), 9);
+  EXPECT_GT(gAStarNodePool.liveCount, live);
+  EXPECT_LE(gAStarNodePool.liveCount, live + 8);
+}
+
+TEST_F(AStarTest, TimeBudgetsAreChargedWithTheWholeCallAtEveryCheck) {
+  world.Walker(kUnit, 8, 12);
+  world.clock.frequency = 1000;
+  world.clock.step = 400; // 0.4 s per reading
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  float shared = 1.0f;
+  search.timeBudgetA = &shared;
+  search.timeScale = 100.0f;
+  // Checks after 0.4 s (budget 0.6) and after 0.8 s in all (budget -0.2): two nodes.
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kSearching);
+  EXPECT_EQ(ClosedCells(), 2);
+  EXPECT_NEAR(shared, -0.2f, 1e-5f);
+  // A spent budget stops the next call before any work.
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kSearching);
+  EXPECT_EQ(ClosedCells(), 2);
+
+  // Without budgets the slice alone: 0.5 s ends the call at the check after 0.6 s.
+  search.timeBudgetA = nullptr;
+  search.timeScale = 0.5f;
+  world.clock.step = 200;
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kSearching);
+  EXPECT_EQ(ClosedCells(), 5);
+}
+
+TEST_F(AStarTest, AnExpansionLimitGoesToTheFinish) {
+  world.Walker(kUnit, 8, 12);
+  search.expansionLimit = 1;
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 2.0f, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  EXPECT_EQ(search.Run(200, 50, result), cAStar::kFailed);
+  EXPECT_EQ(ClosedCells(), 1);
+  EXPECT_EQ(search.ExpansionCount(), 1);
+}
+
+TEST_F(AStarTest, TheLiveCapStopsNewNodesAndTheBestApproachMayStillBeTaken) {
+  world.Walker(kUnit, 8, 12);
+  const uint32_t cap = gAStarNodePool.liveCap;
+  gAStarNodePool.liveCap = gAStarNodePool.liveCount + 40;
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 2.0f, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  const int32_t state = RunToEnd(result);
+  EXPECT_TRUE(search.NodePoolExhausted());
+  EXPECT_EQ(gAStarNodePool.liveCount, gAStarNodePool.liveCap);
+  ASSERT_EQ(state, cAStar::kFound);
+  EXPECT_LT(result->h, 1.5f * Distance({8, 12}, {30, 40}) - 1);
+
+  // The exact goal keeps no best approach: failure.
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  EXPECT_EQ(RunToEnd(result), cAStar::kFailed);
+  // An unlimited search ignores the cap.
+  search.unlimitedNodes = 1;
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  EXPECT_EQ(RunToEnd(result), cAStar::kFound);
+  EXPECT_FALSE(search.NodePoolExhausted());
+  search.Reset();
+  gAStarNodePool.liveCap = gAStarNodePool.liveCount; // not even a start node
+  search.unlimitedNodes = 0;
+  EXPECT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kFailed);
+  gAStarNodePool.liveCap = cap;
+}
+
+TEST(AStarNodePoolTest, ReleasedNodesAreKeptUpToTheKeepLimit) {
+  AStarNodePool saved = gAStarNodePool;
+  gAStarNodePool = AStarNodePool();
+  gAStarNodePool.keepLimit = 2;
+  sAStarNode* nodes[3] = {TakeAStarNode(false), TakeAStarNode(false), TakeAStarNode(false)};
+  EXPECT_EQ(gAStarNodePool.liveCount, 3u);
+  for (sAStarNode* node : nodes)
+    ReleaseAStarNode(node);
+  EXPECT_EQ(gAStarNodePool.liveCount, 0u);
+  EXPECT_EQ(gAStarNodePool.freeCount, 2u);
+  // The last kept node is handed out first.
+  EXPECT_EQ(TakeAStarNode(false), nodes[1]);
+  EXPECT_EQ(gAStarNodePool.freeCount, 1u);
+  ReleaseAStarNode(nodes[1]);
+  FreeAStarNodePool();
+  EXPECT_EQ(gAStarNodePool.freeList, nullptr);
+  EXPECT_EQ(gAStarNodePool.freeCount, 0u);
+  gAStarNodePool = saved;
+}
+
+TEST_F(AStarTest, ResetGivesTheNodesBackAndKeepsTheMasks) {
+  world.BigWalker(kUnit, 8, 12);
+  ASSERT_EQ(search.Start(kUnit, 8, 12, 30, 40, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  search.Run(200, 50, result);
+  EXPECT_GT(gAStarNodePool.liveCount, liveBefore);
+  search.Reset();
+  EXPECT_EQ(gAStarNodePool.liveCount, liveBefore);
+  EXPECT_EQ(search.State(), cAStar::kIdle);
+  EXPECT_EQ(search.Result(), nullptr);
+  EXPECT_FALSE(search.IsClosed(8, 12));
+  EXPECT_EQ(search.MaskHalfSize(), 2);
+  EXPECT_EQ(search.UnitSlot(), kUnit);
+}
+
+TEST_F(AStarTest, PenaltyCountersCostOnlyWhenAsked) {
+  // Every way from the left half to the right one passes the single opening (20, 30).
+  world.ColumnWallWithGap(20, 30);
+  world.Walker(kUnit, 10, 30);
+  sAStarNode* result = nullptr;
+  auto cost = [&](int32_t goalX, int32_t goalY) {
+    EXPECT_EQ(search.Start(kUnit, 10, 30, goalX, goalY, 1, 0, 0, 10000), cAStar::kSearching);
+    EXPECT_EQ(RunToEnd(result), cAStar::kFound);
+    return result->g;
+  };
+  const float plain = cost(30, 30);
+  gCellPenaltyGrid[30 * 512 + 20] = 200;
+  EXPECT_FLOAT_EQ(cost(30, 30), plain);
+  search.usePenaltyGrid = 1;
+  EXPECT_NEAR(cost(30, 30), plain + 200.0f, 0.05f);
+  // On an open stretch penalised cells on the way are walked around.
+  for (int32_t y = 14; y <= 20; ++y)
+    gCellPenaltyGrid[y * 512 + 10] = 50;
+  cost(10, 24);
+  for (const MapCoord& c : PathCells(result))
+    EXPECT_EQ(gCellPenaltyGrid[c.y * 512 + c.x], 0) << c.x << "," << c.y;
+  std::fill(std::begin(gCellPenaltyGrid), std::end(gCellPenaltyGrid), 0);
+}
+
+TEST_F(AStarTest, BlockCostsAreWeightedAndCappedAsUnsignedValues) {
+  world.Walker(kUnit, 10, 14);
+  // One far step to the goal: g = 0.01 + sqrt(2) + weight x min(block cost, cap).
+  std::vector<int32_t> grid(64 * 64, 0);
+  search.SetBlockCostGrid(grid.data());
+  search.blockCostWeight = 0.01f;
+  search.blockCostCap = 300;
+  struct Case {
+    int32_t blockCost;
+    float added;
+  } cases[] = {{0, 0.0f}, {200, 2.0f}, {1000, 3.0f}, {-1, 3.0f}};
+  for (const Case& c : cases) {
+    grid[(16 / 8) * 64 + 10 / 8] = c.blockCost;
+    ASSERT_EQ(search.Start(kUnit, 10, 14, 10, 16, 1, 0, 0, 10000), cAStar::kSearching);
+    sAStarNode* result = nullptr;
+    ASSERT_EQ(search.Run(200, 50, result), cAStar::kFound);
+    EXPECT_EQ(result->Steps(), 1u);
+    EXPECT_NEAR(result->g, 0.01f + std::sqrt(2.0f) + c.added, 1e-4f) << c.blockCost;
+  }
+  // Null is the all-zero grid again.
+  search.SetBlockCostGrid(nullptr);
+  ASSERT_EQ(search.Start(kUnit, 10, 14, 10, 16, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(search.Run(200, 50, result), cAStar::kFound);
+  EXPECT_NEAR(result->g, 0.01f + std::sqrt(2.0f), 1e-4f);
+}
+
+TEST_F(AStarTest, BreakableThingsAreCrossedOnlyWithABuildAreaGridAndNotWhenUndestructible) {
+  // A wall whose only opening is held by a gate.
+  world.ColumnWallWithGap(20, 30);
+  world.Draw({"b"}, 20, 30);
+  world.Walker(kUnit, 10, 30);
+  sAStarNode* result = nullptr;
+  auto run = [&]() {
+    EXPECT_EQ(search.Start(kUnit, 10, 30, 30, 30, 1, 0, 0, 10000), cAStar::kSearching);
+    return RunToEnd(result);
+  };
+  EXPECT_EQ(run(), cAStar::kFailed);
+
+  std::vector<uint8_t> area(128 * 128, 0);
+  search.SetOccupancyGrid(area.data());
+  ASSERT_EQ(run(), cAStar::kFound);
+  const float outside = result->g;
+  const std::vector<MapCoord> cells = PathCells(result);
+  EXPECT_NE(std::find(cells.begin(), cells.end(), MapCoord{20, 30}), cells.end());
+  // Inside the player's building area the crossing costs 155 instead of 5.
+  area[(30 / 4) * 128 + 20 / 4] = 30;
+  ASSERT_EQ(run(), cAStar::kFound);
+  EXPECT_NEAR(result->g - outside, 150.0f, 0.05f);
+
+  gGame.Indestructible[0] = true;
+  EXPECT_EQ(run(), cAStar::kFailed);
+  gGame.Indestructible[0] = false;
+}
+
+TEST_F(AStarTest, SeaUnitsSearchOnlyOverWater) {
+  for (int32_t y = 10; y < 40; ++y)
+    for (int32_t x = 6; x < 30; ++x)
+      world.map.Cell(x, y).terrainType = 13;
+  // An island in the middle of the lake.
+  for (int32_t y = 20; y < 28; ++y)
+    for (int32_t x = 12; x < 22; ++x)
+      world.map.Cell(x, y).terrainType = 0;
+  world.Sailor(kUnit, 16, 12);
+  ASSERT_EQ(search.Start(kUnit, 16, 12, 16, 36, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  for (int32_t y = 0; y < world.map->H; ++y)
+    for (int32_t x = 0; x < world.map->W; ++x)
+      if (search.IsOpen(x, y) || search.IsClosed(x, y)) {
+        EXPECT_EQ(world.map.Cell(x, y).terrainType, 13) << x << "," << y;
+      }
+  ExpectWalkablePath(PathCells(result), result);
+}
+
+TEST_F(AStarTest, ATargetUnitIsReachedOnItsOwnCell) {
+  world.Walker(kUnit, 10, 14);
+  world.Walker(9, 20, 30);
+  search.targetUnit = 9;
+  ASSERT_EQ(search.Start(kUnit, 10, 14, 20, 30, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  EXPECT_EQ(result->X(), 20);
+  EXPECT_EQ(result->Y(), 30);
+  // Without the target the occupied goal cannot be reached.
+  search.targetUnit = 0;
+  EXPECT_EQ(search.Start(kUnit, 10, 14, 20, 30, 1, 0, 0, 10000), cAStar::kFailed);
+}
+
+TEST_F(AStarTest, MapLoadingClearsThePenaltiesAndTheNavigationSearchsBlockCosts) {
+  world.Walker(kUnit, 10, 14);
+  cAStar& navSearch = world.map->regionData.search;
+  std::vector<int32_t> grid(64 * 64, 100);
+  navSearch.SetBlockCostGrid(grid.data());
+  navSearch.blockCostWeight = 1.0f;
+  gCellPenaltyGrid[20 * 512 + 11] = 7;
+  ClearPathSearchGrids();
+  EXPECT_EQ(gCellPenaltyGrid[20 * 512 + 11], 0);
+  ASSERT_EQ(navSearch.Start(kUnit, 10, 14, 10, 16, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(navSearch.Run(200, 50, result), cAStar::kFound);
+  EXPECT_LT(result->g, 2.0f);
+  navSearch.Reset();
+  navSearch.blockCostWeight = 0;
+}
+
+} // namespace
