@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -303,8 +304,8 @@ TEST_F(NavStreamTest, SavesRegionsAndRoutesByteForByte) {
   nav.regions[1].routes[2].waypoints = {{4, 12}, {7, 11}, {10, 10}};
   nav.regions[1].routes[2].valid = 1;
   nav.regions[1].routes[2].demand = 9;
-  const std::string expected = NavStream({{1, 2, 1, 4, 12, 0, {{2, {{4, 12}, {7, 11}, {10, 10}}}}},
-                                          {2, 2, 2, 10, 10, 0, {}}});
+  const std::string expected =
+      NavStream({{1, 2, 1, 4, 12, 0, {{2, {{4, 12}, {7, 11}, {10, 10}}}}}, {2, 2, 2, 10, 10, 0, {}}});
   EXPECT_EQ(expected.size(), 4173u + 10 + 3 * 4);
   EXPECT_EQ(runner.Save([&](SerialArchive& ar) { ar.SerializeObject(nav); }), expected);
 }
@@ -326,9 +327,9 @@ TEST_F(NavStreamTest, LoadingRebuildsGridsAndProbesFromTheRegionsRead) {
   Lake(10, 12, 12, 14);
   nav.regions[3].refreshTick = 55;
   nav.regions[3].demand = 8;
-  ASSERT_EQ(Load(NavStream({{3, 1, 3, 4, 12, 0, {{5, {{1, 2}}}, {5, {{9, 9}}}}}, {5, 2, 5, 11, 13, 1, {}}},
-                           30)),
-            1);
+  ASSERT_EQ(
+      Load(NavStream({{3, 1, 3, 4, 12, 0, {{5, {{1, 2}}}, {5, {{9, 9}}}}}, {5, 2, 5, 11, 13, 1, {}}}, 30)),
+      1);
   EXPECT_EQ(nav.legLength, 20u);
   EXPECT_EQ(nav.regions[3].kind, 0u);
   EXPECT_EQ(nav.regions[3].demand, 0);
@@ -342,6 +343,25 @@ TEST_F(NavStreamTest, LoadingRebuildsGridsAndProbesFromTheRegionsRead) {
   EXPECT_EQ(Land(6, 16), 3);
   EXPECT_EQ(Water(12, 14), 5);
   EXPECT_FALSE(nav.IsBuilding());
+}
+
+TEST_F(NavStreamTest, LoadingEndsTheRouteSearchAndGivesItsNodesBack) {
+  map.DefinePersonType(1);
+  map.PlaceUnit(5, 5, 10, nullptr, Part::Soldier, 1);
+  const uint32_t live = gAStarNodePool.liveCount;
+  ASSERT_EQ(nav.search.Start(5, 5, 10, 12, 18, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(nav.search.Run(200, 2, result), cAStar::kSearching);
+  EXPECT_GT(gAStarNodePool.liveCount, live);
+  ASSERT_EQ(Load(NavStream({})), 1);
+  EXPECT_EQ(nav.search.State(), cAStar::kIdle);
+  EXPECT_EQ(gAStarNodePool.liveCount, live);
+  // So does destroying the data.
+  auto other = std::make_unique<Nav>(map.map);
+  ASSERT_EQ(other->search.Start(5, 5, 10, 12, 18, 1, 0, 0, 10000), cAStar::kSearching);
+  ASSERT_EQ(other->search.Run(200, 2, result), cAStar::kSearching);
+  other.reset();
+  EXPECT_EQ(gAStarNodePool.liveCount, live);
 }
 
 TEST_F(NavStreamTest, DamagedStreamsAreRefused) {
