@@ -5,6 +5,7 @@
 #include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
+#include "ai/pathpool.h"
 
 uint32_t gUnitHandleSerial = 1;
 
@@ -112,7 +113,7 @@ void cUnit::Clear() {
     nextInList->prevInList = prevInList;
   prevInList = nextInList = nullptr;
   membersBuilt = 0;
-  pathObject = nullptr;
+  ReleasePathObject(pathObject);
   visCircleMode = 0;
   for (uint8_t& flag : flags16)
     flag = 0;
