@@ -74,6 +74,8 @@ cUnit::~cUnit() {
   ClearMembers();
   delete building;
   delete soldier;
+  // The slot owns the search object it holds; at exit the pool may already be gone.
+  delete pathObject;
 }
 
 void cUnit::Serialize(SerialArchive&) {
