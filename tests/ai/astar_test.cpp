@@ -469,6 +469,24 @@ TEST_F(AStarTest, SeaUnitsSearchOnlyOverWater) {
   ExpectWalkablePath(PathCells(result), result);
 }
 
+TEST_F(AStarTest, WithoutFullKnowledgeASeaUnitTriesUnexploredCells) {
+  for (int32_t y = 14; y < 28; ++y)
+    for (int32_t x = 10; x < 24; ++x)
+      world.map.Cell(x, y).terrainType = 13;
+  world.map.Cell(17, 20).terrainType = 0; // land the player has not explored
+  world.map.Cell(15, 20).terrainType = 0; // land the player knows
+  world.map.Cell(15, 20).explored = 1;
+  world.Sailor(kUnit, 16, 20);
+  sAStarNode* result = nullptr;
+  for (uint8_t full : {0, 1}) {
+    ASSERT_EQ(search.Start(kUnit, 16, 20, 16, 26, full, 0, 0, 10000), cAStar::kSearching);
+    ASSERT_EQ(search.Run(200, 1, result), cAStar::kSearching);
+    EXPECT_EQ(search.IsOpen(17, 20), full == 0);
+    EXPECT_FALSE(search.IsOpen(15, 20));
+    EXPECT_TRUE(search.IsOpen(16, 22));
+  }
+}
+
 TEST_F(AStarTest, ATargetUnitIsReachedOnItsOwnCell) {
   world.Walker(kUnit, 10, 14);
   world.Walker(9, 20, 30);
