@@ -77,8 +77,8 @@ struct MapLoadHooks {
   void (*rankPersonTypes)(cPlayer& player) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
-  // The last steps: the player command mode, the view textures, the path search's block
-  // costs.
+  // The last steps: the player command mode, the interface's optional textures (the world
+  // reloads its own view textures), the path search's block costs.
   void (*setCommandMode)(int32_t mode) = nullptr;
   void (*makeViewTexturesResident)() = nullptr;
   void (*clearBlockCosts)() = nullptr;

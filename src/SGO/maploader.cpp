@@ -576,6 +576,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     }
   if (gWorld.mapHasWalls)
     gWorld.walls.Reload();
+  gWorld.ReloadViewTextures();
   CallHook(gMapLoadHooks.makeViewTexturesResident);
   CallHook(gMapLoadHooks.clearBlockCosts);
   gGame.PrepareLevel();
