@@ -23,12 +23,14 @@ constexpr int32_t kTerrainExtraHeight = 224;
 constexpr const char* kTerrainDataFolder = "DATA/";
 constexpr const char* kTerrainDataName = "teren.dat";
 
-// Creates a view texture by name, kept loaded through every texture swap.
-cTexture* CreateViewTexture(const char* name) {
-  cTexture* texture = gDisplay.CreateTexture(name, nullptr);
-  texture->resident = true;
-  LoadTexture(texture);
-  return texture;
+// Creates a view texture by name into its slot, kept loaded through every texture swap. A
+// texture the slot held before is given back to the display.
+void CreateViewTexture(cTexture*& slot, const char* name) {
+  if (slot != nullptr && gDisplay.OwnsTexture(slot))
+    gDisplay.FreeTexture(slot);
+  slot = gDisplay.CreateTexture(name, nullptr);
+  slot->resident = true;
+  LoadTexture(slot);
 }
 
 } // namespace
@@ -89,9 +91,9 @@ void SGO::Init() {
   stream->Read(terrainData, kTerrainDataBytes);
   stream->Release();
 
-  orderTexture = CreateViewTexture("PICTURES/order.dds");
-  rangeTexture = CreateViewTexture("PICTURES/dosah20.dds");
-  spellTexture = CreateViewTexture("PICTURES/curSpell.dds");
+  CreateViewTexture(orderTexture, "PICTURES/order.dds");
+  CreateViewTexture(rangeTexture, "PICTURES/dosah20.dds");
+  CreateViewTexture(spellTexture, "PICTURES/curSpell.dds");
   animationPhase = 0;
   // The tables depend on nothing: building them again gives the same bytes.
   cornerTables.Build();

@@ -44,6 +44,13 @@ struct SgoInitTest : DisplayTest {
     return bytes;
   }
 
+  static int DisplayTextures() {
+    int n = 0;
+    for (const cTexture* t = gDisplay.TextureList; t != nullptr; t = t->nextTexture)
+      ++n;
+    return n;
+  }
+
   std::unique_ptr<SGO> world;
 };
 
@@ -120,6 +127,11 @@ TEST_F(SgoInitTest, PreparesTheTerrainSurfaceDataTexturesAndResets) {
     EXPECT_EQ(view.texture->firstTile != nullptr, view.loaded) << view.name;
     EXPECT_TRUE(gDisplay.OwnsTexture(view.texture));
   }
+  // Eight walls and three view textures; a second start-up replaces them instead of adding.
+  EXPECT_EQ(DisplayTextures(), 11);
+  world->Init();
+  EXPECT_EQ(DisplayTextures(), 11);
+  EXPECT_TRUE(world->orderTexture->resident);
 }
 
 TEST_F(SgoInitTest, TheGuardBandChoosesTheVertexBufferSlotAndLayout) {
