@@ -226,7 +226,7 @@ void cGlobalMapAStarData::Flood(uint8_t* grid, uint32_t limit) {
   }
 }
 
-void cGlobalMapAStarData::SeedRegions(uint8_t* grid, uint32_t kind) {
+void cGlobalMapAStarData::SeedGrid(uint8_t* grid, uint32_t kind) {
   const cMapa& map = Map();
   for (int32_t i = regions[0].next; i != 0; i = regions[i].next) {
     const sNavRegion& region = regions[i];
@@ -250,7 +250,7 @@ void cGlobalMapAStarData::ComputeRegionGrid() {
       const bool border = x == 0 || y == 0 || x == map.W - 1 || y == map.H - 1;
       waterGrid[y * map.W + x] = (kind == 13 || kind == 14) && !border ? kUnlabelled : kBlocked;
     }
-  SeedRegions(waterGrid.get(), 1);
+  SeedGrid(waterGrid.get(), 1);
   Flood(waterGrid.get(), UINT32_MAX);
 }
 
@@ -281,7 +281,7 @@ void cGlobalMapAStarData::BuildRegions(uint32_t budget) {
       }
     buildRow = end;
     if (end == static_cast<uint32_t>(map.H)) {
-      SeedRegions(workGrid.get(), 0);
+      SeedGrid(workGrid.get(), 0);
       buildState = kFlooding;
     }
     return;
