@@ -116,6 +116,7 @@ void cDrawList::Reset() {
   }
   dependantsMap.clear();
   thingMap.clear();
+  cellMap.clear();
   currentParent = -1;
   const int32_t view[4] = {gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[1], gWorld.zoom.tileWidth,
                            gWorld.zoom.tileHeight};
@@ -423,14 +424,17 @@ int32_t cDrawList::AddCellEntry(float shade, int32_t column, int32_t row, ShotLi
                                 int32_t filter, uint32_t& counter) {
   if (count == capacity)
     Grow();
+  // At most one entry matches: a match is refilled in place, never added again.
+  const auto key = std::make_tuple(row, column, static_cast<const ShotListBlock*>(block), filter);
   int32_t reused = -1;
-  for (int32_t i = 0; i < count; ++i) {
-    const DrawEntry& entry = entries[i];
-    if (entry.shotBlock != block || entry.column != column || entry.row != row || entry.shotFilter != filter)
-      continue;
-    if (ReachAgain(i, counter))
-      return i;
-    reused = i;
+  if (const auto it = cellMap.find(key); it != cellMap.end()) {
+    const int32_t i = it->second;
+    if (i < count && entries[i].shotBlock == block && entries[i].column == column && entries[i].row == row &&
+        entries[i].shotFilter == filter) {
+      if (ReachAgain(i, counter))
+        return i;
+      reused = i;
+    }
   }
   int32_t index = reused;
   if (index < 0) {
@@ -438,6 +442,7 @@ int32_t cDrawList::AddCellEntry(float shade, int32_t column, int32_t row, ShotLi
     LinkUnderParent(index, false);
     ++count;
     ++counter;
+    cellMap[key] = index;
   }
   DrawEntry& entry = *new (&entries[index]) DrawEntry{};
   entry.column = column;

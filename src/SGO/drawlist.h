@@ -97,6 +97,9 @@ public:
   int32_t currentParent = -1;
   // Things and units by anchor row, column and definition.
   std::map<std::tuple<int32_t, int32_t, const sObjectDefinition*>, int32_t> thingMap;
+  // Cell entries by row, column, shot block and filter: a view may hold a couple of thousand
+  // of them among all entries, too many to search one by one.
+  std::map<std::tuple<int32_t, int32_t, const ShotListBlock*, int32_t>, int32_t> cellMap;
 
 private:
   void Grow();
