@@ -129,6 +129,10 @@ private:
   void ReleaseWork();
   // The three grids filled with 255 and the two probes.
   void AllocateWork();
+  // Throws -5 unless every used record read is one AddRegion could have made (id equal to its
+  // index, kind land or water, seed in the map's inner area) and every route leads to a used
+  // region of a higher id through cells of the map.
+  void CheckLoadedRegions() const;
   // Clears the records from the index on, every field but the refresh tick.
   void ClearRecords(int first);
   // The circular list: a record appended at its end, and the list made again of every used

@@ -361,7 +361,15 @@ TEST_F(NavStreamTest, DamagedStreamsAreRefused) {
                {"region count", NavStream({}, 20, 231).substr(0, 33), -5},
                {"entry version", badEntry, -10},
                {"route version", badRoute, -10},
-               {"short", shortStream, -1}};
+               {"short", shortStream, -1},
+               // Content that no generator writes: ids, kinds, seeds and routes are checked.
+               {"id", NavStream({{1, 2, 2, 4, 12, 0, {}}}), -5},
+               {"kind", NavStream({{1, 2, 1, 4, 12, 2, {}}}), -5},
+               {"seed", NavStream({{1, 2, 1, 4, 21, 0, {}}}), -5},
+               {"route back", NavStream({{1, 2, 1, 4, 12, 0, {}}, {2, 2, 2, 8, 12, 0, {{1, {}}}}}), -5},
+               {"unused destination", NavStream({{1, 2, 1, 4, 12, 0, {{3, {}}}}}), -5},
+               {"destination 230", NavStream({{1, 2, 1, 4, 12, 0, {{230, {}}}}}), -5},
+               {"waypoint", NavStream({{1, 2, 1, 4, 12, 0, {{2, {{20, 3}}}}}, {2, 2, 2, 8, 12, 0, {}}}), -5}};
   for (const Case& c : cases) {
     EXPECT_EQ(Load(c.bytes), c.result) << c.what;
     EXPECT_EQ(nav.regions[0].next, 0) << c.what;
