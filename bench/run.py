@@ -247,6 +247,31 @@ def fog_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The draw list of a 1280x1024 view: a rebuild under 4 ms, a reuse under 0.1 ms (of a 30 ms frame).
+DRAWLIST_REBUILD_LIMIT_MS = 4.0
+DRAWLIST_REUSE_LIMIT_MS = 0.1
+
+
+def drawlist_rows(table, results):
+    peer = results.get(("BM_DrawListKeysStdSort", ""))
+    rows = (("BM_DrawListRebuild", "draw list rebuild, 84x242 cells, 3,000 things, 800 soldiers, 200 shot cells"
+             " vs std::sort of its keys", DRAWLIST_REBUILD_LIMIT_MS),
+            ("BM_DrawListReuse", "draw list reuse of the same view vs std::sort of its keys",
+             DRAWLIST_REUSE_LIMIT_MS),
+            ("BM_DrawListRebuildLyingShots", "draw list rebuild with 2,047 shot cells vs std::sort of its keys",
+             None))
+    for name, label, limit in rows:
+        ours = results.get((name, ""))
+        if not ours or not peer or "error" in ours or "error" in peer:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            continue
+        ms = ours["real_ns"] / 1e6
+        target = "" if limit is None else "< %g ms: %s" % (limit, "ok" if ms < limit else "MISSED")
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]),
+                  "%.2f" % (ours["real_ns"] / peer["real_ns"]), target)
+
+
 VIDEO_SEQUENTIAL_MIN_SHARE = 0.9
 
 
@@ -539,6 +564,7 @@ def main():
         sound_rows(table, results)
         raster_rows(table, results)
         fog_rows(table, results)
+        drawlist_rows(table, results)
         map_rows(table, results)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)

@@ -28,12 +28,6 @@ WorldLight gWorldLight;
 GameLevelServices gGameLevelServices;
 GameSoundServices gGameSoundServices;
 
-namespace {
-
-bool IsNetworkGame() { return gWorld.session != nullptr; }
-
-} // namespace
-
 cGame::cGame() = default;
 
 cGame::~cGame() = default;
@@ -67,7 +61,7 @@ void cGame::StoreSpeed(int32_t period) {
 }
 
 void cGame::SetSpeed(int32_t period) {
-  if (IsNetworkGame())
+  if (gWorld.IsNetworkGame())
     return;
   StoreSpeed(period);
 }

@@ -162,7 +162,8 @@ void cGame::FreeTables() {
       FreeHeroRowBuffer(HeroTypes[i].Get());
   FreeRowTable(HeroTypeCount, HeroTypes);
   for (int32_t i = 0; i < SpellTypeCount && SpellTypes; ++i)
-    FreeSpellBehaviour(SpellTypes[i].Get());
+    if (SpellTypes[i])
+      SpellTypes[i]->FreeBehaviour();
   FreeRowTable(SpellTypeCount, SpellTypes);
   FreeRowTable(UpgradeTypeCount, UpgradeTypes);
   FreeRowTable(ItemTypeCount, ItemTypes);

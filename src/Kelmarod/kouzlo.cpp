@@ -1,5 +1,9 @@
-// The choice of a spell's behaviour class by its Id.
+// The spell behaviours' default cast checks and the choice of a spell's behaviour class by its
+// Id.
 #include "Kelmarod/kouzlo.h"
+
+int32_t cSpellBehaviour::CanCastAtPosition(cUnit*, MapCoord) { return 0; }
+int32_t cSpellBehaviour::CanCastOnUnit(cUnit*, cUnit*) { return 0; }
 
 std::unique_ptr<cSpellBehaviour> CreateSpellBehaviour(cSpellType* row, int32_t id) {
   switch (id) {

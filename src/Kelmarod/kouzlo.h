@@ -3,10 +3,21 @@
 // does when cast comes with the spell code.
 #pragma once
 
+#include "SGO/mapcoord.h"
+
 #include <cstdint>
 #include <memory>
 
 class cSpellType;
+class cUnit;
+
+// The answers of a spell's cast checks; any other value allows the cast.
+enum SpellCastCheck : int32_t {
+  kCastNoMana = 1,
+  kCastNotReady = 2,
+  kCastBadTarget = 3,
+  kCastOutOfRange = 4,
+};
 
 class cSpellBehaviour {
 public:
@@ -20,6 +31,12 @@ public:
   }
   // The level start: the sequence restarts.
   void ResetSeed() { seed = initialSeed; }
+
+  // Whether the caster may cast the spell at a cell, or on a unit: a SpellCastCheck code, or
+  // another value when the cast is allowed. The checks of each spell class come with its cast
+  // code; a class without checks of its own allows every cast.
+  virtual int32_t CanCastAtPosition(cUnit* caster, MapCoord position);
+  virtual int32_t CanCastOnUnit(cUnit* caster, cUnit* target);
 
   cSpellType* row;
   uint32_t seed = 16383;

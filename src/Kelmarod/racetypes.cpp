@@ -9,9 +9,7 @@
 #include "SGO/sgo.h"
 #include "utils/utils.h"
 
-bool TestTagBit(const cBuildingType& row, int32_t n) {
-  return n >= 0 && n < 32 && ((row.tag >> n) & 1u) != 0;
-}
+bool TestTagBit(const cBuildingType& row, uint32_t bit) { return ((row.tag >> (bit % 32u)) & 1u) != 0; }
 
 void RegisterBuildingTypeMembers(cBuildingType* row) {
   row->ClearMembers();

@@ -88,8 +88,8 @@ public:
   int32_t ExtraWord = 0;
 };
 
-// Bit n (0 to 31) of the row's tag.
-bool TestTagBit(const cBuildingType& row, int32_t n);
+// The bit of the row's tag, the bit number taken modulo 32.
+bool TestTagBit(const cBuildingType& row, uint32_t bit);
 // Empties the member map and binds the building type's script members.
 void RegisterBuildingTypeMembers(cBuildingType* row);
 

@@ -23,7 +23,16 @@ void RegisterSpellRowMembers(cSpellType* row) {
   BindRowMember(row, "Sloupec", &row->Sloupec);
 }
 
-void FreeSpellBehaviour(cSpellType* row) { row->Behaviour.reset(); }
+bool cSpellType::CanCastSpell(int32_t x, int32_t y, int32_t casterSlot, int32_t targetSlot) {
+  cUnit* units = gWorld.objekty.units;
+  const auto inTable = [](int32_t slot) { return slot >= 0 && slot < cObjekty::kUnitSlots; };
+  if (casterSlot == 0 || !inTable(casterSlot) || !inTable(targetSlot) || Behaviour == nullptr)
+    return false;
+  cUnit* caster = &units[casterSlot];
+  const int32_t check = targetSlot == 0 ? Behaviour->CanCastAtPosition(caster, MapCoord{x, y})
+                                        : Behaviour->CanCastOnUnit(caster, &units[targetSlot]);
+  return check != kCastBadTarget;
+}
 
 int32_t SpellCastExperience(int32_t id, int32_t mana) {
   switch (id) {

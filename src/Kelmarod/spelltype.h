@@ -17,6 +17,14 @@ public:
   cSpellType();
   ~cSpellType() override;
 
+  // Whether the unit in the caster slot may cast the spell at cell (x, y), or on the unit in the
+  // target slot when that is not 0. Only a bad target refuses: a cast that lacks mana, is not
+  // ready or is out of range passes here and fails later. No caster, a slot outside the unit
+  // table or a spell without behaviour refuses. The slots are not checked for live units.
+  bool CanCastSpell(int32_t x, int32_t y, int32_t casterSlot, int32_t targetSlot);
+  // Deletes the behaviour object.
+  void FreeBehaviour() { Behaviour.reset(); }
+
   int32_t Id = 0;
   std::string Name;
   std::string IkonFile;
@@ -52,8 +60,6 @@ public:
 
 // Empties the member map and binds the spell's script members.
 void RegisterSpellRowMembers(cSpellType* row);
-// Deletes the row's behaviour object.
-void FreeSpellBehaviour(cSpellType* row);
 
 // The experience a cast of the spell gives: Mana / 4 truncated for the Ids 1, 2, 7, 10, 12, 14,
 // 20, 21 and those above 42, 0 for the others.

@@ -12,12 +12,9 @@ void Run(cGameTimerCallback work, cGameTimer* timer) {
 
 } // namespace
 
-void DeActivateSpell(cGameTimer* timer) { Run(gTimerCallbackServices.deActivateSpell, timer); }
 void KrupobitiPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.krupobitiPridejMrak, timer); }
 void DestPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.destPridejMrak, timer); }
 void OhnivyDest(cGameTimer* timer) { Run(gTimerCallbackServices.ohnivyDest, timer); }
-void KillShot(cGameTimer* timer) { Run(gTimerCallbackServices.killShot, timer); }
-void KillUnit(cGameTimer* timer) { Run(gTimerCallbackServices.killUnit, timer); }
 void UpgradeResearched(cGameTimer* timer) { Run(gTimerCallbackServices.upgradeResearched, timer); }
 void UnitBuildingCompleted(cGameTimer* timer) { Run(gTimerCallbackServices.unitBuildingCompleted, timer); }
 void ShotTest(cGameTimer* timer) { Run(gTimerCallbackServices.shotTest, timer); }

@@ -5,16 +5,14 @@
 
 #include "Kelmarod/gtimer.h"
 
-// The work each callback does, set at start-up by the code that owns it: the spell timers, the
-// shots and the spell clouds, research, production and restorations, the affector pass and the
-// interface clock. A callback whose work is not set does nothing when its timer fires.
+// The work each callback does, set at start-up by the code that owns it: the shots and the
+// spell clouds, research, production and restorations, the affector pass and the interface
+// clock. A callback whose work is not set does nothing when its timer fires. The three spell
+// timers do their own work (spelltimers.cpp).
 struct TimerCallbackServices {
-  cGameTimerCallback deActivateSpell = nullptr;
   cGameTimerCallback krupobitiPridejMrak = nullptr;
   cGameTimerCallback destPridejMrak = nullptr;
   cGameTimerCallback ohnivyDest = nullptr;
-  cGameTimerCallback killShot = nullptr;
-  cGameTimerCallback killUnit = nullptr;
   cGameTimerCallback upgradeResearched = nullptr;
   cGameTimerCallback unitBuildingCompleted = nullptr;
   cGameTimerCallback shotTest = nullptr;
@@ -24,13 +22,13 @@ struct TimerCallbackServices {
 };
 extern TimerCallbackServices gTimerCallbackServices;
 
-// A timed spell on a unit ends.
+// A timed spell on a unit ends (spelltimers.h).
 void DeActivateSpell(cGameTimer* timer);
 // The hailstorm and the rain add a cloud; the fire rain strikes.
 void KrupobitiPridejMrak(cGameTimer* timer);
 void DestPridejMrak(cGameTimer* timer);
 void OhnivyDest(cGameTimer* timer);
-// A spell's shot ends; a summoned unit is removed.
+// A spell's shot ends; a summoned unit is removed (spelltimers.h).
 void KillShot(cGameTimer* timer);
 void KillUnit(cGameTimer* timer);
 // A research is complete; a building has finished a person.

@@ -232,6 +232,9 @@ public:
   void ChangeDoor(int32_t x, int32_t y, bool noTimer, bool noRemove);
   // The anchor cell of the thing whose part lies on (x, y), by the part's row and column.
   MapCoord ThingAnchor(int32_t x, int32_t y) const;
+  // The same by the part's row and column in a given copy of the cell's contents (the live or
+  // the remembered one).
+  MapCoord ThingAnchor(int32_t x, int32_t y, const CellContents& contents) const;
 
   // Fog of war of the console player (fog.cpp). A sight source moves its circle from (x0, y0)
   // with sight radius r0 and sense radius s0 to (x1, y1) with sight r1, explore e1 and sense

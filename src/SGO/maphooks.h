@@ -77,7 +77,8 @@ struct MapLoadHooks {
   void (*rankPersonTypes)(cPlayer& player) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
-  // The last steps: the player command mode and the view textures.
+  // The last steps: the player command mode and the interface's optional textures (the world
+  // reloads its own view textures).
   void (*setCommandMode)(int32_t mode) = nullptr;
   void (*makeViewTexturesResident)() = nullptr;
   // Centres the view on a cell (unset: the view origin is placed so that the cell is in the

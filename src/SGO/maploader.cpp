@@ -577,6 +577,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     }
   if (gWorld.mapHasWalls)
     gWorld.walls.Reload();
+  gWorld.ReloadViewTextures();
   CallHook(gMapLoadHooks.makeViewTexturesResident);
   ClearPathSearchGrids();
   gGame.PrepareLevel();

@@ -54,10 +54,11 @@ void ReplaceThing(MapCell& cell, int32_t thing, bool remembered) {
 
 } // namespace
 
-MapCoord cMapa::ThingAnchor(int32_t x, int32_t y) const {
-  const MapCell& cell = Cell(x, y);
+MapCoord cMapa::ThingAnchor(int32_t x, int32_t y) const { return ThingAnchor(x, y, Cell(x, y).contents); }
+
+MapCoord cMapa::ThingAnchor(int32_t x, int32_t y, const CellContents& contents) const {
   MapCoord at{x, y};
-  const int32_t row = cell.contents.thingRow, column = cell.contents.thingColumn;
+  const int32_t row = contents.thingRow, column = contents.thingColumn;
   StepDirection(at, at.x, at.y, row >= 0 ? kDirSE : kDirNW, std::abs(row));
   StepDirection(at, at.x, at.y, column >= 0 ? kDirSW : kDirNE, std::abs(column));
   return at;

@@ -21,17 +21,11 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class NetSession;
-
-// A buffer of the network step: data, size and read or write position.
-struct NetMessageBuffer {
-  uint8_t* data = nullptr;
-  int32_t size = 0;
-  int32_t position = 0;
-};
 
 // A unit drawn in the current frame with its screen rectangles.
 struct DrawnUnit {
@@ -52,6 +46,15 @@ public:
   static constexpr int kAckUnits = 1000;
   static constexpr int kAckComputers = 16;
   static constexpr int kTerrainDataBytes = 65536;
+  // The terrain drawing's vertex buffer: the slot of pre-transformed vertices (used while the
+  // display's render target has a usable guard band) and the slot of untransformed ones.
+  static constexpr int kTerrainScreenVertices = 0;
+  static constexpr int kTerrainWorldVertices = 1;
+  static constexpr int32_t kTerrainVertexCount = 40000;
+  // The tick message: its header and the size of the outgoing buffer at its first use.
+  static constexpr int32_t kTickHeaderBytes = 12;
+  static constexpr int32_t kOutgoingStartBytes = 10012;
+  static constexpr uint8_t kTickMessageKind = 3;
 
   SGO();
   ~SGO();
@@ -61,10 +64,34 @@ public:
   // Puts the map cell at the centre of the view: the view origin moves by half the visible
   // cells, its row rounded down to a multiple of 8.
   void CenterMap(int32_t x, int32_t y);
+  // Sets the view rectangle to the whole screen and drops the overlay-object cache; the view
+  // numbers derived from it stay as they are.
+  void ResetViewFace();
+
+  // Prepares the world once at start-up, before any map exists: sounds, fog brightness, walls,
+  // map work buffers, view rectangle, unit slots, the terrain surface with its render target,
+  // "DATA/teren.dat", the view textures, the corner tables and the terrain vertex buffer. A
+  // terrain surface that cannot be made and a missing "DATA/teren.dat" are fatal.
+  void Init();
+  // Makes the order, range and spell textures resident (again).
+  void ReloadViewTextures();
+
+  // The network step's message buffers. A writer reserves the most its record can take, writes
+  // it and commits what it wrote; a reservation may move the buffer. A reader reads what is
+  // left of the incoming message (null when nothing is) and skips what it took.
+  bool IsNetworkGame() const { return session != nullptr; }
+  void ResetOutgoing() { outPosition = kTickHeaderBytes; }
+  uint8_t* ReserveMessage(int32_t n);
+  void CommitMessage(int32_t n) { outPosition += n; }
+  void SetIncoming(const uint8_t* buffer, int32_t size);
+  const uint8_t* ReadMessage(int32_t n, int32_t* granted) const;
+  void SkipRead(int32_t n) { inPosition += n; }
+  // Frees the outgoing buffer and forgets both messages.
+  void ReleaseMessageBuffers();
 
   // 1-2: sounds.
   SoundTable soundTable;
-  cRefPtr<cRefCounted> speechSound;
+  cRefPtr<SoundStream> speechSound;
   // 3-6: map, view, terrain textures, the terrain drawing's free buffers.
   cMapa mapa;
   cZoom zoom;
@@ -87,8 +114,14 @@ public:
   std::list<cRefPtr<cRefCounted>> lightSources;
   NetSession* session = nullptr;
   uint8_t stopNetworkOnUnload = 1;
-  NetMessageBuffer outgoing;
-  NetMessageBuffer incoming;
+  // The outgoing tick message (owned; null until first used), and the incoming one being
+  // replayed (the lock-step's). Positions count the 12-byte header.
+  std::unique_ptr<uint8_t[]> outBuffer;
+  int32_t outPosition = 0;
+  int32_t outCapacity = 0;
+  const uint8_t* inBuffer = nullptr;
+  int32_t inPosition = 0;
+  int32_t inSize = 0;
   // 19: the render target of the world view, over an off-screen surface of its own.
   RenderTarget renderTarget;
   // 20-25: draw state and look.
@@ -96,7 +129,11 @@ public:
   int32_t animationPhase = 0;
   int32_t viewOrigin[2] = {};
   int32_t visibleCells[2] = {}; // columns and rows of the view
-  int32_t viewRects[2][4] = {};
+  int32_t viewRects[2][4] = {}; // the first is the view on the screen (left, top, right, bottom)
+  // The markers of orders, the range circles and the aimed spell's mark; the display owns them.
+  cTexture* orderTexture = nullptr;
+  cTexture* rangeTexture = nullptr;
+  cTexture* spellTexture = nullptr;
   uint8_t consolePlayerByte = 0;
   // The sense flag of the console player's race: sensed creatures show dimmed under the fog.
   uint8_t consoleRaceSense = 0;

@@ -21,9 +21,21 @@ struct sTerrainRecord {
   sTerrainExTexture exTextures[4];
 };
 
+class cTexture;
+
 struct cTerrainTextures {
   static constexpr int kKinds = 16;
+  static constexpr int kTileTextures = 5; // the base tile and its four variants
+  // Forgets every tile texture (the display keeps and frees them).
+  void ClearTileSets() {
+    for (auto& set : tileSets)
+      for (cTexture*& texture : set)
+        texture = nullptr;
+  }
+
   sTerrainRecord records[kKinds];
+  // Per terrain type (slot 0 stays empty) its tile texture and the four variants.
+  cTexture* tileSets[kKinds][kTileTextures] = {};
   float waterPhase = 0;
   uint8_t animatedTerrain = 0;
 };

@@ -255,6 +255,9 @@ public:
   cUnit* nextInList = nullptr;
   cUnit* prevInList = nullptr;
   uint32_t lastDrawnFrame = 0;
+  // The index of the unit's entry in the draw list of the current frame; only a hint, taken when
+  // that entry's cell and definition are the unit's.
+  int32_t drawListSlot = -1;
   uint32_t lastBloodFrame = 0;
   uint32_t serial = 1;
   uint32_t serialWords[4] = {};

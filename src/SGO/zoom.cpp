@@ -1,4 +1,4 @@
-// The zoom levels of the view and the centring of the view on a cell.
+// The zoom levels of the view, the centring of the view on a cell and the reset of its face.
 #include "SGO/zoom.h"
 
 #include "SGO/sgo.h"
@@ -36,4 +36,13 @@ void SGO::CenterMap(int32_t x, int32_t y) {
   viewOrigin[0] = x - visibleCells[0] / 2;
   const int32_t row = y - visibleCells[1] / 2;
   viewOrigin[1] = row >= 0 ? row - row % 8 : row - row % 8 - 8;
+}
+
+void SGO::ResetViewFace() {
+  int32_t* face = viewRects[0];
+  face[0] = 0;
+  face[1] = 0;
+  face[2] = gDisplay.Width;
+  face[3] = gDisplay.Height;
+  overlayCacheFlag = 0;
 }

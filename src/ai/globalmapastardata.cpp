@@ -228,12 +228,11 @@ void cGlobalMapAStarData::Flood(uint8_t* grid, uint32_t limit) {
   }
 }
 
-void cGlobalMapAStarData::SeedRegions(uint8_t* grid, uint32_t kind) {
+void cGlobalMapAStarData::SeedGrid(uint8_t* grid, uint32_t kind) {
   const cMapa& map = Map();
   for (int32_t i = regions[0].next; i != 0; i = regions[i].next) {
     const sNavRegion& region = regions[i];
-    // A seed off the map can only come from a damaged stream; it labels nothing.
-    if (region.id == 0 || region.kind != kind || !map.IsInsideMap(region.x, region.y))
+    if (region.id == 0 || region.kind != kind)
       continue;
     uint8_t& seed = grid[region.y * map.W + region.x];
     if (seed != kUnlabelled)
@@ -253,7 +252,7 @@ void cGlobalMapAStarData::ComputeRegionGrid() {
       const bool border = x == 0 || y == 0 || x == map.W - 1 || y == map.H - 1;
       waterGrid[y * map.W + x] = (kind == 13 || kind == 14) && !border ? kUnlabelled : kBlocked;
     }
-  SeedRegions(waterGrid.get(), 1);
+  SeedGrid(waterGrid.get(), 1);
   Flood(waterGrid.get(), UINT32_MAX);
 }
 
@@ -284,7 +283,7 @@ void cGlobalMapAStarData::BuildRegions(uint32_t budget) {
       }
     buildRow = end;
     if (end == static_cast<uint32_t>(map.H)) {
-      SeedRegions(workGrid.get(), 0);
+      SeedGrid(workGrid.get(), 0);
       buildState = kFlooding;
     }
     return;
@@ -299,6 +298,27 @@ void cGlobalMapAStarData::BuildRegions(uint32_t budget) {
     return;
   }
   Flood(workGrid.get(), budget);
+}
+
+void cGlobalMapAStarData::CheckLoadedRegions() const {
+  const cMapa& map = Map();
+  for (int i = 1; i < kRegions; ++i) {
+    const sNavRegion& region = regions[i];
+    if (region.id == 0)
+      continue;
+    // The grids are labelled with the ids and the routes index the records with them, so a
+    // stream from a damaged file or saved game must hold only what AddRegion and the route
+    // search can make.
+    if (region.id != i || region.kind > 1 || !map.IsInnerArea(region.x, region.y))
+      throw -5;
+    for (const auto& [destination, route] : region.routes) {
+      if (destination <= i || destination >= kRegions || regions[destination].id == 0)
+        throw -5;
+      for (const NavPoint& point : route.waypoints)
+        if (!map.IsInsideMap(point.x, point.y))
+          throw -5;
+    }
+  }
 }
 
 void cGlobalMapAStarData::Serialize(SerialArchive& archive) {
@@ -327,6 +347,8 @@ void cGlobalMapAStarData::Serialize(SerialArchive& archive) {
     throw -5;
   for (uint32_t i = 0; i < count; ++i)
     SerializeNavRegion(archive, regions[i]);
+  if (loading)
+    CheckLoadedRegions();
   RebuildList();
   if (!loading)
     return;

@@ -101,6 +101,11 @@ public:
   // Labels the whole water grid: open water off the map's border, flooded from the seeds of the
   // water regions.
   void ComputeRegionGrid();
+  // Seeds the regions of a map whose data is generated, after Allocate: beside the key
+  // buildings (town halls and buildings tagged as key), the deposit sites with stock, every
+  // building, then up to 50 random cells (the shared generator seeded with 5687); no new region
+  // within 30 cells of one of its kind (50 for the buildings of the third pass).
+  void SeedRegionsOfMap();
   // Starts a rebuild of the land labelling (nothing without grids).
   void Invalidate();
   // One step of the rebuild: ten rows of the scan, or up to budget flooded cells, or the swap
@@ -133,6 +138,10 @@ private:
   void ReleaseWork();
   // The three grids filled with 255 and the two probes.
   void AllocateWork();
+  // Throws -5 unless every used record read is one AddRegion could have made (id equal to its
+  // index, kind land or water, seed in the map's inner area) and every route leads to a used
+  // region of a higher id through cells of the map.
+  void CheckLoadedRegions() const;
   // Clears the records from the index on, every field but the refresh tick.
   void ClearRecords(int first);
   // The circular list: a record appended at its end, and the list made again of every used
@@ -141,7 +150,7 @@ private:
   void RebuildList();
   // Every region of the kind whose seed cell holds 0 in the grid writes its id there and joins
   // the flood queue.
-  void SeedRegions(uint8_t* grid, uint32_t kind);
+  void SeedGrid(uint8_t* grid, uint32_t kind);
   // Floods a grid from the queue: each cell popped gives its label to its neighbours that hold
   // 0, which join the queue. At most limit cells are taken.
   void Flood(uint8_t* grid, uint32_t limit);

@@ -1,5 +1,5 @@
 // Hero and item types: the hero's person body, the perk and spell number lists, the portrait,
-// and the item columns.
+// the item columns and the item members bound to the row's fields.
 #include "Kelmarod/herotype.h"
 
 #include "Kelmarod/persontype.h"
@@ -7,6 +7,7 @@
 #include "ruletabletest.h"
 
 #include <gmock/gmock.h>
+#include <string>
 #include <vector>
 
 using testing::HasSubstr;
@@ -116,6 +117,70 @@ TEST_F(HeroTypeTest, ItemColumns) {
   EXPECT_EQ(MemberInt(item, MemberId("IdRace")), 2);
   EXPECT_EQ(MemberInt(item, MemberId("tag")), 12);
   EXPECT_EQ(game->ItemTypes[4]->IkonFile, "");
+}
+
+TEST_F(HeroTypeTest, ItemMembersAreBoundToTheRowAndTheSharedRaceRow) {
+  tables.races.AddRow({{"Id", "2"}, {"Name", "Elfove"}});
+  tables.items.AddRow({{"Id", "3"}, {"Id_Race", "2"}, {"CENA", "40"}})
+      .AddRow({{"Id", "4"}, {"Id_Race", "9"}});
+  Load();
+  cItemType& item = *game->ItemTypes[3];
+  cRaceType& race = game->Races[2];
+  const struct {
+    const char* name;
+    ScriptNonspecId* id;
+    void* field;
+    uint32_t kind;
+  } members[] = {
+      {"Name", MemberId("Name"), &item.Name, kNativeString},
+      {"Race", MemberId("Race"), &race.Name, kNativeString},
+      {"IdRace", MemberId("IdRace"), &race.Id, kNativeInteger},
+      {"Ruce", MemberId("Ruce"), &item.ruce, kNativeInteger},
+      {"Id", MemberId("Id"), &item.Id, kNativeInteger},
+      {"UtocneCislo", MemberId("UtocneCislo"), &item.UtoC, kNativeInteger},
+      {"ObraneCislo", MemberId("ObraneCislo"), &item.OBRC, kNativeInteger},
+      {"Cas", MemberId("Cas"), &item.CAS, kNativeInteger},
+      {"CasAtak", MemberId("CasAtak"), &item.CAS_ATAK, kNativeInteger},
+      {"Dohled", MemberId("Dohled"), &item.DOHLED, kNativeInteger},
+      {"Cena", MemberId("Cena"), &item.CENA, kNativeInteger},
+      {"UtocneCisloHuman", MemberId("UtocneCisloHuman"), &item.Utoc_human, kNativeInteger},
+      {"UtocneCisloAnimal", MemberId("UtocneCisloAnimal"), &item.Utoc_anima, kNativeInteger},
+      {"UtocneCisloMachine", MemberId("UtocneCisloMachine"), &item.Utoc_machi, kNativeInteger},
+      {"UtocneCisloUndead", MemberId("UtocneCisloUndead"), &item.Utoc_undea, kNativeInteger},
+      {"ObraneCisloStrel", MemberId("ObraneCisloStrel"), &item.OBRC_strel, kNativeInteger},
+      {"IkonFile", MemberId("IkonFile"), &item.IkonFile, kNativeString},
+      {"tag", MemberId("tag"), &item.Tag, kNativeInteger},
+  };
+  const auto variable = [](cItemType& row, ScriptNonspecId* id) -> ScriptNativeVariable* {
+    auto found = row.members.find(ScriptConstant(cRefPtr<ScriptObject>(id), false));
+    return found == row.members.end() ? nullptr
+                                      : static_cast<ScriptNativeVariable*>(found->second.objectValue.Get());
+  };
+  // Registering again empties the map first.
+  RegisterItemRowMembers(&item);
+  ASSERT_EQ(item.members.size(), std::size(members));
+  for (const auto& m : members) {
+    ScriptNativeVariable* v = variable(item, m.id);
+    ASSERT_NE(v, nullptr) << m.name;
+    EXPECT_EQ(v->nativeAddress, m.field) << m.name;
+    EXPECT_EQ(v->nativeKind, m.kind) << m.name;
+  }
+
+  // A script's assignment writes the field itself, the race's into the race row every row shares.
+  ScriptConstant value;
+  value.SetInt(55);
+  variable(item, MemberId("Cena"))->SetValue(nullptr, &value);
+  EXPECT_EQ(item.CENA, 55);
+  value.SetString("Skreti");
+  variable(item, MemberId("Race"))->SetValue(nullptr, &value);
+  EXPECT_EQ(race.Name, "Skreti");
+  EXPECT_EQ(MemberInt(item, MemberId("Cena")), 55);
+
+  // A row whose race is outside the race table has no race members.
+  cItemType& raceless = *game->ItemTypes[4];
+  EXPECT_EQ(raceless.members.size(), std::size(members) - 2);
+  EXPECT_EQ(variable(raceless, MemberId("Race")), nullptr);
+  EXPECT_EQ(variable(raceless, MemberId("IdRace")), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Spells: the columns, the x60 rule, the icon default, the effect pointers, the experience of a
-// cast and the behaviour class of each Id, and what a level start resets.
+// cast and the behaviour class of each Id, what a level start resets, the cast test and the
+// release of the behaviour.
 #include "Kelmarod/spelltype.h"
 
 #include "Kelmarod/upgrade.h"
@@ -7,7 +8,9 @@
 #include "ruletabletest.h"
 
 #include <gmock/gmock.h>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 using testing::HasSubstr;
 
@@ -105,6 +108,80 @@ TEST_F(SpellTypeTest, LevelStartRestartsSpellGeneratorsAndCountersAndClearsTags)
   EXPECT_EQ(game->UpgradeTypes[2]->ResettableCounter.current, 16383u);
   EXPECT_EQ(game->SpellTypes[4]->TAG, 0u);
   EXPECT_EQ(game->SpellTypes[0]->TAG, 0u);
+}
+
+// A behaviour that answers every check with one code and records what it was asked.
+class CheckRecorder : public cSpellBehaviour {
+public:
+  CheckRecorder(cSpellType* row, int32_t answer, std::vector<std::string>* calls, bool* deleted = nullptr)
+      : cSpellBehaviour(row), answer(answer), calls(calls), deleted(deleted) {}
+  ~CheckRecorder() override {
+    if (deleted != nullptr)
+      *deleted = true;
+  }
+  int32_t CanCastAtPosition(cUnit* caster, MapCoord p) override {
+    calls->push_back("at " + Slot(caster) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+    return answer;
+  }
+  int32_t CanCastOnUnit(cUnit* caster, cUnit* target) override {
+    calls->push_back("on " + Slot(caster) + " " + Slot(target));
+    return answer;
+  }
+
+private:
+  static std::string Slot(const cUnit* unit) { return std::to_string(unit - gWorld.objekty.units); }
+  int32_t answer;
+  std::vector<std::string>* calls;
+  bool* deleted;
+};
+
+TEST(SpellCastTest, OnlyABadTargetRefuses) {
+  cRefPtr<cSpellType> spell = AdoptRef(new cSpellType);
+  std::vector<std::string> calls;
+  const struct {
+    int32_t answer;
+    bool allowed;
+  } cases[] = {
+      {0, true}, {kCastNoMana, true}, {kCastNotReady, true}, {kCastBadTarget, false}, {kCastOutOfRange, true},
+      {5, true}, {-1, true},
+  };
+  for (const auto& c : cases) {
+    spell->Behaviour = std::make_unique<CheckRecorder>(spell.Get(), c.answer, &calls);
+    calls.clear();
+    EXPECT_EQ(spell->CanCastSpell(17, 40, 12, 0), c.allowed) << c.answer;
+    EXPECT_EQ(spell->CanCastSpell(17, 40, 12, 998), c.allowed) << c.answer;
+    EXPECT_EQ(calls, (std::vector<std::string>{"at 12 17,40", "on 12 998"})) << c.answer;
+  }
+}
+
+TEST(SpellCastTest, NoCasterNoBehaviourOrASlotOutsideTheTableRefusesWithoutAsking) {
+  cRefPtr<cSpellType> spell = AdoptRef(new cSpellType);
+  std::vector<std::string> calls;
+  spell->Behaviour = std::make_unique<CheckRecorder>(spell.Get(), 0, &calls);
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, 0, 0));
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, 0, 5));
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, cObjekty::kUnitSlots, 0));
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, -1, 0));
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, 4, cObjekty::kUnitSlots));
+  EXPECT_TRUE(calls.empty());
+  spell->Behaviour.reset(); // the spells without a behaviour class (Id 20, above 42)
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, 4, 0));
+  // A class without checks of its own allows.
+  spell->Behaviour = CreateSpellBehaviour(spell.Get(), 3);
+  EXPECT_TRUE(spell->CanCastSpell(3, 3, 4, 0));
+  EXPECT_TRUE(spell->CanCastSpell(3, 3, 4, 5));
+}
+
+TEST(SpellCastTest, FreeBehaviourDeletesTheObjectOnce) {
+  cRefPtr<cSpellType> spell = AdoptRef(new cSpellType);
+  std::vector<std::string> calls;
+  bool deleted = false;
+  spell->Behaviour = std::make_unique<CheckRecorder>(spell.Get(), 0, &calls, &deleted);
+  spell->FreeBehaviour();
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(spell->Behaviour, nullptr);
+  spell->FreeBehaviour(); // harmless on a freed row
+  EXPECT_EQ(spell->Behaviour, nullptr);
 }
 
 } // namespace

@@ -16,16 +16,16 @@ template <int N> void Record(cGameTimer* timer) { gRuns.emplace_back(N, timer); 
 struct Expected {
   const char* name;
   cGameTimerCallback callback;
-  cGameTimerCallback TimerCallbackServices::*work;
+  cGameTimerCallback TimerCallbackServices::*work; // null: the spell timers do their own work
   int32_t traceKind;
 };
 const Expected kExpected[] = {
-    {"DeActivateSpell", &DeActivateSpell, &TimerCallbackServices::deActivateSpell, 1},
+    {"DeActivateSpell", &DeActivateSpell, nullptr, 1},
     {"KrupobitiPridejMrak", &KrupobitiPridejMrak, &TimerCallbackServices::krupobitiPridejMrak, 2},
     {"DestPridejMrak", &DestPridejMrak, &TimerCallbackServices::destPridejMrak, 3},
     {"OhnivyDest", &OhnivyDest, &TimerCallbackServices::ohnivyDest, 4},
-    {"KillShot", &KillShot, &TimerCallbackServices::killShot, 5},
-    {"KillUnit", &KillUnit, &TimerCallbackServices::killUnit, 6},
+    {"KillShot", &KillShot, nullptr, 5},
+    {"KillUnit", &KillUnit, nullptr, 6},
     {"UpgradeResearched", &UpgradeResearched, &TimerCallbackServices::upgradeResearched, 0},
     {"UnitBuildingCompleted", &UnitBuildingCompleted, &TimerCallbackServices::unitBuildingCompleted, 0},
     {"ShotTest", &ShotTest, &TimerCallbackServices::shotTest, 7},
@@ -68,8 +68,11 @@ TEST_F(TimerCallbacksTest, EachCallbackRunsTheWorkItsOwnerSetAndNothingWithoutIt
                                                       &Record<4>, &Record<5>, &Record<6>,  &Record<7>,
                                                       &Record<8>, &Record<9>, &Record<10>, &Record<11>};
   for (size_t i = 0; i < std::size(kExpected); ++i)
-    gTimerCallbackServices.*kExpected[i].work = kRecorders[i];
+    if (kExpected[i].work != nullptr)
+      gTimerCallbackServices.*kExpected[i].work = kRecorders[i];
   for (size_t i = 0; i < std::size(kExpected); ++i) {
+    if (kExpected[i].work == nullptr)
+      continue;
     gRuns.clear();
     kExpected[i].callback(&timer);
     EXPECT_EQ(gRuns, (std::vector<std::pair<int, cGameTimer*>>{{static_cast<int>(i), &timer}}))

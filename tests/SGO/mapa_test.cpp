@@ -83,16 +83,10 @@ std::string SavedMapBytes(const SavedMap& m) {
       out.I32(0).I32(0);
     }
   }
+  // A 3 x 2 map has no inner cells, so its navigation data holds no region.
   out.Str("cGlobalMapAStarData").U8(1).U32(20).U32(230);
-  for (int r = 0; r < 230; ++r) {
-    if (r == 1) {
-      out.U8(2).U8(1).U16(10).U16(11).U32(0).U32(1);
-      out.U8(2).U8(1).U32(1).U32(1).U16(3).U16(4);
-      out.U32(1);
-    } else {
-      out.U8(2).U8(0).U16(0).U16(0).U32(0).U32(0).U32(0);
-    }
-  }
+  for (int r = 0; r < 230; ++r)
+    out.U8(2).U8(0).U16(0).U16(0).U32(0).U32(0).U32(0);
   for (int t = 0; t < 16; ++t)
     out.Str(t == 1 ? "Poust" : "").U32(t == 1 ? 1 : 0);
   return out.Bytes();
@@ -138,13 +132,6 @@ void FillSavedMap(fixtures::TestMap& map) {
   map->shotBlocks[0].count = 1;
   map->shotBlocks[0].blocking = 1;
   map->shotBlocks[0].shots[0] = &gWorld.shots.shots[4];
-  sNavRegion& region = map->regionData.regions[1];
-  region.id = 1;
-  region.x = 10;
-  region.y = 11;
-  region.kind = 1;
-  region.routes[2].valid = 1;
-  region.routes[2].waypoints.push_back({3, 4});
   map->terrainChoices[1] = {"Poust", true};
 }
 
@@ -178,7 +165,10 @@ TEST_F(MapaTest, LoadsBothVersionsIntoTheSameMap) {
     EXPECT_EQ(map->W, 3);
     EXPECT_EQ(map->SightGrid[cMapa::GridIndex(1, 0)], 200);
     EXPECT_EQ(map->shotBlocks[0].shots[0], &gWorld.shots.shots[4]);
-    EXPECT_EQ(map->regionData.regions[0].next, 1);
+    // The navigation data read with the map is labelled again for its size.
+    ASSERT_TRUE(map->regionData.landGrid);
+    EXPECT_EQ(map->regionData.landGrid[5], 255);
+    EXPECT_FALSE(map->regionData.IsBuilding());
     EXPECT_EQ(map->Cell(1, 0).contents.occupant, -5);
     EXPECT_EQ(map->Cell(1, 0).contents.occupantFlagA, 1);
     // Saving what was read gives the current version's bytes.

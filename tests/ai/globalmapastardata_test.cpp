@@ -260,6 +260,78 @@ TEST_F(NavTest, ResetRemovesTheProbesAndKeepsTheRefreshTicks) {
   EXPECT_TRUE(ProbeLog::calls.empty());
 }
 
+// Seeding on a 100 x 100 map of open land: town halls and key buildings first, deposits with
+// stock, every building with the wider spacing, then random cells.
+struct NavSeedTest : testing::Test {
+  TestMap map{100, 100, OnWorldMap{}};
+  Nav& nav = map->regionData;
+  std::vector<cUnit*> buildings;
+  void SetUp() override {
+    map.DefinePersonType(Nav::kLandProbeType);
+    map.DefinePersonType(Nav::kWaterProbeType, false, true);
+    ProbeLog::map = &map;
+    gNavProbeServices = {ProbeLog::Create, ProbeLog::Remove};
+    nav.Allocate();
+  }
+  void TearDown() override {
+    nav.Reset();
+    gNavProbeServices = NavProbeServices();
+    gWorld.buildingListHead = nullptr;
+    for (cUnit* unit : buildings)
+      unit->nextInList = nullptr;
+  }
+  // A building on the world's building list, in the order added.
+  cUnit& Building(int32_t slot, int32_t x, int32_t y) {
+    cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, Part::Building);
+    if (buildings.empty())
+      gWorld.buildingListHead = &unit;
+    else
+      buildings.back()->nextInList = &unit;
+    buildings.push_back(&unit);
+    return unit;
+  }
+  std::vector<NavPoint> Seeds() const {
+    std::vector<NavPoint> seeds;
+    for (int32_t i = nav.regions[0].next; i != 0; i = nav.regions[i].next)
+      seeds.push_back({nav.regions[i].x, nav.regions[i].y});
+    return seeds;
+  }
+};
+
+TEST_F(NavSeedTest, KeyPlacesFirstThenBuildingsThenRandomCells) {
+  // An ordinary building listed first, then a town hall, then a key building beside it.
+  Building(10, 80, 90);
+  cUnit& hall = Building(11, 20, 20);
+  map.AddTown(1, 1).TownHall.Assign(&hall);
+  hall.building->info[0].town = gGame.Towns[1].Get();
+  cUnit& key = Building(12, 22, 24);
+  cBuildingType& keyType = map.DefineBuildingType(5, nullptr);
+  keyType.tag = 1u << 4;
+  key.building->buildingType = &keyType;
+  Building(13, 24, 50); // within 50 cells of the hall's region
+  map->deposits[3] = {0, 60, 20, 100, 0};
+  map->deposits[4] = {0, 20, 80, 0, 0}; // no stock
+  nav.SeedRegionsOfMap();
+  const std::vector<NavPoint> seeds = Seeds();
+  ASSERT_GE(seeds.size(), 3u);
+  // Each place moves to where the land probe fits: its own cell is taken, so two rows below.
+  EXPECT_EQ(seeds[0], (NavPoint{20, 22})) << "the town hall, before the ordinary building";
+  EXPECT_EQ(seeds[1], (NavPoint{60, 20})) << "the deposit with stock, where the probe fits";
+  EXPECT_EQ(seeds[2], (NavPoint{80, 92})) << "the far building; the near ones add nothing";
+  EXPECT_GT(seeds.size(), 3u) << "random cells fill the open land";
+  // No seed lies within 30 cells of an earlier one.
+  for (size_t j = 1; j < seeds.size(); ++j)
+    for (size_t i = 0; i < j; ++i) {
+      int32_t a = 0, b = 0;
+      GridDelta(seeds[j].x, seeds[j].y, seeds[i].x, seeds[i].y, a, b);
+      EXPECT_GT(a * a + b * b, 900) << i << " " << j;
+    }
+  // The same map seeds the same regions again.
+  nav.Allocate();
+  nav.SeedRegionsOfMap();
+  EXPECT_EQ(Seeds(), seeds);
+}
+
 // The navigation stream of the regions given, in the archive's embedded-object form.
 struct StreamRegion {
   int index;
@@ -381,7 +453,15 @@ TEST_F(NavStreamTest, DamagedStreamsAreRefused) {
                {"region count", NavStream({}, 20, 231).substr(0, 33), -5},
                {"entry version", badEntry, -10},
                {"route version", badRoute, -10},
-               {"short", shortStream, -1}};
+               {"short", shortStream, -1},
+               // Content that no generator writes: ids, kinds, seeds and routes are checked.
+               {"id", NavStream({{1, 2, 2, 4, 12, 0, {}}}), -5},
+               {"kind", NavStream({{1, 2, 1, 4, 12, 2, {}}}), -5},
+               {"seed", NavStream({{1, 2, 1, 4, 21, 0, {}}}), -5},
+               {"route back", NavStream({{1, 2, 1, 4, 12, 0, {}}, {2, 2, 2, 8, 12, 0, {{1, {}}}}}), -5},
+               {"unused destination", NavStream({{1, 2, 1, 4, 12, 0, {{3, {}}}}}), -5},
+               {"destination 230", NavStream({{1, 2, 1, 4, 12, 0, {{230, {}}}}}), -5},
+               {"waypoint", NavStream({{1, 2, 1, 4, 12, 0, {{2, {{20, 3}}}}}, {2, 2, 2, 8, 12, 0, {}}}), -5}};
   for (const Case& c : cases) {
     EXPECT_EQ(Load(c.bytes), c.result) << c.what;
     EXPECT_EQ(nav.regions[0].next, 0) << c.what;

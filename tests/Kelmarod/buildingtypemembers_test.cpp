@@ -1,11 +1,10 @@
-// The building-type member table: its keys, lookup, writes through bound fields, rebuilding and
-// the tag bits.
-#include "scripting/members.h"
+// The building-type member table, the model of every row's members: its keys, lookup through
+// identifier objects, writes through bound fields, rebuilding, and the tag bits.
+#include "Kelmarod/racetypes.h"
 
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
 #include "platform/messagebox.h"
-#include "scriptarchive_helpers.h"
 #include "scripting/memberids.h"
 #include "scripting/nativevariable.h"
 #include "scripting/reference.h"
@@ -17,9 +16,13 @@
 #include <string>
 #include <vector>
 
-using namespace scripttest;
-
 namespace {
+
+ScriptConstant S(const std::string& text) {
+  ScriptConstant v;
+  v.SetString(text);
+  return v;
+}
 
 std::vector<std::string> gReports;
 int gSaves = 0;
@@ -51,23 +54,24 @@ struct MembersTest : testing::Test {
     SetEmergencySaver({[] { return true; }, &CountSave});
 
     race.Id = 2;
-    race.name = "Elfove";
-    row = Adopt(new cBuildingType);
-    row->race = &race;
-    row->name = "Kasarna";
-    row->hint = "Vycvik vojaku";
-    row->iconFile = "pokus/no.bmp";
-    row->soundFile = "Sound\\k.wav";
+    race.Name = "Elfove";
+    row = AdoptRef(new cBuildingType);
+    row->Race = &race;
+    row->Name = "Kasarna";
+    row->HintPost = "Vycvik vojaku";
+    row->IkonFile = "pokus/no.bmp";
+    row->WavFile = "Sound\\k.wav";
     int32_t* fields[] = {&row->Id,         &row->Id_Next,    &row->Id_Pred,         &row->Doba,
                          &row->Dohled,     &row->Cena,       &row->Udrzba,          &row->Civils,
                          &row->Zisky,      &row->Jidlo,      &row->Zivotu,          &row->Mana,
-                         &row->Populace,   &row->Duvera_Lid, &row->settlementClass, &row->Cena_Surov,
+                         &row->Populace,   &row->Duvera_Lid, &row->ixUsedlost,     &row->Cena_Surov,
                          &row->sloupec,    &row->Id_B_ex1,   &row->Id_B_ex2,        &row->Id_B_Nex,
                          &row->Only_One,   &row->Id_P_Build, &row->Id_B_Buil1,      &row->Id_B_Buil2,
-                         &row->Id_B_Buil3, &row->tag};
+                         &row->Id_B_Buil3};
     int32_t value = 100;
     for (int32_t* field : fields)
       *field = value++;
+    row->tag = static_cast<uint32_t>(value);
   }
   void TearDown() override {
     row = nullptr;
@@ -90,7 +94,7 @@ struct MembersTest : testing::Test {
 };
 
 TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
-  row->RegisterBuildingTypeMembers();
+  RegisterBuildingTypeMembers(row.Get());
   // The keys are exactly the building-type list of the identifier table.
   ASSERT_EQ(row->members.size(), MemberKeys(MemberTable::cBuildingType).size());
   for (ScriptNonspecId* key : MemberKeys(MemberTable::cBuildingType))
@@ -116,7 +120,7 @@ TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
       {"CMana", &row->Mana},
       {"Populace", &row->Populace},
       {"DuveraLidu", &row->Duvera_Lid},
-      {"ixUsedlost", &row->settlementClass},
+      {"ixUsedlost", &row->ixUsedlost},
       {"CenaSurovina", &row->Cena_Surov},
       {"Sloupec", &row->sloupec},
       {"Id_B_ex1", &row->Id_B_ex1},
@@ -127,7 +131,7 @@ TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
       {"Id_B_Build1", &row->Id_B_Buil1},
       {"Id_B_Build2", &row->Id_B_Buil2},
       {"Id_B_Build3", &row->Id_B_Buil3},
-      {"tag", &row->tag},
+      {"tag", reinterpret_cast<const int32_t*>(&row->tag)},
   };
   for (const IntCase& c : ints) {
     ScriptConstant reference;
@@ -158,7 +162,7 @@ TEST_F(MembersTest, BuildingTypeMembersReadTheirFields) {
 }
 
 TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
-  row->RegisterBuildingTypeMembers();
+  RegisterBuildingTypeMembers(row.Get());
   ScriptConstant reference;
   Member(row.Get(), O(MemberId("Zivotu")), &reference);
   auto* variable = ScriptCast<ScriptVariable>(reference.objectValue.Get());
@@ -173,7 +177,7 @@ TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
   cRefPtr<ScriptObject> old = reference.objectValue;
   reference.Reset();
   const uint32_t heldByMapAndTest = old->RefCount();
-  row->RegisterBuildingTypeMembers();
+  RegisterBuildingTypeMembers(row.Get());
   EXPECT_EQ(row->members.size(), 32u);
   EXPECT_EQ(old->RefCount(), heldByMapAndTest - 1);
   Member(row.Get(), O(MemberId("Zivotu")), &reference);
@@ -182,14 +186,14 @@ TEST_F(MembersTest, WritesGoToTheRowAndRebuildingReplacesTheTable) {
 
   // A first registration stays.
   int32_t elsewhere = 555;
-  auto second = Adopt<ScriptObject>(new ScriptNativeVariable(&elsewhere));
+  auto second = AdoptRef<ScriptObject>(new ScriptNativeVariable(&elsewhere));
   EXPECT_FALSE(row->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId("Zivotu")), second));
   EXPECT_EQ(Member("Zivotu").intValue, 11);
   EXPECT_EQ(second->RefCount(), 1u) << "the dropped entry holds nothing";
 }
 
 TEST_F(MembersTest, KeysAreIdentifierObjectsReachedByName) {
-  row->RegisterBuildingTypeMembers();
+  RegisterBuildingTypeMembers(row.Get());
   ScriptMemoryManager scope;
   EXPECT_EQ(RegisterScriptMemberIds(&scope), 266u);
   cRefPtr<ScriptObject> found;
@@ -198,7 +202,7 @@ TEST_F(MembersTest, KeysAreIdentifierObjectsReachedByName) {
   EXPECT_EQ(Member(row.Get(), O(found.Get())).intValue, row->Zivotu);
 
   // A variable holding the identifier serves as key: it is resolved first.
-  auto holder = Adopt(new ScriptScriptVariable);
+  auto holder = AdoptRef(new ScriptScriptVariable);
   holder->value = O(found.Get());
   EXPECT_EQ(Member(row.Get(), O(holder.Get())).intValue, row->Zivotu);
 
@@ -222,8 +226,8 @@ TEST_F(MembersTest, KeysAreIdentifierObjectsReachedByName) {
 }
 
 TEST_F(MembersTest, ARowWithoutRaceLeavesTheRaceMembersOut) {
-  row->race = nullptr;
-  row->RegisterBuildingTypeMembers();
+  row->Race = nullptr;
+  RegisterBuildingTypeMembers(row.Get());
   EXPECT_EQ(row->members.size(), 30u);
   ScriptConstant value = Member("IdRace");
   EXPECT_EQ(value.intValue, 0);
@@ -233,17 +237,17 @@ TEST_F(MembersTest, ARowWithoutRaceLeavesTheRaceMembersOut) {
 
 TEST_F(MembersTest, TagBitsTakeTheBitNumberModulo32) {
   struct Case {
-    int32_t tag;
+    uint32_t tag;
     uint32_t bit;
     bool set;
   };
   const Case cases[] = {
-      {0b10, 1, true},       {0b10, 0, false},       {0b10, 33, true}, {0b10, 32, false},
-      {INT32_MIN, 31, true}, {INT32_MIN, 30, false}, {-1, 63, true},   {0, 5, false},
+      {0b10, 1, true},        {0b10, 0, false},        {0b10, 33, true},   {0b10, 32, false},
+      {0x80000000u, 31, true}, {0x80000000u, 30, false}, {~0u, 63, true}, {0, 5, false},
   };
   for (const Case& c : cases) {
     row->tag = c.tag;
-    EXPECT_EQ(row->TestTagBit(c.bit), c.set) << c.tag << " bit " << c.bit;
+    EXPECT_EQ(TestTagBit(*row, c.bit), c.set) << c.tag << " bit " << c.bit;
   }
 }
 

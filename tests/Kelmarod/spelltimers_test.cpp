@@ -1,0 +1,225 @@
+// The spell timers: decoding of the tag (a saved one included), which shot each timer ends and
+// which it leaves alone, the active-spell counter of DeActivateSpell and the order in which
+// KillUnit takes a summoned unit away.
+#include "Kelmarod/spelltimers.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/mapservices.h"
+#include "SGO/sgo.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gEvents;
+
+constexpr int32_t kSpell = 2;
+constexpr int32_t kSpellCount = 3;
+constexpr int32_t kUnitSlot = 7;
+sEffectDefinition* TargetEffect() { return &gWorld.efects.definitions[30]; }
+sEffectDefinition* ShotEffect() { return &gWorld.efects.definitions[31]; }
+sEffectDefinition* OtherEffect() { return &gWorld.efects.definitions[32]; }
+
+int32_t Tag(int32_t shotSlot, int32_t spell) {
+  return static_cast<int32_t>((static_cast<uint32_t>(shotSlot) << 16) |
+                              static_cast<uint32_t>(spell & 0xFFFF));
+}
+
+// Spell rows 0 to 3 (count 3, as the table loader makes them) with spell 2 showing effect 30 on
+// its target and effect 31 as its shot; a live soldier in slot 7 that is selected and has
+// spell 2 active twice; hooks that record what the timers ask of the shot, soldier and unit code.
+struct SpellTimersTest : testing::Test {
+  int32_t savedCount = 0;
+  std::unique_ptr<cRefPtr<cSpellType>[]> savedRows;
+  MapServices savedMapServices;
+  SpellTimerServices savedServices;
+  std::vector<int32_t> usedShots;
+  cGameTimer timer;
+
+  void SetUp() override {
+    savedCount = std::exchange(gGame.SpellTypeCount, kSpellCount);
+    savedRows = std::exchange(gGame.SpellTypes, std::make_unique<cRefPtr<cSpellType>[]>(kSpellCount + 1));
+    for (int32_t i = 0; i <= kSpellCount; ++i)
+      gGame.SpellTypes[i] = AdoptRef(new cSpellType);
+    gGame.SpellTypes[kSpell]->TargetEffect = TargetEffect();
+    gGame.SpellTypes[kSpell]->ShotEffect = ShotEffect();
+    // Effect 30 on the row past the count: a tag naming it must end nothing.
+    gGame.SpellTypes[kSpellCount]->TargetEffect = TargetEffect();
+
+    savedMapServices = std::exchange(gMapServices, MapServices());
+    savedServices = std::exchange(gSpellTimerServices, SpellTimerServices());
+    gEvents.clear();
+    gSpellTimerServices.endShot = [](int32_t slot) { gEvents.push_back("end shot " + std::to_string(slot)); };
+    gSpellTimerServices.recalculateProperties = [](cSoldier& soldier) {
+      gEvents.push_back("recalculate " + std::to_string(soldier.SpellActive[kSpell]));
+    };
+    gMapServices.removeUnit = [](cUnit* unit) {
+      gEvents.push_back("remove " + std::to_string(unit->slotIndex) +
+                        (gGame.Overlay.IsSelected(kUnitSlot) ? " selected" : ""));
+    };
+    gMapServices.deleteUnit = [](cUnit* unit) {
+      gEvents.push_back("delete " + std::to_string(unit->slotIndex));
+    };
+    gMapServices.releaseUnit = [](cUnit* unit) {
+      gEvents.push_back("release " + std::to_string(unit->slotIndex));
+    };
+
+    cUnit& unit = Unit();
+    unit.flags = kUnitAlive;
+    unit.soldier = new cSoldier;
+    unit.soldier->SpellCount = kSpellCount;
+    unit.soldier->SpellActive = std::make_unique<int32_t[]>(kSpellCount);
+    unit.soldier->SpellActive[kSpell] = 2;
+    gGame.Overlay.Selection = {3, kUnitSlot, 9};
+    timer.Unit = &unit;
+  }
+  void TearDown() override {
+    Unit().Clear();
+    for (int32_t s : usedShots)
+      gWorld.shots.shots[s].Clear();
+    gGame.Overlay.Clear();
+    gGame.SpellTypes = std::move(savedRows);
+    gGame.SpellTypeCount = savedCount;
+    gMapServices = savedMapServices;
+    gSpellTimerServices = savedServices;
+  }
+
+  static cUnit& Unit() { return gWorld.objekty.units[kUnitSlot]; }
+  // A shot in use in slot s showing the effect.
+  void Shot(int32_t s, sEffectDefinition* effect) {
+    gWorld.shots.shots[s].slot = s;
+    gWorld.shots.shots[s].definition = effect;
+    usedShots.push_back(s);
+  }
+  std::vector<std::string> Fire(cGameTimerCallback callback, int32_t tag) {
+    gEvents.clear();
+    timer.tag = tag;
+    callback(&timer);
+    return gEvents;
+  }
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(SpellTimersTest, TagDecoding) {
+  EXPECT_EQ(SpellTimerSpell(Tag(5, 2)), 2);
+  EXPECT_EQ(SpellTimerShotSlot(Tag(5, 2)), 5);
+  EXPECT_EQ(SpellTimerShotSlot(static_cast<int32_t>(0xFFFF0002u)), -1);
+  EXPECT_EQ(SpellTimerShotSlot(static_cast<int32_t>(0x80000000u)), -32768);
+  EXPECT_EQ(SpellTimerSpell(static_cast<int32_t>(0x0005FFFFu)), 0xFFFF);
+}
+
+TEST_F(SpellTimersTest, KillShotEndsTheTargetOrShotEffectOfTheTagsSlotOnly) {
+  Shot(5, TargetEffect());
+  Shot(6, ShotEffect());
+  Shot(7, OtherEffect()); // the slot was reused by a shot of another effect
+  Shot(2047, TargetEffect());
+  Shot(8, TargetEffect());
+  gWorld.shots.shots[8].slot = 0; // free again; the definition stays in a free record
+  Shot(9, nullptr);
+  const struct {
+    int32_t tag;
+    Events expected;
+  } cases[] = {
+      {Tag(5, kSpell), {"end shot 5"}},
+      {Tag(6, kSpell), {"end shot 6"}},
+      {Tag(2047, kSpell), {"end shot 2047"}},
+      {Tag(7, kSpell), {}},
+      {Tag(8, kSpell), {}},
+      {Tag(9, kSpell), {}},
+      {Tag(0, kSpell), {}},      // no shot
+      {Tag(5, 1), {}},           // a spell whose effects are none
+      {Tag(5, kSpellCount), {}}, // a spell outside the table, from a damaged saved timer
+      {Tag(5, 0xFFFF), {}},
+      {static_cast<int32_t>(0xFFFF0002u), {}}, // slot -1
+      {static_cast<int32_t>(0x80000002u), {}}, // slot -32768
+      {Tag(2048, kSpell), {}},                 // past the shot table
+      {Tag(0x7FFF, kSpell), {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Fire(&KillShot, c.tag), c.expected) << std::hex << c.tag;
+  // The unit handle is not used.
+  timer.Unit.Reset();
+  EXPECT_EQ(Fire(&KillShot, Tag(5, kSpell)), Events{"end shot 5"});
+}
+
+TEST_F(SpellTimersTest, DeActivateSpellCountsDownRecalculatesAndEndsOnlyTheTargetEffect) {
+  Shot(5, TargetEffect());
+  Shot(6, ShotEffect());
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), (Events{"recalculate 1", "end shot 5"}));
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(6, kSpell)), Events{"recalculate 0"}) << "the shot effect stays";
+  // With the counter at 0 nothing is recalculated, but the matching shot still ends.
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), Events{"end shot 5"});
+  EXPECT_EQ(Unit().soldier->SpellActive[kSpell], 0);
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(0, kSpell)), Events{});
+}
+
+TEST_F(SpellTimersTest, DeActivateSpellWithoutItsSoldierOrSpellEndsNothing) {
+  Shot(5, TargetEffect());
+  gGame.SpellTypes[1]->TargetEffect = TargetEffect();
+  // A spell outside the table touches no counter and no shot, even when the soldier's counters
+  // are longer than the table.
+  Unit().soldier->SpellCount = kSpellCount + 1;
+  Unit().soldier->SpellActive = std::make_unique<int32_t[]>(kSpellCount + 1);
+  Unit().soldier->SpellActive[kSpellCount] = 1;
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpellCount)), Events{});
+  EXPECT_EQ(Unit().soldier->SpellActive[kSpellCount], 1);
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, 0xFFFF)), Events{});
+  // A soldier whose counters are shorter than the table (or missing) keeps them; the shot ends.
+  Unit().soldier->SpellCount = 1;
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, 1)), Events{"end shot 5"});
+  Unit().soldier->SpellActive.reset();
+  Unit().soldier->SpellCount = kSpellCount;
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), Events{"end shot 5"});
+  // The unit died, or its slot holds another unit now: not even the shot ends.
+  Unit().soldier->SpellActive = std::make_unique<int32_t[]>(kSpellCount);
+  Unit().soldier->SpellActive[kSpell] = 1;
+  ++Unit().serial;
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), Events{});
+  timer.Unit = &Unit();
+  Unit().flags = 0;
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), Events{});
+  // No soldier part.
+  Unit().flags = kUnitAlive;
+  delete std::exchange(Unit().soldier, nullptr);
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), Events{});
+  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), Events{});
+}
+
+TEST_F(SpellTimersTest, KillUnitDeselectsRemovesDeletesReleasesThenEndsTheTargetEffect) {
+  Shot(5, TargetEffect());
+  Shot(6, ShotEffect());
+  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), (Events{"remove 7", "delete 7", "release 7", "end shot 5"}));
+  EXPECT_EQ(gGame.Overlay.Selection, (std::vector<int32_t>{3, 9}));
+  EXPECT_EQ(Fire(&KillUnit, Tag(6, kSpell)), (Events{"remove 7", "delete 7", "release 7"}))
+      << "the shot effect stays";
+  // A spell outside the table still takes the unit away, but ends no shot.
+  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpellCount)), (Events{"remove 7", "delete 7", "release 7"}));
+  // A summoned unit that is gone already: nothing, not even the shot.
+  ++Unit().serial;
+  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), Events{});
+}
+
+TEST_F(SpellTimersTest, TheRegisteredCallbacksRunWhenTheirTimersFire) {
+  Shot(5, TargetEffect());
+  cGameTimers timers;
+  RegisterGameTimerCallbacks(timers);
+  timers.CreateTimer(8, &KillShot, 1)->tag = Tag(5, kSpell);
+  cGameTimer* deactivate = timers.CreateTimer(8, &DeActivateSpell, 1);
+  deactivate->tag = Tag(0, kSpell);
+  deactivate->Unit = &Unit();
+  gEvents.clear();
+  timers.AdvanceGameTime(0, 8);
+  std::sort(gEvents.begin(), gEvents.end());
+  EXPECT_EQ(gEvents, (Events{"end shot 5", "recalculate 1"}));
+}
+
+} // namespace
