@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 cDrawList gDrawList;
+
+// The entries live in one block of the counted heap that grows by reallocation.
+static_assert(std::is_trivially_copyable_v<DrawEntry>);
 
 namespace {
 
