@@ -11,3 +11,5 @@
 // radius - 1 north-east, radius - 1 south-east and radius - 2 south-west (steps unclamped, cells
 // off the map fail). out holds the cell found, or the last cell tried.
 bool FindFreeCellNear(int32_t x, int32_t y, int32_t radius, int32_t personType, MapCoord& out);
+// Whether a person of the type may stand on the cell in all eight facings.
+bool IsCellFreeForType(const MapCoord& cell, int32_t personType);

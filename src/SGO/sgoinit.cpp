@@ -26,8 +26,7 @@ constexpr const char* kTerrainDataName = "teren.dat";
 // Creates a view texture by name into its slot, kept loaded through every texture swap. A
 // texture the slot held before is given back to the display.
 void CreateViewTexture(cTexture*& slot, const char* name) {
-  if (slot != nullptr && gDisplay.OwnsTexture(slot))
-    gDisplay.FreeTexture(slot);
+  gDisplay.FreeOwnedTexture(slot);
   slot = gDisplay.CreateTexture(name, nullptr);
   slot->resident = true;
   LoadTexture(slot);

@@ -17,8 +17,7 @@ void cWalls::Load() {
     char name[40];
     std::snprintf(name, sizeof name, "PICTURES/wall/wall%02d.dds", i + 1);
     // A second Load replaces the textures of the first instead of leaving them on the display.
-    if (textures[i] != nullptr && gDisplay.OwnsTexture(textures[i]))
-      gDisplay.FreeTexture(textures[i]);
+    gDisplay.FreeOwnedTexture(textures[i]);
     cTexture* texture = gDisplay.CreateTexture(name, nullptr);
     texture->tileWidthOverride = texture->tileHeightOverride = kWallTileSize;
     texture->packing = false;
@@ -33,10 +32,7 @@ void cWalls::Reload() {
 }
 
 void cWalls::Release() {
-  for (cTexture*& texture : textures) {
-    // At exit the display may have freed every texture before the world goes.
-    if (texture != nullptr && gDisplay.OwnsTexture(texture))
-      gDisplay.FreeTexture(texture);
-    texture = nullptr;
-  }
+  // At exit the display may have freed every texture before the world goes.
+  for (cTexture*& texture : textures)
+    gDisplay.FreeOwnedTexture(texture);
 }

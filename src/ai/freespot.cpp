@@ -9,8 +9,8 @@
 namespace {
 
 MapCoord StepSouth(MapCoord at) {
-  const int8_t* step = GridDirTable[RowParity(at.y)][kDirS];
-  return {at.x + step[0], at.y + step[1]};
+  MapCoord out;
+  return gWorld.mapa.Step(out, at.x, at.y, kDirS, 1);
 }
 
 // Runs the rings from the cell; the number of the ring that gave a cell, or rings when none did.
@@ -43,10 +43,7 @@ bool FindFreeSpotNear(const cUnit& unit, MapCoord& cell) {
 }
 
 bool FindFreeSpotNearForType(int32_t personType, MapCoord& cell) {
-  bool fits = true;
-  for (uint8_t dir = 0; dir < 8 && fits; ++dir)
-    fits = gWorld.mapa.CanPlaceSoldierTypeAt(cell.x, cell.y, personType, dir);
-  if (fits)
+  if (IsCellFreeForType(cell, personType))
     return true;
   return RingSearch(personType, cell, 10) < 10;
 }

@@ -142,6 +142,8 @@ public:
   // Whether the texture is still on the display's list (a release of the display frees every
   // texture, so holders check before they free theirs).
   bool OwnsTexture(const cTexture* texture) const;
+  // Frees the texture when the display still owns it, and forgets it either way.
+  void FreeOwnedTexture(cTexture*& texture);
   platform::DdSurfacePtr AcquireTileSurface(int32_t size, int32_t format, int32_t* column, int32_t* row,
                                             bool* nonLocal, HRESULT* result);
   void ReleaseTileSurface(platform::DdSurfacePtr surface, int32_t size, int32_t format, int32_t column,

@@ -37,9 +37,7 @@ cFont::~cFont() { ReleaseAll(); }
 void cFont::ReleaseAll() {
   glyphPage.Release();
   coloredPage.Release();
-  if (glyphTexture != nullptr && gDisplay.OwnsTexture(glyphTexture))
-    gDisplay.FreeTexture(glyphTexture);
-  glyphTexture = nullptr;
+  gDisplay.FreeOwnedTexture(glyphTexture);
   advance = cellHeight = glyphWidth = glyphHeight = 0;
   batchVertices.reset();
   batchIndices.reset();

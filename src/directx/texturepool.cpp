@@ -78,6 +78,12 @@ bool cDisplay::OwnsTexture(const cTexture* texture) const {
   return false;
 }
 
+void cDisplay::FreeOwnedTexture(cTexture*& texture) {
+  if (texture != nullptr && OwnsTexture(texture))
+    FreeTexture(texture);
+  texture = nullptr;
+}
+
 void cDisplay::BuildTextureSurfaceDesc(platform::SurfaceDesc& desc, int32_t w, int32_t h, int32_t format,
                                        uint32_t surfaceCaps, int32_t* widthOut, int32_t* heightOut) {
   const int32_t s = PowerOfTwoCovering(w, h);
