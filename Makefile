@@ -6,20 +6,30 @@ BENCH := build/bench
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 
+# A compiler cache when installed: paths are hashed relative to this clone and not by its
+# working directory, so a fresh clone elsewhere reuses what an earlier build compiled.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_MAXSIZE ?= 25G
+LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+endif
+
 .PHONY: run test deps build build-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
 
 $(RELEASE)/build.ninja:
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(RELEASE) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN)/build.ninja:
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
+	cmake -S . -B $(ASAN) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
 
 # mok_bench chooses the allocator behind operator new itself, hence no pooled operator new here.
 $(BENCH)/build.ninja:
-	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOK_BUILD_BENCH=ON -DMOK_BUILD_TESTS=OFF \
+	cmake -S . -B $(BENCH) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOK_BUILD_BENCH=ON -DMOK_BUILD_TESTS=OFF \
 	  -DMOK_POOLED_ALLOCATOR=OFF
 
 build: deps $(RELEASE)/build.ninja
