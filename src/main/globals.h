@@ -38,7 +38,7 @@ inline std::string& gLoadingText = gLoadingScreen.text;
 extern int32_t gLoadingPercent;
 
 // A captured frame waiting to be written, linked to the one captured before it.
-class cPendingFrame : public cSurface {
+class cPendingFrame final : public cSurface {
 public:
   std::unique_ptr<cPendingFrame> next;
 };
