@@ -11,6 +11,13 @@
 
 namespace {
 
+int TextureCount() {
+  int count = 0;
+  for (const cTexture* t = gDisplay.TextureList; t != nullptr; t = t->nextTexture)
+    ++count;
+  return count;
+}
+
 class CursorTextureTest : public TextureTest {
 protected:
   void SetUp() override {
@@ -31,6 +38,7 @@ protected:
 };
 
 TEST_F(CursorTextureTest, FramesComeFromTheTexturesSize) {
+  const int before = TextureCount();
   ASSERT_TRUE(cursor.LoadCursorTexture("PICTURES/CURSORS/wait.dds", 3, 4, 4, true, 50));
   ASSERT_NE(cursor.texture, nullptr);
   EXPECT_TRUE(gDisplay.OwnsTexture(cursor.texture));
@@ -43,25 +51,27 @@ TEST_F(CursorTextureTest, FramesComeFromTheTexturesSize) {
   EXPECT_EQ(cursor.frameDelay, 50);
   EXPECT_FALSE(cursor.surface) << "the picture is the texture alone";
 
-  const cTexture* first = cursor.texture;
+  EXPECT_EQ(TextureCount(), before + 1);
   ASSERT_TRUE(cursor.LoadCursorTexture("PICTURES/CURSORS/wait.dds", 0, 0, 0, false, 0));
-  EXPECT_FALSE(gDisplay.OwnsTexture(first)) << "a second load releases the first texture";
+  EXPECT_EQ(TextureCount(), before + 1) << "a second load releases the first texture";
   EXPECT_EQ(cursor.frameCount, 1) << "a count below 1 is one frame";
   EXPECT_EQ(cursor.frameHeight, 64);
 
   ASSERT_TRUE(cursor.LoadBMP("PICTURES/CURSORS/arrow.bmp", 0, 0, 2, false, 0));
   EXPECT_EQ(cursor.texture, nullptr) << "a BMP picture releases the texture made before";
+  EXPECT_EQ(TextureCount(), before);
   EXPECT_EQ(cursor.frameHeight, 4);
   cursor.ReleaseSurfaceTexture();
   EXPECT_FALSE(cursor.surface);
 }
 
 TEST_F(CursorTextureTest, AMissingTextureFailsAndIsReleasedWithThePicture) {
+  const int before = TextureCount();
   EXPECT_FALSE(cursor.LoadCursorTexture("PICTURES/CURSORS/none.dds", 0, 0, 8, true, 16));
-  cTexture* made = cursor.texture;
+  EXPECT_EQ(TextureCount(), before + 1) << "the texture stays on the list until the picture goes";
   cursor.ReleaseSurfaceTexture();
   EXPECT_EQ(cursor.texture, nullptr);
-  EXPECT_FALSE(gDisplay.OwnsTexture(made));
+  EXPECT_EQ(TextureCount(), before);
 }
 
 } // namespace
