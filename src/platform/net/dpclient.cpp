@@ -210,7 +210,7 @@ HRESULT DpClient::Send(const DPN_BUFFER_DESC* buffers, uint32_t bufferCount, uin
   if (Failed(out.result))
     return out.result;
   std::lock_guard<std::mutex> hold(mCore.lock);
-  if (mState != State::kConnected || enet_peer_send(mPeer, out.channel, out.packet) != 0) {
+  if (mState != State::kConnected || mCore.host == nullptr || enet_peer_send(mPeer, out.channel, out.packet) != 0) {
     enet_packet_destroy(out.packet);
     return DPNERR_NOCONNECTION;
   }
@@ -480,11 +480,14 @@ void DpClient::CloseOnServiceThread() {
     std::lock_guard<std::mutex> hold(mCore.lock);
     mEnumerating = false;
     mItems.clear();
-    if (mCore.host == nullptr || mPeer == nullptr || mPeer->state == ENET_PEER_STATE_DISCONNECTED)
+    // Nothing is sent from here on.
+    const State was = mState;
+    mState = State::kEnded;
+    if (mCore.host == nullptr || mPeer == nullptr || mPeer->state == ENET_PEER_STATE_DISCONNECTED ||
+        was == State::kIdle || was == State::kEnded)
       return;
     enet_peer_disconnect(mPeer, kDisconnectClose);
     enet_host_flush(mCore.host);
-    mState = State::kIdle;
   }
   // Let the disconnect reach the host; what arrives meanwhile is dropped.
   const uint32_t start = NowMs();

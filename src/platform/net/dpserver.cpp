@@ -400,6 +400,10 @@ HRESULT DpServer::SendTo(DPNID target, const DPN_BUFFER_DESC* buffers, uint32_t 
     local.assign(out.packet->data + 1, out.packet->data + out.packet->dataLength);
   {
     std::lock_guard<std::mutex> hold(mCore.lock);
+    if (mCore.host == nullptr) {
+      enet_packet_destroy(out.packet);
+      return DPNERR_NOCONNECTION;
+    }
     if (target == DPNID_ALL_PLAYERS_GROUP) {
       for (auto& [id, player] : mPlayers)
         if (player.peer != nullptr)
@@ -432,7 +436,7 @@ HRESULT DpServer::DestroyClient(DPNID player, const void*, uint32_t, uint32_t) {
   {
     std::lock_guard<std::mutex> hold(mCore.lock);
     auto it = mPlayers.find(player);
-    if (it == mPlayers.end() || it->second.peer == nullptr)
+    if (it == mPlayers.end() || it->second.peer == nullptr || mCore.host == nullptr)
       return DPNERR_INVALIDPLAYER;
     ENetPeer* peer = it->second.peer;
     enet_peer_disconnect(peer, kDisconnectKick);
