@@ -3,8 +3,8 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile]      (fuzz/corpus of the source tree; with a target
-//                                             name, that target's seeds alone)
+//   fuzz_seeds <corpus folder> [mapfile|netframe]  (fuzz/corpus of the source tree; with a
+//                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "SGO/mapfile.h"
 #include "fixtures/archivebuilder.h"
@@ -688,7 +688,7 @@ void NetFrameSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -696,9 +696,13 @@ int main(int argc, char** argv) {
   gScratch = &scratch;
   if (argc == 3) {
     // One target's seeds alone.
-    if (std::string(argv[2]) != "mapfile")
+    const std::string target = argv[2];
+    if (target == "mapfile")
+      MapSeeds();
+    else if (target == "netframe")
+      NetFrameSeeds();
+    else
       return 2;
-    MapSeeds();
     return 0;
   }
   ArchiveSeeds();

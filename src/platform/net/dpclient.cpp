@@ -486,6 +486,11 @@ void DpClient::CloseOnServiceThread() {
     if (mCore.host == nullptr || mPeer == nullptr || mPeer->state == ENET_PEER_STATE_DISCONNECTED ||
         was == State::kIdle || was == State::kEnded)
       return;
+    if (was != State::kConnected) {
+      // Not a player yet, or refused: the host needs no more than the one notice.
+      enet_peer_disconnect_now(mPeer, kDisconnectClose);
+      return;
+    }
     enet_peer_disconnect(mPeer, kDisconnectClose);
     enet_host_flush(mCore.host);
   }

@@ -9,6 +9,7 @@
 #include "platform/net/dpservice.h"
 #include "platform/net/dptypes.h"
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ private:
   Enumeration mEnum;
   std::deque<Item> mItems;
   DPNHANDLE mNextHandle = 1;
-  bool mClosed = false;
+  std::atomic<bool> mClosed{false};
 };
 
 } // namespace platform::net

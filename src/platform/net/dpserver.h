@@ -9,6 +9,7 @@
 #include "platform/net/dpservice.h"
 #include "platform/net/dptypes.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <string>
@@ -95,7 +96,7 @@ private:
   uint32_t mBoundAddress = 0;
   uint16_t mPort = 0;
   uint32_t mPeerTimeoutMs = 0;
-  bool mHosting = false;
+  std::atomic<bool> mHosting{false};
   bool mClosed = false;
 };
 

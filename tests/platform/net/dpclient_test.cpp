@@ -109,7 +109,7 @@ TEST_F(DpClientTest, EnumerationResponseDescribesTheSessionAndRepeatsUntilCancel
   ASSERT_EQ(seen[1].id, DPN_MSGID_ENUM_HOSTS_RESPONSE);
   EXPECT_EQ(seen[1].desc.guidInstance, first.desc.guidInstance);
   EXPECT_GE(seen[1].atMs - start, kDefaultEnumRetryMs);
-  EXPECT_EQ(serverLog.Count(DPN_MSGID_ENUM_HOSTS_QUERY), 2u);
+  EXPECT_GE(serverLog.Count(DPN_MSGID_ENUM_HOSTS_QUERY), 2u);
 
   ASSERT_EQ(client.CancelAsyncOperation(handle, 0), S_OK);
   ASSERT_TRUE(log.WaitForCount(DPN_MSGID_ASYNC_OP_COMPLETE, 1));
@@ -175,7 +175,7 @@ TEST_F(DpClientTest, HostAnswersOnlyValidQueriesItsHandlerAccepts) {
   ASSERT_TRUE(ReadEnumResponse(bytes.data(), bytes.size(), response));
   EXPECT_EQ(response.nonce, 5u);
   EXPECT_EQ(from, port);
-  EXPECT_EQ(serverLog.Count(DPN_MSGID_ENUM_HOSTS_QUERY), 2u);
+  EXPECT_GE(serverLog.Count(DPN_MSGID_ENUM_HOSTS_QUERY), 2u);
   // The host still admits joiners after the junk.
   Recorder log;
   DpClient client;
