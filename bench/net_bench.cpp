@@ -13,6 +13,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -107,6 +108,7 @@ void BM_NetRoundTripOurs(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     session.target = session.delivered + 1;
+    session.done.Reset();
     DPNHANDLE handle;
     session.clients[0]->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
     if (!session.done.Wait(30000)) {
@@ -134,12 +136,14 @@ void BM_NetRelayOurs(benchmark::State& state) {
   const int64_t perRound = int64_t{kClients} * kRelayMessagesPerClient * (kClients - 1);
   for (auto _ : state) {
     session.target = session.delivered + perRound;
+    session.done.Reset();
     for (int n = 0; n < kRelayMessagesPerClient; ++n)
       for (auto& client : session.clients) {
         DPNHANDLE handle;
         client->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
       }
     if (!session.done.Wait(60000)) {
+      fprintf(stderr, "delivered %lld of %lld\n", (long long)session.delivered.load(), (long long)session.target.load());
       state.SkipWithError("relays missing");
       break;
     }

@@ -177,6 +177,7 @@ HRESULT DpClient::Connect(const DPN_APPLICATION_DESC* desc, const DpAddress* hos
       if (mCore.host == nullptr)
         return DPNERR_INVALIDDEVICEADDRESS;
       mCore.host->maximumPacketSize = kMaxPayloadSize + 1;
+      SizeSocketBuffers(mCore.host);
     } else if (mPeer != nullptr && mPeer->state != ENET_PEER_STATE_DISCONNECTED) {
       // What is left of a refused attempt.
       enet_peer_reset(mPeer);
@@ -214,7 +215,7 @@ HRESULT DpClient::Send(const DPN_BUFFER_DESC* buffers, uint32_t bufferCount, uin
     enet_packet_destroy(out.packet);
     return DPNERR_NOCONNECTION;
   }
-  enet_host_flush(mCore.host);
+  mCore.FlushUnlessServicing();
   if (handle != nullptr)
     *handle = mNextHandle++;
   return S_OK;
@@ -286,6 +287,7 @@ void DpClient::HandleEvent(ENetEvent& event) {
   case ENET_EVENT_TYPE_CONNECT: {
     std::lock_guard<std::mutex> hold(mCore.lock);
     if (event.peer == mPeer && mState == State::kConnecting) {
+      OpenPeerThrottle(mPeer);
       ENetPacket* packet = enet_packet_create(mRequest.data(), mRequest.size(), ENET_PACKET_FLAG_RELIABLE);
       if (packet != nullptr && enet_peer_send(mPeer, 0, packet) != 0)
         enet_packet_destroy(packet);

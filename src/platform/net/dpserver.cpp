@@ -70,6 +70,7 @@ HRESULT DpServer::Host(const DPN_APPLICATION_DESC* desc, const DpAddress* device
   if (host == nullptr)
     return DPNERR_INVALIDDEVICEADDRESS;
   host->maximumPacketSize = kMaxPayloadSize + 1;
+  SizeSocketBuffers(host);
   host->intercept = &DpServer::Intercept;
   ENetAddress bound{};
   enet_socket_get_address(host->socket, &bound);
@@ -141,6 +142,7 @@ void DpServer::HandleEvent(ENetEvent& event) {
     std::lock_guard<std::mutex> hold(mCore.lock);
     SetTag(peer, kFreshPeer);
     SetPeerTimeout(peer, mPeerTimeoutMs);
+    OpenPeerThrottle(peer);
     break;
   }
   case ENET_EVENT_TYPE_RECEIVE: {
@@ -421,7 +423,7 @@ HRESULT DpServer::SendTo(DPNID target, const DPN_BUFFER_DESC* buffers, uint32_t 
       enet_packet_destroy(out.packet);
     if (loopback)
       mItems.push_back(Item{Item::kLoopback, 0, nullptr, 0, std::move(local)});
-    enet_host_flush(mCore.host);
+    mCore.FlushUnlessServicing();
     if (handle != nullptr)
       *handle = mNextHandle++;
   }

@@ -220,8 +220,18 @@ OutgoingPacket MakePayloadPacket(const DPN_BUFFER_DESC* buffers, uint32_t count,
   return out;
 }
 
-void SetPeerTimeout(ENetPeer* peer, uint32_t limitMs) {
-  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, limitMs, limitMs);
+void SizeSocketBuffers(ENetHost* host) {
+  constexpr int kBufferBytes = 4 << 20;
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kBufferBytes);
+}
+
+void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs) {
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs, timeoutMs);
+}
+
+void OpenPeerThrottle(ENetPeer* peer) {
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
 }
 
 } // namespace platform::net

@@ -79,6 +79,13 @@ public:
   // One step of enet_host_service under the lock: true with an event to handle.
   bool NextEvent(ENetEvent& event);
   void Flush();
+  // After a send, with the lock held: another thread's send goes out at once; a send of the
+  // program's handler goes out with the others of the same pass, when the service thread
+  // flushes after handling what arrived, so ENet packs them into as few datagrams as it can.
+  void FlushUnlessServicing() {
+    if (!OnServiceThread())
+      enet_host_flush(host);
+  }
   // Ends the service thread (after it has left its loop) and destroys the host.
   void Join();
   bool OnServiceThread() const { return std::this_thread::get_id() == mThreadId.load(); }
@@ -108,7 +115,17 @@ OutgoingPacket MakePayloadPacket(const DPN_BUFFER_DESC* buffers, uint32_t count,
 // The payload of a send as one piece (loopback deliveries).
 std::vector<uint8_t> JoinBuffers(const DPN_BUFFER_DESC* buffers, uint32_t count);
 
-// Applies the time-out of a lost peer (milliseconds of silence).
-void SetPeerTimeout(ENetPeer* peer, uint32_t limitMs);
+// Sizes the socket buffers of a new host: bursts of a whole session's messages (every client's
+// tick at once) must not overflow the kernel's default receive buffer, since each lost datagram
+// costs a resend time-out. The kernel caps the sizes at its own limits.
+void SizeSocketBuffers(ENetHost* host);
+
+// The time-out of a lost peer (milliseconds of silence).
+void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs);
+// Once a peer is connected: a packet throttle that never closes. ENet narrows a peer's window of
+// reliable data in flight when the round trip varies, down to one datagram per round trip; on a
+// LAN that variance comes from the scheduling of busy machines, not from congestion, and a
+// narrowed window starves the relays of a whole session.
+void OpenPeerThrottle(ENetPeer* peer);
 
 } // namespace platform::net
