@@ -521,9 +521,16 @@ def net_rows(table, results):
              lambda r: r.get("median_ns")),
             ("Relay", "network relay of 300 B to 14 clients, time per delivery vs bare ENet",
              lambda r: per_item_ns(r) if r.get("items_per_second") else None))
+    def find(name):
+        # The names carry the fixed iteration count and real time as suffixes.
+        for (key, _), value in results.items():
+            if key == name or key.startswith(name + "/"):
+                return value
+        return None
+
     for name, label, figure in rows:
-        ours = results.get(("BM_Net%sOurs" % name, ""))
-        peer = results.get(("BM_Net%sEnet" % name, ""))
+        ours = find("BM_Net%sOurs" % name)
+        peer = find("BM_Net%sEnet" % name)
         if not ours or not peer or "error" in ours or "error" in peer or not figure(ours) or not figure(peer):
             error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
             table.add(label, "n/a", "n/a", "", error)
