@@ -123,15 +123,22 @@ bool PackedReader::FindStartBand(uint32_t& tiles) {
 bool PackedReader::DecodeTile(const std::vector<uint8_t>& packed, std::vector<uint8_t>& pixels,
                               uint32_t size) {
   const uint32_t rowLength = size * bytesPerPixel;
+  // A tile whose data ends early keeps only its whole rows: the row that the data ends in is
+  // cleared with the rows below it.
+  auto clearFromPartRow = [&](uint32_t produced) {
+    const size_t from = static_cast<size_t>(produced / rowLength) * rowLength;
+    if (from < pixels.size())
+      std::memset(pixels.data() + from, 0, pixels.size() - from);
+  };
   if (kind == PackedKind::Rle) {
-    DecodeDDSRRun(packed.data(), static_cast<uint32_t>(packed.size()), pixels.data(),
-                  static_cast<uint32_t>(pixels.size()), bytesPerPixel);
+    clearFromPartRow(DecodeDDSRRun(packed.data(), static_cast<uint32_t>(packed.size()), pixels.data(),
+                                   static_cast<uint32_t>(pixels.size()), bytesPerPixel));
     return true;
   }
   lzw.SetInput(packed.data(), static_cast<uint32_t>(packed.size()));
   cLzwDecoder::Status status = cLzwDecoder::kDecoded;
   int32_t inconsistencies = 0;
-  lzw.DecodeRows(pixels.data(), rowLength, bytesPerPixel, status, inconsistencies);
+  clearFromPartRow(lzw.DecodeRows(pixels.data(), rowLength, bytesPerPixel, status, inconsistencies));
   for (int32_t i = 0; i < inconsistencies; ++i)
     CrashSave();
   if (status == cLzwDecoder::kTooWide || status == cLzwDecoder::kTooLarge) {
