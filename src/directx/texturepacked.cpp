@@ -9,6 +9,7 @@
 #include "utils/appservices.h"
 #include "utils/log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -262,7 +263,15 @@ bool PackedReader::Read() {
       tileSize = record.size;
       if (gDisplay.SizeClassOf(static_cast<int32_t>(tileSize)) == 0)
         return refuse("the tile size is not a power of two from 16 to 512");
-      maxTiles = (uint64_t{(width + tileSize - 1) / tileSize} + 1) * ((height + tileSize - 1) / tileSize + 1);
+      // Every tile of the picture has a record of its own, so a picture whose tiles need more
+      // records than the file has room for is refused before any tile is made; and the walk
+      // along the links never makes more tiles than the file has records.
+      const uint64_t grid = uint64_t{(width + tileSize - 1) / tileSize} * ((height + tileSize - 1) / tileSize);
+      const uint64_t records = (src.Size() - (dds2 ? kDds2HeaderBytes : kHeaderBytes)) / kRecordBytes;
+      if (grid > records)
+        return refuse("the file is too short for the tiles of its picture");
+      maxTiles = std::min<uint64_t>(records, (uint64_t{(width + tileSize - 1) / tileSize} + 1) *
+                                                 ((height + tileSize - 1) / tileSize + 1));
     }
     if (record.size != tileSize)
       return refuse("the tiles are not all of one size");

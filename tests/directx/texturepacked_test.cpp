@@ -327,6 +327,18 @@ TEST_F(PackedLayoutTest, DamagedFilesAreRefusedWhole) {
     wide.emplace_back(257, w);
   layout.bands.push_back({16, {{{16, fixtures::PackCodes(wide)}}}});
   EXPECT_FALSE(Load(fixtures::WritePackedTexture(layout))->firstTile);
+  // A small file whose header claims a picture of more tiles than it has records for, its one
+  // tile linking right to itself: refused, not walked tile by tile.
+  fixtures::PackedOffsets small;
+  fixtures::PackedTextureLayout tall;
+  tall.magic = "DDS2";
+  tall.width = 1056;
+  tall.height = 11040;
+  tall.bands.push_back({16, {{{16, std::string(1, '\0')}}}});
+  std::string bytes = fixtures::WritePackedTexture(tall, &small);
+  for (int i = 0; i < 4; ++i)
+    bytes[small.tiles[0] + 4 + i] = static_cast<char>(small.tiles[0] >> (8 * i));
+  EXPECT_FALSE(Load(bytes)->firstTile);
 }
 
 TEST_F(PackedLayoutTest, AnUnmadeFirstCodeIsTheFatalDecompressionError) {
