@@ -247,6 +247,25 @@ def fog_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# Surface creation: the time per surface with 100,000 made at most this many times the time with
+# 1,000 made, i.e. a creation costs the same however many surfaces exist (the memory of 100,000
+# live surfaces no longer fits the caches; a sweep of the whole list at every creation grows with it).
+SURFACE_GROWTH_LIMIT = 2.0
+
+
+def surface_rows(table, results):
+    many = results.get(("BM_SurfaceCreation/100000", ""))
+    few = results.get(("BM_SurfaceCreation/1000", ""))
+    label = "surface creation, per surface with 100,000 made vs with 1,000 made"
+    if many and few and "error" not in many and "error" not in few:
+        ratio = per_item_ns(many) / per_item_ns(few)
+        table.add(label, fmt_time_ns(per_item_ns(many)), fmt_time_ns(per_item_ns(few)), "%.2f" % ratio,
+                  verdict(ratio, SURFACE_GROWTH_LIMIT))
+    else:
+        error = (many or {}).get("error") or (few or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The draw list of a 1280x1024 view: a rebuild under 4 ms, a reuse under 0.1 ms (of a 30 ms frame).
 DRAWLIST_REBUILD_LIMIT_MS = 4.0
 DRAWLIST_REUSE_LIMIT_MS = 0.1
@@ -596,6 +615,7 @@ def main():
         raster_rows(table, results)
         fog_rows(table, results)
         drawlist_rows(table, results)
+        surface_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):
