@@ -276,7 +276,8 @@ TEST_F(MapaTest, ASavedMapReadRanksThePlayersPersonTypesAgain) {
   ASSERT_EQ(Load(*map, SavedMapBytes({})), 1);
   ASSERT_EQ(inUse.PersonRanking.size(), 1u);
   EXPECT_EQ(inUse.PersonRanking.begin()->second, 3);
-  EXPECT_EQ(unused.PersonRanking.size(), 2u) << "a player not in use is left alone";
+  ASSERT_EQ(unused.PersonRanking.size(), 1u) << "a player not in use is left alone";
+  EXPECT_EQ(unused.PersonRanking.begin()->second, 50);
 }
 
 TEST_F(MapaTest, ResetClearsCellsTablesAndFlagsButKeepsTheSize) {

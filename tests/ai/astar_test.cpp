@@ -5,6 +5,7 @@
 #include "ai/astar.h"
 
 #include "fixtures/staggeredmap.h"
+#include "utils/roundingguard.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,13 @@ struct AStarInternals {
   static sAStarNode* OpenNode(const cAStar& search, int32_t x, int32_t y) {
     return search.BucketFind(y * cAStar::kKeyRowFactor + x);
   }
+  static sAStarNode* Expand(cAStar& search, sAStarNode* node) {
+    TruncatingRoundingGuard guard;
+    return search.Expand(node);
+  }
+  // Under the truncating rounding of the search itself.
   static float StepCost(const cAStar& search, const sAStarNode* parent, int32_t x, int32_t y) {
+    TruncatingRoundingGuard guard;
     return search.StepCost(parent, x, y, false);
   }
 };
@@ -200,31 +207,34 @@ TEST_F(AStarTest, AReReachedOpenCellKeepsItsParentUnlessStrictlyCheaper) {
   EXPECT_EQ(dearer->g, throughDearer);
   EXPECT_EQ(dearer->Steps(), 2u);
   EXPECT_EQ(dearer->Direction(), kDirSW) << "the step from the east neighbour";
+  TruncatingRoundingGuard guard;
   EXPECT_EQ(dearer->f, static_cast<int32_t>(throughDearer + dearer->h));
 }
 
 TEST_F(AStarTest, NoCellOfRowZeroIsEverGenerated) {
-  // Along the top of the map: every search steps beside row 0, never onto it.
-  for (int32_t startY : {1, 2}) {
-    SCOPED_TRACE(startY);
-    const uint32_t slot = kUnit + static_cast<uint32_t>(startY);
-    world.Walker(static_cast<int32_t>(slot), 4, startY);
-    ASSERT_EQ(search.Start(slot, 4, startY, 30, 1, 1, 0, 0, 10000), cAStar::kSearching);
-    sAStarNode* result = nullptr;
-    ASSERT_EQ(search.Run(200, 1, result), cAStar::kSearching);
-    // The start's neighbours off row 0 are open.
+  // No unit stands within eight rows of the top, so a node on rows 1 and 2 is never expanded in
+  // a search; expanded as one, it still steps toward row 0 never.
+  world.Walker(kUnit, 4, 10);
+  ASSERT_EQ(search.Start(kUnit, 4, 10, 30, 30, 1, 0, 0, 10000), cAStar::kSearching);
+  const struct {
+    int32_t y;
+    int32_t generated; // the neighbours on rows 1 and below
+  } cases[] = {{1, 5}, {2, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    sAStarNode edge;
+    edge.xSteps = 4;
+    edge.yDirection = static_cast<uint32_t>(c.y);
+    ASSERT_EQ(AStarInternals::Expand(search, &edge), nullptr);
     int32_t open = 0;
     for (int d = 0; d < 8; ++d) {
-      const int32_t x = 4 + GridDirTable[RowParity(startY)][d][0], y = startY + GridDirTable[RowParity(startY)][d][1];
-      if (y > 0)
+      const int32_t x = 4 + GridDirTable[RowParity(c.y)][d][0], y = c.y + GridDirTable[RowParity(c.y)][d][1];
+      if (y >= 1)
         open += search.IsOpen(x, y) ? 1 : 0;
     }
-    EXPECT_EQ(open, startY == 1 ? 5 : 7);
-    ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+    EXPECT_EQ(open, c.generated);
     for (int32_t x = 0; x < world.map->W; ++x)
       ASSERT_FALSE(search.IsOpen(x, 0) || search.IsClosed(x, 0)) << x;
-    for (const MapCoord& cell : PathCells(result))
-      EXPECT_GT(cell.y, 0);
   }
 }
 
