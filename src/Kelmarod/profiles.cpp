@@ -3,7 +3,6 @@
 #include "Kelmarod/profiles.h"
 
 #include "Kelmarod/game.h"
-#include "Kelmarod/gametables.h"
 #include "Kelmarod/memberglue.h"
 #include "platform/debugoutput.h"
 #include "platform/files.h"
@@ -241,16 +240,6 @@ void InstallProfileList(cGame& game) {
   // Scripts reach the list through the global name "Profiles".
   gScriptGlobals.RemoveName("Profiles");
   gScriptGlobals.AddName("Profiles", cRefPtr<ScriptObject>(ProfileListOf(game)));
-  gRuleTableServices.fillProfiles = [](cGame& owner) {
-    if (Profiles* list = ProfileListOf(owner)) {
-      list->LoadAll(); // a profile that does not load is left out
-      list->RegisterMembers();
-    }
-  };
-  gRuleTableServices.clearProfiles = [](cGame& owner) {
-    if (Profiles* list = ProfileListOf(owner))
-      list->Empty();
-  };
 }
 
 Profiles* ProfileListOf(const cGame& game) { return dynamic_cast<Profiles*>(game.Profiles.Get()); }

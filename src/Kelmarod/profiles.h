@@ -44,8 +44,12 @@ public:
 
   size_t Count() const { return mProfiles.size(); }
   const std::map<std::string, cRefPtr<cUserProfile>>& List() const { return mProfiles; }
-  // Lets go of every profile that no script value still holds.
-  void Empty() { mProfiles.clear(); }
+  // Lets go of every profile that no script value still holds, and of the members: the list
+  // answers no member until RegisterMembers runs again.
+  void Empty() {
+    mProfiles.clear();
+    members.ClearMembers();
+  }
 
   // A name gives the profile of that name (an Object value without object when absent); a
   // number n the n-th profile in name order (the first for n of 0 or less, Integer 0 past the

@@ -280,6 +280,7 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
 
   cell.contents.thing = 0;
   constexpr int32_t kContainerSoldierType = 28;
+  constexpr int32_t kContainerSound = 1;
   if (!CanPlaceSoldierTypeAt(x, y, kContainerSoldierType, 0)) {
     if (k == 0)
       return;
@@ -302,8 +303,7 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
     const int32_t effect = (MapRandom.Next() & 1) != 0 ? 6 : 4;
     if (gMapServices.addBallisticShot != nullptr)
       gMapServices.addBallisticShot(x, y, effect);
-    if (gMapServices.playSoundAt != nullptr)
-      gMapServices.playSoundAt(1, x, y);
+    PlaySoundAt(gWorld.soundTable.PickSoundFile(kContainerSound, 0), x, y, false, 0.0f, true);
     for (int dir = 0; dir < 8; ++dir) {
       MapCoord at;
       StepDirection(at, x, y, dir, 1);

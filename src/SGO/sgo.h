@@ -26,6 +26,7 @@
 #include <vector>
 
 class NetSession;
+struct cRaceType;
 
 // A unit drawn in the current frame with its screen rectangles.
 struct DrawnUnit {
@@ -75,6 +76,10 @@ public:
   void Init();
   // Makes the order, range and spell textures resident (again).
   void ReloadViewTextures();
+  // Placed sounds take their view centre and grid steps from this world's view (Init does it).
+  void ConnectSoundView();
+  // The console player's race (none: no race) gives its sense flag to the fog.
+  void TakeConsoleRaceSense(const cRaceType* race);
 
   // The network step's message buffers. A writer reserves the most its record can take, writes
   // it and commits what it wrote; a reservation may move the buffer. A reader reads what is

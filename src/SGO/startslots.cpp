@@ -81,7 +81,7 @@ void cMapa::ApplyStartGameSlots(const uint8_t* slots, const uint8_t* relationCod
   if (localPlayer != nullptr) {
     gGame.ConsolePlayer = localPlayer;
     localPlayer->Control.flag = 0;
-    CallHook(gMapLoadHooks.takeConsoleSense, static_cast<const cRaceType*>(localPlayer->Race));
+    gWorld.TakeConsoleRaceSense(localPlayer->Race);
     for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
       cUnit& unit = gWorld.objekty.units[slot];
       if (unit.IsAlive() &&
