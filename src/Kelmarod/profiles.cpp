@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "scripting/calls.h"
 #include "scripting/reference.h"
-#include "scripting/scriptscope.h"
 #include "utils/appservices.h"
 #include "utils/serialarchive.h"
 
@@ -238,9 +237,6 @@ int32_t Profiles::NativeCount(ScriptCallContext*, ScriptConstant* result,
 void InstallProfileList(cGame& game) {
   if (ProfileListOf(game) == nullptr)
     game.Profiles = AdoptRef<cRefCounted>(new Profiles);
-  // Scripts reach the list through the global name "Profiles".
-  gScriptGlobals.RemoveName("Profiles");
-  gScriptGlobals.AddName("Profiles", cRefPtr<ScriptObject>(ProfileListOf(game)));
   gRuleTableServices.fillProfiles = [](cGame& owner) {
     if (Profiles* list = ProfileListOf(owner)) {
       list->LoadAll(); // a profile that does not load is left out

@@ -9,7 +9,6 @@
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
 #include "platform/files.h"
-#include "scripting/scriptscope.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -320,8 +319,6 @@ TEST_F(ProfilesTest, TheGameObjectKeepsTheListThatTheTableLoadingFills) {
   ASSERT_NE(list, nullptr);
   InstallProfileList(gGame);
   EXPECT_EQ(ProfileListOf(gGame), list) << "one list for the life of the program";
-  cRefPtr<ScriptObject> global;
-  EXPECT_EQ(gScriptGlobals.FindName(global, "Profiles").Get(), list) << "scripts see the same list";
   ASSERT_NE(gRuleTableServices.fillProfiles, nullptr);
   gRuleTableServices.fillProfiles(gGame);
   EXPECT_EQ(Call(*list, "Count").intValue, 1);
@@ -329,7 +326,6 @@ TEST_F(ProfilesTest, TheGameObjectKeepsTheListThatTheTableLoadingFills) {
   gRuleTableServices.clearProfiles(gGame);
   EXPECT_EQ(list->Count(), 0u);
   gRuleTableServices = previous;
-  gScriptGlobals.RemoveName("Profiles");
   gGame.Profiles = nullptr;
 }
 

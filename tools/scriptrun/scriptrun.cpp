@@ -8,6 +8,8 @@
 // go to scripterr.log in the current directory and their box text to stderr.
 // Exit code: 0 when every call answered 0, 1 when any answered otherwise, 2 when a script could
 // not be compiled or loaded (nothing is called then) or the command line is wrong.
+#include "natives/boundvariables.h"
+#include "natives/registry.h"
 #include "scripting/calls.h"
 #include "scripting/nativevariable.h"
 #include "scripting/operators.h"
@@ -80,13 +82,9 @@ ScriptConstant ArgumentValue(const std::string& text) {
 
 // Sets ScriptPath through the bound variable that scripts read and assign.
 void SetScriptPath(const std::string& prefix) {
-  for (const ScriptBoundGlobal& global : ScriptBoundGlobals()) {
-    if (std::strcmp(global.name, "ScriptPath") == 0) {
-      ScriptConstant value;
-      value.SetString(prefix);
-      global.variable->SetValue(nullptr, &value);
-    }
-  }
+  ScriptConstant value;
+  value.SetString(prefix);
+  ScriptBoundVariable("ScriptPath")->SetValue(nullptr, &value);
 }
 
 int Run(int argc, char** argv) {
@@ -106,7 +104,7 @@ int Run(int argc, char** argv) {
   if (calls.empty())
     return Usage();
 
-  RegisterScriptBoundGlobals(&gScriptGlobals);
+  RegisterScriptGlobals();
   SetScriptPath(prefix);
 
   for (Call& call : calls) {
