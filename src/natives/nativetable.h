@@ -44,8 +44,9 @@ size_t NativeObjectCount();
 ScriptNativeFunctionCount* NativeObject(std::string_view function);
 
 // Fills the body slot of a native whose body lives in a library above this one. Answers false,
-// and changes nothing, for a name that has no such slot (a native of this library, an unknown
-// name). A call before the slot is filled reports the native as missing.
+// and changes nothing, for a name that has no such slot (a native linked here, one whose body
+// is built here, an unknown name). A call while the slot is empty (before it is filled, or
+// after a null body emptied it again) reports the native as missing.
 bool InstallNativeBody(std::string_view function, ScriptNativeCallback body);
 
 // Enters every registration into the scope (a name already there keeps its entry); answers
