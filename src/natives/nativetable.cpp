@@ -4,6 +4,8 @@
 #include "natives/nativetable.h"
 
 #include "SGO/mapnatives.h"
+#include "natives/randomnatives.h"
+#include "natives/stringnatives.h"
 #include "scripting/nativevariable.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptscope.h"
@@ -43,7 +45,7 @@ constexpr NativeRow kRows[] = {
     {3, "Flip", "Flip", kLinked},
     {4, "DesktopDisable", "DesktopDisable", kLinked},
     {5, "DesktopEnabled", "DesktopEnabled", kLinked},
-    {6, "rand", "rand", kLinked},
+    {6, "rand", "rand", kLinked, &NativeRand},
     {7, "GetVersione", "GetVersione", kFramework},
     {8, "SystemTime", "SystemTime", kLinked},
     {9, "AddReport", "AddReport", kLinked},
@@ -78,14 +80,14 @@ constexpr NativeRow kRows[] = {
     {46, "SgoAddEfekt", "SgoAddEfekt", kLinked},
     {47, "SgoDeleteEfekt", "SgoDeleteEfekt", kLinked},
     {48, "AddTimer", "AddTimer", kLinked},
-    {49, "Copy", "Copy", kLinked},
-    {50, "Length", "Length", kLinked},
-    {51, "PadR", "PadR", kLinked},
-    {52, "PadL", "PadL", kLinked},
-    {53, "PadC", "PadC", kLinked},
-    {54, "AllTrim", "AllTrim", kLinked},
-    {55, "StrTrim", "StrTrim", kLinked},
-    {56, "StrDivideBy", "StrDivideBy", kLinked},
+    {49, "Copy", "Copy", kLinked, &NativeCopy},
+    {50, "Length", "Length", kLinked, &NativeLength},
+    {51, "PadR", "PadR", kLinked, &NativePadR},
+    {52, "PadL", "PadL", kLinked, &NativePadL},
+    {53, "PadC", "PadC", kLinked, &NativePadC},
+    {54, "AllTrim", "AllTrim", kLinked, &NativeAllTrim},
+    {55, "StrTrim", "StrTrim", kLinked, &NativeStrTrim},
+    {56, "StrDivideBy", "StrDivideBy", kLinked, &NativeStrDivideBy},
     {59, "NewPapper", "NewPapper", kLinked},
     {60, "RGB", "RGB", kLinked},
     {61, "EGA", "EGA", kLinked},
@@ -213,7 +215,7 @@ constexpr NativeRow kRows[] = {
     {442, "DesktopTime", "DesktopTime", kInterface},
     {446, "WarningOnLittleMap", "WarningOnLittleMap", kLinked},
     {449, "GameSetUndestructibleMask", "GameSetUndestructibleMask", kLinked},
-    {454, "StrParamReplace", "StrParamReplace", kLinked},
+    {454, "StrParamReplace", "StrParamReplace", kLinked, &NativeStrParamReplace},
 };
 constexpr size_t kRowCount = std::size(kRows);
 static_assert(kRowCount == 174);
