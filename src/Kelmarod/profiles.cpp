@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "scripting/calls.h"
 #include "scripting/reference.h"
-#include "scripting/scriptscope.h"
 #include "utils/appservices.h"
 #include "utils/serialarchive.h"
 
@@ -237,9 +236,6 @@ int32_t Profiles::NativeCount(ScriptCallContext*, ScriptConstant* result,
 void InstallProfileList(cGame& game) {
   if (ProfileListOf(game) == nullptr)
     game.Profiles = AdoptRef<cRefCounted>(new Profiles);
-  // Scripts reach the list through the global name "Profiles".
-  gScriptGlobals.RemoveName("Profiles");
-  gScriptGlobals.AddName("Profiles", cRefPtr<ScriptObject>(ProfileListOf(game)));
 }
 
 Profiles* ProfileListOf(const cGame& game) { return dynamic_cast<Profiles*>(game.Profiles.Get()); }

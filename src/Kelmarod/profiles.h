@@ -80,7 +80,7 @@ private:
 // Gives the game object its profile list, which it keeps for the life of the program: the
 // loading of the rule tables then fills the list from the profile folders and registers its
 // members, and the freeing of the tables empties it. Called once at start-up, before the tables
-// are loaded.
+// are loaded. The name registry enters the list as the script global "Profiles".
 void InstallProfileList(cGame& game);
 // The game object's profile list; null before InstallProfileList.
 Profiles* ProfileListOf(const cGame& game);

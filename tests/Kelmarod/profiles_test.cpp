@@ -327,8 +327,6 @@ TEST_F(ProfilesTest, TheTableLoadingFillsTheGameObjectsListAndFreeingEmptiesIt) 
   ASSERT_NE(list, nullptr);
   InstallProfileList(*game);
   EXPECT_EQ(ProfileListOf(*game), list) << "one list for the life of the program";
-  cRefPtr<ScriptObject> global;
-  EXPECT_EQ(gScriptGlobals.FindName(global, "Profiles").Get(), list) << "scripts see the same list";
 
   LoadAllGameTables(*game);
   EXPECT_EQ(Call(*list, "Count").intValue, 1);
@@ -343,7 +341,6 @@ TEST_F(ProfilesTest, TheTableLoadingFillsTheGameObjectsListAndFreeingEmptiesIt) 
   LoadAllGameTables(*game);
   EXPECT_EQ(Call(*list, "Count").intValue, 1);
   game->FreeTables();
-  gScriptGlobals.RemoveName("Profiles");
   gLang.Free();
   CloseAllLogs();
 }

@@ -12,6 +12,8 @@
 // directory and their box text to stderr.
 // Exit code: 0 when every call answered 0, 1 when any answered otherwise, 2 when a script could
 // not be compiled or loaded (nothing is called then) or the command line is wrong.
+#include "natives/boundvariables.h"
+#include "natives/registry.h"
 #include "scripting/calls.h"
 #include "scripting/nativevariable.h"
 #include "scripting/operators.h"
@@ -131,13 +133,9 @@ ScriptConstant ArgumentValue(const std::string& text) {
 
 // Sets ScriptPath through the bound variable that scripts read and assign.
 void SetScriptPath(const std::string& prefix) {
-  for (const ScriptBoundGlobal& global : ScriptBoundGlobals()) {
-    if (std::strcmp(global.name, "ScriptPath") == 0) {
-      ScriptConstant value;
-      value.SetString(prefix);
-      global.variable->SetValue(nullptr, &value);
-    }
-  }
+  ScriptConstant value;
+  value.SetString(prefix);
+  ScriptBoundVariable("ScriptPath")->SetValue(nullptr, &value);
 }
 
 int Run(int argc, char** argv) {
@@ -164,7 +162,7 @@ int Run(int argc, char** argv) {
   if (prefix.empty() && !ChooseGameFolder(calls))
     return Usage();
 
-  RegisterScriptBoundGlobals(&gScriptGlobals);
+  RegisterScriptGlobals();
   SetScriptPath(prefix);
 
   for (Call& call : calls) {
