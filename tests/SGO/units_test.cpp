@@ -4,6 +4,8 @@
 
 #include "Kelmarod/gtimer.h"
 #include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
@@ -95,7 +97,8 @@ struct UnitSaveTest : testing::Test {
   }
 
   int Load(cUnit& unit, const std::string& body) {
-    return runner.Load(fixtures::Embedded("cUnit", body), {},
+    cSoldier soldierPrototype;
+    return runner.Load(fixtures::Embedded("cUnit", body), {&soldierPrototype},
                        [&](SerialArchive& archive) { archive.SerializeObject(unit); });
   }
   std::string Save(cUnit& unit) {
@@ -404,6 +407,74 @@ TEST_F(UnitSaveTest, LoadingOverALiveUnitRemovesAndReleasesItFirst) {
   cUnit& empty = map.Slot(60);
   ASSERT_EQ(Load(empty, fixtures::WriteUnitBody(Distinct(7))), 1);
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(UnitSaveTest, LoadedSoldiersGoToTheFrontOfTheListAndProbesStayOut) {
+  cPersonType& row = map.DefinePersonType(3);
+  row.Name = "Kopinik";
+  for (cRefPtr<cAnimSequence>& sequence : row.PersonSequences)
+    sequence = AdoptRef(new cAnimSequence);
+  map.AddPlayer(1);
+  auto body = [](uint32_t slot, uint32_t flags, int32_t controller) {
+    fixtures::UnitBody u = Distinct(7);
+    u.slot = slot;
+    u.flags = flags;
+    u.held.clear();
+    u.soldier = fixtures::SoldierBody{"Vojak", 4, 2, slot + 1, 250};
+    u.controller = controller;
+    u.animationTime = 2.5f;
+    return u;
+  };
+  struct Loaded {
+    uint32_t slot, flags;
+    int32_t controller;
+  } loads[] = {{10, 1, 2}, {11, 1, 12}, {1000, 1, -1}, {1001, 1, 0}, {12, 0, 1}};
+  for (const Loaded& l : loads) {
+    cUnit& unit = map.Slot(static_cast<int32_t>(l.slot));
+    ASSERT_EQ(Load(unit, fixtures::WriteUnitBody(body(l.slot, l.flags, l.controller))), 1) << l.slot;
+    ASSERT_NE(unit.soldier, nullptr);
+    EXPECT_EQ(unit.soldier->PersonRow, &row);
+    EXPECT_EQ(unit.soldier->OwnerPlayer, gGame.Players[1].Get());
+    EXPECT_EQ(unit.soldier->UnitPtr, &unit);
+    EXPECT_EQ(unit.soldier->Zkusenost, 250);
+    EXPECT_FLOAT_EQ(unit.animationTime, 2.5f);
+  }
+  cUnit* units = gWorld.objekty.units;
+  // The index names one of the person type's first ten controllers; 12 names none.
+  EXPECT_EQ(units[10].animationController, row.PersonSequences[2].Get());
+  EXPECT_EQ(units[11].animationController, nullptr);
+  EXPECT_EQ(units[1001].animationController, row.PersonSequences[0].Get());
+  // Loading links each live soldier in front of the ones before it; the probes and the dead
+  // stay out.
+  EXPECT_EQ(gWorld.soldierListHead, &units[11]);
+  EXPECT_EQ(units[11].nextInList, &units[10]);
+  EXPECT_EQ(units[10].prevInList, &units[11]);
+  EXPECT_EQ(units[10].nextInList, nullptr);
+  EXPECT_EQ(units[1000].prevInList, nullptr);
+  EXPECT_EQ(units[1001].nextInList, nullptr);
+  EXPECT_EQ(units[12].nextInList, nullptr);
+  EXPECT_EQ(gWorld.buildingListHead, nullptr);
+  // A soldier saves back the bytes it was loaded from.
+  EXPECT_EQ(FirstDifference(Save(units[10]), fixtures::Embedded("cUnit", fixtures::WriteUnitBody(body(10, 1, 2)))),
+            std::string::npos);
+  for (uint32_t slot : {10u, 11u, 12u, 1000u, 1001u})
+    units[slot].Clear();
+}
+
+TEST_F(UnitSaveTest, ASoldierOfAPersonTypeOrPlayerTheGameLacksIsRefused) {
+  map.DefinePersonType(3);
+  map.AddPlayer(1);
+  fixtures::UnitBody u = Distinct(7);
+  u.held.clear();
+  u.soldier = fixtures::SoldierBody{"Vojak", 4, 2, 45, 0};
+  u.soldier->personRow = 500;
+  cUnit& unit = map.Slot(44);
+  EXPECT_EQ(Load(unit, fixtures::WriteUnitBody(u)), -10);
+  EXPECT_EQ(unit.soldier, nullptr);
+  u.soldier->personRow = 4;
+  u.soldier->owner = 9; // no player in slot 8
+  unit.flags = 0;
+  EXPECT_EQ(Load(unit, fixtures::WriteUnitBody(u)), -10);
 }
 
 } // namespace
