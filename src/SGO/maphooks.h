@@ -63,11 +63,8 @@ struct MapLoadHooks {
   void (*settleMines)() = nullptr;
   // The terrain records take the map's terrain names (binding their textures).
   void (*bindTerrainTextures)() = nullptr;
-  // A unit reveals its sight circle; a unit takes a null damage record.
-  void (*revealSight)(cUnit& unit) = nullptr;
+  // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
-  // The console player is not hostile to the unit (unset: every live unit counts).
-  bool (*friendlyToConsole)(const cUnit& unit) = nullptr;
   // The computer player's data of the map (tactical records, navigation file, strategic
   // points) and its building clusters, with the loading screen from 50 % to 85 %.
   void (*prepareComputerPlayer)(const char* navigationFile) = nullptr;
