@@ -266,6 +266,23 @@ def surface_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
+UNIT_SIGHT_LIMIT_RATIO = 2.0
+
+
+def unit_sight_rows(table, results):
+    ours = results.get(("BM_UnitSightCrossings", ""))
+    baseline = results.get(("BM_UnitSightPlainIncrements", ""))
+    label = "unit sight 150 crossings r10-20, sight and sense grids vs plain counter increments"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0fx: %s" % (UNIT_SIGHT_LIMIT_RATIO, "ok" if ratio <= UNIT_SIGHT_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The draw list of a 1280x1024 view: a rebuild under 4 ms, a reuse under 0.1 ms (of a 30 ms frame).
 DRAWLIST_REBUILD_LIMIT_MS = 4.0
 DRAWLIST_REUSE_LIMIT_MS = 0.1
@@ -614,6 +631,7 @@ def main():
         sound_rows(table, results)
         raster_rows(table, results)
         fog_rows(table, results)
+        unit_sight_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)
         map_rows(table, results)

@@ -261,3 +261,16 @@ bool SetUnitNearTargetFlag(cUnit* target, cUnit* unit) {
   unit->behaviour.orderChanged = 1;
   return true;
 }
+
+int32_t cGame::ScaleByDaylight(int32_t value, const cUnit* unit) const {
+  int32_t hour = Timers.Now().hour;
+  if (hour < 0 || hour > 23)
+    hour = 0;
+  const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
+  if (row != nullptr && row->Typ_undea != 0)
+    hour = (hour + 12) % 24;
+  int32_t percent = Timers.LightMode == 1 ? kHourLightTable[0] : kHourLightTable[hour];
+  if (row != nullptr && row->Typ_machi != 0)
+    percent = 100;
+  return static_cast<int32_t>(static_cast<int64_t>(value) * percent / 100);
+}

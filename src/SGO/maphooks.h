@@ -56,11 +56,8 @@ struct MapLoadHooks {
                               int32_t y) = nullptr;
   // The terrain records take the map's terrain names (binding their textures).
   void (*bindTerrainTextures)() = nullptr;
-  // A unit reveals its sight circle; a unit takes a null damage record.
-  void (*revealSight)(cUnit& unit) = nullptr;
+  // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
-  // The console player is not hostile to the unit (unset: every live unit counts).
-  bool (*friendlyToConsole)(const cUnit& unit) = nullptr;
   // The computer player's data of the map (tactical records, navigation file, strategic
   // points), with the loading screen from 50 % to 85 %, and its building clusters, rebuilt
   // also when a saved map is read.

@@ -545,9 +545,8 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     if (slot % 50 == 0)
       progress(40 + 5 * slot / 1000);
     cUnit& unit = gWorld.objekty.units[slot];
-    if (unit.IsAlive() &&
-        (gMapLoadHooks.friendlyToConsole == nullptr || gMapLoadHooks.friendlyToConsole(unit)))
-      CallHook(gMapLoadHooks.revealSight, unit);
+    if (unit.IsAlive() && unit.RelationToConsole())
+      unit.UpdateSight(true, -1, -1, -1, -1);
   }
   for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot) {
     if (slot % 50 == 0)

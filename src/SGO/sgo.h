@@ -155,6 +155,8 @@ public:
   cRefPtr<VertexBuffer> vertexBuffers[4];
   OverlayCacheRecord overlayCache[kOverlayCacheRecords];
   uint8_t overlayCacheFlag = 0;
+  // Set when a building's marks on the map change, for the code that keeps facts about them.
+  uint8_t buildingsChanged = 0;
   // 31-34: fog brightness, the game step, slot acknowledgements, the lock step.
   float fogLit = 1.0f;
   float fogDim = 0.7f;
