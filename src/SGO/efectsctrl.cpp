@@ -162,8 +162,8 @@ void cPrimyLet::Attach(cTrackControler* fresh) { controller = AdoptRef(fresh); }
 
 void cPrimyLet::SetNormalTrack(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed,
                                int32_t offsetX0, int32_t offsetY0, int32_t offsetX1, int32_t offsetY1) {
-  Attach(new cNormalTrackControler(this, true, x0, y0, x1, y1, speed, offsetX0, offsetY0, offsetX1,
-                                   offsetY1));
+  Attach(
+      new cNormalTrackControler(this, true, x0, y0, x1, y1, speed, offsetX0, offsetY0, offsetX1, offsetY1));
 }
 
 void cPrimyLet::SetOrbitTrack(int32_t radius, cUnit* unit) {
@@ -322,7 +322,8 @@ void cPrimyLet::Serialize(SerialArchive& archive) {
 
 // ---- the grid operations ----------------------------------------------------------------------
 
-bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int32_t centreX, int32_t centreY) {
+bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int32_t centreX,
+                         int32_t centreY) {
   const int32_t dx = WrapSub(cellX, centreX), dy = WrapSub(cellY, centreY);
   if (dx < -15 || dx > 15 || dy < -15 || dy > 15)
     return false;
@@ -400,9 +401,9 @@ void cHoldPositionTrackControler::Serialize(SerialArchive& archive) {
 
 // ---- normal ---------------------------------------------------------------------------------------
 
-cNormalTrackControler::cNormalTrackControler(cPrimyLet* flight, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                             int32_t speed, int32_t offsetX0, int32_t offsetY0, int32_t offsetX1,
-                                             int32_t offsetY1)
+cNormalTrackControler::cNormalTrackControler(cPrimyLet* flight, int32_t x0, int32_t y0, int32_t x1,
+                                             int32_t y1, int32_t speed, int32_t offsetX0, int32_t offsetY0,
+                                             int32_t offsetX1, int32_t offsetY1)
     : cTrackControler(flight) {
   SetUpFlight(x0, y0, x1, y1, speed, 64, 64, offsetX0, offsetY0, offsetX1, offsetY1, true, kDirSE);
   flight->subX = flight->subY = 0;
@@ -418,7 +419,8 @@ cNormalTrackControler::cNormalTrackControler(cPrimyLet* flight, bool, int32_t x0
 
 void cNormalTrackControler::SetUpFlight(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed,
                                         int32_t startX, int32_t startY, int32_t offsetX0, int32_t offsetY0,
-                                        int32_t offsetX1, int32_t offsetY1, bool hop, int32_t otherDirection) {
+                                        int32_t offsetX1, int32_t offsetY1, bool hop,
+                                        int32_t otherDirection) {
   cPrimyLet& f = *object;
   // A speed below 1 would never finish counting the flight's steps.
   speed = std::max(speed, 1);
@@ -544,7 +546,8 @@ bool cFallDownTrackControler::Update(int32_t) {
   cUnit* unit = nullptr;
   float top = 0;
   bool nearHalf = false;
-  const float obstacle = CellObstacleHeight(static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), unit, top, nearHalf);
+  const float obstacle =
+      CellObstacleHeight(static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), unit, top, nearHalf);
   if (f.height < obstacle) {
     f.height = obstacle;
     f.impact = obstacle + 5.0f < top ? 1 : 0;
@@ -629,11 +632,13 @@ bool cOrbitingTrackControler::Update(int32_t steps) {
   f.y = static_cast<float>(unit->cellY);
   f.offsetStepX = f.offsetStepY = 0.0f;
   f.offsetX = static_cast<float>(std::sin(static_cast<double>(angle)) * radius);
-  f.offsetY = static_cast<float>(-static_cast<double>(heightOffset) - std::cos(static_cast<double>(angle)) * radius * 0.5);
+  f.offsetY = static_cast<float>(-static_cast<double>(heightOffset) -
+                                 std::cos(static_cast<double>(angle)) * radius * 0.5);
   f.height = 0.0f;
   if (radius > 0) {
     f.impact = angle < 1.57 || angle > 4.71 ? 1 : 0;
-    const sAnimDefinition* animation = f.shot->definition != nullptr ? f.shot->definition->animation : nullptr;
+    const sAnimDefinition* animation =
+        f.shot->definition != nullptr ? f.shot->definition->animation : nullptr;
     const int32_t frames = animation != nullptr ? animation->frameCount : 0;
     f.shot->frame = static_cast<int32_t>(angle / 6.28f * static_cast<float>(frames));
   }

@@ -162,7 +162,8 @@ public:
                         int32_t offsetX0, int32_t offsetY0, int32_t offsetX1, int32_t offsetY1);
   // The second form; the flag is not used.
   cNormalTrackControler(cPrimyLet* flight, bool flag, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                        int32_t speed, int32_t offsetX0, int32_t offsetY0, int32_t offsetX1, int32_t offsetY1);
+                        int32_t speed, int32_t offsetX0, int32_t offsetY0, int32_t offsetX1,
+                        int32_t offsetY1);
 
   bool Update(int32_t steps) override;
 

@@ -56,13 +56,13 @@ struct EffectTableTest : testing::Test {
 
 TEST_F(EffectTableTest, FieldsAndTheLoadersSpecialCases) {
   table
-      .AddRow({{"Id", "7"},        {"Id_Anim", "24"},    {"Rychlost", "3"},   {"Cas", "40"},
-               {"Vrstva", "2"},    {"next_id_ef", "9"},  {"MizetRychl", "5"}, {"Hory_Circl", "2"},
-               {"Doly_Circl", "3"}, {"poison", "4"},     {"vyska", "25"},     {"Strela", "T"},
-               {"Circ_unit", "6"}, {"Circ_strel", "8"},  {"Add_id_pol", "11"}, {"Odzadu", "T"},
-               {"Jen_Jednou", "T"}, {"Zustat", "T"},     {"Exploziv", "T"},   {"dosah_expl", "5"},
-               {"EACH_A_COU", "3"}, {"traileff", "12"},  {"noenter", "T"},    {"Wav_File", "boom.wav"},
-               {"Each_Anim", "T"}, {"Alpha", "0"},       {"add_Person", "13"}, {"add_Build", "14"}})
+      .AddRow({{"Id", "7"},         {"Id_Anim", "24"},   {"Rychlost", "3"},    {"Cas", "40"},
+               {"Vrstva", "2"},     {"next_id_ef", "9"}, {"MizetRychl", "5"},  {"Hory_Circl", "2"},
+               {"Doly_Circl", "3"}, {"poison", "4"},     {"vyska", "25"},      {"Strela", "T"},
+               {"Circ_unit", "6"},  {"Circ_strel", "8"}, {"Add_id_pol", "11"}, {"Odzadu", "T"},
+               {"Jen_Jednou", "T"}, {"Zustat", "T"},     {"Exploziv", "T"},    {"dosah_expl", "5"},
+               {"EACH_A_COU", "3"}, {"traileff", "12"},  {"noenter", "T"},     {"Wav_File", "boom.wav"},
+               {"Each_Anim", "T"},  {"Alpha", "0"},      {"add_Person", "13"}, {"add_Build", "14"}})
       .AddRow({{"Id", "8"}, {"Alpha", "1"}, {"Tam_Zpatky", "F"}, {"Odzadu", "F"}});
   for (int32_t id : {36, 53, 54, 78, 79, 105, 106})
     table.AddRow({{"Id", std::to_string(id)}});
@@ -128,10 +128,10 @@ TEST_F(EffectTableTest, TheVisualControllerIsChosenByFlightIdAndAnimation) {
     const char* expected;
   };
   const Case cases[] = {
-      {5, false, 0, "cDefaultVC"},      {54, true, 24, "cDefaultVC"},    {5, true, 0, "cArrowVC"},
-      {36, true, 0, "cOhnivyDestVC"},   {78, true, 0, "cTorpedoVC"},     {79, true, 0, "cRachejtleVC"},
-      {111, true, 0, "cRachejtleVC"},   {81, true, 0, "cDefaultVC"},     {113, true, 0, "cDefaultVC"},
-      {9, true, 0, "cDefaultShotVC"},   {7, true, 24, "cArrowVC"},       {78, true, 24, "cArrowVC"},
+      {5, false, 0, "cDefaultVC"},      {54, true, 24, "cDefaultVC"},       {5, true, 0, "cArrowVC"},
+      {36, true, 0, "cOhnivyDestVC"},   {78, true, 0, "cTorpedoVC"},        {79, true, 0, "cRachejtleVC"},
+      {111, true, 0, "cRachejtleVC"},   {81, true, 0, "cDefaultVC"},        {113, true, 0, "cDefaultVC"},
+      {9, true, 0, "cDefaultShotVC"},   {7, true, 24, "cArrowVC"},          {78, true, 24, "cArrowVC"},
       {5, true, 148, "cDefaultShotVC"}, {113, true, 148, "cDefaultShotVC"}, {10, false, 24, "cDefaultVC"},
   };
   // Every row goes into its own load, since some ids come twice.
@@ -196,7 +196,8 @@ TEST_F(EffectTableTest, AnIdOutsideTheTableEndsTheLoadingOnTheDebuggerOutputOnly
     EXPECT_EQ(At(3).loaded, 1);
     EXPECT_EQ(At(4).loaded, 1);
     EXPECT_EQ(At(5).loaded, 0) << bad;
-    EXPECT_EQ(gDebugText, "efects void cEfects::LoadAll Prekrocena hodnota indexu (max256) " + std::to_string(bad));
+    EXPECT_EQ(gDebugText,
+              "efects void cEfects::LoadAll Prekrocena hodnota indexu (max256) " + std::to_string(bad));
     EXPECT_EQ(dir.ReadFile("mok.log"), "");
     // The rows loaded before keep their controllers, held by them alone.
     EXPECT_EQ(At(3).visualController->RefCount(), 1u);

@@ -207,12 +207,12 @@ TEST_F(FlightTest, CrossingAtTheMapEdgeClampsTheCellAndStillShiftsTheStepper) {
     float shiftX, shiftY;
   };
   const Case cases[] = {
-      {39, 59, -70, 0, 39, 59, 58, 0, 128, 0},     // SE off the bottom right corner
-      {0, 0, 70, 0, 0, 0, -58, 0, -128, 0},        // NW off the top left corner
-      {0, 59, 0, -65, 0, 59, 0, 63, 0, 128},       // SW off the bottom left
-      {39, 0, 0, 65, 39, 0, 0, -63, 0, -128},      // NE off the top right
+      {39, 59, -70, 0, 39, 59, 58, 0, 128, 0},       // SE off the bottom right corner
+      {0, 0, 70, 0, 0, 0, -58, 0, -128, 0},          // NW off the top left corner
+      {0, 59, 0, -65, 0, 59, 0, 63, 0, 128},         // SW off the bottom left
+      {39, 0, 0, 65, 39, 0, 0, -63, 0, -128},        // NE off the top right
       {10, 20, -70, 70, 10, 21, 58, -58, 128, -128}, // both axes inside: SE, then NE from there
-      {10, 20, 64, -64, 10, 20, 64, -64, 0, 0},    // at the edges of the cell: no crossing
+      {10, 20, 64, -64, 10, 20, 64, -64, 0, 0},      // at the edges of the cell: no crossing
   };
   for (const Case& c : cases) {
     cPrimyLet f;
@@ -601,7 +601,8 @@ TEST_F(FlightTest, ARandomAirFlightAtItsCentreTakesTheFirstRandomDirection) {
   const int32_t v = static_cast<int32_t>((state >> 16) & 0x7FFF);
   const int32_t dir = (v % 255) % 8;
   // 20 x 0.69999999 is just below 14.
-  const int32_t table[8][2] = {{0, 20}, {-13, 13}, {-20, 0}, {-13, -13}, {0, -20}, {13, -13}, {20, 0}, {13, 13}};
+  const int32_t table[8][2] = {{0, 20},  {-13, 13}, {-20, 0}, {-13, -13},
+                               {0, -20}, {13, -13}, {20, 0},  {13, 13}};
   cPrimyLet& f = Flight();
   f.x = 20, f.y = 30;
   f.subX = f.subY = 0;
@@ -622,32 +623,59 @@ TEST_F(FlightTest, ARandomAirFlightAtItsCentreTakesTheFirstRandomDirection) {
 // The saved bytes of the line stepper and of a flight around them.
 std::string StepperBytes(const cLineStepper& s) {
   return Byte(1) + Bool(s.active) + F32(s.currentX) + F32(s.currentY) + F32(s.endX) + F32(s.endY) +
-         I32(s.error) + I32(s.straightIncrement) + I32(s.diagonalIncrement) + I32(s.distanceX) + I32(s.distanceY);
+         I32(s.error) + I32(s.straightIncrement) + I32(s.diagonalIncrement) + I32(s.distanceX) +
+         I32(s.distanceY);
 }
 std::string TrajectoryBytes(const ShotTrajectory& t) {
   return Str("ShotTrajectory") + Byte(1) + F32(t.startHeight) + F32(t.endHeight) + F32(t.launchSpeed) +
          F32(t.baseHeight) + F32(t.gravity) + F32(t.duration) + F32(t.scale);
 }
-std::string FlightBytes(const cPrimyLet& f, int32_t unitIndex, int32_t shotIndex, const std::string& controller) {
+std::string FlightBytes(const cPrimyLet& f, int32_t unitIndex, int32_t shotIndex,
+                        const std::string& controller) {
   return Byte(1) + F32(f.x) + F32(f.y) + F32(f.targetX) + F32(f.targetY) + I32(f.holdData) + I32(f.subX) +
          I32(f.subY) + F32(f.fineSubX) + F32(f.fineSubY) + StepperBytes(f.stepper) + F32(f.heading) +
          F32(f.scaleX) + F32(f.scaleY) + F32(f.prevX) + F32(f.prevY) + I32(f.prevSubY) + I32(f.prevSubX) +
          F32(f.prevHeight) + F32(f.offsetX) + F32(f.offsetY) + F32(f.offsetStepX) + F32(f.offsetStepY) +
          F32(f.height) + F32(f.climb) + F32(f.arcStartHeight) + F32(f.stopHeight) + F32(f.climbStep) +
          I32(f.trackKind) + F32(f.heightBias) + F32(f.heightBiasStep) + I32(unitIndex) + Bool(f.groundHit) +
-         Bool(f.impact) + I32(f.direction) + TrajectoryBytes(f.trajectory) + F32(f.flightTime) + I32(shotIndex) +
-         controller;
+         Bool(f.impact) + I32(f.direction) + TrajectoryBytes(f.trajectory) + F32(f.flightTime) +
+         I32(shotIndex) + controller;
 }
 
 // A flight with a different value in every field.
 void FillFlight(cPrimyLet& f) {
   float v = 1.25f;
-  for (float* field : {&f.x, &f.y, &f.targetX, &f.targetY, &f.fineSubX, &f.fineSubY, &f.heading, &f.scaleX,
-                       &f.scaleY, &f.prevX, &f.prevY, &f.prevHeight, &f.offsetX, &f.offsetY, &f.offsetStepX,
-                       &f.offsetStepY, &f.height, &f.climb, &f.stopHeight, &f.arcStartHeight, &f.climbStep,
-                       &f.heightBias, &f.heightBiasStep, &f.flightTime, &f.trajectory.startHeight,
-                       &f.trajectory.endHeight, &f.trajectory.launchSpeed, &f.trajectory.baseHeight,
-                       &f.trajectory.gravity, &f.trajectory.duration, &f.trajectory.scale})
+  for (float* field : {&f.x,
+                       &f.y,
+                       &f.targetX,
+                       &f.targetY,
+                       &f.fineSubX,
+                       &f.fineSubY,
+                       &f.heading,
+                       &f.scaleX,
+                       &f.scaleY,
+                       &f.prevX,
+                       &f.prevY,
+                       &f.prevHeight,
+                       &f.offsetX,
+                       &f.offsetY,
+                       &f.offsetStepX,
+                       &f.offsetStepY,
+                       &f.height,
+                       &f.climb,
+                       &f.stopHeight,
+                       &f.arcStartHeight,
+                       &f.climbStep,
+                       &f.heightBias,
+                       &f.heightBiasStep,
+                       &f.flightTime,
+                       &f.trajectory.startHeight,
+                       &f.trajectory.endHeight,
+                       &f.trajectory.launchSpeed,
+                       &f.trajectory.baseHeight,
+                       &f.trajectory.gravity,
+                       &f.trajectory.duration,
+                       &f.trajectory.scale})
     *field = v += 1.0f;
   int32_t n = 3;
   for (int32_t* field : {&f.holdData, &f.subX, &f.subY, &f.prevSubY, &f.prevSubX, &f.trackKind, &f.direction,
@@ -672,8 +700,8 @@ struct FlightSaveTest : FlightTest {
       RegisterFlightPrototypes(archive);
       for (const char* name :
            {"cPrimyLet", "ShotTrajectory", "cHoldPositionTrackControler", "cNormalTrackControler",
-            "cFallDownTrackControler", "cBalisticTrackControler", "cOrbitingTrackControler", "cRandomAirControl",
-            "cDirectFly", "cActionControler", "cDamageUnit"})
+            "cFallDownTrackControler", "cBalisticTrackControler", "cOrbitingTrackControler",
+            "cRandomAirControl", "cDirectFly", "cActionControler", "cDamageUnit"})
         prototypes.push_back(archive.FindPrototype(name));
     });
     for (cSerializable* p : prototypes)
@@ -699,14 +727,15 @@ TEST_F(FlightSaveTest, TheRecordWithEachTrackControllerByteForByte) {
   auto* wander = new cRandomAirControl;
   wander->centreX = 30, wander->centreY = 31, wander->radius = 5, wander->lastSteps = 9;
   auto* straight = new cDirectFly;
-  straight->scaleStep = 0.25f, straight->hitGroundUnits = 1, straight->stopOnLand = 0, straight->stopAtTarget = 1;
+  straight->scaleStep = 0.25f, straight->hitGroundUnits = 1, straight->stopOnLand = 0,
+  straight->stopAtTarget = 1;
   const Case cases[] = {
       {new cHoldPositionTrackControler, Str("cHoldPositionTrackControler") + Byte(1) + Byte(1)},
       {new cNormalTrackControler, Str("cNormalTrackControler") + Byte(1) + Byte(1)},
       {new cFallDownTrackControler, Str("cFallDownTrackControler") + Byte(1) + Byte(1)},
       {new cBalisticTrackControler, Str("cBalisticTrackControler") + Byte(1) + Byte(1)},
-      {orbit, Str("cOrbitingTrackControler") + Byte(1) + Byte(1) + F32(1.5f) + I32(24) + F32(-6.0f) + U32(18) +
-                  U32(41)},
+      {orbit, Str("cOrbitingTrackControler") + Byte(1) + Byte(1) + F32(1.5f) + I32(24) + F32(-6.0f) +
+                  U32(18) + U32(41)},
       {wander, Str("cRandomAirControl") + Byte(1) + Byte(1) + I32(30) + I32(31) + I32(5)},
       {straight, Str("cDirectFly") + Byte(1) + Byte(1) + F32(0.25f) + Bool(true) + Bool(false) + Bool(true)},
       {nullptr, Str("")},
@@ -751,6 +780,47 @@ TEST_F(FlightSaveTest, TheRecordWithEachTrackControllerByteForByte) {
   EXPECT_EQ(back->randomSeed, 16383);
 }
 
+TEST_F(FlightSaveTest, ALoadedWandererTakesANewCourseAtItsNextStep) {
+  cPrimyLet& f = Flight();
+  f.x = 20, f.y = 30;
+  f.subX = f.subY = 0;
+  auto* wander = new cRandomAirControl(&f, 20, 30, 4);
+  f.Attach(wander);
+  // Inside its circle with a course of its own and the same step count, it keeps the course.
+  f.stepper.distanceX = 5, f.stepper.distanceY = 6;
+  wander->lastSteps = 20;
+  wander->Update(20);
+  EXPECT_EQ(f.stepper.distanceX, 5);
+  EXPECT_EQ(f.subX, 5);
+  f.subX = f.subY = 0;
+  cPrimyLet loaded;
+  ASSERT_EQ(Load(Save(f), loaded), 1);
+  loaded.controller->Update(20);
+  // It chooses with the first draw of a new generator, as a new wanderer without a course at
+  // the same place does.
+  cPrimyLet fresh;
+  fresh.x = 20, fresh.y = 30;
+  fresh.Attach(new cRandomAirControl(&fresh, 20, 30, 4));
+  fresh.controller->Update(20);
+  ASSERT_TRUE(fresh.stepper.distanceX != 5 || fresh.stepper.distanceY != 6);
+  EXPECT_EQ(loaded.stepper.distanceX, fresh.stepper.distanceX);
+  EXPECT_EQ(loaded.stepper.distanceY, fresh.stepper.distanceY);
+}
+
+TEST_F(FlightTest, ACopiedFlightSharesItsController) {
+  cPrimyLet& f = Flight();
+  f.trajectory.duration = 4.5f;
+  f.Attach(new cNormalTrackControler(&f, 10, 40, 16, 33, 20, 0, 0, 0, 0));
+  cPrimyLet copy;
+  copy.Attach(new cHoldPositionTrackControler);
+  copy = f;
+  EXPECT_EQ(copy.controller, f.controller);
+  EXPECT_EQ(f.controller->RefCount(), 2u);
+  EXPECT_EQ(copy.stepper.endX, f.stepper.endX);
+  EXPECT_EQ(copy.trajectory.duration, 4.5f);
+  EXPECT_EQ(copy.shot, &shot);
+}
+
 TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
   cUnit& target = map.PlaceUnit(17, 3, 3, nullptr, fixtures::TestMap::Part::Soldier);
   target.serial = 41;
@@ -768,7 +838,9 @@ TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
     });
     EXPECT_EQ(saved, expected);
     cSerializable* loaded = nullptr;
-    ASSERT_EQ(runner.Load(saved, prototypes, [&loaded](SerialArchive& archive) { archive.SerializeObjectPtr(loaded); }), 1);
+    ASSERT_EQ(runner.Load(saved, prototypes,
+                          [&loaded](SerialArchive& archive) { archive.SerializeObjectPtr(loaded); }),
+              1);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetTypeName(), action->GetTypeName());
     if (auto* back = dynamic_cast<cDamageUnit*>(loaded)) {
@@ -835,10 +907,12 @@ TEST_F(FlightSaveTest, AControllerSlotTakesOnlyATrackControllerThatCanBeMade) {
 
 TEST_F(FlightTest, TwoRunsOfTheSameFlightsGiveTheSameCheckPoints) {
   definition.Exploziv = 1;
+  for (int32_t k = 0; k < 6; ++k)
+    map.PlaceUnit(20 + k, 4 + 2 * k, 40 - k, nullptr, fixtures::TestMap::Part::Soldier);
   const auto run = [this]() {
     fixtures::SyncCapture capture;
     for (int32_t k = 0; k < 6; ++k) {
-      cUnit& unit = map.PlaceUnit(20 + k, 4 + 2 * k, 40 - k, nullptr, fixtures::TestMap::Part::Soldier);
+      const cUnit& unit = gWorld.objekty.units[20 + k];
       cPrimyLet& f = Flight();
       f.Attach(new cNormalTrackControler(&f, 20, 30, unit.cellX, unit.cellY, 7 + k, 0, 0, 0, 0));
       FlyToEnd(f, 7 + k); // the last step lands on the unit

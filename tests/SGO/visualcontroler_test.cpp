@@ -35,7 +35,8 @@ TEST(VisualControlers, EachClassSavesItsTagAndOneVersionByte) {
     });
     EXPECT_EQ(saved, fixtures::Str(name) + std::string(1, '\1'));
     cSerializable* loaded = nullptr;
-    EXPECT_EQ(runner.Load(saved, prototypes, [&loaded](SerialArchive& archive) { archive.SerializeObjectPtr(loaded); }),
+    EXPECT_EQ(runner.Load(saved, prototypes,
+                          [&loaded](SerialArchive& archive) { archive.SerializeObjectPtr(loaded); }),
               1);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetTypeName(), name);
