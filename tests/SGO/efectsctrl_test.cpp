@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -918,15 +919,20 @@ TEST_F(FlightTest, TwoRunsOfTheSameFlightsGiveTheSameCheckPoints) {
       FlyToEnd(f, 7 + k); // the last step lands on the unit
       f.Update(7 + k);
     }
-    return capture.Finish();
+    // The check points by source, kind, line and value (each capture numbers from 0 again; the
+    // name of the source is entered only the first time).
+    std::vector<std::tuple<uint16_t, uint16_t, uint32_t, uint32_t>> points;
+    for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish())))
+      points.emplace_back(e.tag, e.line, e.value, e.sequence);
+    return points;
   };
-  const std::string first = run();
+  const auto first = run();
   const size_t hits = gHits.size();
-  const std::string second = run();
+  const auto second = run();
   EXPECT_EQ(hits, 6u);
   EXPECT_EQ(gHits.size(), 12u);
-  EXPECT_EQ(fixtures::SyncRecords(fixtures::ReadSyncStream(first)).size(), 6u);
-  EXPECT_EQ(first, second);
+  EXPECT_EQ(first.size(), 6u);
+  EXPECT_TRUE(first == second);
 }
 
 } // namespace
