@@ -9,6 +9,7 @@
 
 class cPersonType;
 class cRefCounted;
+struct cDamageInfo;
 class cShot;
 class cSoldier;
 class cUnit;
@@ -45,7 +46,8 @@ struct MapServices {
   // as a memory goes when no cell remembers it any more).
   void (*deleteUnit)(cUnit* unit) = nullptr;
   void (*releaseUnit)(cUnit* unit) = nullptr;
-  void (*takeDamage)(cUnit* unit, int32_t amount, int32_t kind) = nullptr;
+  // A hit with its whole descriptor.
+  void (*takeDamage)(cUnit* unit, const cDamageInfo& damage) = nullptr;
 
   // The shot code. A shot of an effect definition at a cell with a pixel offset; a ballistic
   // shot; the first shot lying on a cell; the timer that runs a shot again; a damage area of a

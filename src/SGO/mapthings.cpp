@@ -5,6 +5,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/player.h"
 #include "SGO/cellposition.h"
+#include "SGO/damageinfo.h"
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
@@ -310,8 +311,12 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
       const CellContents& around = Cell(at.x, at.y).contents;
       const int32_t id = std::abs(static_cast<int32_t>(around.occupant));
       if (id != 0 && around.occupantMarked == 0 && id < cObjekty::kUnitSlots &&
-          gMapServices.takeDamage != nullptr)
-        gMapServices.takeDamage(&gWorld.objekty.units[id], 10, 2);
+          gMapServices.takeDamage != nullptr) {
+        cDamageInfo damage;
+        damage.damageKind = 2;
+        damage.amount = 10;
+        gMapServices.takeDamage(&gWorld.objekty.units[id], damage);
+      }
     }
     break;
   }

@@ -1,4 +1,5 @@
 #include "SGO/mapthings.h"
+#include "SGO/damageinfo.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/synccapture.h"
@@ -285,8 +286,8 @@ struct ContainerTest : MapThingsTest {
       calls.push_back({2, x, y, effect});
       return static_cast<cShot*>(nullptr);
     };
-    gMapServices.takeDamage = [](cUnit* unit, int32_t amount, int32_t kind) {
-      calls.push_back({4, static_cast<int>(unit->slotIndex), kind, amount});
+    gMapServices.takeDamage = [](cUnit* unit, const cDamageInfo& damage) {
+      calls.push_back({4, static_cast<int>(unit->slotIndex), damage.damageKind, damage.amount});
     };
     gMapServices.createDamageArea = [](int32_t x, int32_t y, int32_t row) {
       calls.push_back({5, x, y, row});
