@@ -5,7 +5,9 @@
 #include "benchmarks.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "Kelmarod/timercallbacks.h"
+#include "Kelmarod/town.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/mapservices.h"
