@@ -20,6 +20,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-frounding-math)
 endif()
 
+# lld links in a fraction of the default linker's time (the test binaries carry full debug
+# information); used when the compiler can call it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MOK_HAVE_LLD)
+if(MOK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(MOK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
