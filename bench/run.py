@@ -519,6 +519,34 @@ def map_rows(table, results):
                   "< %.1f s %s" % (MAP_LOAD_MAX_NS / 1e9, "ok" if ours["real_ns"] < MAP_LOAD_MAX_NS else "MISSED"))
 
 
+# The transport against ENet's own loop with the same hosts, channels and sizes.
+NET_RATIO_LIMIT = 1.2
+
+
+def net_rows(table, results):
+    rows = (("RoundTrip", "network round trip of 32 B, server + 15 clients on loopback, median vs bare ENet",
+             lambda r: r.get("median_ns")),
+            ("Relay", "network relay of 300 B to 14 clients, time per delivery vs bare ENet",
+             lambda r: per_item_ns(r) if r.get("items_per_second") else None))
+    def find(name):
+        # The names carry the fixed iteration count and real time as suffixes.
+        for (key, _), value in results.items():
+            if key == name or key.startswith(name + "/"):
+                return value
+        return None
+
+    for name, label, figure in rows:
+        ours = find("BM_Net%sOurs" % name)
+        peer = find("BM_Net%sEnet" % name)
+        if not ours or not peer or "error" in ours or "error" in peer or not figure(ours) or not figure(peer):
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            continue
+        ratio = figure(ours) / figure(peer)
+        table.add(label, fmt_time_ns(figure(ours)), fmt_time_ns(figure(peer)), "%.2f" % ratio,
+                  verdict(ratio, NET_RATIO_LIMIT))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bench", required=True, help="the mok_bench binary")
@@ -545,7 +573,7 @@ def main():
         # benchmark has shaped the heap it starts from. Once a process has had a second thread,
         # the allocators stay on their multi-thread paths: the single-thread figures come from a
         # process that never starts one, the idle-thread and the parallel figures from one each.
-        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree|BM_Parallel"],
+        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree|BM_Parallel|BM_Net"],
                                            args.repetitions, interleave=True)
         status |= rc != 0
         threaded, rc = run_google_benchmark(args.bench, "pooled",
@@ -554,6 +582,9 @@ def main():
         status |= rc != 0
         parallel, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_ParallelChurn"],
                                             args.repetitions, interleave=True)
+        status |= rc != 0
+        network, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_Net"], args.repetitions,
+                                           interleave=True)
         status |= rc != 0
         tree_results = {}
         for backend in ("pooled", "glibc", "mimalloc"):
@@ -573,6 +604,7 @@ def main():
         fog_rows(table, results)
         drawlist_rows(table, results)
         map_rows(table, results)
+        net_rows(table, network)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()

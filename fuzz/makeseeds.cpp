@@ -3,8 +3,8 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile]      (fuzz/corpus of the source tree; with a target
-//                                             name, that target's seeds alone)
+//   fuzz_seeds <corpus folder> [mapfile|netframe]  (fuzz/corpus of the source tree; with a
+//                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "SGO/mapfile.h"
 #include "fixtures/archivebuilder.h"
@@ -17,6 +17,7 @@
 #include "fixtures/texturewriters.h"
 #include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
+#include "platform/net/dpframe.h"
 #include "scripting/arrays.h"
 #include "scripting/calls.h"
 #include "scripting/functions.h"
@@ -35,6 +36,7 @@
 #include "utils/config.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -645,9 +647,48 @@ void MapSeeds() {
   Put("mapfile", "lake.bin", lake.ObjectFile() + separator + lake.TerrainFile());
 }
 
+// ---- netframe ----
+
+void NetFrameSeeds() {
+  using namespace platform::net;
+  auto put = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+    Put("netframe", name, std::string(bytes.begin(), bytes.end()));
+  };
+  const GUID application = {0x1234ABCD, 0x0102, 0x0304, {1, 2, 3, 4, 5, 6, 7, 8}};
+  ConnectRequest request;
+  request.application = application;
+  request.password = u"secret";
+  request.connectData.assign(21, 0);
+  std::copy_n("Player", 6, request.connectData.begin());
+  put("request.bin", WriteConnectRequest(request));
+  ConnectAnswer accepted;
+  accepted.player = kFirstPlayerId + 1;
+  accepted.host = kFirstPlayerId;
+  accepted.reply = {1, 1};
+  put("accepted.bin", WriteConnectAnswer(accepted));
+  ConnectAnswer refused;
+  refused.result = DPNERR_SESSIONFULL;
+  refused.host = kFirstPlayerId;
+  refused.reply = {2, 0};
+  put("refused.bin", WriteConnectAnswer(refused));
+  const uint8_t tick[] = {3, 1, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
+  put("payload.bin", WritePayloadFrame(tick, sizeof tick));
+  put("query.bin", WriteEnumQuery(EnumQuery{application, 0xC0FFEE, 1234}));
+  EnumResponse response;
+  response.application = application;
+  response.nonce = 0xC0FFEE;
+  response.echoedMs = 1234;
+  response.instance = {9, 8, 7, {6, 5, 4, 3, 2, 1}};
+  response.maxPlayers = 8;
+  response.currentPlayers = 2;
+  response.flags = DPNSESSION_CLIENT_SERVER | DPNSESSION_REQUIREPASSWORD;
+  response.sessionName = u"S\u00e1l";
+  put("response.bin", WriteEnumResponse(response));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -655,9 +696,13 @@ int main(int argc, char** argv) {
   gScratch = &scratch;
   if (argc == 3) {
     // One target's seeds alone.
-    if (std::string(argv[2]) != "mapfile")
+    const std::string target = argv[2];
+    if (target == "mapfile")
+      MapSeeds();
+    else if (target == "netframe")
+      NetFrameSeeds();
+    else
       return 2;
-    MapSeeds();
     return 0;
   }
   ArchiveSeeds();
@@ -673,5 +718,6 @@ int main(int argc, char** argv) {
   TextureSeeds();
   ProfileSeeds();
   MapSeeds();
+  NetFrameSeeds();
   return 0;
 }

@@ -1,0 +1,237 @@
+// The service thread's wait (poll on the ENet socket, an extra socket and an eventfd), the
+// settings, addresses and the building of outgoing packets.
+#include "platform/net/dpservice.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace platform::net {
+namespace {
+
+void InitialiseEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+
+uint32_t EnvMs(const char* name, uint32_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0')
+    return fallback;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' || value == 0 || value > 600000)
+    return fallback;
+  return static_cast<uint32_t>(value);
+}
+
+std::mutex gRandomLock;
+std::mt19937_64& RandomSource() {
+  static std::mt19937_64 source{std::random_device{}()};
+  return source;
+}
+
+} // namespace
+
+uint32_t ConnectTimeoutMs() { return EnvMs("MOK_NET_CONNECT_MS", 5000); }
+uint32_t PeerTimeoutMs() { return EnvMs("MOK_NET_TIMEOUT_MS", 10000); }
+
+uint32_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+GUID RandomGuid() {
+  std::lock_guard<std::mutex> hold(gRandomLock);
+  const uint64_t a = RandomSource()();
+  const uint64_t b = RandomSource()();
+  GUID g;
+  g.Data1 = static_cast<uint32_t>(a);
+  g.Data2 = static_cast<uint16_t>(a >> 32);
+  g.Data3 = static_cast<uint16_t>(a >> 48);
+  for (int i = 0; i < 8; ++i)
+    g.Data4[i] = static_cast<uint8_t>(b >> (8 * i));
+  return g;
+}
+
+uint32_t RandomWord() {
+  std::lock_guard<std::mutex> hold(gRandomLock);
+  return static_cast<uint32_t>(RandomSource()());
+}
+
+std::optional<uint32_t> ResolveIpv4(const std::string& host) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, host.c_str(), &parsed) == 1)
+    return parsed.s_addr;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    return std::nullopt;
+  const uint32_t address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(found);
+  return address;
+}
+
+std::string Ipv4Text(uint32_t networkOrder) {
+  in_addr address{};
+  address.s_addr = networkOrder;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+DpAddress MakeAddress(const std::string& host, uint16_t port) {
+  DpAddress address;
+  address.SetSP(CLSID_DP8SP_TCPIP);
+  address.SetHostName(host);
+  address.SetPort(port);
+  return address;
+}
+
+std::u16string WideText(const WCHAR* text, size_t maxUnits) {
+  std::u16string out;
+  if (text == nullptr)
+    return out;
+  while (out.size() < maxUnits && text[out.size()] != 0)
+    out.push_back(text[out.size()]);
+  return out;
+}
+
+ServiceCore::ServiceCore() {
+  InitialiseEnet();
+  mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+ServiceCore::~ServiceCore() {
+  Join();
+  if (mWakeFd >= 0)
+    close(mWakeFd);
+}
+
+void ServiceCore::Start(std::function<void()> body) {
+  mThread = std::thread([this, body = std::move(body)] {
+    mThreadId = std::this_thread::get_id();
+    body();
+  });
+}
+
+void ServiceCore::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = write(mWakeFd, &one, sizeof one);
+}
+
+void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
+  pollfd fds[3];
+  nfds_t count = 0;
+  fds[count++] = {mWakeFd, POLLIN, 0};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (host != nullptr)
+      fds[count++] = {host->socket, POLLIN, 0};
+  }
+  if (extraSocket >= 0)
+    fds[count++] = {extraSocket, POLLIN, 0};
+  poll(fds, count, static_cast<int>(timeoutMs));
+  uint64_t drained;
+  [[maybe_unused]] ssize_t got = read(mWakeFd, &drained, sizeof drained);
+}
+
+bool ServiceCore::NextEvent(ENetEvent& event) {
+  std::lock_guard<std::mutex> hold(lock);
+  if (host == nullptr)
+    return false;
+  return enet_host_service(host, &event, 0) > 0;
+}
+
+void ServiceCore::Flush() {
+  std::lock_guard<std::mutex> hold(lock);
+  if (host != nullptr)
+    enet_host_flush(host);
+}
+
+void ServiceCore::Join() {
+  if (mThread.joinable()) {
+    closing = true;
+    Wake();
+    mThread.join();
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  if (host != nullptr) {
+    enet_host_destroy(host);
+    host = nullptr;
+  }
+}
+
+std::vector<uint8_t> JoinBuffers(const DPN_BUFFER_DESC* buffers, uint32_t count) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < count; ++i)
+    bytes.insert(bytes.end(), buffers[i].pBufferData, buffers[i].pBufferData + buffers[i].dwBufferSize);
+  return bytes;
+}
+
+OutgoingPacket MakePayloadPacket(const DPN_BUFFER_DESC* buffers, uint32_t count, uint32_t flags) {
+  OutgoingPacket out;
+  if (buffers == nullptr || count == 0) {
+    out.result = DPNERR_INVALIDPARAM;
+    return out;
+  }
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (buffers[i].pBufferData == nullptr && buffers[i].dwBufferSize != 0) {
+      out.result = DPNERR_INVALIDPARAM;
+      return out;
+    }
+    total += buffers[i].dwBufferSize;
+  }
+  if (total == 0) {
+    out.result = DPNERR_INVALIDPARAM;
+    return out;
+  }
+  if (total > kMaxPayloadSize) {
+    out.result = DPNERR_SENDTOOLARGE;
+    return out;
+  }
+  const bool guaranteed = (flags & DPNSEND_GUARANTEED) != 0;
+  uint32_t packetFlags = guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0;
+  if (!guaranteed && (flags & DPNSEND_NONSEQUENTIAL) != 0)
+    packetFlags |= ENET_PACKET_FLAG_UNSEQUENCED;
+  out.packet = enet_packet_create(nullptr, static_cast<size_t>(total) + 1, packetFlags);
+  if (out.packet == nullptr) {
+    out.result = DPNERR_OUTOFMEMORY;
+    return out;
+  }
+  uint8_t* at = out.packet->data;
+  *at++ = 0; // kFramePayload
+  for (uint32_t i = 0; i < count; ++i) {
+    if (buffers[i].dwBufferSize != 0)
+      std::memcpy(at, buffers[i].pBufferData, buffers[i].dwBufferSize);
+    at += buffers[i].dwBufferSize;
+  }
+  out.channel = ((flags & DPNSEND_PRIORITY_LOW) != 0 || !guaranteed) ? 1 : 0;
+  return out;
+}
+
+void SizeSocketBuffers(ENetHost* host) {
+  constexpr int kBufferBytes = 4 << 20;
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kBufferBytes);
+}
+
+void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs) {
+  enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs, timeoutMs);
+}
+
+void OpenPeerThrottle(ENetPeer* peer) {
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
+} // namespace platform::net

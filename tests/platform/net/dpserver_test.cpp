@@ -1,0 +1,553 @@
+// The server transport with clients of the layer and bare ENet peers, all on 127.0.0.1:
+// admission with connect data and reply data, player ids and contexts, the reasons a player
+// leaves, group and loopback sends, ordered delivery of many messages, channels, the size
+// limit, the handler's thread, and frames that are dropped.
+#include "nettest.h"
+
+#include "platform/mutex.h"
+#include "platform/net/dpframe.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform::net::test {
+namespace {
+
+class DpServerTest : public testing::Test {
+protected:
+  void SetUp() override {
+    // A connection on loopback takes milliseconds; the time-out only guards against a hang.
+    setenv("MOK_NET_CONNECT_MS", "30000", 1);
+  }
+  void TearDown() override { unsetenv("MOK_NET_CONNECT_MS"); }
+};
+
+// A bare ENet peer of the test, serviced only when the test asks.
+class BarePeer {
+public:
+  explicit BarePeer(uint16_t port) {
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, "127.0.0.1");
+    host = enet_host_create(&local, 1, 2, 0, 0);
+    ENetAddress remote{};
+    enet_address_set_host_ip(&remote, "127.0.0.1");
+    remote.port = port;
+    peer = enet_host_connect(host, &remote, 2, 0);
+  }
+  ~BarePeer() {
+    // Tells the host at once, so its Close does not wait for an answer that never comes.
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(host);
+  }
+
+  // Services until an event of the type arrives (its packet kept in `packet`), at most the deadline.
+  bool WaitFor(ENetEventType type, uint32_t timeoutMs = kDeadlineMs) {
+    const uint32_t start = NowMs();
+    while (NowMs() - start < timeoutMs) {
+      ENetEvent event;
+      if (enet_host_service(host, &event, 50) > 0) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+          if (type == ENET_EVENT_TYPE_RECEIVE) {
+            channel = event.channelID;
+            packet.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            return true;
+          }
+          enet_packet_destroy(event.packet);
+        } else if (event.type == type) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  void Send(const std::vector<uint8_t>& bytes) {
+    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(host);
+  }
+  // Asks to join with the test application; answers the connect answer.
+  ConnectAnswer Join() {
+    ConnectRequest request;
+    request.application = kTestApplication;
+    request.connectData = ConnectData("bare");
+    Send(WriteConnectRequest(request));
+    ConnectAnswer answer;
+    EXPECT_TRUE(WaitFor(ENET_EVENT_TYPE_RECEIVE));
+    EXPECT_TRUE(ReadConnectAnswer(packet.data(), packet.size(), answer));
+    return answer;
+  }
+
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  std::vector<uint8_t> packet;
+  uint8_t channel = 0;
+};
+
+TEST_F(DpServerTest, ConnectDataReachesTheHandlerAndItsReplyReachesTheJoinerBeforeAnyPayload) {
+  Recorder serverLog;
+  int ownContext = 0, joinerContext = 0;
+  std::vector<void*> replies;
+  DpServer server;
+  serverLog.answer = [&](uint32_t id, void* message) -> HRESULT {
+    if (id == DPN_MSGID_INDICATE_CONNECT) {
+      auto* m = static_cast<DPNMSG_INDICATE_CONNECT*>(message);
+      auto* reply = new uint8_t[2]{1, 5};
+      replies.push_back(reply);
+      m->pvReplyData = reply;
+      m->dwReplyDataSize = 2;
+      m->pvReplyContext = &replies;
+      m->pvPlayerContext = &joinerContext;
+    } else if (id == DPN_MSGID_CREATE_PLAYER) {
+      auto* m = static_cast<DPNMSG_CREATE_PLAYER*>(message);
+      // The new player is announced to every player at once, as the session does.
+      const uint8_t joined[] = {1, 2, 3};
+      DPN_BUFFER_DESC buffer{3, joined};
+      DPNHANDLE handle;
+      server.SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK | DPNSEND_COMPLETEONPROCESS);
+      (void)m;
+    } else if (id == DPN_MSGID_RETURN_BUFFER) {
+      delete[] static_cast<uint8_t*>(static_cast<DPNMSG_RETURN_BUFFER*>(message)->pvBuffer);
+    }
+    return S_OK;
+  };
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"game", 4), &ownContext);
+  const Seen own = serverLog.First(DPN_MSGID_CREATE_PLAYER);
+  EXPECT_EQ(own.player, kFirstPlayerId);
+  EXPECT_EQ(own.context, &ownContext);
+
+  Recorder clientLog;
+  DpClient client;
+  const std::vector<uint8_t> connectData = ConnectData("Player");
+  ASSERT_EQ(ConnectClient(client, clientLog, port, connectData), S_OK);
+  EXPECT_EQ(clientLog.First(DPN_MSGID_CONNECT_COMPLETE).data, (std::vector<uint8_t>{1, 5}));
+
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 2));
+  const Seen indicate = serverLog.First(DPN_MSGID_INDICATE_CONNECT);
+  EXPECT_EQ(indicate.data, connectData);
+  ASSERT_EQ(indicate.data.size(), 21u);
+  EXPECT_EQ(indicate.senderHost, "127.0.0.1");
+  const Seen created = serverLog.Snapshot().back();
+  EXPECT_EQ(created.id, DPN_MSGID_CREATE_PLAYER);
+  EXPECT_EQ(created.player, kFirstPlayerId + 1);
+  EXPECT_EQ(created.context, &joinerContext);
+  ASSERT_EQ(serverLog.Count(DPN_MSGID_RETURN_BUFFER), 1u);
+  EXPECT_EQ(serverLog.First(DPN_MSGID_RETURN_BUFFER).buffer, replies[0]);
+  EXPECT_EQ(serverLog.First(DPN_MSGID_RETURN_BUFFER).context, &replies);
+
+  // The announcement made while the player was created follows the connect completion.
+  ASSERT_TRUE(clientLog.WaitForCount(DPN_MSGID_RECEIVE, 1));
+  const std::vector<Seen> seen = clientLog.Snapshot();
+  ASSERT_EQ(seen[0].id, DPN_MSGID_CONNECT_COMPLETE);
+  EXPECT_EQ(seen[1].id, DPN_MSGID_RECEIVE);
+  EXPECT_EQ(seen[1].data, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(seen[1].player, kFirstPlayerId);
+}
+
+TEST_F(DpServerTest, RefusalCarriesTheReplyAndEveryReplyComesBack) {
+  Recorder serverLog;
+  serverLog.answer = [&](uint32_t id, void* message) -> HRESULT {
+    if (id == DPN_MSGID_INDICATE_CONNECT) {
+      auto* m = static_cast<DPNMSG_INDICATE_CONNECT*>(message);
+      m->pvReplyData = new uint8_t[2]{2, 0};
+      m->dwReplyDataSize = 2;
+      return DPNERR_SESSIONFULL;
+    }
+    if (id == DPN_MSGID_RETURN_BUFFER)
+      delete[] static_cast<uint8_t*>(static_cast<DPNMSG_RETURN_BUFFER*>(message)->pvBuffer);
+    return S_OK;
+  };
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"full", 4));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Recorder clientLog;
+    DpClient client;
+    EXPECT_EQ(ConnectClient(client, clientLog, port, ConnectData("late")), DPNERR_SESSIONFULL);
+    EXPECT_EQ(clientLog.First(DPN_MSGID_CONNECT_COMPLETE).data, (std::vector<uint8_t>{2, 0}));
+    const uint8_t byte = 4;
+    DPN_BUFFER_DESC buffer{1, &byte};
+    DPNHANDLE handle;
+    EXPECT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_NOCONNECTION);
+  }
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RETURN_BUFFER, 2));
+  EXPECT_EQ(serverLog.Count(DPN_MSGID_INDICATE_CONNECT), 2u);
+  EXPECT_EQ(serverLog.Count(DPN_MSGID_CREATE_PLAYER), 1u); // the own player only
+}
+
+TEST_F(DpServerTest, WrongApplicationPasswordOrAFullSessionAreRefusedBeforeTheHandler) {
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"locked", 2, u"secret"));
+  const GUID otherApplication = {0x99, 0, 0, {0}};
+  struct Case {
+    GUID application;
+    std::u16string password;
+    HRESULT expected;
+  } cases[] = {
+      {otherApplication, u"secret", DPNERR_INVALIDAPPLICATION},
+      {kTestApplication, u"wrong", DPNERR_INVALIDPASSWORD},
+      {kTestApplication, u"", DPNERR_INVALIDPASSWORD},
+  };
+  for (const Case& c : cases) {
+    Recorder clientLog;
+    DpClient client;
+    EXPECT_EQ(ConnectClient(client, clientLog, port, ConnectData("x"), c.password, c.application), c.expected);
+    EXPECT_TRUE(clientLog.First(DPN_MSGID_CONNECT_COMPLETE).data.empty());
+  }
+  EXPECT_EQ(serverLog.Count(DPN_MSGID_INDICATE_CONNECT), 0u);
+
+  // Two players at most: the host and one joiner.
+  Recorder firstLog, secondLog;
+  DpClient first, second;
+  EXPECT_EQ(ConnectClient(first, firstLog, port, ConnectData("a"), u"secret"), S_OK);
+  EXPECT_EQ(ConnectClient(second, secondLog, port, ConnectData("b"), u"secret"), DPNERR_SESSIONFULL);
+  EXPECT_EQ(serverLog.Count(DPN_MSGID_INDICATE_CONNECT), 1u);
+}
+
+TEST_F(DpServerTest, PlayersAreNumberedInJoinOrderAndLeaveWithTheirReason) {
+  Recorder serverLog;
+  int contexts[4] = {};
+  int joins = 0;
+  serverLog.answer = [&](uint32_t id, void* message) -> HRESULT {
+    if (id == DPN_MSGID_INDICATE_CONNECT)
+      static_cast<DPNMSG_INDICATE_CONNECT*>(message)->pvPlayerContext = &contexts[++joins];
+    return S_OK;
+  };
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"four", 4));
+  Recorder logs[3];
+  DpClient clients[3];
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(ConnectClient(clients[i], logs[i], port, ConnectData("p" + std::to_string(i))), S_OK);
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 4));
+  std::vector<DPNID> ids;
+  for (const Seen& s : serverLog.Snapshot())
+    if (s.id == DPN_MSGID_CREATE_PLAYER)
+      ids.push_back(s.player);
+  EXPECT_EQ(ids, (std::vector<DPNID>{0x00010001, 0x00010002, 0x00010003, 0x00010004}));
+
+  // Closing: reason 1, with the context the player was given.
+  ASSERT_EQ(clients[0].Close(0), S_OK);
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_DESTROY_PLAYER, 1));
+  Seen left = serverLog.First(DPN_MSGID_DESTROY_PLAYER);
+  EXPECT_EQ(left.player, 0x00010002u);
+  EXPECT_EQ(left.reason, DPNDESTROYPLAYERREASON_NORMAL);
+  EXPECT_EQ(left.context, &contexts[1]);
+
+  // Removed by the host: reason 4 here, the session's end there.
+  ASSERT_EQ(server.DestroyClient(0x00010003, nullptr, 0, 0), S_OK);
+  EXPECT_EQ(server.DestroyClient(0x00010003, nullptr, 0, 0), DPNERR_INVALIDPLAYER);
+  EXPECT_EQ(server.DestroyClient(kFirstPlayerId, nullptr, 0, 0), DPNERR_INVALIDPLAYER);
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_DESTROY_PLAYER, 2));
+  left = serverLog.Snapshot().back();
+  EXPECT_EQ(left.player, 0x00010003u);
+  EXPECT_EQ(left.reason, DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER);
+  EXPECT_EQ(left.context, &contexts[2]);
+  ASSERT_TRUE(logs[1].WaitForCount(DPN_MSGID_TERMINATE_SESSION, 1));
+  EXPECT_EQ(logs[1].First(DPN_MSGID_TERMINATE_SESSION).result, DPNERR_HOSTTERMINATEDSESSION);
+
+  // The host closes: the last client's session ends; every player leaves with reason 3.
+  ASSERT_EQ(server.Close(0), S_OK);
+  serverLog.MarkClosed();
+  ASSERT_TRUE(logs[2].WaitForCount(DPN_MSGID_TERMINATE_SESSION, 1));
+  const std::vector<Seen> seen = serverLog.Snapshot();
+  std::vector<std::pair<DPNID, uint32_t>> last;
+  for (size_t i = seen.size() - 2; i < seen.size(); ++i)
+    last.emplace_back(seen[i].player, seen[i].reason);
+  EXPECT_EQ(last, (std::vector<std::pair<DPNID, uint32_t>>{{0x00010004, 3}, {kFirstPlayerId, 3}}));
+  EXPECT_EQ(logs[0].Count(DPN_MSGID_TERMINATE_SESSION), 0u); // it left by itself
+  EXPECT_EQ(logs[1].Count(DPN_MSGID_TERMINATE_SESSION), 1u);
+  EXPECT_FALSE(serverLog.CalledAfterClose());
+}
+
+TEST_F(DpServerTest, EveryClientLearnsThatTheHostClosed) {
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"end", 0));
+  Recorder logs[2];
+  DpClient clients[2];
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(ConnectClient(clients[i], logs[i], port, ConnectData("c")), S_OK);
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 3));
+  ASSERT_EQ(server.Close(0), S_OK);
+  for (Recorder& log : logs) {
+    ASSERT_TRUE(log.WaitForCount(DPN_MSGID_TERMINATE_SESSION, 1));
+    EXPECT_EQ(log.First(DPN_MSGID_TERMINATE_SESSION).result, DPNERR_HOSTTERMINATEDSESSION);
+  }
+  const uint8_t byte = 1;
+  DPN_BUFFER_DESC buffer{1, &byte};
+  DPNHANDLE handle;
+  EXPECT_EQ(clients[0].Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_NOCONNECTION);
+  EXPECT_EQ(server.SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED),
+            DPNERR_NOCONNECTION);
+}
+
+TEST_F(DpServerTest, AClientThatFallsSilentIsLostWithReasonTwo) {
+  setenv("MOK_NET_TIMEOUT_MS", "1000", 1);
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"silent", 0));
+  unsetenv("MOK_NET_TIMEOUT_MS");
+  BarePeer bare(port);
+  ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT));
+  const ConnectAnswer answer = bare.Join();
+  EXPECT_EQ(answer.result, S_OK);
+  EXPECT_EQ(answer.player, kFirstPlayerId + 1);
+  EXPECT_EQ(answer.host, kFirstPlayerId);
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 2));
+  // From here the bare peer is never serviced again: it answers no ping.
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_DESTROY_PLAYER, 1));
+  const Seen lost = serverLog.First(DPN_MSGID_DESTROY_PLAYER);
+  EXPECT_EQ(lost.player, kFirstPlayerId + 1);
+  EXPECT_EQ(lost.reason, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
+}
+
+TEST_F(DpServerTest, GroupSendsLoopBackUnlessTheyMustNotAndASendToTheOwnPlayerAlwaysDoes) {
+  Recorder serverLog, clientLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"loop", 0));
+  DpClient client;
+  ASSERT_EQ(ConnectClient(client, clientLog, port, ConnectData("c")), S_OK);
+  auto send = [&](DPNID to, uint8_t marker, uint32_t flags) {
+    DPN_BUFFER_DESC buffer{1, &marker};
+    DPNHANDLE handle = 0;
+    EXPECT_EQ(server.SendTo(to, &buffer, 1, 0, nullptr, &handle, flags), S_OK);
+    EXPECT_NE(handle, 0u);
+  };
+  send(DPNID_ALL_PLAYERS_GROUP, 'a', DPNSEND_GUARANTEED);
+  send(DPNID_ALL_PLAYERS_GROUP, 'b', DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
+  send(kFirstPlayerId, 'c', DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
+  // Loopback deliveries keep their order, so once 'c' is back, 'b' would have come before it.
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RECEIVE, 2));
+  std::string back;
+  for (const Seen& s : serverLog.Snapshot())
+    if (s.id == DPN_MSGID_RECEIVE) {
+      back.push_back(static_cast<char>(s.data.at(0)));
+      EXPECT_EQ(s.player, kFirstPlayerId);
+    }
+  EXPECT_EQ(back, "ac");
+  ASSERT_TRUE(clientLog.WaitForCount(DPN_MSGID_RECEIVE, 2));
+  std::string there;
+  for (const Seen& s : clientLog.Snapshot())
+    if (s.id == DPN_MSGID_RECEIVE)
+      there.push_back(static_cast<char>(s.data.at(0)));
+  EXPECT_EQ(there, "ab");
+
+  const uint8_t byte = 0;
+  DPN_BUFFER_DESC buffer{1, &byte};
+  DPNHANDLE handle;
+  EXPECT_EQ(server.SendTo(0x7777, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_INVALIDPLAYER);
+  EXPECT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK),
+            DPNERR_INVALIDFLAGS);
+}
+
+TEST_F(DpServerTest, ThreeClientsThousandMessagesEachArriveWholeAndInOrder) {
+  constexpr uint32_t kMessages = 1000;
+  // 1 byte to 200 KB: mostly small, every hundredth at the top of the range.
+  auto sizeOf = [](uint32_t index) -> uint32_t {
+    if (index % 100 == 99)
+      return 200 * 1024;
+    return 1 + (index * 7919u) % 3000;
+  };
+  Recorder serverLog;
+  std::mutex progressLock;
+  std::map<DPNID, uint32_t> next;
+  std::map<DPNID, uint32_t> senderNumber;
+  bool allWhole = true;
+  std::atomic<uint32_t> received{0};
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    std::lock_guard<std::mutex> hold(progressLock);
+    const uint32_t index = next[m.dpnidSender]++;
+    const std::vector<uint8_t> expected = NumberedPayload(m.dpnidSender, index, sizeOf(index));
+    if (m.dwReceiveDataSize != expected.size() ||
+        std::memcmp(m.pReceiveData, expected.data(), expected.size()) != 0)
+      allWhole = false;
+    ++received;
+  };
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"bulk", 0));
+  Recorder logs[3];
+  DpClient clients[3];
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(ConnectClient(clients[i], logs[i], port, ConnectData("c")), S_OK);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 3; ++i)
+    senders.emplace_back([&, i] {
+      const DPNID id = kFirstPlayerId + 1 + i;
+      for (uint32_t n = 0; n < kMessages; ++n) {
+        const std::vector<uint8_t> payload = NumberedPayload(id, n, sizeOf(n));
+        DPN_BUFFER_DESC buffer{static_cast<uint32_t>(payload.size()), payload.data()};
+        DPNHANDLE handle;
+        ASSERT_EQ(clients[i].Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+      }
+    });
+  for (std::thread& t : senders)
+    t.join();
+  ASSERT_TRUE(serverLog.WaitUntil([&](const std::vector<Seen>&) { return received == 3 * kMessages; }, 120000))
+      << received.load();
+  std::lock_guard<std::mutex> hold(progressLock);
+  EXPECT_TRUE(allWhole);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(next[kFirstPlayerId + 1 + i], kMessages);
+  // One service thread made every call, never two at once.
+  EXPECT_EQ(serverLog.Threads().size(), 1u);
+  EXPECT_EQ(serverLog.Threads().count(std::this_thread::get_id()), 0u);
+  EXPECT_FALSE(serverLog.Overlapped());
+}
+
+TEST_F(DpServerTest, LowPrioritySendsTravelOnTheSecondChannelAndOversizedOnesAreRefused) {
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"channels", 0));
+  BarePeer bare(port);
+  ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT));
+  ASSERT_EQ(bare.Join().result, S_OK);
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 2));
+  const DPNID bareId = kFirstPlayerId + 1;
+  struct Case {
+    uint32_t flags;
+    uint8_t channel;
+  } cases[] = {{0x08, 0}, {0x28, 0}, {0x2c, 0}, {0x68, 1}};
+  for (const Case& c : cases) {
+    const uint8_t payload[] = {7, static_cast<uint8_t>(c.flags)};
+    DPN_BUFFER_DESC buffer{2, payload};
+    DPNHANDLE handle;
+    ASSERT_EQ(server.SendTo(bareId, &buffer, 1, 0, nullptr, &handle, c.flags), S_OK);
+    ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_RECEIVE));
+    EXPECT_EQ(bare.packet, (std::vector<uint8_t>{kFramePayload, 7, static_cast<uint8_t>(c.flags)}));
+    EXPECT_EQ(bare.channel, c.channel) << std::hex << c.flags;
+  }
+
+  std::vector<uint8_t> big(kMaxPayloadSize + 1, 0x5A);
+  DPN_BUFFER_DESC tooBig{static_cast<uint32_t>(big.size()), big.data()};
+  DPNHANDLE handle;
+  EXPECT_EQ(server.SendTo(bareId, &tooBig, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_SENDTOOLARGE);
+  // Two buffers that together pass the limit are one send as well.
+  DPN_BUFFER_DESC halves[2] = {{static_cast<uint32_t>(big.size() / 2), big.data()},
+                               {static_cast<uint32_t>(big.size() - big.size() / 2), big.data()}};
+  EXPECT_EQ(server.SendTo(bareId, halves, 2, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_SENDTOOLARGE);
+  DPN_BUFFER_DESC largest{kMaxPayloadSize, big.data()};
+  ASSERT_EQ(server.SendTo(bareId, &largest, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+  ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_RECEIVE));
+  EXPECT_EQ(bare.packet.size(), kMaxPayloadSize + 1);
+  DPN_BUFFER_DESC empty{0, big.data()};
+  EXPECT_EQ(server.SendTo(bareId, &empty, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_INVALIDPARAM);
+}
+
+TEST_F(DpServerTest, UnknownKindsWrongLengthsAndEarlyPayloadsAreDropped) {
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"junk", 0));
+  BarePeer bare(port);
+  ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT));
+  ConnectRequest request;
+  request.application = kTestApplication;
+  request.connectData = ConnectData("bare");
+  std::vector<uint8_t> shortRequest = WriteConnectRequest(request);
+  shortRequest.pop_back();
+  std::vector<uint8_t> longRequest = WriteConnectRequest(request);
+  longRequest.push_back(0);
+  const std::vector<std::vector<uint8_t>> junk = {
+      {9, 1, 2}, {255}, {kFramePayload, 4, 1}, shortRequest, longRequest, WriteConnectAnswer(ConnectAnswer{})};
+  for (const std::vector<uint8_t>& bytes : junk)
+    bare.Send(bytes);
+  // Channel 0 is ordered: when the valid request is answered, the junk was seen and dropped.
+  ASSERT_EQ(bare.Join().result, S_OK);
+  bare.Send({kFramePayload, 4, 2});
+  bare.Send({9, 9});
+  bare.Send(WriteConnectRequest(request)); // a second request from a player
+  bare.Send({kFramePayload, 4, 3});
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RECEIVE, 2));
+  std::vector<std::vector<uint8_t>> payloads;
+  for (const Seen& s : serverLog.Snapshot())
+    if (s.id == DPN_MSGID_RECEIVE)
+      payloads.push_back(s.data);
+  EXPECT_EQ(payloads, (std::vector<std::vector<uint8_t>>{{4, 2}, {4, 3}}));
+  EXPECT_EQ(serverLog.Count(DPN_MSGID_INDICATE_CONNECT), 1u);
+}
+
+TEST_F(DpServerTest, SendsUnderALockTheHandlersAlsoTakeAllArrive) {
+  constexpr int kMessages = 1000;
+  RecursiveMutex sessionLock;
+  Recorder serverLog, clientLog;
+  DpServer server;
+  std::atomic<int> atServer{0}, atClient{0};
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    ScopedLock<RecursiveMutex> hold(sessionLock);
+    ++atServer;
+    // Answered at once, from the handler, as the host relays.
+    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+    DPNHANDLE handle;
+    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED | DPNSEND_NOLOOPBACK);
+  };
+  clientLog.onReceive = [&](const DPNMSG_RECEIVE&) {
+    ScopedLock<RecursiveMutex> hold(sessionLock);
+    ++atClient;
+  };
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"locks", 0));
+  DpClient client;
+  ASSERT_EQ(ConnectClient(client, clientLog, port, ConnectData("c")), S_OK);
+  {
+    ScopedLock<RecursiveMutex> hold(sessionLock);
+    for (int n = 0; n < kMessages; ++n) {
+      ScopedLock<RecursiveMutex> again(sessionLock); // taken twice, as the session does
+      const std::vector<uint8_t> payload = NumberedPayload(1, n, 64);
+      DPN_BUFFER_DESC buffer{64, payload.data()};
+      DPNHANDLE handle;
+      ASSERT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+    }
+  }
+  EXPECT_TRUE(clientLog.WaitUntil([&](const std::vector<Seen>&) { return atClient == kMessages; }, 120000))
+      << atServer.load() << " " << atClient.load();
+  EXPECT_EQ(atServer.load(), kMessages);
+}
+
+TEST_F(DpServerTest, NoHandlerRunsAfterCloseReturns) {
+  Recorder serverLog, clientLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"close", 0));
+  auto client = std::make_unique<DpClient>();
+  ASSERT_EQ(ConnectClient(*client, clientLog, port, ConnectData("c")), S_OK);
+  std::atomic<bool> stop{false};
+  // Traffic in both directions while the host closes: loopbacks queued by another thread and
+  // payloads from the client.
+  std::thread traffic([&] {
+    const uint8_t byte = 4;
+    DPN_BUFFER_DESC buffer{1, &byte};
+    DPNHANDLE handle;
+    while (!stop) {
+      server.SendTo(DPNID_ALL_PLAYERS_GROUP, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+      client->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    }
+  });
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RECEIVE, 100));
+  ASSERT_EQ(server.Close(0), S_OK);
+  serverLog.MarkClosed();
+  ASSERT_TRUE(clientLog.WaitForCount(DPN_MSGID_TERMINATE_SESSION, 1));
+  ASSERT_EQ(client->Close(0), S_OK);
+  clientLog.MarkClosed();
+  stop = true;
+  traffic.join();
+  EXPECT_FALSE(serverLog.CalledAfterClose());
+  EXPECT_FALSE(clientLog.CalledAfterClose());
+  EXPECT_EQ(server.Close(0), S_OK);
+}
+
+TEST_F(DpServerTest, LocalHostAddressesAnswerTheirCountFirst) {
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"where", 0));
+  uint32_t count = 0;
+  ASSERT_EQ(server.GetLocalHostAddresses(nullptr, &count, 0), DPNERR_BUFFERTOOSMALL);
+  ASSERT_EQ(count, 1u); // bound to 127.0.0.1
+  DpAddress address;
+  ASSERT_EQ(server.GetLocalHostAddresses(&address, &count, 0), S_OK);
+  EXPECT_EQ(address.HostName(), "127.0.0.1");
+  EXPECT_EQ(address.Port(), port);
+}
+
+} // namespace
+} // namespace platform::net::test
