@@ -117,7 +117,9 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
         key = (b.get("run_name", b["name"]), b.get("label", ""))
         if b.get("error_occurred"):
             best.setdefault(key, {"error": b.get("error_message", "error")})
-            BENCHMARK_ERRORS.append("%s: %s" % (b.get("name", key[0]), b.get("error_message", "error")))
+            error = "%s: %s" % (b.get("name", key[0]), b.get("error_message", "error"))
+            if error not in BENCHMARK_ERRORS:
+                BENCHMARK_ERRORS.append(error)
             continue
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         b["real_ns"] = b["real_time"] * scale
@@ -609,6 +611,10 @@ def main():
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()
     table.print()
+    # A row without figures is a benchmark that did not run, whatever the reason.
+    for row in table.rows:
+        if len(row) == 5 and (row[1] == "n/a" or row[2] == "n/a"):
+            failures.append("%s: no figures%s" % (row[0], " (%s)" % row[4] if row[4] else ""))
     for failure in failures + BENCHMARK_ERRORS:
         print("FAILED " + failure)
     return 1 if failures or status or BENCHMARK_ERRORS else 0
