@@ -82,6 +82,10 @@ def verdict(ratio, limit):
     return "<= %.2f %s" % (limit, "ok" if ratio <= limit else "MISSED")
 
 
+# Every benchmark that could not run ("name: why"); any of them makes the run fail.
+BENCHMARK_ERRORS = []
+
+
 def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False):
     """Runs mok_bench with the allocator env_new behind operator new and answers the best
     (lowest real time) run of each benchmark, keyed by (name, label). With interleave the
@@ -105,6 +109,7 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
         os.unlink(out_path)
     if proc.returncode != 0:
         print("mok_bench exited with %d" % proc.returncode, file=sys.stderr)
+        BENCHMARK_ERRORS.append("mok_bench %s exited with status %d" % (" ".join(extra_args), proc.returncode))
     best = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
@@ -112,6 +117,9 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
         key = (b.get("run_name", b["name"]), b.get("label", ""))
         if b.get("error_occurred"):
             best.setdefault(key, {"error": b.get("error_message", "error")})
+            error = "%s: %s" % (b.get("name", key[0]), b.get("error_message", "error"))
+            if error not in BENCHMARK_ERRORS:
+                BENCHMARK_ERRORS.append(error)
             continue
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         b["real_ns"] = b["real_time"] * scale
@@ -198,6 +206,7 @@ def churn_memory_rows(table, binary, backends):
             figures[backend] = json.loads(proc.stdout.strip().splitlines()[-1])
         else:
             sys.stderr.write(proc.stderr)
+            BENCHMARK_ERRORS.append("churn memory of %s: mok_bench exited with status %d" % (backend, proc.returncode))
     ours = figures.get("pooled")
     if not ours:
         table.add("allocator memory after mixed churn", "n/a")
@@ -640,9 +649,13 @@ def main():
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()
     table.print()
-    for failure in failures:
+    # A row without figures is a benchmark that did not run, whatever the reason.
+    for row in table.rows:
+        if len(row) == 5 and (row[1] == "n/a" or row[2] == "n/a"):
+            failures.append("%s: no figures%s" % (row[0], " (%s)" % row[4] if row[4] else ""))
+    for failure in failures + BENCHMARK_ERRORS:
         print("FAILED " + failure)
-    return 1 if failures or status else 0
+    return 1 if failures or status or BENCHMARK_ERRORS else 0
 
 
 if __name__ == "__main__":
