@@ -6,17 +6,8 @@ BENCH := build/bench
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 
-# A compiler cache when installed: paths are hashed relative to this clone and not by its
-# working directory, so a fresh clone elsewhere reuses what an earlier build compiled.
-CCACHE := $(shell command -v ccache 2>/dev/null)
-ifneq ($(CCACHE),)
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := true
-export CCACHE_MAXSIZE ?= 25G
-# The test suites' precompiled GoogleTest header: ccache reuses its objects only with these.
-export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
-endif
+# The compiler cache, when installed, is set up in cmake/flags.cmake, so that every way of
+# starting a build (this file, ninja, cmake --build) compiles alike.
 
 .PHONY: run test deps build build-asan bench fuzz clean
 
@@ -24,14 +15,14 @@ deps:
 	@scripts/install-deps
 
 $(RELEASE)/build.ninja:
-	cmake -S . -B $(RELEASE) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN)/build.ninja:
-	cmake -S . -B $(ASAN) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
 
 # mok_bench chooses the allocator behind operator new itself, hence no pooled operator new here.
 $(BENCH)/build.ninja:
-	cmake -S . -B $(BENCH) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOK_BUILD_BENCH=ON -DMOK_BUILD_TESTS=OFF \
+	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOK_BUILD_BENCH=ON -DMOK_BUILD_TESTS=OFF \
 	  -DMOK_POOLED_ALLOCATOR=OFF
 
 build: deps $(RELEASE)/build.ninja
@@ -61,7 +52,7 @@ bench: deps $(RELEASE)/build.ninja $(BENCH)/build.ninja
 # Every fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan and UBSan); a fault stops it with
 # the reproducer saved under $(FUZZ)/fuzz-artifacts/.
 $(FUZZ)/build.ninja:
-	cmake -S . -B $(FUZZ) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DMOK_FUZZ=ON -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF -DMOK_BUILD_TESTS=OFF
 
 fuzz:

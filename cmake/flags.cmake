@@ -13,6 +13,20 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -g -fno-omit-frame-pointer -ffp-contract=off)
+
+# A compiler cache when installed, whichever way a build is started: paths are hashed relative to
+# this clone and not by its working directory, so a fresh clone elsewhere reuses what an earlier
+# build compiled, and every object of a build sees its source paths in the same form (check
+# points and crash reports name sources by them). The sloppiness lets the precompiled test
+# headers be cached.
+find_program(MOK_CCACHE ccache)
+if(MOK_CCACHE)
+  set(mok_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_MAXSIZE=25G
+      ${MOK_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${mok_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${mok_launcher})
+endif()
 # Paths inside the clone are written relative to it (debug information, __FILE__), so an object
 # does not depend on where the clone lies and a compiler cache can hand it to another clone.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)

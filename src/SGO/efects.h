@@ -112,7 +112,7 @@ public:
   UnitHandle target;
   int32_t ownerIndex = 0;
   cPrimyLet flight;
-  std::list<uint32_t>* attachList = nullptr; // the attached-shot list of a unit
+  std::vector<uint32_t>* attachList = nullptr; // the attached-shot list of a unit
   ShotListBlock* cellBlock = nullptr;
   int32_t frame = 0;
   uint8_t backwards = 0;

@@ -492,7 +492,8 @@ struct OrbitTest : FlightTest {
     sObjectDefinition& sprite = map.Define(301, 3, false);
     sprite.Height = 50;
     unit = &map.PlaceUnit(12, 6, 14, &sprite, fixtures::TestMap::Part::Soldier);
-    unit->offsetA = {10, -20};
+    unit->offsetA.x = 10;
+    unit->offsetA.y = -20;
   }
 };
 
@@ -503,7 +504,7 @@ TEST_F(OrbitTest, TheOrbitIsAttachedToTheUnitAndLiftedByItsSprite) {
   ASSERT_NE(orbit, nullptr);
   EXPECT_EQ(f.controller->RefCount(), 1u);
   EXPECT_EQ(shot.attachList, &unit->attachedShots);
-  EXPECT_EQ(unit->attachedShots, (std::list<uint32_t>{5}));
+  EXPECT_EQ(unit->attachedShots, (std::vector<uint32_t>{5}));
   EXPECT_EQ(shot.originX, 6.0f);
   EXPECT_EQ(shot.originY, 14.0f);
   EXPECT_EQ(orbit->heightOffset, 30.0f);
