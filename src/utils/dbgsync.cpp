@@ -40,6 +40,13 @@ void PutU32(uint8_t* p, uint32_t v) {
     p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
 } // namespace
 
 uint8_t SourceNameChecksum(std::string_view name) {
@@ -57,6 +64,25 @@ bool IsNetSyncActive() { return sActiveQuery != nullptr && sActiveQuery(); }
 SyncServerQuery SetSyncServerQuery(SyncServerQuery query) { return std::exchange(sServerQuery, query); }
 bool IsNetServer() { return sServerQuery != nullptr && sServerQuery(); }
 SyncBlockSink SetSyncBlockSink(SyncBlockSink sink) { return sBlockSink.exchange(sink); }
+
+namespace {
+std::atomic<SyncNetSend> sNetSend{nullptr};
+} // namespace
+
+SyncNetSend SetSyncNetSend(SyncNetSend send) { return sNetSend.exchange(send); }
+
+void ReceiveSyncRecords(const uint8_t* message, size_t size) {
+  if (message == nullptr)
+    return;
+  size_t at = 1;
+  while (at < size && message[at] != 255) {
+    const size_t length = message[at];
+    if (at + 1 + length > size)
+      break; // an entry that runs past the packet's end is dropped
+    gSyncLog.QueueRemoteRecord(message + at + 1, length);
+    at += 1 + length;
+  }
+}
 
 SyncPointLog::SyncPointLog() {
   std::string_view own = __FILE__;
@@ -214,9 +240,63 @@ void SyncPointLog::WriterThread() {
   }
 }
 
+void SyncPointLog::QueueRemoteRecord(const uint8_t* entry, size_t length) {
+  if (!gSyncCompare)
+    return; // nothing would compare them: read and dropped
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  if (length == kNameEntrySize) {
+    size_t n = 0;
+    while (n < 100 && entry[1 + n] != 0)
+      ++n;
+    if (mRemoteNames.size() < kMaxRemoteNames)
+      mRemoteNames[mRemoteNameCounter] = std::string(reinterpret_cast<const char*>(entry + 1), n);
+    ++mRemoteNameCounter;
+    return;
+  }
+  if (length != kRecordEntrySize)
+    return;
+  StoredRecord stored;
+  stored.record.sequence = GetU32(entry + 1);
+  stored.record.tag = GetU16(entry + 5);
+  stored.record.line = GetU16(entry + 7);
+  stored.record.value = GetU32(entry + 9);
+  auto name = mRemoteNames.find(stored.record.tag >> 5);
+  if (name != mRemoteNames.end())
+    stored.sourceName = name->second;
+  if (mExpectedRecords.size() >= kMaxExpectedRecords)
+    return;
+  // A second record of a sequence number (from another peer) leaves the first in place.
+  mExpectedRecords.emplace(stored.record.sequence, std::move(stored));
+}
+
+size_t SyncPointLog::ExpectedRecordCount() {
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  return mExpectedRecords.size();
+}
+
+size_t SyncPointLog::RemoteNameCount() {
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  return mRemoteNames.size();
+}
+
+bool SyncPointLog::ExpectedRecord(uint32_t sequence, SyncPointRecord* record, std::string* sourceName) {
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  auto it = mExpectedRecords.find(sequence);
+  if (it == mExpectedRecords.end())
+    return false;
+  *record = it->second.record;
+  *sourceName = it->second.sourceName;
+  record->sourceName = "";
+  return true;
+}
+
 void SyncPointLog::Reset() {
-  // The network tables of the comparison belong to the network mode, which this build leaves
-  // out; what remains is the numbering.
+  {
+    std::lock_guard<std::mutex> hold(mRecordLock);
+    mRemoteNames.clear();
+    mRemoteNameCounter = 0;
+    mExpectedRecords.clear();
+  }
   mSequence = 0;
 }
 
