@@ -1,6 +1,8 @@
 // The check-point recorder: numbering, the block stream and its writer thread.
 #include "utils/dbgsync.h"
 
+#include "platform/messagebox.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 SyncPointLog gSyncLog;
 
@@ -67,9 +70,37 @@ SyncBlockSink SetSyncBlockSink(SyncBlockSink sink) { return sBlockSink.exchange(
 
 namespace {
 std::atomic<SyncNetSend> sNetSend{nullptr};
+
+// The outgoing message: the category byte, the entries, and room for the end byte.
+uint8_t sNetBuffer[1 + kSyncNetRoom + 1];
+size_t sNetUsed = 1;
+size_t sNetRoom = kSyncNetRoom;
 } // namespace
 
 SyncNetSend SetSyncNetSend(SyncNetSend send) { return sNetSend.exchange(send); }
+
+void EmptySyncNetBuffer() {
+  sNetUsed = 1;
+  sNetRoom = kSyncNetRoom;
+}
+
+void AppendSyncRecordToNet(const uint8_t* bytes, size_t length) {
+  if (length > 254)
+    return; // one length byte per entry
+  if (bytes == nullptr || length == 0 || length + 1 > sNetRoom) {
+    sNetBuffer[0] = 7;
+    sNetBuffer[sNetUsed] = 255;
+    if (SyncNetSend send = sNetSend.load())
+      send(sNetBuffer, sNetUsed + 1, kSyncNetSendFlags);
+    EmptySyncNetBuffer();
+  }
+  if (bytes != nullptr && length != 0) {
+    sNetBuffer[sNetUsed] = static_cast<uint8_t>(length);
+    std::memcpy(sNetBuffer + sNetUsed + 1, bytes, length);
+    sNetUsed += length + 1;
+    sNetRoom -= length + 1;
+  }
+}
 
 void ReceiveSyncRecords(const uint8_t* message, size_t size) {
   if (message == nullptr)
@@ -150,7 +181,9 @@ uint32_t SyncPointLog::RecordValue(const char* path, uint16_t line, uint32_t val
 bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
   if (gSyncDisabled)
     return true;
-  if (!gSyncOverNetwork && gSyncOutput) {
+  if (gSyncOverNetwork)
+    return gSyncOutput ? HandleNetworkRecord(record) : true;
+  if (gSyncOutput) {
     std::lock_guard<std::mutex> lock(mBlockLock);
     if (!mWriterRunning)
       StartWriterLocked();
@@ -290,13 +323,160 @@ bool SyncPointLog::ExpectedRecord(uint32_t sequence, SyncPointRecord* record, st
   return true;
 }
 
+bool SyncPointLog::HandleNetworkRecord(const SyncPointRecord& record) {
+  const bool reference = gSyncServerIsReference && IsNetServer();
+  const bool sends = !gSyncServerIsReference || IsNetServer();
+  StoredRecord own;
+  own.record = record;
+  own.sourceName = record.sourceName;
+  auto name = mLocalNames.find(own.sourceName);
+  if (name == mLocalNames.end()) {
+    name = mLocalNames.emplace(own.sourceName, mLocalNameCounter++).first;
+    if (sends) {
+      uint8_t entry[kNameEntrySize] = {};
+      entry[0] = 1;
+      std::memcpy(entry + 1, own.sourceName.data(), std::min<size_t>(own.sourceName.size(), 100));
+      AppendSyncRecordToNet(entry, sizeof entry);
+    }
+  }
+  own.record.tag = static_cast<uint16_t>((record.tag & 0x1F) | (name->second << 5));
+  if (sends) {
+    uint8_t entry[kRecordEntrySize];
+    entry[0] = 0;
+    PutU32(entry + 1, own.record.sequence);
+    PutU16(entry + 5, own.record.tag);
+    PutU16(entry + 7, own.record.line);
+    PutU32(entry + 9, own.record.value);
+    AppendSyncRecordToNet(entry, sizeof entry);
+  }
+  if (!gSyncDeferred)
+    AppendSyncRecordToNet(nullptr, 0);
+  else if (!reference && gSyncCompare)
+    mLocalRecords.emplace(own.record.sequence, own);
+
+  if (!gSyncCompare || reference)
+    return true;
+  if (!gSyncDeferred) {
+    std::unique_lock<std::mutex> hold(mRecordLock);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(mMissingRecordWaitMs);
+    auto it = mExpectedRecords.find(own.record.sequence);
+    while (it == mExpectedRecords.end()) {
+      if (std::chrono::steady_clock::now() >= end) {
+        hold.unlock();
+        // The peer's record never came: reported like a difference rather than waited for
+        // for ever.
+        const std::string text = "Missing syncpoint Current:\"" + FormatRecord(own.record) + "\" ";
+        platform::ShowMessageBox(text.c_str(), "SP error", platform::kMbOk);
+        return false;
+      }
+      hold.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      hold.lock();
+      it = mExpectedRecords.find(own.record.sequence);
+    }
+    StoredRecord expected = std::move(it->second);
+    mExpectedRecords.erase(it);
+    hold.unlock();
+    own.record.sourceName = own.sourceName.c_str();
+    return CompareStored(expected, own);
+  }
+  std::unique_lock<std::mutex> hold(mRecordLock);
+  for (int pair = 0; pair < 3 && !mExpectedRecords.empty() && !mLocalRecords.empty(); ++pair) {
+    StoredRecord expected = std::move(mExpectedRecords.begin()->second);
+    mExpectedRecords.erase(mExpectedRecords.begin());
+    StoredRecord current = std::move(mLocalRecords.begin()->second);
+    mLocalRecords.erase(mLocalRecords.begin());
+    hold.unlock();
+    if (!CompareStored(expected, current))
+      return false;
+    hold.lock();
+  }
+  return true;
+}
+
+bool SyncPointLog::CompareStored(const StoredRecord& expected, const StoredRecord& current) {
+  SyncPointRecord e = expected.record;
+  e.sourceName = expected.sourceName.c_str();
+  SyncPointRecord c = current.record;
+  c.sourceName = current.sourceName.c_str();
+  return Compare(e, c);
+}
+
+bool SyncPointLog::Compare(const SyncPointRecord& expected, const SyncPointRecord& current) {
+  const char* format = nullptr;
+  if (expected.sequence != current.sequence)
+    format = "Different indexes Current:\"%s\"  Expected:\"%s\" ";
+  else if ((expected.tag & 0x1F) != (current.tag & 0x1F))
+    format = "Incompatible syncpoints Current:\"%s\"  Expected:\"%s\" ";
+  else if (expected.line != current.line)
+    format = "Different lines Current:\"%s\"  Expected:\"%s\" ";
+  else if (expected.value != current.value)
+    format = "Different values Current:\"%s\"  Expected:\"%s\" ";
+  if (format == nullptr)
+    return true;
+  const std::string a = FormatRecord(current);
+  const std::string b = FormatRecord(expected);
+  std::vector<char> text(std::strlen(format) + a.size() + b.size() + 1);
+  std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str());
+  platform::ShowMessageBox(text.data(), "SP error", platform::kMbOk);
+  return false;
+}
+
+std::string SyncPointLog::FormatRecord(const SyncPointRecord& record) {
+  char number[64];
+  std::string prefix;
+  switch (record.tag & 0x1F) {
+  case kSyncMark:
+    prefix = "SC ";
+    break;
+  case kSyncBool:
+    prefix = std::string("SB ") + ((record.value & 0xFF) != 0 ? "true" : "false") + " ";
+    break;
+  case kSyncInt:
+    std::snprintf(number, sizeof number, "SI %d ", static_cast<int32_t>(record.value));
+    prefix = number;
+    break;
+  case kSyncFloat:
+    std::snprintf(number, sizeof number, "SI %f ", static_cast<double>(std::bit_cast<float>(record.value)));
+    prefix = number;
+    break;
+  case kSyncValue:
+    prefix = "SP ";
+    break;
+  default:
+    break;
+  }
+  std::snprintf(number, sizeof number, "%d:", static_cast<int32_t>(record.sequence));
+  std::string text = number + prefix + (record.sourceName != nullptr ? record.sourceName : "");
+  std::snprintf(number, sizeof number, ":%d", record.line);
+  return text + number;
+}
+
+bool SyncPointLog::CompareNext() {
+  if (!gSyncDeferred || !gSyncOverNetwork)
+    return true;
+  std::unique_lock<std::mutex> hold(mRecordLock);
+  if (mExpectedRecords.empty() || mLocalRecords.empty())
+    return true;
+  StoredRecord expected = std::move(mExpectedRecords.begin()->second);
+  mExpectedRecords.erase(mExpectedRecords.begin());
+  StoredRecord current = std::move(mLocalRecords.begin()->second);
+  mLocalRecords.erase(mLocalRecords.begin());
+  hold.unlock();
+  CompareStored(expected, current);
+  return false;
+}
+
 void SyncPointLog::Reset() {
   {
     std::lock_guard<std::mutex> hold(mRecordLock);
     mRemoteNames.clear();
     mRemoteNameCounter = 0;
     mExpectedRecords.clear();
+    mLocalRecords.clear();
   }
+  mLocalNames.clear();
+  mLocalNameCounter = 0;
   mSequence = 0;
 }
 

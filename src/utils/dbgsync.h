@@ -50,6 +50,15 @@ inline bool gSyncServerIsReference = false;
 using SyncNetSend = void (*)(const uint8_t* data, size_t size, uint32_t flags);
 SyncNetSend SetSyncNetSend(SyncNetSend send);
 
+// Adds one entry to the outgoing message of check points; with no bytes or length 0 (or when
+// the entry does not fit) the message is sent first: {7, entries..., 255}, flags 0x68.
+void AppendSyncRecordToNet(const uint8_t* bytes, size_t length);
+// Empties the outgoing message (a game starts).
+void EmptySyncNetBuffer();
+// Room for entries in one outgoing message, their length bytes included.
+inline constexpr size_t kSyncNetRoom = 50000;
+inline constexpr uint32_t kSyncNetSendFlags = 0x68;
+
 // One received message of check points (category 7): its entries go to gSyncLog. Called on
 // the transport's thread.
 void ReceiveSyncRecords(const uint8_t* message, size_t size);
@@ -114,6 +123,16 @@ public:
   // Limits of the received tables in compare mode, so that no peer fills the memory.
   static constexpr size_t kMaxExpectedRecords = 1u << 20;
   static constexpr size_t kMaxRemoteNames = 2048;
+  // Compares a received record with the own one: sequence, kind, line and value, in this order.
+  // A difference is shown in an "SP error" box and answers false.
+  bool Compare(const SyncPointRecord& expected, const SyncPointRecord& current);
+  // "sequence:" + the kind's prefix + "name:line".
+  static std::string FormatRecord(const SyncPointRecord& record);
+  // Deferred mode: compares the oldest own record with the oldest received one.
+  bool CompareNext();
+  // How long the immediate comparison waits for the peer's record before it reports it missing.
+  uint32_t mMissingRecordWaitMs = 10000;
+
   // What the received tables hold (for tests and the statistics overlay).
   size_t ExpectedRecordCount();
   size_t RemoteNameCount();
@@ -161,6 +180,13 @@ private:
   std::map<uint32_t, std::string> mRemoteNames;
   uint32_t mRemoteNameCounter = 0;
   std::map<uint32_t, StoredRecord> mExpectedRecords;
+  // The own records kept for deferred comparison, and the own name table; main thread only.
+  std::map<uint32_t, StoredRecord> mLocalRecords;
+  std::map<std::string, uint32_t> mLocalNames;
+  uint32_t mLocalNameCounter = 0;
+
+  bool HandleNetworkRecord(const SyncPointRecord& record);
+  bool CompareStored(const StoredRecord& expected, const StoredRecord& current);
 
   // Touched by the writer thread only.
   int32_t mFileNumber = 0;

@@ -308,6 +308,16 @@ TEST(DirectPlayTransport, TicksAreStoredAndRelayedToTheOtherClients) {
   EXPECT_EQ(storedFill(*a, 1, 7), -1);
   EXPECT_EQ(storedFill(*b, 2, 8), -1);
   EXPECT_EQ(Locked(*host.server, [&] { return host.server->mReceivedMessages.front().data; }), message);
+
+  // Check-point records go to the server and on to the other clients, not back.
+  const std::vector<uint8_t> records = {kPacketSyncRecords, 255};
+  ASSERT_EQ(a->Send(records.data(), 2, kSendSyncRecords), S_OK);
+  for (NetSession* session : {static_cast<NetSession*>(host.server.Get()), static_cast<NetSession*>(b.Get()),
+                              static_cast<NetSession*>(c.Get())})
+    EXPECT_TRUE(WaitFor([&] { return Locked(*session, [&] { return session->mSyncBytesReceived == 2; }); }));
+  ASSERT_EQ(host.server->Send(message.data(), 4, kSendSession), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return Locked(*a, [&] { return a->mReceivedMessages.size() == 2; }); }));
+  EXPECT_EQ(Locked(*a, [&] { return a->mSyncBytesReceived; }), 0u);
 }
 
 namespace {
