@@ -658,7 +658,11 @@ void NetFrameSeeds() {
   const GUID application = {0x1234ABCD, 0x0102, 0x0304, {1, 2, 3, 4, 5, 6, 7, 8}};
   ConnectRequest request;
   request.application = application;
-  request.password = u"secret";
+  ConnectChallenge challenge;
+  for (size_t i = 0; i < challenge.challenge.size(); ++i)
+    challenge.challenge[i] = static_cast<uint8_t>(i * 37 + 11);
+  put("challenge.bin", WriteConnectChallenge(challenge));
+  request.proof = ProvePassword(u"secret", challenge.challenge);
   request.connectData.assign(21, 0);
   std::copy_n("Player", 6, request.connectData.begin());
   put("request.bin", WriteConnectRequest(request));

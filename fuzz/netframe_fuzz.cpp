@@ -22,7 +22,6 @@ void Check(const uint8_t* data, size_t size) {
   const bool isRequest = ReadConnectRequest(data, size, request);
   MOK_FUZZ_CHECK(isRequest == (kind == kFrameConnectRequest));
   if (isRequest) {
-    MOK_FUZZ_CHECK(request.password.size() <= kMaxPasswordUnits);
     MOK_FUZZ_CHECK(request.connectData.size() <= kMaxConnectDataSize);
     MOK_FUZZ_CHECK(Same(WriteConnectRequest(request), data, size));
   }
@@ -33,6 +32,11 @@ void Check(const uint8_t* data, size_t size) {
     MOK_FUZZ_CHECK(answer.reply.size() <= kMaxReplyDataSize);
     MOK_FUZZ_CHECK(Same(WriteConnectAnswer(answer), data, size));
   }
+  ConnectChallenge challenge;
+  const bool isChallenge = ReadConnectChallenge(data, size, challenge);
+  MOK_FUZZ_CHECK(isChallenge == (kind == kFrameConnectChallenge));
+  if (isChallenge)
+    MOK_FUZZ_CHECK(Same(WriteConnectChallenge(challenge), data, size));
   if (kind == kFramePayload)
     MOK_FUZZ_CHECK(Same(WritePayloadFrame(data + 1, size - 1), data, size));
 

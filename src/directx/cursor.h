@@ -1,9 +1,12 @@
 // Mouse cursor pictures: a surface holding a vertical strip of animation frames, with the hot
-// spot and the timing of its animation, which cDisplay::Present plays. Beside it the
-// transparent colour that cursor pictures and surface-font pages are keyed with.
+// spot and the timing of its animation, which cDisplay::Present plays; the program's twelve
+// cursor pictures, which the interface picks from. Beside them the transparent colour that
+// cursor pictures and surface-font pages are keyed with.
 #pragma once
 
 #include "directx/surface.h"
+
+class cTexture;
 
 // Magenta in the display's pixel format, set at start-up by SetTransparentColor.
 extern uint32_t gTransparentColor;
@@ -18,8 +21,16 @@ public:
                int32_t delay);
   // Frame `index` of the strip: (0, index x frame height, frame width, (index + 1) x frame height).
   void GetFrameRect(int8_t index, platform::DdRect* rect) const;
-  // Releases the picture's DirectDraw surface, when it holds one.
+  // The same picture as a texture of the display's texture list, its frames cut from the
+  // texture's size; false when the texture does not load. The program draws its cursors from
+  // surfaces and does not call it.
+  bool LoadCursorTexture(const char* fileName, int32_t hotSpotX, int32_t hotSpotY, int8_t frames,
+                         bool pingPongFlag, int32_t delay);
+  // Releases the picture's DirectDraw surface and its texture, when it holds them.
   void ReleaseSurfaceTexture();
+
+  // The texture a LoadCursorTexture made, owned by the display's texture list.
+  cTexture* texture = nullptr;
 
   int8_t frameCount = 1;
   // Runs forwards and backwards instead of wrapping to frame 0.
@@ -32,3 +43,22 @@ public:
   // Milliseconds per frame.
   int32_t frameDelay = 0;
 };
+
+// The twelve cursor pictures, constructed in this order after the display and destroyed before
+// it, each loaded from its file under "PICTURES/CURSORS/" (the arrows after the race's name).
+extern cCursor gCursorArrow;        // "-arrow.bmp"
+extern cCursor gCursorLupa;         // "lupa.bmp"
+extern cCursor gCursorBota;         // "bota.bmp"
+extern cCursor gCursorAttack;       // "attack.bmp"
+extern cCursor gCursorZakaz;        // "zakaz.bmp"
+extern cCursor gCursorZakaz2;       // "zakaz.bmp"
+extern cCursor gCursorHodiny;       // "hodiny.bmp"
+extern cCursor gCursorArrowDown;    // "-arrow-down.bmp"
+extern cCursor gCursorArrowClick;   // "-arrow-click.bmp", eight frames back and forth, 16 ms
+extern cCursor gCursorMapa;         // "mapa.bmp"
+extern cCursor gCursorArrowNoClick; // "-arrow-noclick.bmp"
+extern cCursor gCursorArrowNo;      // "-arrow-no.bmp"
+
+// All twelve in their order of construction, for the loops that release or reload them.
+inline constexpr int32_t kCursorPictureCount = 12;
+extern cCursor* const gCursorPictures[kCursorPictureCount];

@@ -2,11 +2,12 @@
 #include "directx/display.h"
 
 #include "directx/dxerror.h"
+#include "directx/globalorder.h"
 #include "utils/appservices.h"
 
 #include <string>
 
-cDisplay gDisplay;
+MOK_GLOBAL_ORDER(MOK_DISPLAY_ORDER) cDisplay gDisplay;
 
 cDisplay::cDisplay() {
   LiveSurfaces.prevLive = &LiveSurfaces;

@@ -13,6 +13,7 @@
 #include "platform/video/dddevice.h"
 #include "platform/video/direct3d.h"
 #include "platform/video/presenter.h"
+#include "utils/inputstate.h"
 
 #include <deque>
 #include <map>
@@ -33,11 +34,6 @@ struct DisplayServices {
   void (*drawHint)(cHintBox* hint, int32_t x, int32_t y) = nullptr;
 };
 void SetDisplayServices(const DisplayServices& services);
-
-// The mouse position in the main window's client area, stored by the window procedure at every
-// mouse move.
-extern int32_t gMouseX;
-extern int32_t gMouseY;
 
 class cDisplay {
 public:

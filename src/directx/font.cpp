@@ -4,6 +4,7 @@
 
 #include "directx/cursor.h"
 #include "directx/display.h"
+#include "directx/globalorder.h"
 #include "directx/texture.h"
 #include "scripting/nativevariable.h"
 #include "utils/appservices.h"
@@ -27,7 +28,7 @@ std::string FontPath(const char* name) { return std::string(kFontFolder) + name;
 
 } // namespace
 
-cFont gFonts[kFontSlots];
+MOK_GLOBAL_ORDER(MOK_FONTS_ORDER) cFont gFonts[kFontSlots];
 
 cFont::cFont() { coloredPage.owner = this; }
 

@@ -14,9 +14,6 @@
 
 using namespace platform;
 
-int32_t gMouseX = 0;
-int32_t gMouseY = 0;
-
 namespace {
 
 const char kSource[] = "directx\\display";
@@ -91,7 +88,7 @@ void cDisplay::Present() {
     Cursor->GetFrameRect(FrameIndex(CursorFrame), &Cursor->clip);
     BackBuffer.BeginScene();
     if (ActiveHint != nullptr && gServices.drawHint)
-      gServices.drawHint(ActiveHint, gMouseX, gMouseY);
+      gServices.drawHint(ActiveHint, static_cast<int32_t>(gMouseX), static_cast<int32_t>(gMouseY));
     int32_t x = 0, y = 0;
     MousePosition(gMainWindow, &x, &y);
     CursorX = x;

@@ -2,6 +2,7 @@
 // the queued session messages and the joined and left events.
 #include "net/netsession.h"
 
+#include "platform/codepage.h"
 #include "utils/dbgsync.h"
 
 namespace net {
@@ -108,20 +109,10 @@ void NetSession::OnComputerLeft(const PlayerLeft& record) {
 }
 
 std::string WideToAnsi(const char16_t* text) {
-  std::string result;
-  if (text == nullptr)
-    return result;
-  for (; *text != 0; ++text)
-    result += *text < 0x80 ? static_cast<char>(*text) : '?';
-  return result;
+  return text == nullptr ? std::string() : platform::Utf16ToCp1250(text);
 }
 
-std::u16string AnsiToWide(const std::string& text) {
-  std::u16string result;
-  for (char c : text)
-    result += static_cast<uint8_t>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
-  return result;
-}
+std::u16string AnsiToWide(const std::string& text) { return platform::Cp1250ToUtf16(text); }
 
 } // namespace net
 

@@ -125,8 +125,8 @@ extern cRefPtr<NetSession> gNetSession;
 // The application id that hosts and joiners share.
 extern const platform::net::GUID kApplicationGuid;
 
-// UTF-16 and 8-bit text for the layer's strings. Characters outside ASCII become "?" until the
-// code page 1250 conversion is available to this library.
+// UTF-16 and the program's 8-bit text (code page 1250) for the layer's strings; a character
+// the code page lacks becomes "?".
 std::string WideToAnsi(const char16_t* text);
 std::u16string AnsiToWide(const std::string& text);
 

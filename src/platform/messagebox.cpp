@@ -19,17 +19,17 @@ void WriteAll(const char* text) {
   }
 }
 
-int StderrMessageBox(const char* text, const char* caption, uint32_t style) {
+std::atomic<MessageBoxSink> gMessageBoxSink{&WriteMessageBoxToStderr};
+
+} // namespace
+
+int WriteMessageBoxToStderr(const char* text, const char* caption, uint32_t style) {
   WriteAll(caption ? caption : "");
   WriteAll(": ");
   WriteAll(text ? text : "");
   WriteAll("\n");
   return DefaultMessageBoxAnswer(style);
 }
-
-std::atomic<MessageBoxSink> gMessageBoxSink{&StderrMessageBox};
-
-} // namespace
 
 int DefaultMessageBoxAnswer(uint32_t style) {
   static const int kButtons[6][3] = {
@@ -49,7 +49,7 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t style) {
 }
 
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
-  return gMessageBoxSink.exchange(sink ? sink : &StderrMessageBox);
+  return gMessageBoxSink.exchange(sink ? sink : &WriteMessageBoxToStderr);
 }
 
 } // namespace platform

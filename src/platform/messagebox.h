@@ -44,6 +44,9 @@ int ShowMessageBox(const char* text, const char* caption, uint32_t style);
 // Installs a sink (null restores the default) and returns the previous one.
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 
+// The default sink: "caption: text" on stderr, answered with the default button.
+int WriteMessageBoxToStderr(const char* text, const char* caption, uint32_t style);
+
 // The button a box of this style answers when nobody is there to press one.
 int DefaultMessageBoxAnswer(uint32_t style);
 

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
+#include "utils/inputstate.h"
 #include "utils/log.h"
 #include "utils/timer.h"
 
@@ -22,6 +23,8 @@ std::atomic<bool> gCrashSaveActive{false};
 void InitStartDirectory() { StartDirectory = platform::CurrentDirectory(); }
 
 void FatalError(const char* text) {
+  // No further frame is drawn.
+  gAppActive = 0;
   if (text == nullptr || text[0] == '\0') {
     platform::PostQuit(0);
     return;

@@ -13,9 +13,9 @@ extern int PreferDiskFiles;
 // Fills StartDirectory from the current directory.
 void InitStartDirectory();
 
-// Ends the program after a condition it cannot recover from: logs "Error:" and the text,
-// shows it, makes the emergency save and ends the process with code 3. An empty text only
-// asks the main loop to quit.
+// Ends the program after a condition it cannot recover from: clears gAppActive, logs "Error:"
+// and the text, shows it, makes the emergency save and ends the process with code 3. An empty
+// text only clears gAppActive and asks the main loop to quit.
 void FatalError(const char* text);
 
 // The emergency save of the running game. 0 when no game runs, 1 when a save was made or is

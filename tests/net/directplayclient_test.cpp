@@ -366,7 +366,7 @@ TEST(DirectPlayClientHandler, HostRecordsAndConnectAnswers) {
   desc.dwMaxPlayers = 8;
   desc.dwCurrentPlayers = 2;
   desc.dwFlags = DPNSESSION_REQUIREPASSWORD;
-  const std::u16string name = u"Lobby";
+  const std::u16string name = u"L\u00e1bby";
   desc.pwszSessionName = name.c_str();
   const DpAddress sender = MakeAddress("127.0.0.1", 4000);
   DPNMSG_ENUM_HOSTS_RESPONSE response;
@@ -377,7 +377,7 @@ TEST(DirectPlayClientHandler, HostRecordsAndConnectAnswers) {
   DirectPlayClient::MessageHandler(client.Get(), DPN_MSGID_ENUM_HOSTS_RESPONSE, &response);
   auto hosts = client->HostList();
   ASSERT_EQ(hosts.size(), 1u);
-  EXPECT_EQ(hosts[0]->sessionName, "Lobby");
+  EXPECT_EQ(hosts[0]->sessionName, "L\xE1" "bby"); // code page 1250
   EXPECT_EQ(hosts[0]->maxPlayers, 8u);
   EXPECT_EQ(hosts[0]->currentPlayers, 2u);
   EXPECT_EQ(hosts[0]->passwordRequired, 1);

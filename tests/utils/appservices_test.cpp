@@ -3,6 +3,7 @@
 
 #include "fixtures/tempdir.h"
 #include "platform/process.h"
+#include "utils/inputstate.h"
 #include "utils/log.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,9 @@ TEST_F(AppServicesTest, CrashSaveSavesOnceAndRefusesToNest) {
 }
 
 TEST_F(AppServicesTest, EmptyFatalErrorOnlyAsksToQuit) {
+  gAppActive = 1;
   FatalError("");
+  EXPECT_EQ(gAppActive, 0) << "no further frame is drawn";
   EXPECT_TRUE(platform::QuitPosted());
   EXPECT_FALSE(dir.Exists("mok.log"));
 }

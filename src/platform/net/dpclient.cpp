@@ -145,8 +145,8 @@ HRESULT DpClient::Connect(const DPN_APPLICATION_DESC* desc, const DpAddress* hos
     return DPNERR_INVALIDPARAM;
   ConnectRequest request;
   request.application = desc->guidApplication;
-  request.password = WideText(desc->pwszPassword, kMaxPasswordUnits + 1);
-  if (request.password.size() > kMaxPasswordUnits)
+  std::u16string password = WideText(desc->pwszPassword, kMaxPasswordUnits + 1);
+  if (password.size() > kMaxPasswordUnits)
     return DPNERR_INVALIDPASSWORD;
   const auto* data = static_cast<const uint8_t*>(connectData);
   request.connectData.assign(data, data + connectDataSize);
@@ -190,7 +190,9 @@ HRESULT DpClient::Connect(const DPN_APPLICATION_DESC* desc, const DpAddress* hos
       return DPNERR_NOCONNECTION;
     SetPeerTimeout(mPeer, peerTimeoutMs);
     mState = State::kConnecting;
-    mRequest = WriteConnectRequest(request);
+    mRequest = std::move(request);
+    mPassword = std::move(password);
+    mRequestSent = false;
     mConnectDeadlineMs = NowMs() + connectMs;
     mConnectHandle = started = mNextHandle++;
     mConnectContext = asyncContext;
@@ -286,13 +288,9 @@ void DpClient::HandleEvent(ENetEvent& event) {
   switch (event.type) {
   case ENET_EVENT_TYPE_CONNECT: {
     std::lock_guard<std::mutex> hold(mCore.lock);
-    if (event.peer == mPeer && mState == State::kConnecting) {
+    // The request follows the host's challenge.
+    if (event.peer == mPeer && mState == State::kConnecting)
       OpenPeerThrottle(mPeer);
-      ENetPacket* packet = enet_packet_create(mRequest.data(), mRequest.size(), ENET_PACKET_FLAG_RELIABLE);
-      if (packet != nullptr && enet_peer_send(mPeer, 0, packet) != 0)
-        enet_packet_destroy(packet);
-      enet_host_flush(mCore.host);
-    }
     break;
   }
   case ENET_EVENT_TYPE_RECEIVE: {
@@ -306,7 +304,21 @@ void DpClient::HandleEvent(ENetEvent& event) {
       state = event.peer == mPeer ? mState : State::kIdle;
       hostPlayer = mHostPlayer;
     }
-    if (kind == kFrameConnectAnswer && state == State::kConnecting) {
+    if (kind == kFrameConnectChallenge && state == State::kConnecting) {
+      ConnectChallenge challenge;
+      ReadConnectChallenge(data, size, challenge);
+      std::lock_guard<std::mutex> hold(mCore.lock);
+      if (!mRequestSent) {
+        // One answer per attempt: a second challenge is dropped.
+        mRequestSent = true;
+        mRequest.proof = ProvePassword(mPassword, challenge.challenge);
+        const std::vector<uint8_t> bytes = WriteConnectRequest(mRequest);
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet != nullptr && enet_peer_send(mPeer, 0, packet) != 0)
+          enet_packet_destroy(packet);
+        enet_host_flush(mCore.host);
+      }
+    } else if (kind == kFrameConnectAnswer && state == State::kConnecting) {
       ConnectAnswer answer;
       ReadConnectAnswer(data, size, answer);
       {

@@ -89,7 +89,10 @@ private:
   // Guarded by mCore.lock:
   State mState = State::kIdle;
   ENetPeer* mPeer = nullptr;
-  std::vector<uint8_t> mRequest;
+  // The request waits for the host's challenge, which its password proof answers.
+  ConnectRequest mRequest;
+  std::u16string mPassword;
+  bool mRequestSent = false;
   uint32_t mConnectDeadlineMs = 0;
   DPNHANDLE mConnectHandle = 0;
   void* mConnectContext = nullptr;

@@ -128,17 +128,34 @@ int CheckFrame(const uint8_t* data, size_t size) {
     ConnectAnswer answer;
     return ReadConnectAnswer(data, size, answer) ? kFrameConnectAnswer : -1;
   }
+  case kFrameConnectChallenge: {
+    ConnectChallenge challenge;
+    return ReadConnectChallenge(data, size, challenge) ? kFrameConnectChallenge : -1;
+  }
   default:
     return -1;
   }
+}
+
+std::vector<uint8_t> WriteConnectChallenge(const ConnectChallenge& challenge) {
+  Writer w;
+  w.U8(kFrameConnectChallenge);
+  w.Bytes(challenge.challenge.data(), challenge.challenge.size());
+  return w.Take();
+}
+
+bool ReadConnectChallenge(const uint8_t* data, size_t size, ConnectChallenge& out) {
+  Reader r(data, size);
+  uint8_t kind;
+  return r.U8(kind) && kind == kFrameConnectChallenge && r.Bytes(out.challenge.data(), out.challenge.size()) &&
+         r.AtEnd();
 }
 
 std::vector<uint8_t> WriteConnectRequest(const ConnectRequest& request) {
   Writer w;
   w.U8(kFrameConnectRequest);
   w.Guid(request.application);
-  w.U8(static_cast<uint8_t>(request.password.size()));
-  w.Units(request.password);
+  w.Bytes(request.proof.data(), request.proof.size());
   w.U16(static_cast<uint16_t>(request.connectData.size()));
   w.Bytes(request.connectData.data(), request.connectData.size());
   return w.Take();
@@ -146,10 +163,10 @@ std::vector<uint8_t> WriteConnectRequest(const ConnectRequest& request) {
 
 bool ReadConnectRequest(const uint8_t* data, size_t size, ConnectRequest& out) {
   Reader r(data, size);
-  uint8_t kind, passwordUnits;
+  uint8_t kind;
   uint16_t dataSize;
-  return r.U8(kind) && kind == kFrameConnectRequest && r.Guid(out.application) && r.U8(passwordUnits) &&
-         r.Units(out.password, passwordUnits) && r.U16(dataSize) && dataSize <= kMaxConnectDataSize &&
+  return r.U8(kind) && kind == kFrameConnectRequest && r.Guid(out.application) &&
+         r.Bytes(out.proof.data(), out.proof.size()) && r.U16(dataSize) && dataSize <= kMaxConnectDataSize &&
          r.Bytes(out.connectData, dataSize) && r.AtEnd();
 }
 

@@ -1,9 +1,10 @@
 // The bytes the transport puts on the wire. Every ENet packet is one frame: a kind byte, then
-// an application payload (kind 0) or one of the two connection records (kinds 1 and 2). LAN
+// an application payload (kind 0) or one of the three connection records (kinds 1 to 3). LAN
 // enumeration uses plain UDP datagrams beside ENet on the host's port: a query "MOKQ" and a
 // response "MOKR". All fields are little-endian; readers accept only exact lengths.
 #pragma once
 
+#include "platform/net/dppassword.h"
 #include "platform/net/dptypes.h"
 
 #include <cstddef>
@@ -17,6 +18,7 @@ enum FrameKind : uint8_t {
   kFramePayload = 0,
   kFrameConnectRequest = 1,
   kFrameConnectAnswer = 2,
+  kFrameConnectChallenge = 3,
 };
 
 // Limits of the connection records and enumeration responses.
@@ -26,10 +28,16 @@ inline constexpr size_t kMaxReplyDataSize = 1024;
 inline constexpr size_t kMaxSessionNameUnits = 999;
 inline constexpr uint8_t kEnumVersion = 1;
 
-// Joiner to host, the first frame after the ENet handshake.
+// Host to joiner, the first frame after the ENet handshake: what the joiner's password proof
+// answers.
+struct ConnectChallenge {
+  Challenge challenge{};
+};
+
+// Joiner to host, the answer to the challenge: the password itself never travels.
 struct ConnectRequest {
   GUID application;
-  std::u16string password;
+  PasswordProof proof{};
   std::vector<uint8_t> connectData;
 };
 
@@ -65,6 +73,8 @@ std::vector<uint8_t> WritePayloadFrame(const uint8_t* payload, size_t size);
 // record of exact length), -1 for anything to drop.
 int CheckFrame(const uint8_t* data, size_t size);
 
+std::vector<uint8_t> WriteConnectChallenge(const ConnectChallenge& challenge);
+bool ReadConnectChallenge(const uint8_t* data, size_t size, ConnectChallenge& out);
 std::vector<uint8_t> WriteConnectRequest(const ConnectRequest& request);
 bool ReadConnectRequest(const uint8_t* data, size_t size, ConnectRequest& out);
 std::vector<uint8_t> WriteConnectAnswer(const ConnectAnswer& answer);

@@ -143,6 +143,19 @@ void DpServer::HandleEvent(ENetEvent& event) {
     SetTag(peer, kFreshPeer);
     SetPeerTimeout(peer, mPeerTimeoutMs);
     OpenPeerThrottle(peer);
+    // Every joiner proves the password against a challenge of its own.
+    ConnectChallenge challenge;
+    if (!MakeChallenge(challenge.challenge)) {
+      enet_peer_disconnect_later(peer, kDisconnectRefused);
+      SetTag(peer, kFinishedPeer);
+      break;
+    }
+    mChallenges[peer] = challenge.challenge;
+    const std::vector<uint8_t> bytes = WriteConnectChallenge(challenge);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet != nullptr && enet_peer_send(peer, 0, packet) != 0)
+      enet_packet_destroy(packet);
+    enet_host_flush(mCore.host);
     break;
   }
   case ENET_EVENT_TYPE_RECEIVE: {
@@ -170,6 +183,7 @@ void DpServer::HandleEvent(ENetEvent& event) {
       std::lock_guard<std::mutex> hold(mCore.lock);
       const uintptr_t tag = Tag(peer);
       SetTag(peer, kFreshPeer);
+      mChallenges.erase(peer);
       auto it = tag >= kFirstPlayerId ? mPlayers.find(static_cast<DPNID>(tag)) : mPlayers.end();
       if (it != mPlayers.end()) {
         found = true;
@@ -208,12 +222,22 @@ void DpServer::HandleConnectRequest(ENetPeer* peer, const uint8_t* data, size_t 
   ConnectRequest request;
   if (!ReadConnectRequest(data, size, request))
     return;
+  Challenge challenge;
+  {
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    auto it = mChallenges.find(peer);
+    if (it == mChallenges.end())
+      return; // no challenge was sent: nothing to check the proof against
+    challenge = it->second;
+    mChallenges.erase(it);
+  }
   // The checks DirectPlay makes before the program hears of a joiner.
   if (!(request.application == mDesc.guidApplication)) {
     Refuse(peer, DPNERR_INVALIDAPPLICATION, {});
     return;
   }
-  if ((mDesc.dwFlags & DPNSESSION_REQUIREPASSWORD) != 0 && request.password != mPassword) {
+  if ((mDesc.dwFlags & DPNSESSION_REQUIREPASSWORD) != 0 &&
+      !SameProof(request.proof, ProvePassword(mPassword, challenge))) {
     Refuse(peer, DPNERR_INVALIDPASSWORD, {});
     return;
   }
@@ -499,6 +523,7 @@ void DpServer::CloseOnServiceThread() {
     if (own != mPlayers.end())
       gone.emplace_back(mOwnPlayer, own->second.context);
     mPlayers.clear();
+    mChallenges.clear();
     mItems.clear();
     for (size_t i = 0; i < mCore.host->peerCount; ++i) {
       ENetPeer* peer = &mCore.host->peers[i];

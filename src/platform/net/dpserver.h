@@ -82,6 +82,8 @@ private:
   ServiceCore mCore;
   // Guarded by mCore.lock:
   std::map<DPNID, Player> mPlayers;
+  // The challenge sent to each connected peer that has not asked to join yet.
+  std::map<ENetPeer*, Challenge> mChallenges;
   std::deque<Item> mItems;
   std::vector<Query> mQueries;
   DPNID mNextPlayer = kFirstPlayerId;

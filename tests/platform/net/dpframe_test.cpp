@@ -4,24 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace platform::net {
 namespace {
 
 const GUID kApp = {0x04030201, 0x0605, 0x0807, {9, 10, 11, 12, 13, 14, 15, 16}};
 
-TEST(DpFrameTest, ConnectRequestLayoutAndRoundTrip) {
+TEST(DpFrameTest, ConnectRequestCarriesTheProofNotThePassword) {
   ConnectRequest request;
   request.application = kApp;
-  request.password = u"pw";
+  for (size_t i = 0; i < request.proof.size(); ++i)
+    request.proof[i] = static_cast<uint8_t>(0xA0 + i);
   request.connectData = {'A', 'b', 0};
   const std::vector<uint8_t> bytes = WriteConnectRequest(request);
-  const std::vector<uint8_t> expected = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                         2, 'p', 0, 'w', 0, 3, 0, 'A', 'b', 0};
+  std::vector<uint8_t> expected = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  expected.insert(expected.end(), request.proof.begin(), request.proof.end());
+  expected.insert(expected.end(), {3, 0, 'A', 'b', 0});
   EXPECT_EQ(bytes, expected);
   ConnectRequest back;
   ASSERT_TRUE(ReadConnectRequest(bytes.data(), bytes.size(), back));
   EXPECT_EQ(back.application, kApp);
-  EXPECT_EQ(back.password, u"pw");
+  EXPECT_EQ(back.proof, request.proof);
   EXPECT_EQ(back.connectData, request.connectData);
   EXPECT_EQ(CheckFrame(bytes.data(), bytes.size()), kFrameConnectRequest);
 
@@ -31,6 +36,51 @@ TEST(DpFrameTest, ConnectRequestLayoutAndRoundTrip) {
   longer.push_back(0);
   EXPECT_FALSE(ReadConnectRequest(longer.data(), longer.size(), back));
   EXPECT_EQ(CheckFrame(longer.data(), longer.size()), -1);
+}
+
+TEST(DpFrameTest, ChallengeFrameIsTheKindAndThirtyTwoBytes) {
+  ConnectChallenge challenge;
+  for (size_t i = 0; i < challenge.challenge.size(); ++i)
+    challenge.challenge[i] = static_cast<uint8_t>(i);
+  const std::vector<uint8_t> bytes = WriteConnectChallenge(challenge);
+  ASSERT_EQ(bytes.size(), 33u);
+  EXPECT_EQ(bytes[0], kFrameConnectChallenge);
+  EXPECT_EQ(bytes[32], 31);
+  EXPECT_EQ(CheckFrame(bytes.data(), bytes.size()), kFrameConnectChallenge);
+  ConnectChallenge back;
+  ASSERT_TRUE(ReadConnectChallenge(bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back.challenge, challenge.challenge);
+  EXPECT_FALSE(ReadConnectChallenge(bytes.data(), 32, back));
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_EQ(CheckFrame(longer.data(), longer.size()), -1);
+}
+
+// HMAC-SHA-256 keyed by the password's UTF-16LE units, against values worked out independently.
+TEST(DpFrameTest, PasswordProofIsTheHmacOfTheChallenge) {
+  Challenge challenge;
+  for (size_t i = 0; i < challenge.size(); ++i)
+    challenge[i] = static_cast<uint8_t>(i);
+  auto hex = [](const PasswordProof& proof) {
+    std::string text;
+    char digits[3];
+    for (uint8_t b : proof) {
+      std::snprintf(digits, sizeof digits, "%02x", b);
+      text += digits;
+    }
+    return text;
+  };
+  EXPECT_EQ(hex(ProvePassword(u"pw", challenge)), "55aa2b87d7ac991e8cf5314ae8708ffae1b2ce8cec55541a04eff4bc5028eee3");
+  EXPECT_EQ(hex(ProvePassword(u"", challenge)), "46bd320605c5a6b6163ab70bc6345b92a5f908e79fe58979c23ebb47d1a5e307");
+  EXPECT_TRUE(SameProof(ProvePassword(u"pw", challenge), ProvePassword(u"pw", challenge)));
+  EXPECT_FALSE(SameProof(ProvePassword(u"pw", challenge), ProvePassword(u"pW", challenge)));
+
+  Challenge other;
+  Challenge again;
+  ASSERT_TRUE(MakeChallenge(other));
+  ASSERT_TRUE(MakeChallenge(again));
+  EXPECT_NE(other, again); // a fresh challenge per joiner
+  EXPECT_FALSE(SameProof(ProvePassword(u"pw", challenge), ProvePassword(u"pw", other)));
 }
 
 TEST(DpFrameTest, ConnectAnswerLayoutAndLimits) {
@@ -63,7 +113,7 @@ TEST(DpFrameTest, FrameKindsAndPayloadSizes) {
   EXPECT_EQ(CheckFrame(largest.data(), largest.size()), kFramePayload);
   largest.push_back(0);
   EXPECT_EQ(CheckFrame(largest.data(), largest.size()), -1);
-  for (uint8_t kind : {3, 7, 255}) {
+  for (uint8_t kind : {4, 7, 255}) {
     const uint8_t unknown[] = {kind, 1, 2};
     EXPECT_EQ(CheckFrame(unknown, sizeof unknown), -1) << int(kind);
   }

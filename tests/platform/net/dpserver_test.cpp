@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,12 +71,31 @@ public:
     enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(host);
   }
-  // Asks to join with the test application; answers the connect answer.
-  ConnectAnswer Join() {
+  // Takes the host's challenge, the first frame it sends.
+  bool TakeChallenge() {
+    if (!WaitFor(ENET_EVENT_TYPE_RECEIVE))
+      return false;
+    ConnectChallenge frame;
+    if (!ReadConnectChallenge(packet.data(), packet.size(), frame))
+      return false;
+    challenge = frame.challenge;
+    return true;
+  }
+  // The request of the test application with the proof of `password` for the challenge.
+  std::vector<uint8_t> Request(const std::u16string& password = {}) const {
     ConnectRequest request;
     request.application = kTestApplication;
+    request.proof = ProvePassword(password, challenge);
     request.connectData = ConnectData("bare");
-    Send(WriteConnectRequest(request));
+    return WriteConnectRequest(request);
+  }
+  // Asks to join with the test application; answers the connect answer.
+  ConnectAnswer Join(const std::u16string& password = {}) {
+    EXPECT_TRUE(TakeChallenge());
+    return Answer(Request(password));
+  }
+  ConnectAnswer Answer(const std::vector<uint8_t>& request) {
+    Send(request);
     ConnectAnswer answer;
     EXPECT_TRUE(WaitFor(ENET_EVENT_TYPE_RECEIVE));
     EXPECT_TRUE(ReadConnectAnswer(packet.data(), packet.size(), answer));
@@ -85,7 +106,30 @@ public:
   ENetPeer* peer = nullptr;
   std::vector<uint8_t> packet;
   uint8_t channel = 0;
+  Challenge challenge{};
 };
+
+// The password never travels: each joiner answers a challenge of its own, so a proof seen on
+// the wire does not let another joiner in.
+TEST_F(DpServerTest, APasswordProofHoldsOnlyForItsOwnChallenge) {
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"locked", 0, u"pw"));
+  BarePeer first(port);
+  ASSERT_TRUE(first.WaitFor(ENET_EVENT_TYPE_CONNECT));
+  ASSERT_TRUE(first.TakeChallenge());
+  const std::vector<uint8_t> seen = first.Request(u"pw");
+  const uint8_t passwordUnits[] = {'p', 0, 'w', 0};
+  EXPECT_EQ(std::search(seen.begin(), seen.end(), std::begin(passwordUnits), std::end(passwordUnits)), seen.end());
+  EXPECT_EQ(first.Answer(seen).result, S_OK);
+
+  BarePeer second(port);
+  ASSERT_TRUE(second.WaitFor(ENET_EVENT_TYPE_CONNECT));
+  ASSERT_TRUE(second.TakeChallenge());
+  EXPECT_NE(second.challenge, first.challenge);
+  EXPECT_EQ(second.Answer(seen).result, DPNERR_INVALIDPASSWORD);
+  EXPECT_EQ(serverLog.Count(DPN_MSGID_INDICATE_CONNECT), 1u);
+}
 
 TEST_F(DpServerTest, ConnectDataReachesTheHandlerAndItsReplyReachesTheJoinerBeforeAnyPayload) {
   Recorder serverLog;
@@ -443,22 +487,21 @@ TEST_F(DpServerTest, UnknownKindsWrongLengthsAndEarlyPayloadsAreDropped) {
   const uint16_t port = StartServer(server, serverLog, HostDesc(u"junk", 0));
   BarePeer bare(port);
   ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT));
-  ConnectRequest request;
-  request.application = kTestApplication;
-  request.connectData = ConnectData("bare");
-  std::vector<uint8_t> shortRequest = WriteConnectRequest(request);
+  ASSERT_TRUE(bare.TakeChallenge());
+  const std::vector<uint8_t> request = bare.Request();
+  std::vector<uint8_t> shortRequest = request;
   shortRequest.pop_back();
-  std::vector<uint8_t> longRequest = WriteConnectRequest(request);
+  std::vector<uint8_t> longRequest = request;
   longRequest.push_back(0);
   const std::vector<std::vector<uint8_t>> junk = {
       {9, 1, 2}, {255}, {kFramePayload, 4, 1}, shortRequest, longRequest, WriteConnectAnswer(ConnectAnswer{})};
   for (const std::vector<uint8_t>& bytes : junk)
     bare.Send(bytes);
   // Channel 0 is ordered: when the valid request is answered, the junk was seen and dropped.
-  ASSERT_EQ(bare.Join().result, S_OK);
+  ASSERT_EQ(bare.Answer(request).result, S_OK);
   bare.Send({kFramePayload, 4, 2});
   bare.Send({9, 9});
-  bare.Send(WriteConnectRequest(request)); // a second request from a player
+  bare.Send(request); // a second request from a player
   bare.Send({kFramePayload, 4, 3});
   ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RECEIVE, 2));
   std::vector<std::vector<uint8_t>> payloads;

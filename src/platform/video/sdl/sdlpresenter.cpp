@@ -25,19 +25,36 @@ void SdlPresenter::Close() {
     SDL_DestroyTexture(mTexture);
   if (mRenderer)
     SDL_DestroyRenderer(mRenderer);
-  if (mWindow)
+  if (mWindow && mOwnWindow)
     SDL_DestroyWindow(mWindow);
+  if (ProgramSdlWindowUser() == this)
+    SetProgramSdlWindowUser(nullptr);
   mTexture = nullptr;
   mRenderer = nullptr;
   mWindow = nullptr;
+  mOwnWindow = false;
   mWidth = mHeight = 0;
 }
 
+void SdlPresenter::WindowClosing() { Close(); }
+
 bool SdlPresenter::Open(int32_t width, int32_t height, bool fullScreen) {
   Close();
-  const uint32_t flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  mWindow =
-      SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (SDL_Window* program = ProgramSdlWindow()) {
+    // The window layer's window: full screen or not as the frame asks, a window the picture's size.
+    mWindow = program;
+    SetProgramSdlWindowUser(this);
+    const bool isFullScreen = (SDL_GetWindowFlags(program) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (isFullScreen != fullScreen)
+      SDL_SetWindowFullscreen(program, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen)
+      SDL_SetWindowSize(program, width, height);
+  } else {
+    const uint32_t flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    mWindow =
+        SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    mOwnWindow = true;
+  }
   if (!mWindow)
     return false;
   mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
@@ -86,7 +103,8 @@ void SdlPresenter::Show(DdSurface& surface, const DdRect& area, bool fullScreen)
   const int32_t height = area.bottom - area.top;
   if (width <= 0 || height <= 0)
     return;
-  if ((!mWindow || width != mWidth || height != mHeight || fullScreen != mFullScreen) &&
+  const bool windowChanged = ProgramSdlWindow() != nullptr && mWindow != ProgramSdlWindow();
+  if ((!mWindow || windowChanged || width != mWidth || height != mHeight || fullScreen != mFullScreen) &&
       !Open(width, height, fullScreen))
     return;
   DdGammaControl* gamma = nullptr;

@@ -1,9 +1,11 @@
 // The screen through SDL2: one window showing the primary surface. Full screen is the
 // desktop's full screen with the picture scaled to it (aspect kept); windowed, the window's
 // client area is the picture. Frames are converted into the window's pixel format through the
-// gamma tables of FrameConverter and shown as a streaming texture.
+// gamma tables of FrameConverter and shown as a streaming texture. The window is the program's
+// own when the window layer has made one (ui/sdl/sdlwindow.h), else one of the presenter's.
 #pragma once
 
+#include "platform/ui/sdl/sdlwindow.h"
 #include "platform/video/presenter.h"
 
 #include <memory>
@@ -16,7 +18,7 @@ struct SDL_Texture;
 
 namespace platform {
 
-class SdlPresenter : public Presenter {
+class SdlPresenter : public Presenter, public SdlWindowUser {
 public:
   // Starts SDL's video; null when it cannot start (no display). The window opens at the first
   // frame.
@@ -30,6 +32,11 @@ public:
   bool ReadBack(std::vector<uint32_t>& pixels, int32_t* width, int32_t* height);
   // The SDL pixel format of the texture frames are converted into.
   uint32_t FrameFormat() const { return mFormat; }
+  // The window the frames go to (null before the first frame).
+  SDL_Window* SdlWindow() const { return mWindow; }
+
+  // The program's window is closing: the renderer on it goes, the next frame finds a window anew.
+  void WindowClosing() override;
 
 private:
   explicit SdlPresenter(const char* title);
@@ -39,6 +46,8 @@ private:
 
   std::string mTitle;
   SDL_Window* mWindow = nullptr;
+  // Whether mWindow is the presenter's own, not the program's.
+  bool mOwnWindow = false;
   SDL_Renderer* mRenderer = nullptr;
   SDL_Texture* mTexture = nullptr;
   uint32_t mFormat = 0;

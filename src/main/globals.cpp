@@ -1,0 +1,27 @@
+// The framework's globals and the GetVersione native.
+#include "main/globals.h"
+
+#include "scripting/bodkable.h"
+#include "scripting/scriptscope.h"
+
+#include <cstring>
+
+LoadingScreen gLoadingScreen;
+int32_t gLoadingPercent = 0;
+std::unique_ptr<cPendingFrame> gPendingFrames;
+int32_t gPendingFrameCount = 0;
+
+namespace {
+
+int32_t NativeGetVersione(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
+                          uint32_t) {
+  result->SetString(gVersionBanner);
+  return 0;
+}
+
+} // namespace
+
+void RegisterFrameworkNatives() {
+  gScriptGlobals.RemoveName("GetVersione");
+  gScriptGlobals.AddName("GetVersione", AdoptRef<ScriptObject>(new ScriptNativeFunctionCount(&NativeGetVersione, 0)));
+}
