@@ -2,6 +2,7 @@
 // player list, ticks and relays, and the client's handler fed the layer's message records.
 #include "net/directplayclient.h"
 #include "net/directplayserver.h"
+#include "utils/dbgsync.h"
 
 #include "platform/net/dpclient.h"
 #include "platform/net/dpserver.h"
@@ -521,4 +522,16 @@ TEST(DirectPlayClientHandler, PlayerListWaitEndsWithTheSession) {
   // Whether the end came before the request was sent or while it waited, the request fails.
   EXPECT_TRUE(Failed(result));
   EXPECT_TRUE(Locked(*client, [&] { return client->SessionLost(); }));
+}
+
+TEST(DirectPlayTransport, CheckPointsLeaveThroughTheLiveSession) {
+  Host host(4);
+  auto a = Join(host, "A");
+  ASSERT_EQ(a->RequestComputerList(), S_OK);
+  gNetSession = host.server.Get();
+  EmptySyncNetBuffer();
+  AppendSyncRecordToNet(nullptr, 0); // {7, 255} to every player but the host's own
+  EXPECT_TRUE(WaitFor([&] { return Locked(*a, [&] { return a->mSyncBytesReceived == 2; }); }));
+  gNetSession = nullptr;
+  EXPECT_EQ(Locked(*host.server, [&] { return host.server->mSyncBytesReceived; }), 0u);
 }
