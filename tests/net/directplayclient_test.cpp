@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -534,4 +535,21 @@ TEST(DirectPlayTransport, CheckPointsLeaveThroughTheLiveSession) {
   EXPECT_TRUE(WaitFor([&] { return Locked(*a, [&] { return a->mSyncBytesReceived == 2; }); }));
   gNetSession = nullptr;
   EXPECT_EQ(Locked(*host.server, [&] { return host.server->mSyncBytesReceived; }), 0u);
+}
+
+TEST(DirectPlayTransport, AnUnknownPlayersDepartureFreesNoId) {
+  Host host(3);
+  Listener raw;
+  raw.Connect(host.port, Bytes(BuildConnectData("Raw")));
+  ASSERT_TRUE(WaitFor([&] { return raw.Count() >= 1; }));
+  // The layer reports a player the server never created: it is announced with computer id 0,
+  // and no id (above all not the host's 0) enters the free set.
+  DPNMSG_DESTROY_PLAYER destroy;
+  destroy.dpnidPlayer = 0x00ABCDEFu;
+  destroy.dwReason = DPNDESTROYPLAYERREASON_CONNECTIONLOST;
+  DirectPlayServer::MessageHandler(host.server.Get(), DPN_MSGID_DESTROY_PLAYER, &destroy);
+  EXPECT_EQ(Locked(*host.server, [&] { return host.server->mFreeComputerIds; }), (std::set<uint8_t>{2}));
+  ASSERT_TRUE(WaitFor([&] { return raw.Count() >= 2; }));
+  EXPECT_EQ(raw.At(1), Bytes(BuildPlayerLeft({0x00ABCDEFu, 0, 2})));
+  raw.client.Close(0);
 }
