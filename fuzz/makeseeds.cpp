@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|netframe]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|netframe|netpacket|syncrecords]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "SGO/mapfile.h"
@@ -17,6 +17,7 @@
 #include "fixtures/texturewriters.h"
 #include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
+#include "net/packets.h"
 #include "platform/net/dpframe.h"
 #include "scripting/arrays.h"
 #include "scripting/calls.h"
@@ -709,9 +710,41 @@ void NetFrameSeeds() {
   put("response.bin", WriteEnumResponse(response));
 }
 
+// ---- netpacket, syncrecords ----
+
+void NetPacketSeeds() {
+  auto put = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+    Put("netpacket", name, std::string(bytes.begin(), bytes.end()));
+  };
+  const auto joined = net::BuildPlayerJoined({0x00010004u, 3, 0, "Joiner"});
+  put("joined.bin", std::vector<uint8_t>(joined.begin(), joined.end()));
+  const auto left = net::BuildPlayerLeft({0x00010002u, 1, 1});
+  put("left.bin", std::vector<uint8_t>(left.begin(), left.end()));
+  put("list.bin", net::BuildPlayerList({{0x00010001u, 0, 0, "Host"}, {0x00010002u, 1, 0, "Client"}}));
+  put("tick.bin", {3, 1, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  put("session.bin", {4, 17, 0, 0});
+  put("request.bin", {5});
+  put("sync.bin", {7, 13, 0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 255});
+  const auto answer = net::BuildConnectAnswer({net::kConnectAccepted, 2});
+  put("answer.bin", std::vector<uint8_t>(answer.begin(), answer.end()));
+  const auto connect = net::BuildConnectData("Player");
+  put("connect.bin", std::vector<uint8_t>(connect.begin(), connect.end()));
+}
+
+void SyncRecordSeeds() {
+  std::string name(101, '\0');
+  name[0] = 1;
+  name.replace(1, 8, "unit.cpp");
+  const std::string record = {0, 5, 0, 0, 0, 3, 0, 40, 0, 7, 0, 0, 0};
+  Put("syncrecords", "empty.bin", std::string{7, static_cast<char>(255)});
+  Put("syncrecords", "entries.bin",
+      std::string{7, 101} + name + std::string{13} + record + std::string{2, 1, 2} + std::string{static_cast<char>(255)});
+  Put("syncrecords", "unterminated.bin", std::string{7, 13} + record);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe|netpacket|syncrecords]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -724,6 +757,10 @@ int main(int argc, char** argv) {
       MapSeeds();
     else if (target == "netframe")
       NetFrameSeeds();
+    else if (target == "netpacket")
+      NetPacketSeeds();
+    else if (target == "syncrecords")
+      SyncRecordSeeds();
     else
       return 2;
     return 0;
@@ -742,5 +779,7 @@ int main(int argc, char** argv) {
   ProfileSeeds();
   MapSeeds();
   NetFrameSeeds();
+  NetPacketSeeds();
+  SyncRecordSeeds();
   return 0;
 }

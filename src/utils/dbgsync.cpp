@@ -1,6 +1,8 @@
 // The check-point recorder: numbering, the block stream and its writer thread.
 #include "utils/dbgsync.h"
 
+#include "platform/messagebox.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 SyncPointLog gSyncLog;
 
@@ -40,6 +43,13 @@ void PutU32(uint8_t* p, uint32_t v) {
     p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
 } // namespace
 
 uint8_t SourceNameChecksum(std::string_view name) {
@@ -57,6 +67,53 @@ bool IsNetSyncActive() { return sActiveQuery != nullptr && sActiveQuery(); }
 SyncServerQuery SetSyncServerQuery(SyncServerQuery query) { return std::exchange(sServerQuery, query); }
 bool IsNetServer() { return sServerQuery != nullptr && sServerQuery(); }
 SyncBlockSink SetSyncBlockSink(SyncBlockSink sink) { return sBlockSink.exchange(sink); }
+
+namespace {
+std::atomic<SyncNetSend> sNetSend{nullptr};
+
+// The outgoing message: the category byte, the entries, and room for the end byte.
+uint8_t sNetBuffer[1 + kSyncNetRoom + 1];
+size_t sNetUsed = 1;
+size_t sNetRoom = kSyncNetRoom;
+} // namespace
+
+SyncNetSend SetSyncNetSend(SyncNetSend send) { return sNetSend.exchange(send); }
+
+void EmptySyncNetBuffer() {
+  sNetUsed = 1;
+  sNetRoom = kSyncNetRoom;
+}
+
+void AppendSyncRecordToNet(const uint8_t* bytes, size_t length) {
+  if (length > 254)
+    return; // one length byte per entry
+  if (bytes == nullptr || length == 0 || length + 1 > sNetRoom) {
+    sNetBuffer[0] = 7;
+    sNetBuffer[sNetUsed] = 255;
+    if (SyncNetSend send = sNetSend.load())
+      send(sNetBuffer, sNetUsed + 1, kSyncNetSendFlags);
+    EmptySyncNetBuffer();
+  }
+  if (bytes != nullptr && length != 0) {
+    sNetBuffer[sNetUsed] = static_cast<uint8_t>(length);
+    std::memcpy(sNetBuffer + sNetUsed + 1, bytes, length);
+    sNetUsed += length + 1;
+    sNetRoom -= length + 1;
+  }
+}
+
+void ReceiveSyncRecords(const uint8_t* message, size_t size) {
+  if (message == nullptr)
+    return;
+  size_t at = 1;
+  while (at < size && message[at] != 255) {
+    const size_t length = message[at];
+    if (at + 1 + length > size)
+      break; // an entry that runs past the packet's end is dropped
+    gSyncLog.QueueRemoteRecord(message + at + 1, length);
+    at += 1 + length;
+  }
+}
 
 SyncPointLog::SyncPointLog() {
   std::string_view own = __FILE__;
@@ -124,7 +181,9 @@ uint32_t SyncPointLog::RecordValue(const char* path, uint16_t line, uint32_t val
 bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
   if (gSyncDisabled)
     return true;
-  if (!gSyncOverNetwork && gSyncOutput) {
+  if (gSyncOverNetwork)
+    return gSyncOutput ? HandleNetworkRecord(record) : true;
+  if (gSyncOutput) {
     std::lock_guard<std::mutex> lock(mBlockLock);
     if (!mWriterRunning)
       StartWriterLocked();
@@ -214,9 +273,210 @@ void SyncPointLog::WriterThread() {
   }
 }
 
+void SyncPointLog::QueueRemoteRecord(const uint8_t* entry, size_t length) {
+  if (!gSyncCompare)
+    return; // nothing would compare them: read and dropped
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  if (length == kNameEntrySize) {
+    size_t n = 0;
+    while (n < 100 && entry[1 + n] != 0)
+      ++n;
+    if (mRemoteNames.size() < kMaxRemoteNames)
+      mRemoteNames[mRemoteNameCounter] = std::string(reinterpret_cast<const char*>(entry + 1), n);
+    ++mRemoteNameCounter;
+    return;
+  }
+  if (length != kRecordEntrySize)
+    return;
+  StoredRecord stored;
+  stored.record.sequence = GetU32(entry + 1);
+  stored.record.tag = GetU16(entry + 5);
+  stored.record.line = GetU16(entry + 7);
+  stored.record.value = GetU32(entry + 9);
+  auto name = mRemoteNames.find(stored.record.tag >> 5);
+  if (name != mRemoteNames.end())
+    stored.sourceName = name->second;
+  if (mExpectedRecords.size() >= kMaxExpectedRecords)
+    return;
+  // A second record of a sequence number (from another peer) leaves the first in place.
+  mExpectedRecords.emplace(stored.record.sequence, std::move(stored));
+}
+
+size_t SyncPointLog::ExpectedRecordCount() {
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  return mExpectedRecords.size();
+}
+
+size_t SyncPointLog::RemoteNameCount() {
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  return mRemoteNames.size();
+}
+
+bool SyncPointLog::ExpectedRecord(uint32_t sequence, SyncPointRecord* record, std::string* sourceName) {
+  std::lock_guard<std::mutex> hold(mRecordLock);
+  auto it = mExpectedRecords.find(sequence);
+  if (it == mExpectedRecords.end())
+    return false;
+  *record = it->second.record;
+  *sourceName = it->second.sourceName;
+  record->sourceName = "";
+  return true;
+}
+
+bool SyncPointLog::HandleNetworkRecord(const SyncPointRecord& record) {
+  const bool reference = gSyncServerIsReference && IsNetServer();
+  const bool sends = !gSyncServerIsReference || IsNetServer();
+  StoredRecord own;
+  own.record = record;
+  own.sourceName = record.sourceName;
+  auto name = mLocalNames.find(own.sourceName);
+  if (name == mLocalNames.end()) {
+    name = mLocalNames.emplace(own.sourceName, mLocalNameCounter++).first;
+    if (sends) {
+      uint8_t entry[kNameEntrySize] = {};
+      entry[0] = 1;
+      std::memcpy(entry + 1, own.sourceName.data(), std::min<size_t>(own.sourceName.size(), 100));
+      AppendSyncRecordToNet(entry, sizeof entry);
+    }
+  }
+  own.record.tag = static_cast<uint16_t>((record.tag & 0x1F) | (name->second << 5));
+  if (sends) {
+    uint8_t entry[kRecordEntrySize];
+    entry[0] = 0;
+    PutU32(entry + 1, own.record.sequence);
+    PutU16(entry + 5, own.record.tag);
+    PutU16(entry + 7, own.record.line);
+    PutU32(entry + 9, own.record.value);
+    AppendSyncRecordToNet(entry, sizeof entry);
+  }
+  if (!gSyncDeferred)
+    AppendSyncRecordToNet(nullptr, 0);
+  else if (!reference && gSyncCompare)
+    mLocalRecords.emplace(own.record.sequence, own);
+
+  if (!gSyncCompare || reference)
+    return true;
+  if (!gSyncDeferred) {
+    std::unique_lock<std::mutex> hold(mRecordLock);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(mMissingRecordWaitMs);
+    auto it = mExpectedRecords.find(own.record.sequence);
+    while (it == mExpectedRecords.end()) {
+      if (std::chrono::steady_clock::now() >= end) {
+        hold.unlock();
+        // The peer's record never came: reported like a difference rather than waited for
+        // for ever.
+        const std::string text = "Missing syncpoint Current:\"" + FormatRecord(own.record) + "\" ";
+        platform::ShowMessageBox(text.c_str(), "SP error", platform::kMbOk);
+        return false;
+      }
+      hold.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      hold.lock();
+      it = mExpectedRecords.find(own.record.sequence);
+    }
+    StoredRecord expected = std::move(it->second);
+    mExpectedRecords.erase(it);
+    hold.unlock();
+    own.record.sourceName = own.sourceName.c_str();
+    return CompareStored(expected, own);
+  }
+  std::unique_lock<std::mutex> hold(mRecordLock);
+  for (int pair = 0; pair < 3 && !mExpectedRecords.empty() && !mLocalRecords.empty(); ++pair) {
+    StoredRecord expected = std::move(mExpectedRecords.begin()->second);
+    mExpectedRecords.erase(mExpectedRecords.begin());
+    StoredRecord current = std::move(mLocalRecords.begin()->second);
+    mLocalRecords.erase(mLocalRecords.begin());
+    hold.unlock();
+    if (!CompareStored(expected, current))
+      return false;
+    hold.lock();
+  }
+  return true;
+}
+
+bool SyncPointLog::CompareStored(const StoredRecord& expected, const StoredRecord& current) {
+  SyncPointRecord e = expected.record;
+  e.sourceName = expected.sourceName.c_str();
+  SyncPointRecord c = current.record;
+  c.sourceName = current.sourceName.c_str();
+  return Compare(e, c);
+}
+
+bool SyncPointLog::Compare(const SyncPointRecord& expected, const SyncPointRecord& current) {
+  const char* format = nullptr;
+  if (expected.sequence != current.sequence)
+    format = "Different indexes Current:\"%s\"  Expected:\"%s\" ";
+  else if ((expected.tag & 0x1F) != (current.tag & 0x1F))
+    format = "Incompatible syncpoints Current:\"%s\"  Expected:\"%s\" ";
+  else if (expected.line != current.line)
+    format = "Different lines Current:\"%s\"  Expected:\"%s\" ";
+  else if (expected.value != current.value)
+    format = "Different values Current:\"%s\"  Expected:\"%s\" ";
+  if (format == nullptr)
+    return true;
+  const std::string a = FormatRecord(current);
+  const std::string b = FormatRecord(expected);
+  std::vector<char> text(std::strlen(format) + a.size() + b.size() + 1);
+  std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str());
+  platform::ShowMessageBox(text.data(), "SP error", platform::kMbOk);
+  return false;
+}
+
+std::string SyncPointLog::FormatRecord(const SyncPointRecord& record) {
+  char number[64];
+  std::string prefix;
+  switch (record.tag & 0x1F) {
+  case kSyncMark:
+    prefix = "SC ";
+    break;
+  case kSyncBool:
+    prefix = std::string("SB ") + ((record.value & 0xFF) != 0 ? "true" : "false") + " ";
+    break;
+  case kSyncInt:
+    std::snprintf(number, sizeof number, "SI %d ", static_cast<int32_t>(record.value));
+    prefix = number;
+    break;
+  case kSyncFloat:
+    std::snprintf(number, sizeof number, "SI %f ", static_cast<double>(std::bit_cast<float>(record.value)));
+    prefix = number;
+    break;
+  case kSyncValue:
+    prefix = "SP ";
+    break;
+  default:
+    break;
+  }
+  std::snprintf(number, sizeof number, "%d:", static_cast<int32_t>(record.sequence));
+  std::string text = number + prefix + (record.sourceName != nullptr ? record.sourceName : "");
+  std::snprintf(number, sizeof number, ":%d", record.line);
+  return text + number;
+}
+
+bool SyncPointLog::CompareNext() {
+  if (!gSyncDeferred || !gSyncOverNetwork)
+    return true;
+  std::unique_lock<std::mutex> hold(mRecordLock);
+  if (mExpectedRecords.empty() || mLocalRecords.empty())
+    return true;
+  StoredRecord expected = std::move(mExpectedRecords.begin()->second);
+  mExpectedRecords.erase(mExpectedRecords.begin());
+  StoredRecord current = std::move(mLocalRecords.begin()->second);
+  mLocalRecords.erase(mLocalRecords.begin());
+  hold.unlock();
+  CompareStored(expected, current);
+  return false;
+}
+
 void SyncPointLog::Reset() {
-  // The network tables of the comparison belong to the network mode, which this build leaves
-  // out; what remains is the numbering.
+  {
+    std::lock_guard<std::mutex> hold(mRecordLock);
+    mRemoteNames.clear();
+    mRemoteNameCounter = 0;
+    mExpectedRecords.clear();
+    mLocalRecords.clear();
+  }
+  mLocalNames.clear();
+  mLocalNameCounter = 0;
   mSequence = 0;
 }
 

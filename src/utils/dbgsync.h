@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,15 +35,33 @@ enum SyncPointKind : uint16_t {
 // The sum modulo 256 of the name's character codes up to its first "." (or its end).
 uint8_t SourceNameChecksum(std::string_view name);
 
-// The switches of the recorder. Nothing changes them while the program runs; these are their
-// values. The network mode (sending, comparing) is not part of this build: with the values
-// below every computer records into its own block stream.
-inline constexpr bool gSyncDisabled = false;
-inline constexpr bool gSyncOutput = true;
-inline constexpr bool gSyncOverNetwork = false;
-inline constexpr bool gSyncCompare = false;
-inline constexpr bool gSyncDeferred = false;
-inline constexpr bool gSyncServerIsReference = false;
+// The switches of the recorder. Nothing in the program changes them; these are their values,
+// with which every computer records into its own block stream and check points received from
+// the network are read and dropped. Tests set them to reach the network modes.
+inline bool gSyncDisabled = false;
+inline bool gSyncOutput = true;
+inline bool gSyncOverNetwork = false;
+inline bool gSyncCompare = false;
+inline bool gSyncDeferred = false;
+inline bool gSyncServerIsReference = false;
+
+// How the network mode sends a message of check points: through the live session's Send with
+// the given flags. The network layer installs it; without one nothing is sent.
+using SyncNetSend = void (*)(const uint8_t* data, size_t size, uint32_t flags);
+SyncNetSend SetSyncNetSend(SyncNetSend send);
+
+// Adds one entry to the outgoing message of check points; with no bytes or length 0 (or when
+// the entry does not fit) the message is sent first: {7, entries..., 255}, flags 0x68.
+void AppendSyncRecordToNet(const uint8_t* bytes, size_t length);
+// Empties the outgoing message (a game starts).
+void EmptySyncNetBuffer();
+// Room for entries in one outgoing message, their length bytes included.
+inline constexpr size_t kSyncNetRoom = 50000;
+inline constexpr uint32_t kSyncNetSendFlags = 0x68;
+
+// One received message of check points (category 7): its entries go to gSyncLog. Called on
+// the transport's thread.
+void ReceiveSyncRecords(const uint8_t* message, size_t size);
 
 // Whether check points are recorded now: true while a network session exists and the world's
 // event suppression is off. The network layer installs the answer; without one nothing is
@@ -98,6 +117,28 @@ public:
   // writer.
   void Shutdown();
 
+  // One received entry: 101 bytes a name, 13 a record, any other length ignored. While the
+  // comparison is off entries are read and dropped.
+  void QueueRemoteRecord(const uint8_t* entry, size_t length);
+  // Limits of the received tables in compare mode, so that no peer fills the memory.
+  static constexpr size_t kMaxExpectedRecords = 1u << 20;
+  static constexpr size_t kMaxRemoteNames = 2048;
+  // Compares a received record with the own one: sequence, kind, line and value, in this order.
+  // A difference is shown in an "SP error" box and answers false.
+  bool Compare(const SyncPointRecord& expected, const SyncPointRecord& current);
+  // "sequence:" + the kind's prefix + "name:line".
+  static std::string FormatRecord(const SyncPointRecord& record);
+  // Deferred mode: compares the oldest own record with the oldest received one.
+  bool CompareNext();
+  // How long the immediate comparison waits for the peer's record before it reports it missing.
+  uint32_t mMissingRecordWaitMs = 10000;
+
+  // What the received tables hold (for tests and the statistics overlay).
+  size_t ExpectedRecordCount();
+  size_t RemoteNameCount();
+  // The received record of a sequence number, with its source name (false when none).
+  bool ExpectedRecord(uint32_t sequence, SyncPointRecord* record, std::string* sourceName);
+
   // The name below the source root of a caller's path.
   const char* RelativeName(const char* path) const;
   uint32_t SequenceCounter() const { return mSequence; }
@@ -129,6 +170,24 @@ private:
   std::string mNameSlots[256];
 
   uint32_t mSequence = 0;
+
+  // The received tables, guarded by mRecordLock (filled on the transport's thread).
+  struct StoredRecord {
+    SyncPointRecord record;
+    std::string sourceName;
+  };
+  std::mutex mRecordLock;
+  std::map<uint32_t, std::string> mRemoteNames;
+  uint32_t mRemoteNameCounter = 0;
+  std::map<uint32_t, StoredRecord> mExpectedRecords;
+  // The own records kept for deferred comparison, and the own name table; main thread only.
+  std::map<uint32_t, StoredRecord> mLocalRecords;
+  std::map<std::string, uint32_t> mLocalNames;
+  uint32_t mLocalNameCounter = 0;
+
+  bool HandleNetworkRecord(const SyncPointRecord& record);
+  bool CompareStored(const StoredRecord& expected, const StoredRecord& current);
+
   // Touched by the writer thread only.
   int32_t mFileNumber = 0;
   uint64_t mFileBytes = 0;

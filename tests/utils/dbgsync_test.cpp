@@ -180,3 +180,260 @@ TEST(SyncPointLogTest, AWriterEndedByShutdownIsStartedAgainByTheNextRecord) {
 }
 
 } // namespace
+
+// ---- The network mode: the outgoing message, the received tables and the comparison ----
+
+#include "platform/messagebox.h"
+
+#include <bit>
+
+namespace {
+
+// Sets the switches of the network mode for one test and puts the program's values back.
+struct NetworkMode {
+  NetworkMode(bool compare, bool deferred) {
+    gSyncOverNetwork = true;
+    gSyncCompare = compare;
+    gSyncDeferred = deferred;
+    EmptySyncNetBuffer();
+    gSyncLog.Reset();
+    SetSyncNetSend(&Capture);
+    platform::SetMessageBoxSink(&Box);
+    Sent().clear();
+    Boxes().clear();
+  }
+  ~NetworkMode() {
+    gSyncOverNetwork = false;
+    gSyncCompare = false;
+    gSyncDeferred = false;
+    SetSyncNetSend(nullptr);
+    platform::SetMessageBoxSink(nullptr);
+    EmptySyncNetBuffer();
+    gSyncLog.Reset();
+  }
+  struct Message {
+    std::vector<uint8_t> bytes;
+    uint32_t flags;
+  };
+  static std::vector<Message>& Sent() {
+    static std::vector<Message> sent;
+    return sent;
+  }
+  static std::vector<std::string>& Boxes() {
+    static std::vector<std::string> boxes;
+    return boxes;
+  }
+  static void Capture(const uint8_t* data, size_t size, uint32_t flags) {
+    Sent().push_back({std::vector<uint8_t>(data, data + size), flags});
+  }
+  static int Box(const char* text, const char* caption, uint32_t) {
+    Boxes().push_back(std::string(caption) + "|" + text);
+    return platform::kIdOk;
+  }
+};
+
+std::vector<uint8_t> RecordEntry(uint32_t sequence, uint16_t tag, uint16_t line, uint32_t value) {
+  std::vector<uint8_t> e = {0};
+  for (int i = 0; i < 4; ++i)
+    e.push_back(static_cast<uint8_t>(sequence >> (8 * i)));
+  e.push_back(static_cast<uint8_t>(tag));
+  e.push_back(static_cast<uint8_t>(tag >> 8));
+  e.push_back(static_cast<uint8_t>(line));
+  e.push_back(static_cast<uint8_t>(line >> 8));
+  for (int i = 0; i < 4; ++i)
+    e.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  return e;
+}
+
+std::vector<uint8_t> NameEntry(const std::string& name) {
+  std::vector<uint8_t> e(101, 0);
+  e[0] = 1;
+  std::copy(name.begin(), name.end(), e.begin() + 1);
+  return e;
+}
+
+std::vector<uint8_t> Message(const std::vector<std::vector<uint8_t>>& entries, bool terminated = true) {
+  std::vector<uint8_t> m = {7};
+  for (const auto& e : entries) {
+    m.push_back(static_cast<uint8_t>(e.size()));
+    m.insert(m.end(), e.begin(), e.end());
+  }
+  if (terminated)
+    m.push_back(255);
+  return m;
+}
+
+void Fill(size_t bytes) {
+  // Entries of 254 bytes and one shorter one take exactly this much room.
+  const std::vector<uint8_t> big(254, 9);
+  while (bytes >= 255 + 2) {
+    AppendSyncRecordToNet(big.data(), big.size());
+    bytes -= 255;
+  }
+  const std::vector<uint8_t> rest(bytes - 1, 8);
+  AppendSyncRecordToNet(rest.data(), rest.size());
+}
+
+} // namespace
+
+TEST(SyncPointExchange, AnEmptySendIsTwoBytes) {
+  NetworkMode mode(false, false);
+  AppendSyncRecordToNet(nullptr, 0);
+  ASSERT_EQ(NetworkMode::Sent().size(), 1u);
+  EXPECT_EQ(NetworkMode::Sent()[0].bytes, (std::vector<uint8_t>{7, 255}));
+  EXPECT_EQ(NetworkMode::Sent()[0].flags, 0x68u);
+}
+
+TEST(SyncPointExchange, ARecordTakesFourteenBytesOfRoom) {
+  NetworkMode mode(false, false);
+  const auto record = RecordEntry(1, 1, 2, 3);
+  Fill(kSyncNetRoom - 14);
+  AppendSyncRecordToNet(record.data(), record.size());
+  EXPECT_TRUE(NetworkMode::Sent().empty());
+  AppendSyncRecordToNet(nullptr, 0);
+  ASSERT_EQ(NetworkMode::Sent().size(), 1u);
+  EXPECT_EQ(NetworkMode::Sent()[0].bytes.size(), 1 + kSyncNetRoom + 1);
+
+  Fill(kSyncNetRoom - 13);
+  AppendSyncRecordToNet(record.data(), record.size());
+  ASSERT_EQ(NetworkMode::Sent().size(), 2u); // sent first; the record opens the next message
+  EXPECT_EQ(NetworkMode::Sent()[1].bytes.size(), 1 + kSyncNetRoom - 13 + 1);
+  AppendSyncRecordToNet(nullptr, 0);
+  EXPECT_EQ(NetworkMode::Sent()[2].bytes, Message({record}));
+}
+
+TEST(SyncPointExchange, ReceivedEntriesByLength) {
+  NetworkMode mode(true, false);
+  ReceiveSyncRecords(Message({}).data(), 2);
+  EXPECT_EQ(gSyncLog.ExpectedRecordCount(), 0u);
+
+  // A 101-byte entry is a name whatever its first byte; 13 bytes a record; others nothing.
+  auto name = NameEntry("game/unit.cpp");
+  name[0] = 0;
+  const auto packet = Message({name, RecordEntry(5, kSyncInt | (0 << 5), 40, 7), std::vector<uint8_t>(12, 1),
+                               RecordEntry(6, kSyncMark | (3 << 5), 41, 0), RecordEntry(5, kSyncInt, 99, 99)});
+  ReceiveSyncRecords(packet.data(), packet.size());
+  EXPECT_EQ(gSyncLog.RemoteNameCount(), 1u);
+  EXPECT_EQ(gSyncLog.ExpectedRecordCount(), 2u);
+  SyncPointRecord record;
+  std::string source;
+  ASSERT_TRUE(gSyncLog.ExpectedRecord(5, &record, &source));
+  EXPECT_EQ(source, "game/unit.cpp");
+  EXPECT_EQ(record.line, 40); // the first of two with one sequence number stays
+  EXPECT_EQ(record.value, 7u);
+  ASSERT_TRUE(gSyncLog.ExpectedRecord(6, &record, &source));
+  EXPECT_EQ(source, ""); // name index 3 was never received
+
+  // The walk stays inside the packet: an entry cut short, and no end byte.
+  auto cut = Message({RecordEntry(8, kSyncMark, 1, 0)}, false);
+  ReceiveSyncRecords(cut.data(), cut.size() - 1);
+  EXPECT_FALSE(gSyncLog.ExpectedRecord(8, &record, &source));
+  ReceiveSyncRecords(cut.data(), cut.size());
+  EXPECT_TRUE(gSyncLog.ExpectedRecord(8, &record, &source));
+}
+
+TEST(SyncPointExchange, WithoutComparisonReceivedEntriesAreDropped) {
+  NetworkMode mode(false, false);
+  const auto packet = Message({NameEntry("a.cpp"), RecordEntry(1, kSyncMark, 1, 0)});
+  ReceiveSyncRecords(packet.data(), packet.size());
+  EXPECT_EQ(gSyncLog.ExpectedRecordCount(), 0u);
+  EXPECT_EQ(gSyncLog.RemoteNameCount(), 0u);
+}
+
+TEST(SyncPointExchange, FormatRecordPerKind) {
+  struct Case {
+    uint16_t kind;
+    uint32_t value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kSyncMark, 0, "3:SC a.cpp:12"},
+      {kSyncBool, 2, "3:SB true a.cpp:12"},
+      {kSyncBool, 0x100, "3:SB false a.cpp:12"},
+      {kSyncInt, static_cast<uint32_t>(-5), "3:SI -5 a.cpp:12"},
+      {kSyncFloat, std::bit_cast<uint32_t>(1.5f), "3:SI 1.500000 a.cpp:12"},
+      {kSyncValue, 9, "3:SP a.cpp:12"},
+      {7, 9, "3:a.cpp:12"},
+  };
+  for (const Case& c : cases) {
+    SyncPointRecord record{3, c.kind, 12, c.value, "a.cpp"};
+    EXPECT_EQ(SyncPointLog::FormatRecord(record), c.text);
+  }
+}
+
+TEST(SyncPointExchange, CompareReportsTheFirstDifference) {
+  NetworkMode mode(true, false);
+  const SyncPointRecord base{4, kSyncBool, 10, 1, "x.cpp"};
+  struct Case {
+    SyncPointRecord current;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{5, kSyncMark, 11, 0, "x.cpp"}, "SP error|Different indexes Current:\"5:SC x.cpp:11\"  Expected:\"4:SB true x.cpp:10\" "},
+      {{4, kSyncMark, 11, 0, "x.cpp"}, "SP error|Incompatible syncpoints Current:\"4:SC x.cpp:11\"  Expected:\"4:SB true x.cpp:10\" "},
+      {{4, kSyncBool, 11, 0, "x.cpp"}, "SP error|Different lines Current:\"4:SB false x.cpp:11\"  Expected:\"4:SB true x.cpp:10\" "},
+      // Two non-zero bytes print alike and still differ.
+      {{4, kSyncBool, 10, 2, "x.cpp"}, "SP error|Different values Current:\"4:SB true x.cpp:10\"  Expected:\"4:SB true x.cpp:10\" "},
+  };
+  for (const Case& c : cases) {
+    NetworkMode::Boxes().clear();
+    EXPECT_FALSE(gSyncLog.Compare(base, c.current));
+    ASSERT_EQ(NetworkMode::Boxes().size(), 1u);
+    EXPECT_EQ(NetworkMode::Boxes()[0], c.text);
+  }
+  NetworkMode::Boxes().clear();
+  // The source name and the file key are not compared.
+  EXPECT_TRUE(gSyncLog.Compare(base, {4, static_cast<uint16_t>(kSyncBool | (7 << 5)), 10, 1, "other.cpp"}));
+  EXPECT_TRUE(NetworkMode::Boxes().empty());
+}
+
+TEST(SyncPointExchange, ImmediateComparisonSendsAndWaitsForThePeer) {
+  NetworkMode mode(true, false);
+  SyncPointLog& log = gSyncLog;
+  const auto peer = Message({NameEntry("s.cpp"), RecordEntry(0, kSyncInt, 20, 5)});
+  ReceiveSyncRecords(peer.data(), peer.size());
+  EXPECT_TRUE(log.HandleRecord({0, kSyncInt, 20, 5, "s.cpp"}));
+  ASSERT_EQ(NetworkMode::Sent().size(), 1u);
+  EXPECT_EQ(NetworkMode::Sent()[0].bytes, Message({NameEntry("s.cpp"), RecordEntry(0, kSyncInt, 20, 5)}));
+  EXPECT_EQ(log.ExpectedRecordCount(), 0u);
+
+  // The name goes out once; the record carries its name index.
+  const auto other = Message({RecordEntry(1, kSyncInt, 21, 6)});
+  ReceiveSyncRecords(other.data(), other.size());
+  EXPECT_FALSE(log.HandleRecord({1, kSyncInt, 21, 7, "s.cpp"}));
+  EXPECT_EQ(NetworkMode::Sent()[1].bytes, Message({RecordEntry(1, kSyncInt, 21, 7)}));
+  ASSERT_EQ(NetworkMode::Boxes().size(), 1u);
+
+  // A record the peer never sends: the wait ends with a report and false.
+  log.mMissingRecordWaitMs = 50;
+  EXPECT_FALSE(log.HandleRecord({2, kSyncMark, 22, 0, "s.cpp"}));
+  log.mMissingRecordWaitMs = 10000;
+  ASSERT_EQ(NetworkMode::Boxes().size(), 2u);
+  EXPECT_EQ(NetworkMode::Boxes()[1].substr(0, 9), "SP error|");
+}
+
+TEST(SyncPointExchange, DeferredComparisonTakesAtMostThreePairs) {
+  NetworkMode mode(true, true);
+  SyncPointLog& log = gSyncLog;
+  // Own records pile up while nothing has arrived.
+  for (uint32_t i = 0; i < 5; ++i)
+    EXPECT_TRUE(log.HandleRecord({i, kSyncMark, 1, 0, "d.cpp"}));
+  EXPECT_TRUE(NetworkMode::Sent().empty()); // entries collect until the message is full
+  std::vector<std::vector<uint8_t>> entries;
+  for (uint32_t i = 0; i < 6; ++i)
+    entries.push_back(RecordEntry(i, kSyncMark, 1, 0));
+  const auto peer = Message(entries);
+  ReceiveSyncRecords(peer.data(), peer.size());
+  EXPECT_TRUE(log.HandleRecord({5, kSyncMark, 1, 0, "d.cpp"}));
+  EXPECT_EQ(log.ExpectedRecordCount(), 3u);
+  EXPECT_TRUE(NetworkMode::Boxes().empty());
+  // CompareNext takes one pair and answers false whatever it found.
+  EXPECT_FALSE(log.CompareNext());
+  EXPECT_EQ(log.ExpectedRecordCount(), 2u);
+  EXPECT_TRUE(NetworkMode::Boxes().empty());
+  // A difference among the pairs ends the comparison with false.
+  const auto wrong = Message({RecordEntry(6, kSyncMark, 2, 0)});
+  ReceiveSyncRecords(wrong.data(), wrong.size());
+  EXPECT_FALSE(log.HandleRecord({6, kSyncMark, 1, 0, "d.cpp"}) && log.HandleRecord({7, kSyncMark, 1, 0, "d.cpp"}));
+  EXPECT_EQ(NetworkMode::Boxes().size(), 1u);
+}
