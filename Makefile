@@ -13,6 +13,8 @@ ifneq ($(CCACHE),)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_MAXSIZE ?= 25G
+# The test suites' precompiled GoogleTest header: ccache reuses its objects only with these.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
@@ -59,7 +61,7 @@ bench: deps $(RELEASE)/build.ninja $(BENCH)/build.ninja
 # Every fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan and UBSan); a fault stops it with
 # the reproducer saved under $(FUZZ)/fuzz-artifacts/.
 $(FUZZ)/build.ninja:
-	cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	cmake -S . -B $(FUZZ) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DMOK_FUZZ=ON -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF -DMOK_BUILD_TESTS=OFF
 
 fuzz:

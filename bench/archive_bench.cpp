@@ -110,6 +110,7 @@ ArchiveFixture* Fixture(benchmark::State& state) {
   }
   writer.Close();
   if (!gDataArchive.Mount("lookup.dat", 0) || gDataArchive.View().size() != kArchiveEntries) {
+    gDataArchive.Close();
     state.SkipWithError("the archive of 50,000 entries did not mount whole");
     return gFixture;
   }
@@ -117,6 +118,7 @@ ArchiveFixture* Fixture(benchmark::State& state) {
   fixture.baseline.reserve(kArchiveEntries);
   for (const auto& [name, entry] : gDataArchive.View())
     fixture.baseline.emplace(name, Located{reinterpret_cast<const void*>(entry.location), entry.size});
+  gDataArchive.Close();
   std::mt19937 random(99u);
   for (size_t i = 0; i < kArchiveEntries; ++i)
     fixture.queries.push_back(CallerSpelling(EntryName(i), random));
@@ -127,10 +129,27 @@ ArchiveFixture* Fixture(benchmark::State& state) {
   return gFixture;
 }
 
+// The archive mounted for one run of a benchmark and closed after it: no other benchmark finds
+// it mounted.
+struct MountedArchive {
+  explicit MountedArchive(benchmark::State& state) {
+    ok = gDataArchive.Mount("lookup.dat", 0) && gDataArchive.View().size() == kArchiveEntries;
+    if (!ok)
+      state.SkipWithError("the archive of 50,000 entries did not mount whole");
+  }
+  MountedArchive(const MountedArchive&) = delete;
+  MountedArchive& operator=(const MountedArchive&) = delete;
+  ~MountedArchive() { gDataArchive.Close(); }
+  bool ok = false;
+};
+
 // The call every loader makes: canonical form, look-up, a stream over the entry's bytes.
 void BM_ArchiveOpenFileStream(benchmark::State& state) {
   ArchiveFixture* fixture = Fixture(state);
   if (!fixture->ready)
+    return;
+  MountedArchive mounted(state);
+  if (!mounted.ok)
     return;
   size_t next = 0;
   for (auto _ : state) {
@@ -150,6 +169,9 @@ void BM_ArchiveOpenFileStream(benchmark::State& state) {
 void BM_ArchiveFind(benchmark::State& state) {
   ArchiveFixture* fixture = Fixture(state);
   if (!fixture->ready)
+    return;
+  MountedArchive mounted(state);
+  if (!mounted.ok)
     return;
   size_t next = 0;
   ArchiveEntry entry;
@@ -191,7 +213,6 @@ BENCHMARK(BM_FoldingHashFind);
 void ReleaseArchiveFixture() {
   if (gFixture == nullptr)
     return;
-  gDataArchive.Close();
   delete gFixture;
   gFixture = nullptr;
 }

@@ -17,7 +17,7 @@ int RunChurnMemory(const std::string& backend);
 // The directory the benchmarks write their files in (the start directory of the process).
 const std::string& WorkDirectory();
 
-// Unmounts the archive of the look-up benchmarks.
+// Frees the names and the baseline map of the archive look-up benchmarks.
 void ReleaseArchiveFixture();
 
 } // namespace bench

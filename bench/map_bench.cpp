@@ -5,7 +5,9 @@
 #include "benchmarks.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "Kelmarod/timercallbacks.h"
+#include "Kelmarod/town.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/mapservices.h"
@@ -48,6 +50,34 @@ std::vector<uint8_t> LakeTerrain(int32_t w, int32_t h) {
   }
   return types;
 }
+
+// Gives the world back as the process had it when a benchmark that filled or loaded the
+// world's map ends: no map, no players or towns, the game not running, the test building
+// service restored.
+class WorldScope {
+public:
+  WorldScope() : mServices(gMapServices) {}
+  WorldScope(const WorldScope&) = delete;
+  WorldScope& operator=(const WorldScope&) = delete;
+  ~WorldScope() {
+    gMapServices = mServices;
+    gGame.Players.reset();
+    gGame.PlayerCount = 0;
+    gGame.Towns.reset();
+    gGame.TownCount = 0;
+    gGame.ConsolePlayer = nullptr;
+    gGame.GameRunning = false;
+    gWorld.gameRunning = 0;
+    gWorld.objekty.definitions[kThingId] = sObjectDefinition();
+    gWorld.mapa.Reset();
+    gWorld.mapa.W = gWorld.mapa.H = 0;
+  }
+
+  static constexpr int kThingId = 300; // the map thing of the generated map
+
+private:
+  MapServices mServices;
+};
 
 void FillWorldMap(int32_t h) {
   cMapa& map = gWorld.mapa;
@@ -128,6 +158,7 @@ void ReferenceWaterGrids(const std::vector<uint8_t>& types, int32_t w, int32_t h
 }
 
 void BM_FloodFillWaterBodies(benchmark::State& state) {
+  WorldScope world;
   FillWorldMap(kGridHeight);
   cMapa& map = gWorld.mapa;
   for (auto _ : state) {
@@ -157,14 +188,13 @@ int32_t BlockWater(int32_t x, int32_t y, int32_t, int32_t, int32_t&, int32_t) {
 }
 
 void BM_RebuildBuildingAreaGrid(benchmark::State& state) {
+  WorldScope world;
   FillWorldMap(kGridHeight);
-  const MapServices saved = gMapServices;
   gMapServices.testBuildCell = &BlockWater;
   for (auto _ : state) {
     gWorld.mapa.RebuildBuildingAreaGrid();
     benchmark::DoNotOptimize(gWorld.mapa.BuildAreaGrid.get());
   }
-  gMapServices = saved;
 }
 
 // One textbook breadth-first search over every cell of the same grid.
@@ -220,10 +250,11 @@ void WriteGeneratedMap() {
 }
 
 void BM_LoadMap(benchmark::State& state) {
+  WorldScope world;
   WriteGeneratedMap();
   RegisterGameTimerCallbacks(gGame.Timers); // as at start-up: the level start makes a timer
-  sObjectDefinition& thing = gWorld.objekty.definitions[300];
-  thing.id = 300;
+  sObjectDefinition& thing = gWorld.objekty.definitions[WorldScope::kThingId];
+  thing.id = WorldScope::kThingId;
   thing.kind = 1;
   thing.Size_LT = 2;
   thing.Size_RT = 2;

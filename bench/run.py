@@ -82,6 +82,10 @@ def verdict(ratio, limit):
     return "<= %.2f %s" % (limit, "ok" if ratio <= limit else "MISSED")
 
 
+# Every benchmark that could not run ("name: why"); any of them makes the run fail.
+BENCHMARK_ERRORS = []
+
+
 def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False):
     """Runs mok_bench with the allocator env_new behind operator new and answers the best
     (lowest real time) run of each benchmark, keyed by (name, label). With interleave the
@@ -105,6 +109,7 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
         os.unlink(out_path)
     if proc.returncode != 0:
         print("mok_bench exited with %d" % proc.returncode, file=sys.stderr)
+        BENCHMARK_ERRORS.append("mok_bench %s exited with status %d" % (" ".join(extra_args), proc.returncode))
     best = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
@@ -112,6 +117,9 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
         key = (b.get("run_name", b["name"]), b.get("label", ""))
         if b.get("error_occurred"):
             best.setdefault(key, {"error": b.get("error_message", "error")})
+            error = "%s: %s" % (b.get("name", key[0]), b.get("error_message", "error"))
+            if error not in BENCHMARK_ERRORS:
+                BENCHMARK_ERRORS.append(error)
             continue
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         b["real_ns"] = b["real_time"] * scale
@@ -198,6 +206,7 @@ def churn_memory_rows(table, binary, backends):
             figures[backend] = json.loads(proc.stdout.strip().splitlines()[-1])
         else:
             sys.stderr.write(proc.stderr)
+            BENCHMARK_ERRORS.append("churn memory of %s: mok_bench exited with status %d" % (backend, proc.returncode))
     ours = figures.get("pooled")
     if not ours:
         table.add("allocator memory after mixed churn", "n/a")
@@ -242,6 +251,42 @@ def fog_rows(table, results):
         table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]),
                   "%.2f" % (ours["real_ns"] / baseline["real_ns"]),
                   "<= %.0f ms: %s" % (FOG_MOVES_LIMIT_MS, "ok" if ms <= FOG_MOVES_LIMIT_MS else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
+# Surface creation: the time per surface with 100,000 made at most this many times the time with
+# 1,000 made, i.e. a creation costs the same however many surfaces exist (the memory of 100,000
+# live surfaces no longer fits the caches; a sweep of the whole list at every creation grows with it).
+SURFACE_GROWTH_LIMIT = 2.0
+
+
+def surface_rows(table, results):
+    many = results.get(("BM_SurfaceCreation/100000", ""))
+    few = results.get(("BM_SurfaceCreation/1000", ""))
+    label = "surface creation, per surface with 100,000 made vs with 1,000 made"
+    if many and few and "error" not in many and "error" not in few:
+        ratio = per_item_ns(many) / per_item_ns(few)
+        table.add(label, fmt_time_ns(per_item_ns(many)), fmt_time_ns(per_item_ns(few)), "%.2f" % ratio,
+                  verdict(ratio, SURFACE_GROWTH_LIMIT))
+    else:
+        error = (many or {}).get("error") or (few or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
+# Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
+UNIT_SIGHT_LIMIT_RATIO = 2.0
+
+
+def unit_sight_rows(table, results):
+    ours = results.get(("BM_UnitSightCrossings", ""))
+    baseline = results.get(("BM_UnitSightPlainIncrements", ""))
+    label = "unit sight 150 crossings r10-20, sight and sense grids vs plain counter increments"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0fx: %s" % (UNIT_SIGHT_LIMIT_RATIO, "ok" if ratio <= UNIT_SIGHT_LIMIT_RATIO else "MISSED"))
     else:
         error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
         table.add(label, "n/a", "n/a", "", error)
@@ -595,16 +640,22 @@ def main():
         sound_rows(table, results)
         raster_rows(table, results)
         fog_rows(table, results)
+        unit_sight_rows(table, results)
         drawlist_rows(table, results)
+        surface_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
     print()
     table.print()
-    for failure in failures:
+    # A row without figures is a benchmark that did not run, whatever the reason.
+    for row in table.rows:
+        if len(row) == 5 and (row[1] == "n/a" or row[2] == "n/a"):
+            failures.append("%s: no figures%s" % (row[0], " (%s)" % row[4] if row[4] else ""))
+    for failure in failures + BENCHMARK_ERRORS:
         print("FAILED " + failure)
-    return 1 if failures or status else 0
+    return 1 if failures or status or BENCHMARK_ERRORS else 0
 
 
 if __name__ == "__main__":

@@ -5,9 +5,9 @@
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "directx/texture.h"
+#include "fixtures/displaytest.h"
 #include "platform/video/d3dtypes.h"
 #include "platform/video/dddevice.h"
-#include "utils/appservices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,15 @@ template <class F> cTexture* MemoryTexture(const char* name, int size, int tile,
   return t;
 }
 
+// The display on a software device with a 1024 x 768 back buffer, the scene's textures and its
+// cells, for one run of the benchmark: the destructor frees the textures and puts the display
+// back as the process had it, so no other benchmark finds this one's device.
 struct Scene {
+  Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene() { ResetDisplay(); }
+
   bool ready = false;
   cTexture* ground = nullptr;
   cTexture* grass = nullptr;
@@ -58,14 +66,8 @@ struct Scene {
   std::vector<FloatRect> units;
 };
 
-Scene& TheScene() {
-  static Scene scene;
-  if (scene.ready)
-    return scene;
-  // Creation logs go to a folder of their own.
-  char folder[] = "/tmp/mok-bench-XXXXXX";
-  if (mkdtemp(folder))
-    StartDirectory = folder;
+Scene::Scene() {
+  Scene& scene = *this;
   auto device = std::make_unique<DdDevice>();
   device->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
   gDisplay.UseDevice(std::move(device), kPixelFormatR5G6B5);
@@ -76,7 +78,7 @@ Scene& TheScene() {
   desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
   RenderTarget& rt = gDisplay.BackBuffer;
   if (gDisplay.DirectDraw->CreateSurface(desc, rt.surface) != DD_OK || rt.Create(kW, kH, false) != 0)
-    return scene;
+    return;
   gDisplay.TerrainMultitexture = 1;
   rt.viewTileWidth = kTileW;
   rt.viewTileHeight = kTileH;
@@ -96,7 +98,7 @@ Scene& TheScene() {
     return static_cast<uint16_t>(a << 12 | (x / 4) << 8 | (y / 4) << 4 | 6);
   });
   if (!scene.ground || !scene.grass || !scene.mask || !scene.unit)
-    return scene;
+    return;
 
   // Staggered rows of whole-cell diamonds covering the screen and its edges.
   for (int row = -1; row <= kH * 2 / kTileH + 1; ++row)
@@ -116,7 +118,6 @@ Scene& TheScene() {
     scene.units.push_back({x, y, x + kUnitSize, y + kUnitSize});
   }
   scene.ready = true;
-  return scene;
 }
 
 // The states the world frame sets before the terrain cells.
@@ -135,7 +136,7 @@ void TerrainPassStates(RenderTarget& rt) {
 // Arguments: the rasteriser's path (0 best, 1 generic) and the transition form (0 multitextured,
 // 1 blended by corner alpha).
 void BM_RasterTerrainScene(benchmark::State& state) {
-  Scene& scene = TheScene();
+  Scene scene;
   if (!scene.ready) {
     state.SkipWithError("display set-up failed");
     return;

@@ -6,6 +6,7 @@
 #include "benchmarks.h"
 
 #include "directx/display.h"
+#include "fixtures/displaytest.h"
 #include "fixtures/video/avifixture.h"
 #include "sound/avireader.h"
 
@@ -67,20 +68,22 @@ std::vector<int32_t> RandomTargets() {
 
 // ---- ours ----
 
-// The display on the software device in 5-6-5, for the reader's surface.
-void SetUpDisplay() {
-  static const bool ready = [] {
+// The display on the software device in 5-6-5, for the reader's surface, during one run of a
+// benchmark: afterwards the display is as the process had it.
+struct ScopedDisplay {
+  ScopedDisplay() {
     auto device = std::make_unique<platform::DdDevice>();
     device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
     gDisplay.UseDevice(std::move(device), kPixelFormatR5G6B5);
-    return true;
-  }();
-  (void)ready;
-}
+  }
+  ScopedDisplay(const ScopedDisplay&) = delete;
+  ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+  ~ScopedDisplay() { ResetDisplay(); }
+};
 
 void RunReader(benchmark::State& state, const VideoFile& video, const std::vector<int32_t>& targets) {
   const std::string path = PathOf(video);
-  SetUpDisplay();
+  ScopedDisplay display;
   cSurface surface;
   if (surface.CreateWithFormat(video.width, video.height, kPixelFormatR5G6B5, true) != platform::DD_OK) {
     state.SkipWithError("no surface");

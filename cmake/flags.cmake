@@ -13,8 +13,19 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -g -fno-omit-frame-pointer -ffp-contract=off)
+# Paths inside the clone are written relative to it (debug information, __FILE__), so an object
+# does not depend on where the clone lies and a compiler cache can hand it to another clone.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-frounding-math)
+endif()
+
+# lld links in a fraction of the default linker's time (the test binaries carry full debug
+# information); used when the compiler can call it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MOK_HAVE_LLD)
+if(MOK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 if(MOK_SANITIZE)

@@ -44,8 +44,15 @@ function(mok_test_suite)
   endif()
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
+  mok_test_pch(${ARG_NAME})
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
+  mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60
+    ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
+endfunction()
+
+# The GoogleTest headers, which every test file includes, compiled once per test binary.
+# A test file still includes what it uses: the header is only parsed ahead.
+function(mok_test_pch target)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()

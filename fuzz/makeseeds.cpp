@@ -557,6 +557,25 @@ void TextureSeeds() {
   Put("dds2", "pictures.dds2", fixtures::WritePackedTexture(SeedLayout("DDS2", 4, 16, false)));
   Put("dds2", "565.dds2",
       fixtures::WritePackedTexture(SeedLayout("DDS2", 0, 16, false)) + std::string(1, '\x02'));
+  // Data that ends early: a DXT3 file cut inside its second tile, and packed tiles whose data
+  // stops inside a row.
+  std::vector<uint32_t> wide;
+  for (int i = 0; i < 128 * 64; ++i)
+    wide.push_back(static_cast<uint32_t>(i) * 2246822519u);
+  Put("dds", "dxt3-short-128x64.dds", fixtures::WriteDdsDxt3(128, 64, wide).substr(0, 128 + 5000));
+  std::vector<uint8_t> forty(80);
+  for (size_t i = 0; i < forty.size(); ++i)
+    forty[i] = static_cast<uint8_t>(0x30 + i);
+  for (const char* magic : {"DDSL", "DDSR"}) {
+    fixtures::PackedTextureLayout layout;
+    layout.magic = magic;
+    layout.width = layout.height = 16;
+    fixtures::LzwTileEncoder lzw;
+    layout.bands.push_back(
+        {16, {{{16, std::string(magic) == "DDSL" ? lzw.EncodeTile(forty, 32) : fixtures::EncodeRleTile(forty, 2)}}}});
+    Put(std::string(magic) == "DDSL" ? "ddsl" : "ddsr", std::string("4444-short.") + (magic[3] == 'L' ? "ddsl" : "ddsr"),
+        fixtures::WritePackedTexture(layout));
+  }
 }
 
 // ---- avi ----

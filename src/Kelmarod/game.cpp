@@ -2,7 +2,6 @@
 // playlist and the relation look-ups.
 #include "Kelmarod/game.h"
 
-#include "Kelmarod/gamesound.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
@@ -15,6 +14,7 @@
 #include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
+#include "sound/soundeffects.h"
 #include "sound/sounddevice.h"
 #include "sound/soundstream.h"
 #include "utils/appservices.h"
@@ -26,7 +26,6 @@
 cGame gGame;
 WorldLight gWorldLight;
 GameLevelServices gGameLevelServices;
-GameSoundServices gGameSoundServices;
 
 cGame::cGame() = default;
 
@@ -80,8 +79,7 @@ bool cGame::PlayMusic(float volume, float fadeSeconds) {
     return false;
   std::vector<cRefPtr<SoundStream>> tracks;
   for (const std::string& name : MusicPlaylist) {
-    cRefPtr<SoundStream> sound =
-        gGameSoundServices.findSoundByName != nullptr ? gGameSoundServices.findSoundByName(name) : nullptr;
+    cRefPtr<SoundStream> sound = FindSoundByName(name);
     if (!sound) {
       CrashSave();
       continue;
@@ -89,8 +87,6 @@ bool cGame::PlayMusic(float volume, float fadeSeconds) {
     tracks.push_back(sound);
   }
   cRefPtr<SoundStream> playlist = AdoptRef<SoundStream>(new SoundStreamPlaylist(tracks));
-  if (gGameSoundServices.playMusic != nullptr)
-    return gGameSoundServices.playMusic(playlist.Get(), volume, fadeSeconds);
   return gSoundDevice.PlayMusic(playlist.Get(), volume, fadeSeconds);
 }
 
@@ -152,12 +148,13 @@ void cGame::PrepareLevel() {
   float light = 0.0f;
   float shade = 0.0f;
   ComputeCalendarLight(Timers, light, shade);
-  if (light != gWorldLight.lightLevel || shade != gWorldLight.shadeLevel) {
+  // The light level and the shade level are the fog's lit and dim brightness.
+  if (light != gWorld.fogLit || shade != gWorld.fogDim) {
     gWorldLight.lightChanged = true;
     gWorldLight.viewCacheValid[0] = gWorldLight.viewCacheValid[1] = false;
   }
-  gWorldLight.lightLevel = light;
-  gWorldLight.shadeLevel = shade;
+  gWorld.fogLit = light;
+  gWorld.fogDim = shade;
 
   if (gGameLevelServices.resetLevelState != nullptr)
     gGameLevelServices.resetLevelState();
@@ -263,4 +260,17 @@ bool SetUnitNearTargetFlag(cUnit* target, cUnit* unit) {
     return false;
   unit->behaviour.orderChanged = 1;
   return true;
+}
+
+int32_t cGame::ScaleByDaylight(int32_t value, const cUnit* unit) const {
+  int32_t hour = Timers.Now().hour;
+  if (hour < 0 || hour > 23)
+    hour = 0;
+  const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
+  if (row != nullptr && row->Typ_undea != 0)
+    hour = (hour + 12) % 24;
+  int32_t percent = Timers.LightMode == 1 ? kHourLightTable[0] : kHourLightTable[hour];
+  if (row != nullptr && row->Typ_machi != 0)
+    percent = 100;
+  return static_cast<int32_t>(static_cast<int64_t>(value) * percent / 100);
 }

@@ -105,6 +105,10 @@ public:
   int32_t GetRelationUnits(const cUnit* a, const cUnit* b) const;
   // The player of a slot of the player array; none outside it.
   cPlayer* PlayerAt(int32_t slot) const;
+  // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the
+  // undead count twelve hours later, machines always 100 %, light mode 1 is always night),
+  // truncated toward zero.
+  int32_t ScaleByDaylight(int32_t value, const cUnit* unit) const;
 
   // Control settings: six key codes, seven option bytes (the seventh is the sound-effects switch).
   int32_t ControlKeys[6] = {9, 117, 118, 0, 16, 17};

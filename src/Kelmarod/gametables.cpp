@@ -4,6 +4,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/persontype.h"
+#include "Kelmarod/profiles.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/spelltype.h"
@@ -125,8 +126,11 @@ void LoadAllGameTables(cGame& game) {
 
   LoadGameTables(game);
 
-  if (gRuleTableServices.fillProfiles != nullptr)
-    gRuleTableServices.fillProfiles(game);
+  // A profile that does not load is left out.
+  if (Profiles* profiles = ProfileListOf(game)) {
+    profiles->LoadAll();
+    profiles->RegisterMembers();
+  }
 }
 
 void cGame::FreeTables() {
@@ -171,6 +175,7 @@ void cGame::FreeTables() {
   FreeRowTable(VlivTypeCount, VlivTypes);
   FreeRowTable(RestoreTypeCount, RestoreTypes);
 
-  if (gRuleTableServices.clearProfiles != nullptr)
-    gRuleTableServices.clearProfiles(*this);
+  // The member Profiles holds the list; the class is the global one.
+  if (::Profiles* profiles = ProfileListOf(*this))
+    profiles->Empty();
 }

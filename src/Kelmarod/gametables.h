@@ -17,9 +17,6 @@ struct RuleTableServices {
   void (*showLoadingProgress)(int32_t percent, const char* text) = nullptr;
   // The computer player's coefficient pairs, after the building types are loaded.
   void (*initAiCoefficientTable)() = nullptr;
-  // The profile list: filled from the profile folders at the end of loading, emptied on free.
-  void (*fillProfiles)(cGame& game) = nullptr;
-  void (*clearProfiles)(cGame& game) = nullptr;
 };
 extern RuleTableServices gRuleTableServices;
 

@@ -3,13 +3,11 @@
 #include "Kelmarod/profiles.h"
 
 #include "Kelmarod/game.h"
-#include "Kelmarod/gametables.h"
 #include "Kelmarod/memberglue.h"
 #include "platform/debugoutput.h"
 #include "platform/files.h"
 #include "scripting/calls.h"
 #include "scripting/reference.h"
-#include "scripting/scriptscope.h"
 #include "utils/appservices.h"
 #include "utils/serialarchive.h"
 
@@ -238,19 +236,6 @@ int32_t Profiles::NativeCount(ScriptCallContext*, ScriptConstant* result,
 void InstallProfileList(cGame& game) {
   if (ProfileListOf(game) == nullptr)
     game.Profiles = AdoptRef<cRefCounted>(new Profiles);
-  // Scripts reach the list through the global name "Profiles".
-  gScriptGlobals.RemoveName("Profiles");
-  gScriptGlobals.AddName("Profiles", cRefPtr<ScriptObject>(ProfileListOf(game)));
-  gRuleTableServices.fillProfiles = [](cGame& owner) {
-    if (Profiles* list = ProfileListOf(owner)) {
-      list->LoadAll(); // a profile that does not load is left out
-      list->RegisterMembers();
-    }
-  };
-  gRuleTableServices.clearProfiles = [](cGame& owner) {
-    if (Profiles* list = ProfileListOf(owner))
-      list->Empty();
-  };
 }
 
 Profiles* ProfileListOf(const cGame& game) { return dynamic_cast<Profiles*>(game.Profiles.Get()); }

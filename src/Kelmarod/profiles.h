@@ -44,8 +44,12 @@ public:
 
   size_t Count() const { return mProfiles.size(); }
   const std::map<std::string, cRefPtr<cUserProfile>>& List() const { return mProfiles; }
-  // Lets go of every profile that no script value still holds.
-  void Empty() { mProfiles.clear(); }
+  // Lets go of every profile that no script value still holds, and of the members: the list
+  // answers no member until RegisterMembers runs again.
+  void Empty() {
+    mProfiles.clear();
+    members.ClearMembers();
+  }
 
   // A name gives the profile of that name (an Object value without object when absent); a
   // number n the n-th profile in name order (the first for n of 0 or less, Integer 0 past the
@@ -76,7 +80,7 @@ private:
 // Gives the game object its profile list, which it keeps for the life of the program: the
 // loading of the rule tables then fills the list from the profile folders and registers its
 // members, and the freeing of the tables empties it. Called once at start-up, before the tables
-// are loaded.
+// are loaded. The name registry enters the list as the script global "Profiles".
 void InstallProfileList(cGame& game);
 // The game object's profile list; null before InstallProfileList.
 Profiles* ProfileListOf(const cGame& game);

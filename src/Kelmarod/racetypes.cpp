@@ -2,11 +2,11 @@
 #include "Kelmarod/racetypes.h"
 
 #include "Kelmarod/game.h"
-#include "Kelmarod/gamesound.h"
 #include "Kelmarod/gametables.h"
 #include "Kelmarod/rowmembers.h"
 #include "Kelmarod/tabletext.h"
 #include "SGO/sgo.h"
+#include "sound/soundeffects.h"
 #include "utils/utils.h"
 
 bool TestTagBit(const cBuildingType& row, uint32_t bit) { return ((row.tag >> (bit % 32u)) & 1u) != 0; }
@@ -193,8 +193,8 @@ void LoadBuildingTypes(cGame& game) {
     std::string wav = TableText(table, "Wav_File");
     if (!wav.empty()) {
       row.WavFile = "Sound\\" + wav;
-      if (game.SoundOn && gGameSoundServices.loadSoundFile != nullptr)
-        gGameSoundServices.loadSoundFile(row.WavFile, row.WavFile, 0, 1, 8);
+      if (game.SoundOn)
+        LoadSoundFile(row.WavFile, row.WavFile, 0, 1, 8);
     }
 
     row.tag = static_cast<uint32_t>(table.GetInt("tag"));

@@ -24,7 +24,9 @@ public:
   ~cSoldier() override;
 
   std::string GetTypeName() override { return "cSoldier"; }
-  // The saved form comes with the soldier code; until then a soldier part is not persistent.
+  // Version 1 and the record's fields: rows, player, unit and town as their number + 1, the
+  // talk buffers by length, the work order, the perk and spell arrays in sparse form. A row,
+  // player, unit or town that the game does not have fails the load (-10).
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
   // Forgets the rows, the player, the unit and the town, releases the town reference and the
@@ -79,3 +81,9 @@ public:
   cWork Work;
   bool MembersRegistered = false;
 };
+
+// One per-perk or per-spell array in sparse form: u32 k, then k pairs of index and value for the
+// non-zero entries in ascending order. Loading makes tableCount zeroed entries; an index outside
+// them throws -5.
+void SerializeSparseIntArray(SerialArchive& archive, std::unique_ptr<int32_t[]>& array, int32_t& count,
+                             int32_t tableCount);

@@ -10,8 +10,8 @@
 class cWork : public cSerializable {
 public:
   std::string GetTypeName() override { return "cWork"; }
-  // The record's saved form comes with the work-order code.
-  void Serialize(SerialArchive&) override { throw -10; }
+  // u32 version 1, kind, cell, target handle, owner slot + 1, order flag.
+  void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cWork; }
   void DestroyInstance(cSerializable* p) override { delete p; }
   // Kind 0 (none), cell (0, 0), no target, no owner, flag clear; the owner stays.

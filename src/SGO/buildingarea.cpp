@@ -4,6 +4,7 @@
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
 
 #include <algorithm>
 #include <vector>
@@ -126,8 +127,7 @@ void cMapa::RebuildBuildingAreaGrid() {
 
   // Buildings: their area from five steps south of the building's cell.
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
-    if (gMapServices.keepAlive != nullptr)
-      gMapServices.keepAlive();
+    gDisplay.UpdateCursor();
     const sObjectDefinition* definition = unit->CurrentAnimation();
     if (definition == nullptr)
       continue;

@@ -1,10 +1,12 @@
 // Effect definitions and the shot table: every running effect instance (a projectile, an
 // explosion, a marker, a trail puff, the body of a dead unit) lives in one record of cShots.
-// These are the records; starting, flying and ending shots come with the shot code.
+// The definitions are loaded from DATA/efects.dbf; starting, stepping and ending shots come
+// with the shot code.
 #pragma once
 
 #include "SGO/efectsctrl.h"
 #include "SGO/unithandle.h"
+#include "SGO/visualcontroler.h"
 #include "scripting/scriptvalue.h"
 #include "utils/refcounted.h"
 #include "utils/serializable.h"
@@ -18,6 +20,9 @@ struct sAnimDefinition;
 struct sObjectDefinition;
 struct ShotListBlock;
 class cGameTimer;
+
+// The source name under which the shot code records its check points.
+inline constexpr const char* kEfectsSyncSource = "efects";
 
 // One row of the effect table, slot n holding the row whose Id is n.
 struct sEffectDefinition {
@@ -55,15 +60,22 @@ struct sEffectDefinition {
   int32_t add_Person = 0;
   int32_t add_Build = 0;
   float arcAcceleration = 0;
-  cRefPtr<cRefCounted> visualController;
+  cRefPtr<cVisualControler> visualController;
   // The word that the world presets to 1 for definitions 8 to 12 and 25 before the table is
   // loaded.
   int32_t presetWord = 0;
 };
 
-// The 256 effect definitions.
+// The 256 effect definitions, slot n holding the row whose Id is n. A slot that no row filled
+// stays as constructed.
 struct cEfects {
   static constexpr int kCapacity = 256;
+
+  // Fills the slots from the table, once at start-up after the animation table. A row whose id
+  // lies outside 0..255 ends the loading (reported to the debugger output); the rows before it
+  // stay loaded.
+  void LoadAll(const char* fileName);
+
   sEffectDefinition definitions[kCapacity];
 };
 
@@ -100,7 +112,7 @@ public:
   UnitHandle target;
   int32_t ownerIndex = 0;
   cPrimyLet flight;
-  std::vector<uint32_t>* attachList = nullptr;
+  std::list<uint32_t>* attachList = nullptr; // the attached-shot list of a unit
   ShotListBlock* cellBlock = nullptr;
   int32_t frame = 0;
   uint8_t backwards = 0;

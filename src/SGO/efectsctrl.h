@@ -1,6 +1,7 @@
-// The flight state of everything that flies over the map (cPrimyLet) and the two controller
-// bases: track controllers move a flight, action controllers act on a shot. The concrete
-// controllers and the per-step update come with the shot code.
+// The flight state of everything that flies over the map (cPrimyLet) with its per-step update
+// and saved form, the two controller families (track controllers move a flight, action
+// controllers act on a shot), the track controllers that need no line tracing, and the small
+// grid operations they share.
 #pragma once
 
 #include "SGO/unithandle.h"
@@ -13,10 +14,13 @@
 
 class cPrimyLet;
 class cShot;
+class cUnit;
+class SerialArchive;
 
 // The base of the track controllers: advances the fields of its flight once per step.
 class cTrackControler : public cRefCounted, public cSerializable {
 public:
+  // A controller made by a prototype or one that takes its flight as it stands.
   cTrackControler() = default;
   // Resets the flight fields of the object that the controller is made for (see the .cpp).
   explicit cTrackControler(cPrimyLet* flight);
@@ -33,6 +37,9 @@ public:
   cSerializable* CreateInstance() override { return nullptr; }
   void DestroyInstance(cSerializable*) override {}
   void Clear() override {}
+
+  // The controller's private generator: one draw, 0..32767.
+  int32_t NextRandom();
 
   cPrimyLet* object = nullptr;
   int32_t randomSeed = 16383;
@@ -65,15 +72,26 @@ public:
 };
 
 // Position and flight state of a shot or a flying unit. Positions are in cells, sub-cell
-// offsets in 1/128 of a cell along the grid's diagonals.
+// offsets in 1/128 of a cell along the grid's diagonals (x toward direction 6, y toward 0).
 class cPrimyLet : public cSerializable {
 public:
-  cPrimyLet() { trajectory.heightScale = 1.0f; }
+  cPrimyLet() = default;
   cPrimyLet(const cPrimyLet&) = delete;
-  cPrimyLet& operator=(const cPrimyLet&) = delete;
+  // Copies every field and shares the controller (whose object stays the one it had).
+  cPrimyLet& operator=(const cPrimyLet&) = default;
+
+  // One simulation step: the previous position, the controller's step, the drawing heading and
+  // stretch of a shot, and the hit of an explosive shot that has landed on a unit.
+  void Update(int32_t steps);
+  // A new level flight that keeps the current sub-cell offsets (units use it).
+  void SetNormalTrack(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed, int32_t offsetX0,
+                      int32_t offsetY0, int32_t offsetX1, int32_t offsetY1);
+  // A new orbit around the unit, lifted by the unit's sprite.
+  void SetOrbitTrack(int32_t radius, cUnit* unit);
+  // Takes over a new controller (created with its one reference), releasing the previous one.
+  void Attach(cTrackControler* fresh);
 
   std::string GetTypeName() override { return "cPrimyLet"; }
-  // The saved form comes with the shot code; until then a flight is not persistent.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cPrimyLet; }
   void DestroyInstance(cSerializable* p) override { delete p; }
@@ -119,3 +137,158 @@ public:
   cShot* shot = nullptr;
   cRefPtr<cTrackControler> controller;
 };
+
+// Holds a flight where it was put; nothing makes one but a saved game.
+class cHoldPositionTrackControler : public cTrackControler {
+public:
+  cHoldPositionTrackControler() = default;
+  cHoldPositionTrackControler(cPrimyLet* flight, float x, float y, int32_t subX, int32_t subY,
+                              int32_t holdData, float height);
+
+  bool Update(int32_t steps) override;
+
+  std::string GetTypeName() override { return "cHoldPositionTrackControler"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cHoldPositionTrackControler; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+};
+
+// Flies a line from cell to cell: in its first form from the start cell's centre with a hop
+// that rises and comes down again, in its second from the current sub-cell offsets, level.
+class cNormalTrackControler : public cTrackControler {
+public:
+  cNormalTrackControler() = default;
+  cNormalTrackControler(cPrimyLet* flight, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed,
+                        int32_t offsetX0, int32_t offsetY0, int32_t offsetX1, int32_t offsetY1);
+  // The second form; the flag is not used.
+  cNormalTrackControler(cPrimyLet* flight, bool flag, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        int32_t speed, int32_t offsetX0, int32_t offsetY0, int32_t offsetX1,
+                        int32_t offsetY1);
+
+  bool Update(int32_t steps) override;
+
+  std::string GetTypeName() override { return "cNormalTrackControler"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cNormalTrackControler; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+
+private:
+  // What both forms share once the stepper's start is known: the step count, the offsets and
+  // their steps, the direction flags.
+  void SetUpFlight(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed, int32_t startX,
+                   int32_t startY, int32_t offsetX0, int32_t offsetY0, int32_t offsetX1, int32_t offsetY1,
+                   bool hop, int32_t otherDirection);
+};
+
+// Falls (or rises) straight down onto what stands on the cell, or to height 0.
+class cFallDownTrackControler : public cTrackControler {
+public:
+  cFallDownTrackControler() = default;
+  cFallDownTrackControler(cPrimyLet* flight, float x, float y, float startHeight, float targetHeight,
+                          float speed, int32_t offsetX);
+
+  bool Update(int32_t steps) override;
+
+  std::string GetTypeName() override { return "cFallDownTrackControler"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cFallDownTrackControler; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+};
+
+// The arc of a thrown shot. Only its saved form is here: its flight comes with the ballistic
+// flight code, and until then its step leaves the flight as it is.
+class cBalisticTrackControler : public cTrackControler {
+public:
+  bool Update(int32_t steps) override;
+
+  std::string GetTypeName() override { return "cBalisticTrackControler"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cBalisticTrackControler; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+};
+
+// Circles a unit on an ellipse twice as wide as high, following the unit as it moves.
+class cOrbitingTrackControler : public cTrackControler {
+public:
+  cOrbitingTrackControler() = default;
+  // The flight must belong to a shot: its origin, attach list and slot are set here.
+  cOrbitingTrackControler(cPrimyLet* flight, int32_t radius, cUnit* unit, bool noHeightOffset);
+
+  bool Update(int32_t steps) override;
+  bool HasOrbitRadius() override { return radius > 0; }
+
+  std::string GetTypeName() override { return "cOrbitingTrackControler"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cOrbitingTrackControler; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override;
+
+  float angle = 0;        // radians
+  float heightOffset = 0; // view units
+  int32_t radius = 0;     // view units
+  UnitHandle orbitedUnit;
+};
+
+// Wanders inside a circle of cells: keeps its course inside and turns back toward the centre
+// once outside. Its movement vector lives in the flight stepper's two distance words.
+class cRandomAirControl : public cTrackControler {
+public:
+  cRandomAirControl() = default;
+  cRandomAirControl(cPrimyLet* flight, int32_t centreX, int32_t centreY, int32_t radius);
+
+  bool Update(int32_t steps) override;
+
+  std::string GetTypeName() override { return "cRandomAirControl"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cRandomAirControl; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+
+  int32_t radius = 0;
+  int32_t lastSteps = 0;
+  int32_t centreX = 0;
+  int32_t centreY = 0;
+};
+
+// A straight flight in three dimensions. Only its saved form is here: its flight comes with
+// the straight-flight code, and until then its step leaves the flight as it is.
+class cDirectFly : public cTrackControler {
+public:
+  bool Update(int32_t steps) override;
+
+  std::string GetTypeName() override { return "cDirectFly"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cDirectFly; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+
+  float scaleStep = 0;
+  uint8_t hitGroundUnits = 0;
+  uint8_t stopOnLand = 0;
+  uint8_t stopAtTarget = 1;
+};
+
+// Damages one unit every tenth step. Only its saved form is here: its step comes with the
+// damage controllers, and until then it is the base's, which does nothing.
+class cDamageUnit : public cActionControler {
+public:
+  std::string GetTypeName() override { return "cDamageUnit"; }
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cDamageUnit; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { object = nullptr; }
+
+  int32_t damage = 0;
+  int32_t countdown = 0;
+  UnitHandle target;
+};
+
+// Whether a 32 x 32 footprint mask, its element (16, 16) standing for the centre cell, covers
+// the cell: false beyond 15 cells either way.
+bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int32_t centreX, int32_t centreY);
+
+// The crossing of the moving controllers from cell to cell: with the offsets sx, sy relative to
+// the cell centre, at most one step per axis (clamped to the map) when an offset passes 64, the
+// offset and, when given, the stepper's current and end points shifted back by 128.
+void CrossCellBoundaries(cPrimyLet& flight, int32_t& sx, int32_t& sy, cLineStepper* stepper);
+
+// Registers the prototypes of the flight record, its trajectory and the controller classes.
+void RegisterFlightPrototypes(SerialArchive& archive);

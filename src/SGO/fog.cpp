@@ -3,6 +3,7 @@
 // of the units standing on them, and the brightness that drawing asks for.
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
+#include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
@@ -287,6 +288,10 @@ void cMapa::UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t 
     if (R >= 100 || SegmentNearDrawList(*this, x1, y1, 2 * R))
       ViewUnchangedFlag = 0;
   }
+}
+
+void SGO::TakeConsoleRaceSense(const cRaceType* race) {
+  consoleRaceSense = race != nullptr && (race->RaceFlags & 1u) != 0 ? 1 : 0;
 }
 
 float cMapa::FogShadeAt(int32_t x, int32_t y, const cUnit* unit) const {

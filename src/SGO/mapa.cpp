@@ -1,9 +1,13 @@
 // The map's cells: construction, reset, the remembered copies and the saved form.
 #include "SGO/mapa.h"
 
+#include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/player.h"
+#include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -21,8 +25,8 @@ constexpr int32_t kMaxOccupant = 1002;
 constexpr int32_t kMaxTerrainKind = 15;
 
 void KeepAlive(int32_t row) {
-  if (row % 10 == 0 && gMapServices.keepAlive != nullptr)
-    gMapServices.keepAlive();
+  if (row % 10 == 0)
+    gDisplay.UpdateCursor();
 }
 
 bool SameTerrain(const CellTerrain& a, const CellTerrain& b) {
@@ -314,8 +318,15 @@ void cMapa::Serialize(SerialArchive& ar) {
   for (TerrainChoice& choice : terrainChoices)
     ar.SerializeString(choice.name).SerializeBool(choice.flag);
 
-  if (loading && gMapServices.afterSavedMapLoaded != nullptr)
-    gMapServices.afterSavedMapLoaded();
+  // What a saved map brings in is settled as after a map load: the players' person-type
+  // rankings, the computer player's building clusters and the "_ex_" terrain textures.
+  if (loading) {
+    for (int32_t i = 1; i < gGame.PlayerCount; ++i)
+      if (gGame.Players[i] && gGame.Players[i]->InUse)
+        gGame.Players[i]->RankAvailablePersonTypes();
+    CallHook(gMapLoadHooks.rebuildAiClusters);
+    ReloadTerrainExTextures();
+  }
 
   if (version != 1 && version != 2)
     throw -10;

@@ -142,6 +142,8 @@ public:
   MapCoord& Step(MapCoord& out, int32_t x, int32_t y, int dir, int n, uint8_t* outside = nullptr) const;
   // The same walk with every step clamped to the map.
   MapCoord& StepDirection(MapCoord& out, int32_t x, int32_t y, int dir, int n) const;
+  // n cells in a direction (n < 0: the opposite one), the result clamped to the map, as floats.
+  void StepDirectionF(int32_t x, int32_t y, int dir, int n, float& outX, float& outY) const;
   // 0..7 from cell 0 toward cell 1; 255 for the same cell.
   uint8_t DirectionBetweenCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
   // The unit vector of the diamond-axis displacement; (0, 0) for the same cell.

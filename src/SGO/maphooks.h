@@ -1,6 +1,6 @@
 // The calls that loading, saving and unloading a map make into work other code owns: the
-// network session, reports, triggers, the display, the computer player, the player and town
-// tables, the unit and building code and the loading screen. Each owner sets its entry at
+// network session, reports, triggers, the interface, the computer player, the player and town
+// members, the unit, building and shot code and the loading screen. Each owner sets its entry at
 // start-up; an unset entry does nothing (or gives the answer named beside it).
 #pragma once
 
@@ -10,7 +10,6 @@
 class cPlayer;
 class cTown;
 class cUnit;
-struct cRaceType;
 
 namespace mapfile {
 struct MapPlayerRecord;
@@ -22,9 +21,6 @@ struct MapUnloadHooks {
   void (*stopNetwork)() = nullptr;       // when the world's stop-on-unload flag is set
   void (*clearReports)() = nullptr;      // every pending game report
   void (*clearAiClusters)() = nullptr;   // the computer player's base clusters and their counter
-  void (*stopSounds)() = nullptr;        // all sounds but the music, while sound is on
-  void (*clearBackBuffer)() = nullptr;   // the back buffer filled with colour 0
-  void (*freeTiles)() = nullptr;         // every texture tile, then the spare ones
   void (*removeShots)() = nullptr;       // every shot (unset: the world's shot table is cleared)
   void (*clearTriggers)() = nullptr;     // every map trigger
   void (*clearTriggerQueue)() = nullptr; // the trigger manager's second container and count
@@ -35,8 +31,8 @@ extern MapUnloadHooks gMapUnloadHooks;
 struct MapLoadHooks {
   // The loading screen: its progress and its end.
   void (*endLoadingPaper)() = nullptr;
-  // Before the old map goes: the in-game desktop and the notes list, the person serial counter
-  // restarted at 1 and the effect counter reset.
+  // Before the old map goes: the in-game desktop, the person serial counter restarted at 1 and
+  // the effect counter reset.
   void (*resetInterface)() = nullptr;
   void (*resetCounters)() = nullptr;
   // An upgrade that a player's record marks as researched, applied to the player at once.
@@ -45,8 +41,6 @@ struct MapLoadHooks {
   void (*registerPlayer)(cPlayer& player) = nullptr;
   // A town was created: its script members.
   void (*registerTown)(cTown& town) = nullptr;
-  // The console player's race: its sense flag becomes the fog's console sense flag.
-  void (*takeConsoleSense)(const cRaceType* race) = nullptr;
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
@@ -54,27 +48,21 @@ struct MapLoadHooks {
   void (*addThingEffect)(int32_t x, int32_t y, int32_t effect) = nullptr;
   // The records of buildings and soldiers: the cell refers to an ordinal of the file's
   // building or soldier section. The unit code reads and creates them; unset, they are skipped.
-  void (*createBuildingRecord)(const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
-                               int32_t y) = nullptr;
+  // The building answers the unit it created (null for a record it skipped), whose mine the
+  // loader then settles.
+  cUnit* (*createBuildingRecord)(const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
+                                 int32_t y) = nullptr;
   void (*createSoldierRecord)(const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
                               int32_t y) = nullptr;
-  // After the object pass: the mines created from records take their stored amounts (deposit
-  // entries, the 8 x 8 blocks and the yields).
-  void (*settleMines)() = nullptr;
   // The terrain records take the map's terrain names (binding their textures).
   void (*bindTerrainTextures)() = nullptr;
-  // A unit reveals its sight circle; a unit takes a null damage record.
-  void (*revealSight)(cUnit& unit) = nullptr;
+  // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
-  // The console player is not hostile to the unit (unset: every live unit counts).
-  bool (*friendlyToConsole)(const cUnit& unit) = nullptr;
   // The computer player's data of the map (tactical records, navigation file, strategic
-  // points) and its building clusters, with the loading screen from 50 % to 85 %.
+  // points), with the loading screen from 50 % to 85 %, and its building clusters, rebuilt
+  // also when a saved map is read.
   void (*prepareComputerPlayer)(const char* navigationFile) = nullptr;
   void (*rebuildAiClusters)() = nullptr;
-  // The two computer-player counters of a person type; a player ranks its person types.
-  void (*clearPersonTypeCounters)(int32_t personType) = nullptr;
-  void (*rankPersonTypes)(cPlayer& player) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
   // The last steps: the player command mode and the interface's optional textures (the world

@@ -5,6 +5,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/gametables.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/notes.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
@@ -19,6 +20,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "ai/astar.h"
+#include "directx/display.h"
 #include "platform/debugoutput.h"
 #include "platform/runtimerandom.h"
 #include "utils/appservices.h"
@@ -51,8 +53,7 @@ public:
   void operator()(int32_t percent) const {
     if (gMapServices.showLoadingProgress != nullptr)
       gMapServices.showLoadingProgress(percent, mText.c_str());
-    if (gMapServices.keepAlive != nullptr)
-      gMapServices.keepAlive();
+    gDisplay.UpdateCursor();
   }
 
 private:
@@ -197,7 +198,7 @@ void ReadPlayers(const MapObjectFile& file, int32_t localPlayer) {
           gGame.Relations[i][j] = code - 1;
       }
   if (gGame.ConsolePlayer != player0)
-    CallHook(gMapLoadHooks.takeConsoleSense, static_cast<const cRaceType*>(gGame.ConsolePlayer->Race));
+    gWorld.TakeConsoleRaceSense(gGame.ConsolePlayer->Race);
 }
 
 void ReadTowns(const MapObjectFile& file) {
@@ -306,6 +307,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   UnloadMap();
   gGame.UnusedText.clear();
   CallHook(gMapLoadHooks.resetInterface);
+  gNotes.Reset();
   loading = 1;
   gGame.Timers.MsClock = 0;
   gGame.Timers.GameSecondClock = 0;
@@ -389,8 +391,13 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
         if (reference < 1)
           break;
         if (record.Class() == mapfile::kBuilding) {
-          if (gMapLoadHooks.createBuildingRecord != nullptr)
-            gMapLoadHooks.createBuildingRecord(objects, record.reference, x, y);
+          // A mine takes its stored amount at once: its deposit entry is numbered in the
+          // order of the pass and its block must be free of the things met so far.
+          cUnit* building = gMapLoadHooks.createBuildingRecord != nullptr
+                                ? gMapLoadHooks.createBuildingRecord(objects, record.reference, x, y)
+                                : nullptr;
+          if (building != nullptr)
+            SettleMine(*building);
           break;
         }
         if (record.Class() == mapfile::kSoldier) {
@@ -538,9 +545,8 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     if (slot % 50 == 0)
       progress(40 + 5 * slot / 1000);
     cUnit& unit = gWorld.objekty.units[slot];
-    if (unit.IsAlive() &&
-        (gMapLoadHooks.friendlyToConsole == nullptr || gMapLoadHooks.friendlyToConsole(unit)))
-      CallHook(gMapLoadHooks.revealSight, unit);
+    if (unit.IsAlive() && unit.RelationToConsole())
+      unit.UpdateSight(true, -1, -1, -1, -1);
   }
   for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot) {
     if (slot % 50 == 0)
@@ -556,14 +562,15 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   CallHook(gMapLoadHooks.setLightTransition, 0.0f, 0.25f);
   CallHook(gMapLoadHooks.rebuildAiClusters);
   for (int32_t i = 0; i < gGame.PersonTypeCount; ++i) {
+    // The computer player's two run-time counters of each person type start again at 0.
     if (gGame.PersonTypes && gGame.PersonTypes[i] && gGame.PersonTypes[i]->Id != 0)
-      CallHook(gMapLoadHooks.clearPersonTypeCounters, i);
+      gGame.PersonTypes[i]->RunTimeCounters[0] = gGame.PersonTypes[i]->RunTimeCounters[1] = 0;
     if (i % 5 == 0)
       progress(85 + 5 * i / gGame.PersonTypeCount);
   }
   for (int32_t i = 1; i < gGame.PlayerCount; ++i)
     if (gGame.Players[i]->InUse)
-      CallHook(gMapLoadHooks.rankPersonTypes, *gGame.Players[i]);
+      gGame.Players[i]->RankAvailablePersonTypes();
 
   // 23. Finish.
   gGame.MapReady = true;

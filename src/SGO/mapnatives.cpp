@@ -10,13 +10,14 @@
 #include "scripting/bodkable.h"
 #include "scripting/calls.h"
 #include "scripting/nativevariable.h"
-#include "scripting/scriptscope.h"
 
 namespace {
 
 std::string ScriptRelative(const ScriptConstant& name) {
   return gScriptFileGlobals.ScriptPath + PropertyName(name);
 }
+
+} // namespace
 
 int32_t NativeLoadMap(ScriptCallContext* context, ScriptConstant* result,
                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
@@ -47,20 +48,4 @@ int32_t NativeCalculateMapFileChecksum(ScriptCallContext* context, ScriptConstan
   if (EvaluateNativeArguments(context, 1, &name, arguments, true) == 1)
     result->AssignInt(mapfile::ComputeMapFileChecksum(PropertyName(name)));
   return 0;
-}
-
-} // namespace
-
-void RegisterMapNatives() {
-  const struct {
-    const char* name;
-    ScriptNativeCallback function;
-  } natives[] = {{"LoadMap", &NativeLoadMap},
-                 {"SaveMap", &NativeSaveMap},
-                 {"CalculateMapFileChecksum", &NativeCalculateMapFileChecksum}};
-  for (const auto& native : natives) {
-    gScriptGlobals.RemoveName(native.name);
-    gScriptGlobals.AddName(native.name,
-                           AdoptRef<ScriptObject>(new ScriptNativeFunctionCount(native.function, 0)));
-  }
 }

@@ -1,5 +1,17 @@
-// The script natives of the map files.
+// The script natives of the map files, which the name registry enters under their script names.
 #pragma once
 
-// Enters LoadMap, SaveMap and CalculateMapFileChecksum in the script global table.
-void RegisterMapNatives();
+#include "scripting/bodkable.h"
+
+// LoadMap (terrain file, object file[, value]): loads both files, relative to ScriptPath, with
+// the navigation file named after the object file; the value (0 when absent) is kept in the
+// game object. Answers Integer 0.
+int32_t NativeLoadMap(ScriptCallContext* context, ScriptConstant* result,
+                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+// SaveMap (terrain file, object file): saves the map's two files, relative to ScriptPath.
+// Answers Integer 0.
+int32_t NativeSaveMap(ScriptCallContext* context, ScriptConstant* result,
+                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+// CalculateMapFileChecksum (name): the checksum of the map's files, 0 when they cannot be read.
+int32_t NativeCalculateMapFileChecksum(ScriptCallContext* context, ScriptConstant* result,
+                                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);

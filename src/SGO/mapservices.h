@@ -1,5 +1,5 @@
 // The calls of the world layer into work that other code owns and that is not written yet (the
-// unit and shot code, sound, the display's textures) and into higher libraries (the interface,
+// unit and shot code, the terrain textures) and into higher libraries (the interface,
 // the framework). Each is set at start-up by the code that owns the work; an unset call does
 // nothing, and an unset question gets the answer given beside it.
 #pragma once
@@ -9,11 +9,10 @@
 
 class cPersonType;
 class cRefCounted;
+struct cDamageInfo;
 class cShot;
 class cSoldier;
-class cTexture;
 class cUnit;
-struct sFrameRect;
 struct sObjectDefinition;
 
 // What the map needs to know of a person type.
@@ -27,11 +26,6 @@ struct PersonTraits {
 struct MapServices {
   // Loads the textures of one terrain kind (0..15) that a saved map uses.
   void (*loadTerrainKind)(int32_t kind) = nullptr;
-  // Keeps the cursor and the sound alive inside a long loop.
-  void (*keepAlive)() = nullptr;
-  // After a saved map was read: players rank their person types again, the computer player's
-  // building clusters are rebuilt and the terrain's extra textures are reloaded.
-  void (*afterSavedMapLoaded)() = nullptr;
 
   // The soldier code: whether a player may see a soldier (none: 255, seen).
   uint8_t (*visibilityFor)(const cSoldier* soldier, int32_t player) = nullptr;
@@ -52,7 +46,8 @@ struct MapServices {
   // as a memory goes when no cell remembers it any more).
   void (*deleteUnit)(cUnit* unit) = nullptr;
   void (*releaseUnit)(cUnit* unit) = nullptr;
-  void (*takeDamage)(cUnit* unit, int32_t amount, int32_t kind) = nullptr;
+  // A hit with its whole descriptor.
+  void (*takeDamage)(cUnit* unit, const cDamageInfo& damage) = nullptr;
 
   // The shot code. A shot of an effect definition at a cell with a pixel offset; a ballistic
   // shot; the first shot lying on a cell; the timer that runs a shot again; a damage area of a
@@ -63,15 +58,7 @@ struct MapServices {
   void (*startShotTimer)(cShot* shot, int32_t period) = nullptr;
   void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
 
-  // Sound: a random file of a sound id played at a cell; a sound file loaded while sound is on.
-  void (*playSoundAt)(int32_t soundId, int32_t x, int32_t y) = nullptr;
-  void (*loadSoundFile)(const std::string& name) = nullptr;
 
-  // The display: a texture for a rectangle of a picture, marked with its frame number and, when
-  // not 0, given a stored size; and its release (none: no textures).
-  cTexture* (*createTexture)(const std::string& picture, const sFrameRect& rect, int32_t frame,
-                             int32_t storedWidth, int32_t storedHeight) = nullptr;
-  void (*freeTexture)(cTexture* texture) = nullptr;
 
   // The interface: whether a building may cover a cell (3: blocked; none: 0).
   int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t buildingType, int32_t owner, int32_t& occupant,

@@ -5,6 +5,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/player.h"
 #include "SGO/cellposition.h"
+#include "SGO/damageinfo.h"
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
@@ -280,6 +281,7 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
 
   cell.contents.thing = 0;
   constexpr int32_t kContainerSoldierType = 28;
+  constexpr int32_t kContainerSound = 1;
   if (!CanPlaceSoldierTypeAt(x, y, kContainerSoldierType, 0)) {
     if (k == 0)
       return;
@@ -302,16 +304,19 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
     const int32_t effect = (MapRandom.Next() & 1) != 0 ? 6 : 4;
     if (gMapServices.addBallisticShot != nullptr)
       gMapServices.addBallisticShot(x, y, effect);
-    if (gMapServices.playSoundAt != nullptr)
-      gMapServices.playSoundAt(1, x, y);
+    PlaySoundAt(gWorld.soundTable.PickSoundFile(kContainerSound, 0), x, y, false, 0.0f, true);
     for (int dir = 0; dir < 8; ++dir) {
       MapCoord at;
       StepDirection(at, x, y, dir, 1);
       const CellContents& around = Cell(at.x, at.y).contents;
       const int32_t id = std::abs(static_cast<int32_t>(around.occupant));
       if (id != 0 && around.occupantMarked == 0 && id < cObjekty::kUnitSlots &&
-          gMapServices.takeDamage != nullptr)
-        gMapServices.takeDamage(&gWorld.objekty.units[id], 10, 2);
+          gMapServices.takeDamage != nullptr) {
+        cDamageInfo damage;
+        damage.damageKind = 2;
+        damage.amount = 10;
+        gMapServices.takeDamage(&gWorld.objekty.units[id], damage);
+      }
     }
     break;
   }

@@ -4,6 +4,9 @@
 
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
+#include "directx/texture.h"
+#include "sound/soundeffects.h"
 #include "utils/allocator.h"
 #include "utils/appservices.h"
 #include "utils/dbf.h"
@@ -23,9 +26,20 @@ std::string ReadSound(DbfTable& table, const char* field) {
   if (name[0] == '\0')
     return {};
   std::string path = std::string("Sound\\") + name;
-  if (gMapServices.loadSoundFile != nullptr)
-    gMapServices.loadSoundFile(path);
+  if (gSoundOn)
+    LoadSoundFile(path, path, 0, 1, 8);
   return path;
+}
+
+// The texture of one frame: the picture's rectangle on the display, with the frame number for
+// the packed reader that keeps one picture per frame and, when not 0, square tiles of that size.
+cTexture* FrameTexture(const std::string& picture, const sFrameRect& r, int32_t frame, int32_t tileSize) {
+  const platform::DdRect rect{r.left, r.top, r.right, r.bottom};
+  cTexture* texture = gDisplay.CreateTexture(picture.c_str(), &rect);
+  texture->imageIndex = frame;
+  if (tileSize != 0)
+    texture->tileWidthOverride = texture->tileHeightOverride = tileSize;
+  return texture;
 }
 
 // The loaders' fatal report of a row whose index does not fit the table: the capacity first,
@@ -108,8 +122,7 @@ void sObjectDefinition::Read(const std::string& pathPrefix, DbfTable& table) {
     frameRects = new sFrameRect[Anim_Count];
     for (int32_t i = 0; i < Anim_Count; ++i) {
       frameRects[i] = {0, Height * i, Width, Height * i + Height};
-      if (gMapServices.createTexture != nullptr)
-        frames[i] = gMapServices.createTexture(pictureName, frameRects[i], i, 0, 0);
+      frames[i] = FrameTexture(pictureName, frameRects[i], i, 0);
     }
   }
 
@@ -175,8 +188,7 @@ void sObjectDefinition::Release() {
   frameRects = nullptr;
   if (frames != nullptr) {
     for (int32_t i = 0; i < Anim_Count; ++i)
-      if (frames[i] != nullptr && gMapServices.freeTexture != nullptr)
-        gMapServices.freeTexture(frames[i]);
+      gDisplay.FreeTexture(frames[i]);
     delete[] frames;
     frames = nullptr;
   }
@@ -236,8 +248,7 @@ void FreeAnimFrames(sAnimDefinition& anim) {
   if (anim.frames == nullptr)
     return;
   for (int32_t i = 0; i < anim.frameCount; ++i)
-    if (anim.frames[i] != nullptr && gMapServices.freeTexture != nullptr)
-      gMapServices.freeTexture(anim.frames[i]);
+    gDisplay.FreeTexture(anim.frames[i]);
   delete[] anim.frames;
   anim.frames = nullptr;
 }
@@ -280,8 +291,7 @@ void cAnims::Load(const std::string& tableName) {
       anim.frames = new cTexture*[anim.frameCount]();
       for (int32_t i = 0; i < anim.frameCount; ++i) {
         const sFrameRect rect{0, anim.height * i, anim.width, anim.height * i + anim.height};
-        if (gMapServices.createTexture != nullptr)
-          anim.frames[i] = gMapServices.createTexture(picture, rect, i, 64, 64);
+        anim.frames[i] = FrameTexture(picture, rect, i, 64);
       }
     }
   }

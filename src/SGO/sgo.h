@@ -26,6 +26,7 @@
 #include <vector>
 
 class NetSession;
+struct cRaceType;
 
 // A unit drawn in the current frame with its screen rectangles.
 struct DrawnUnit {
@@ -75,6 +76,10 @@ public:
   void Init();
   // Makes the order, range and spell textures resident (again).
   void ReloadViewTextures();
+  // Placed sounds take their view centre and grid steps from this world's view (Init does it).
+  void ConnectSoundView();
+  // The console player's race (none: no race) gives its sense flag to the fog.
+  void TakeConsoleRaceSense(const cRaceType* race);
 
   // The network step's message buffers. A writer reserves the most its record can take, writes
   // it and commits what it wrote; a reservation may move the buffer. A reader reads what is
@@ -150,6 +155,8 @@ public:
   cRefPtr<VertexBuffer> vertexBuffers[4];
   OverlayCacheRecord overlayCache[kOverlayCacheRecords];
   uint8_t overlayCacheFlag = 0;
+  // Set when a building's marks on the map change, for the code that keeps facts about them.
+  uint8_t buildingsChanged = 0;
   // 31-34: fog brightness, the game step, slot acknowledgements, the lock step.
   float fogLit = 1.0f;
   float fogDim = 0.7f;

@@ -37,6 +37,7 @@ void CreateViewTexture(cTexture*& slot, const char* name) {
 void SGO::Init() {
   if (gSoundOn)
     soundTable.LoadSoundTable("DATA/zvuky.dbf");
+  ConnectSoundView();
   if (speechSound) {
     StopSoundChannel(speechSound.Get());
     speechSound = nullptr;

@@ -47,6 +47,12 @@ void cMapa::ApplyRelationTable(const uint8_t* relationCodes) {
       gGame.Relations[i][j] = relation;
       gGame.SharedVision[i][j] = pairFlag;
     }
+  // Shared vision starts and ends at once: every unit in use shows or hides its circle again.
+  for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot) {
+    cUnit& unit = gWorld.objekty.units[slot];
+    if (unit.flags != 0)
+      unit.UpdateSight(unit.RelationToConsole(), -1, -1, -1, -1);
+  }
 }
 
 void cMapa::ApplyStartGameSlots(const uint8_t* slots, const uint8_t* relationCodes) {
@@ -81,12 +87,11 @@ void cMapa::ApplyStartGameSlots(const uint8_t* slots, const uint8_t* relationCod
   if (localPlayer != nullptr) {
     gGame.ConsolePlayer = localPlayer;
     localPlayer->Control.flag = 0;
-    CallHook(gMapLoadHooks.takeConsoleSense, static_cast<const cRaceType*>(localPlayer->Race));
+    gWorld.TakeConsoleRaceSense(localPlayer->Race);
     for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
       cUnit& unit = gWorld.objekty.units[slot];
-      if (unit.IsAlive() &&
-          (gMapLoadHooks.friendlyToConsole == nullptr || gMapLoadHooks.friendlyToConsole(unit)))
-        CallHook(gMapLoadHooks.revealSight, unit);
+      if (unit.IsAlive() && unit.RelationToConsole())
+        unit.UpdateSight(true, -1, -1, -1, -1);
     }
   }
   if (gGame.ConsolePlayer != nullptr)

@@ -57,8 +57,7 @@ void UnitHandle::Serialize(SerialArchive& archive) {
   archive.SerializeDword(slot);
   if (archive.IsLoading()) {
     // A slot number beyond the table is damage: the handle stays empty.
-    unit = slot != 0 && slot <= static_cast<uint32_t>(cObjekty::kUnitSlots) ? &gWorld.objekty.units[slot - 1]
-                                                                            : nullptr;
+    unit = slot != 0 && slot <= static_cast<uint32_t>(kUnitTableSlots) ? &gWorld.objekty.units[slot - 1] : nullptr;
   }
   archive.SerializeDword(serial);
   if (archive.IsLoading() && unit == nullptr)

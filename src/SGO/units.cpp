@@ -1,11 +1,15 @@
-// Construction, destruction and clearing of unit records and their behaviour sub-record.
+// Construction, destruction and clearing of unit records and their behaviour sub-record, the
+// unit kind and the debug description.
 #include "SGO/units.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
 #include "ai/pathpool.h"
+
+#include <cstdio>
 
 uint32_t gUnitHandleSerial = 1;
 
@@ -18,14 +22,6 @@ const AICommand::ModeRow AICommand::kModeTable[7] = {
     {0, 0, 99999.0f, 40.0f, 0, 30.0f, 0, 1, 0, 0},
     {0, 0, 4.0f, 40.0f, 0, 5.0f, 1, 0, 0, -1},
 };
-
-void UnitControlInfo::Reset() {
-  active = interrupt = stopIdle = locked = immediate = 0;
-  running.code = 0;
-  running.argA = running.argB = running.argC = 0;
-  ring.reset();
-  capacity = head = count = 0;
-}
 
 void AICommand::SetMode(uint32_t newMode) {
   mode = newMode;
@@ -78,11 +74,6 @@ cUnit::~cUnit() {
   delete pathObject;
 }
 
-void cUnit::Serialize(SerialArchive&) {
-  // The unit's saved form comes with the unit code.
-  throw -10;
-}
-
 cSerializable* cUnit::CreateInstance() { return CreateScriptInstance<cUnit>(); }
 
 void cUnit::ClearMembers() {
@@ -94,12 +85,6 @@ void cUnit::Clear() {
   flags = 0;
   invulnerable = 0;
   aiEnabled = 1;
-  cUnit*& soldierHead = gWorld.soldierListHead;
-  cUnit*& buildingHead = gWorld.buildingListHead;
-  if (soldierHead == this)
-    soldierHead = nextInList;
-  if (buildingHead == this)
-    buildingHead = nextInList;
   delete soldier;
   soldier = nullptr;
   if (building != nullptr) {
@@ -109,11 +94,7 @@ void cUnit::Clear() {
     delete building;
     building = nullptr;
   }
-  if (prevInList != nullptr)
-    prevInList->nextInList = nextInList;
-  if (nextInList != nullptr)
-    nextInList->prevInList = prevInList;
-  prevInList = nextInList = nullptr;
+  UnlinkFromList();
   membersBuilt = 0;
   ReleasePathObject(pathObject);
   visCircleMode = 0;
@@ -141,4 +122,41 @@ void cUnit::Clear() {
   markerWord = 0;
   lastDrawnFrame = 0;
   heldUnits.clear();
+}
+
+int32_t cUnit::GetUnitKind() const {
+  const cPersonType* row = soldier != nullptr ? soldier->PersonRow : nullptr;
+  if (row != nullptr && row->Air_unit == 1)
+    return 2;
+  if (row != nullptr && row->Smer24 != 0)
+    return 1;
+  if (building != nullptr)
+    return 3;
+  const sObjectDefinition* shape = CurrentAnimation();
+  if (shape == nullptr)
+    return 0;
+  // A record without a size covers one cell, as the footprint marks take it.
+  return shape->Size_LT <= 1 && shape->Size_RT <= 1 ? 0 : 1;
+}
+
+std::string cUnit::DescribeForDebug() const {
+  char text[64];
+  std::snprintf(text, sizeof text, "Id:%d Addr:%X", static_cast<int32_t>(slotIndex),
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)));
+  std::string line = text;
+  if (soldier != nullptr && soldier->PersonRow != nullptr)
+    line += " Name:" + soldier->PersonRow->Name;
+  return line;
+}
+
+void cUnit::UnlinkFromList() {
+  if (gWorld.soldierListHead == this)
+    gWorld.soldierListHead = nextInList;
+  if (gWorld.buildingListHead == this)
+    gWorld.buildingListHead = nextInList;
+  if (prevInList != nullptr)
+    prevInList->nextInList = nextInList;
+  if (nextInList != nullptr)
+    nextInList->prevInList = prevInList;
+  prevInList = nextInList = nullptr;
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "SGO/efectsctrl.h"
+#include "SGO/mapcoord.h"
 #include "SGO/unithandle.h"
 #include "scripting/bodkable.h"
 #include "scripting/scriptvalue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -21,33 +23,128 @@ class cSoldier;
 class cGameTimer;
 class cTacticalGroup;
 class cAStar;
+class cPlayer;
 struct sObjectDefinition;
 
+// The number of records of the unit table that saved data may name: slots 0 to 1001 (slot 0
+// the null unit, 1000 and 1001 the probe units of the path search).
+constexpr int32_t kUnitTableSlots = 1002;
+// A unit's footprint list holds at most this many cells.
+constexpr int32_t kUnitFootprintCells = 150;
+
 // The sub-cell offset of a unit's picture.
-struct UnitShadowableInfo {
+struct UnitShadowableInfo : public cSerializable {
+  std::string GetTypeName() override { return "UnitShadowableInfo"; }
+  // Version 1, x, y.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new UnitShadowableInfo; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { x = y = 0; }
+
   int32_t x = 0;
   int32_t y = 0;
 };
 
-// The ten scratch words in which a handler keeps its progress between steps.
-struct UCISO {
+// The ten scratch words w[0] to w[9] in which a handler keeps its progress between steps: w[0]
+// the handler's progress (0 not started), w[2] the idle command's waiting mark, w[9] the ticket
+// of the micro-operation the handler waits for.
+struct UCISO : public cSerializable {
+  std::string GetTypeName() override { return "UCISO"; }
+  // Version 1, then the words in the order 0, 1, 2, 4, 3, 5, 6, 7, 8, 9.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new UCISO; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { *this = UCISO(); }
+  // Copies the ten words.
+  void Assign(const UCISO& source) { std::copy(source.w, source.w + 10, w); }
+
   uint32_t w[10] = {};
 };
 
-// One order, command or micro-operation.
-struct UnitMicroOp {
+// One order, command or micro-operation: a code, three arguments and the handler's scratch words.
+struct UnitMicroOp : public cSerializable {
+  std::string GetTypeName() override { return "UnitMicroOp"; }
+  // Version 1, code (1 byte), A, B, C, requeued (4-byte bool), the scratch words embedded.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new UnitMicroOp; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  // Code, arguments, requeued and scratch words 0.
+  void Clear() override { Set(0, 0, 0, 0); }
+
+  // A new record in place: the code and arguments, requeued 0, scratch words zero.
+  void Set(uint8_t newCode, uint32_t a, uint32_t b, uint32_t c);
+  // Copies code, arguments, requeued and the scratch words into the destination.
+  void CopyTo(UnitMicroOp& destination) const;
+
   uint8_t code = 0;
   uint32_t argA = 0;
   uint32_t argB = 0;
   uint32_t argC = 0;
   uint8_t requeued = 0;
   UCISO state;
-
-  void Clear() { *this = UnitMicroOp(); }
 };
 
-// A queue of orders or commands: the running record and a growable ring of waiting ones.
-struct UnitControlInfo {
+struct UnitControlInfo;
+// A handler of an order or command: (unit, queue, record, phase 0 run, 1 interrupted,
+// 2 discarded); true ends its level's work for this update.
+using UnitQueueHandler = bool (*)(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+// The handler tables by unit kind and code; an empty entry has no handler. The order and command
+// code fills them once at start-up.
+constexpr int32_t kUnitKinds = 4;
+constexpr int32_t kUnitQueueCodes = 31;
+extern UnitQueueHandler gUnitCommandTable[kUnitKinds][kUnitQueueCodes];
+extern UnitQueueHandler gUnitOrderTable[kUnitKinds][kUnitQueueCodes];
+
+// A queue of orders or commands: the running record and a growable ring of waiting ones, oldest
+// at head.
+struct UnitControlInfo : public cSerializable {
+  UnitControlInfo() = default;
+  UnitControlInfo(const UnitControlInfo&) = delete;
+  UnitControlInfo& operator=(const UnitControlInfo&) = delete;
+
+  std::string GetTypeName() override { return "UnitControlInfo"; }
+  // Version 1, owner slot + 1, running, active, count and the waiting records oldest first, the
+  // four flags, level. Loading makes room for count + 3 records with head 0.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new UnitControlInfo; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { Reset(); }
+  // Flags off, running code and arguments 0, ring freed; level and owner kept.
+  void Reset();
+
+  // The waiting record i, 0 the oldest.
+  UnitMicroOp& Waiting(int32_t i) { return ring[(head + i) % capacity]; }
+  // A new record at the tail (Push2 is the same), or, while immediate, handed to its handler
+  // with phase 2 at once; the new count, or the handler's answer.
+  int32_t Push(uint8_t code, uint32_t a, uint32_t b, uint32_t c);
+  int32_t Push2(uint8_t code, uint32_t a, uint32_t b, uint32_t c) { return Push(code, a, b, c); }
+  // The same in front of the oldest.
+  int32_t PushInFront(uint8_t code, uint32_t a, uint32_t b, uint32_t c);
+  // A copy of the whole record at the tail (or handed on while immediate).
+  int32_t Enqueue(const UnitMicroOp& record);
+  // A copy at the tail, or in front, whatever immediate says.
+  void Append(const UnitMicroOp& record);
+  int32_t PushFront(const UnitMicroOp& record);
+  // The running record marked requeued and queued again at the back or in front (or handed on
+  // while immediate); 0.
+  int32_t RequeueRunning();
+  int32_t RequeueRunningInFront();
+  // Unless locked: the waiting records of a soldier handed to their handlers with phase 2,
+  // oldest first; then the queue is empty. The running record stays.
+  void AbortAll();
+  // The running record while active, else the oldest waiting one; false when neither exists.
+  bool GetCurrent(UnitMicroOp& out) const;
+  // A running record other than the idle command, or anything waiting.
+  bool HasCommands() const { return (active && running.code != 0) || count > 0; }
+  int32_t GetUnitKind() const;
+  void SetInterrupt(bool value) { interrupt = value ? 1 : 0; }
+  uint8_t SetStopIdle(uint8_t value) { return stopIdle = value; }
+  uint8_t SetInterruptFlag(uint8_t value) { return interrupt = value; }
+  uint8_t SetLocked(uint8_t value) { return locked = value; }
+  uint8_t SetImmediate(uint8_t value) { return immediate = value; }
+  // Room for n records (0: 5), the waiting ones moved to 0 .. count - 1 in queue order.
+  void Grow(int32_t n);
+
   uint8_t active = 0;
   UnitMicroOp running;
   std::unique_ptr<UnitMicroOp[]> ring;
@@ -61,26 +158,44 @@ struct UnitControlInfo {
   uint32_t level = 0; // 0 command queue, 1 order queue
   cUnit* owner = nullptr;
 
-  // The persistence Clear: flags off, running code and arguments 0, ring freed; level and
-  // owner kept.
-  void Reset();
+private:
+  // Makes room for one more record when the ring is full.
+  void Reserve();
+  int32_t Insert(const UnitMicroOp& record, bool front);
 };
 
+// Hands a record to the handler of its queue's table outside the per-step run, with phase 2;
+// kind -1 takes the owner's kind. 0 without an owner or a handler.
+int32_t DispatchUnitCommand(UnitControlInfo& queue, UnitMicroOp& record, int32_t kind);
+
 // The four micro-operation request slots of a unit.
-struct AAOModifA {
+struct AAOModifA : public cSerializable {
   struct Slot {
     int32_t requestState = 0;
     UnitMicroOp request;
     int32_t requestValue = 0;
   };
+
+  std::string GetTypeName() override { return "AAOModifA"; }
+  // Version 1, then per slot the state, the request embedded and the value.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new AAOModifA; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { *this = AAOModifA(); }
+
   uint32_t lastTick = 0;
   Slot slots[4];
-
-  void Clear() { *this = AAOModifA(); }
 };
 
 // Something that a unit did somewhere at some time.
-struct TimedInfo {
+struct TimedInfo : public cSerializable {
+  std::string GetTypeName() override { return "TimedInfo"; }
+  // Version 1, the handle, time, cell, word.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new TimedInfo; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { unit.Reset(); }
+
   uint32_t time = 0;
   UnitHandle unit;
   int32_t cellX = 0;
@@ -89,7 +204,7 @@ struct TimedInfo {
 };
 
 // The computer-player behaviour of a unit, with its behaviour mode.
-struct AICommand {
+struct AICommand : public cSerializable {
   // The static row of a behaviour mode.
   struct ModeRow {
     uint8_t modeFlagA;
@@ -104,6 +219,27 @@ struct AICommand {
     int32_t modeValue;
   };
   static const ModeRow kModeTable[7];
+
+  AICommand() = default;
+  AICommand(const AICommand&) = delete;
+  AICommand& operator=(const AICommand&) = delete;
+
+  std::string GetTypeName() override { return "AICommand"; }
+  // Version 1 and the fields in their saved order (modeFlagD twice, the second read wins); the
+  // three words become 0 and the two references are released both ways.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new AICommand; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { Reset(); }
+
+  // Copies the mode's row; a unit whose soldier part belongs to a player other than the
+  // console player gets foreign set (never cleared here).
+  void SetMode(uint32_t newMode);
+  void SetOrderFlag(uint8_t b) { orderFlag = b; }
+  void SetSettingValue(uint32_t v) { settingValue = v; }
+  // References released, limit 16777215, name empty, mode 4, every handle emptied, the pairs,
+  // words, bytes and flags cleared, setting value 1.
+  void Reset();
 
   uint32_t mode = 0;
   ModeRow row{};
@@ -130,15 +266,6 @@ struct AICommand {
   uint8_t orderChanged = 0;
   std::string name;
   cRefPtr<cRefCounted> references[2];
-
-  // Copies the mode's row; a unit whose soldier part belongs to a player other than the
-  // console player gets foreign set (never cleared here).
-  void SetMode(uint32_t newMode);
-  void SetOrderFlag(uint8_t b) { orderFlag = b; }
-  void SetSettingValue(uint32_t v) { settingValue = v; }
-  // References released, limit 16777215, name empty, mode 4, every handle emptied, the pairs,
-  // words, bytes and flags cleared, setting value 1.
-  void Reset();
 };
 
 // The script properties of a unit: names to script values, ordered byte by byte.
@@ -158,20 +285,56 @@ public:
   ~cUnit() override;
 
   std::string GetTypeName() override { return "cUnit"; }
-  // The saved form comes with the unit code; until then a unit is not persistent.
+  // Saves version 7; loads versions 1 to 7, each field from the version that introduced it.
+  // A live unit in the slot is removed and released first.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
   // Returns the record to an empty slot: not alive, parts destroyed, unlinked from its list,
   // queues, route, behaviour and the per-life words cleared.
   void Clear() override;
   void ClearMembers() override;
+  // Takes the unit out of the soldier or building list it is in (a head moves to the next).
+  void UnlinkFromList();
 
   bool IsAlive() const { return (flags & kUnitAlive) != 0; }
   sObjectDefinition* CurrentAnimation() const { return animationInUse ? *animationInUse : nullptr; }
   void SetMoveParameter(float f) { moveParameter = f; }
+  // The kind that chooses the unit's handlers: 2 a flyer, 1 a person type with Smer24, 3 a
+  // building, 0 without an animation record or with a 1 x 1 footprint, else 1.
+  int32_t GetUnitKind() const;
+  // "Id:<slot> Addr:<record address, low 32 bits in hex>", and " Name:" with the person type's
+  // name for a soldier.
+  std::string DescribeForDebug() const;
+
+  // Occupancy (unitcells.cpp). Mode 1 takes the unit's id off the live occupant of its cells,
+  // mode 2 off the remembered occupant, each cell that carried it lowering the matching count.
+  void MarkOnMap(int32_t mode);
   // Copies the live contents of the unit's cells on the world's map into what the console
   // player remembers of them (a building: its whole footprint, walked clamped to the map).
   void RefreshFootprintCells();
+  // A building's cells remembered and marked explored; nothing for other units.
+  void MarkBuildingFootprint();
+
+  // Sight and relations (unitsight.cpp). Moves the unit's circles on the fog grids from the
+  // old centre to the new one (reveal) or takes them away; -1 stands for the unit's centre.
+  void UpdateSight(bool reveal, int32_t oldX, int32_t oldY, int32_t newX, int32_t newY);
+  // Whether the unit's sight counts for the console player.
+  bool RelationToConsole() const;
+  // Whether the viewer can see this unit.
+  bool CanSee(const cUnit& viewer) const;
+  // The soldier part's player, else the player of the building part's town, else none.
+  cPlayer* GetOwner() const;
+  // The size radius that spells and effects use.
+  float GetRadius() const;
+  // What the unit can attack and what kind of target it is: 1 ground, 2 air, 4 sea.
+  uint32_t GetAttackClasses() const;
+  int32_t GetTargetClass() const;
+  // The larger of the animation record's footprint sides.
+  int8_t GetFootprintSize() const;
+  // The centre the sight circles use: a building part's position, else the unit's cell.
+  void GetCentre(int32_t& x, int32_t& y) const;
+  // Bit 0: the command queue, bit 1: the order queue, each aborted and interrupted.
+  void AbortQueues(uint32_t mask);
 
   uint32_t netWord = 0;
   uint8_t inUse = 0;
@@ -240,13 +403,13 @@ public:
   AICommand behaviour;
   float animationTime = 0;
   void* animationController = nullptr; // one of the person type's ten controllers
-  int32_t footprint[150][2] = {};
+  int32_t footprint[kUnitFootprintCells][2] = {};
   uint32_t footprintCount = 0;
   cHouse* building = nullptr;  // owned
   cSoldier* soldier = nullptr; // owned
   cPrimyLet flight;
   uint8_t lifted = 1;
-  std::list<uint32_t> attachedShots;
+  std::vector<uint32_t> attachedShots; // ids of shots; each listed shot points at this list
   uint8_t seen = 0;
   uint32_t visibleFootprintCells = 0;
   uint32_t sightRadius = 0;
@@ -286,3 +449,8 @@ public:
   int32_t syncCounter = 1;
   uint32_t syncWord = 1;
 };
+
+// The free-cell walk of the one-soldier panel: up to n tries of FindFreeCellNear with the running
+// row counter, the start stepped south and the counter raised by 2 after each failure; the index
+// of the try that found a cell (in out), n when none did, 0 for n below 1.
+int32_t WalkGridColumn(int32_t x, int32_t y, int32_t& row, const cUnit& unit, int32_t n, MapCoord& out);

@@ -3,6 +3,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ void cObjekty::ResetSlots() {
 void cObjekty::RemoveAllUnits() {
   gWorld.mapa.bulkRemoval = 1;
   for (int32_t slot = 1; slot < kFirstProbeSlot; ++slot) {
-    if (slot % 10 == 0 && gMapServices.keepAlive != nullptr)
-      gMapServices.keepAlive();
+    if (slot % 10 == 0)
+      gDisplay.UpdateCursor();
     cUnit& unit = units[slot];
     if (gMapServices.removeUnit != nullptr)
       gMapServices.removeUnit(&unit);

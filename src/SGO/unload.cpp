@@ -5,6 +5,7 @@
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
 #include "platform/runtimerandom.h"
 #include "sound/soundeffects.h"
 
@@ -70,14 +71,16 @@ void cMapa::UnloadMap() {
   CallHook(gMapLoadHooks.setLightTransition, 1.0f, 0.0f);
   gWorld.lightSources.clear();
   CallHook(gMapUnloadHooks.clearTriggers);
-  if (gSoundOn)
-    CallHook(gMapUnloadHooks.stopSounds);
+  // Placed and looping sounds go; the music plays on.
+  StopAllSounds(false);
   gGame.Pause();
-  CallHook(gMapUnloadHooks.clearBackBuffer);
-  CallHook(gMapUnloadHooks.freeTiles);
+  if (gDisplay.BackBuffer.surface)
+    gDisplay.BackBuffer.FillRect(0, nullptr);
+  gDisplay.FreeAllTiles();
+  gDisplay.FreeSpareTiles();
   gWorld.objekty.RemoveAllUnits();
   ClearFogOfWar();
-  CallHook(gMapServices.keepAlive);
+  gDisplay.UpdateCursor();
   if (gMapUnloadHooks.removeShots != nullptr)
     gMapUnloadHooks.removeShots();
   else

@@ -2,6 +2,7 @@
 // nearest land cell, with the walks that move a position down or up one of them.
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
+#include "directx/display.h"
 
 #include <vector>
 
@@ -12,8 +13,7 @@ constexpr int32_t kOpenWaterCells = 400;
 inline bool IsWater(const MapCell& cell) { return cell.terrainType == 13 || cell.terrainType == 14; }
 
 inline void KeepAlive() {
-  if (gMapServices.keepAlive != nullptr)
-    gMapServices.keepAlive();
+  gDisplay.UpdateCursor();
 }
 
 struct PackedCell {

@@ -1,10 +1,8 @@
-// The world's ambient light: the light and shade levels that the world drawing multiplies into
-// terrain and objects, with the flags that make the frame rebuild its cached light.
+// The flags that make the world frame rebuild its cached light. The light itself is the world's
+// fog brightness pair (SGO::fogLit, SGO::fogDim), which the game sets from the calendar.
 #pragma once
 
 struct WorldLight {
-  float lightLevel = 1.0f;
-  float shadeLevel = 0.4f;
   bool lightChanged = false;
   bool viewCacheValid[2] = {};
 };

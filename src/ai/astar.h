@@ -165,6 +165,9 @@ public:
   sAStarGuidance guidance;
 
 private:
+  // The unit tests of the open heap, the buckets and the step costs look inside through it.
+  friend struct AStarInternals;
+
   static constexpr uint8_t kClosedBit = 1;
   static constexpr uint8_t kOpenBit = 2;
 

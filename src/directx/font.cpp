@@ -219,19 +219,32 @@ void LoadSlot(const SlotFiles& files) {
   font.SetPaletteColor(15);
 }
 
-// The script layer's names for the fonts it offers.
-void PublishFonts() {
-  gFont10x18 = &FontSlot(11);
-  gFontRace12x22 = &FontSlot(8);
-  gFont38x38 = &FontSlot(10);
+} // namespace
+
+cFont* FontOfPage(std::string_view page) {
+  for (const SlotFiles& files : kStartupSlots)
+    if (page == files.page)
+      return &FontSlot(files.slot);
+  const auto peoplePage = [page](std::string_view stem) {
+    return page.size() > stem.size() + 4 && page.starts_with(stem) && page.ends_with(".dds");
+  };
+  if (peoplePage("f12x22-"))
+    return &FontSlot(8);
+  if (peoplePage("f20x23-"))
+    return &FontSlot(9);
+  return nullptr;
 }
 
-} // namespace
+void PublishScriptFonts() {
+  gFont10x18 = FontOfPage("f10x18.dds");
+  gFontRace12x22 = &FontSlot(8);
+  gFont38x38 = FontOfPage("f38x38.dds");
+}
 
 void LoadFonts() {
   for (const SlotFiles& files : kStartupSlots)
     LoadSlot(files);
-  PublishFonts();
+  PublishScriptFonts();
 }
 
 void LoadPeopleFonts(const char* people) {
@@ -242,7 +255,7 @@ void LoadPeopleFonts(const char* people) {
   FontSlot(9).Free();
   LoadSlot(SlotFiles{8, page12.c_str(), layout12, 12, 22});
   LoadSlot(SlotFiles{9, page20.c_str(), "f20x23.txt", 20, 23});
-  PublishFonts();
+  PublishScriptFonts();
 }
 
 void FreeFonts() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class RenderTarget;
 class cTexture;
@@ -126,5 +127,14 @@ void LoadFonts();
 // again at every choice.
 void LoadPeopleFonts(const char* people);
 void FreeFonts();
+// The slot that the font set loads from a page file: a start-up page ("f08x14s.bmp",
+// "f10x18.dds", ...) or a people's page ("f12x22-" or "f20x23-" + set + ".dds", slots 8 and 9
+// for every set); null for a page the set does not load. Slots never move, so the address
+// stays the font of that page through every reload.
+cFont* FontOfPage(std::string_view page);
+// Gives the script layer the addresses of the three fonts that DefaultFont numbers: the
+// "f10x18.dds" font, the people's 12x22 font and the "f38x38.dds" font. The loads do it; the
+// name registry does it too, since the addresses are known before any font is loaded.
+void PublishScriptFonts();
 // Draws every pending batch of slots 1 to 13, grouped by render target, inside a scene.
 void FlushFontBatches();

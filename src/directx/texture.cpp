@@ -269,8 +269,11 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
     Refuse(t, "the DXT3 tile counts or tile size do not match the picture's grid");
     return false;
   }
-  if (!src.Holds(kDdsHeaderBytes, static_cast<uint64_t>(tileBytes) * static_cast<uint64_t>(across * down))) {
-    Refuse(t, "the DXT3 tiles run past the end of the file");
+  // A file cut short loads with the missing bytes as zeros, but every tile must begin inside the
+  // file: a tiny file cannot make a huge grid.
+  const uint64_t dataBytes = src.Size() > kDdsHeaderBytes ? src.Size() - kDdsHeaderBytes : 0;
+  if (dataBytes <= static_cast<uint64_t>(tileBytes) * static_cast<uint64_t>(across * down - 1)) {
+    Refuse(t, "the DXT3 tiles start past the end of the file");
     return false;
   }
   if (!t->CreateTileGrid(static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
@@ -286,7 +289,8 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
                       __LINE__) != platform::DD_OK)
         continue;
       const auto n = static_cast<uint32_t>(tileBytes);
-      src.ReadExact(offset, lock.bits, n);
+      const uint32_t got = src.Read(offset, lock.bits, n);
+      std::memset(lock.bits + got, 0, n - got);
       LogDxError(tile->surface->Unlock(nullptr), kSource, __LINE__);
     }
   return true;

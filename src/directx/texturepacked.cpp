@@ -9,6 +9,7 @@
 #include "utils/appservices.h"
 #include "utils/log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -123,15 +124,22 @@ bool PackedReader::FindStartBand(uint32_t& tiles) {
 bool PackedReader::DecodeTile(const std::vector<uint8_t>& packed, std::vector<uint8_t>& pixels,
                               uint32_t size) {
   const uint32_t rowLength = size * bytesPerPixel;
+  // A tile whose data ends early keeps only its whole rows: the row that the data ends in is
+  // cleared with the rows below it.
+  auto clearFromPartRow = [&](uint32_t produced) {
+    const size_t from = static_cast<size_t>(produced / rowLength) * rowLength;
+    if (from < pixels.size())
+      std::memset(pixels.data() + from, 0, pixels.size() - from);
+  };
   if (kind == PackedKind::Rle) {
-    DecodeDDSRRun(packed.data(), static_cast<uint32_t>(packed.size()), pixels.data(),
-                  static_cast<uint32_t>(pixels.size()), bytesPerPixel);
+    clearFromPartRow(DecodeDDSRRun(packed.data(), static_cast<uint32_t>(packed.size()), pixels.data(),
+                                   static_cast<uint32_t>(pixels.size()), bytesPerPixel));
     return true;
   }
   lzw.SetInput(packed.data(), static_cast<uint32_t>(packed.size()));
   cLzwDecoder::Status status = cLzwDecoder::kDecoded;
   int32_t inconsistencies = 0;
-  lzw.DecodeRows(pixels.data(), rowLength, bytesPerPixel, status, inconsistencies);
+  clearFromPartRow(lzw.DecodeRows(pixels.data(), rowLength, bytesPerPixel, status, inconsistencies));
   for (int32_t i = 0; i < inconsistencies; ++i)
     CrashSave();
   if (status == cLzwDecoder::kTooWide || status == cLzwDecoder::kTooLarge) {
@@ -255,7 +263,15 @@ bool PackedReader::Read() {
       tileSize = record.size;
       if (gDisplay.SizeClassOf(static_cast<int32_t>(tileSize)) == 0)
         return refuse("the tile size is not a power of two from 16 to 512");
-      maxTiles = (uint64_t{(width + tileSize - 1) / tileSize} + 1) * ((height + tileSize - 1) / tileSize + 1);
+      // Every tile of the picture has a record of its own, so a picture whose tiles need more
+      // records than the file has room for is refused before any tile is made; and the walk
+      // along the links never makes more tiles than the file has records.
+      const uint64_t grid = uint64_t{(width + tileSize - 1) / tileSize} * ((height + tileSize - 1) / tileSize);
+      const uint64_t records = (src.Size() - (dds2 ? kDds2HeaderBytes : kHeaderBytes)) / kRecordBytes;
+      if (grid > records)
+        return refuse("the file is too short for the tiles of its picture");
+      maxTiles = std::min<uint64_t>(records, (uint64_t{(width + tileSize - 1) / tileSize} + 1) *
+                                                 ((height + tileSize - 1) / tileSize + 1));
     }
     if (record.size != tileSize)
       return refuse("the tiles are not all of one size");

@@ -1,8 +1,8 @@
 // The framework's globals and the GetVersione native.
 #include "main/globals.h"
 
+#include "natives/nativetable.h"
 #include "scripting/bodkable.h"
-#include "scripting/scriptscope.h"
 
 #include <cstring>
 
@@ -21,7 +21,4 @@ int32_t NativeGetVersione(ScriptCallContext*, ScriptConstant* result, const cRef
 
 } // namespace
 
-void RegisterFrameworkNatives() {
-  gScriptGlobals.RemoveName("GetVersione");
-  gScriptGlobals.AddName("GetVersione", AdoptRef<ScriptObject>(new ScriptNativeFunctionCount(&NativeGetVersione, 0)));
-}
+void RegisterFrameworkNatives() { InstallNativeBody("GetVersione", &NativeGetVersione); }

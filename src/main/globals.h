@@ -17,8 +17,8 @@
 inline constexpr size_t kVersionBannerSize = 128;
 extern char gVersionBanner[kVersionBannerSize];
 
-// Enters GetVersione (the banner as a String; it evaluates none of its arguments) in the
-// script global table.
+// Gives the registered native GetVersione its body: the banner as a String; it evaluates none
+// of its arguments.
 void RegisterFrameworkNatives();
 
 // The loading screen: the background, the frame of the progress bar, the bar, and the last

@@ -134,13 +134,13 @@ void cLang::AddPair(int32_t slot, const char* key, int32_t keyLength, const char
   mPairs[slot].text = CopyBytes(text, static_cast<size_t>(textLength));
   mPairs[slot].key = CopyBytes(key, static_cast<size_t>(keyLength));
 
-  // Keys are bound after the start-up registrations and take the name over from whatever was
-  // there, a native of the same name or the same key from an earlier line.
+  // Keys are bound after the start-up registration of the script globals. A name already in
+  // the scope keeps its entry: a key never hides a native, a bound variable or a member
+  // identifier, and a key repeated on a later line keeps the slot of its first line, the one
+  // GetText finds.
   cRefPtr<ScriptObject> constant = new ScriptConstant(slot, false);
   constant->Release();
-  const std::string scriptName = mPairs[slot].key;
-  gScriptGlobals.RemoveName(scriptName);
-  gScriptGlobals.AddName(scriptName, constant);
+  gScriptGlobals.AddName(mPairs[slot].key, constant);
 }
 
 void cLang::ResolveAliases() {

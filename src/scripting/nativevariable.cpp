@@ -1,11 +1,10 @@
 // Bound variables: conversions between program storage and script values, the default-font
-// variable, the mark-up globals and the table of bound globals.
+// variable, the mark-up globals and the program globals behind bound names.
 #include "scripting/nativevariable.h"
 
 #include "scripting/operators.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
-#include "scripting/scriptscope.h"
 #include "utils/appservices.h"
 
 #include <cstdio>
@@ -189,53 +188,11 @@ void DefaultFontVar::SetValue(ScriptCallContext*, const ScriptConstant* value) {
     style->defaultFont = gFont38x38;
 }
 
-// --- Bound globals -----------------------------------------------------------------------------
+// --- Program globals ---------------------------------------------------------------------------
 
 ScriptFileGlobals gScriptFileGlobals;
 
 int32_t gSYSWidth = 0;
 int32_t gSYSHeight = 0;
-int32_t gPovoleneEfektyVSudu = 0;
 float gDarkening = 0.0f;
 float gDarkeningChange = 0.0f;
-
-namespace {
-
-ScriptNativeVariable gScriptPathVar(&gScriptFileGlobals.ScriptPath);
-ScriptNativeVariable gScriptMapVar(&gScriptFileGlobals.ScriptMap);
-ScriptNativeVariable gScriptFileVar(&gScriptFileGlobals.ScriptFile);
-ScriptNativeVariable gProfilVar(&gScriptFileGlobals.Profil);
-ScriptNativeVariable gDefaultRGBVar(&gScriptFileGlobals.style.defaultRGB);
-DefaultFontVar gDefaultFontVar(&gScriptFileGlobals.style);
-ScriptNativeVariable gSYSWidthVar(&gSYSWidth);
-ScriptNativeVariable gSYSHeightVar(&gSYSHeight);
-ScriptNativeVariable gPovoleneEfektyVSuduVar(&gPovoleneEfektyVSudu);
-ScriptNativeVariable gDarkeningVar(&gDarkening);
-ScriptNativeVariable gDarkeningChangeVar(&gDarkeningChange);
-
-} // namespace
-
-const std::vector<ScriptBoundGlobal>& ScriptBoundGlobals() {
-  static const std::vector<ScriptBoundGlobal> globals = {
-      {"ScriptPath", &gScriptPathVar},
-      {"ScriptMap", &gScriptMapVar},
-      {"ScriptFile", &gScriptFileVar},
-      {"Profil", &gProfilVar},
-      {"DefaultRGB", &gDefaultRGBVar},
-      {"DefaultFont", &gDefaultFontVar},
-      {"SYSWidth", &gSYSWidthVar},
-      {"SYSHeight", &gSYSHeightVar},
-      {"PovoleneEfektyVSudu", &gPovoleneEfektyVSuduVar},
-      {"Darkening", &gDarkeningVar},
-      {"DarkeningChange", &gDarkeningChangeVar},
-  };
-  return globals;
-}
-
-uint32_t RegisterScriptBoundGlobals(ScriptMemoryManager* scope) {
-  uint32_t entered = 0;
-  for (const ScriptBoundGlobal& global : ScriptBoundGlobals())
-    if (scope->AddName(global.name, cRefPtr<ScriptObject>(global.variable)))
-      ++entered;
-  return entered;
-}

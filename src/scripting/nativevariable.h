@@ -1,15 +1,14 @@
 // Variables bound to program values (ScriptNativeVariable, DefaultFontVar), the holder of the
-// mark-up globals (ScriptFileGlobals) and the bound globals that the name registry publishes.
+// mark-up globals (ScriptFileGlobals) and the program globals that the name registry binds to
+// script names (natives/boundvariables).
 #pragma once
 
 #include "scripting/functions.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class cFont;
-class ScriptMemoryManager;
 
 // The program type behind a bound variable.
 enum ScriptNativeKind : uint32_t {
@@ -121,23 +120,7 @@ struct ScriptFileGlobals {
 extern ScriptFileGlobals gScriptFileGlobals;
 
 // Program globals that the bound globals expose.
-extern int32_t gSYSWidth;  // width of the game screen in pixels, as the GUI lays out
-extern int32_t gSYSHeight; // height of the game screen in pixels
-// Bit mask (bits 0 to 5) of the effects that may follow the destruction of a destructible map
-// object; loading or unloading a map sets 4095.
-extern int32_t gPovoleneEfektyVSudu;
+extern int32_t gSYSWidth;      // width of the game screen in pixels, as the GUI lays out
+extern int32_t gSYSHeight;     // height of the game screen in pixels
 extern float gDarkening;       // fade level of the picture, 0.0 to 1.0
 extern float gDarkeningChange; // added to gDarkening at every step
-
-// One bound global: its script name and its static variable.
-struct ScriptBoundGlobal {
-  const char* name;
-  ScriptNativeVariable* variable;
-};
-// ScriptPath, ScriptMap, ScriptFile, Profil, DefaultRGB, DefaultFont, SYSWidth, SYSHeight,
-// PovoleneEfektyVSudu, Darkening, DarkeningChange, in this order. The variables are static:
-// each keeps the reference of its construction for good.
-const std::vector<ScriptBoundGlobal>& ScriptBoundGlobals();
-// Enters every bound global into the scope under its script name (a name already there keeps
-// its entry); answers how many were entered. The scope must be emptied before the statics end.
-uint32_t RegisterScriptBoundGlobals(ScriptMemoryManager* scope);

@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 #include "utils/appservices.h"
 #include "utils/log.h"
+#include "utils/logfolder.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -30,7 +31,7 @@ size_t ClampPosition(const char* source, int32_t position, size_t* length) {
 void ReportScriptError(std::string text, std::string scriptName) {
   platform::DebugOutput(text.c_str());
   platform::ShowMessageBox(text.c_str(), "Chyba skriptu", 0);
-  FILE* file = OpenFileLogged("scripterr.log", "a+t");
+  FILE* file = OpenLogFile("scripterr.log", "a+t");
   if (!file)
     return;
   platform::LocalTime now = platform::Now();

@@ -386,7 +386,17 @@ bool AviReader::OpenDecompressor(cSurface* surface) {
   }
   lastDecodedFrame = -1;
   destBufferStale = false;
+  decodeFailureLogged = false;
   return true;
+}
+
+// The result of a plain decompression is not acted on: the picture stays as the decompressor
+// left it. A refusal (a damaged frame) is logged once, in place of the codec library's own lines.
+void AviReader::LogDecodeFailure(int32_t result) {
+  if (result >= 0 || decodeFailureLogged)
+    return;
+  decodeFailureLogged = true;
+  LogWrite(kLog, "AVI:Frame decompression failed, damaged frames are shown as decoded\n");
 }
 
 bool AviReader::ReadFrame(int32_t frame, cSurface* surface, int32_t x, int32_t y) {
@@ -480,10 +490,10 @@ bool AviReader::DecodeUpTo(int32_t frame, uint8_t* direct) {
       // The same output format, its rows top-down in the surface.
       vfw::BitmapInfo topDown = destFormat;
       topDown.header.biHeight = -destFormat.header.biHeight;
-      vfw::ICDecompress(decompressor, flags, &source, data, &topDown, direct);
+      LogDecodeFailure(vfw::ICDecompress(decompressor, flags, &source, data, &topDown, direct));
       destBufferStale = true;
     } else if (!extendedApi) {
-      vfw::ICDecompress(decompressor, flags, &source, data, &destFormat, destBuffer.data());
+      LogDecodeFailure(vfw::ICDecompress(decompressor, flags, &source, data, &destFormat, destBuffer.data()));
       destBufferStale = false;
     } else {
       const vfw::ICDECOMPRESSEX ex = MakeDecompressEx(flags, source, data);

@@ -81,9 +81,12 @@ public:
   int32_t conversionMode = 0;
   // The last decoded frame went straight into a surface: destBuffer does not hold it.
   bool destBufferStale = false;
+  // A frame the decompressor refused was logged; once per opened decompressor.
+  bool decodeFailureLogged = false;
 
 private:
   bool Fail(const std::string& fileName, const char* text);
+  void LogDecodeFailure(int32_t result);
   // The bytes of a chunk's data that the file really holds.
   int64_t ChunkBytesInFile(const RiffChunk& chunk) const;
   // The first totalFrames index entries of one stream; false when the index has fewer.

@@ -267,8 +267,10 @@ bool SoundInstanceMixer::StealFarthestSoundInstance(float squaredDistance) {
 }
 
 void SoundInstanceMixer::UpdateSoundInstances() {
+  // Within 100 ms of the last update, the same millisecond included, nothing is done; a tick
+  // count below the last update's (the clock went back) lets the update run.
   const uint32_t now = platform::CoarseMs();
-  if (now > lastUpdate && now < lastUpdate + 100)
+  if (now >= lastUpdate && now - lastUpdate < 100)
     return;
   lastUpdate = now;
   startQueue.clear();

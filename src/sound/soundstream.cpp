@@ -135,6 +135,14 @@ bool SoundStreamCompressed::ConvertInto(bool first, uint8_t* target, uint32_t so
   const bool converted = platform::AcmStreamConvert(acmStream, &header, flags) == platform::kAcmOk;
   header.destination = destinationBuffer.data();
   header.destinationLength = destinationSize;
+  if (!damageReported && platform::AcmStreamDamaged(acmStream)) {
+    // The damaged blocks are skipped and the sound goes on; the log says so once.
+    damageReported = true;
+    if (const auto* file = dynamic_cast<const FileStream*>(reader.stream.Get()))
+      SoundLog("Convert failed:\"%s\" damaged data skipped\n", file->Name().c_str());
+    else
+      SoundLog("Convert failed: damaged data skipped\n");
+  }
   if (!converted)
     return false;
   const uint32_t used = std::min(header.sourceLengthUsed, sourceFill);

@@ -88,6 +88,8 @@ public:
   uint32_t blockPcm = 0;
   float time = 0.0f;
   cRefPtr<Stream> source;
+  // The converter's report of damaged data went to mok.log; it goes there once per stream.
+  bool damageReported = false;
 
 private:
   uint32_t ReadPcm(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);

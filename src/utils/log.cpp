@@ -1,6 +1,7 @@
 // Named log files kept open for the whole run, and the opening of C run-time files relative to
 // the start directory with a logged failure line.
 #include "utils/log.h"
+#include "utils/logfolder.h"
 
 #include "platform/files.h"
 #include "platform/mutex.h"
@@ -13,6 +14,7 @@
 
 int32_t LogNestingLevel = 0;
 uint8_t QuietFileOpen = 0;
+std::string LogFolder;
 
 namespace {
 
@@ -58,7 +60,7 @@ void LogWrite(std::string fileName, std::string text) {
     cRefPtr<LogFile> log = new LogFile;
     log->Release();
     found = entries.emplace(fileName, log).first;
-    log->mFile = OpenFileLogged(fileName.c_str(), "a+tc");
+    log->mFile = OpenLogFile(fileName.c_str(), "a+tc");
   }
   if (LogNestingLevel > 0)
     text.insert(0, static_cast<size_t>(LogNestingLevel), '\t');
@@ -95,6 +97,21 @@ FILE* OpenFileLogged(const char* name, const char* mode) {
       c = ' ';
   line += "\n";
   LogWrite("mok.log", line);
+  return nullptr;
+}
+
+FILE* OpenLogFile(const char* name, const char* mode) {
+  if (LogFolder.empty())
+    return OpenFileLogged(name, mode);
+  if (FILE* file = platform::OpenFile(LogFolder, name, mode))
+    return file;
+  const int error = platform::LastErrorCode();
+  if (!QuietFileOpen) {
+    char head[64];
+    std::snprintf(head, sizeof head, "\" failed. Error:%x (", static_cast<unsigned>(error));
+    LogWrite("mok.log", "Open of file:\"" + platform::JoinPath(LogFolder, name) + head +
+                            platform::ErrorText(error) + ")()\n");
+  }
   return nullptr;
 }
 

@@ -73,6 +73,9 @@ public:
 
   uint8_t IsLoading() const { return mLoading; }
   uint32_t Option() const { return mOption; }
+  // The bytes a loading archive has still to read, against which a reader checks a count it
+  // read before it makes room for that many entries; 0 while saving.
+  int32_t Remaining() const { return mLoading ? mBuffer->Remaining() : 0; }
 
   // The first prototype registered under a class name stays.
   void RegisterPrototype(cSerializable* prototype);

@@ -3,7 +3,6 @@
 // players and owners.
 #include "Kelmarod/game.h"
 
-#include "Kelmarod/gamesound.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
@@ -13,7 +12,11 @@
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/tempdir.h"
+#include "sound/soundeffects.h"
+#include "sound/soundfixture.h"
+#include "sound/soundsystem.h"
 #include "sound/soundstream.h"
 #include "utils/appservices.h"
 #include "utils/timer.h"
@@ -168,6 +171,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   // The light comes from the calendar as it stands before the level start resets it: night.
   game->Timers.SetDateTime(1200, 1, 1, 2, 0, 0);
   gWorldLight = WorldLight();
+  gWorld.fogLit = 1.0f;
+  gWorld.fogDim = 0.4f;
   game->PrepareLevel();
 
   CalendarTime now = game->Timers.Now();
@@ -195,8 +200,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   ASSERT_TRUE(game->LevelTest);
   EXPECT_FALSE(game->LevelTest->Reached(9));
   EXPECT_TRUE(game->LevelTest->Reached(10));
-  EXPECT_FLOAT_EQ(gWorldLight.lightLevel, (3 * 70 - 45) / 255.0f);
-  EXPECT_FLOAT_EQ(gWorldLight.shadeLevel, 0.4f * gWorldLight.lightLevel);
+  EXPECT_FLOAT_EQ(gWorld.fogLit, (3 * 70 - 45) / 255.0f);
+  EXPECT_FLOAT_EQ(gWorld.fogDim, 0.4f * gWorld.fogLit);
   EXPECT_TRUE(gWorldLight.lightChanged);
 
   ASSERT_TRUE(game->AffectorTimer);
@@ -285,49 +290,39 @@ TEST(CalendarLight, LightFollowsTheHourAndTheFixedMode) {
   EXPECT_FLOAT_EQ(shade, 0.32f);
 }
 
-struct TestSound : SoundStream {
-  uint32_t Read(uint32_t, uint8_t*, uint32_t&, bool) override { return 0; }
-  uint32_t GetLength() override { return 0; }
-  SoundStream* Clone() override { return nullptr; }
-  bool IsStereo() override { return true; }
-  int32_t GetSampleRate() override { return 44100; }
+// The music plays through the program's sound device, on a capture output and a hand clock.
+struct GameMusicTest : soundtest::SoundTest {
+  std::unique_ptr<cGame> game = std::make_unique<cGame>();
+  void SetUp() override {
+    SoundTest::SetUp();
+    ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  }
+  void TearDown() override {
+    StopAllSounds(true);
+    ShutdownSoundSystem();
+    SoundTest::TearDown();
+  }
 };
 
-std::vector<SoundStream*> gPlayed;
-float gVolume = 0, gFade = 0;
-int gEmergencySaves = 0;
+TEST_F(GameMusicTest, MusicPlaysTheLoadedSoundsInOrder) {
+  EXPECT_FALSE(game->PlayMusic(1.0f, 2.0f)) << "an empty playlist plays nothing";
+  EXPECT_EQ(soundtest::gEmergencySaves, 0);
 
-TEST_F(GameTest, MusicPlaysTheFoundSoundsInOrder) {
-  static cRefPtr<SoundStream> a = AdoptRef<SoundStream>(new TestSound);
-  static cRefPtr<SoundStream> b = AdoptRef<SoundStream>(new TestSound);
-  gPlayed.clear();
-  gEmergencySaves = 0;
-  gGameSoundServices.findSoundByName = [](const std::string& name) -> cRefPtr<SoundStream> {
-    return name == "a" ? a : name == "b" ? b : nullptr;
-  };
-  gGameSoundServices.playMusic = [](SoundStream* stream, float volume, float fade) {
-    auto* playlist = dynamic_cast<SoundStreamPlaylist*>(stream);
-    EXPECT_NE(playlist, nullptr);
-    for (const auto& entry : playlist->entries)
-      gPlayed.push_back(entry.stream.Get());
-    gVolume = volume;
-    gFade = fade;
-    return true;
-  };
-  SetEmergencySaver({[] { return true; }, [](const char*) { ++gEmergencySaves; }});
-
-  EXPECT_FALSE(game->PlayMusic(1.0f, 2.0f));
-  EXPECT_TRUE(gPlayed.empty());
-
+  dir.WriteFile("a.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(4410, 2)));
+  dir.WriteFile("b.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(4410, 2)));
+  ASSERT_GT(LoadSoundFile("a", "a.wav", 0, 1, 8), 0);
+  ASSERT_GT(LoadSoundFile("b", "b.wav", 0, 1, 8), 0);
   game->MusicPlaylist = {"b", "missing", "a"};
-  EXPECT_TRUE(game->PlayMusic(0.5f, 3.0f));
-  EXPECT_EQ(gPlayed, (std::vector<SoundStream*>{b.Get(), a.Get()}));
-  EXPECT_FLOAT_EQ(gVolume, 0.5f);
-  EXPECT_FLOAT_EQ(gFade, 3.0f);
-  EXPECT_EQ(gEmergencySaves, 1);
+  EXPECT_TRUE(game->PlayMusic(0.5f, 0.0f));
+  EXPECT_EQ(soundtest::gEmergencySaves, 1) << "the name that is not loaded";
 
-  SetEmergencySaver({});
-  gGameSoundServices = GameSoundServices();
+  const auto* playlist =
+      dynamic_cast<SoundStreamPlaylist*>(gSoundDevice.music[gSoundDevice.currentMusic].stream.Get());
+  ASSERT_NE(playlist, nullptr) << "the playlist plays on the music buffer";
+  std::vector<SoundStream*> played;
+  for (const auto& entry : playlist->entries)
+    played.push_back(entry.stream.Get());
+  EXPECT_EQ(played, (std::vector<SoundStream*>{FindSoundByName("b"), FindSoundByName("a")}));
 }
 
 TEST(SetUnitNearTarget, NeedsBothUnits) {

@@ -103,12 +103,10 @@ TEST_F(GameTablesTest, LongTextsAreKeptWhole) {
 
 std::vector<int32_t> gProgress;
 int gAiInits = 0;
-int gProfileFills = 0;
-int gProfileClears = 0;
 
 TEST_F(GameTablesTest, LoadingScreenStepsAndServicesInOrder) {
   gProgress.clear();
-  gAiInits = gProfileFills = gProfileClears = 0;
+  gAiInits = 0;
   gRuleTableServices.showLoadingProgress = [](int32_t percent, const char* text) {
     EXPECT_STREQ(text, "");
     gProgress.push_back(percent);
@@ -118,15 +116,11 @@ TEST_F(GameTablesTest, LoadingScreenStepsAndServicesInOrder) {
     gProgress.push_back(-1);
     ++gAiInits;
   };
-  gRuleTableServices.fillProfiles = [](cGame&) { ++gProfileFills; };
-  gRuleTableServices.clearProfiles = [](cGame&) { ++gProfileClears; };
   Load();
   game->FreeTables();
   gRuleTableServices = RuleTableServices();
   EXPECT_EQ(gProgress, (std::vector<int32_t>{92, -1, 94, 96, 98}));
   EXPECT_EQ(gAiInits, 1);
-  EXPECT_EQ(gProfileFills, 1);
-  EXPECT_EQ(gProfileClears, 1);
 }
 
 TEST_F(GameTablesTest, LoadingSetsTheCalendar) {

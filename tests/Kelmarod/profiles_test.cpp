@@ -4,12 +4,16 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gametables.h"
+#include "Kelmarod/timercallbacks.h"
 #include "fixtures/nativecalls.h"
+#include "fixtures/ruletables.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
 #include "platform/files.h"
+#include "scripting/language.h"
 #include "scripting/scriptscope.h"
+#include "utils/log.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -312,25 +316,33 @@ TEST_F(ProfilesTest, AnInterruptedSaveLeavesTheOldOrTheNewProfile) {
       }
 }
 
-TEST_F(ProfilesTest, TheGameObjectKeepsTheListThatTheTableLoadingFills) {
+TEST_F(ProfilesTest, TheTableLoadingFillsTheGameObjectsListAndFreeingEmptiesIt) {
   SaveProfileFolder("Anna", 1);
-  const RuleTableServices previous = gRuleTableServices;
-  InstallProfileList(gGame);
-  Profiles* list = ProfileListOf(gGame);
+  fixtures::RuleTableSet tables;
+  tables.Write();
+  auto game = std::make_unique<cGame>();
+  RegisterGameTimerCallbacks(game->Timers); // as at start-up
+  InstallProfileList(*game);
+  Profiles* list = ProfileListOf(*game);
   ASSERT_NE(list, nullptr);
-  InstallProfileList(gGame);
-  EXPECT_EQ(ProfileListOf(gGame), list) << "one list for the life of the program";
-  cRefPtr<ScriptObject> global;
-  EXPECT_EQ(gScriptGlobals.FindName(global, "Profiles").Get(), list) << "scripts see the same list";
-  ASSERT_NE(gRuleTableServices.fillProfiles, nullptr);
-  gRuleTableServices.fillProfiles(gGame);
+  InstallProfileList(*game);
+  EXPECT_EQ(ProfileListOf(*game), list) << "one list for the life of the program";
+
+  LoadAllGameTables(*game);
   EXPECT_EQ(Call(*list, "Count").intValue, 1);
   EXPECT_EQ(Round(list->FindProfile("Anna")), 1);
-  gRuleTableServices.clearProfiles(gGame);
+
+  // Freed, the list holds no profile and answers no member.
+  game->FreeTables();
   EXPECT_EQ(list->Count(), 0u);
-  gRuleTableServices = previous;
-  gScriptGlobals.RemoveName("Profiles");
-  gGame.Profiles = nullptr;
+  EXPECT_TRUE(list->members.members.empty()) << "no member is left bound to the list";
+
+  // A second load fills it again.
+  LoadAllGameTables(*game);
+  EXPECT_EQ(Call(*list, "Count").intValue, 1);
+  game->FreeTables();
+  gLang.Free();
+  CloseAllLogs();
 }
 
 } // namespace

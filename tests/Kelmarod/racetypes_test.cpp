@@ -3,9 +3,11 @@
 // references.
 #include "Kelmarod/racetypes.h"
 
-#include "Kelmarod/gamesound.h"
 #include "SGO/sgo.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "ruletabletest.h"
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 
 #include <gmock/gmock.h>
 #include <map>
@@ -158,28 +160,27 @@ TEST_F(RaceTypesTest, FixedIdsSpecialFlagsAndTheTagOf161) {
   EXPECT_FALSE(TestTagBit(*game->BuildingTypes[161], 0));
 }
 
-std::vector<std::string> gLoadedSounds;
-
 TEST_F(RaceTypesTest, SoundFileIsLoadedOnlyWithSoundOn) {
-  gLoadedSounds.clear();
-  gGameSoundServices.loadSoundFile = [](const std::string& file, const std::string& name, int32_t a,
-                                        int32_t b, int32_t c) {
-    EXPECT_EQ(file, name);
-    EXPECT_EQ(std::vector<int32_t>({a, b, c}), (std::vector<int32_t>{0, 1, 8}));
-    gLoadedSounds.push_back(file);
-  };
+  ShutdownSoundSystem(); // no sound loaded before
+  dir.WriteFile("Sound/kovar.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(100, 1)));
   tables.buildings.AddRow({{"Id", "1"}, {"Wav_File", "kovar.wav"}}).AddRow({{"Id", "2"}});
   Load();
   EXPECT_EQ(game->BuildingTypes[1]->WavFile, "Sound\\kovar.wav");
   EXPECT_EQ(game->BuildingTypes[2]->WavFile, "");
-  EXPECT_EQ(gLoadedSounds, std::vector<std::string>{"Sound\\kovar.wav"});
+  // Loaded under its path as name, into a static buffer (mode 1).
+  SoundStream* sound = FindSoundByName("Sound\\kovar.wav");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->mode, 1);
+  EXPECT_EQ(sound->channelFlags, 8u);
+  EXPECT_EQ(gSoundNameCache.size(), 1u);
 
   game->FreeTables();
+  ShutdownSoundSystem(); // empties the caches
   game->SoundOn = false;
-  gLoadedSounds.clear();
   LoadAllGameTables(*game);
-  EXPECT_TRUE(gLoadedSounds.empty());
-  gGameSoundServices.loadSoundFile = nullptr;
+  EXPECT_EQ(FindSoundByName("Sound\\kovar.wav"), nullptr);
+  EXPECT_TRUE(gSoundNameCache.empty());
+  ShutdownSoundSystem();
 }
 
 TEST_F(RaceTypesTest, ReferencesOutsideTheirTablesAreLoggedAndDropped) {

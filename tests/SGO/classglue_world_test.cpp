@@ -142,8 +142,9 @@ TEST(WorldClassGlueTest, TheLoaderFindsAPrototypeOnlyByItsExactName) {
   for (const Case& c : {Case{"cwork", -2}, Case{"CCircularReflector", -2}, Case{"nch", -2}, Case{"ns", -2},
                         Case{"cWork", -10}, Case{"NCH", -10}, Case{"NS", -10}}) {
     cSerializable* loaded = nullptr;
-    // A found class reads its record, which starts with a version byte no record has.
-    EXPECT_EQ(runner.Load(fixtures::Str(c.name) + fixtures::Bytes({0x7F}), prototypes,
+    // A found class reads its record, which starts with a version (a byte, or a word for the
+    // work order) that no record has.
+    EXPECT_EQ(runner.Load(fixtures::Str(c.name) + fixtures::Bytes({0x7F, 0, 0, 0}), prototypes,
                           [&](SerialArchive& archive) { archive.SerializeObjectPtr(loaded); }),
               c.expected)
         << c.name;

@@ -2,7 +2,9 @@
 // both versions, with the refusals of damaged saved maps.
 #include "SGO/mapa.h"
 
+#include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/player.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "fixtures/archivebytes.h"
@@ -257,6 +259,25 @@ TEST_F(MapaTest, LoadingMarksTheTerrainKindsInUse) {
   EXPECT_EQ(gWorld.terrainTextures.animatedTerrain, 1);
   gWorld.terrainTextures.records[5].animated = false;
   gWorld.terrainTextures.animatedTerrain = 0;
+}
+
+TEST_F(MapaTest, ASavedMapReadRanksThePlayersPersonTypesAgain) {
+  fixtures::TestMap map(0, 0, fixtures::OnWorldMap{}); // with the game's players and person types
+  cPlayer& inUse = map.AddPlayer(1);
+  cPlayer& unused = map.AddPlayer(2);
+  unused.InUse = 0;
+  for (cPlayer* p : {&inUse, &unused}) {
+    p->SetupTables();
+    for (int32_t id = 0; id < gGame.PersonTypeCount; ++id)
+      p->PersonStates.Set(id, kStateForbidden);
+    p->PersonStates.Set(3, kStateAvailable);
+    p->PersonRanking.emplace(9.0f, 50); // left from before
+  }
+  ASSERT_EQ(Load(*map, SavedMapBytes({})), 1);
+  ASSERT_EQ(inUse.PersonRanking.size(), 1u);
+  EXPECT_EQ(inUse.PersonRanking.begin()->second, 3);
+  ASSERT_EQ(unused.PersonRanking.size(), 1u) << "a player not in use is left alone";
+  EXPECT_EQ(unused.PersonRanking.begin()->second, 50);
 }
 
 TEST_F(MapaTest, ResetClearsCellsTablesAndFlagsButKeepsTheSize) {

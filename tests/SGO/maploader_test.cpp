@@ -1,5 +1,6 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/notes.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
@@ -39,9 +40,9 @@ std::vector<std::string> gEvents;
 
 // A player record up to its relation block (158 bytes).
 RecordBytes Player(const std::string& name, uint8_t computer, uint32_t character,
-                   std::vector<std::pair<int, uint8_t>> relations) {
+                   std::vector<std::pair<int, uint8_t>> relations, uint32_t race = 0) {
   RecordBytes r;
-  r.U8(1).Name(name).U32(0).U8(computer).U32(character).U32(1000).U32(0x123456).U32(40).U32(7);
+  r.U8(1).Name(name).U32(race).U8(computer).U32(character).U32(1000).U32(0x123456).U32(40).U32(7);
   std::string block(101, '\0');
   for (auto [j, code] : relations)
     block[static_cast<size_t>(j)] = static_cast<char>(code);
@@ -73,10 +74,11 @@ struct MapLoaderTest : testing::Test {
                         std::to_string(y));
     };
     gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
-                                            int32_t y) {
+                                            int32_t y) -> cUnit* {
       gEvents.push_back("building " + std::to_string(ordinal) + " type " +
                         std::to_string(file.Building(ordinal).type) + " at " + std::to_string(x) + "," +
                         std::to_string(y));
+      return nullptr;
     };
     for (int id : {232, 233})
       map.Define(id, 0, false);
@@ -95,11 +97,11 @@ struct MapLoaderTest : testing::Test {
   }
 
   // The tiny map: 12 x 14 cells, two players and two towns.
-  MapFileWriter Tiny() {
+  MapFileWriter Tiny(uint32_t karelsRace = 0) {
     MapFileWriter w;
     w.SetRecordSize(MapFileWriter::kPlayers, 158);
     w.AddRecord(MapFileWriter::kPlayers, Player("Stroj", 1, 0, {{2, 3}}));
-    w.AddRecord(MapFileWriter::kPlayers, Player("Karel", 0, 0, {{1, 1}, {2, 2}}));
+    w.AddRecord(MapFileWriter::kPlayers, Player("Karel", 0, 0, {{1, 1}, {2, 2}}, karelsRace));
     w.AddRecord(MapFileWriter::kTowns,
                 RecordBytes().U8(1).Name("Mesto").U32(0).U32(2).U32(1).U32(40).U32(50));
     w.AddRecord(MapFileWriter::kTowns, RecordBytes().U8(1).Name("Cizi").U32(0).U32(9));
@@ -145,7 +147,13 @@ struct MapLoaderTest : testing::Test {
 TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
   gGame.Timers.MsClock = 5000;
   gGame.Timers.GameSecondClock = 77;
+  gGame.PersonTypes[5]->RunTimeCounters[0] = gGame.PersonTypes[5]->RunTimeCounters[1] = 7;
+  gGame.PersonTypes[0]->RunTimeCounters[1] = 7; // row 0 has no Id
   Load(Tiny());
+  EXPECT_EQ(gGame.PersonTypes[5]->RunTimeCounters[0], 0);
+  EXPECT_EQ(gGame.PersonTypes[5]->RunTimeCounters[1], 0);
+  EXPECT_EQ(gGame.PersonTypes[0]->RunTimeCounters[1], 7);
+  gGame.PersonTypes[0]->RunTimeCounters[1] = 0;
   EXPECT_EQ(gGame.Timers.MsClock, 0);
   EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
   EXPECT_TRUE(gGame.MapReady);
@@ -246,8 +254,9 @@ TEST_F(MapLoaderTest, LoadingPercents) {
 TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
   gGame.SharedVision[1][5] = true;
   // The building records are read while the town still holds its hall's ordinal.
-  gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile&, uint32_t, int32_t, int32_t) {
+  gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile&, uint32_t, int32_t, int32_t) -> cUnit* {
     gEvents.push_back("hall " + std::to_string(gGame.Towns[1]->Dane));
+    return nullptr;
   };
   Load(Tiny());
   EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "hall 1"), gEvents.end());
@@ -346,6 +355,9 @@ TEST_F(MapLoaderTest, ResearchBlocksOfAPlayerRecord) {
   EXPECT_EQ(p.MaxUnitsCount, 7);
   EXPECT_EQ(p.LimitA, static_cast<int32_t>(mapfile::kUnlimited)) << "a limit of 0 is no limit";
   EXPECT_EQ(p.LimitB, 9);
+  // The ranking of the person types, rebuilt at the end of the load: only the available one.
+  ASSERT_EQ(p.PersonRanking.size(), 1u);
+  EXPECT_EQ(p.PersonRanking.begin()->second, 2);
 
   gGame.Players.reset();
   gGame.PlayerCount = 0;
@@ -353,6 +365,122 @@ TEST_F(MapLoaderTest, ResearchBlocksOfAPlayerRecord) {
   gGame.SpellTypeCount = 0;
   gGame.UpgradeTypes.reset();
   gGame.UpgradeTypeCount = 0;
+}
+
+TEST_F(MapLoaderTest, ALoadStartsWithoutTheNotesOfTheLastMap) {
+  Objectives::AddMain("Win", nullptr);
+  Objectives::AddOptional("Win well", nullptr);
+  Objectives::AddTip("Tip", "Look left");
+  gNotes.flag = 0;
+  Load(Tiny());
+  EXPECT_EQ(gNotes.mainList, nullptr);
+  EXPECT_EQ(gNotes.optionalList, nullptr);
+  EXPECT_EQ(gNotes.infoList, nullptr);
+  EXPECT_EQ(gNotes.flag, 1);
+}
+
+TEST_F(MapLoaderTest, TheLevelsLightGivesTheFogItsShades) {
+  const float night = (3 * 70 - 45) / 255.0f;
+  const struct {
+    int32_t hour;
+    int32_t lightMode;
+    float lit;
+    float dim;
+  } cases[] = {{2, 0, night, 0.4f * night}, {2, 1, 0.8f, 0.32f}, {23, 1, 0.8f, 0.32f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hour " << c.hour << ", light mode " << c.lightMode);
+    // The calendar as the level start finds it.
+    gGame.Timers.SetDateTime(1200, 1, 1, c.hour, 0, 0);
+    gGame.Timers.LightMode = c.lightMode;
+    gWorld.fogLit = 1.0f;
+    gWorld.fogDim = 0.4f;
+    Load(Tiny());
+    cMapa& m = gWorld.mapa;
+    m.SightGrid[cMapa::GridIndex(3, 3)] = 1;
+    m.Cell(4, 4).explored = 1;
+    EXPECT_FLOAT_EQ(m.FogShadeAt(3, 3, nullptr), c.lit) << "a cell in sight";
+    EXPECT_FLOAT_EQ(m.FogShadeAt(4, 4, nullptr), c.dim) << "an explored cell out of sight";
+    EXPECT_EQ(m.FogShadeAt(5, 5, nullptr), 0.0f);
+    m.SightGrid[cMapa::GridIndex(3, 3)] = 0;
+  }
+  gGame.Timers.LightMode = 0;
+  gWorld.fogLit = 1.0f;
+  gWorld.fogDim = 0.4f;
+}
+
+TEST_F(MapLoaderTest, TheConsoleRaceGivesTheFogItsSenseFlag) {
+  gGame.RaceCount = 3;
+  gGame.Races = std::make_unique<cRaceType[]>(4);
+  gGame.Races[3].RaceFlags = 1; // the one race that senses
+  const struct {
+    uint32_t race;
+    int32_t local;
+    uint8_t sense;
+  } cases[] = {{3, -1, 1}, {2, -1, 0}, {3, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "race " << c.race << ", local player " << c.local);
+    gWorld.consoleRaceSense = 7;
+    // Karel, the first human player, plays the race; with local player 1 the machine is the
+    // console player and plays none.
+    Load(Tiny(c.race), c.local);
+    EXPECT_EQ(gWorld.consoleRaceSense, c.sense);
+  }
+  gWorld.consoleRaceSense = 0;
+  gGame.Races.reset();
+  gGame.RaceCount = 0;
+}
+
+TEST_F(MapLoaderTest, AMineTakesItsDepositAsTheObjectPassMeetsIt) {
+  static cBuildingType mineType;
+  mineType.Id = 43;
+  mineType.tag = 0x20;
+  mineType.SpecialFlags = 1; // a money mine
+  // The building code places the record's building; the loader settles its mine.
+  gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile&, uint32_t, int32_t x,
+                                          int32_t y) -> cUnit* {
+    cUnit& unit = gWorld.objekty.units[9];
+    unit.building = new cHouse;
+    unit.cellX = x;
+    unit.cellY = y;
+    unit.building->buildingType = &mineType;
+    unit.building->position[0] = x;
+    unit.building->position[1] = y;
+    unit.building->tag = 700;
+    return &unit;
+  };
+  // A map large enough for the mine's 8 x 8 block, with a money deposit before the mine and
+  // one after it in the order of the pass.
+  MapFileWriter w;
+  w.SetRecordSize(MapFileWriter::kPlayers, 158);
+  w.AddRecord(MapFileWriter::kPlayers, Player("Karel", 0, 0, {}));
+  w.AddRecord(MapFileWriter::kTowns, RecordBytes().U8(1).Name("Mesto").U32(0).U32(1).U32(1).U32(40).U32(50));
+  w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(43));
+  w.SetSize(24, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 24; ++x)
+      w.SetCell(x, y, MakeGroundWord(1, 0, 0, 0));
+  const uint16_t thing = MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing);
+  w.SetCell(19, 1, MakeGroundWord(1, 0, 0, 0), 0, 300);
+  w.SetCell(20, 1, MakeGroundWord(1, 0, 0, 0), thing, 232);
+  w.SetCell(10, 8, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kBuilding), 1);
+  w.SetCell(19, 27, MakeGroundWord(1, 0, 0, 0), 0, 400);
+  w.SetCell(20, 27, MakeGroundWord(1, 0, 0, 0), thing, 232);
+  Load(w);
+  cHouse* house = gWorld.objekty.units[9].building;
+  ASSERT_NE(house, nullptr);
+  EXPECT_EQ(house->money, 700);
+  // Entries are numbered in the order of the pass: the deposit of row 1, the mine, row 27.
+  ASSERT_EQ(gWorld.mapa.depositCount, 3);
+  EXPECT_EQ(house->mineRecord, 2);
+  EXPECT_EQ(gWorld.mapa.deposits[1].firstAmount, 300);
+  EXPECT_EQ(gWorld.mapa.deposits[2].firstAmount, 700);
+  EXPECT_EQ(gWorld.mapa.deposits[3].firstAmount, 400);
+  MapCoord p;
+  gWorld.mapa.StepDirection(p, 10, 8, kDirSE, 4);
+  gWorld.mapa.StepDirection(p, p.x, p.y, kDirSW, 4);
+  EXPECT_EQ(gWorld.mapa.Cell(p.x, p.y).contents.thing, 232);
+  delete house;
+  gWorld.objekty.units[9].building = nullptr;
 }
 
 TEST(MapDeposits, AFullTableStopsAdding) {

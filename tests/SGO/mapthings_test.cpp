@@ -1,7 +1,13 @@
 #include "SGO/mapthings.h"
+#include "SGO/damageinfo.h"
+#include "fixtures/audio/audiofixtures.h"
+#include "fixtures/dbfbuilder.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
+#include "platform/audio/audiodevice.h"
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 #include "utils/timer.h"
 
 #include <gtest/gtest.h>
@@ -280,9 +286,8 @@ struct ContainerTest : MapThingsTest {
       calls.push_back({2, x, y, effect});
       return static_cast<cShot*>(nullptr);
     };
-    gMapServices.playSoundAt = [](int32_t id, int32_t x, int32_t y) { calls.push_back({3, x, y, id}); };
-    gMapServices.takeDamage = [](cUnit* unit, int32_t amount, int32_t kind) {
-      calls.push_back({4, static_cast<int>(unit->slotIndex), kind, amount});
+    gMapServices.takeDamage = [](cUnit* unit, const cDamageInfo& damage) {
+      calls.push_back({4, static_cast<int>(unit->slotIndex), damage.damageKind, damage.amount});
     };
     gMapServices.createDamageArea = [](int32_t x, int32_t y, int32_t row) {
       calls.push_back({5, x, y, row});
@@ -324,7 +329,19 @@ TEST_F(ContainerTest, ASoldierGoesToTheFirstPlayerWithRelationZero) {
   EXPECT_EQ(created[0], (std::vector<int32_t>{8, 14, created[0][2], 28, 5, 255}));
 }
 
-TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThere) {
+TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThereAndSounds) {
+  // The world's sound table gives sound id 1 a file, loaded as at start-up.
+  fixtures::TempDirectory dir;
+  platform::AudioSettings quiet;
+  quiet.output = platform::AudioOutput::Null;
+  platform::SetAudioSettings(quiet);
+  ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  dir.WriteFile("Sound/boom.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(4410, 2)));
+  fixtures::DbfBuilder table;
+  table.AddField("ID", 'N', 6).AddField("SOUBOR", 'C', 40);
+  table.AddRecord({"1", "boom.wav"});
+  table.Write("DATA/zvuky.dbf");
+  gWorld.soundTable.LoadSoundTable("DATA/zvuky.dbf");
   gGame.PovoleneEfektyVSudu = 1 << 4;
   map.PlaceUnit(50, 8, 12, nullptr); // N of the container
   MapCoord east;
@@ -335,8 +352,19 @@ TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThere) {
   uint32_t state = 16383;
   Draw(state);
   const int effect = (Draw(state) & 1) != 0 ? 6 : 4;
-  EXPECT_EQ(calls, (std::vector<Call>{{2, 8, 14, effect}, {3, 8, 14, 1}, {4, 50, 2, 10}}));
+  EXPECT_EQ(calls, (std::vector<Call>{{2, 8, 14, effect}, {4, 50, 2, 10}}));
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
+  // The explosion's sound plays at the container's cell.
+  ASSERT_EQ(gSoundInstanceMixer.instances.size(), 1u);
+  const SoundInstance& boom = *gSoundInstanceMixer.instances.begin();
+  EXPECT_EQ(boom.x, 8);
+  EXPECT_EQ(boom.y, 14);
+  EXPECT_EQ(boom.soundIndex, FindSoundIndexByName("boom.wav"));
+  EXPECT_FALSE(boom.loop);
+  EXPECT_TRUE(boom.stream->IsPlaying());
+  StopAllSounds(true);
+  ShutdownSoundSystem();
+  gWorld.soundTable.entries.clear();
 }
 
 TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {

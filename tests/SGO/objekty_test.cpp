@@ -1,7 +1,13 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
+#include "directx/texture.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/tempdir.h"
+
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -61,36 +67,42 @@ public:
   FptBuilder memo;
 };
 
+// What a frame texture was made from: its picture, source rectangle, frame number and tile size.
 struct TextureCall {
   std::string picture;
   int32_t left, top, right, bottom, frame, storedWidth, storedHeight;
   bool operator==(const TextureCall&) const = default;
 };
 
+TextureCall MadeFrom(const cTexture* t) {
+  const platform::DdRect& r = t->sourceRect;
+  return {t->fileName, r.left, r.top, r.right, r.bottom, t->imageIndex, t->tileWidthOverride, t->tileHeightOverride};
+}
+
+// The textures on the display's list.
+int DisplayTextures() {
+  int n = 0;
+  for (const cTexture* t = gDisplay.TextureList; t != nullptr; t = t->nextTexture)
+    ++n;
+  return n;
+}
+
 struct DefinitionsTest : testing::Test {
   fixtures::TempDirectory dir;
-  static inline std::vector<TextureCall> textures;
-  static inline std::vector<std::string> sounds;
-  static inline int freed = 0;
   std::vector<int32_t> ids;
+  int texturesBefore = 0;
   void SetUp() override {
-    textures.clear();
-    sounds.clear();
-    freed = 0;
-    gMapServices.createTexture = [](const std::string& picture, const sFrameRect& r, int32_t frame, int32_t w,
-                                    int32_t h) {
-      textures.push_back({picture, r.left, r.top, r.right, r.bottom, frame, w, h});
-      return reinterpret_cast<cTexture*>(static_cast<uintptr_t>(textures.size()));
-    };
-    gMapServices.freeTexture = [](cTexture*) { ++freed; };
-    gMapServices.loadSoundFile = [](const std::string& name) { sounds.push_back(name); };
+    ShutdownSoundSystem(); // no sound cached from before
+    texturesBefore = DisplayTextures();
   }
+  int NewTextures() const { return DisplayTextures() - texturesBefore; }
   void TearDown() override {
     for (int32_t id : ids) {
       gWorld.objekty.definitions[id].Release();
       gWorld.objekty.definitions[id] = sObjectDefinition();
     }
-    gMapServices = MapServices();
+    ShutdownSoundSystem();
+    gSoundOn = true;
   }
   sObjectDefinition& Load(ObjectTable& table, std::vector<int32_t> loaded) {
     table.Write();
@@ -110,6 +122,8 @@ TEST_F(DefinitionsTest, ARowGivesItsFramesSoundsAndAttachedAnimations) {
              {"WAV_LOOP", "T"},   {"WAV_DIST", "12"},        {"Id_Anim", "4"},
              {"Anim_X", "-3"},    {"Id_Anim2", "300"},       {"dvere_lt", "2"},
              {"Faze", "9"}});
+  dir.WriteFile("Sound/les.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(100, 1)));
+  dir.WriteFile("Sound/sova.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(100, 1)));
   sObjectDefinition& d = Load(table, {7});
   EXPECT_EQ(d.id, 7);
   EXPECT_EQ(d.pictureName, "PICTURES/Strom.dds");
@@ -122,14 +136,19 @@ TEST_F(DefinitionsTest, ARowGivesItsFramesSoundsAndAttachedAnimations) {
   EXPECT_TRUE(d.dayNightSound);
   EXPECT_TRUE(d.soundLoops);
   EXPECT_EQ(d.soundDistance, 12.0f);
-  EXPECT_EQ(sounds, (std::vector<std::string>{"Sound\\les.wav", "Sound\\sova.wav"}));
+  // Loaded at once under their paths; the missing day sound loads nothing.
+  EXPECT_NE(FindSoundByName("Sound\\les.wav"), nullptr);
+  EXPECT_NE(FindSoundByName("Sound\\sova.wav"), nullptr);
+  EXPECT_EQ(gSoundNameCache.size(), 2u);
   EXPECT_EQ(d.Id_Anim, 4);
   EXPECT_EQ(d.Anim_X, -3);
   EXPECT_EQ(d.Id_Anim2, 0); // beyond the animation table: none
   EXPECT_EQ(d.dvere_lt, 2);
   EXPECT_EQ(d.Faze, 9);
-  ASSERT_EQ(textures.size(), 3u);
-  EXPECT_EQ(textures[2], (TextureCall{"PICTURES/Strom.dds", 0, 60, 40, 90, 2, 0, 0}));
+  ASSERT_NE(d.frames, nullptr);
+  EXPECT_EQ(NewTextures(), 3);
+  EXPECT_EQ(MadeFrom(d.frames[0]), (TextureCall{"PICTURES/Strom.dds", 0, 0, 40, 30, 0, 0, 0}));
+  EXPECT_EQ(MadeFrom(d.frames[2]), (TextureCall{"PICTURES/Strom.dds", 0, 60, 40, 90, 2, 0, 0}));
   EXPECT_EQ(d.frameRects[1].top, 30);
 
   sFrameRect rect;
@@ -142,7 +161,7 @@ TEST_F(DefinitionsTest, ARowGivesItsFramesSoundsAndAttachedAnimations) {
   d.GetFrame(rect, 0, texture); // a unit shows its last frame
   EXPECT_EQ(texture, d.frames[2]);
   d.Release();
-  EXPECT_EQ(freed, 3);
+  EXPECT_EQ(NewTextures(), 0) << "every frame given back to the display";
   EXPECT_EQ(d.frames, nullptr);
 }
 
@@ -227,9 +246,9 @@ TEST_F(DefinitionsTest, AnimationsTakeTheirPictureAndStackedFrames) {
   EXPECT_TRUE(fire.Color_play);
   EXPECT_FALSE(fire.smery);
   EXPECT_EQ(fire.Relat_Y, 6);
-  ASSERT_EQ(textures.size(), 2u);
-  EXPECT_EQ(textures[0], (TextureCall{"PICTURES/ANIMS/ohen.dds", 0, 0, 64, 32, 0, 64, 64}));
-  EXPECT_EQ(textures[1], (TextureCall{"PICTURES/ANIMS/ohen.dds", 0, 32, 64, 64, 1, 64, 64}));
+  ASSERT_EQ(NewTextures(), 2);
+  EXPECT_EQ(MadeFrom(fire.frames[0]), (TextureCall{"PICTURES/ANIMS/ohen.dds", 0, 0, 64, 32, 0, 64, 64}));
+  EXPECT_EQ(MadeFrom(fire.frames[1]), (TextureCall{"PICTURES/ANIMS/ohen.dds", 0, 32, 64, 64, 1, 64, 64}));
   EXPECT_EQ(AnimFrameForDirection(fire, 0x103), fire.frames[1]);
   sFrameRect rect;
   AnimFrameRect(fire, rect);
@@ -238,16 +257,21 @@ TEST_F(DefinitionsTest, AnimationsTakeTheirPictureAndStackedFrames) {
   const sAnimDefinition& plain = anims.records[4];
   EXPECT_EQ(plain.frameCount, 0); // a count below 1 has no frames
   EXPECT_EQ(AnimFrameForDirection(plain, 0), nullptr);
-  EXPECT_EQ(textures.size(), 2u);
+  EXPECT_EQ(NewTextures(), 2);
   anims.Load("DATA/anims.dbf"); // loading again gives the old frames back first
-  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(NewTextures(), 2);
+  sAnimDefinition& loaded = anims.records[3];
+  for (int i = 0; i < loaded.frameCount; ++i)
+    gDisplay.FreeTexture(loaded.frames[i]);
+  delete[] loaded.frames;
+  loaded.frames = nullptr;
 }
 
 TEST_F(DefinitionsTest, NeighbouringCellsShowOneDefinitionInTheirOwnPhases) {
   sObjectDefinition& d = gWorld.objekty.definitions[11];
   ids = {11};
-  cTexture* frames[4] = {reinterpret_cast<cTexture*>(1), reinterpret_cast<cTexture*>(2),
-                         reinterpret_cast<cTexture*>(3), reinterpret_cast<cTexture*>(4)};
+  cTexture* frames[4] = {gDisplay.CreateTexture(nullptr, nullptr), gDisplay.CreateTexture(nullptr, nullptr),
+                         gDisplay.CreateTexture(nullptr, nullptr), gDisplay.CreateTexture(nullptr, nullptr)};
   d.Anim_Count = 4;
   d.frames = new cTexture*[4];
   std::copy(frames, frames + 4, d.frames);

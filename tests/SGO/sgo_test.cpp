@@ -217,7 +217,7 @@ TEST(ShotRecord, DefaultsAndClear) {
   EXPECT_EQ(shot->visible, 1);
   EXPECT_EQ(shot->seed, 16383);
   EXPECT_EQ(shot->seedStart, 16383);
-  EXPECT_EQ(shot->flight.trajectory.heightScale, 1.0f);
+  EXPECT_EQ(shot->flight.trajectory.scale, 1.0f);
   EXPECT_EQ(shot->flight.shot, nullptr);
   shot->slot = 9;
   shot->seedStart = 77;

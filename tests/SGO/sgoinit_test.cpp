@@ -4,15 +4,20 @@
 #include "SGO/sgo.h"
 
 #include "directx/texture.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/texturewriters.h"
+#include "platform/audio/audiodevice.h"
 #include "platform/video/d3dtypes.h"
+#include "sound/soundbuffer.h"
+#include "sound/soundsystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,6 +219,53 @@ TEST_F(SgoInitTest, TheSoundTableLoadsOnlyWithSoundOnAndTheSpeechSoundIsDropped)
   world->Init();
   EXPECT_EQ(world->soundTable.entries.size(), 3u);
   EXPECT_EQ(world->soundTable.entries.count(5), 2u);
+}
+
+TEST_F(SgoInitTest, PlacedSoundsFollowTheViewOfTheStartedWorld) {
+  dir.WriteFile("DATA/teren.dat", TerrainData(SGO::kTerrainDataBytes));
+  platform::AudioSettings quiet;
+  quiet.output = platform::AudioOutput::Null;
+  platform::SetAudioSettings(quiet);
+  ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  world->Init();
+  gSoundOn = true;
+  // The view: 40 columns and 30 rows from cell (100, 50); its centre is (120, 65).
+  world->viewOrigin[0] = 100;
+  world->viewOrigin[1] = 50;
+  world->visibleCells[0] = 40;
+  world->visibleCells[1] = 30;
+  dir.WriteFile("tone.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(22050, 2)));
+  ASSERT_GT(LoadSoundFile("tone.wav", "tone.wav", 0, 1, 8), 0);
+
+  const auto panOf = [](float p) { return static_cast<float>(std::sin(3.14 - static_cast<double>(p) * 0.65 / 2.0)); };
+  const struct {
+    int32_t x, y;
+    float range, volume, pan;
+  } cases[] = {
+      {120, 65, 0.0f, 1.0f, panOf(0.0f)},         // the centre: full volume, no pan
+      {140, 65, -1.0f, 1.0f, panOf(1.0f)},        // the right edge of the view
+      {130, 46, 0.0f, 0.5f, panOf(5.0f / 15.0f)}, // 19 steps north-east: 15 beyond the first 4
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    ASSERT_TRUE(PlaySoundAt("tone.wav", c.x, c.y, false, c.range, false));
+    const SoundInstance* placed = nullptr;
+    for (const SoundInstance& instance : gSoundInstanceMixer.instances)
+      if (instance.x == c.x && instance.y == c.y)
+        placed = &instance;
+    ASSERT_NE(placed, nullptr);
+    EXPECT_FLOAT_EQ(placed->stream->owner->volume, c.volume);
+    int32_t pan = 0;
+    placed->stream->owner->buffer->GetPan(&pan);
+    EXPECT_EQ(pan, SoundBuffer::PanToHundredths(c.pan));
+  }
+  StopAllSounds(true);
+  // The world gone, placed sounds no longer read its view.
+  world.reset();
+  ASSERT_TRUE(PlaySoundAt("tone.wav", 20, 15, false, 0.0f, false));
+  EXPECT_FLOAT_EQ(gSoundInstanceMixer.instances.begin()->stream->owner->volume, 1.0f - 21.0f / 30.0f);
+  StopAllSounds(true);
+  ShutdownSoundSystem();
 }
 
 using SgoInitDeathTest = SgoInitTest;

@@ -17,7 +17,6 @@ using fixtures::OnWorldMap;
 using fixtures::TestMap;
 
 std::vector<int> gKilled;
-std::vector<int> gRevealed;
 
 struct StartSlotsTest : testing::Test {
   TestMap map{40, 30, OnWorldMap{}};
@@ -26,7 +25,6 @@ struct StartSlotsTest : testing::Test {
 
   void SetUp() override {
     gKilled.clear();
-    gRevealed.clear();
     gGame.PlayerCount = 4;
     gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(4);
     for (int i = 0; i < 4; ++i) {
@@ -41,7 +39,6 @@ struct StartSlotsTest : testing::Test {
       gKilled.push_back(static_cast<int>(unit.slotIndex));
     };
     gMapLoadHooks = MapLoadHooks();
-    gMapLoadHooks.revealSight = [](cUnit& unit) { gRevealed.push_back(static_cast<int>(unit.slotIndex)); };
   }
   void TearDown() override {
     gWorld.soldierListHead = gWorld.buildingListHead = nullptr;
@@ -55,6 +52,8 @@ struct StartSlotsTest : testing::Test {
     cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, TestMap::Part::Soldier);
     unit.soldier->PersonRow = nullptr;
     unit.soldier->OwnerPlayer = gGame.Players[owner].Get();
+    unit.slotIndex = static_cast<uint32_t>(slot);
+    unit.lifted = 0;
     unit.nextInList = gWorld.soldierListHead;
     gWorld.soldierListHead = &unit;
     return unit;
@@ -101,7 +100,11 @@ TEST_F(StartSlotsTest, SlotsRelationsObjectIdsAndTheView) {
     EXPECT_EQ(gGame.Relations[i][i], kRelationAllied);
     EXPECT_TRUE(gGame.SharedVision[i][i]);
   }
-  EXPECT_EQ(gRevealed.size(), 3u) << "every live unit once, with no relation rule set";
+  // The console player's sight: its own unit and the one of the player whose vision it shares.
+  EXPECT_EQ(own.sightRadius, 1u);
+  EXPECT_EQ(gWorld.objekty.units[7].sightRadius, 1u);
+  EXPECT_EQ(doomed.sightRadius, 0u);
+  EXPECT_EQ(map->SightGrid[cMapa::GridIndex(12, 14)], 1);
 
   EXPECT_EQ(own.netWord, 0x30007123u);
   EXPECT_EQ(gWorld.objekty.units[7].netWord, 0x50000042u);
@@ -125,7 +128,7 @@ TEST_F(StartSlotsTest, NoLocalSlotKeepsTheConsolePlayerAndCentresTheMap) {
   Soldier(5, 12, 14, 2);
   map->ApplyStartGameSlots(slots, codes);
   EXPECT_EQ(gGame.ConsolePlayer, gGame.Players[1].Get());
-  EXPECT_TRUE(gRevealed.empty());
+  EXPECT_EQ(gWorld.objekty.units[5].sightRadius, 0u); // no vision shared with its owner
   EXPECT_EQ(gWorld.zoom.centreX, 20);
   EXPECT_EQ(gWorld.zoom.centreY, 15);
 }

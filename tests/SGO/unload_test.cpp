@@ -2,9 +2,15 @@
 #include "SGO/mapa.h"
 #include "SGO/maphooks.h"
 #include "SGO/sgo.h"
+#include "directx/texture.h"
+#include "fixtures/audio/audiofixtures.h"
+#include "fixtures/displaytest.h"
 #include "fixtures/testmap.h"
+#include "fixtures/texturewriters.h"
+#include "platform/audio/audiodevice.h"
 #include "platform/runtimerandom.h"
 #include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +31,9 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   TestMap map(30, 30, OnWorldMap{});
   map->InitMapWorkBuffers();
   gCalls.clear();
-  gMapUnloadHooks = MapUnloadHooks{
-      [] { Record("stopNetwork"); }, [] { Record("clearReports"); },    [] { Record("clearAiClusters"); },
-      [] { Record("stopSounds"); },  [] { Record("clearBackBuffer"); }, [] { Record("freeTiles"); },
-      [] { Record("removeShots"); }, [] { Record("clearTriggers"); },   [] { Record("clearTriggerQueue"); }};
+  gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("clearReports"); },
+                                   [] { Record("clearAiClusters"); }, [] { Record("removeShots"); },
+                                   [] { Record("clearTriggers"); },   [] { Record("clearTriggerQueue"); }};
   gMapLoadHooks = MapLoadHooks();
   gMapLoadHooks.setLightTransition = [](float a, float b) {
     EXPECT_EQ(a, 1.0f);
@@ -61,9 +66,8 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   map->UnloadMap();
   gSoundOn = soundWas;
 
-  const std::vector<std::string> expected = {"stopNetwork",        "clearReports",    "clearAiClusters",
-                                             "setLightTransition", "clearTriggers",   "stopSounds",
-                                             "clearBackBuffer",    "freeTiles",       "removeUnit",
+  const std::vector<std::string> expected = {"stopNetwork",   "clearReports", "clearAiClusters",
+                                             "setLightTransition", "clearTriggers", "removeUnit",
                                              "removeShots",        "resetLevelState", "clearTriggerQueue"};
   EXPECT_EQ(gCalls, expected);
 
@@ -93,21 +97,92 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   state = state * 214013u + 2531011u;
   EXPECT_EQ(RuntimeRand(), static_cast<int32_t>((state >> 16) & 0x7FFF)) << "seeded with 12785";
 
-  // With the network flag clear and sound off the session and the sounds are left alone.
+  // With the network flag clear the session is left alone.
   gCalls.clear();
   gWorld.stopNetworkOnUnload = 0;
-  gSoundOn = false;
   map->UnloadMap();
-  gSoundOn = soundWas;
   gWorld.stopNetworkOnUnload = 1;
   EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "stopNetwork"), 0);
-  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "stopSounds"), 0);
 
   gMapUnloadHooks = MapUnloadHooks();
   gMapLoadHooks = MapLoadHooks();
   gGameLevelServices = GameLevelServices();
   gGame.Unpause();
   gGame.GameRunning = false;
+}
+
+// Unloading on the software display with the sound system running on a silent output.
+struct UnloadOnDisplayTest : DisplayTest {
+  void SetUp() override {
+    DisplayTest::SetUp();
+    platform::AudioSettings quiet;
+    quiet.output = platform::AudioOutput::Null;
+    platform::SetAudioSettings(quiet);
+    ASSERT_TRUE(InitSoundSystem(nullptr, true));
+    gSoundInstanceMixer.suspended = false;
+  }
+  void TearDown() override {
+    StopAllSounds(true);
+    ShutdownSoundSystem();
+    gSoundOn = true;
+    gGame.Unpause();
+    DisplayTest::TearDown();
+  }
+};
+
+TEST_F(UnloadOnDisplayTest, StopsPlacedAndLoopingSoundsButNotTheMusic) {
+  TestMap map(30, 30, OnWorldMap{});
+  map->InitMapWorkBuffers();
+  dir.WriteFile("tone.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(4410, 2)));
+  ASSERT_GT(LoadSoundFile("tone.wav", "tone.wav", 0, 1, 8), 0);
+  ASSERT_TRUE(PlaySoundAt("tone.wav", 3, 4, false, -1.0f, false));
+  ASSERT_TRUE(PlaySoundAt("tone.wav", 5, 6, true, -1.0f, false));
+  std::vector<cRefPtr<SoundStream>> placed;
+  for (const SoundInstance& instance : gSoundInstanceMixer.instances)
+    placed.push_back(instance.stream);
+  ASSERT_EQ(placed.size(), 2u);
+  cRefPtr<SoundStream> music = AdoptRef(FindSoundByName("tone.wav")->Clone());
+  ASSERT_TRUE(gSoundDevice.PlayMusic(music.Get(), 1.0f, 0.0f));
+
+  map->UnloadMap();
+
+  EXPECT_TRUE(gSoundInstanceMixer.instances.empty()) << "no placed sound is left, looping or not";
+  for (const cRefPtr<SoundStream>& stream : placed)
+    EXPECT_FALSE(stream->IsPlaying());
+  EXPECT_EQ(gSoundDevice.music[gSoundDevice.currentMusic].stream.Get(), music.Get()) << "the music plays on";
+
+  // With sound off nothing is stopped.
+  ASSERT_TRUE(PlaySoundAt("tone.wav", 3, 4, true, -1.0f, false));
+  gSoundOn = false;
+  map->UnloadMap();
+  EXPECT_EQ(gSoundInstanceMixer.instances.size(), 1u);
+}
+
+TEST_F(UnloadOnDisplayTest, ClearsTheBackBufferAndFreesEveryTextureTile) {
+  TestMap map(30, 30, OnWorldMap{});
+  map->InitMapWorkBuffers();
+  platform::SurfaceDesc desc;
+  desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
+  desc.width = 64;
+  desc.height = 48;
+  desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN;
+  ASSERT_EQ(gDisplay.DirectDraw->CreateSurface(desc, gDisplay.BackBuffer.surface), platform::DD_OK);
+  gDisplay.BackBuffer.width = 64;
+  gDisplay.BackBuffer.height = 48;
+  gDisplay.BackBuffer.FillRect(0xFFFF, nullptr);
+  ASSERT_EQ(gDisplay.BackBuffer.GetPixelLocked(63, 47), 0xFFFFu);
+  dir.WriteFile("PICTURES/t.dds", fixtures::WriteDds16(64, 64, false, std::vector<uint16_t>(64 * 64, 0x07E0)));
+  cTexture* texture = gDisplay.CreateTexture("PICTURES/t.dds", nullptr);
+  LoadTexture(texture);
+  ASSERT_TRUE(texture->firstTile);
+
+  map->UnloadMap();
+
+  EXPECT_EQ(gDisplay.BackBuffer.GetPixelLocked(0, 0), 0u);
+  EXPECT_EQ(gDisplay.BackBuffer.GetPixelLocked(63, 47), 0u);
+  EXPECT_FALSE(texture->firstTile) << "its tiles are given back; it loads again at its next use";
+  EXPECT_EQ(texture->fileName, "PICTURES/t.dds");
+  gDisplay.FreeTexture(texture);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ai/astar.h"
 
 #include "fixtures/staggeredmap.h"
+#include "utils/roundingguard.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,29 @@ double ShortestCost(const cMapa& map, uint32_t slot, MapCoord from, MapCoord to)
   }
   return std::numeric_limits<double>::infinity();
 }
+
+} // namespace
+
+// What the tests read and call inside the search: the open heap, the buckets and the step cost.
+struct AStarInternals {
+  static void Push(cAStar& search, sAStarNode* node) { search.HeapPush(node); }
+  static sAStarNode* Pop(cAStar& search) { return search.HeapPop(); }
+  static sAStarNode* Top(const cAStar& search) { return search.mHeapCount > 0 ? search.mHeap[0] : nullptr; }
+  static sAStarNode* OpenNode(const cAStar& search, int32_t x, int32_t y) {
+    return search.BucketFind(y * cAStar::kKeyRowFactor + x);
+  }
+  static sAStarNode* Expand(cAStar& search, sAStarNode* node) {
+    TruncatingRoundingGuard guard;
+    return search.Expand(node);
+  }
+  // Under the truncating rounding of the search itself.
+  static float StepCost(const cAStar& search, const sAStarNode* parent, int32_t x, int32_t y) {
+    TruncatingRoundingGuard guard;
+    return search.StepCost(parent, x, y, false);
+  }
+};
+
+namespace {
 
 struct AStarTest : testing::Test {
   StaggeredMap world{40, 48};
@@ -127,6 +151,91 @@ TEST_F(AStarTest, FindsARouteThroughAGapWithinTheWeightedBoundOfTheShortestOne) 
   sAStarNode* again = nullptr;
   EXPECT_EQ(search.Run(200, 50, again), cAStar::kFound);
   EXPECT_EQ(again, result);
+}
+
+TEST_F(AStarTest, TheHeapKeepsEqualKeysInPlaceAndTakesTheLeftChildOnATie) {
+  sAStarNode nodes[5];
+  const int32_t keys[] = {1, 5, 5, 7, 5};
+  for (int i = 0; i < 5; ++i) {
+    nodes[i].f = keys[i];
+    nodes[i].key = i;
+  }
+  // Pushed in order: [1, 5a, 5b, 7, 5c]; an equal key never climbs past its parent.
+  for (sAStarNode& node : nodes)
+    AStarInternals::Push(search, &node);
+  EXPECT_EQ(nodes[4].heapIndex, 4) << "5c stays below 5a";
+  // A pop moves the last element to the top and sifts it down only past strictly smaller
+  // children: 5c, moved up, stays above its equal children and comes next. Then 7 moves up and
+  // the left one of the two equal children, 5a, rises past it before 5b.
+  std::vector<int32_t> popped;
+  while (sAStarNode* node = AStarInternals::Pop(search))
+    popped.push_back(node->key);
+  EXPECT_EQ(popped, (std::vector<int32_t>{0, 4, 1, 2, 3}));
+}
+
+TEST_F(AStarTest, AReReachedOpenCellKeepsItsParentUnlessStrictlyCheaper) {
+  world.Walker(kUnit, 10, 20);
+  ASSERT_EQ(search.Start(kUnit, 10, 20, 30, 20, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(search.Run(200, 1, result), cAStar::kSearching); // the start closes, its 8 neighbours open
+  const sAStarNode* start = AStarInternals::Top(search)->parent;
+  ASSERT_NE(start, nullptr);
+  // The next node to close is the start's east neighbour; it neighbours the start's north-east
+  // and south-east cells, both open already.
+  sAStarNode* next = AStarInternals::Top(search);
+  ASSERT_EQ(next->Direction(), kDirE);
+  const int8_t* ne = GridDirTable[RowParity(20)][kDirNE];
+  const int8_t* se = GridDirTable[RowParity(20)][kDirSE];
+  sAStarNode* equal = AStarInternals::OpenNode(search, 10 + ne[0], 20 + ne[1]);
+  sAStarNode* dearer = AStarInternals::OpenNode(search, 10 + se[0], 20 + se[1]);
+  ASSERT_TRUE(equal && dearer);
+  ASSERT_EQ(equal->parent, start);
+  ASSERT_EQ(dearer->parent, start);
+  // As if reached the first time at exactly the cost through the east neighbour, and at a
+  // little more than it.
+  const float throughEqual = AStarInternals::StepCost(search, next, equal->X(), equal->Y());
+  const float throughDearer = AStarInternals::StepCost(search, next, dearer->X(), dearer->Y());
+  equal->g = throughEqual;
+  dearer->g = throughDearer + 0.5f;
+
+  ASSERT_EQ(search.Run(200, 1, result), cAStar::kSearching);
+  ASSERT_TRUE(search.IsClosed(next->X(), next->Y()));
+  EXPECT_EQ(equal->parent, start) << "an equal cost keeps the first parent";
+  EXPECT_EQ(equal->g, throughEqual);
+  EXPECT_EQ(equal->Steps(), 1u);
+  EXPECT_EQ(dearer->parent, next) << "a strictly cheaper cost takes the new parent";
+  EXPECT_EQ(dearer->g, throughDearer);
+  EXPECT_EQ(dearer->Steps(), 2u);
+  EXPECT_EQ(dearer->Direction(), kDirSW) << "the step from the east neighbour";
+  TruncatingRoundingGuard guard;
+  EXPECT_EQ(dearer->f, static_cast<int32_t>(throughDearer + dearer->h));
+}
+
+TEST_F(AStarTest, NoCellOfRowZeroIsEverGenerated) {
+  // No unit stands within eight rows of the top, so a node on rows 1 and 2 is never expanded in
+  // a search; expanded as one, it still steps toward row 0 never.
+  world.Walker(kUnit, 4, 10);
+  ASSERT_EQ(search.Start(kUnit, 4, 10, 30, 30, 1, 0, 0, 10000), cAStar::kSearching);
+  const struct {
+    int32_t y;
+    int32_t generated; // the neighbours on rows 1 and below
+  } cases[] = {{1, 5}, {2, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    sAStarNode edge;
+    edge.xSteps = 4;
+    edge.yDirection = static_cast<uint32_t>(c.y);
+    ASSERT_EQ(AStarInternals::Expand(search, &edge), nullptr);
+    int32_t open = 0;
+    for (int d = 0; d < 8; ++d) {
+      const int32_t x = 4 + GridDirTable[RowParity(c.y)][d][0], y = c.y + GridDirTable[RowParity(c.y)][d][1];
+      if (y >= 1)
+        open += search.IsOpen(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(open, c.generated);
+    for (int32_t x = 0; x < world.map->W; ++x)
+      ASSERT_FALSE(search.IsOpen(x, 0) || search.IsClosed(x, 0)) << x;
+  }
 }
 
 TEST_F(AStarTest, StartAnswersAtOnceWhenThereIsNothingToSearchOrNoWayToBegin) {

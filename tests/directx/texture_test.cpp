@@ -122,6 +122,27 @@ TEST_F(TextureDdsTest, Dxt3TilesHoldTheFileBlocks) {
   EXPECT_FALSE(TileAt(*t, 2, 0));
 }
 
+TEST_F(TextureDdsTest, ADxt3FileCutShortLoadsWithZerosForTheMissingBytes) {
+  // 128 x 64: two tiles of 4096 bytes, of which only 5000 data bytes are there.
+  std::vector<uint32_t> argb;
+  for (int i = 0; i < 128 * 64; ++i)
+    argb.push_back(static_cast<uint32_t>(i * 2246822519u + 1));
+  const std::string whole = fixtures::WriteDdsDxt3(128, 64, argb);
+  ASSERT_EQ(whole.size(), 128u + 8192u);
+  cTexture* t = Load("short.dds", whole.substr(0, 128 + 5000));
+  ASSERT_TRUE(t->firstTile && t->firstTile->right);
+  EXPECT_EQ(t->useCount, 1);
+  const auto bytesOf = [](const cTextureTile* tile) {
+    return std::string(reinterpret_cast<const char*>(tile->surface->Bits()), 4096);
+  };
+  EXPECT_EQ(bytesOf(t->firstTile.get()), whole.substr(128, 4096));
+  EXPECT_EQ(bytesOf(t->firstTile->right.get()), whole.substr(128 + 4096, 904) + std::string(4096 - 904, '\0'));
+  // Loaded once: a later use does not read the file again.
+  dir.WriteFile("short.dds", "XXXX");
+  LoadTexture(t);
+  EXPECT_EQ(t->useCount, 2);
+}
+
 TEST_F(TextureDdsTest, FilesWhoseCountsDoNotFitAreRefused) {
   std::vector<uint32_t> argb(64 * 64, 0xFF102030u);
   const std::string dxt = fixtures::WriteDdsDxt3(64, 64, argb);
@@ -140,6 +161,9 @@ TEST_F(TextureDdsTest, FilesWhoseCountsDoNotFitAreRefused) {
       {"more DXT3 tiles than the grid", patched(dxt, fixtures::kDdsTileCountsField, 2 | 2u << 16)});
   cases.push_back({"a larger DXT3 tile", patched(dxt, fixtures::kDdsTileBytesField, 16 | 4096u << 16)});
   cases.push_back({"negative tile bytes", patched(dxt, fixtures::kDdsTileBytesField, 16 | 0xFFFFu << 16)});
+  const std::string dxtTwo = fixtures::WriteDdsDxt3(128, 64, std::vector<uint32_t>(128 * 64, 0xFF102030u));
+  cases.push_back({"a DXT3 file that ends before its last tile", dxtTwo.substr(0, 128 + 4096)});
+  cases.push_back({"a DXT3 file without data", dxt.substr(0, 128)});
   cases.push_back({"32-bit pixels", patched(plain, fixtures::kDdsBitCountField, 32)});
   cases.push_back({"rows past the end", plain.substr(0, plain.size() - 2)});
   cases.push_back({"no header", plain.substr(0, 60)});

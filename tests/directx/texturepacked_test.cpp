@@ -232,6 +232,29 @@ TEST_F(PackedLayoutTest, ShortTilesAreZeroFilledAndEmptyTilesHaveNoSurface) {
   EXPECT_EQ(TileBytes(*u->firstTile->right, 2), std::vector<uint8_t>(32 * 32 * 2, 0));
 }
 
+TEST_F(PackedLayoutTest, DataEndingInsideARowClearsThatRowAndTheRowsBelow) {
+  // A 16 x 16 A4R4G4B4 tile whose data stops after 40 pixels (80 bytes): rows 0 and 1 hold them,
+  // row 2 (80 / 32) is cleared like every row after it.
+  std::vector<uint8_t> forty(80);
+  for (size_t i = 0; i < forty.size(); ++i)
+    forty[i] = static_cast<uint8_t>(0x30 + i);
+  std::vector<uint8_t> want(16 * 16 * 2, 0);
+  std::copy(forty.begin(), forty.begin() + 64, want.begin());
+  for (const char* magic : {"DDSR", "DDS2", "DDSL"}) {
+    SCOPED_TRACE(magic);
+    fixtures::PackedTextureLayout layout;
+    layout.magic = magic;
+    layout.width = layout.height = 16;
+    fixtures::LzwTileEncoder lzw;
+    const std::string packed = std::string(magic) == "DDSL" ? lzw.EncodeTile(forty, 32) : fixtures::EncodeRleTile(forty, 2);
+    layout.bands.push_back({16, {{{16, packed}}}});
+    cTexture* t = Load(fixtures::WritePackedTexture(layout));
+    ASSERT_TRUE(t->firstTile && t->firstTile->surface);
+    EXPECT_EQ(TileBytes(*t->firstTile, 2), want);
+    gDisplay.ReleaseTextures();
+  }
+}
+
 TEST_F(PackedLayoutTest, TheStartBandFollowsTheRectangleOrTheImageIndex) {
   // Three bands of one 64-pixel tile row each; each tile is one colour, the band's number.
   auto layoutOf = [](const char* magic, bool chain) {
@@ -304,6 +327,18 @@ TEST_F(PackedLayoutTest, DamagedFilesAreRefusedWhole) {
     wide.emplace_back(257, w);
   layout.bands.push_back({16, {{{16, fixtures::PackCodes(wide)}}}});
   EXPECT_FALSE(Load(fixtures::WritePackedTexture(layout))->firstTile);
+  // A small file whose header claims a picture of more tiles than it has records for, its one
+  // tile linking right to itself: refused, not walked tile by tile.
+  fixtures::PackedOffsets small;
+  fixtures::PackedTextureLayout tall;
+  tall.magic = "DDS2";
+  tall.width = 1056;
+  tall.height = 11040;
+  tall.bands.push_back({16, {{{16, std::string(1, '\0')}}}});
+  std::string bytes = fixtures::WritePackedTexture(tall, &small);
+  for (int i = 0; i < 4; ++i)
+    bytes[small.tiles[0] + 4 + i] = static_cast<char>(small.tiles[0] >> (8 * i));
+  EXPECT_FALSE(Load(bytes)->firstTile);
 }
 
 TEST_F(PackedLayoutTest, AnUnmadeFirstCodeIsTheFatalDecompressionError) {

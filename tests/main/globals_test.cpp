@@ -9,6 +9,8 @@
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/fontpage.h"
 #include "fixtures/tempdir.h"
+#include "natives/registry.h"
+#include "scripting/scriptloader.h"
 #include "scripting/bodkable.h"
 #include "scripting/calls.h"
 #include "scripting/functions.h"
@@ -70,6 +72,8 @@ TEST(FrameworkGlobals, TheBannerBeforeStartUpHasThePlaceholder) {
 }
 
 TEST(FrameworkGlobals, GetVersioneGivesTheCurrentBannerAndEvaluatesNothing) {
+  // As at start-up: the script globals first, then the framework's bodies.
+  RegisterScriptGlobals();
   RegisterFrameworkNatives();
   int evaluations = 0;
   ScriptConstant result = CallGetVersione(&evaluations);
@@ -87,6 +91,7 @@ TEST(FrameworkGlobals, GetVersioneGivesTheCurrentBannerAndEvaluatesNothing) {
   std::memcpy(placeholder, "_.__", 4);
   EXPECT_NE(std::string(result.stringValue.c_str()).find("patched version 1.05 Compiled:"), std::string::npos);
   EXPECT_EQ(evaluations, 0);
+  ReleaseScriptGlobals();
 }
 
 // 0 when the whole input state reads as the program starts it.

@@ -141,7 +141,7 @@ TEST_F(LangTest, LinesSplitIntoKeyAndTextUnderTheSkipRules) {
   EXPECT_EQ(gDebugText, "");
 }
 
-TEST_F(LangTest, LaterBindingsReplaceEarlierOnes) {
+TEST_F(LangTest, AKeyNeverReplacesANameAlreadyBound) {
   cRefPtr<ScriptObject> native = new ScriptConstant(77, true);
   native->Release();
   gScriptGlobals.AddName("lNative", native);
@@ -152,9 +152,10 @@ TEST_F(LangTest, LaterBindingsReplaceEarlierOnes) {
   EXPECT_EQ(lang.Count(), 3);
   EXPECT_STREQ(lang.GetText("lDup"), "first");
   EXPECT_STREQ(lang.Slot(2).text, "second");
-  EXPECT_EQ(BoundSlot("lDup"), 2);
-  EXPECT_EQ(BoundSlot("lNative"), 1);
-  EXPECT_EQ(native->RefCount(), 1u);
+  EXPECT_EQ(BoundSlot("lDup"), 0) << "the first line's slot, the text GetText gives";
+  EXPECT_EQ(native->RefCount(), 2u) << "held by the scope alone besides the test";
+  cRefPtr<ScriptObject> found;
+  EXPECT_EQ(gScriptGlobals.FindName(found, "lNative").Get(), native.Get()) << "the registered name stays";
 }
 
 TEST_F(LangTest, FillInAddsOnlyMissingKeysAndReportsThem) {
@@ -343,6 +344,8 @@ TEST_F(LangTest, FreeEmptiesTheTableForANewLoad) {
   EXPECT_EQ(lang.Names(), nullptr);
   EXPECT_EQ(lang.NameCount(), 0);
 
+  // The keys' names go with the scope's release, as at shutdown.
+  gScriptGlobals.ClearNames();
   Write("DATA/!cesky.txt", "lZpet=Zpet\n");
   lang.Load("DATA/!cesky.txt", false);
   EXPECT_STREQ(lang.Slot(0).key, "lZpet");

@@ -1,5 +1,5 @@
 // Bound variables: reads and writes of every native kind with their conversions, truth, the
-// wrong-kind errors, the default-font variable, the bound globals and the records.
+// wrong-kind errors, the default-font variable and the records.
 #include "scripting/nativevariable.h"
 
 #include "fixtures/tempdir.h"
@@ -304,76 +304,6 @@ TEST_F(NativeVariableTest, DefaultFontExchangesTheFontNumber) {
   gFont10x18 = saved[0];
   gFontRace12x22 = saved[1];
   gFont38x38 = saved[2];
-}
-
-TEST_F(NativeVariableTest, BoundGlobalsReachTheProgramVariables) {
-  const std::vector<std::string> names = {"ScriptPath",          "ScriptMap",   "ScriptFile",     "Profil",
-                                          "DefaultRGB",          "DefaultFont", "SYSWidth",       "SYSHeight",
-                                          "PovoleneEfektyVSudu", "Darkening",   "DarkeningChange"};
-  const auto& globals = ScriptBoundGlobals();
-  ASSERT_EQ(globals.size(), names.size());
-  for (size_t i = 0; i < names.size(); ++i)
-    EXPECT_EQ(globals[i].name, names[i]);
-
-  EXPECT_EQ(gScriptFileGlobals.markupIndex, -1);
-  EXPECT_EQ(gScriptFileGlobals.Profil.Get(), nullptr);
-  EXPECT_TRUE(gScriptFileGlobals.ScriptPath.empty());
-
-  ScriptMemoryManager scope;
-  EXPECT_EQ(RegisterScriptBoundGlobals(&scope), names.size());
-  EXPECT_EQ(RegisterScriptBoundGlobals(&scope), 0u) << "the first entries stay";
-  context.scope = &scope;
-
-  // Assignments through the script's own nodes.
-  auto assign = [&](const std::string& name, const ScriptConstant& value) {
-    ScriptOpSet set(Adopt<ScriptExpression>(new ScriptId(name)),
-                    Adopt<ScriptExpression>(new ScriptConstant(value)));
-    ScriptConstant result;
-    return set.Evaluate(&context, &result);
-  };
-  auto read = [&](const std::string& name) {
-    ScriptId id(name);
-    ScriptConstant result;
-    EXPECT_EQ(id.Evaluate(&context, &result), kScriptNormal) << name;
-    ResolveConstantReference(&context, &result);
-    return result;
-  };
-
-  const int32_t savedWidth = gSYSWidth;
-  EXPECT_EQ(assign("SYSWidth", S("800px")), kScriptNormal);
-  EXPECT_EQ(gSYSWidth, 800) << "visible to the program at once";
-  gSYSHeight = 600;
-  EXPECT_EQ(read("SYSHeight").intValue, 600) << "a change by the program is read next time";
-  assign("ScriptPath", I(7));
-  EXPECT_EQ(gScriptFileGlobals.ScriptPath, "7");
-  assign("Darkening", S("0.5"));
-  EXPECT_EQ(gDarkening, 0.5f);
-  assign("DefaultRGB", I(0x123456));
-  EXPECT_EQ(gScriptFileGlobals.style.defaultRGB, 0x123456);
-
-  auto profile = Adopt<ScriptObject>(new ScriptScriptVariable);
-  gScriptFileGlobals.Profil = profile;
-  assign("Profil", S("text"));
-  EXPECT_EQ(gScriptFileGlobals.Profil.Get(), profile.Get());
-  assign("Profil", I(5));
-  EXPECT_EQ(gScriptFileGlobals.Profil.Get(), profile.Get());
-  assign("Profil", I(0));
-  EXPECT_EQ(gScriptFileGlobals.Profil.Get(), nullptr);
-  ScriptConstant emptyProfile = read("Profil");
-  EXPECT_EQ(emptyProfile.type, uint32_t{kValueObject});
-  EXPECT_EQ(emptyProfile.objectValue.Get(), nullptr);
-  ResolveConstantReference(&context, &emptyProfile);
-  EXPECT_EQ(emptyProfile.type, uint32_t{kValueInteger})
-      << "an Object value without object resolves to Integer 0";
-  EXPECT_EQ(emptyProfile.intValue, 0);
-  EXPECT_TRUE(gReports.empty());
-
-  gSYSWidth = savedWidth;
-  gSYSHeight = 0;
-  gDarkening = 0.0f;
-  gScriptFileGlobals.ScriptPath.clear();
-  gScriptFileGlobals.style.defaultRGB = 0;
-  scope.ClearNames();
 }
 
 TEST_F(NativeVariableTest, KindCodeLabelsAndRecords) {

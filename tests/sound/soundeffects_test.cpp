@@ -250,6 +250,22 @@ TEST_F(SoundEffectsTest, TheUpdateRunsEvery100MsAndStopsWhatLeavesItsRange) {
   EXPECT_TRUE(gSoundInstanceMixer.instances.empty());
 }
 
+TEST_F(SoundEffectsTest, TwoUpdatesInOneMillisecondDoTheWorkOnce) {
+  ASSERT_GT(LoadSoundFile("tone.wav", "tone.wav", 0, 1, 8), 0);
+  ASSERT_TRUE(PlaySoundAt("tone.wav", 20, 15, false, 0.0f, false));
+  UpdateAfter(100);
+  const uint32_t ranAt = gSoundInstanceMixer.lastUpdate;
+  EXPECT_EQ(ranAt, clock.coarse);
+  // The view moves away in the same millisecond: a second update would drop the sound.
+  gViewX = 40;
+  gSoundInstanceMixer.UpdateSoundInstances();
+  EXPECT_TRUE(PlayingAt(20, 15)) << "the second call of the millisecond does nothing";
+  UpdateAfter(99);
+  EXPECT_TRUE(PlayingAt(20, 15));
+  UpdateAfter(1);
+  EXPECT_EQ(At(20, 15), nullptr) << "100 ms on, the update runs";
+}
+
 TEST_F(SoundEffectsTest, WithoutFreeBuffersTheFarthestIsStolenAndTheNearestRestartFirst) {
   ASSERT_GT(LoadSoundFile("tone.wav", "tone.wav", 0, 1, 8), 0);
   // Longer than a static buffer holds: a one-shot that streams.

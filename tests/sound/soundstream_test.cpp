@@ -128,6 +128,26 @@ TEST_F(SoundStreamTest, CompressedWavGivesWhatLibavcodecGives) {
   }
 }
 
+TEST_F(SoundStreamTest, DamagedImaAdpcmPlaysOnWithOneLogLineAndNothingOnStandardError) {
+  std::string wav = fixtures::EncodeWav("adpcm_ima_wav", 1, 22050, fixtures::TestTone(40000, 1));
+  // Every block's step index (byte 2 of its header) out of the table: the decoder refuses them.
+  const size_t data = wav.find("data") + 8;
+  const uint32_t align = static_cast<uint8_t>(wav[32]) | static_cast<uint8_t>(wav[33]) << 8;
+  ASSERT_GT(align, 4u);
+  for (size_t block = data; block + align <= wav.size(); block += align)
+    wav[block + 2] = static_cast<char>(104);
+  cRefPtr<SoundStreamCompressed> stream = OpenWav(wav);
+  ASSERT_TRUE(stream);
+  testing::internal::CaptureStderr();
+  ReadAll(*stream, 88200);
+  ReadAll(*stream, 4096);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string log = Log();
+  const size_t first = log.find("Convert failed: damaged data skipped\n");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("Convert failed", first + 1), std::string::npos) << "once per stream: " << log;
+}
+
 TEST_F(SoundStreamTest, OnlyPcmWavStreamsAreCloned) {
   const std::vector<int16_t> tone = fixtures::TestTone(500, 2);
   cRefPtr<SoundStreamCompressed> pcm = OpenWav(fixtures::PcmWav(2, 44100, tone));

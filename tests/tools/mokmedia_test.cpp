@@ -110,8 +110,11 @@ TEST(Mokmedia, FramesAndSoundOfAFileFromAnotherProgram) {
 
   ToolRun run = Mokmedia(dir, "frames other.avi out");
   ASSERT_EQ(run.code, 0) << run.output;
-  EXPECT_EQ(run.output,
-            "other.avi: 8 frames of 32x24 at 25.000 frames a second, sound track of 14112 bytes\n");
+  // The reader's account of the file, then the summary of the work (the bytes of the pictures
+  // written and the time).
+  const std::string account = "other.avi: 8 frames of 32x24 at 25.000 frames a second, sound track of 14112 bytes\n";
+  EXPECT_EQ(run.output.substr(0, account.size()), account);
+  EXPECT_EQ(run.output.substr(account.size()).rfind("mokmedia: wrote 8 frames, ", 0), 0u) << run.output;
   for (size_t f = 0; f < expected.size(); ++f) {
     char name[48];
     std::snprintf(name, sizeof name, "out/frame-%04zu.png", f);
@@ -150,7 +153,7 @@ TEST(Mokmedia, DamagedInputIsReportedWithExitCodeOne) {
       {"frames cut.avi out", "mokmedia: cut.avi: read failed in chunk 'idx1'\n"},
       {"frames text.avi out", "mokmedia: text.avi: open or parsing failed\n"},
       {"frames wave.avi out", "mokmedia: wave.avi: is not AVI\n"},
-      {"frames missing.avi out", "mokmedia: cannot read missing.avi\n"},
+      {"frames missing.avi out", "mokmedia: missing.avi: cannot be read\n"},
   };
   for (const Case& c : cases) {
     ToolRun run = Mokmedia(dir, c.arguments);

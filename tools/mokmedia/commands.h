@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The usage of the whole tool, with an example of each command.
+extern const char* const kMokmediaUsage;
+
 // mokmedia sound IN OUT.wav
 int RunSound(const std::vector<std::string>& arguments);
 

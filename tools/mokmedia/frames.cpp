@@ -26,52 +26,27 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+uintmax_t FileBytes(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
-// The reader writes its messages to mok.log; the tool gives them a private start directory and
-// reports what they say.
-class PrivateLog {
-public:
-  PrivateLog() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mokmedia-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()))
-      mPath = name.data();
-    StartDirectory = mPath.empty() ? std::string("/nonexistent") : mPath;
+// The reader's last message in the tool's private log, without its "AVI:" and file-name prefix.
+std::string ReaderMessage(PrivateLog& log, const std::string& fileName) {
+  const std::string text = log.LastLine();
+  for (const std::string& prefix : {"AVI:File " + fileName + " ", std::string("AVI:")}) {
+    if (text.compare(0, prefix.size(), prefix) == 0)
+      return text.substr(prefix.size());
   }
-  ~PrivateLog() {
-    CloseAllLogs();
-    std::error_code ignored;
-    if (!mPath.empty())
-      std::filesystem::remove_all(mPath, ignored);
-  }
-  PrivateLog(const PrivateLog&) = delete;
-  PrivateLog& operator=(const PrivateLog&) = delete;
-
-  // The last message, without its "AVI:" and file-name prefix and its line end.
-  std::string LastMessage(const std::string& fileName) {
-    CloseAllLogs();
-    std::string text;
-    ReadWholeDiskFile(mPath + "/mok.log", text);
-    while (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    text = text.substr(text.rfind('\n') + 1);
-    for (const std::string& prefix : {"AVI:File " + fileName + " ", std::string("AVI:")}) {
-      if (text.compare(0, prefix.size(), prefix) == 0)
-        return text.substr(prefix.size());
-    }
-    return text;
-  }
-
-private:
-  std::string mPath;
-};
+  return text;
+}
 
 // A surface of 0x00RRGGBB pixels as an 8-bit RGB PNG.
 bool WritePng(const std::string& path, cSurface& frame) {
@@ -168,15 +143,13 @@ bool ExtractSound(const AviReader& reader, Stream* video, const std::string& pat
 } // namespace
 
 int RunFrames(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 2) {
-    std::fprintf(stderr, "usage: mokmedia frames IN.avi OUTDIR\n");
-    return 2;
-  }
+  if (arguments.size() != 2)
+    return ShowUsage(kMokmediaUsage, false);
   const std::string& in = arguments[0];
-  const std::string outDir = AbsoluteToolPath(arguments[1]);
+  const std::string outDir = UserPath(arguments[1]);
   std::string bytes;
-  if (!ReadWholeDiskFile(AbsoluteToolPath(in), bytes))
-    return Fail("cannot read " + in);
+  if (!ReadWholeDiskFile(UserPath(in), bytes))
+    return Fail(in + ": cannot be read");
   if (bytes.size() > 0x7FFFFFF0u)
     return Fail(in + ": too large for the reader");
   PrivateLog log;
@@ -184,38 +157,40 @@ int RunFrames(const std::vector<std::string>& arguments) {
       new MemoryBlockStream(static_cast<const void*>(bytes.data()), static_cast<int32_t>(bytes.size())));
   AviReader reader;
   if (!reader.Open(video.Get(), in, AviReader::kAllowOtherStreams)) {
-    const std::string why = log.LastMessage(in);
+    const std::string why = ReaderMessage(log, in);
     return Fail(in + ": " + (why.empty() ? "not a complete AVI file" : why));
   }
   FrameSurface frame;
   if (!frame.Create(reader.width, reader.height))
     return Fail(in + ": no surface of " + std::to_string(reader.width) + "x" + std::to_string(reader.height));
   if (!reader.OpenDecompressor(&frame.surface))
-    return Fail(in + ": " + log.LastMessage(in));
+    return Fail(in + ": " + ReaderMessage(log, in));
 
   std::error_code error;
   std::filesystem::create_directories(outDir, error);
   if (!std::filesystem::is_directory(outDir))
-    return Fail("cannot make the folder " + arguments[1]);
+    return Fail(arguments[1] + ": cannot make the folder");
+  Progress progress("mokmedia", "frames", static_cast<uint64_t>(std::max(reader.frameCount, 0)));
   for (int32_t f = 0; f < reader.frameCount; ++f) {
     if (!reader.ReadFrame(f, &frame.surface, 0, 0)) {
-      const std::string why = log.LastMessage(in);
-      return Fail(in + ": frame " + std::to_string(f) + " cannot be decoded" +
-                  (why.empty() ? "" : ": " + why));
+      const std::string why = ReaderMessage(log, in);
+      return Fail(in + ": frame " + std::to_string(f) + " cannot be decoded" + (why.empty() ? "" : ": " + why));
     }
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%04d.png", f);
     if (!WritePng(outDir + name, frame.surface))
-      return Fail(std::string("cannot write ") + arguments[1] + name);
+      return Fail(arguments[1] + name + ": cannot be written");
+    progress.Step(static_cast<uint64_t>(FileBytes(outDir + name)));
   }
   size_t soundBytes = 0;
   bool sound = false;
   if (!ExtractSound(reader, video.Get(), outDir + "/sound.wav", soundBytes, sound))
-    return Fail("cannot write " + arguments[1] + "/sound.wav");
+    return Fail(arguments[1] + "/sound.wav: cannot be written");
   std::printf("%s: %d frames of %dx%d at %.3f frames a second", in.c_str(), reader.frameCount, reader.width,
               reader.height, static_cast<double>(reader.framesPerSecond));
   if (sound)
     std::printf(", sound track of %zu bytes", soundBytes);
   std::printf("\n");
+  progress.Finish("wrote");
   return 0;
 }

@@ -5,6 +5,9 @@
 //                                   OUTDIR/frame-NNNN.png, its sound track as OUTDIR/sound.wav
 #include "commands.h"
 
+#include "toolsupport/toolfiles.h"
+#include "utils/log.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,20 +25,33 @@ constexpr Command kCommands[] = {
     {"frames", RunFrames},
 };
 
-int Usage() {
-  std::fprintf(stderr, "usage: mokmedia sound IN OUT.wav\n"
-                       "       mokmedia frames IN.avi OUTDIR\n");
-  return 2;
-}
-
 } // namespace
 
+const char* const kMokmediaUsage =
+    "usage: mokmedia sound IN OUT.wav       a WAV (any format the game reads) or Ogg Vorbis file as\n"
+    "                                       16-bit PCM, through the game's sound streams\n"
+    "       mokmedia frames IN.avi OUTDIR   every frame as OUTDIR/frame-NNNN.png and the sound\n"
+    "                                       track as OUTDIR/sound.wav, through the game's AVI reader\n"
+    "examples:\n"
+    "  mokmedia sound ../game/SOUND/click.wav click.wav\n"
+    "  mokmedia frames \"/games/mok/VIDEO/intro.avi\" \"intro frames\"\n";
+
 int main(int argc, char** argv) {
+  // Names are the user's (any folder).
+  UseUserPaths();
+  QuietFileOpen = 1;
+  static std::string current;
+  EndFatalErrorsAsFailures("mokmedia", &current);
+  if (AsksForHelp(argc, argv))
+    return ShowUsage(kMokmediaUsage, true);
   if (argc < 2)
-    return Usage();
+    return ShowUsage(kMokmediaUsage, false);
   for (const Command& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) == 0)
+    if (std::strcmp(argv[1], command.name) == 0) {
+      if (argc > 2)
+        current = argv[2];
       return command.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
   }
-  return Usage();
+  return ShowUsage(kMokmediaUsage, false);
 }

@@ -26,7 +26,7 @@ int Fail(const std::string& name, const char* what) {
 }
 
 int DecodeSound(const std::string& in, const std::string& out) {
-  cRefPtr<Stream> file = AdoptRef(CreateFileStream(AbsoluteToolPath(in), 0, 0));
+  cRefPtr<Stream> file = AdoptRef(CreateFileStream(UserPath(in), 0, 0));
   if (!file)
     return Fail(in, "cannot open");
   char magic[4] = {};
@@ -65,7 +65,7 @@ int DecodeSound(const std::string& in, const std::string& out) {
   }
 
   const std::string bytes = platform::EncodePcmWav(channels, rate, samples);
-  FILE* target = std::fopen(AbsoluteToolPath(out).c_str(), "wb");
+  FILE* target = std::fopen(UserPath(out).c_str(), "wb");
   if (!target)
     return Fail(out, "cannot write");
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), target) == bytes.size();
@@ -77,12 +77,9 @@ int DecodeSound(const std::string& in, const std::string& out) {
 } // namespace
 
 int RunSound(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 2) {
-    std::fprintf(stderr, "usage: mokmedia sound IN OUT.wav\n");
-    return 2;
-  }
-  StartDirectory.assign(1, '/'); // (a plain assignment of "/" trips a false -Wrestrict of GCC 12)
-  // Failures of the engine's own opens would go to mok.log in the root: keep them quiet.
-  QuietFileOpen = 1;
+  if (arguments.size() != 2)
+    return ShowUsage(kMokmediaUsage, false);
+  // The engine's messages (a damaged sound's line among them) go to the private log.
+  PrivateLog log;
   return DecodeSound(arguments[0], arguments[1]);
 }

@@ -25,15 +25,23 @@ namespace {
 // The header column of the deletion marks, which no field name can be.
 constexpr const char* kDeletedColumn = "*";
 
-int Usage() {
-  std::fprintf(stderr, "usage: moktable dump [--deleted] TABLE.dbf\n"
-                       "       moktable build TABLE.csv OUT.dbf\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: moktable dump [--deleted] TABLE.dbf   the table as CSV on standard output\n"
+    "       moktable build TABLE.csv OUT.dbf      the table (and its memo file) from that text\n"
+    "examples:\n"
+    "  moktable dump ../game/DATA/races.dbf > races.csv\n"
+    "  moktable build races.csv \"/tmp/new tables/races.dbf\"\n";
+
+int Usage() { return ShowUsage(kUsage, false); }
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "moktable: %s\n", message.c_str());
   return 1;
+}
+
+// The reader's message about a file, with the file named as the user named it.
+std::string AsShown(const std::string& message, const std::string& path, const std::string& shown) {
+  return message.compare(0, path.size() + 1, path + ":") == 0 ? shown + message.substr(path.size()) : message;
 }
 
 // ---- CSV ----
@@ -197,14 +205,14 @@ bool CollectFields(DbfTable& table, const std::string& tableName, std::vector<Du
   return true;
 }
 
-int Dump(const std::string& tableName, bool withDeleted) {
+int Dump(const std::string& tableName, const std::string& shownName, bool withDeleted) {
   DbfTable table;
   table.ReportErrors();
   table.Open(tableName.c_str());
   if (table.Failed())
-    return Fail(table.Error());
+    return Fail(AsShown(table.Error(), tableName, shownName));
   std::vector<DumpField> fields;
-  if (!CollectFields(table, tableName, fields))
+  if (!CollectFields(table, shownName, fields))
     return 1;
 
   std::string out;
@@ -233,7 +241,7 @@ int Dump(const std::string& tableName, bool withDeleted) {
         values.push_back(Trimmed(raw));
       }
       if (table.Failed())
-        return Fail(tableName + ": record " + std::to_string(table.CurrentRecord()) + ", field " +
+        return Fail(shownName + ": record " + std::to_string(table.CurrentRecord()) + ", field " +
                     field.name + ": " + table.Error());
     }
     AppendCsvLine(values, out);
@@ -275,9 +283,9 @@ bool ParseFieldSpec(const std::string& text, DbfFieldSpec& field) {
   return ParseSmall(parts[2], field.length) && (parts.size() == 3 || ParseSmall(parts[3], field.decimals));
 }
 
-int Build(const std::string& csvName, const std::string& tableName) {
+int Build(const std::string& csvPath, const std::string& csvName, const std::string& tableName) {
   std::string text;
-  if (!ReadWholeDiskFile(csvName, text))
+  if (!ReadWholeDiskFile(csvPath, text))
     return Fail(csvName + ": cannot be read");
   std::vector<CsvLine> lines;
   std::string error;
@@ -320,9 +328,12 @@ int Build(const std::string& csvName, const std::string& tableName) {
 } // namespace
 
 int main(int argc, char** argv) {
-  // Paths are made absolute and resolved from the root; nothing of the tool writes mok.log.
-  StartDirectory.assign(1, '/');
+  // Names are the user's (any folder); nothing of the tool writes mok.log.
+  UseUserPaths();
   QuietFileOpen = 1;
+  EndFatalErrorsAsFailures("moktable", nullptr);
+  if (AsksForHelp(argc, argv))
+    return ShowUsage(kUsage, true);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty())
     return Usage();
@@ -339,9 +350,9 @@ int main(int argc, char** argv) {
     }
     if (table.empty())
       return Usage();
-    return Dump(AbsoluteToolPath(table), withDeleted);
+    return Dump(UserPath(table), table, withDeleted);
   }
   if (args[0] == "build" && args.size() == 3)
-    return Build(AbsoluteToolPath(args[1]), AbsoluteToolPath(args[2]));
+    return Build(UserPath(args[1]), args[1], UserPath(args[2]));
   return Usage();
 }

@@ -6,14 +6,14 @@
 // other programs write them (RGB with masks, DXT3 without tile counts), is read as such. OUT is
 // written by its extension: ".png" through libpng, ".tga" and ".dds" through the surface writers
 // in the given format (default 8888, and 4444 for ".dds", the game's own texture format).
-// Names are relative to the current directory, which is the engine's start directory; names
-// that leave it are refused. A failure prints "texconv: ..." and exits with 1.
+// Names are the user's: relative to the current directory, or absolute. A failure prints
+// "texconv: FILE: reason" and exits with 1.
 #include "directx/display.h"
 #include "directx/surface.h"
 #include "directx/texture.h"
 #include "platform/files.h"
-#include "platform/messagebox.h"
 #include "platform/video/dxt3.h"
+#include "toolsupport/toolfiles.h"
 #include "utils/appservices.h"
 #include "utils/dataarchive.h"
 #include "utils/log.h"
@@ -30,25 +30,26 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: texconv IN OUT [--format 565|555|4444|8888] [--image N]\n"
-                       "       OUT ends in .png, .tga or .dds\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: texconv IN OUT [--format 565|555|4444|8888] [--image N]\n"
+    "  IN   a BMP or PNG picture, or a texture (\"DDS \", \"DDSL\", \"DDSR\", \"DDS2\")\n"
+    "  OUT  ends in .png, .tga or .dds (the game's texture, 4444 unless --format says otherwise)\n"
+    "  --image N  the picture of a \"DDS2\" file\n"
+    "examples:\n"
+    "  texconv ../pictures/a.bmp a.png\n"
+    "  texconv \"/games/mok/PICTURES/flek.dds\" \"flek 32.tga\" --format 8888\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "texconv: %s\n", message.c_str());
-  return 1;
-}
+int Usage() { return ShowUsage(kUsage, false); }
 
-// A fatal error of the engine ends the tool with its text instead of a message box.
-int FatalAsFailure(const char* text, const char* caption, uint32_t style) {
-  if ((style & 0xF0u) == platform::kMbIconStop) {
-    std::fprintf(stderr, "texconv: %s\n", text ? text : caption);
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-  return platform::DefaultMessageBoxAnswer(style);
+int Fail(const std::string& file, const std::string& reason) { return ToolFailure("texconv", file, reason); }
+
+// The reason the engine logged for a refused file: its last log line, without the loader's
+// name and the file's path in front.
+std::string LoggedReason(PrivateLog& log, const std::string& path) {
+  const std::string line = log.LastLine();
+  const size_t at = line.find(path + ": ");
+  const std::string reason = at == std::string::npos ? line : line.substr(at + path.size() + 2);
+  return reason.empty() ? "" : ": " + reason;
 }
 
 std::string Extension(const std::string& name) {
@@ -61,14 +62,6 @@ std::string Extension(const std::string& name) {
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');
   return ext;
-}
-
-// A name inside the current directory, as the engine's file layer takes it.
-bool InsideStart(std::string& name) {
-  const std::string prefix = StartDirectory + "/";
-  if (name.compare(0, prefix.size(), prefix) == 0)
-    name = name.substr(prefix.size());
-  return !name.empty() && platform::StaysInsideRoot(name);
 }
 
 int FormatCode(const std::string& text) {
@@ -230,8 +223,7 @@ bool ReadForeignDds(const std::string& name, Image& image) {
 bool ReadPng(const std::string& name, Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  const std::string path = StartDirectory + "/" + name;
-  if (!png_image_begin_read_from_file(&png, path.c_str()))
+  if (!png_image_begin_read_from_file(&png, name.c_str()))
     return false;
   png.format = PNG_FORMAT_RGBA;
   if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 16384) {
@@ -285,7 +277,12 @@ std::string Magic(const std::string& name) {
   return std::string(magic, read > 0 ? static_cast<size_t>(read) : 0);
 }
 
+// The file the tool is working on, for the text of a fatal error.
+std::string gCurrentFile;
+
 int Run(int argc, char** argv) {
+  if (AsksForHelp(argc, argv))
+    return ShowUsage(kUsage, true);
   std::vector<std::string> names;
   std::string format;
   int32_t imageIndex = -1;
@@ -299,28 +296,34 @@ int Run(int argc, char** argv) {
     else
       names.push_back(argv[i]);
   }
-  if (names.size() != 2)
+  if (names.size() != 2 || names[0].empty() || names[1].empty())
     return Usage();
-  std::string in = names[0], out = names[1];
+  const std::string& shownIn = names[0];
+  const std::string& shownOut = names[1];
+  const std::string in = UserPath(shownIn), out = UserPath(shownOut);
   const std::string type = Extension(out);
   if (format.empty())
     format = type == ".dds" ? "4444" : "8888";
   const int code = FormatCode(format);
-  if (code == kPixelFormatNone)
-    return Fail("unknown format " + format + " (use 565, 555, 4444 or 8888)");
-  if (type != ".png" && type != ".tga" && type != ".dds")
-    return Fail(out + ": unknown output type (use .png, .tga or .dds)");
-  if (!InsideStart(in) || !InsideStart(out))
-    return Fail("names must lie inside the current directory");
+  if (code == kPixelFormatNone) {
+    std::fprintf(stderr, "texconv: unknown format %s (use 565, 555, 4444 or 8888)\n", format.c_str());
+    return Usage();
+  }
+  if (type != ".png" && type != ".tga" && type != ".dds") {
+    std::fprintf(stderr, "texconv: %s: unknown output type (use .png, .tga or .dds)\n", shownOut.c_str());
+    return Usage();
+  }
   if (!FileExists(in))
-    return Fail(in + ": no such file");
+    return Fail(shownIn, "no such file");
 
+  PrivateLog log;
   auto device = std::make_unique<platform::DdDevice>();
   device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
   device->SetVideoMemory(1u << 30, 0);
   gDisplay.UseDevice(std::move(device), code);
   gDisplay.CreateStagingSurfaces();
 
+  gCurrentFile = shownIn;
   Image image;
   const std::string magic = Magic(in);
   const std::string kind = magic.substr(0, 4);
@@ -332,25 +335,26 @@ int Run(int argc, char** argv) {
     if (texture->firstTile)
       image = TextureImage(*texture);
     else if (kind != "DDS " || !ReadForeignDds(in, image))
-      return Fail(in + ": not a texture that can be loaded (the reason is in mok.log)");
+      return Fail(shownIn, "not a texture that can be loaded" + LoggedReason(log, in));
     gDisplay.ReleaseTextures();
   } else if (magic.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
     if (!ReadPng(in, image))
-      return Fail(in + ": not a PNG picture that can be read");
+      return Fail(shownIn, "not a PNG picture that can be read");
   } else {
     cSurface surface;
     if (surface.LoadBMP(in.c_str(), platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY,
                         true) != platform::DD_OK)
-      return Fail(in + ": not a BMP picture that can be loaded (the reason is in mok.log)");
+      return Fail(shownIn, "not a BMP picture that can be loaded" + LoggedReason(log, in));
     image = SurfaceImage(surface);
     surface.Release();
   }
 
+  gCurrentFile = shownOut;
   if (type == ".png")
-    return WritePng(out, image) ? 0 : Fail(out + ": cannot be written");
+    return WritePng(out, image) ? 0 : Fail(shownOut, "cannot be written");
   cSurface surface;
   if (!FillSurface(surface, image, code))
-    return Fail(out + ": cannot be made");
+    return Fail(shownOut, "cannot be made");
   if (type == ".tga")
     surface.SaveToTGA(out.c_str(), nullptr);
   else
@@ -362,7 +366,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  InitStartDirectory();
-  platform::SetMessageBoxSink(&FatalAsFailure);
+  UseUserPaths();
+  EndFatalErrorsAsFailures("texconv", &gCurrentFile);
   return Run(argc, argv);
 }

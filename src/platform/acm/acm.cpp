@@ -4,6 +4,8 @@
 // loses samples.
 #include "platform/acm/acm.h"
 
+#include "platform/libavlog.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -106,6 +108,8 @@ public:
   std::vector<uint8_t> parserInput;
   // The decoder was drained at an end and must be reset before it takes more.
   bool drained = false;
+  // The decoder refused some of the data since the stream was opened.
+  bool damaged = false;
   // The destination of the conversion in progress: decoded frames that fit go straight there.
   uint8_t* out = nullptr;
   uint32_t outRoom = 0;
@@ -229,12 +233,17 @@ public:
       sent = avcodec_send_packet(context, nullptr);
       drained = true;
     }
-    if (sent < 0 && sent != AVERROR(EAGAIN))
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+      damaged = damaged || sent != AVERROR_EOF;
       return;
-    while (avcodec_receive_frame(context, frame) == 0) {
+    }
+    int received;
+    while ((received = avcodec_receive_frame(context, frame)) == 0) {
       Collect();
       av_frame_unref(frame);
     }
+    if (received != AVERROR(EAGAIN) && received != AVERROR_EOF)
+      damaged = true;
   }
 };
 
@@ -284,6 +293,7 @@ uint32_t AcmStreamOpen(AcmStream** stream, const uint8_t* source, uint32_t sourc
   if (stream == nullptr)
     return kAcmErrInvalidParam;
   *stream = nullptr;
+  SilenceCodecLog();
   SourceFormat f;
   SourceFormat d;
   if (!ParseFormat(source, sourceSize, f) || !ParseFormat(destination, destinationSize, d))
@@ -450,6 +460,8 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
     return kAcmErrNotPossible;
   return kAcmOk;
 }
+
+bool AcmStreamDamaged(const AcmStream* stream) { return stream != nullptr && stream->damaged; }
 
 uint32_t AcmStreamClose(AcmStream* stream) {
   if (stream == nullptr)

@@ -76,6 +76,10 @@ uint32_t AcmStreamUnprepareHeader(AcmStream* stream, AcmStreamHeader* header);
 // (consumed even when it cannot be decoded). Every successful call uses or writes something,
 // except an end call with nothing left; PCM that does not fit waits for the next call.
 uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t flags);
+// Whether the decoder has refused some of the source since the stream was opened (damaged
+// data, skipped as it was met). The codec library itself writes nothing to standard error: the
+// caller reports the damage in its own log.
+bool AcmStreamDamaged(const AcmStream* stream);
 uint32_t AcmStreamClose(AcmStream* stream);
 
 } // namespace platform

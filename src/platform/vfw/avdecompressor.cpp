@@ -1,6 +1,8 @@
 // Decompressors on libavcodec and libswscale, and the exact raw DIB path.
 #include "platform/vfw/avdecompressor.h"
 
+#include "platform/libavlog.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -10,7 +12,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -481,9 +482,9 @@ PixelLayout OutputLayout(const BitmapInfo& out) {
 
 std::unique_ptr<Decompressor> MakeLibavDecompressor(uint32_t handler, const BitmapInfo& in,
                                                     const BitmapInfo& out) {
-  // The libraries' notes on their own choices are no business of the game's output.
-  static const bool quiet = (av_log_set_level(AV_LOG_ERROR), true);
-  (void)quiet;
+  // The libraries' notes on their own choices and on damaged frames are no business of the
+  // game's output: a failed frame is the reader's to report.
+  platform::SilenceCodecLog();
   const PixelLayout output = OutputLayout(out);
   const BitmapInfoHeader& h = in.header;
   if (output == PixelLayout::None || h.biWidth <= 0 || h.biWidth > kLargestSide || h.biHeight == 0 ||

@@ -253,6 +253,14 @@ HRESULT DdDevice::CreateSurface(const SurfaceDesc& desc, DdSurfacePtr& out) {
     if (flipChain)
       frontCaps.caps |= DDSCAPS_FRONTBUFFER;
     auto surface = std::make_shared<DdSurface>(mBudget, width, height, format, frontCaps, memory);
+    // Surfaces that are gone are forgotten when the list is full; a list that stays more than
+    // half full after that doubles. The list keeps within twice the live surfaces, and a creation
+    // costs a constant time however many exist.
+    if (b.surfaces.size() == b.surfaces.capacity()) {
+      std::erase_if(b.surfaces, [](const std::weak_ptr<DdSurface>& w) { return w.expired(); });
+      if (b.surfaces.size() > b.surfaces.capacity() / 2)
+        b.surfaces.reserve(2 * b.surfaces.capacity());
+    }
     b.surfaces.push_back(surface);
     if (flipChain) {
       DdSurfaceCaps backCaps = caps;
@@ -265,8 +273,7 @@ HRESULT DdDevice::CreateSurface(const SurfaceDesc& desc, DdSurfacePtr& out) {
       surface->SetGammaBehaviour(mSettings.gamma);
       mPrimary = surface;
     }
-    // Forget surfaces that are gone, so the list stays as long as the live ones.
-    std::erase_if(b.surfaces, [](const std::weak_ptr<DdSurface>& w) { return w.expired(); });
+
     out = std::move(surface);
   } catch (const std::bad_alloc&) {
     return DDERR_OUTOFMEMORY;

@@ -1,0 +1,50 @@
+# CTest runs each GoogleTest binary in a few processes (shards of about TESTS_PER_SHARD tests
+# each) in place of one process per test, and still lists every test under the name
+# gtest_discover_tests gives it: `ctest -R Suite.Name` picks a test (with its shard, which runs
+# first), and each failure is reported under its own name. cmake/gtestshards.py does the work.
+# The tests are listed when CTest starts, after the binary changed, as DISCOVERY_MODE PRE_TEST does.
+#   mok_discover_tests(TARGET utils_tests [TEST_PREFIX "pooled."] [ENVIRONMENT "A=1" "B=2"]
+#                      [DISCOVERY_TIMEOUT 60] [TESTS_PER_SHARD 50])
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(MOK_GTEST_SHARDS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtestshards.py)
+set(MOK_TESTS_PER_SHARD 60 CACHE STRING "About how many tests one process of a test binary runs under CTest")
+
+function(mok_discover_tests)
+  cmake_parse_arguments(ARG "" "TARGET;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_DISCOVERY_TIMEOUT)
+    set(ARG_DISCOVERY_TIMEOUT 60)
+  endif()
+  if(NOT ARG_TESTS_PER_SHARD)
+    set(ARG_TESTS_PER_SHARD ${MOK_TESTS_PER_SHARD})
+  endif()
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}")
+  set(tests_file "${base}_shards.cmake")
+  set(env_args "")
+  foreach(item ${ARG_ENVIRONMENT})
+    string(APPEND env_args " --env [==[${item}]==]")
+  endforeach()
+  string(CONCAT content
+    "set(binary [==[$<TARGET_FILE:${ARG_TARGET}>]==])\n"
+    "if(NOT EXISTS \"\${binary}\")\n"
+    "  add_test([==[${ARG_TEST_PREFIX}${ARG_TARGET}_NOT_BUILT]==] [==[${ARG_TARGET}_NOT_BUILT]==])\n"
+    "  return()\n"
+    "endif()\n"
+    "if(NOT EXISTS [==[${tests_file}]==] OR NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${binary}\" OR\n"
+    "   NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "  execute_process(COMMAND [==[${Python3_EXECUTABLE}]==] [==[${MOK_GTEST_SHARDS_SCRIPT}]==] discover\n"
+    "    --binary \"\${binary}\" --out [==[${tests_file}]==] --shard-dir [==[${base}_shards]==]\n"
+    "    --working-dir [==[${CMAKE_CURRENT_BINARY_DIR}]==] --cmake [==[${CMAKE_COMMAND}]==]\n"
+    "    --prefix [==[${ARG_TEST_PREFIX}]==] --timeout ${ARG_DISCOVERY_TIMEOUT}\n"
+    "    --tests-per-shard ${ARG_TESTS_PER_SHARD}${env_args}\n"
+    "    RESULT_VARIABLE status)\n"
+    "  if(NOT status EQUAL 0)\n"
+    "    # The listing failed: a failing test says why, and the next run of CTest lists again.\n"
+    "    include([==[${tests_file}]==] OPTIONAL)\n"
+    "    file(REMOVE [==[${tests_file}]==])\n"
+    "    return()\n"
+    "  endif()\n"
+    "endif()\n"
+    "include([==[${tests_file}]==])\n")
+  file(GENERATE OUTPUT "${base}_shards_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_shards_include.cmake")
+endfunction()

@@ -1,0 +1,272 @@
+// The sight of units on the console player's fog, whether one unit sees another, and the small
+// questions about a unit that the order, attack and computer-player code ask: owner, radius,
+// attack and target classes, footprint size, the free-cell walk of the one-soldier panel and
+// the aborting of both queues.
+#include "Kelmarod/doors.h"
+#include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/town.h"
+#include "SGO/mapa.h"
+#include "SGO/mapcoord.h"
+#include "SGO/objekty.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
+#include "ai/targetchoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kProbeSlotA = 1000;
+constexpr uint32_t kProbeSlotB = 1001;
+// A building type whose buildings never open the fog.
+constexpr int32_t kBlindBuildingType = 89;
+// The sight of a machine lying downed on land.
+constexpr int32_t kDownedMachineSight = 4;
+constexpr int kDohled = 4;
+
+bool IsProbe(const cUnit& unit) { return unit.slotIndex == kProbeSlotA || unit.slotIndex == kProbeSlotB; }
+
+const cPersonType* PersonRowOf(const cUnit& unit) {
+  return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
+}
+
+bool IsLivingCreature(const cPersonType* row) {
+  return row != nullptr && (row->Typ_human != 0 || row->Typ_anima != 0);
+}
+
+bool IsNightSighted(const cPersonType* row) {
+  return row != nullptr && row->Race != nullptr && (row->Race->RaceFlags & 1) != 0;
+}
+
+bool Flies(const cPersonType* row) { return row != nullptr && row->Air_unit != 0; }
+
+// A night-sighted living creature looking at another living creature sees with its whole sight.
+bool SeesInTheDark(const cPersonType* viewer, const cPersonType* subject) {
+  return IsNightSighted(viewer) && IsLivingCreature(viewer) && IsLivingCreature(subject);
+}
+
+int32_t CurrentSight(const cSoldier& soldier) { return soldier.CurrentProps.properties[kDohled]; }
+
+const cBuildingType* BuildingRowOf(const cUnit& unit) {
+  return unit.building != nullptr ? unit.building->buildingType : nullptr;
+}
+
+cTown* TownOf(const cUnit& unit) { return unit.building != nullptr ? unit.building->info[0].town : nullptr; }
+
+bool IsConsolePlayer(const cPlayer* player) {
+  return player != nullptr && player == gGame.ConsolePlayer;
+}
+
+bool TownIsConsole(const cUnit& unit) {
+  const cTown* town = TownOf(unit);
+  return town != nullptr && IsConsolePlayer(town->Owner);
+}
+
+// Whether the console player shares the vision of the player.
+bool ConsoleShares(const cPlayer* owner) {
+  const cPlayer* console = gGame.ConsolePlayer;
+  if (console == nullptr || owner == nullptr)
+    return false;
+  const int32_t a = console->ID, b = owner->ID;
+  if (a < 0 || a >= cGame::kPlayerSlots || b < 0 || b >= cGame::kPlayerSlots)
+    return false;
+  return gGame.SharedVision[a][b];
+}
+
+bool GridSeen(const std::unique_ptr<uint16_t[]>& grid, int32_t x, int32_t y) {
+  const cMapa& map = gWorld.mapa;
+  return grid && map.IsInsideMap(x, y) && grid[cMapa::GridIndex(x, y)] != 0;
+}
+
+} // namespace
+
+void cUnit::GetCentre(int32_t& x, int32_t& y) const {
+  if (building != nullptr) {
+    x = building->position[0];
+    y = building->position[1];
+    return;
+  }
+  x = cellX;
+  y = cellY;
+}
+
+void cUnit::UpdateSight(bool reveal, int32_t oldX, int32_t oldY, int32_t newX, int32_t newY) {
+  if (reveal && IsProbe(*this))
+    return;
+  int32_t cx, cy;
+  GetCentre(cx, cy);
+  for (int32_t* coordinate : {&oldX, &newX})
+    if (*coordinate == -1)
+      *coordinate = cx;
+  for (int32_t* coordinate : {&oldY, &newY})
+    if (*coordinate == -1)
+      *coordinate = cy;
+  cMapa& map = gWorld.mapa;
+  const int32_t oldSight = static_cast<int32_t>(sightRadius);
+  const int32_t oldSense = static_cast<int32_t>(sightRadius2);
+
+  if (!reveal) {
+    map.UncoverArea(oldX, oldY, oldSight, newX, newY, 0, 0, oldSense, 0, soldier != nullptr ? 1 : 0);
+    sightRadius = sightRadius2 = 0;
+    return;
+  }
+
+  if (soldier != nullptr) {
+    const cPersonType* row = soldier->PersonRow;
+    int32_t r = CurrentSight(*soldier);
+    if (downed != 0 && row != nullptr && row->Typ_machi != 0 && row->Sea_unit == 0)
+      r = kDownedMachineSight;
+    const int32_t s = std::max(gGame.ScaleByDaylight(r, this), 1);
+    const int32_t sense = IsNightSighted(row) && IsLivingCreature(row) ? CurrentSight(*soldier) : s;
+    map.UncoverArea(oldX, oldY, oldSight, newX, newY, s, s + 2, oldSense, sense, 1);
+    sightRadius = static_cast<uint32_t>(s);
+    sightRadius2 = static_cast<uint32_t>(sense);
+    return;
+  }
+
+  const cBuildingType* type = BuildingRowOf(*this);
+  if (building != nullptr && (type == nullptr || type->Id != kBlindBuildingType)) {
+    map.UncoverArea(oldX, oldY, oldSight, newX, newY, scaledSight, scaledSight + 2, oldSense, 0, 0);
+    sightRadius2 = 0;
+    sightRadius = scaledSight;
+  }
+}
+
+bool cUnit::RelationToConsole() const {
+  if (IsProbe(*this) || visCircleMode == 1)
+    return false;
+  const cPersonType* row = PersonRowOf(*this);
+  // A unit carried or taken off the map sees nothing unless it flies.
+  const bool placed = lifted == 0 || Flies(row);
+  if (visCircleMode == 2)
+    return placed;
+  if (!IsAlive())
+    return false;
+  const cTown* town = TownOf(*this);
+  const cBuildingType* type = BuildingRowOf(*this);
+  if (town != nullptr && (type == nullptr || type->Id != kBlindBuildingType))
+    return ConsoleShares(town->Owner);
+  if (soldier != nullptr)
+    return ConsoleShares(soldier->OwnerPlayer) && placed;
+  return false;
+}
+
+bool cUnit::CanSee(const cUnit& viewer) const {
+  const cMapa& map = gWorld.mapa;
+  if (soldier != nullptr && viewer.soldier != nullptr) {
+    const bool dark = SeesInTheDark(viewer.soldier->PersonRow, soldier->PersonRow);
+    if (IsConsolePlayer(viewer.soldier->OwnerPlayer)) {
+      if (dark)
+        return GridSeen(map.SenseGrid, cellX, cellY);
+      return visibleFootprintCells != 0 || GridSeen(map.SightGrid, cellX, cellY);
+    }
+    int32_t cx, cy;
+    GetCentre(cx, cy);
+    int32_t a = 0, b = 0;
+    GridDelta(cx, cy, viewer.cellX, viewer.cellY, a, b);
+    const float distance = std::sqrt(static_cast<float>(a * a + b * b));
+    const int32_t sight = CurrentSight(*viewer.soldier);
+    // The daylight rule takes the subject, as the computer player has always measured it.
+    const int32_t limit = dark ? 2 * sight : 2 * gGame.ScaleByDaylight(sight, this);
+    return distance <= static_cast<float>(limit);
+  }
+  if (building != nullptr && viewer.soldier != nullptr) {
+    if (TownIsConsole(*this))
+      return true;
+    return IsConsolePlayer(viewer.soldier->OwnerPlayer) ? seen != 0 : true;
+  }
+  if (soldier != nullptr && viewer.building != nullptr)
+    return IsConsolePlayer(soldier->OwnerPlayer) || visibleFootprintCells > 0;
+  if (building != nullptr && viewer.building != nullptr)
+    return TownIsConsole(*this) || seen != 0;
+  return false;
+}
+
+cPlayer* cUnit::GetOwner() const {
+  if (soldier != nullptr)
+    return soldier->OwnerPlayer;
+  const cTown* town = TownOf(*this);
+  return town != nullptr ? town->Owner : nullptr;
+}
+
+float cUnit::GetRadius() const {
+  if (building != nullptr || soldier == nullptr)
+    return 30.0f;
+  const cPersonType* row = soldier->PersonRow;
+  if (row == nullptr)
+    return 30.0f;
+  const sObjectDefinition* walk = row->AnimGroups[kAnimWalk].defs[0];
+  const float half = walk != nullptr ? static_cast<float>(walk->Height) / 2.0f : 0.0f;
+  if (row->Id == 2 && walk != nullptr)
+    return half + flight.height;
+  if (row->Air_unit != 0)
+    return flight.height + 35.0f;
+  return walk != nullptr ? half : 30.0f;
+}
+
+uint32_t cUnit::GetAttackClasses() const {
+  if (soldier != nullptr) {
+    const cPersonType* row = soldier->PersonRow;
+    if (row == nullptr)
+      return 0;
+    uint32_t mask = static_cast<uint32_t>(row->AttackLayers);
+    if ((row->Type & 4) != 0)
+      mask |= 7;
+    return mask;
+  }
+  if (building != nullptr && IsArmed(*this, true)) {
+    const cBuildingType* type = BuildingRowOf(*this);
+    return type != nullptr && type->Attack_Air != 0 ? 7 : 5;
+  }
+  return 0;
+}
+
+int32_t cUnit::GetTargetClass() const {
+  if (soldier != nullptr)
+    return soldier->PersonRow != nullptr ? soldier->PersonRow->LayerBit : 0;
+  if (building != nullptr) {
+    const cBuildingType* type = BuildingRowOf(*this);
+    return type != nullptr && type->Na_Vode != 0 ? 5 : 1;
+  }
+  return 0;
+}
+
+int8_t cUnit::GetFootprintSize() const {
+  if (animation == nullptr)
+    return 0;
+  return std::max(animation->Size_LT, animation->Size_RT);
+}
+
+void cUnit::AbortQueues(uint32_t mask) {
+  if ((mask & 1) != 0) {
+    commands.AbortAll();
+    commands.SetInterrupt(true);
+  }
+  if ((mask & 2) != 0) {
+    orders.AbortAll();
+    orders.SetInterrupt(true);
+  }
+}
+
+int32_t WalkGridColumn(int32_t x, int32_t y, int32_t& row, const cUnit& unit, int32_t n, MapCoord& out) {
+  if (n < 1)
+    return 0;
+  const cPersonType* person = PersonRowOf(unit);
+  const int32_t personType = person != nullptr ? person->Id : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (FindFreeCellNear(x, y, row, personType, out))
+      return i;
+    MapCoord next;
+    gWorld.mapa.StepDirection(next, x, y, kDirS, 1);
+    x = next.x;
+    y = next.y;
+    row += 2;
+  }
+  return n;
+}

@@ -1,0 +1,30 @@
+// How natives read their arguments: the one set of reading rules every native uses, the text
+// form of a value, and the storing of results.
+#pragma once
+
+#include "scripting/scriptvalue.h"
+
+#include <cstdint>
+#include <string>
+
+// The text form of a value into out: a String's text, an Integer in decimal, a Float by "%f";
+// an unspecified or Object value leaves out as it was.
+void ToText(const ScriptConstant& value, std::string* out);
+
+// An Integer argument: an Integer as it is, a Float truncated toward zero, a String by its
+// leading decimal number (0 for none); another kind gives the fallback.
+int32_t ReadIntegerArg(const ScriptConstant& value, int32_t fallback = 0);
+// A Text argument: the text form of the value; another kind gives the fallback.
+std::string ReadTextArg(const ScriptConstant& value, const std::string& fallback = std::string());
+// A Float argument: a Float as it is, an Integer converted, a String by its leading decimal
+// floating-point number (0.0 for none); another kind gives the fallback.
+float ReadFloatArg(const ScriptConstant& value, float fallback = 0.0f);
+// A Flag argument: an Integer argument that is not 0.
+bool ReadFlagArg(const ScriptConstant& value, bool fallback = false);
+// An Object argument: the object an Object value holds (a counted reference for the call);
+// null for any other value.
+cRefPtr<ScriptObject> ReadObjectArg(const ScriptConstant& value);
+
+// Results: the kind and its field set, the cached mark cleared.
+void SetIntegerResult(ScriptConstant* result, int32_t value);
+void SetTextResult(ScriptConstant* result, std::string text);

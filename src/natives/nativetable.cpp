@@ -1,0 +1,345 @@
+// The native function objects: the table of registrations, the wrappers built from it before
+// the program entry, the body slots of the natives whose bodies live in higher libraries, and
+// the report of a native without a body.
+#include "natives/nativetable.h"
+
+#include "SGO/mapnatives.h"
+#include "natives/randomnatives.h"
+#include "natives/stringnatives.h"
+#include "scripting/nativevariable.h"
+#include "scripting/scripterror.h"
+#include "scripting/scriptscope.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The natives that do nothing at all: they return at once and leave the result as the
+// interpreter prepared it.
+int32_t NativeSetMouseImage(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
+                            uint32_t) {
+  return 0;
+}
+int32_t NativeSetFace(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+  return 0;
+}
+int32_t NativeSgoNewUnit(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
+                         uint32_t) {
+  return 0;
+}
+int32_t NativeNetCancelConnect(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
+                               uint32_t) {
+  return 0;
+}
+
+constexpr NativeHome kLinked = NativeHome::Linked;
+constexpr NativeHome kInterface = NativeHome::Interface;
+constexpr NativeHome kFramework = NativeHome::Framework;
+constexpr NativeHome kNetwork = NativeHome::Network;
+
+// Insert number, script name, native function, home of the body, the body once built.
+constexpr NativeRow kRows[] = {
+    {2, "txt", "txt", kLinked},
+    {3, "Flip", "Flip", kLinked},
+    {4, "DesktopDisable", "DesktopDisable", kLinked},
+    {5, "DesktopEnabled", "DesktopEnabled", kLinked},
+    {6, "rand", "rand", kLinked, &NativeRand},
+    {7, "GetVersione", "GetVersione", kFramework},
+    {8, "SystemTime", "SystemTime", kLinked},
+    {9, "AddReport", "AddReport", kLinked},
+    {10, "SetSTOP", "SetSTOP", kLinked},
+    {19, "Run", "Run", kLinked},
+    {20, "LoadMap", "LoadMap", kLinked, &NativeLoadMap},
+    {21, "SaveMap", "SaveMap", kLinked, &NativeSaveMap},
+    {22, "DestroyMap", "DestroyMap", kLinked},
+    {23, "pokus", "pokus", kFramework},
+    {24, "PlayMovie", "PlayMovie", kFramework},
+    {25, "SetVideoMode", "SetVideoMode", kFramework},
+    {26, "SkipTalk", "SkipTalk", kLinked},
+    {27, "MessageBox", "MessageBox", kLinked},
+    {28, "DeleteFile", "DeleteFile", kLinked},
+    {29, "GetTimeMin", "GetTimeMin", kLinked},
+    {30, "GetTimeHour", "GetTimeHour", kLinked},
+    {31, "GetTimeDay", "GetTimeDay", kLinked},
+    {32, "GetTimeMonth", "GetTimeMonth", kLinked},
+    {33, "GetTimeYear", "GetTimeYear", kLinked},
+    {34, "SetTime", "SetTime", kLinked},
+    {35, "ExistFile", "ExistFile", kLinked},
+    {36, "FindFirst", "FindFirst", kLinked},
+    {37, "FindNext", "FindNext", kLinked},
+    {38, "ScrollMouse", "ScrollMouse", kLinked},
+    {39, "ScrollKeyboard", "ScrollKeyboard", kLinked},
+    {40, "TahovyRezim", "TahovyRezim", kLinked},
+    {41, "SgoPokacejStrom", "SgoPokacejStrom", kLinked},
+    {42, "SgoChangeDoor", "SgoChangeDoor", kLinked},
+    {43, "SgoDeleteVec", "SgoDeleteVec", kLinked},
+    {44, "SgoInsertVec", "SgoInsertVec", kLinked},
+    {45, "SgoGetVec", "SgoGetVec", kLinked},
+    {46, "SgoAddEfekt", "SgoAddEfekt", kLinked},
+    {47, "SgoDeleteEfekt", "SgoDeleteEfekt", kLinked},
+    {48, "AddTimer", "AddTimer", kLinked},
+    {49, "Copy", "Copy", kLinked, &NativeCopy},
+    {50, "Length", "Length", kLinked, &NativeLength},
+    {51, "PadR", "PadR", kLinked, &NativePadR},
+    {52, "PadL", "PadL", kLinked, &NativePadL},
+    {53, "PadC", "PadC", kLinked, &NativePadC},
+    {54, "AllTrim", "AllTrim", kLinked, &NativeAllTrim},
+    {55, "StrTrim", "StrTrim", kLinked, &NativeStrTrim},
+    {56, "StrDivideBy", "StrDivideBy", kLinked, &NativeStrDivideBy},
+    {59, "NewPapper", "NewPapper", kLinked},
+    {60, "RGB", "RGB", kLinked},
+    {61, "EGA", "EGA", kLinked},
+    {62, "SetMouseImage", "SetMouseImage", kLinked, &NativeSetMouseImage},
+    {63, "SgoRect", "SgoFace", kLinked},
+    {64, "SgoGetUnit", "SgoGetUnit", kLinked},
+    {65, "SgoUnitMax", "SgoUnitMax", kLinked},
+    {66, "SgoGetTown", "SgoGetTown", kLinked},
+    {67, "SgoTownMax", "SgoTownMax", kLinked},
+    {68, "SetFace", "SetFace", kLinked, &NativeSetFace},
+    {69, "SgoNewUnit", "SgoNewUnit", kLinked, &NativeSgoNewUnit},
+    {70, "SgoHeroMax", "SgoHeroMax", kLinked},
+    {71, "SgoGetHero", "SgoGetHero", kLinked},
+    {72, "SgoBuildingMax", "SgoBuildingMax", kLinked},
+    {73, "SgoGetBuilding", "SgoGetBuilding", kLinked},
+    {74, "SgoPersonMax", "SgoPersonMax", kLinked},
+    {75, "SgoGetPerson", "SgoGetPerson", kLinked},
+    {76, "SgoItemMax", "SgoItemMax", kLinked},
+    {77, "SgoGetItem", "SgoGetItem", kLinked},
+    {78, "SgoSpellMax", "SgoSpellMax", kLinked},
+    {79, "SgoGetSpell", "SgoGetSpell", kLinked},
+    {80, "SgoPlayerMax", "SgoPlayerMax", kLinked},
+    {81, "SgoGetPlayer", "SgoGetPlayer", kLinked},
+    {82, "SgoUpgradeMax", "SgoUpgradeMax", kLinked},
+    {83, "SgoGetUpgrade", "SgoGetUpgrade", kLinked},
+    {84, "SgoPerkMax", "SgoPerkMax", kLinked},
+    {85, "SgoGetPerk", "SgoGetPerk", kLinked},
+    {86, "GameSpeed", "GameSpeed", kLinked},
+    {87, "SgoCenterMap", "SgoCenterMap", kLinked},
+    {88, "SgoCenterMapOnUnit", "SgoCenterMapOnUnit", kLinked},
+    {89, "GameExit", "GameExit", kLinked},
+    {90, "GameTurn", "GameTurn", kLinked},
+    {91, "GameInitBoj", "GameInitBoj", kLinked},
+    {92, "VideoStartPlayback", "VideoStartPlayback", kLinked},
+    {93, "VideoStopPlayback", "VideoStopPlayback", kLinked},
+    {94, "PlaySound", "PlaySound", kLinked},
+    {95, "StopSound", "StopSound", kLinked},
+    {96, "PlayMusic", "PlayMusic", kLinked},
+    {97, "FSMALL", "FSMALL", kLinked},
+    {98, "FMED", "FMED", kLinked},
+    {99, "FBIG", "FBIG", kLinked},
+    {100, "DesktopInit", "DesktopInit", kLinked},
+    {101, "IsMultiplayer", "IsMultiplayer", kLinked},
+    {110, "SgoFace", "SgoFace", kLinked},
+    {111, "SetTrackedUnit", "SetTrackedUnit", kLinked},
+    {112, "SetZoom", "SetZoom", kLinked},
+    {221, "GetConsolePlayer", "GetConsolePlayer", kLinked},
+    {222, "SetConsolePlayer", "SetConsolePlayer", kLinked},
+    {223, "GetUnitOnMap", "GetUnitOnMap", kLinked},
+    {224, "GetObjectOnMap", "GetObjectOnMap", kLinked},
+    {239, "SetMasterMusicVolume", "SetMasterMusicVolume", kLinked},
+    {240, "SetMasterSoundVolume", "SetMasterSoundVolume", kLinked},
+    {298, "SetRelations", "SetRelations", kLinked},
+    {299, "GetSelectedUnits", "GetSelectedUnits", kLinked},
+    {303, "GetSelectedUnits", "GetSelectedUnits", kLinked},
+    {304, "SetRelations", "SetRelations", kLinked},
+    {305, "CreateTrigger", "CreateTrigger", kLinked},
+    {306, "DeleteTrigger", "DeleteTrigger", kLinked},
+    {307, "EnableTrigger", "EnableTrigger", kLinked},
+    {308, "DeleteTriggers", "DeleteTriggers", kLinked},
+    {309, "EnableTriggers", "EnableTriggers", kLinked},
+    {314, "GameAIEnable", "GameAIEnable", kLinked},
+    {317, "SetFontRace", "SetFontRace", kLinked},
+    {318, "NewSoldier", "NewSoldier", kLinked},
+    {319, "Cheat", "Cheat", kFramework},
+    {329, "CreateReflector", "CreateReflector", kLinked},
+    {330, "SetLight", "SetLight", kLinked},
+    {375, "ReselectUnit", "ReselectUnit", kLinked},
+    {382, "NetStartServer", "NetStartServer", kNetwork},
+    {383, "NetStop", "NetStop", kNetwork},
+    {384, "NetConnect", "NetConnect", kNetwork},
+    {385, "NetCancelConnect", "NetCancelConnect", kNetwork, &NativeNetCancelConnect},
+    {386, "NetEnumerate", "NetEnumerate", kNetwork},
+    {387, "NetSendStartGame", "NetSendStartGame", kNetwork},
+    {388, "NetTakePlayer", "NetTakePlayer", kNetwork},
+    {389, "NetToggleAiPlayer", "NetToggleAiPlayer", kNetwork},
+    {390, "NetRemovePlayer", "NetRemovePlayer", kNetwork},
+    {391, "NetGetLocalComputerId", "NetGetLocalComputerId", kNetwork},
+    {392, "NetIsServer", "NetIsServer", kNetwork},
+    {393, "NetStopOnMapDestroy", "NetStopOnMapDestroy", kNetwork},
+    {394, "NetGetNetworkPlayers", "NetGetNetworkPlayers", kNetwork},
+    {395, "NetSetState", "NetSetState", kNetwork},
+    {396, "NetGetConnectionErrorDescriptionString", "NetGetConnectionErrorDescriptionString", kNetwork},
+    {397, "NetGetConnectionExtendedErrorDescriptionString", "NetGetConnectionExtendedErrorDescriptionString",
+     kNetwork},
+    {398, "NetSendMessage", "NetSendMessage", kNetwork},
+    {399, "NetAddNetMessage", "NetAddNetMessage", kNetwork},
+    {400, "NetLockGame", "NetLockGame", kNetwork},
+    {401, "NetKick", "NetKick", kNetwork},
+    {402, "NetParseUsersString", "NetParseUsersString", kNetwork},
+    {403, "NetCompleteStringWNick", "NetCompleteStringWNick", kNetwork},
+    {404, "NetGetConnectionInformation", "NetGetConnectionInformation", kNetwork},
+    {405, "NetParseSessionString", "NetParseSessionString", kNetwork},
+    {406, "NetCodeVer", "NetCodeVer", kNetwork},
+    {407, "NetSetObserverMessageMode", "NetSetObserverMessageMode", kNetwork},
+    {408, "NetPlayerDefeated", "NetPlayerDefeated", kNetwork},
+    {409, "NetGameFinished", "NetGameFinished", kNetwork},
+    {410, "NetSetRelation", "NetSetRelation", kNetwork},
+    {411, "NetComputerIdToPlayerId", "NetComputerIdToPlayerId", kNetwork},
+    {412, "NetPlayerIdToComputerId", "NetPlayerIdToComputerId", kNetwork},
+    {413, "NetCreateAlliance", "NetCreateAlliance", kNetwork},
+    {414, "NetBreakAlliance", "NetBreakAlliance", kNetwork},
+    {415, "NetSendAllianceReply", "NetSendAllianceReply", kNetwork},
+    {416, "NetExistsAlliance", "NetExistsAlliance", kNetwork},
+    {417, "NetPing", "NetPing", kNetwork},
+    {419, "CalculateDataFileChecksum", "CalculateDataFileChecksum", kLinked},
+    {420, "CalculateMapFileChecksum", "CalculateMapFileChecksum", kLinked, &NativeCalculateMapFileChecksum},
+    {421, "AddReportString", "AddReportString", kLinked},
+    {422, "TriggerReport", "TriggerReport", kLinked},
+    {426, "IsNoVisible", "IsNoVisible", kLinked},
+    {427, "ViewUkoly", "ViewUkoly", kLinked},
+    {428, "AddHlavniUkol", "AddHlavniUkol", kLinked},
+    {429, "AddNepovinyUkol", "AddNepovinyUkol", kLinked},
+    {430, "AddInfo", "AddInfo", kLinked},
+    {431, "AddTip", "AddTip", kLinked},
+    {432, "ClearUkoly", "ClearUkoly", kLinked},
+    {433, "CleatInfoTipy", "CleatInfoTipy", kLinked},
+    {434, "HlavniUkolSplnen", "HlavniUkolSplnen", kLinked},
+    {435, "NepovinyUkolSplnen", "NepovinyUkolSplnen", kLinked},
+    {436, "SetGamma", "SetGamma", kLinked},
+    {437, "GetGamma", "GetGamma", kLinked},
+    {438, "CampaignPaper", "CampaignPaper", kLinked},
+    {439, "EpizodePaper", "EpizodePaper", kLinked},
+    {440, "AddMap", "AddMap", kLinked},
+    {442, "DesktopTime", "DesktopTime", kInterface},
+    {446, "WarningOnLittleMap", "WarningOnLittleMap", kLinked},
+    {449, "GameSetUndestructibleMask", "GameSetUndestructibleMask", kLinked},
+    {454, "StrParamReplace", "StrParamReplace", kLinked, &NativeStrParamReplace},
+};
+constexpr size_t kRowCount = std::size(kRows);
+static_assert(kRowCount == 174);
+
+// The first row that names the same function as row, which owns the function's object.
+constexpr size_t FirstRowOf(size_t row) {
+  for (size_t i = 0; i < row; ++i)
+    if (kRows[i].function == kRows[row].function)
+      return i;
+  return row;
+}
+
+constexpr size_t CountObjects() {
+  size_t count = 0;
+  for (size_t row = 0; row < kRowCount; ++row)
+    if (FirstRowOf(row) == row)
+      ++count;
+  return count;
+}
+constexpr size_t kObjectCount = CountObjects();
+static_assert(kObjectCount == 171);
+
+// Rows that call one function agree on where its body lives and what it is.
+constexpr bool RowsAgree() {
+  for (size_t row = 0; row < kRowCount; ++row) {
+    const NativeRow& first = kRows[FirstRowOf(row)];
+    if (first.home != kRows[row].home || first.body != kRows[row].body)
+      return false;
+  }
+  return true;
+}
+static_assert(RowsAgree());
+
+struct NativeStore {
+  // The object of each row: the first row of a function owns it, later rows share it.
+  ScriptNativeFunctionCount* objects[kRowCount] = {};
+  // The bodies that higher libraries supply, by the row that owns the function.
+  ScriptNativeCallback slots[kRowCount] = {};
+};
+
+NativeStore& Store();
+
+// What the wrapper of a row without a body of its own calls: the body slot once a higher
+// library has filled it, else the report of the missing native.
+template <size_t Row>
+int32_t PendingBody(ScriptCallContext* context, ScriptConstant* result,
+                    const cRefPtr<ScriptExpressionList>& arguments, uint32_t word) {
+  if (ScriptNativeCallback body = Store().slots[Row])
+    return body(context, result, arguments, word);
+  return ReportMissingNative(context, result, kRows[Row].function);
+}
+
+template <size_t... Rows>
+constexpr std::array<ScriptNativeCallback, kRowCount> PendingBodies(std::index_sequence<Rows...>) {
+  return {&PendingBody<Rows>...};
+}
+constexpr std::array<ScriptNativeCallback, kRowCount> kPendingBodies =
+    PendingBodies(std::make_index_sequence<kRowCount>());
+
+// Built in table order on first use, which the definition below brings into static
+// initialisation, and never destroyed: the global scope, another static, may still release its
+// references while the exit handlers run, and the count each object keeps from its
+// construction never lets it reach 0.
+NativeStore& Store() {
+  static NativeStore& store = *[] {
+    auto* built = new NativeStore;
+    for (size_t row = 0; row < kRowCount; ++row) {
+      const size_t owner = FirstRowOf(row);
+      if (owner != row) {
+        built->objects[row] = built->objects[owner];
+        continue;
+      }
+      ScriptNativeCallback function = kRows[row].body != nullptr ? kRows[row].body : kPendingBodies[row];
+      built->objects[row] = new ScriptNativeFunctionCount(function, 0);
+    }
+    return built;
+  }();
+  return store;
+}
+
+size_t RowOf(std::string_view function) {
+  for (size_t row = 0; row < kRowCount; ++row)
+    if (kRows[row].function == function)
+      return row;
+  return kRowCount;
+}
+
+// DefaultFont knows the three font natives by their objects.
+[[maybe_unused]] const bool gFontSelectorsSet = [] {
+  Store();
+  gScriptFontSelectors = {NativeObject("FSMALL"), NativeObject("FMED"), NativeObject("FBIG")};
+  return true;
+}();
+
+} // namespace
+
+std::span<const NativeRow> NativeRows() { return kRows; }
+
+size_t NativeObjectCount() { return kObjectCount; }
+
+ScriptNativeFunctionCount* NativeObject(std::string_view function) {
+  const size_t row = RowOf(function);
+  return row < kRowCount ? Store().objects[row] : nullptr;
+}
+
+bool InstallNativeBody(std::string_view function, ScriptNativeCallback body) {
+  const size_t row = RowOf(function);
+  if (row == kRowCount || kRows[row].home == NativeHome::Linked || kRows[row].body != nullptr)
+    return false;
+  Store().slots[row] = body;
+  return true;
+}
+
+uint32_t RegisterNativeFunctions(ScriptMemoryManager* scope) {
+  uint32_t entered = 0;
+  for (size_t row = 0; row < kRowCount; ++row)
+    if (scope->AddName(std::string(kRows[row].scriptName), cRefPtr<ScriptObject>(Store().objects[row])))
+      ++entered;
+  return entered;
+}
+
+int32_t ReportMissingNative(ScriptCallContext* context, ScriptConstant* result, std::string_view function) {
+  ScriptRuntimeError(context, -1,
+                     "Nativni funkce \"" + std::string(function) + "\" neni v tomto programu k dispozici\n",
+                     result);
+  return 0;
+}
