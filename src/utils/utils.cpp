@@ -194,6 +194,32 @@ int cLineStepper::Step(int n) {
   return active;
 }
 
+int cLineStepper::StepOpen(int n) {
+  if (!active)
+    return active;
+  const bool yMajor = distanceX <= distanceY;
+  float& major = yMajor ? currentY : currentX;
+  float& minor = yMajor ? currentX : currentY;
+  const float majorStart = yMajor ? startY : startX;
+  const float majorEnd = yMajor ? endY : endX;
+  const float minorStart = yMajor ? startX : startY;
+  const float minorEnd = yMajor ? endX : endY;
+  for (int i = 0; i < n; ++i) {
+    // The direction of the line, not of the end point, which the walk may have passed.
+    major += majorStart <= majorEnd ? 1.0f : -1.0f;
+    if (error < 0) {
+      error = WrapAdd(error, straightIncrement);
+    } else {
+      if (minorStart < minorEnd)
+        minor += 1.0f;
+      else if (minorStart > minorEnd)
+        minor -= 1.0f;
+      error = WrapAdd(error, diagonalIncrement);
+    }
+  }
+  return active;
+}
+
 int cLineStepper::StepBack(int n) {
   if (!active)
     return active;

@@ -75,4 +75,7 @@ struct cLineStepper {
   int Step(int n);
   // Retraces n steps toward the start while active is set (no end test); returns active.
   int StepBack(int n);
+  // Takes n steps as Step does but without the end test, so the walk goes on past the end
+  // point, while active is set; returns active.
+  int StepOpen(int n);
 };

@@ -295,3 +295,14 @@ TEST(UtilsLineStepper, StepBackDoesNothingOnceTheWalkEnded) {
 }
 
 } // namespace
+
+TEST(UtilsLineStepper, StepOpenWalksOnPastTheEndInTheLinesDirection) {
+  cLineStepper line;
+  line.Init(0, 0, 0, 2);
+  EXPECT_EQ(line.Step(2), 1);
+  EXPECT_EQ(line.StepOpen(2), 1);
+  EXPECT_EQ(line.currentY, 4.0f);
+  line.active = 0;
+  EXPECT_EQ(line.StepOpen(1), 0);
+  EXPECT_EQ(line.currentY, 4.0f);
+}

@@ -1,0 +1,387 @@
+#include "papers2/paper.h"
+
+#include "directx/display.h"
+#include "directx/rendertarget.h"
+#include "papers2/book.h"
+#include "papers2/commove.h"
+#include "SGO/sgo.h"
+#include "utils/inputstate.h"
+
+#include <algorithm>
+
+namespace {
+
+// A copy that ignores the source's colour key.
+void CopyPlain(cSurface* target, int32_t x, int32_t y, cSurface* source,
+               const platform::DdRect* rect) {
+  const int32_t key = source->colorKey;
+  source->colorKey = -1;
+  target->Blit(x, y, source, rect);
+  source->colorKey = key;
+}
+
+// The area cut to (0, 0, width, height); false when nothing is left.
+bool ClipToSize(const sElementRect& area, int32_t width, int32_t height, platform::DdRect& out) {
+  out.left = std::max(area.left, 0);
+  out.top = std::max(area.top, 0);
+  out.right = std::min(area.right, width);
+  out.bottom = std::min(area.bottom, height);
+  return out.left < out.right && out.top < out.bottom;
+}
+
+int32_t ScreenWidth() { return gBook.renderTarget ? gBook.renderTarget->width : 0; }
+int32_t ScreenHeight() { return gBook.renderTarget ? gBook.renderTarget->height : 0; }
+
+} // namespace
+
+cPaper::~cPaper() {
+  FreeElements();
+  DropMover();
+  exitHandler = nullptr;
+  scaled.Release();
+  composite.Release();
+  background.Release();
+}
+
+void cPaper::SetRect(int32_t width, int32_t height, uint32_t newFlags, int32_t border) {
+  flags = newFlags;
+  client.left = border;
+  client.top = border + border / 2;
+  client.right = width - border;
+  client.bottom = height - border;
+  if (gBook.renderTarget) {
+    width = std::min(width, gBook.renderTarget->width);
+    height = std::min(height, gBook.renderTarget->height);
+  }
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  scaled.Release();
+  background.Release();
+  composite.Release();
+  if (width > 0 && height > 0) {
+    background.Create(width, height);
+    composite.Create(width, height);
+  }
+  displayWidth = background.surface ? width : 0;
+  displayHeight = background.surface ? height : 0;
+  layoutPending = 1;
+  ResolvePosition();
+}
+
+void cPaper::ResolvePosition() {
+  if (x == -1000)
+    x = ScreenWidth() / 2 - NativeWidth() / 2;
+  else if (x == -1001)
+    x = ScreenWidth() - NativeWidth();
+  if (y == -1000)
+    y = ScreenHeight() / 2 - NativeHeight() / 2;
+  else if (y == -1001)
+    y = ScreenHeight() - NativeHeight();
+}
+
+void cPaper::Layout() {
+  ResolvePosition();
+  if (flags & kPaperPausing) {
+    if (gWorld.IsNetworkGame())
+      flags &= ~kPaperPausing;
+    else
+      SetPausingTimers(true);
+  }
+  if (composite.surface && composite.colorKey < 0)
+    composite.SetColorKey(static_cast<int32_t>(GetSmallestPixelValue()));
+  LayoutGroups(client.Width());
+  // The automatic scroll bar of an overflowing paper comes with the scroll-bar element.
+  if (scrollPosition != 0) {
+    RefreshAllElements();
+    for (cComBase* e = firstElement; e; e = e->next) {
+      e->y -= scrollPosition * 10;
+      const int32_t h = e->rect.Height();
+      e->rect.top = e->y;
+      e->rect.bottom = e->y + h;
+    }
+  }
+  shown = 1;
+}
+
+int32_t cPaper::LayoutGroups(int32_t width) {
+  const int32_t left = client.left;
+  int32_t y0 = client.top;
+  cComBase* e = firstElement;
+  while (e) {
+    cComBase* first = e;
+    cComBase* last = e;
+    int32_t sum = 0, largest = 0, count = 0;
+    bool unplaced = false;
+    for (cComBase* g = first; g && g->groupId == first->groupId; g = g->next) {
+      const int32_t w = g->rect.Width();
+      sum += w;
+      largest = std::max(largest, w);
+      ++count;
+      unplaced = unplaced || g->x == 0 || g->y == 0;
+      last = g;
+    }
+    cComBase* end = last->next;
+    if (unplaced) {
+      if (first->type == kElementText) {
+        const int32_t w = first->rect.Width(), h = first->rect.Height();
+        first->x = first->rect.left = left;
+        first->y = first->rect.top = y0;
+        first->rect.right = left + w;
+        first->rect.bottom = y0 + h;
+      } else if (first->groupArrangement != 0) {
+        const int32_t cx = left + (width - largest) / 2;
+        int32_t cy = y0;
+        for (cComBase* g = first; g != end; g = g->next) {
+          if (g->x == 0)
+            g->x = cx;
+          if (g->y == 0)
+            g->y = cy;
+          cy = g->y + g->rect.Height() + 3;
+        }
+      } else {
+        const int32_t gap = (width - sum) / (count + 1);
+        int32_t cx = left + gap;
+        for (cComBase* g = first; g != end; g = g->next) {
+          if (g->x == 0)
+            g->x = cx;
+          if (g->y == 0)
+            g->y = y0;
+          cx = g->x + g->rect.Width() + gap;
+        }
+      }
+    }
+    y0 = last->y + last->rect.Height() + (NativeWidth() - client.right);
+    e = end;
+  }
+  return y0;
+}
+
+void cPaper::RestoreBackground(const sElementRect& area) {
+  platform::DdRect r;
+  if (ClipToSize(area, NativeWidth(), NativeHeight(), r))
+    CopyPlain(&composite, r.left, r.top, &background, &r);
+}
+
+void cPaper::RestoreOnBackBuffer(const sElementRect& area, int32_t x0, int32_t y0) {
+  platform::DdRect r;
+  if (gBook.renderTarget && ClipToSize(area, NativeWidth(), NativeHeight(), r))
+    CopyPlain(gBook.renderTarget, r.left + x0, r.top + y0, &background, &r);
+}
+
+void cPaper::RefreshAllElements() {
+  CopyPlain(&composite, 0, 0, &background, nullptr);
+  dirty = 1;
+  for (cComBase* e = firstElement; e; e = e->next)
+    if (!e->direct)
+      e->dirty = 1;
+}
+
+void cPaper::Draw(int32_t x0, int32_t y0, int32_t mode) {
+  if (!shown || closeRequest)
+    return;
+  if (mover && !mover->started)
+    mover->Start();
+  RenderTarget* target = gBook.renderTarget;
+  if (!target)
+    return;
+  const bool render = mode == 0;
+  if (!render)
+    for (cComBase* e = firstElement; e; e = e->next)
+      if (e->direct && !e->abovePaper && e->visible)
+        e->Draw(e->x + x0, e->y + y0);
+  if (render) {
+    CopyPlain(target, x0, y0, &composite, nullptr);
+  } else if (scaled.surface) {
+    target->Blit(x0, y0, &scaled, nullptr);
+  } else if (displayWidth == NativeWidth() && displayHeight == NativeHeight()) {
+    target->Blit(x0, y0, &composite, nullptr);
+  } else {
+    platform::DdRect d{x0, y0, x0 + displayWidth, y0 + displayHeight};
+    target->StretchBlit(&d, &composite, nullptr);
+  }
+  for (cComBase* e = firstElement; e; e = e->next) {
+    if (!e->abovePaper)
+      continue;
+    if (render && !e->direct && e->dirty && !layoutPending && e->eraseUnder)
+      RestoreOnBackBuffer(e->rect, x0, y0);
+    if ((e->direct && e->visible && !render) || (!e->direct && e->dirty && e->visible && render)) {
+      e->Draw(e->x + x0, e->y + y0);
+      e->dirty = 0;
+    }
+  }
+  // The automatic scroll bar comes with the scroll-bar element.
+  if (!render)
+    return;
+  if (NativeWidth() != displayWidth || NativeHeight() != displayHeight) {
+    if (!scaled.surface || scaled.width != displayWidth || scaled.height != displayHeight) {
+      scaled.Release();
+      if (displayWidth > 0 && displayHeight > 0) {
+        scaled.Create(displayWidth, displayHeight);
+        if (composite.colorKey >= 0)
+          scaled.SetColorKey(composite.colorKey);
+      }
+    }
+  }
+  if (gDisplay.DeviceCaps.BufferLockOnDesktops != kConfigNo) {
+    platform::SurfaceLock lock;
+    if (target->Lock(&lock, nullptr) == platform::DD_OK)
+      target->Unlock();
+  }
+  platform::DdRect area{x0, y0, x0 + NativeWidth(), y0 + NativeHeight()};
+  CopyPlain(&composite, 0, 0, target, &area);
+  if (scaled.surface) {
+    platform::DdRect d{0, 0, displayWidth, displayHeight};
+    platform::DdRect s2 = area;
+    const int32_t key = target->colorKey;
+    target->colorKey = -1;
+    scaled.StretchBlit(&d, target, &s2);
+    target->colorKey = key;
+  }
+}
+
+void cPaper::Input(int32_t refresh, int32_t dispatch) {
+  if (!shown && !dirty)
+    return;
+  // A paper without a size takes no input: the mouse cannot be mapped into it.
+  if (displayWidth <= 0 || displayHeight <= 0)
+    return;
+  const int32_t lx = static_cast<int32_t>(gMouseX) - x;
+  const int32_t ly = static_cast<int32_t>(gMouseY) - y;
+  const int32_t sx = NativeWidth() * lx / displayWidth;
+  const int32_t sy = NativeHeight() * ly / displayHeight;
+  cComBase** link = &firstElement;
+  while (cComBase* e = *link) {
+    const bool takesPart = (flags & kPaperNoScrollBar) ||
+                           (e->rect.top >= client.top && e->rect.bottom <= client.bottom &&
+                            e->visible && e->enabled);
+    // Buttons take both passes through their own input when they come; the others take the
+    // mouse in the dispatch pass.
+    if (takesPart && dispatch && !refresh && e->type != kElementButton)
+      e->OnMouse(sx, sy);
+    if (e->deletePending) {
+      if (e->eraseUnder)
+        RestoreBackground(sElementRect{e->x, e->y, e->x + e->rect.Width(), e->y + e->rect.Height()});
+      *link = e->next;
+      e->Release();
+      delete e;
+      continue;
+    }
+    link = &e->next;
+  }
+}
+
+void cPaper::ScrollContent(int32_t oldPosition, int32_t newPosition) {
+  RefreshAllElements();
+  const int32_t dy = (oldPosition - newPosition) * 10;
+  for (cComBase* e = firstElement; e; e = e->next) {
+    e->y += dy;
+    const int32_t h = e->rect.Height();
+    e->rect.top = e->y;
+    e->rect.bottom = e->y + h;
+  }
+}
+
+void cPaper::EraseElement(cComBase* element, bool keep) {
+  if (!keep && element->eraseUnder) {
+    RestoreBackground(element->rect);
+    element->eraseUnder = 0;
+  }
+  element->deletePending = 1;
+  element->visible = 0;
+}
+
+void cPaper::ClearElements() {
+  for (cComBase* e = firstElement; e; e = e->next)
+    e->deletePending = 1;
+}
+
+void cPaper::ReleaseMovers() {
+  if (exitHandler) {
+    cRefPtr<ScriptEncapsulatedExpression> handler = exitHandler;
+    exitHandler = nullptr;
+    handler->Execute();
+  }
+  FreeElements();
+  if (ownerLink)
+    *ownerLink = nullptr;
+  shown = 0;
+  dirty = 0;
+  closeRequest = 1;
+  scaled.Release();
+  composite.Release();
+  background.Release();
+  DropMover();
+}
+
+void cPaper::AddElement(cComBase* element) {
+  cComBase** link = &firstElement;
+  while (*link)
+    link = &(*link)->next;
+  *link = element;
+  element->next = nullptr;
+  element->paper = this;
+  element->groupId = currentGroup;
+  element->groupArrangement = currentArrangement;
+  if (!element->direct)
+    element->dirty = 1;
+  if (pendingY != 0) {
+    element->y = pendingY;
+    pendingY = 0;
+  }
+}
+
+void cPaper::NewGroup(int32_t arrangement, int32_t y) {
+  ++currentGroup;
+  currentArrangement = arrangement;
+  pendingY = y;
+}
+
+void cPaper::DisableAll() {
+  for (cComBase* e = firstElement; e; e = e->next)
+    e->enabled = 0;
+}
+
+void cPaper::EnableAll() {
+  for (cComBase* e = firstElement; e; e = e->next)
+    e->enabled = 1;
+}
+
+void cPaper::InvalidateAll() {
+  for (cComBase* e = firstElement; e; e = e->next)
+    e->Invalidate();
+}
+
+void cPaper::DropMover() {
+  if (!mover)
+    return;
+  cComMove* old = mover;
+  mover = nullptr;
+  old->Finish();
+  delete old;
+}
+
+void cPaper::SetMover(int32_t durationMs, int32_t fromX, int32_t fromY, int32_t toX,
+                      int32_t toY, bool closeAtEnd) {
+  DropMover();
+  auto* move = new cComMoveStandart;
+  move->Init(durationMs, fromX, fromY, toX, toY, 0);
+  move->targetX = &x;
+  move->targetY = &y;
+  move->paper = this;
+  if (closeAtEnd) {
+    flags |= kPaperBottomLayer;
+    DisableAll();
+    move->paperCallback = &CloseMovedPaper;
+  }
+  mover = move;
+}
+
+void cPaper::FreeElements() {
+  while (cComBase* e = firstElement) {
+    firstElement = e->next;
+    e->Release();
+    delete e;
+  }
+}
+
+void CloseMovedPaper(cPaper* paper) { paper->closeRequest = 1; }

@@ -1,0 +1,120 @@
+// A paper: one window of the GUI, a rectangle with a background and a list of elements that
+// it draws retained, with its own position, flags and mover.
+#pragma once
+
+#include "directx/surface.h"
+#include "papers2/combase.h"
+#include "scripting/calls.h"
+#include "utils/refcounted.h"
+
+#include <cstdint>
+
+class cComMove;
+
+// Paper flags.
+enum : uint32_t {
+  kPaperPausing = 0x4,
+  kPaperBottomLayer = 0x10,
+  kPaperTopLayer = 0x40,
+  kPaperSkinned = 0x80,
+  kPaperCloseOnOutside = 0x100,
+  kPaperNoScrollBar = 0x200,
+  kPaperLoading = 0x400,
+  kPaperCloseOnInput = 0x800,
+  kPaperStretchSkin = 0x1000,
+  kPaperHasEdit = 0x2000,
+};
+
+class cPaper {
+public:
+  // The field of the owning script paper object that points at this paper, or none.
+  cPaper** ownerLink = nullptr;
+  // Frame and background at the native size, no colour key: the source for restoring what
+  // lies under an element.
+  cSurface background;
+  // Background plus rendered elements at the native size, keyed with the paper key colour.
+  cSurface composite;
+  // The composite stretched to the display size, only while that differs from the native size.
+  cSurface scaled;
+  cComBase* firstElement = nullptr;
+  cPaper* next = nullptr;
+  sElementRect client;
+  // Screen position of the top-left corner, or a position code until resolved.
+  int32_t x = 0, y = 0;
+  uint32_t flags = 0;
+  // Evaluated once when the paper's contents are released.
+  cRefPtr<ScriptEncapsulatedExpression> exitHandler;
+  int32_t currentGroup = 0;
+  int32_t currentArrangement = 0;
+  int32_t pendingY = 0;
+  int32_t scrollPosition = 0;
+  uint8_t shown = 0;
+  uint8_t closeRequest = 0;
+  uint8_t dirty = 0;
+  uint8_t layoutPending = 1;
+  cComMove* mover = nullptr;
+  int32_t displayWidth = 0, displayHeight = 0;
+
+  cPaper() = default;
+  cPaper(const cPaper&) = delete;
+  cPaper& operator=(const cPaper&) = delete;
+  ~cPaper();
+
+  int32_t NativeWidth() const { return background.width; }
+  int32_t NativeHeight() const { return background.height; }
+
+  // Stores the flags, sets the client rectangle from the border, makes the surfaces at the
+  // size clamped to the back buffer, sets the display size to it, sets layout pending and
+  // resolves the position codes.
+  void SetRect(int32_t width, int32_t height, uint32_t newFlags, int32_t border);
+  // Replaces the position codes: -1000 centred on the screen, -1001 at its right or bottom.
+  void ResolvePosition();
+  // Positions, pausing, the colour key and the groups, before the first render.
+  void Layout();
+  // Places the unplaced elements group by group in the given width; returns the y below.
+  int32_t LayoutGroups(int32_t width);
+  // Draws at (x, y): mode 0 renders the dirty elements into the composite, mode 1 blits the
+  // composite and draws the direct elements.
+  void Draw(int32_t x, int32_t y, int32_t mode);
+  // Dispatches the mouse to the elements (refresh: buttons only) and destroys the elements
+  // marked delete-pending.
+  void Input(int32_t refresh, int32_t dispatch);
+  // Moves the content by (old - new) x 10 pixels down over a fresh background.
+  void ScrollContent(int32_t oldPosition, int32_t newPosition);
+  // Restores the background under the element unless keep is set, and marks it
+  // delete-pending and invisible.
+  void EraseElement(cComBase* element, bool keep);
+  void ClearElements();
+  // Releases the contents: evaluates the exit handler, frees the elements, tells the owner,
+  // closes the paper and releases the surfaces and the mover.
+  void ReleaseMovers();
+
+  // Appends the element: it takes this paper as owner, the current group and arrangement, the
+  // dirty flag unless it is direct, and the pending y when there is one.
+  void AddElement(cComBase* element);
+  // Starts a new group of elements: arrangement 0 a row, else a column; y the pending y.
+  void NewGroup(int32_t arrangement, int32_t y);
+  void DisableAll();
+  void EnableAll();
+  void InvalidateAll();
+  // Replaces the paper's mover with a standard mover of its x, y (repeat count 0). With close
+  // at end the paper goes to the bottom layer, its elements are disabled and the paper is
+  // closed when the move ends.
+  void SetMover(int32_t durationMs, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                bool closeAtEnd);
+  // Finishes and deletes the paper's mover, if any.
+  void DropMover();
+  // Releases and frees every element; the list becomes empty.
+  void FreeElements();
+
+private:
+  // Copies the background's part under the rectangle into the composite (cut to the native
+  // size).
+  void RestoreBackground(const sElementRect& area);
+  // Copies the background's part under the rectangle onto the back buffer at origin + area.
+  void RestoreOnBackBuffer(const sElementRect& area, int32_t x, int32_t y);
+  void RefreshAllElements();
+};
+
+// The paper callback of a mover that closes its paper on arrival.
+void CloseMovedPaper(cPaper* paper);
