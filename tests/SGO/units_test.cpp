@@ -220,7 +220,7 @@ struct UnitSaveTest : testing::Test {
     EXPECT_EQ(unit.footprintCount, 1u);
     EXPECT_FLOAT_EQ(unit.flight.x, 10.5f);
     EXPECT_EQ(unit.flight.trackKind, 2);
-    EXPECT_FLOAT_EQ(unit.flight.trajectory.initialVerticalSpeed, 3.25f);
+    EXPECT_FLOAT_EQ(unit.flight.trajectory.launchSpeed, 3.25f);
     EXPECT_EQ(unit.lifted, 0);
     EXPECT_EQ(unit.attachedShots, (std::vector<uint32_t>{5, 2047}));
     EXPECT_EQ(gWorld.shots.shots[5].attachList, &unit.attachedShots);

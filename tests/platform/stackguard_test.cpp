@@ -17,8 +17,19 @@ __attribute__((noinline)) int RecurseUntilLow(int depth) {
   return frame[0];
 }
 
+struct SmallStackRun {
+  int depth = -1;
+  size_t stackSize = 0; // what the thread really got: the C library may hand out a larger cached stack
+};
+
 void* RunOnSmallStack(void* out) {
-  *static_cast<int*>(out) = RecurseUntilLow(0);
+  auto* run = static_cast<SmallStackRun*>(out);
+  pthread_attr_t own;
+  if (pthread_getattr_np(pthread_self(), &own) == 0) {
+    pthread_attr_getstacksize(&own, &run->stackSize);
+    pthread_attr_destroy(&own);
+  }
+  run->depth = RecurseUntilLow(0);
   return nullptr;
 }
 
@@ -30,13 +41,15 @@ TEST(StackGuard, RecursionStopsBeforeTheStackEnds) {
   const size_t size = platform::kStackReserve + (4u << 20);
   ASSERT_EQ(pthread_attr_setstacksize(&attr, size), 0);
   pthread_t thread;
-  int depth = -1;
-  ASSERT_EQ(pthread_create(&thread, &attr, &RunOnSmallStack, &depth), 0);
+  SmallStackRun run;
+  ASSERT_EQ(pthread_create(&thread, &attr, &RunOnSmallStack, &run), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
-  // About 4 MiB of 1 KiB frames were usable before the reserve.
-  EXPECT_GT(depth, 1000);
-  EXPECT_LT(depth, 4 * 1024 + 100);
+  // At least 4 MiB of 1 KiB frames were usable before the reserve, and never more than the
+  // thread's stack held above it.
+  ASSERT_GE(run.stackSize, size);
+  EXPECT_GT(run.depth, 1000);
+  EXPECT_LT(run.depth, static_cast<int>((run.stackSize - platform::kStackReserve) / 1024) + 100);
 }
 
 TEST(StackGuard, MainThreadHasRoomAtTheStart) { EXPECT_FALSE(platform::StackIsLow()); }
