@@ -16,7 +16,6 @@ namespace {
 // Distinct host instances one enumeration reports; later ones are ignored.
 constexpr size_t kMaxEnumInstances = 64;
 constexpr int kDatagramsPerPass = 64;
-constexpr int kEventsPerPass = 512;
 constexpr uint32_t kCloseLingerMs = 2000;
 // The longest wait of the service thread: ENet's own timers (pings, resends) need a service
 // call now and then even when nothing arrives.
@@ -264,16 +263,7 @@ void DpClient::ServiceLoop() {
       enumSocket = mEnumSocket;
     }
     mCore.Wait(enumSocket, busy ? 0 : NextWakeMs());
-    busy = false;
-    int handled = 0;
-    ENetEvent event;
-    while (!mCore.closing && mCore.NextEvent(event)) {
-      HandleEvent(event);
-      if (++handled == kEventsPerPass) {
-        busy = true;
-        break;
-      }
-    }
+    busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
     if (mCore.closing)
       break;
     HandleDatagrams();

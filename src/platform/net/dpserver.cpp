@@ -20,8 +20,6 @@ constexpr uintptr_t kFreshPeer = 0;
 constexpr uintptr_t kFinishedPeer = 1;
 // Enumeration queries taken per pass; more are dropped until the next pass.
 constexpr size_t kMaxQueuedQueries = 64;
-// Events handled before the thread looks at its queued work again.
-constexpr int kEventsPerPass = 512;
 // How long Close lets the disconnects of the clients go out.
 constexpr uint32_t kCloseLingerMs = 2000;
 
@@ -115,16 +113,7 @@ void DpServer::ServiceLoop() {
   bool busy = false;
   while (!mCore.closing) {
     mCore.Wait(-1, busy ? 0 : 20);
-    busy = false;
-    int handled = 0;
-    ENetEvent event;
-    while (!mCore.closing && mCore.NextEvent(event)) {
-      HandleEvent(event);
-      if (++handled == kEventsPerPass) {
-        busy = true;
-        break;
-      }
-    }
+    busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
     if (mCore.closing)
       break;
     HandleQueries();

@@ -78,6 +78,18 @@ public:
   void Wait(int extraSocket, uint32_t timeoutMs);
   // One step of enet_host_service under the lock: true with an event to handle.
   bool NextEvent(ENetEvent& event);
+  // Hands the waiting events to `handle`, at most kEventsPerPass of them so timers and queues
+  // get their turn; true when more may wait (the next wait should not sleep).
+  template <typename Handle> bool DrainEvents(Handle&& handle) {
+    ENetEvent event;
+    for (int handled = 0; !closing && NextEvent(event);) {
+      handle(event);
+      if (++handled == kEventsPerPass)
+        return true;
+    }
+    return false;
+  }
+  static constexpr int kEventsPerPass = 512;
   void Flush();
   // After a send, with the lock held: another thread's send goes out at once; a send of the
   // program's handler goes out with the others of the same pass, when the service thread
