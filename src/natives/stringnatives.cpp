@@ -2,7 +2,7 @@
 // (Length an Integer); missing arguments take their defaults, and none reports an error.
 #include "natives/stringnatives.h"
 
-#include "natives/nativeargs.h"
+#include "scripting/nativeargs.h"
 #include "scripting/calls.h"
 #include "scripting/statements.h"
 
