@@ -212,7 +212,7 @@ void HeroMemberNative(NamedObjectMap& heroes, bool* ownerModified, ScriptCallCon
   const int32_t count = EvaluateNativeArguments(context, 2, values, arguments, true);
   if (count < 1)
     return;
-  const bool existingOnly = count >= 2 && ReadIntegerArg(values[1]) != 0;
+  const bool existingOnly = count >= 2 && ReadFlagArg(values[1]);
   bool created = false;
   cRefPtr<HeroInfo> hero = FindOrCreateHero(heroes, ReadTextArg(values[0]), existingOnly, &created);
   if (created)

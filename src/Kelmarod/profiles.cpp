@@ -203,8 +203,8 @@ int32_t Profiles::NativeCreateProfile(ScriptCallContext* context, ScriptConstant
   const int32_t count = EvaluateNativeArguments(context, 3, values, arguments, true);
   if (count < 1)
     return 0;
-  const bool replace = count >= 2 && ReadIntegerArg(values[1]) != 0;
-  const bool returnExisting = count >= 3 && ReadIntegerArg(values[2]) != 0;
+  const bool replace = count >= 2 && ReadFlagArg(values[1]);
+  const bool returnExisting = count >= 3 && ReadFlagArg(values[2]);
   cRefPtr<cUserProfile> profile = CreateProfile(ReadTextArg(values[0]), replace, returnExisting);
   *result = ScriptConstant(cRefPtr<ScriptObject>(profile), false);
   return 0;

@@ -159,7 +159,7 @@ int32_t cUserProfile::NativeLevel(ScriptCallContext* context, ScriptConstant* re
   const int32_t count = EvaluateNativeArguments(context, 2, values, arguments, true);
   if (count < 1)
     return 0;
-  const bool existingOnly = count >= 2 && ReadIntegerArg(values[1]) != 0;
+  const bool existingOnly = count >= 2 && ReadFlagArg(values[1]);
   if (cRefPtr<SingleLevelData> record = GetLevel(ReadIntegerArg(values[0]), existingOnly))
     *result = ScriptConstant(cRefPtr<ScriptObject>(record), false);
   return 0;
