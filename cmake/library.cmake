@@ -45,6 +45,12 @@ function(mok_test_suite)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   mok_test_pch(${ARG_NAME})
+  # In the optimised builds test files run little and compile slowly (the GoogleTest macros
+  # expand to much code at -O2 with full debug information), so they get light optimisation and
+  # line tables only, enough for failure and crash reports: a third of the compile time. The
+  # libraries they test keep the flags of the build type; the unoptimised sanitizer build gains
+  # nothing from this and keeps full debug information.
+  target_compile_options(${ARG_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>")
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
   mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60
