@@ -39,7 +39,8 @@ void RegisterHeroRowMembers(cHeroType* row) {
   BindRowMember(row, "Cena", &row->Cena);
 }
 
-void RegisterItemRowMembers(cItemType* row) {
+void cItemType::RegisterMembers() {
+  cItemType* row = this;
   row->ClearMembers();
   BindRowMember(row, "Name", &row->Name);
   if (row->Race != nullptr) {
@@ -147,6 +148,6 @@ void LoadItemTypes(cGame& game) {
     row.Tag = static_cast<uint32_t>(table.GetInt("Tag"));
     row.IkonFile = TableText(table, "IKON_FILE");
     row.text = TableText(table, "text");
-    RegisterItemRowMembers(&row);
+    row.RegisterMembers();
   });
 }

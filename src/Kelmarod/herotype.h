@@ -40,6 +40,10 @@ private:
 
 class cItemType : public ScriptAutomaticBodkable {
 public:
+  // Empties the member map and binds the row's script members to its fields (and to the fields
+  // of its race row); the table loader calls it once per row after reading the row.
+  void RegisterMembers();
+
   int32_t Id = 0;
   std::string Name;
   std::string IkonFile;
@@ -65,7 +69,6 @@ public:
 
 // Empty the member map and bind the row's script members.
 void RegisterHeroRowMembers(cHeroType* row);
-void RegisterItemRowMembers(cItemType* row);
 // Frees the hero row's click-script copy.
 void FreeHeroRowBuffer(cHeroType* row);
 

@@ -157,7 +157,7 @@ TEST_F(HeroTypeTest, ItemMembersAreBoundToTheRowAndTheSharedRaceRow) {
                                       : static_cast<ScriptNativeVariable*>(found->second.objectValue.Get());
   };
   // Registering again empties the map first.
-  RegisterItemRowMembers(&item);
+  item.RegisterMembers();
   ASSERT_EQ(item.members.size(), std::size(members));
   for (const auto& m : members) {
     ScriptNativeVariable* v = variable(item, m.id);
