@@ -97,8 +97,8 @@ void cComPicture::DrawWithAlpha(int32_t px, int32_t py, uint8_t alpha) {
   target->SetRenderStateCached(platform::D3DRS_DITHERENABLE, 1);
 }
 
-cComPicture* cPaper::AddPicture(const char* imageName, int32_t atX, int32_t atY, int32_t width, int32_t height,
-                                int32_t frameCount, int32_t frameRate) {
+cComPicture* cPaper::AddPicture(const char* imageName, int32_t atX, int32_t atY, int32_t width,
+                                int32_t height, int32_t frameCount, int32_t frameRate) {
   auto* picture = new cComPicture;
   picture->SetImage(imageName, atX, atY, width, height, frameCount, frameRate);
   AddElement(picture);

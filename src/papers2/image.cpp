@@ -213,7 +213,8 @@ void Image::Draw(int32_t x, int32_t y, const platform::DdRect* source, uint8_t a
   DrawStretched(platform::DdRect{x, y, x + w, y + h}, source, alpha);
 }
 
-void Image::DrawStretched(const platform::DdRect& destination, const platform::DdRect* source, uint8_t alpha) {
+void Image::DrawStretched(const platform::DdRect& destination, const platform::DdRect* source,
+                          uint8_t alpha) {
   Touch();
   RenderTarget* target = gBook.renderTarget;
   if (!target)
@@ -271,8 +272,8 @@ void Image::DrawFrame(int32_t x, int32_t y, int32_t drawWidth, int32_t drawHeigh
   if (drawWidth == 0)
     DrawStretched(platform::DdRect{x, y, x + w, y + frameHeight}, &source, alpha);
   else
-    DrawStretched(platform::DdRect{x, y, x + drawWidth, y + (drawHeight != 0 ? drawHeight : frameHeight)}, &source,
-                  alpha);
+    DrawStretched(platform::DdRect{x, y, x + drawWidth, y + (drawHeight != 0 ? drawHeight : frameHeight)},
+                  &source, alpha);
 }
 
 // ---- BMP key colours ----

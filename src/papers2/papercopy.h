@@ -4,7 +4,8 @@
 
 #include "directx/surface.h"
 
-inline void CopyPlain(cSurface* target, int32_t x, int32_t y, cSurface* source, const platform::DdRect* rect) {
+inline void CopyPlain(cSurface* target, int32_t x, int32_t y, cSurface* source,
+                      const platform::DdRect* rect) {
   const int32_t key = source->colorKey;
   source->colorKey = -1;
   target->Blit(x, y, source, rect);

@@ -70,7 +70,8 @@ TEST_F(PictureElementTest, AFillAlphaMovesTenATowardItsTargetAndStopsThere) {
 
 TEST_F(PictureElementTest, TexturesAndFillsAreDrawnWithTheAlphaGiven) {
   StartDesktop(true);
-  WriteDds("icon.dds", 20, 10, [](int x, int y) { return static_cast<uint16_t>((x * 3) << 11 | (y * 6) << 5 | 7); });
+  WriteDds("icon.dds", 20, 10,
+           [](int x, int y) { return static_cast<uint16_t>((x * 3) << 11 | (y * 6) << 5 | 7); });
   cComPicture icon;
   icon.SetImage("icon.dds", 3, 4, 0, 0, 1, 1);
   icon.DrawWithAlpha(30, 20, 128);
@@ -79,8 +80,8 @@ TEST_F(PictureElementTest, TexturesAndFillsAreDrawnWithTheAlphaGiven) {
   EXPECT_EQ(icon.rect.bottom, 14);
   const cTextureTile* tile = icon.image->texture->firstTile.get();
   ASSERT_TRUE(tile);
-  RefTileQuad(SpriteState(Sampler(tile)), {30, 20, 50, 30}, {0, 0, 20, 10}, static_cast<float>(tile->textureWidth),
-              static_cast<float>(tile->textureHeight), 0x80FFFFFFu);
+  RefTileQuad(SpriteState(Sampler(tile)), {30, 20, 50, 30}, {0, 0, 20, 10},
+              static_cast<float>(tile->textureWidth), static_cast<float>(tile->textureHeight), 0x80FFFFFFu);
 
   // A fill is drawn without dithering, and not at all at alpha 0.
   cComPicture fill;

@@ -57,9 +57,9 @@ TEST_F(GuiInstallTest, TheRecoveryRebuildsEveryKindOfPaperAfterALostDisplay) {
   ASSERT_NE(gWorldGuiHooks.loadDefaultSkins, nullptr);
   // The default skin: 40 pixels, tiles of 12 in their own colours, the centre tile the key.
   WriteBmp(kDefaultSkin, 40, 40, [](int x, int y) {
-    return x % 13 == 0 || y % 13 == 0
-               ? 0x101010u
-               : static_cast<uint32_t>(x / 13 + 1) * 0x400000u | static_cast<uint32_t>(y / 13 + 1) * 0x4000u | 0x20u;
+    return x % 13 == 0 || y % 13 == 0 ? 0x101010u
+                                      : static_cast<uint32_t>(x / 13 + 1) * 0x400000u |
+                                            static_cast<uint32_t>(y / 13 + 1) * 0x4000u | 0x20u;
   });
   WriteBmp("back.bmp", 60, 60, Gradient);
 

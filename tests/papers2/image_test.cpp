@@ -100,8 +100,8 @@ TEST_F(ImageTest, InitMakesTheSharedPicturesAndClearFreesEachOnce) {
   WriteAvi("pictures/ksichtis.avi", 4, 2, 3, 40000);
   const int before = TexturesOnDisplay();
   StartDesktop(true);
-  const std::vector<Image*> shared{gBook.iconPressedImage, gBook.iconNormalImage, gBook.iconHoverImage,
-                                   gBook.hintNameFrameImage, gBook.hintFrameImage, gBook.scrollBarImage,
+  const std::vector<Image*> shared{gBook.iconPressedImage,   gBook.iconNormalImage, gBook.iconHoverImage,
+                                   gBook.hintNameFrameImage, gBook.hintFrameImage,  gBook.scrollBarImage,
                                    gBook.thermometerImage};
   EXPECT_EQ(Records(), shared);
   EXPECT_EQ(gBook.thermometerImage->name, "SCRIPT/IMAGE/TEPLOMERS.DDS");
@@ -160,7 +160,8 @@ TEST_F(ImageTest, TexturesAreDrawnWholeStretchedWithFloatRectanglesAndByFrames) 
   strip->DrawFrame(100, 60, 40, 0, 2, 3, 255);
   ASSERT_TRUE(stripTile = strip->texture->firstTile.get());
   PixelState stripState = SpriteState(Sampler(stripTile));
-  const auto ss = static_cast<float>(stripTile->textureWidth), st = static_cast<float>(stripTile->textureHeight);
+  const auto ss = static_cast<float>(stripTile->textureWidth),
+             st = static_cast<float>(stripTile->textureHeight);
   RefTileQuad(stripState, {130, 2, 150, 12}, {0, 20, 20, 30}, ss, st, 0xFFFFFFFFu);
   RefTileQuad(stripState, {100, 60, 140, 70}, {0, 20, 20, 30}, ss, st, 0xFFFFFFFFu);
   SameAsReference("frame 2");
@@ -168,7 +169,8 @@ TEST_F(ImageTest, TexturesAreDrawnWholeStretchedWithFloatRectanglesAndByFrames) 
 }
 
 TEST_F(ImageTest, BmpMagentaBecomesThePaperKeyAndKeyValuedPixelsBlackInEveryFormat) {
-  for (int32_t format : {kPixelFormatX1R5G5B5, kPixelFormatR5G6B5, kPixelFormatR8G8B8, kPixelFormatX8R8G8B8}) {
+  for (int32_t format :
+       {kPixelFormatX1R5G5B5, kPixelFormatR5G6B5, kPixelFormatR8G8B8, kPixelFormatX8R8G8B8}) {
     SCOPED_TRACE(format);
     gBook.Clear();
     ResetDisplay();

@@ -31,7 +31,9 @@ protected:
 };
 
 // The skin's tiles: tile (c, r) in its own colour, one-pixel lines between them.
-uint32_t SkinTile(int c, int r) { return static_cast<uint32_t>(c + 1) * 0x400000u | static_cast<uint32_t>(r + 1) * 0x4000u | 0x20u; }
+uint32_t SkinTile(int c, int r) {
+  return static_cast<uint32_t>(c + 1) * 0x400000u | static_cast<uint32_t>(r + 1) * 0x4000u | 0x20u;
+}
 
 TEST_F(BackgroundTest, ASkinFramesThePaperWithItsTilesAndItsCentrePixelAsKey) {
   // 40 pixels wide: tiles of 12 at 1, 14 and 27.
@@ -51,9 +53,9 @@ TEST_F(BackgroundTest, ASkinFramesThePaperWithItsTilesAndItsCentrePixelAsKey) {
     uint32_t rgb;
   };
   const Probe probes[] = {
-      {5, 5, SkinTile(0, 0)},   {2, 2, 0x0000C0},         {12, 5, SkinTile(1, 0)},  {83, 5, SkinTile(1, 0)},
-      {84, 5, 0x0000C0},        {87, 5, 0x0000C0},        {88, 5, SkinTile(2, 0)},  {99, 11, SkinTile(2, 0)},
-      {50, 55, SkinTile(1, 2)}, {5, 30, SkinTile(0, 1)},  {95, 47, SkinTile(2, 1)}, {5, 48, SkinTile(0, 2)},
+      {5, 5, SkinTile(0, 0)},   {2, 2, 0x0000C0},        {12, 5, SkinTile(1, 0)},  {83, 5, SkinTile(1, 0)},
+      {84, 5, 0x0000C0},        {87, 5, 0x0000C0},       {88, 5, SkinTile(2, 0)},  {99, 11, SkinTile(2, 0)},
+      {50, 55, SkinTile(1, 2)}, {5, 30, SkinTile(0, 1)}, {95, 47, SkinTile(2, 1)}, {5, 48, SkinTile(0, 2)},
       {95, 59, SkinTile(2, 2)}, {50, 30, 0x0000C0},
   };
   for (const Probe& probe : probes) {
@@ -78,7 +80,8 @@ TEST_F(BackgroundTest, ALargerImageIsCutAtARandomOffsetUnlessThePaperIsSkinnedOr
     uint32_t flags;
     bool randomX, randomY;
   };
-  const Case cases[] = {{40, 30, 0, true, true}, {60, 30, 0, false, true}, {40, 30, kPaperSkinned, false, false}};
+  const Case cases[] = {
+      {40, 30, 0, true, true}, {60, 30, 0, false, true}, {40, 30, kPaperSkinned, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " flags " << c.flags);
     RuntimeSrand(11);
