@@ -486,14 +486,14 @@ TEST_F(DesktopTest, ExitHandlerRunsOnceOnCloseAndNeverOnClear) {
   cPaper* p = MakePaper(0, 0, 10, 10, 0, 0);
   cPaper* owner = p;
   p->ownerLink = &owner;
-  p->exitHandler = new CountingHandler(&runs);
+  p->exitHandler = AdoptRef<ScriptEncapsulatedExpression>(new CountingHandler(&runs));
   gBook.Input();
   p->closeRequest = 1;
   gBook.Input();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(owner, nullptr);
   cPaper* q = MakePaper(0, 0, 10, 10, 0, 0);
-  q->exitHandler = new CountingHandler(&runs);
+  q->exitHandler = AdoptRef<ScriptEncapsulatedExpression>(new CountingHandler(&runs));
   gBook.Clear();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(gBook.firstPaper, nullptr);
