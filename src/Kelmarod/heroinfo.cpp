@@ -7,6 +7,7 @@
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
 #include "scripting/calls.h"
+#include "scripting/nativeargs.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -211,9 +212,9 @@ void HeroMemberNative(NamedObjectMap& heroes, bool* ownerModified, ScriptCallCon
   const int32_t count = EvaluateNativeArguments(context, 2, values, arguments, true);
   if (count < 1)
     return;
-  const bool existingOnly = count >= 2 && ArgumentNumber(values[1]) != 0;
+  const bool existingOnly = count >= 2 && ReadFlagArg(values[1]);
   bool created = false;
-  cRefPtr<HeroInfo> hero = FindOrCreateHero(heroes, PropertyName(values[0]), existingOnly, &created);
+  cRefPtr<HeroInfo> hero = FindOrCreateHero(heroes, ReadTextArg(values[0]), existingOnly, &created);
   if (created)
     *ownerModified = true;
   if (hero)

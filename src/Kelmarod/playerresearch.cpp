@@ -16,6 +16,7 @@
 #include "SGO/efects.h"
 #include "SGO/sgo.h"
 #include "scripting/calls.h"
+#include "scripting/nativeargs.h"
 #include "utils/utils.h"
 
 #include <algorithm>
@@ -49,15 +50,6 @@ const cPlayer* HouseOwner(const cHouse* house) {
 
 bool IsFinished(const cHouse* house) {
   return house->buildingType != nullptr && house->info[0].buildCounter == house->buildingType->Doba;
-}
-
-// The number that a native argument gives: a String's decimal value, an Integer, a Float
-// truncated toward zero; false for any other type.
-bool ArgumentInteger(const ScriptConstant& value, int32_t* out) {
-  if (value.type != kValueString && value.type != kValueInteger && value.type != kValueFloat)
-    return false;
-  value.GetInt(out);
-  return true;
 }
 
 // The tables behind the five state arrays, in the order of the arrays.
@@ -252,11 +244,9 @@ int32_t cPlayer::StateNative(ResearchStateArray& array, int32_t which, ScriptCal
   if (count != 1 && count != 2)
     return 0;
   int32_t id = 0;
-  if (!ArgumentInteger(values[0], &id))
+  if (!TryReadIntegerArg(values[0], &id))
     return 0;
-  int32_t state = 0;
-  if (count == 2 && !ArgumentInteger(values[1], &state))
-    state = 0;
+  const int32_t state = count == 2 ? ReadIntegerArg(values[1]) : 0;
   if (id <= 0 || id >= TableRowCount(which))
     return 0;
 
@@ -338,7 +328,7 @@ int32_t cPlayer::NativeExistujeBudova(ScriptCallContext* context, ScriptConstant
   result->AssignInt(0);
   ScriptConstant value;
   int32_t id = 0;
-  if (EvaluateNativeArguments(context, 1, &value, arguments, true) == 1 && ArgumentInteger(value, &id))
+  if (EvaluateNativeArguments(context, 1, &value, arguments, true) == 1 && TryReadIntegerArg(value, &id))
     result->AssignInt(FindHouse(id, false, true) != nullptr ? 1 : 0);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/debugoutput.h"
 #include "platform/files.h"
 #include "scripting/calls.h"
+#include "scripting/nativeargs.h"
 #include "scripting/reference.h"
 #include "utils/appservices.h"
 #include "utils/serialarchive.h"
@@ -183,7 +184,7 @@ void Profiles::GetIndexedElement(ScriptCallContext* context, ScriptConstant* res
   }
   if (index->type != kValueInteger && index->type != kValueFloat)
     return;
-  int32_t steps = ArgumentNumber(*index);
+  int32_t steps = ReadIntegerArg(*index);
   auto entry = mProfiles.begin();
   for (; steps > 0 && entry != mProfiles.end(); --steps)
     ++entry;
@@ -202,9 +203,9 @@ int32_t Profiles::NativeCreateProfile(ScriptCallContext* context, ScriptConstant
   const int32_t count = EvaluateNativeArguments(context, 3, values, arguments, true);
   if (count < 1)
     return 0;
-  const bool replace = count >= 2 && ArgumentNumber(values[1]) != 0;
-  const bool returnExisting = count >= 3 && ArgumentNumber(values[2]) != 0;
-  cRefPtr<cUserProfile> profile = CreateProfile(PropertyName(values[0]), replace, returnExisting);
+  const bool replace = count >= 2 && ReadFlagArg(values[1]);
+  const bool returnExisting = count >= 3 && ReadFlagArg(values[2]);
+  cRefPtr<cUserProfile> profile = CreateProfile(ReadTextArg(values[0]), replace, returnExisting);
   *result = ScriptConstant(cRefPtr<ScriptObject>(profile), false);
   return 0;
 }
@@ -214,7 +215,7 @@ int32_t Profiles::NativeDeleteProfile(ScriptCallContext* context, ScriptConstant
   result->AssignInt(0);
   ScriptConstant name;
   if (EvaluateNativeArguments(context, 1, &name, arguments, true) == 1)
-    result->AssignInt(DeleteProfile(PropertyName(name)) ? 1 : 0);
+    result->AssignInt(DeleteProfile(ReadTextArg(name)) ? 1 : 0);
   return 0;
 }
 
@@ -223,7 +224,7 @@ int32_t Profiles::NativeSaveProfile(ScriptCallContext* context, ScriptConstant* 
   result->AssignInt(0);
   ScriptConstant name;
   if (EvaluateNativeArguments(context, 1, &name, arguments, true) == 1)
-    result->AssignInt(SaveProfile(PropertyName(name)) ? 1 : 0);
+    result->AssignInt(SaveProfile(ReadTextArg(name)) ? 1 : 0);
   return 0;
 }
 

@@ -2,28 +2,9 @@
 #include "Kelmarod/propertymap.h"
 
 #include "scripting/calls.h"
+#include "scripting/nativeargs.h"
 #include "scripting/scriptrecord.h"
 #include "utils/serialarchive.h"
-
-#include <cstdio>
-
-std::string PropertyName(const ScriptConstant& value) {
-  switch (value.type) {
-  case kValueString:
-    return value.stringValue;
-  case kValueInteger:
-    return std::to_string(value.intValue);
-  case kValueFloat: {
-    // "%f" of a large float runs to 40 digits and more.
-    int n = std::snprintf(nullptr, 0, "%f", static_cast<double>(value.floatValue));
-    std::string text(static_cast<size_t>(n), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%f", static_cast<double>(value.floatValue));
-    return text;
-  }
-  default:
-    return std::string();
-  }
-}
 
 void SetScriptVariable(PropertyMap& map, const std::string& name, const ScriptConstant& value) {
   // The value may live inside an object that the entry holds now; take the copy before the
@@ -40,12 +21,6 @@ bool GetScriptVariable(const PropertyMap& map, const std::string& name, ScriptCo
   return true;
 }
 
-int32_t ArgumentNumber(const ScriptConstant& value) {
-  int32_t number = 0;
-  value.GetInt(&number);
-  return number;
-}
-
 int32_t GetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConstant* result,
                           const cRefPtr<ScriptExpressionList>& arguments, PropertyArguments rule) {
   result->AssignInt(0);
@@ -54,7 +29,7 @@ int32_t GetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptCo
   const int32_t most = rule == PropertyArguments::kExact ? 2 : 1;
   if (EvaluateNativeArguments(context, most, values, arguments, true) != 1)
     return 0;
-  GetScriptVariable(map, PropertyName(values[0]), result);
+  GetScriptVariable(map, ReadTextArg(values[0]), result);
   return 0;
 }
 
@@ -65,7 +40,7 @@ bool SetPropertyNative(PropertyMap& map, ScriptCallContext* context, ScriptConst
   const int32_t most = rule == PropertyArguments::kExact ? 3 : 2;
   if (EvaluateNativeArguments(context, most, values, arguments, true) != 2)
     return false;
-  SetScriptVariable(map, PropertyName(values[0]), values[1]);
+  SetScriptVariable(map, ReadTextArg(values[0]), values[1]);
   return true;
 }
 

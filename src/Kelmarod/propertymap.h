@@ -35,18 +35,11 @@ struct RecordMapEntry {
 // Equal keys allowed; a new entry goes after those with its key.
 using RecordMap = std::multimap<int32_t, RecordMapEntry>;
 
-// The name a script value gives a property: a String's text, an Integer in decimal, a Float by
-// "%f", the empty name for any other type.
-std::string PropertyName(const ScriptConstant& value);
 // Creates the entry when missing, then stores the value into it: type, mark and the payload of
 // the type, the other payload fields cleared (an Object keeps its object alive).
 void SetScriptVariable(PropertyMap& map, const std::string& name, const ScriptConstant& value);
 // False (out untouched) when the name is missing; otherwise out becomes a copy of the value.
 bool GetScriptVariable(const PropertyMap& map, const std::string& name, ScriptConstant* out);
-
-// The number a native argument stands for: a String's leading decimal number, an Integer as it
-// is, a Float truncated toward zero, 0 for any other type.
-int32_t ArgumentNumber(const ScriptConstant& value);
 
 // How the property natives count their arguments. The player's natives do nothing for a call
 // with another number of arguments than they take; those of heroes, level records and profiles

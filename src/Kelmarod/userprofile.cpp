@@ -3,6 +3,7 @@
 
 #include "Kelmarod/memberglue.h"
 #include "scripting/calls.h"
+#include "scripting/nativeargs.h"
 #include "utils/serialarchive.h"
 
 namespace {
@@ -158,8 +159,8 @@ int32_t cUserProfile::NativeLevel(ScriptCallContext* context, ScriptConstant* re
   const int32_t count = EvaluateNativeArguments(context, 2, values, arguments, true);
   if (count < 1)
     return 0;
-  const bool existingOnly = count >= 2 && ArgumentNumber(values[1]) != 0;
-  if (cRefPtr<SingleLevelData> record = GetLevel(ArgumentNumber(values[0]), existingOnly))
+  const bool existingOnly = count >= 2 && ReadFlagArg(values[1]);
+  if (cRefPtr<SingleLevelData> record = GetLevel(ReadIntegerArg(values[0]), existingOnly))
     *result = ScriptConstant(cRefPtr<ScriptObject>(record), false);
   return 0;
 }
@@ -170,7 +171,7 @@ int32_t cUserProfile::NativeFindHeroLevel(ScriptCallContext* context, ScriptCons
   ScriptConstant values[2];
   if (EvaluateNativeArguments(context, 2, values, arguments, true) != 2)
     return 0;
-  if (cRefPtr<SingleLevelData> record = FindHeroLevel(ArgumentNumber(values[0]), PropertyName(values[1])))
+  if (cRefPtr<SingleLevelData> record = FindHeroLevel(ReadIntegerArg(values[0]), ReadTextArg(values[1])))
     *result = ScriptConstant(cRefPtr<ScriptObject>(record), false);
   return 0;
 }
@@ -186,7 +187,7 @@ int32_t cUserProfile::NativeSaveGame(ScriptCallContext* context, ScriptConstant*
   result->AssignInt(0);
   ScriptConstant name;
   if (EvaluateNativeArguments(context, 1, &name, arguments, true) == 1)
-    result->AssignInt(SaveGame(PropertyName(name)) ? 1 : 0);
+    result->AssignInt(SaveGame(ReadTextArg(name)) ? 1 : 0);
   return 0;
 }
 
@@ -195,7 +196,7 @@ int32_t cUserProfile::NativeLoadGame(ScriptCallContext* context, ScriptConstant*
   result->AssignInt(0);
   ScriptConstant name;
   if (EvaluateNativeArguments(context, 1, &name, arguments, true) == 1)
-    result->AssignInt(LoadGame(PropertyName(name)) ? 1 : 0);
+    result->AssignInt(LoadGame(ReadTextArg(name)) ? 1 : 0);
   return 0;
 }
 

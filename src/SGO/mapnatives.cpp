@@ -9,12 +9,13 @@
 #include "SGO/sgo.h"
 #include "scripting/bodkable.h"
 #include "scripting/calls.h"
+#include "scripting/nativeargs.h"
 #include "scripting/nativevariable.h"
 
 namespace {
 
 std::string ScriptRelative(const ScriptConstant& name) {
-  return gScriptFileGlobals.ScriptPath + PropertyName(name);
+  return gScriptFileGlobals.ScriptPath + ReadTextArg(name);
 }
 
 } // namespace
@@ -28,7 +29,7 @@ int32_t NativeLoadMap(ScriptCallContext* context, ScriptConstant* result,
     return 0;
   const std::string object = ScriptRelative(values[1]);
   gWorld.mapa.LoadMapFiles(ScriptRelative(values[0]), object, mapfile::NavigationFileName(object), -1);
-  gGame.LoadMapValue = count >= 3 ? ArgumentNumber(values[2]) : 0;
+  gGame.LoadMapValue = count >= 3 ? ReadIntegerArg(values[2]) : 0;
   return 0;
 }
 
@@ -46,6 +47,6 @@ int32_t NativeCalculateMapFileChecksum(ScriptCallContext* context, ScriptConstan
   result->AssignInt(0);
   ScriptConstant name;
   if (EvaluateNativeArguments(context, 1, &name, arguments, true) == 1)
-    result->AssignInt(mapfile::ComputeMapFileChecksum(PropertyName(name)));
+    result->AssignInt(mapfile::ComputeMapFileChecksum(ReadTextArg(name)));
   return 0;
 }

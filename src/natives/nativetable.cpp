@@ -4,8 +4,11 @@
 #include "natives/nativetable.h"
 
 #include "SGO/mapnatives.h"
+#include "natives/checksumnatives.h"
+#include "natives/filenatives.h"
 #include "natives/randomnatives.h"
 #include "natives/stringnatives.h"
+#include "natives/timenatives.h"
 #include "scripting/nativevariable.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptscope.h"
@@ -47,7 +50,7 @@ constexpr NativeRow kRows[] = {
     {5, "DesktopEnabled", "DesktopEnabled", kLinked},
     {6, "rand", "rand", kLinked, &NativeRand},
     {7, "GetVersione", "GetVersione", kFramework},
-    {8, "SystemTime", "SystemTime", kLinked},
+    {8, "SystemTime", "SystemTime", kLinked, &NativeSystemTime},
     {9, "AddReport", "AddReport", kLinked},
     {10, "SetSTOP", "SetSTOP", kLinked},
     {19, "Run", "Run", kLinked},
@@ -59,16 +62,16 @@ constexpr NativeRow kRows[] = {
     {25, "SetVideoMode", "SetVideoMode", kFramework},
     {26, "SkipTalk", "SkipTalk", kLinked},
     {27, "MessageBox", "MessageBox", kLinked},
-    {28, "DeleteFile", "DeleteFile", kLinked},
-    {29, "GetTimeMin", "GetTimeMin", kLinked},
-    {30, "GetTimeHour", "GetTimeHour", kLinked},
-    {31, "GetTimeDay", "GetTimeDay", kLinked},
-    {32, "GetTimeMonth", "GetTimeMonth", kLinked},
-    {33, "GetTimeYear", "GetTimeYear", kLinked},
-    {34, "SetTime", "SetTime", kLinked},
-    {35, "ExistFile", "ExistFile", kLinked},
-    {36, "FindFirst", "FindFirst", kLinked},
-    {37, "FindNext", "FindNext", kLinked},
+    {28, "DeleteFile", "DeleteFile", kLinked, &NativeDeleteFile},
+    {29, "GetTimeMin", "GetTimeMin", kLinked, &NativeGetTimeMin},
+    {30, "GetTimeHour", "GetTimeHour", kLinked, &NativeGetTimeHour},
+    {31, "GetTimeDay", "GetTimeDay", kLinked, &NativeGetTimeDay},
+    {32, "GetTimeMonth", "GetTimeMonth", kLinked, &NativeGetTimeMonth},
+    {33, "GetTimeYear", "GetTimeYear", kLinked, &NativeGetTimeYear},
+    {34, "SetTime", "SetTime", kLinked, &NativeSetTime},
+    {35, "ExistFile", "ExistFile", kLinked, &NativeExistFile},
+    {36, "FindFirst", "FindFirst", kLinked, &NativeFindFirst},
+    {37, "FindNext", "FindNext", kLinked, &NativeFindNext},
     {38, "ScrollMouse", "ScrollMouse", kLinked},
     {39, "ScrollKeyboard", "ScrollKeyboard", kLinked},
     {40, "TahovyRezim", "TahovyRezim", kLinked},
@@ -79,7 +82,7 @@ constexpr NativeRow kRows[] = {
     {45, "SgoGetVec", "SgoGetVec", kLinked},
     {46, "SgoAddEfekt", "SgoAddEfekt", kLinked},
     {47, "SgoDeleteEfekt", "SgoDeleteEfekt", kLinked},
-    {48, "AddTimer", "AddTimer", kLinked},
+    {48, "AddTimer", "AddTimer", kLinked, &NativeAddTimer},
     {49, "Copy", "Copy", kLinked, &NativeCopy},
     {50, "Length", "Length", kLinked, &NativeLength},
     {51, "PadR", "PadR", kLinked, &NativePadR},
@@ -193,7 +196,7 @@ constexpr NativeRow kRows[] = {
     {415, "NetSendAllianceReply", "NetSendAllianceReply", kNetwork},
     {416, "NetExistsAlliance", "NetExistsAlliance", kNetwork},
     {417, "NetPing", "NetPing", kNetwork},
-    {419, "CalculateDataFileChecksum", "CalculateDataFileChecksum", kLinked},
+    {419, "CalculateDataFileChecksum", "CalculateDataFileChecksum", kLinked, &NativeCalculateDataFileChecksum},
     {420, "CalculateMapFileChecksum", "CalculateMapFileChecksum", kLinked, &NativeCalculateMapFileChecksum},
     {421, "AddReportString", "AddReportString", kLinked},
     {422, "TriggerReport", "TriggerReport", kLinked},

@@ -2,7 +2,7 @@
 // unit placement, map loading): never the synchronised generator of the simulation.
 #include "natives/randomnatives.h"
 
-#include "natives/nativeargs.h"
+#include "scripting/nativeargs.h"
 #include "platform/runtimerandom.h"
 #include "scripting/calls.h"
 

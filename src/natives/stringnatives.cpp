@@ -2,7 +2,7 @@
 // (Length an Integer); missing arguments take their defaults, and none reports an error.
 #include "natives/stringnatives.h"
 
-#include "natives/nativeargs.h"
+#include "scripting/nativeargs.h"
 #include "scripting/calls.h"
 #include "scripting/statements.h"
 
@@ -123,7 +123,7 @@ int32_t NativeStrDivideBy(ScriptCallContext* context, ScriptConstant* result,
     const std::string text = ReadTextArg(values[0]);
     const std::string separator = count >= 2 ? ReadTextArg(values[1], " ") : " ";
     const char mark = separator.empty() ? ' ' : separator[0];
-    const bool after = count >= 3 && ReadIntegerArg(values[2]) != 0;
+    const bool after = count >= 3 && ReadFlagArg(values[2]);
     const size_t at = text.find(mark);
     if (at == std::string::npos)
       part = after ? std::string() : text;

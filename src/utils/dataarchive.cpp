@@ -319,9 +319,11 @@ std::string CanonicalizePath(const std::string& path) {
 }
 
 bool FileExists(const std::string& name) {
+  // A caller that keeps the opens quiet itself stays quiet afterwards.
+  const auto quiet = QuietFileOpen;
   QuietFileOpen = 1;
   Stream* stream = OpenFileStream(name, 0);
-  QuietFileOpen = 0;
+  QuietFileOpen = quiet;
   if (stream == nullptr)
     return false;
   stream->Release();

@@ -29,16 +29,6 @@ std::string IntValue(int32_t v) {
          U32(static_cast<uint32_t>(v));
 }
 
-TEST(PropertyMapTest, NamesComeFromTextsIntegersAndFloats) {
-  EXPECT_EQ(PropertyName(Text("HERO0")), "HERO0");
-  EXPECT_EQ(PropertyName(Int(5)), "5");
-  EXPECT_EQ(PropertyName(Int(-12)), "-12");
-  EXPECT_EQ(PropertyName(Float(1.5f)), "1.500000");
-  EXPECT_EQ(PropertyName(Float(3e38f)).size(), 46u) << "no fixed buffer cuts a long %f text";
-  EXPECT_EQ(PropertyName(ScriptConstant()), "");
-  EXPECT_EQ(PropertyName(ScriptConstant(cRefPtr<ScriptObject>(), false)), "");
-}
-
 TEST(PropertyMapTest, StoredValuesKeepTypeMarkAndPayloadOnly) {
   PropertyMap map;
   ScriptConstant marked(7, true);

@@ -69,8 +69,9 @@ TEST_F(RegistryTest, ConstructionNamesAreNoGlobalNames) {
       continue;
     ++differing;
     const std::string name(row.constructionName);
-    if (natives.count(name) == 0)
+    if (natives.count(name) == 0) {
       EXPECT_EQ(Global(name), nullptr) << name;
+    }
   }
   EXPECT_EQ(differing, 20);
   for (const char* name : {"ID", "PosX", "PosY", "PersoneID"})

@@ -3,6 +3,7 @@
 // raise, and small scripts compiled against the global scope and run.
 #pragma once
 
+#include "Kelmarod/game.h"
 #include "fixtures/tempdir.h"
 #include "natives/registry.h"
 #include "platform/debugoutput.h"
@@ -22,6 +23,14 @@ namespace nativestest {
 // The run-time errors reported, one text per message box.
 inline std::vector<std::string> gReports;
 
+// Ends every timer of the game object and takes it out of the list (and out of the record of
+// the unit it is tied to), so that no timer a test made fires in a later one.
+inline void EndGameTimers() {
+  gGame.Timers.DeactivateAll();
+  gGame.Timers.AdvanceGameTime(0, 0);
+  gGame.Timers.AdvanceMsClock(0);
+}
+
 struct ScriptRun {
   ScriptControlCode code = kScriptError;
   ScriptConstant result;
@@ -40,6 +49,7 @@ protected:
     RegisterScriptGlobals();
   }
   void TearDown() override {
+    EndGameTimers();
     ReleaseScriptGlobals();
     SetEmergencySaver({});
     platform::SetDebugOutputSink(previousDebug);

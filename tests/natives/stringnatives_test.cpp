@@ -101,4 +101,26 @@ TEST_F(StringNativesTest, RandDrawsFromTheSharedGenerator) {
   }
 }
 
+// The reading rules through natives that read by them: Integer arguments from Strings and
+// Floats, Text arguments from numbers; a variable arrives as its value; a surplus argument is
+// never evaluated.
+TEST_F(StringNativesTest, NativesReadTheirArgumentsByTheRules) {
+  const Case cases[] = {
+      {"Copy(\"abcdef\", \"  2x\", 2.9)", Text("bc")},
+      {"Copy(\"abcdef\", -2.9, 3)", Text("abc")}, // -2 taken as the start 1
+      {"Length(-7)", Int(2)},
+      {"Length(1.5)", Int(8)},
+      {"StrDivideBy(\"a=b\", \"=\", \"1\")", Text("b")},
+      {"rand(0)", Int(0)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Value(c.expression), PrintScriptValue(c.want)) << c.expression;
+  const nativestest::ScriptRun run = Run(R"(variable calls;
+    function count() { calls := calls + 1; return 1; }
+    function main() { variable t; t := "abc"; calls := 0;
+      return "" + Length(t, count()) + Copy(t, 2, 5, count()) + calls; })");
+  EXPECT_EQ(run.result.stringValue, "3bc0");
+  EXPECT_TRUE(nativestest::gReports.empty());
+}
+
 } // namespace

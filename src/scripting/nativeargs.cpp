@@ -1,5 +1,5 @@
 // The reading rules of native arguments and the text form of values.
-#include "natives/nativeargs.h"
+#include "scripting/nativeargs.h"
 
 #include "scripting/operators.h"
 
@@ -19,17 +19,26 @@ void ToText(const ScriptConstant& value, std::string* out) {
   }
 }
 
-int32_t ReadIntegerArg(const ScriptConstant& value, int32_t fallback) {
+bool TryReadIntegerArg(const ScriptConstant& value, int32_t* out) {
   switch (value.type) {
   case kValueString:
-    return ScriptAtoi(value.stringValue);
+    *out = ScriptAtoi(value.stringValue);
+    return true;
   case kValueInteger:
-    return value.intValue;
+    *out = value.intValue;
+    return true;
   case kValueFloat:
-    return ScriptFloatToInt(value.floatValue);
+    *out = ScriptFloatToInt(value.floatValue);
+    return true;
   default:
-    return fallback;
+    return false;
   }
+}
+
+int32_t ReadIntegerArg(const ScriptConstant& value, int32_t fallback) {
+  int32_t read = fallback;
+  TryReadIntegerArg(value, &read);
+  return read;
 }
 
 std::string ReadTextArg(const ScriptConstant& value, const std::string& fallback) {
@@ -62,3 +71,5 @@ cRefPtr<ScriptObject> ReadObjectArg(const ScriptConstant& value) {
 void SetIntegerResult(ScriptConstant* result, int32_t value) { result->SetInt(value); }
 
 void SetTextResult(ScriptConstant* result, std::string text) { result->SetString(std::move(text)); }
+
+void SetObjectResult(ScriptConstant* result, ScriptObject* object) { result->SetObject(object); }

@@ -1,5 +1,6 @@
-// How natives read their arguments: the one set of reading rules every native uses, the text
-// form of a value, and the storing of results.
+// How natives read their arguments: the one set of reading rules every native uses (those of
+// the natives library and the member natives of the game library alike), the text form of a
+// value, and the storing of results.
 #pragma once
 
 #include "scripting/scriptvalue.h"
@@ -12,8 +13,12 @@
 void ToText(const ScriptConstant& value, std::string* out);
 
 // An Integer argument: an Integer as it is, a Float truncated toward zero, a String by its
-// leading decimal number (0 for none); another kind gives the fallback.
+// leading decimal number (leading blanks, an optional sign, digits; 0 for none); another kind
+// gives the fallback.
 int32_t ReadIntegerArg(const ScriptConstant& value, int32_t fallback = 0);
+// The same rule for a caller that tells a value of another kind apart: false, and out left as
+// it was, for such a value.
+bool TryReadIntegerArg(const ScriptConstant& value, int32_t* out);
 // A Text argument: the text form of the value; another kind gives the fallback.
 std::string ReadTextArg(const ScriptConstant& value, const std::string& fallback = std::string());
 // A Float argument: a Float as it is, an Integer converted, a String by its leading decimal
@@ -28,3 +33,5 @@ cRefPtr<ScriptObject> ReadObjectArg(const ScriptConstant& value);
 // Results: the kind and its field set, the cached mark cleared.
 void SetIntegerResult(ScriptConstant* result, int32_t value);
 void SetTextResult(ScriptConstant* result, std::string text);
+// An Object result holds one counted reference to the object; the one it held before is let go.
+void SetObjectResult(ScriptConstant* result, ScriptObject* object);
