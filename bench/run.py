@@ -275,6 +275,34 @@ def surface_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The image cache: a lookup with the locality of menus at most twice the time of the same
+# lookup in std::unordered_map (both upper-case the name first).
+IMAGE_CACHE_HOT_LIMIT = 2.0
+
+
+def image_cache_rows(table, results):
+    rows = (("BM_ImageCacheHot", "BM_ImageMapHot", "image cache, 1,000 records, lookups of a menu's 24 pictures"
+             " vs unordered_map", IMAGE_CACHE_HOT_LIMIT),
+            ("BM_ImageCacheCold", "BM_ImageMapCold", "image cache, one cold pass over 1,000 names from the list's end"
+             " vs unordered_map", None))
+    for name, peer_name, label, limit in rows:
+        ours = results.get((name, ""))
+        peer = results.get((peer_name, ""))
+        if not ours or not peer or "error" in ours or "error" in peer:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            continue
+        ratio = per_item_ns(ours) / per_item_ns(peer)
+        table.add(label, fmt_time_ns(per_item_ns(ours)), fmt_time_ns(per_item_ns(peer)), "%.2f" % ratio,
+                  "" if limit is None else verdict(ratio, limit))
+    aged = results.get(("BM_ImageCacheAgedWalk", ""))
+    label = "image cache, one lookup after two idle minutes (999 records sent to the end)"
+    if aged and "error" not in aged:
+        table.add(label, fmt_time_ns(aged["real_ns"]), "-")
+    else:
+        table.add(label, "n/a", "n/a", "", (aged or {}).get("error") or "not run")
+
+
 # Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
 UNIT_SIGHT_LIMIT_RATIO = 2.0
 
@@ -643,6 +671,7 @@ def main():
         unit_sight_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)
+        image_cache_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):

@@ -1,9 +1,11 @@
 // The world object's construction and the globals beside it.
 #include "SGO/sgo.h"
 
+#include "SGO/guihooks.h"
 #include "SGO/mapcoord.h"
 
 SGO gWorld;
+WorldGuiHooks gWorldGuiHooks;
 
 uint8_t ViewUnchangedFlag = 0;
 int32_t gVisibleCellRect[4] = {};

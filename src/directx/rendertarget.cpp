@@ -38,6 +38,19 @@ RenderTarget::RenderTarget() {
 
 RenderTarget::~RenderTarget() = default;
 
+void MakeRenderTargetSurfaceView(const RenderTarget& target, cSurface& view) {
+  view.Release();
+  view.surface = target.surface;
+  view.width = target.width;
+  view.height = target.height;
+  view.pixelFormat = target.pixelFormat;
+  view.caps = target.caps;
+  view.clip = target.clip;
+  view.colorKey = -1;
+  if (view.pixelFormat != kPixelFormatNone)
+    SetupCallbacks(&view);
+}
+
 HRESULT RenderTarget::EnumZBufferFormatsCallback(PixelFormatDesc* format, void*) {
   if (!(format->flags & DDPF_ZBUFFER))
     return kEnumContinue;

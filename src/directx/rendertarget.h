@@ -214,3 +214,8 @@ private:
   // what was sent and mark every state ever written for sending.
   void ForgetSentState();
 };
+
+// Makes view a surface over the render target's own DirectDraw surface (the same pixels, size,
+// format and clip, no colour key), so that code drawing through cSurface draws into the target.
+// The view is not on the display's list of live surfaces; releasing it leaves the target as it is.
+void MakeRenderTargetSurfaceView(const RenderTarget& target, cSurface& view);

@@ -4,6 +4,8 @@
 #include "directx/dxerror.h"
 #include "directx/rendertarget.h"
 #include "Kelmarod/game.h"
+#include "papers2/desktop.h"
+#include "papers2/image.h"
 #include "papers2/paper.h"
 #include "scripting/nativevariable.h"
 #include "utils/inputstate.h"
@@ -14,6 +16,7 @@
 Book gBook;
 int32_t gCommandMode = 0;
 uint8_t gChatTyping = 0;
+cDesktop* gDesktop = nullptr;
 
 namespace {
 
@@ -52,7 +55,19 @@ void SetPausingTimers(bool pause) {
   }
 }
 
-void Book::Init(RenderTarget* target) { renderTarget = target; }
+void Book::Init(RenderTarget* target) {
+  renderTarget = target;
+  facesMovie.Open("pictures/ksichtis.avi");
+  thermometerImage = LoadImage("script/image/teplomerS.dds");
+  scrollBarImage = LoadImage("script/image/ScrollBar.dds");
+  hintFrameImage = LoadImage("pictures/hint2.dds");
+  hintNameFrameImage = LoadImage("pictures/hint2name.dds");
+  iconHoverImage = LoadImage("script/image/ico_over.dds");
+  iconNormalImage = LoadImage("script/image/ico_out.dds");
+  iconPressedImage = LoadImage("script/image/ico_press.dds");
+  // The button effects draw into it with alpha: the 4-4-4-4 tile format.
+  workTile.Create(128, 128, kPixelFormatA4R4G4B4, false);
+}
 
 cPaper* Book::NewPaper() {
   auto* paper = new cPaper;
@@ -86,6 +101,11 @@ void Book::Clear() {
     paper->ReleaseMovers();
     delete paper;
   }
+  ClearImages();
+  thermometerImage = scrollBarImage = hintFrameImage = hintNameFrameImage = nullptr;
+  iconHoverImage = iconNormalImage = iconPressedImage = nullptr;
+  facesMovie.Close();
+  workTile.Release();
 }
 
 bool Book::Input() {
@@ -162,7 +182,8 @@ bool Book::Input() {
   if (!(gMouseButtons & (platform::MK_LBUTTON | platform::MK_RBUTTON)))
     pressedElement = nullptr;
 
-  // The in-game selection panel's update comes with the in-game desktop.
+  if (gDesktop && gDesktop->selectionPanel && gDesktop->selectionPanel->needsUpdate)
+    gDesktop->selectionPanel->Update();
 
   for (cPaper* p = firstPaper; p;) {
     cPaper* next = p->next;

@@ -4,21 +4,13 @@
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
 #include "papers2/commove.h"
+#include "papers2/papercopy.h"
 #include "SGO/sgo.h"
 #include "utils/inputstate.h"
 
 #include <algorithm>
 
 namespace {
-
-// A copy that ignores the source's colour key.
-void CopyPlain(cSurface* target, int32_t x, int32_t y, cSurface* source,
-               const platform::DdRect* rect) {
-  const int32_t key = source->colorKey;
-  source->colorKey = -1;
-  target->Blit(x, y, source, rect);
-  source->colorKey = key;
-}
 
 // The area cut to (0, 0, width, height); false when nothing is left.
 bool ClipToSize(const sElementRect& area, int32_t width, int32_t height, platform::DdRect& out) {
@@ -45,10 +37,7 @@ cPaper::~cPaper() {
 
 void cPaper::SetRect(int32_t width, int32_t height, uint32_t newFlags, int32_t border) {
   flags = newFlags;
-  client.left = border;
-  client.top = border + border / 2;
-  client.right = width - border;
-  client.bottom = height - border;
+  SetClient(width, height, border);
   if (gBook.renderTarget) {
     width = std::min(width, gBook.renderTarget->width);
     height = std::min(height, gBook.renderTarget->height);
@@ -66,6 +55,13 @@ void cPaper::SetRect(int32_t width, int32_t height, uint32_t newFlags, int32_t b
   displayHeight = background.surface ? height : 0;
   layoutPending = 1;
   ResolvePosition();
+}
+
+void cPaper::SetClient(int32_t width, int32_t height, int32_t border) {
+  client.left = border;
+  client.top = border + border / 2;
+  client.right = width - border;
+  client.bottom = height - border;
 }
 
 void cPaper::ResolvePosition() {

@@ -10,6 +10,9 @@
 #include <cstdint>
 
 class cComMove;
+class cComMovie;
+class cComPicture;
+class Image;
 
 // Paper flags.
 enum : uint32_t {
@@ -36,6 +39,12 @@ public:
   cSurface composite;
   // The composite stretched to the display size, only while that differs from the native size.
   cSurface scaled;
+  // The image the background was taken from, or none.
+  Image* backgroundImage = nullptr;
+  // The paper whose background surface this paper's background was copied from, or none.
+  cPaper* parentPaper = nullptr;
+  // The part of the background image, or of the parent's background, that was copied.
+  sElementRect backgroundSource;
   cComBase* firstElement = nullptr;
   cPaper* next = nullptr;
   sElementRect client;
@@ -67,6 +76,27 @@ public:
   // size clamped to the back buffer, sets the display size to it, sets layout pending and
   // resolves the position codes.
   void SetRect(int32_t width, int32_t height, uint32_t newFlags, int32_t border);
+  // Backgrounds (paperbackground.cpp). SetBackground takes its size and background from a
+  // whole image; SetBackgroundKeyed from a part of one (clamped to the back buffer), copied
+  // again honouring the image's colour key. Both store the flags, set the client rectangle,
+  // set layout pending and resolve the position codes, as SetRect does.
+  void SetBackground(const char* imageName, uint32_t newFlags, int32_t border);
+  void SetBackgroundKeyed(const char* imageName, const sElementRect& source, uint32_t newFlags,
+                          int32_t border);
+  // Fills the background of a paper that SetRect made: the image stretched, or a part of it
+  // (at a random offset into a larger image unless the paper is skinned), with the 3 x 3 frame
+  // of the skin image around it on a skinned paper.
+  void SetSkin(const char* imageName, const char* skinName, bool stretch);
+  // Rebuilds the surfaces and the background after a lost display and marks everything
+  // dirty; false when a surface cannot be made again.
+  bool LoadDefaultSkin();
+
+  // Element factories: each element class brings its own (compicture.cpp, commovie.cpp).
+  cComPicture* AddPicture(const char* imageName, int32_t atX, int32_t atY, int32_t width, int32_t height,
+                          int32_t frameCount, int32_t frameRate);
+  cComMovie* AddMovie(const char* fileName, uint32_t word, int32_t atX, int32_t atY, int32_t width,
+                      int32_t height);
+
   // Replaces the position codes: -1000 centred on the screen, -1001 at its right or bottom.
   void ResolvePosition();
   // Positions, pausing, the colour key and the groups, before the first render.
@@ -108,6 +138,14 @@ public:
   void FreeElements();
 
 private:
+  // The client rectangle inside a border: left = border, top = border + border / 2, right =
+  // width - border, bottom = height - border.
+  void SetClient(int32_t width, int32_t height, int32_t border);
+  // Makes the background and composite surfaces at the size (none for an empty size) and
+  // shows the paper at that size.
+  void MakeSurfaces(int32_t width, int32_t height);
+  // The frame of a skinned paper from the 3 x 3 tiles of the skin image.
+  void DrawSkinFrame(const char* skinName);
   // Copies the background's part under the rectangle into the composite (cut to the native
   // size).
   void RestoreBackground(const sElementRect& area);
@@ -115,6 +153,10 @@ private:
   void RestoreOnBackBuffer(const sElementRect& area, int32_t x, int32_t y);
   void RefreshAllElements();
 };
+
+// The default skin of papers, which the rebuilding after a lost display frames skinned papers
+// with.
+inline constexpr const char* kDefaultSkin = "script/image/paper.bmp";
 
 // The paper callback of a mover that closes its paper on arrival.
 void CloseMovedPaper(cPaper* paper);

@@ -3,7 +3,9 @@
 #include "directx/rendertarget.h"
 #include "fixtures/displaytest.h"
 #include "guitest.h"
+#include "papers2/desktop.h"
 #include "papers2/paper.h"
+#include "SGO/sgo.h"
 #include "platform/video/dddevice.h"
 #include "scripting/calls.h"
 #include "scripting/nativevariable.h"
@@ -435,19 +437,63 @@ TEST_F(DesktopTest, PausingPapersPauseTheThreeTimersUntilTheLastIsFreed) {
     EXPECT_EQ(gGame.ClockTimers[index]->running, 1) << index;
 }
 
+TEST_F(DesktopTest, InANetworkGameAPausingPaperLosesItsFlagAndPausesNothing) {
+  for (int index : {0, 2, 3})
+    gGame.ClockTimers[index] = gGameClock.AddTimer(100, nullptr, 0);
+  int session = 0;
+  gWorld.session = reinterpret_cast<NetSession*>(&session);
+  cPaper* p = MakePaper(0, 0, 10, 10, kPaperPausing | kPaperTopLayer, 0);
+  gBook.Input();
+  gWorld.session = nullptr;
+  EXPECT_EQ(p->flags, kPaperTopLayer);
+  for (int index : {0, 2, 3})
+    EXPECT_EQ(gGame.ClockTimers[index]->running, 1) << index;
+}
+
+// A selection panel that counts its updates and clears its request as a panel does.
+struct CountingPanel : cBookMan {
+  int updates = 0;
+  const char* GetName() const override { return "test panel"; }
+  void Update() override {
+    ++updates;
+    needsUpdate = 0;
+  }
+};
+
+TEST_F(DesktopTest, TheInputPassUpdatesTheSelectionPanelOnlyWhenItAsks) {
+  EXPECT_EQ(gDesktop, nullptr) << "no in-game desktop until the in-game interface builds one";
+  EXPECT_FALSE(gBook.Input());
+  cDesktop desktop;
+  CountingPanel panel;
+  desktop.selectionPanel = &panel;
+  gDesktop = &desktop;
+  gBook.Input();
+  EXPECT_EQ(panel.updates, 0);
+  panel.needsUpdate = 1;
+  gBook.Input();
+  gBook.Input();
+  EXPECT_EQ(panel.updates, 1);
+  // Nothing is dispatched in command mode 4, the panel's update neither.
+  panel.needsUpdate = 1;
+  gCommandMode = 4;
+  gBook.Input();
+  EXPECT_EQ(panel.updates, 1);
+  gDesktop = nullptr;
+}
+
 TEST_F(DesktopTest, ExitHandlerRunsOnceOnCloseAndNeverOnClear) {
   int runs = 0;
   cPaper* p = MakePaper(0, 0, 10, 10, 0, 0);
   cPaper* owner = p;
   p->ownerLink = &owner;
-  p->exitHandler = new CountingHandler(&runs);
+  p->exitHandler = AdoptRef<ScriptEncapsulatedExpression>(new CountingHandler(&runs));
   gBook.Input();
   p->closeRequest = 1;
   gBook.Input();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(owner, nullptr);
   cPaper* q = MakePaper(0, 0, 10, 10, 0, 0);
-  q->exitHandler = new CountingHandler(&runs);
+  q->exitHandler = AdoptRef<ScriptEncapsulatedExpression>(new CountingHandler(&runs));
   gBook.Clear();
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(gBook.firstPaper, nullptr);

@@ -1,0 +1,7 @@
+// The one place where the paper GUI connects itself to the libraries below it: the start-up
+// calls it once, and tests call it as the start-up does.
+#pragma once
+
+// Sets the world's GUI hooks: the map picture from the image cache, and the GUI's part of the
+// recovery after a lost display (the cached pictures given back, every paper rebuilt).
+void InstallGui();
