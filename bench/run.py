@@ -303,6 +303,26 @@ def image_cache_rows(table, results):
         table.add(label, "n/a", "n/a", "", (aged or {}).get("error") or "not run")
 
 
+# Mark-up: the layout of a 2 KB help text (variables, leading figure, word wrap) within 1 ms.
+MARKUP_LAYOUT_LIMIT_MS = 1.0
+
+
+def markup_rows(table, results):
+    baseline = results.get(("BM_MarkupStripAndGreedyWrap", ""))
+    for name, text, limit in (("BM_MarkupFormatHelp", "mark-up FormatMarkupText of a 2 KB help text", MARKUP_LAYOUT_LIMIT_MS),
+                              ("BM_MarkupDrawHelp", "mark-up DrawMarkupText of the formatted help text", None)):
+        ours = results.get((name, ""))
+        label = text + " vs strip + greedy wrap"
+        if ours and baseline and "error" not in ours and "error" not in baseline:
+            ms = ours["real_ns"] / 1e6
+            target = "<= %.0f ms: %s" % (limit, "ok" if ms <= limit else "MISSED") if limit else ""
+            table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]),
+                      "%.2f" % (ours["real_ns"] / baseline["real_ns"]), target)
+        else:
+            error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+
+
 # Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
 UNIT_SIGHT_LIMIT_RATIO = 2.0
 
@@ -672,6 +692,7 @@ def main():
         drawlist_rows(table, results)
         surface_rows(table, results)
         image_cache_rows(table, results)
+        markup_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):

@@ -106,7 +106,8 @@ public:
   ScriptTextStyle* style = nullptr;
 };
 
-// The state of the mark-up text interpreter and the strings of three bound globals.
+// The state of the mark-up text interpreter (style.defaultRGB, style.defaultFont and currentFont
+// are its default colour, default font and current font) and the strings of three bound globals.
 struct ScriptFileGlobals {
   char textBuffer[32000] = {};
   std::string ScriptPath;   // the folder put before script file names; saved with a game
@@ -115,6 +116,15 @@ struct ScriptFileGlobals {
   int32_t markupIndex = -1; // mark-up interpreter state that starts at -1
   ScriptTextStyle style;    // DefaultRGB and the default font
   cFont* currentFont = nullptr;
+  // The rest of the mark-up text state (papers2/markup.h), shared by every layout, drawing and
+  // command pass; callers set what they need before a pass and restore it afterwards.
+  int32_t leftMargin = 0;    // pen x to which a line break returns
+  int32_t topMargin = 0;     // y where the last drawing began
+  int32_t penX = 0;          // pen position in pixels; penY is the top of the current font's cell
+  int32_t penY = 0;
+  int32_t textAlpha = 255;   // alpha of glyphs drawn with texture fonts
+  int32_t currentColour = 0; // text colour in the display's pixel format
+  uint8_t bold = 0;          // set by <B>, cleared by </B>
   cRefPtr<ScriptObject> Profil; // the current player profile
 };
 extern ScriptFileGlobals gScriptFileGlobals;

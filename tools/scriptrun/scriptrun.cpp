@@ -60,9 +60,8 @@ bool ChooseGameFolder(std::vector<ScriptRunCall>& calls) {
     std::string relative;
     const std::string path = UserPath(call.file);
     if (!InsideFolder(current, path, relative)) {
-      folder = path.substr(0, path.rfind('/'));
-      if (folder.empty())
-        folder = "/";
+      const size_t slash = path.rfind('/');
+      folder = slash != std::string::npos && slash > 0 ? path.substr(0, slash) : std::string(1, '/');
       break;
     }
   }
