@@ -232,29 +232,31 @@ TEST_F(ProgressTextTest, AboveItsMaximumTheTextIs100PercentCentredWhiteAndBold) 
   m().currentColour = 77;
   m().bold = 0;
   cSurface& screen = gDisplay.BackBuffer;
-  screen.FillRect(0, nullptr);
+  const uint32_t grey = Pixel(0x808080), white = Pixel(0xFFFFFF);
+  screen.FillRect(grey, nullptr);
   bar.Draw(100, 200);
   EXPECT_EQ(m().currentFont, before);
   EXPECT_EQ(m().currentColour, 77);
   EXPECT_EQ(m().bold, 0);
   // "100%": four cells at x = 100 + (60 - 40) / 2, y = 200 + (30 - 18) / 2; bold puts a black
-  // copy one pixel up and left, and the glyphs themselves are white.
-  const uint32_t white = Pixel(0xFFFFFF);
-  int32_t glyphPixels = 0, elsewhere = 0, notWhite = 0;
+  // copy one pixel up and left under the white glyphs.
+  int32_t whites = 0, blacks = 0, others = 0, outside = 0;
   for (int32_t y = 190; y < 240; ++y)
     for (int32_t x = 90; x < 170; ++x) {
       const uint32_t p = screen.GetPixelLocked(x, y);
-      if (p == 0)
+      if (p == grey)
         continue;
-      const bool inside = x >= 110 && x < 150 && y >= 206 && y < 224;
-      (inside ? glyphPixels : elsewhere) += 1;
-      notWhite += p != white;
+      const bool inside = x >= 109 && x < 150 && y >= 205 && y < 224;
+      outside += !inside;
+      whites += p == white;
+      blacks += p == 0;
+      others += p != white && p != 0;
     }
-  EXPECT_GT(glyphPixels, 40);
-  EXPECT_EQ(elsewhere, 0);
-  EXPECT_EQ(notWhite, 0);
-  // The first cell is the "1": its glyph pattern at (110, 206), with the shadow's black where
-  // the glyph leaves a gap.
+  EXPECT_GT(whites, 40);
+  EXPECT_GT(blacks, 0) << "the bold shadow";
+  EXPECT_EQ(others, 0);
+  EXPECT_EQ(outside, 0);
+  // The first cell is the "1": its glyph pattern in white at (110, 206).
   int32_t matches = 0, cells = 0;
   for (int32_t y = 0; y < 18; ++y)
     for (int32_t x = 0; x < 10; ++x) {
