@@ -4,6 +4,7 @@
 #include "directx/dxerror.h"
 #include "directx/rendertarget.h"
 #include "Kelmarod/game.h"
+#include "papers2/comscrollbar.h"
 #include "papers2/desktop.h"
 #include "papers2/image.h"
 #include "papers2/paper.h"
@@ -11,6 +12,7 @@
 #include "utils/inputstate.h"
 #include "utils/timer.h"
 
+#include <algorithm>
 #include <vector>
 
 Book gBook;
@@ -162,7 +164,22 @@ bool Book::Input() {
       selected = i;
   }
 
-  // The wheel scrolls the topmost paper's automatic scroll bar, which comes with that element.
+  // The wheel scrolls the topmost paper, three steps a notch; a wheel that moves nothing keeps
+  // its delta for the game view.
+  const int32_t wheel = static_cast<int16_t>(gMouseWheel);
+  if (n > 0 && papers[n - 1]->scrollBar && wheel != 0) {
+    cPaper* top = papers[n - 1];
+    cComScrollBar* bar = top->scrollBar;
+    const int32_t old = top->scrollPosition;
+    const int32_t now = std::clamp(old - wheel / 40, bar->Minimum, std::max(bar->Minimum, bar->Maximum));
+    if (now != old) {
+      top->scrollPosition = now;
+      bar->Value = now;
+      bar->dirty = 1;
+      top->ScrollContent(old, now);
+      gMouseWheel = 0;
+    }
+  }
 
   if (selected >= 0 && selected != n - 1 && !(papers[n - 1]->flags & kPaperTopLayer)) {
     cPaper* raised = papers[selected];

@@ -7,7 +7,7 @@
 
 class cPaper;
 class cComMove;
-struct cHintBox;
+class cHintBox;
 
 // Element type codes.
 enum : uint32_t {

@@ -375,12 +375,13 @@ void DrawMarkupText(cSurface* surface, int32_t x, int32_t y, std::string_view te
             uint8_t r = 0, g = 0, b = 0, a = 0;
             colorToRGB(gDisplay.BackBuffer.pixelFormat, static_cast<uint32_t>(font->currentColor), &r, &g, &b, &a);
             const uint32_t alpha = static_cast<uint32_t>(std::clamp(m.textAlpha, 0, 255)) << 24;
+            // The glyph fills the font's cell: a text drawn with a scaled cell scales its glyphs.
             if (m.bold) {
-              const platform::DdRect shadow{m.penX - 1, m.penY - 1, m.penX - 1 + font->glyphWidth,
-                                            m.penY - 1 + font->glyphHeight};
+              const platform::DdRect shadow{m.penX - 1, m.penY - 1, m.penX - 1 + font->advance,
+                                            m.penY - 1 + font->cellHeight};
               font->QueueGlyph(screen, shadow, source, alpha, &mode);
             }
-            const platform::DdRect dest{m.penX, m.penY, m.penX + font->glyphWidth, m.penY + font->glyphHeight};
+            const platform::DdRect dest{m.penX, m.penY, m.penX + font->advance, m.penY + font->cellHeight};
             font->QueueGlyph(screen, dest, source, alpha | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b, &mode);
           }
         } else if (surface != nullptr && font->coloredPage.surface) {

@@ -4,11 +4,13 @@
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
 #include "papers2/commove.h"
+#include "papers2/comscrollbar.h"
 #include "papers2/papercopy.h"
 #include "SGO/sgo.h"
 #include "utils/inputstate.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,7 @@ int32_t ScreenHeight() { return gBook.renderTarget ? gBook.renderTarget->height 
 
 cPaper::~cPaper() {
   FreeElements();
+  DropScrollBar();
   DropMover();
   exitHandler = nullptr;
   scaled.Release();
@@ -85,8 +88,31 @@ void cPaper::Layout() {
   }
   if (composite.surface && composite.colorKey < 0)
     composite.SetColorKey(static_cast<int32_t>(GetSmallestPixelValue()));
-  LayoutGroups(client.Width());
-  // The automatic scroll bar of an overflowing paper comes with the scroll-bar element.
+  // Where the elements were before the groups placed them, for a second, narrower layout.
+  std::vector<std::pair<int32_t, int32_t>> unplaced;
+  for (cComBase* e = firstElement; e; e = e->next)
+    unplaced.emplace_back(e->x, e->y);
+  const int32_t used = LayoutGroups(client.Width());
+  // Content that overflows the paper by more than one step of 10 pixels gets a scroll bar.
+  const int32_t overflow = used + client.top - NativeHeight() + 1;
+  const int32_t steps = overflow / 10 + (overflow % 10 != 0 ? 1 : 0);
+  DropScrollBar();
+  if (steps > 1 && !(flags & kPaperNoScrollBar)) {
+    // The groups are placed again, leaving room for the bar at the right.
+    size_t i = 0;
+    for (cComBase* e = firstElement; e; e = e->next, ++i) {
+      e->x = unplaced[i].first;
+      e->y = unplaced[i].second;
+    }
+    LayoutGroups(client.Width() - 34);
+    auto* bar = new cComScrollBar;
+    bar->Setup(1, 0, steps, client.Height(), client.right - 17, client.top, &scrollPosition, nullptr, nullptr);
+    bar->paper = this;
+    bar->ChangeCallback = &ElementRedrawPaper;
+    scrollBar = bar;
+    scrollPosition = std::clamp(scrollPosition, 0, steps);
+    bar->Value = scrollPosition;
+  }
   if (scrollPosition != 0) {
     RefreshAllElements();
     for (cComBase* e = firstElement; e; e = e->next) {
@@ -205,7 +231,12 @@ void cPaper::Draw(int32_t x0, int32_t y0, int32_t mode) {
       e->dirty = 0;
     }
   }
-  // The automatic scroll bar comes with the scroll-bar element.
+  if (scrollBar && (scrollBar->dirty || scrollBar->direct)) {
+    if (render && !scrollBar->direct && scrollBar->dirty && !layoutPending)
+      RestoreOnBackBuffer(scrollBar->rect, x0, y0);
+    scrollBar->Draw(scrollBar->x + x0, scrollBar->y + y0);
+    scrollBar->dirty = 0;
+  }
   if (!render)
     return;
   if (NativeWidth() != displayWidth || NativeHeight() != displayHeight) {
@@ -245,6 +276,13 @@ void cPaper::Input(int32_t refresh, int32_t dispatch) {
   const int32_t ly = static_cast<int32_t>(gMouseY) - y;
   const int32_t sx = NativeWidth() * lx / displayWidth;
   const int32_t sy = NativeHeight() * ly / displayHeight;
+  // The automatic scroll bar takes the mouse in the dispatch pass, after the elements.
+  const bool barInput = scrollBar && dispatch && !refresh;
+  if (!firstElement) {
+    if (barInput)
+      scrollBar->OnMouse(sx, sy);
+    return;
+  }
   cComBase** link = &firstElement;
   while (cComBase* e = *link) {
     const bool takesPart = (flags & kPaperNoScrollBar) ||
@@ -264,6 +302,8 @@ void cPaper::Input(int32_t refresh, int32_t dispatch) {
     }
     link = &e->next;
   }
+  if (barInput)
+    scrollBar->OnMouse(sx, sy);
 }
 
 void cPaper::ScrollContent(int32_t oldPosition, int32_t newPosition) {
@@ -298,6 +338,7 @@ void cPaper::ReleaseMovers() {
     handler->Execute();
   }
   FreeElements();
+  DropScrollBar();
   if (ownerLink)
     *ownerLink = nullptr;
   shown = 0;
@@ -381,3 +422,12 @@ void cPaper::FreeElements() {
 }
 
 void CloseMovedPaper(cPaper* paper) { paper->closeRequest = 1; }
+
+void cPaper::DropScrollBar() {
+  if (!scrollBar)
+    return;
+  cComScrollBar* bar = scrollBar;
+  scrollBar = nullptr;
+  bar->Release();
+  delete bar;
+}

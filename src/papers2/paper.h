@@ -8,11 +8,19 @@
 #include "utils/refcounted.h"
 
 #include <cstdint>
+#include <string>
 
+class cBarValueSource;
+class cComBar;
+class cComEdit;
 class cComMove;
 class cComMovie;
 class cComPicture;
+class cComScrollBar;
+class cComText;
+class cFont;
 class Image;
+class ScriptObject;
 
 // Paper flags.
 enum : uint32_t {
@@ -56,6 +64,9 @@ public:
   int32_t currentGroup = 0;
   int32_t currentArrangement = 0;
   int32_t pendingY = 0;
+  // The automatic scroll bar of an overflowing paper, made by Layout; not in the element list.
+  cComScrollBar* scrollBar = nullptr;
+  // In steps of 10 pixels; the scroll bar's bound value.
   int32_t scrollPosition = 0;
   uint8_t shown = 0;
   uint8_t closeRequest = 0;
@@ -91,7 +102,17 @@ public:
   // dirty; false when a surface cannot be made again.
   bool LoadDefaultSkin();
 
-  // Element factories: each element class brings its own (compicture.cpp, commovie.cpp).
+  // Element factories: each element class brings its own (comtext.cpp, compicture.cpp,
+  // commovie.cpp, comedit.cpp, combar.cpp, comscrollbar.cpp). A text made here is laid out
+  // before it is drawn; an edit box marks the paper as holding one and clears the last typed
+  // character.
+  cComText* AddText(const std::string& text, bool centre, int32_t colour, cFont* font, int32_t atX, int32_t atY);
+  cComEdit* AddEdit(const std::string& initial, int32_t maxLength, int32_t colour, cFont* font, int32_t atX,
+                    int32_t atY);
+  cComBar* AddBar(int32_t minimum, int32_t range, int32_t width, int32_t atX, int32_t atY, int32_t value,
+                  cBarValueSource* source);
+  cComScrollBar* AddScrollBar(int32_t vertical, int32_t minimum, int32_t maximum, int32_t length, int32_t atX,
+                              int32_t atY, int32_t* boundValue, ScriptObject* beforeChange, ScriptObject* afterChange);
   cComPicture* AddPicture(const char* imageName, int32_t atX, int32_t atY, int32_t width, int32_t height,
                           int32_t frameCount, int32_t frameRate);
   cComMovie* AddMovie(const char* fileName, uint32_t word, int32_t atX, int32_t atY, int32_t width,
@@ -136,6 +157,8 @@ public:
   void DropMover();
   // Releases and frees every element; the list becomes empty.
   void FreeElements();
+  // Releases and frees the automatic scroll bar, if any.
+  void DropScrollBar();
 
 private:
   // The client rectangle inside a border: left = border, top = border + border / 2, right =

@@ -4,6 +4,7 @@
 
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
+#include "papers2/comscrollbar.h"
 #include "papers2/image.h"
 #include "papers2/papercopy.h"
 #include "platform/runtimerandom.h"
@@ -182,5 +183,7 @@ bool cPaper::LoadDefaultSkin() {
   dirty = 1;
   for (cComBase* e = firstElement; e; e = e->next)
     e->dirty = 1;
+  if (scrollBar)
+    scrollBar->dirty = 1;
   return true;
 }
