@@ -188,6 +188,14 @@ TEST_F(RouteTest, PairsOfDifferentKindsLoseTheirWaypointsAndKeepTheirFlag) {
   EXPECT_EQ(gAStarNodePool.liveCount, liveBefore);
 }
 
+TEST_F(RouteTest, AnIdBeyondTheRecordsStartsNothing) {
+  Regions({{10, 20}, {60, 24}});
+  nav.StartRegionPath(1, 255);
+  EXPECT_EQ(nav.routeSearchState, 0u);
+  EXPECT_TRUE(nav.regions[1].routes.empty());
+  EXPECT_EQ(gAStarNodePool.liveCount, liveBefore);
+}
+
 TEST_F(RouteTest, AnUnconnectedLandPairIsStoredEmptyAndInvalid) {
   world.ColumnWallWithGap(70, -1);
   world.ColumnWallWithGap(71, -1);
@@ -324,6 +332,7 @@ struct UpkeepTest : RouteTest {
 };
 
 TEST_F(UpkeepTest, WithoutDemandTheFirstOldRegionRefreshesItsFirstOldRoute) {
+  nav.regions[1].refreshTick = kTick - 300; // not old enough
   nav.regions[2].refreshTick = kTick - 301;
   nav.regions[3].refreshTick = kTick - 400;
   nav.regions[2].routes[3].refreshTick = kTick - 150; // not old enough
