@@ -3,6 +3,7 @@
 // the straight-line trace that every user tries before a search.
 #pragma once
 
+#include "SGO/mapcoord.h"
 #include "SGO/unithandle.h"
 
 #include <cstdint>
@@ -114,6 +115,22 @@ public:
   // distance, a negative -m at most that, each at least the minimum.
   int32_t Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goalX, int32_t goalY,
                 uint8_t fullKnowledge, float nearDistance, int32_t stepWindow, int32_t stepLimit);
+  // The start of a unit's search (astarregions.cpp): ships and the units of computer players
+  // whose start and goal lie in different navigation regions search only to the next waypoint
+  // of the route between them, a leg of the journey; everything else, and every request that
+  // keeps failing, goes to Start unchanged. 1 without a search when start or goal lies outside
+  // the map's inner area.
+  int32_t StartWithRegions(uint32_t slot, int32_t startX, int32_t startY, int32_t goalX, int32_t goalY,
+                           uint8_t fullKnowledge, float nearDistance, int32_t stepWindow, int32_t stepLimit);
+  // Run, and a found path ends the run of repeated requests.
+  int32_t RunAndClearFlag(int32_t newNodeBudget, int32_t iterationBudget, sAStarNode*& result);
+  // The waypoint of the route between regions low and high that a unit at the cell should head
+  // for, walking from the goal's end of the route towards the unit's (reversed: the unit travels
+  // from high to low) up to the first waypoint within the waypoint radius; (0, 0) at 2,000,000
+  // when there is none.
+  void NextRouteWaypoint(MapCoord& cell, uint32_t low, uint32_t high, uint8_t reversed, MapCoord unitCell,
+                         float& squaredDistance);
+
   // Advances the search by at most the new nodes and iterations (closed nodes), the wall-clock
   // slice and the time budgets; writes the result node (null unless found) and returns the
   // state. 0 when the unit died or its slot was reused since Start.
@@ -134,6 +151,8 @@ public:
   int32_t State() const { return mState; }
   sAStarNode* Result() const { return mResult; }
   uint32_t UnitSlot() const { return mUnitSlot; }
+  int32_t GoalX() const { return mGoalX; }
+  int32_t GoalY() const { return mGoalY; }
   bool NodePoolExhausted() const { return mNodePoolExhausted != 0; }
   int32_t ExpansionCount() const { return mExpansionCount; }
   float NearDistance() const { return mNearDistance; }

@@ -41,6 +41,12 @@ struct sNavRegion {
   uint32_t refreshTick = 0;
 };
 
+// The cell reached from p by round(b * t) steps in direction 0 (4 when negative), then
+// round(a * t) steps in direction 6 (2 when negative): the point at the fraction t of the grid
+// offset (a, b) from p, which the stretch check of a route compares with the path. Halves round
+// to even by an explicit rule, whatever rounding mode the caller holds.
+NavPoint ProjectOnStretch(NavPoint p, int32_t a, int32_t b, float t);
+
 // The probe units live in the two reserved unit slots; the unit code creates them (as a new
 // unit of the person type at cell (0, 0), direction chosen by the unit code) and removes them
 // again (off the map, slot released). Unset entries do nothing.
@@ -113,8 +119,30 @@ public:
   void BuildRegions(uint32_t budget);
   // True while a rebuild is under way (the work grid exists and its first byte is 255).
   bool IsBuilding() const { return workGrid && workGrid[0] == kBlocked; }
-  // True while a region-to-region search is under way.
-  bool IsSearchPending() const { return routeSearchState != 0; }
+  // True while a route is pending: a search runs or its result waits to be stored.
+  bool IsSearching() const { return routeSearchState != 0; }
+
+  // Routes between regions (regionroutes.cpp). The route of a pair lives in the route map of
+  // the lower id under the higher one; a look-up creates a missing entry (empty, invalid,
+  // demand and refresh tick 0), which makes it a candidate for refreshes. Both ids are below
+  // kRegions.
+  sRegionRoute& GetRoute(uint32_t a, uint32_t b);
+  // Starts computing the route from region from to region to (from has the lower id): regions
+  // of different kinds only lose their waypoints, a passable straight line between the seeds
+  // makes the route valid and empty at once, anything else leaves a search pending.
+  void StartRegionPath(uint32_t from, uint32_t to);
+  // With set non-zero only stores *budget as the time account. Otherwise, while the account
+  // lasts, advances the pending search (unthrottled slices for a budget of 1000 s or more,
+  // else slices of 0.05 s charged to *budget and the account) and stores a finished result;
+  // true when the search still runs and the account is not used up.
+  bool StepRegionSearch(uint8_t set, float* budget);
+  // Turns a finished search of the pending route into its waypoints: one every leg length + 1
+  // path nodes back from the destination side, with a bend point where the path strays from
+  // the line between two of them, up to the first that lies near the source's seed.
+  void StoreRegionPath();
+  // Every route between two used regions of the same kind, pair by pair, as generating the
+  // navigation data of a map computes them.
+  void ComputeAllRoutes();
 
   // The order of the members is the data's own.
   std::unique_ptr<uint8_t[]> workGrid;
