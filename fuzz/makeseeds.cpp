@@ -3,10 +3,12 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|netframe|netpacket|syncrecords]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|netframe|netpacket|syncrecords|soldier]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
+#include "Kelmarod/soldier.h"
 #include "SGO/mapfile.h"
+#include "SGO/sgo.h"
 #include "fixtures/archivebuilder.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
@@ -17,6 +19,7 @@
 #include "fixtures/texturewriters.h"
 #include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
+#include "soldiertables.h"
 #include "net/packets.h"
 #include "platform/net/dpframe.h"
 #include "scripting/arrays.h"
@@ -501,6 +504,53 @@ void ProfileSeeds() {
   Put("profile", "hero-v1.pro", old.substr(0, old.size() - 25));
 }
 
+// ---- soldier ----
+
+// The saved soldier parts, against the target's fixed tables.
+void SoldierSeeds() {
+  fuzz::SetUpSoldierTables();
+  cSoldier full;
+  full.Name = "Jan";
+  full.Uroven = 3;
+  full.MaxUroven = 5;
+  full.Zkusenost = 250;
+  full.CurrentProps.properties[2] = 30;
+  full.CurrentProps.invisible = 1;
+  full.BaseProps.properties[2] = 40;
+  full.BaseProps.visibilityOverride = 255;
+  full.ScriptName = "Guard";
+  full.HeroRow = gGame.HeroTypes[2].Get();
+  full.PersonRow = gGame.PersonTypes[7].Get();
+  full.OwnerPlayer = gGame.Players[1].Get();
+  full.UnitPtr = &gWorld.objekty.units[12];
+  full.HomeTown = gGame.Towns[2].Get();
+  full.TalkText = std::make_unique<std::string>("Hej!");
+  full.TalkLine = std::make_unique<std::string>("<c 255 0 0>Hej!");
+  full.TalkOffset[1] = -40;
+  full.ReservedFlags[1] = true;
+  full.Work.kind = 2;
+  full.Work.x = 40;
+  full.Work.y = 41;
+  full.Work.owner = &gWorld.objekty.units[12];
+  full.PerkCount = fuzz::kSoldierPerks;
+  full.Perks = std::make_unique<int32_t[]>(fuzz::kSoldierPerks);
+  full.Perks[4] = 2;
+  full.SpellCount = fuzz::kSoldierSpells;
+  for (auto* array : {&full.SpellActive, &full.SpellAvailable, &full.SpellSaved})
+    *array = std::make_unique<int32_t[]>(fuzz::kSoldierSpells);
+  full.SpellActive[3] = 1;
+  full.SpellAvailable[0] = 1;
+  full.SpellAvailable[11] = 2;
+  full.Face = "face.bmp";
+  full.PendingExperience = 20;
+  const std::string saved = SaveArchive([&](SerialArchive& a) { full.Serialize(a); });
+  Put("soldier", "full.bin", saved);
+  Put("soldier", "truncated.bin", saved.substr(0, saved.size() / 2));
+  Put("soldier", "version2.bin", fixtures::U32(2) + saved.substr(4));
+  cSoldier fresh;
+  Put("soldier", "empty.bin", SaveArchive([&](SerialArchive& a) { fresh.Serialize(a); }));
+}
+
 // ---- texture files ----
 
 // Tile bytes with zero areas, repeats and gradients, so that every code kind occurs.
@@ -744,7 +794,7 @@ void SyncRecordSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe|netpacket|syncrecords]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe|netpacket|syncrecords|soldier]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -761,6 +811,8 @@ int main(int argc, char** argv) {
       NetPacketSeeds();
     else if (target == "syncrecords")
       SyncRecordSeeds();
+    else if (target == "soldier")
+      SoldierSeeds();
     else
       return 2;
     return 0;
@@ -781,5 +833,6 @@ int main(int argc, char** argv) {
   NetFrameSeeds();
   NetPacketSeeds();
   SyncRecordSeeds();
+  SoldierSeeds();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/rowmembers.h"
 #include "Kelmarod/tabletext.h"
+#include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
 #include "utils/dataarchive.h"
 #include "utils/log.h"
@@ -63,6 +64,25 @@ cPersonType::cPersonType() {
 }
 
 cPersonType::~cPersonType() = default;
+
+int32_t cPersonType::IsInRange(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+  if (x1 == x2 && y1 == y2)
+    return 2;
+  int32_t dx = 0, dy = 0;
+  GridDelta(x1, y1, x2, y2, dx, dy);
+  const float d = static_cast<float>(WrapAdd(WrapMul(dx, dx), WrapMul(dy, dy)));
+  // Type 2 reaches one and a half cells, with no minimum.
+  if (Id == 2)
+    return d <= 2.25f ? 0 : 1;
+  const int32_t* p = base.properties;
+  if (d < static_cast<float>(WrapMul(p[13], p[13])))
+    return 2;
+  return d <= static_cast<float>(WrapMul(p[14], p[14])) ? 0 : 1;
+}
+
+int32_t cPersonType::NoOpHandler4(int32_t, int32_t, int32_t, int32_t) const { return 0; }
+
+int32_t cPersonType::NoOpHandler1(int32_t) const { return 0; }
 
 void RegisterPersonRowMembers(cPersonType* row) {
   row->ClearMembers();

@@ -72,6 +72,13 @@ public:
   cPersonType();
   ~cPersonType() override;
 
+  // The range class of the target cell (x2, y2) seen from (x1, y1): 0 within the attack range,
+  // 1 too far, 2 too near or the same cell. Both range ends belong to the range.
+  int32_t IsInRange(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+  // A step cost between a cell and its neighbour, and a cost of a code; both always 0.
+  int32_t NoOpHandler4(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+  int32_t NoOpHandler1(int32_t code) const;
+
   int32_t Id = 0;
   std::string Name;
   std::string HintPost;

@@ -1,18 +1,314 @@
-// Construction, clearing and the saved form of the soldier part.
+// The soldier part: levelling, the rebuilding of the current values, healing, wounds,
+// visibility, clearing and the saved form.
 #include "Kelmarod/soldier.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/spelltype.h"
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/unitdesign.h"
+#include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "utils/serialarchive.h"
+#include "utils/utils.h"
 
 #include <algorithm>
 
+SoldierServices gSoldierServices;
+
+namespace {
+
+// Property slots the rules name.
+enum Slot : int32_t {
+  kAttack = 0,
+  kDefence = 1,
+  kLives = 2,
+  kActionTime = 3,
+  kSight = 4,
+  kMana = 10,
+  kManaPeriod = 11,
+  kMaxRange = 14,
+  kAccuracy = 15,
+  kMoneyCapacity = 21,
+  kMaterialCapacity = 22,
+};
+
+// The slots that a recalculation copies from the base values, in their order; the sight (4) is
+// remembered as it is copied.
+constexpr int32_t kCopiedBeforeSight[] = {1, 0, 5, 20, 3};
+constexpr int32_t kCopiedAfterSight[] = {6, 15, 16, 17, 18, 19, 23};
+// The slots that the shape-change form takes from its person row.
+constexpr int32_t kFormSlots[] = {0, 1, 3, 16, 17, 18, 19};
+
+// Fixed rows of the rules.
+constexpr int32_t kStrongAttackUpgrade = 24;
+constexpr int32_t kStrongAttackPerson = 323;
+constexpr int32_t kStrongAttackItem = 50;
+constexpr int32_t kFormPerson = 25;
+constexpr int32_t kInvisibleSpell = 32;
+constexpr int32_t kHiddenSpell = 33;
+constexpr int32_t kDefenceSpell = 7;
+constexpr int32_t kHalvingSpell = 21;
+constexpr int32_t kBlindingSpell = 10;
+constexpr int32_t kHealingEffect = 22;
+// The mana period of a soldier under the invisibility spell.
+constexpr int32_t kInvisibleManaPeriod = -300;
+constexpr uint8_t kHalfVisible = 127;
+constexpr uint8_t kFullyVisible = 255;
+constexpr int8_t kUpgradeApplied = 3;
+
+// A float truncated toward zero; a value no 32-bit integer holds gives the processor's
+// "integer indefinite" (INT32_MIN), as the conversion instruction does.
+int32_t Truncate(float value) {
+  if (!(value > -2147483904.0f && value < 2147483648.0f))
+    return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// (p + 100) x v / 100 in 32-bit integers.
+int32_t Percent(int32_t p, int32_t v) { return WrapMul(WrapAdd(p, 100), v) / 100; }
+
+// An integer division that cannot trap: 0 for a divisor of 0, and the wrapped quotient of
+// INT32_MIN / -1.
+int32_t Divide(int32_t a, int32_t b) {
+  if (b == 0)
+    return 0;
+  if (b == -1)
+    return WrapNeg(a);
+  return a / b;
+}
+
+bool HasLevelRow(int32_t level) {
+  return level >= 0 && static_cast<size_t>(level) < ExperienceLevels.size();
+}
+
+const cSpellType* SpellRow(int32_t spell) { return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, spell); }
+
+} // namespace
+
+int32_t GetExperienceForLevel(int32_t level) {
+  return HasLevelRow(level) ? ExperienceLevels[static_cast<size_t>(level)].Zkusenost : 0;
+}
+
 cSoldier::cSoldier() = default;
+
+int32_t cSoldier::SpellActiveCount(int32_t spell) const {
+  if (!SpellActive || spell < 0 || spell >= SpellCount)
+    return 0;
+  return SpellActive[spell];
+}
+
+void cSoldier::LevelUp() {
+  int32_t* B = BaseProps.properties;
+  int32_t* C = CurrentProps.properties;
+  const int32_t level = Uroven;
+  // A soldier on the last row of the table has no next threshold: it gains no level and the cap
+  // does not clamp its experience.
+  if (!HasLevelRow(level) || !HasLevelRow(WrapAdd(level, 1))) {
+    RecalculateProperties();
+    return;
+  }
+  const int32_t next = GetExperienceForLevel(level + 1);
+  if (MaxUroven != 0 && MaxUroven == level) {
+    const int32_t margin = WrapMul(WrapSub(next, GetExperienceForLevel(level)), 10) / 100;
+    const int32_t limit = WrapSub(next, margin);
+    if (Zkusenost > limit)
+      Zkusenost = limit;
+  }
+  if (Zkusenost < next) {
+    RecalculateProperties();
+    return;
+  }
+
+  Uroven = level + 1;
+  const int32_t h = B[kLives] / 10;
+  // The share of lives left: 1 at full lives, 0 below; 0 when the maximum is not positive.
+  const int32_t q = B[kLives] > 0 ? Divide(C[kLives], B[kLives]) : 0;
+  B[kLives] = WrapAdd(B[kLives], h);
+  C[kLives] = WrapAdd(C[kLives], Truncate(static_cast<float>(h) * static_cast<float>(q)));
+  if (HeroRow == nullptr) {
+    const int32_t m = B[kMana] / 10;
+    B[kMana] = WrapAdd(B[kMana], m);
+    C[kMana] = WrapAdd(C[kMana], m);
+  }
+
+  if (HeroRow != nullptr) {
+    const int32_t points = ExperienceLevels[static_cast<size_t>(level + 1)].Body;
+    Bodu = WrapAdd(Bodu, points);
+    // The design record of the interface follows the hero it holds.
+    UnitDesign& design = gUnitDesign;
+    if (design.soldier == this && design.perkUses.IsSet()) {
+      design.properties.properties[kLives] = WrapAdd(design.properties.properties[kLives], h);
+      design.points = WrapAdd(design.points, points);
+    }
+  } else if (PersonRow != nullptr && (PersonRow->Type & 1) != 0) {
+    B[kMoneyCapacity] = WrapAdd(B[kMoneyCapacity], 2);
+    B[kMaterialCapacity] = WrapAdd(B[kMaterialCapacity], 2);
+  } else {
+    const int32_t a = B[kAttack];
+    B[kAttack] = WrapAdd(WrapAdd(a, a / 20), 1);
+    C[kAttack] = B[kAttack];
+    B[kActionTime] = WrapAdd(B[kActionTime], B[kActionTime] / 20);
+    B[kSight] = WrapAdd(B[kSight], 1);
+    if (B[kMaxRange] > 1)
+      B[kMaxRange] = WrapAdd(B[kMaxRange], 1);
+    // The attack kind is the row's "Strili" + 1; bit 1 of "Strili" marks a shooter.
+    const int32_t shooting = PersonRow != nullptr ? WrapSub(PersonRow->TypyUtoku, 1) : 0;
+    if ((shooting & 2) != 0) {
+      B[kAccuracy] = WrapAdd(B[kAccuracy], 2);
+      C[kAccuracy] = B[kAccuracy];
+    }
+  }
+  RecalculateProperties();
+}
+
+void cSoldier::ApplySpellModifiers(int32_t spell, int32_t times) {
+  const cSpellType* row = SpellRow(spell);
+  if (row == nullptr)
+    return;
+  int32_t* C = CurrentProps.properties;
+  for (int32_t i = 0; i < times; ++i) {
+    if (row->U_UTOC != 0)
+      C[kAttack] = Percent(row->U_UTOC, C[kAttack]);
+    if (SpellActiveCount(kHalvingSpell) != 0 && spell == kDefenceSpell) {
+      // Spell 21 halves the defence bonus of spell 7.
+      const int32_t v = row->U_OBRC;
+      if (v != 0)
+        C[kDefence] =
+            Truncate((static_cast<float>(v) * 0.5f + 100.0f) * static_cast<float>(C[kDefence]) / 100.0f);
+    } else if (row->U_OBRC != 0) {
+      C[kDefence] = Percent(row->U_OBRC, C[kDefence]);
+    }
+    if (row->U_RYCH != 0)
+      C[kActionTime] = Percent(row->U_RYCH, C[kActionTime]);
+  }
+}
+
+void cSoldier::RecalculateProperties() {
+  int32_t* B = BaseProps.properties;
+  int32_t* C = CurrentProps.properties;
+
+  if (OwnerPlayer != nullptr && PersonRow != nullptr && PersonRow->Id == kStrongAttackPerson &&
+      OwnerPlayer->UpgradeStates.Get(kStrongAttackUpgrade) == kUpgradeApplied) {
+    const cItemType* item = RowAt(gGame.ItemTypes, gGame.ItemTypeCount, kStrongAttackItem);
+    if (PersonRow->Race != nullptr && item != nullptr)
+      B[kAttack] = WrapAdd(PersonRow->Race->UtoC, item->UtoC);
+  }
+
+  for (int32_t slot : kCopiedBeforeSight)
+    C[slot] = B[slot];
+  C[kSight] = B[kSight];
+  const int32_t sight = C[kSight];
+  for (int32_t slot : kCopiedAfterSight)
+    C[slot] = B[slot];
+  CurrentProps.invisible = BaseProps.invisible;
+  CurrentProps.poisonDamage = BaseProps.poisonDamage;
+  C[24] = B[24];
+  C[kManaPeriod] = B[kManaPeriod];
+
+  if (SpellActiveCount(kInvisibleSpell) != 0) {
+    CurrentProps.invisible = 1;
+    C[kManaPeriod] = kInvisibleManaPeriod;
+  }
+  if (SpellActiveCount(kHiddenSpell) != 0)
+    CurrentProps.invisible = 1;
+
+  if (PersonRow != nullptr && PersonRow->Id == kFormPerson && B[kMana] != 0) {
+    const cPersonType* form = RowAt(gGame.PersonTypes, gGame.PersonTypeCount, kFormPerson);
+    if (form != nullptr)
+      for (int32_t slot : kFormSlots)
+        C[slot] = form->base.properties[slot];
+  }
+
+  // The unit's affectors apply between these two steps; what they leave in the base override
+  // (0, or half visible from an influence that reveals) stands for an invisible soldier.
+  const uint8_t wasOverride = BaseProps.visibilityOverride;
+  BaseProps.visibilityOverride = 0;
+  if (CurrentProps.invisible == 0)
+    BaseProps.visibilityOverride = kFullyVisible;
+
+  for (int32_t spell : {2, kDefenceSpell, kHalvingSpell, kBlindingSpell, 12, 14}) {
+    if (SpellActiveCount(spell) == 0)
+      continue;
+    ApplySpellModifiers(spell, 1);
+    if (spell == kBlindingSpell)
+      C[kSight] = Truncate(static_cast<float>(C[kSight]) * 0.1f);
+  }
+
+  cUnit* unit = UnitPtr;
+  if (unit == nullptr)
+    return;
+  if (C[kSight] != sight && unit->RelationToConsole())
+    unit->UpdateSight(true, -1, -1, -1, -1);
+  unit->scaledSight = static_cast<uint8_t>(gGame.ScaleByDaylight(C[kSight], unit));
+
+  const cPlayer* console = gGame.ConsolePlayer;
+  if (wasOverride == 0 && BaseProps.visibilityOverride == kHalfVisible && console != nullptr &&
+      console->ID >= 0 && console->ID < cGame::kPlayerSlots &&
+      gGame.GetRelationToUnit(console, unit) != kRelationAllied && unit->flags16[console->ID] != 0 &&
+      gSoldierServices.postReport != nullptr)
+    gSoldierServices.postReport(kReportHalfVisible, unit->cellX, unit->cellY);
+}
+
+bool cSoldier::HealThird() {
+  if (PersonRow == nullptr || PersonRow->Typ_machi != 0)
+    return false;
+  int32_t* B = BaseProps.properties;
+  int32_t* C = CurrentProps.properties;
+  if (C[kLives] == B[kLives])
+    return false;
+  C[kLives] = std::min(WrapAdd(C[kLives], B[kLives] / 3), B[kLives]);
+  if (UnitPtr != nullptr) {
+    // The healing shows on this computer only: its timers carry the game's local mark.
+    gGame.Timers.CreatingLocalTimers = 1;
+    if (gMapServices.addShot != nullptr)
+      gMapServices.addShot(UnitPtr->cellX, UnitPtr->cellY, kHealingEffect, 0, 0);
+    gGame.Timers.CreatingLocalTimers = 0;
+  }
+  return true;
+}
+
+void cSoldier::AddDamageTaken(int32_t amount) {
+  if (PersonRow == nullptr || (PersonRow->Typ_human == 0 && PersonRow->Typ_anima == 0) || amount == 0)
+    return;
+  if (CurrentProps.bleeding > 0)
+    amount /= 2;
+  CurrentProps.bleeding = WrapAdd(CurrentProps.bleeding, amount);
+}
+
+uint8_t cSoldier::GetVisibilityFor(int32_t player) const {
+  int32_t relation = kRelationMissing;
+  if (OwnerPlayer != nullptr && OwnerPlayer->ID >= 0 && OwnerPlayer->ID < cGame::kPlayerSlots && player >= 0 &&
+      player < cGame::kPlayerSlots)
+    relation = gGame.GetRelationByIndex(OwnerPlayer->ID, player);
+  uint8_t result = kFullyVisible;
+  if (CurrentProps.invisible != 0)
+    result = relation == kRelationAllied ? kHalfVisible : 0;
+  if (CurrentProps.visibilityOverride != 0 && relation != kRelationAllied)
+    result = CurrentProps.visibilityOverride;
+  return result;
+}
+
+bool cSoldier::IsIdle() const {
+  const cUnit* unit = UnitPtr;
+  if (unit == nullptr)
+    return true;
+  if (unit->orders.HasCommands())
+    return false;
+  UnitMicroOp current;
+  if (unit->commands.HasCommands() && unit->commands.GetCurrent(current) && current.code != 0)
+    return false;
+  return true;
+}
+
+void cSoldier::SetBehaviourMode(int32_t mode) {
+  if (UnitPtr != nullptr)
+    UnitPtr->behaviour.SetMode(static_cast<uint32_t>(mode));
+}
 
 cSoldier::~cSoldier() { ResetMembers(); }
 
@@ -25,12 +321,17 @@ void SerializeRow(SerialArchive& archive, Row*& row, const std::unique_ptr<cRefP
   archive.SerializeDword(id);
   if (!archive.IsLoading())
     return;
-  row = id != 0 ? RowAt(rows, count, static_cast<int32_t>(id - 1)) : nullptr;
+  row = id != 0 && id <= static_cast<uint32_t>(INT32_MAX) ? RowAt(rows, count, static_cast<int32_t>(id - 1))
+                                                           : nullptr;
   if (id != 0 && row == nullptr)
-    throw -10;
+    throw -1;
 }
 
-// An optional text as its byte count with the terminating zero (0 for none), then the bytes.
+// The longest talk text a saved soldier may carry, with its terminating zero.
+constexpr uint32_t kMaxTalkBytes = 65536;
+
+// An optional text as its byte count with the terminating zero (0 for none), then the bytes. A
+// loaded text ends at its last byte whatever that byte held.
 void SerializeBuffer(SerialArchive& archive, std::unique_ptr<std::string>& text) {
   uint32_t n = text ? static_cast<uint32_t>(text->size()) + 1 : 0;
   archive.SerializeDword(n);
@@ -42,10 +343,11 @@ void SerializeBuffer(SerialArchive& archive, std::unique_ptr<std::string>& text)
   text.reset();
   if (n == 0)
     return;
-  if (n > static_cast<uint32_t>(archive.Remaining()))
+  if (n > kMaxTalkBytes || n > static_cast<uint32_t>(archive.Remaining()))
     throw -1;
   std::string bytes(n, '\0');
   archive.SerializeBytes(bytes.data(), static_cast<int32_t>(n));
+  bytes[n - 1] = '\0';
   text = std::make_unique<std::string>(bytes.c_str());
 }
 
@@ -113,15 +415,19 @@ void cSoldier::Serialize(SerialArchive& archive) {
   uint32_t town = HomeTown != nullptr ? static_cast<uint32_t>(HomeTown->ID) + 1 : 0;
   archive.SerializeDword(town);
   if (loading) {
-    OwnerPlayer = player != 0 ? gGame.PlayerAt(static_cast<int32_t>(player - 1)) : nullptr;
+    OwnerPlayer = player != 0 && player <= static_cast<uint32_t>(cGame::kPlayerSlots)
+                      ? gGame.PlayerAt(static_cast<int32_t>(player - 1))
+                      : nullptr;
     if (player != 0 && OwnerPlayer == nullptr)
-      throw -10;
+      throw -1;
     if (unit > static_cast<uint32_t>(kUnitTableSlots))
-      throw -10;
+      throw -1;
     UnitPtr = unit != 0 ? &gWorld.objekty.units[unit - 1] : nullptr;
-    HomeTown = town != 0 ? RowAt(gGame.Towns, gGame.TownCount, static_cast<int32_t>(town - 1)) : nullptr;
+    HomeTown = town != 0 && town <= static_cast<uint32_t>(INT32_MAX)
+                   ? RowAt(gGame.Towns, gGame.TownCount, static_cast<int32_t>(town - 1))
+                   : nullptr;
     if (town != 0 && HomeTown == nullptr)
-      throw -10;
+      throw -1;
     HomeTownRef = HomeTown;
   }
 

@@ -1,6 +1,7 @@
 // The soldier part of a person unit: person type, name, level and experience, base and current
-// property blocks, mana and spell state, speech and the work order. Levelling, recalculation,
-// persistence and the script members come with their own code; this is the record.
+// property blocks, mana and spell state, speech and the work order; levelling, the rebuilding of
+// the current values, healing, wounds, visibility and the saved form. The script members come
+// with their own code.
 #pragma once
 
 #include "Kelmarod/sproperties.h"
@@ -18,6 +19,20 @@ class cPlayer;
 class cTown;
 class cUnit;
 
+// What the soldier code needs of the reports above the game library, set at start-up by their
+// owner. Unset: no report is posted.
+struct SoldierServices {
+  // Posts a game report at a map cell.
+  void (*postReport)(int32_t report, int32_t x, int32_t y) = nullptr;
+};
+extern SoldierServices gSoldierServices;
+
+// The report of an invisible soldier becoming half visible to the local player.
+inline constexpr int32_t kReportHalfVisible = 11;
+
+// The experience threshold of a level; 0 for a level the table does not have.
+int32_t GetExperienceForLevel(int32_t level);
+
 class cSoldier : public ScriptAutomaticBodkable {
 public:
   cSoldier();
@@ -25,8 +40,9 @@ public:
 
   std::string GetTypeName() override { return "cSoldier"; }
   // Version 1 and the record's fields: rows, player, unit and town as their number + 1, the
-  // talk buffers by length, the work order, the perk and spell arrays in sparse form. A row,
-  // player, unit or town that the game does not have fails the load (-10).
+  // talk buffers by length, the work order, the perk and spell arrays in sparse form. Version 0
+  // fails at once and any other after the fields (-10); a row, player, unit or town that the
+  // game does not have, or a talk text above 64 KiB, fails the load as damage (-1).
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
   // Forgets the rows, the player, the unit and the town, releases the town reference and the
@@ -39,6 +55,30 @@ public:
   void FreeArrays();
   // Releases the two speech buffers.
   void FreeExtraBuffers();
+
+  // Applies the level rule to the current experience: at most one level per call, none past the
+  // last row of the experience table or above the level cap; then recalculates.
+  void LevelUp();
+  // Rebuilds the current values from the base values and the active spells, then the unit's
+  // light-scaled sight.
+  void RecalculateProperties();
+  // Multiplies the current attack, defence and action time by the percentages of a spell row,
+  // times times; nothing for a spell the table does not have.
+  void ApplySpellModifiers(int32_t spell, int32_t times);
+  // Heals a third of the maximum lives and shows the healing at the unit's cell; false when
+  // nothing was healed (a machine, or full lives).
+  bool HealThird();
+  // Adds to the damage-taken counter of humans and animals; a counter already above 0 takes half.
+  void AddDamageTaken(int32_t amount);
+  // 255 seen, 127 half seen (an invisible soldier to an ally), 0 unseen, or the visibility
+  // override of the current values for a player that is not allied.
+  uint8_t GetVisibilityFor(int32_t player) const;
+  // True when the unit has no pending order and no running or queued command other than code 0.
+  bool IsIdle() const;
+  // The behaviour mode of the unit's computer-control block.
+  void SetBehaviourMode(int32_t mode);
+  // The active-spell counter of a spell; 0 outside the array.
+  int32_t SpellActiveCount(int32_t spell) const;
 
   std::string Name;
   std::string ScriptName;

@@ -55,8 +55,7 @@ void DeActivateSpell(cGameTimer* timer) {
   // The counters are sized by the spell table the soldier was made with.
   if (soldier.SpellActive != nullptr && spell < soldier.SpellCount && soldier.SpellActive[spell] != 0) {
     --soldier.SpellActive[spell];
-    if (gSpellTimerServices.recalculateProperties != nullptr)
-      gSpellTimerServices.recalculateProperties(soldier);
+    soldier.RecalculateProperties();
   }
   EndSpellShot(*timer, false);
 }

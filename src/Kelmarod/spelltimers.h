@@ -11,14 +11,11 @@
 class cGameTimer;
 class cSoldier;
 
-// Work of the shot and soldier code that the spell timers call; set at start-up by its owners.
-// An unset call does nothing.
+// Work of the shot code that the spell timers call; set at start-up by its owner. An unset call
+// does nothing.
 struct SpellTimerServices {
   // Ends the shot in a slot and runs its impact processing.
   void (*endShot)(int32_t slot) = nullptr;
-  // Rebuilds the soldier's computed properties from its base values, its active spells and its
-  // unit's affectors.
-  void (*recalculateProperties)(cSoldier& soldier) = nullptr;
 };
 extern SpellTimerServices gSpellTimerServices;
 

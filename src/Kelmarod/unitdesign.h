@@ -44,6 +44,9 @@ public:
   UnitDesignArray perkUses;    // one entry per perk row: how often the perk was taken
   UnitDesignArray spellLevels; // one entry per spell row: 0 for a spell not learnt
   UnitDesignArray newAuras;    // influence rows to attach as auras, ended by the first 0
+  // The soldier the interface loaded the record from; a hero's level-up follows into the record
+  // while it holds that hero. Only compared, never followed.
+  const cSoldier* soldier = nullptr;
 };
 
 // The one record of the unit information paper's soldier.

@@ -16,7 +16,7 @@ void cWork::Serialize(SerialArchive& archive) {
   archive.SerializeDword(slot);
   if (archive.IsLoading()) {
     if (slot > static_cast<uint32_t>(kUnitTableSlots))
-      throw -10;
+      throw -1;
     owner = slot != 0 ? &gWorld.objekty.units[slot - 1] : nullptr;
   }
   archive.SerializeBool(orderFlag);

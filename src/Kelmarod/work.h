@@ -10,16 +10,15 @@
 class cWork : public cSerializable {
 public:
   std::string GetTypeName() override { return "cWork"; }
-  // u32 version 1, kind, cell, target handle, owner slot + 1, order flag.
+  // u32 version 1, kind, cell, target handle, owner slot + 1, order flag. A version other than 1
+  // fails (-10); an owner slot outside the unit table fails as damage (-1).
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cWork; }
   void DestroyInstance(cSerializable* p) override { delete p; }
-  // Kind 0 (none), cell (0, 0), no target, no owner, flag clear; the owner stays.
+  // Empties the target and forgets the owner; kind, cell and flag stay.
   void Clear() override {
-    kind = 0;
-    x = y = 0;
     target.Reset();
-    orderFlag = false;
+    owner = nullptr;
   }
 
   int32_t kind = 0; // 0 none, 1 mine, 2 fell a tree, 3 work at a building, 4 gather a resource

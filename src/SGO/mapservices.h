@@ -11,7 +11,6 @@ class cPersonType;
 class cRefCounted;
 struct cDamageInfo;
 class cShot;
-class cSoldier;
 class cUnit;
 struct sObjectDefinition;
 
@@ -26,9 +25,6 @@ struct PersonTraits {
 struct MapServices {
   // Loads the textures of one terrain kind (0..15) that a saved map uses.
   void (*loadTerrainKind)(int32_t kind) = nullptr;
-
-  // The soldier code: whether a player may see a soldier (none: 255, seen).
-  uint8_t (*visibilityFor)(const cSoldier* soldier, int32_t player) = nullptr;
 
   // The unit code: the owner player index of a unit, -1 for none (none: -1).
   int32_t (*unitOwner)(const cUnit* unit) = nullptr;

@@ -150,11 +150,11 @@ bool cMapa::IsCellPassable(int32_t x, int32_t y, int32_t unitId, bool useLive, i
       *gateHit = true;
     }
     if (occupant != nullptr && o != unitId && IsBlockingOccupant(*occupant)) {
-      if (occupant->soldier != nullptr && gMapServices.visibilityFor != nullptr) {
+      if (occupant->soldier != nullptr) {
         const cUnit* mover = UnitAt(unitId);
         const int32_t owner =
             mover != nullptr && gMapServices.unitOwner != nullptr ? gMapServices.unitOwner(mover) : -1;
-        if (gMapServices.visibilityFor(occupant->soldier, owner) == 0)
+        if (occupant->soldier->GetVisibilityFor(owner) == 0)
           return true;
       }
       if (occupant->building != nullptr && buildingHit != nullptr)

@@ -1,15 +1,17 @@
 // Person types: property rules, the derived movement and upgrade classes, the texts, the icon
-// test, the animation groups and the eleven sequences, the slot-220 alias, and the sequence
-// operations.
+// test, the animation groups and the eleven sequences, the slot-220 alias, the sequence
+// operations, the range test and the two handlers that answer 0.
 #include "Kelmarod/persontype.h"
 
 #include "Kelmarod/racetypes.h"
+#include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
 #include "ruletabletest.h"
 
 #include <gmock/gmock.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testing::HasSubstr;
@@ -290,6 +292,66 @@ TEST(AnimSequence, EndsLengthAndEmptySequences) {
   EXPECT_EQ(empty.count, 32);
   empty.SetCount(-2);
   EXPECT_EQ(empty.count, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The cell reached from (x, y) by nw steps toward NW and ne steps toward NE: GridDelta from
+// (x, y) to it is (nw, ne), its squared distance nw² + ne².
+MapCoord Walk(int32_t x, int32_t y, int32_t nw, int32_t ne) {
+  for (auto [dir, n] : {std::pair{kDirNW, nw}, std::pair{kDirNE, ne}})
+    for (int32_t i = 0; i < n; ++i) {
+      const int8_t* step = GridDirTable[RowParity(y)][dir];
+      x += step[0];
+      y += step[1];
+    }
+  return {x, y};
+}
+
+TEST(PersonRowRange, RangeClassesBySquaredDistance) {
+  struct Case {
+    int32_t id, minimum, maximum;
+    int32_t nw, ne; // the target, as steps from (20, 30)
+    int32_t expected;
+  } cases[] = {
+      {5, 0, 1, 0, 0, 2},  {2, 0, 9, 0, 0, 2},  {5, 0, 1, 1, 0, 0},  {5, 0, 1, 1, 1, 1},
+      {5, 3, 5, 2, 2, 2},  {5, 3, 5, 3, 0, 0},  {5, 3, 5, 0, 5, 0},  {5, 3, 5, 3, 4, 0},
+      {5, 3, 5, 5, 1, 1},  {2, 0, 9, 1, 1, 0},  {2, 0, 9, 2, 0, 1},  {2, 4, 9, 1, 0, 0},
+      {5, 0, 0, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    cPersonType row;
+    row.Id = c.id;
+    row.base.properties[13] = c.minimum;
+    row.base.properties[14] = c.maximum;
+    const MapCoord target = Walk(20, 30, c.nw, c.ne);
+    int32_t a = 0, b = 0;
+    GridDelta(20, 30, target.x, target.y, a, b);
+    ASSERT_EQ(a * a + b * b, c.nw * c.nw + c.ne * c.ne);
+    EXPECT_EQ(row.IsInRange(20, 30, target.x, target.y), c.expected)
+        << "Id " << c.id << " range " << c.minimum << ".." << c.maximum << " d² " << a * a + b * b;
+    // Seen from an odd row the same steps give the same class.
+    const MapCoord odd = Walk(20, 31, c.nw, c.ne);
+    EXPECT_EQ(row.IsInRange(20, 31, odd.x, odd.y), c.expected);
+  }
+}
+
+TEST(PersonRowRange, HugeRangesWrapInsteadOfOverflowing) {
+  cPersonType row;
+  row.Id = 5;
+  row.base.properties[14] = 65536; // 65536² wraps to 0: nothing is within range
+  const MapCoord near = Walk(20, 30, 1, 0);
+  EXPECT_EQ(row.IsInRange(20, 30, near.x, near.y), 1);
+}
+
+TEST(PersonRowRange, TheNoOpHandlersAnswerZero) {
+  cPersonType row;
+  EXPECT_EQ(row.NoOpHandler4(1, 2, 3, 4), 0);
+  EXPECT_EQ(row.NoOpHandler4(-5, 0, 1000, 7), 0);
+  EXPECT_EQ(row.NoOpHandler1(0), 0);
+  EXPECT_EQ(row.NoOpHandler1(-1), 0);
 }
 
 } // namespace

@@ -24,6 +24,16 @@ std::vector<std::string> gEvents;
 constexpr int32_t kSpell = 2;
 constexpr int32_t kSpellCount = 3;
 constexpr int32_t kUnitSlot = 7;
+constexpr int32_t kNotRecalculated = -1;
+
+// A recalculation of the soldier since the last note, seen by its current attack.
+void NoteRecalculation() {
+  cSoldier* soldier = gWorld.objekty.units[kUnitSlot].soldier;
+  if (soldier == nullptr || soldier->CurrentProps.properties[0] == kNotRecalculated)
+    return;
+  gEvents.push_back("recalculate " + std::to_string(soldier->CurrentProps.properties[0]));
+  soldier->CurrentProps.properties[0] = kNotRecalculated;
+}
 sEffectDefinition* TargetEffect() { return &gWorld.efects.definitions[30]; }
 sEffectDefinition* ShotEffect() { return &gWorld.efects.definitions[31]; }
 sEffectDefinition* OtherEffect() { return &gWorld.efects.definitions[32]; }
@@ -35,7 +45,8 @@ int32_t Tag(int32_t shotSlot, int32_t spell) {
 
 // Spell rows 0 to 3 (count 3, as the table loader makes them) with spell 2 showing effect 30 on
 // its target and effect 31 as its shot; a live soldier in slot 7 that is selected and has
-// spell 2 active twice; hooks that record what the timers ask of the shot, soldier and unit code.
+// spell 2 active twice; hooks that record what the timers ask of the shot and unit code, and the
+// soldier's recalculations seen in its attack.
 struct SpellTimersTest : testing::Test {
   int32_t savedCount = 0;
   std::unique_ptr<cRefPtr<cSpellType>[]> savedRows;
@@ -57,9 +68,9 @@ struct SpellTimersTest : testing::Test {
     savedMapServices = std::exchange(gMapServices, MapServices());
     savedServices = std::exchange(gSpellTimerServices, SpellTimerServices());
     gEvents.clear();
-    gSpellTimerServices.endShot = [](int32_t slot) { gEvents.push_back("end shot " + std::to_string(slot)); };
-    gSpellTimerServices.recalculateProperties = [](cSoldier& soldier) {
-      gEvents.push_back("recalculate " + std::to_string(soldier.SpellActive[kSpell]));
+    gSpellTimerServices.endShot = [](int32_t slot) {
+      NoteRecalculation();
+      gEvents.push_back("end shot " + std::to_string(slot));
     };
     gMapServices.removeUnit = [](cUnit* unit) {
       gEvents.push_back("remove " + std::to_string(unit->slotIndex) +
@@ -78,6 +89,10 @@ struct SpellTimersTest : testing::Test {
     unit.soldier->SpellCount = kSpellCount;
     unit.soldier->SpellActive = std::make_unique<int32_t[]>(kSpellCount);
     unit.soldier->SpellActive[kSpell] = 2;
+    // Spell 2 doubles the attack while it acts: a recalculation shows in the current attack.
+    gGame.SpellTypes[kSpell]->U_UTOC = 100;
+    unit.soldier->BaseProps.properties[0] = 10;
+    unit.soldier->CurrentProps.properties[0] = kNotRecalculated;
     gGame.Overlay.Selection = {3, kUnitSlot, 9};
     timer.Unit = &unit;
   }
@@ -103,6 +118,7 @@ struct SpellTimersTest : testing::Test {
     gEvents.clear();
     timer.tag = tag;
     callback(&timer);
+    NoteRecalculation();
     return gEvents;
   }
 };
@@ -154,8 +170,8 @@ TEST_F(SpellTimersTest, KillShotEndsTheTargetOrShotEffectOfTheTagsSlotOnly) {
 TEST_F(SpellTimersTest, DeActivateSpellCountsDownRecalculatesAndEndsOnlyTheTargetEffect) {
   Shot(5, TargetEffect());
   Shot(6, ShotEffect());
-  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), (Events{"recalculate 1", "end shot 5"}));
-  EXPECT_EQ(Fire(&DeActivateSpell, Tag(6, kSpell)), Events{"recalculate 0"}) << "the shot effect stays";
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), (Events{"recalculate 20", "end shot 5"}));
+  EXPECT_EQ(Fire(&DeActivateSpell, Tag(6, kSpell)), Events{"recalculate 10"}) << "the shot effect stays";
   // With the counter at 0 nothing is recalculated, but the matching shot still ends.
   EXPECT_EQ(Fire(&DeActivateSpell, Tag(5, kSpell)), Events{"end shot 5"});
   EXPECT_EQ(Unit().soldier->SpellActive[kSpell], 0);
@@ -218,8 +234,9 @@ TEST_F(SpellTimersTest, TheRegisteredCallbacksRunWhenTheirTimersFire) {
   deactivate->Unit = &Unit();
   gEvents.clear();
   timers.AdvanceGameTime(0, 8);
+  NoteRecalculation();
   std::sort(gEvents.begin(), gEvents.end());
-  EXPECT_EQ(gEvents, (Events{"end shot 5", "recalculate 1"}));
+  EXPECT_EQ(gEvents, (Events{"end shot 5", "recalculate 20"}));
 }
 
 } // namespace

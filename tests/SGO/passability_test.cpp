@@ -1,3 +1,6 @@
+#include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/soldier.h"
 #include "SGO/mapthings.h"
 #include "fixtures/testmap.h"
 
@@ -152,14 +155,19 @@ TEST_F(PassabilityTest, WalkingAndUnseenSoldiersDoNotBlockThePathSearch) {
   other.lastArrivalTime = 880;
   EXPECT_FALSE(map->IsCellPassable(6, 12, 22, true, 0, 0));
   EXPECT_TRUE(map->IsCellFreeForNav(6, 12)); // soldiers do not matter to the regions
-  static std::vector<int32_t> askedFor;
+  // An invisible soldier is seen by its allies only: the mover's player decides.
   gMapServices.unitOwner = [](const cUnit* unit) { return unit->slotIndex == 22 ? 4 : 1; };
-  gMapServices.visibilityFor = [](const cSoldier*, int32_t player) {
-    askedFor.push_back(player);
-    return static_cast<uint8_t>(0);
-  };
+  cRefPtr<cPlayer> owner = AdoptRef(new cPlayer);
+  owner->ID = 3;
+  other.soldier->OwnerPlayer = owner.Get();
+  other.soldier->CurrentProps.invisible = 1;
+  gGame.Relations[3][1] = kRelationAllied;
   EXPECT_TRUE(map->IsCellPassable(6, 12, 22, true, 0, 0));
-  EXPECT_EQ(askedFor, std::vector<int32_t>{4});
+  gGame.Relations[3][4] = kRelationAllied;
+  EXPECT_FALSE(map->IsCellPassable(6, 12, 22, true, 0, 0));
+  gGame.Relations[3][1] = gGame.Relations[3][4] = 0;
+  other.soldier->OwnerPlayer = nullptr;
+  gMapServices.unitOwner = nullptr;
 }
 
 TEST_F(PassabilityTest, PlacingAFootprintTestsEveryCell) {

@@ -178,13 +178,18 @@ TEST(SoldierRecord, DefaultsAndClear) {
   soldier->TalkText = std::make_unique<std::string>("Hej");
   soldier->Work.kind = 2;
   soldier->Work.x = 5;
+  soldier->Work.owner = &gWorld.objekty.units[7];
+  soldier->Work.target.unit = &gWorld.objekty.units[7];
   soldier->HomeTownRef = AdoptRef(new cRefCounted);
   soldier->Name = "Jan";
   soldier->Clear();
   EXPECT_EQ(soldier->Perks, nullptr);
   EXPECT_EQ(soldier->TalkText, nullptr);
-  EXPECT_EQ(soldier->Work.kind, 0);
-  EXPECT_EQ(soldier->Work.x, 0);
+  // The work order forgets its owner and target and keeps what it is and where.
+  EXPECT_EQ(soldier->Work.owner, nullptr);
+  EXPECT_EQ(soldier->Work.target.unit, nullptr);
+  EXPECT_EQ(soldier->Work.kind, 2);
+  EXPECT_EQ(soldier->Work.x, 5);
   EXPECT_EQ(soldier->HomeTownRef, nullptr);
   EXPECT_EQ(soldier->Name, "Jan");
 }

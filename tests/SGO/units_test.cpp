@@ -469,12 +469,12 @@ TEST_F(UnitSaveTest, ASoldierOfAPersonTypeOrPlayerTheGameLacksIsRefused) {
   u.soldier = fixtures::SoldierBody{"Vojak", 4, 2, 45, 0};
   u.soldier->personRow = 500;
   cUnit& unit = map.Slot(44);
-  EXPECT_EQ(Load(unit, fixtures::WriteUnitBody(u)), -10);
+  EXPECT_EQ(Load(unit, fixtures::WriteUnitBody(u)), -1);
   EXPECT_EQ(unit.soldier, nullptr);
   u.soldier->personRow = 4;
   u.soldier->owner = 9; // no player in slot 8
   unit.flags = 0;
-  EXPECT_EQ(Load(unit, fixtures::WriteUnitBody(u)), -10);
+  EXPECT_EQ(Load(unit, fixtures::WriteUnitBody(u)), -1);
 }
 
 } // namespace

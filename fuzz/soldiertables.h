@@ -1,0 +1,57 @@
+// The rule tables, players, towns and unit slots of a fixed size that the soldier target loads
+// against, shared by the target and the generator of its seeds: persons 0..29, heroes 0..3,
+// spells 0..11, perks 0..4, players 0..3 and towns 1..2.
+#pragma once
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/herotype.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/town.h"
+#include "Kelmarod/upgrade.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace fuzz {
+
+inline constexpr int32_t kSoldierPersons = 30;
+inline constexpr int32_t kSoldierHeroes = 4;
+inline constexpr int32_t kSoldierSpells = 12;
+inline constexpr int32_t kSoldierPerks = 5;
+inline constexpr int32_t kSoldierPlayers = 4;
+inline constexpr int32_t kSoldierTowns = 3;
+
+template <typename Row> void MakeSoldierRows(std::unique_ptr<cRefPtr<Row>[]>& rows, int32_t& count, int32_t n) {
+  count = n;
+  rows = std::make_unique<cRefPtr<Row>[]>(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    rows[i] = AdoptRef(new Row);
+    rows[i]->Id = i;
+  }
+}
+
+// Fills the global game object once; later calls leave it as it is.
+inline void SetUpSoldierTables() {
+  if (gGame.PersonTypes)
+    return;
+  MakeSoldierRows(gGame.PersonTypes, gGame.PersonTypeCount, kSoldierPersons);
+  MakeSoldierRows(gGame.HeroTypes, gGame.HeroTypeCount, kSoldierHeroes);
+  MakeSoldierRows(gGame.SpellTypes, gGame.SpellTypeCount, kSoldierSpells);
+  MakeSoldierRows(gGame.PerkTypes, gGame.PerkTypeCount, kSoldierPerks);
+  gGame.PlayerCount = kSoldierPlayers;
+  gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(kSoldierPlayers);
+  for (int32_t i = 0; i < kSoldierPlayers; ++i) {
+    gGame.Players[i] = AdoptRef(new cPlayer);
+    gGame.Players[i]->ID = i;
+  }
+  gGame.TownCount = kSoldierTowns;
+  gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(kSoldierTowns);
+  for (int32_t i = 1; i < kSoldierTowns; ++i) {
+    gGame.Towns[i] = AdoptRef(new cTown);
+    gGame.Towns[i]->ID = i;
+  }
+}
+
+} // namespace fuzz
