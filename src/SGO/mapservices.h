@@ -1,5 +1,5 @@
 // The calls of the world layer into work that other code owns and that is not written yet (the
-// unit and shot code, the terrain textures) and into higher libraries (the interface,
+// unit and shot code) and into higher libraries (the interface,
 // the framework). Each is set at start-up by the code that owns the work; an unset call does
 // nothing, and an unset question gets the answer given beside it.
 #pragma once
@@ -24,9 +24,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // Loads the textures of one terrain kind (0..15) that a saved map uses.
-  void (*loadTerrainKind)(int32_t kind) = nullptr;
-
   // The soldier code: whether a player may see a soldier (none: 255, seen).
   uint8_t (*visibilityFor)(const cSoldier* soldier, int32_t player) = nullptr;
 
