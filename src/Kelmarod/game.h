@@ -195,6 +195,8 @@ public:
   // The network session id of this computer and the view position the game tracks.
   int32_t LocalComputerId = 0;
   int32_t TrackedViewPosition[2] = {};
+  // Non-zero while a modal state (a cut-scene stop) holds the view; zooming then centres.
+  int32_t ModalState = 0;
   // Set once a map has been loaded; the value the script gave LoadMap besides the file names.
   bool MapReady = false;
   int32_t LoadMapValue = 0;

@@ -179,7 +179,7 @@ void cMapa::Serialize(SerialArchive& ar) {
   }
 
   bool kindPresent[32] = {};
-  gWorld.terrainTextures.animatedTerrain = 0;
+  gWorld.terrainTextures.animateWater = false;
   for (int32_t y = 0; y < H; ++y) {
     KeepAlive(y);
     for (int32_t x = 0; x < W; ++x) {
@@ -243,8 +243,8 @@ void cMapa::Serialize(SerialArchive& ar) {
       }
       int kind = live.terrainType & 31;
       kindPresent[kind] = true;
-      if (kind < cTerrainTextures::kKinds && gWorld.terrainTextures.records[kind].animated)
-        gWorld.terrainTextures.animatedTerrain = 1;
+      if (kind < cTerrainTextures::kKinds && gWorld.terrainTextures.largeSets[kind].animated)
+        gWorld.terrainTextures.animateWater = true;
     }
   }
 
@@ -253,10 +253,10 @@ void cMapa::Serialize(SerialArchive& ar) {
     CheckSeenCellsExplored();
   }
 
-  if (loading && gMapServices.loadTerrainKind != nullptr)
+  if (loading)
     for (int kind = 0; kind < 32; ++kind)
       if (kindPresent[kind])
-        gMapServices.loadTerrainKind(kind);
+        gWorld.terrainTextures.ReloadType(kind);
 
   for (int i = 1; i < kDeposits; ++i) {
     sDeposit& d = deposits[i];

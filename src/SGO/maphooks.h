@@ -54,8 +54,6 @@ struct MapLoadHooks {
                                  int32_t y) = nullptr;
   void (*createSoldierRecord)(const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
                               int32_t y) = nullptr;
-  // The terrain records take the map's terrain names (binding their textures).
-  void (*bindTerrainTextures)() = nullptr;
   // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
   // The computer player's data of the map (tactical records, navigation file, strategic
@@ -69,9 +67,6 @@ struct MapLoadHooks {
   // reloads its own view textures).
   void (*setCommandMode)(int32_t mode) = nullptr;
   void (*makeViewTexturesResident)() = nullptr;
-  // Centres the view on a cell (unset: the view origin is placed so that the cell is in the
-  // middle).
-  void (*centerView)(int32_t x, int32_t y) = nullptr;
 };
 extern MapLoadHooks gMapLoadHooks;
 

@@ -357,7 +357,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
 
   // 9. Object pass.
   bool used[32] = {};
-  gWorld.terrainTextures.animatedTerrain = 0;
+  gWorld.terrainTextures.animateWater = false;
   for (int32_t y = 0; y < H; ++y) {
     if (y % 10 == 0)
       progress(10 + 20 * y / H);
@@ -368,8 +368,8 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
       const int type = TerrainTypeOf(record, codeReported);
       SetTerrainFields(cell, record, type);
       used[type] = true;
-      if (type < cTerrainTextures::kKinds && gWorld.terrainTextures.records[type].animated)
-        gWorld.terrainTextures.animatedTerrain = 1;
+      if (type < cTerrainTextures::kKinds && gWorld.terrainTextures.largeSets[type].animated)
+        gWorld.terrainTextures.animateWater = true;
       const bool thisCounts = previousCounts;
       previousCounts = true;
       switch (record.Kind()) {
@@ -464,10 +464,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
   for (int type = 1; type <= mapfile::kTerrainCodes; ++type)
     terrainChoices[type] = TerrainChoice{terrain.Type(type).name, terrain.Type(type).flag};
-  if (gMapLoadHooks.bindTerrainTextures != nullptr)
-    gMapLoadHooks.bindTerrainTextures();
-  else
-    ReloadTerrainExTextures();
+  ReloadTerrainExTextures();
 
   // 12. The phase table, from fixed seeds.
   RuntimeSrand(12345);
@@ -580,7 +577,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   for (int32_t kind = 0; kind < 32; ++kind)
     if (used[kind]) {
       progress(90 + 10 * kind / 32);
-      CallHook(gMapServices.loadTerrainKind, kind);
+      gWorld.terrainTextures.ReloadType(kind);
     }
   if (gWorld.mapHasWalls)
     gWorld.walls.Reload();
@@ -593,8 +590,6 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     for (uint8_t& b : unitBytes)
       b = 0;
   loading = 0;
-  if (gMapLoadHooks.centerView != nullptr)
-    gMapLoadHooks.centerView(10, 10);
   gWorld.zoom.CenterOn(10, 10);
   gGame.GameRunning = true;
   gWorld.gameRunning = 1;

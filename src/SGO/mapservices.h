@@ -1,5 +1,5 @@
 // The calls of the world layer into work that other code owns and that is not written yet (the
-// unit and shot code, the terrain textures) and into higher libraries (the interface,
+// unit and shot code) and into higher libraries (the interface,
 // the framework). Each is set at start-up by the code that owns the work; an unset call does
 // nothing, and an unset question gets the answer given beside it.
 #pragma once
@@ -23,8 +23,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // Loads the textures of one terrain kind (0..15) that a saved map uses.
-  void (*loadTerrainKind)(int32_t kind) = nullptr;
 
   // The unit code: the owner player index of a unit, -1 for none (none: -1).
   int32_t (*unitOwner)(const cUnit* unit) = nullptr;

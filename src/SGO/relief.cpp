@@ -3,6 +3,8 @@
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
+#include "directx/texture.h"
 #include "platform/runtimerandom.h"
 #include "utils/dataarchive.h"
 
@@ -336,24 +338,23 @@ void cMapa::ReloadTerrainExTextures() {
   for (int kind = 1; kind < cTerrainTextures::kKinds; ++kind) {
     if (kind >= 11 && kind <= 14)
       continue;
-    sTerrainRecord& record = gWorld.terrainTextures.records[kind];
+    sTerrainLargeSet& set = gWorld.terrainTextures.largeSets[kind];
     const TerrainChoice& choice = terrainChoices[kind];
-    record.choiceFlag = choice.flag ? 1 : 0;
+    set.flag = choice.flag ? 1 : 0;
     for (int j = 1; j <= 4; ++j) {
       std::string name = "PICTURES/terains/" + choice.name + "_ex_" + std::to_string(j) + ".dds";
-      sTerrainExTexture& texture = record.exTextures[j - 1];
-      if (name == texture.name)
+      cTexture*& texture = set.large[j - 1];
+      if (texture != nullptr && texture->fileName == name)
         continue;
-      texture.picture = nullptr;
-      texture.name.clear();
+      gDisplay.FreeOwnedTexture(texture);
       if (FileExists(name))
-        texture.name = name;
+        texture = CreateTerrainTexture(name, 256);
     }
-    // The count follows the names that stand: a later map without the files must not keep the
-    // count of an earlier one over emptied names.
-    record.exCount = 0;
+    // The count follows the textures that stand: a later map without the files must not keep
+    // the count of an earlier one over emptied slots.
+    set.count = 0;
     for (int j = 1; j <= 4; ++j)
-      if (!record.exTextures[j - 1].name.empty())
-        record.exCount = j;
+      if (set.large[j - 1] != nullptr)
+        set.count = static_cast<uint8_t>(j);
   }
 }

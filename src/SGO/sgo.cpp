@@ -27,6 +27,7 @@ void SoundView(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
 } // namespace
 
 SGO::SGO() {
+  zoom.world = this;
   for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
     objekty.units[slot].slotIndex = static_cast<uint32_t>(slot);
     objekty.units[slot].netWord = static_cast<uint32_t>(slot); // simulated by computer 0 until owned

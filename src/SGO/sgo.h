@@ -13,6 +13,7 @@
 #include "SGO/units.h"
 #include "SGO/walls.h"
 #include "SGO/zoom.h"
+#include "directx/quadbatch.h"
 #include "directx/rendertarget.h"
 #include "directx/vertexbuffer.h"
 #include "sound/soundeffects.h"
@@ -27,6 +28,9 @@
 
 class NetSession;
 struct cRaceType;
+struct TerrainBlock;
+struct sTerrainLargeSet;
+struct TransitionAlphaMask;
 
 // A unit drawn in the current frame with its screen rectangles.
 struct DrawnUnit {
@@ -62,12 +66,50 @@ public:
   SGO(const SGO&) = delete;
   SGO& operator=(const SGO&) = delete;
 
-  // Puts the map cell at the centre of the view: the view origin moves by half the visible
-  // cells, its row rounded down to a multiple of 8.
+  // Puts the map cell at the centre of the view and clamps the view to the map.
   void CenterMap(int32_t x, int32_t y);
-  // Sets the view rectangle to the whole screen and drops the overlay-object cache; the view
-  // numbers derived from it stay as they are.
+  // Sets the view rectangle to the whole screen and clears viewChanged; the view numbers
+  // derived from it stay as they are.
   void ResetViewFace();
+
+  // The view's mapping (view.cpp). The screen position of a point of a cell (sub-cell offsets in
+  // 128ths of a cell, -64..64), at terrain height level 0.
+  void MapToScreen(int32_t x, int32_t y, int8_t subA, int8_t subB, float& outX, float& outY) const;
+  // The map cell under a pixel given relative to (originX, originY): the cell whose drawn
+  // diamond is nearest, first as if the ground had level 3, then at the level of the cell found
+  // so; (0, 0) off the map.
+  void ScreenToMap(int32_t px, int32_t py, int32_t& outX, int32_t& outY) const;
+  // Where a unit standing at the cell is drawn, lifted by the caller's offsets a and b and by
+  // the unit's own drawing offset and height; at a fixed scale in a network game.
+  void UnitScreenPosition(const cUnit& unit, int32_t x, int32_t y, int8_t subA, int8_t subB, float a, float b,
+                          float& outX, float& outY) const;
+  // The cell over which the point (a, b) of the unit in the slot is drawn, and the point's offset
+  // from that cell's centre at the fixed scale; nothing is written for a slot without a soldier.
+  void NearestScreenCell(int32_t slot, float a, float b, int32_t& cellX, int32_t& cellY, int32_t& offsetX,
+                         int32_t& offsetY) const;
+  // The height level 0..7 by which the drawing lifts a cell (0 off the map).
+  int32_t CellHeightLevel(int32_t x, int32_t y) const;
+
+  // The terrain layer (terrainlayer.cpp): the off-screen picture of the ground under the view,
+  // shifted after a move and redrawn only where the move uncovered it; then drawnCol and
+  // drawnRow are the view's first cell. A lost surface at the scene's start ends it at once.
+  void RedrawTerrainLayer();
+  // One block of 2 x 2 cells at its anchor, given also relative to the view's first cell.
+  void DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow);
+  // The block's pieces: its four cell quads into the batch, a black block (one quad when
+  // single), the base layer drawn at once from a large set, one overlay layer, and a block of
+  // the patterned types 11 and 12.
+  void AddTerrainBlockToBatch(const TerrainBlock& block, const uint32_t (*colors)[5]);
+  void AddDarkBlockToBatch(const TerrainBlock& block, bool single);
+  void DrawTerrainBlockDirect(const TerrainBlock& block, const uint32_t (*colors)[5], const sTerrainLargeSet& set);
+  void DrawTerrainOverlayBlock(const TerrainBlock& block, const uint32_t (*colors)[5], const sTerrainLargeSet& set,
+                               const TransitionAlphaMask& shape, int32_t rotation);
+  void DrawPatternedBlock(const TerrainBlock& block, const uint32_t (*colors)[5], cTexture* texture,
+                          int32_t selector, int32_t orientation);
+  // The terrain batch: locked (with restart from vertex 0, else appending), drawn, restarted.
+  void LockTerrainBatch(bool restart);
+  void DrawTerrainBatch();
+  void RestartTerrainBatch();
 
   // Prepares the world once at start-up, before any map exists: sounds, fog brightness, walls,
   // map work buffers, view rectangle, unit slots, the terrain surface with its render target,
@@ -130,11 +172,23 @@ public:
   // 19: the render target of the world view, over an off-screen surface of its own.
   RenderTarget renderTarget;
   // 20-25: draw state and look.
+  // The view state beside cZoom: drawnCol and drawnRow, the first cell for which the terrain
+  // layer holds pixels (-9999 or -999 ask for a full redraw)...
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;
+  // ... firstCol and firstRow (firstRow a multiple of the row step), visibleCols and visibleRows,
+  // the face (left, top, right, bottom) ...
   int32_t viewOrigin[2] = {};
   int32_t visibleCells[2] = {}; // columns and rows of the view
   int32_t viewRects[2][4] = {}; // the first is the view on the screen (left, top, right, bottom)
+  // ... the screen place of the first cell's reference point and its rest position, and the
+  // cell under the mouse (kept by the game view).
+  float originX = 0;
+  float originY = 0;
+  int32_t baseX = 0;
+  int32_t baseY = 0;
+  int32_t mouseCellX = 0;
+  int32_t mouseCellY = 0;
   // The markers of orders, the range circles and the aimed spell's mark; the display owns them.
   cTexture* orderTexture = nullptr;
   cTexture* rangeTexture = nullptr;
@@ -154,6 +208,8 @@ public:
   uint8_t terrainData[kTerrainDataBytes] = {};
   cRefPtr<VertexBuffer> vertexBuffers[4];
   OverlayCacheRecord overlayCache[kOverlayCacheRecords];
+  // viewChanged: cleared by every change of the view; the ground-layer pass rebuilds what it
+  // caches about the visible cells while it is clear, and then sets it.
   uint8_t overlayCacheFlag = 0;
   // Set when a building's marks on the map change, for the code that keeps facts about them.
   uint8_t buildingsChanged = 0;
@@ -167,6 +223,19 @@ public:
 
   // The tables of the terrain drawing, built once.
   TerrainCornerTables cornerTables;
+
+  // What the last terrain redraw did: blocks drawn with visible terrain, those of them with
+  // overlay layers, and every block drawn.
+  struct TerrainLayerStats {
+    int32_t litBlocks = 0;
+    int32_t overlayBlocks = 0;
+    int32_t blocks = 0;
+  };
+  TerrainLayerStats terrainStats;
+  // The terrain batch over the world's two terrain vertex buffers, drawing into the layer.
+  QuadBatches terrainBatch;
+  // Set while the redraw collects the plain blocks (its batch then draws untextured).
+  bool terrainCollecting = false;
 };
 
 extern SGO gWorld;

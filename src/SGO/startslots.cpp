@@ -123,8 +123,6 @@ void cMapa::ApplyStartGameSlots(const uint8_t* slots, const uint8_t* relationCod
     cx = lastSoldier->cellX, cy = lastSoldier->cellY;
   if (lastBuilding != nullptr)
     cx = lastBuilding->building->position[0], cy = lastBuilding->building->position[1];
-  if (gMapLoadHooks.centerView != nullptr)
-    gMapLoadHooks.centerView(cx, cy);
   gWorld.zoom.CenterOn(cx, cy);
   gGame.TrackedViewPosition[0] = cx;
   gGame.TrackedViewPosition[1] = cy;

@@ -208,6 +208,11 @@ public:
   bool UseAgpMemory = true;
   // 0 undecided (the terrain drawing validates the device at first use), 1 on, 2 off.
   int32_t TerrainMultitexture = 0;
+  // The terrain drawing's options: 1 redraws the whole terrain layer at every redraw; whether
+  // vertex buffers are used at all; whether animated terrain (water) is animated.
+  int32_t FullRedrawOption = 0;
+  bool UseVertexBuffers = true;
+  bool AnimatedTerrain = true;
   // The standard sizes 1 and 2 at indexes 0 and 1; 0 x 0 never matches.
   int32_t StandardSurfaceWidth[2] = {0, 0};
   int32_t StandardSurfaceHeight[2] = {0, 0};

@@ -4,6 +4,8 @@
 #include "directx/dxerror.h"
 #include "platform/video/d3dtypes.h"
 
+#include <utility>
+
 using namespace platform;
 
 namespace {
@@ -19,6 +21,17 @@ void QuadBatches::Create(RenderTarget& renderTarget, bool systemMemory) {
   buffers[kScreen]->Create(kVertices, D3DVBCAPS_WRITEONLY | D3DVBCAPS_DONOTCLIP | memory, 0x2C4, 40);
   buffers[kWorld] = AdoptRef(new VertexBuffer());
   buffers[kWorld]->Create(kVertices, D3DVBCAPS_WRITEONLY | memory, 0x2C2, 36);
+  for (int i = 0; i < 2; ++i) {
+    indices[i].assign(kIndices, 0);
+    rangeStart[i] = 0;
+    Cursor(i) = QuadBatch{};
+  }
+}
+
+void QuadBatches::Adopt(RenderTarget& renderTarget, cRefPtr<VertexBuffer> screen, cRefPtr<VertexBuffer> world) {
+  target = &renderTarget;
+  buffers[kScreen] = std::move(screen);
+  buffers[kWorld] = std::move(world);
   for (int i = 0; i < 2; ++i) {
     indices[i].assign(kIndices, 0);
     rangeStart[i] = 0;

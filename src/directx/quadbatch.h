@@ -20,6 +20,9 @@ public:
   // Makes both buffers for drawing into the target (screen form 0x2C4 unclipped, world form
   // 0x2C2), in system memory when asked; the target's cursors start unlocked.
   void Create(RenderTarget& target, bool systemMemory);
+  // Draws into the target through buffers made elsewhere (screen form, world form; either may
+  // be null, and a lock of a missing one fails as a failed lock does).
+  void Adopt(RenderTarget& target, cRefPtr<VertexBuffer> screen, cRefPtr<VertexBuffer> world);
   void Release();
 
   // Locks the batch of the target's current form: with discard from vertex 0, else after what

@@ -7,6 +7,7 @@
 #include "Kelmarod/player.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/texture.h"
 #include "fixtures/archivebytes.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
@@ -248,17 +249,24 @@ TEST_F(MapaTest, DamagedSavedMapsAreRefused) {
   }
 }
 
-TEST_F(MapaTest, LoadingMarksTheTerrainKindsInUse) {
-  static std::vector<int> loaded;
-  loaded.clear();
-  gMapServices.loadTerrainKind = [](int32_t kind) { loaded.push_back(kind); };
-  gWorld.terrainTextures.records[5].animated = true;
+TEST_F(MapaTest, LoadingMakesTheTerrainKindsInUseResident) {
+  // Unnamed textures count each use: the kinds on the map (0 and 5) are made resident.
+  cTexture textures[3];
+  sTerrainLargeSet* sets[3] = {&gWorld.terrainTextures.largeSets[0], &gWorld.terrainTextures.largeSets[5],
+                               &gWorld.terrainTextures.largeSets[6]};
+  for (int i = 0; i < 3; ++i)
+    sets[i]->large[0] = &textures[i];
+  gWorld.terrainTextures.largeSets[5].animated = true;
   fixtures::TestMap map(0, 0);
   EXPECT_EQ(Load(*map, SavedMapBytes({})), 1);
-  EXPECT_EQ(loaded, (std::vector<int>{0, 5}));
-  EXPECT_EQ(gWorld.terrainTextures.animatedTerrain, 1);
-  gWorld.terrainTextures.records[5].animated = false;
-  gWorld.terrainTextures.animatedTerrain = 0;
+  EXPECT_EQ(textures[0].useCount, 1);
+  EXPECT_EQ(textures[1].useCount, 1);
+  EXPECT_EQ(textures[2].useCount, 0) << "kind 6 is not on the map";
+  EXPECT_TRUE(gWorld.terrainTextures.animateWater);
+  for (sTerrainLargeSet* set : sets)
+    set->large[0] = nullptr;
+  gWorld.terrainTextures.largeSets[5].animated = false;
+  gWorld.terrainTextures.animateWater = false;
 }
 
 TEST_F(MapaTest, ASavedMapReadRanksThePlayersPersonTypesAgain) {

@@ -228,8 +228,15 @@ TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
     ASSERT_EQ(m.PhaseTable[(n % 128) * 128 + n / 128], static_cast<uint8_t>((state >> 16) & 0x7FFF)) << n;
   }
 
-  EXPECT_EQ(gWorld.zoom.centreX, 10);
-  EXPECT_EQ(gWorld.zoom.centreY, 10);
+  // The view was centred on (10, 10): centring there again changes nothing.
+  const int32_t first[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
+  const float origin[2] = {gWorld.originX, gWorld.originY};
+  gWorld.zoom.CenterOn(10, 10);
+  EXPECT_EQ(gWorld.viewOrigin[0], first[0]);
+  EXPECT_EQ(gWorld.viewOrigin[1], first[1]);
+  EXPECT_EQ(gWorld.originX, origin[0]);
+  EXPECT_EQ(gWorld.originY, origin[1]);
+  EXPECT_EQ(gWorld.cachedViewPosition[0], -999);
   EXPECT_EQ(m.loading, 0);
   EXPECT_TRUE(gGame.GameRunning);
   ASSERT_TRUE(m.OpenWaterDistanceGrid && m.LandDistanceGrid);

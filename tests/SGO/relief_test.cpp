@@ -4,6 +4,8 @@
 
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
+#include "directx/texture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/runtimerandom.h"
@@ -204,7 +206,7 @@ TEST_F(HeightTest, ACircleRaisesItsCellsByOneLevel) {
 
 namespace {
 
-TEST(ReloadTerrainExTextures, TakesTheFilesThatExistAndDropsChangedPictures) {
+TEST(ReloadTerrainExTextures, TakesTheFilesThatExistAndDropsChangedTextures) {
   fixtures::TempDirectory dir;
   dir.MakeDirectory("PICTURES");
   dir.MakeDirectory("PICTURES/terains");
@@ -213,23 +215,26 @@ TEST(ReloadTerrainExTextures, TakesTheFilesThatExistAndDropsChangedPictures) {
   fixtures::TestMap map(4, 4);
   map->terrainChoices[1] = {"Poust", true};
   map->terrainChoices[12] = {"Poust", true};
-  sTerrainRecord& record = gWorld.terrainTextures.records[1];
-  record.exTextures[0].name = "PICTURES/terains/Poust_ex_1.dds";
-  record.exTextures[0].picture = AdoptRef(new cRefCounted);
-  record.exTextures[2].name = "PICTURES/terains/Old_ex_3.dds";
-  record.exTextures[2].picture = AdoptRef(new cRefCounted);
+  sTerrainLargeSet& set = gWorld.terrainTextures.largeSets[1];
+  cTexture* kept = CreateTerrainTexture("PICTURES/terains/Poust_ex_1.dds", 256);
+  set.large[0] = kept;
+  set.large[2] = CreateTerrainTexture("PICTURES/terains/Old_ex_3.dds", 256);
   map->ReloadTerrainExTextures();
-  EXPECT_EQ(record.choiceFlag, 1);
-  EXPECT_NE(record.exTextures[0].picture, nullptr); // same name: kept
-  EXPECT_EQ(record.exTextures[1].name, "PICTURES/terains/Poust_ex_2.dds");
-  EXPECT_EQ(record.exTextures[2].name, "");
-  EXPECT_EQ(record.exTextures[2].picture, nullptr);
-  EXPECT_EQ(record.exCount, 2);
-  EXPECT_EQ(gWorld.terrainTextures.records[12].choiceFlag, 0);
+  EXPECT_EQ(set.flag, 1);
+  EXPECT_EQ(set.large[0], kept) << "same name: kept";
+  ASSERT_NE(set.large[1], nullptr);
+  EXPECT_EQ(set.large[1]->fileName, "PICTURES/terains/Poust_ex_2.dds");
+  EXPECT_EQ(set.large[1]->tileWidthOverride, 256);
+  EXPECT_EQ(set.large[2], nullptr) << "a changed name without a file";
+  EXPECT_FALSE(gDisplay.OwnsTexture(set.large[2]));
+  EXPECT_EQ(set.count, 2);
+  EXPECT_EQ(gWorld.terrainTextures.largeSets[12].flag, 0);
   map->terrainChoices[1] = {"Snih", false};
   map->ReloadTerrainExTextures();
-  EXPECT_EQ(record.exCount, 0);
-  EXPECT_EQ(record.exTextures[0].picture, nullptr);
+  EXPECT_EQ(set.count, 0);
+  EXPECT_EQ(set.large[0], nullptr);
+  EXPECT_FALSE(gDisplay.OwnsTexture(kept));
+  gWorld.terrainTextures.Release();
   gWorld.terrainTextures = cTerrainTextures();
 }
 

@@ -37,8 +37,9 @@ TEST(WorldObject, ConstructorDefaults) {
   EXPECT_EQ(world->fogLit, 1.0f);
   EXPECT_EQ(world->fogDim, 0.7f);
   EXPECT_EQ(world->fogShade, 0.3f);
-  EXPECT_EQ(world->zoom.counterA, 1);
-  EXPECT_EQ(world->zoom.counterB, 1);
+  EXPECT_EQ(world->zoom.magFilter, 1);
+  EXPECT_EQ(world->zoom.minFilter, 1);
+  EXPECT_EQ(world->zoom.world, world.get());
   EXPECT_EQ(world->freeSlotCursor, 0);
   EXPECT_EQ(world->objekty.definitions[9999].unsetMark, -1.0f);
   EXPECT_EQ(world->shots.shots[7].next, &world->shots.shots[7]);

@@ -13,6 +13,18 @@
 
 namespace {
 
+// Whether the view stands as centring it on the cell leaves it (which changes nothing then).
+bool ViewCentredOn(int32_t x, int32_t y) {
+  const int32_t first[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
+  const float origin[2] = {gWorld.originX, gWorld.originY};
+  gWorld.zoom.CenterOn(x, y);
+  const bool same = gWorld.viewOrigin[0] == first[0] && gWorld.viewOrigin[1] == first[1] &&
+                    gWorld.originX == origin[0] && gWorld.originY == origin[1];
+  gWorld.viewOrigin[0] = first[0], gWorld.viewOrigin[1] = first[1];
+  gWorld.originX = origin[0], gWorld.originY = origin[1];
+  return same;
+}
+
 using fixtures::OnWorldMap;
 using fixtures::TestMap;
 
@@ -108,8 +120,7 @@ TEST_F(StartSlotsTest, SlotsRelationsObjectIdsAndTheView) {
 
   EXPECT_EQ(own.netWord, 0x30007123u);
   EXPECT_EQ(gWorld.objekty.units[7].netWord, 0x50000042u);
-  EXPECT_EQ(gWorld.zoom.centreX, 12);
-  EXPECT_EQ(gWorld.zoom.centreY, 14);
+  EXPECT_TRUE(ViewCentredOn(12, 14));
   EXPECT_EQ(gGame.TrackedViewPosition[0], 12);
 }
 
@@ -129,8 +140,8 @@ TEST_F(StartSlotsTest, NoLocalSlotKeepsTheConsolePlayerAndCentresTheMap) {
   map->ApplyStartGameSlots(slots, codes);
   EXPECT_EQ(gGame.ConsolePlayer, gGame.Players[1].Get());
   EXPECT_EQ(gWorld.objekty.units[5].sightRadius, 0u); // no vision shared with its owner
-  EXPECT_EQ(gWorld.zoom.centreX, 20);
-  EXPECT_EQ(gWorld.zoom.centreY, 15);
+  EXPECT_TRUE(ViewCentredOn(20, 15));
+  EXPECT_FALSE(ViewCentredOn(12, 14));
 }
 
 } // namespace
