@@ -518,9 +518,9 @@ bool cDirectFly::Update(int32_t steps) {
   f.height += mh;
 
   const cMapa& map = gWorld.mapa;
-  const auto move = [&f, &map](int dir) {
+  const auto move = [&f](int dir) {
     MapCoord at;
-    map.StepDirection(at, static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), dir, 1);
+    gWorld.mapa.StepDirection(at, static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), dir, 1);
     f.x = static_cast<float>(at.x);
     f.y = static_cast<float>(at.y);
   };

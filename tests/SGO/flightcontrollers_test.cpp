@@ -668,6 +668,31 @@ TEST_F(ShotFlightTest, LevelFlightsStopAtObstaclesAndOverLandWhenAsked) {
   }
 }
 
+TEST_F(ShotFlightTest, TheStraightFlightRecordsItsDecisionsInOrder) {
+  const auto lines = [](fixtures::SyncCapture& capture) {
+    std::vector<uint16_t> found;
+    for (const fixtures::SyncEntry& e : Records(capture))
+      found.push_back(e.line);
+    return found;
+  };
+  {
+    fixtures::SyncCapture capture;
+    auto* fly = Straight(At(-3, -3), At(-3, 6), 40.0f, 80.0f);
+    fly->Update(16);
+    EXPECT_EQ(lines(capture), (std::vector<uint16_t>{91, 92, 93, 94, 95, 96, 161, 162, 163, 165, 166, 167, 207, 210,
+                                                     233, 307, 311, 316, 374, 505, 602, 613, 634}));
+  }
+  {
+    fixtures::SyncCapture capture;
+    auto* fly = Straight(At(-3, -3), At(-3, 6), 40.0f, 40.0f);
+    fly->hitGroundUnits = 1;
+    fly->stopOnLand = 1;
+    fly->Update(16);
+    EXPECT_EQ(lines(capture), (std::vector<uint16_t>{91, 92, 93, 94, 95, 96, 161, 162, 163, 165, 166, 167, 207, 210,
+                                                     478, 505, 602, 613, 616, 621, 634, 638}));
+  }
+}
+
 // ---- check points across runs ------------------------------------------------------------------
 
 TEST_F(ShotFlightTest, TwoRunsOverOneWorldGiveTheSameCheckPoints) {
