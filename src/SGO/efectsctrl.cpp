@@ -41,15 +41,6 @@ cUnit* ShotOccupantAt(int32_t x, int32_t y) {
   return &gWorld.objekty.units[number];
 }
 
-// The shot's start position, written only when the flight belongs to a shot.
-void SetShotOrigin(cPrimyLet* flight, float x, float y, float height) {
-  if (flight == nullptr || flight->shot == nullptr)
-    return;
-  flight->shot->originX = x;
-  flight->shot->originY = y;
-  flight->shot->originHeight = height;
-}
-
 // The view position of a flight: the integer origin of its cell's diamond plus the x offset of
 // its sub-cell point, and its height in view pixels.
 struct ViewPoint {
@@ -319,6 +310,14 @@ void cPrimyLet::Serialize(SerialArchive& archive) {
   held->Serialize(archive);
   held->object = this;
   controller = held;
+}
+
+void SetShotOrigin(cPrimyLet* flight, float x, float y, float height) {
+  if (flight == nullptr || flight->shot == nullptr)
+    return;
+  flight->shot->originX = x;
+  flight->shot->originY = y;
+  flight->shot->originHeight = height;
 }
 
 // ---- the grid operations ----------------------------------------------------------------------

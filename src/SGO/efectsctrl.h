@@ -313,5 +313,8 @@ bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int3
 void CrossCellBoundaries(cPrimyLet& flight, int32_t& sx, int32_t& sy, cLineStepper* stepper,
                          const uint16_t (*checkLines)[4] = nullptr);
 
+// The start position of the shot that a flight belongs to; nothing for a flight of no shot.
+void SetShotOrigin(cPrimyLet* flight, float x, float y, float height);
+
 // Registers the prototypes of the flight record, its trajectory and the controller classes.
 void RegisterFlightPrototypes(SerialArchive& archive);

@@ -283,15 +283,6 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
   return false;
 }
 
-// The shot's start position, written only when the flight belongs to a shot.
-void SetShotOrigin(cPrimyLet* flight, float x, float y, float height) {
-  if (flight->shot == nullptr)
-    return;
-  flight->shot->originX = x;
-  flight->shot->originY = y;
-  flight->shot->originHeight = height;
-}
-
 // The duration of a walk in flight steps of n line-stepper steps.
 float WalkDuration(cLineStepper& stepper, int32_t n) {
   float duration = 0.0f;
