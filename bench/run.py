@@ -340,6 +340,23 @@ def unit_sight_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# Flight traces: 10,000 arcs of 30 cells through TraceFlightLine at most 5 times the plain line walk.
+FLIGHT_TRACE_LIMIT_RATIO = 5.0
+
+
+def flight_trace_rows(table, results):
+    ours = results.get(("BM_FlightTraceArcs", ""))
+    baseline = results.get(("BM_FlightTracePlainStepper", ""))
+    label = "flight traces 10,000 arcs of 30 cells, 512x517 with 600 buildings vs plain cLineStepper walk"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0fx: %s" % (FLIGHT_TRACE_LIMIT_RATIO, "ok" if ratio <= FLIGHT_TRACE_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The draw list of a 1280x1024 view: a rebuild under 4 ms, a reuse under 0.1 ms (of a 30 ms frame).
 DRAWLIST_REBUILD_LIMIT_MS = 4.0
 DRAWLIST_REUSE_LIMIT_MS = 0.1
@@ -689,6 +706,7 @@ def main():
         raster_rows(table, results)
         fog_rows(table, results)
         unit_sight_rows(table, results)
+        flight_trace_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)
         image_cache_rows(table, results)

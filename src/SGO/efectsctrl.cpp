@@ -1,6 +1,7 @@
 // Flights and their controllers: the per-step update of a flight with the explosive hit, its
-// saved form, the cell crossing, and the hold, normal, fall-down, orbiting and random-air
-// track controllers. All float-to-integer conversions truncate toward zero.
+// saved form, the cell crossing, the hold, normal, fall-down, orbiting and random-air track
+// controllers, and the saved forms of all controllers. All float-to-integer conversions
+// truncate toward zero.
 #include "SGO/efectsctrl.h"
 
 #include "SGO/cellposition.h"
@@ -38,15 +39,6 @@ cUnit* ShotOccupantAt(int32_t x, int32_t y) {
   if (number == 0 || contents.occupantMarked != 0 || number >= cObjekty::kUnitSlots)
     return nullptr;
   return &gWorld.objekty.units[number];
-}
-
-// The shot's start position, written only when the flight belongs to a shot.
-void SetShotOrigin(cPrimyLet* flight, float x, float y, float height) {
-  if (flight == nullptr || flight->shot == nullptr)
-    return;
-  flight->shot->originX = x;
-  flight->shot->originY = y;
-  flight->shot->originHeight = height;
 }
 
 // The view position of a flight: the integer origin of its cell's diamond plus the x offset of
@@ -320,6 +312,14 @@ void cPrimyLet::Serialize(SerialArchive& archive) {
   controller = held;
 }
 
+void SetShotOrigin(cPrimyLet* flight, float x, float y, float height) {
+  if (flight == nullptr || flight->shot == nullptr)
+    return;
+  flight->shot->originX = x;
+  flight->shot->originY = y;
+  flight->shot->originHeight = height;
+}
+
 // ---- the grid operations ----------------------------------------------------------------------
 
 bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int32_t centreX,
@@ -345,32 +345,38 @@ void cMapa::StepDirectionF(int32_t x, int32_t y, int dir, int n, float& outX, fl
   outY = static_cast<float>(std::clamp(y, 0, std::max(H - 1, 0)));
 }
 
-void CrossCellBoundaries(cPrimyLet& flight, int32_t& sx, int32_t& sy, cLineStepper* stepper) {
+void CrossCellBoundaries(cPrimyLet& flight, int32_t& sx, int32_t& sy, cLineStepper* stepper,
+                         const uint16_t (*checkLines)[4]) {
   const auto move = [&flight](int dir) {
     MapCoord at;
     gWorld.mapa.StepDirection(at, static_cast<int32_t>(flight.x), static_cast<int32_t>(flight.y), dir, 1);
     flight.x = static_cast<float>(at.x);
     flight.y = static_cast<float>(at.y);
   };
-  if (sx < -64) {
+  const auto test = [checkLines](int k, bool crossed) {
+    if (checkLines != nullptr)
+      gSyncLog.RecordBool(kEfectsCtrlSyncSource, (*checkLines)[k], crossed ? 1 : 0);
+    return crossed;
+  };
+  if (test(0, sx < -64)) {
     move(kDirSE);
     if (stepper != nullptr)
       stepper->currentX += 128.0f, stepper->endX += 128.0f;
     sx += 128;
   }
-  if (sx > 64) {
+  if (test(1, sx > 64)) {
     move(kDirNW);
     if (stepper != nullptr)
       stepper->currentX -= 128.0f, stepper->endX -= 128.0f;
     sx -= 128;
   }
-  if (sy < -64) {
+  if (test(2, sy < -64)) {
     move(kDirSW);
     if (stepper != nullptr)
       stepper->currentY += 128.0f, stepper->endY += 128.0f;
     sy += 128;
   }
-  if (sy > 64) {
+  if (test(3, sy > 64)) {
     move(kDirNE);
     if (stepper != nullptr)
       stepper->currentY -= 128.0f, stepper->endY -= 128.0f;
@@ -568,9 +574,7 @@ void cFallDownTrackControler::Serialize(SerialArchive& archive) {
   cTrackControler::Serialize(archive);
 }
 
-// ---- ballistic (saved form) -------------------------------------------------------------------
-
-bool cBalisticTrackControler::Update(int32_t) { return true; }
+// ---- ballistic (saved form; the flight is in flightcontrollers.cpp) ---------------------------
 
 void cBalisticTrackControler::Serialize(SerialArchive& archive) {
   SerializeControllerVersion(archive);
@@ -709,9 +713,7 @@ void cRandomAirControl::Serialize(SerialArchive& archive) {
     lastSteps = 0;
 }
 
-// ---- straight flight and unit damage (saved forms) ----------------------------------------------
-
-bool cDirectFly::Update(int32_t) { return true; }
+// ---- straight flight and unit damage (saved forms; the straight flight is in flightcontrollers.cpp)
 
 void cDirectFly::Serialize(SerialArchive& archive) {
   SerializeControllerVersion(archive);

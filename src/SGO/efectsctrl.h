@@ -17,6 +17,9 @@ class cShot;
 class cUnit;
 class SerialArchive;
 
+// The source name under which the controllers record their check points.
+inline constexpr const char* kEfectsCtrlSyncSource = "efectsctrl";
+
 // The base of the track controllers: advances the fields of its flight once per step.
 class cTrackControler : public cRefCounted, public cSerializable {
 public:
@@ -195,10 +198,19 @@ public:
   void DestroyInstance(cSerializable* p) override { delete p; }
 };
 
-// The arc of a thrown shot. Only its saved form is here: its flight comes with the ballistic
-// flight code, and until then its step leaves the flight as it is.
+// The arc of a thrown shot (flightcontrollers.cpp): the ground track follows the line stepper
+// from (x0, y0) to the target cell's centre, speed steps per flight step (at least 1), and the
+// height the eased curve from h0 to h1, raised so that it clears the obstacles on the way (by at
+// most the factor 1.5). The drawing offset offsetX0 fades to 0. The flight should belong to a
+// shot, whose effect definition gives the arc's gravity. Each step tests the segment flown
+// against the obstacles of the cells it leaves and enters and against flying units; false
+// after a hit.
 class cBalisticTrackControler : public cTrackControler {
 public:
+  cBalisticTrackControler() = default;
+  cBalisticTrackControler(cPrimyLet* flight, float x0, float y0, float x1, float y1, int32_t speed, float h0,
+                          float h1, int32_t offsetX0);
+
   bool Update(int32_t steps) override;
 
   std::string GetTypeName() override { return "cBalisticTrackControler"; }
@@ -249,10 +261,19 @@ public:
   int32_t centreY = 0;
 };
 
-// A straight flight in three dimensions. Only its saved form is here: its flight comes with
-// the straight-flight code, and until then its step leaves the flight as it is.
+// A straight flight in three dimensions (flightcontrollers.cpp) from cell (x0, y0) at height h0
+// to cell (x1, y1) at height h1, its drawing scale going from s0 to s1. Its direction lives in
+// words of the flight's line stepper that it does not use otherwise, in 1/10000 of a sub-cell
+// unit per step: x in the first distance word, y in the second, the height in the first
+// increment word. It tests the segments it flies like the arc, the cells of a level flight
+// against their obstacles, and, as its flags ask, stops at the target, on walking units below
+// height 80 and over land; false after a hit.
 class cDirectFly : public cTrackControler {
 public:
+  cDirectFly() = default;
+  cDirectFly(cPrimyLet* flight, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float h0, float h1, float s0,
+             float s1);
+
   bool Update(int32_t steps) override;
 
   std::string GetTypeName() override { return "cDirectFly"; }
@@ -287,8 +308,13 @@ bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int3
 
 // The crossing of the moving controllers from cell to cell: with the offsets sx, sy relative to
 // the cell centre, at most one step per axis (clamped to the map) when an offset passes 64, the
-// offset and, when given, the stepper's current and end points shifted back by 128.
-void CrossCellBoundaries(cPrimyLet& flight, int32_t& sx, int32_t& sy, cLineStepper* stepper);
+// offset and, when given, the stepper's current and end points shifted back by 128. With check
+// lines, each of the four tests is recorded as a check point of kEfectsCtrlSyncSource.
+void CrossCellBoundaries(cPrimyLet& flight, int32_t& sx, int32_t& sy, cLineStepper* stepper,
+                         const uint16_t (*checkLines)[4] = nullptr);
+
+// The start position of the shot that a flight belongs to; nothing for a flight of no shot.
+void SetShotOrigin(cPrimyLet* flight, float x, float y, float height);
 
 // Registers the prototypes of the flight record, its trajectory and the controller classes.
 void RegisterFlightPrototypes(SerialArchive& archive);
