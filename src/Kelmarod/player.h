@@ -25,7 +25,7 @@ class cSoldier;
 class cTown;
 class cUnit;
 struct cRaceType;
-struct sProperties;
+class sProperties;
 
 // Whether the computer controls the player; persistent on its own.
 class ControlInfo : public cSerializable {
