@@ -55,6 +55,14 @@ void cGameOvl::ClearSelection() {
     gOverlayServices.selectionCleared();
 }
 
+void cGameOvl::BeginWallPlacement(int32_t wallType) {
+  WallBuildingType = wallType;
+  CommandMode = 11;
+  WallStart = WallEnd = MapCoord();
+  WallWord = 0;
+  std::vector<MapCoord>().swap(WallCells);
+}
+
 bool cGameOvl::IsSelected(int32_t slot) const {
   return std::find(Selection.begin(), Selection.end(), slot) != Selection.end();
 }

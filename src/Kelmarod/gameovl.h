@@ -49,6 +49,9 @@ public:
 
   // Empties the selection and the wall plan and tells the interface.
   void ClearSelection();
+  // Wall placement (command mode 11) of a wall type, with an empty plan: no end points and no
+  // cells, the cells' buffer given back.
+  void BeginWallPlacement(int32_t wallType);
   bool IsSelected(int32_t slot) const;
   // Takes the slot out of the selection; true when it was there.
   bool RemoveUnit(int32_t slot);

@@ -19,10 +19,13 @@
 
 class ScriptExpressionList;
 struct ScriptCallContext;
+class HeroInfo;
 class cPlayer;
+class cSoldier;
 class cTown;
 class cUnit;
 struct cRaceType;
+class sProperties;
 
 // Whether the computer controls the player; persistent on its own.
 class ControlInfo : public cSerializable {
@@ -141,6 +144,22 @@ using PersonTypeRating = float (*)(int32_t personTypeId);
 PersonTypeRating SetPersonTypeRating(PersonTypeRating rating);
 float RatePersonType(int32_t personTypeId);
 
+// What the player's members ask of code outside the game library or not built yet. Unset: the
+// session knows no player (no name), and no person is created.
+struct PlayerServices {
+  // The name of the network session's player with that id, looked up under the session's
+  // lock; false when the session has none.
+  bool (*sessionPlayerName)(int32_t computerId, std::string* name) = nullptr;
+  // A person of the type created at the house's door.
+  void (*createPersonAtHouse)(cUnit& house, int32_t personTypeId) = nullptr;
+};
+extern PlayerServices gPlayerServices;
+
+// A state array's saved form: u32 0 for a missing array; else u32 tableCount and that many
+// bytes. Loading makes a zero-filled array of tableCount bytes and reads the saved count into
+// it; a count above tableCount throws -5.
+void SerializeStateArray(SerialArchive& archive, ResearchStateArray& array, int32_t tableCount);
+
 class cPlayer : public ScriptAutomaticBodkable {
 public:
   // Builds the player with its defaults and runs the table setup, so the rule tables of gGame
@@ -150,7 +169,19 @@ public:
 
   // The saved form comes with the player's persistence.
   std::string GetTypeName() override { return "cPlayer"; }
+  // Byte version 10 (8 to 10 are read, others throw -10), then the identity, the economy, the
+  // research states, the script variables, the computer player's state, the grids, the stored
+  // heroes and the veto flags; from version 10 the housing bonus. A load registers the members
+  // again.
+  void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
+  // No race, the state arrays released, empty per-person-type records, no script variables,
+  // the cleared computer-player words and an empty ranking, the buildings marked changed.
+  void Clear() override;
+
+  // Empties the member map and registers the 43 script members: the fields (the race's fields
+  // bound to the shared race row, left out without a race) and the member natives.
+  void RegisterMembers();
 
   // Allocates what is missing of the research state arrays and the per-person-type records,
   // fills the arrays with the starting states of the rule tables of gGame, gives the player a
@@ -185,6 +216,52 @@ public:
                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
   int32_t NativeExistujeBudova(ScriptCallContext* context, ScriptConstant* result,
                                const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // The script variables: GetProperty (name) and SetProperty (name, value).
+  int32_t NativeGetProperty(ScriptCallContext* context, ScriptConstant* result,
+                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetProperty(ScriptCallContext* context, ScriptConstant* result,
+                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // BuildWall (type): the game view switches to placing a wall of the type.
+  int32_t NativeBuildWall(ScriptCallContext* context, ScriptConstant* result,
+                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // SetVisCicleMode (on): outside network games, shares (or stops sharing) sight between this
+  // player and the console player and lets every unit in use reveal again; answers 1, and 0 in
+  // a network game.
+  int32_t NativeSetVisCicleMode(ScriptCallContext* context, ScriptConstant* result,
+                                const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // SecVeto (mask): outside network games, the three veto flags from bits 0 to 2.
+  int32_t NativeSecVeto(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // SetColor (): the player's colour becomes the default text colour.
+  int32_t NativeSetColor(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // GetProfileName (): the session name of the controlling computer; "" for none.
+  int32_t NativeGetProfileName(ScriptCallContext* context, ScriptConstant* result,
+                               const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // Hero (name [, onlyExisting]): the stored hero as an Object, Integer 0 for none.
+  int32_t NativeHero(ScriptCallContext* context, ScriptConstant* result,
+                     const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // ProbudCampaignHrdiny (): a person of each offered campaign hero's type at the last hero
+  // house of the player.
+  int32_t NativeProbudCampaignHrdiny(ScriptCallContext* context, ScriptConstant* result,
+                                     const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+
+  // Stored heroes by name. Find answers the record with a reference for the caller; when there
+  // is none (a null entry counts as none), null with onlyExisting, else a new empty record
+  // entered under the name.
+  cRefPtr<HeroInfo> FindStoredHero(const std::string& name, bool onlyExisting);
+  // Finds or creates the record and stores the soldier into it.
+  bool StoreHeroUnder(const std::string& name, cSoldier* soldier);
+  // False without a record; otherwise the record restored onto the soldier.
+  bool RestoreStoredHero(const std::string& name, cSoldier* soldier);
+  // False without a record (outputs untouched); else its level, base block and face.
+  bool ReadStoredHero(const std::string& name, int32_t* level, sProperties* block, std::string* face);
+  // A hero left the map for good: with a hero house, it is stored under its hero id and offered
+  // in a slot HERO4 to HERO10.
+  void OnHeroRemoved(cSoldier* hero);
+  // After a loss: the finished hero houses show the picture of the losses' level, and without
+  // any hero house the twelve HERO variables become 0.
+  void UpdateHireableHeroes();
 
   int32_t ID = 0; // the player's index in the game's player array, below 16
   uint8_t InUse = 0;
@@ -272,6 +349,8 @@ public:
   // computer player looks at its buildings again.
   uint8_t BuildingsChanged = 1;
   float BuildingsChangedDistance = 0.0f;
+  // Two pairs of computer-player words that are saved and kept across map starts.
+  int32_t AiPairs[2][2] = {};
 
 private:
   // The common body of the five rs natives.

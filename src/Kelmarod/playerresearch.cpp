@@ -159,7 +159,12 @@ void cPlayer::SetupTables() {
   std::fill(std::begin(BlockCostGrid), std::end(BlockCostGrid), 0);
   std::memset(Grids32, 0, sizeof(Grids32));
   std::memset(BuildAreaGrid, 0, sizeof(BuildAreaGrid));
+  // Two of the computer player's budget words outlive the map start.
+  const int32_t keptMoneyShare = Ai.moneyShares[3];
+  const int32_t keptResourceShare = Ai.resourceShares[3];
   Ai.Reset();
+  Ai.moneyShares[3] = keptMoneyShare;
+  Ai.resourceShares[3] = keptResourceShare;
   AiWordA = 0;
   std::fill(std::begin(AiWordsB), std::end(AiWordsB), 0);
   std::fill(std::begin(AiWordsC), std::end(AiWordsC), 0);

@@ -1,6 +1,6 @@
 // The calls that loading, saving and unloading a map make into work other code owns: the
-// network session, reports, triggers, the interface, the computer player, the player and town
-// members, the unit, building and shot code and the loading screen. Each owner sets its entry at
+// network session, reports, triggers, the interface, the computer player, the town members,
+// the unit, building and shot code and the loading screen. Each owner sets its entry at
 // start-up; an unset entry does nothing (or gives the answer named beside it).
 #pragma once
 
@@ -37,8 +37,6 @@ struct MapLoadHooks {
   void (*resetCounters)() = nullptr;
   // An upgrade that a player's record marks as researched, applied to the player at once.
   void (*applyUpgrade)(cPlayer& player, int32_t upgradeRow) = nullptr;
-  // A player was read: its script members.
-  void (*registerPlayer)(cPlayer& player) = nullptr;
   // A town was created: its script members.
   void (*registerTown)(cTown& town) = nullptr;
   // A trigger of the special object 231 at a cell, for the console player, running

@@ -185,7 +185,7 @@ void ReadPlayers(const MapObjectFile& file, int32_t localPlayer) {
     p.tag = r.tag;
     anyRelations = anyRelations || r.relations.has_value();
     ApplyPlayerResearch(p, r);
-    CallHook(gMapLoadHooks.registerPlayer, p);
+    p.RegisterMembers();
   }
   if (anyRelations)
     for (int32_t i = 1; i < count; ++i)

@@ -14,6 +14,7 @@
 #include "SGO/maphooks.h"
 #include "SGO/sgo.h"
 #include "fixtures/mapfilewriter.h"
+#include "fixtures/nativecalls.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/debugoutput.h"
@@ -280,6 +281,7 @@ TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
   EXPECT_EQ(karel.Penize, 1000);
   EXPECT_EQ(karel.Surovina, 40);
   EXPECT_EQ(karel.tag, 7u);
+  EXPECT_EQ(fixtures::MemberValue(karel, "Penize").type, kValueObject) << "the members are registered";
   EXPECT_EQ(gGame.Relations[1][2], kRelationAllied);
   EXPECT_EQ(gGame.Relations[2][1], kRelationHostile);
   EXPECT_EQ(gGame.Relations[2][2], kRelationNeutral) << "the block holds the player's own entry too";

@@ -1,0 +1,253 @@
+// The player's saved form inside a saved game, its clear operation, and the saved form of its
+// research state arrays.
+#include "Kelmarod/game.h"
+#include "Kelmarod/heroinfo.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "utils/serialarchive.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr uint8_t kPlayerVersion = 10;
+constexpr uint8_t kOldestPlayerVersion = 8;
+// The first version that saves the housing bonus.
+constexpr uint8_t kHousingBonusVersion = 10;
+constexpr uint8_t kPersonTypeRecordVersion = 1;
+
+template <size_t N> void SerializeWords(SerialArchive& archive, int32_t (&words)[N]) {
+  for (int32_t& word : words)
+    archive.SerializeDword(word);
+}
+
+// The race row whose Id is the saved number - 1; 0, and a number no row has, give none.
+cRaceType* RaceOfNumber(int32_t number) {
+  if (number == 0 || !gGame.Races)
+    return nullptr;
+  for (int32_t i = 0; i <= gGame.RaceCount; ++i)
+    if (gGame.Races[i].Id == number - 1)
+      return &gGame.Races[i];
+  return nullptr;
+}
+
+// A new array of one empty record per person type of the game.
+void ResetPersonTypeRecords(cPlayer& player) {
+  player.PersonTypeRecordCount = std::max(gGame.PersonTypeCount, 0);
+  player.PersonTypeRecords =
+      std::make_unique<PersonTypeRecord[]>(static_cast<size_t>(player.PersonTypeRecordCount));
+}
+
+void SerializePersonTypeRecords(SerialArchive& archive, cPlayer& player) {
+  if (archive.IsLoading())
+    ResetPersonTypeRecords(player);
+  uint32_t count = player.PersonTypeRecords ? static_cast<uint32_t>(player.PersonTypeRecordCount) : 0;
+  archive.SerializeDword(count);
+  if (archive.IsLoading() && count > static_cast<uint32_t>(player.PersonTypeRecordCount))
+    throw -5;
+  for (uint32_t i = 0; i < count; ++i) {
+    PersonTypeRecord& record = player.PersonTypeRecords[i];
+    uint8_t version = kPersonTypeRecordVersion;
+    archive.SerializeByte(version);
+    if (version != kPersonTypeRecordVersion)
+      throw -10;
+    archive.SerializeDword(record.first);
+    archive.SerializeDword(record.second);
+    SerializeRecordMap(archive, record.records);
+  }
+}
+
+void SerializeTacticalInfo(SerialArchive& archive, std::list<cTacInfo>& list) {
+  uint32_t count = static_cast<uint32_t>(list.size());
+  archive.SerializeDword(count);
+  if (!archive.IsLoading()) {
+    for (cTacInfo& record : list)
+      archive.SerializeObject(record);
+    return;
+  }
+  list.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    cTacInfo record;
+    archive.SerializeObject(record);
+    list.push_back(record);
+  }
+}
+
+void SerializeStoredHeroes(SerialArchive& archive, std::unique_ptr<NamedObjectMap>& heroes) {
+  if (archive.IsLoading()) {
+    heroes = std::make_unique<NamedObjectMap>();
+    SerializeNamedObjectMap(archive, *heroes);
+  } else if (heroes) {
+    SerializeNamedObjectMap(archive, *heroes);
+  } else {
+    NamedObjectMap none;
+    SerializeNamedObjectMap(archive, none);
+  }
+}
+
+} // namespace
+
+void SerializeStateArray(SerialArchive& archive, ResearchStateArray& array, int32_t tableCount) {
+  const uint32_t rows = static_cast<uint32_t>(std::max(tableCount, 0));
+  if (archive.IsLoading()) {
+    array.Allocate(static_cast<int32_t>(rows));
+    uint32_t count = 0;
+    archive.SerializeDword(count);
+    if (count > rows)
+      throw -5;
+    archive.SerializeBytes(array.states.get(), static_cast<int32_t>(count));
+    return;
+  }
+  uint32_t count = array.Exists() ? rows : 0;
+  archive.SerializeDword(count);
+  // Rows past the array (a table that grew) save as no such row.
+  for (uint32_t i = 0; i < count; ++i) {
+    int8_t state = array.Get(static_cast<int32_t>(i));
+    archive.SerializeByte(state);
+  }
+}
+
+void cPlayer::Serialize(SerialArchive& archive) {
+  const bool loading = archive.IsLoading() != 0;
+  uint8_t version = kPlayerVersion;
+  archive.SerializeByte(version);
+  if (version < kOldestPlayerVersion || version > kPlayerVersion)
+    throw -10;
+
+  archive.SerializeDword(PostavilDomu);
+  archive.SerializeDword(VycvicilJednotek);
+  archive.SerializeDword(NatezilZlata);
+  archive.SerializeDword(NatezilSuroviny);
+  archive.SerializeDword(ZabilJednotek);
+  archive.SerializeDword(ZborilDomu);
+  archive.SerializeDword(ID);
+  SerializeFlag(archive, InUse);
+  archive.SerializeString(Name);
+  int32_t raceNumber = Race != nullptr ? Race->Id + 1 : 0;
+  archive.SerializeDword(raceNumber);
+  if (loading)
+    Race = RaceOfNumber(raceNumber);
+  archive.SerializeObject(Control);
+  archive.SerializeDword(Povaha);
+  archive.SerializeDword(Penize);
+  archive.SerializeDword(Surovina);
+  uint32_t colour = static_cast<uint32_t>(Colour[0]) | static_cast<uint32_t>(Colour[1]) << 8 |
+                    static_cast<uint32_t>(Colour[2]) << 16 | static_cast<uint32_t>(Colour[3]) << 24;
+  archive.SerializeDword(colour);
+  for (int i = 0; i < 4; ++i)
+    Colour[i] = static_cast<uint8_t>(colour >> (8 * i));
+  archive.SerializeDword(tag);
+  archive.SerializeDword(AIEnabled);
+
+  SerializeStateArray(archive, BuildStates, gGame.BuildingTypeCount);
+  SerializeStateArray(archive, PersonStates, gGame.PersonTypeCount);
+  SerializeStateArray(archive, ItemStates, gGame.ItemTypeCount);
+  SerializeStateArray(archive, SpellStates, gGame.SpellTypeCount);
+  SerializeStateArray(archive, UpgradeStates, gGame.UpgradeTypeCount);
+  SerializePropertyMap(archive, ScriptVariables);
+  archive.SerializeDword(SavedWord);
+  SerializePersonTypeRecords(archive, *this);
+  SerializeTacticalInfo(archive, TacticalInfo);
+
+  SerializeWords(archive, AiWordsB);
+  archive.SerializePair(WorkWords[0], WorkWords[1]);
+  SerializeWords(archive, AiWordsC);
+  archive.SerializeDword(AiWordK);
+  SerializeWords(archive, Ai.moneyShares);
+  SerializeWords(archive, Ai.resourceShares);
+  SerializeWords(archive, Ai.wordsE);
+  SerializeFlag(archive, Ai.flagsA[0]);
+  SerializeFlag(archive, Ai.flagsA[1]);
+  SerializeWords(archive, AiWordsE);
+  // The same word again; on a load this second copy is the one that stays.
+  archive.SerializeDword(AiWordK);
+  archive.SerializeDword(SavedWord2);
+  for (int i = 2; i < 6; ++i)
+    SerializeFlag(archive, Ai.flagsA[i]);
+  archive.SerializePair(AiPairs[0][0], AiPairs[0][1]);
+  archive.SerializePair(AiPairs[1][0], AiPairs[1][1]);
+  SerializeFlag(archive, BuildingsChanged);
+  archive.SerializeDword(BuildingsChangedDistance);
+  for (int i = 0; i < 9; ++i)
+    for (int table : {1, 2, 3, 4, 0})
+      archive.SerializeDword(Ai.tables[table][i]);
+  SerializeWords(archive, Ai.wordsO);
+  archive.SerializePair(Ai.needs[0][0], Ai.needs[0][1]);
+  archive.SerializePair(Ai.needs[1][0], Ai.needs[1][1]);
+  SerializeFlag(archive, Ai.flagM);
+  Ai.unit.Serialize(archive);
+  archive.SerializeDword(Ai.wordL);
+  archive.SerializeDword(Ai.wordsF[0]);
+  archive.SerializeDword(Ai.wordsF[1]);
+  SerializeFlag(archive, Ai.flagG);
+  SerializeFlag(archive, Ai.flagH);
+  archive.SerializeDword(Ai.wordI);
+  SerializeFlag(archive, Ai.flagK);
+  archive.SerializeDword(Ai.wordsN[0]);
+  archive.SerializeDword(Ai.wordJ);
+  archive.SerializeDword(Ai.wordC);
+  archive.SerializeDword(Ai.wordsB[0]);
+  archive.SerializeDword(Ai.wordsN[1]);
+  archive.SerializeDword(Ai.factor);
+
+  archive.SerializeDword(MaskaRasyVerbovanychHrdinu);
+  archive.SerializeDword(AiWordA);
+  archive.SerializeDword(BuildingDefence);
+  archive.SerializeDword(TuningA);
+  archive.SerializeDword(TuningB);
+  archive.SerializeDword(TuningC);
+  for (size_t k = 0; k < std::size(GridA); ++k) {
+    archive.SerializeDword(GridA[k]);
+    archive.SerializeDword(BlockCostGrid[k]);
+  }
+  for (size_t k = 0; k < std::size(Grids32[0]); ++k)
+    for (int grid : {0, 2, 1, 3})
+      archive.SerializeDword(Grids32[grid][k]);
+  archive.SerializeObject(PositionGenerator);
+  archive.SerializeDword(LastBuildingHit);
+  archive.SerializeDword(LastSoldierHit);
+  archive.SerializeDword(MaxUnitsCount);
+  archive.SerializeDword(MaxHousesCount);
+  archive.SerializeDword(MaxWorkersCount);
+  archive.SerializeDword(LimitB);
+  archive.SerializeDword(LimitA);
+  archive.SerializeDword(AiTimeWord);
+  archive.SerializeBytes(BuildAreaGrid, static_cast<int32_t>(sizeof(BuildAreaGrid)));
+  archive.SerializeDword(TacticalWord);
+  SerializeFlag(archive, ProductionBlock);
+  archive.SerializeDword(ViewWords[0]);
+  archive.SerializeDword(ViewWords[1]);
+  archive.SerializeDword(ComputerId);
+  SerializeStoredHeroes(archive, StoredHeroes);
+  archive.SerializeDword(AiWordsD[1]);
+  SerializeFlag(archive, Veto[2]);
+  SerializeFlag(archive, Veto[1]);
+  SerializeFlag(archive, Veto[0]);
+  if (version >= kHousingBonusVersion)
+    archive.SerializeDword(HousingBonus);
+  else
+    HousingBonus = 0;
+
+  if (loading) {
+    AiWordsD[0] = 0;
+    RegisterMembers();
+  }
+}
+
+void cPlayer::Clear() {
+  Race = nullptr;
+  BuildStates.Free();
+  PersonStates.Free();
+  ItemStates.Free();
+  SpellStates.Free();
+  UpgradeStates.Free();
+  if (PersonTypeRecords)
+    ResetPersonTypeRecords(*this);
+  ScriptVariables.clear();
+  AiWordsB[0] = AiWordsB[1] = 0;
+  std::fill(std::begin(AiWordsC), std::end(AiWordsC), 0);
+  PersonRanking.clear();
+  BuildingsChanged = 1;
+  BuildingsChangedDistance = 0.0f;
+  ViewWords[0] = ViewWords[1] = 0;
+}
