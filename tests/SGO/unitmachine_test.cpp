@@ -6,6 +6,8 @@
 #include "fixtures/synccapture.h"
 #include "fixtures/testmap.h"
 #include "fixtures/tickmessagebuilder.h"
+#include "ai/astar.h"
+#include "ai/pathpool.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,37 @@ TEST_F(UnitMachineTest, PendingExperienceTravelsAsAStateTenRequest) {
   EXPECT_EQ(unit->soldier->Zkusenost, 250);
 }
 
+TEST_F(UnitMachineTest, APendingSearchGoesOnAndLeavesItsPathAsDirections) {
+  map.FillTerrain(0);
+  cAStar* search = AcquirePathObject(unit->pathObject);
+  ASSERT_EQ(search->Start(unit->slotIndex, 20, 20, 30, 20, 1, 0, 0, 10000), cAStar::kSearching);
+  unit->searchState = cAStar::kSearching;
+  unit->insideHolder = 1; // no command releases the object meanwhile
+  for (int update = 0; update < 50 && unit->searchState == cAStar::kSearching; ++update)
+    unit->ContinuePathSearch();
+  ASSERT_EQ(unit->searchState, static_cast<uint32_t>(cAStar::kFound));
+  EXPECT_EQ(unit->pathObject, nullptr) << "the object went back to the pool";
+  ASSERT_GT(unit->foundPathLength, 0);
+  ASSERT_EQ(unit->foundPath.size(), static_cast<size_t>(unit->foundPathLength) + 1);
+  EXPECT_EQ(unit->foundPath.back(), 255);
+  // Walking the directions from the start reaches the goal.
+  MapCoord at{20, 20};
+  for (int32_t i = 0; i < unit->foundPathLength; ++i) {
+    ASSERT_LT(unit->foundPath[static_cast<size_t>(i)], 8);
+    MapCoord next;
+    map->StepDirection(next, at.x, at.y, unit->foundPath[static_cast<size_t>(i)], 1);
+    at = next;
+  }
+  EXPECT_EQ(at.x, 30);
+  EXPECT_EQ(at.y, 20);
+  EXPECT_EQ(unit->foundPathGoalX, 30);
+  EXPECT_EQ(unit->foundPathGoalY, 20);
+  // Without an object the pending state is dropped.
+  unit->searchState = cAStar::kSearching;
+  unit->ContinuePathSearch();
+  EXPECT_EQ(unit->searchState, 0u);
+}
+
 // ---- the message ---------------------------------------------------------------------------
 
 struct UnitMessageTest : UnitMachineTest {
@@ -309,6 +342,50 @@ TEST_F(UnitMessageTest, ARecordFromAComputerThatDoesNotSimulateTheUnitIsSkipped)
   EXPECT_EQ(ApplyRemoteMicroOpList(message.Data(), message.Size(), 0), message.Size());
   EXPECT_EQ(unit->requests.slots[0].requestState, 9) << "the later record of the unit wins";
   EXPECT_EQ(ApplyRemoteMicroOpList(message.Data(), message.Size() - 1, 0), -1) << "no end mark";
+}
+
+// The lock-step: the simulating computer decides and sends its requests; another computer
+// applies them one update later and moves the unit alike.
+TEST_F(UnitMessageTest, AnotherComputerReplaysTheUnitFromTheMessagesAlone) {
+  int fakeSession = 0;
+  gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
+  auto run = [&](uint32_t computer, const std::vector<std::string>* received, std::vector<std::string>* sent) {
+    gWorld.freeSlotCursor = 0;
+    unit->Clear();
+    unit->inUse = 0;
+    map.Cell(20, 20).contents.occupant = 0;
+    gLocalComputerId = 0;
+    const int32_t slot = gWorld.objekty.CreateUnit(20, 20, kWalker, 1, 0, 0, 1, nullptr, 0);
+    EXPECT_EQ(slot, 1);
+    unit->commands.Push(12, 3, 0, 0);
+    gLocalComputerId = computer;
+    std::vector<uint8_t> directions;
+    for (size_t update = 0; update < 8; ++update) {
+      if (received != nullptr && update > 0) {
+        const std::string& bytes = (*received)[update - 1];
+        EXPECT_EQ(ApplyRemoteMicroOpList(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         static_cast<int32_t>(bytes.size()), 0),
+                  static_cast<int32_t>(bytes.size()));
+      }
+      gWorld.ResetOutgoing();
+      unit->Tick();
+      if (sent != nullptr)
+        sent->push_back(std::string(reinterpret_cast<const char*>(gWorld.outBuffer.get()) + SGO::kTickHeaderBytes,
+                                    static_cast<size_t>(gWorld.outPosition - SGO::kTickHeaderBytes)) +
+                        std::string(2, '\0'));
+      directions.push_back(unit->direction);
+    }
+    return directions;
+  };
+  std::vector<std::string> messages;
+  const std::vector<uint8_t> simulated = run(0, nullptr, &messages);
+  EXPECT_EQ(simulated.back(), 3);
+  EXPECT_EQ(messages[0], Builder().Record(1, {Builder::Set(4, 0, 0, 0)}).End().bytes) << "the first right turn";
+  const std::vector<uint8_t> replayed = run(2, &messages, nullptr);
+  EXPECT_EQ(replayed, simulated);
+  EXPECT_TRUE(gWorld.outPosition == SGO::kTickHeaderBytes) << "a computer that does not simulate sends nothing";
+  gWorld.session = nullptr;
+  gWorld.ReleaseMessageBuffers();
 }
 
 // ---- the world update's unit pass ----------------------------------------------------------
