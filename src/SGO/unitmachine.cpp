@@ -18,6 +18,7 @@
 #include "ai/astar.h"
 #include "ai/pathpool.h"
 #include "directx/display.h"
+#include "platform/debugoutput.h"
 #include "utils/dbgsync.h"
 
 #include <cstring>
@@ -332,7 +333,75 @@ void cUnit::ContinuePathSearch() {
         foundPath[steps - 1] = node->Direction();
     }
   }
+  // A search for a target unit ends where the path first meets it.
+  if (pathObject->targetUnit != 0 && foundPathLength != 0)
+    CutFoundPathAtUnit(*this, cellX, cellY, static_cast<int32_t>(pathObject->targetUnit),
+                       pathObject->FullKnowledge() != 0 ? 1 : 0, false);
   ReleasePathObject(pathObject);
+}
+
+void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t layer, bool backOff) {
+  const cMapa& map = gWorld.mapa;
+  auto holds = [&](int32_t cx, int32_t cy) {
+    if (!map.IsInsideMap(cx, cy))
+      return false;
+    const MapCell& cell = map.Cell(cx, cy);
+    const bool seen = map.SightGrid && map.SightGrid[cMapa::GridIndex(cx, cy)] != 0;
+    const CellContents& shown = layer == 1 || seen ? cell.contents : cell.remembered;
+    return std::abs(static_cast<int32_t>(shown.occupant)) == id;
+  };
+  MapCoord at{x, y};
+  for (int32_t k = 0;; ++k) {
+    if (holds(at.x, at.y)) {
+      if (backOff && k >= 1) {
+        const uint8_t last = unit.foundPath[static_cast<size_t>(k - 1)];
+        unit.foundPathLength = k - 1;
+        unit.foundPath[static_cast<size_t>(k - 1)] = 255;
+        MapCoord back;
+        map.StepDirection(back, at.x, at.y, (last + 4) & 7, 1);
+        at = back;
+      } else {
+        unit.foundPathLength = k;
+        unit.foundPath[static_cast<size_t>(k)] = 255;
+      }
+      unit.foundPathGoalX = at.x;
+      unit.foundPathGoalY = at.y;
+      return;
+    }
+    if (k >= unit.foundPathLength || static_cast<size_t>(k) >= unit.foundPath.size())
+      return;
+    const uint8_t dir = unit.foundPath[static_cast<size_t>(k)];
+    if (dir > 7)
+      return;
+    MapCoord next;
+    map.StepDirection(next, at.x, at.y, dir, 1);
+    at = next;
+  }
+}
+
+int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
+                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen, int32_t cStart,
+                     int32_t cLen) {
+  if (aLen + bLen + cLen == 0) {
+    if (!route.empty())
+      platform::DebugOutput("GoSmerBase!=NULL\n");
+    route.clear();
+    route.shrink_to_fit();
+    return 0;
+  }
+  std::vector<uint8_t> spliced;
+  auto copy = [&](const std::vector<uint8_t>& from, int32_t length, int32_t start, int32_t n) {
+    length = std::min(length, static_cast<int32_t>(from.size()));
+    for (int32_t i = start; i >= 0 && i < length && i < start + n; ++i)
+      spliced.push_back(from[static_cast<size_t>(i)]);
+  };
+  copy(route, routeLength, aStart, aLen);
+  copy(other, otherLength, bStart, bLen);
+  copy(route, routeLength, cStart, cLen);
+  const int32_t length = static_cast<int32_t>(spliced.size());
+  spliced.push_back(255);
+  route = std::move(spliced);
+  return length;
 }
 
 // ---- the message ---------------------------------------------------------------------------

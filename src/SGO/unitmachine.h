@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class cUnit;
 struct UnitMicroOp;
@@ -25,6 +26,19 @@ int32_t ApplyRemoteMicroOps(const uint8_t* message, int32_t size, uint32_t sende
 // The unit messages of one computer's tick message up to the 0 slot that ends them: the bytes
 // read with the end mark, or -1 for a malformed list.
 int32_t ApplyRemoteMicroOpList(const uint8_t* messages, int32_t size, uint32_t sender);
+
+// Shortens the unit's found path to end at the first cell, walked from (x, y) with the start
+// included, whose occupant is the unit id: on the live layer (layer 1), or on what the cell shows
+// the console player (layer 0: the remembered occupant where it is not seen now). With backOff
+// and at least one step, one step more is dropped and the goal is the cell before. Nothing
+// changes when the walk never meets the unit.
+void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t layer, bool backOff);
+// Rebuilds a route from three pieces, the middle one from another route: each piece copied as far
+// as its route holds bytes, then the end mark 255. The new length (0: the route emptied, with
+// "GoSmerBase!=NULL\n" on the debugger output when it held bytes).
+int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
+                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen, int32_t cStart,
+                     int32_t cLen);
 
 // The world update's unit pass: every unit of the soldier list in list order, then the
 // buildings (in a local game only those with queued work or of an always-updated type), each

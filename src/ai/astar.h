@@ -134,6 +134,8 @@ public:
   int32_t State() const { return mState; }
   sAStarNode* Result() const { return mResult; }
   uint32_t UnitSlot() const { return mUnitSlot; }
+  // Whether the search reads the live map (1) or what the player remembers (0).
+  uint8_t FullKnowledge() const { return mFullKnowledge; }
   bool NodePoolExhausted() const { return mNodePoolExhausted != 0; }
   int32_t ExpansionCount() const { return mExpansionCount; }
   float NearDistance() const { return mNearDistance; }

@@ -1,6 +1,8 @@
 #include "Kelmarod/heroinfo.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/propertymap.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/upgrade.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -240,6 +243,123 @@ TEST_F(UnitCreationTest, AHeroNamedByAPlayerVariableIsRebuiltFromItsStoredData) 
     Unit(s).Clear();
   gGame.HeroTypes = std::move(heroTypes);
   gGame.HeroTypeCount = heroCount;
+}
+
+// The rule tables of spells, upgrades and influences, and the soldier work that creation calls,
+// recorded.
+struct CreationWorkTest : UnitCreationTest {
+  static inline std::vector<std::vector<int32_t>> calls;
+  std::unique_ptr<cRefPtr<cSpellType>[]> spells;
+  std::unique_ptr<cRefPtr<cUpgradeType>[]> upgrades;
+  void SetUp() override {
+    UnitCreationTest::SetUp();
+    calls.clear();
+    spells = std::move(gGame.SpellTypes);
+    upgrades = std::move(gGame.UpgradeTypes);
+    gGame.SpellTypeCount = 3;
+    gGame.SpellTypes = std::make_unique<cRefPtr<cSpellType>[]>(4);
+    gGame.UpgradeTypeCount = 4;
+    gGame.UpgradeTypes = std::make_unique<cRefPtr<cUpgradeType>[]>(5);
+    gGame.VlivTypeCount = 2;
+    for (int32_t i = 1; i <= 3; ++i) {
+      gGame.SpellTypes[i] = AdoptRef(new cSpellType);
+      gGame.SpellTypes[i]->Id = i;
+    }
+    gGame.SpellTypes[1]->Id_Person2 = kWalker;
+    gGame.SpellTypes[1]->auto_use = 1;
+    gGame.SpellTypes[2]->Id_Person3 = kWalker;
+    gGame.SpellTypes[3]->Id_Person1 = kWalker; // not available to the player
+    for (int32_t i = 1; i <= 4; ++i)
+      gGame.UpgradeTypes[i] = AdoptRef(new cUpgradeType);
+    cPersonType& row = *gGame.PersonTypes[kWalker];
+    row.Id_itm_wea = 40;
+    row.UpgradeClass = 4;
+    gGame.UpgradeTypes[1]->Id_Item = 40;     // the weapon
+    gGame.UpgradeTypes[2]->Id_Class = 4 | 8; // the class
+    gGame.UpgradeTypes[3]->Id_Persone = 77;  // another type
+    gGame.UpgradeTypes[4]->Id_Persone = kWalker;
+    cPlayer& player = *gGame.Players[1];
+    player.SpellStates.Allocate(4);
+    player.UpgradeStates.Allocate(5);
+    for (int32_t i = 1; i <= 2; ++i)
+      player.SpellStates.Set(i, 3);
+    for (int32_t i = 1; i <= 3; ++i)
+      player.UpgradeStates.Set(i, 3);
+    player.UpgradeStates.Set(4, 2); // researched, not available
+    gUnitCreationServices.applyUpgrade = [](cSoldier&, int32_t row) { calls.push_back({1, row}); };
+    gUnitCreationServices.attachAura = [](cUnit& unit, int32_t row) {
+      calls.push_back({2, static_cast<int32_t>(unit.slotIndex), row});
+    };
+    gUnitCreationServices.setupRestores = [](cUnit&) { calls.push_back({3}); };
+    gUnitCreationServices.startRestores = [](cUnit&) { calls.push_back({4}); };
+    gUnitCreationServices.updateProductionBlock = [](cUnit& building, int32_t capacity, int32_t population) {
+      calls.push_back({5, static_cast<int32_t>(building.slotIndex), capacity, population});
+    };
+    gUnitCreationServices.joinGroup = [](cUnit& unit, cRefCounted*, int32_t tag) {
+      calls.push_back({6, static_cast<int32_t>(unit.slotIndex), tag});
+    };
+  }
+  void TearDown() override {
+    gUnitCreationServices = UnitCreationServices();
+    gGame.SpellTypes = std::move(spells);
+    gGame.UpgradeTypes = std::move(upgrades);
+    gGame.SpellTypeCount = gGame.UpgradeTypeCount = gGame.VlivTypeCount = 0;
+  }
+};
+
+TEST_F(CreationWorkTest, SpellsUpgradesRestoresAndTheAuraFollowTheRows) {
+  gGame.PersonTypes[kWalker]->Id_Vliv = 2;
+  const int32_t slot = Create(20, 20);
+  ASSERT_NE(slot, 0);
+  const cSoldier& soldier = *Unit(slot).soldier;
+  ASSERT_EQ(soldier.SpellCount, 4);
+  EXPECT_EQ(std::vector<int32_t>(soldier.SpellAvailable.get() + 1, soldier.SpellAvailable.get() + 4),
+            (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}, {2, slot, 2}}));
+
+  // An influence row outside the table gives no aura; a hero type gets no upgrades.
+  calls.clear();
+  gGame.PersonTypes[kWalker]->Id_Vliv = 3;
+  ASSERT_NE(Create(24, 20), 0);
+  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}}));
+}
+
+TEST_F(CreationWorkTest, TheOwnersBuildingsHearOfTheNewPopulation) {
+  cUnit& house = map.PlaceUnit(700, 40, 40, standing, Part::Building);
+  cUnit& foreign = map.PlaceUnit(701, 44, 40, standing, Part::Building);
+  house.slotIndex = 700;
+  foreign.slotIndex = 701;
+  house.building->info[0].town = &map.AddTown(3, 1);
+  foreign.building->info[0].town = &map.AddTown(4, 2);
+  gWorld.buildingListHead = &house;
+  house.nextInList = &foreign;
+  gGame.PersonTypes[kWalker]->base.properties[8] = 3; // Jidlo
+  ASSERT_NE(Create(20, 20), 0);
+  ASSERT_NE(Create(24, 20), 0);
+  std::vector<std::vector<int32_t>> blocks;
+  for (const auto& c : calls)
+    if (c[0] == 5)
+      blocks.push_back({c[1], c[3]});
+  // Only the owner's building, with the population that counts the new unit.
+  EXPECT_EQ(blocks, (std::vector<std::vector<int32_t>>{{700, 3}, {700, 6}}));
+  gWorld.buildingListHead = nullptr;
+  house.nextInList = nullptr;
+}
+
+TEST_F(CreationWorkTest, OnlyAComputerPlayersTaggedUnitsAreGrouped) {
+  gGame.Players[2]->Control.flag = 1;
+  const int32_t grouped = gWorld.objekty.CreateUnit(20, 20, kWalker, 2, 0, 0, 1, nullptr, 9);
+  const int32_t untagged = gWorld.objekty.CreateUnit(24, 20, kWalker, 2, 0, 0, 1, nullptr, 0);
+  const int32_t own = gWorld.objekty.CreateUnit(28, 20, kWalker, 1, 0, 0, 1, nullptr, 9);
+  gGame.UnitCreation = false;
+  const int32_t switchedOff = gWorld.objekty.CreateUnit(32, 20, kWalker, 2, 0, 0, 1, nullptr, 9);
+  gGame.UnitCreation = true;
+  ASSERT_TRUE(grouped && untagged && own && switchedOff);
+  std::vector<std::vector<int32_t>> groupings;
+  for (const auto& c : calls)
+    if (c[0] == 6)
+      groupings.push_back(c);
+  EXPECT_EQ(groupings, (std::vector<std::vector<int32_t>>{{6, grouped, 9}}));
 }
 
 TEST(UnitNameDraw, DrawsUntilTheNameFitsTheRaceAndNeverWithoutOne) {

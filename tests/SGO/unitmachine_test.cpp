@@ -8,6 +8,7 @@
 #include "fixtures/tickmessagebuilder.h"
 #include "ai/astar.h"
 #include "ai/pathpool.h"
+#include "platform/debugoutput.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,39 @@ TEST_F(UnitMachineTest, APendingSearchGoesOnAndLeavesItsPathAsDirections) {
   unit->searchState = cAStar::kSearching;
   unit->ContinuePathSearch();
   EXPECT_EQ(unit->searchState, 0u);
+}
+
+TEST_F(UnitMachineTest, AFoundPathIsCutWhereItFirstMeetsTheUnit) {
+  // East along row 20: (20,20) (21,20) (22,20) (23,20); unit 600 stands on (22,20).
+  map.PlaceUnit(600, 22, 20, nullptr);
+  for (bool backOff : {false, true}) {
+    unit->foundPath = {1, 1, 1, 255};
+    unit->foundPathLength = 3;
+    CutFoundPathAtUnit(*unit, 20, 20, 600, 1, backOff);
+    EXPECT_EQ(unit->foundPathLength, backOff ? 1 : 2);
+    EXPECT_EQ(unit->foundPath[static_cast<size_t>(unit->foundPathLength)], 255);
+    EXPECT_EQ(unit->foundPathGoalX, backOff ? 21 : 22);
+    EXPECT_EQ(unit->foundPathGoalY, 20);
+  }
+  // A unit the path never meets changes nothing.
+  unit->foundPath = {1, 1, 255};
+  unit->foundPathLength = 2;
+  CutFoundPathAtUnit(*unit, 20, 20, 777, 1, true);
+  EXPECT_EQ(unit->foundPathLength, 2);
+}
+
+TEST(RouteSplice, PiecesAreCopiedAsFarAsTheirRoutesHoldBytes) {
+  std::vector<uint8_t> route = {1, 2, 3, 4, 255};
+  const std::vector<uint8_t> other = {7, 6, 5, 255};
+  EXPECT_EQ(SpliceRoutes(route, 4, other, 3, 0, 2, 1, 5, 3, 9), 2 + 2 + 1);
+  EXPECT_EQ(route, (std::vector<uint8_t>{1, 2, 6, 5, 4, 255}));
+  static std::string debug;
+  debug.clear();
+  platform::DebugOutputSink old = platform::SetDebugOutputSink([](const char* text) { debug += text; });
+  EXPECT_EQ(SpliceRoutes(route, 5, other, 3, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(route.empty());
+  EXPECT_EQ(debug, "GoSmerBase!=NULL\n");
+  platform::SetDebugOutputSink(old);
 }
 
 // ---- the message ---------------------------------------------------------------------------
