@@ -73,7 +73,8 @@ void BM_UnitMessagesApply(benchmark::State& state) {
     int32_t read = 0;
     for (int32_t c = 0; c < kComputers; ++c) {
       const std::vector<uint8_t>& list = world.lists[static_cast<size_t>(c)];
-      read += ApplyRemoteMicroOpList(list.data(), static_cast<int32_t>(list.size()), static_cast<uint32_t>(c));
+      read +=
+          ApplyRemoteMicroOpList(list.data(), static_cast<int32_t>(list.size()), static_cast<uint32_t>(c));
     }
     benchmark::DoNotOptimize(read);
   }

@@ -46,7 +46,8 @@ void cUnit::SelectAnimation(int32_t rect[4], int32_t* frameOut) {
     state = static_cast<const cAnimSequence*>(animationController)->GetFrame(animationTime);
   int32_t index;
   if (state != nullptr) {
-    animation = state->definition != nullptr ? state->definition : FromSet(state->group, direction + state->flag);
+    animation =
+        state->definition != nullptr ? state->definition : FromSet(state->group, direction + state->flag);
     index = state->frame;
   } else {
     animation = row->AnimGroups[kAnimStand].defs[direction & 7];
@@ -71,7 +72,8 @@ void cUnit::GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2]) 
       if (!turning && state != nullptr) {
         const float duration = controller->GetLength();
         // A sequence without length gives the first wing frame.
-        index = duration > 0.0f ? static_cast<int32_t>(static_cast<float>(state->frame) * 8.0f / duration) : 0;
+        index =
+            duration > 0.0f ? static_cast<int32_t>(static_cast<float>(state->frame) * 8.0f / duration) : 0;
         index = std::clamp(index, 0, 7);
       }
     } else if (turning && state != nullptr) {

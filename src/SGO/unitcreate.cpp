@@ -15,8 +15,8 @@
 #include "Kelmarod/spelltimers.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/upgrade.h"
-#include "SGO/netobjectcreation.h"
 #include "SGO/mapservices.h"
+#include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
@@ -237,7 +237,8 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
     const cSpellType* spell = gGame.SpellTypes[s].Get();
     if (spell == nullptr || spell->Id == 0)
       continue;
-    const bool forType = spell->Id_Person1 == row->Id || spell->Id_Person2 == row->Id || spell->Id_Person3 == row->Id;
+    const bool forType =
+        spell->Id_Person1 == row->Id || spell->Id_Person2 == row->Id || spell->Id_Person3 == row->Id;
     if (forType && player->SpellStates.Get(s) == kStateAvailable)
       soldier->SpellAvailable[s] = spell->auto_use != 0 ? 2 : 1;
   }
@@ -248,9 +249,9 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
       const cUpgradeType* upgrade = gGame.UpgradeTypes[u].Get();
       if (upgrade == nullptr || player->UpgradeStates.Get(u) != kStateAvailable)
         continue;
-      const bool item = upgrade->Id_Item != 0 && (upgrade->Id_Item == row->Id_itm_arm ||
-                                                  upgrade->Id_Item == row->Id_itm_wea ||
-                                                  upgrade->Id_Item == row->Id_itm_shi);
+      const bool item = upgrade->Id_Item != 0 &&
+                        (upgrade->Id_Item == row->Id_itm_arm || upgrade->Id_Item == row->Id_itm_wea ||
+                         upgrade->Id_Item == row->Id_itm_shi);
       if (item || (upgrade->Id_Class & row->UpgradeClass) != 0 || upgrade->Id_Persone == row->Id)
         gUnitCreationServices.applyUpgrade(*soldier, u);
     }
@@ -288,8 +289,8 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
       fits = map.CanPlaceObjectAt(x, y, slot, dir, 1, 1);
       if (!fits && map.IsInsideMap(x, y)) {
         const int32_t occupant = std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant));
-        insideBuilding = occupant != 0 && occupant < kUnitTableSlots &&
-                         gWorld.objekty.units[occupant].building != nullptr;
+        insideBuilding =
+            occupant != 0 && occupant < kUnitTableSlots && gWorld.objekty.units[occupant].building != nullptr;
         fits = insideBuilding;
       }
     } else {
@@ -396,15 +397,17 @@ bool cUnit::CreateHero(int32_t x, int32_t y, int32_t slot, int32_t heroRow, int3
     SetScriptVariable(player->ScriptVariables, name, ScriptConstant(0, false));
     if (player->StoredHeroes) {
       bool created = false;
-      cRefPtr<HeroInfo> stored = FindOrCreateHero(*player->StoredHeroes, std::to_string(heroRow), true, &created);
+      cRefPtr<HeroInfo> stored =
+          FindOrCreateHero(*player->StoredHeroes, std::to_string(heroRow), true, &created);
       if (stored)
         stored->HeroRestore(soldier);
     }
     soldier->CurrentProps.properties[2] = soldier->BaseProps.properties[2];
     soldier->CurrentProps.properties[10] = 0;
     const int32_t level = soldier->Uroven;
-    soldier->Zkusenost =
-        level >= 0 && level < static_cast<int32_t>(ExperienceLevels.size()) ? ExperienceLevels[level].Zkusenost : 0;
+    soldier->Zkusenost = level >= 0 && level < static_cast<int32_t>(ExperienceLevels.size())
+                             ? ExperienceLevels[level].Zkusenost
+                             : 0;
     soldier->CurrentProps.bleeding = 0;
     if (gSpellTimerServices.recalculateProperties != nullptr)
       gSpellTimerServices.recalculateProperties(*soldier);

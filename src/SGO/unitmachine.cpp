@@ -6,9 +6,9 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
-#include "Kelmarod/racetypes.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
@@ -182,7 +182,8 @@ bool cUnit::Tick() {
 
   if (microOp.code < 255) {
     // Codes past the table (a saved or received record) are empty entries.
-    UnitMicroOpHandler handler = microOp.code < kUnitMicroOpCodes ? gUnitMicroOpTable[kind][microOp.code] : nullptr;
+    UnitMicroOpHandler handler =
+        microOp.code < kUnitMicroOpCodes ? gUnitMicroOpTable[kind][microOp.code] : nullptr;
     if (handler != nullptr)
       handler(*this, microOp, 0);
     else
@@ -220,7 +221,8 @@ bool cUnit::Tick() {
   }
 
   requests.lastTick = gWorld.gameStep;
-  if (soldier != nullptr && soldier->PendingExperience != soldier->Zkusenost && soldier->PendingExperience != -1) {
+  if (soldier != nullptr && soldier->PendingExperience != soldier->Zkusenost &&
+      soldier->PendingExperience != -1) {
     for (AAOModifA::Slot& slot : requests.slots)
       if (slot.requestState == 0) {
         slot.requestState = 10;
@@ -380,8 +382,8 @@ void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t l
 }
 
 int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
-                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen, int32_t cStart,
-                     int32_t cLen) {
+                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen,
+                     int32_t cStart, int32_t cLen) {
   if (aLen + bLen + cLen == 0) {
     if (!route.empty())
       platform::DebugOutput("GoSmerBase!=NULL\n");

@@ -37,8 +37,8 @@ void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t l
 // as its route holds bytes, then the end mark 255. The new length (0: the route emptied, with
 // "GoSmerBase!=NULL\n" on the debugger output when it held bytes).
 int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
-                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen, int32_t cStart,
-                     int32_t cLen);
+                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen,
+                     int32_t cStart, int32_t cLen);
 
 // The world update's unit pass: every unit of the soldier list in list order, then the
 // buildings (in a local game only those with queued work or of an always-updated type), each

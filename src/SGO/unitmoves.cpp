@@ -19,7 +19,9 @@ constexpr int32_t kSpellHold = 14;
 constexpr uint32_t kEndQuietlyIfBlocked = 1u << 17;
 constexpr uint32_t kEndIfBlocked = 1u << 18;
 
-cPersonType* PersonRow(const cUnit& unit) { return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr; }
+cPersonType* PersonRow(const cUnit& unit) {
+  return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
+}
 
 bool UnderSpellHold(const cUnit& unit) {
   const cSoldier* soldier = unit.soldier;
@@ -94,20 +96,23 @@ void TurnLarge(cUnit& unit, UnitMicroOp& record, int32_t delta, const LargeTurnT
   gSyncLog.RecordMark(kSyncSource, tags.slot + 1);
   if (gSyncLog.RecordBool(kSyncSource, tags.firstTick, record.state.w[0] == 0 ? 1 : 0)) {
     if (!gSyncLog.RecordBool(kSyncSource, tags.blocked,
-                             map.CanPlaceObjectAt(unit.cellX, unit.cellY, slot, newDirection, 0, 0) ? 1 : 0)) {
+                             map.CanPlaceObjectAt(unit.cellX, unit.cellY, slot, newDirection, 0, 0) ? 1
+                                                                                                    : 0)) {
       unit.blockedFrame = gDisplay.FrameCounter;
       if (!gSyncLog.RecordBool(kSyncSource, tags.bit17, (record.argB & kEndQuietlyIfBlocked) != 0 ? 1 : 0))
         gSyncLog.RecordBool(kSyncSource, tags.bit18, (record.argB & kEndIfBlocked) != 0 ? 1 : 0);
       unit.EndMicroOp();
       return;
     }
-    StartController(unit, Controller(unit, delta < 0 ? kControllerTurnLeft : kControllerTurnRight), tags.length);
+    StartController(unit, Controller(unit, delta < 0 ? kControllerTurnLeft : kControllerTurnRight),
+                    tags.length);
     map.MarkOccupiedFootprint(unit.cellX, unit.cellY, slot, newDirection);
     record.state.w[0] |= 1;
   }
   if (gSyncLog.RecordBool(kSyncSource, tags.spell, UnderSpellHold(unit) ? 1 : 0))
     return;
-  if (!gSyncLog.RecordBool(kSyncSource, tags.finished, AdvanceController(unit, 1.0f, tags.before, tags.after) ? 1 : 0))
+  if (!gSyncLog.RecordBool(kSyncSource, tags.finished,
+                           AdvanceController(unit, 1.0f, tags.before, tags.after) ? 1 : 0))
     return;
   int32_t w = 0, h = 0;
   Footprint(unit, w, h);
@@ -136,7 +141,9 @@ bool GiveUp(cUnit& unit, UnitControlInfo& queue) {
   return EndCommand(queue, true);
 }
 
-bool StillRunning(const cUnit& unit, const UnitMicroOp& record) { return !unit.MicroOpFinished(record.state.w[9]); }
+bool StillRunning(const cUnit& unit, const UnitMicroOp& record) {
+  return !unit.MicroOpFinished(record.state.w[9]);
+}
 
 bool PostAndWait(cUnit& unit, UnitMicroOp& record, int32_t code) {
   record.state.w[9] = unit.PostMicroOp(code, record.argA, record.argB, record.argC);
@@ -150,8 +157,8 @@ bool TurnCommandLarge(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
     return false;
   if (record.state.w[0] == 0) {
     const uint8_t newDirection = static_cast<uint8_t>((unit.direction + delta) & 7);
-    if (gWorld.mapa.CanPlaceObjectAt(unit.cellX, unit.cellY, static_cast<int32_t>(unit.slotIndex), newDirection, 0,
-                                     0))
+    if (gWorld.mapa.CanPlaceObjectAt(unit.cellX, unit.cellY, static_cast<int32_t>(unit.slotIndex),
+                                     newDirection, 0, 0))
       return PostAndWait(unit, record, code);
     unit.blockedFrame = gDisplay.FrameCounter;
     if ((record.argB & kEndQuietlyIfBlocked) != 0)

@@ -7,8 +7,8 @@
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/unithandle.h"
-#include "scripting/language.h"
 #include "fixtures/testmap.h"
+#include "scripting/language.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/unitmachine.h"
+#include "ai/astar.h"
+#include "ai/pathpool.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/testmap.h"
 #include "fixtures/tickmessagebuilder.h"
-#include "ai/astar.h"
-#include "ai/pathpool.h"
 #include "platform/debugoutput.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,8 @@ struct UnitMachineTest : testing::Test {
   }
   std::string Message() const {
     uint8_t out[kUnitMessageMaxBytes];
-    return std::string(reinterpret_cast<char*>(out), static_cast<size_t>(WriteUnitMicroOpMessage(*unit, out)));
+    return std::string(reinterpret_cast<char*>(out),
+                       static_cast<size_t>(WriteUnitMicroOpMessage(*unit, out)));
   }
 };
 
@@ -212,8 +213,8 @@ TEST_F(UnitMachineTest, CheckPointsOpenEveryUpdateInOrder) {
     lines.push_back(e.line);
   ASSERT_GE(lines.size(), 14u);
   EXPECT_EQ(std::vector<uint16_t>(lines.begin(), lines.begin() + 14),
-            (std::vector<uint16_t>{10700, 10701, 10702, 10704, 10705, 10706, 10708, 10710, 10732, 10733, 10734,
-                                   10735, 10736, 10772}));
+            (std::vector<uint16_t>{10700, 10701, 10702, 10704, 10705, 10706, 10708, 10710, 10732, 10733,
+                                   10734, 10735, 10736, 10772}));
 }
 
 TEST_F(UnitMachineTest, OrdersAndCommandsRunOnlyWhereTheUnitIsSimulated) {
@@ -308,7 +309,8 @@ struct UnitMessageTest : UnitMachineTest {
   static std::vector<std::vector<int64_t>> Slots(const cUnit& u) {
     std::vector<std::vector<int64_t>> out;
     for (const AAOModifA::Slot& s : u.requests.slots)
-      out.push_back({s.requestState, s.request.code, s.request.argA, s.request.argB, s.request.argC, s.requestValue});
+      out.push_back(
+          {s.requestState, s.request.code, s.request.argA, s.request.argB, s.request.argC, s.requestValue});
     return out;
   }
 };
@@ -319,7 +321,8 @@ TEST_F(UnitMessageTest, OneToFourRequestsAreWrittenAndReadBack) {
       {Builder::Set(2, 0, 0, 0)},
       {Builder::Cancel(), Builder::Set(5, 7, 0, 9)},
       {Builder::Set(6, 1, 2, 0), Builder::Experience(-4), Builder::Cancel()},
-      {Builder::Set(5, 1, 2, 3), Builder::Set(6, 4, 5, 6), Builder::Set(7, 7, 8, 9), Builder::Set(8, 10, 11, 12)},
+      {Builder::Set(5, 1, 2, 3), Builder::Set(6, 4, 5, 6), Builder::Set(7, 7, 8, 9),
+       Builder::Set(8, 10, 11, 12)},
   };
   for (const std::vector<R>& requests : cases) {
     unit->requests.Clear();
@@ -370,7 +373,8 @@ TEST_F(UnitMessageTest, BrokenRecordsChangeNothing) {
 }
 
 TEST_F(UnitMessageTest, ARecordFromAComputerThatDoesNotSimulateTheUnitIsSkipped) {
-  const Builder message = Builder().Record(1, {Builder::Set(5, 7, 0, 0)}).Record(1, {Builder::Cancel()}).End();
+  const Builder message =
+      Builder().Record(1, {Builder::Set(5, 7, 0, 0)}).Record(1, {Builder::Cancel()}).End();
   EXPECT_EQ(ApplyRemoteMicroOpList(message.Data(), message.Size(), 3), message.Size());
   EXPECT_EQ(unit->requests.slots[0].requestState, 0);
   EXPECT_EQ(ApplyRemoteMicroOpList(message.Data(), message.Size(), 0), message.Size());
@@ -383,7 +387,8 @@ TEST_F(UnitMessageTest, ARecordFromAComputerThatDoesNotSimulateTheUnitIsSkipped)
 TEST_F(UnitMessageTest, AnotherComputerReplaysTheUnitFromTheMessagesAlone) {
   int fakeSession = 0;
   gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
-  auto run = [&](uint32_t computer, const std::vector<std::string>* received, std::vector<std::string>* sent) {
+  auto run = [&](uint32_t computer, const std::vector<std::string>* received,
+                 std::vector<std::string>* sent) {
     gWorld.freeSlotCursor = 0;
     unit->Clear();
     unit->inUse = 0;
@@ -404,9 +409,10 @@ TEST_F(UnitMessageTest, AnotherComputerReplaysTheUnitFromTheMessagesAlone) {
       gWorld.ResetOutgoing();
       unit->Tick();
       if (sent != nullptr)
-        sent->push_back(std::string(reinterpret_cast<const char*>(gWorld.outBuffer.get()) + SGO::kTickHeaderBytes,
-                                    static_cast<size_t>(gWorld.outPosition - SGO::kTickHeaderBytes)) +
-                        std::string(2, '\0'));
+        sent->push_back(
+            std::string(reinterpret_cast<const char*>(gWorld.outBuffer.get()) + SGO::kTickHeaderBytes,
+                        static_cast<size_t>(gWorld.outPosition - SGO::kTickHeaderBytes)) +
+            std::string(2, '\0'));
       directions.push_back(unit->direction);
     }
     return directions;
@@ -414,10 +420,12 @@ TEST_F(UnitMessageTest, AnotherComputerReplaysTheUnitFromTheMessagesAlone) {
   std::vector<std::string> messages;
   const std::vector<uint8_t> simulated = run(0, nullptr, &messages);
   EXPECT_EQ(simulated.back(), 3);
-  EXPECT_EQ(messages[0], Builder().Record(1, {Builder::Set(4, 0, 0, 0)}).End().bytes) << "the first right turn";
+  EXPECT_EQ(messages[0], Builder().Record(1, {Builder::Set(4, 0, 0, 0)}).End().bytes)
+      << "the first right turn";
   const std::vector<uint8_t> replayed = run(2, &messages, nullptr);
   EXPECT_EQ(replayed, simulated);
-  EXPECT_TRUE(gWorld.outPosition == SGO::kTickHeaderBytes) << "a computer that does not simulate sends nothing";
+  EXPECT_TRUE(gWorld.outPosition == SGO::kTickHeaderBytes)
+      << "a computer that does not simulate sends nothing";
   gWorld.session = nullptr;
   gWorld.ReleaseMessageBuffers();
 }

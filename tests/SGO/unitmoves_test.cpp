@@ -177,7 +177,8 @@ struct LargeTurnTest : UnitMovesTest {
     map.Define(952, 0, false);
     for (int32_t y = 0; y < 64; ++y)
       for (int32_t x = 0; x < 64; ++x)
-        if (std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)) != static_cast<int32_t>(unit.slotIndex))
+        if (std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)) !=
+            static_cast<int32_t>(unit.slotIndex))
           map.Cell(x, y).contents.thing = 952;
   }
 };
@@ -222,7 +223,8 @@ TEST_F(LargeTurnTest, AfterATurnAllEightRotationsStayReserved) {
   int32_t missing = 0;
   for (uint8_t d = 0; d < 8; ++d)
     map->VisitFootprint(unit.cellX, unit.cellY, large->Size_LT, large->Size_RT, d, [&](int32_t x, int32_t y) {
-      missing += std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)) != static_cast<int32_t>(unit.slotIndex);
+      missing += std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)) !=
+                 static_cast<int32_t>(unit.slotIndex);
     });
   EXPECT_EQ(missing, 0);
 }
