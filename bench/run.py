@@ -357,6 +357,24 @@ def flight_trace_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The units' micro-operation messages of a 16-computer tick: under 0.2 ms.
+UNIT_MESSAGES_LIMIT_MS = 0.2
+
+
+def unit_message_rows(table, results):
+    ours = results.get(("BM_UnitMessagesApply", ""))
+    baseline = results.get(("BM_UnitMessagesMemcpy", ""))
+    label = "unit messages 16 computers 999 records, own written and all read vs memcpy"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]),
+                  "%.2f" % (ours["real_ns"] / baseline["real_ns"]),
+                  "< %.1f ms: %s" % (UNIT_MESSAGES_LIMIT_MS, "ok" if ms < UNIT_MESSAGES_LIMIT_MS else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The draw list of a 1280x1024 view: a rebuild under 4 ms, a reuse under 0.1 ms (of a 30 ms frame).
 DRAWLIST_REBUILD_LIMIT_MS = 4.0
 DRAWLIST_REUSE_LIMIT_MS = 0.1
@@ -707,6 +725,7 @@ def main():
         fog_rows(table, results)
         unit_sight_rows(table, results)
         flight_trace_rows(table, results)
+        unit_message_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)
         image_cache_rows(table, results)

@@ -21,10 +21,13 @@ struct AnimGroup {
   sObjectDefinition* defs[8] = {};
 };
 
+// One state of a sequence: the frame index, the direction set, the flag (the facing offset
+// that a unit adds to its direction) and a definition of its own that overrides the set.
 struct AnimFrame {
   int32_t frame = 0;
   AnimGroup* group = nullptr;
   int32_t flag = 0;
+  sObjectDefinition* definition = nullptr;
 };
 
 // A played sequence of frames; the caller owns the play position.

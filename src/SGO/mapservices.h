@@ -27,14 +27,9 @@ struct MapServices {
   // The unit code: the owner player index of a unit, -1 for none (none: -1).
   int32_t (*unitOwner)(const cUnit* unit) = nullptr;
 
-  // The unit code. Creation answers a positive value on success (none: 0, nothing created).
-  int32_t (*createUnit)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t personType, int32_t owner,
-                        uint8_t facing, uint8_t a, uint8_t b, int32_t one, cRefCounted* scriptObject,
-                        uint32_t word) = nullptr;
+  // The building code. Creation answers a positive value on success (none: 0, nothing created).
   int32_t (*createBuilding)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t buildingType,
                             int32_t town, uint8_t a, uint8_t b) = nullptr;
-  int32_t (*createHero)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t heroId, int32_t owner,
-                        uint8_t facing) = nullptr;
   void (*removeUnit)(cUnit* unit) = nullptr;
   // Takes a unit off the map and releases it unless it still lives (a dead building kept only
   // as a memory goes when no cell remembers it any more).

@@ -88,12 +88,15 @@ struct cObjekty {
 
   // Reads the object table; an id outside 0..9999 is fatal.
   void Load(const std::string& pathPrefix, const std::string& tableName);
-  // Take a free slot and create a soldier, a building or a hero in it; the slot, or 0 when no
-  // slot is free or the creation failed.
-  int32_t CreateUnit(int32_t x, int32_t y, int32_t personType, int32_t owner, uint8_t facing, uint8_t a,
-                     uint8_t b, cRefCounted* scriptObject, uint32_t word);
+  // Take a free slot and create a soldier, a building, a hero or a plain object in it; the
+  // slot, or 0 when no slot is free, a row or player is not in the tables or the creation
+  // failed. A soldier: facing 255 draws one, the standing frame, no sight, the computer
+  // player's group to join first and its tag (0: no grouping).
+  int32_t CreateUnit(int32_t x, int32_t y, int32_t personType, int32_t owner, uint8_t facing, uint8_t frame,
+                     uint8_t noSight, cRefCounted* group, uint32_t groupTag);
   int32_t CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a, uint8_t b);
   int32_t CreateHero(int32_t x, int32_t y, int32_t heroId, int32_t owner, uint8_t facing);
+  int32_t CreateObject(int32_t x, int32_t y, int32_t definition, uint8_t facing, uint8_t frame);
   // Empties slots 0 to 999 and the id set (world initialisation).
   void ResetSlots();
   // Removes, deletes and releases the units of slots 1 to 999 (map unloading).

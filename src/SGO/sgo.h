@@ -218,6 +218,9 @@ public:
   float fogDim = 0.7f;
   float fogShade = 0.3f;
   uint32_t gameStep = 0;
+  // World updates since the world was constructed (not saved); hits and engagements are timed
+  // by it.
+  uint32_t worldTickCount = 0;
   uint8_t slotAcknowledged[kAckUnits][kAckComputers] = {};
   uint8_t gameRunning = 0;
 

@@ -336,6 +336,45 @@ public:
   // Bit 0: the command queue, bit 1: the order queue, each aborted and interrupted.
   void AbortQueues(uint32_t mask);
 
+  // Creation (unitcreate.cpp). The unit's own generator: one step, then the 15-bit draw; n of 0
+  // gives 0 without a step.
+  int32_t NextRandom();
+  int32_t NextRandom(int32_t n) { return n != 0 ? NextRandom() % n : 0; }
+  // Wipes what the slot's previous occupant left and raises the serial; seed steps (slot mod
+  // 30) for soldiers and buildings, none for plain objects.
+  void ResetSlot(int32_t slot, bool soldier, bool stepSeed);
+  // A person of a person row in the slot; false (the slot left free) when it cannot stand at
+  // the cell or the row is not in the table.
+  bool Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32_t owner, uint8_t dir, uint8_t frame,
+              bool noSight, bool heroCheck, cRefCounted* group, int32_t groupTag);
+  // A hero of a hero row, rebuilt from its player's stored data when a "HEROn" variable names it.
+  bool CreateHero(int32_t x, int32_t y, int32_t slot, int32_t heroRow, int32_t owner, uint8_t dir,
+                  uint8_t frame, bool noSight, cRefCounted* group, int32_t groupTag);
+  // A plain map object of an object definition.
+  void CreateObject(int32_t x, int32_t y, sObjectDefinition* definition, int32_t slot, uint8_t dir, uint8_t frame);
+
+  // The unit machine (unitmachine.cpp). One world update of the unit; true while it is busy.
+  bool Tick();
+  // Runs the command level (0) or the order level (1) for this update.
+  bool RunCommandLevel(int32_t kind, int32_t level);
+  // A request for a micro-operation (code -1 cancels the running one); the new ticket.
+  uint32_t PostMicroOp(int32_t code, uint32_t a, uint32_t b, uint32_t c);
+  // Replaces the running micro-operation at once (255: none); the ticket unchanged.
+  uint32_t SetMicroOpNow(uint8_t code, uint32_t a, uint32_t b, uint32_t c);
+  // Whether no micro-operation runs or a later request replaced the one of the ticket.
+  bool MicroOpFinished(uint32_t ticket) const { return microOp.code > 254 || microOpSerial != ticket; }
+  // Ends the running micro-operation: code 255, arguments, flag and scratch words 0.
+  void EndMicroOp();
+  // Goes on with a pending path search within this update's budgets.
+  void ContinuePathSearch();
+
+  // Animation (unitanim.cpp). Picks the definition for the controller's state or the standing
+  // one for the facing; the rectangle {0, 0, width, height}, and the frame's picture number when
+  // asked.
+  void SelectAnimation(int32_t rect[4], int32_t* frameOut = nullptr);
+  // The ground picture of a flying soldier: rectangle, picture number and offset.
+  void GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2]) const;
+
   uint32_t netWord = 0;
   uint8_t inUse = 0;
   uint8_t creationByte = 0;

@@ -1,5 +1,5 @@
-// Handing out unit slots round-robin, creating units in them, and emptying them when a map is
-// unloaded or the program ends.
+// Handing out unit slots round-robin, creating buildings in them, and emptying them when a map
+// is unloaded or the program ends.
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
@@ -30,16 +30,6 @@ int32_t FindFreeUnitSlot() {
   }
 }
 
-int32_t cObjekty::CreateUnit(int32_t x, int32_t y, int32_t personType, int32_t owner, uint8_t facing,
-                             uint8_t a, uint8_t b, cRefCounted* scriptObject, uint32_t word) {
-  const int32_t slot = FindFreeUnitSlot();
-  if (slot == 0 || gMapServices.createUnit == nullptr)
-    return 0;
-  const int32_t result = gMapServices.createUnit(&units[slot], x, y, slot, personType, owner, facing, a, b, 1,
-                                                 scriptObject, word);
-  return result > 0 ? slot : 0;
-}
-
 int32_t cObjekty::CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
                                  uint8_t b) {
   const int32_t slot = FindFreeUnitSlot();
@@ -47,13 +37,6 @@ int32_t cObjekty::CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int
     return 0;
   gMapServices.createBuilding(&units[slot], x, y, slot, buildingType, town, a, b);
   return slot;
-}
-
-int32_t cObjekty::CreateHero(int32_t x, int32_t y, int32_t heroId, int32_t owner, uint8_t facing) {
-  const int32_t slot = FindFreeUnitSlot();
-  if (slot == 0 || gMapServices.createHero == nullptr)
-    return 0;
-  return gMapServices.createHero(&units[slot], x, y, slot, heroId, owner, facing) > 0 ? slot : 0;
 }
 
 void cObjekty::ResetSlots() {

@@ -153,6 +153,8 @@ public:
   uint32_t UnitSlot() const { return mUnitSlot; }
   int32_t GoalX() const { return mGoalX; }
   int32_t GoalY() const { return mGoalY; }
+  // Whether the search reads the live map (1) or what the player remembers (0).
+  uint8_t FullKnowledge() const { return mFullKnowledge; }
   bool NodePoolExhausted() const { return mNodePoolExhausted != 0; }
   int32_t ExpansionCount() const { return mExpansionCount; }
   float NearDistance() const { return mNearDistance; }

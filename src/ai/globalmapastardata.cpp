@@ -5,6 +5,7 @@
 #include "SGO/mapa.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
+#include "SGO/unitcreation.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -121,10 +122,8 @@ void cGlobalMapAStarData::AllocateWork() {
       std::fill_n(grid->get(), cells, kBlocked);
     }
   }
-  if (gNavProbeServices.createProbe != nullptr) {
-    gNavProbeServices.createProbe(kLandProbeSlot, kLandProbeType);
-    gNavProbeServices.createProbe(kWaterProbeSlot, kWaterProbeType);
-  }
+  CreatePathProbe(kLandProbeSlot, kLandProbeType);
+  CreatePathProbe(kWaterProbeSlot, kWaterProbeType);
 }
 
 void cGlobalMapAStarData::Allocate() {

@@ -48,10 +48,9 @@ struct sNavRegion {
 NavPoint ProjectOnStretch(NavPoint p, int32_t a, int32_t b, float t);
 
 // The probe units live in the two reserved unit slots; the unit code creates them (as a new
-// unit of the person type at cell (0, 0), direction chosen by the unit code) and removes them
-// again (off the map, slot released). Unset entries do nothing.
+// unit of the person type at cell (0, 0)) and removes them again (off the map, slot released)
+// through this hook until the removal is written. An unset entry does nothing.
 struct NavProbeServices {
-  void (*createProbe)(int32_t slot, int32_t personType) = nullptr;
   void (*removeProbe)(int32_t slot) = nullptr;
 };
 extern NavProbeServices gNavProbeServices;

@@ -278,10 +278,8 @@ TEST_F(MapThingsTest, TheUndestructibleMaskProtectsGatesAndContainers) {
 }
 
 struct ContainerTest : MapThingsTest {
-  static inline std::vector<std::vector<int32_t>> created;
   void SetUp() override {
     MapThingsTest::SetUp();
-    created.clear();
     gMapServices.addBallisticShot = [](int32_t x, int32_t y, int32_t effect) {
       calls.push_back({2, x, y, effect});
       return static_cast<cShot*>(nullptr);
@@ -292,11 +290,7 @@ struct ContainerTest : MapThingsTest {
     gMapServices.createDamageArea = [](int32_t x, int32_t y, int32_t row) {
       calls.push_back({5, x, y, row});
     };
-    gMapServices.createUnit = [](cUnit*, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t owner,
-                                 uint8_t facing, uint8_t, uint8_t, int32_t, cRefCounted*, uint32_t) {
-      created.push_back({x, y, slot, type, owner, facing});
-      return 1;
-    };
+    map.DefinePersonType(28);
     // The console player 2 is hostile to 3 (out of the game) and 5, neutral to the rest.
     for (int32_t slot = 1; slot < 8; ++slot)
       map.AddPlayer(slot);
@@ -325,8 +319,14 @@ TEST_F(ContainerTest, ASoldierGoesToTheFirstPlayerWithRelationZero) {
   gGame.PovoleneEfektyVSudu = 1 << 3;
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
-  ASSERT_EQ(created.size(), 1u);
-  EXPECT_EQ(created[0], (std::vector<int32_t>{8, 14, created[0][2], 28, 5, 255}));
+  // The soldier of the container is created in the first free slot.
+  const cUnit& soldier = gWorld.objekty.units[1];
+  ASSERT_TRUE(soldier.IsAlive());
+  ASSERT_NE(soldier.soldier, nullptr);
+  EXPECT_EQ(soldier.cellX, 8);
+  EXPECT_EQ(soldier.cellY, 14);
+  EXPECT_EQ(soldier.soldier->PersonRow->Id, 28);
+  EXPECT_EQ(soldier.soldier->OwnerPlayer->ID, 5);
 }
 
 TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThereAndSounds) {
@@ -373,7 +373,7 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
   EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(created.empty());
+  EXPECT_FALSE(gWorld.objekty.units[1].IsAlive());
 
   map.Cell(8, 14).contents.thing = 176;
   gGame.PovoleneEfektyVSudu = 0b101000; // the soldier or a damage area
@@ -381,7 +381,7 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
     map.Cell(8, 14).contents.thing = 176;
     DestroyMapThing(8, 14);
   }
-  EXPECT_TRUE(created.empty());
+  EXPECT_FALSE(gWorld.objekty.units[1].IsAlive());
   EXPECT_EQ(calls.size(), 6u);
   for (const Call& c : calls)
     EXPECT_EQ(c, (Call{5, 8, 14, 19}));

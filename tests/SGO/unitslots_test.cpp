@@ -41,37 +41,15 @@ TEST_F(UnitSlotsTest, SlotsAreHandedOutRoundRobin) {
 TEST_F(UnitSlotsTest, WithEverySlotTakenNothingIsCreated) {
   for (int32_t slot = 1; slot < 1000; ++slot)
     Take(slot);
-  gMapServices.createUnit = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t,
-                               int32_t, cRefCounted*, uint32_t) { return 1; };
+  map.AddPlayer(1);
   gMapServices.createBuilding = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t) {
     return 1;
   };
-  gMapServices.createHero = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t) { return 1; };
   EXPECT_EQ(FindFreeUnitSlot(), 0);
   EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 1, 1, 0, 0, 0, nullptr, 0), 0);
   EXPECT_EQ(gWorld.objekty.CreateBuilding(5, 10, 1, 1, 0, 0), 0);
-  EXPECT_EQ(gWorld.objekty.CreateHero(5, 10, 1, 1, 0), 0);
   map.Slot(500).flags = 0;
   EXPECT_EQ(gWorld.objekty.CreateBuilding(5, 10, 1, 1, 0, 0), 500);
-}
-
-TEST_F(UnitSlotsTest, CreationPassesItsArgumentsAndReportsFailureAsNoSlot) {
-  static std::vector<std::vector<int64_t>> calls;
-  static int32_t answer;
-  calls.clear();
-  answer = 1;
-  gMapServices.createUnit = [](cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t owner,
-                               uint8_t facing, uint8_t a, uint8_t b, int32_t one, cRefCounted* object,
-                               uint32_t word) {
-    calls.push_back({static_cast<int64_t>(unit->slotIndex), x, y, slot, type, owner, facing, a, b, one,
-                     object != nullptr, word});
-    return answer;
-  };
-  cRefPtr<cRefCounted> object = AdoptRef(new cRefCounted);
-  EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 17, 3, 6, 8, 9, object.Get(), 77), 1);
-  EXPECT_EQ(calls.back(), (std::vector<int64_t>{1, 5, 10, 1, 17, 3, 6, 8, 9, 1, 1, 77}));
-  answer = 0;
-  EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 17, 3, 6, 8, 9, nullptr, 77), 0);
 }
 
 TEST_F(UnitSlotsTest, ResetAndRemovalEmptyTheSlots) {
@@ -198,19 +176,24 @@ struct CreationQueueTest : UnitSlotsTest {
   static inline std::vector<std::vector<int32_t>> made;
   void SetUp() override {
     made.clear();
-    gMapServices.createUnit = [](cUnit*, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t owner,
-                                 uint8_t facing, uint8_t a, uint8_t b, int32_t, cRefCounted* object,
-                                 uint32_t word) {
-      made.push_back(
-          {1, x, y, slot, type, owner, facing, a, b, object != nullptr, static_cast<int32_t>(word)});
-      return 1;
-    };
+    map.DefinePersonType(17);
+    map.DefinePersonType(18);
+    map.AddPlayer(1);
+    map.AddPlayer(2);
     gMapServices.createBuilding = [](cUnit*, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t town,
                                      uint8_t a, uint8_t b) {
       made.push_back({2, x, y, slot, type, town, a, b});
       return 1;
     };
     map.AddTown(3, 6);
+  }
+  // A soldier the requests created: cell, slot, person type, owner, facing and frame.
+  static std::vector<int32_t> Soldier(int32_t slot) {
+    const cUnit& unit = gWorld.objekty.units[slot];
+    if (!unit.IsAlive() || unit.soldier == nullptr)
+      return {};
+    return {unit.cellX, unit.cellY, slot, unit.soldier->PersonRow->Id, unit.soldier->OwnerPlayer->ID,
+            unit.direction, unit.frame};
   }
   void TearDown() override {
     gPendingNetCreations.clear();
@@ -272,9 +255,9 @@ TEST_F(CreationQueueTest, ALocalStepRunsTheRequestsInQueueOrder) {
   NetRequestCreateBuilding(0, 0, 40, 3, 1, 2, nullptr); // no site outside the inner area
   fixtures::SyncCapture capture;
   RunLocalNetObjectCreations();
-  ASSERT_EQ(made.size(), 2u);
-  EXPECT_EQ(made[0], (std::vector<int32_t>{1, 9, 15, 1, 17, 2, 4, 5, 6, 0, 77}));
-  EXPECT_EQ(made[1], (std::vector<int32_t>{2, 8, 14, 2, 40, 3, 1, 2}));
+  EXPECT_EQ(Soldier(1), (std::vector<int32_t>{9, 15, 1, 17, 2, 4, 5}));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0], (std::vector<int32_t>{2, 8, 14, 2, 40, 3, 1, 2}));
   EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{1, 1}}));
   EXPECT_TRUE(gPendingNetCreations.empty());
   EXPECT_TRUE(gNetCreationsByComputer.empty());
@@ -293,12 +276,12 @@ TEST_F(CreationQueueTest, RequestsOfLowerComputersRunFirstAndStampTheirComputer)
   gLocalComputerId = 2;
   ExecutePendingNetObjectCreations();
   gLocalComputerId = 0;
-  ASSERT_EQ(made.size(), 2u);
-  EXPECT_EQ(made[0][4], 18);
-  EXPECT_EQ(made[1][4], 17);
-  EXPECT_EQ(gWorld.objekty.units[made[0][3]].netWord >> 28, 1u);
-  EXPECT_EQ(gWorld.objekty.units[made[1][3]].netWord >> 28, 2u);
-  EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{0, made[0][3]}, {1, made[1][3]}}));
+  ASSERT_EQ(Soldier(1).size(), 7u);
+  EXPECT_EQ(Soldier(1)[3], 18);
+  EXPECT_EQ(Soldier(2)[3], 17);
+  EXPECT_EQ(gWorld.objekty.units[1].netWord >> 28, 1u);
+  EXPECT_EQ(gWorld.objekty.units[2].netWord >> 28, 2u);
+  EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{0, 1}, {1, 2}}));
 }
 
 TEST_F(CreationQueueTest, ASoldierThatFindsNoPlaceIsSearchedForAroundItsCell) {
@@ -310,7 +293,7 @@ TEST_F(CreationQueueTest, ASoldierThatFindsNoPlaceIsSearchedForAroundItsCell) {
   cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
   NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, done.Get(), false, "");
   RunLocalNetObjectCreations();
-  EXPECT_TRUE(made.empty()); // 40 tries and no free cell
+  EXPECT_TRUE(Soldier(1).empty()); // 40 tries and no free cell
   EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{1, 0}}));
 
   // One free cell that the fixed search reaches: the search is the same on every computer.
@@ -327,9 +310,9 @@ TEST_F(CreationQueueTest, ASoldierThatFindsNoPlaceIsSearchedForAroundItsCell) {
   map.Cell(9 + dx, 15 + dy).contents.thing = 0;
   NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, nullptr, false, "");
   RunLocalNetObjectCreations();
-  ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0][1], 9 + dx);
-  EXPECT_EQ(made[0][2], 15 + dy);
+  ASSERT_EQ(Soldier(1).size(), 7u);
+  EXPECT_EQ(Soldier(1)[0], 9 + dx);
+  EXPECT_EQ(Soldier(1)[1], 15 + dy);
 }
 
 } // namespace
@@ -358,7 +341,7 @@ TEST_F(CreationQueueTest, ASoldierWithNowhereToStandCallsItsScriptCallback) {
     RunLocalNetObjectCreations();
     EXPECT_EQ(saves, c.saves) << c.callback;
   }
-  EXPECT_TRUE(made.empty());
+  EXPECT_TRUE(Soldier(1).empty());
   SetEmergencySaver({});
 }
 

@@ -28,10 +28,6 @@ constexpr uint8_t kBlocked = Nav::kBlocked;
 struct ProbeLog {
   static inline TestMap* map = nullptr;
   static inline std::vector<std::pair<char, int32_t>> calls;
-  static void Create(int32_t slot, int32_t personType) {
-    calls.push_back({'+', slot});
-    map->PlaceUnit(slot, 0, 0, nullptr, Part::Soldier, personType);
-  }
   static void Remove(int32_t slot) {
     calls.push_back({'-', slot});
     gWorld.objekty.units[slot].Clear();
@@ -49,7 +45,8 @@ struct NavTest : testing::Test {
     map.DefinePersonType(Nav::kWaterProbeType, false, true);
     ProbeLog::map = &map;
     ProbeLog::calls.clear();
-    gNavProbeServices = {ProbeLog::Create, ProbeLog::Remove};
+    map.AddPlayer(0);
+    gNavProbeServices = {ProbeLog::Remove};
     nav.Allocate();
   }
   void TearDown() override {
@@ -228,8 +225,13 @@ TEST_F(NavTest, TheRebuildScansTenRowsAStepThenFloodsThenSwaps) {
 }
 
 TEST_F(NavTest, ResetRemovesTheProbesAndKeepsTheRefreshTicks) {
-  EXPECT_EQ(ProbeLog::calls, (std::vector<std::pair<char, int32_t>>{{'+', 1000}, {'+', 1001}}));
-  EXPECT_TRUE(gWorld.objekty.units[1001].soldier != nullptr);
+  // Both probes stand in their slots, off the map and in no list.
+  ASSERT_TRUE(gWorld.objekty.units[1000].soldier != nullptr);
+  ASSERT_TRUE(gWorld.objekty.units[1001].soldier != nullptr);
+  EXPECT_EQ(gWorld.objekty.units[1000].soldier->PersonRow->Id, Nav::kLandProbeType);
+  EXPECT_EQ(gWorld.objekty.units[1001].soldier->PersonRow->Id, Nav::kWaterProbeType);
+  EXPECT_EQ(gWorld.soldierListHead, nullptr);
+  EXPECT_EQ(map.Cell(0, 0).contents.occupant, 0);
   ASSERT_TRUE(nav.AddRegion(4, 12));
   nav.regions[1].refreshTick = 77;
   nav.regions[1].demand = 5;
@@ -270,7 +272,8 @@ struct NavSeedTest : testing::Test {
     map.DefinePersonType(Nav::kLandProbeType);
     map.DefinePersonType(Nav::kWaterProbeType, false, true);
     ProbeLog::map = &map;
-    gNavProbeServices = {ProbeLog::Create, ProbeLog::Remove};
+    map.AddPlayer(0);
+    gNavProbeServices = {ProbeLog::Remove};
     nav.Allocate();
   }
   void TearDown() override {
@@ -387,7 +390,9 @@ TEST_F(NavStreamTest, LoadingRebuildsGridsAndProbesFromTheRegionsRead) {
   ProbeLog::calls.clear();
   ASSERT_EQ(Load(NavStream({})), 1);
   EXPECT_EQ(ProbeLog::calls,
-            (std::vector<std::pair<char, int32_t>>{{'-', 1001}, {'-', 1000}, {'+', 1000}, {'+', 1001}}));
+            (std::vector<std::pair<char, int32_t>>{{'-', 1001}, {'-', 1000}}));
+  EXPECT_TRUE(gWorld.objekty.units[1000].IsAlive());
+  EXPECT_TRUE(gWorld.objekty.units[1001].IsAlive());
   EXPECT_EQ(nav.regions[0].next, 0);
   std::set<uint8_t> values;
   for (int i = 0; i < 20 * 25; ++i)

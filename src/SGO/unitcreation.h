@@ -1,0 +1,37 @@
+// The work of the soldier, spell and computer-player code that unit creation and the unit
+// update call and that is not written yet: upgrades, restores, the aura, automatic grouping,
+// production blocks and levelling. Each is set by the code that owns the work when it comes;
+// an unset call does nothing. Property recalculation goes through gSpellTimerServices.
+#pragma once
+
+#include <cstdint>
+
+class cRefCounted;
+class cSoldier;
+class cUnit;
+struct sNameEntry;
+
+struct UnitCreationServices {
+  // Applies an upgrade row to a new soldier.
+  void (*applyUpgrade)(cSoldier& soldier, int32_t upgradeRow) = nullptr;
+  // Builds the unit's restores, then starts them.
+  void (*setupRestores)(cUnit& unit) = nullptr;
+  void (*startRestores)(cUnit& unit) = nullptr;
+  // Attaches the influence row (a valid row of the table) to the unit as its aura.
+  void (*attachAura)(cUnit& unit, int32_t influenceRow) = nullptr;
+  // Files a computer player's new unit into a tactical group (the passed one, a near one or a
+  // new one) under the tag.
+  void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
+  // Tells one of the owner's buildings the owner's housing capacity and population.
+  void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
+  // Raises the soldier's level to what its experience gives.
+  void (*levelUp)(cSoldier& soldier) = nullptr;
+};
+extern UnitCreationServices gUnitCreationServices;
+
+// Creates the path search's probe unit of a person type in slot 1000 or 1001.
+void CreatePathProbe(int32_t slot, int32_t personType);
+
+// The personal name of a unit of a race (1 to 4) drawn from the name list with the unit's
+// generator: draws until a name fits the race; empty, with no draw, when none fits.
+const char* DrawUnitName(cUnit& unit, int32_t raceId, const sNameEntry* names, int32_t count);

@@ -1,0 +1,49 @@
+// The unit machine's micro-operation table, the per-update unit pass of the world and the unit
+// micro-operation message of network games. The order and command tables are in units.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class cUnit;
+struct UnitMicroOp;
+
+// A micro-operation handler: (unit, its microOp record, phase 0 run one update or 1 cancel).
+using UnitMicroOpHandler = void (*)(cUnit& unit, UnitMicroOp& record, int32_t phase);
+constexpr int32_t kUnitMicroOpCodes = 16;
+extern UnitMicroOpHandler gUnitMicroOpTable[4][kUnitMicroOpCodes];
+
+// The largest unit message: the slot and four requests with all three arguments.
+constexpr int32_t kUnitMessageMaxBytes = 58;
+
+// Writes the unit's waiting requests as its micro-operation message; the bytes written, 0 when
+// its first request slot is free.
+int32_t WriteUnitMicroOpMessage(const cUnit& unit, uint8_t* out);
+// Reads one unit message of at most size bytes sent by a computer into the unit's request
+// slots: the bytes read, or -1 when the message is cut short or names no unit slot 1..999.
+// A message for a unit that the sender does not simulate is read and skipped.
+int32_t ApplyRemoteMicroOps(const uint8_t* message, int32_t size, uint32_t sender);
+// The unit messages of one computer's tick message up to the 0 slot that ends them: the bytes
+// read with the end mark, or -1 for a malformed list.
+int32_t ApplyRemoteMicroOpList(const uint8_t* messages, int32_t size, uint32_t sender);
+
+// Shortens the unit's found path to end at the first cell, walked from (x, y) with the start
+// included, whose occupant is the unit id: on the live layer (layer 1), or on what the cell shows
+// the console player (layer 0: the remembered occupant where it is not seen now). With backOff
+// and at least one step, one step more is dropped and the goal is the cell before. Nothing
+// changes when the walk never meets the unit.
+void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t layer, bool backOff);
+// Rebuilds a route from three pieces, the middle one from another route: each piece copied as far
+// as its route holds bytes, then the end mark 255. The new length (0: the route emptied, with
+// "GoSmerBase!=NULL\n" on the debugger output when it held bytes).
+int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
+                     int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen,
+                     int32_t cStart, int32_t cLen);
+
+// The world update's unit pass: every unit of the soldier list in list order, then the
+// buildings (in a local game only those with queued work or of an always-updated type), each
+// with its path budget; the world update count grows by one.
+void WorldTick();
+// The path-search time slice handed to the units in each world update (the framework adapts
+// it to the frame rate).
+extern float gPathSliceFactor;
