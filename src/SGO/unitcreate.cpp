@@ -12,7 +12,6 @@
 #include "Kelmarod/propertymap.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
-#include "Kelmarod/spelltimers.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/mapservices.h"
@@ -349,8 +348,7 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   // An influence row outside the table has no aura.
   if (row->Id_Vliv > 0 && row->Id_Vliv <= gGame.VlivTypeCount && gUnitCreationServices.attachAura != nullptr)
     gUnitCreationServices.attachAura(*this, row->Id_Vliv);
-  if (gSpellTimerServices.recalculateProperties != nullptr)
-    gSpellTimerServices.recalculateProperties(*soldier);
+  soldier->RecalculateProperties();
 
   tacticalGroup = nullptr;
   if (player != gGame.ConsolePlayer && gGame.UnitCreation && (row->Type & 1) == 0 && !row->Sea_unit &&
@@ -409,8 +407,7 @@ bool cUnit::CreateHero(int32_t x, int32_t y, int32_t slot, int32_t heroRow, int3
                              ? ExperienceLevels[level].Zkusenost
                              : 0;
     soldier->CurrentProps.bleeding = 0;
-    if (gSpellTimerServices.recalculateProperties != nullptr)
-      gSpellTimerServices.recalculateProperties(*soldier);
+    soldier->RecalculateProperties();
   }
   membersBuilt = 0;
   ClearMembers();

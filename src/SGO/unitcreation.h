@@ -24,8 +24,6 @@ struct UnitCreationServices {
   void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
   // Tells one of the owner's buildings the owner's housing capacity and population.
   void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
-  // Raises the soldier's level to what its experience gives.
-  void (*levelUp)(cSoldier& soldier) = nullptr;
 };
 extern UnitCreationServices gUnitCreationServices;
 

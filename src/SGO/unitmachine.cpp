@@ -101,8 +101,7 @@ void ApplyRequestSlots(cUnit& unit, int32_t kind) {
       gSyncLog.RecordInt(kSyncSource, 10762, unit.soldier->Zkusenost);
       unit.soldier->Zkusenost = slot.requestValue;
       gSyncLog.RecordMark(kSyncSource, 10764);
-      if (gUnitCreationServices.levelUp != nullptr)
-        gUnitCreationServices.levelUp(*unit.soldier);
+      unit.soldier->LevelUp();
       gSyncLog.RecordInt(kSyncSource, 10766, unit.soldier->Uroven);
     }
   }
