@@ -23,10 +23,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-
-  // The unit code: the owner player index of a unit, -1 for none (none: -1).
-  int32_t (*unitOwner)(const cUnit* unit) = nullptr;
-
   // The building code. Creation answers a positive value on success (none: 0, nothing created).
   int32_t (*createBuilding)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t buildingType,
                             int32_t town, uint8_t a, uint8_t b) = nullptr;

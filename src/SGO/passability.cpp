@@ -1,11 +1,13 @@
 // Whether a unit may stand on a cell, whether a soldier or a building may be placed with its
 // whole footprint, and whether the path search may use a cell. The twin tests differ in small
 // rules (the self exception, terrain 9, the ignored unit), which the options below carry.
+#include "Kelmarod/player.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/mapthings.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 
 #include <cstdlib>
 
@@ -152,8 +154,8 @@ bool cMapa::IsCellPassable(int32_t x, int32_t y, int32_t unitId, bool useLive, i
     if (occupant != nullptr && o != unitId && IsBlockingOccupant(*occupant)) {
       if (occupant->soldier != nullptr) {
         const cUnit* mover = UnitAt(unitId);
-        const int32_t owner =
-            mover != nullptr && gMapServices.unitOwner != nullptr ? gMapServices.unitOwner(mover) : -1;
+        const cPlayer* moverOwner = mover != nullptr ? mover->GetOwner() : nullptr;
+        const int32_t owner = moverOwner != nullptr ? moverOwner->ID : -1;
         if (occupant->soldier->GetVisibilityFor(owner) == 0)
           return true;
       }

@@ -149,14 +149,16 @@ TEST_F(PassabilityTest, GatesAndBuildingsAreReportedWhenTheCallerAsks) {
 TEST_F(PassabilityTest, WalkingAndUnseenSoldiersDoNotBlockThePathSearch) {
   gGame.Timers.MsClock = 1000;
   cUnit& other = map.PlaceUnit(21, 6, 12, &soldierLook, Part::Soldier, kWalker);
-  map.PlaceUnit(22, 3, 18, &soldierLook, Part::Soldier, kWalker);
+  cUnit& mover = map.PlaceUnit(22, 3, 18, &soldierLook, Part::Soldier, kWalker);
   other.lastArrivalTime = 900; // arrived 100 ms ago: still walking
   EXPECT_TRUE(map->IsCellPassable(6, 12, 22, true, 0, 0));
   other.lastArrivalTime = 880;
   EXPECT_FALSE(map->IsCellPassable(6, 12, 22, true, 0, 0));
   EXPECT_TRUE(map->IsCellFreeForNav(6, 12)); // soldiers do not matter to the regions
   // An invisible soldier is seen by its allies only: the mover's player decides.
-  gMapServices.unitOwner = [](const cUnit* unit) { return unit->slotIndex == 22 ? 4 : 1; };
+  cRefPtr<cPlayer> moverOwner = AdoptRef(new cPlayer);
+  moverOwner->ID = 4;
+  mover.soldier->OwnerPlayer = moverOwner.Get();
   cRefPtr<cPlayer> owner = AdoptRef(new cPlayer);
   owner->ID = 3;
   other.soldier->OwnerPlayer = owner.Get();
@@ -166,8 +168,7 @@ TEST_F(PassabilityTest, WalkingAndUnseenSoldiersDoNotBlockThePathSearch) {
   gGame.Relations[3][4] = kRelationAllied;
   EXPECT_FALSE(map->IsCellPassable(6, 12, 22, true, 0, 0));
   gGame.Relations[3][1] = gGame.Relations[3][4] = 0;
-  other.soldier->OwnerPlayer = nullptr;
-  gMapServices.unitOwner = nullptr;
+  other.soldier->OwnerPlayer = mover.soldier->OwnerPlayer = nullptr;
 }
 
 TEST_F(PassabilityTest, PlacingAFootprintTestsEveryCell) {
