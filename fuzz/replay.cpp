@@ -1,6 +1,6 @@
 // Replays the checked-in inputs of one fuzz target through its entry point, one test per file:
 // the seeds of corpus/<target>/ and the reproducers of regressions/<target>/, so that a fault
-// once fixed stays fixed. Built with the target's source, without libFuzzer.
+// once fixed stays fixed. Built once and linked with each target's source, without libFuzzer.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -13,6 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// The folders of this suite's seeds and reproducers, given by the suite's own source.
+extern const char* const kFuzzCorpusFolder;
+extern const char* const kFuzzRegressionsFolder;
 
 namespace {
 
@@ -39,8 +42,8 @@ std::vector<ReplayInput> Inputs(const char* directory, const char* kind) {
 }
 
 std::vector<ReplayInput> AllInputs() {
-  std::vector<ReplayInput> all = Inputs(MOK_FUZZ_CORPUS, "seed");
-  std::vector<ReplayInput> regressions = Inputs(MOK_FUZZ_REGRESSIONS, "regression");
+  std::vector<ReplayInput> all = Inputs(kFuzzCorpusFolder, "seed");
+  std::vector<ReplayInput> regressions = Inputs(kFuzzRegressionsFolder, "regression");
   all.insert(all.end(), regressions.begin(), regressions.end());
   return all;
 }
@@ -62,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(AllInputs()),
                          [](const testing::TestParamInfo<ReplayInput>& info) { return info.param.testName; });
 
 // The replay is only worth something with seeds to replay.
-TEST(FuzzCorpus, HoldsSeeds) { EXPECT_FALSE(Inputs(MOK_FUZZ_CORPUS, "seed").empty()) << MOK_FUZZ_CORPUS; }
+TEST(FuzzCorpus, HoldsSeeds) { EXPECT_FALSE(Inputs(kFuzzCorpusFolder, "seed").empty()) << kFuzzCorpusFolder; }
 
 } // namespace
 
