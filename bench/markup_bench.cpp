@@ -8,6 +8,7 @@
 #include "directx/rendertarget.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/fontpage.h"
+#include "fixtures/texturewriters.h"
 #include "papers2/book.h"
 #include "papers2/markuplayout.h"
 #include "platform/video/dddevice.h"
@@ -32,7 +33,7 @@ std::string HelpText() {
   const char* const words[] = {"the", "castle", "needs", "wood", "and", "stone", "before", "its", "walls",
                                "rise", "send", "peasants", "to", "the", "forest", "quickly"};
   std::string text = "<FBIG>T<FONT(12x22)>he <B>Help</B> of the game<BR><FSMA>";
-  text += "<IMAG(script/image/help.dds,48,40,65)>";
+  text += "<IMAG(help.dds,48,40,65)>";
   uint32_t seed = 7;
   while (text.size() < 2048) {
     for (int i = 0; i < 12; ++i) {
@@ -81,6 +82,10 @@ struct MarkupScene {
           << (p.dds ? fixtures::FontPageDds(layout) : fixtures::FontPageBmp(layout));
       std::ofstream(base + p.layout + ".txt", std::ios::binary) << fixtures::FontLayoutText(layout);
     }
+    // The help text's picture, 48 x 40 in one colour (a '/' in a tag is an operator, so the
+    // picture lies in the work folder itself).
+    std::ofstream(WorkDirectory() + "/help.dds", std::ios::binary)
+        << fixtures::WriteDds16(48, 40, false, std::vector<uint16_t>(48 * 40, 0x07E0));
     auto device = std::make_unique<platform::DdDevice>();
     device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
     gDisplay.UseDevice(std::move(device), kPixelFormatR5G6B5);
