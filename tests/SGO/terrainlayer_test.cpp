@@ -193,6 +193,45 @@ TEST_F(TerrainLayerTest, TypesOutsideTheTableOrWithoutVariantsDrawNothing) {
   }
 }
 
+TEST_F(TerrainLayerTest, TransitionsBlendTheOverlayOverTheBaseWithMasksOrCornerAlphas) {
+  // Green grass on the left, red desert on the right; the desert's masks fade from opaque at
+  // their left to clear at their right.
+  SolidGround(6, 0x07E0);
+  SolidGround(1, 0xF800);
+  dir.WriteFile("mask.dds", [] {
+    std::vector<uint16_t> fade(32 * 32);
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 32; ++x)
+        fade[static_cast<size_t>(y * 32 + x)] = static_cast<uint16_t>((15 - x / 2) << 12 | 0x0FFF);
+    return fixtures::WriteDds16(32, 32, true, fade);
+  }());
+  for (int32_t type : {1, 6})
+    for (auto& rotation : world->terrainTextures.largeSets[type].parts)
+      for (cTexture*& mask : rotation)
+        mask = CreateTerrainTexture("mask.dds", 32);
+  for (int32_t x = kMapW / 2; x < kMapW; ++x)
+    for (int32_t y = 0; y < kMapH; ++y)
+      world->mapa.Cell(x, y).terrainType = 1;
+  for (int32_t multitexture : {0, 2}) {
+    SCOPED_TRACE(multitexture == 2 ? "blended" : "multitextured");
+    gDisplay.TerrainMultitexture = multitexture;
+    world->cachedViewPosition[0] = -9999;
+    View(kMapW / 2 - 5, 16);
+    world->RedrawTerrainLayer();
+    EXPECT_GT(world->terrainStats.overlayBlocks, 0);
+    const std::vector<uint32_t> face = Face();
+    int mixed = 0, black = 0;
+    for (uint32_t c : face) {
+      mixed += (c >> 16) > 16 && ((c >> 8) & 255) > 16;
+      black += c == 0;
+    }
+    EXPECT_GT(mixed, 0) << "the overlay lets the base show through";
+    EXPECT_EQ(black, 0) << "every transition block has its ground";
+    EXPECT_EQ(face[0] >> 16, 0u) << "grass at the left";
+    EXPECT_EQ(face.back() & 0xFF00u, 0u) << "desert at the right";
+  }
+}
+
 TEST_F(TerrainLayerTest, AOneColumnMoveDrawsOnlyTheEdgesAndGivesTheFullRedrawsPixels) {
   // A ground whose pixels all differ, so that a misplaced shift shows.
   std::vector<uint16_t> gradient(256 * 256);
