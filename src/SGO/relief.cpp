@@ -342,7 +342,7 @@ void cMapa::ReloadTerrainExTextures() {
     const TerrainChoice& choice = terrainChoices[kind];
     set.flag = choice.flag ? 1 : 0;
     for (int j = 1; j <= 4; ++j) {
-      std::string name = "PICTURES/terains/" + choice.name + "_ex_" + std::to_string(j) + ".dds";
+      std::string name = kTerrainFolder + choice.name + "_ex_" + std::to_string(j) + ".dds";
       cTexture*& texture = set.large[j - 1];
       if (texture != nullptr && texture->fileName == name)
         continue;

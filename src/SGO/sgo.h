@@ -116,6 +116,9 @@ public:
   // "DATA/teren.dat", the view textures, the corner tables and the terrain vertex buffer. A
   // terrain surface that cannot be made and a missing "DATA/teren.dat" are fatal.
   void Init();
+  // The world's share of the program's start-up: Init, the start zoom for the screen width and
+  // the terrain texture set from the terrain folder.
+  void Start();
   // Makes the order, range and spell textures resident (again).
   void ReloadViewTextures();
   // Placed sounds take their view centre and grid steps from this world's view (Init does it).

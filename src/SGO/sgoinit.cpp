@@ -109,6 +109,13 @@ void SGO::Init() {
   vertexBuffers[slot]->Create(kTerrainVertexCount, bufferCaps, vertexFormat, screenVertices ? 40 : 36);
 }
 
+void SGO::Start() {
+  Init();
+  const int32_t w = TileSizeForResolution();
+  zoom.ApplyZoom(w, w / 2);
+  terrainTextures.LoadTerrainTextures(kTerrainFolder);
+}
+
 void SGO::ReloadViewTextures() {
   for (cTexture* texture : {orderTexture, rangeTexture, spellTexture})
     if (texture != nullptr)

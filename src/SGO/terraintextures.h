@@ -11,6 +11,9 @@
 
 class cTexture;
 
+// The folder of every terrain texture file, as the program's start-up and the maps name them.
+inline constexpr const char* kTerrainFolder = "PICTURES/terains/";
+
 // The large set of one terrain type.
 struct sTerrainLargeSet {
   // The ground variants; large[k - 1] is "<stem>_ex_<k>.dds".

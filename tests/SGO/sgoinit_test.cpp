@@ -189,6 +189,19 @@ TEST_F(SgoInitTest, AShortTerrainFileLeavesZerosAfterItsBytes) {
   EXPECT_TRUE(world->renderTarget.surface) << "initialisation went on";
 }
 
+TEST_F(SgoInitTest, TheStartTakesTheStartZoomAndCreatesTheTerrainTextures) {
+  dir.WriteFile("DATA/teren.dat", TerrainData(100));
+  world->Start();
+  EXPECT_TRUE(world->renderTarget.surface);
+  EXPECT_EQ(world->zoom.tileWidth, 44) << "the start zoom of a screen 1024 pixels wide";
+  EXPECT_EQ(world->zoom.tileHeight, 22);
+  EXPECT_EQ(world->zoom.magFilter, 2);
+  ASSERT_NE(world->terrainTextures.tileSets[2][0], nullptr);
+  EXPECT_EQ(world->terrainTextures.tileSets[2][0]->fileName, "PICTURES/terains/sk.dds");
+  EXPECT_EQ(world->terrainTextures.largeSets[15].parts[3][0]->fileName, "PICTURES/terains/Lava_ex_p4_1.dds");
+  world->terrainTextures.Release(); // before the display goes
+}
+
 // A sound of the single-playback kind that the speech of soldiers uses.
 struct SpeechStream : SoundStream {
   SpeechStream() { mode = 1; }
