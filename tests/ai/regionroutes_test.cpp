@@ -306,7 +306,7 @@ TEST_F(RouteTest, EveryRouteOfAMapIsComputedForPairsOfOneKind) {
   Regions({{10, 14}, {70, 14}, {90, 20}, {110, 20}, {135, 12}});
   ASSERT_EQ(nav.regions[4].kind, 1u);
   ASSERT_EQ(nav.regions[5].kind, 1u);
-  nav.ComputeAllRoutes();
+  nav.ComputeAllRoutesPairByPair();
   EXPECT_FALSE(nav.IsSearching());
   std::vector<std::tuple<int, int, int, size_t>> routes;
   for (int32_t i = 1; i <= 5; ++i)
