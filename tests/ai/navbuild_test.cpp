@@ -35,11 +35,7 @@ protected:
 
   void SetUp() override { nav.Allocate(); }
   void TearDown() override {
-    nav.search.Reset();
-    nav.routeSearchState = 0;
-    nav.Reset();
-    for (sNavRegion& region : nav.regions)
-      region.refreshTick = 0;
+    NavProbes::ClearNavigation(nav);
   }
 
   // Rock in scattered cells and in walls across the map with gaps, a lake, and seeds: first two

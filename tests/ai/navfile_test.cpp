@@ -77,11 +77,7 @@ struct NavFileTest : testing::Test {
     SetTime("m.map", 2000);
   }
   void TearDown() override {
-    nav.search.Reset();
-    nav.routeSearchState = 0;
-    nav.Reset();
-    for (sNavRegion& region : nav.regions)
-      region.refreshTick = 0;
+    NavProbes::ClearNavigation(nav);
     gDisplay.FullScreen = previousFullScreen;
     platform::SetDebugOutputSink(previousDebug);
     platform::SetMessageBoxSink(previousBox);

@@ -40,11 +40,7 @@ struct RouteTest : testing::Test {
     gNavRouteSearchCount = 0;
   }
   void TearDown() override {
-    nav.search.Reset();
-    nav.routeSearchState = 0;
-    nav.Reset();
-    for (sNavRegion& region : nav.regions)
-      region.refreshTick = 0;
+    NavProbes::ClearNavigation(nav);
     EXPECT_EQ(gAStarNodePool.liveCount, liveBefore) << "nodes not given back";
   }
   // Regions at the cells in order (ids 1, 2, ...), then the labelling the map loader makes.
