@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <functional>
-#include <queue>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -29,6 +29,57 @@ float GridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   GridDelta(x0, y0, x1, y1, a, b);
   return std::sqrt(static_cast<float>(a * a + b * b));
 }
+
+// The open cells of a flood: a radix heap over the costs' bits. Non-negative floats order as
+// their bits, and a flood never asks for a cost below the last one taken, so each cell moves
+// down the buckets a few times at most instead of climbing and sinking in a binary heap.
+class RadixQueue {
+public:
+  bool Empty() const { return mCount == 0; }
+  void Clear() {
+    for (auto& bucket : mBuckets)
+      bucket.clear();
+    mLast = 0;
+    mCount = 0;
+  }
+  void Push(float cost, uint32_t cell) {
+    const uint32_t key = std::bit_cast<uint32_t>(cost);
+    mBuckets[Bucket(key)].push_back({key, cell});
+    ++mCount;
+  }
+  // The cell of the least cost (among equal costs, any).
+  uint32_t Pop() {
+    if (mBuckets[0].empty()) {
+      size_t i = 1;
+      while (mBuckets[i].empty())
+        ++i;
+      uint32_t least = UINT32_MAX;
+      for (const Entry& e : mBuckets[i])
+        least = std::min(least, e.key);
+      mLast = least;
+      for (const Entry& e : mBuckets[i])
+        mBuckets[Bucket(e.key)].push_back(e);
+      mBuckets[i].clear();
+    }
+    const Entry e = mBuckets[0].back();
+    mBuckets[0].pop_back();
+    --mCount;
+    return e.cell;
+  }
+
+private:
+  struct Entry {
+    uint32_t key;
+    uint32_t cell;
+  };
+  size_t Bucket(uint32_t key) const {
+    return key == mLast ? 0 : static_cast<size_t>(32 - std::countl_zero(key ^ mLast));
+  }
+
+  std::vector<Entry> mBuckets[33];
+  uint32_t mLast = 0;
+  size_t mCount = 0;
+};
 
 } // namespace
 
@@ -194,13 +245,12 @@ private:
     mCost[start] = 0;
     mParent[start] = -1;
     mSeen[start] = mGeneration;
-    using Entry = uint64_t; // the cost's bits (non-negative floats order as their bits), the cell
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    open.push(static_cast<Entry>(start));
+    RadixQueue& open = mOpen;
+    open.Clear();
+    open.Push(0.0f, static_cast<uint32_t>(start));
     uint32_t settled = 0;
-    while (!open.empty() && remaining > 0) {
-      const size_t at = static_cast<size_t>(open.top() & 0xFFFFFFFFu);
-      open.pop();
+    while (!open.Empty() && remaining > 0) {
+      const size_t at = open.Pop();
       if (mDone[at] == mGeneration)
         continue;
       mDone[at] = mGeneration;
@@ -229,7 +279,7 @@ private:
           mSeen[n] = mGeneration;
           mCost[n] = cost;
           mParent[n] = static_cast<int32_t>(at);
-          open.push((static_cast<Entry>(std::bit_cast<uint32_t>(cost)) << 32) | static_cast<Entry>(n));
+          open.Push(cost, static_cast<uint32_t>(n));
         }
       }
     }
@@ -268,6 +318,7 @@ private:
   std::vector<uint32_t> mDone;
   uint32_t mWanted[cGlobalMapAStarData::kRegions] = {};
   uint32_t mGeneration = 0;
+  RadixQueue mOpen;
 };
 
 uint32_t cGlobalMapAStarData::CountRoutePairs() const {
