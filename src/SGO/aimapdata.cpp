@@ -8,6 +8,7 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/tablerow.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
 #include "SGO/mapa.h"
@@ -77,7 +78,7 @@ const cBuildingType* RecordedType(const cBuildingType& type) {
     return &type;
   const int32_t race = type.Race != nullptr ? type.Race->Id : 0;
   for (int32_t id = 1; id <= gGame.BuildingTypeCount; ++id) {
-    const cBuildingType* other = gGame.BuildingTypes[id].Get();
+    const cBuildingType* other = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id);
     if (other == nullptr || other->Id == 0)
       continue;
     const int32_t otherRace = other->Race != nullptr ? other->Race->Id : 0;

@@ -7,6 +7,7 @@
 #include "SGO/mapservices.h"
 #include "directx/display.h"
 #include "fixtures/archivebuilder.h"
+#include "fixtures/dbfbuilder.h"
 #include "fixtures/filetime.h"
 #include "fixtures/navfilewriter.h"
 #include "fixtures/staggeredmap.h"
@@ -14,6 +15,7 @@
 #include "platform/debugoutput.h"
 #include "platform/messagebox.h"
 #include "platform/runtimerandom.h"
+#include "scripting/language.h"
 #include "utils/dataarchive.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +273,19 @@ TEST_F(NavFileTest, PercentsAreShownWhenTheyChangeAndKeptFromOneLoadToTheNext) {
   gShown.clear();
   nav.PrepareForMap("m.map", "");
   EXPECT_EQ(gShown, again);
+
+  // With the language text the first screen names it.
+  dir.MakeDirectory("DATA");
+  dir.WriteFile("DATA/navtest.txt", "lRegenerateNavigation=Computing paths\n");
+  fixtures::DbfBuilder names;
+  names.AddField("NAME", 'C', 31).AddField("TYP_RACE", 'N', 2);
+  names.Write("DATA/names.dbf");
+  gLang.Free();
+  gLang.Load("DATA/navtest.txt", false);
+  gShown.clear();
+  nav.PrepareForMap("m.map", "");
+  gLang.Free();
+  EXPECT_EQ(gShown, (std::vector<std::pair<int32_t, std::string>>{{0, "Computing paths"}}));
 }
 
 } // namespace
