@@ -340,6 +340,33 @@ def unit_sight_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# Navigation data of the 512 x 517 maze: the whole generation within 2 s on one core.
+NAV_BUILD_LIMIT_MS = 2000.0
+
+
+def nav_build_rows(table, results):
+    for regions in (229, 50):
+        ours = results.get(("BM_NavBuild/%d/iterations:2" % regions, ""))
+        routes = results.get(("BM_NavRoutes/%d/iterations:2" % regions, ""))
+        peer = results.get(("BM_NavDijkstraPerRegion/%d/iterations:1" % regions, ""))
+        label = "navigation generation, 512x517 maze, %d regions vs a Dijkstra flood per region" % regions
+        if ours and peer and "error" not in ours and "error" not in peer:
+            ms = ours["real_ns"] / 1e6
+            table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]),
+                      "%.2f" % (ours["real_ns"] / peer["real_ns"]),
+                      "< %.0f ms: %s" % (NAV_BUILD_LIMIT_MS, "ok" if ms < NAV_BUILD_LIMIT_MS else "MISSED"))
+        else:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+        if routes and peer and "error" not in routes and "error" not in peer:
+            table.add("  its routes alone", fmt_time_ns(routes["real_ns"]), fmt_time_ns(peer["real_ns"]),
+                      "%.2f" % (routes["real_ns"] / peer["real_ns"]))
+    refresh = results.get(("BM_NavRefresh/229/iterations:3", ""))
+    if refresh and "error" not in refresh:
+        table.add("  one route refresh during play, longest route of the first region",
+                  fmt_time_ns(refresh["real_ns"]), "%d world updates" % refresh.get("updates", 0))
+
+
 # Flight traces: 10,000 arcs of 30 cells through TraceFlightLine at most 5 times the plain line walk.
 FLIGHT_TRACE_LIMIT_RATIO = 5.0
 
@@ -725,6 +752,7 @@ def main():
         fog_rows(table, results)
         unit_sight_rows(table, results)
         flight_trace_rows(table, results)
+        nav_build_rows(table, results)
         unit_message_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)

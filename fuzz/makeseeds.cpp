@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|netframe|netpacket|syncrecords|soldier]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
@@ -14,6 +14,7 @@
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/mapfilewriter.h"
+#include "fixtures/navfilewriter.h"
 #include "fixtures/scriptobjects.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/texturewriters.h"
@@ -717,6 +718,27 @@ void MapSeeds() {
   Put("mapfile", "lake.bin", lake.ObjectFile() + separator + lake.TerrainFile());
 }
 
+// ---- navfile ----
+
+// Navigation files for the target's 40 x 36 map with its lake at (20..31, 20..29).
+void NavSeeds() {
+  using fixtures::NavFileWriter;
+  Put("navfile", "empty.nav", NavFileWriter().Bytes());
+  NavFileWriter two;
+  two.Add({1, 2, 1, 6, 12, 0, {{2, {{10, 16}, {12, 22}}}}});
+  two.Add({2, 2, 2, 14, 28, 0, {}});
+  two.Add({3, 2, 3, 25, 24, 1, {{4, {}, 0}}});
+  two.Add({4, 2, 4, 30, 26, 1, {}});
+  Put("navfile", "routes.nav", two.Bytes());
+  // Cut inside the last entry: the loader generates the data and writes the file again.
+  const std::string routes = two.Bytes();
+  Put("navfile", "truncated.nav", routes.substr(0, routes.size() - 2));
+  NavFileWriter old;
+  old.Add({1, 1, 1, 6, 12, 0, {{2, {}}}});
+  old.Add({2, 2, 2, 30, 12, 0, {}});
+  Put("navfile", "version1.nav", old.Bytes());
+}
+
 // ---- netframe ----
 
 void NetFrameSeeds() {
@@ -794,7 +816,7 @@ void SyncRecordSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|netframe|netpacket|syncrecords|soldier]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -805,6 +827,8 @@ int main(int argc, char** argv) {
     const std::string target = argv[2];
     if (target == "mapfile")
       MapSeeds();
+    else if (target == "navfile")
+      NavSeeds();
     else if (target == "netframe")
       NetFrameSeeds();
     else if (target == "netpacket")
@@ -830,6 +854,7 @@ int main(int argc, char** argv) {
   TextureSeeds();
   ProfileSeeds();
   MapSeeds();
+  NavSeeds();
   NetFrameSeeds();
   NetPacketSeeds();
   SyncRecordSeeds();

@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile("f.map", input.second);
   else
     fuzz::RemoveFile("f.map");
+  // Each input's terrain file is newer than the last input's navigation file: without this the
+  // loader would ask whether to regenerate it.
+  fuzz::RemoveFile("f.nav");
   if (!Load("f.map", "f.sav"))
     return 0;
 

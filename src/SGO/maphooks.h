@@ -54,10 +54,7 @@ struct MapLoadHooks {
                               int32_t y) = nullptr;
   // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
-  // The computer player's data of the map (tactical records, navigation file, strategic
-  // points), with the loading screen from 50 % to 85 %, and its building clusters, rebuilt
-  // also when a saved map is read.
-  void (*prepareComputerPlayer)(const char* navigationFile) = nullptr;
+  // The computer player's building clusters, rebuilt also when a saved map is read.
   void (*rebuildAiClusters)() = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;

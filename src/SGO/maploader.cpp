@@ -13,6 +13,7 @@
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/tabletext.h"
 #include "Kelmarod/town.h"
+#include "SGO/aimapdata.h"
 #include "SGO/efects.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
@@ -554,7 +555,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   }
 
   // 20-22. The computer player's data, transitions again, the building clusters.
-  CallHook(gMapLoadHooks.prepareComputerPlayer, navigationFile.c_str());
+  PrepareComputerPlayerData(terrainFile, navigationFile, progress);
   AssignTerrainTransitions();
   CallHook(gMapLoadHooks.setLightTransition, 0.0f, 0.25f);
   CallHook(gMapLoadHooks.rebuildAiClusters);

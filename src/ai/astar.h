@@ -139,6 +139,9 @@ public:
   // Masks, unit slot and configuration stay.
   void Reset();
 
+  // Makes TestFootprint answer for the unit in the slot and the knowledge as a search of that
+  // unit would, without starting one. The search's own structures are not touched.
+  void PrepareFootprintTests(uint32_t slot, uint8_t fullKnowledge);
   // Whether the unit of the request fits at the cell with its whole footprint. With breakable
   // crossing allowed, a breakable thing counts as passable and sets the report.
   bool TestFootprint(int32_t x, int32_t y, uint8_t* breakableReport);

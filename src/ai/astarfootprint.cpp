@@ -2,6 +2,7 @@
 // footprint test of a cell and the straight-line trace tried before every search.
 #include "ai/astar.h"
 
+#include "Kelmarod/game.h"
 #include "SGO/mapa.h"
 #include "SGO/mapcoord.h"
 #include "SGO/objekty.h"
@@ -82,6 +83,16 @@ bool cAStar::TestFootprint(int32_t x, int32_t y, uint8_t* breakableReport) {
       if (grid[r * side + c] != 0 && !passable(x + c - s, y + r - s))
         return false;
   return true;
+}
+
+void cAStar::PrepareFootprintTests(uint32_t slot, uint8_t fullKnowledge) {
+  mNoBreakableCrossing = mOccupancyGrid == nullptr || gGame.Indestructible[0] ? 1 : 0;
+  if (slot != mUnitSlot)
+    FreeMasks();
+  mUnitSlot = slot;
+  mFullKnowledge = fullKnowledge;
+  if (!mMasks)
+    BuildMasks();
 }
 
 int32_t cAStar::TraceStraightPath(uint32_t slot, int32_t startX, int32_t startY, int32_t goalX, int32_t goalY,

@@ -12,6 +12,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class cMapa;
 
@@ -70,6 +72,8 @@ public:
   static constexpr uint32_t kFlooding = 2;
   static constexpr uint32_t kScanning = 3;
   static constexpr uint32_t kScanRows = 10;
+  // A route search ends within this heuristic distance of the destination's seed.
+  static constexpr float kRouteNearDistance = 10.0f;
   // The squared distance a nearest-region search starts from.
   static constexpr float kFar = 2000000.0f;
 
@@ -139,9 +143,33 @@ public:
   // path nodes back from the destination side, with a bend point where the path strays from
   // the line between two of them, up to the first that lies near the source's seed.
   void StoreRegionPath();
-  // Every route between two used regions of the same kind, pair by pair, as generating the
-  // navigation data of a map computes them.
-  void ComputeAllRoutes();
+  // Every route between two used regions of the same kind, pair by pair: a route search of its
+  // own for each pair, run to its end.
+  void ComputeAllRoutesPairByPair();
+  // One route computed as the generation's pair loop does: started, then stepped with
+  // unthrottled slices until it is stored.
+  void ComputeRoute(uint32_t from, uint32_t to);
+  // The same routes with one search per region (navbuild.cpp): each pair gets the straight
+  // line when its seeds see each other, else one least-cost flood from the lower region's seed
+  // over the cells its probe may enter, with the step costs of the route search, gives every
+  // region of the kind with a higher id its path, valid where the flood comes within the route
+  // search's near distance of that region's seed; waypoints as a stored search makes them. The
+  // flood stops once every such region is reached. progress, when given, is called after each
+  // source region with the pairs done so far and the pairs in all.
+  void ComputeAllRoutes(void (*progress)(uint32_t done, uint32_t total) = nullptr);
+  // The pairs of used regions of equal kinds: the routes a generation computes.
+  uint32_t CountRoutePairs() const;
+
+  // The map loader's use of the navigation file (navfile.cpp), after the units of a new map are
+  // placed: the grids and probes allocated; the file read when it is there and not older than
+  // the terrain file (in full screen a stale file is deleted, in a window the player is asked
+  // whether to regenerate); when nothing could be read, the data generated and written to the
+  // file. An empty file name generates without reading or writing.
+  void PrepareForMap(const std::string& terrainFile, const std::string& navigationFile);
+  // Generating the navigation data of the loaded map with the loading screen: regions seeded,
+  // both labellings built, every route computed (the percent of pairs done shown when it
+  // changes).
+  void Generate();
 
   // The order of the members is the data's own.
   std::unique_ptr<uint8_t[]> workGrid;
@@ -182,6 +210,13 @@ private:
   // 0, which join the queue. At most limit cells are taken.
   void Flood(uint8_t* grid, uint32_t limit);
   int32_t NearestRegion(int16_t x, int16_t y, uint32_t kind, float& best) const;
+  // The waypoints of the route from region from to region to along a found path, given from
+  // its destination side (index 0) back to the start: one every leg length + 1 path nodes with
+  // the bend points between them, up to the first that lies near the source's seed. The route
+  // has been emptied and marked valid.
+  void StorePathWaypoints(uint32_t from, uint32_t to, const std::vector<NavPoint>& path);
+  // The build of every route at once uses the storing rule of the route searches.
+  friend class NavRouteBuilder;
 
   cMapa* mMap;
 };

@@ -15,7 +15,6 @@ namespace {
 // Configuration of the embedded search for region routes.
 constexpr int32_t kRouteMinNear = 3;
 constexpr int32_t kRouteMinStepLimit = 5;
-constexpr float kRouteNearDistance = 10.0f;
 constexpr int32_t kRouteStepLimit = 2046820351;
 // Slices of a route search during play, and the budget from which slices are unthrottled.
 constexpr float kPlaySliceSeconds = 0.05f;
@@ -54,20 +53,17 @@ void Walk(NavPoint& at, int32_t steps, uint8_t positive, uint8_t negative) {
   }
 }
 
-NavPoint NodeCell(const sAStarNode* node) {
-  return {static_cast<int16_t>(node->X()), static_cast<int16_t>(node->Y())};
-}
-
-// The path cell between waypoint p (its node first) and the new waypoint c (whose node ends the
-// walk, not taken) that lies farthest from the line between them, when that is far enough to
-// need a bend point.
-bool FindBendPoint(NavPoint p, const sAStarNode* from, const sAStarNode* to, NavPoint c, NavPoint& bend) {
+// The path cell between waypoint p (at path index from) and the new waypoint c (at index to,
+// not taken) that lies farthest from the line between them, when that is far enough to need a
+// bend point. The path runs from the destination side (index 0) back to the start.
+bool FindBendPoint(NavPoint p, const std::vector<NavPoint>& path, size_t from, size_t to, NavPoint c,
+                   NavPoint& bend) {
   int32_t a = 0, b = 0;
   GridDelta(p.x, p.y, c.x, c.y, a, b);
   float largest = 0;
   bool found = false;
-  for (const sAStarNode* n = from; n != nullptr && n != to; n = n->parent) {
-    const NavPoint q = NodeCell(n);
+  for (size_t n = from; n < to; ++n) {
+    const NavPoint q = path[n];
     int32_t qa = 0, qb = 0;
     GridDelta(p.x, p.y, q.x, q.y, qa, qb);
     float t = 0;
@@ -135,7 +131,7 @@ void cGlobalMapAStarData::StartRegionPath(uint32_t from, uint32_t to) {
     return;
   }
   routeSearchState = static_cast<uint32_t>(search.Start(probe, source.x, source.y, destination.x, destination.y,
-                                                        1, kRouteNearDistance, 0, kRouteStepLimit));
+                                                        1, cGlobalMapAStarData::kRouteNearDistance, 0, kRouteStepLimit));
 }
 
 bool cGlobalMapAStarData::StepRegionSearch(uint8_t set, float* budget) {
@@ -178,28 +174,39 @@ void cGlobalMapAStarData::StoreRegionPath() {
   if (state == static_cast<uint32_t>(cAStar::kFailed))
     return;
 
-  const sNavRegion& source = regions[sourceRegion];
-  const sNavRegion& destination = regions[destinationRegion];
-  const bool water = source.kind == 1;
   sAStarNode* result = nullptr;
   search.Run(200, 50, result);
+  std::vector<NavPoint> path;
+  for (const sAStarNode* n = result; n != nullptr; n = n->parent)
+    path.push_back({static_cast<int16_t>(n->X()), static_cast<int16_t>(n->Y())});
+  StorePathWaypoints(sourceRegion, destinationRegion, path);
+}
+
+void cGlobalMapAStarData::StorePathWaypoints(uint32_t from, uint32_t to, const std::vector<NavPoint>& path) {
+  sRegionRoute& route = GetRoute(from, to);
+  const sNavRegion& source = regions[from];
+  const sNavRegion& destination = regions[to];
+  const bool water = source.kind == 1;
   const float legs = static_cast<float>(legLength);
   const float seeds = SquaredDistance(source.x, source.y, destination.x, destination.y);
-  if (result == nullptr || result->parent == nullptr)
+  // No path node beyond the start: nothing to walk.
+  if (path.size() < 2)
     return;
-  if (seeds < legs * legs && static_cast<float>(result->Steps()) <= 1.5f * legs)
+  const size_t steps = path.size() - 1;
+  if (seeds < legs * legs && static_cast<float>(steps) <= 1.5f * legs)
     return;
 
   const float nearSource = (water ? 4.0f : 1.0f) * legs * legs;
   NavPoint previous;
-  const sAStarNode* stretchStart = nullptr;
+  size_t stretchStart = 0;
   uint32_t i = 0;
-  for (const sAStarNode* n = result; n != nullptr && n->parent != nullptr; n = n->parent) {
+  // The start node (the last of the path) is never taken.
+  for (size_t n = 0; n < steps; ++n) {
     if (++i <= legLength)
       continue;
-    const NavPoint c = NodeCell(n);
+    const NavPoint c = path[n];
     NavPoint bend;
-    if (previous.x != 0 && FindBendPoint(previous, stretchStart, n, c, bend))
+    if (previous.x != 0 && FindBendPoint(previous, path, stretchStart, n, c, bend))
       route.waypoints.push_front(bend);
     route.waypoints.push_front(c);
     if (SquaredDistance(source.x, source.y, c.x, c.y) < nearSource)
@@ -210,19 +217,21 @@ void cGlobalMapAStarData::StoreRegionPath() {
   }
 }
 
-void cGlobalMapAStarData::ComputeAllRoutes() {
+void cGlobalMapAStarData::ComputeRoute(uint32_t from, uint32_t to) {
+  StartRegionPath(from, to);
+  float budget = kGenerationBudget;
+  while (IsSearching()) {
+    StepRegionSearch(1, &budget);
+    StepRegionSearch(0, &budget);
+  }
+}
+
+void cGlobalMapAStarData::ComputeAllRoutesPairByPair() {
   for (int32_t i = 1; i < kRegions; ++i) {
     if (regions[i].id == 0)
       continue;
-    for (int32_t j = i + 1; j < kRegions; ++j) {
-      if (regions[j].id == 0 || regions[j].kind != regions[i].kind)
-        continue;
-      StartRegionPath(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
-      float budget = kGenerationBudget;
-      while (IsSearching()) {
-        StepRegionSearch(1, &budget);
-        StepRegionSearch(0, &budget);
-      }
-    }
+    for (int32_t j = i + 1; j < kRegions; ++j)
+      if (regions[j].id != 0 && regions[j].kind == regions[i].kind)
+        ComputeRoute(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
   }
 }

@@ -37,6 +37,7 @@ using mapfile::MakeGroundWord;
 
 std::string gDebug;
 std::vector<int> gPercents;
+std::vector<int> gNavigationPercents;
 std::vector<std::string> gEvents;
 
 // A player record up to its relation block (158 bytes).
@@ -61,9 +62,17 @@ struct MapLoaderTest : testing::Test {
     map->InitMapWorkBuffers();
     gDebug.clear();
     gPercents.clear();
+    gNavigationPercents.clear();
     gEvents.clear();
     previousSink = platform::SetDebugOutputSink([](const char* text) { gDebug += text; });
-    gMapServices.showLoadingProgress = [](int32_t percent, const char*) { gPercents.push_back(percent); };
+    // The loader's own screen names "lLoading"; the navigation generation's has a text of its
+    // own (empty without a language file) and percents of its own.
+    gMapServices.showLoadingProgress = [](int32_t percent, const char* text) {
+      if (*text != 0)
+        gPercents.push_back(percent);
+      else
+        gNavigationPercents.push_back(percent);
+    };
     gMapLoadHooks = MapLoadHooks();
     gMapLoadHooks.endLoadingPaper = [] { gEvents.push_back("end"); };
     gMapLoadHooks.addSpecialObjectTrigger = [](int32_t x, int32_t y, int32_t player) {
@@ -253,6 +262,12 @@ TEST_F(MapLoaderTest, LoadingPercents) {
   EXPECT_EQ(head, (std::vector<int>{0, 0, 10, 10 + 20 * 10 / 14, 30, 35}));
   EXPECT_EQ(std::count_if(gPercents.begin(), gPercents.end(), [](int p) { return p >= 40 && p < 45; }), 19);
   EXPECT_EQ(std::count_if(gPercents.begin(), gPercents.end(), [](int p) { return p >= 45 && p < 50; }), 19);
+  // The computer player's data from 50 % to 85 %: building records, guard posts, then the
+  // navigation data generated (no file yet) with its own screen from 0 %, then the points.
+  EXPECT_EQ(std::count_if(gPercents.begin(), gPercents.end(), [](int p) { return p >= 50 && p < 60; }), 19);
+  EXPECT_EQ(std::count_if(gPercents.begin(), gPercents.end(), [](int p) { return p >= 60 && p < 75; }), 19);
+  ASSERT_FALSE(gNavigationPercents.empty());
+  EXPECT_EQ(gNavigationPercents.front(), 0);
   // One step per terrain type in use: 1, 2 and 13.
   const std::vector<int> tail(gPercents.end() - 3, gPercents.end());
   EXPECT_EQ(tail, (std::vector<int>{90 + 10 * 1 / 32, 90 + 10 * 2 / 32, 90 + 10 * 13 / 32}));

@@ -4,6 +4,7 @@
 #include "ai/globalmapastardata.h"
 
 #include "fixtures/archivebytes.h"
+#include "fixtures/navfilewriter.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
 
@@ -345,22 +346,18 @@ struct StreamRegion {
   std::vector<std::pair<uint8_t, std::vector<NavPoint>>> routes;
 };
 std::string NavStream(const std::vector<StreamRegion>& used, uint32_t legLength = 20, uint32_t count = 230) {
-  fixtures::ByteWriter w;
-  w.Str("cGlobalMapAStarData").U8(1).U32(legLength).U32(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    StreamRegion r{static_cast<int>(i), 2, 0, 0, 0, 0, {}};
-    for (const StreamRegion& u : used)
-      if (u.index == static_cast<int>(i))
-        r = u;
-    w.U8(r.version).U8(r.id).U16(static_cast<uint16_t>(r.x)).U16(static_cast<uint16_t>(r.y)).U32(0);
-    w.U32(static_cast<uint32_t>(r.routes.size()));
-    for (const auto& [destination, points] : r.routes) {
-      w.U8(destination).U8(1).U32(1).U32(static_cast<uint32_t>(points.size()));
+  fixtures::NavFileWriter w;
+  w.legLength = legLength;
+  w.count = count;
+  for (const StreamRegion& u : used) {
+    fixtures::NavFileWriter::Region r{u.index, u.version, u.id, u.x, u.y, u.kind, {}};
+    for (const auto& [destination, points] : u.routes) {
+      fixtures::NavFileWriter::Route route{destination, {}};
       for (NavPoint p : points)
-        w.U16(static_cast<uint16_t>(p.x)).U16(static_cast<uint16_t>(p.y));
+        route.waypoints.push_back({p.x, p.y});
+      r.routes.push_back(route);
     }
-    if (r.version >= 2)
-      w.U32(r.kind);
+    w.Add(r);
   }
   return w.Bytes();
 }

@@ -40,11 +40,7 @@ struct RouteTest : testing::Test {
     gNavRouteSearchCount = 0;
   }
   void TearDown() override {
-    nav.search.Reset();
-    nav.routeSearchState = 0;
-    nav.Reset();
-    for (sNavRegion& region : nav.regions)
-      region.refreshTick = 0;
+    NavProbes::ClearNavigation(nav);
     EXPECT_EQ(gAStarNodePool.liveCount, liveBefore) << "nodes not given back";
   }
   // Regions at the cells in order (ids 1, 2, ...), then the labelling the map loader makes.
@@ -306,7 +302,7 @@ TEST_F(RouteTest, EveryRouteOfAMapIsComputedForPairsOfOneKind) {
   Regions({{10, 14}, {70, 14}, {90, 20}, {110, 20}, {135, 12}});
   ASSERT_EQ(nav.regions[4].kind, 1u);
   ASSERT_EQ(nav.regions[5].kind, 1u);
-  nav.ComputeAllRoutes();
+  nav.ComputeAllRoutesPairByPair();
   EXPECT_FALSE(nav.IsSearching());
   std::vector<std::tuple<int, int, int, size_t>> routes;
   for (int32_t i = 1; i <= 5; ++i)
