@@ -45,7 +45,7 @@ cBuildingType* BuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame
 // The player that owns a house: its town's owner.
 const cPlayer* HouseOwner(const cHouse* house) {
   const cTown* town = house->info[0].town;
-  return town != nullptr ? town->Owner : nullptr;
+  return town != nullptr ? town->OwnerPlayer : nullptr;
 }
 
 bool IsFinished(const cHouse* house) {
@@ -271,7 +271,7 @@ int32_t cPlayer::StateNative(ResearchStateArray& array, int32_t which, ScriptCal
         PersonRanking.emplace(RatePersonType(id), id);
       }
       for (int32_t t = 1; t < gGame.TownCount && gGame.Towns; ++t)
-        if (cTown* town = gGame.Towns[t].Get(); town != nullptr && town->Exists && town->Owner == this)
+        if (cTown* town = gGame.Towns[t].Get(); town != nullptr && town->Present && town->OwnerPlayer == this)
           town->ProductionClassesStale = 1;
       array.Set(id, stored);
       break;
