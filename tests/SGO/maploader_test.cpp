@@ -292,6 +292,7 @@ TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
   EXPECT_EQ(town.Name, "Mesto");
   EXPECT_EQ(town.OwnerPlayer, &karel);
   EXPECT_EQ(town.PocetLidi, 40);
+  EXPECT_EQ(town.members.size(), 20u) << "the town's members are registered";
   EXPECT_EQ(gGame.Towns[2]->OwnerPlayer, nullptr) << "owner 9 lies outside the player table";
 }
 
