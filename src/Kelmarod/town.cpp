@@ -353,6 +353,12 @@ int32_t cTown::GetFedPeople() const {
   return fed;
 }
 
+void cTown::AgeHeroOffers() {
+  for (HeroOffer& offer : HeroOffers)
+    if (offer.hero != nullptr && ++offer.age > 20)
+      offer.hero = nullptr;
+}
+
 void cTown::RaiseLevel() {
   if (ixUsedlost >= 3)
     return;

@@ -56,6 +56,9 @@ public:
   // The people the town can feed: Jidlo of its finished buildings in the world's building list
   // plus that of the person types of the soldiers in the soldier list who belong to it.
   int32_t GetFedPeople() const;
+  // A game hour for the hero offers: each that holds a hero ages by one and is emptied once
+  // older than 20 hours (its age stays). The game tick calls it every game hour.
+  void AgeHeroOffers();
   // One settlement level up (nothing at level 3), the buildings turned into the variants of
   // the new level where the footprint stays the same.
   void RaiseLevel();

@@ -401,6 +401,18 @@ TEST_F(TownsTest, BadVersionsAndIndexesOutsideTheirTablesStopTheLoad) {
   }
 }
 
+TEST_F(TownsTest, HeroOffersAgeByTheHourAndGoAfterTwentyHours) {
+  town->HeroOffers[0] = {gGame.HeroTypes[1].Get(), 19};
+  town->HeroOffers[1] = {nullptr, 3};
+  town->AgeHeroOffers();
+  EXPECT_EQ(town->HeroOffers[0].hero, gGame.HeroTypes[1].Get());
+  EXPECT_EQ(town->HeroOffers[0].age, 20);
+  EXPECT_EQ(town->HeroOffers[1].age, 3) << "an empty offer does not age";
+  town->AgeHeroOffers();
+  EXPECT_EQ(town->HeroOffers[0].hero, nullptr);
+  EXPECT_EQ(town->HeroOffers[0].age, 21);
+}
+
 TEST_F(TownsTest, ClearDropsTheReferencesAndKeepsTheValues) {
   town->RaceRow = &gGame.Races[1];
   town->HeroOffers[1] = {gGame.HeroTypes[1].Get(), 4};
