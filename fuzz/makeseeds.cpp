@@ -3,10 +3,11 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/town.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
 #include "fixtures/archivebuilder.h"
@@ -552,6 +553,39 @@ void SoldierSeeds() {
   Put("soldier", "empty.bin", SaveArchive([&](SerialArchive& a) { fresh.Serialize(a); }));
 }
 
+// ---- town ----
+
+// The saved towns, against the tables of the soldier target.
+void TownSeeds() {
+  fuzz::SetUpSoldierTables();
+  cRefPtr<cTown> full = AdoptRef(new cTown);
+  full->ID = 2;
+  full->Present = 1;
+  full->Name = "Brod";
+  full->RaceRow = &gGame.Races[2];
+  full->OwnerPlayer = gGame.Players[3].Get();
+  full->PocetLidi = 40;
+  full->PocetLidiF = 40.5f;
+  full->DuveraLidu = 60;
+  full->Dane = 20;
+  full->ixUsedlost = 2;
+  full->tag = 0x11;
+  full->HeroOffers[0] = {gGame.HeroTypes[2].Get(), 19};
+  full->HeroOffers[2].age = 21;
+  full->Houses = {4, 9, 998};
+  full->TagHouseCounts[0] = 3;
+  full->ReservedCounts[31] = 1;
+  full->UpgradeHouseCounts = {{1, 2}, {7, 1}};
+  const std::string saved = SaveArchive([&](SerialArchive& a) { full->Serialize(a); });
+  Put("town", "full.bin", saved);
+  Put("town", "version1.bin", std::string(1, '\1') + saved.substr(1));
+  Put("town", "version3.bin", std::string(1, '\3') + saved.substr(1));
+  Put("town", "version0.bin", std::string(1, '\0') + saved.substr(1));
+  Put("town", "truncated.bin", saved.substr(0, saved.size() / 2));
+  cRefPtr<cTown> fresh = AdoptRef(new cTown);
+  Put("town", "empty.bin", SaveArchive([&](SerialArchive& a) { fresh->Serialize(a); }));
+}
+
 // ---- texture files ----
 
 // Tile bytes with zero areas, repeats and gradients, so that every code kind occurs.
@@ -816,7 +850,7 @@ void SyncRecordSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town]\n", argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -837,6 +871,8 @@ int main(int argc, char** argv) {
       SyncRecordSeeds();
     else if (target == "soldier")
       SoldierSeeds();
+    else if (target == "town")
+      TownSeeds();
     else
       return 2;
     return 0;
@@ -859,5 +895,6 @@ int main(int argc, char** argv) {
   NetPacketSeeds();
   SyncRecordSeeds();
   SoldierSeeds();
+  TownSeeds();
   return 0;
 }

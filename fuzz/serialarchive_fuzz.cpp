@@ -3,6 +3,7 @@
 // reference, then, when bytes remain, a scope passed as an embedded object. What loads is saved
 // again; the saved bytes must load without error and save to the same bytes.
 #include "fuzzsupport.h"
+#include "memorysave.h"
 
 #include "scripting/prototypes.h"
 #include "scripting/scriptobject.h"
@@ -18,24 +19,7 @@ namespace {
 constexpr const char* kInput = "input.cps";
 constexpr const char* kResaved = "resaved.cps";
 
-// A saving buffer that collects the bytes in memory instead of writing a file.
-class MemorySaveBuffer : public SerialFileBuffer {
-public:
-  uint8_t* Reserve(int32_t n) override {
-    if (n < 0)
-      throw -1;
-    mScratch.resize(static_cast<size_t>(n) + 1);
-    return mScratch.data();
-  }
-  void Advance(int32_t n) override {
-    bytes.append(reinterpret_cast<const char*>(mScratch.data()), static_cast<size_t>(n));
-  }
-
-  std::string bytes;
-
-private:
-  std::vector<uint8_t> mScratch;
-};
+using fuzz::MemorySaveBuffer;
 
 // What one pass read: the parts in file order, each present only when it loaded completely.
 struct Loaded {

@@ -1,12 +1,13 @@
-// The rule tables, players, towns and unit slots of a fixed size that the soldier target loads
-// against, shared by the target and the generator of its seeds: persons 0..29, heroes 0..3,
-// spells 0..11, perks 0..4, players 0..3 and towns 1..2.
+// The rule tables, players, towns and unit slots of a fixed size that the soldier and town
+// targets load against, shared by the targets and the generator of their seeds: persons 0..29,
+// heroes 0..3, spells 0..11, perks 0..4, races 0..3, players 0..3 and towns 1..2.
 #pragma once
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/town.h"
 #include "Kelmarod/upgrade.h"
@@ -22,6 +23,8 @@ inline constexpr int32_t kSoldierSpells = 12;
 inline constexpr int32_t kSoldierPerks = 5;
 inline constexpr int32_t kSoldierPlayers = 4;
 inline constexpr int32_t kSoldierTowns = 3;
+// The race table holds count + 1 records, as the table loader makes it.
+inline constexpr int32_t kSoldierRaces = 3;
 
 template <typename Row> void MakeSoldierRows(std::unique_ptr<cRefPtr<Row>[]>& rows, int32_t& count, int32_t n) {
   count = n;
@@ -40,6 +43,10 @@ inline void SetUpSoldierTables() {
   MakeSoldierRows(gGame.HeroTypes, gGame.HeroTypeCount, kSoldierHeroes);
   MakeSoldierRows(gGame.SpellTypes, gGame.SpellTypeCount, kSoldierSpells);
   MakeSoldierRows(gGame.PerkTypes, gGame.PerkTypeCount, kSoldierPerks);
+  gGame.RaceCount = kSoldierRaces;
+  gGame.Races = std::make_unique<cRaceType[]>(kSoldierRaces + 1);
+  for (int32_t i = 0; i <= kSoldierRaces; ++i)
+    gGame.Races[i].Id = i;
   gGame.PlayerCount = kSoldierPlayers;
   gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(kSoldierPlayers);
   for (int32_t i = 0; i < kSoldierPlayers; ++i) {

@@ -128,7 +128,7 @@ void cGame::PrepareLevel() {
 
   for (int32_t i = 1; i < TownCount; ++i) {
     cTown* town = Towns ? Towns[i].Get() : nullptr;
-    if (town == nullptr || !town->Exists)
+    if (town == nullptr || !town->Present)
       continue;
     town->PocetLidiF = static_cast<float>(town->PocetLidi);
     town->PeopleAtStart = town->PocetLidi;
@@ -207,7 +207,7 @@ bool UnitOwner(const cUnit* unit, const cPlayer*& owner) {
   }
   if (unit->building != nullptr) {
     const cTown* town = unit->building->info[0].town;
-    owner = town != nullptr ? town->Owner : nullptr;
+    owner = town != nullptr ? town->OwnerPlayer : nullptr;
     return true;
   }
   return false;

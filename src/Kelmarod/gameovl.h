@@ -75,7 +75,11 @@ public:
   bool PlacementFlag = false;
   uint8_t PlacementBytes[3] = {};
   int32_t PlacementBuildingType = 0;
-  int32_t PlacementValues[2] = {};
+  int32_t PlacementValues[2] = {}; // the footprint's rows and cells
+  // The town the building will belong to (0 from a button of the desktop) and the slot of the
+  // unit that builds it (0 for none); not saved.
+  int32_t PlacementTown = 0;
+  int32_t PlacementBuilder = 0;
   // The wall plan, not saved: the wall type, its start and end cells and the cells between.
   int32_t WallBuildingType = 0;
   MapCoord WallStart;

@@ -25,11 +25,19 @@ namespace {
 int32_t PlayerNumber(const cPlayer* player) { return player != nullptr ? player->ID + 1 : 0; }
 int32_t TownNumber(const cTown* town) { return town != nullptr ? town->ID + 1 : 0; }
 
-// The entry that a saved number names; a number outside the array gives none.
-cPlayer* PlayerOfNumber(int32_t number) { return gGame.PlayerAt(number - 1); }
-cTown* TownOfNumber(int32_t number) {
-  if (!gGame.Towns || number < 1 || number > gGame.TownCount)
+// The entry that a saved number names; a number outside the array marks a damaged file.
+cPlayer* PlayerOfNumber(int32_t number) {
+  if (number == 0)
     return nullptr;
+  if (number < 1 || number > cGame::kPlayerSlots)
+    throw -1;
+  return gGame.PlayerAt(number - 1);
+}
+cTown* TownOfNumber(int32_t number) {
+  if (number == 0)
+    return nullptr;
+  if (!gGame.Towns || number < 1 || number > gGame.TownCount)
+    throw -1;
   return gGame.Towns[number - 1].Get();
 }
 
@@ -40,11 +48,11 @@ void BuildingPositionGenerator::Serialize(SerialArchive& archive) {
   archive.SerializeByte(version);
   if (version != 1)
     throw -10;
-  archive.SerializeDword(state);
-  archive.SerializePair(words[0], words[1]);
-  archive.SerializeDword(words[2]);
-  archive.SerializePair(words[3], words[4]);
-  archive.SerializePair(pair[0], pair[1]);
+  archive.SerializeDword(type);
+  archive.SerializePair(centre.x, centre.y);
+  archive.SerializeDword(ringSize);
+  archive.SerializePair(ringStart.x, ringStart.y);
+  archive.SerializePair(foundSite.x, foundSite.y);
   int32_t playerNumber = PlayerNumber(player);
   int32_t townNumber = TownNumber(town);
   archive.SerializeDword(playerNumber);
@@ -53,10 +61,8 @@ void BuildingPositionGenerator::Serialize(SerialArchive& archive) {
     player = PlayerOfNumber(playerNumber);
     town = TownOfNumber(townNumber);
   }
-  archive.SerializeDword(wordAfterFlag);
-  bool first = flag != 0;
-  archive.SerializeBool(first);
-  flag = first ? 1 : 0;
+  archive.SerializeDword(startSide);
+  archive.SerializeBool(turning);
 }
 
 void ComputerPlayerState::Reset() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Kelmarod/propertymap.h"
+#include "SGO/mapcoord.h"
 #include "SGO/unithandle.h"
 #include "ai/tacinfo.h"
 #include "scripting/bodkable.h"
@@ -42,32 +43,74 @@ public:
   uint32_t word = 0;
 };
 
-// The computer player's search for sites of new buildings. The words belong to that search;
-// this is their form and their saved form.
+// What a building-site search hands to the site test: the footprint of the type's first
+// construction stage, the type, the request's player and town, and the caller's byte.
+struct BuildingRequestContext {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t type = 0;
+  cPlayer* player = nullptr;
+  cTown* town = nullptr;
+  uint8_t byte = 0;
+};
+// Whether a building of the request may stand on the cell.
+using BuildingSiteTest = bool (*)(const MapCoord* cell, const BuildingRequestContext* context);
+// The computer player's site test, set by the computer player; unset, no cell passes.
+extern BuildingSiteTest gBuildingSiteTest;
+
+// The computer player's search for a site of a new building: a walk outward from a centre
+// cell in square rings of the staggered grid, asking the site test for each cell. It keeps its
+// position between calls and spends a budget of cell tests per call, so that one search spreads
+// over many game ticks.
 class BuildingPositionGenerator : public cSerializable {
 public:
   std::string GetTypeName() override { return "BuildingPositionGenerator"; }
-  // Byte version 1 (another value throws -10), the first word, the second and third as a pair,
-  // the fourth, the fifth and sixth as a pair, the pair after them, the player and the town as
-  // index + 1 (0 for none; found again in the game's arrays), the word after the first flag,
-  // the first flag as a bool.
+  // Byte version 1 (another value throws -10), the type, the centre, the ring size, the ring
+  // start, the found site, the player and the town as ID + 1 (0 for none; a number naming no
+  // slot of the game's arrays throws -1), the start side and the turning flag as a bool. The
+  // walk's own state is not saved: a loaded generator is idle.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new BuildingPositionGenerator; }
   void DestroyInstance(cSerializable* p) override { delete p; }
-  void Clear() override { state = 0; }
+  void Clear() override { type = 0; }
 
-  uint32_t state = 0;
-  uint32_t words[5] = {};
-  uint32_t pair[2] = {};
+  // A search for a site of the type around (x, y); a running search for the same type, player
+  // and town within a squared grid distance of 25 of its centre goes on unchanged.
+  void SetRequest(int32_t buildingType, int32_t x, int32_t y, cPlayer* requestPlayer, cTown* requestTown,
+                  float limit);
+  // Walks on with a budget of 10000: true while the search goes on without a site, false when
+  // it found one, gave up (beyond ring size 250) or was not searching.
+  bool Continue(uint8_t byte);
+  // Walks on with a budget of 5000 without storing anything: true while no cell passed and the
+  // ring size is at most 250.
+  bool Probe(uint8_t byte);
+  // Resumes a searching or found search one step past the cell it stands on.
+  void Start(uint8_t byte);
+  // The walk: true when a cell passed the test (stored as the site unless testOnly).
+  bool Step(int32_t& budget, BuildingSiteTest test, const BuildingRequestContext& context, bool testOnly,
+            bool skipFirstTest);
+
+  int32_t type = 0; // 0: no request
+  MapCoord centre;
+  // Each side of the current ring takes ring size - 1 steps; 1001 marks a walk off the map.
+  int32_t ringSize = 0;
+  MapCoord ringStart;
+  MapCoord foundSite;
   cPlayer* player = nullptr;
   cTown* town = nullptr;
-  uint32_t wordA = 0;
-  int32_t wordB = -1;
-  uint32_t wordsC[3] = {};
-  uint8_t flag = 1;
-  uint32_t wordAfterFlag = 0;
-  uint8_t secondFlag = 1;
-  uint32_t lastWord = 0;
+  float distanceLimit = 0.0f;
+  int32_t side = -1; // 0 to 3, -1 before a ring starts
+  int32_t steps = 0;
+  MapCoord current;
+  bool turning = true;
+  int32_t startSide = 0; // 0, 2 or 3
+  bool ringTouchedMap = true;
+  int32_t state = 0; // 0 idle, 1 searching, 2 found, 3 given up
+
+private:
+  BuildingRequestContext Context(uint8_t byte) const;
+  // The current cell becomes the site (unless testOnly); true.
+  bool Found(bool testOnly);
 };
 
 // The computer player's working state inside a player. Its constructor builds only the handle
@@ -351,6 +394,16 @@ public:
   float BuildingsChangedDistance = 0.0f;
   // Two pairs of computer-player words that are saved and kept across map starts.
   int32_t AiPairs[2][2] = {};
+  // Set by the multiplayer layer when it reports the player defeated; not saved.
+  uint8_t Defeated = 0;
+
+  // Whether the player may create n more units: in a network game its live soldiers and
+  // buildings plus n stay within its share; elsewhere at least 30 unit slots are free.
+  bool CanCreateUnits(int32_t n) const;
+  // The building area: the cells around the building, within the type's Dohled, marked 30.
+  void MarkBuildArea(const cUnit& building);
+  // The grid cleared and marked again from the buildings of every present town of the player.
+  void RebuildBuildArea();
 
 private:
   // The common body of the five rs natives.
@@ -358,6 +411,10 @@ private:
                       ScriptConstant* result, const cRefPtr<ScriptExpressionList>& arguments);
   void ForbidBuildingChainFrom(int32_t typeId, std::unique_ptr<bool[]>& visited);
 };
+
+// The unit share of each active player in a network game (950 over their number); -1 in any
+// other game.
+int32_t GetUnitLimitPerPlayer();
 
 // The population a player uses: Jidlo of the person types of its live soldiers.
 int32_t SumPlayerUnits(const cPlayer* player);

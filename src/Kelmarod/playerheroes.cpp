@@ -41,7 +41,7 @@ bool IsHeroHouseOf(const cUnit& unit, const cPlayer* player) {
   if (house == nullptr || house->buildingType == nullptr || (house->buildingType->tag & kHeroHouseTag) == 0)
     return false;
   const cTown* town = house->info[0].town;
-  return town != nullptr && town->Owner == player;
+  return town != nullptr && town->OwnerPlayer == player;
 }
 
 bool IsFinished(const cHouse& house) { return house.info[0].buildCounter == house.buildingType->Doba; }

@@ -45,7 +45,7 @@ cBuildingType* BuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame
 // The player that owns a house: its town's owner.
 const cPlayer* HouseOwner(const cHouse* house) {
   const cTown* town = house->info[0].town;
-  return town != nullptr ? town->Owner : nullptr;
+  return town != nullptr ? town->OwnerPlayer : nullptr;
 }
 
 bool IsFinished(const cHouse* house) {
@@ -208,35 +208,17 @@ void cPlayer::ForbidBuildingChainFrom(int32_t typeId, std::unique_ptr<bool[]>& v
 }
 
 cUnit* cPlayer::FindHouse(int32_t typeId, bool anyLevel, bool onlyFinished) const {
-  const int32_t rows = gGame.BuildingTypeCount;
-  int32_t base = typeId;
+  std::vector<int32_t> levels{typeId};
   if (anyLevel)
-    for (int32_t step = 0; step < rows; ++step) {
-      const cBuildingType* row = BuildingRow(base);
-      if (row == nullptr || row->Id_Pred == 0)
-        break;
-      base = row->Id_Pred;
-    }
-
+    levels = BuildingChain(BuildingChain(typeId, false, "FindHouse").back(), true, "FindHouse");
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     const cHouse* house = unit->building;
     if (!unit->IsAlive() || house == nullptr || HouseOwner(house) != this || house->buildingType == nullptr)
       continue;
     if (onlyFinished && !IsFinished(house))
       continue;
-    const int32_t type = house->buildingType->Id;
-    if (!anyLevel) {
-      if (type == typeId)
-        return unit;
-      continue;
-    }
-    int32_t level = base;
-    for (int32_t step = 0; level != 0 && step < rows; ++step) {
-      if (type == level)
-        return unit;
-      const cBuildingType* row = BuildingRow(level);
-      level = row != nullptr ? row->Id_Next : 0;
-    }
+    if (std::find(levels.begin(), levels.end(), house->buildingType->Id) != levels.end())
+      return unit;
   }
   return nullptr;
 }
@@ -271,7 +253,7 @@ int32_t cPlayer::StateNative(ResearchStateArray& array, int32_t which, ScriptCal
         PersonRanking.emplace(RatePersonType(id), id);
       }
       for (int32_t t = 1; t < gGame.TownCount && gGame.Towns; ++t)
-        if (cTown* town = gGame.Towns[t].Get(); town != nullptr && town->Exists && town->Owner == this)
+        if (cTown* town = gGame.Towns[t].Get(); town != nullptr && town->Present && town->OwnerPlayer == this)
           town->ProductionClassesStale = 1;
       array.Set(id, stored);
       break;

@@ -174,7 +174,7 @@ bool BlocksFlightForPlayer(float h, int32_t x, int32_t y, int32_t player, int32_
   if (!ObstacleReaches(o, h) || unit == nullptr || unit->building == nullptr)
     return false;
   const cTown* town = unit->building->info[0].town;
-  const cPlayer* owner = town != nullptr ? town->Owner : nullptr;
+  const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
   if (owner == nullptr || gGame.GetRelationSlotPlayer(player, owner) == kRelationHostile)
     return false;
   return SlotOf(unit) != self;

@@ -8,7 +8,6 @@
 #include <utility>
 
 class cPlayer;
-class cTown;
 class cUnit;
 
 namespace mapfile {
@@ -37,8 +36,6 @@ struct MapLoadHooks {
   void (*resetCounters)() = nullptr;
   // An upgrade that a player's record marks as researched, applied to the player at once.
   void (*applyUpgrade)(cPlayer& player, int32_t upgradeRow) = nullptr;
-  // A town was created: its script members.
-  void (*registerTown)(cTown& town) = nullptr;
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;

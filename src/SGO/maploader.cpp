@@ -213,13 +213,12 @@ void ReadTowns(const MapObjectFile& file) {
     const mapfile::MapTownRecord& r = records[static_cast<size_t>(i)];
     gGame.Towns[i] = AdoptRef(new cTown);
     cTown& town = *gGame.Towns[i];
-    CallHook(gMapLoadHooks.registerTown, town);
     town.ID = i;
-    town.Exists = r.inUse;
+    town.Present = r.inUse;
     town.Name = r.name;
-    town.Race = r.race ? RaceAt(gGame, static_cast<int32_t>(*r.race), "LoadMapFiles") : nullptr;
+    town.RaceRow = r.race ? RaceAt(gGame, static_cast<int32_t>(*r.race), "LoadMapFiles") : nullptr;
     // An owner outside the player table leaves the town without one.
-    town.Owner = r.owner && *r.owner < static_cast<uint32_t>(gGame.PlayerCount)
+    town.OwnerPlayer = r.owner && *r.owner < static_cast<uint32_t>(gGame.PlayerCount)
                      ? gGame.Players[static_cast<int32_t>(*r.owner)].Get()
                      : nullptr;
     town.Dane = static_cast<int32_t>(r.hall);
@@ -227,6 +226,7 @@ void ReadTowns(const MapObjectFile& file) {
     town.DuveraLidu = static_cast<int32_t>(r.DuveraLidu);
     town.ixUsedlost = static_cast<int32_t>(r.ixUsedlost);
     town.tag = r.tag;
+    town.RegisterMembers();
   }
 }
 

@@ -115,7 +115,7 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
     const cUnit* hall = t->TownHall.Get();
     const int32_t hallOrdinal =
         hall != nullptr && hall->IsAlive() && hall->building != nullptr ? ordinal[hall->slotIndex] : 0;
-    objects.U8(t->Exists).Name(t->Name).I32(RaceId(t->Race)).I32(t->Owner != nullptr ? t->Owner->ID : 0);
+    objects.U8(t->Present).Name(t->Name).I32(RaceId(t->RaceRow)).I32(t->OwnerPlayer != nullptr ? t->OwnerPlayer->ID : 0);
     objects.I32(hallOrdinal).I32(t->PocetLidi).I32(t->DuveraLidu).I32(t->ixUsedlost);
   }
   objects.U32(static_cast<uint32_t>(buildings.size())).U32(mapfile::kSavedBuildingSize);

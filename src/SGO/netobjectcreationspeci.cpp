@@ -2,12 +2,17 @@
 // points that every computer records alike, and the saved forms of the requests.
 #include "SGO/netobjectcreationspeci.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "SGO/mapa.h"
 #include "SGO/mapthings.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "utils/dbgsync.h"
 #include "utils/serialarchive.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -60,6 +65,29 @@ cUnit* NCH::Create(uint32_t computerId, bool) {
   const int32_t slot =
       gSyncLog.RecordInt(__FILE__, __LINE__, gWorld.objekty.CreateBuilding(x, y, buildingType, town, a, b));
   return slot != 0 ? StampComputer(slot, computerId) : nullptr;
+}
+
+void NHF::OnCreated(bool isLocal, cUnit* unit) {
+  gSyncLog.RecordMark(__FILE__, __LINE__);
+  if (unit == nullptr || !isLocal || placedByClick == 0)
+    return;
+  cPlayer* owner = player < static_cast<uint32_t>(cGame::kPlayerSlots) ? gGame.PlayerAt(static_cast<int32_t>(player))
+                                                                       : nullptr;
+  const cBuildingType* type = unit->building != nullptr ? unit->building->buildingType : nullptr;
+  if (owner == nullptr || type == nullptr)
+    return;
+  owner->Penize = WrapSub(owner->Penize, type->Cena);
+  owner->Surovina = WrapSub(owner->Surovina, type->Cena_Surov);
+}
+
+void NHF::Serialize(SerialArchive& archive) {
+  SerializeExactVersion(archive, 1);
+  archive.SerializeDword(player);
+  SerializeFlag(archive, placedByClick);
+  SerializeFlag(archive, carry);
+  archive.SerializeDword(plannedBuilding);
+  SerializeFlag(archive, removeFromPlan);
+  SerializeFlag(archive, resetTownMark);
 }
 
 cUnit* NSld::Create(uint32_t computerId, bool) {

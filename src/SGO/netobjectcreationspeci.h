@@ -40,6 +40,30 @@ public:
   int32_t owner = 0;
 };
 
+// Finishes a building that a player placed. On the requesting computer a building placed by a
+// click (or by a town's script) costs its player the type's money and raw materials once it
+// stands; a creation that failed costs nothing.
+class NHF : public NetObjectSpec, public cSerializable {
+public:
+  std::string GetTypeName() const override { return "NHF"; }
+  void OnCreated(bool isLocal, cUnit* unit) override;
+
+  std::string GetTypeName() override { return "NHF"; }
+  // Version byte 1 (another throws -10), the player index, placed-by-click and carry as bools,
+  // the planned building, remove-from-plan and reset-town-mark as bools.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new NHF; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { removeFromPlan = 0; }
+
+  uint32_t player = 0;
+  uint8_t placedByClick = 0;
+  uint8_t carry = 0;
+  uint32_t plannedBuilding = 0;
+  uint8_t removeFromPlan = 0;
+  uint8_t resetTownMark = 0;
+};
+
 // Makes a soldier on the cell, or on the first free cell of a search around it.
 class NSld : public NetObjectSpec {
 public:

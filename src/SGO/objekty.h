@@ -116,6 +116,8 @@ int32_t CellAnimationValue(int32_t x, int32_t y);
 // The next free unit slot after the last one handed out, round-robin over 1 to 999; 0 when all
 // are taken.
 int32_t FindFreeUnitSlot();
+// A slot that is neither alive nor reserved.
+bool IsSlotFree(const cUnit& unit);
 
 struct cAnims {
   static constexpr int kCapacity = 256;

@@ -21,7 +21,7 @@ cPlayer* OwnerOf(const cUnit& unit) {
   if (unit.soldier != nullptr)
     return unit.soldier->OwnerPlayer;
   if (unit.building != nullptr && unit.building->info[0].town != nullptr)
-    return unit.building->info[0].town->Owner;
+    return unit.building->info[0].town->OwnerPlayer;
   return nullptr;
 }
 

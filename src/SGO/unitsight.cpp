@@ -65,7 +65,7 @@ bool IsConsolePlayer(const cPlayer* player) {
 
 bool TownIsConsole(const cUnit& unit) {
   const cTown* town = TownOf(unit);
-  return town != nullptr && IsConsolePlayer(town->Owner);
+  return town != nullptr && IsConsolePlayer(town->OwnerPlayer);
 }
 
 // Whether the console player shares the vision of the player.
@@ -151,7 +151,7 @@ bool cUnit::RelationToConsole() const {
   const cTown* town = TownOf(*this);
   const cBuildingType* type = BuildingRowOf(*this);
   if (town != nullptr && (type == nullptr || type->Id != kBlindBuildingType))
-    return ConsoleShares(town->Owner);
+    return ConsoleShares(town->OwnerPlayer);
   if (soldier != nullptr)
     return ConsoleShares(soldier->OwnerPlayer) && placed;
   return false;
@@ -192,7 +192,7 @@ cPlayer* cUnit::GetOwner() const {
   if (soldier != nullptr)
     return soldier->OwnerPlayer;
   const cTown* town = TownOf(*this);
-  return town != nullptr ? town->Owner : nullptr;
+  return town != nullptr ? town->OwnerPlayer : nullptr;
 }
 
 float cUnit::GetRadius() const {

@@ -5,11 +5,7 @@
 #include "SGO/sgo.h"
 #include "directx/display.h"
 
-namespace {
-
 bool IsSlotFree(const cUnit& unit) { return unit.flags == 0 && unit.inUse == 0; }
-
-} // namespace
 
 int32_t FindFreeUnitSlot() {
   constexpr int32_t kFirst = 1, kEnd = cObjekty::kFirstProbeSlot;

@@ -38,7 +38,7 @@ int32_t TownOwnerSlot(int32_t town) {
   const cTown* row = RowAt(gGame.Towns, gGame.TownCount, town);
   if (row == nullptr)
     return 0;
-  const cPlayer* owner = row->Owner;
+  const cPlayer* owner = row->OwnerPlayer;
   return owner != nullptr ? owner->ID : 0;
 }
 

@@ -229,7 +229,7 @@ TEST_F(LevelTest, TownsStartTheLevelWithTheirCounts) {
   farm->Jidlo = 10;
   farm->Doba = 3600;
   cRefPtr<cTown> town = AdoptRef(new cTown);
-  town->Exists = 1;
+  town->Present = 1;
   town->PocetLidi = 12;
   town->DuveraLidu = 55;
   town->PenizeF = 3.5f;
@@ -246,6 +246,7 @@ TEST_F(LevelTest, TownsStartTheLevelWithTheirCounts) {
   house->info[0].town = town.Get();
   house->info[0].buildCounter = 3600;
   unit.building = house.get();
+  unit.flags = kUnitAlive;
   gWorld.buildingListHead = &unit;
 
   game->PrepareLevel();
@@ -267,6 +268,7 @@ TEST_F(LevelTest, TownsStartTheLevelWithTheirCounts) {
 
   gWorld.buildingListHead = nullptr;
   unit.building = nullptr;
+  unit.flags = 0;
 }
 
 TEST(CalendarLight, LightFollowsTheHourAndTheFixedMode) {
@@ -362,7 +364,7 @@ struct RelationTest : testing::Test {
     game->Players = std::make_unique<cRefPtr<cPlayer>[]>(3);
     game->Players[1] = one;
     game->Players[2] = two;
-    town->Owner = two.Get();
+    town->OwnerPlayer = two.Get();
     partOne->OwnerPlayer = one.Get();
     partTwo->OwnerPlayer = two.Get();
     soldierOne->soldier = partOne.get();

@@ -66,9 +66,10 @@ TEST_F(PlayerRecordTest, ANewPlayerHoldsItsDefaults) {
 
   const BuildingPositionGenerator& generator = player->PositionGenerator;
   EXPECT_EQ(generator.player, nullptr);
-  EXPECT_EQ(generator.wordB, -1);
-  EXPECT_EQ(generator.flag, 1);
-  EXPECT_EQ(generator.secondFlag, 1);
+  EXPECT_EQ(generator.side, -1);
+  EXPECT_TRUE(generator.turning);
+  EXPECT_TRUE(generator.ringTouchedMap);
+  EXPECT_EQ(generator.state, 0);
 
   // The factory builds players the same way.
   cRefPtr<cPlayer> made(static_cast<cPlayer*>(player->CreateInstance()));
@@ -117,7 +118,7 @@ TEST(ControlInfoTest, TheFlagTravelsAndTheWordIsCleared) {
   EXPECT_EQ(older.word, 0u);
 }
 
-TEST_F(PlayerRecordTest, ThePositionGeneratorStreamsItsWordsAndRelinksPlayerAndTown) {
+TEST_F(PlayerRecordTest, ThePositionGeneratorStreamsItsRequestAndLoadsIdle) {
   gGame.PlayerCount = 4;
   gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(4);
   gGame.Players[2] = AdoptRef(new cPlayer);
@@ -125,56 +126,71 @@ TEST_F(PlayerRecordTest, ThePositionGeneratorStreamsItsWordsAndRelinksPlayerAndT
   cRefPtr<cTown> town = AddTown(1, gGame.Players[2].Get());
 
   BuildingPositionGenerator generator;
-  generator.state = 1;
-  for (uint32_t i = 0; i < 5; ++i)
-    generator.words[i] = 10 + i;
-  generator.pair[0] = 20;
-  generator.pair[1] = 21;
+  generator.type = 1;
+  generator.centre = {10, 11};
+  generator.ringSize = 12;
+  generator.ringStart = {13, 14};
+  generator.foundSite = {20, 21};
   generator.player = gGame.Players[2].Get();
   generator.town = town.Get();
-  generator.wordAfterFlag = 30;
-  generator.flag = 0;
-  generator.wordsC[0] = 99; // not saved
+  generator.startSide = 3;
+  generator.turning = false;
+  // The walk's own state is not saved.
+  generator.state = 2;
+  generator.side = 2;
+  generator.steps = 5;
+  generator.current = {7, 8};
+  generator.distanceLimit = 4.0f;
 
   fixtures::ArchiveRunner runner;
   std::string bytes = runner.Save([&](SerialArchive& a) { a.SerializeObject(generator); });
   const std::string body = Bytes({1}) + U32(1) + U32(10) + U32(11) + U32(12) + U32(13) + U32(14) + U32(20) +
-                           U32(21) + U32(3) + U32(2) + U32(30) + Bool(false);
+                           U32(21) + U32(3) + U32(2) + U32(3) + Bool(false);
   EXPECT_EQ(bytes, Str("BuildingPositionGenerator") + body);
 
   BuildingPositionGenerator loaded;
   ASSERT_EQ(runner.Load(body, {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
   EXPECT_EQ(loaded.player, gGame.Players[2].Get());
   EXPECT_EQ(loaded.town, town.Get());
-  EXPECT_EQ(loaded.words[4], 14u);
-  EXPECT_EQ(loaded.pair[1], 21u);
-  EXPECT_EQ(loaded.wordAfterFlag, 30u);
-  EXPECT_EQ(loaded.flag, 0);
-  EXPECT_EQ(loaded.wordsC[0], 0u);
+  EXPECT_EQ(loaded.type, 1);
+  EXPECT_EQ(loaded.centre, (MapCoord{10, 11}));
+  EXPECT_EQ(loaded.ringSize, 12);
+  EXPECT_EQ(loaded.ringStart, (MapCoord{13, 14}));
+  EXPECT_EQ(loaded.foundSite, (MapCoord{20, 21}));
+  EXPECT_EQ(loaded.startSide, 3);
+  EXPECT_FALSE(loaded.turning);
+  EXPECT_EQ(loaded.state, 0) << "a loaded generator is idle";
+  EXPECT_EQ(loaded.side, -1);
+  EXPECT_EQ(loaded.steps, 0);
+  EXPECT_EQ(loaded.current, (MapCoord{}));
+  EXPECT_EQ(loaded.distanceLimit, 0.0f);
+  EXPECT_FALSE(loaded.Continue(0)) << "nothing is searched after a load";
 
-  // Numbers that name no slot of the arrays give none; no player and no town save as 0.
-  BuildingPositionGenerator stray;
-  const std::string strayBody = Bytes({1}) + std::string(32, '\0') + U32(17) + U32(5) + U32(0) + Bool(true);
-  ASSERT_EQ(runner.Load(strayBody, {}, [&](SerialArchive& a) { stray.Serialize(a); }), 1);
-  EXPECT_EQ(stray.player, nullptr);
-  EXPECT_EQ(stray.town, nullptr);
+  // A player or town number that names no slot of the arrays marks a damaged file.
+  for (const auto& [playerNumber, townNumber] : {std::pair{17, 0}, std::pair{0, 5}}) {
+    BuildingPositionGenerator stray;
+    const std::string strayBody =
+        Bytes({1}) + std::string(32, '\0') + U32(playerNumber) + U32(townNumber) + U32(0) + Bool(true);
+    EXPECT_EQ(runner.Load(strayBody, {}, [&](SerialArchive& a) { stray.Serialize(a); }), -1)
+        << playerNumber << " " << townNumber;
+  }
   BuildingPositionGenerator empty;
   EXPECT_EQ(runner.Save([&](SerialArchive& a) { empty.Serialize(a); }).substr(33, 8), U32(0) + U32(0));
 
   BuildingPositionGenerator wrong;
   EXPECT_EQ(runner.Load(Bytes({2}) + body.substr(1), {}, [&](SerialArchive& a) { wrong.Serialize(a); }), -10);
-  wrong.state = 4;
+  wrong.type = 4;
   wrong.Clear();
-  EXPECT_EQ(wrong.state, 0u);
+  EXPECT_EQ(wrong.type, 0);
 }
 
 TEST(TownTest, ANewTownIsEmpty) {
   cRefPtr<cTown> town = AdoptRef(new cTown);
-  EXPECT_EQ(town->Exists, 0);
-  EXPECT_EQ(town->Owner, nullptr);
+  EXPECT_EQ(town->Present, 0);
+  EXPECT_EQ(town->OwnerPlayer, nullptr);
   EXPECT_FALSE(town->TownHall.IsValid());
   EXPECT_TRUE(town->Houses.empty());
-  for (const cTown::HeroStay& stay : town->Heroes) {
+  for (const cTown::HeroOffer& stay : town->HeroOffers) {
     EXPECT_EQ(stay.hero, nullptr);
     EXPECT_EQ(stay.age, 0);
   }
@@ -184,10 +200,10 @@ TEST(TownTest, ANewTownIsEmpty) {
   EXPECT_FLOAT_EQ(town->PocetLidiF, 0.0f);
   EXPECT_EQ(town->GetTypeName(), "cTown");
 
-  town->Exists = 1;
+  town->Present = 1;
   town->Dane = 20;
   cRefPtr<cTown> made(static_cast<cTown*>(town->CreateInstance()));
-  EXPECT_EQ(made->Exists, 0);
+  EXPECT_EQ(made->Present, 0);
   EXPECT_EQ(made->Dane, 0);
   EXPECT_EQ(made->ProductionClassesStale, 1);
 }

@@ -92,8 +92,8 @@ struct PlayerTablesTest : testing::Test {
     }
     cRefPtr<cTown> town = AdoptRef(new cTown);
     town->ID = index;
-    town->Exists = 1;
-    town->Owner = owner;
+    town->Present = 1;
+    town->OwnerPlayer = owner;
     gGame.Towns[index] = town;
     return town;
   }

@@ -177,7 +177,7 @@ TEST_F(TraceTest, OnlyABuildingOfANonHostileOwnerStopsAFlightForAPlayer) {
   }
   // A building of a town without an owner, or of no town, stops no player's flight.
   SetRelation(kRelationAllied);
-  building->building->info[0].town->Owner = nullptr;
+  building->building->info[0].town->OwnerPlayer = nullptr;
   EXPECT_FALSE(BlocksFlightForPlayer(30.0f, cell.x, cell.y, 1, 0));
   building->building->info[0].town = nullptr;
   EXPECT_FALSE(BlocksFlightForPlayer(30.0f, cell.x, cell.y, 1, 0));

@@ -305,9 +305,10 @@ TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
 
   const cTown& town = *gGame.Towns[1];
   EXPECT_EQ(town.Name, "Mesto");
-  EXPECT_EQ(town.Owner, &karel);
+  EXPECT_EQ(town.OwnerPlayer, &karel);
   EXPECT_EQ(town.PocetLidi, 40);
-  EXPECT_EQ(gGame.Towns[2]->Owner, nullptr) << "owner 9 lies outside the player table";
+  EXPECT_EQ(town.members.size(), 20u) << "the town's members are registered";
+  EXPECT_EQ(gGame.Towns[2]->OwnerPlayer, nullptr) << "owner 9 lies outside the player table";
 }
 
 TEST_F(MapLoaderTest, LocalPlayerIndexWinsAndKeepsTheComputerMark) {

@@ -1,6 +1,9 @@
 // The saved forms of the building and unit-design requests, and the design request applying
 // its record only to a soldier that still lives.
 #include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
@@ -126,6 +129,56 @@ TEST_F(NetCreationSpecTest, TheBuildingRequestSavesItsFields) {
   EXPECT_EQ(loaded.town, 2);
   EXPECT_EQ(loaded.a, 0);
   EXPECT_EQ(loaded.b, 1);
+}
+
+TEST_F(NetCreationSpecTest, TheBuildingCompanionSavesItsFieldsAndChargesOnlyForAClickedBuildingThatStands) {
+  NHF companion;
+  companion.player = 3;
+  companion.placedByClick = 1;
+  companion.plannedBuilding = 44;
+  companion.resetTownMark = 1;
+  const std::string bytes = Bytes({1}) + U32(3) + Bool(true) + Bool(false) + U32(44) + Bool(false) + Bool(true);
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { companion.Serialize(a); }), bytes);
+  NHF loaded;
+  ASSERT_EQ(runner.Load(bytes, {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
+  EXPECT_EQ(loaded.player, 3u);
+  EXPECT_EQ(loaded.placedByClick, 1);
+  EXPECT_EQ(loaded.carry, 0);
+  EXPECT_EQ(loaded.plannedBuilding, 44u);
+  EXPECT_EQ(loaded.removeFromPlan, 0);
+  EXPECT_EQ(loaded.resetTownMark, 1);
+  EXPECT_EQ(runner.Load(Bytes({2}) + bytes.substr(1), {}, [&](SerialArchive& a) { loaded.Serialize(a); }), -10);
+
+  // The charge: the type's money and raw materials, once the building stands, on the
+  // computer that asked, for a building placed by a click; nothing otherwise.
+  const int32_t savedPlayerCount = gGame.PlayerCount;
+  auto savedPlayers = std::move(gGame.Players);
+  gGame.PlayerCount = cGame::kPlayerSlots;
+  gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
+  gGame.Players[3] = AdoptRef(new cPlayer);
+  cPlayer& owner = *gGame.Players[3];
+  cRefPtr<cBuildingType> type = AdoptRef(new cBuildingType);
+  type->Cena = 50;
+  type->Cena_Surov = 20;
+  cHouse house;
+  house.buildingType = type.Get();
+  cUnit& building = gWorld.objekty.units[22];
+  building.building = &house;
+  companion.OnCreated(true, nullptr);
+  companion.OnCreated(false, &building);
+  EXPECT_EQ(owner.Penize + owner.Surovina, 0);
+  companion.OnCreated(true, &building);
+  EXPECT_EQ(owner.Penize, -50);
+  EXPECT_EQ(owner.Surovina, -20);
+  companion.placedByClick = 0;
+  companion.OnCreated(true, &building);
+  EXPECT_EQ(owner.Penize, -50);
+  companion.player = 16;
+  companion.placedByClick = 1;
+  companion.OnCreated(true, &building); // no such player
+  building.building = nullptr;
+  gGame.Players = std::move(savedPlayers);
+  gGame.PlayerCount = savedPlayerCount;
 }
 
 TEST(UnitDesignTest, TheRecordStartsResetAndFreesOnlyItsArrays) {
