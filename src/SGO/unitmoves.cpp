@@ -9,6 +9,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
+#include "SGO/unitwalk.h"
 #include "directx/display.h"
 #include "utils/dbgsync.h"
 
@@ -334,8 +335,10 @@ bool CommandFace(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
 
 // The handler tables of these steps; the other codes are filled by their own code.
 UnitMicroOpHandler gUnitMicroOpTable[4][kUnitMicroOpCodes] = {
-    {nullptr, MicroFinish, MicroStand, MicroTurnLeft, MicroTurnRight},
-    {nullptr, MicroFinish, MicroStandLarge, MicroTurnLeftLarge, MicroTurnRightLarge},
+    {nullptr, MicroFinish, MicroStand, MicroTurnLeft, MicroTurnRight, MicroWalk, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, MicroStep},
+    {nullptr, MicroFinish, MicroStandLarge, MicroTurnLeftLarge, MicroTurnRightLarge, MicroWalkLarge, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MicroStep},
     {},
     {},
 };
