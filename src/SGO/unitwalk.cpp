@@ -17,6 +17,7 @@
 #include "SGO/unitmoves.h"
 #include "SGO/unitorders.h"
 #include "SGO/units.h"
+#include "SGO/unitsteps.h"
 #include "ai/astar.h"
 #include "ai/pathpool.h"
 #include "directx/display.h"
@@ -29,8 +30,7 @@
 
 namespace {
 
-constexpr const char* kSyncSource = "units";
-constexpr int32_t kSpellHold = 14;
+using namespace unitsteps;
 // The soldier's current speed is property 3 of its current values.
 constexpr int32_t kSpeedProperty = 3;
 // The maximum range in cells is property 14.
@@ -41,8 +41,6 @@ constexpr float kSpeedDivisor = 25.0f;
 constexpr float kProgressFactor = 1.0f / 7.0f;
 constexpr int32_t kLargePace = 16;
 constexpr uint32_t kAttackHostile = 1u << 16;
-constexpr uint32_t kEndQuietlyIfBlocked = 1u << 17;
-constexpr uint32_t kEndIfBlocked = 1u << 18;
 constexpr uint32_t kNoRouteAdvance = 1;
 // The plan's search options (argument B of command 1).
 constexpr uint32_t kAcceptNearest = 1u << 28;
@@ -53,14 +51,6 @@ constexpr int32_t kReplanFrames = 30;
 
 // The sub-cell direction vectors (u toward north-west, v toward north-east) of the directions.
 constexpr int32_t kDirectionVector[8][2] = {{0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}};
-
-cPersonType* PersonRow(const cUnit& unit) { return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr; }
-
-bool UnderSpellHold(const cUnit& unit) {
-  const cSoldier* soldier = unit.soldier;
-  return soldier != nullptr && soldier->SpellActive && soldier->SpellCount > kSpellHold &&
-         soldier->SpellActive[kSpellHold] != 0;
-}
 
 bool SimulatedHere(const cUnit& unit) { return (unit.netWord >> 28) == (gLocalComputerId & 0xF); }
 
@@ -83,25 +73,6 @@ int32_t OccupantAt(int32_t x, int32_t y) {
 int32_t OtherOnOwnCell(const cUnit& unit) {
   const int32_t own = std::abs(OccupantAt(unit.cellX, unit.cellY));
   return own != Slot(unit) ? own : 0;
-}
-
-void Footprint(const cUnit& unit, int32_t& w, int32_t& h) {
-  const sObjectDefinition* shape = unit.CurrentAnimation();
-  w = shape != nullptr ? shape->Size_LT : 1;
-  h = shape != nullptr ? shape->Size_RT : 1;
-}
-
-cAnimSequence* Controller(const cUnit& unit, int32_t index) {
-  const cPersonType* row = PersonRow(unit);
-  return row != nullptr ? row->PersonSequences[index].Get() : nullptr;
-}
-
-void StartController(cUnit& unit, cAnimSequence* controller, uint16_t lengthTag) {
-  unit.animationController = controller;
-  unit.animationTime = 0;
-  int32_t rect[4];
-  unit.SelectAnimation(rect);
-  gSyncLog.RecordFloat(kSyncSource, lengthTag, controller != nullptr ? controller->GetLength() : 0.0f);
 }
 
 void AdvanceController(cUnit& unit, float step, uint16_t beforeTag, uint16_t afterTag) {
@@ -430,27 +401,7 @@ void MicroStep(cUnit& unit, UnitMicroOp& record, int32_t phase) {
 
 namespace {
 
-bool EndCommand(UnitControlInfo& queue, bool result) {
-  queue.active = 0;
-  return result;
-}
-
-bool GiveUp(cUnit& unit, UnitControlInfo& queue) {
-  queue.AbortAll();
-  queue.SetInterrupt(true);
-  unit.routeRemaining = 0;
-  return EndCommand(queue, true);
-}
-
 void MarkBlocked(cUnit& unit) { unit.blockedFrame = gDisplay.FrameCounter; }
-
-bool StillRunning(const cUnit& unit, const UnitMicroOp& record) { return !unit.MicroOpFinished(record.state.w[9]); }
-
-bool PostAndWait(cUnit& unit, UnitMicroOp& record, int32_t code) {
-  record.state.w[9] = unit.PostMicroOp(code, record.argA, record.argB, record.argC);
-  record.state.w[0] |= 1;
-  return true;
-}
 
 // The speed limit of a step defaults to the integer part of the move parameter.
 void DefaultSpeedLimit(const cUnit& unit, UnitMicroOp& record) {
