@@ -365,3 +365,58 @@ TEST_F(OrdersTest, AnEmptyOrderDiscardedEndsTheRunningOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OrdersTest, AFollowOrderEndsWhenItsTargetDiesOrItsSlotIsReused) {
+  cUnit& unit = Create(20, 20);
+  cUnit& leader = Create(20, 40);
+  leader.soldier->CurrentProps.properties[2] = 10;
+  unit.orders.active = 1;
+  // Follow flags 1 (even unseen) and 4 (plan again when more than 2 cells away).
+  unit.orders.running.Set(19, leader.slotIndex, 5, 0);
+  EXPECT_TRUE(OrderFollow(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.orders.active, 1);
+  ASSERT_EQ(unit.commands.count, 3);
+  EXPECT_EQ(Waiting(unit.commands).front(), (Record{1, PackCell(20, 40), leader.slotIndex << 16, 15}));
+  leader.soldier->CurrentProps.properties[2] = 0;
+  EXPECT_FALSE(OrderFollow(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.orders.active, 0);
+
+  leader.soldier->CurrentProps.properties[2] = 10;
+  unit.orders.active = 1;
+  unit.orders.running.Set(19, leader.slotIndex, 5, 0);
+  OrderFollow(unit, unit.orders, unit.orders.running, 0);
+  ++leader.serial;
+  OrderFollow(unit, unit.orders, unit.orders.running, 0);
+  EXPECT_EQ(unit.orders.active, 0);
+}
+
+TEST_F(OrdersTest, GoingToABuildingEndsBesideItAndEnteringEndsAtItsDoor) {
+  cUnit& house = world.map.PlaceUnit(95, 22, 20, world.small, fixtures::TestMap::Part::Building);
+  house.building->position[0] = 22;
+  house.building->position[1] = 20;
+  cUnit& beside = Create(21, 20);
+  beside.orders.active = 1;
+  beside.orders.running.Set(20, 95, 0, 0);
+  EXPECT_FALSE(OrderGoToBuilding(beside, beside.orders, beside.orders.running, 0));
+  EXPECT_EQ(beside.orders.active, 0);
+  EXPECT_EQ(beside.commands.count, 0);
+
+  cUnit& far = Create(22, 40);
+  far.orders.active = 1;
+  far.orders.running.Set(21, 95, 4, 0);
+  EXPECT_TRUE(OrderEnterBuilding(far, far.orders, far.orders.running, 0));
+  EXPECT_EQ(Waiting(far.commands), (std::vector<Record>{{12, PackCell(22, 20), 0x40000, 0},
+                                                         {1, PackCell(22, 20), 95u << 16, 1},
+                                                         {2, 1, 0, 0},
+                                                         {3, 95, 1, 0}}));
+  // At the door the order ends and the unit stays in the world.
+  far.commands.AbortAll();
+  far.cellY = 20;
+  EXPECT_FALSE(OrderEnterBuilding(far, far.orders, far.orders.running, 0));
+  EXPECT_EQ(far.orders.active, 0);
+  EXPECT_TRUE(far.IsAlive());
+}
+
+} // namespace
