@@ -367,6 +367,33 @@ def nav_build_rows(table, results):
                   fmt_time_ns(refresh["real_ns"]), "%d world updates" % refresh.get("updates", 0))
 
 
+# The unit pass: 999 units, mean pass under 2 ms (the game step is 40 ms); with check points
+# recorded to memory at most twice the pass without them.
+UNIT_UPDATE_LIMIT_MS = 2.0
+UNIT_UPDATE_CHECKPOINT_RATIO = 2.0
+
+
+def unit_update_rows(table, results):
+    ours = results.get(("BM_UnitUpdatePass", ""))
+    recorded = results.get(("BM_UnitUpdatePassCheckPoints", ""))
+    baseline = results.get(("BM_UnitUpdatePlainTouch", ""))
+    label = "unit pass 999 units, 800 walking, 512x512, mean (worst) of 1,000 passes vs one touch per unit record"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        mean, worst, peer = ours.get("mean_ms", 0.0), ours.get("worst_ms", 0.0), baseline.get("mean_ms", 0.0)
+        table.add(label, "%.3f ms (%.2f ms)" % (mean, worst), "%.4f ms" % peer,
+                  "%.1f" % (mean / peer) if peer > 0 else "",
+                  "< %.0f ms: %s" % (UNIT_UPDATE_LIMIT_MS, "ok" if mean < UNIT_UPDATE_LIMIT_MS else "MISSED"))
+        if recorded and "error" not in recorded:
+            ratio = recorded.get("mean_ms", 0.0) / mean if mean > 0 else 0.0
+            table.add("unit pass with check points recorded to memory vs without",
+                      "%.3f ms" % recorded.get("mean_ms", 0.0), "%.3f ms" % mean, "%.2f" % ratio,
+                      "<= %.0fx: %s" % (UNIT_UPDATE_CHECKPOINT_RATIO,
+                                        "ok" if ratio <= UNIT_UPDATE_CHECKPOINT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # Flight traces: 10,000 arcs of 30 cells through TraceFlightLine at most 5 times the plain line walk.
 FLIGHT_TRACE_LIMIT_RATIO = 5.0
 
@@ -753,6 +780,7 @@ def main():
         unit_sight_rows(table, results)
         flight_trace_rows(table, results)
         nav_build_rows(table, results)
+        unit_update_rows(table, results)
         unit_message_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)

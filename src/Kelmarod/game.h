@@ -103,6 +103,14 @@ public:
   int32_t GetRelationSlotUnit(int32_t slot, const cUnit* unit) const;
   int32_t GetRelationSlotPlayer(int32_t slot, const cPlayer* player) const;
   int32_t GetRelationUnits(const cUnit* a, const cUnit* b) const;
+  // Attack orders (unitorders.cpp): the target handle set unless the attack flags hold 0x200,
+  // patrol ended with the order flag, then the raw form.
+  static bool OrderAttackSoldier(cUnit* unit, cUnit* target, uint32_t kindMask, uint32_t attackFlags, bool append,
+                                 bool orderFlag);
+  static bool OrderAttackBuilding(cUnit* unit, cUnit* target, uint32_t kindMask, uint32_t attackFlags, bool append,
+                                  bool orderFlag);
+  static bool OrderAttackPosition(cUnit* unit, uint16_t x, uint16_t y, uint32_t kindMask, uint32_t attackFlags,
+                                  bool append, bool orderFlag);
   // The player of a slot of the player array; none outside it.
   cPlayer* PlayerAt(int32_t slot) const;
   // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the

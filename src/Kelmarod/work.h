@@ -21,6 +21,15 @@ public:
     owner = nullptr;
   }
 
+  // Stores the cell, the kind and the order flag and empties the target.
+  void Set(int32_t newX, int32_t newY, int32_t newKind, bool flag) {
+    x = newX;
+    y = newY;
+    kind = newKind;
+    orderFlag = flag;
+    target.Reset();
+  }
+
   int32_t kind = 0; // 0 none, 1 mine, 2 fell a tree, 3 work at a building, 4 gather a resource
   int32_t x = 0;
   int32_t y = 0;

@@ -9,40 +9,16 @@
 #include "SGO/sgo.h"
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
+#include "SGO/unitsteps.h"
+#include "SGO/unitwalk.h"
 #include "directx/display.h"
 #include "utils/dbgsync.h"
 
 namespace {
 
-constexpr const char* kSyncSource = "units";
-constexpr int32_t kSpellHold = 14;
-constexpr uint32_t kEndQuietlyIfBlocked = 1u << 17;
-constexpr uint32_t kEndIfBlocked = 1u << 18;
-
-cPersonType* PersonRow(const cUnit& unit) {
-  return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
-}
-
-bool UnderSpellHold(const cUnit& unit) {
-  const cSoldier* soldier = unit.soldier;
-  return soldier != nullptr && soldier->SpellActive && soldier->SpellCount > kSpellHold &&
-         soldier->SpellActive[kSpellHold] != 0;
-}
-
-cAnimSequence* Controller(const cUnit& unit, int32_t index) {
-  const cPersonType* row = PersonRow(unit);
-  return row != nullptr ? row->PersonSequences[index].Get() : nullptr;
-}
+using namespace unitsteps;
 
 cAnimSequence* Running(const cUnit& unit) { return static_cast<cAnimSequence*>(unit.animationController); }
-
-void StartController(cUnit& unit, cAnimSequence* controller, uint16_t lengthTag) {
-  unit.animationController = controller;
-  unit.animationTime = 0;
-  int32_t rect[4];
-  unit.SelectAnimation(rect);
-  gSyncLog.RecordFloat(kSyncSource, lengthTag, controller != nullptr ? controller->GetLength() : 0.0f);
-}
 
 // One step of the running controller; true when it has reached its end (no controller never
 // ends).
@@ -66,12 +42,6 @@ bool QualifiesForSpecialIdle(const cUnit& unit) {
     return false;
   return (row->TypyUtoku & 4) == 0 && soldier->HeroRow == nullptr && soldier->BaseProps.properties[10] == 0 &&
          soldier->Work.kind != 2;
-}
-
-void Footprint(const cUnit& unit, int32_t& w, int32_t& h) {
-  const sObjectDefinition* shape = unit.CurrentAnimation();
-  w = shape != nullptr ? shape->Size_LT : 1;
-  h = shape != nullptr ? shape->Size_RT : 1;
 }
 
 void TurnWalker(cUnit& unit, int32_t delta, uint16_t beforeTag, uint16_t afterTag) {
@@ -128,28 +98,6 @@ void TurnLarge(cUnit& unit, UnitMicroOp& record, int32_t delta, const LargeTurnT
 }
 
 // ---- command conventions -------------------------------------------------------------------
-
-bool EndCommand(UnitControlInfo& queue, bool result) {
-  queue.active = 0;
-  return result;
-}
-
-bool GiveUp(cUnit& unit, UnitControlInfo& queue) {
-  queue.AbortAll();
-  queue.SetInterrupt(true);
-  unit.routeRemaining = 0;
-  return EndCommand(queue, true);
-}
-
-bool StillRunning(const cUnit& unit, const UnitMicroOp& record) {
-  return !unit.MicroOpFinished(record.state.w[9]);
-}
-
-bool PostAndWait(cUnit& unit, UnitMicroOp& record, int32_t code) {
-  record.state.w[9] = unit.PostMicroOp(code, record.argA, record.argB, record.argC);
-  record.state.w[0] |= 1;
-  return true;
-}
 
 bool TurnCommandLarge(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase, int32_t delta,
                       int32_t code) {
@@ -334,8 +282,10 @@ bool CommandFace(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
 
 // The handler tables of these steps; the other codes are filled by their own code.
 UnitMicroOpHandler gUnitMicroOpTable[4][kUnitMicroOpCodes] = {
-    {nullptr, MicroFinish, MicroStand, MicroTurnLeft, MicroTurnRight},
-    {nullptr, MicroFinish, MicroStandLarge, MicroTurnLeftLarge, MicroTurnRightLarge},
+    {nullptr, MicroFinish, MicroStand, MicroTurnLeft, MicroTurnRight, MicroWalk, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, MicroStep},
+    {nullptr, MicroFinish, MicroStandLarge, MicroTurnLeftLarge, MicroTurnRightLarge, MicroWalkLarge, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MicroStep},
     {},
     {},
 };

@@ -335,6 +335,10 @@ public:
   void GetCentre(int32_t& x, int32_t& y) const;
   // Bit 0: the command queue, bit 1: the order queue, each aborted and interrupted.
   void AbortQueues(uint32_t mask);
+  // Orders (unitorders.cpp): a move order of flags 2, replacing unless the queue is kept, and
+  // nothing while the game runs in turns; an order 13 step to the cell.
+  bool MoveToCell(int32_t x, int32_t y, int32_t unused, bool keepQueue);
+  bool PushStepToCell(int32_t x, int32_t y, int32_t unused);
 
   // Creation (unitcreate.cpp). The unit's own generator: one step, then the 15-bit draw; n of 0
   // gives 0 without a step.
@@ -493,3 +497,5 @@ public:
 // row counter, the start stepped south and the counter raised by 2 after each failure; the index
 // of the try that found a cell (in out), n when none did, 0 for n below 1.
 int32_t WalkGridColumn(int32_t x, int32_t y, int32_t& row, const cUnit& unit, int32_t n, MapCoord& out);
+// Whether the console player shares the vision of the player (none: false).
+bool ConsoleSharesVisionOf(const cPlayer* owner);

@@ -86,6 +86,8 @@ bool GridSeen(const std::unique_ptr<uint16_t[]>& grid, int32_t x, int32_t y) {
 
 } // namespace
 
+bool ConsoleSharesVisionOf(const cPlayer* owner) { return ConsoleShares(owner); }
+
 void cUnit::GetCentre(int32_t& x, int32_t& y) const {
   if (building != nullptr) {
     x = building->position[0];

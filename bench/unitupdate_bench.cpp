@@ -1,0 +1,122 @@
+// The world update's unit pass: 999 soldiers (a full unit table) on a 512 x 512 map, 800 of them
+// walking routes between far cells and ordered anew on arrival, the rest standing and turning.
+// One iteration is one pass of WorldTick; 1,000 passes give the mean and the worst pass (the
+// counters mean_ms and worst_ms). The same pass with check points recorded to memory, and a
+// plain loop that touches each unit record once per pass, stand beside it.
+#include "SGO/netobjectcreation.h"
+#include "SGO/unitmachine.h"
+#include "SGO/unitorders.h"
+#include "directx/display.h"
+#include "fixtures/synccapture.h"
+#include "fixtures/walkworld.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bench {
+namespace {
+
+constexpr int32_t kUnits = 999;
+constexpr int32_t kWalkers = 800;
+constexpr int32_t kSide = 512;
+constexpr int kPasses = 1000;
+
+struct UnitWorld {
+  UnitWorld() : world(kSide, kSide) {
+    gLocalComputerId = 0;
+    // A few walls of things, so that some routes need the search.
+    world.map.Define(952, 0, false);
+    for (int32_t wall = 0; wall < 6; ++wall)
+      for (int32_t x = 40; x < 470; ++x)
+        if (x % 97 > 6)
+          world.map.Cell(x, 70 + wall * 70).contents.thing = 952;
+    for (int32_t i = 0; i < kUnits; ++i) {
+      const int32_t x = 12 + (i % 40) * 12, y = 16 + (i / 40) * 19;
+      const bool large = i % 50 == 49;
+      cUnit* unit = world.Create(large ? fixtures::WalkWorld::kLarge : fixtures::WalkWorld::kWalker, x, y,
+                                 static_cast<uint8_t>(i & 7), 18 + i % 15);
+      if (unit != nullptr)
+        units.push_back(unit);
+    }
+  }
+  // The walkers that have arrived get a far cell; the others turn now and then.
+  void Orders(int32_t pass) {
+    for (size_t i = 0; i < units.size(); ++i) {
+      cUnit& unit = *units[i];
+      if (i >= static_cast<size_t>(kWalkers)) {
+        if ((pass + static_cast<int32_t>(i)) % 40 == 0)
+          unit.commands.Push(12, static_cast<uint32_t>((unit.direction + 3) & 7), 0, 0);
+        continue;
+      }
+      if (unit.orders.active != 0 || unit.orders.count != 0)
+        continue;
+      const int32_t x = unit.cellX < kSide / 2 ? 300 + static_cast<int32_t>(i % 180) : 20 + static_cast<int32_t>(i % 180);
+      const int32_t y = unit.cellY < kSide / 2 ? 300 + static_cast<int32_t>(i * 7 % 190) : 20 + static_cast<int32_t>(i * 7 % 190);
+      OrderMoveTo(&unit, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0, 3, false, false);
+    }
+  }
+  fixtures::WalkWorld world;
+  std::vector<cUnit*> units;
+};
+
+void RunPasses(benchmark::State& state, bool checkPoints) {
+  std::unique_ptr<fixtures::SyncCapture> capture;
+  if (checkPoints) {
+    capture = std::make_unique<fixtures::SyncCapture>();
+    fixtures::SyncCapture::KeepNamesOnly(true);
+  }
+  UnitWorld world;
+  double total = 0, worst = 0;
+  int32_t pass = 0;
+  for (auto _ : state) {
+    world.Orders(pass);
+    ++gDisplay.FrameCounter;
+    gWorld.gameStep = static_cast<uint32_t>(pass++);
+    const auto start = std::chrono::steady_clock::now();
+    WorldTick();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total += ms;
+    worst = std::max(worst, ms);
+  }
+  state.counters["mean_ms"] = pass > 0 ? total / pass : 0;
+  state.counters["worst_ms"] = worst;
+  state.counters["units"] = static_cast<double>(world.units.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.units.size()));
+}
+
+void BM_UnitUpdatePass(benchmark::State& state) { RunPasses(state, false); }
+BENCHMARK(BM_UnitUpdatePass)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+
+void BM_UnitUpdatePassCheckPoints(benchmark::State& state) { RunPasses(state, true); }
+BENCHMARK(BM_UnitUpdatePassCheckPoints)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+
+// The peer: one touch of each unit record per pass (its cell, facing and micro-operation code
+// read, a counter written), the least that any unit pass must do.
+void BM_UnitUpdatePlainTouch(benchmark::State& state) {
+  UnitWorld world;
+  double total = 0, worst = 0;
+  int32_t pass = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+      unit->syncCounter += unit->cellX + unit->cellY + unit->direction + unit->microOp.code;
+      benchmark::DoNotOptimize(unit->syncCounter);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total += ms;
+    worst = std::max(worst, ms);
+    ++pass;
+  }
+  state.counters["mean_ms"] = pass > 0 ? total / pass : 0;
+  state.counters["worst_ms"] = worst;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.units.size()));
+}
+BENCHMARK(BM_UnitUpdatePlainTouch)->Iterations(kPasses)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace bench

@@ -1,0 +1,17 @@
+// Runs a unit scenario of the determinism harness and prints one digest line per world update,
+// so that a test can compare runs in separate processes. Usage: unit_scenario [crossing]
+#include "fixtures/unitscenario.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "crossing") != 0) {
+    std::fprintf(stderr, "unit_scenario: unknown scenario %s\n", argv[1]);
+    return 2;
+  }
+  InitAStarNodePool();
+  const fixtures::ScenarioRun run = fixtures::RunScenario(fixtures::CrossingScenario());
+  std::fputs(fixtures::DigestLines(run).c_str(), stdout);
+  return 0;
+}
