@@ -7,8 +7,12 @@
 #include "SGO/drawlist.h"
 #include "SGO/objekty.h"
 #include "directx/texturetest.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/testmap.h"
 #include "fixtures/texturewriters.h"
+#include "platform/audio/audiodevice.h"
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 #include "utils/roundingguard.h"
 #include "utils/timer.h"
 
@@ -657,6 +661,52 @@ TEST_F(WorldDrawTest, WeakModesSaveOnceAndAThingWithoutFramesDrawsNothing) {
   Frame();
   EXPECT_EQ(Pixel(82, 75).r, 0);
   gWorld.weakSpriteModeReported = 0;
+}
+
+TEST_F(WorldDrawTest, AmbientSoundsAreTriedOnlyOnTheFirstFrameOfASecond) {
+  SeeAll();
+  platform::AudioSettings quiet;
+  quiet.output = platform::AudioOutput::Null;
+  platform::SetAudioSettings(quiet);
+  ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  dir.WriteFile("Sound/brook.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(4410, 2)));
+  ASSERT_GE(LoadSoundFile("Sound\\brook.wav", "Sound\\brook.wav", 0, 1, 8), 0);
+  sObjectDefinition& brook = Sprite(400, 0, 8, 8, {kWhite});
+  brook.sound = "Sound\\brook.wav";
+  brook.soundDistance = 12;
+  map->InsertVec(2, 4, 400, 0);
+  // Played in a frame: the sound's instances, taken away again for the next frame.
+  auto played = [&](int32_t frameOfSecond) {
+    gGameClock.framesThisSecond = frameOfSecond;
+    Frame();
+    const size_t n = gSoundInstanceMixer.instances.size();
+    StopAllSounds(false);
+    return n;
+  };
+  brook.soundLoops = true;
+  EXPECT_EQ(played(1), 1u);
+  EXPECT_EQ(played(2), 0u);
+  EXPECT_EQ(played(1), 1u) << "a looping sound plays on every first frame";
+  brook.soundLoops = false;
+  size_t later = 0, first = 0;
+  for (int i = 0; i < 200; ++i) {
+    later += played(2 + i % 30);
+    first += played(1);
+  }
+  EXPECT_EQ(later, 0u);
+  EXPECT_GT(first, 0u) << "one try in 47 plays";
+  EXPECT_LT(first, 20u);
+  ShutdownSoundSystem();
+}
+
+TEST_F(WorldDrawTest, AnObjectSpriteIsPlacedForItsPartAndShadedByTheFog) {
+  sObjectDefinition& mark = Sprite(400, 0, 8, 8, {kWhite}, 4, 4);
+  map.Cell(2, 4).explored = 1; // explored, not seen: the dim shade
+  DrawObjectSprite(mark, 2, 4, 0, 0, 255, 1.0f);
+  // The cell's point (80, 73), less the offsets: (76, 69) to (84, 77).
+  const Rgb inside = Pixel(77, 70), outside = Pixel(85, 70);
+  EXPECT_NEAR(inside.r, static_cast<int>(255 * gWorld.fogDim), 12);
+  EXPECT_EQ(outside.r, 0);
 }
 
 } // namespace
