@@ -206,20 +206,35 @@ void PlayAmbientSound(const DrawEntry& entry) {
     PlaySoundAt(name, entry.column, entry.row, def.soundLoops, def.soundDistance, true);
 }
 
+// The ground spot band of a soldier from its person type's spot metrics (75, 20 and 43 when 0):
+// the upper rectangle up to the sprite's foot, the lower one below it.
+struct SpotMetrics {
+  float top, bottom, half;
+};
+SpotMetrics SpotMetricsOf(const cUnit& unit) {
+  const cPersonType* row = unit.soldier->PersonRow;
+  auto pick = [](int32_t v, float fallback) { return v != 0 ? static_cast<float>(v) : fallback; };
+  if (row == nullptr)
+    return {75, 20, 43};
+  return {pick(row->Size_up, 75), pick(row->Size_down, 20), pick(row->Size_width, 43)};
+}
+
+void SpotBand(const cUnit& unit, const SpriteJob& job, FloatRect& upper, FloatRect& lower) {
+  const cZoom& z = gWorld.zoom;
+  const auto [top, bottom, half] = SpotMetricsOf(unit);
+  const float w = static_cast<float>(z.tileWidth) * half / 32.0f;
+  const float hs = static_cast<float>(z.tileHeight) / 16.0f;
+  const float a = job.altitude;
+  upper = {job.sx - w, job.sy - (top + a) * hs, job.sx + w, job.sy - a * hs};
+  lower = {job.sx - w, upper.bottom, job.sx + w, job.sy - (a - bottom) * hs};
+}
+
 // A soldier in the capable mode: its ground spot band queued (depth only), the sprite drawn
 // with the depth test of the spot switch, and the band marked on the coverage grid.
 void DrawSoldierMode12(const cUnit& unit, SpriteJob& job) {
   RenderTarget& t = Target();
-  const cZoom& z = gWorld.zoom;
-  const cPersonType* row = unit.soldier->PersonRow;
-  const auto top = static_cast<float>(row != nullptr && row->Size_up != 0 ? row->Size_up : 75);
-  const auto bottom = static_cast<float>(row != nullptr && row->Size_down != 0 ? row->Size_down : 20);
-  const auto half = static_cast<float>(row != nullptr && row->Size_width != 0 ? row->Size_width : 43);
-  const float w = static_cast<float>(z.tileWidth) * half / 32.0f;
-  const float hs = static_cast<float>(z.tileHeight) / 16.0f;
-  const float a = job.altitude;
-  const FloatRect upper{job.sx - w, job.sy - (top + a) * hs, job.sx + w, job.sy - a * hs};
-  const FloatRect lower{job.sx - w, upper.bottom, job.sx + w, job.sy - (a - bottom) * hs};
+  FloatRect upper, lower;
+  SpotBand(unit, job, upper, lower);
   t.SetZEnable(gGame.SpotSwitch != 0);
   QueueSpot(upper, lower);
   t.DepthOnlyBlend(true);
@@ -263,13 +278,8 @@ void DrawSoldierMode12(const cUnit& unit, SpriteJob& job) {
 // alpha-test switch.
 void DrawGroundSpot(const cUnit& unit, const SpriteJob& job) {
   RenderTarget& t = Target();
-  const cZoom& z = gWorld.zoom;
-  const cPersonType* row = unit.soldier->PersonRow;
-  const auto top = static_cast<float>(row != nullptr && row->Size_up != 0 ? row->Size_up : 75);
-  const auto bottom = static_cast<float>(row != nullptr && row->Size_down != 0 ? row->Size_down : 20);
-  const auto half = static_cast<float>(row != nullptr && row->Size_width != 0 ? row->Size_width : 43);
-  const float w = static_cast<float>(z.tileWidth) * half / 32.0f, hs = static_cast<float>(z.tileHeight) / 16.0f;
-  const float a = job.altitude;
+  FloatRect upper, lower;
+  SpotBand(unit, job, upper, lower);
   t.SetZEnable(true);
   t.DepthOnlyBlend(true);
   t.Stage0SelectTexture(true);
@@ -282,18 +292,46 @@ void DrawGroundSpot(const cUnit& unit, const SpriteJob& job) {
     t.SetTextureStageStateCached(0, D3DTSS_MINFILTER, D3DTFILTER_LINEAR);
     const auto sw = static_cast<float>(spot->loadedWidth), sh = static_cast<float>(spot->loadedHeight);
     const FloatRect srcUpper{0, 0, sw, sh / 2}, srcLower{0, sh / 2, sw, sh};
-    FloatRect upper{job.sx - w, job.sy - (top + a) * hs, job.sx + w, job.sy - a * hs};
-    FloatRect lower{job.sx - w, upper.bottom, job.sx + w, job.sy - (a - bottom) * hs};
     t.DrawTextureTiles(upper, spot, &srcUpper);
     t.DrawTextureTiles(lower, spot, &srcLower);
     SetViewFilters(t);
     t.AlphaZeroTest(false);
   } else {
-    DrawFilledEllipse(job.sx, job.sy - a * hs, 2.0f, half, top, bottom, 20);
+    // The radii are the metrics themselves, unscaled.
+    const SpotMetrics m = SpotMetricsOf(unit);
+    DrawFilledEllipse(job.sx, upper.bottom, 2.0f, m.half, m.top, m.bottom, 20);
   }
   t.Stage0SelectTexture(false);
   t.DepthOnlyBlend(false);
   t.SetZEnable(false);
+}
+
+// The frame of an attached animation for a phase value, placed at the sprite's top left plus
+// its offset in base pixels; false when the animation has no such frame.
+struct AttachedFrame {
+  cTexture* texture = nullptr;
+  FloatRect dst;
+  FloatRect src;
+};
+bool PlaceAttachedAnimation(int32_t id, int16_t offsetX, int16_t offsetY, int32_t value, const FloatRect& sprite,
+                            AttachedFrame& out) {
+  if (id <= 0 || id >= cAnims::kCapacity)
+    return false;
+  const sAnimDefinition& anim = gWorld.anims.records[id];
+  out.texture = AnimFrameForDirection(anim, value);
+  if (out.texture == nullptr)
+    return false;
+  sFrameRect rect;
+  AnimFrameRect(anim, rect);
+  const float ws = static_cast<float>(gWorld.zoom.tileWidth) / 32.0f;
+  const float hs = static_cast<float>(gWorld.zoom.tileHeight) / 16.0f;
+  out.src = {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
+             static_cast<float>(rect.bottom)};
+  out.dst.left = sprite.left + static_cast<float>(offsetX) * ws;
+  out.dst.top = sprite.top + static_cast<float>(offsetY) * hs;
+  out.dst.right = out.dst.left + static_cast<float>(rect.right - rect.left) * ws;
+  out.dst.bottom = out.dst.top + static_cast<float>(rect.bottom - rect.top) * hs;
+  return true;
 }
 
 enum class EntryKind { Thing, Building, Soldier, OtherUnit };
@@ -405,7 +443,6 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
   const sObjectDefinition& def = *entry.definition;
   RenderTarget& t = Target();
   const cZoom& z = gWorld.zoom;
-  const float ws = static_cast<float>(z.tileWidth) / 32.0f, hs = static_cast<float>(z.tileHeight) / 16.0f;
   const int32_t mode = gDisplay.WorldRenderLevel;
   const EntryKind kind = KindOf(entry);
   struct Attached {
@@ -413,21 +450,13 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
     int16_t x, y;
   };
   for (const Attached& a : {Attached{def.Id_Anim, def.Anim_X, def.Anim_Y}, Attached{def.Id_Anim2, def.Anim_X2, def.Anim_Y2}}) {
-    if (a.id <= 0 || a.id >= cAnims::kCapacity)
+    AttachedFrame placed;
+    if (!PlaceAttachedAnimation(a.id, a.x, a.y, phase, job.dst, placed))
       continue;
     const sAnimDefinition& anim = gWorld.anims.records[a.id];
-    cTexture* frame = AnimFrameForDirection(anim, phase);
-    if (frame == nullptr)
-      continue;
-    sFrameRect rect;
-    AnimFrameRect(anim, rect);
-    const FloatRect src{static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
-                        static_cast<float>(rect.bottom)};
-    FloatRect dst;
-    dst.left = job.dst.left + static_cast<float>(a.x) * ws;
-    dst.top = job.dst.top + static_cast<float>(a.y) * hs;
-    dst.right = dst.left + static_cast<float>(rect.right - rect.left) * ws;
-    dst.bottom = dst.top + static_cast<float>(rect.bottom - rect.top) * hs;
+    cTexture* frame = placed.texture;
+    const FloatRect& src = placed.src;
+    const FloatRect& dst = placed.dst;
     uint8_t r = ToByte(job.look.r), g = ToByte(job.look.g), b = ToByte(job.look.b);
     if (anim.Color_play && kind == EntryKind::Building) {
       const cTown* town = entry.unit->building->currentInfo != nullptr ? entry.unit->building->currentInfo->town
@@ -860,22 +889,11 @@ void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y,
   const float shade = w.mapa.FogShadeAt(x, y, nullptr) * brightness;
   RenderTarget& t = Target();
   t.DrawSprite(dst, texture, &src, alpha, shade);
-  if (definition.Id_Anim <= 0 || definition.Id_Anim >= cAnims::kCapacity || shade == 0)
+  if (shade == 0)
     return;
-  const sAnimDefinition& anim = w.anims.records[definition.Id_Anim];
-  cTexture* frame = AnimFrameForDirection(anim, value);
-  if (frame == nullptr)
-    return;
-  sFrameRect rect;
-  AnimFrameRect(anim, rect);
-  FloatRect adst;
-  adst.left = dst.left + static_cast<float>(definition.Anim_X) * ws;
-  adst.top = dst.top + static_cast<float>(definition.Anim_Y) * vs;
-  adst.right = adst.left + static_cast<float>(rect.right - rect.left) * ws;
-  adst.bottom = adst.top + static_cast<float>(rect.bottom - rect.top) * vs;
-  const FloatRect asrc{static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
-                       static_cast<float>(rect.bottom)};
-  t.DrawSprite(adst, frame, &asrc, alpha, shade);
+  AttachedFrame placed;
+  if (PlaceAttachedAnimation(definition.Id_Anim, definition.Anim_X, definition.Anim_Y, value, dst, placed))
+    t.DrawSprite(placed.dst, placed.texture, &placed.src, alpha, shade);
 }
 
 void SGO::RenderWorldPass() {

@@ -8,6 +8,7 @@
 #include "SGO/objekty.h"
 #include "directx/texturetest.h"
 #include "fixtures/audio/audiofixtures.h"
+#include "fixtures/referenceraster.h"
 #include "fixtures/testmap.h"
 #include "fixtures/texturewriters.h"
 #include "platform/audio/audiodevice.h"
@@ -146,9 +147,15 @@ protected:
     return def;
   }
 
-  // A white wall texture of 128 x 128 in tiles of 64, as the wall loader makes them.
-  cTexture* MakeWallTexture() {
-    dir.WriteFile("wall.dds", fixtures::WriteDds16(128, 128, true, std::vector<uint16_t>(128 * 128, kWhite)));
+  // A wall texture of 128 x 128 in tiles of 64, as the wall loader makes them: white, or with
+  // texels that change at every step.
+  cTexture* MakeWallTexture(bool patterned = false) {
+    std::vector<uint16_t> texels(128 * 128, kWhite);
+    if (patterned)
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+          texels[y * 128 + x] = static_cast<uint16_t>(0xF000 | ((x * 5) & 15) << 8 | ((y * 3) & 15) << 4 | ((x ^ y) & 15));
+    dir.WriteFile("wall.dds", fixtures::WriteDds16(128, 128, true, texels));
     cTexture* t = gDisplay.CreateTexture("wall.dds", nullptr);
     t->tileWidthOverride = t->tileHeightOverride = 64;
     t->packing = false;
@@ -707,6 +714,60 @@ TEST_F(WorldDrawTest, AnObjectSpriteIsPlacedForItsPartAndShadedByTheFog) {
   const Rgb inside = Pixel(77, 70), outside = Pixel(85, 70);
   EXPECT_NEAR(inside.r, static_cast<int>(255 * gWorld.fogDim), 12);
   EXPECT_EQ(outside.r, 0);
+}
+
+TEST_F(WorldDrawTest, BothWallVertexFormatsGiveTheReferencePixels) {
+  gWorld.walls.textures[0] = MakeWallTexture(true);
+  MapCell& cell = map.Cell(2, 4);
+  cell.wallTexture = 1;
+  const uint8_t lights[4] = {200, 150, 100, 250};
+  std::copy(lights, lights + 4, cell.wallLight);
+  WallRecord record;
+  record.cell = &cell;
+  record.column = 2;
+  record.row = 4;
+  record.screenX = 80;
+  record.screenY = 80;
+  // Piece 4 (one strip of 14 vertices) and piece 3 (two strips), in both forms.
+  for (uint8_t shape : {4, 3}) {
+    cell.wallShape = shape;
+    for (bool screen : {true, false}) {
+      SCOPED_TRACE(testing::Message() << int(shape) << (screen ? " screen" : " world"));
+      ClearScreen();
+      rt().SetZEnable(false);
+      rt().FlushState(false);
+      if (screen)
+        DrawWallRecordScreen(record);
+      else
+        DrawWallRecord(record);
+      const platform::PixelState state = rt().device->CurrentPixelState();
+      fixtures::RefImage ref = fixtures::MakeRefImage(kW, kH, platform::RasterFormat::R5G6B5, false);
+      WallPiece pieces[2];
+      const int32_t n = BuildWallPieces(cell, 80, 81, 32, 16, pieces);
+      ASSERT_EQ(n, shape == 3 ? 2 : 1);
+      for (int32_t p = 0; p < n; ++p)
+        for (int32_t k = 0; k + 2 < pieces[p].indexCount; ++k) {
+          platform::RasterVertex v[3];
+          for (int j = 0; j < 3; ++j) {
+            const WallVertex& w = pieces[p].vertices[pieces[p].indices[k + j]];
+            v[j].x = w.x;
+            v[j].y = w.y;
+            v[j].z = 0.5f;
+            v[j].diffuse = w.color;
+            v[j].u[0] = w.u;
+            v[j].v[0] = w.v;
+          }
+          fixtures::RefDrawTriangle(ref, {0, 0, kW, kH}, state, v[0], v[1], v[2]);
+        }
+      fixtures::RefImage ours = fixtures::MakeRefImage(kW, kH, platform::RasterFormat::R5G6B5, false);
+      for (int y = 0; y < kH; ++y)
+        std::copy(rt().surface->Bits() + y * rt().surface->Pitch(),
+                  rt().surface->Bits() + y * rt().surface->Pitch() + kW * 2, ours.pixels.begin() + y * ours.Pitch());
+      EXPECT_TRUE(fixtures::ExpectSameImage(ours, ref, screen ? "wall-screen" : "wall-world"));
+      EXPECT_NE(ours.pixels, fixtures::MakeRefImage(kW, kH, platform::RasterFormat::R5G6B5, false).pixels);
+    }
+  }
+  gWorld.walls.textures[0] = nullptr;
 }
 
 } // namespace
