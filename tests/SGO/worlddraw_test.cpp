@@ -770,4 +770,36 @@ TEST_F(WorldDrawTest, BothWallVertexFormatsGiveTheReferencePixels) {
   gWorld.walls.textures[0] = nullptr;
 }
 
+TEST_F(WorldDrawTest, AFlyersGroundPictureMovesWithItsHeight) {
+  sObjectDefinition& body = Sprite(501, 3, 8, 8, {kRed});
+  sObjectDefinition& ground = Sprite(502, 3, 8, 8, {kWhite}, 6, 10);
+  cPersonType& bird = map.DefinePersonType(2, true, false, &body);
+  bird.AnimGroups[kAnimDefence].defs[0] = &ground;
+  cUnit& flyer = map.PlaceUnit(7, 2, 4, &body, Part::Soldier, 2);
+  flyer.slotIndex = 7;
+  flyer.flight.x = 2;
+  flyer.flight.y = 4;
+  struct Case {
+    float height;
+    bool invisible;
+    int x, y; // a pixel of the picture
+  };
+  // The anchor of cell (2, 4) is (80, 73): at height 0 the picture spans (64, 73) to (72, 81);
+  // at 340 it moves 40 pixels right and 20 up.
+  for (const Case& c : {Case{0, false, 66, 75}, Case{340, false, 106, 55}, Case{0, true, 66, 75}}) {
+    SCOPED_TRACE(c.height);
+    ClearScreen();
+    flyer.flight.height = c.height;
+    flyer.soldier->CurrentProps.invisible = c.invisible ? 1 : 0;
+    gWorld.DrawFlyerGroundSprite(flyer, -1.0f);
+    const Rgb p = Pixel(c.x, c.y);
+    if (c.invisible)
+      EXPECT_EQ(p.r + p.g + p.b, 0);
+    else
+      EXPECT_GT(p.g, 245);
+    const Rgb before = Pixel(c.x - 3, c.y);
+    EXPECT_EQ(before.r + before.g + before.b, 0) << "the picture's left edge";
+  }
+}
+
 } // namespace
