@@ -802,4 +802,27 @@ TEST_F(WorldDrawTest, AFlyersGroundPictureMovesWithItsHeight) {
   }
 }
 
+TEST(WorldDrawWalls, MoreWallCellsThanRecordsStopAtTheCapacityWithOneLogLine) {
+  fixtures::TempDirectory dir;
+  TestMap map(220, 240, OnWorldMap{});
+  for (int32_t x = 0; x < 220; ++x)
+    for (int32_t y = 0; y < 240; ++y) {
+      map.Cell(x, y).wallTexture = 1;
+      map.Cell(x, y).wallShape = 5;
+    }
+  gWorld.mapHasWalls = 1;
+  const int32_t view[2] = {gWorld.visibleCells[0], gWorld.visibleCells[1]};
+  gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
+  gWorld.visibleCells[0] = 220;
+  gWorld.visibleCells[1] = 240;
+  ViewUnchangedFlag = 0;
+  gWorld.DrawWorld();
+  EXPECT_EQ(gWallRecordCount, kWallRecordCapacity);
+  const std::string log = dir.ReadFile("mok.log");
+  EXPECT_EQ(log, "Too many wall cells in view (40000)\n");
+  gWorld.visibleCells[0] = view[0];
+  gWorld.visibleCells[1] = view[1];
+  gWallRecordCount = 0;
+}
+
 } // namespace
