@@ -125,6 +125,8 @@ protected:
   // file as the object table's pictures are.
   sObjectDefinition& Sprite(int32_t id, int32_t kind, int16_t w, int16_t h, std::vector<uint16_t> colours,
                             int16_t relX = 0, int16_t relY = 0) {
+    // A definition made again in a loop gives its earlier frames back first.
+    gWorld.objekty.definitions[id].Release();
     sObjectDefinition& def = map.Define(id, kind, false);
     defined.push_back(id);
     const auto n = static_cast<int32_t>(colours.size());
@@ -481,6 +483,9 @@ TEST_F(WorldDrawTest, AWallAndAnEntryOfEqualKeysDrawTheEntryFirst) {
 // A building of one white 16 x 20 frame on cell (2, 4), seen.
 cUnit& WhiteBuilding(WorldDrawTest& t, TestMap& map, int32_t slot, int32_t x, int32_t y, sObjectDefinition& look) {
   (void)t;
+  // A building placed again in a loop replaces the one before.
+  delete gWorld.objekty.units[slot].building;
+  gWorld.objekty.units[slot].building = nullptr;
   cUnit& house = map.PlaceUnit(slot, x, y, &look, Part::Building);
   house.slotIndex = static_cast<uint32_t>(slot);
   house.visibleFootprintCells = 1;
