@@ -127,6 +127,10 @@ public:
   int32_t DisplayValues[2] = {1, 0};
   bool DisplayBools[4] = {true, true, true, true};
   bool GroupOperations = false;
+  // The world drawing's switches: soldiers' ground spots (buildings over them turn translucent)
+  // and the pulsing highlight of the hovered unit.
+  uint8_t SpotSwitch = 1;
+  uint8_t HoverHighlight = 1;
   int32_t LastTextureLoadTime = 0;
   int32_t DayCounter = 0;
   int32_t HourCounter = 0;

@@ -165,6 +165,8 @@ void cShot::ResetOwnFields() {
   deployers.clear();
   seed = seedStart;
   thingDamage = 0;
+  underObjects = 0;
+  lastDrawnFrame = 0;
 }
 
 void cShot::Clear() {

@@ -64,6 +64,8 @@ struct sEffectDefinition {
   // The word that the world presets to 1 for definitions 8 to 12 and 25 before the table is
   // loaded.
   int32_t presetWord = 0;
+  // Shots of this definition attached to a unit are drawn before the unit's sprite.
+  uint8_t drawnUnderUnit = 0;
 };
 
 // The 256 effect definitions, slot n holding the row whose Id is n. A slot that no row filled
@@ -135,6 +137,10 @@ public:
   int32_t seed = 16383;
   int32_t seedStart = 16383;
   int32_t thingDamage = 0;
+  // The world drawing: a shot lying on a cell under an object is drawn before the object, and a
+  // shot is drawn at most once in a frame (the display's frame counter when it last was).
+  uint8_t underObjects = 0;
+  uint32_t lastDrawnFrame = 0;
 
 private:
   void ResetOwnFields();

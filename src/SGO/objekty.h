@@ -109,6 +109,12 @@ struct cObjekty {
   cUnit units[kUnitSlots];
 };
 
+// One object sprite on a cell: the frame of the cell's animation value (a unit record: its last
+// frame), placed for the part (row, column) of a thing of several cells, shaded by the fog of
+// the cell times the brightness, with the definition's first attached animation over it.
+void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y, int8_t partRow, int8_t partColumn,
+                      uint8_t alpha, float brightness);
+
 // The animation value of a map cell for its object's frame: the cell's own phase plus the
 // world's global phase, so neighbouring cells show one definition in different phases.
 int32_t CellAnimationValue(int32_t x, int32_t y);

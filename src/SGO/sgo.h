@@ -27,6 +27,7 @@
 #include <vector>
 
 class NetSession;
+struct DrawEntry;
 struct cRaceType;
 struct TerrainBlock;
 struct sTerrainLargeSet;
@@ -110,6 +111,20 @@ public:
   void LockTerrainBatch(bool restart);
   void DrawTerrainBatch();
   void RestartTerrainBatch();
+
+  // The world draw pass (worlddraw.cpp). DrawWorld draws the wall pieces, map things, ground
+  // units and lying shots of the view back to front, inside the frame's scene; one entry of
+  // the draw list at a time through DrawWorldEntry. A shot is drawn at most once a frame and
+  // only inside the view and seen (unless fog does not hide it). RenderWorldPass is the whole
+  // pass over an already drawn terrain for a renderer without the world frame: its own scene,
+  // depth cleared, the drawn-unit lists emptied.
+  void DrawWorld();
+  void DrawWorldEntry(const DrawEntry& entry, int32_t index);
+  void DrawShotIfVisible(cShot& shot);
+  void RenderWorldPass();
+  // The selection ring and ground picture of a flying soldier; a negative depth draws without
+  // the depth test.
+  void DrawFlyerGroundSprite(cUnit& unit, float depth);
 
   // Prepares the world once at start-up, before any map exists: sounds, fog brightness, walls,
   // map work buffers, view rectangle, unit slots, the terrain surface with its render target,
@@ -225,6 +240,11 @@ public:
   // by it.
   uint32_t worldTickCount = 0;
   uint8_t slotAcknowledged[kAckUnits][kAckComputers] = {};
+  // The anchor cell of the thing under the cursor, found at the start of the world pass.
+  int32_t cursorAnchor[2] = {};
+  // Sprites drawn in the weak world sprite modes are an inconsistency of the display setup: the
+  // first makes an emergency save, the later ones are only logged (not saved).
+  uint8_t weakSpriteModeReported = 0;
   uint8_t gameRunning = 0;
 
   // The tables of the terrain drawing, built once.

@@ -58,7 +58,8 @@ void cUnit::SelectAnimation(int32_t rect[4], int32_t* frameOut) {
   FillRect(rect, animation);
 }
 
-void cUnit::GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2]) const {
+void cUnit::GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2],
+                         const sObjectDefinition** definitionOut) const {
   const cPersonType* row = soldier != nullptr ? soldier->PersonRow : nullptr;
   const sObjectDefinition* chosen = nullptr;
   int32_t index = 0;
@@ -82,6 +83,8 @@ void cUnit::GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2]) 
     }
   }
   frameOut = FrameEntry(chosen, index);
+  if (definitionOut != nullptr)
+    *definitionOut = chosen;
   FillRect(rect, chosen);
   offset[0] = chosen != nullptr ? chosen->Relat_X : 0;
   offset[1] = chosen != nullptr ? chosen->Relat_Y : 0;

@@ -140,6 +140,9 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
       byte = 0;
   }
   firstTick = 1;
+  // A fade the previous occupant was drawn with would hide the new unit.
+  fadeIn[0] = fadeIn[1] = fadeOut[0] = fadeOut[1] = 0;
+  darkened = 0;
   randomSeed = initialSeed;
   if (stepSeed)
     for (int32_t i = 0; i < slot % 30; ++i)

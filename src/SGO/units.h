@@ -376,8 +376,10 @@ public:
   // one for the facing; the rectangle {0, 0, width, height}, and the frame's picture number when
   // asked.
   void SelectAnimation(int32_t rect[4], int32_t* frameOut = nullptr);
-  // The ground picture of a flying soldier: rectangle, picture number and offset.
-  void GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2]) const;
+  // The ground picture of a flying soldier: rectangle, picture number and offset, and the
+  // definition the picture belongs to when asked.
+  void GetDrawFrame(int32_t rect[4], int32_t& frameOut, int32_t offset[2],
+                    const sObjectDefinition** definitionOut = nullptr) const;
 
   uint32_t netWord = 0;
   uint8_t inUse = 0;
@@ -491,6 +493,11 @@ public:
   uint8_t membersBuilt = 0;
   int32_t syncCounter = 1;
   uint32_t syncWord = 1;
+  // The drawing's fade windows in game milliseconds (start, end; equal values: no window) and
+  // the darkening a machine shows while the unit update asks for it.
+  uint32_t fadeIn[2] = {};
+  uint32_t fadeOut[2] = {};
+  uint8_t darkened = 0;
 };
 
 // The free-cell walk of the one-soldier panel: up to n tries of FindFreeCellNear with the running

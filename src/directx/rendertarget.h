@@ -83,6 +83,11 @@ public:
   HRESULT BeginScene();
   HRESULT EndScene();
 
+  // The depth plane of sprites: d clamped to 0..1 (negative or NaN gives 0) is the distance
+  // 7d + 2, with its reciprocal and depth-buffer value. SetSpriteDistance takes the distance.
+  void SetSpriteDepth(float d);
+  void SetSpriteDistance(float z);
+
   // Alpha blending with source alpha and stage 0 taking (texture, diffuse) by the operations.
   void BlendedStage0(uint32_t colorOp, uint32_t alphaOp);
 

@@ -81,6 +81,14 @@ void SetDistance(RenderTarget& t, float d) {
 
 } // namespace
 
+void RenderTarget::SetSpriteDistance(float z) { SetDistance(*this, z); }
+
+void RenderTarget::SetSpriteDepth(float d) {
+  if (!(d > 0.0f))
+    d = 0.0f;
+  SetDistance(*this, std::min(d, 1.0f) * 7.0f + 2.0f);
+}
+
 HRESULT RenderTarget::DrawTileQuad(const FloatRect& dst, const cTextureTile* tile, const FloatRect& src) {
   FpuPrecisionScope fpu;
   if (!inScene || !device || !tile || !tile->surface)

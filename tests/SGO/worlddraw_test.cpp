@@ -1,0 +1,833 @@
+// The world draw pass on the software device: the coverage grid, the spot batch, the ellipse fan,
+// the anchor under the cursor, the lying shots; the scan, rebuild and merge of the pass; and the
+// sprites read back from one-colour frames (placement, phases, see-through buildings, fades,
+// flashes, fog and the spell pulse).
+#include "SGO/worlddraw.h"
+
+#include "SGO/drawlist.h"
+#include "SGO/objekty.h"
+#include "directx/texturetest.h"
+#include "fixtures/audio/audiofixtures.h"
+#include "fixtures/referenceraster.h"
+#include "fixtures/testmap.h"
+#include "fixtures/texturewriters.h"
+#include "platform/audio/audiodevice.h"
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
+#include "utils/roundingguard.h"
+#include "utils/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::OnWorldMap;
+using fixtures::TestMap;
+using Part = TestMap::Part;
+
+// The shots the pass hands to the shot code, in order.
+std::vector<cShot*> gDrawnShots;
+// Called while a shot is drawn, to look at the screen at that moment.
+void (*gOnShot)(cShot&) = nullptr;
+
+constexpr uint16_t kWhite = 0xFFFF, kRed = 0xFF00, kGreen = 0xF0F0, kBlue = 0xF00F;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class WorldDrawTest : public TextureTest {
+protected:
+  static constexpr int kW = 160;
+  static constexpr int kH = 96;
+
+  void SetUp() override {
+    TextureTest::SetUp();
+    using namespace platform;
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = kW;
+    desc.height = kH;
+    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    ASSERT_EQ(gDisplay.DirectDraw->CreateSurface(desc, rt().surface), DD_OK);
+    ASSERT_EQ(rt().Create(kW, kH, true), 0);
+    gDisplay.Width = kW;
+    gDisplay.Height = kH;
+    gDisplay.FrameCounter = 1;
+    ClearScreen();
+    ASSERT_EQ(rt().BeginScene(), D3D_OK);
+
+    saved = {gWorld.zoom, gWorld.viewOrigin[0], gWorld.viewOrigin[1], gWorld.visibleCells[0],
+             gWorld.visibleCells[1], gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[1]};
+    gWorld.zoom.tileWidth = 32;
+    gWorld.zoom.tileHeight = 16;
+    gWorld.zoom.heightStep = 4;
+    gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
+    gWorld.visibleCells[0] = 5;
+    gWorld.visibleCells[1] = 10;
+    gWorld.originX = gWorld.originY = 0;
+    gWorld.cachedViewPosition[0] = gWorld.cachedViewPosition[1] = 0;
+    gWorld.mapa.ViewRefreshFlag = 0;
+    gWorld.mouseCellX = gWorld.mouseCellY = 0;
+    gWorld.consoleRaceSense = 0;
+    gDisplay.WorldRenderLevel = 12;
+    gGame.SpotSwitch = 1;
+    gGame.HoverHighlight = 0;
+    gGame.Overlay.CommandMode = 0;
+    gWorldDrawHooks = WorldDrawHooks();
+    gWorldDrawHooks.drawShot = [](cShot& shot) {
+      gDrawnShots.push_back(&shot);
+      if (gOnShot != nullptr)
+        gOnShot(shot);
+    };
+    gDrawnShots.clear();
+    gOnShot = nullptr;
+    gWallRecordCount = 0;
+    ViewUnchangedFlag = 0;
+  }
+
+  void TearDown() override {
+    if (rt().inScene)
+      rt().EndScene();
+    for (int32_t id : defined) {
+      gWorld.objekty.definitions[id].Release();
+      gWorld.objekty.definitions[id] = sObjectDefinition();
+    }
+    gWorld.zoom = saved.zoom;
+    gWorld.viewOrigin[0] = saved.viewColumn;
+    gWorld.viewOrigin[1] = saved.viewRow;
+    gWorld.visibleCells[0] = saved.columns;
+    gWorld.visibleCells[1] = saved.rows;
+    gWorld.cachedViewPosition[0] = saved.cachedColumn;
+    gWorld.cachedViewPosition[1] = saved.cachedRow;
+    gWorld.drawnUnits.clear();
+    gWorld.drawnBuildings.clear();
+    gWorld.consoleRaceSense = 0;
+    for (cShot& shot : gWorld.shots.shots)
+      shot.Clear();
+    gWorldDrawHooks = WorldDrawHooks();
+    gGame.SpotSwitch = 1;
+    gGame.HoverHighlight = 1;
+    gGame.Overlay.CommandMode = 0;
+    gWallRecordCount = 0;
+    gSpotBatch.count = 0;
+    gDisplay.WorldRenderLevel = 12;
+    gDisplay.Width = gDisplay.Height = 0;
+    TextureTest::TearDown();
+  }
+
+  static RenderTarget& rt() { return gDisplay.BackBuffer; }
+
+  // A definition whose frames are w x h pictures of one colour each (ARGB 4444), stacked in one
+  // file as the object table's pictures are.
+  sObjectDefinition& Sprite(int32_t id, int32_t kind, int16_t w, int16_t h, std::vector<uint16_t> colours,
+                            int16_t relX = 0, int16_t relY = 0) {
+    // A definition made again in a loop gives its earlier frames back first.
+    gWorld.objekty.definitions[id].Release();
+    sObjectDefinition& def = map.Define(id, kind, false);
+    defined.push_back(id);
+    const auto n = static_cast<int32_t>(colours.size());
+    std::vector<uint16_t> pixels;
+    for (int32_t f = 0; f < n; ++f)
+      pixels.insert(pixels.end(), static_cast<size_t>(w * h), colours[f]);
+    const std::string name = "obj" + std::to_string(id) + ".dds";
+    dir.WriteFile(name, fixtures::WriteDds16(w, h * n, true, pixels));
+    def.Width = w;
+    def.Height = h;
+    def.Relat_X = relX;
+    def.Relat_Y = relY;
+    def.Anim_Count = static_cast<int8_t>(n);
+    def.frames = new cTexture*[n];
+    for (int32_t f = 0; f < n; ++f) {
+      const platform::DdRect rect{0, h * f, w, h * f + h};
+      def.frames[f] = gDisplay.CreateTexture(name.c_str(), &rect);
+      def.frames[f]->packing = false;
+    }
+    return def;
+  }
+
+  // A wall texture of 128 x 128 in tiles of 64, as the wall loader makes them: white, or with
+  // texels that change at every step.
+  cTexture* MakeWallTexture(bool patterned = false) {
+    std::vector<uint16_t> texels(128 * 128, kWhite);
+    if (patterned)
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+          texels[y * 128 + x] = static_cast<uint16_t>(0xF000 | ((x * 5) & 15) << 8 | ((y * 3) & 15) << 4 | ((x ^ y) & 15));
+    dir.WriteFile("wall.dds", fixtures::WriteDds16(128, 128, true, texels));
+    cTexture* t = gDisplay.CreateTexture("wall.dds", nullptr);
+    t->tileWidthOverride = t->tileHeightOverride = 64;
+    t->packing = false;
+    return t;
+  }
+
+  // Black pixels and the far depth everywhere.
+  static void ClearScreen() {
+    std::fill(rt().surface->Bits(), rt().surface->Bits() + rt().surface->Pitch() * kH, uint8_t{0});
+    rt().device->Clear(0, nullptr, platform::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  }
+
+  void SeeAll() {
+    for (int32_t y = 0; y < map->H; ++y)
+      for (int32_t x = 0; x < map->W; ++x) {
+        map->SightGrid[cMapa::GridIndex(x, y)] = 1;
+        map.Cell(x, y).explored = 1;
+      }
+  }
+
+  void Frame() {
+    gWorld.drawnUnits.clear();
+    gWorld.drawnBuildings.clear();
+    gWorld.DrawWorld();
+  }
+
+  static Rgb Pixel(int x, int y) {
+    const uint8_t* row = rt().surface->Bits() + y * rt().surface->Pitch();
+    const uint16_t p = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
+    return {((p >> 11) & 31) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31};
+  }
+
+  // A shot of the table lying on a cell, entered in the cell's shot list.
+  cShot& LyingShot(int32_t slot, int32_t x, int32_t y, sEffectDefinition* definition = nullptr) {
+    cShot& shot = gWorld.shots.shots[slot];
+    shot.slot = slot;
+    shot.definition = definition != nullptr ? definition : &effect;
+    shot.layer = 2;
+    shot.flight.x = static_cast<float>(x) + 0.5f;
+    shot.flight.y = static_cast<float>(y) + 0.5f;
+    MapCell& cell = map.Cell(x, y);
+    if (cell.shotBlock == 0)
+      cell.shotBlock = static_cast<uint16_t>(++blocks);
+    ShotListBlock& block = map->shotBlocks[cell.shotBlock - 1];
+    block.shots[block.count++] = &shot;
+    shot.cellBlock = &block;
+    return shot;
+  }
+
+  TestMap map{40, 80, OnWorldMap{}};
+  std::vector<int32_t> defined;
+  sEffectDefinition effect;
+  int32_t blocks = 0;
+  struct Saved {
+    cZoom zoom;
+    int32_t viewColumn, viewRow, columns, rows, cachedColumn, cachedRow;
+  } saved;
+};
+
+// ---- the services ----
+
+TEST_F(WorldDrawTest, TheCoverageGridCutsRectanglesToTheScreen) {
+  gDisplay.Width = 1280;
+  gDisplay.Height = 1024;
+  ClearCoverageGrid();
+  MarkScreenRect(-50, 20, -10, 30); // wholly left of the screen
+  EXPECT_EQ(gCoverageGrid[2 * kCoverageSide + 0], 1);
+  EXPECT_EQ(gCoverageGrid[2 * kCoverageSide + 1], 0);
+  MarkScreenRect(1270, 100, 1300, 104); // touching x = 1280
+  EXPECT_EQ(gCoverageGrid[10 * kCoverageSide + 128], 1);
+  EXPECT_EQ(gCoverageGrid[10 * kCoverageSide + 129], 0);
+  EXPECT_TRUE(IsScreenRectMarked(1275, 98, 1279, 99));
+  EXPECT_FALSE(IsScreenRectMarked(500, 500, 520, 520));
+  // A display larger than the grid stays inside it.
+  gDisplay.Width = gDisplay.Height = 2000;
+  MarkScreenRect(1900, 1900, 1999, 1999);
+  EXPECT_EQ(gCoverageGrid[(kCoverageSide - 1) * kCoverageSide + kCoverageSide - 1], 1);
+}
+
+TEST_F(WorldDrawTest, TheThousandAndFirstSpotDrawsTheBatchAndAClearSwitchQueuesNothing) {
+  gSpotBatch.count = 0;
+  const FloatRect a{10, 10, 20, 20}, b{10, 20, 20, 25};
+  for (int i = 0; i < SpotBatch::kCapacity; ++i)
+    QueueSpot(a, b);
+  EXPECT_EQ(gSpotBatch.count, 1000);
+  QueueSpot(b, a);
+  EXPECT_EQ(gSpotBatch.count, 1);
+  EXPECT_EQ(gSpotBatch.entries[0].a.top, 20);
+
+  gGame.SpotSwitch = 0;
+  QueueSpot(a, b);
+  FlushSpots();
+  EXPECT_EQ(gSpotBatch.count, 1) << "neither queued nor drawn while the switch is clear";
+  gGame.SpotSwitch = 1;
+  FlushSpots();
+  EXPECT_EQ(gSpotBatch.count, 0);
+}
+
+TEST_F(WorldDrawTest, AnEllipseOfNSegmentsIsAFanOfNPlusTwoVertices) {
+  std::vector<ColorVertex> v(80);
+  // Some counts make the float sum of the steps end just below 2 pi: the ring still stops.
+  for (int32_t segments : {1, 3, 7, 20, 29, 31, 47, 60, 77}) {
+    SCOPED_TRACE(segments);
+    EXPECT_EQ(BuildEllipseFan(80, 48, 2.0f, 10, 6, 3, segments, v.data()), segments + 2);
+    EXPECT_EQ(v[segments + 1].x, v[1].x);
+    EXPECT_EQ(v[segments + 1].y, v[1].y);
+  }
+  BuildEllipseFan(80, 48, 2.0f, 16, 8, 4, 4, v.data());
+  // Centre, then right, up (upper radius), left, down (lower radius), mapped to the camera.
+  EXPECT_FLOAT_EQ(v[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(v[1].x, (96.0f / kW - 0.5f) * 2.0f);
+  EXPECT_FLOAT_EQ(v[2].y, (40.0f / kH - 0.5f) * 2.0f);
+  EXPECT_NEAR(v[4].y, (52.0f / kH - 0.5f) * 2.0f, 1e-5);
+  EXPECT_EQ(v[2].color, 0u);
+}
+
+TEST_F(WorldDrawTest, TheCursorOverAPartCellGivesTheThingsAnchorWhenItStillHoldsIt) {
+  // A tree of two rows: its upper part lies one cell north-west of the anchor.
+  map.Define(300, 1, false, 2, 1);
+  map->InsertVec(10, 20, 300, 10);
+  MapCoord part;
+  map->Step(part, 10, 20, kDirNW, 1);
+  ASSERT_EQ(map.Cell(part.x, part.y).contents.thing, -300);
+  gWorld.mouseCellX = part.x;
+  gWorld.mouseCellY = part.y;
+  EXPECT_EQ(AnchorUnderCursor(), (MapCoord{10, 20}));
+  gWorld.mouseCellX = 10;
+  gWorld.mouseCellY = 20;
+  EXPECT_EQ(AnchorUnderCursor(), (MapCoord{10, 20}));
+  // The anchor now holds another thing: the part leads nowhere.
+  map.Cell(10, 20).contents.thing = 301;
+  gWorld.mouseCellX = part.x;
+  gWorld.mouseCellY = part.y;
+  EXPECT_EQ(AnchorUnderCursor(), (MapCoord{0, 0}));
+  gWorld.mouseCellX = gWorld.mouseCellY = 3;
+  EXPECT_EQ(AnchorUnderCursor(), (MapCoord{0, 0}));
+}
+
+TEST_F(WorldDrawTest, TheShotsOfACellAreDrawnUnderTheObjectOrKeptForAfterIt) {
+  SeeAll();
+  cShot& under = LyingShot(1, 6, 12);
+  under.underObjects = 1;
+  cShot& over = LyingShot(2, 6, 12);
+  cShot& high = LyingShot(3, 6, 12);
+  high.layer = 3; // drawn by the layer passes of the frame
+  gDeferredShots.count = 0;
+  CollectCellShots(6, 12);
+  EXPECT_EQ(gDrawnShots, (std::vector<cShot*>{&under}));
+  ASSERT_EQ(gDeferredShots.count, 1);
+  EXPECT_EQ(gDeferredShots.shots[0], &over);
+}
+
+// ---- the pass ----
+
+TEST_F(WorldDrawTest, TheScanStopsBeforeTheMapsLastColumnAndRow) {
+  gWorld.visibleCells[0] = 60; // the view reaches past the map
+  gWorld.visibleCells[1] = 100;
+  sObjectDefinition& rock = Sprite(400, 0, 4, 4, {kWhite});
+  map->InsertVec(38, 30, 400, 0);
+  map->InsertVec(39, 30, 400, 0);
+  map->InsertVec(20, 78, 400, 0);
+  map->InsertVec(20, 79, 400, 0);
+  Frame();
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  for (int32_t i = 0; i < gDrawList.count; ++i)
+    if (gDrawList.entries[i].definition == &rock)
+      cells.emplace_back(gDrawList.entries[i].column, gDrawList.entries[i].row);
+  EXPECT_EQ(cells, (std::vector<std::pair<int32_t, int32_t>>{{38, 30}, {20, 78}}));
+}
+
+TEST_F(WorldDrawTest, TheListIsReusedUntilTheRefreshFlagAsksForARebuild) {
+  Sprite(400, 0, 4, 4, {kWhite});
+  map->InsertVec(2, 4, 400, 0);
+  Frame();
+  ASSERT_EQ(gDrawList.count, 1);
+  map.Cell(3, 6).contents.thing = 400; // written behind the list's back
+  Frame();
+  EXPECT_EQ(gDrawList.count, 1) << "a valid list is drawn again without a visit";
+  gWorld.mapa.ViewRefreshFlag = 1;
+  Frame();
+  EXPECT_EQ(gDrawList.count, 2);
+  EXPECT_EQ(gWorld.mapa.ViewRefreshFlag, 0);
+}
+
+TEST_F(WorldDrawTest, TheGuardIsLeftAsItWasFound) {
+  Sprite(400, 0, 4, 4, {kWhite});
+  map->InsertVec(2, 4, 400, 0);
+  const int32_t depth = TruncatingRoundingGuard::Depth();
+  Frame();
+  EXPECT_EQ(TruncatingRoundingGuard::Depth(), depth);
+  {
+    TruncatingRoundingGuard outer;
+    Frame();
+    EXPECT_EQ(TruncatingRoundingGuard::Depth(), depth + 1);
+  }
+}
+
+TEST_F(WorldDrawTest, WithoutTheWallFlagNoWallRecordIsMadeOrDrawn) {
+  map.Cell(2, 4).wallTexture = 1;
+  map.Cell(2, 4).wallShape = 5;
+  gWallRecordCount = 3; // stale records of an earlier map
+  Frame();
+  EXPECT_EQ(gWallRecordCount, 0);
+  gWorld.mapHasWalls = 1;
+  ViewUnchangedFlag = 0;
+  Frame();
+  ASSERT_EQ(gWallRecordCount, 1);
+  EXPECT_EQ(gWallRecords[0].column, 2);
+  EXPECT_EQ(gWallRecords[0].row, 4);
+  EXPECT_EQ(gWallRecords[0].key, gDrawList.CellKey(2, 4));
+  // Cell (2, 4) at W 32, H 16: x 64 + 16, y 4 * 9 + 7 * 4 + 16.
+  EXPECT_EQ(gWallRecords[0].screenX, 80);
+  EXPECT_EQ(gWallRecords[0].screenY, 80);
+  gWorld.mapHasWalls = 0;
+}
+
+TEST_F(WorldDrawTest, CellEntriesDrawTheShotsTheirFilterLets) {
+  SeeAll();
+  struct Case {
+    int32_t filter;
+    bool under;
+    bool drawn;
+  };
+  for (const Case& c : {Case{0, false, true}, Case{0, true, true}, Case{1, true, true}, Case{1, false, false},
+                        Case{2, false, true}, Case{2, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.filter << " " << c.under);
+    gDrawnShots.clear();
+    ++gDisplay.FrameCounter;
+    cShot& shot = LyingShot(5, 2, 4);
+    shot.underObjects = c.under ? 1 : 0;
+    // A list that stays valid keeps the entry as it was made.
+    Frame();
+    ASSERT_EQ(gDrawList.count, 1);
+    gDrawList.entries[0].shotFilter = c.filter;
+    gDrawnShots.clear();
+    ++gDisplay.FrameCounter;
+    Frame();
+    EXPECT_EQ(gDrawnShots.size(), c.drawn ? 1u : 0u);
+    map.Cell(2, 4).shotBlock = 0;
+    map->shotBlocks[blocks - 1] = ShotListBlock();
+    shot.Clear();
+    ViewUnchangedFlag = 0;
+  }
+}
+
+TEST_F(WorldDrawTest, AShotOnAnUnseenCellNeedsTheFogFlagsAndIsDrawnOnceAFrame) {
+  struct Case {
+    bool fogFree, visible, alwaysVisible, drawn;
+  };
+  sEffectDefinition definition;
+  for (const Case& c : {Case{false, true, false, false}, Case{true, false, false, false},
+                        Case{true, true, false, true}, Case{false, false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.fogFree << c.visible << c.alwaysVisible);
+    ++gDisplay.FrameCounter;
+    gDrawnShots.clear();
+    definition.fogFree = c.fogFree;
+    cShot shot;
+    shot.definition = &definition;
+    shot.visible = c.visible;
+    shot.alwaysVisible = c.alwaysVisible;
+    shot.flight.x = 3;
+    shot.flight.y = 5;
+    gWorld.DrawShotIfVisible(shot);
+    gWorld.DrawShotIfVisible(shot);
+    EXPECT_EQ(gDrawnShots.size(), c.drawn ? 1u : 0u);
+  }
+  // Seen, but outside the view's reach.
+  map->SightGrid[cMapa::GridIndex(3, 70)] = 1;
+  cShot far;
+  far.definition = &definition;
+  far.flight.x = 3;
+  far.flight.y = 70;
+  gDrawnShots.clear();
+  gWorld.DrawShotIfVisible(far);
+  EXPECT_TRUE(gDrawnShots.empty());
+}
+
+TEST_F(WorldDrawTest, AShotReachedThroughACellEntryAndAFootprintIsDrawnOnce) {
+  SeeAll();
+  // A rock of two rows: its part cell carries a shot and is visited as a cell entry too.
+  Sprite(400, 0, 4, 4, {kWhite}).Size_LT = 2;
+  map->InsertVec(4, 12, 400, 0);
+  MapCoord part;
+  map->Step(part, 4, 12, kDirNW, 1);
+  cShot& shot = LyingShot(7, part.x, part.y);
+  Frame();
+  EXPECT_EQ(gDrawnShots, (std::vector<cShot*>{&shot}));
+}
+
+TEST_F(WorldDrawTest, AWallAndAnEntryOfEqualKeysDrawTheEntryFirst) {
+  SeeAll();
+  gWorld.mapHasWalls = 1;
+  gWorld.walls.textures[0] = MakeWallTexture();
+  map.Cell(2, 4).wallTexture = 1;
+  map.Cell(2, 4).wallShape = 5;
+  map.Cell(2, 4).wallLight[2] = map.Cell(2, 4).wallLight[3] = 255;
+  LyingShot(9, 1, 3);
+  Frame();
+  ASSERT_EQ(gWallRecordCount, 1);
+  ASSERT_EQ(gDrawList.count, 1);
+  // The entry takes the wall's key; the list and records stay valid for the next frame.
+  gDrawList.entries[0].key = gWallRecords[0].key;
+  ClearScreen();
+  static bool wallThere;
+  wallThere = true;
+  gOnShot = [](cShot&) {
+    // The front face of piece 5 covers the pixel just above the cell's bottom corner.
+    const Rgb p = Pixel(78, 76);
+    wallThere = p.r + p.g + p.b > 0;
+  };
+  ++gDisplay.FrameCounter;
+  Frame();
+  ASSERT_EQ(gDrawnShots.size(), 2u);
+  EXPECT_FALSE(wallThere) << "the wall is drawn after the entry";
+  const Rgb after = Pixel(78, 76);
+  EXPECT_GT(after.r + after.g + after.b, 0) << "and it is drawn";
+  gWorld.walls.textures[0] = nullptr;
+  gWorld.mapHasWalls = 0;
+}
+
+// ---- the sprites ----
+
+// A building of one white 16 x 20 frame on cell (2, 4), seen.
+cUnit& WhiteBuilding(WorldDrawTest& t, TestMap& map, int32_t slot, int32_t x, int32_t y, sObjectDefinition& look) {
+  (void)t;
+  // A building placed again in a loop replaces the one before.
+  delete gWorld.objekty.units[slot].building;
+  gWorld.objekty.units[slot].building = nullptr;
+  cUnit& house = map.PlaceUnit(slot, x, y, &look, Part::Building);
+  house.slotIndex = static_cast<uint32_t>(slot);
+  house.visibleFootprintCells = 1;
+  return house;
+}
+
+TEST_F(WorldDrawTest, SpritesArePlacedByTheirOffsetsScaledWithTheZoom) {
+  struct Case {
+    int32_t w, h, q;
+    int32_t rect[4];
+  };
+  // H 16: cell point (80, 73); H 22: (110, 96.875), scaled by 44 / 32 and 22 / 16.
+  for (const Case& c : {Case{32, 16, 4, {72, 61, 88, 81}}, Case{44, 22, 5, {99, 80, 121, 107}}}) {
+    SCOPED_TRACE(c.h);
+    gWorld.zoom.tileWidth = c.w;
+    gWorld.zoom.tileHeight = c.h;
+    gWorld.zoom.heightStep = c.q;
+    ViewUnchangedFlag = 0;
+    sObjectDefinition& look = Sprite(500, 2, 16, 20, {kWhite}, 8, 12);
+    cUnit& house = WhiteBuilding(*this, map, 5, 2, 4, look);
+    Frame();
+    ASSERT_EQ(gWorld.drawnBuildings.size(), 1u);
+    const DrawnUnit& drawn = gWorld.drawnBuildings[0];
+    EXPECT_EQ(std::vector<int32_t>(drawn.destination, drawn.destination + 4),
+              std::vector<int32_t>(c.rect, c.rect + 4));
+    EXPECT_EQ(drawn.source[2], 16);
+    EXPECT_EQ(drawn.source[3], 20);
+    EXPECT_EQ(drawn.unit, &house);
+    EXPECT_EQ(house.lastDrawnFrame, gDisplay.FrameCounter);
+    EXPECT_TRUE(gWorld.drawnUnits.empty());
+  }
+}
+
+TEST_F(WorldDrawTest, NeighbouringCellsShowOneThingInTheirOwnPhases) {
+  SeeAll();
+  Sprite(400, 0, 8, 8, {kRed, kBlue});
+  map->InsertVec(1, 4, 400, 0);
+  map->InsertVec(2, 4, 400, 0);
+  map->PhaseTable[1 * cMapa::kPhaseSide + 4] = 0;
+  map->PhaseTable[2 * cMapa::kPhaseSide + 4] = 1;
+  Frame();
+  // The cells' points are (48, 73) and (80, 73).
+  const Rgb left = Pixel(50, 75), right = Pixel(82, 75);
+  EXPECT_GT(left.r, 200);
+  EXPECT_LT(left.b, 50);
+  EXPECT_GT(right.b, 200);
+  EXPECT_LT(right.r, 50);
+  map->PhaseTable[1 * cMapa::kPhaseSide + 4] = map->PhaseTable[2 * cMapa::kPhaseSide + 4] = 0;
+}
+
+TEST_F(WorldDrawTest, ABuildingOverASoldiersSpotIsTranslucentWhileTheSpotSwitchIsOn) {
+  SeeAll();
+  // The spot picture: transparent texels, which write only depth.
+  dir.WriteFile("flek.dds", fixtures::WriteDds16(64, 64, true, std::vector<uint16_t>(64 * 64, 0x0000)));
+  gDisplay.FlekTexture = gDisplay.CreateTexture("flek.dds", nullptr);
+  gDisplay.FlekTexture->packing = false;
+  sObjectDefinition& body = Sprite(501, 3, 4, 4, {kRed});
+  map.DefinePersonType(1, false, false, &body);
+  for (uint8_t spots : {1, 0}) {
+    SCOPED_TRACE(int(spots));
+    gGame.SpotSwitch = spots;
+    ViewUnchangedFlag = 0;
+    ClearScreen();
+    cUnit& soldier = map.PlaceUnit(6, 2, 4, &body, Part::Soldier, 1);
+    soldier.slotIndex = 6;
+    soldier.visibleFootprintCells = 1;
+    // Two rows lower, its sprite inside the soldier's band (x 37 to 123, y -2 to 93).
+    sObjectDefinition& look = Sprite(500, 2, 16, 16, {kWhite}, 8, 16);
+    WhiteBuilding(*this, map, 5, 2, 6, look);
+    Frame();
+    ASSERT_EQ(gWorld.drawnBuildings.size(), 1u);
+    const Rgb p = Pixel(80, 85);
+    if (spots != 0) {
+      EXPECT_LT(p.g, 200) << "drawn at the second alpha, 128";
+      EXPECT_GT(p.g, 60);
+    } else {
+      EXPECT_GT(p.g, 245) << "opaque";
+    }
+    delete soldier.soldier;
+    soldier.soldier = nullptr;
+    soldier.flags = 0;
+  }
+  gDisplay.FlekTexture = nullptr;
+}
+
+TEST_F(WorldDrawTest, FadesAndFlashesColourAUnit) {
+  SeeAll();
+  struct Case {
+    uint32_t gameMs, clockMs;
+    uint32_t fadeOut[2];
+    uint32_t flash[3];
+    bool drawn;
+    Rgb colour; // over black
+  };
+  const Case cases[] = {
+      {1500, 0, {1000, 2000}, {}, true, {127, 127, 127}}, // half-way through the fade
+      {2500, 0, {1000, 2000}, {}, false, {0, 0, 0}},      // faded out: not drawn at all
+      {0, 1500, {}, {1000, 2000, 0x00FF00}, true, {0, 255, 0}}, // the flash's middle
+      {0, 1250, {}, {1000, 2000, 0x00FF00}, true, {127, 255, 127}},
+      {0, 2001, {}, {1000, 2000, 0x00FF00}, true, {255, 255, 255}}, // after the window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gameMs << " " << c.clockMs);
+    ViewUnchangedFlag = 0;
+    ClearScreen();
+    gGame.Timers.MsClock = static_cast<int32_t>(c.gameMs);
+    gGameClock.now = c.clockMs;
+    sObjectDefinition& look = Sprite(500, 2, 16, 20, {kWhite}, 8, 12);
+    cUnit& house = WhiteBuilding(*this, map, 5, 2, 4, look);
+    std::copy(c.fadeOut, c.fadeOut + 2, house.fadeOut);
+    std::copy(c.flash, c.flash + 3, house.orderMarker);
+    Frame();
+    EXPECT_EQ(gWorld.drawnBuildings.size(), c.drawn ? 1u : 0u);
+    const Rgb p = Pixel(80, 70);
+    EXPECT_NEAR(p.r, c.colour.r, 12);
+    EXPECT_NEAR(p.g, c.colour.g, 12);
+    EXPECT_NEAR(p.b, c.colour.b, 12);
+  }
+}
+
+TEST_F(WorldDrawTest, AHiddenHumanIsDrawnOnlyWhenSensedAndThenInTheUnitTint) {
+  sObjectDefinition& body = Sprite(501, 3, 16, 16, {kWhite}, 8, 16);
+  TestMap::PersonRow(1)->Typ_human = 1;
+  map.DefinePersonType(1, false, false, &body);
+  for (bool sensed : {false, true}) {
+    SCOPED_TRACE(sensed);
+    ViewUnchangedFlag = 0;
+    gWorld.consoleRaceSense = sensed ? 1 : 0;
+    map->SenseGrid[cMapa::GridIndex(2, 4)] = 1;
+    cUnit& soldier = map.PlaceUnit(6, 2, 4, &body, Part::Soldier, 1);
+    soldier.slotIndex = 6;
+    Frame();
+    EXPECT_EQ(gWorld.drawnUnits.size(), sensed ? 1u : 0u);
+    const Rgb p = Pixel(80, 66);
+    if (sensed) {
+      EXPECT_GT(p.r, 245) << "the world's unit tint, red, at full brightness";
+      EXPECT_LT(p.g, 10);
+    } else {
+      EXPECT_EQ(p.r + p.g + p.b, 0);
+    }
+    delete soldier.soldier;
+    soldier.soldier = nullptr;
+  }
+  TestMap::PersonRow(1)->Typ_human = 0;
+}
+
+TEST_F(WorldDrawTest, TheSpellTargetPulsesFromRedToWhiteOnceASecond) {
+  SeeAll();
+  Sprite(400, 0, 8, 8, {kWhite});
+  map->InsertVec(2, 4, 400, 0);
+  gGame.Overlay.CommandMode = 5;
+  gWorldDrawHooks.spellAffects = [](int32_t, int32_t, cUnit*, int32_t x, int32_t y) { return x == 2 && y == 4; };
+  struct Case {
+    uint32_t ms;
+    int gb;
+  };
+  for (const Case& c : {Case{0, 0}, Case{250, 127}, Case{500, 255}, Case{750, 127}, Case{1000, 0}, Case{1500, 255}}) {
+    SCOPED_TRACE(c.ms);
+    gGameClock.now = c.ms;
+    Frame();
+    const Rgb p = Pixel(82, 75);
+    EXPECT_GT(p.r, 245);
+    EXPECT_NEAR(p.g, c.gb, 12);
+    EXPECT_NEAR(p.b, c.gb, 12);
+  }
+}
+
+TEST_F(WorldDrawTest, WeakModesSaveOnceAndAThingWithoutFramesDrawsNothing) {
+  SeeAll();
+  Sprite(400, 0, 8, 8, {kWhite});
+  map->InsertVec(2, 4, 400, 0);
+  map->InsertVec(1, 4, 400, 0);
+  map.Define(401, 0, false); // no frames: passed over, never a frame modulo 0
+  map->InsertVec(2, 6, 401, 0);
+  gWorld.weakSpriteModeReported = 0;
+  gDisplay.WorldRenderLevel = 10;
+  Frame();
+  Frame();
+  EXPECT_EQ(gEmergencySaves, 1) << "one emergency save a run, then the log";
+  EXPECT_NE(Log().find("World sprite mode 10"), std::string::npos);
+  EXPECT_GT(Pixel(82, 75).r, 245);
+  // A mode outside the known ones draws no sprite.
+  ClearScreen();
+  gDisplay.WorldRenderLevel = 7;
+  Frame();
+  EXPECT_EQ(Pixel(82, 75).r, 0);
+  gWorld.weakSpriteModeReported = 0;
+}
+
+TEST_F(WorldDrawTest, AmbientSoundsAreTriedOnlyOnTheFirstFrameOfASecond) {
+  SeeAll();
+  platform::AudioSettings quiet;
+  quiet.output = platform::AudioOutput::Null;
+  platform::SetAudioSettings(quiet);
+  ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  dir.WriteFile("Sound/brook.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(4410, 2)));
+  ASSERT_GE(LoadSoundFile("Sound\\brook.wav", "Sound\\brook.wav", 0, 1, 8), 0);
+  sObjectDefinition& brook = Sprite(400, 0, 8, 8, {kWhite});
+  brook.sound = "Sound\\brook.wav";
+  brook.soundDistance = 12;
+  map->InsertVec(2, 4, 400, 0);
+  // Played in a frame: the sound's instances, taken away again for the next frame.
+  auto played = [&](int32_t frameOfSecond) {
+    gGameClock.framesThisSecond = frameOfSecond;
+    Frame();
+    const size_t n = gSoundInstanceMixer.instances.size();
+    StopAllSounds(false);
+    return n;
+  };
+  brook.soundLoops = true;
+  EXPECT_EQ(played(1), 1u);
+  EXPECT_EQ(played(2), 0u);
+  EXPECT_EQ(played(1), 1u) << "a looping sound plays on every first frame";
+  brook.soundLoops = false;
+  size_t later = 0, first = 0;
+  for (int i = 0; i < 200; ++i) {
+    later += played(2 + i % 30);
+    first += played(1);
+  }
+  EXPECT_EQ(later, 0u);
+  EXPECT_GT(first, 0u) << "one try in 47 plays";
+  EXPECT_LT(first, 20u);
+  ShutdownSoundSystem();
+}
+
+TEST_F(WorldDrawTest, AnObjectSpriteIsPlacedForItsPartAndShadedByTheFog) {
+  sObjectDefinition& mark = Sprite(400, 0, 8, 8, {kWhite}, 4, 4);
+  map.Cell(2, 4).explored = 1; // explored, not seen: the dim shade
+  DrawObjectSprite(mark, 2, 4, 0, 0, 255, 1.0f);
+  // The cell's point (80, 73), less the offsets: (76, 69) to (84, 77).
+  const Rgb inside = Pixel(77, 70), outside = Pixel(85, 70);
+  EXPECT_NEAR(inside.r, static_cast<int>(255 * gWorld.fogDim), 12);
+  EXPECT_EQ(outside.r, 0);
+}
+
+TEST_F(WorldDrawTest, BothWallVertexFormatsGiveTheReferencePixels) {
+  gWorld.walls.textures[0] = MakeWallTexture(true);
+  MapCell& cell = map.Cell(2, 4);
+  cell.wallTexture = 1;
+  const uint8_t lights[4] = {200, 150, 100, 250};
+  std::copy(lights, lights + 4, cell.wallLight);
+  WallRecord record;
+  record.cell = &cell;
+  record.column = 2;
+  record.row = 4;
+  record.screenX = 80;
+  record.screenY = 80;
+  // Piece 4 (one strip of 14 vertices) and piece 3 (two strips), in both forms.
+  for (uint8_t shape : {4, 3}) {
+    cell.wallShape = shape;
+    for (bool screen : {true, false}) {
+      SCOPED_TRACE(testing::Message() << int(shape) << (screen ? " screen" : " world"));
+      ClearScreen();
+      rt().SetZEnable(false);
+      rt().FlushState(false);
+      if (screen)
+        DrawWallRecordScreen(record);
+      else
+        DrawWallRecord(record);
+      const platform::PixelState state = rt().device->CurrentPixelState();
+      fixtures::RefImage ref = fixtures::MakeRefImage(kW, kH, platform::RasterFormat::R5G6B5, false);
+      WallPiece pieces[2];
+      const int32_t n = BuildWallPieces(cell, 80, 81, 32, 16, pieces);
+      ASSERT_EQ(n, shape == 3 ? 2 : 1);
+      for (int32_t p = 0; p < n; ++p)
+        for (int32_t k = 0; k + 2 < pieces[p].indexCount; ++k) {
+          platform::RasterVertex v[3];
+          for (int j = 0; j < 3; ++j) {
+            const WallVertex& w = pieces[p].vertices[pieces[p].indices[k + j]];
+            v[j].x = w.x;
+            v[j].y = w.y;
+            v[j].z = 0.5f;
+            v[j].diffuse = w.color;
+            v[j].u[0] = w.u;
+            v[j].v[0] = w.v;
+          }
+          fixtures::RefDrawTriangle(ref, {0, 0, kW, kH}, state, v[0], v[1], v[2]);
+        }
+      fixtures::RefImage ours = fixtures::MakeRefImage(kW, kH, platform::RasterFormat::R5G6B5, false);
+      for (int y = 0; y < kH; ++y)
+        std::copy(rt().surface->Bits() + y * rt().surface->Pitch(),
+                  rt().surface->Bits() + y * rt().surface->Pitch() + kW * 2, ours.pixels.begin() + y * ours.Pitch());
+      EXPECT_TRUE(fixtures::ExpectSameImage(ours, ref, screen ? "wall-screen" : "wall-world"));
+      EXPECT_NE(ours.pixels, fixtures::MakeRefImage(kW, kH, platform::RasterFormat::R5G6B5, false).pixels);
+    }
+  }
+  gWorld.walls.textures[0] = nullptr;
+}
+
+TEST_F(WorldDrawTest, AFlyersGroundPictureMovesWithItsHeight) {
+  sObjectDefinition& body = Sprite(501, 3, 8, 8, {kRed});
+  sObjectDefinition& ground = Sprite(502, 3, 8, 8, {kWhite}, 6, 10);
+  cPersonType& bird = map.DefinePersonType(2, true, false, &body);
+  bird.AnimGroups[kAnimDefence].defs[0] = &ground;
+  cUnit& flyer = map.PlaceUnit(7, 2, 4, &body, Part::Soldier, 2);
+  flyer.slotIndex = 7;
+  flyer.flight.x = 2;
+  flyer.flight.y = 4;
+  struct Case {
+    float height;
+    bool invisible;
+    int x, y; // a pixel of the picture
+  };
+  // The anchor of cell (2, 4) is (80, 73): at height 0 the picture spans (64, 73) to (72, 81);
+  // at 340 it moves 40 pixels right and 20 up.
+  for (const Case& c : {Case{0, false, 66, 75}, Case{340, false, 106, 55}, Case{0, true, 66, 75}}) {
+    SCOPED_TRACE(c.height);
+    ClearScreen();
+    flyer.flight.height = c.height;
+    flyer.soldier->CurrentProps.invisible = c.invisible ? 1 : 0;
+    gWorld.DrawFlyerGroundSprite(flyer, -1.0f);
+    const Rgb p = Pixel(c.x, c.y);
+    if (c.invisible)
+      EXPECT_EQ(p.r + p.g + p.b, 0);
+    else
+      EXPECT_GT(p.g, 245);
+    const Rgb before = Pixel(c.x - 3, c.y);
+    EXPECT_EQ(before.r + before.g + before.b, 0) << "the picture's left edge";
+  }
+}
+
+TEST(WorldDrawWalls, MoreWallCellsThanRecordsStopAtTheCapacityWithOneLogLine) {
+  fixtures::TempDirectory dir;
+  TestMap map(220, 240, OnWorldMap{});
+  for (int32_t x = 0; x < 220; ++x)
+    for (int32_t y = 0; y < 240; ++y) {
+      map.Cell(x, y).wallTexture = 1;
+      map.Cell(x, y).wallShape = 5;
+    }
+  gWorld.mapHasWalls = 1;
+  const int32_t view[2] = {gWorld.visibleCells[0], gWorld.visibleCells[1]};
+  gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
+  gWorld.visibleCells[0] = 220;
+  gWorld.visibleCells[1] = 240;
+  ViewUnchangedFlag = 0;
+  gWorld.DrawWorld();
+  EXPECT_EQ(gWallRecordCount, kWallRecordCapacity);
+  const std::string log = dir.ReadFile("mok.log");
+  EXPECT_EQ(log, "Too many wall cells in view (40000)\n");
+  gWorld.visibleCells[0] = view[0];
+  gWorld.visibleCells[1] = view[1];
+  gWallRecordCount = 0;
+}
+
+} // namespace
