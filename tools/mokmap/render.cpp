@@ -98,12 +98,14 @@ std::vector<ViewPlace> ViewsOverTheMap(SGO& world) {
 }
 
 // What the frame puts on the screen for the view: the terrain layer, redrawn for the view's first
-// cell, copied to (originX - 32, originY - 64). The face is the whole screen.
+// cell, copied to (originX - 32, originY - 64), then the world pass (things, walls, buildings and
+// soldiers in depth order) over it. The face is the whole screen.
 void DrawView(SGO& world, cSurface& screen) {
   world.RedrawTerrainLayer();
   screen.FillRect(0, nullptr);
   screen.Blit(static_cast<int32_t>(world.originX - 32.0f) - world.viewRects[0][0],
               static_cast<int32_t>(world.originY - 64.0f) - world.viewRects[0][1], &world.renderTarget, nullptr);
+  world.RenderWorldPass();
 }
 
 void Paste(Picture& picture, cSurface& screen, int64_t left, int64_t top) {
