@@ -18,24 +18,7 @@ namespace {
 constexpr const char* kInput = "input.cps";
 constexpr const char* kResaved = "resaved.cps";
 
-// A saving buffer that collects the bytes in memory instead of writing a file.
-class MemorySaveBuffer : public SerialFileBuffer {
-public:
-  uint8_t* Reserve(int32_t n) override {
-    if (n < 0)
-      throw -1;
-    mScratch.resize(static_cast<size_t>(n) + 1);
-    return mScratch.data();
-  }
-  void Advance(int32_t n) override {
-    bytes.append(reinterpret_cast<const char*>(mScratch.data()), static_cast<size_t>(n));
-  }
-
-  std::string bytes;
-
-private:
-  std::vector<uint8_t> mScratch;
-};
+using fuzz::MemorySaveBuffer;
 
 // What one pass read: the parts in file order, each present only when it loaded completely.
 struct Loaded {

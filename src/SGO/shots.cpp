@@ -84,6 +84,15 @@ void StandStill(cPrimyLet& f, float x, float y, float offsetX, float offsetY, fl
   f.height = height;
 }
 
+// The start position and the words every start but the orbiting one sets.
+void SetStart(cShot& shot, float x, float y, float height, uint8_t followTerrain, int32_t thingDamage) {
+  shot.originX = x;
+  shot.originY = y;
+  shot.originHeight = height;
+  shot.followTerrain = followTerrain;
+  shot.thingDamage = thingDamage;
+}
+
 } // namespace
 
 // ---- the record -------------------------------------------------------------------------------
@@ -259,11 +268,7 @@ cShot* cShots::AddShot(int32_t x, int32_t y, int32_t definition, int32_t targetX
   else
     StandStill(f, static_cast<float>(x), static_cast<float>(y), static_cast<float>(offsetX0),
                static_cast<float>(offsetY0), d.vyska);
-  shot->originX = static_cast<float>(x);
-  shot->originY = static_cast<float>(y);
-  shot->originHeight = 0;
-  shot->followTerrain = drawFlag;
-  shot->thingDamage = thingDamage;
+  SetStart(*shot, static_cast<float>(x), static_cast<float>(y), 0, drawFlag, thingDamage);
   FinishStart(*shot, layer != -1 ? layer : d.Vrstva);
   return shot;
 }
@@ -283,11 +288,7 @@ cShot* cShots::AddShot(float x, float y, int32_t definition, float targetX, floa
   } else {
     StandStill(f, x, y, 0, 0, 0);
   }
-  shot->originX = x;
-  shot->originY = y;
-  shot->originHeight = startHeight;
-  shot->followTerrain = 0;
-  shot->thingDamage = thingDamage;
+  SetStart(*shot, x, y, startHeight, 0, thingDamage);
   FinishStart(*shot, d.Vrstva);
   return shot;
 }
@@ -302,11 +303,7 @@ cShot* cShots::AddShot(float x, float y, int32_t definition, float startHeight, 
   f.Attach(new cFallDownTrackControler(&f, x, y, startHeight, arg5, static_cast<float>(d.Rychlost), arg6));
   if (d.Id == 64)
     f.heading = 90.0f;
-  shot->originX = x;
-  shot->originY = y;
-  shot->originHeight = startHeight;
-  shot->followTerrain = 0;
-  shot->thingDamage = thingDamage;
+  SetStart(*shot, x, y, startHeight, 0, thingDamage);
   FinishStart(*shot, d.Vrstva);
   return shot;
 }
