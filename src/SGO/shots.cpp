@@ -414,7 +414,13 @@ void cShot::Serialize(SerialArchive& archive) {
   if (loading && slot != 0 && slot != tableIndex)
     throw -1;
 
-  int32_t definitionIndex = definition != nullptr ? definition->Id + 1 : 0;
+  // The definition's Id + 1, which is its slot in the effect table + 1.
+  const sEffectDefinition* table = gWorld.efects.definitions;
+  int32_t definitionIndex = 0;
+  if (definition != nullptr)
+    definitionIndex = definition >= table && definition < table + cEfects::kCapacity
+                          ? static_cast<int32_t>(definition - table) + 1
+                          : definition->Id + 1;
   archive.SerializeDword(definitionIndex);
   if (loading) {
     definition = nullptr;
