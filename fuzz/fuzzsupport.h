@@ -1,15 +1,38 @@
 // What every fuzz target shares: a private start directory for the files a loader opens, the
 // trap that turns a fatal error into the rejection of one input, and the splitting of one input
-// into the two files of a loader that reads a pair.
+// into the two files of a loader that reads a pair; and a saving buffer that keeps its bytes in
+// memory, for the targets that save what they loaded.
 #pragma once
+
+#include "utils/serialarchive.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace fuzz {
+
+// A saving buffer that collects the bytes in memory instead of writing a file.
+class MemorySaveBuffer : public SerialFileBuffer {
+public:
+  uint8_t* Reserve(int32_t n) override {
+    if (n < 0)
+      throw -1;
+    mScratch.resize(static_cast<size_t>(n) + 1);
+    return mScratch.data();
+  }
+  void Advance(int32_t n) override {
+    bytes.append(reinterpret_cast<const char*>(mScratch.data()), static_cast<size_t>(n));
+  }
+
+  std::string bytes;
+
+private:
+  std::vector<uint8_t> mScratch;
+};
 
 // Makes the process's private start directory (once; in /dev/shm where there is one, else in
 // TMPDIR or /tmp) and points StartDirectory at it. Its mok.log leads to /dev/null, so inputs

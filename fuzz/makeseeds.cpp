@@ -3,11 +3,12 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
+#include "SGO/efects.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
 #include "fixtures/archivebuilder.h"
@@ -21,6 +22,7 @@
 #include "fixtures/texturewriters.h"
 #include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
+#include "shottables.h"
 #include "soldiertables.h"
 #include "net/packets.h"
 #include "platform/net/dpframe.h"
@@ -586,6 +588,33 @@ void TownSeeds() {
   Put("town", "empty.bin", SaveArchive([&](SerialArchive& a) { fresh->Serialize(a); }));
 }
 
+// ---- shots ----
+
+// The saved shot table, against the target's effect definitions: standing shots with and
+// without timers, one with an action, one tinted.
+void ShotSeeds() {
+  fuzz::SetUpShotTables();
+  cShots& table = gWorld.shots;
+  table.RemoveAll();
+  cShot* first = table.AddShot(5, 6, 3, 5, 6, 2, -1, 0, 0, 1, -1, 1);
+  cShot* second = table.AddShot(7.0f, 8.0f, 4, 7.0f, 8.0f, 0.0f, 0.0f, 0, 0);
+  cShot* third = table.AddShot(9, 10, 15, 9, 10, 0, 0, 0, 0, 0, 3, 0);
+  first->tag = 12;
+  first->damage = 30;
+  first->action = AdoptRef(new cActionControler);
+  second->timer->Stop();
+  third->drawMode = 1;
+  third->tintR = 255.0f;
+  third->tintA = 70.0f;
+  third->timer->Count = 2;
+  const std::string saved = SaveArchive([&](SerialArchive& a) { table.Serialize(a); });
+  table.RemoveAll();
+  Put("shots", "table.bin", saved);
+  Put("shots", "version2.bin", std::string(1, '\2') + saved.substr(1));
+  Put("shots", "truncated.bin", saved.substr(0, 3000));
+  Put("shots", "count.bin", saved.substr(0, 1) + fixtures::U32(2047));
+}
+
 // ---- texture files ----
 
 // Tile bytes with zero areas, repeats and gradients, so that every code kind occurs.
@@ -850,7 +879,8 @@ void SyncRecordSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots]\n",
+                 argv[0]);
     return 2;
   }
   gCorpus = std::filesystem::absolute(argv[1]);
@@ -873,6 +903,8 @@ int main(int argc, char** argv) {
       SoldierSeeds();
     else if (target == "town")
       TownSeeds();
+    else if (target == "shots")
+      ShotSeeds();
     else
       return 2;
     return 0;
@@ -896,5 +928,6 @@ int main(int argc, char** argv) {
   SyncRecordSeeds();
   SoldierSeeds();
   TownSeeds();
+  ShotSeeds();
   return 0;
 }

@@ -3,7 +3,6 @@
 // reference, then, when bytes remain, a scope passed as an embedded object. What loads is saved
 // again; the saved bytes must load without error and save to the same bytes.
 #include "fuzzsupport.h"
-#include "memorysave.h"
 
 #include "scripting/prototypes.h"
 #include "scripting/scriptobject.h"

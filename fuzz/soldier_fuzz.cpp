@@ -4,7 +4,6 @@
 // arrays have the tables' sizes and whose references lie in the tables; such a soldier saved
 // again loads and saves to the same bytes.
 #include "fuzzsupport.h"
-#include "memorysave.h"
 #include "soldiertables.h"
 
 #include "Kelmarod/soldier.h"

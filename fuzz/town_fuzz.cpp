@@ -3,7 +3,6 @@
 // bad version -10) or gives a town whose references lie in the tables and whose houses are unit
 // slots; such a town saved again loads and saves to the same bytes.
 #include "fuzzsupport.h"
-#include "memorysave.h"
 #include "soldiertables.h"
 
 #include "Kelmarod/town.h"

@@ -265,8 +265,8 @@ bool cSoldier::HealThird() {
   if (UnitPtr != nullptr) {
     // The healing shows on this computer only: its timers carry the game's local mark.
     gGame.Timers.CreatingLocalTimers = 1;
-    if (gMapServices.addShot != nullptr)
-      gMapServices.addShot(UnitPtr->cellX, UnitPtr->cellY, kHealingEffect, 0, 0);
+    const int32_t x = UnitPtr->cellX, y = UnitPtr->cellY;
+    gWorld.shots.AddShot(x, y, kHealingEffect, x, y, 0, 0, 0, 0, 1, -1, 1);
     gGame.Timers.CreatingLocalTimers = 0;
   }
   return true;

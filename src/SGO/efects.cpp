@@ -1,5 +1,5 @@
 // The effect definitions loaded from their table, and the construction and clearing of the
-// shot records and the shot table.
+// shot records.
 #include "SGO/efects.h"
 
 #include "SGO/sgo.h"
@@ -170,19 +170,10 @@ void cShot::ResetOwnFields() {
 }
 
 void cShot::Clear() {
-  // The timer belongs to the game's timer list, which stops it; the record only lets go.
+  if (timer)
+    timer->Stop();
   timer = nullptr;
   action = nullptr;
   ResetOwnFields();
   flight.Clear();
-}
-
-void cShot::Serialize(SerialArchive&) { throw -10; }
-
-void cShots::Serialize(SerialArchive&) { throw -10; }
-
-void cShots::Clear() {
-  for (cShot& shot : shots)
-    shot.Clear();
-  count = 0;
 }

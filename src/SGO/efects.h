@@ -1,9 +1,10 @@
 // Effect definitions and the shot table: every running effect instance (a projectile, an
 // explosion, a marker, a trail puff, the body of a dead unit) lives in one record of cShots.
-// The definitions are loaded from DATA/efects.dbf; starting, stepping and ending shots come
-// with the shot code.
+// The definitions are loaded from DATA/efects.dbf (efects.cpp); the table's starts, copies,
+// removals and saved form are in shots.cpp.
 #pragma once
 
+#include "Kelmarod/gtimer.h"
 #include "SGO/efectsctrl.h"
 #include "SGO/unithandle.h"
 #include "SGO/visualcontroler.h"
@@ -19,7 +20,7 @@
 struct sAnimDefinition;
 struct sObjectDefinition;
 struct ShotListBlock;
-class cGameTimer;
+class cUnit;
 
 // The source name under which the shot code records its check points.
 inline constexpr const char* kEfectsSyncSource = "efects";
@@ -89,8 +90,24 @@ public:
   cShot(const cShot&) = delete;
   cShot& operator=(const cShot&) = delete;
 
+  // Ends the record at once: its action, deployers and controller go, it leaves its cell's
+  // list, its unit's attach list and the active list, its timer stops and its slot is free.
+  void Remove();
+  // Draws the record through its definition's visual controller when the local player may see
+  // it: through fog when it is fog-free and visible, or always visible, else where the
+  // visibility grid marks its cell.
+  void Draw();
+  // Whether the unit sees the record: the local player's soldiers and buildings by the
+  // visibility grid, the others by twice their daylight-scaled sight.
+  bool IsSeenByUnit(const cUnit& unit) const;
+  // A new step timer ("ShotTest" on the millisecond clock) of the period, carrying the slot;
+  // the one the record had stops.
+  void StartTimer(int32_t period);
+
   std::string GetTypeName() override { return "cShot"; }
-  // The saved form comes with the shot code; until then a shot is not persistent.
+  // Version 1 and the fields in their saved order. Loading refuses (-1) indexes outside their
+  // tables, gives a loaded timer the record's slot and starts the record's generator and step
+  // count afresh; the attach list is not saved and loads empty.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cShot; }
   void DestroyInstance(cSerializable* p) override { delete p; }
@@ -121,7 +138,8 @@ public:
   uint8_t followTerrain = 0;
   int32_t tag = 0;
   int32_t stepCount = 0;
-  cGameTimer* timer = nullptr;
+  // Counted, so that stopping it stays safe after the timer list has let it go.
+  cRefPtr<cGameTimer> timer;
   float alpha = 0;
   uint8_t fogShade = 0;
   float tintR = 0;
@@ -143,7 +161,10 @@ public:
   uint32_t lastDrawnFrame = 0;
 
 private:
+  friend class cShots;
   void ResetOwnFields();
+  // The record's index in its table, fixed when the table is made; not saved.
+  int32_t tableIndex = 0;
 };
 
 // The shot table: record 0 is never a shot but the head of the circular list of active records.
@@ -151,14 +172,51 @@ class cShots : public cSerializable {
 public:
   static constexpr int kCapacity = 2048;
 
+  cShots();
+
+  // Starting a shot of an effect definition (0..255; null for any other id or a full table,
+  // which the debugger output reports). The normal form: from cell (x, y) toward the target,
+  // projectiles on a normal track with the four drawing offsets, the draw flag making the
+  // sprite follow the terrain, layer -1 taking the definition's Vrstva.
+  cShot* AddShot(int32_t x, int32_t y, int32_t definition, int32_t targetX, int32_t targetY, int32_t offsetX0,
+                 int32_t offsetY0, int32_t offsetX1, int32_t offsetY1, uint8_t drawFlag, int32_t layer,
+                 int32_t thingDamage);
+  // The ballistic form: projectiles on an arc from the start height to the target height.
+  cShot* AddShot(float x, float y, int32_t definition, float targetX, float targetY, float startHeight,
+                 float targetHeight, int32_t arcValue, int32_t thingDamage);
+  // The falling form: straight down from the start height (arg5 the target height, arg6 the
+  // drawing offset of the fall).
+  cShot* AddShot(float x, float y, int32_t definition, float startHeight, float arg5, int32_t arg6,
+                 int32_t thingDamage);
+  // The orbiting form: around the unit at the radius (-1: the definition's Circ_unit).
+  cShot* AddShot(cUnit* unit, int32_t definition, int32_t radius);
+  // A copy of the record in a free slot (a trail), joining the source's attach list; null when
+  // the table is full or the record has no definition of the table.
+  cShot* CloneShot(const cShot& source);
+  // Removes all records and empties the active list.
+  void RemoveAll();
+  // The first active record whose flight lies on the cell; null when none.
+  cShot* FindAtCell(int32_t x, int32_t y);
+
   std::string GetTypeName() override { return "cShots"; }
-  // The saved form comes with the shot code; until then the table is not persistent.
+  // Version 1, the record count 2048 and every record; a load links the used records at the
+  // head of the active list in ascending slot order and refuses (-1) any other count.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cShots; }
   void DestroyInstance(cSerializable* p) override { delete p; }
-  // Frees every record and empties the active list.
+  // The same as RemoveAll.
   void Clear() override;
 
   cShot shots[kCapacity];
-  int32_t count = 0;
+
+private:
+  // The first free record from slot 1 with its own fields reset, or null when all are used.
+  cShot* TakeFreeRecord();
+  // Steps 1 to 6 of every start: the record of a free slot, linked, with its timer and its
+  // animation, alpha and flight scale set; null (reported) when the table is full.
+  cShot* StartRecord(int32_t definition, bool scaledPeriod);
+  // What every start but the orbiting one ends with: terrain circles, the sound and the layer.
+  void FinishStart(cShot& shot, int32_t layer);
+  void LinkAtHead(cShot& shot);
 };
+

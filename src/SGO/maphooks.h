@@ -20,7 +20,6 @@ struct MapUnloadHooks {
   void (*stopNetwork)() = nullptr;       // when the world's stop-on-unload flag is set
   void (*clearReports)() = nullptr;      // every pending game report
   void (*clearAiClusters)() = nullptr;   // the computer player's base clusters and their counter
-  void (*removeShots)() = nullptr;       // every shot (unset: the world's shot table is cleared)
   void (*clearTriggers)() = nullptr;     // every map trigger
   void (*clearTriggerQueue)() = nullptr; // the trigger manager's second container and count
 };
@@ -39,8 +38,6 @@ struct MapLoadHooks {
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
-  // An effect instance of things 1270 to 1272 (effect definitions 122 to 124) at a cell.
-  void (*addThingEffect)(int32_t x, int32_t y, int32_t effect) = nullptr;
   // The records of buildings and soldiers: the cell refers to an ordinal of the file's
   // building or soldier section. The unit code reads and creates them; unset, they are skipped.
   // The building answers the unit it created (null for a record it skipped), whose mine the

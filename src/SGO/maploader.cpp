@@ -410,7 +410,14 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
           break;
         const int32_t t = reference;
         if (IsEffectThing(t)) {
-          CallHook(gMapLoadHooks.addThingEffect, x, y, 122 + (t - 1270));
+          // A glowing effect that stands on the cell, tinted.
+          if (cShot* shot = gWorld.shots.AddShot(x, y, 122 + (t - 1270), x, y, 0, 0, 0, 0, 1, -1, 1)) {
+            shot->drawMode = 1;
+            shot->tintR = 255.0f;
+            shot->tintG = 50.0f;
+            shot->tintB = 100.0f;
+            shot->tintA = 70.0f;
+          }
           previousCounts = false;
           break;
         }

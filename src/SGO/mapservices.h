@@ -35,13 +35,7 @@ struct MapServices {
   // A hit with its whole descriptor.
   void (*takeDamage)(cUnit* unit, const cDamageInfo& damage) = nullptr;
 
-  // The shot code. A shot of an effect definition at a cell with a pixel offset; a ballistic
-  // shot; the first shot lying on a cell; the timer that runs a shot again; a damage area of a
-  // spell row.
-  cShot* (*addShot)(int32_t x, int32_t y, int32_t effect, int32_t offsetX, int32_t offsetY) = nullptr;
-  cShot* (*addBallisticShot)(int32_t x, int32_t y, int32_t effect) = nullptr;
-  cShot* (*findShotAtCell)(int32_t x, int32_t y) = nullptr;
-  void (*startShotTimer)(cShot* shot, int32_t period) = nullptr;
+  // The spell code: a damage area of a spell row.
   void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
 
 

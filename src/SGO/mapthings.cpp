@@ -21,9 +21,9 @@ namespace {
 // The check points of the gate damage carry this source name and the lines below.
 constexpr const char* kThingSyncSource = "Sgo\\mapa";
 
+// A one-off effect of the definition standing on the cell, drawn with the pixel offset.
 void AddEffectShot(int32_t x, int32_t y, int32_t effect, int32_t offsetX = 0, int32_t offsetY = 0) {
-  if (gMapServices.addShot != nullptr)
-    gMapServices.addShot(x, y, effect, offsetX, offsetY);
+  gWorld.shots.AddShot(x, y, effect, x, y, offsetX, offsetY, 0, 0, 1, -1, 1);
 }
 
 // A door's effect shots: every game timer made meanwhile carries the game's timer mark.
@@ -173,13 +173,12 @@ void cMapa::ChangeDoor(int32_t x, int32_t y, bool noTimer, bool noRemove) {
     StepDirection(q, x, y, southEast ? kDirSE : kDirSW, 1);
     if (Cell(q.x, q.y).contents.thing == 0) {
       // Nothing to push away: the door's own shot runs again as the moving door.
-      cShot* shot = gMapServices.findShotAtCell != nullptr ? gMapServices.findShotAtCell(x, y) : nullptr;
+      cShot* shot = gWorld.shots.FindAtCell(x, y);
       if (shot != nullptr && !noTimer) {
         const int32_t effect = southEast ? 56 : 16;
         shot->definition = &gWorld.efects.definitions[effect];
         const int32_t step = GameStepLength();
-        if (gMapServices.startShotTimer != nullptr)
-          gMapServices.startShotTimer(shot, shot->definition->Cas * step / 40);
+        shot->StartTimer(shot->definition->Cas * step / 40);
       }
       return;
     }
@@ -302,8 +301,8 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
     break;
   case 4: {
     const int32_t effect = (MapRandom.Next() & 1) != 0 ? 6 : 4;
-    if (gMapServices.addBallisticShot != nullptr)
-      gMapServices.addBallisticShot(x, y, effect);
+    const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+    gWorld.shots.AddShot(fx, fy, effect, fx, fy, 0.0f, 0.0f, 0, 0);
     PlaySoundAt(gWorld.soundTable.PickSoundFile(kContainerSound, 0), x, y, false, 0.0f, true);
     for (int dir = 0; dir < 8; ++dir) {
       MapCoord at;

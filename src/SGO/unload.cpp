@@ -81,10 +81,7 @@ void cMapa::UnloadMap() {
   gWorld.objekty.RemoveAllUnits();
   ClearFogOfWar();
   gDisplay.UpdateCursor();
-  if (gMapUnloadHooks.removeShots != nullptr)
-    gMapUnloadHooks.removeShots();
-  else
-    gWorld.shots.Clear();
+  gWorld.shots.RemoveAll();
   for (MapCell& cell : cells)
     cell = MapCell();
   for (ShotListBlock& block : shotBlocks)

@@ -4,8 +4,10 @@
 #include "Kelmarod/soldier.h"
 
 #include "Kelmarod/experience.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/unitdesign.h"
 #include "SGO/mapservices.h"
+#include "SGO/sgo.h"
 #include "fixtures/archivebytes.h"
 #include "fixtures/serialbytes.h"
 #include "playertables.h"
@@ -646,11 +648,19 @@ TEST_F(SoldierTest, NoHalfVisibleReportWithoutARevealingInfluence) {
 // ---- healing, wounds, visibility, idle ----
 
 TEST_F(SoldierTest, HealingByAThird) {
-  static std::vector<std::vector<int32_t>> shots;
-  shots.clear();
-  gMapServices.addShot = [](int32_t x, int32_t y, int32_t effect, int32_t dx, int32_t dy) -> cShot* {
-    shots.push_back({x, y, effect, dx, dy, gGame.Timers.CreatingLocalTimers});
-    return nullptr;
+  RegisterGameTimerCallbacks(gGame.Timers);
+  // The sparkle: the shots standing in the table, with their cell, effect, drawing offset and
+  // whether their timer is local; the table is emptied.
+  auto takeShots = [] {
+    std::vector<std::vector<int32_t>> out;
+    cShot* head = &gWorld.shots.shots[0];
+    for (cShot* shot = head->next; shot != head; shot = shot->next)
+      out.push_back({static_cast<int32_t>(shot->flight.x), static_cast<int32_t>(shot->flight.y),
+                     static_cast<int32_t>(shot->definition - gWorld.efects.definitions),
+                     static_cast<int32_t>(shot->flight.offsetX),
+                     static_cast<int32_t>(shot->flight.offsetY), shot->timer->Local});
+    gWorld.shots.RemoveAll();
+    return out;
   };
   Unit().cellX = 30;
   Unit().cellY = 41;
@@ -660,12 +670,12 @@ TEST_F(SoldierTest, HealingByAThird) {
     int32_t after;
   } cases[] = {{1, 10, 30, true, 20}, {1, 29, 30, true, 30}, {1, 30, 30, false, 30}, {4, 10, 30, false, 10}};
   for (const Case& c : cases) {
-    shots.clear();
     soldier->PersonRow = &Person(c.person);
     C()[2] = c.lives;
     B()[2] = c.maxLives;
     EXPECT_EQ(soldier->HealThird(), c.healed) << c.person << " " << c.lives;
     EXPECT_EQ(C()[2], c.after) << c.person << " " << c.lives;
+    const std::vector<std::vector<int32_t>> shots = takeShots();
     if (c.healed)
       EXPECT_EQ(shots, (std::vector<std::vector<int32_t>>{{30, 41, 22, 0, 0, 1}}));
     else

@@ -79,10 +79,6 @@ struct MapLoaderTest : testing::Test {
       gEvents.push_back("trigger " + std::to_string(x) + "," + std::to_string(y) + " p" +
                         std::to_string(player));
     };
-    gMapLoadHooks.addThingEffect = [](int32_t x, int32_t y, int32_t effect) {
-      gEvents.push_back("effect " + std::to_string(effect) + " at " + std::to_string(x) + "," +
-                        std::to_string(y));
-    };
     gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
                                             int32_t y) -> cUnit* {
       gEvents.push_back("building " + std::to_string(ordinal) + " type " +
@@ -96,6 +92,7 @@ struct MapLoaderTest : testing::Test {
   }
   void TearDown() override {
     platform::SetDebugOutputSink(previousSink);
+    gWorld.shots.RemoveAll();
     gMapLoadHooks = MapLoadHooks();
     gGame.Players.reset();
     gGame.PlayerCount = 0;
@@ -207,7 +204,15 @@ TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
   EXPECT_EQ(m.Cell(10, 12).contents.thing, 0);
   EXPECT_EQ(m.Cell(8, 2).contents.thing, 0);
   EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "trigger 10,12 p2"), gEvents.end());
-  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "effect 123 at 8,2"), gEvents.end());
+  // The effect of thing 1271 (definition 123) stands on its cell, tinted.
+  const cShot* glow = gWorld.shots.FindAtCell(8, 2);
+  ASSERT_NE(glow, nullptr);
+  EXPECT_EQ(glow->definition, &gWorld.efects.definitions[123]);
+  EXPECT_EQ(glow->followTerrain, 1);
+  EXPECT_EQ(glow->drawMode, 1);
+  EXPECT_EQ((std::vector<float>{glow->tintR, glow->tintG, glow->tintB, glow->tintA}),
+            (std::vector<float>{255.0f, 50.0f, 100.0f, 70.0f}));
+  EXPECT_EQ(glow->next, &gWorld.shots.shots[0]); // the only shot
   EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "building 1 type 12 at 5,12"), gEvents.end());
 
   ASSERT_EQ(m.depositCount, 3);

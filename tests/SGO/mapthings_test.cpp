@@ -1,4 +1,5 @@
 #include "SGO/mapthings.h"
+#include "Kelmarod/timercallbacks.h"
 #include "SGO/damageinfo.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
@@ -37,11 +38,25 @@ struct MapThingsTest : testing::Test {
   static inline std::vector<Call> calls;
   void SetUp() override {
     calls.clear();
-    gMapServices.addShot = [](int32_t x, int32_t y, int32_t effect, int32_t, int32_t) {
-      // The timers that a shot starts copy the game's marking flag.
-      calls.push_back({gGame.Timers.CreatingLocalTimers != 0 ? 6 : 1, x, y, effect});
-      return static_cast<cShot*>(nullptr);
-    };
+    RegisterGameTimerCallbacks(gGame.Timers);
+  }
+  void TearDown() override { gWorld.shots.RemoveAll(); }
+  // The shots started since the last look, oldest first, then the calls the hooks recorded; the
+  // shots are removed. A shot standing on its cell with a timer of the game's marking flag is
+  // kind 6, without it 1; a ballistic shot is kind 2.
+  std::vector<Call> Calls() {
+    std::vector<Call> out;
+    cShot* head = &gWorld.shots.shots[0];
+    for (cShot* shot = head->prev; shot != head; shot = shot->prev) {
+      const int kind = shot->followTerrain == 0 ? 2 : shot->timer && shot->timer->Local != 0 ? 6 : 1;
+      out.push_back({kind, static_cast<int>(shot->originX), static_cast<int>(shot->originY),
+                     shot->definition != nullptr ? static_cast<int>(shot->definition - gWorld.efects.definitions)
+                                                 : -1});
+    }
+    gWorld.shots.RemoveAll();
+    out.insert(out.end(), calls.begin(), calls.end());
+    calls.clear();
+    return out;
   }
   std::vector<MapCoord> ThingCells(int32_t x, int32_t y, int32_t rows, int32_t cells) {
     std::vector<MapCoord> out;
@@ -131,13 +146,13 @@ TEST_F(MapThingsTest, AFelledTreeBecomesAStumpChosenByTheMapsGenerator) {
   } cases[] = {{"l", 116}, {"do", 117}, {"jl", 14}, {"hd", 116}, {"d", 115}, {"x", 14}, {"", 14}};
   uint32_t state = 16383;
   for (const Case& c : cases) {
-    calls.clear();
+    Calls();
     std::memset(tree.tree_idx, 0, sizeof tree.tree_idx);
     std::strcpy(tree.tree_idx, c.letters);
     map.Cell(8, 14).contents.thing = 930;
     map.Cell(8, 14).remembered.thing = 930;
     EXPECT_TRUE(cMapa::FellTree(8, 14));
-    EXPECT_EQ(calls, (std::vector<Call>{{1, 8, 14, c.effect}})) << c.letters;
+    EXPECT_EQ(Calls(), (std::vector<Call>{{1, 8, 14, c.effect}})) << c.letters;
     const int stump = 122 + Draw(state) % 6;
     EXPECT_EQ(map.Cell(8, 14).contents.thing, stump);
     EXPECT_EQ(map.Cell(8, 14).remembered.thing, stump);
@@ -179,38 +194,38 @@ TEST_F(MapThingsTest, DoorsMoveThroughTheirStates) {
   map->ChangeDoor(8, 14, false, false);
   EXPECT_EQ(thing(q), 0);
   EXPECT_EQ(map.Cell(q.x, q.y).remembered.thing, 0);
-  EXPECT_EQ(calls, markedShot(8, 14, 55));
+  EXPECT_EQ(Calls(), markedShot(8, 14, 55));
   // With noRemove the thing stays, and the effect still plays.
   calls.clear();
   map.Cell(q.x, q.y).contents.thing = 181;
   map->ChangeDoor(8, 14, false, true);
   EXPECT_EQ(thing(q), 181);
-  EXPECT_EQ(calls, markedShot(8, 14, 55));
+  EXPECT_EQ(Calls(), markedShot(8, 14, 55));
   map.Cell(q.x, q.y).contents.thing = 0;
 
   // Nothing in the way: the door's own shot runs again as effect 56 (SE) or 16 (SW).
-  static cShot* found;
-  static std::vector<int32_t> periods;
-  cShot shot;
-  found = &shot;
-  periods.clear();
   gWorld.efects.definitions[56].Cas = 300;
   gWorld.efects.definitions[16].Cas = 200;
-  gMapServices.findShotAtCell = [](int32_t, int32_t) { return found; };
+  cShot& shot = *gWorld.shots.AddShot(8, 14, 15, 8, 14, 0, 0, 0, 0, 1, -1, 1);
   GameTimer step;
   step.end = step.start + 80; // the game step runs at 80 ms
   gGame.ClockTimers[0] = &step;
-  gMapServices.startShotTimer = [](cShot*, int32_t period) { periods.push_back(period); };
   calls.clear();
+  auto period = [&shot] { return shot.timer->DueTime - shot.timer->StartTime; };
   map->ChangeDoor(8, 14, false, false);
   EXPECT_EQ(shot.definition, &gWorld.efects.definitions[56]);
+  EXPECT_EQ(period(), 600);
+  cGameTimer* first = shot.timer.Get();
   map.Cell(far.x, far.y).contents.thing = 0; // now the door slides SW
   map->ChangeDoor(8, 14, false, false);
   EXPECT_EQ(shot.definition, &gWorld.efects.definitions[16]);
-  EXPECT_EQ(periods, (std::vector<int32_t>{600, 400}));
+  EXPECT_EQ(period(), 400);
+  EXPECT_EQ(first->Active, 0); // the timer it had stops
+  EXPECT_EQ(shot.timer->tag, shot.slot);
+  cGameTimer* second = shot.timer.Get();
   map->ChangeDoor(8, 14, true, false); // no timer asked
-  EXPECT_EQ(periods.size(), 2u);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(shot.timer.Get(), second);
+  EXPECT_EQ(Calls(), (std::vector<Call>{{1, 8, 14, 16}})); // only the door's own shot
   gWorld.efects.definitions[56].Cas = gWorld.efects.definitions[16].Cas = 0;
 
   // 369 becomes 366 and puts 367 five cells SW; 366 deletes what lies four cells SW.
@@ -234,12 +249,12 @@ TEST_F(MapThingsTest, DoorsMoveThroughTheirStates) {
   map.Cell(se4.x, se4.y).contents.thing = 181;
   map->ChangeDoor(8, 14, false, false);
   EXPECT_EQ(thing(se4), 0);
-  EXPECT_EQ(calls, (std::vector<Call>{{6, 8, 14, 58}, {6, 8, 14, 57}, {6, 8, 14, 60}, {6, 8, 14, 59}}));
+  EXPECT_EQ(Calls(), (std::vector<Call>{{6, 8, 14, 58}, {6, 8, 14, 57}, {6, 8, 14, 60}, {6, 8, 14, 59}}));
   EXPECT_EQ(gGame.Timers.CreatingLocalTimers, 0) << "marking ends with the shot";
   calls.clear();
   map.Cell(8, 14).contents.thing = 181; // not a door
   map->ChangeDoor(8, 14, false, false);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(MapThingsTest, AGateLosesHitPointsAtItsAnchorAndGoesAtZeroWithItsCheckPoints) {
@@ -280,10 +295,6 @@ TEST_F(MapThingsTest, TheUndestructibleMaskProtectsGatesAndContainers) {
 struct ContainerTest : MapThingsTest {
   void SetUp() override {
     MapThingsTest::SetUp();
-    gMapServices.addBallisticShot = [](int32_t x, int32_t y, int32_t effect) {
-      calls.push_back({2, x, y, effect});
-      return static_cast<cShot*>(nullptr);
-    };
     gMapServices.takeDamage = [](cUnit* unit, const cDamageInfo& damage) {
       calls.push_back({4, static_cast<int>(unit->slotIndex), damage.damageKind, damage.amount});
     };
@@ -312,7 +323,7 @@ TEST_F(ContainerTest, TurnsIntoTheThingOfTheOutcomeDrawn) {
     const int things[] = {177, 178, 109};
     EXPECT_EQ(map.Cell(8, 14).contents.thing, things[Draw(state) % 3]) << round;
   }
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(ContainerTest, ASoldierGoesToTheFirstPlayerWithRelationZero) {
@@ -352,7 +363,7 @@ TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThereAndSounds) {
   uint32_t state = 16383;
   Draw(state);
   const int effect = (Draw(state) & 1) != 0 ? 6 : 4;
-  EXPECT_EQ(calls, (std::vector<Call>{{2, 8, 14, effect}, {4, 50, 2, 10}}));
+  EXPECT_EQ(Calls(), (std::vector<Call>{{2, 8, 14, effect}, {4, 50, 2, 10}}));
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
   // The explosion's sound plays at the container's cell.
   ASSERT_EQ(gSoundInstanceMixer.instances.size(), 1u);
@@ -372,7 +383,7 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
   gGame.PovoleneEfektyVSudu = 0b1111;                // nothing above 3 allowed
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(Calls().empty());
   EXPECT_FALSE(gWorld.objekty.units[1].IsAlive());
 
   map.Cell(8, 14).contents.thing = 176;
@@ -382,8 +393,9 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
     DestroyMapThing(8, 14);
   }
   EXPECT_FALSE(gWorld.objekty.units[1].IsAlive());
-  EXPECT_EQ(calls.size(), 6u);
-  for (const Call& c : calls)
+  const std::vector<Call> areas = Calls();
+  EXPECT_EQ(areas.size(), 6u);
+  for (const Call& c : areas)
     EXPECT_EQ(c, (Call{5, 8, 14, 19}));
 
   calls.clear();
@@ -391,7 +403,7 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
   map.Cell(8, 14).contents.thing = 176;
   DestroyMapThing(8, 14);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(MapThingsTest, ClearingAnAreaFellsTreesAndRemovesWhatTheComputerPlayerMayClear) {

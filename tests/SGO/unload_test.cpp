@@ -1,4 +1,5 @@
 #include "Kelmarod/game.h"
+#include "Kelmarod/timercallbacks.h"
 #include "SGO/mapa.h"
 #include "SGO/maphooks.h"
 #include "SGO/sgo.h"
@@ -32,8 +33,8 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   map->InitMapWorkBuffers();
   gCalls.clear();
   gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("clearReports"); },
-                                   [] { Record("clearAiClusters"); }, [] { Record("removeShots"); },
-                                   [] { Record("clearTriggers"); },   [] { Record("clearTriggerQueue"); }};
+                                   [] { Record("clearAiClusters"); }, [] { Record("clearTriggers"); },
+                                   [] { Record("clearTriggerQueue"); }};
   gMapLoadHooks = MapLoadHooks();
   gMapLoadHooks.setLightTransition = [](float a, float b) {
     EXPECT_EQ(a, 1.0f);
@@ -62,13 +63,18 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   gGame.TacticalGroups.push_back(nullptr);
   gWorld.objekty.units[7].inUse = 1;
   gWorld.lightSources.push_back(nullptr);
+  RegisterGameTimerCallbacks(gGame.Timers);
+  ASSERT_NE(gWorld.shots.AddShot(3, 4, 7, 3, 4, 0, 0, 0, 0, 1, -1, 1), nullptr);
 
   map->UnloadMap();
+  // Every shot is gone and the active list is empty.
+  EXPECT_EQ(gWorld.shots.shots[1].slot, 0);
+  EXPECT_EQ(gWorld.shots.shots[0].next, &gWorld.shots.shots[0]);
   gSoundOn = soundWas;
 
   const std::vector<std::string> expected = {"stopNetwork",   "clearReports", "clearAiClusters",
                                              "setLightTransition", "clearTriggers", "removeUnit",
-                                             "removeShots",        "resetLevelState", "clearTriggerQueue"};
+                                             "resetLevelState",    "clearTriggerQueue"};
   EXPECT_EQ(gCalls, expected);
 
   EXPECT_EQ(map->W, 0);
