@@ -9,6 +9,7 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
+#include "SGO/mapa.h"
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/units.h"
@@ -119,6 +120,9 @@ void cHouse::Serialize(SerialArchive& archive) {
   archive.SerializeObject(info[0]);
   archive.SerializeObject(info[1]);
   archive.SerializeDword(mineRecord);
+  // A record number beyond the map's deposit table names no deposit.
+  if (loading && (mineRecord < 0 || mineRecord >= cMapa::kDeposits))
+    mineRecord = 0;
 
   uint32_t queued = static_cast<uint32_t>(productionQueue.size());
   archive.SerializeDword(queued);
@@ -284,6 +288,18 @@ void cHouse::UpdateBuilding(bool quiet) {
   }
 }
 
+void cHouse::RefreshAfterChange() {
+  UpdateBuilding(false);
+  // The circle is drawn anew for the new sight.
+  if (unit->RelationToConsole()) {
+    unit->UpdateSight(false, -1, -1, -1, -1);
+    unit->UpdateSight(true, 0, 0, -1, -1);
+  }
+  // The members are filled again at the next look-up, and the world redraws the building.
+  ClearMembers();
+  ViewUnchangedFlag = 0;
+}
+
 void cHouse::ChangeType(int32_t typeId) {
   cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, typeId);
   if (row == nullptr || row->Id == 0 || buildingType == nullptr || unit == nullptr)
@@ -305,13 +321,7 @@ void cHouse::ChangeType(int32_t typeId) {
   // which would otherwise never be stepped or finished again.
   if (live.buildCounter == old.Doba || live.buildCounter >= row->Doba)
     live.buildCounter = row->Doba;
-  UpdateBuilding(false);
-  if (unit->RelationToConsole()) {
-    unit->UpdateSight(false, -1, -1, -1, -1);
-    unit->UpdateSight(true, 0, 0, -1, -1);
-  }
-  ClearMembers();
-  ViewUnchangedFlag = 0;
+  RefreshAfterChange();
 }
 
 void cHouse::FinishConstruction() {
@@ -321,11 +331,5 @@ void cHouse::FinishConstruction() {
   live.buildCounter = buildingType->Doba;
   live.buildPercent = 100;
   unit->scaledSight = static_cast<uint8_t>(gGame.ScaleByDaylight(buildingType->Dohled, unit));
-  UpdateBuilding(false);
-  if (unit->RelationToConsole()) {
-    unit->UpdateSight(false, -1, -1, -1, -1);
-    unit->UpdateSight(true, 0, 0, -1, -1);
-  }
-  ClearMembers();
-  ViewUnchangedFlag = 0;
+  RefreshAfterChange();
 }

@@ -108,4 +108,9 @@ public:
   bool completionReported = false;
   bool membersRegistered = false;
   cRefPtr<cRefCounted> townRef;
+
+private:
+  // The end of a change of type or a forced completion: the refresh, the sight drawn anew,
+  // the members and the world's view.
+  void RefreshAfterChange();
 };

@@ -317,6 +317,11 @@ TEST_F(HouseSaveTest, SavingWritesVersionThreeFieldByField) {
   ASSERT_EQ(Load(house, fixtures::WriteHouseBody(body)), 1);
   body.group[11] = 0; // the member beyond the table was dropped
   EXPECT_EQ(Save(house), fixtures::Embedded("cHouse", fixtures::WriteHouseBody(body)));
+
+  // A deposit number beyond the map's table names none.
+  body.mineRecord = 100;
+  ASSERT_EQ(Load(house, fixtures::WriteHouseBody(body)), 1);
+  EXPECT_EQ(house.mineRecord, 0);
   gGame.TacticalGroups.clear();
 }
 
