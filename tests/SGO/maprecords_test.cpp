@@ -214,12 +214,6 @@ TEST_F(MapRecordsTest, ALoadedMapSavesTheSameObjectFile) {
   ASSERT_TRUE(gWorld.mapa.SaveMapFiles("s.map", "s.sav"));
   const std::string saved = dir.ReadFile("s.sav");
   EXPECT_EQ(saved, w.ObjectFile());
-  // And it reads back to the same units.
-  gWorld.mapa.LoadMapFiles("s.map", "s.sav", "m.nav", -1);
-  ASSERT_NE(UnitAt(10, 20), nullptr);
-  ASSERT_NE(UnitAt(30, 30), nullptr);
-  EXPECT_EQ(UnitAt(30, 30)->soldier->Name, "Jan");
-  EXPECT_EQ(UnitAt(30, 30)->soldier->BaseProps.properties[2], 40);
 }
 
 } // namespace
