@@ -1,7 +1,32 @@
-// The free-cell search.
+// The cells persons take beside buildings: the door and the cell in front of it, the exits of
+// workers, and the free-cell search that placement and the computer player share. They read the
+// map and change nothing.
 #include "Kelmarod/doors.h"
 
+#include "Kelmarod/house.h"
+#include "Kelmarod/racetypes.h"
+#include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "platform/runtimerandom.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Road terrain, which a door prefers to open onto.
+bool IsRoad(const MapCell& cell) { return cell.terrainType == 11 || cell.terrainType == 12; }
+
+MapCoord Moved(const MapCoord& from, int dir, int32_t n) {
+  MapCoord out;
+  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
+  return out;
+}
+
+struct Candidate {
+  MapCoord door, front;
+};
+
+} // namespace
 
 bool IsCellFreeForType(const MapCoord& cell, int32_t personType) {
   for (uint8_t dir = 0; dir < 8; ++dir)
@@ -25,4 +50,121 @@ bool FindFreeCellNear(int32_t x, int32_t y, int32_t radius, int32_t personType, 
         return true;
     }
   return false;
+}
+
+namespace {
+
+// The door offsets of the type, as signed bytes: x along the south-west face (positive toward
+// north-west), y along the south-east face (positive toward north-east).
+int32_t DoorX(const cBuildingType& type) { return static_cast<int8_t>(type.DoorLT); }
+int32_t DoorY(const cBuildingType& type) { return static_cast<int8_t>(type.DoorRT); }
+
+// The door of a type with an offset on one axis only.
+MapCoord OneAxisDoor(const MapCoord& anchor, int32_t doorX, int32_t doorY) {
+  const MapCoord along = Moved(anchor, doorY >= 0 ? kDirNE : kDirSW, std::abs(doorY));
+  return Moved(along, doorX >= 0 ? kDirNW : kDirSE, std::abs(doorX));
+}
+
+} // namespace
+
+bool cHouse::GetDoorCell(int32_t personType, MapCoord& door, MapCoord& front, int32_t d) const {
+  front = {0, 0};
+  if (d == 0)
+    d = 3;
+  const MapCoord anchor{unit != nullptr ? unit->cellX : 0, unit != nullptr ? unit->cellY : 0};
+  door = anchor;
+  if (buildingType == nullptr || unit == nullptr)
+    return false;
+  const int32_t doorX = DoorX(*buildingType), doorY = DoorY(*buildingType);
+  if ((doorX == 0) != (doorY == 0)) {
+    door = OneAxisDoor(anchor, doorX, doorY);
+    front = Moved(door, doorX == 0 ? kDirSE : kDirSW, d);
+    return true;
+  }
+
+  const sObjectDefinition* shown = unit->CurrentAnimation();
+  const int32_t w = shown != nullptr ? shown->Size_LT : 1;
+  const int32_t h = shown != nullptr ? shown->Size_RT : 1;
+  const cMapa& map = gWorld.mapa;
+  auto stands = [&](const MapCoord& c) { return map.CanStandAt(c.x, c.y, personType); };
+
+  // The middles of the four faces, south-east, south-west, north-east, north-west.
+  Candidate middles[4];
+  middles[0].door = Moved(anchor, kDirNE, h / 2);
+  middles[0].front = Moved(middles[0].door, kDirSE, d);
+  middles[1].door = Moved(anchor, kDirNW, w / 2);
+  middles[1].front = Moved(middles[1].door, kDirSW, d);
+  middles[2].door = Moved(Moved(anchor, kDirNE, h - 1), kDirNW, w / 2);
+  middles[2].front = Moved(middles[2].door, kDirNE, d);
+  middles[3].door = Moved(Moved(anchor, kDirNW, w - 1), kDirNE, h / 2);
+  middles[3].front = Moved(middles[3].door, kDirNW, d);
+  for (const Candidate& c : middles)
+    if (stands(c.front) && IsRoad(map.Cell(c.front.x, c.front.y))) {
+      door = c.door;
+      front = c.front;
+      return true;
+    }
+  for (const Candidate& c : middles)
+    if (stands(c.door) && stands(c.front)) {
+      door = c.door;
+      front = c.front;
+      return true;
+    }
+
+  // Every cell of each face in turn: start, cells, step along, outward.
+  const struct {
+    MapCoord start;
+    int32_t cells;
+    int along, outward;
+  } faces[] = {
+      {anchor, h - 1, kDirNE, kDirSE},
+      {anchor, w - 1, kDirNW, kDirSW},
+      {Moved(anchor, kDirNW, w - 1), h - 1, kDirNE, kDirNW},
+      {Moved(anchor, kDirNE, h - 1), w - 1, kDirNW, kDirNE},
+  };
+  const int32_t self = static_cast<int32_t>(unit->slotIndex);
+  for (const auto& face : faces) {
+    MapCoord cell = face.start;
+    for (int32_t i = 0; i < face.cells; ++i) {
+      if (i > 0)
+        cell = Moved(cell, face.along, 1);
+      door = cell;
+      if (!map.CanStandAtIgnoring(cell.x, cell.y, personType, self))
+        continue;
+      const MapCoord out = Moved(cell, face.outward, d);
+      if (stands(out)) {
+        front = out;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool cHouse::GetExitCells(int32_t personType, MapCoord& door, MapCoord (&exits)[3], int32_t d) const {
+  if (d == 0)
+    d = 3;
+  if (buildingType != nullptr && unit != nullptr) {
+    const int32_t doorX = DoorX(*buildingType), doorY = DoorY(*buildingType);
+    if ((doorX == 0) != (doorY == 0)) {
+      door = OneAxisDoor({unit->cellX, unit->cellY}, doorX, doorY);
+      const MapCoord p = Moved(door, doorX == 0 ? kDirSE : kDirSW, d);
+      exits[0] = p;
+      exits[1] = Moved(p, doorX == 0 ? kDirSW : kDirNW, 1);
+      exits[2] = Moved(p, doorX == 0 ? kDirNE : kDirSE, 1);
+      return true;
+    }
+  }
+  MapCoord front;
+  const bool found = GetDoorCell(personType, door, front, d);
+  exits[0] = exits[1] = exits[2] = front;
+  return found;
+}
+
+bool cHouse::GetRandomExitCell(int32_t personType, MapCoord& door, MapCoord& exit, int32_t d) const {
+  MapCoord exits[3];
+  if (!GetExitCells(personType, door, exits, d))
+    return false;
+  exit = exits[RuntimeRand() % 3];
+  return true;
 }

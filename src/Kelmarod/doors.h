@@ -1,5 +1,5 @@
-// The places persons take beside buildings and larger units: for now the free-cell search that
-// placement and the computer player share.
+// The places persons take beside larger units: the free-cell search that placement and the
+// computer player share. A building's door and exit cells are operations of cHouse.
 #pragma once
 
 #include "SGO/mapcoord.h"

@@ -1,8 +1,10 @@
 // The building part of a unit: building type, town, construction and health state, production
-// queue, rally point and the soldiers tied to it. Construction, production, damage,
-// persistence and the script members come with their own code; this is the record.
+// queue, rally point and the soldiers tied to it; construction, the refresh after every change,
+// change of type, the saved form, and the door and exit cells. Production, damage and the
+// script members come with their own code.
 #pragma once
 
+#include "SGO/mapcoord.h"
 #include "SGO/unithandle.h"
 #include "scripting/bodkable.h"
 #include "utils/refcounted.h"
@@ -12,6 +14,7 @@
 #include <string>
 
 class cBuildingType;
+class cPlayer;
 class cSoldier;
 class cTown;
 class cUnit;
@@ -21,7 +24,9 @@ class cUnit;
 class HouseInfo : public cSerializable {
 public:
   std::string GetTypeName() override { return "HouseInfo"; }
-  // The saved form comes with the building code.
+  // Version 2 (1 and 2 read, else -10): progress byte, damage, counter, both hit-point fields,
+  // mana, maximum mana, the accumulator's bits, town id + 1, and from version 2 the mark (-1
+  // for version 1). An unknown town fails the load (-10).
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new HouseInfo; }
   void DestroyInstance(cSerializable* p) override { delete p; }
@@ -46,13 +51,37 @@ public:
   ~cHouse() override;
 
   std::string GetTypeName() override { return "cHouse"; }
-  // The saved form comes with the building code.
+  // Version 3 (1 to 3 read, else -10). A building type or unit slot the game does not have
+  // fails the load (-10); a group member beyond the unit table loads empty.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
   // Both info records cleared, town reference and group released, type, unit, commander and
   // group members forgotten, exploded and both flags false.
   void Clear() override;
   void ClearMembers() override;
+
+  // The owner: the player of the live record's town; none without one.
+  cPlayer* Owner() const;
+
+  // Construction. The start turns the building into a site (counter 1); a step adds 60 to the
+  // counter of an unfinished building and grows its hit points with it; the refresh picks the
+  // picture and sight for the progress and, once finished, does the work of a finished
+  // building (production blocks, barracks persons, restores, the completion report).
+  void StartConstruction();
+  void ConstructionStep();
+  void UpdateBuilding(bool quiet);
+  // Turns the building into another type (a row of the building table; an unknown row changes
+  // nothing), keeping its health ratio; a finished building stays finished.
+  void ChangeType(int32_t typeId);
+  // Completes construction at once; the hit points stay as they are.
+  void FinishConstruction();
+
+  // Doors and exits (doors.cpp). The door cell on the footprint's edge and the front cell d
+  // steps outward (d 0 means 3); false when no face has a door, the door then the last cell
+  // tried. The exits are three cells in front of the door; the random exit one of them.
+  bool GetDoorCell(int32_t personType, MapCoord& door, MapCoord& front, int32_t d) const;
+  bool GetExitCells(int32_t personType, MapCoord& door, MapCoord (&exits)[3], int32_t d) const;
+  bool GetRandomExitCell(int32_t personType, MapCoord& door, MapCoord& exit, int32_t d) const;
 
   cBuildingType* buildingType = nullptr;
   cUnit* unit = nullptr;
@@ -79,4 +108,9 @@ public:
   bool completionReported = false;
   bool membersRegistered = false;
   cRefPtr<cRefCounted> townRef;
+
+private:
+  // The end of a change of type or a forced completion: the refresh, the sight drawn anew,
+  // the members and the world's view.
+  void RefreshAfterChange();
 };

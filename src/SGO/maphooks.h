@@ -10,11 +10,6 @@
 class cPlayer;
 class cUnit;
 
-namespace mapfile {
-struct MapPlayerRecord;
-class MapObjectFile;
-} // namespace mapfile
-
 // What UnloadMap clears beyond the world and the game object, in the order it clears them.
 struct MapUnloadHooks {
   void (*stopNetwork)() = nullptr;       // when the world's stop-on-unload flag is set
@@ -38,14 +33,6 @@ struct MapLoadHooks {
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
-  // The records of buildings and soldiers: the cell refers to an ordinal of the file's
-  // building or soldier section. The unit code reads and creates them; unset, they are skipped.
-  // The building answers the unit it created (null for a record it skipped), whose mine the
-  // loader then settles.
-  cUnit* (*createBuildingRecord)(const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
-                                 int32_t y) = nullptr;
-  void (*createSoldierRecord)(const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
-                              int32_t y) = nullptr;
   // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
   // The computer player's building clusters, rebuilt also when a saved map is read.

@@ -18,6 +18,7 @@
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/maphooks.h"
+#include "SGO/maprecords.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "ai/astar.h"
@@ -357,6 +358,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   }
 
   // 9. Object pass.
+  MapRecordLoader records(objects);
   bool used[32] = {};
   gWorld.terrainTextures.animateWater = false;
   for (int32_t y = 0; y < H; ++y) {
@@ -394,16 +396,13 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
         if (record.Class() == mapfile::kBuilding) {
           // A mine takes its stored amount at once: its deposit entry is numbered in the
           // order of the pass and its block must be free of the things met so far.
-          cUnit* building = gMapLoadHooks.createBuildingRecord != nullptr
-                                ? gMapLoadHooks.createBuildingRecord(objects, record.reference, x, y)
-                                : nullptr;
+          cUnit* building = records.CreateBuilding(record.reference, x, y);
           if (building != nullptr)
             SettleMine(*building);
           break;
         }
         if (record.Class() == mapfile::kSoldier) {
-          if (gMapLoadHooks.createSoldierRecord != nullptr)
-            gMapLoadHooks.createSoldierRecord(objects, record.reference, x, y);
+          records.CreateSoldier(record.reference, x, y);
           break;
         }
         if (record.Class() != mapfile::kThing)

@@ -24,9 +24,7 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // The building code. Creation answers a positive value on success (none: 0, nothing created).
-  int32_t (*createBuilding)(cUnit* unit, int32_t x, int32_t y, int32_t slot, int32_t buildingType,
-                            int32_t town, uint8_t a, uint8_t b) = nullptr;
+  // The unit code.
   void (*removeUnit)(cUnit* unit) = nullptr;
   // Takes a unit off the map and releases it unless it still lives (a dead building kept only
   // as a memory goes when no cell remembers it any more).

@@ -89,16 +89,6 @@ void ReleaseFailedCreation(cUnit& unit) {
   unit.creationByte = 0;
 }
 
-void UpdateProductionLimits(cPlayer* owner) {
-  if (gUnitCreationServices.updateProductionBlock == nullptr)
-    return;
-  const int32_t capacity = SumPlayerHouses(owner);
-  const int32_t population = SumPlayerUnits(owner);
-  for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
-    if (unit->IsAlive() && unit->building != nullptr && unit->GetOwner() == owner)
-      gUnitCreationServices.updateProductionBlock(*unit, capacity, population);
-}
-
 void SetBehaviourMode(cUnit& unit, const cPersonType& row, cPlayer* owner) {
   AICommand& behaviour = unit.behaviour;
   if (owner != gGame.ConsolePlayer && owner->Control.flag != 0) {
@@ -111,6 +101,16 @@ void SetBehaviourMode(cUnit& unit, const cPersonType& row, cPlayer* owner) {
 }
 
 } // namespace
+
+void UpdatePlayerProductionBlocks(cPlayer* owner) {
+  if (gUnitCreationServices.updateProductionBlock == nullptr)
+    return;
+  const int32_t capacity = SumPlayerHouses(owner);
+  const int32_t population = SumPlayerUnits(owner);
+  for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit->IsAlive() && unit->building != nullptr && unit->GetOwner() == owner)
+      gUnitCreationServices.updateProductionBlock(*unit, capacity, population);
+}
 
 int32_t cUnit::NextRandom() {
   randomSeed = randomSeed * 214013u + 2531011u;
@@ -348,9 +348,8 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
 
   SetBehaviourMode(*this, *row, player);
 
-  // An influence row outside the table has no aura.
-  if (row->Id_Vliv > 0 && row->Id_Vliv <= gGame.VlivTypeCount && gUnitCreationServices.attachAura != nullptr)
-    gUnitCreationServices.attachAura(*this, row->Id_Vliv);
+  if (row->Id_Vliv != 0)
+    AttachAura(row->Id_Vliv);
   soldier->RecalculateProperties();
 
   tacticalGroup = nullptr;
@@ -359,7 +358,7 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
       gUnitCreationServices.joinGroup != nullptr)
     gUnitCreationServices.joinGroup(*this, group, groupTag);
 
-  UpdateProductionLimits(player);
+  UpdatePlayerProductionBlocks(player);
 
   netWord = (static_cast<uint32_t>(slot) & 0x0FFFFFFFu) | (static_cast<uint32_t>(player->ComputerId) << 28);
   inUse = 1;

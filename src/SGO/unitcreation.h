@@ -1,13 +1,16 @@
-// The work of the soldier, spell and computer-player code that unit creation and the unit
-// update call and that is not written yet: upgrades, restores, the aura, automatic grouping,
-// production blocks and levelling. Each is set by the code that owns the work when it comes;
-// an unset call does nothing. Property recalculation goes through gSpellTimerServices.
+// The work of the soldier, town, spell and computer-player code that unit and building creation
+// and the unit update call and that is not written yet: upgrades, restores, the aura, automatic
+// grouping, production blocks, the town's counters, the build area and levelling. Each is set by the code
+// that owns the work when it comes; an unset call does nothing. Property recalculation goes through
+// gSpellTimerServices.
 #pragma once
 
 #include <cstdint>
 
+class cPlayer;
 class cRefCounted;
 class cSoldier;
+class cTown;
 class cUnit;
 struct sNameEntry;
 
@@ -17,15 +20,26 @@ struct UnitCreationServices {
   // Builds the unit's restores, then starts them.
   void (*setupRestores)(cUnit& unit) = nullptr;
   void (*startRestores)(cUnit& unit) = nullptr;
-  // Attaches the influence row (a valid row of the table) to the unit as its aura.
-  void (*attachAura)(cUnit& unit, int32_t influenceRow) = nullptr;
+  // Attaches the influence row (a valid row of the table) to the unit as its aura; the aura's
+  // deployer, which the unit's deployer list holds.
+  cRefCounted* (*attachAura)(cUnit& unit, int32_t influenceRow) = nullptr;
   // Files a computer player's new unit into a tactical group (the passed one, a near one or a
   // new one) under the tag.
   void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
   // Tells one of the owner's buildings the owner's housing capacity and population.
   void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
+  // Counts a new building in its town: the town's changed flag, its counter of every tag bit
+  // (0 to 30) of the building's type, and the upgrades available (2) to the owner that name the
+  // type. The town's set of buildings already holds the slot.
+  void (*countBuildingInTown)(cTown& town, cUnit& building) = nullptr;
+  // Marks a new building's area in its owner's build-area grid.
+  void (*markBuildArea)(cPlayer& owner, cUnit& building) = nullptr;
 };
 extern UnitCreationServices gUnitCreationServices;
+
+// Tells every live building of the owner (none: the buildings without one) the owner's housing
+// capacity and population in use.
+void UpdatePlayerProductionBlocks(cPlayer* owner);
 
 // Creates the path search's probe unit of a person type in slot 1000 or 1001.
 void CreatePathProbe(int32_t slot, int32_t personType);

@@ -354,6 +354,16 @@ public:
   // A hero of a hero row, rebuilt from its player's stored data when a "HEROn" variable names it.
   bool CreateHero(int32_t x, int32_t y, int32_t slot, int32_t heroRow, int32_t owner, uint8_t dir,
                   uint8_t frame, bool noSight, cRefCounted* group, int32_t groupTag);
+  // A building of a building row in the slot, for a town (whose player owns it): its part, its
+  // mine, its footprint stamped over what stood there, its sight unless noSight, and, when
+  // construct, a building site. The row must be one of the table.
+  void CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingType, int32_t town, bool noSight,
+                      bool construct);
+  // Auras (unitauras.cpp): the aura of a row of the influence table attached (null for a row
+  // outside the table), every aura of an influence id removed, and whether one is there.
+  cRefCounted* AttachAura(int32_t influenceRow);
+  void RemovePropertyDeployers(int32_t influenceId);
+  bool HasPropertyDeployer(int32_t influenceId) const;
   // A plain map object of an object definition.
   void CreateObject(int32_t x, int32_t y, sObjectDefinition* definition, int32_t slot, uint8_t dir, uint8_t frame);
 
@@ -498,6 +508,12 @@ public:
   uint32_t fadeIn[2] = {};
   uint32_t fadeOut[2] = {};
   uint8_t darkened = 0;
+  // What a map file gives a unit besides its parts: the sight value, the cell the unit is to
+  // move to once the game runs (with its flag), and two bytes the map keeps for it.
+  float sightValue = 0;
+  int32_t pendingMoveX = 0, pendingMoveY = 0;
+  uint8_t pendingMove = 0;
+  uint8_t mapByte1 = 0, mapByte2 = 0;
 };
 
 // The free-cell walk of the one-soldier panel: up to n tries of FindFreeCellNear with the running

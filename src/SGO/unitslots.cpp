@@ -1,5 +1,5 @@
-// Handing out unit slots round-robin, creating buildings in them, and emptying them when a map
-// is unloaded or the program ends.
+// Handing out unit slots round-robin, and emptying them when a map is unloaded or the program
+// ends.
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
@@ -24,15 +24,6 @@ int32_t FindFreeUnitSlot() {
     if (s == start)
       return 0;
   }
-}
-
-int32_t cObjekty::CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
-                                 uint8_t b) {
-  const int32_t slot = FindFreeUnitSlot();
-  if (slot == 0 || gMapServices.createBuilding == nullptr)
-    return 0;
-  gMapServices.createBuilding(&units[slot], x, y, slot, buildingType, town, a, b);
-  return slot;
 }
 
 void cObjekty::ResetSlots() {

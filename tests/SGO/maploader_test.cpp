@@ -79,16 +79,15 @@ struct MapLoaderTest : testing::Test {
       gEvents.push_back("trigger " + std::to_string(x) + "," + std::to_string(y) + " p" +
                         std::to_string(player));
     };
-    gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile& file, uint32_t ordinal, int32_t x,
-                                            int32_t y) -> cUnit* {
-      gEvents.push_back("building " + std::to_string(ordinal) + " type " +
-                        std::to_string(file.Building(ordinal).type) + " at " + std::to_string(x) + "," +
-                        std::to_string(y));
-      return nullptr;
-    };
     for (int id : {232, 233})
       map.Define(id, 0, false);
     map.Define(300, 4, false, 2, 3);
+    map.DefineBuildingType(12, &map.Define(400, 2, false, 1, 1)).Zivotu = 100;
+  }
+  // The unit whose anchor is the cell.
+  static cUnit* UnitAt(int32_t x, int32_t y) {
+    const int32_t id = gWorld.mapa.Cell(x, y).contents.occupant;
+    return id > 0 ? &gWorld.objekty.units[id] : nullptr;
   }
   void TearDown() override {
     platform::SetDebugOutputSink(previousSink);
@@ -112,7 +111,8 @@ struct MapLoaderTest : testing::Test {
     w.AddRecord(MapFileWriter::kTowns,
                 RecordBytes().U8(1).Name("Mesto").U32(0).U32(2).U32(1).U32(40).U32(50));
     w.AddRecord(MapFileWriter::kTowns, RecordBytes().U8(1).Name("Cizi").U32(0).U32(9));
-    w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(12));
+    // A building of the town without an owner, which reveals nothing to the console player.
+    w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(12).U32(400).U32(2));
     w.SetSize(12, 14);
     for (int y = 0; y < 14; ++y)
       for (int x = 0; x < 12; ++x)
@@ -213,7 +213,9 @@ TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
   EXPECT_EQ((std::vector<float>{glow->tintR, glow->tintG, glow->tintB, glow->tintA}),
             (std::vector<float>{255.0f, 50.0f, 100.0f, 70.0f}));
   EXPECT_EQ(glow->next, &gWorld.shots.shots[0]); // the only shot
-  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "building 1 type 12 at 5,12"), gEvents.end());
+  const cUnit* building = UnitAt(5, 12);
+  ASSERT_TRUE(building != nullptr && building->building != nullptr);
+  EXPECT_EQ(building->building->buildingType->Id, 12);
 
   ASSERT_EQ(m.depositCount, 3);
   const sDeposit expected[] = {{1, 9, 2, 0, 0}, {1, 3, 6, 500, 0}, {1, 0, 11, 0, 0}};
@@ -281,13 +283,7 @@ TEST_F(MapLoaderTest, LoadingPercents) {
 
 TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
   gGame.SharedVision[1][5] = true;
-  // The building records are read while the town still holds its hall's ordinal.
-  gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile&, uint32_t, int32_t, int32_t) -> cUnit* {
-    gEvents.push_back("hall " + std::to_string(gGame.Towns[1]->Dane));
-    return nullptr;
-  };
   Load(Tiny());
-  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "hall 1"), gEvents.end());
   ASSERT_EQ(gGame.PlayerCount, 3);
   ASSERT_EQ(gGame.TownCount, 3);
   cPlayer& machine = *gGame.Players[1];
@@ -461,30 +457,19 @@ TEST_F(MapLoaderTest, TheConsoleRaceGivesTheFogItsSenseFlag) {
 }
 
 TEST_F(MapLoaderTest, AMineTakesItsDepositAsTheObjectPassMeetsIt) {
-  static cBuildingType mineType;
-  mineType.Id = 43;
+  cBuildingType& mineType = map.DefineBuildingType(43, &map.Define(401, 2, false, 1, 1));
   mineType.tag = 0x20;
   mineType.SpecialFlags = 1; // a money mine
-  // The building code places the record's building; the loader settles its mine.
-  gMapLoadHooks.createBuildingRecord = [](const mapfile::MapObjectFile&, uint32_t, int32_t x,
-                                          int32_t y) -> cUnit* {
-    cUnit& unit = gWorld.objekty.units[9];
-    unit.building = new cHouse;
-    unit.cellX = x;
-    unit.cellY = y;
-    unit.building->buildingType = &mineType;
-    unit.building->position[0] = x;
-    unit.building->position[1] = y;
-    unit.building->tag = 700;
-    return &unit;
-  };
   // A map large enough for the mine's 8 x 8 block, with a money deposit before the mine and
   // one after it in the order of the pass.
   MapFileWriter w;
   w.SetRecordSize(MapFileWriter::kPlayers, 158);
   w.AddRecord(MapFileWriter::kPlayers, Player("Karel", 0, 0, {}));
   w.AddRecord(MapFileWriter::kTowns, RecordBytes().U8(1).Name("Mesto").U32(0).U32(1).U32(1).U32(40).U32(50));
-  w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(43));
+  // Valid, type, definition, town, cell, progress and the stored amount.
+  w.SetRecordSize(MapFileWriter::kBuildings, 29);
+  w.AddRecord(MapFileWriter::kBuildings,
+              RecordBytes().U8(1).U32(43).U32(401).U32(1).I32(10).I32(8).U8(100).U32(700).U8(100));
   w.SetSize(24, 30);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 24; ++x)
@@ -496,7 +481,8 @@ TEST_F(MapLoaderTest, AMineTakesItsDepositAsTheObjectPassMeetsIt) {
   w.SetCell(19, 27, MakeGroundWord(1, 0, 0, 0), 0, 400);
   w.SetCell(20, 27, MakeGroundWord(1, 0, 0, 0), thing, 232);
   Load(w);
-  cHouse* house = gWorld.objekty.units[9].building;
+  ASSERT_NE(UnitAt(10, 8), nullptr);
+  cHouse* house = UnitAt(10, 8)->building;
   ASSERT_NE(house, nullptr);
   EXPECT_EQ(house->money, 700);
   // Entries are numbered in the order of the pass: the deposit of row 1, the mine, row 27.
@@ -509,8 +495,6 @@ TEST_F(MapLoaderTest, AMineTakesItsDepositAsTheObjectPassMeetsIt) {
   gWorld.mapa.StepDirection(p, 10, 8, kDirSE, 4);
   gWorld.mapa.StepDirection(p, p.x, p.y, kDirSW, 4);
   EXPECT_EQ(gWorld.mapa.Cell(p.x, p.y).contents.thing, 232);
-  delete house;
-  gWorld.objekty.units[9].building = nullptr;
 }
 
 TEST(MapDeposits, AFullTableStopsAdding) {

@@ -261,6 +261,11 @@ struct CreationWorkTest : UnitCreationTest {
     gGame.UpgradeTypeCount = 4;
     gGame.UpgradeTypes = std::make_unique<cRefPtr<cUpgradeType>[]>(5);
     gGame.VlivTypeCount = 2;
+    gGame.VlivTypes = std::make_unique<cRefPtr<cVlivType>[]>(3);
+    for (int32_t id = 1; id <= 2; ++id) {
+      gGame.VlivTypes[id] = AdoptRef(new cVlivType);
+      gGame.VlivTypes[id]->Id = id;
+    }
     for (int32_t i = 1; i <= 3; ++i) {
       gGame.SpellTypes[i] = AdoptRef(new cSpellType);
       gGame.SpellTypes[i]->Id = i;
@@ -287,8 +292,9 @@ struct CreationWorkTest : UnitCreationTest {
       player.UpgradeStates.Set(i, 3);
     player.UpgradeStates.Set(4, 2); // researched, not available
     gUnitCreationServices.applyUpgrade = [](cSoldier&, int32_t row) { calls.push_back({1, row}); };
-    gUnitCreationServices.attachAura = [](cUnit& unit, int32_t row) {
+    gUnitCreationServices.attachAura = [](cUnit& unit, int32_t row) -> cRefCounted* {
       calls.push_back({2, static_cast<int32_t>(unit.slotIndex), row});
+      return nullptr;
     };
     gUnitCreationServices.setupRestores = [](cUnit&) { calls.push_back({3}); };
     gUnitCreationServices.startRestores = [](cUnit&) { calls.push_back({4}); };
@@ -304,6 +310,7 @@ struct CreationWorkTest : UnitCreationTest {
     gGame.SpellTypes = std::move(spells);
     gGame.UpgradeTypes = std::move(upgrades);
     gGame.SpellTypeCount = gGame.UpgradeTypeCount = gGame.VlivTypeCount = 0;
+    gGame.VlivTypes.reset();
   }
 };
 

@@ -42,9 +42,8 @@ TEST_F(UnitSlotsTest, WithEverySlotTakenNothingIsCreated) {
   for (int32_t slot = 1; slot < 1000; ++slot)
     Take(slot);
   map.AddPlayer(1);
-  gMapServices.createBuilding = [](cUnit*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t) {
-    return 1;
-  };
+  map.DefineBuildingType(1, &map.Define(906, 2, false, 1, 1));
+  map.AddTown(1, 1);
   EXPECT_EQ(FindFreeUnitSlot(), 0);
   EXPECT_EQ(gWorld.objekty.CreateUnit(5, 10, 1, 1, 0, 0, 0, nullptr, 0), 0);
   EXPECT_EQ(gWorld.objekty.CreateBuilding(5, 10, 1, 1, 0, 0), 0);
@@ -173,18 +172,11 @@ TEST_F(ReflectorTest, TheLightMovesWithItsSourcesAndGoesOutAtRadiusZero) {
 }
 
 struct CreationQueueTest : UnitSlotsTest {
-  static inline std::vector<std::vector<int32_t>> made;
   void SetUp() override {
-    made.clear();
     map.DefinePersonType(17);
     map.DefinePersonType(18);
     map.AddPlayer(1);
     map.AddPlayer(2);
-    gMapServices.createBuilding = [](cUnit*, int32_t x, int32_t y, int32_t slot, int32_t type, int32_t town,
-                                     uint8_t a, uint8_t b) {
-      made.push_back({2, x, y, slot, type, town, a, b});
-      return 1;
-    };
     map.AddTown(3, 6);
   }
   // A soldier the requests created: cell, slot, person type, owner, facing and frame.
@@ -219,7 +211,7 @@ TEST_F(CreationQueueTest, RequestsWaitInTheQueueWithTheirFields) {
   NetRequestCreateBuilding(8, 14, 40, 3, 1, 2, nullptr);
   NetRequestNewSoldier(9, 15, 17, 2, 4, 5, 6, object.Get(), 77, done.Get(), true, "mise:Hotovo:3");
   gWorld.gameStep = 0;
-  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(gWorld.objekty.units[1].flags, 0u) << "nothing is created before the step runs";
   ASSERT_EQ(gPendingNetCreations.size(), 2u);
   const NOC& first = *gPendingNetCreations.front();
   EXPECT_EQ(first.tick, 41u);
@@ -248,7 +240,7 @@ TEST_F(CreationQueueTest, RequestsWaitInTheQueueWithTheirFields) {
 }
 
 TEST_F(CreationQueueTest, ALocalStepRunsTheRequestsInQueueOrder) {
-  map.DefineBuildingType(40, &map.Define(906, 2, false, 1, 1));
+  map.DefineBuildingType(40, &map.Define(906, 2, false, 1, 1)).Doba = 10;
   cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
   NetRequestNewSoldier(9, 15, 17, 2, 4, 5, 6, nullptr, 77, done.Get(), true, "");
   NetRequestCreateBuilding(8, 14, 40, 3, 1, 2, nullptr);
@@ -256,8 +248,15 @@ TEST_F(CreationQueueTest, ALocalStepRunsTheRequestsInQueueOrder) {
   fixtures::SyncCapture capture;
   RunLocalNetObjectCreations();
   EXPECT_EQ(Soldier(1), (std::vector<int32_t>{9, 15, 1, 17, 2, 4, 5}));
-  ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0], (std::vector<int32_t>{2, 8, 14, 2, 40, 3, 1, 2}));
+  // The building of the town, as a site; the request outside the inner area made none.
+  const cUnit& building = gWorld.objekty.units[2];
+  ASSERT_NE(building.building, nullptr);
+  EXPECT_EQ(building.cellX, 8);
+  EXPECT_EQ(building.cellY, 14);
+  EXPECT_EQ(building.building->buildingType->Id, 40);
+  EXPECT_EQ(building.building->info[0].town, gGame.Towns[3].Get());
+  EXPECT_EQ(building.building->info[0].buildCounter, 1);
+  EXPECT_EQ(gWorld.objekty.units[3].flags, 0u);
   EXPECT_EQ(done->calls, (std::vector<std::vector<int32_t>>{{1, 1}}));
   EXPECT_TRUE(gPendingNetCreations.empty());
   EXPECT_TRUE(gNetCreationsByComputer.empty());
