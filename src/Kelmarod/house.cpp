@@ -221,7 +221,7 @@ void cHouse::Clear() {
   membersRegistered = false;
 }
 
-cPlayer* cHouse::Owner() const { return info[0].town != nullptr ? info[0].town->Owner : nullptr; }
+cPlayer* cHouse::Owner() const { return info[0].town != nullptr ? info[0].town->OwnerPlayer : nullptr; }
 
 void cHouse::StartConstruction() {
   if (buildingType == nullptr)

@@ -98,7 +98,7 @@ void BuildingRecords(const cMapa& map, const std::function<void(int32_t)>& progr
       continue;
     const cTown& town = *house->info[0].town;
     const cBuildingType& type = *house->buildingType;
-    cPlayer* owner = town.Owner;
+    cPlayer* owner = town.OwnerPlayer;
     if (owner != nullptr && type.Id != kGateType)
       if (const cBuildingType* recorded = RecordedType(type)) {
         cTacInfo record = Record(kBuildingRecord, {unit.cellX, unit.cellY}, recorded->Id, 0);
@@ -140,7 +140,7 @@ int32_t NearestTownOf(const cPlayer* owner, int32_t x, int32_t y) {
     if (!unit.IsAlive() || unit.building == nullptr || unit.building->info[0].town == nullptr)
       continue;
     const cTown& owning = *unit.building->info[0].town;
-    if (owning.Owner != owner)
+    if (owning.OwnerPlayer != owner)
       continue;
     const int32_t d = SquaredDistance(x, y, unit.cellX, unit.cellY);
     if (d < best) {

@@ -154,7 +154,7 @@ bool cShot::IsSeenByUnit(const cUnit& unit) const {
   }
   if (unit.building != nullptr) {
     const cTown* town = unit.building->info[0].town;
-    if (town != nullptr && town->Owner != nullptr && town->Owner == gGame.ConsolePlayer)
+    if (town != nullptr && town->OwnerPlayer != nullptr && town->OwnerPlayer == gGame.ConsolePlayer)
       return LocallyVisible(x, y);
     const cBuildingType* type = unit.building->buildingType;
     const int32_t sight = gGame.ScaleByDaylight(type != nullptr ? type->Dohled : 0, &unit);

@@ -461,7 +461,7 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
     if (anim.Color_play && kind == EntryKind::Building) {
       const cTown* town = entry.unit->building->currentInfo != nullptr ? entry.unit->building->currentInfo->town
                                                                        : nullptr;
-      const cPlayer* owner = town != nullptr ? town->Owner : nullptr;
+      const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
       if (owner != nullptr) {
         r = owner->Colour[0];
         g = owner->Colour[1];
