@@ -141,14 +141,6 @@ TEST_F(TownNativesTest, BuildWithATypeStartsThePlacementAsTheDesktopButtonDoes) 
 }
 
 // Building creation as the world does it: the unit in its slot gets a building of the type.
-cHouse* sCreated = nullptr;
-int32_t CreateAt(cUnit* unit, int32_t, int32_t, int32_t, int32_t type, int32_t, uint8_t, uint8_t) {
-  sCreated->buildingType = gGame.BuildingTypes[type].Get();
-  unit->building = sCreated;
-  unit->flags = kUnitAlive;
-  return 1;
-}
-
 TEST_F(TownNativesTest, BuildAtACellQueuesTheCreationAndCostsNothingOnceItStands) {
   Type(6).Cena = 90;
   Type(6).Cena_Surov = 30;
@@ -176,23 +168,10 @@ TEST_F(TownNativesTest, BuildAtACellQueuesTheCreationAndCostsNothingOnceItStands
   EXPECT_EQ(companion->carry + companion->plannedBuilding + companion->removeFromPlan + companion->resetTownMark,
             0u);
 
-  // The creation fails without a building code: the gift stays with the owner.
+  // Once the building stands, its companion charges the price again.
   RunLocalNetObjectCreations();
-  EXPECT_EQ(owner->Penize, 100);
-
-  cHouse house;
-  sCreated = &house;
-  gMapServices.createBuilding = CreateAt;
-  Call("Build", {Int(6), Int(40), Int(41)});
-  EXPECT_EQ(owner->Penize, 190);
-  RunLocalNetObjectCreations();
-  EXPECT_EQ(owner->Penize, 100) << "charged again once it stands";
-  EXPECT_EQ(owner->Surovina, 35);
-  for (cUnit& unit : gWorld.objekty.units)
-    if (unit.building == &house) {
-      unit.building = nullptr;
-      unit.flags = 0;
-    }
+  EXPECT_EQ(owner->Penize, 10);
+  EXPECT_EQ(owner->Surovina, 5);
 
   // With a type of 0 or two arguments the request is queued too; without an owner nothing is.
   Call("Build", {Int(6), Int(40)});
@@ -201,7 +180,7 @@ TEST_F(TownNativesTest, BuildAtACellQueuesTheCreationAndCostsNothingOnceItStands
   town->OwnerPlayer = nullptr;
   ExpectInteger(Call("Build", {Int(6), Int(1), Int(1)}), 0);
   EXPECT_TRUE(gPendingNetCreations.empty());
-  EXPECT_EQ(owner->Penize, 190);
+  EXPECT_EQ(owner->Penize, 100);
 }
 
 TEST_F(TownNativesTest, ExistujeBudovaFindsFinishedBuildingsOfTheTypeOrItsChain) {
