@@ -511,7 +511,7 @@ void DrawAttachedShots(const cUnit& unit, bool underUnit) {
     cShot& shot = gWorld.shots.shots[id];
     if (shot.slot == 0 || shot.definition == nullptr || (shot.definition->drawnUnderUnit != 0) != underUnit)
       continue;
-    CallHook(gWorldDrawHooks.drawShot, shot);
+    shot.Draw();
   }
 }
 
@@ -664,7 +664,7 @@ void SGO::DrawShotIfVisible(cShot& shot) {
   const bool always = shot.definition != nullptr && shot.definition->fogFree != 0 && shot.visible != 0;
   if (!always && shot.alwaysVisible == 0 && !CellSeen(static_cast<int32_t>(x), static_cast<int32_t>(y)))
     return;
-  CallHook(gWorldDrawHooks.drawShot, shot);
+  shot.Draw();
   shot.lastDrawnFrame = gDisplay.FrameCounter;
 }
 

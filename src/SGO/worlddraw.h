@@ -72,8 +72,6 @@ bool IsLyingShot(const cShot& shot);
 // What the pass calls in code that is not written yet; each owner sets its entry at start-up and
 // an unset entry draws nothing (or affects nothing).
 struct WorldDrawHooks {
-  // The shot code: draws one shot through its definition's drawing controller.
-  void (*drawShot)(cShot& shot) = nullptr;
   // The spell code, while a spell is being aimed (command mode 5): whether the spell of the
   // caster aimed at the cursor cell affects the entry's unit (none for a map thing) on its cell,
   // by the spell's radius, area flags and its unit and cell target tests.

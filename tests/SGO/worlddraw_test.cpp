@@ -28,10 +28,23 @@ using fixtures::OnWorldMap;
 using fixtures::TestMap;
 using Part = TestMap::Part;
 
-// The shots the pass hands to the shot code, in order.
+// The shots the pass draws, in order (through their visual controller).
 std::vector<cShot*> gDrawnShots;
 // Called while a shot is drawn, to look at the screen at that moment.
 void (*gOnShot)(cShot&) = nullptr;
+
+// The shots the pass hands to their visual controller, in order.
+class RecordingVC : public cVisualControler {
+public:
+  void Draw(cShot& shot) override {
+    gDrawnShots.push_back(&shot);
+    if (gOnShot != nullptr)
+      gOnShot(shot);
+  }
+  std::string GetTypeName() override { return "RecordingVC"; }
+  cSerializable* CreateInstance() override { return new RecordingVC; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+};
 
 constexpr uint16_t kWhite = 0xFFFF, kRed = 0xFF00, kGreen = 0xF0F0, kBlue = 0xF00F;
 
@@ -78,11 +91,7 @@ protected:
     gGame.HoverHighlight = 0;
     gGame.Overlay.CommandMode = 0;
     gWorldDrawHooks = WorldDrawHooks();
-    gWorldDrawHooks.drawShot = [](cShot& shot) {
-      gDrawnShots.push_back(&shot);
-      if (gOnShot != nullptr)
-        gOnShot(shot);
-    };
+    effect.visualController = AdoptRef(new RecordingVC);
     gDrawnShots.clear();
     gOnShot = nullptr;
     gWallRecordCount = 0;
@@ -408,6 +417,7 @@ TEST_F(WorldDrawTest, AShotOnAnUnseenCellNeedsTheFogFlagsAndIsDrawnOnceAFrame) {
     bool fogFree, visible, alwaysVisible, drawn;
   };
   sEffectDefinition definition;
+  definition.visualController = AdoptRef(new RecordingVC);
   for (const Case& c : {Case{false, true, false, false}, Case{true, false, false, false},
                         Case{true, true, false, true}, Case{false, false, true, true}}) {
     SCOPED_TRACE(testing::Message() << c.fogFree << c.visible << c.alwaysVisible);
