@@ -103,9 +103,7 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
   house.info[0].town = town;
   house.townRef = town;
   if (town != nullptr) {
-    town->Houses.insert(slot);
-    if (gUnitCreationServices.countBuildingInTown != nullptr)
-      gUnitCreationServices.countBuildingInTown(*town, *this);
+    town->AddHouse(slot);
   }
   cPlayer* owner = house.Owner();
 
@@ -209,8 +207,8 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
   UpdatePlayerProductionBlocks(owner);
   if (row->Id_Vliv != 0)
     AttachAura(row->Id_Vliv);
-  if (owner != nullptr && gUnitCreationServices.markBuildArea != nullptr)
-    gUnitCreationServices.markBuildArea(*owner, *this);
+  if (owner != nullptr)
+    owner->MarkBuildArea(*this);
 
   // 19-21.
   const uint32_t computer = owner != nullptr ? static_cast<uint32_t>(owner->ComputerId) & 15u : 0u;

@@ -28,12 +28,6 @@ struct UnitCreationServices {
   void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
   // Tells one of the owner's buildings the owner's housing capacity and population.
   void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
-  // Counts a new building in its town: the town's changed flag, its counter of every tag bit
-  // (0 to 30) of the building's type, and the upgrades available (2) to the owner that name the
-  // type. The town's set of buildings already holds the slot.
-  void (*countBuildingInTown)(cTown& town, cUnit& building) = nullptr;
-  // Marks a new building's area in its owner's build-area grid.
-  void (*markBuildArea)(cPlayer& owner, cUnit& building) = nullptr;
 };
 extern UnitCreationServices gUnitCreationServices;
 

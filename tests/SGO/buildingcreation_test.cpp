@@ -43,12 +43,6 @@ struct BuildingCreationTest : testing::Test {
       gWorld.mapa.Cell(unit->cellX, unit->cellY).contents.occupant = 0;
       unit->flags = 0;
     };
-    gUnitCreationServices.countBuildingInTown = [](cTown& town, cUnit& unit) {
-      gCalls.push_back({2, town.ID, static_cast<int32_t>(unit.slotIndex)});
-    };
-    gUnitCreationServices.markBuildArea = [](cPlayer& player, cUnit& unit) {
-      gCalls.push_back({3, player.ID, static_cast<int32_t>(unit.slotIndex)});
-    };
   }
   void TearDown() override { gUnitCreationServices = UnitCreationServices(); }
   cUnit& Create(int32_t x, int32_t y, bool construct = false) {
@@ -67,6 +61,7 @@ struct BuildingCreationTest : testing::Test {
 };
 
 TEST_F(BuildingCreationTest, AFinishedBuildingStandsOnItsFootprint) {
+  type->Dohled = 3;
   cUnit& unit = Create(20, 30);
   const int32_t slot = static_cast<int32_t>(unit.slotIndex);
   ASSERT_NE(unit.building, nullptr);
@@ -105,7 +100,10 @@ TEST_F(BuildingCreationTest, AFinishedBuildingStandsOnItsFootprint) {
     EXPECT_EQ(map.Cell(c.x, c.y).contents.occupant, expected) << c.x << "," << c.y;
   }
   EXPECT_EQ(unit.liveCellCount, 6u);
-  EXPECT_EQ(gCalls, (std::vector<std::vector<int32_t>>{{2, 1, slot}, {3, 1, slot}}));
+  EXPECT_TRUE(gCalls.empty());
+  // The owner's build area holds the building's surroundings (marked 30).
+  EXPECT_EQ(owner->BuildAreaGrid[centre.y / 4][centre.x / 4], 30);
+  EXPECT_EQ(owner->BuildAreaGrid[(centre.y + 40) / 4][centre.x / 4], 0);
 }
 
 TEST_F(BuildingCreationTest, ConstructAsASiteAndNoClaimWhileLoading) {
