@@ -372,8 +372,7 @@ void cTown::RaiseLevel() {
     const int32_t target = FindBuildingVariantForRace(from, this);
     if (target == from || !SameFootprint(BuildingRow(target), old))
       return;
-    if (gMapServices.changeBuildingType != nullptr)
-      gMapServices.changeBuildingType(house, target);
+    house.ChangeType(target);
     const int32_t to = house.buildingType != nullptr ? house.buildingType->Id : 0;
     if (to == from)
       return;

@@ -43,9 +43,6 @@ struct MapServices {
                            int32_t flags) = nullptr;
   // The framework: the loading screen's progress.
   void (*showLoadingProgress)(int32_t percent, const char* text) = nullptr;
-  // The building code: the building turns into another type of its chain and stays in its
-  // town.
-  void (*changeBuildingType)(cHouse& house, int32_t buildingType) = nullptr;
 };
 
 extern MapServices gMapServices;

@@ -70,6 +70,7 @@ struct PlayerTablesTest : testing::Test {
     house->info[0].buildCounter = finished ? row->Doba : row->Doba - 1;
     cUnit& unit = Link(slot, alive, gWorld.buildingListHead);
     unit.building = house.get();
+    house->unit = &unit;
     houses.push_back(std::move(house));
     return houses.back().get();
   }

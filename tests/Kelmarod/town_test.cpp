@@ -263,27 +263,19 @@ TEST_F(TownsTest, RaisingTheLevelTurnsBuildingsOfTheSameFootprintAndMovesTheirCo
   Place(4, 5, 0, 0);
   ASSERT_EQ(town->UpgradeHouseCounts, (std::map<int32_t, int32_t>{{1, 1}, {3, 1}}));
 
-  static std::vector<std::pair<cHouse*, int32_t>> changes;
-  changes.clear();
-  gMapServices.changeBuildingType = [](cHouse& house, int32_t type) {
-    changes.emplace_back(&house, type);
-    house.buildingType = gGame.BuildingTypes[type].Get();
-  };
   town->ProductionClassesStale = 0;
   town->RaiseLevel();
   EXPECT_EQ(town->ixUsedlost, 2);
-  ASSERT_EQ(changes.size(), 1u) << "type 5's variant has another footprint";
-  EXPECT_EQ(changes[0], (std::pair{gWorld.objekty.units[3].building, 2}));
-  EXPECT_EQ(gWorld.objekty.units[4].building->buildingType->Id, 5);
+  EXPECT_EQ(gWorld.objekty.units[3].building->buildingType->Id, 2);
+  EXPECT_EQ(gWorld.objekty.units[4].building->buildingType->Id, 5) << "type 5's variant has another footprint";
   EXPECT_EQ(town->UpgradeHouseCounts, (std::map<int32_t, int32_t>{{2, 1}, {3, 1}}));
   EXPECT_EQ(town->ProductionClassesStale, 1);
 
   town->ixUsedlost = 3;
   town->ProductionClassesStale = 0;
-  changes.clear();
   town->RaiseLevel();
   EXPECT_EQ(town->ixUsedlost, 3);
-  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(gWorld.objekty.units[3].building->buildingType->Id, 2);
   EXPECT_EQ(town->ProductionClassesStale, 0) << "level 3 changes nothing, not even the flag";
 }
 
