@@ -1,6 +1,7 @@
 // Terrain relief: corner codes, shading, transitions and wall pieces on small grids, and
 // height changes with their effects on the neighbours.
 #include "SGO/mapa.h"
+#include "Kelmarod/timercallbacks.h"
 
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
@@ -143,6 +144,8 @@ TEST(AssignWallPieces, BothWallSets) {
 struct HeightTest : testing::Test {
   fixtures::TestMap map{12, 12};
   void SetUp() override {
+    // Things hit around a changed cell start shots, whose timers need the start-up's callbacks.
+    RegisterGameTimerCallbacks(gGame.Timers);
     gWorld.mapHasWalls = 0;
     for (int x = 0; x < 12; ++x)
       for (int y = 0; y < 12; ++y)
