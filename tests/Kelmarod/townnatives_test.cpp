@@ -172,6 +172,13 @@ TEST_F(TownNativesTest, BuildAtACellQueuesTheCreationAndCostsNothingOnceItStands
   RunLocalNetObjectCreations();
   EXPECT_EQ(owner->Penize, 10);
   EXPECT_EQ(owner->Surovina, 5);
+  // The building the creation made goes with the test's tables.
+  for (cUnit& unit : gWorld.objekty.units)
+    if (unit.building != nullptr && unit.building->buildingType == &Type(6)) {
+      unit.Clear();
+      unit.inUse = 0;
+    }
+  gWorld.buildingListHead = nullptr;
 
   // With a type of 0 or two arguments the request is queued too; without an owner nothing is.
   Call("Build", {Int(6), Int(40)});
