@@ -34,6 +34,7 @@ struct DisplayServices {
   void (*drawHint)(cHintBox* hint, int32_t x, int32_t y) = nullptr;
 };
 void SetDisplayServices(const DisplayServices& services);
+const DisplayServices& GetDisplayServices();
 
 class cDisplay {
 public:

@@ -82,6 +82,8 @@ int8_t FrameIndex(int8_t frame) { return static_cast<int8_t>(frame < 0 ? -frame 
 
 void SetDisplayServices(const DisplayServices& services) { gServices = services; }
 
+const DisplayServices& GetDisplayServices() { return gServices; }
+
 void cDisplay::Present() {
   if (Cursor != nullptr && !CursorHidden()) {
     AnimateCursor(*this);

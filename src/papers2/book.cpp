@@ -6,6 +6,7 @@
 #include "Kelmarod/game.h"
 #include "papers2/comscrollbar.h"
 #include "papers2/desktop.h"
+#include "papers2/hintbox.h"
 #include "papers2/image.h"
 #include "papers2/paper.h"
 #include "scripting/nativevariable.h"
@@ -209,6 +210,7 @@ bool Book::Input() {
     p = next;
   }
   UpdateDirty();
+  TrackHint();
   return mouseOverGui;
 }
 

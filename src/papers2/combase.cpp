@@ -1,12 +1,20 @@
 #include "papers2/combase.h"
 
+#include "directx/display.h"
 #include "papers2/book.h"
 #include "papers2/commove.h"
+#include "papers2/hintbox.h"
 #include "papers2/paper.h"
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 
 cComBase::~cComBase() {
   // Release normally came first; a mover left behind must not keep a timer on a freed element.
   DropMover();
+  if (gDisplay.ActiveHint == hint)
+    gDisplay.ActiveHint = nullptr;
+  delete hint;
+  hint = nullptr;
 }
 
 void cComBase::Draw(int32_t, int32_t) {
@@ -14,14 +22,30 @@ void cComBase::Draw(int32_t, int32_t) {
     mover->Start();
 }
 
-void cComBase::OnMouse(int32_t, int32_t) {}
+void cComBase::OnMouse(int32_t, int32_t) {
+  if (closeWithSound && soundIndex != 0 && soundIndex != -1) {
+    SoundStream* sound = FindSoundById(soundIndex);
+    if (!sound || !sound->IsPlaying())
+      ElementClosePaper(this);
+  }
+}
 
 void cComBase::Release() {
   if (gBook.hoveredElement == this)
     gBook.hoveredElement = nullptr;
   if (gBook.pressedElement == this)
     gBook.pressedElement = nullptr;
+  if (hint && gDisplay.ActiveHint == hint)
+    gDisplay.ActiveHint = nullptr;
   DropMover();
+  if (soundIndex != 0 && soundIndex != -1) {
+    // The index is cleared first; the sound it named is the one that fades.
+    const int32_t index = soundIndex;
+    soundIndex = 0;
+    if (GetSoundDevice().directSound && gSoundOn)
+      if (SoundStream* sound = FindSoundById(index))
+        FadeOutSoundChannel(sound, 2.0f);
+  }
 }
 
 void cComBase::Invalidate() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class cPaper;
 class cComMove;
@@ -63,11 +64,15 @@ public:
   // origin) and brings the rectangle up to date. The base draws nothing: it starts a mover
   // that has not started yet, which every derived Draw does through it.
   virtual void Draw(int32_t x, int32_t y);
-  // The mouse at paper-local (x, y), scaled to the paper's native size.
+  // The mouse at paper-local (x, y), scaled to the paper's native size. The base closes the
+  // paper of an element that closes with its sound once that sound has ended.
   virtual void OnMouse(int32_t x, int32_t y);
   // Gives up what the element holds before it is destroyed; derived classes release their own
-  // and then call the base.
+  // and then call the base. The base stops its hint being shown and fades its sound out.
   virtual void Release();
+
+  // Gives the element a hint box (hintbox.cpp) with the name text and description.
+  void SetHint(const std::string& text, const std::string& desc);
 
   // Marks the element, its parents and its paper dirty.
   void Invalidate();

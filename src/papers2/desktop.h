@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class cPaper;
+
 // A selection panel of the in-game desktop (a building, one soldier, a group).
 class cBookMan {
 public:
@@ -21,6 +23,8 @@ class cDesktop {
 public:
   // The current selection panel, or none.
   cBookMan* selectionPanel = nullptr;
+  // The paper the selection panels are drawn on; hint boxes stand on its top edge.
+  cPaper* selectionPanelPaper = nullptr;
 };
 
 // The in-game desktop; none while the in-game interface is not built.

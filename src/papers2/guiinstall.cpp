@@ -1,7 +1,9 @@
 #include "papers2/guiinstall.h"
 
 #include "SGO/guihooks.h"
+#include "directx/display.h"
 #include "papers2/book.h"
+#include "papers2/hintbox.h"
 #include "papers2/image.h"
 #include "papers2/paper.h"
 
@@ -28,4 +30,7 @@ void InstallGui() {
   gWorldGuiHooks.imageSurface = &SurfaceOfImage;
   gWorldGuiHooks.freeImageList = &FreeCachedImages;
   gWorldGuiHooks.loadDefaultSkins = &RebuildPapers;
+  DisplayServices services = GetDisplayServices();
+  services.drawHint = &DrawOverlayHint;
+  SetDisplayServices(services);
 }

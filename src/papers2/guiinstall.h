@@ -3,5 +3,6 @@
 #pragma once
 
 // Sets the world's GUI hooks: the map picture from the image cache, and the GUI's part of the
-// recovery after a lost display (the cached pictures given back, every paper rebuilt).
+// recovery after a lost display (the cached pictures given back, every paper rebuilt); and the
+// display's overlay hint drawn by the hint box.
 void InstallGui();

@@ -3,6 +3,7 @@
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
+#include "papers2/combutton.h"
 #include "papers2/commove.h"
 #include "papers2/comscrollbar.h"
 #include "papers2/papercopy.h"
@@ -288,10 +289,14 @@ void cPaper::Input(int32_t refresh, int32_t dispatch) {
     const bool takesPart = (flags & kPaperNoScrollBar) ||
                            (e->rect.top >= client.top && e->rect.bottom <= client.bottom &&
                             e->visible && e->enabled);
-    // Buttons take both passes through their own input when they come; the others take the
-    // mouse in the dispatch pass.
-    if (takesPart && dispatch && !refresh && e->type != kElementButton)
-      e->OnMouse(sx, sy);
+    // Buttons take both passes through their own input, direct ones at the unscaled position;
+    // the others take the mouse in the dispatch pass.
+    if (takesPart) {
+      if (auto* button = e->type == kElementButton ? dynamic_cast<cComButton*>(e) : nullptr)
+        button->HandleMouse(e->direct ? lx : sx, e->direct ? ly : sy, refresh != 0, dispatch != 0);
+      else if (dispatch && !refresh)
+        e->OnMouse(sx, sy);
+    }
     if (e->deletePending) {
       if (e->eraseUnder)
         RestoreBackground(sElementRect{e->x, e->y, e->x + e->rect.Width(), e->y + e->rect.Height()});

@@ -12,6 +12,7 @@
 
 class cBarValueSource;
 class cComBar;
+class cComButton;
 class cComEdit;
 class cComMove;
 class cComMovie;
@@ -117,6 +118,17 @@ public:
                           int32_t frameCount, int32_t frameRate);
   cComMovie* AddMovie(const char* fileName, uint32_t word, int32_t atX, int32_t atY, int32_t width,
                       int32_t height);
+  // Buttons (combutton.cpp). An image button shows the third picture normally, the second under
+  // the mouse and the first pressed, the missing ones being the first; its size is the first
+  // image's unless width or height are given. The four last words are not used.
+  cComButton* AddButton(int32_t width, int32_t height, int32_t atX, int32_t atY, uint32_t buttonFlags,
+                        ScriptEncapsulatedExpression* click, ScriptEncapsulatedExpression* over,
+                        ScriptEncapsulatedExpression* out, ScriptEncapsulatedExpression* rightClick);
+  cComButton* AddImageButton(Image* first, Image* second, Image* third, int32_t atX, int32_t atY, int32_t width,
+                             int32_t height, uint32_t buttonFlags, uint32_t, uint32_t, uint32_t, uint32_t);
+  cComButton* AddImageButtonByName(const char* first, const char* second, const char* third, int32_t atX,
+                                   int32_t atY, int32_t width, int32_t height, uint32_t buttonFlags, uint32_t,
+                                   uint32_t, uint32_t, uint32_t);
 
   // Replaces the position codes: -1000 centred on the screen, -1001 at its right or bottom.
   void ResolvePosition();
