@@ -303,6 +303,33 @@ def image_cache_rows(table, results):
         table.add(label, "n/a", "n/a", "", (aged or {}).get("error") or "not run")
 
 
+# A menu frame of the paper desktop with the mouse moving over its buttons: under twice a plain
+# redraw of the same pictures, and under 2 ms.
+MENU_FRAME_LIMIT_RATIO = 2.0
+MENU_FRAME_LIMIT_MS = 2.0
+
+
+def menu_rows(table, results):
+    peer = results.get(("BM_MenuPlainBlit", ""))
+    rows = (("BM_MenuFrameMouseMoving", "menu frame 1024x768, mouse moving over 32 image buttons", True),
+            ("BM_MenuFrameStill", "menu frame, nothing changes", False),
+            ("BM_MenuFrameOneButton", "menu frame, one button re-rendered", False))
+    for name, text, goal in rows:
+        ours = results.get((name, ""))
+        label = text + " vs plain keyed blit of the same pictures"
+        if not ours or not peer or "error" in ours or "error" in peer:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            continue
+        ratio = ours["real_ns"] / peer["real_ns"]
+        target = ""
+        if goal:
+            ms = ours["real_ns"] / 1e6
+            target = "%s; <= %.0f ms: %s" % (verdict(ratio, MENU_FRAME_LIMIT_RATIO), MENU_FRAME_LIMIT_MS,
+                                              "ok" if ms <= MENU_FRAME_LIMIT_MS else "MISSED")
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]), "%.2f" % ratio, target)
+
+
 # Mark-up: the layout of a 2 KB help text (variables, leading figure, word wrap) within 1 ms.
 MARKUP_LAYOUT_LIMIT_MS = 1.0
 
@@ -785,6 +812,7 @@ def main():
         drawlist_rows(table, results)
         surface_rows(table, results)
         image_cache_rows(table, results)
+        menu_rows(table, results)
         markup_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)

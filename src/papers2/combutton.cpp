@@ -316,26 +316,35 @@ void cComButton::Draw(int32_t px, int32_t py) {
   }
 }
 
+namespace {
+
+// The sector in one vertex colour with the blending the render target has been given.
+void DrawColouredSector(RenderTarget* t, const sElementRect& area, int32_t progress, uint32_t colour, int line) {
+  const SectorOutline outline = CoveredSector(area, progress);
+  if (outline.count < 2)
+    return;
+  const SectorFrame f(area);
+  ColorVertex v[2 * 9];
+  const int32_t n = SectorStrip(outline, f.cx, f.cy, v, [t, colour](ColorVertex& out, int32_t px, int32_t py) {
+    Place(*t, px, py, out.x, out.y);
+    out.z = t->spriteDistance;
+    out.diffuse = colour;
+  });
+  t->FlushState(false);
+  const HRESULT hr = t->device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColorFvf, v, static_cast<uint32_t>(n), 0);
+  if (hr != D3D_OK)
+    LogDxError(hr, kSource, line);
+}
+
+} // namespace
+
 void cComButton::DrawShadeSector(const sElementRect& area, int32_t progress) {
   RenderTarget* t = gBook.renderTarget;
   if (!t || !t->device)
     return;
   FpuPrecisionScope fpu;
-  const SectorOutline outline = CoveredSector(area, progress);
-  if (outline.count < 2)
-    return;
-  const SectorFrame f(area);
   t->BlendedStage0(D3DTOP_SELECTARG2, D3DTOP_SELECTARG2);
-  ColorVertex v[2 * 9];
-  const int32_t n = SectorStrip(outline, f.cx, f.cy, v, [t](ColorVertex& out, int32_t px, int32_t py) {
-    Place(*t, px, py, out.x, out.y);
-    out.z = t->spriteDistance;
-    out.diffuse = 0xA0000000u;
-  });
-  t->FlushState(false);
-  const HRESULT hr = t->device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColorFvf, v, static_cast<uint32_t>(n), 0);
-  if (hr != D3D_OK)
-    LogDxError(hr, kSource, __LINE__);
+  DrawColouredSector(t, area, progress, 0xA0000000u, __LINE__);
 }
 
 void cComButton::DrawTintSector(const sElementRect& area, int32_t progress) {
@@ -343,23 +352,10 @@ void cComButton::DrawTintSector(const sElementRect& area, int32_t progress) {
   if (!t || !t->device)
     return;
   FpuPrecisionScope fpu;
-  const SectorOutline outline = CoveredSector(area, progress);
-  if (outline.count < 2)
-    return;
-  const SectorFrame f(area);
   t->BlendedStage0(D3DTOP_SELECTARG2, D3DTOP_SELECTARG2);
   t->SetRenderStateCached(D3DRS_SRCBLEND, D3DBLEND_ONE);
   t->SetRenderStateCached(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  ColorVertex v[2 * 9];
-  const int32_t n = SectorStrip(outline, f.cx, f.cy, v, [t](ColorVertex& out, int32_t px, int32_t py) {
-    Place(*t, px, py, out.x, out.y);
-    out.z = t->spriteDistance;
-    out.diffuse = 0x00200020u;
-  });
-  t->FlushState(false);
-  const HRESULT hr = t->device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColorFvf, v, static_cast<uint32_t>(n), 0);
-  if (hr != D3D_OK)
-    LogDxError(hr, kSource, __LINE__);
+  DrawColouredSector(t, area, progress, 0x00200020u, __LINE__);
   t->SetRenderStateCached(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   t->SetRenderStateCached(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   t->SetTextureStageStateCached(1, D3DTSS_COLOROP, D3DTOP_DISABLE);

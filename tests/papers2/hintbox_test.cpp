@@ -3,6 +3,7 @@
 // the capture output driven by a manual clock.
 #include "papers2/hintbox.h"
 
+#include "SGO/guihooks.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
@@ -93,6 +94,7 @@ protected:
     gDesktop = nullptr;
     gDisplay.ActiveHint = nullptr;
     SetDisplayServices(DisplayServices{});
+    gWorldGuiHooks = WorldGuiHooks{};
     gBook.Clear();
     MarkupTest::TearDown();
   }
