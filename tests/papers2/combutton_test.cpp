@@ -94,7 +94,7 @@ TEST_F(ButtonInputTest, AButtonWithoutCallbacksNeverHighlights) {
   EXPECT_EQ(gOvers, 0);
   // The same button with a click handler lights up under the mouse.
   int runs = 0;
-  b->ClickHandler = cRefPtr<ScriptEncapsulatedExpression>(new CountingHandler(&runs));
+  b->ClickHandler = AdoptRef<ScriptEncapsulatedExpression>(new CountingHandler(&runs));
   Frame(21, 15, 0);
   EXPECT_EQ(b->State, 1);
   EXPECT_EQ(gOvers, 1);
@@ -268,7 +268,7 @@ TEST_F(ButtonInputTest, ChildrenOfStatesAndTheirRelease) {
   b->AddChild(2, own);
   b->AddChild(2, shared);
   EXPECT_EQ(b->PressedChildren, (std::vector<cComBase*>{own, shared}));
-  b->ReleaseHandler = cRefPtr<ScriptEncapsulatedExpression>(new CountingHandler(&handlerRuns));
+  b->ReleaseHandler = AdoptRef<ScriptEncapsulatedExpression>(new CountingHandler(&handlerRuns));
   paper->EraseElement(b, true);
   Frame(120, 80, 0);
   EXPECT_EQ(handlerRuns, 1);
