@@ -54,6 +54,9 @@ MapRandomState gAmbientRandom;
 // buildings' colours.
 uint32_t gFrameTick = 0;
 
+// The screen point of the entry being drawn, for the signs drawn after its sprite.
+float gEntryPoint[2] = {};
+
 RenderTarget& Target() { return gDisplay.BackBuffer; }
 
 // One emergency save a run: a save per sprite would save the game many times a frame.
@@ -306,13 +309,8 @@ void DrawGroundSpot(const cUnit& unit, const SpriteJob& job) {
   t.SetZEnable(false);
 }
 
-// The frame of an attached animation for a phase value, placed at the sprite's top left plus
-// its offset in base pixels; false when the animation has no such frame.
-struct AttachedFrame {
-  cTexture* texture = nullptr;
-  FloatRect dst;
-  FloatRect src;
-};
+} // namespace
+
 bool PlaceAttachedAnimation(int32_t id, int16_t offsetX, int16_t offsetY, int32_t value, const FloatRect& sprite,
                             AttachedFrame& out) {
   if (id <= 0 || id >= cAnims::kCapacity)
@@ -333,6 +331,8 @@ bool PlaceAttachedAnimation(int32_t id, int16_t offsetX, int16_t offsetY, int32_
   out.dst.bottom = out.dst.top + static_cast<float>(rect.bottom - rect.top) * hs;
   return true;
 }
+
+namespace {
 
 enum class EntryKind { Thing, Building, Soldier, OtherUnit };
 
@@ -504,6 +504,8 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
   }
 }
 
+} // namespace
+
 void DrawAttachedShots(const cUnit& unit, bool underUnit) {
   for (uint32_t id : unit.attachedShots) {
     if (id == 0 || id >= static_cast<uint32_t>(cShots::kCapacity))
@@ -514,6 +516,8 @@ void DrawAttachedShots(const cUnit& unit, bool underUnit) {
     shot.Draw();
   }
 }
+
+namespace {
 
 } // namespace
 
@@ -560,6 +564,8 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
   ObjectWorldPosition(entry.column, entry.row, a, b, ox, oy);
   job.sx += ox + originX;
   job.sy += oy + originY;
+  gEntryPoint[0] = job.sx;
+  gEntryPoint[1] = job.sy;
   if (unit != nullptr)
     unit->lastDrawnFrame = gDisplay.FrameCounter;
 
@@ -651,6 +657,14 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
   SetViewFilters(t);
   if (unit != nullptr)
     DrawAttachedShots(*unit, false);
+}
+
+void CellToScreen(int32_t x, int32_t y, int8_t subX, int8_t subY, float& screenX, float& screenY) {
+  CellToScreenPoint(x, y, screenX, screenY);
+  float ox = 0, oy = 0;
+  ObjectWorldPosition(x, y, subX, subY, ox, oy);
+  screenX += gWorld.originX + ox;
+  screenY += gWorld.originY + oy;
 }
 
 void SGO::DrawShotIfVisible(cShot& shot) {
@@ -755,7 +769,8 @@ void SGO::DrawWorld() {
   gDrawList.Sort();
   BeginFpuPrecision();
   gSpotBatch.count = 0;
-  // 11. The selection markers lie under every sprite of the frame (drawn by the marker pass).
+  // 11. The selection markers lie under every sprite of the frame.
+  DrawSelectionMarkers();
 
   // 12. Entries and walls together, back to front; equal keys draw the entry first.
   RenderTarget& t = Target();
@@ -785,8 +800,10 @@ void SGO::DrawWorld() {
           DrawShotIfVisible(shot);
       }
     } else {
+      gEntryPoint[0] = gEntryPoint[1] = 0;
       DrawWorldEntry(entry, i);
-      // The markers, bars and group numbers of the entry follow its sprite here.
+      // The bars and group numbers of the entry follow its sprite.
+      DrawEntrySigns(entry, gEntryPoint[0], gEntryPoint[1]);
       if (entry.definition != nullptr)
         for (int32_t k = 0; k < gDeferredShots.count; ++k)
           DrawShotIfVisible(*gDeferredShots.shots[k]);
@@ -906,6 +923,12 @@ void SGO::RenderWorldPass() {
     t.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   drawnUnits.clear();
   drawnBuildings.clear();
+  DrawGroundOverlay();
+  DrawShotLayer(0);
+  DrawShotLayer(1);
   DrawWorld();
+  DrawShotsAndUnits();
+  DrawShotLayer(4);
+  DrawUnitColourOverlay();
   t.EndScene();
 }
