@@ -45,11 +45,6 @@ float ColourFactor(const cSoldier& soldier) {
   }
 }
 
-float Pulse(uint32_t ms) {
-  const auto v = static_cast<float>(ms % 1000);
-  return v <= 500.0f ? v / 500.0f : (1000.0f - v) / 500.0f;
-}
-
 // The silhouette colour of a soldier, packed as 0x00RRGGBB.
 uint32_t SilhouetteColour(const cUnit& unit) {
   const cSoldier& soldier = *unit.soldier;
@@ -76,7 +71,7 @@ uint32_t SilhouetteColour(const cUnit& unit) {
       c[i] = std::trunc(c[i] + (flashes[i] - c[i]) * q);
   } else if (gGame.HoverHighlight != 0 && gGame.ModalState == 0 &&
              (ovl.HoveredUnit == slot || (ovl.CommandMode == 4 && ovl.IsSelected(slot)))) {
-    const float k = 0.75f - 0.25f * Pulse(clock);
+    const float k = 0.75f - 0.25f * HighlightPulse(clock);
     for (int i = 0; i < 3; ++i)
       c[i] = std::trunc(base[i] * k);
   }
@@ -105,13 +100,8 @@ void SGO::DrawUnitColourOverlay() {
     if ((row != nullptr && row->Air_unit != 0) || soldier.GetVisibilityFor(console) == 0)
       continue;
     // The sprite's place and frame, as the world pass drew it.
-    int8_t a = 0, b = 0;
-    if (unit->offsetInUse != nullptr) {
-      a = static_cast<int8_t>(unit->offsetInUse->x);
-      b = static_cast<int8_t>(unit->offsetInUse->y);
-    }
     float sx = 0, sy = 0;
-    CellToScreen(entry.column, entry.row, a, b, sx, sy);
+    UnitScreenPoint(*unit, entry.column, entry.row, sx, sy);
     int32_t rect[4] = {};
     int32_t frame = 0;
     unit->SelectAnimation(rect, &frame);

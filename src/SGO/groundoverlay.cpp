@@ -92,13 +92,8 @@ void DrawPlacementPicture(const sObjectDefinition& building, const sObjectDefini
   const int32_t phase = (w.mapa.Phase(x, y) + w.animationPhase) & 255;
   cTexture* texture = building.kind == 3 ? building.frames[building.Anim_Count - 1]
                                          : building.frames[phase % building.Anim_Count];
-  const float ws = static_cast<float>(z.tileWidth) / 32.0f, hs = static_cast<float>(z.tileHeight) / 16.0f;
-  FloatRect dst;
-  dst.left = px - static_cast<float>(building.Relat_X) * ws;
-  dst.top = py - static_cast<float>(building.Relat_Y) * hs;
-  dst.right = dst.left + static_cast<float>(building.Width) * ws;
-  dst.bottom = dst.top + static_cast<float>(building.Height) * hs;
-  const FloatRect src{0, 0, static_cast<float>(building.Width), static_cast<float>(building.Height)};
+  FloatRect dst, src;
+  ObjectSpriteRects(building, px, py, dst, src);
   gDisplay.BackBuffer.DrawSprite(dst, texture, &src, 150, w.mapa.FogShadeAt(x, y, nullptr));
 }
 

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-using platform::DdRect;
 
 DepthHeap gDepthHeap;
 
@@ -70,13 +69,6 @@ RenderTarget& Target() { return gDisplay.BackBuffer; }
 
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
-bool InsideWindow(float x, float y) {
-  const SGO& w = gWorld;
-  const auto col = static_cast<float>(w.viewOrigin[0]), row = static_cast<float>(w.viewOrigin[1]);
-  return x >= col - 10.0f && x <= col + static_cast<float>(w.visibleCells[0]) + 10.0f && y >= row - 10.0f &&
-         y <= row + static_cast<float>(w.visibleCells[1]) + 50.0f;
-}
-
 int32_t DepthKey(float x, float y) {
   const SGO& w = gWorld;
   const int32_t rows = Trunc(y - static_cast<float>(w.viewOrigin[1] - 30));
@@ -85,7 +77,7 @@ int32_t DepthKey(float x, float y) {
 }
 
 bool FreeShotOfLayer(const cShot& shot, int32_t layer) {
-  return shot.slot != 0 && shot.layer == layer && shot.attachList == nullptr && InsideWindow(shot.flight.x, shot.flight.y);
+  return shot.slot != 0 && shot.layer == layer && shot.attachList == nullptr && InsideDrawWindow(shot.flight.x, shot.flight.y);
 }
 
 // The active shots, in list order from the head record.
@@ -113,21 +105,7 @@ void UnitAnchor(const cUnit& unit, float& X, float& Y) {
 }
 
 void Fill(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t alpha) {
-  const DdRect rect{left, top, right, bottom};
-  Target().FillRectBlended(r, g, b, &rect, alpha);
-}
-
-// A layer of a bar's fill, split at the death threshold so that a gap of one border shows it.
-void FillSplit(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t gapAt,
-               int32_t border, uint8_t alpha) {
-  if (gapAt < 0) {
-    Fill(r, g, b, left, top, right, bottom, alpha);
-    return;
-  }
-  if (left < std::min(gapAt, right))
-    Fill(r, g, b, left, top, std::min(gapAt, right), bottom, alpha);
-  if (gapAt + border < right)
-    Fill(r, g, b, gapAt + border, top, right, bottom, alpha);
+  FillBarRect(r, g, b, left, top, right, bottom, alpha);
 }
 
 void DrawFlyerBars(const cUnit& unit, float X, float Y) {
@@ -159,8 +137,8 @@ void DrawFlyerBars(const cUnit& unit, float X, float Y) {
     Fill(0, 0, 0, L, T, R, B, 128);
     const int32_t threshold = gWorldDrawHooks.deathThreshold != nullptr ? gWorldDrawHooks.deathThreshold(unit) : 0;
     const int32_t gap = threshold != 0 ? along(threshold * 100 / maximum) : -1;
-    FillSplit(r, g, bl, L + s, T + s, along(hp), B - s, gap, s, 100);
-    FillSplit(r, g, bl, L + s, T + 2 * s, along(hp), B - s, gap, s, 200);
+    FillBarRect(r, g, bl, L + s, T + s, along(hp), B - s, 100, gap, s);
+    FillBarRect(r, g, bl, L + s, T + 2 * s, along(hp), B - s, 200, gap, s);
   }
   const int32_t maxMana = soldier.BaseProps.properties[kMana];
   if (maxMana > 0) {
@@ -195,7 +173,7 @@ void SGO::DrawShotsAndUnits() {
   float d = 0.0f;
   for (cUnit* unit = soldierListHead; unit != nullptr; unit = unit->nextInList) {
     const cPersonType* row = unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
-    if (unit->flags == 0 || row == nullptr || row->Air_unit == 0 || !InsideWindow(unit->flight.x, unit->flight.y))
+    if (unit->flags == 0 || row == nullptr || row->Air_unit == 0 || !InsideDrawWindow(unit->flight.x, unit->flight.y))
       continue;
     if (!mapa.IsInsideMap(unit->cellX, unit->cellY) || (mapa.Cell(unit->cellX, unit->cellY).fogged & 1) != 0)
       continue;

@@ -45,8 +45,7 @@ DdRect Centred(float cx, float cy, float width, float height) {
 }
 
 void Fill(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t alpha) {
-  const DdRect rect{left, top, right, bottom};
-  Target().FillRectBlended(r, g, b, &rect, alpha);
+  FillBarRect(r, g, b, left, top, right, bottom, alpha);
 }
 
 void SetPointFilters(RenderTarget& t, bool point) {
@@ -145,21 +144,11 @@ void DrawThingBar(const DrawEntry& entry, float sx, float sy) {
 }
 
 // A bar's fill in its two layers, the second one border further in; with a gap of one border at
-// x_t when the soldier has a death threshold.
+// gapAt when the soldier has a death threshold.
 void FillSoldierBar(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom,
                     int32_t border, int32_t gapAt) {
-  for (int32_t layer = 0; layer < 2; ++layer) {
-    const uint8_t alpha = layer == 0 ? 100 : 200;
-    const int32_t t = top + (layer == 0 ? 0 : border);
-    if (gapAt < 0) {
-      Fill(r, g, b, left, t, right, bottom, alpha);
-      continue;
-    }
-    if (left < std::min(gapAt, right))
-      Fill(r, g, b, left, t, std::min(gapAt, right), bottom, alpha);
-    if (gapAt + border < right)
-      Fill(r, g, b, gapAt + border, t, right, bottom, alpha);
-  }
+  FillBarRect(r, g, b, left, top, right, bottom, 100, gapAt, border);
+  FillBarRect(r, g, b, left, top + border, right, bottom, 200, gapAt, border);
 }
 
 // The share of hit points a unit's bar shows, and whether it may blink; false for a unit that
@@ -297,6 +286,22 @@ void BarFillColour(int32_t percent, uint8_t& r, uint8_t& g, uint8_t& b) {
   b = 0;
 }
 
+void FillBarRect(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 uint8_t alpha, int32_t gapAt, int32_t gapWidth) {
+  auto fill = [&](int32_t l, int32_t rr) {
+    const DdRect rect{l, top, rr, bottom};
+    Target().FillRectBlended(r, g, b, &rect, alpha);
+  };
+  if (gapAt < 0) {
+    fill(left, right);
+    return;
+  }
+  if (left < std::min(gapAt, right))
+    fill(left, std::min(gapAt, right));
+  if (gapAt + gapWidth < right)
+    fill(gapAt + gapWidth, right);
+}
+
 void SGO::DrawSelectionMarkers() {
   if (orderTexture == nullptr)
     return;
@@ -306,13 +311,8 @@ void SGO::DrawSelectionMarkers() {
     cUnit* unit = entry.unit;
     if (unit == nullptr || entry.definition == nullptr || !ovl.IsSelected(static_cast<int32_t>(unit->slotIndex)))
       continue;
-    int8_t a = 0, b = 0;
-    if (unit->offsetInUse != nullptr) {
-      a = static_cast<int8_t>(unit->offsetInUse->x);
-      b = static_cast<int8_t>(unit->offsetInUse->y);
-    }
     float px = 0, py = 0;
-    CellToScreen(entry.column, entry.row, a, b, px, py);
+    UnitScreenPoint(*unit, entry.column, entry.row, px, py);
     if (unit->soldier != nullptr)
       DrawSoldierRing(*unit, px, py);
     else if (unit->building != nullptr)

@@ -96,11 +96,7 @@ void SetViewFilters(RenderTarget& t) {
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v), 0, 255)); }
 
-// The pulse of highlights: 0 at each whole second, 1 half-way through it.
-float Pulse(uint32_t ms) {
-  const auto v = static_cast<float>(ms % 1000);
-  return v <= 500.0f ? v / 500.0f : (1000.0f - v) / 500.0f;
-}
+float Pulse(uint32_t ms) { return HighlightPulse(ms); }
 
 const cPlayer* OwnerOf(const cUnit& unit) { return unit.GetOwner(); }
 
@@ -659,6 +655,37 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     DrawAttachedShots(*unit, false);
 }
 
+float HighlightPulse(uint32_t ms) {
+  const auto v = static_cast<float>(ms % 1000);
+  return v <= 500.0f ? v / 500.0f : (1000.0f - v) / 500.0f;
+}
+
+bool InsideDrawWindow(float x, float y) {
+  const SGO& w = gWorld;
+  const auto col = static_cast<float>(w.viewOrigin[0]), row = static_cast<float>(w.viewOrigin[1]);
+  return x >= col - 10.0f && x <= col + static_cast<float>(w.visibleCells[0]) + 10.0f && y >= row - 10.0f &&
+         y <= row + static_cast<float>(w.visibleCells[1]) + 50.0f;
+}
+
+void ObjectSpriteRects(const sObjectDefinition& definition, float px, float py, FloatRect& dst, FloatRect& src) {
+  const float ws = static_cast<float>(gWorld.zoom.tileWidth) / 32.0f;
+  const float vs = static_cast<float>(gWorld.zoom.tileHeight) / 16.0f;
+  dst.left = px - static_cast<float>(definition.Relat_X) * ws;
+  dst.top = py - static_cast<float>(definition.Relat_Y) * vs;
+  dst.right = dst.left + static_cast<float>(definition.Width) * ws;
+  dst.bottom = dst.top + static_cast<float>(definition.Height) * vs;
+  src = {0, 0, static_cast<float>(definition.Width), static_cast<float>(definition.Height)};
+}
+
+void UnitScreenPoint(const cUnit& unit, int32_t column, int32_t row, float& x, float& y) {
+  int8_t a = 0, b = 0;
+  if (unit.offsetInUse != nullptr) {
+    a = static_cast<int8_t>(unit.offsetInUse->x);
+    b = static_cast<int8_t>(unit.offsetInUse->y);
+  }
+  CellToScreen(column, row, a, b, x, y);
+}
+
 void CellToScreen(int32_t x, int32_t y, int8_t subX, int8_t subY, float& screenX, float& screenY) {
   CellToScreenPoint(x, y, screenX, screenY);
   float ox = 0, oy = 0;
@@ -671,9 +698,7 @@ void SGO::DrawShotIfVisible(cShot& shot) {
   if (shot.lastDrawnFrame == gDisplay.FrameCounter)
     return;
   const float x = shot.flight.x, y = shot.flight.y;
-  const auto col = static_cast<float>(viewOrigin[0]), row = static_cast<float>(viewOrigin[1]);
-  if (x < col - 10.0f || x > col + static_cast<float>(visibleCells[0]) + 10.0f || y < row - 10.0f ||
-      y > row + static_cast<float>(visibleCells[1]) + 50.0f)
+  if (!InsideDrawWindow(x, y))
     return;
   const bool always = shot.definition != nullptr && shot.definition->fogFree != 0 && shot.visible != 0;
   if (!always && shot.alwaysVisible == 0 && !CellSeen(static_cast<int32_t>(x), static_cast<int32_t>(y)))
@@ -896,13 +921,8 @@ void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y,
       definition.kind == 3 ? definition.Anim_Count - 1 : (w.mapa.Phase(x, y) + w.animationPhase) & 255;
   cTexture* texture = definition.kind == 3 ? definition.frames[definition.Anim_Count - 1]
                                            : definition.frames[value % definition.Anim_Count];
-  const float ws = static_cast<float>(tw) / 32.0f, vs = static_cast<float>(th) / 16.0f;
-  FloatRect dst;
-  dst.left = px - static_cast<float>(definition.Relat_X) * ws;
-  dst.top = py - static_cast<float>(definition.Relat_Y) * vs;
-  dst.right = dst.left + static_cast<float>(definition.Width) * ws;
-  dst.bottom = dst.top + static_cast<float>(definition.Height) * vs;
-  const FloatRect src{0, 0, static_cast<float>(definition.Width), static_cast<float>(definition.Height)};
+  FloatRect dst, src;
+  ObjectSpriteRects(definition, px, py, dst, src);
   const float shade = w.mapa.FogShadeAt(x, y, nullptr) * brightness;
   RenderTarget& t = Target();
   t.DrawSprite(dst, texture, &src, alpha, shade);

@@ -127,6 +127,21 @@ private:
 };
 extern DepthHeap gDepthHeap;
 
+// The pulse of highlights: 0 at each whole second of the clock, 1 half-way through it.
+float HighlightPulse(uint32_t ms);
+// Whether a map position lies in the window of drawn units and shots: ten cells around the
+// view, fifty below it.
+bool InsideDrawWindow(float x, float y);
+struct sObjectDefinition;
+// The destination of a definition's picture for the object's screen point, and its source.
+void ObjectSpriteRects(const sObjectDefinition& definition, float px, float py, FloatRect& dst, FloatRect& src);
+// The screen point of a unit standing on a cell, with its own sub-cell offset.
+void UnitScreenPoint(const cUnit& unit, int32_t column, int32_t row, float& x, float& y);
+// A rectangle of a bar filled in a colour at an alpha (edges as given); with a gap of gapWidth
+// pixels from gapAt (0 or more), each side drawn only when it is not empty.
+void FillBarRect(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 uint8_t alpha, int32_t gapAt = -1, int32_t gapWidth = 0);
+
 // The screen point of a point of a cell: the cell's place in the view lifted by its relief, the
 // sub-cell offset (a, b) on the cell's diamond and the view's screen offset.
 void CellToScreen(int32_t x, int32_t y, int8_t subX, int8_t subY, float& screenX, float& screenY);
