@@ -45,6 +45,8 @@ constexpr float kSpotPlane = 5.5f;
 constexpr float kNearPlane = 2.0f;
 // A flyer this low draws its ground picture under its sprite.
 constexpr float kLowFlight = 80.0f;
+// World updates after an attack during which a building's owner colour blinks to the attacker's.
+constexpr uint32_t kAttackColourUpdates = 50;
 
 // The ambient sounds draw from a generator of their own, so that how many frames were drawn
 // never moves the sequence of the game's shared generator.
@@ -458,6 +460,14 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
       const cTown* town = entry.unit->building->currentInfo != nullptr ? entry.unit->building->currentInfo->town
                                                                        : nullptr;
       const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
+      // Soon after an attack the colour blinks to the attacker's owner every other two seconds,
+      // when the local player is one of the two sides.
+      const AICommand& state = entry.unit->behaviour;
+      const cUnit* attacker = state.lastAttacker.Get();
+      const cPlayer* enemy = attacker != nullptr && attacker->soldier != nullptr ? attacker->soldier->OwnerPlayer : nullptr;
+      if (enemy != nullptr && gWorld.worldTickCount - state.lastAttack.time <= kAttackColourUpdates &&
+          (gFrameTick / 2000) % 2 == 1 && (enemy == gGame.ConsolePlayer || (owner != nullptr && owner == gGame.ConsolePlayer)))
+        owner = enemy;
       if (owner != nullptr) {
         r = owner->Colour[0];
         g = owner->Colour[1];

@@ -4,6 +4,8 @@
 // flashes, fog and the spell pulse).
 #include "worlddrawfixture.h"
 
+#include "fixtures/manualclock.h"
+
 namespace {
 
 using namespace worlddrawtest;
@@ -620,6 +622,57 @@ TEST(WorldDrawWalls, MoreWallCellsThanRecordsStopAtTheCapacityWithOneLogLine) {
   gWorld.visibleCells[0] = view[0];
   gWorld.visibleCells[1] = view[1];
   gWallRecordCount = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldDrawTest, AColourPlayAnimationShowsTheAttackersColourInOddTwoSecondPeriodsAfterAnAttack) {
+  SeeAll();
+  fixtures::ManualClock clock;
+  platform::ClockSource* before = platform::SetClockSource(&clock);
+  // A white flag of 4 x 4 over the building's top left, played in its owner's colour.
+  sObjectDefinition& flagFrames = Sprite(520, 0, 4, 4, {kWhite});
+  sAnimDefinition& flag = gWorld.anims.records[9];
+  flag.frameCount = 1;
+  flag.frames = flagFrames.frames;
+  flag.width = flag.height = 4;
+  flag.Color_play = true;
+  sObjectDefinition& look = Sprite(500, 2, 16, 20, {0xF000}, 8, 12);
+  look.Id_Anim = 9;
+  cUnit& house = WhiteBuilding(*this, map, 5, 2, 4, look);
+  cTown& town = map.AddTown(1, 1);
+  cPlayer& mine = *gGame.Players[1];
+  mine.Colour[0] = 255;
+  cPlayer& enemy = map.AddPlayer(2);
+  enemy.Colour[2] = 255;
+  house.building->currentInfo->town = &town;
+  cUnit& attacker = map.PlaceUnit(6, 10, 10, nullptr, Part::Soldier, 1);
+  attacker.soldier->OwnerPlayer = &enemy;
+  house.behaviour.lastAttacker = UnitHandle(&attacker);
+  gGame.ConsolePlayer = &mine;
+  const uint32_t ticks = gWorld.worldTickCount;
+  gWorld.worldTickCount = 100;
+  struct Case {
+    uint32_t attackedAt, tick;
+    bool enemyColour;
+  };
+  for (const Case& c : {Case{60, 2500, true}, Case{60, 4500, false}, Case{49, 2500, false}}) {
+    SCOPED_TRACE(testing::Message() << c.attackedAt << " " << c.tick);
+    house.behaviour.lastAttack.time = c.attackedAt;
+    clock.Set(c.tick);
+    ClearScreen();
+    Frame();
+    // The sprite's top left is (72, 61).
+    const Rgb p = Pixel(73, 62);
+    EXPECT_EQ(p.b > 200, c.enemyColour);
+    EXPECT_EQ(p.r > 200, !c.enemyColour);
+  }
+  gGame.ConsolePlayer = nullptr;
+  flag = sAnimDefinition();
+  gWorld.worldTickCount = ticks;
+  platform::SetClockSource(before);
 }
 
 } // namespace
