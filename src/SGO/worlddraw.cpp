@@ -154,6 +154,15 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
     look.flashing = true;
   }
 
+  // A damaged building darkens by half its share of damage (count the damage taken, capacity
+  // the maximum hit points); without a maximum it keeps its colour.
+  if (const HouseInfo* shown = unit.building != nullptr ? unit.building->currentInfo : nullptr;
+      shown != nullptr && shown->damage != 0 && shown->maxHitPoints != 0) {
+    const float f = 1.0f - static_cast<float>(shown->damage) / static_cast<float>(shown->maxHitPoints) * 0.5f;
+    look.r = std::trunc(look.r * f);
+    look.g = std::trunc(look.g * f);
+    look.b = std::trunc(look.b * f);
+  }
   if (const cSoldier* soldier = unit.soldier) {
     look.alpha = std::trunc(unit.drawAlpha);
     if (soldier->SpellActiveCount(kSpell14) != 0) {

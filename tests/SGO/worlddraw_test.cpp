@@ -676,3 +676,25 @@ TEST_F(WorldDrawTest, AColourPlayAnimationShowsTheAttackersColourInOddTwoSecondP
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldDrawTest, ADamagedBuildingDarkensByHalfItsShareOfDamage) {
+  SeeAll();
+  sObjectDefinition& look = Sprite(500, 2, 16, 20, {kWhite}, 8, 12);
+  cUnit& house = WhiteBuilding(*this, map, 5, 2, 4, look);
+  HouseInfo& shown = *house.building->currentInfo;
+  struct Case {
+    int32_t damage, maximum, level;
+  };
+  for (const Case& c : {Case{0, 100, 255}, Case{50, 100, 191}, Case{100, 100, 127}, Case{30, 0, 255}}) {
+    SCOPED_TRACE(testing::Message() << c.damage << " of " << c.maximum);
+    shown.damage = c.damage;
+    shown.maxHitPoints = c.maximum;
+    ClearScreen();
+    Frame();
+    EXPECT_NEAR(Pixel(80, 70).g, c.level, 9);
+  }
+}
+
+} // namespace
