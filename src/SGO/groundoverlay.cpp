@@ -188,7 +188,7 @@ bool CastTarget(const UnitMicroOp& order, cUnit& caster, Target& out) {
       out = Position(*unit->building);
       return true;
     }
-    if (unit->soldier != nullptr && (unit->seen == 0 || !VisibleSoldier(*unit)))
+    if (unit->soldier != nullptr && (unit->visibleFootprintCells == 0 || !VisibleSoldier(*unit)))
       return false;
     out = UnitCell(*unit, unit->soldier != nullptr);
     return true;
@@ -214,7 +214,7 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
       return false;
     const cPersonType* row = t->soldier != nullptr ? t->soldier->PersonRow : nullptr;
     const bool sensed = row != nullptr && row->Air_unit != 0 && SightCounted(t->cellX, t->cellY);
-    if ((t->seen == 0 && !sensed) || !VisibleSoldier(*t))
+    if ((t->visibleFootprintCells == 0 && !sensed) || !VisibleSoldier(*t))
       return false;
     out = UnitCell(*t, true);
     return true;
@@ -226,7 +226,7 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
   case 19: {
     colour = kMoveColour;
     const cUnit* t = SlotUnit(a);
-    if (t == nullptr || t->seen == 0 || !VisibleSoldier(*t))
+    if (t == nullptr || t->visibleFootprintCells == 0 || !VisibleSoldier(*t))
       return false;
     out = UnitCell(*t, false);
     return true;

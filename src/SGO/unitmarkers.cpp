@@ -169,7 +169,7 @@ bool UnitBarPercent(const cUnit& unit, int32_t& p, bool& mayBlink) {
     mayBlink = count > 0;
     return true;
   }
-  if (unit.soldier == nullptr || unit.seen == 0)
+  if (unit.soldier == nullptr || unit.visibleFootprintCells == 0)
     return false;
   const int32_t maximum = unit.soldier->BaseProps.properties[kHitPoints];
   p = maximum != 0 ? unit.soldier->CurrentProps.properties[kHitPoints] * 100 / maximum : 0;

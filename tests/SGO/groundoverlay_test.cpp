@@ -138,7 +138,7 @@ TEST_F(GroundOverlayTest, ThePreviewDrawsTheBuildingHalfSeenOnEveryRightDepositA
 TEST_F(GroundOverlayTest, EachOrderCodeDrawsItsColour) {
   SeeAll();
   cUnit& target = map.PlaceUnit(9, 3, 4, nullptr, Part::Soldier, 1);
-  target.seen = 1;
+  target.visibleFootprintCells = 1;
   target.soldier->OwnerPlayer = console;
   cUnit& house = map.PlaceUnit(10, 3, 4, nullptr, Part::Building);
   target.slotIndex = 9;
@@ -168,6 +168,12 @@ TEST_F(GroundOverlayTest, EachOrderCodeDrawsItsColour) {
     EXPECT_NEAR(p.b, c.colour.b, 9);
     unit.orders.Reset();
   }
+  // A soldier out of sight is no target to show.
+  target.visibleFootprintCells = 0;
+  unit.orders.Push(17, 9, 0, 0);
+  ClearScreen();
+  gWorld.DrawGroundOverlay();
+  EXPECT_EQ(PointOnLine(0, 0, 3, 4).r, 0);
 }
 
 TEST_F(GroundOverlayTest, ThePointPassesFromOrderToOrderAndADeadTargetKeepsIt) {
