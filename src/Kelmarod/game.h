@@ -220,6 +220,21 @@ public:
   // Game-clock time of the last cinematic zoom step; not saved.
   uint32_t LastZoomStepTime = 0;
 
+  // The order lines of the world drawing (not saved): shown while orderLinesOn is set and the
+  // switch governs them, while the order-line key (a virtual-key code) is held when it does
+  // not, or while the game is paused with the paused switch set; drawn at the alpha for
+  // unselected and for selected units.
+  uint8_t orderLinesOn = 0;
+  uint8_t orderLinesFromSwitch = 1;
+  int32_t OrderLineKey = 0;
+  uint8_t PausedOrderLines = 0;
+  uint8_t OrderLineAlpha[2] = {128, 255};
+  // Display options toggled by keys (not saved): the owner-colour view, the colour view kind
+  // (0 off, 2 hit points, 3 mana) and the control-group numbers over selected soldiers.
+  uint8_t OwnerColourView = 0;
+  int32_t ColourViewKind = 0;
+  uint8_t ShowGroupNumbers = 1;
+
 private:
   void StoreSpeed(int32_t period);
 };

@@ -27,6 +27,7 @@
 #include <vector>
 
 class NetSession;
+struct CellContents;
 struct DrawEntry;
 struct cRaceType;
 struct TerrainBlock;
@@ -41,9 +42,14 @@ struct DrawnUnit {
   void* texture = nullptr;
 };
 
-// One entry of the overlay-object cache of the ground-overlay pass.
+// One entry of the overlay-object cache of the ground-overlay pass: a passable thing of a
+// visible cell, with the contents block (live or remembered) it was drawn from. A null
+// definition ends the list.
 struct OverlayCacheRecord {
-  uint8_t bytes[12] = {};
+  uint16_t column = 0;
+  uint16_t row = 0;
+  const CellContents* contents = nullptr;
+  const sObjectDefinition* definition = nullptr;
 };
 
 class SGO {
@@ -117,7 +123,8 @@ public:
   // the draw list at a time through DrawWorldEntry. A shot is drawn at most once a frame and
   // only inside the view and seen (unless fog does not hide it). RenderWorldPass is the whole
   // pass over an already drawn terrain for a renderer without the world frame: its own scene,
-  // depth cleared, the drawn-unit lists emptied.
+  // depth cleared, the drawn-unit lists emptied; the ground overlay under it, the shot layers
+  // and flyers around it and the colour views over it.
   void DrawWorld();
   void DrawWorldEntry(const DrawEntry& entry, int32_t index);
   void DrawShotIfVisible(cShot& shot);
@@ -125,6 +132,25 @@ public:
   // The selection ring and ground picture of a flying soldier; a negative depth draws without
   // the depth test.
   void DrawFlyerGroundSprite(cUnit& unit, float depth);
+
+  // The ground overlay (groundoverlay.cpp), drawn after the terrain and before the world pass:
+  // the passable things of the visible cells (from the overlay cache while it is valid), the
+  // placement preview on deposits, and the order lines of the console player's units.
+  void DrawGroundOverlay();
+  // The interface signs of units (unitmarkers.cpp): the selection markers of the frame's
+  // selected units, drawn before any sprite; and, after an entry's sprite at its screen point,
+  // the bar of a destructible thing, the hit-point and mana bars and the group numbers.
+  void DrawSelectionMarkers();
+  void DrawEntrySigns(const DrawEntry& entry, float sx, float sy);
+  // The owner-colour silhouettes of the visible ground soldiers over the finished world
+  // (colouroverlay.cpp); nothing unless one of the colour views is on.
+  void DrawUnitColourOverlay();
+  // The shots and units the draw list does not place (unitdraw.cpp): the free shots of a layer
+  // in list order, the flying units interleaved by depth with the shots of layer 3, and one
+  // flying unit with its decorations.
+  void DrawShotLayer(int32_t layer);
+  void DrawShotsAndUnits();
+  void DrawUnit(cUnit& unit);
 
   // Prepares the world once at start-up, before any map exists: sounds, fog brightness, walls,
   // map work buffers, view rectangle, unit slots, the terrain surface with its render target,
@@ -229,6 +255,8 @@ public:
   // viewChanged: cleared by every change of the view; the ground-layer pass rebuilds what it
   // caches about the visible cells while it is clear, and then sets it.
   uint8_t overlayCacheFlag = 0;
+  // Set once a cache build found more passable things than the cache holds (logged once).
+  uint8_t overlayCacheOverflowReported = 0;
   // Set when a building's marks on the map change, for the code that keeps facts about them.
   uint8_t buildingsChanged = 0;
   // 31-34: fog brightness, the game step, slot acknowledgements, the lock step.

@@ -122,6 +122,8 @@ void cUnit::Clear() {
   markerWord = 0;
   lastDrawnFrame = 0;
   heldUnits.clear();
+  hideOrderLines = 0;
+  showBar = 1;
 }
 
 int32_t cUnit::GetUnitKind() const {

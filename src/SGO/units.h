@@ -514,6 +514,10 @@ public:
   int32_t pendingMoveX = 0, pendingMoveY = 0;
   uint8_t pendingMove = 0;
   uint8_t mapByte1 = 0, mapByte2 = 0;
+  // The world drawing: a unit whose order lines are hidden still walks its path through its
+  // orders; a building shows its hit-point bar only with its show-bar flag.
+  uint8_t hideOrderLines = 0;
+  uint8_t showBar = 1;
 };
 
 // The free-cell walk of the one-soldier panel: up to n tries of FindFreeCellNear with the running

@@ -45,6 +45,8 @@ constexpr float kSpotPlane = 5.5f;
 constexpr float kNearPlane = 2.0f;
 // A flyer this low draws its ground picture under its sprite.
 constexpr float kLowFlight = 80.0f;
+// World updates after an attack during which a building's owner colour blinks to the attacker's.
+constexpr uint32_t kAttackColourUpdates = 50;
 
 // The ambient sounds draw from a generator of their own, so that how many frames were drawn
 // never moves the sequence of the game's shared generator.
@@ -53,6 +55,9 @@ MapRandomState gAmbientRandom;
 // The millisecond tick count read at the start of the frame: the 2-second blink of attacked
 // buildings' colours.
 uint32_t gFrameTick = 0;
+
+// The screen point of the entry being drawn, for the signs drawn after its sprite.
+float gEntryPoint[2] = {};
 
 RenderTarget& Target() { return gDisplay.BackBuffer; }
 
@@ -93,11 +98,7 @@ void SetViewFilters(RenderTarget& t) {
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v), 0, 255)); }
 
-// The pulse of highlights: 0 at each whole second, 1 half-way through it.
-float Pulse(uint32_t ms) {
-  const auto v = static_cast<float>(ms % 1000);
-  return v <= 500.0f ? v / 500.0f : (1000.0f - v) / 500.0f;
-}
+float Pulse(uint32_t ms) { return HighlightPulse(ms); }
 
 const cPlayer* OwnerOf(const cUnit& unit) { return unit.GetOwner(); }
 
@@ -153,6 +154,15 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
     look.flashing = true;
   }
 
+  // A damaged building darkens by half its share of damage (count the damage taken, capacity
+  // the maximum hit points); without a maximum it keeps its colour.
+  if (const HouseInfo* shown = unit.building != nullptr ? unit.building->currentInfo : nullptr;
+      shown != nullptr && shown->damage != 0 && shown->maxHitPoints != 0) {
+    const float f = 1.0f - static_cast<float>(shown->damage) / static_cast<float>(shown->maxHitPoints) * 0.5f;
+    look.r = std::trunc(look.r * f);
+    look.g = std::trunc(look.g * f);
+    look.b = std::trunc(look.b * f);
+  }
   if (const cSoldier* soldier = unit.soldier) {
     look.alpha = std::trunc(unit.drawAlpha);
     if (soldier->SpellActiveCount(kSpell14) != 0) {
@@ -306,13 +316,8 @@ void DrawGroundSpot(const cUnit& unit, const SpriteJob& job) {
   t.SetZEnable(false);
 }
 
-// The frame of an attached animation for a phase value, placed at the sprite's top left plus
-// its offset in base pixels; false when the animation has no such frame.
-struct AttachedFrame {
-  cTexture* texture = nullptr;
-  FloatRect dst;
-  FloatRect src;
-};
+} // namespace
+
 bool PlaceAttachedAnimation(int32_t id, int16_t offsetX, int16_t offsetY, int32_t value, const FloatRect& sprite,
                             AttachedFrame& out) {
   if (id <= 0 || id >= cAnims::kCapacity)
@@ -333,6 +338,8 @@ bool PlaceAttachedAnimation(int32_t id, int16_t offsetX, int16_t offsetY, int32_
   out.dst.bottom = out.dst.top + static_cast<float>(rect.bottom - rect.top) * hs;
   return true;
 }
+
+namespace {
 
 enum class EntryKind { Thing, Building, Soldier, OtherUnit };
 
@@ -462,6 +469,14 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
       const cTown* town = entry.unit->building->currentInfo != nullptr ? entry.unit->building->currentInfo->town
                                                                        : nullptr;
       const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
+      // Soon after an attack the colour blinks to the attacker's owner every other two seconds,
+      // when the local player is one of the two sides.
+      const AICommand& state = entry.unit->behaviour;
+      const cUnit* attacker = state.lastAttacker.Get();
+      const cPlayer* enemy = attacker != nullptr && attacker->soldier != nullptr ? attacker->soldier->OwnerPlayer : nullptr;
+      if (enemy != nullptr && gWorld.worldTickCount - state.lastAttack.time <= kAttackColourUpdates &&
+          (gFrameTick / 2000) % 2 == 1 && (enemy == gGame.ConsolePlayer || (owner != nullptr && owner == gGame.ConsolePlayer)))
+        owner = enemy;
       if (owner != nullptr) {
         r = owner->Colour[0];
         g = owner->Colour[1];
@@ -504,6 +519,8 @@ void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_
   }
 }
 
+} // namespace
+
 void DrawAttachedShots(const cUnit& unit, bool underUnit) {
   for (uint32_t id : unit.attachedShots) {
     if (id == 0 || id >= static_cast<uint32_t>(cShots::kCapacity))
@@ -514,6 +531,8 @@ void DrawAttachedShots(const cUnit& unit, bool underUnit) {
     shot.Draw();
   }
 }
+
+namespace {
 
 } // namespace
 
@@ -560,6 +579,8 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
   ObjectWorldPosition(entry.column, entry.row, a, b, ox, oy);
   job.sx += ox + originX;
   job.sy += oy + originY;
+  gEntryPoint[0] = job.sx;
+  gEntryPoint[1] = job.sy;
   if (unit != nullptr)
     unit->lastDrawnFrame = gDisplay.FrameCounter;
 
@@ -653,13 +674,50 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     DrawAttachedShots(*unit, false);
 }
 
+float HighlightPulse(uint32_t ms) {
+  const auto v = static_cast<float>(ms % 1000);
+  return v <= 500.0f ? v / 500.0f : (1000.0f - v) / 500.0f;
+}
+
+bool InsideDrawWindow(float x, float y) {
+  const SGO& w = gWorld;
+  const auto col = static_cast<float>(w.viewOrigin[0]), row = static_cast<float>(w.viewOrigin[1]);
+  return x >= col - 10.0f && x <= col + static_cast<float>(w.visibleCells[0]) + 10.0f && y >= row - 10.0f &&
+         y <= row + static_cast<float>(w.visibleCells[1]) + 50.0f;
+}
+
+void ObjectSpriteRects(const sObjectDefinition& definition, float px, float py, FloatRect& dst, FloatRect& src) {
+  const float ws = static_cast<float>(gWorld.zoom.tileWidth) / 32.0f;
+  const float vs = static_cast<float>(gWorld.zoom.tileHeight) / 16.0f;
+  dst.left = px - static_cast<float>(definition.Relat_X) * ws;
+  dst.top = py - static_cast<float>(definition.Relat_Y) * vs;
+  dst.right = dst.left + static_cast<float>(definition.Width) * ws;
+  dst.bottom = dst.top + static_cast<float>(definition.Height) * vs;
+  src = {0, 0, static_cast<float>(definition.Width), static_cast<float>(definition.Height)};
+}
+
+void UnitScreenPoint(const cUnit& unit, int32_t column, int32_t row, float& x, float& y) {
+  int8_t a = 0, b = 0;
+  if (unit.offsetInUse != nullptr) {
+    a = static_cast<int8_t>(unit.offsetInUse->x);
+    b = static_cast<int8_t>(unit.offsetInUse->y);
+  }
+  CellToScreen(column, row, a, b, x, y);
+}
+
+void CellToScreen(int32_t x, int32_t y, int8_t subX, int8_t subY, float& screenX, float& screenY) {
+  CellToScreenPoint(x, y, screenX, screenY);
+  float ox = 0, oy = 0;
+  ObjectWorldPosition(x, y, subX, subY, ox, oy);
+  screenX += gWorld.originX + ox;
+  screenY += gWorld.originY + oy;
+}
+
 void SGO::DrawShotIfVisible(cShot& shot) {
   if (shot.lastDrawnFrame == gDisplay.FrameCounter)
     return;
   const float x = shot.flight.x, y = shot.flight.y;
-  const auto col = static_cast<float>(viewOrigin[0]), row = static_cast<float>(viewOrigin[1]);
-  if (x < col - 10.0f || x > col + static_cast<float>(visibleCells[0]) + 10.0f || y < row - 10.0f ||
-      y > row + static_cast<float>(visibleCells[1]) + 50.0f)
+  if (!InsideDrawWindow(x, y))
     return;
   const bool always = shot.definition != nullptr && shot.definition->fogFree != 0 && shot.visible != 0;
   if (!always && shot.alwaysVisible == 0 && !CellSeen(static_cast<int32_t>(x), static_cast<int32_t>(y)))
@@ -755,7 +813,8 @@ void SGO::DrawWorld() {
   gDrawList.Sort();
   BeginFpuPrecision();
   gSpotBatch.count = 0;
-  // 11. The selection markers lie under every sprite of the frame (drawn by the marker pass).
+  // 11. The selection markers lie under every sprite of the frame.
+  DrawSelectionMarkers();
 
   // 12. Entries and walls together, back to front; equal keys draw the entry first.
   RenderTarget& t = Target();
@@ -785,8 +844,10 @@ void SGO::DrawWorld() {
           DrawShotIfVisible(shot);
       }
     } else {
+      gEntryPoint[0] = gEntryPoint[1] = 0;
       DrawWorldEntry(entry, i);
-      // The markers, bars and group numbers of the entry follow its sprite here.
+      // The bars and group numbers of the entry follow its sprite.
+      DrawEntrySigns(entry, gEntryPoint[0], gEntryPoint[1]);
       if (entry.definition != nullptr)
         for (int32_t k = 0; k < gDeferredShots.count; ++k)
           DrawShotIfVisible(*gDeferredShots.shots[k]);
@@ -879,13 +940,8 @@ void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y,
       definition.kind == 3 ? definition.Anim_Count - 1 : (w.mapa.Phase(x, y) + w.animationPhase) & 255;
   cTexture* texture = definition.kind == 3 ? definition.frames[definition.Anim_Count - 1]
                                            : definition.frames[value % definition.Anim_Count];
-  const float ws = static_cast<float>(tw) / 32.0f, vs = static_cast<float>(th) / 16.0f;
-  FloatRect dst;
-  dst.left = px - static_cast<float>(definition.Relat_X) * ws;
-  dst.top = py - static_cast<float>(definition.Relat_Y) * vs;
-  dst.right = dst.left + static_cast<float>(definition.Width) * ws;
-  dst.bottom = dst.top + static_cast<float>(definition.Height) * vs;
-  const FloatRect src{0, 0, static_cast<float>(definition.Width), static_cast<float>(definition.Height)};
+  FloatRect dst, src;
+  ObjectSpriteRects(definition, px, py, dst, src);
   const float shade = w.mapa.FogShadeAt(x, y, nullptr) * brightness;
   RenderTarget& t = Target();
   t.DrawSprite(dst, texture, &src, alpha, shade);
@@ -906,6 +962,12 @@ void SGO::RenderWorldPass() {
     t.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   drawnUnits.clear();
   drawnBuildings.clear();
+  DrawGroundOverlay();
+  DrawShotLayer(0);
+  DrawShotLayer(1);
   DrawWorld();
+  DrawShotsAndUnits();
+  DrawShotLayer(4);
+  DrawUnitColourOverlay();
   t.EndScene();
 }

@@ -8,6 +8,7 @@
 #include "directx/texture.h"
 
 #include <cstdint>
+#include <vector>
 
 class cShot;
 class cUnit;
@@ -76,8 +77,84 @@ struct WorldDrawHooks {
   // caster aimed at the cursor cell affects the entry's unit (none for a map thing) on its cell,
   // by the spell's radius, area flags and its unit and cell target tests.
   bool (*spellAffects)(int32_t casterSlot, int32_t spellIndex, cUnit* unit, int32_t column, int32_t row) = nullptr;
+  // The unit code: the hit points at which the soldier goes down instead of dying (unset: 0).
+  int32_t (*deathThreshold)(const cUnit& unit) = nullptr;
+  // The spell code, for the line of a cast order: what the spell's behaviour aims the caster's
+  // cast (arguments 1 and 3 of the order) at. kSpellAimsUnit with the unit found, kSpellAimsCell
+  // with the cell, kSpellAimsNeither when it targets neither units nor the ground (the order's
+  // own cell then counts). Unset: no target.
+  int32_t (*spellOrderTarget)(int32_t spell, cUnit& caster, uint32_t a1, uint32_t a3, cUnit*& unit,
+                              MapCoord& cell) = nullptr;
+  // The framework: whether cheat mode is on (the order lines then show every owner's units).
+  bool (*isCheatMode)() = nullptr;
 };
+enum : int32_t { kSpellAimsNeither = 0, kSpellAimsUnit = 1, kSpellAimsCell = 2 };
 extern WorldDrawHooks gWorldDrawHooks;
+
+// The frame of an attached animation for a phase value, placed at the sprite's top left plus
+// its offset in base pixels; false when the animation has no such frame.
+struct AttachedFrame {
+  cTexture* texture = nullptr;
+  FloatRect dst;
+  FloatRect src;
+};
+bool PlaceAttachedAnimation(int32_t id, int16_t offsetX, int16_t offsetY, int32_t value, const FloatRect& sprite,
+                            AttachedFrame& out);
+
+// The shots attached to a unit that are drawn under it, or those drawn over it.
+void DrawAttachedShots(const cUnit& unit, bool underUnit);
+
+// The depth order of the flyers and high shots of a frame: a min-heap on the key (children of
+// entry i at 2i + 1 and 2i + 2), moving an entry only past a strictly larger key, so equal keys
+// come out in no fixed order. Its storage is kept from frame to frame.
+struct DepthNode {
+  int32_t key = 0;
+  int32_t index = 0;
+  cShot* shot = nullptr;
+  cUnit* unit = nullptr;
+};
+class DepthHeap {
+public:
+  static constexpr size_t kFirstCapacity = 200;
+  void Push(int32_t key, cShot* shot, cUnit* unit);
+  // The node of the smallest key; the heap must not be empty.
+  DepthNode Pop();
+  bool Empty() const { return nodes.empty(); }
+  size_t Size() const { return nodes.size(); }
+
+private:
+  std::vector<DepthNode> nodes;
+};
+extern DepthHeap gDepthHeap;
+
+// The pulse of highlights: 0 at each whole second of the clock, 1 half-way through it.
+float HighlightPulse(uint32_t ms);
+// Whether a map position lies in the window of drawn units and shots: ten cells around the
+// view, fifty below it.
+bool InsideDrawWindow(float x, float y);
+struct sObjectDefinition;
+// The destination of a definition's picture for the object's screen point, and its source.
+void ObjectSpriteRects(const sObjectDefinition& definition, float px, float py, FloatRect& dst, FloatRect& src);
+// The screen point of a unit standing on a cell, with its own sub-cell offset.
+void UnitScreenPoint(const cUnit& unit, int32_t column, int32_t row, float& x, float& y);
+// A rectangle of a bar filled in a colour at an alpha (edges as given); with a gap of gapWidth
+// pixels from gapAt (0 or more), each side drawn only when it is not empty.
+void FillBarRect(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 uint8_t alpha, int32_t gapAt = -1, int32_t gapWidth = 0);
+
+// The screen point of a point of a cell: the cell's place in the view lifted by its relief, the
+// sub-cell offset (a, b) on the cell's diamond and the view's screen offset.
+void CellToScreen(int32_t x, int32_t y, int8_t subX, int8_t subY, float& screenX, float& screenY);
+
+// The fill colour of a hit-point bar at a percentage: red rising to yellow below 70, then
+// yellow falling to green.
+void BarFillColour(int32_t percent, uint8_t& r, uint8_t& g, uint8_t& b);
+
+struct UnitMicroOp;
+// One segment of a unit's order path: the target of the order, when it has one that can be
+// shown, becomes the point (x, y); a line from the previous point is drawn in the order's
+// colour unless the unit hides its lines or the point did not move.
+void DrawOrderLine(const UnitMicroOp& order, float& x, float& y, cUnit& unit);
 
 // The anchor cell of the map thing under the cursor (the view's cursor cell), or (0, 0).
 MapCoord AnchorUnderCursor();
