@@ -154,13 +154,13 @@ struct MapLoaderTest : testing::Test {
 TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
   gGame.Timers.MsClock = 5000;
   gGame.Timers.GameSecondClock = 77;
-  gGame.PersonTypes[5]->RunTimeCounters[0] = gGame.PersonTypes[5]->RunTimeCounters[1] = 7;
-  gGame.PersonTypes[0]->RunTimeCounters[1] = 7; // row 0 has no Id
+  gGame.PersonTypes[5]->DamageDealtByType = gGame.PersonTypes[5]->DamageTakenByType = 7;
+  gGame.PersonTypes[0]->DamageTakenByType = 7; // row 0 has no Id
   Load(Tiny());
-  EXPECT_EQ(gGame.PersonTypes[5]->RunTimeCounters[0], 0);
-  EXPECT_EQ(gGame.PersonTypes[5]->RunTimeCounters[1], 0);
-  EXPECT_EQ(gGame.PersonTypes[0]->RunTimeCounters[1], 7);
-  gGame.PersonTypes[0]->RunTimeCounters[1] = 0;
+  EXPECT_EQ(gGame.PersonTypes[5]->DamageDealtByType, 0);
+  EXPECT_EQ(gGame.PersonTypes[5]->DamageTakenByType, 0);
+  EXPECT_EQ(gGame.PersonTypes[0]->DamageTakenByType, 7);
+  gGame.PersonTypes[0]->DamageTakenByType = 0;
   EXPECT_EQ(gGame.Timers.MsClock, 0);
   EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
   EXPECT_TRUE(gGame.MapReady);
