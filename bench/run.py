@@ -421,6 +421,26 @@ def unit_update_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The computer-player tick: under 1 ms per game step on average, within 1.5 x a plain pass.
+AI_TICK_LIMIT_MS = 1.0
+AI_TICK_LIMIT_RATIO = 1.5
+
+
+def ai_tick_rows(table, results):
+    ours = results.get(("BM_AiTick/iterations:3", "")) or results.get(("BM_AiTick", ""))
+    baseline = results.get(("BM_AiTickPlainPass/iterations:3", "")) or results.get(("BM_AiTickPlainPass", ""))
+    label = "ai_tick 8 computer players, 960 units, 512x517, per game step vs a plain pass on flat arrays"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        mean, peer = ours.get("mean_ms", 0.0), baseline.get("mean_ms", 0.0)
+        ratio = mean / peer if peer > 0 else float("inf")
+        ok = mean < AI_TICK_LIMIT_MS and ratio <= AI_TICK_LIMIT_RATIO
+        table.add(label, "%.4f ms" % mean, "%.4f ms" % peer, "%.2f" % ratio,
+                  "< %.0f ms, <= %.1fx: %s" % (AI_TICK_LIMIT_MS, AI_TICK_LIMIT_RATIO, "ok" if ok else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # Flight traces: 10,000 arcs of 30 cells through TraceFlightLine at most 5 times the plain line walk.
 FLIGHT_TRACE_LIMIT_RATIO = 5.0
 
@@ -808,6 +828,7 @@ def main():
         flight_trace_rows(table, results)
         nav_build_rows(table, results)
         unit_update_rows(table, results)
+        ai_tick_rows(table, results)
         unit_message_rows(table, results)
         drawlist_rows(table, results)
         surface_rows(table, results)

@@ -14,6 +14,7 @@
 #include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
+#include "ai/aistate.h"
 #include "sound/soundeffects.h"
 #include "sound/sounddevice.h"
 #include "sound/soundstream.h"
@@ -122,8 +123,9 @@ void ComputeCalendarLight(const cGameTimers& timers, float& lightLevel, float& s
 }
 
 void cGame::PrepareLevel() {
-  AiHookCounter = 0;
-  AiLevel = 1;
+  AiTickCounter = 0;
+  AiEnabled = 1;
+  ResetAiStateForMapStart();
   LastAttack[0] = LastAttack[1] = LastAttack[2] = 0;
 
   for (int32_t i = 1; i < TownCount; ++i) {

@@ -187,8 +187,10 @@ public:
   bool SoundOn = true;
   bool WorldFrameFlags[2] = {};
   int32_t ReservedValues[2] = {-1, 0};
-  int32_t AiLevel = 1;
-  int32_t AiHookCounter = 0;
+  // The computer players plan and steer groups while this is non-zero; the world update
+  // raises the tick counter before every computer-player tick.
+  int32_t AiEnabled = 1;
+  uint32_t AiTickCounter = 0;
   int32_t ProductionCountdown = 0;
   cShot* TrackedShot = nullptr;
   bool SpellCursor = false;

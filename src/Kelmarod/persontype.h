@@ -127,7 +127,9 @@ public:
   int32_t sid_attack = 0, sid_move = 0, sid_work = 0, Sid_Ack = 0, Sid_Smrt = 0, Sid_Fight = 0,
           Sid_Create = 0, Sid_Angry = 0;
   int32_t Xicht_Pos = 0, Xicht_FPS = 0, Xicht_Len = 0;
-  int32_t RunTimeCounters[2] = {};
+  // The computer player's tallies of the damage the type's soldiers dealt and took.
+  int32_t DamageDealtByType = 0;
+  int32_t DamageTakenByType = 0;
   uint8_t not_r_utok = 0, not_a_utok = 0;
 };
 

@@ -136,11 +136,13 @@ struct ComputerPlayerState {
   int32_t wordJ = 0;
   uint8_t flagK = 0;
   UnitHandle unit;
-  int32_t wordL = 3;
+  // The size of a new attack group; a completed gathering group raises it by 2.
+  int32_t ArmySizeTarget = 3;
   uint8_t flagM = 0;
   int32_t wordsN[2] = {-1, -1};
   int32_t wordsO[3] = {};
-  float factor = 1.0f;
+  // Multiplies the hostile strength a forming group must match; never below 0.1.
+  float CautionFactor = 1.0f;
   std::string texts[3];
 };
 
@@ -324,9 +326,10 @@ public:
   ResearchStateArray SpellStates;
   ResearchStateArray UpgradeStates;
   int32_t SavedWord = 0;
-  // The computer player's 64 x 64 grid, the block costs of its path searches (one per 8 x 8
-  // cells), its four 32 x 32 grids, and the building area (one byte per 4 x 4 cells).
-  int32_t GridA[4096] = {};
+  // The computer player's grids: the damage its units dealt and the damage they took (the
+  // block costs of its path searches), one per 8 x 8 cells, [y / 8][x / 8]; its four 32 x 32
+  // grids; and the building area (one byte per 4 x 4 cells). The tick decays the first two.
+  int32_t DamageDealtGrid[4096] = {};
   int32_t BlockCostGrid[4096] = {};
   int32_t Grids32[4][1024] = {};
   uint8_t BuildAreaGrid[128][128] = {};
@@ -341,12 +344,18 @@ public:
   int32_t MneZabiliJednotek = 0;
   int32_t MneZboriliDomu = 0;
   uint8_t Colour[4] = {}; // red, green, blue, spare
-  int32_t AiWordA = 0;
+  // 0, 1 or 2: how hard the player's important units are pressed; rebuilt by every tick.
+  int32_t AlarmLevel = 0;
   PropertyMap ScriptVariables;
   std::list<cTacInfo> TacticalInfo;
-  int32_t AiWordsB[2] = {};
+  // Countdowns that the planner sets and every tick lowers toward 0.
+  int32_t PlannerCountdowns[2] = {};
   int32_t WorkWords[2] = {};
-  int32_t AiWordsC[4] = {};
+  // Interval stamps of the player's own periodic steps of the computer-player tick.
+  uint32_t StrategicStamp = 0;
+  uint32_t GroupReviewStamp = 0;
+  uint32_t ClearAreaCheckStamp = 0;
+  uint32_t RankingStamp = 0;
   // Money and raw-material pairs of the two kinds of wall.
   int32_t WallSpecs[4] = {20, 10, 40, 20};
   // The building defence number, raised by researched upgrades.
@@ -387,7 +396,8 @@ public:
   std::unique_ptr<NamedObjectMap> StoredHeroes;
   // Computer-player words that the table setup resets.
   int32_t AiWordK = 0;
-  int32_t AiTimeWord = 0;
+  // The game-second time before which reserve groups may go out whatever the strength.
+  int32_t EarliestAttackTime = 0;
   // Set when a building of the player is created, removed or changes town, so that the
   // computer player looks at its buildings again.
   uint8_t BuildingsChanged = 1;

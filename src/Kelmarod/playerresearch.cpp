@@ -155,7 +155,7 @@ void cPlayer::SetupTables() {
   PostavilDomu = VycvicilJednotek = NatezilZlata = NatezilSuroviny = ZabilJednotek = ZborilDomu = 0;
   AIEnabled = 1;
   PersonRanking.clear();
-  std::fill(std::begin(GridA), std::end(GridA), 0);
+  std::fill(std::begin(DamageDealtGrid), std::end(DamageDealtGrid), 0);
   std::fill(std::begin(BlockCostGrid), std::end(BlockCostGrid), 0);
   std::memset(Grids32, 0, sizeof(Grids32));
   std::memset(BuildAreaGrid, 0, sizeof(BuildAreaGrid));
@@ -165,13 +165,13 @@ void cPlayer::SetupTables() {
   Ai.Reset();
   Ai.moneyShares[3] = keptMoneyShare;
   Ai.resourceShares[3] = keptResourceShare;
-  AiWordA = 0;
-  std::fill(std::begin(AiWordsB), std::end(AiWordsB), 0);
-  std::fill(std::begin(AiWordsC), std::end(AiWordsC), 0);
+  AlarmLevel = 0;
+  std::fill(std::begin(PlannerCountdowns), std::end(PlannerCountdowns), 0);
+  StrategicStamp = GroupReviewStamp = ClearAreaCheckStamp = RankingStamp = 0;
   std::fill(std::begin(AiWordsD), std::end(AiWordsD), 0);
   TacticalWord = 0;
   AiWordK = 1;
-  AiTimeWord = 432000;
+  EarliestAttackTime = 432000;
   BuildingsChanged = 1;
   BuildingsChangedDistance = 0.0f;
   LastBuildingHit = LastSoldierHit = -1;

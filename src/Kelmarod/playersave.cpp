@@ -149,9 +149,10 @@ void cPlayer::Serialize(SerialArchive& archive) {
   SerializePersonTypeRecords(archive, *this);
   SerializeTacticalInfo(archive, TacticalInfo);
 
-  SerializeWords(archive, AiWordsB);
+  SerializeWords(archive, PlannerCountdowns);
   archive.SerializePair(WorkWords[0], WorkWords[1]);
-  SerializeWords(archive, AiWordsC);
+  for (uint32_t* stamp : {&StrategicStamp, &GroupReviewStamp, &ClearAreaCheckStamp, &RankingStamp})
+    archive.SerializeDword(*stamp);
   archive.SerializeDword(AiWordK);
   SerializeWords(archive, Ai.moneyShares);
   SerializeWords(archive, Ai.resourceShares);
@@ -176,7 +177,7 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializePair(Ai.needs[1][0], Ai.needs[1][1]);
   SerializeFlag(archive, Ai.flagM);
   Ai.unit.Serialize(archive);
-  archive.SerializeDword(Ai.wordL);
+  archive.SerializeDword(Ai.ArmySizeTarget);
   archive.SerializeDword(Ai.wordsF[0]);
   archive.SerializeDword(Ai.wordsF[1]);
   SerializeFlag(archive, Ai.flagG);
@@ -188,16 +189,16 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(Ai.wordC);
   archive.SerializeDword(Ai.wordsB[0]);
   archive.SerializeDword(Ai.wordsN[1]);
-  archive.SerializeDword(Ai.factor);
+  archive.SerializeDword(Ai.CautionFactor);
 
   archive.SerializeDword(MaskaRasyVerbovanychHrdinu);
-  archive.SerializeDword(AiWordA);
+  archive.SerializeDword(AlarmLevel);
   archive.SerializeDword(BuildingDefence);
   archive.SerializeDword(TuningA);
   archive.SerializeDword(TuningB);
   archive.SerializeDword(TuningC);
-  for (size_t k = 0; k < std::size(GridA); ++k) {
-    archive.SerializeDword(GridA[k]);
+  for (size_t k = 0; k < std::size(DamageDealtGrid); ++k) {
+    archive.SerializeDword(DamageDealtGrid[k]);
     archive.SerializeDword(BlockCostGrid[k]);
   }
   for (size_t k = 0; k < std::size(Grids32[0]); ++k)
@@ -211,7 +212,7 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(MaxWorkersCount);
   archive.SerializeDword(LimitB);
   archive.SerializeDword(LimitA);
-  archive.SerializeDword(AiTimeWord);
+  archive.SerializeDword(EarliestAttackTime);
   archive.SerializeBytes(BuildAreaGrid, static_cast<int32_t>(sizeof(BuildAreaGrid)));
   archive.SerializeDword(TacticalWord);
   SerializeFlag(archive, ProductionBlock);
@@ -244,8 +245,8 @@ void cPlayer::Clear() {
   if (PersonTypeRecords)
     ResetPersonTypeRecords(*this);
   ScriptVariables.clear();
-  AiWordsB[0] = AiWordsB[1] = 0;
-  std::fill(std::begin(AiWordsC), std::end(AiWordsC), 0);
+  PlannerCountdowns[0] = PlannerCountdowns[1] = 0;
+  StrategicStamp = GroupReviewStamp = ClearAreaCheckStamp = RankingStamp = 0;
   PersonRanking.clear();
   BuildingsChanged = 1;
   BuildingsChangedDistance = 0.0f;

@@ -7,6 +7,7 @@
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "ai/aiclusters.h"
 #include "directx/display.h"
 #include "utils/serialarchive.h"
 
@@ -324,7 +325,7 @@ void cMapa::Serialize(SerialArchive& ar) {
     for (int32_t i = 1; i < gGame.PlayerCount; ++i)
       if (gGame.Players[i] && gGame.Players[i]->InUse)
         gGame.Players[i]->RankAvailablePersonTypes();
-    CallHook(gMapLoadHooks.rebuildAiClusters);
+    gAiBaseClusters.Rebuild();
     ReloadTerrainExTextures();
   }
 

@@ -1,5 +1,5 @@
 // The calls that loading, saving and unloading a map make into work other code owns: the
-// network session, reports, triggers, the interface, the computer player, the town members,
+// network session, reports, triggers, the interface, the town members,
 // the unit, building and shot code and the loading screen. Each owner sets its entry at
 // start-up; an unset entry does nothing (or gives the answer named beside it).
 #pragma once
@@ -14,7 +14,6 @@ class cUnit;
 struct MapUnloadHooks {
   void (*stopNetwork)() = nullptr;       // when the world's stop-on-unload flag is set
   void (*clearReports)() = nullptr;      // every pending game report
-  void (*clearAiClusters)() = nullptr;   // the computer player's base clusters and their counter
   void (*clearTriggers)() = nullptr;     // every map trigger
   void (*clearTriggerQueue)() = nullptr; // the trigger manager's second container and count
 };
@@ -35,8 +34,6 @@ struct MapLoadHooks {
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
   // A unit takes a null damage record.
   void (*refreshUnit)(cUnit& unit) = nullptr;
-  // The computer player's building clusters, rebuilt also when a saved map is read.
-  void (*rebuildAiClusters)() = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
   // The last steps: the player command mode and the interface's optional textures (the world

@@ -21,6 +21,7 @@
 #include "SGO/maprecords.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "ai/aiclusters.h"
 #include "ai/astar.h"
 #include "directx/display.h"
 #include "platform/debugoutput.h"
@@ -564,11 +565,11 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   PrepareComputerPlayerData(terrainFile, navigationFile, progress);
   AssignTerrainTransitions();
   CallHook(gMapLoadHooks.setLightTransition, 0.0f, 0.25f);
-  CallHook(gMapLoadHooks.rebuildAiClusters);
+  gAiBaseClusters.Rebuild();
   for (int32_t i = 0; i < gGame.PersonTypeCount; ++i) {
-    // The computer player's two run-time counters of each person type start again at 0.
+    // The computer player's damage tallies of each person type start again at 0.
     if (gGame.PersonTypes && gGame.PersonTypes[i] && gGame.PersonTypes[i]->Id != 0)
-      gGame.PersonTypes[i]->RunTimeCounters[0] = gGame.PersonTypes[i]->RunTimeCounters[1] = 0;
+      gGame.PersonTypes[i]->DamageDealtByType = gGame.PersonTypes[i]->DamageTakenByType = 0;
     if (i % 5 == 0)
       progress(85 + 5 * i / gGame.PersonTypeCount);
   }

@@ -124,6 +124,8 @@ void cUnit::Clear() {
   heldUnits.clear();
   hideOrderLines = 0;
   showBar = 1;
+  SeenPlayersAge = 0;
+  targetDistance = TargetDistanceRecord();
 }
 
 int32_t cUnit::GetUnitKind() const {

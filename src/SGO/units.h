@@ -274,6 +274,22 @@ using UnitPropertyMap = std::map<std::string, ScriptConstant>;
 // The serial counter of unit handles; a saved map being read sets it back to 1.
 extern uint32_t gUnitHandleSerial;
 
+// What the computer player's target choice notes of a unit as seen from the unit scanning it:
+// ten 32-bit fields, cleared by the computer-player tick for every unit it collects.
+struct TargetDistanceRecord {
+  float distance = 0;
+  float enemyNetAttack = 0;
+  float coefficientA = 0;
+  float ownNetAttack = 0;
+  float coefficientB = 0;
+  float termA = 0;
+  float termB = 0;
+  uint32_t spare = 0;
+  float destinationDistance = 0;
+  float filledBy = 0;
+};
+static_assert(sizeof(TargetDistanceRecord) == 40);
+
 // Bit 0 of cUnit::flags: the unit is alive.
 constexpr uint32_t kUnitAlive = 1;
 // Bit 1 of cUnit::flags: a building out of sight shows the look it had when it was last seen.
@@ -452,6 +468,7 @@ public:
   uint32_t blockedFrame = 0;
   uint32_t blockedWords[2] = {};
   float pathBudget = 0;
+  // By player index: the player sees the unit (the computer player's seen-players bytes).
   uint8_t flags16[16] = {};
   uint32_t aiRefreshCounter = 99999;
   UnitPropertyMap properties;
@@ -518,6 +535,10 @@ public:
   // orders; a building shows its hit-point bar only with its show-bar flag.
   uint8_t hideOrderLines = 0;
   uint8_t showBar = 1;
+  // The computer player's ticks since it last worked out which players see the unit (the bytes
+  // of flags16 by player index), and the distance record its target choice fills each tick.
+  int32_t SeenPlayersAge = 0;
+  TargetDistanceRecord targetDistance;
 };
 
 // The free-cell walk of the one-soldier panel: up to n tries of FindFreeCellNear with the running

@@ -5,6 +5,8 @@
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "ai/aiclusters.h"
+#include "ai/aistate.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
 #include "sound/soundeffects.h"
@@ -60,7 +62,8 @@ void cMapa::UnloadMap() {
   gWorld.gameRunning = 0;
   OpenWaterDistanceGrid.reset();
   LandDistanceGrid.reset();
-  CallHook(gMapUnloadHooks.clearAiClusters);
+  gAiBaseClusters.Clear();
+  ResetAiStampsForUnload();
   for (int i = 0; i < kBuckets; ++i) {
     soldierBuckets[i].clear();
     buildingBuckets[i].clear();

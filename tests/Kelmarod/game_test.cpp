@@ -12,6 +12,7 @@
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
+#include "ai/aistate.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/tempdir.h"
 #include "sound/soundeffects.h"
@@ -60,7 +61,7 @@ TEST_F(GameTest, ConstructionDefaults) {
   EXPECT_TRUE(fresh.SoundOn);
   EXPECT_EQ(fresh.PovoleneEfektyVSudu, 4095);
   EXPECT_EQ(fresh.LastRecalledGroup, -1);
-  EXPECT_EQ(fresh.AiLevel, 1);
+  EXPECT_EQ(fresh.AiEnabled, 1);
   EXPECT_EQ(fresh.NormalSpeed, 40);
   EXPECT_EQ(fresh.RaceCount, 0);
   EXPECT_EQ(fresh.PersonTypes, nullptr);
@@ -157,8 +158,10 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   game->DayCounter = 5;
   game->HourCounter = 7;
   game->NormalSpeed = game->TurnModeSpeed = 80;
-  game->AiLevel = 3;
-  game->AiHookCounter = 9;
+  game->AiEnabled = 3;
+  game->AiTickCounter = 9;
+  AiCountStamp = 7;
+  AiScanPassCounter = 3;
   game->LastAttack[2] = 4;
   game->Indestructible[1] = true;
   game->DisplayFlags[0] = true;
@@ -185,8 +188,11 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   EXPECT_EQ(game->HourCounter, 0);
   EXPECT_EQ(game->NormalSpeed, 40);
   EXPECT_EQ(game->TurnModeSpeed, 40);
-  EXPECT_EQ(game->AiLevel, 1);
-  EXPECT_EQ(game->AiHookCounter, 0);
+  EXPECT_EQ(game->AiEnabled, 1);
+  EXPECT_EQ(game->AiTickCounter, 0u);
+  // The computer player's stamps start again, and its first scan pass rebuilds everything.
+  EXPECT_EQ(AiCountStamp, 0u);
+  EXPECT_EQ(AiScanPassCounter, 55u);
   EXPECT_EQ(game->LastAttack[2], 0);
   EXPECT_FALSE(game->Indestructible[1]);
   EXPECT_FALSE(game->DisplayFlags[0]);

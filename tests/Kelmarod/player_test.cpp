@@ -58,10 +58,10 @@ TEST_F(PlayerRecordTest, ANewPlayerHoldsItsDefaults) {
   EXPECT_EQ(ai.flagG, 0);
   EXPECT_EQ(ai.flagH, 1);
   EXPECT_EQ(ai.wordI, -1);
-  EXPECT_EQ(ai.wordL, 3);
+  EXPECT_EQ(ai.ArmySizeTarget, 3);
   EXPECT_EQ(ai.wordsN[0], -1);
   EXPECT_EQ(ai.wordsN[1], -1);
-  EXPECT_FLOAT_EQ(ai.factor, 1.0f);
+  EXPECT_FLOAT_EQ(ai.CautionFactor, 1.0f);
   EXPECT_FALSE(ai.unit.IsValid());
 
   const BuildingPositionGenerator& generator = player->PositionGenerator;

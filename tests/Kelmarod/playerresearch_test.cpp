@@ -142,11 +142,11 @@ TEST_F(ResearchTest, SetupRefillsTheArraysAndResetsThePerMapState) {
   player->BuildingDefence = 14;
   player->HousingBonus = 2;
   player->ComputerId = 3;
-  player->GridA[17] = 1;
+  player->DamageDealtGrid[17] = 1;
   player->Grids32[3][1023] = 1;
   player->BuildAreaGrid[127][127] = 30;
   player->PersonRanking.emplace(2.0f, 1);
-  player->Ai.wordL = 9;
+  player->Ai.ArmySizeTarget = 9;
   cRefPtr<HeroInfo> hero = AdoptRef(new HeroInfo);
   player->StoredHeroes = std::make_unique<NamedObjectMap>();
   (*player->StoredHeroes)["Old"] = hero;
@@ -164,11 +164,11 @@ TEST_F(ResearchTest, SetupRefillsTheArraysAndResetsThePerMapState) {
   EXPECT_EQ(player->BuildingDefence, 10);
   EXPECT_EQ(player->HousingBonus, 0);
   EXPECT_EQ(player->ComputerId, 0);
-  EXPECT_EQ(player->GridA[17], 0);
+  EXPECT_EQ(player->DamageDealtGrid[17], 0);
   EXPECT_EQ(player->Grids32[3][1023], 0);
   EXPECT_EQ(player->BuildAreaGrid[127][127], 0);
   EXPECT_TRUE(player->PersonRanking.empty());
-  EXPECT_EQ(player->Ai.wordL, 3);
+  EXPECT_EQ(player->Ai.ArmySizeTarget, 3);
   ASSERT_NE(player->StoredHeroes, nullptr);
   EXPECT_TRUE(player->StoredHeroes->empty()) << "a new empty map";
   EXPECT_EQ(hero->RefCount(), 1u) << "the old map released its heroes";

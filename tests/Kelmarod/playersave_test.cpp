@@ -114,10 +114,9 @@ struct PlayerSaveTest : PlayerTablesTest {
     tac.serial = 71;
     tac.W9 = false;
     p->TacticalInfo.push_back(tac);
-    p->AiWordsB[0] = 16, p->AiWordsB[1] = 17;
+    p->PlannerCountdowns[0] = 16, p->PlannerCountdowns[1] = 17;
     p->WorkWords[0] = 18, p->WorkWords[1] = 19;
-    for (int i = 0; i < 4; ++i)
-      p->AiWordsC[i] = 20 + i;
+    p->StrategicStamp = 20, p->GroupReviewStamp = 21, p->ClearAreaCheckStamp = 22, p->RankingStamp = 23;
     p->AiWordK = 24;
     for (int i = 0; i < 5; ++i) {
       p->Ai.moneyShares[i] = 100 + i;
@@ -141,14 +140,14 @@ struct PlayerSaveTest : PlayerTablesTest {
     p->Ai.needs[0][0] = 35, p->Ai.needs[0][1] = 36, p->Ai.needs[1][0] = 37, p->Ai.needs[1][1] = 38;
     p->Ai.flagM = 1;
     p->MaskaRasyVerbovanychHrdinu = 0x0F;
-    p->AiWordA = 39;
+    p->AlarmLevel = 39;
     p->BuildingDefence = 12;
-    p->GridA[1] = 40;
+    p->DamageDealtGrid[1] = 40;
     p->BlockCostGrid[4095] = 41;
     p->Grids32[1][0] = 42;
     p->Grids32[2][1023] = 43;
     p->LastBuildingHit = 44;
-    p->AiTimeWord = 432000;
+    p->EarliestAttackTime = 432000;
     p->BuildAreaGrid[3][5] = 30;
     p->TacticalWord = 45;
     p->ProductionBlock = 1;
@@ -401,8 +400,8 @@ TEST_F(PlayerSaveTest, ClearReleasesTheTablesAndResetsTheComputerPlayersWords) {
   EXPECT_EQ(player->PersonTypeRecordCount, 410);
   EXPECT_TRUE(player->PersonTypeRecords[5].records.empty());
   EXPECT_TRUE(player->ScriptVariables.empty());
-  EXPECT_EQ(player->AiWordsB[0] + player->AiWordsB[1], 0);
-  EXPECT_EQ(player->AiWordsC[0] + player->AiWordsC[3], 0);
+  EXPECT_EQ(player->PlannerCountdowns[0] + player->PlannerCountdowns[1], 0);
+  EXPECT_EQ(player->StrategicStamp + player->RankingStamp, 0);
   EXPECT_EQ(player->WorkWords[0], 18) << "the pair is kept";
   EXPECT_TRUE(player->PersonRanking.empty());
   EXPECT_EQ(player->BuildingsChanged, 1);

@@ -13,6 +13,7 @@
 #include "SGO/mapfile.h"
 #include "SGO/maphooks.h"
 #include "SGO/sgo.h"
+#include "ai/aiclusters.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/nativecalls.h"
 #include "fixtures/tempdir.h"
@@ -154,13 +155,13 @@ struct MapLoaderTest : testing::Test {
 TEST_F(MapLoaderTest, TinyMapCellsThingsAndDeposits) {
   gGame.Timers.MsClock = 5000;
   gGame.Timers.GameSecondClock = 77;
-  gGame.PersonTypes[5]->RunTimeCounters[0] = gGame.PersonTypes[5]->RunTimeCounters[1] = 7;
-  gGame.PersonTypes[0]->RunTimeCounters[1] = 7; // row 0 has no Id
+  gGame.PersonTypes[5]->DamageDealtByType = gGame.PersonTypes[5]->DamageTakenByType = 7;
+  gGame.PersonTypes[0]->DamageTakenByType = 7; // row 0 has no Id
   Load(Tiny());
-  EXPECT_EQ(gGame.PersonTypes[5]->RunTimeCounters[0], 0);
-  EXPECT_EQ(gGame.PersonTypes[5]->RunTimeCounters[1], 0);
-  EXPECT_EQ(gGame.PersonTypes[0]->RunTimeCounters[1], 7);
-  gGame.PersonTypes[0]->RunTimeCounters[1] = 0;
+  EXPECT_EQ(gGame.PersonTypes[5]->DamageDealtByType, 0);
+  EXPECT_EQ(gGame.PersonTypes[5]->DamageTakenByType, 0);
+  EXPECT_EQ(gGame.PersonTypes[0]->DamageTakenByType, 7);
+  gGame.PersonTypes[0]->DamageTakenByType = 0;
   EXPECT_EQ(gGame.Timers.MsClock, 0);
   EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
   EXPECT_TRUE(gGame.MapReady);
@@ -310,6 +311,29 @@ TEST_F(MapLoaderTest, PlayersTownsAndRelations) {
   EXPECT_EQ(town.PocetLidi, 40);
   EXPECT_EQ(town.members.size(), 20u) << "the town's members are registered";
   EXPECT_EQ(gGame.Towns[2]->OwnerPlayer, nullptr) << "owner 9 lies outside the player table";
+}
+
+TEST_F(MapLoaderTest, TheBuildingClustersAreCompleteWhenTheLoadEnds) {
+  // A building of Karel's town beside the ownerless one; a clustering of the last map still
+  // runs.
+  MapFileWriter w = Tiny();
+  w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(12).U32(400).U32(1));
+  w.SetCell(9, 6, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kBuilding), 2);
+  gAiBaseClusters.Start(kAiClusterRadius);
+  Load(w);
+  EXPECT_FALSE(gAiBaseClusters.Running());
+  ASSERT_EQ(gAiBaseClusters.Current().size(), 1u);
+  const cUnit* building = UnitAt(9, 6);
+  ASSERT_NE(building, nullptr);
+  ASSERT_NE(building->building, nullptr);
+  auto& [owner, cluster] = *gAiBaseClusters.Current().begin();
+  MapCoord centre;
+  int32_t count = 0;
+  cluster->GetCentre(centre, count);
+  EXPECT_EQ(owner, 2);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(centre, (MapCoord{building->building->position[0], building->building->position[1]}));
+  gAiBaseClusters.Clear();
 }
 
 TEST_F(MapLoaderTest, LocalPlayerIndexWinsAndKeepsTheComputerMark) {

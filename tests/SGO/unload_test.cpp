@@ -3,6 +3,8 @@
 #include "SGO/mapa.h"
 #include "SGO/maphooks.h"
 #include "SGO/sgo.h"
+#include "ai/aiclusters.h"
+#include "ai/aistate.h"
 #include "directx/texture.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/displaytest.h"
@@ -33,8 +35,10 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   map->InitMapWorkBuffers();
   gCalls.clear();
   gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("clearReports"); },
-                                   [] { Record("clearAiClusters"); }, [] { Record("clearTriggers"); },
-                                   [] { Record("clearTriggerQueue"); }};
+                                   [] { Record("clearTriggers"); }, [] { Record("clearTriggerQueue"); }};
+  // A clustering of the computer player is running and its stamps are set.
+  gAiBaseClusters.Start(kAiClusterRadius);
+  AiClusterStamp = AiScanStamp = 5;
   gMapLoadHooks = MapLoadHooks();
   gMapLoadHooks.setLightTransition = [](float a, float b) {
     EXPECT_EQ(a, 1.0f);
@@ -72,10 +76,12 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   EXPECT_EQ(gWorld.shots.shots[0].next, &gWorld.shots.shots[0]);
   gSoundOn = soundWas;
 
-  const std::vector<std::string> expected = {"stopNetwork",   "clearReports", "clearAiClusters",
-                                             "setLightTransition", "clearTriggers", "removeUnit",
-                                             "resetLevelState",    "clearTriggerQueue"};
+  const std::vector<std::string> expected = {"stopNetwork",      "clearReports", "setLightTransition",
+                                             "clearTriggers",    "removeUnit",   "resetLevelState",
+                                             "clearTriggerQueue"};
   EXPECT_EQ(gCalls, expected);
+  EXPECT_FALSE(gAiBaseClusters.Running());
+  EXPECT_EQ(AiClusterStamp + AiScanStamp, 0u);
 
   EXPECT_EQ(map->W, 0);
   EXPECT_EQ(map->H, 0);

@@ -1,0 +1,156 @@
+// The computer-player tick: 8 computer players on a 512 x 517 map with 100 soldiers and 20
+// buildings each, over 2,000 game steps (a world update, and so a tick, on every second step),
+// with a fixed seed and no clock. The counter mean_ms is the computer player's time per game
+// step. Its peer does the same counting, influence and visibility work in one plain pass over
+// flat arrays of the same units. The passes of the planners and groups are not in the tick yet
+// (their table entries are unset); the visibility sweep asks every unit's own sight test.
+#include "ai/aistate.h"
+#include "ai/aitick.h"
+#include "fixtures/aiworld.h"
+#include "platform/runtimerandom.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace bench {
+namespace {
+
+constexpr int32_t kPlayers = 8;
+constexpr int32_t kSoldiersPerPlayer = 100;
+constexpr int32_t kBuildingsPerPlayer = 20;
+constexpr int32_t kGameSteps = 2000;
+constexpr int32_t kSight = 12;
+
+struct AiTickWorld {
+  AiTickWorld() : world(512, 517) {
+    gLocalComputerId = 0;
+    gGame.ConsolePlayer = nullptr;
+    int32_t slot = 1;
+    for (int32_t p = 1; p <= kPlayers; ++p) {
+      world.Player(p, true);
+      world.Town(p, p);
+      // Each player's base in its own part of the map, its soldiers around it.
+      const int32_t baseX = 40 + ((p - 1) % 4) * 115, baseY = 60 + ((p - 1) / 4) * 250;
+      for (int32_t i = 0; i < kSoldiersPerPlayer; ++i) {
+        cUnit& unit = world.Soldier(slot++, baseX + (i % 10) * 6, baseY + (i / 10) * 9, p, 1 + i % 4);
+        int32_t* current = unit.soldier->CurrentProps.properties;
+        current[0] = i % 3 != 0 ? 5 : 0; // two of three armed
+        current[10] = i % 5 == 0 ? 20 : 0;
+        current[4] = kSight; // the sight value
+      }
+      for (int32_t i = 0; i < kBuildingsPerPlayer; ++i)
+        world.Building(slot++, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p);
+    }
+  }
+  fixtures::AiWorld world;
+};
+
+void BM_AiTick(benchmark::State& state) {
+  AiTickWorld world;
+  RuntimeSrand(1);
+  ResetAiStateForMapStart();
+  double total = 0;
+  int32_t steps = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t step = 0; step < kGameSteps; ++step)
+      if (step % 2 == 1)
+        AiWorldStep();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    steps += kGameSteps;
+  }
+  state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
+  state.counters["units"] = static_cast<double>(AiSoldierList.size() + AiBuildingList.size());
+}
+BENCHMARK(BM_AiTick)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The peer: the same units copied into flat arrays, counted every sixth tick, their influence
+// marked every 41st and each unit's seen players recomputed every 22nd tick by a distance sweep.
+struct FlatUnit {
+  int32_t x, y, owner, sight;
+  bool armed, air, mana, building;
+  int32_t age;
+  uint8_t seen[16];
+};
+
+void BM_AiTickPlainPass(benchmark::State& state) {
+  AiTickWorld world;
+  std::vector<FlatUnit> units;
+  for (int32_t pass = 0; pass < 2; ++pass)
+    for (const cUnit* unit = pass == 0 ? gWorld.soldierListHead : gWorld.buildingListHead; unit != nullptr;
+         unit = unit->nextInList) {
+      FlatUnit f{};
+      f.x = unit->building ? unit->building->position[0] : unit->cellX;
+      f.y = unit->building ? unit->building->position[1] : unit->cellY;
+      f.owner = unit->GetOwner()->ID;
+      f.building = unit->building != nullptr;
+      f.sight = unit->soldier ? unit->soldier->CurrentProps.properties[4] : 0;
+      f.armed = unit->soldier && unit->soldier->CurrentProps.properties[0] != 0;
+      f.mana = unit->soldier && unit->soldier->CurrentProps.properties[10] >= 5;
+      f.age = 21;
+      units.push_back(f);
+    }
+  static uint16_t counts[16][64][64];
+  static uint16_t mana[16][32][32];
+  static uint8_t influence[64][64];
+  double total = 0;
+  int32_t steps = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t tick = 1; tick <= kGameSteps / 2; ++tick) {
+      if (tick % 6 == 0) {
+        std::memset(counts, 0, sizeof(counts));
+        std::memset(mana, 0, sizeof(mana));
+        for (const FlatUnit& u : units)
+          if (!u.building && !u.air) {
+            ++counts[u.owner][u.y / 8][u.x / 8];
+            if (u.mana)
+              ++mana[u.owner][u.y / 16][u.x / 16];
+          }
+      }
+      if (tick % 41 == 0) {
+        std::memset(influence, 0, sizeof(influence));
+        for (const FlatUnit& u : units)
+          if (u.armed && u.owner >= 1 && u.owner <= 8)
+            for (int32_t by = u.y / 8 - 3; by <= u.y / 8 + 3; ++by)
+              for (int32_t bx = u.x / 8 - 3; bx <= u.x / 8 + 3; ++bx)
+                if (bx >= 0 && bx < 64 && by >= 0 && by < 64)
+                  influence[by][bx] |= static_cast<uint8_t>(1u << (u.owner - 1));
+      }
+      for (FlatUnit& u : units) {
+        if (u.age <= 20) {
+          ++u.age;
+          continue;
+        }
+        std::memset(u.seen, 0, sizeof(u.seen));
+        u.seen[u.owner] = 1;
+        for (const FlatUnit& v : units) {
+          if (v.owner == u.owner || u.seen[v.owner] != 0)
+            continue;
+          // A building sees nothing here; a soldier sees every building, and soldiers within
+          // twice its sight.
+          if (v.building)
+            continue;
+          const float dx = static_cast<float>(u.x - v.x), dy = static_cast<float>(u.y - v.y);
+          if (u.building || std::sqrt(dx * dx + dy * dy) <= static_cast<float>(2 * v.sight))
+            u.seen[v.owner] = 1;
+        }
+        u.age = 0;
+      }
+      benchmark::DoNotOptimize(units.data());
+    }
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    steps += kGameSteps;
+  }
+  state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
+}
+BENCHMARK(BM_AiTickPlainPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace bench

@@ -1,0 +1,303 @@
+// The computer-player tick: seventeen steps in a fixed order, many of them behind interval
+// stamps, all inside the truncating-rounding guard.
+#include "ai/aitick.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/town.h"
+#include "SGO/efects.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
+#include "ai/aiclusters.h"
+#include "ai/aistate.h"
+#include "directx/display.h"
+#include "platform/runtimerandom.h"
+#include "utils/roundingguard.h"
+
+#include <cstring>
+
+AiTickCallees gAiTickCallees;
+
+namespace {
+
+constexpr int kLives = 2;
+constexpr int32_t kUntrackedEffect = 106;
+constexpr uint32_t kSoldierAlarmWindow = 600;
+constexpr uint32_t kBuildingAlarmWindow = 300;
+constexpr int32_t kSeenPlayersRefreshAge = 20;
+
+cPlayer* PlayerAt(int32_t i) { return gGame.Players ? gGame.Players[i].Get() : nullptr; }
+cTown* TownAt(int32_t i) { return gGame.Towns ? gGame.Towns[i].Get() : nullptr; }
+
+// A player that this computer simulates.
+bool OfThisComputer(const cPlayer* player) {
+  return player != nullptr && static_cast<uint32_t>(player->ComputerId) == gLocalComputerId;
+}
+bool IsComputerPlayer(const cPlayer& player) { return player.Control.flag != 0; }
+
+void LowerCountdowns(cPlayer& player) {
+  for (int32_t& countdown : player.PlannerCountdowns)
+    if (countdown > 0)
+      --countdown;
+}
+
+// Kept out of line so that the products are rounded in the guard's mode.
+[[gnu::noinline]] void DecayPersonTypeTallies() {
+  for (int32_t i = 1; i < gGame.PersonTypeCount; ++i) {
+    cPersonType* row = gGame.PersonTypes ? gGame.PersonTypes[i].Get() : nullptr;
+    if (row == nullptr || row->Id == 0)
+      continue;
+    row->DamageDealtByType = static_cast<int32_t>(static_cast<double>(row->DamageDealtByType) * 0.7);
+    row->DamageTakenByType = static_cast<int32_t>(static_cast<double>(row->DamageTakenByType) * 0.7);
+  }
+}
+
+[[gnu::noinline]] void DecayDamageGrid(int32_t* grid, size_t entries) {
+  for (size_t k = 0; k < entries; ++k) {
+    const double value = static_cast<double>(static_cast<uint32_t>(grid[k])) * 0.8;
+    grid[k] = static_cast<int32_t>(static_cast<uint32_t>(value));
+  }
+}
+
+void DecayPlayerGrids() {
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
+    cPlayer* player = PlayerAt(i);
+    if (!OfThisComputer(player) || player->InUse == 0)
+      continue;
+    DecayDamageGrid(player->DamageDealtGrid, std::size(player->DamageDealtGrid));
+    DecayDamageGrid(player->BlockCostGrid, std::size(player->BlockCostGrid));
+  }
+}
+
+void ProbeBuildingSites() {
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
+    cPlayer* player = PlayerAt(i);
+    if (!OfThisComputer(player) || player->InUse == 0)
+      continue;
+    const int32_t state = player->PositionGenerator.state;
+    if (state < 1 || state > 3)
+      continue;
+    uint32_t hostile = 0;
+    for (int32_t j = 1; j < gGame.PlayerCount; ++j)
+      if (gGame.GetRelationSlotPlayer(j, player) == kRelationHostile)
+        hostile |= 1u << (j - 1);
+    // The site search carries the mask in its byte, which holds the slots 1 to 8.
+    player->PositionGenerator.Probe(static_cast<uint8_t>(hostile));
+  }
+}
+
+void ScanPass() {
+  if (AiScanPassCounter <= 5) {
+    PruneAiStockedBuildingList();
+    ++AiScanPassCounter;
+  } else {
+    AiScanPassCounter = 0;
+    RebuildAiStockedBuildingList();
+    RebuildAiResourceGrid();
+  }
+  RebuildAiInfluenceGrid();
+  ProbeBuildingSites();
+}
+
+void PlanForPlayers(uint32_t tick) {
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
+    cPlayer* player = PlayerAt(i);
+    if (!OfThisComputer(player) || player->InUse == 0)
+      continue;
+    LowerCountdowns(*player);
+    if (IsComputerPlayer(*player)) {
+      const uint32_t period = static_cast<uint32_t>(RuntimeRand() % 25 + 50);
+      if (AiIntervalElapsed(tick, player->StrategicStamp, period)) {
+        for (int32_t t = 1; t < gGame.TownCount; ++t) {
+          cTown* town = TownAt(t);
+          if (town == nullptr || town->Present == 0 || town->ProductionClassesStale == 0)
+            continue;
+          if (gAiTickCallees.getTownProductionClasses != nullptr)
+            gAiTickCallees.getTownProductionClasses(town, town->ProductionClasses);
+          town->ProductionClassesStale = 0;
+        }
+        if (gAiTickCallees.strategicAi != nullptr)
+          gAiTickCallees.strategicAi(player);
+      }
+    }
+    const uint32_t period = static_cast<uint32_t>(RuntimeRand() % 200 + 1000);
+    if (AiIntervalElapsed(tick, player->RankingStamp, period)) {
+      player->RankAvailablePersonTypes();
+      for (int32_t t = 1; t < gGame.TownCount; ++t) {
+        cTown* town = TownAt(t);
+        if (town != nullptr && town->Present != 0 && town->OwnerPlayer == player)
+          town->ProductionClassesStale = 1;
+      }
+    }
+  }
+}
+
+void DriveGroups(uint32_t tick) {
+  if (AiIntervalElapsed(tick, AiGroupStamp, 10) && gAiTickCallees.groupPass != nullptr)
+    gAiTickCallees.groupPass();
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
+    cPlayer* player = PlayerAt(i);
+    if (!OfThisComputer(player) || !IsComputerPlayer(*player))
+      continue;
+    uint32_t period = static_cast<uint32_t>(RuntimeRand() % 10 + 10);
+    if (AiIntervalElapsed(tick, player->ClearAreaCheckStamp, period) &&
+        gAiTickCallees.clearAreaReactionPass != nullptr)
+      gAiTickCallees.clearAreaReactionPass(player);
+    period = static_cast<uint32_t>(RuntimeRand() % 10 + 20);
+    if (AiIntervalElapsed(tick, player->GroupReviewStamp, period) &&
+        gAiTickCallees.groupReviewPass != nullptr)
+      gAiTickCallees.groupReviewPass(player);
+  }
+}
+
+// An important unit under attack: the owner's level becomes at least 1, and 2 when the last hit
+// lies within the window.
+void RaiseAlarm(cPlayer* owner, uint32_t lastHit, uint32_t now, uint32_t window) {
+  if (owner == nullptr || owner->AlarmLevel >= 2)
+    return;
+  if (owner->AlarmLevel == 0)
+    owner->AlarmLevel = 1;
+  if (lastHit <= now && now - lastHit <= window)
+    owner->AlarmLevel = 2;
+}
+
+bool IsUncollectedBuildingType(int32_t type) {
+  return type == 89 || type == 156 || type == 157 || type == 158 || type == 171;
+}
+
+void CollectUnits() {
+  const uint32_t now = gWorld.worldTickCount;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+    if (!unit->IsAlive() || unit->soldier == nullptr)
+      continue;
+    const int32_t* current = unit->soldier->CurrentProps.properties;
+    if (current[kLives] <= 0)
+      continue;
+    unit->targetDistance = TargetDistanceRecord();
+    AiSoldierList.push_back(unit);
+    if (unit->importance == 2 && current[kLives] < unit->soldier->BaseProps.properties[kLives])
+      RaiseAlarm(unit->GetOwner(), unit->lastHitFrame, now, kSoldierAlarmWindow);
+  }
+  for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
+    if (!unit->IsAlive() || unit->building == nullptr)
+      continue;
+    const cHouse& house = *unit->building;
+    if (house.info[0].hitPoints <= 0)
+      continue;
+    if (house.buildingType != nullptr && IsUncollectedBuildingType(house.buildingType->Id))
+      continue;
+    unit->targetDistance = TargetDistanceRecord();
+    AiBuildingList.push_back(unit);
+    const cTown* town = house.info[0].town;
+    if (unit->importance == 2 && house.info[0].damage != 0 && town != nullptr)
+      RaiseAlarm(town->OwnerPlayer, unit->lastHitFrame, now, kBuildingAlarmWindow);
+  }
+}
+
+// The owner whose sight a unit stands for: a soldier's player, a building's town's player. A
+// town without a player counts as the console player's here, without the town being given to
+// it: the console player differs between the computers of a network game.
+const cPlayer* SightOwner(const cUnit& unit) {
+  if (unit.soldier != nullptr)
+    return unit.soldier->OwnerPlayer;
+  const cTown* town = unit.building != nullptr ? unit.building->info[0].town : nullptr;
+  if (town == nullptr)
+    return nullptr;
+  return town->OwnerPlayer != nullptr ? town->OwnerPlayer : gGame.ConsolePlayer;
+}
+
+int32_t SeenIndex(const cPlayer* player) {
+  return player != nullptr && player->ID >= 0 && player->ID < 16 ? player->ID : -1;
+}
+
+void MarkSeenBy(cUnit& unit, const cPlayer* owner, const std::vector<cUnit*>& others) {
+  for (cUnit* other : others) {
+    const cPlayer* otherOwner = SightOwner(*other);
+    const int32_t index = SeenIndex(otherOwner);
+    // A player already marked needs no further look.
+    if (otherOwner == owner || index < 0 || unit.flags16[index] != 0)
+      continue;
+    if (unit.CanSee(*other))
+      unit.flags16[index] = 1;
+  }
+}
+
+void UpdateSeenPlayers(cUnit& unit) {
+  if (unit.SeenPlayersAge <= kSeenPlayersRefreshAge) {
+    ++unit.SeenPlayersAge;
+    return;
+  }
+  std::memset(unit.flags16, 0, sizeof(unit.flags16));
+  const cPlayer* owner = SightOwner(unit);
+  if (const int32_t own = SeenIndex(owner); own >= 0)
+    unit.flags16[own] = 1;
+  MarkSeenBy(unit, owner, AiBuildingList);
+  MarkSeenBy(unit, owner, AiSoldierList);
+  unit.SeenPlayersAge = 0;
+}
+
+void CollectShots() {
+  AiShotList.clear();
+  cShot* head = &gWorld.shots.shots[0];
+  for (cShot* shot = head->next; shot != head; shot = shot->next)
+    if (shot->bodyObject != nullptr &&
+        (shot->definition == nullptr || shot->definition->Id != kUntrackedEffect))
+      AiShotList.push_back(shot);
+}
+
+} // namespace
+
+void AiTick(uint32_t tick) {
+  TruncatingRoundingGuard guard;
+  AiSoldierList.clear();
+  AiBuildingList.clear();
+  gDisplay.UpdateCursor();
+
+  CollectShots();
+  if (AiIntervalElapsed(tick, AiClusterStamp, 5) && gAiBaseClusters.Step())
+    gAiBaseClusters.Start(kAiClusterRadius);
+  if (AiIntervalElapsed(tick, AiTypeDecayStamp, 9000))
+    DecayPersonTypeTallies();
+  if (AiIntervalElapsed(tick, AiCountStamp, 5))
+    RebuildAiCountGrids();
+  if (AiIntervalElapsed(tick, AiGridDecayStamp, 5000))
+    DecayPlayerGrids();
+
+  if (gGame.AiEnabled != 0) {
+    for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
+      cPlayer* player = PlayerAt(i);
+      if (OfThisComputer(player) && IsComputerPlayer(*player))
+        LowerCountdowns(*player);
+    }
+    if (AiIntervalElapsed(tick, AiScanStamp, 40))
+      ScanPass();
+    PlanForPlayers(tick);
+    DriveGroups(tick);
+  }
+
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i)
+    if (cPlayer* player = PlayerAt(i))
+      player->AlarmLevel = 0;
+  CollectUnits();
+  for (cUnit* unit : AiSoldierList)
+    UpdateSeenPlayers(*unit);
+  for (cUnit* unit : AiBuildingList)
+    UpdateSeenPlayers(*unit);
+  if (gAiTickCallees.groupMicroOps != nullptr) {
+    for (cUnit* unit : AiSoldierList)
+      gAiTickCallees.groupMicroOps(unit, tick);
+    for (cUnit* unit : AiBuildingList)
+      gAiTickCallees.groupMicroOps(unit, tick);
+  }
+}
+
+void AiWorldStep() {
+  ++gGame.AiTickCounter;
+  if (!gGame.TurnMode)
+    AiTick(gGame.AiTickCounter);
+}

@@ -1,0 +1,34 @@
+// The computer player's one entry point per world update: it refreshes the shared lists and
+// grids, advances the building clusters, runs the planners of the players this computer runs
+// and the tactical groups, works out the alarm levels and who sees each unit, and last runs the
+// per-unit micro-operations of every live soldier and building.
+#pragma once
+
+#include <cstdint>
+
+class cPlayer;
+class cTown;
+class cUnit;
+
+// The planners and passes the tick hands work to. Each entry is the real function once its
+// code exists; an unset entry does nothing.
+struct AiTickCallees {
+  // The nine production classes of a town, recomputed after its owner ranked its types anew.
+  void (*getTownProductionClasses)(cTown* town, int32_t classes[9]) = nullptr;
+  // One pass of a computer player's strategic planner.
+  void (*strategicAi)(cPlayer* player) = nullptr;
+  // The tactical group pass over all groups, then per computer player the clear-area
+  // reaction pass and the group review pass.
+  void (*groupPass)() = nullptr;
+  void (*clearAreaReactionPass)(cPlayer* player) = nullptr;
+  void (*groupReviewPass)(cPlayer* player) = nullptr;
+  // The micro-operations of one unit in this tick.
+  void (*groupMicroOps)(cUnit* unit, uint32_t tick) = nullptr;
+};
+extern AiTickCallees gAiTickCallees;
+
+// One tick of the computer player; tick is the game's computer-player tick counter.
+void AiTick(uint32_t tick);
+// The world update's computer-player step: raises the tick counter and, unless the game runs
+// in turns, ticks.
+void AiWorldStep();

@@ -1,0 +1,417 @@
+#include "ai/aitick.h"
+
+#include "Kelmarod/persontype.h"
+#include "SGO/efects.h"
+#include "fixtures/aiworld.h"
+#include "platform/runtimerandom.h"
+#include "utils/roundingguard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::AiWorld;
+
+std::vector<std::string> gCalls;
+uint32_t gTick = 0;
+bool gOutsideGuard = false;
+
+void Note(const std::string& what) {
+  if (TruncatingRoundingGuard::Depth() == 0)
+    gOutsideGuard = true;
+  gCalls.push_back(what);
+}
+
+// Recorders in every callee: "name player" or "micro slot".
+void InstallRecorders() {
+  gCalls.clear();
+  gOutsideGuard = false;
+  gAiTickCallees.getTownProductionClasses = [](cTown* town, int32_t*) {
+    Note("classes " + std::to_string(town->ID));
+  };
+  gAiTickCallees.strategicAi = [](cPlayer* p) { Note("strategic " + std::to_string(p->ID)); };
+  gAiTickCallees.groupPass = [] { Note("groups"); };
+  gAiTickCallees.clearAreaReactionPass = [](cPlayer* p) { Note("clear " + std::to_string(p->ID)); };
+  gAiTickCallees.groupReviewPass = [](cPlayer* p) { Note("review " + std::to_string(p->ID)); };
+  gAiTickCallees.groupMicroOps = [](cUnit* unit, uint32_t tick) {
+    EXPECT_EQ(tick, gTick);
+    Note("micro " + std::to_string(unit->slotIndex));
+  };
+}
+
+void RunTick(uint32_t tick) {
+  gTick = tick;
+  gGame.AiTickCounter = tick;
+  AiTick(tick);
+}
+
+// Every stamp back to 0, so that a run from tick 1 starts as on a new map.
+void ResetStamps() {
+  ResetAiStampsForUnload();
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i)
+    if (cPlayer* player = gGame.Players[i].Get())
+      player->StrategicStamp = player->GroupReviewStamp = player->ClearAreaCheckStamp = player->RankingStamp =
+          0;
+}
+
+// The ticks (from 1 to n) on which the call was recorded.
+std::vector<uint32_t> TicksOf(const std::string& call, uint32_t n) {
+  ResetStamps();
+  std::vector<uint32_t> ticks;
+  for (uint32_t t = 1; t <= n; ++t) {
+    gCalls.clear();
+    RunTick(t);
+    for (const std::string& c : gCalls)
+      if (c == call)
+        ticks.push_back(t);
+  }
+  return ticks;
+}
+
+// How many draws of the shared generator one tick takes.
+int32_t DrawsOfOneTick(uint32_t tick) {
+  RuntimeSrand(4711);
+  RunTick(tick);
+  const int32_t next = RuntimeRand();
+  RuntimeSrand(4711);
+  for (int32_t n = 0; n < 64; ++n)
+    if (RuntimeRand() == next)
+      return n;
+  return -1;
+}
+
+// Players: 1 an active computer player, 2 active but human, 3 a computer player of another
+// computer, 4 an inactive computer player of this computer.
+void AddPlayers(AiWorld& world) {
+  world.Player(1, true);
+  world.Player(2, false);
+  world.Player(3, true).ComputerId = static_cast<int32_t>(gLocalComputerId) + 1;
+  world.Player(4, true).InUse = 0;
+}
+
+TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
+  AiWorld world;
+  AddPlayers(world);
+  world.Town(1, 1);
+  world.Soldier(5, 20, 20, 1);
+  world.Soldier(6, 30, 20, 3);
+  world.Building(7, 40, 40, 1);
+  InstallRecorders();
+
+  // The strategic planner of player 1 alone, every 51 to 75 ticks; the group pass every 11th.
+  gAiTickCallees.groupMicroOps = nullptr;
+  const std::vector<uint32_t> strategic = TicksOf("strategic 1", 400);
+  ASSERT_GE(strategic.size(), 5u);
+  uint32_t last = 0;
+  for (uint32_t t : strategic) {
+    EXPECT_GE(t - last, 51u);
+    EXPECT_LE(t - last, 75u);
+    last = t;
+  }
+  const std::vector<uint32_t> groups = TicksOf("groups", 40);
+  EXPECT_EQ(groups, (std::vector<uint32_t>{11, 22, 33}));
+  for (const char* other : {"strategic 2", "strategic 3", "strategic 4", "clear 3", "review 3", "clear 2"})
+    EXPECT_TRUE(TicksOf(other, 100).empty()) << other;
+  // Player 4 is not active, yet its group passes run: they test only the computer flag.
+  const std::vector<uint32_t> clear = TicksOf("clear 4", 100);
+  ASSERT_FALSE(clear.empty());
+  EXPECT_GE(clear[0], 11u);
+  EXPECT_LE(clear[0], 20u);
+  const std::vector<uint32_t> review = TicksOf("review 4", 100);
+  ASSERT_FALSE(review.empty());
+  EXPECT_GE(review[0], 21u);
+  EXPECT_LE(review[0], 30u);
+
+  // In one tick on which everything fires: planner, groups, then every soldier and building.
+  InstallRecorders();
+  ResetStamps();
+  world.map.AddTown(2, 2).Present = 1;
+  gGame.Towns[1]->ProductionClassesStale = 1;
+  gGame.Towns[2]->ProductionClassesStale = 1;
+  gGame.Players[1]->StrategicStamp = gGame.Players[1]->ClearAreaCheckStamp = 5000;
+  gGame.Players[1]->GroupReviewStamp = AiGroupStamp = 5000;
+  gGame.Players[4]->ClearAreaCheckStamp = gGame.Players[4]->GroupReviewStamp = 5000;
+  RunTick(1000);
+  const std::vector<std::string> expected = {"classes 1", "classes 2", "strategic 1", "groups",
+                                             "clear 1",   "review 1",  "clear 4",     "review 4",
+                                             "micro 5",   "micro 6",   "micro 7"};
+  EXPECT_EQ(gCalls, expected);
+  EXPECT_EQ(gGame.Towns[1]->ProductionClassesStale, 0);
+  EXPECT_FALSE(gOutsideGuard);
+  EXPECT_EQ(TruncatingRoundingGuard::Depth(), 0);
+}
+
+TEST(AiTick, DrawsOncePerActivePlayerOnceMorePerComputerPlayerAndTwiceInTheGroupStep) {
+  AiWorld world;
+  world.Player(2, false);
+  EXPECT_EQ(DrawsOfOneTick(1), 1);
+  world.Player(1, true);
+  EXPECT_EQ(DrawsOfOneTick(2), 5);
+  AddPlayers(world); // adds player 3 (another computer: none) and 4 (inactive: only the group step)
+  EXPECT_EQ(DrawsOfOneTick(3), 7);
+  gGame.AiEnabled = 0;
+  EXPECT_EQ(DrawsOfOneTick(4), 0);
+}
+
+TEST(AiTick, RanksThePersonTypesOfActivePlayersOfThisComputerEvery1001To1200Ticks) {
+  AiWorld world;
+  world.Player(2, false);
+  world.Town(1, 2);
+  gGame.Towns[1]->ProductionClassesStale = 0;
+  uint32_t tick = 1;
+  for (; tick <= 1300 && gGame.Towns[1]->ProductionClassesStale == 0; ++tick)
+    RunTick(tick);
+  EXPECT_GE(tick - 1, 1001u);
+  EXPECT_LE(tick - 1, 1200u);
+}
+
+TEST(AiTick, CountdownsFallByTwoForActiveComputerPlayersAndDecaysTruncate) {
+  AiWorld world;
+  AddPlayers(world);
+  for (int32_t slot = 1; slot <= 4; ++slot)
+    gGame.Players[slot]->PlannerCountdowns[0] = gGame.Players[slot]->PlannerCountdowns[1] = 10;
+  gGame.Players[1]->PlannerCountdowns[1] = 1;
+  RunTick(1);
+  EXPECT_EQ(gGame.Players[1]->PlannerCountdowns[0], 8);
+  EXPECT_EQ(gGame.Players[1]->PlannerCountdowns[1], 0);
+  EXPECT_EQ(gGame.Players[2]->PlannerCountdowns[0], 9);
+  EXPECT_EQ(gGame.Players[3]->PlannerCountdowns[0], 10);
+  EXPECT_EQ(gGame.Players[4]->PlannerCountdowns[0], 9);
+
+  // Stamps ahead of the counter make both decays run at once.
+  for (int32_t slot : {1, 3}) {
+    gGame.Players[slot]->DamageDealtGrid[0] = -1; // 4294967295 as unsigned
+    gGame.Players[slot]->BlockCostGrid[4095] = 10;
+  }
+  gGame.PersonTypes[1]->Id = 1;
+  gGame.PersonTypes[1]->DamageDealtByType = 10;
+  gGame.PersonTypes[1]->DamageTakenByType = -10;
+  gGame.PersonTypes[2]->Id = 0; // an empty row keeps its tallies
+  gGame.PersonTypes[2]->DamageDealtByType = 10;
+  AiGridDecayStamp = AiTypeDecayStamp = 100000;
+  RunTick(2);
+  EXPECT_EQ(static_cast<uint32_t>(gGame.Players[1]->DamageDealtGrid[0]), 3435973836u);
+  EXPECT_EQ(gGame.Players[1]->BlockCostGrid[4095], 8);
+  EXPECT_EQ(gGame.Players[3]->DamageDealtGrid[0], -1);
+  // 10 x 0.7 rounds toward zero to just below 7.
+  EXPECT_EQ(gGame.PersonTypes[1]->DamageDealtByType, 6);
+  EXPECT_EQ(gGame.PersonTypes[1]->DamageTakenByType, -6);
+  EXPECT_EQ(gGame.PersonTypes[2]->DamageDealtByType, 10);
+  EXPECT_EQ(AiGridDecayStamp, 2u);
+}
+
+TEST(AiTick, AlarmLevelsFromHurtImportantUnits) {
+  struct Case {
+    bool building;
+    uint32_t importance;
+    bool hurt;
+    uint32_t hitAgo;
+    int32_t level;
+  };
+  for (const Case& c : {Case{false, 2, true, 600, 2}, Case{false, 2, true, 601, 1},
+                        Case{false, 2, false, 0, 0}, Case{false, 1, true, 0, 0}, Case{true, 2, true, 300, 2},
+                        Case{true, 2, true, 301, 1}, Case{true, 2, false, 0, 0}}) {
+    AiWorld world;
+    world.Player(1);
+    world.Town(1, 1);
+    gWorld.worldTickCount = 5000;
+    cUnit& unit = c.building ? world.Building(1, 20, 20, 1) : world.Soldier(1, 20, 20, 1);
+    unit.importance = c.importance;
+    unit.lastHitFrame = 5000 - c.hitAgo;
+    if (c.hurt) {
+      if (c.building)
+        unit.building->info[0].damage = 3;
+      else
+        unit.soldier->CurrentProps.properties[2] = 9;
+    }
+    gGame.Players[1]->AlarmLevel = 2; // reset by every tick
+    RunTick(1);
+    EXPECT_EQ(gGame.Players[1]->AlarmLevel, c.level) << c.building << " " << c.hitAgo;
+  }
+}
+
+TEST(AiTick, CollectsLiveSoldiersAndBuildingsButTheUncollectedTypes) {
+  AiWorld world;
+  world.Player(1);
+  world.Town(1, 1);
+  world.Soldier(1, 10, 10, 1).targetDistance.distance = 5.0f;
+  world.Soldier(2, 10, 10, 1).soldier->CurrentProps.properties[2] = 0;
+  int32_t slot = 3;
+  for (int32_t type : {1, 89, 156, 157, 158, 171, 2})
+    world.Building(slot++, 30, 30, 1, type);
+  world.Building(slot, 30, 30, 1).building->info[0].hitPoints = 0;
+  RunTick(1);
+  ASSERT_EQ(AiSoldierList.size(), 1u);
+  EXPECT_EQ(AiSoldierList[0]->slotIndex, 1u);
+  EXPECT_EQ(AiSoldierList[0]->targetDistance.distance, 0.0f);
+  ASSERT_EQ(AiBuildingList.size(), 2u);
+  EXPECT_EQ(AiBuildingList[0]->slotIndex, 3u);
+  EXPECT_EQ(AiBuildingList[1]->slotIndex, 9u);
+}
+
+TEST(AiTick, SeenPlayersAreRecomputedAfterTwentyOneTicksOfAgeing) {
+  AiWorld world;
+  world.Player(1);
+  world.Player(2);
+  world.Player(3);
+  gGame.ConsolePlayer = gGame.Players[1].Get();
+  world.Town(1, 3);
+  world.Town(2, 0);
+  cUnit& soldier = world.Soldier(1, 10, 10, 2);
+  cUnit& owned = world.Building(2, 20, 20, 1);
+  cUnit& ownerless = world.Building(3, 30, 30, 2);
+  soldier.visibleFootprintCells = 1; // seen by every building
+  for (cUnit* unit : {&soldier, &owned, &ownerless}) {
+    unit->SeenPlayersAge = 21;
+    unit->flags16[9] = 1;
+  }
+  RunTick(1);
+  auto seen = [](const cUnit& unit) {
+    std::vector<int> players;
+    for (int p = 0; p < 16; ++p)
+      if (unit.flags16[p] != 0)
+        players.push_back(p);
+    return players;
+  };
+  // The ownerless town's building counts as the console player's, and the town stays ownerless.
+  EXPECT_EQ(seen(soldier), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(seen(owned), (std::vector<int>{2, 3}));
+  EXPECT_EQ(seen(ownerless), (std::vector<int>{1, 2}));
+  EXPECT_EQ(gGame.Towns[2]->OwnerPlayer, nullptr);
+  EXPECT_EQ(soldier.SeenPlayersAge, 0);
+
+  // A unit that sees nothing still has its own player's byte; the next look comes on tick 23.
+  soldier.visibleFootprintCells = 0;
+  for (uint32_t t = 2; t <= 22; ++t)
+    RunTick(t);
+  EXPECT_EQ(seen(soldier), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(soldier.SeenPlayersAge, 21);
+  RunTick(23);
+  EXPECT_EQ(seen(soldier), (std::vector<int>{2}));
+}
+
+TEST(AiTick, WithTheComputerPlayersOffTheSharedDataStillMoves) {
+  AiWorld world;
+  AddPlayers(world);
+  world.Town(1, 1);
+  cUnit& soldier = world.Soldier(5, 20, 20, 1);
+  soldier.soldier->CurrentProps.properties[0] = 4; // armed
+  soldier.importance = 2;
+  soldier.soldier->CurrentProps.properties[2] = 5;
+  soldier.SeenPlayersAge = 21;
+  world.Building(7, 40, 40, 1);
+  gGame.Players[1]->PlannerCountdowns[0] = 5;
+  InstallRecorders();
+  gGame.AiEnabled = 0;
+  for (uint32_t t = 1; t <= 60; ++t)
+    RunTick(t);
+  for (const std::string& c : gCalls)
+    EXPECT_EQ(c.rfind("micro", 0), 0u) << c;
+  EXPECT_EQ(gCalls.size(), 120u);
+  EXPECT_EQ(gGame.Players[1]->AlarmLevel, 2);
+  EXPECT_EQ(soldier.flags16[1], 1);
+  EXPECT_EQ(AiUnitCountGrid[1][2][2], 1);
+  EXPECT_EQ(gAiBaseClusters.Current().size(), 1u);
+  // The planner's countdowns, the scan pass and its influence grid wait.
+  EXPECT_EQ(gGame.Players[1]->PlannerCountdowns[0], 5);
+  EXPECT_EQ(AiInfluenceGrid[2][2], 0);
+}
+
+TEST(AiTick, ClusteringStepsEverySixthTick) {
+  AiWorld world;
+  world.Town(1, 1);
+  world.Building(1, 10, 10, 1);
+  world.Building(2, 14, 10, 1);
+  // A clustering starts on tick 6 and needs three more steps: a merge, the last cluster, the
+  // swap, which starts the next one at once.
+  for (uint32_t t = 1; t <= 23; ++t)
+    RunTick(t);
+  EXPECT_TRUE(gAiBaseClusters.Current().empty());
+  EXPECT_TRUE(gAiBaseClusters.Running());
+  RunTick(24);
+  ASSERT_EQ(gAiBaseClusters.Current().size(), 1u);
+  EXPECT_TRUE(gAiBaseClusters.Running());
+}
+
+TEST(AiTick, ScanPassesRebuildTheStockedListAndResourcesOnTheFirstThenEverySeventh) {
+  AiWorld world(64, 64);
+  world.Player(1);
+  world.Town(1, 1);
+  ResetAiStateForMapStart();
+  cUnit& first = world.Building(1, 20, 20, 0, 89);
+  first.building->rawMaterial = 5;
+  auto stocked = [] {
+    std::vector<uint32_t> slots;
+    for (const cUnit* unit : AiStockedBuildingList)
+      slots.push_back(unit->slotIndex);
+    return slots;
+  };
+  RunTick(41);
+  EXPECT_EQ(stocked(), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(AiScanPassCounter, 0u);
+
+  world.Building(2, 30, 30, 0, 89).building->rawMaterial = 5;
+  world.map.Cell(20, 20).contents.thing = 129;
+  RunTick(82);
+  EXPECT_EQ(stocked(), (std::vector<uint32_t>{1}));
+  first.building->rawMaterial = 0;
+  RunTick(123);
+  EXPECT_TRUE(stocked().empty());
+  for (uint32_t pass = 4; pass <= 7; ++pass)
+    RunTick(41 * pass);
+  EXPECT_EQ(AiScanPassCounter, 6u);
+  EXPECT_EQ(AiResourceGrid[5][5], 0);
+  RunTick(41 * 8);
+  EXPECT_EQ(stocked(), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(AiResourceGrid[5][5], 1);
+  EXPECT_EQ(AiScanPassCounter, 0u);
+}
+
+TEST(AiTick, ShotListHoldsActiveShotsWithABodyButNotEffect106) {
+  AiWorld world;
+  cShots& table = gWorld.shots;
+  sEffectDefinition plain, untracked;
+  plain.Id = 12;
+  untracked.Id = 106;
+  sObjectDefinition body;
+  cShot* chain[] = {&table.shots[1], &table.shots[2], &table.shots[3], &table.shots[4]};
+  chain[0]->definition = chain[1]->definition = chain[3]->definition = &plain;
+  chain[2]->definition = &untracked;
+  chain[0]->bodyObject = chain[2]->bodyObject = chain[3]->bodyObject = &body;
+  cShot* previous = &table.shots[0];
+  for (cShot* shot : chain) {
+    previous->next = shot;
+    shot->prev = previous;
+    previous = shot;
+  }
+  previous->next = &table.shots[0];
+  table.shots[0].prev = previous;
+  RunTick(1);
+  EXPECT_EQ(AiShotList, (std::vector<cShot*>{chain[0], chain[3]}));
+  for (cShot& shot : table.shots) {
+    shot.next = shot.prev = &shot;
+    shot.definition = nullptr;
+    shot.bodyObject = nullptr;
+  }
+}
+
+TEST(AiWorldStep, RaisesTheCounterAndTicksUnlessTheGameRunsInTurns) {
+  AiWorld world;
+  world.Player(1);
+  world.Soldier(1, 10, 10, 1);
+  InstallRecorders();
+  gGame.AiEnabled = 0;
+  gGame.AiTickCounter = 41;
+  gTick = 42;
+  AiWorldStep();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"micro 1"}));
+  gGame.TurnMode = true;
+  AiWorldStep();
+  EXPECT_EQ(gGame.AiTickCounter, 43u);
+  EXPECT_EQ(gCalls.size(), 1u);
+}
+
+} // namespace
