@@ -108,6 +108,9 @@ struct MarkupScene {
   }
   ~MarkupScene() {
     target.Release();
+    // The help text's picture holds a texture of this display: its record goes with it, or the
+    // next run would move a freed texture to the front of the device's list.
+    gBook.ClearImages();
     FreeFonts();
     gBook.renderTarget = nullptr;
     MarkupState& m = Markup();
