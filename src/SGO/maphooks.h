@@ -33,8 +33,6 @@ struct MapLoadHooks {
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
-  // A unit takes a null damage record.
-  void (*refreshUnit)(cUnit& unit) = nullptr;
   // The computer player's building clusters, rebuilt also when a saved map is read.
   void (*rebuildAiClusters)() = nullptr;
   // The two light-transition values of the script light.
@@ -46,11 +44,9 @@ struct MapLoadHooks {
 };
 extern MapLoadHooks gMapLoadHooks;
 
-// The network session's id of this computer, for the start-game slots (unset: 0); a unit's
-// owner player index, -1 for none, and the damage that removes a player's units.
+// The network session's id of this computer, for the start-game slots (unset: 0).
 struct StartSlotHooks {
   int32_t (*localComputerId)() = nullptr;
-  void (*killUnit)(cUnit& unit, int32_t damage) = nullptr;
 };
 extern StartSlotHooks gStartSlotHooks;
 

@@ -40,6 +40,13 @@ int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std
                      int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen,
                      int32_t cStart, int32_t cLen);
 
+// The dying micro-operation (code 12): argument A the killer's slot, B bit 0 fall and lie
+// first; scratch word 0 the state, 2 the bleeding count, 3 the corpse effect.
+void MicroDying(cUnit& unit, UnitMicroOp& record, int32_t phase);
+// The slot-release step: every slot whose unit is gone (flags word 0) may be taken again. It
+// runs after the network step, so that every computer frees the same slots on the same update.
+void ReleaseDeadUnitSlots();
+
 // The world update's unit pass: every unit of the soldier list in list order, then the
 // buildings (in a local game only those with queued work or of an always-updated type), each
 // with its path budget; the world update count grows by one.

@@ -33,7 +33,10 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   map->InitMapWorkBuffers();
   gCalls.clear();
   gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("clearReports"); },
-                                   [] { Record("clearAiClusters"); }, [] { Record("clearTriggers"); },
+                                   [] { Record("clearAiClusters"); }, [] {
+                                     // The units go after the triggers.
+                                     Record(gWorld.objekty.units[1].IsAlive() ? "clearTriggers" : "units gone");
+                                   },
                                    [] { Record("clearTriggerQueue"); }};
   gMapLoadHooks = MapLoadHooks();
   gMapLoadHooks.setLightTransition = [](float a, float b) {
@@ -41,11 +44,12 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
     EXPECT_EQ(b, 0.0f);
     Record("setLightTransition");
   };
-  gGameLevelServices.resetLevelState = [] { Record("resetLevelState"); };
-  gMapServices.removeUnit = [](cUnit* unit) {
-    if (unit->slotIndex == 1)
+  gGameLevelServices.resetLevelState = [] {
+    if (!gWorld.objekty.units[1].IsAlive())
       Record("removeUnit");
+    Record("resetLevelState");
   };
+  map.PlaceUnit(1, 6, 6, nullptr, TestMap::Part::Soldier).slotIndex = 1;
   const bool soundWas = gSoundOn;
   gSoundOn = true;
 
