@@ -434,3 +434,61 @@ void ReleaseDeadUnitSlots() {
       unit.inUse = 0;
   }
 }
+
+// ---- the fall and boarding commands ----------------------------------------------------------
+
+bool CommandFall(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
+  if (phase == 2)
+    return false;
+  uint32_t* w = record.state.w;
+  if (queue.count > 0) {
+    // A record waits behind the fall: the running micro-operation stops so that it can run.
+    unit.PostMicroOp(-1, 0, 0, 0);
+    queue.active = 0;
+    return true;
+  }
+  if (w[0] != 0) {
+    if (!unit.MicroOpFinished(w[9]))
+      return true;
+    queue.interrupt = queue.locked = queue.immediate = 0;
+    queue.AbortAll();
+    unit.forcedCommand.code = 0;
+    queue.active = 0;
+    return true;
+  }
+  const cPersonType* row = unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
+  if (row != nullptr && row->AnimGroups[kAnimDeath].defs[0] != nullptr) {
+    w[9] = unit.PostMicroOp(12, record.argA, record.argB, record.argC);
+    w[0] = 1;
+    return true;
+  }
+  queue.active = 0;
+  return true;
+}
+
+bool CommandBoard(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
+  uint32_t* w = record.state.w;
+  // Even a discarded boarding posts its micro-operation: every computer must see it.
+  if ((w[0] & 1) == 0) {
+    w[9] = unit.PostMicroOp(15, record.argA, record.argB, record.argC);
+    w[0] |= 1;
+  }
+  if (phase == 2)
+    return false;
+  if (!unit.MicroOpFinished(w[9]))
+    return true;
+  queue.active = 0;
+  return true;
+}
+
+namespace {
+
+const bool gDyingCommandsInstalled = [] {
+  for (int32_t kind = 0; kind < kUnitKinds; ++kind)
+    gUnitCommandTable[kind][11] = CommandFall;
+  gUnitCommandTable[0][29] = CommandBoard;
+  gUnitCommandTable[1][29] = CommandBoard;
+  return true;
+}();
+
+} // namespace

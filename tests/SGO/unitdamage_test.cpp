@@ -17,6 +17,8 @@
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
 #include "directx/display.h"
+#include "SGO/netobjectcreation.h"
+#include "fixtures/synccapture.h"
 #include "fixtures/testmap.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +422,67 @@ TEST_F(UnitDyingTest, RemovalTakesPassengersAlongAndHandlesGoStaleBeforeTheSlotI
   EXPECT_EQ(carrier.behaviour.pairX, 0);
   EXPECT_EQ(carrier.footprint[100][0], 0);
   EXPECT_FALSE(handle.IsValid());
+}
+
+TEST_F(UnitDyingTest, AFatalHitRunsTheFallThroughTheUnitsUpdatesToAFreeSlot) {
+  row->AnimGroups[kAnimDeath].defs[0] = &map.Define(700, 3, false);
+  const auto fight = [&]() {
+    cUnit& victim = Soldier(5, 2);
+    cUnit& killer = Soldier(6, 1);
+    victim.netWord = killer.netWord = gLocalComputerId << 28;
+    victim.randomSeed = 16383;
+    victim.animationController = nullptr;
+    victim.animationTime = 0;
+    fixtures::SyncCapture capture;
+    cDamageInfo blow;
+    blow.rule = DamageRule::ShotHit;
+    blow.damageKind = 2;
+    blow.attacker = &killer;
+    blow.amount = 200;
+    victim.TakeDamage(&blow);
+    int32_t updates = 0;
+    while (victim.IsAlive() && updates < 50) {
+      victim.Tick();
+      ++updates;
+    }
+    EXPECT_FALSE(victim.IsAlive());
+    EXPECT_EQ(victim.flags, 0u);
+    EXPECT_EQ(victim.inUse, 1);
+    ReleaseDeadUnitSlots();
+    EXPECT_EQ(victim.inUse, 0);
+    gWorld.freeSlotCursor = 4;
+    EXPECT_EQ(FindFreeUnitSlot(), 5) << "the slot is free for the next unit";
+    std::vector<std::tuple<uint16_t, uint16_t, uint32_t>> points;
+    for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish())))
+      points.emplace_back(e.tag, e.line, e.value);
+    return std::pair{updates, points};
+  };
+  const auto first = fight();
+  EXPECT_GT(first.first, 1) << "the fall takes its updates";
+  EXPECT_EQ(gGame.Players[1]->ZabilJednotek, 1);
+  const auto second = fight();
+  ASSERT_EQ(first.second.size(), second.second.size());
+  for (size_t i = 0; i < first.second.size(); ++i)
+    ASSERT_EQ(first.second[i], second.second[i]) << "check point " << i;
+  EXPECT_EQ(first.first, second.first) << "the same fight gives the same check points";
+}
+
+TEST_F(UnitDyingTest, AWaitingRecordStopsTheFallAndADiscardedBoardingStillPosts) {
+  row->AnimGroups[kAnimDeath].defs[0] = &map.Define(700, 3, false);
+  cUnit& unit = Soldier(5, 2);
+  UnitMicroOp fall;
+  fall.Set(11, 0, 1, 0);
+  unit.commands.Push(0, 0, 0, 0);
+  EXPECT_TRUE(CommandFall(unit, unit.commands, fall, 0));
+  EXPECT_EQ(unit.requests.slots[0].requestState, 9) << "the running micro-operation is stopped";
+  EXPECT_EQ(unit.commands.active, 0) << "and the fall ends, so the record runs";
+
+  unit.requests.Clear();
+  UnitMicroOp board;
+  board.Set(29, 77, 0, 0);
+  EXPECT_FALSE(CommandBoard(unit, unit.commands, board, 2));
+  EXPECT_EQ(unit.requests.slots[0].request.code, 15);
+  EXPECT_EQ(unit.requests.slots[0].request.argA, 77u);
 }
 
 } // namespace
