@@ -32,8 +32,6 @@ void SetUpWorld() {
     gGame.PersonTypes[i]->Id = i;
   }
   gGame.PersonTypes[cGlobalMapAStarData::kWaterProbeType]->Sea_unit = 1;
-  // The probes leave their slots as the unit code's removal will take them off the map.
-  gNavProbeServices.removeProbe = [](int32_t slot) { gWorld.objekty.units[slot].Clear(); };
   gGame.PlayerCount = 2;
   gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(2);
   for (int32_t i = 0; i < 2; ++i) {

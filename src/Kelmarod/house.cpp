@@ -13,6 +13,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/units.h"
+#include "SGO/worldservices.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -283,8 +284,8 @@ void cHouse::UpdateBuilding(bool quiet) {
     gUnitCreationServices.startRestores(*unit);
   if (owner != nullptr && owner == gGame.ConsolePlayer && !completionReported) {
     completionReported = true;
-    if (gSoldierServices.postReport != nullptr)
-      gSoldierServices.postReport(kReportBuildingFinished, position[0], position[1]);
+    if (gWorldServices.postReport != nullptr)
+      gWorldServices.postReport(kReportBuildingFinished, position[0], position[1]);
   }
 }
 

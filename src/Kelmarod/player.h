@@ -365,6 +365,8 @@ public:
   // Game-second times of the last hit on one of the player's buildings and soldiers.
   int32_t LastBuildingHit = -1;
   int32_t LastSoldierHit = -1;
+  // The damage the player's units and buildings took in this game (not saved).
+  int32_t DamageTaken = 0;
   int32_t SavedWord2 = 0;
   int32_t AiWordsD[2] = {};
   float TuningA = 0.8f;

@@ -13,12 +13,12 @@
 #include "Kelmarod/unitdesign.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "SGO/worldservices.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
 #include <algorithm>
 
-SoldierServices gSoldierServices;
 
 namespace {
 
@@ -250,8 +250,8 @@ void cSoldier::RecalculateProperties() {
   if (wasOverride == 0 && BaseProps.visibilityOverride == kHalfVisible && console != nullptr &&
       console->ID >= 0 && console->ID < cGame::kPlayerSlots &&
       gGame.GetRelationToUnit(console, unit) != kRelationAllied && unit->flags16[console->ID] != 0 &&
-      gSoldierServices.postReport != nullptr)
-    gSoldierServices.postReport(kReportHalfVisible, unit->cellX, unit->cellY);
+      gWorldServices.postReport != nullptr)
+    gWorldServices.postReport(kReportHalfVisible, unit->cellX, unit->cellY);
 }
 
 bool cSoldier::HealThird() {

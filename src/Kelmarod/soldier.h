@@ -19,14 +19,6 @@ class cPlayer;
 class cTown;
 class cUnit;
 
-// What the soldier code needs of the reports above the game library, set at start-up by their
-// owner. Unset: no report is posted.
-struct SoldierServices {
-  // Posts a game report at a map cell.
-  void (*postReport)(int32_t report, int32_t x, int32_t y) = nullptr;
-};
-extern SoldierServices gSoldierServices;
-
 // The report of an invisible soldier becoming half visible to the local player.
 inline constexpr int32_t kReportHalfVisible = 11;
 

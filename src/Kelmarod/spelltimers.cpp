@@ -67,11 +67,8 @@ void KillUnit(cGameTimer* timer) {
   if (unit == nullptr)
     return;
   gGame.Overlay.RemoveUnit(static_cast<int32_t>(unit->slotIndex));
-  if (gMapServices.removeUnit != nullptr)
-    gMapServices.removeUnit(unit);
-  if (gMapServices.deleteUnit != nullptr)
-    gMapServices.deleteUnit(unit);
-  if (gMapServices.releaseUnit != nullptr)
-    gMapServices.releaseUnit(unit);
+  unit->Remove();
+  unit->Delete();
+  unit->Release();
   EndSpellShot(*timer, false);
 }

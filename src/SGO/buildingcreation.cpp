@@ -162,8 +162,8 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
       map.DeleteVec(cx, cy, false);
     const int32_t standing = std::abs(static_cast<int32_t>(map.Cell(cx, cy).contents.occupant));
     if (standing != 0 && standing != slot && standing < cObjekty::kUnitSlots &&
-        gMapServices.removeUnit != nullptr && gWorld.objekty.units[standing].IsAlive())
-      gMapServices.removeUnit(&gWorld.objekty.units[standing]);
+        gWorld.objekty.units[standing].IsAlive())
+      gWorld.objekty.units[standing].Remove();
     MapCell& cell = map.Cell(cx, cy);
     const int32_t before = std::abs(static_cast<int32_t>(cell.contents.occupant));
     if (before != slot) {

@@ -11,7 +11,7 @@ class cUnit;
 // How the victim turns the base amount into the damage it takes.
 enum class DamageRule : uint8_t {
   Plain,   // the amount as it stands
-  ShotHit, // the units' hit rule for shots, which also reads the shot's origin
+  ShotHit, // the attack roll: the victim's defence against the attack and an exploding six
 };
 
 struct cDamageInfo {
@@ -21,4 +21,8 @@ struct cDamageInfo {
   uint32_t* rollSeed = nullptr;
   int32_t amount = 0;
   DamageRule rule = DamageRule::Plain;
+
+  // The amount this hit deals to the victim (null: no roll, no defence). The attack roll draws
+  // from the victim's own generator, so every computer rolls alike.
+  int32_t GetDamage(cUnit* victim);
 };

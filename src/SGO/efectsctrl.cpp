@@ -10,6 +10,7 @@
 #include "SGO/flighttrace.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "utils/dbgsync.h"
 #include "utils/serialarchive.h"
 
@@ -206,8 +207,7 @@ void cPrimyLet::Update(int32_t steps) {
     damage.attacker = shot->source.Get();
     damage.shot = shot;
     damage.amount = shot->damage;
-    if (gMapServices.takeDamage != nullptr)
-      gMapServices.takeDamage(below, damage);
+    below->TakeDamage(&damage);
   }
   // The unit below is recorded, so that it is damaged once while it lives.
   if (!hitUnit.IsValid())

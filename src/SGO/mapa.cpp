@@ -106,8 +106,7 @@ void cMapa::RememberCellContents(int32_t x, int32_t y) {
         cell.remembered = cell.contents;
         return;
       }
-      if (gMapServices.deleteUnit != nullptr)
-        gMapServices.deleteUnit(&gWorld.objekty.units[std::abs(r)]);
+      gWorld.objekty.units[std::abs(r)].Delete();
       if (liveIsBuilding) {
         ++live->rememberedCellCount;
         cell.remembered = cell.contents;

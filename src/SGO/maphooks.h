@@ -32,8 +32,6 @@ struct MapLoadHooks {
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
-  // A unit takes a null damage record.
-  void (*refreshUnit)(cUnit& unit) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
   // The last steps: the player command mode and the interface's optional textures (the world
@@ -43,11 +41,9 @@ struct MapLoadHooks {
 };
 extern MapLoadHooks gMapLoadHooks;
 
-// The network session's id of this computer, for the start-game slots (unset: 0); a unit's
-// owner player index, -1 for none, and the damage that removes a player's units.
+// The network session's id of this computer, for the start-game slots (unset: 0).
 struct StartSlotHooks {
   int32_t (*localComputerId)() = nullptr;
-  void (*killUnit)(cUnit& unit, int32_t damage) = nullptr;
 };
 extern StartSlotHooks gStartSlotHooks;
 

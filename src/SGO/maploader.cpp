@@ -558,7 +558,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
       progress(45 + 5 * slot / 1000);
     cUnit& unit = gWorld.objekty.units[slot];
     if (unit.IsAlive())
-      CallHook(gMapLoadHooks.refreshUnit, unit);
+      unit.TakeDamage(nullptr);
   }
 
   // 20-22. The computer player's data, transitions again, the building clusters.

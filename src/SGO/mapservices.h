@@ -24,15 +24,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // The unit code.
-  void (*removeUnit)(cUnit* unit) = nullptr;
-  // Takes a unit off the map and releases it unless it still lives (a dead building kept only
-  // as a memory goes when no cell remembers it any more).
-  void (*deleteUnit)(cUnit* unit) = nullptr;
-  void (*releaseUnit)(cUnit* unit) = nullptr;
-  // A hit with its whole descriptor.
-  void (*takeDamage)(cUnit* unit, const cDamageInfo& damage) = nullptr;
-
   // The spell code: a damage area of a spell row.
   void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
 

@@ -9,6 +9,7 @@
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
 
@@ -309,12 +310,11 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
       StepDirection(at, x, y, dir, 1);
       const CellContents& around = Cell(at.x, at.y).contents;
       const int32_t id = std::abs(static_cast<int32_t>(around.occupant));
-      if (id != 0 && around.occupantMarked == 0 && id < cObjekty::kUnitSlots &&
-          gMapServices.takeDamage != nullptr) {
+      if (id != 0 && around.occupantMarked == 0 && id < cObjekty::kUnitSlots) {
         cDamageInfo damage;
         damage.damageKind = 2;
         damage.amount = 10;
-        gMapServices.takeDamage(&gWorld.objekty.units[id], damage);
+        gWorld.objekty.units[id].TakeDamage(&damage);
       }
     }
     break;

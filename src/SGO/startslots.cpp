@@ -6,9 +6,11 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
+#include "SGO/damageinfo.h"
 #include "SGO/mapa.h"
 #include "SGO/maphooks.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 
 #include <algorithm>
 
@@ -70,8 +72,11 @@ void cMapa::ApplyStartGameSlots(const uint8_t* slots, const uint8_t* relationCod
       player->Control.flag = 0;
       for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot) {
         cUnit& unit = gWorld.objekty.units[slot];
-        if (unit.IsAlive() && OwnerOf(unit) == player && gStartSlotHooks.killUnit != nullptr)
-          gStartSlotHooks.killUnit(unit, kRemovalDamage);
+        if (unit.IsAlive() && OwnerOf(unit) == player) {
+          cDamageInfo damage;
+          damage.amount = kRemovalDamage;
+          unit.TakeDamage(&damage);
+        }
       }
       continue;
     }

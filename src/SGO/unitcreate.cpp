@@ -24,6 +24,7 @@
 #include "scripting/language.h"
 #include "utils/dbgsync.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -73,17 +74,11 @@ bool VariableAsInteger(const ScriptConstant& value, int32_t& out) {
 }
 
 void ReleaseFailedCreation(cUnit& unit) {
-  if (gMapServices.removeUnit != nullptr)
-    gMapServices.removeUnit(&unit);
+  unit.Remove();
   ViewUnchangedFlag = 0;
-  if (unit.building != nullptr)
-    gWorld.buildingsChanged = 1;
-  if (unit.rememberedCellCount != 0)
-    unit.MarkOnMap(2);
-  unit.flags &= ~kUnitFrozenLook;
+  unit.Delete();
+  unit.Release();
   // The new unit stands nowhere yet: emptying the record gives the slot back.
-  if (gMapServices.releaseUnit != nullptr)
-    gMapServices.releaseUnit(&unit);
   unit.Clear();
   unit.inUse = 0;
   unit.creationByte = 0;
@@ -172,6 +167,22 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   pathWord = 0;
   downed = 0;
   serialWords[0] = serialWords[1] = 0;
+  // Nothing of the slot's previous occupant may show through in the new unit.
+  offsetA.Clear();
+  offsetB.Clear();
+  offsetInUse = &offsetA;
+  for (uint32_t i = std::min<uint32_t>(footprintCount, kUnitFootprintCells); i < kUnitFootprintCells; ++i)
+    footprint[i][0] = footprint[i][1] = 0;
+  microOpSerial = 0;
+  blockedFrame = 0;
+  blockedWords[0] = blockedWords[1] = 0;
+  lastHitFrame = lastBloodFrame = 0;
+  behaviour.pairX = behaviour.pairY = 0;
+  for (TimedInfo* info : {&behaviour.lastAttack, &behaviour.recordB, &behaviour.unseenMelee,
+                          &behaviour.unseenBlocker, &behaviour.unseenShot}) {
+    info->time = 0;
+    info->cellX = info->cellY = info->word = 0;
+  }
 }
 
 bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32_t owner, uint8_t dir,

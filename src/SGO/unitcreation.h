@@ -28,6 +28,10 @@ struct UnitCreationServices {
   void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
   // Tells one of the owner's buildings the owner's housing capacity and population.
   void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
+  // Stops and releases the unit's restores when the unit is released.
+  void (*clearRestores)(cUnit& unit) = nullptr;
+  // The interface's selection panel, after a dying unit left the selection.
+  void (*refreshSelection)() = nullptr;
 };
 extern UnitCreationServices gUnitCreationServices;
 

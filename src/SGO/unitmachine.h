@@ -6,6 +6,7 @@
 #include <vector>
 
 class cUnit;
+struct UnitControlInfo;
 struct UnitMicroOp;
 
 // A micro-operation handler: (unit, its microOp record, phase 0 run one update or 1 cancel).
@@ -39,6 +40,19 @@ void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t l
 int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
                      int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen,
                      int32_t cStart, int32_t cLen);
+
+// The dying micro-operation (code 12): argument A the killer's slot, B bit 0 fall and lie
+// first; scratch word 0 the state, 2 the bleeding count, 3 the corpse effect.
+void MicroDying(cUnit& unit, UnitMicroOp& record, int32_t phase);
+// Command 11, the fall that a hit to the death threshold forces: micro-operation 12 with the
+// command's arguments, waited for; a record queued behind it stops the micro-operation first.
+// Command 29, board or leave a carrier: micro-operation 15, posted even when the command is
+// discarded.
+bool CommandFall(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool CommandBoard(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+// The slot-release step: every slot whose unit is gone (flags word 0) may be taken again. It
+// runs after the network step, so that every computer frees the same slots on the same update.
+void ReleaseDeadUnitSlots();
 
 // The world update's unit pass: every unit of the soldier list in list order, then the
 // buildings (in a local game only those with queued work or of an always-updated type), each

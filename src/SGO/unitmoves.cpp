@@ -283,10 +283,11 @@ bool CommandFace(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
 // The handler tables of these steps; the other codes are filled by their own code.
 UnitMicroOpHandler gUnitMicroOpTable[4][kUnitMicroOpCodes] = {
     {nullptr, MicroFinish, MicroStand, MicroTurnLeft, MicroTurnRight, MicroWalk, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, nullptr, MicroStep},
+     nullptr, nullptr, MicroDying, MicroStep},
     {nullptr, MicroFinish, MicroStandLarge, MicroTurnLeftLarge, MicroTurnRightLarge, MicroWalkLarge, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MicroStep},
-    {},
+     nullptr, nullptr, nullptr, nullptr, nullptr, MicroDying, MicroStep},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     MicroDying},
     {},
 };
 

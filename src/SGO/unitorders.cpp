@@ -574,10 +574,8 @@ bool OrderEnterBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
     return GiveUp(unit, queue);
   if (static_cast<uint32_t>(OccupantSlot(unit.cellX, unit.cellY)) == slot && (record.argB & 8) != 0) {
     Finish(queue, false);
-    if (gMapServices.removeUnit != nullptr)
-      gMapServices.removeUnit(&unit);
-    if (gMapServices.deleteUnit != nullptr)
-      gMapServices.deleteUnit(&unit);
+    unit.Remove();
+    unit.Delete();
     return false;
   }
   if (CommandsBusy(unit))

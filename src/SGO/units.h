@@ -24,6 +24,7 @@ class cGameTimer;
 class cTacticalGroup;
 class cAStar;
 class cPlayer;
+struct cDamageInfo;
 struct sObjectDefinition;
 
 // The number of records of the unit table that saved data may name: slots 0 to 1001 (slot 0
@@ -398,6 +399,19 @@ public:
   // Goes on with a pending path search within this update's budgets.
   void ContinuePathSearch();
 
+  // Damage (unitdamage.cpp). Every hit reaches a unit here: the descriptor's amount against the
+  // unit, the statistics, the damage memory, experience, reports and blood; a soldier brought
+  // to its death threshold is forced down (command 11). Null: only the threshold test.
+  void TakeDamage(cDamageInfo* damage);
+
+  // Dying and removal (unitremove.cpp). Remove takes the unit out of the world (it is dead from
+  // then on and its handles stale), with the units it carries; Delete takes it off the
+  // remembered layer; Release frees what it holds. The slot is given back later, by the
+  // slot-release step.
+  void Remove();
+  void Delete();
+  void Release();
+
   // Animation (unitanim.cpp). Picks the definition for the controller's state or the standing
   // one for the facing; the rectangle {0, 0, width, height}, and the frame's picture number when
   // asked.
@@ -539,7 +553,14 @@ public:
   // of flags16 by player index), and the distance record its target choice fills each tick.
   int32_t SeenPlayersAge = 0;
   TargetDistanceRecord targetDistance;
+
+private:
+  void TakeSoldierDamage(cDamageInfo& damage);
 };
+
+// The hit points at or below which a soldier goes down: the race's share of its maximum, at
+// most half its type's base hit points; machines their own share; flyers and ships 0.
+int32_t GetDeathThreshold(const cUnit& unit);
 
 // The free-cell walk of the one-soldier panel: up to n tries of FindFreeCellNear with the running
 // row counter, the start stepped south and the counter raised by 2 after each failure; the index

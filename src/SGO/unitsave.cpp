@@ -197,13 +197,9 @@ void cUnit::Serialize(SerialArchive& archive) {
   const bool loading = archive.IsLoading() != 0;
   if (loading && flags != 0) {
     // The unit living in the slot leaves the map and the slot before another is read into it.
-    if (gMapServices.removeUnit != nullptr)
-      gMapServices.removeUnit(this);
-    if (rememberedCellCount != 0)
-      MarkOnMap(2);
-    flags &= ~kUnitFrozenLook;
-    if (gMapServices.releaseUnit != nullptr)
-      gMapServices.releaseUnit(this);
+    Remove();
+    Delete();
+    Release();
   }
 
   // 1-2

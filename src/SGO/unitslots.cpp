@@ -42,12 +42,9 @@ void cObjekty::RemoveAllUnits() {
     if (slot % 10 == 0)
       gDisplay.UpdateCursor();
     cUnit& unit = units[slot];
-    if (gMapServices.removeUnit != nullptr)
-      gMapServices.removeUnit(&unit);
-    if (gMapServices.deleteUnit != nullptr)
-      gMapServices.deleteUnit(&unit);
-    if (gMapServices.releaseUnit != nullptr)
-      gMapServices.releaseUnit(&unit);
+    unit.Remove();
+    unit.Delete();
+    unit.Release();
     unit.inUse = 0;
   }
   gWorld.mapa.bulkRemoval = 0;

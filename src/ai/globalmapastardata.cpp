@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-NavProbeServices gNavProbeServices;
 
 namespace {
 
@@ -92,8 +91,11 @@ void cGlobalMapAStarData::ClearRecords(int first) {
 
 void cGlobalMapAStarData::ReleaseWork() {
   for (int32_t slot : {kWaterProbeSlot, kLandProbeSlot})
-    if (gWorld.objekty.units[slot].flags != 0 && gNavProbeServices.removeProbe != nullptr)
-      gNavProbeServices.removeProbe(slot);
+    if (cUnit& probe = gWorld.objekty.units[slot]; probe.flags != 0) {
+      probe.Remove();
+      probe.Delete();
+      probe.Release();
+    }
   workGrid.reset();
   landGrid.reset();
   waterGrid.reset();

@@ -49,14 +49,6 @@ struct sNavRegion {
 // to even by an explicit rule, whatever rounding mode the caller holds.
 NavPoint ProjectOnStretch(NavPoint p, int32_t a, int32_t b, float t);
 
-// The probe units live in the two reserved unit slots; the unit code creates them (as a new
-// unit of the person type at cell (0, 0)) and removes them again (off the map, slot released)
-// through this hook until the removal is written. An unset entry does nothing.
-struct NavProbeServices {
-  void (*removeProbe)(int32_t slot) = nullptr;
-};
-extern NavProbeServices gNavProbeServices;
-
 class cGlobalMapAStarData : public cSerializable {
 public:
   static constexpr int kRegions = 230;

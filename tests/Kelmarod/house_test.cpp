@@ -12,6 +12,7 @@
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
+#include "SGO/worldservices.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
 #include "fixtures/unitbodywriter.h"
@@ -41,7 +42,7 @@ struct HouseTest : testing::Test {
     owner = &map.AddPlayer(1);
     map.AddTown(1, 1);
     gGame.ConsolePlayer = owner;
-    gSoldierServices.postReport = [](int32_t report, int32_t x, int32_t y) {
+    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y) {
       gCalls.push_back({9, report, x, y});
     };
     gUnitCreationServices.startRestores = [](cUnit& unit) {
@@ -49,7 +50,7 @@ struct HouseTest : testing::Test {
     };
   }
   void TearDown() override {
-    gSoldierServices = SoldierServices();
+    gWorldServices = WorldServices();
     gUnitCreationServices = UnitCreationServices();
   }
   cBuildingType& Type(int32_t id, int32_t zivotu, int32_t doba) {

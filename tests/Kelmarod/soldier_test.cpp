@@ -8,6 +8,7 @@
 #include "Kelmarod/unitdesign.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "SGO/worldservices.h"
 #include "fixtures/archivebytes.h"
 #include "fixtures/serialbytes.h"
 #include "playertables.h"
@@ -35,7 +36,7 @@ constexpr int32_t kUnitSlot = 12;
 struct SoldierTest : PlayerTablesTest {
   std::vector<sExperienceLevel> savedLevels;
   MapServices savedMapServices;
-  SoldierServices savedSoldierServices;
+  WorldServices savedWorldServices;
   std::vector<cRefPtr<cTown>> towns;
   cSoldier* soldier = nullptr;
 
@@ -67,7 +68,7 @@ struct SoldierTest : PlayerTablesTest {
     towns = {AddTown(1, Player(1)), AddTown(2, Player(2))};
     savedLevels = std::exchange(ExperienceLevels, {{0, 0}, {0, 0}, {100, 2}, {200, 3}, {400, 5}});
     savedMapServices = std::exchange(gMapServices, MapServices());
-    savedSoldierServices = std::exchange(gSoldierServices, SoldierServices());
+    savedWorldServices = std::exchange(gWorldServices, WorldServices());
 
     soldier = AddSoldier(kUnitSlot, 1, Player(1));
     soldier->UnitPtr = &Unit();
@@ -82,7 +83,7 @@ struct SoldierTest : PlayerTablesTest {
   void TearDown() override {
     ExperienceLevels = std::move(savedLevels);
     gMapServices = savedMapServices;
-    gSoldierServices = savedSoldierServices;
+    gWorldServices = savedWorldServices;
     gUnitDesign = UnitDesign();
     gGame.ConsolePlayer = nullptr;
     gGame.Timers.LightMode = 0;
@@ -635,7 +636,7 @@ TEST_F(SoldierTest, SightIsScaledByDaylightAndRedrawnOnlyWhenItChanged) {
 TEST_F(SoldierTest, NoHalfVisibleReportWithoutARevealingInfluence) {
   static int reports = 0;
   reports = 0;
-  gSoldierServices.postReport = [](int32_t, int32_t, int32_t) { ++reports; };
+  gWorldServices.postReport = [](int32_t, int32_t, int32_t) { ++reports; };
   gGame.ConsolePlayer = Player(2);
   Unit().flags16[2] = 1;
   soldier->BaseProps.invisible = 1;

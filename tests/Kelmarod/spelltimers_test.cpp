@@ -72,19 +72,13 @@ struct SpellTimersTest : testing::Test {
       NoteRecalculation();
       gEvents.push_back("end shot " + std::to_string(slot));
     };
-    gMapServices.removeUnit = [](cUnit* unit) {
-      gEvents.push_back("remove " + std::to_string(unit->slotIndex) +
-                        (gGame.Overlay.IsSelected(kUnitSlot) ? " selected" : ""));
-    };
-    gMapServices.deleteUnit = [](cUnit* unit) {
-      gEvents.push_back("delete " + std::to_string(unit->slotIndex));
-    };
-    gMapServices.releaseUnit = [](cUnit* unit) {
-      gEvents.push_back("release " + std::to_string(unit->slotIndex));
-    };
-
+    Revive();
+  }
+  // A live soldier in the slot under spell kSpell, selected between two others.
+  void Revive() {
     cUnit& unit = Unit();
     unit.flags = kUnitAlive;
+    delete unit.soldier;
     unit.soldier = new cSoldier;
     unit.soldier->SpellCount = kSpellCount;
     unit.soldier->SpellActive = std::make_unique<int32_t[]>(kSpellCount);
@@ -210,18 +204,27 @@ TEST_F(SpellTimersTest, DeActivateSpellWithoutItsSoldierOrSpellEndsNothing) {
   EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), Events{});
 }
 
-TEST_F(SpellTimersTest, KillUnitDeselectsRemovesDeletesReleasesThenEndsTheTargetEffect) {
+TEST_F(SpellTimersTest, KillUnitDeselectsAndRemovesTheUnitThenEndsTheTargetEffect) {
   Shot(5, TargetEffect());
   Shot(6, ShotEffect());
-  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), (Events{"remove 7", "delete 7", "release 7", "end shot 5"}));
+  const uint32_t serial = Unit().serial;
+  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), (Events{"end shot 5"}));
   EXPECT_EQ(gGame.Overlay.Selection, (std::vector<int32_t>{3, 9}));
-  EXPECT_EQ(Fire(&KillUnit, Tag(6, kSpell)), (Events{"remove 7", "delete 7", "release 7"}))
-      << "the shot effect stays";
+  EXPECT_EQ(Unit().flags, 0u) << "out of the world and off the remembered layer";
+  EXPECT_EQ(Unit().soldier, nullptr) << "released";
+  EXPECT_EQ(Unit().serial, serial) << "the slot waits for its release step";
+  Revive();
+  EXPECT_EQ(Fire(&KillUnit, Tag(6, kSpell)), Events{}) << "the shot effect stays";
+  EXPECT_FALSE(Unit().IsAlive());
   // A spell outside the table still takes the unit away, but ends no shot.
-  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpellCount)), (Events{"remove 7", "delete 7", "release 7"}));
+  Revive();
+  EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpellCount)), Events{});
+  EXPECT_FALSE(Unit().IsAlive());
   // A summoned unit that is gone already: nothing, not even the shot.
+  Revive();
   ++Unit().serial;
   EXPECT_EQ(Fire(&KillUnit, Tag(5, kSpell)), Events{});
+  EXPECT_TRUE(Unit().IsAlive());
 }
 
 TEST_F(SpellTimersTest, TheRegisteredCallbacksRunWhenTheirTimersFire) {

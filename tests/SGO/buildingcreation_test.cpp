@@ -20,7 +20,6 @@ namespace {
 using fixtures::OnWorldMap;
 using fixtures::TestMap;
 
-std::vector<std::vector<int32_t>> gCalls;
 
 struct BuildingCreationTest : testing::Test {
   TestMap map{60, 60, OnWorldMap{}};
@@ -29,7 +28,6 @@ struct BuildingCreationTest : testing::Test {
   cPlayer* owner = nullptr;
 
   void SetUp() override {
-    gCalls.clear();
     map->InitMapWorkBuffers();
     picture = &map.Define(810, 2, false, 3, 2); // 3 rows toward north-west of 2 cells
     type = &map.DefineBuildingType(20, picture);
@@ -38,11 +36,6 @@ struct BuildingCreationTest : testing::Test {
     owner = &map.AddPlayer(1);
     owner->ComputerId = 5;
     map.AddTown(1, 1);
-    gMapServices.removeUnit = [](cUnit* unit) {
-      gCalls.push_back({1, static_cast<int32_t>(unit->slotIndex)});
-      gWorld.mapa.Cell(unit->cellX, unit->cellY).contents.occupant = 0;
-      unit->flags = 0;
-    };
   }
   void TearDown() override { gUnitCreationServices = UnitCreationServices(); }
   cUnit& Create(int32_t x, int32_t y, bool construct = false) {
@@ -100,7 +93,6 @@ TEST_F(BuildingCreationTest, AFinishedBuildingStandsOnItsFootprint) {
     EXPECT_EQ(map.Cell(c.x, c.y).contents.occupant, expected) << c.x << "," << c.y;
   }
   EXPECT_EQ(unit.liveCellCount, 6u);
-  EXPECT_TRUE(gCalls.empty());
   // The owner's build area holds the building's surroundings (marked 30).
   EXPECT_EQ(owner->BuildAreaGrid[centre.y / 4][centre.x / 4], 30);
   EXPECT_EQ(owner->BuildAreaGrid[(centre.y + 40) / 4][centre.x / 4], 0);
@@ -137,8 +129,7 @@ TEST_F(BuildingCreationTest, TheFootprintClearsUnitsAndRemovableThings) {
   map->InsertVec(a.x, a.y, 900, 0);
   map->InsertVec(b.x, b.y, 901, 0);
   Create(20, 30);
-  EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), std::vector<int32_t>{1, 40}), gCalls.end())
-      << "the unit standing there is removed";
+  EXPECT_FALSE(standing.IsAlive()) << "the unit standing there is removed";
   EXPECT_EQ(map.Cell(a.x, a.y).contents.thing, 0);
   EXPECT_EQ(map.Cell(b.x, b.y).contents.thing, 901);
 }

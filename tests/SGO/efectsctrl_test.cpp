@@ -7,6 +7,7 @@
 #include "SGO/damageinfo.h"
 #include "SGO/efects.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/testmap.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,12 +35,13 @@ std::string F32(float f) {
 std::string I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
 std::string Byte(int v) { return std::string(1, static_cast<char>(v)); }
 
-// The hits that reached the units' damage code.
-struct Hit {
-  uint32_t slot;
-  cDamageInfo damage;
-};
-std::vector<Hit> gHits;
+// A soldier with 1000 hit points of 1000, so that a hit shows in what is left.
+cUnit& Target(fixtures::TestMap& map, int32_t slot, int32_t x, int32_t y) {
+  cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, fixtures::TestMap::Part::Soldier);
+  unit.soldier->CurrentProps.properties[2] = unit.soldier->BaseProps.properties[2] = 1000;
+  return unit;
+}
+int32_t Lives(const cUnit& unit) { return unit.soldier->CurrentProps.properties[2]; }
 
 struct FlightTest : testing::Test {
   fixtures::TestMap map{40, 60, fixtures::OnWorldMap{}};
@@ -46,10 +49,6 @@ struct FlightTest : testing::Test {
   cShot& shot = gWorld.shots.shots[5];
 
   void SetUp() override {
-    gHits.clear();
-    gMapServices.takeDamage = [](cUnit* unit, const cDamageInfo& damage) {
-      gHits.push_back({unit->slotIndex, damage});
-    };
     definition.Id = 7;
     definition.turnsToHeading = 1;
     shot.flight = cPrimyLet();
@@ -133,62 +132,57 @@ TEST_F(FlightTest, AnExplosiveShotThatHasLandedDamagesItsCellsOccupantOnce) {
   shot.damage = 7;
   cUnit& shooter = map.PlaceUnit(4, 30, 30, nullptr, fixtures::TestMap::Part::Soldier);
   shot.source = &shooter;
-  cUnit& first = map.PlaceUnit(3, 5, 10, nullptr, fixtures::TestMap::Part::Soldier);
+  cUnit& first = Target(map, 3, 5, 10);
   cPrimyLet& f = Flight();
   f.x = 5, f.y = 10;
   f.stepper.active = 1;
   f.Update(1); // still flying
-  EXPECT_TRUE(gHits.empty());
+  EXPECT_EQ(Lives(first), 1000);
 
   f.stepper.active = 0;
   f.Update(1);
-  ASSERT_EQ(gHits.size(), 1u);
-  EXPECT_EQ(gHits[0].slot, 3u);
-  EXPECT_EQ(gHits[0].damage.rule, DamageRule::ShotHit);
-  EXPECT_EQ(gHits[0].damage.damageKind, 2);
-  EXPECT_EQ(gHits[0].damage.attacker, &shooter);
-  EXPECT_EQ(gHits[0].damage.shot, &shot);
-  EXPECT_EQ(gHits[0].damage.amount, 7);
+  // The shot's attack of 7 and the roll, from the shooter (halved: neither has an owner, which
+  // counts as one owner).
+  const int32_t afterHit = Lives(first);
+  EXPECT_LE(afterHit, 1000 - 4);
+  EXPECT_TRUE(first.behaviour.lastAttacker.Equals(&shooter));
   EXPECT_TRUE(f.hitUnit.Equals(&first));
   f.Update(1);
-  EXPECT_EQ(gHits.size(), 1u); // the recorded unit lives
+  EXPECT_EQ(Lives(first), afterHit); // the recorded unit lives
 
   // It dies and another stands there; the shooter has died too.
   first.flags = 0;
   shooter.flags = 0;
-  map.PlaceUnit(6, 5, 10, nullptr, fixtures::TestMap::Part::Soldier);
+  cUnit& second = Target(map, 6, 5, 10);
   definition.Id = 36;
   f.Update(1);
-  ASSERT_EQ(gHits.size(), 2u);
-  EXPECT_EQ(gHits[1].slot, 6u);
-  EXPECT_EQ(gHits[1].damage.damageKind, 3);
-  EXPECT_EQ(gHits[1].damage.attacker, nullptr);
+  EXPECT_LE(Lives(second), 1000 - 8) << "area damage is not halved";
+  EXPECT_FALSE(second.behaviour.lastAttacker.IsValid()) << "a dead shooter is not remembered";
 
   std::vector<uint16_t> lines;
-  for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish()))) {
-    EXPECT_EQ(e.Kind(), kSyncMark);
-    lines.push_back(e.line);
-  }
+  for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish())))
+    if (e.Kind() == kSyncMark)
+      lines.push_back(e.line);
   EXPECT_EQ(lines, (std::vector<uint16_t>{1973, 1973}));
 }
 
 TEST_F(FlightTest, ACellWithTheTopFlagHoldsNoUnitForShots) {
   definition.Exploziv = 1;
-  map.PlaceUnit(3, 5, 10, nullptr, fixtures::TestMap::Part::Soldier);
+  const cUnit& unit = Target(map, 3, 5, 10);
   map.Cell(5, 10).contents.occupantMarked = 1;
   cPrimyLet& f = Flight();
   f.x = 5, f.y = 10;
   f.Update(1);
-  EXPECT_TRUE(gHits.empty());
+  EXPECT_EQ(Lives(unit), 1000);
   EXPECT_FALSE(f.hitUnit.IsValid());
 }
 
 TEST_F(FlightTest, AFlightThatIsNotExplosiveOnlyRecordsTheUnitBelow) {
-  cUnit& unit = map.PlaceUnit(3, 5, 10, nullptr, fixtures::TestMap::Part::Soldier);
+  cUnit& unit = Target(map, 3, 5, 10);
   cPrimyLet& f = Flight();
   f.x = 5, f.y = 10;
   f.Update(1);
-  EXPECT_TRUE(gHits.empty());
+  EXPECT_EQ(Lives(unit), 1000);
   EXPECT_TRUE(f.hitUnit.Equals(&unit));
   // A flight of no shot (a unit's own) records it as well.
   cPrimyLet own;
@@ -909,9 +903,14 @@ TEST_F(FlightSaveTest, AControllerSlotTakesOnlyATrackControllerThatCanBeMade) {
 
 TEST_F(FlightTest, TwoRunsOfTheSameFlightsGiveTheSameCheckPoints) {
   definition.Exploziv = 1;
-  for (int32_t k = 0; k < 6; ++k)
-    map.PlaceUnit(20 + k, 4 + 2 * k, 40 - k, nullptr, fixtures::TestMap::Part::Soldier);
-  const auto run = [this]() {
+  int32_t hits = 0;
+  const auto run = [this, &hits]() {
+    // The same targets, fresh, for each run.
+    for (int32_t k = 0; k < 6; ++k) {
+      delete std::exchange(gWorld.objekty.units[20 + k].soldier, nullptr);
+      cUnit& unit = Target(map, 20 + k, 4 + 2 * k, 40 - k);
+      unit.randomSeed = 16383;
+    }
     fixtures::SyncCapture capture;
     for (int32_t k = 0; k < 6; ++k) {
       const cUnit& unit = gWorld.objekty.units[20 + k];
@@ -925,14 +924,15 @@ TEST_F(FlightTest, TwoRunsOfTheSameFlightsGiveTheSameCheckPoints) {
     std::vector<std::tuple<uint16_t, uint16_t, uint32_t, uint32_t>> points;
     for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish())))
       points.emplace_back(e.tag, e.line, e.value, e.sequence);
+    for (int32_t k = 0; k < 6; ++k)
+      hits += Lives(gWorld.objekty.units[20 + k]) < 1000 ? 1 : 0;
     return points;
   };
   const auto first = run();
-  const size_t hits = gHits.size();
+  EXPECT_EQ(hits, 6);
   const auto second = run();
-  EXPECT_EQ(hits, 6u);
-  EXPECT_EQ(gHits.size(), 12u);
-  EXPECT_EQ(first.size(), 6u);
+  EXPECT_EQ(hits, 12);
+  EXPECT_GT(first.size(), 6u) << "the flights' and the hits' check points";
   EXPECT_TRUE(first == second);
 }
 

@@ -320,15 +320,17 @@ TEST(MapaConstruction, Defaults) {
 
 struct RememberTest : testing::Test {
   fixtures::TestMap map{10, 10};
-  static inline std::vector<uint32_t> deleted;
-  void SetUp() override {
-    deleted.clear();
-    gMapServices.deleteUnit = [](cUnit* unit) { deleted.push_back(unit->slotIndex); };
-  }
   void TearDown() override {
     for (int slot : {5, 6, 8, 9})
       gWorld.objekty.units[slot].Clear();
-    gMapServices = MapServices();
+  }
+  // A dead building that only the remembered layer still shows.
+  static cUnit& Remembered(int32_t slot) {
+    cUnit& unit = gWorld.objekty.units[slot];
+    unit.slotIndex = static_cast<uint32_t>(slot);
+    unit.flags = kUnitFrozenLook;
+    unit.building = new cHouse;
+    return unit;
   }
   MapCell& Prepare(int16_t live, int16_t remembered) {
     MapCell& cell = map.Cell(4, 4);
@@ -343,12 +345,13 @@ struct RememberTest : testing::Test {
 };
 
 TEST_F(RememberTest, APartCellOfTheRememberedUnitCopiesTheWholeRecord) {
+  const cUnit& unit = Remembered(5);
   MapCell& cell = Prepare(-5, -5);
   map->RememberCellContents(4, 4);
   EXPECT_EQ(cell.remembered.byteA, 11);
   EXPECT_EQ(cell.remembered.thing, 40);
   EXPECT_EQ(cell.rememberedTerrain.shade, 90);
-  EXPECT_TRUE(deleted.empty());
+  EXPECT_EQ(unit.flags, kUnitFrozenLook) << "still remembered";
 }
 
 TEST_F(RememberTest, BuildingsAreRememberedAndCounted) {
@@ -373,9 +376,11 @@ TEST_F(RememberTest, SoldiersAreNeverRemembered) {
 }
 
 TEST_F(RememberTest, ARememberedUnitThatLeftIsDroppedAndTheAnchorKeepsItsOccupant) {
+  const cUnit& gone = Remembered(8);
   MapCell& cell = Prepare(9, 8);
   map->RememberCellContents(4, 4);
-  EXPECT_EQ(deleted, (std::vector<uint32_t>{8}));
+  EXPECT_EQ(gone.flags, 0u) << "deleted from the remembered layer";
+  EXPECT_EQ(gone.building, nullptr) << "and released, being dead";
   EXPECT_EQ(cell.remembered.thing, 40);
 
   MapCell& anchor = Prepare(5, 5);

@@ -30,7 +30,6 @@ using fixtures::TestMap;
 using mapfile::MakeContentWord;
 using mapfile::MakeGroundWord;
 
-std::vector<int32_t> gRefreshed;
 
 // A soldier record as the saver writes it (68 bytes) and the fields after it.
 RecordBytes SoldierRecord(uint32_t type, uint32_t owner, int32_t x, int32_t y, const std::string& name = "") {
@@ -47,11 +46,7 @@ struct MapRecordsTest : testing::Test {
   void SetUp() override {
     RegisterGameTimerCallbacks(gGame.Timers);
     map->InitMapWorkBuffers();
-    gRefreshed.clear();
     gMapLoadHooks = MapLoadHooks();
-    gMapLoadHooks.refreshUnit = [](cUnit& unit) {
-      gRefreshed.push_back(static_cast<int32_t>(unit.slotIndex));
-    };
     cBuildingType& hall = map.DefineBuildingType(12, &map.Define(400, 2, false, 2, 2));
     hall.Zivotu = 200;
     hall.Doba = 100;
@@ -139,7 +134,6 @@ TEST_F(MapRecordsTest, BuildingRecordsByTownTypeAndProgress) {
   EXPECT_EQ(own->building->info[0].town, gGame.Towns[0].Get()) << "type 89 belongs to no town";
   EXPECT_EQ(UnitAt(30, 30), nullptr);
   EXPECT_EQ(UnitAt(30, 40), nullptr);
-  EXPECT_EQ(gRefreshed.size(), 2u) << "every live unit is refreshed once";
 }
 
 TEST_F(MapRecordsTest, SoldierRecordsGiveTheirValues) {

@@ -295,9 +295,6 @@ TEST_F(MapThingsTest, TheUndestructibleMaskProtectsGatesAndContainers) {
 struct ContainerTest : MapThingsTest {
   void SetUp() override {
     MapThingsTest::SetUp();
-    gMapServices.takeDamage = [](cUnit* unit, const cDamageInfo& damage) {
-      calls.push_back({4, static_cast<int>(unit->slotIndex), damage.damageKind, damage.amount});
-    };
     gMapServices.createDamageArea = [](int32_t x, int32_t y, int32_t row) {
       calls.push_back({5, x, y, row});
     };
@@ -354,16 +351,21 @@ TEST_F(ContainerTest, AnExplosionHitsTheNeighboursThatStandThereAndSounds) {
   table.Write("DATA/zvuky.dbf");
   gWorld.soundTable.LoadSoundTable("DATA/zvuky.dbf");
   gGame.PovoleneEfektyVSudu = 1 << 4;
-  map.PlaceUnit(50, 8, 12, nullptr); // N of the container
+  // Two soldiers of 100 hit points beside the container.
+  cUnit& north = map.PlaceUnit(50, 8, 12, nullptr, fixtures::TestMap::Part::Soldier); // N of the container
   MapCoord east;
   map->StepDirection(east, 8, 14, kDirE, 1);
-  map.PlaceUnit(51, east.x, east.y, nullptr);
+  cUnit& marked = map.PlaceUnit(51, east.x, east.y, nullptr, fixtures::TestMap::Part::Soldier);
+  for (cUnit* unit : {&north, &marked})
+    unit->soldier->CurrentProps.properties[2] = unit->soldier->BaseProps.properties[2] = 100;
   map.Cell(east.x, east.y).contents.occupantMarked = 1; // marked cells are not hit
   DestroyMapThing(8, 14);
   uint32_t state = 16383;
   Draw(state);
   const int effect = (Draw(state) & 1) != 0 ? 6 : 4;
-  EXPECT_EQ(Calls(), (std::vector<Call>{{2, 8, 14, effect}, {4, 50, 2, 10}}));
+  EXPECT_EQ(Calls(), (std::vector<Call>{{2, 8, 14, effect}}));
+  EXPECT_EQ(north.soldier->CurrentProps.properties[2], 90) << "a plain hit of 10";
+  EXPECT_EQ(marked.soldier->CurrentProps.properties[2], 100);
   EXPECT_EQ(map.Cell(8, 14).contents.thing, 0);
   // The explosion's sound plays at the container's cell.
   ASSERT_EQ(gSoundInstanceMixer.instances.size(), 1u);

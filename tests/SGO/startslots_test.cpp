@@ -28,7 +28,6 @@ bool ViewCentredOn(int32_t x, int32_t y) {
 using fixtures::OnWorldMap;
 using fixtures::TestMap;
 
-std::vector<int> gKilled;
 
 struct StartSlotsTest : testing::Test {
   TestMap map{40, 30, OnWorldMap{}};
@@ -36,7 +35,6 @@ struct StartSlotsTest : testing::Test {
   uint8_t codes[256] = {};
 
   void SetUp() override {
-    gKilled.clear();
     gGame.PlayerCount = 4;
     gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(4);
     for (int i = 0; i < 4; ++i) {
@@ -46,10 +44,6 @@ struct StartSlotsTest : testing::Test {
     }
     gGame.ConsolePlayer = gGame.Players[1].Get();
     gStartSlotHooks.localComputerId = [] { return 3; };
-    gStartSlotHooks.killUnit = [](cUnit& unit, int32_t damage) {
-      EXPECT_EQ(damage, 55000);
-      gKilled.push_back(static_cast<int>(unit.slotIndex));
-    };
     gMapLoadHooks = MapLoadHooks();
   }
   void TearDown() override {
@@ -98,7 +92,9 @@ TEST_F(StartSlotsTest, SlotsRelationsObjectIdsAndTheView) {
   cPlayer& out = *gGame.Players[3];
   EXPECT_EQ(out.ComputerId, -1);
   EXPECT_EQ(out.AIEnabled, 0);
-  EXPECT_EQ(gKilled, std::vector<int>{static_cast<int>(doomed.slotIndex)});
+  // The units of the player who left are hit to the ground, to fall on their next update.
+  EXPECT_EQ(doomed.forcedCommand.code, 11);
+  EXPECT_EQ(own.forcedCommand.code, 0);
 
   EXPECT_EQ(gGame.Relations[1][2], kRelationAllied);
   EXPECT_TRUE(gGame.SharedVision[1][2]);

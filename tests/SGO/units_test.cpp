@@ -390,23 +390,24 @@ TEST_F(UnitSaveTest, HandlesBeyondTheTableAndShotsBeyondTheirsLoadEmpty) {
 }
 
 TEST_F(UnitSaveTest, LoadingOverALiveUnitRemovesAndReleasesItFirst) {
-  gMapServices.removeUnit = [](cUnit* u) { current->calls.push_back("remove " + std::to_string(u->slotIndex)); };
-  gMapServices.releaseUnit = [](cUnit* u) {
-    current->calls.push_back("release " + std::to_string(u->slotIndex) + " flags " + std::to_string(u->flags));
-  };
   cUnit& live = map.PlaceUnit(44, 6, 6, &gWorld.objekty.definitions[121]);
   live.slotIndex = 44;
   live.flags = kUnitAlive | kUnitFrozenLook;
+  live.liveCellCount = 1;
+  live.lifted = 0;
   map->Cell(6, 6).remembered.occupant = 44;
   live.rememberedCellCount = 1;
+  gGame.Overlay.Selection = {44};
   ASSERT_EQ(Load(live, fixtures::WriteUnitBody(Distinct(7))), 1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"remove 44", "release 44 flags 1"}));
-  EXPECT_EQ(map->Cell(6, 6).remembered.occupant, 0); // its remembered marks went first
+  EXPECT_EQ(map->Cell(6, 6).contents.occupant, 0) << "off the live layer";
+  EXPECT_EQ(map->Cell(6, 6).remembered.occupant, 0) << "and the remembered one";
+  EXPECT_TRUE(gGame.Overlay.Selection.empty()) << "released from the selection";
   // An empty slot is loaded into without either.
-  calls.clear();
+  gGame.Overlay.Selection = {60};
   cUnit& empty = map.Slot(60);
   ASSERT_EQ(Load(empty, fixtures::WriteUnitBody(Distinct(7))), 1);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(gGame.Overlay.Selection, std::vector<int32_t>{60});
+  gGame.Overlay.Clear();
 }
 
 TEST_F(UnitSaveTest, LoadedSoldiersGoToTheFrontOfTheListAndProbesStayOut) {

@@ -52,24 +52,18 @@ TEST_F(UnitSlotsTest, WithEverySlotTakenNothingIsCreated) {
 }
 
 TEST_F(UnitSlotsTest, ResetAndRemovalEmptyTheSlots) {
-  static std::vector<std::pair<int, uint32_t>> calls;
-  calls.clear();
   Take(3);
   map.Slot(3).inUse = 1;
   map.Slot(3).SetRefCount(5);
+  cUnit& soldier = map.PlaceUnit(998, 4, 4, nullptr, TestMap::Part::Soldier);
+  soldier.slotIndex = 998;
   gWorld.objekty.unitIds = {3, 9};
-  gMapServices.removeUnit = [](cUnit* u) { calls.push_back({1, u->slotIndex}); };
-  gMapServices.deleteUnit = [](cUnit* u) { calls.push_back({2, u->slotIndex}); };
-  gMapServices.releaseUnit = [](cUnit* u) {
-    calls.push_back({3, u->slotIndex});
-    EXPECT_EQ(gWorld.mapa.bulkRemoval, 1);
-  };
   gWorld.objekty.RemoveAllUnits();
-  ASSERT_EQ(calls.size(), 3u * 999u);
-  EXPECT_EQ(calls[0], (std::pair<int, uint32_t>{1, 1}));
-  EXPECT_EQ(calls[2], (std::pair<int, uint32_t>{3, 1}));
-  EXPECT_EQ(calls.back(), (std::pair<int, uint32_t>{3, 999}));
-  EXPECT_EQ(map.Slot(3).inUse, 0);
+  for (int32_t slot : {3, 998}) {
+    EXPECT_EQ(map.Slot(slot).flags, 0u) << slot;
+    EXPECT_EQ(map.Slot(slot).inUse, 0) << slot;
+  }
+  EXPECT_EQ(soldier.soldier, nullptr) << "released";
   EXPECT_EQ(gWorld.mapa.bulkRemoval, 0);
   EXPECT_TRUE(gWorld.objekty.unitIds.empty());
   gWorld.objekty.unitIds = {3};

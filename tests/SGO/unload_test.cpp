@@ -35,7 +35,11 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   map->InitMapWorkBuffers();
   gCalls.clear();
   gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("clearReports"); },
-                                   [] { Record("clearTriggers"); }, [] { Record("clearTriggerQueue"); }};
+                                   [] {
+                                     // The units go after the triggers.
+                                     Record(gWorld.objekty.units[1].IsAlive() ? "clearTriggers" : "units gone");
+                                   },
+                                   [] { Record("clearTriggerQueue"); }};
   // A clustering of the computer player is running and its stamps are set.
   gAiBaseClusters.Start(kAiClusterRadius);
   AiClusterStamp = AiScanStamp = 5;
@@ -45,11 +49,12 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
     EXPECT_EQ(b, 0.0f);
     Record("setLightTransition");
   };
-  gGameLevelServices.resetLevelState = [] { Record("resetLevelState"); };
-  gMapServices.removeUnit = [](cUnit* unit) {
-    if (unit->slotIndex == 1)
+  gGameLevelServices.resetLevelState = [] {
+    if (!gWorld.objekty.units[1].IsAlive())
       Record("removeUnit");
+    Record("resetLevelState");
   };
+  map.PlaceUnit(1, 6, 6, nullptr, TestMap::Part::Soldier).slotIndex = 1;
   const bool soundWas = gSoundOn;
   gSoundOn = true;
 

@@ -26,15 +26,10 @@ using Nav = cGlobalMapAStarData;
 constexpr uint8_t kBlocked = Nav::kBlocked;
 
 // Creates and removes the probes as the unit code does: a soldier of the person type at (0, 0).
-struct ProbeLog {
-  static inline TestMap* map = nullptr;
-  static inline std::vector<std::pair<char, int32_t>> calls;
-  static void Remove(int32_t slot) {
-    calls.push_back({'-', slot});
-    gWorld.objekty.units[slot].Clear();
-    (*map)->Cell(0, 0).contents.occupant = 0;
-  }
-};
+// Whether each probe slot holds its live probe: land, water.
+std::pair<bool, bool> ProbesAlive() {
+  return {gWorld.objekty.units[Nav::kLandProbeSlot].IsAlive(), gWorld.objekty.units[Nav::kWaterProbeSlot].IsAlive()};
+}
 
 struct NavTest : testing::Test {
   // Inner area 2 <= x < 16, 8 <= y < 21; 25 rows take three scan steps.
@@ -44,10 +39,7 @@ struct NavTest : testing::Test {
   void SetUp() override {
     map.DefinePersonType(Nav::kLandProbeType);
     map.DefinePersonType(Nav::kWaterProbeType, false, true);
-    ProbeLog::map = &map;
-    ProbeLog::calls.clear();
     map.AddPlayer(0);
-    gNavProbeServices = {ProbeLog::Remove};
     nav.Allocate();
   }
   void TearDown() override {
@@ -55,7 +47,6 @@ struct NavTest : testing::Test {
     nav.routeSearchState = 0;
     for (sNavRegion& region : nav.regions)
       region.refreshTick = 0;
-    gNavProbeServices = NavProbeServices();
   }
   uint8_t Land(int x, int y) const { return nav.landGrid[y * map.map->W + x]; }
   uint8_t Water(int x, int y) const { return nav.waterGrid[y * map.map->W + x]; }
@@ -240,9 +231,11 @@ TEST_F(NavTest, ResetRemovesTheProbesAndKeepsTheRefreshTicks) {
   nav.routeSearchState = 2;
   nav.sourceRegion = 1;
   nav.legLength = 30;
-  ProbeLog::calls.clear();
+  EXPECT_EQ(ProbesAlive(), (std::pair<bool, bool>{true, true}));
   nav.Reset();
-  EXPECT_EQ(ProbeLog::calls, (std::vector<std::pair<char, int32_t>>{{'-', 1001}, {'-', 1000}}));
+  EXPECT_EQ(ProbesAlive(), (std::pair<bool, bool>{false, false})) << "both probes removed";
+  EXPECT_EQ(gWorld.objekty.units[Nav::kLandProbeSlot].flags, 0u);
+  EXPECT_EQ(gWorld.objekty.units[Nav::kLandProbeSlot].soldier, nullptr) << "and released";
   EXPECT_EQ(nav.regions[1].id, 0);
   EXPECT_EQ(nav.regions[1].demand, 0);
   EXPECT_TRUE(nav.regions[1].routes.empty());
@@ -258,9 +251,8 @@ TEST_F(NavTest, ResetRemovesTheProbesAndKeepsTheRefreshTicks) {
   EXPECT_FALSE(nav.IsBuilding());
   EXPECT_EQ(nav.GetRegionAt({4, 12}, 0), -1);
   // Probes that are gone are not removed again.
-  ProbeLog::calls.clear();
   nav.Reset();
-  EXPECT_TRUE(ProbeLog::calls.empty());
+  EXPECT_EQ(ProbesAlive(), (std::pair<bool, bool>{false, false}));
 }
 
 // Seeding on a 100 x 100 map of open land: town halls and key buildings first, deposits with
@@ -272,14 +264,11 @@ struct NavSeedTest : testing::Test {
   void SetUp() override {
     map.DefinePersonType(Nav::kLandProbeType);
     map.DefinePersonType(Nav::kWaterProbeType, false, true);
-    ProbeLog::map = &map;
     map.AddPlayer(0);
-    gNavProbeServices = {ProbeLog::Remove};
     nav.Allocate();
   }
   void TearDown() override {
     nav.Reset();
-    gNavProbeServices = NavProbeServices();
     gWorld.buildingListHead = nullptr;
     for (cUnit* unit : buildings)
       unit->nextInList = nullptr;
@@ -384,10 +373,7 @@ TEST_F(NavStreamTest, SavesRegionsAndRoutesByteForByte) {
 
 TEST_F(NavStreamTest, LoadingRebuildsGridsAndProbesFromTheRegionsRead) {
   // An empty stream: no regions, only 0 and 255 in the grids, both probes made again.
-  ProbeLog::calls.clear();
   ASSERT_EQ(Load(NavStream({})), 1);
-  EXPECT_EQ(ProbeLog::calls,
-            (std::vector<std::pair<char, int32_t>>{{'-', 1001}, {'-', 1000}}));
   EXPECT_TRUE(gWorld.objekty.units[1000].IsAlive());
   EXPECT_TRUE(gWorld.objekty.units[1001].IsAlive());
   EXPECT_EQ(nav.regions[0].next, 0);

@@ -286,7 +286,10 @@ TEST_F(RouteTest, AProbeRemovedDuringTheSearchEndsItAndLeavesTheRouteAsItWas) {
   NavRefill(nav);
   float budget = 0.5f;
   ASSERT_TRUE(nav.StepRegionSearch(0, &budget));
-  NavProbes::Remove(Nav::kLandProbeSlot);
+  cUnit& probe = gWorld.objekty.units[Nav::kLandProbeSlot];
+  probe.Remove();
+  probe.Delete();
+  probe.Release();
   EXPECT_FALSE(nav.StepRegionSearch(0, &budget));
   EXPECT_EQ(nav.routeSearchState, 0u);
   EXPECT_EQ(Points(route), std::vector<NavPoint>({{60, 20}}));

@@ -1,0 +1,15 @@
+// The calls of the world and its units into the libraries above the game: the player reports
+// and the triggers. Each is set at start-up by its owner; an unset call does nothing.
+#pragma once
+
+#include <cstdint>
+
+class cUnit;
+
+struct WorldServices {
+  // Posts a game report of the console player at a map cell.
+  void (*postReport)(int32_t report, int32_t x, int32_t y) = nullptr;
+  // A unit died: the triggers that wait for it.
+  void (*unitDestroyed)(cUnit& unit) = nullptr;
+};
+extern WorldServices gWorldServices;
