@@ -157,6 +157,18 @@ cConditionalDeployer* NewPropertyDeployer(cVlivType& row, cRefPtr<cInRangeCondit
   return deployer.Get();
 }
 
+// A condition fixed at a cell, reaching twice the range, for an owner player (-1: none).
+cRefPtr<cInRangeConditionEx> FixedArea(int32_t x, int32_t y, int32_t range, int32_t owner) {
+  cRefPtr<cInRangeConditionEx> condition = AdoptRef(new cInRangeConditionEx);
+  condition->fixedPoint = 1;
+  condition->pointX = x;
+  condition->pointY = y;
+  const int32_t reach = WrapMul(2, range);
+  condition->radiusSquared = static_cast<float>(WrapMul(reach, reach));
+  condition->ownerPlayer = owner;
+  return condition;
+}
+
 int32_t OwnerIndex(const cUnit* unit) {
   const cPlayer* owner = unit != nullptr ? unit->GetOwner() : nullptr;
   return owner != nullptr ? owner->ID : -1;
@@ -423,25 +435,15 @@ cConditionalDeployer* AttachAuraDeployer(cVlivType& row, cUnit& unit) {
 }
 
 cConditionalDeployer* AttachShotAuraDeployer(cVlivType& row, cShot& shot) {
-  cRefPtr<cInRangeConditionEx> condition = AdoptRef(new cInRangeConditionEx);
-  condition->fixedPoint = 1;
-  condition->pointX = static_cast<int32_t>(std::lrintf(shot.flight.x));
-  condition->pointY = static_cast<int32_t>(std::lrintf(shot.flight.y));
-  const int32_t reach = WrapMul(2, row.Dosah);
-  condition->radiusSquared = static_cast<float>(WrapMul(reach, reach));
-  condition->ownerPlayer = OwnerIndex(shot.source.Get());
+  cRefPtr<cInRangeConditionEx> condition =
+      FixedArea(static_cast<int32_t>(std::lrintf(shot.flight.x)),
+                static_cast<int32_t>(std::lrintf(shot.flight.y)), row.Dosah, OwnerIndex(shot.source.Get()));
   return NewPropertyDeployer(row, condition, kDeploySoldiers, 0, nullptr, shot.deployers);
 }
 
 cConditionalDeployer* DeployPropertyAtArea(cVlivType& row, int32_t x, int32_t y, int32_t r, int32_t damage,
                                            cUnit* source, bool wide) {
-  cRefPtr<cInRangeConditionEx> condition = AdoptRef(new cInRangeConditionEx);
-  condition->fixedPoint = 1;
-  condition->pointX = x;
-  condition->pointY = y;
-  const int32_t reach = WrapMul(2, r);
-  condition->radiusSquared = static_cast<float>(WrapMul(reach, reach));
-  condition->ownerPlayer = source != nullptr ? OwnerIndex(source) : -1;
+  cRefPtr<cInRangeConditionEx> condition = FixedArea(x, y, r, source != nullptr ? OwnerIndex(source) : -1);
   const int32_t kinds =
       wide ? kDeploySoldiers | kDeployBuildings : kDeploySoldiers | kDeployBuildings | kDeploySkipAir;
   return NewPropertyDeployer(row, condition, kinds, damage, source, gGame.AreaDeployers);

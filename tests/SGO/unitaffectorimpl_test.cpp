@@ -27,6 +27,25 @@ std::string F32(float f) {
   return U32(bits);
 }
 
+// Moves the unit over the square of cells around (cx, cy) and expects the condition to hold
+// exactly where d² is within the limit; some cells must be reached and some missed.
+void ExpectReach(cInRangeCondition& condition, cUnit& unit, int32_t cx, int32_t cy, int32_t limit,
+                 int32_t span) {
+  int32_t reached = 0, missed = 0;
+  for (int32_t x = cx - span; x <= cx + span; ++x)
+    for (int32_t y = cy - span; y <= cy + span; ++y) {
+      int32_t a, b;
+      GridDelta(x, y, cx, cy, a, b);
+      unit.cellX = x;
+      unit.cellY = y;
+      const bool expected = a * a + b * b <= limit;
+      EXPECT_EQ(condition.Test(0, &unit), expected) << x << "," << y;
+      (expected ? reached : missed)++;
+    }
+  EXPECT_GT(reached, 1);
+  EXPECT_GT(missed, 0);
+}
+
 struct AffectorTest : testing::Test {
   AffectorWorld world;
 };
@@ -110,19 +129,7 @@ TEST_F(AffectorTest, AUnitAuraReachesTwiceTheCentresSightAndKeepsThatRadius) {
   cInRangeConditionEx& condition = ExCondition(aura);
   centre.scaledSight = 3;
   cUnit& other = world.Soldier(11, 0, 0, 1);
-  int32_t reached = 0, missed = 0;
-  for (int32_t x = 30; x <= 50; ++x)
-    for (int32_t y = 30; y <= 50; ++y) {
-      int32_t a, b;
-      GridDelta(x, y, 40, 40, a, b);
-      other.cellX = x;
-      other.cellY = y;
-      const bool expected = a * a + b * b <= 36;
-      EXPECT_EQ(condition.Test(0, &other), expected) << x << "," << y;
-      (expected ? reached : missed)++;
-    }
-  EXPECT_GT(reached, 1);
-  EXPECT_GT(missed, 0);
+  ExpectReach(condition, other, 40, 40, 36, 10);
   EXPECT_EQ(condition.radiusSquared, 36.0f) << "replaced at the first test";
   EXPECT_FALSE(condition.Test(0, &centre)) << "never the centre itself";
   EXPECT_FALSE(condition.Test(0, nullptr));
@@ -140,19 +147,7 @@ TEST_F(AffectorTest, AShotAuraReachesTheCellsWithinTwiceItsRange) {
   shot.flight.y = 50;
   cInRangeConditionEx& condition = ExCondition(*AttachShotAuraDeployer(row, shot));
   cUnit& target = world.Soldier(11, 0, 0, 2);
-  int32_t reached = 0, missed = 0;
-  for (int32_t x = 30; x <= 70; ++x)
-    for (int32_t y = 30; y <= 70; ++y) {
-      int32_t a, b;
-      GridDelta(x, y, 50, 50, a, b);
-      target.cellX = x;
-      target.cellY = y;
-      const bool expected = a * a + b * b <= 100;
-      EXPECT_EQ(condition.Test(0, &target), expected) << x << "," << y;
-      (expected ? reached : missed)++;
-    }
-  EXPECT_GT(reached, 0);
-  EXPECT_GT(missed, 0);
+  ExpectReach(condition, target, 50, 50, 100, 20);
   shot.deployers.clear();
 }
 
