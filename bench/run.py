@@ -367,6 +367,28 @@ def unit_sight_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The affector pass: 1,000 soldiers, 300 auras and 10 blasts within 5 ms (an eighth of a 40 ms
+# step) and at most 4 times the plain loop of the same distance tests.
+AFFECTOR_PASS_LIMIT_MS = 5.0
+AFFECTOR_PASS_LIMIT_RATIO = 4.0
+
+
+def affector_pass_rows(table, results):
+    ours = results.get(("BM_AffectorsPass", ""))
+    baseline = results.get(("BM_AffectorsPlainLoop", ""))
+    label = "affector pass, 1,000 soldiers, 300 auras, 10 blasts, 512x517 vs plain distance loop"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        met = ms < AFFECTOR_PASS_LIMIT_MS and ratio <= AFFECTOR_PASS_LIMIT_RATIO
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "< %.0f ms, <= %.0fx: %s" % (AFFECTOR_PASS_LIMIT_MS, AFFECTOR_PASS_LIMIT_RATIO,
+                                               "ok" if met else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # Navigation data of the 512 x 517 maze: the whole generation within 2 s on one core.
 NAV_BUILD_LIMIT_MS = 2000.0
 
@@ -825,6 +847,7 @@ def main():
         raster_rows(table, results)
         fog_rows(table, results)
         unit_sight_rows(table, results)
+        affector_pass_rows(table, results)
         flight_trace_rows(table, results)
         nav_build_rows(table, results)
         unit_update_rows(table, results)

@@ -176,6 +176,8 @@ void cGame::PrepareLevel() {
     AffectorTimer->Stop();
   AffectorTimer = nullptr;
   AffectorTimer = Timers.CreateTimer(30, &AffectorsPass, 0);
+  AffectorsPassCount = 0;
+  AffectorsChanged = 0;
 
   ProductionCountdown = 0;
   DisplayFlags[0] = DisplayFlags[1] = false;

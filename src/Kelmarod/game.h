@@ -177,6 +177,10 @@ public:
   GameTimer* ClockTimers[5] = {};
   // Counted, so that a timer that left the list after a load is never touched freed.
   cRefPtr<cGameTimer> AffectorTimer;
+  // The affector passes run in this level, handed to every deployer, and whether a deployer
+  // attached an affector since the lists were last rebuilt.
+  int32_t AffectorsPassCount = 0;
+  uint8_t AffectorsChanged = 0;
   int32_t MapFlags = 0;
   int32_t PovoleneEfektyVSudu = 4095;
   std::string UnusedText;

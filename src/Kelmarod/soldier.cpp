@@ -14,6 +14,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "SGO/worldservices.h"
+#include "SGO/unitaffectorimpl.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
@@ -224,10 +225,13 @@ void cSoldier::RecalculateProperties() {
         C[slot] = form->base.properties[slot];
   }
 
-  // The unit's affectors apply between these two steps; what they leave in the base override
-  // (0, or half visible from an influence that reveals) stands for an invisible soldier.
+  // The unit's affectors; what they leave in the base override (0, or half visible from an
+  // influence that reveals) stands for an invisible soldier. An affector's hit may kill the
+  // unit and take this part with it: then nothing more is touched.
   const uint8_t wasOverride = BaseProps.visibilityOverride;
   BaseProps.visibilityOverride = 0;
+  if (cUnit* owner = UnitPtr; owner != nullptr && !ApplyUnitAffectors(*owner))
+    return;
   if (CurrentProps.invisible == 0)
     BaseProps.visibilityOverride = kFullyVisible;
 

@@ -51,8 +51,8 @@ public:
   // Applies the level rule to the current experience: at most one level per call, none past the
   // last row of the experience table or above the level cap; then recalculates.
   void LevelUp();
-  // Rebuilds the current values from the base values and the active spells, then the unit's
-  // light-scaled sight.
+  // Rebuilds the current values from the base values, the unit's affectors and the active
+  // spells, then the unit's light-scaled sight; stops when an affector's hit kills the unit.
   void RecalculateProperties();
   // Multiplies the current attack, defence and action time by the percentages of a spell row,
   // times times; nothing for a spell the table does not have.

@@ -1,6 +1,8 @@
 // The native timer callbacks and their registration at start-up.
 #include "Kelmarod/timercallbacks.h"
 
+#include "SGO/affectorpass.h"
+
 TimerCallbackServices gTimerCallbackServices;
 
 namespace {
@@ -18,7 +20,7 @@ void OhnivyDest(cGameTimer* timer) { Run(gTimerCallbackServices.ohnivyDest, time
 void UpgradeResearched(cGameTimer* timer) { Run(gTimerCallbackServices.upgradeResearched, timer); }
 void UnitBuildingCompleted(cGameTimer* timer) { Run(gTimerCallbackServices.unitBuildingCompleted, timer); }
 void ShotTest(cGameTimer* timer) { Run(gTimerCallbackServices.shotTest, timer); }
-void AffectorsPass(cGameTimer* timer) { Run(gTimerCallbackServices.affectorsPass, timer); }
+void AffectorsPass(cGameTimer*) { RunAffectorsPass(); }
 void RestoreRedy(cGameTimer* timer) { Run(gTimerCallbackServices.restoreRedy, timer); }
 void NextMinute(cGameTimer* timer) { Run(gTimerCallbackServices.nextMinute, timer); }
 

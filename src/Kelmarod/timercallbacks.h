@@ -6,9 +6,9 @@
 #include "Kelmarod/gtimer.h"
 
 // The work each callback does, set at start-up by the code that owns it: the shots and the
-// spell clouds, research, production and restorations, the affector pass and the interface
-// clock. A callback whose work is not set does nothing when its timer fires. The three spell
-// timers do their own work (spelltimers.cpp).
+// spell clouds, research, production and restorations and the interface clock. A callback
+// whose work is not set does nothing when its timer fires. The three spell timers and the
+// affector pass do their own work (spelltimers.cpp, affectorpass.cpp).
 struct TimerCallbackServices {
   cGameTimerCallback krupobitiPridejMrak = nullptr;
   cGameTimerCallback destPridejMrak = nullptr;
@@ -16,7 +16,6 @@ struct TimerCallbackServices {
   cGameTimerCallback upgradeResearched = nullptr;
   cGameTimerCallback unitBuildingCompleted = nullptr;
   cGameTimerCallback shotTest = nullptr;
-  cGameTimerCallback affectorsPass = nullptr;
   cGameTimerCallback restoreRedy = nullptr;
   cGameTimerCallback nextMinute = nullptr;
 };

@@ -1,5 +1,5 @@
 // The work of the soldier, town, spell and computer-player code that unit and building creation
-// and the unit update call and that is not written yet: upgrades, restores, the aura, automatic
+// and the unit update call and that is not written yet: upgrades, restores, automatic
 // grouping, production blocks, the town's counters, the build area and levelling. Each is set by the code
 // that owns the work when it comes; an unset call does nothing. Property recalculation goes through
 // gSpellTimerServices.
@@ -20,9 +20,6 @@ struct UnitCreationServices {
   // Builds the unit's restores, then starts them.
   void (*setupRestores)(cUnit& unit) = nullptr;
   void (*startRestores)(cUnit& unit) = nullptr;
-  // Attaches the influence row (a valid row of the table) to the unit as its aura; the aura's
-  // deployer, which the unit's deployer list holds.
-  cRefCounted* (*attachAura)(cUnit& unit, int32_t influenceRow) = nullptr;
   // Files a computer player's new unit into a tactical group (the passed one, a near one or a
   // new one) under the tag.
   void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;

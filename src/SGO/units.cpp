@@ -85,6 +85,10 @@ void cUnit::Clear() {
   flags = 0;
   invulnerable = 0;
   aiEnabled = 1;
+  // The auras and attached affectors belong to this life: a later unit of the slot starts
+  // without them.
+  affectors.clear();
+  deployers.clear();
   delete soldier;
   soldier = nullptr;
   if (building != nullptr) {

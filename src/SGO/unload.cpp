@@ -101,5 +101,7 @@ void cMapa::UnloadMap() {
     gWorld.objekty.units[slot].inUse = 0;
   CallHook(gGameLevelServices.resetLevelState);
   gGame.TacticalGroups.clear();
+  gGame.AffectorsPassCount = 0;
+  gGame.AffectorsChanged = 0;
   CallHook(gMapUnloadHooks.clearTriggerQueue);
 }

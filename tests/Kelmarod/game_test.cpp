@@ -138,20 +138,15 @@ TEST_F(GameTest, ClearLeavesTheStepTimerAloneWhileThePauseFlagIsSet) {
   EXPECT_FALSE(game->ClockPaused);
 }
 
-int gAffectorPasses = 0;
 int gOutsideResets = 0;
 
 struct LevelTest : GameTest {
   void SetUp() override {
     GameTest::SetUp();
-    gAffectorPasses = gOutsideResets = 0;
-    gTimerCallbackServices.affectorsPass = [](cGameTimer*) { ++gAffectorPasses; };
+    gOutsideResets = 0;
     gGameLevelServices.resetLevelState = [] { ++gOutsideResets; };
   }
-  void TearDown() override {
-    gGameLevelServices = GameLevelServices();
-    gTimerCallbackServices.affectorsPass = nullptr;
-  }
+  void TearDown() override { gGameLevelServices = GameLevelServices(); }
 };
 
 TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
@@ -171,6 +166,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   game->ProductionCountdown = 12;
   game->LevelFlag = true;
   game->AreaDeployers.push_back(AdoptRef(new cRefCounted));
+  game->AffectorsPassCount = 6;
+  game->AffectorsChanged = 1;
   // The light comes from the calendar as it stands before the level start resets it: night.
   game->Timers.SetDateTime(1200, 1, 1, 2, 0, 0);
   gWorldLight = WorldLight();
@@ -202,6 +199,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   EXPECT_EQ(game->ProductionCountdown, 0);
   EXPECT_FALSE(game->LevelFlag);
   EXPECT_TRUE(game->AreaDeployers.empty());
+  EXPECT_EQ(game->AffectorsPassCount, 0);
+  EXPECT_EQ(game->AffectorsChanged, 0);
   EXPECT_EQ(gOutsideResets, 1);
   ASSERT_TRUE(game->LevelTest);
   EXPECT_FALSE(game->LevelTest->Reached(9));
@@ -212,8 +211,10 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
 
   ASSERT_TRUE(game->AffectorTimer);
   EXPECT_EQ(game->AffectorTimer->Period, 30);
+  // The pass works on the program's game object.
+  const int32_t passes = gGame.AffectorsPassCount;
   game->Timers.AdvanceGameTime(0, 30);
-  EXPECT_EQ(gAffectorPasses, 1);
+  EXPECT_EQ(gGame.AffectorsPassCount, passes + 1);
 }
 
 TEST_F(LevelTest, ANewLevelStopsTheOldAffectorTimerEvenAfterItLeftTheList) {

@@ -16,7 +16,7 @@ template <int N> void Record(cGameTimer* timer) { gRuns.emplace_back(N, timer); 
 struct Expected {
   const char* name;
   cGameTimerCallback callback;
-  cGameTimerCallback TimerCallbackServices::*work; // null: the spell timers do their own work
+  cGameTimerCallback TimerCallbackServices::*work; // null: the callback does its own work
   int32_t traceKind;
 };
 const Expected kExpected[] = {
@@ -29,7 +29,7 @@ const Expected kExpected[] = {
     {"UpgradeResearched", &UpgradeResearched, &TimerCallbackServices::upgradeResearched, 0},
     {"UnitBuildingCompleted", &UnitBuildingCompleted, &TimerCallbackServices::unitBuildingCompleted, 0},
     {"ShotTest", &ShotTest, &TimerCallbackServices::shotTest, 7},
-    {"AffectorsPass", &AffectorsPass, &TimerCallbackServices::affectorsPass, 8},
+    {"AffectorsPass", &AffectorsPass, nullptr, 8},
     {"RestoreRedy", &RestoreRedy, &TimerCallbackServices::restoreRedy, 0},
     {"NextMinute", &NextMinute, &TimerCallbackServices::nextMinute, 0},
 };

@@ -3,7 +3,6 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/unitaffectorimpl.h"
-#include "SGO/unitcreation.h"
 #include "SGO/units.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +10,9 @@
 namespace {
 
 // A deployer of another kind.
-class OtherDeployer : public cUnitDeployer {
+class OtherDeployer : public cAffectorDeployer {
 public:
-  std::string GetTypeName() const override { return "cTimedDeployer"; }
+  std::string GetClassName() const override { return "cTimedDeployer"; }
 };
 
 cRefPtr<cRefCounted> Aura(cVlivType* row, const char* affectorKind = "cChangeSoldiersProperty") {
@@ -50,23 +49,21 @@ TEST(UnitAuras, RemovingOneInfluenceKeepsEveryOtherDeployer) {
 }
 
 TEST(UnitAuras, AttachingTakesOnlyRowsOfTheInfluenceTable) {
-  static std::vector<int32_t> attached;
-  attached.clear();
   gGame.VlivTypeCount = 2;
   gGame.VlivTypes = std::make_unique<cRefPtr<cVlivType>[]>(3);
   gGame.VlivTypes[2] = AdoptRef(new cVlivType);
-  static cRefCounted deployer;
-  gUnitCreationServices.attachAura = [](cUnit&, int32_t row) -> cRefCounted* {
-    attached.push_back(row);
-    return &deployer;
-  };
+  gGame.VlivTypes[2]->Id = 2;
   cUnit unit;
-  EXPECT_EQ(unit.AttachAura(2), &deployer);
+  cRefCounted* aura = unit.AttachAura(2);
+  ASSERT_NE(aura, nullptr);
+  ASSERT_EQ(unit.deployers.size(), 1u);
+  EXPECT_EQ(unit.deployers.back().Get(), aura);
+  EXPECT_TRUE(unit.HasPropertyDeployer(2));
   EXPECT_EQ(unit.AttachAura(1), nullptr) << "an empty row";
   EXPECT_EQ(unit.AttachAura(3), nullptr) << "beyond the table";
   EXPECT_EQ(unit.AttachAura(0), nullptr);
-  EXPECT_EQ(attached, (std::vector<int32_t>{2}));
-  gUnitCreationServices = UnitCreationServices();
+  EXPECT_EQ(unit.deployers.size(), 1u);
+  unit.deployers.clear();
   gGame.VlivTypes.reset();
   gGame.VlivTypeCount = 0;
 }

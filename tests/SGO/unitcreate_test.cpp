@@ -292,10 +292,6 @@ struct CreationWorkTest : UnitCreationTest {
       player.UpgradeStates.Set(i, 3);
     player.UpgradeStates.Set(4, 2); // researched, not available
     gUnitCreationServices.applyUpgrade = [](cSoldier&, int32_t row) { calls.push_back({1, row}); };
-    gUnitCreationServices.attachAura = [](cUnit& unit, int32_t row) -> cRefCounted* {
-      calls.push_back({2, static_cast<int32_t>(unit.slotIndex), row});
-      return nullptr;
-    };
     gUnitCreationServices.setupRestores = [](cUnit&) { calls.push_back({3}); };
     gUnitCreationServices.startRestores = [](cUnit&) { calls.push_back({4}); };
     gUnitCreationServices.updateProductionBlock = [](cUnit& building, int32_t capacity, int32_t population) {
@@ -322,13 +318,17 @@ TEST_F(CreationWorkTest, SpellsUpgradesRestoresAndTheAuraFollowTheRows) {
   ASSERT_EQ(soldier.SpellCount, 4);
   EXPECT_EQ(std::vector<int32_t>(soldier.SpellAvailable.get() + 1, soldier.SpellAvailable.get() + 4),
             (std::vector<int32_t>{2, 1, 0}));
-  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}, {2, slot, 2}}));
+  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}}));
+  EXPECT_EQ(Unit(slot).deployers.size(), 1u);
+  EXPECT_TRUE(Unit(slot).HasPropertyDeployer(2));
 
-  // An influence row outside the table gives no aura; a hero type gets no upgrades.
+  // An influence row outside the table gives no aura.
   calls.clear();
   gGame.PersonTypes[kWalker]->Id_Vliv = 3;
-  ASSERT_NE(Create(24, 20), 0);
+  const int32_t other = Create(24, 20);
+  ASSERT_NE(other, 0);
   EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}}));
+  EXPECT_TRUE(Unit(other).deployers.empty());
 }
 
 TEST_F(CreationWorkTest, TheOwnersBuildingsHearOfTheNewPopulation) {

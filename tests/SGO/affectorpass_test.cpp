@@ -1,0 +1,242 @@
+// The affector pass and the recalculation's affector step: rebuilding only after a change, the
+// lists in order with one deployer per influence, the blasts' clearing, damage and removal, the
+// air skip, and the check points of a pass.
+#include "SGO/affectorpass.h"
+
+#include "SGO/mapthings.h"
+#include "SGO/unitaffectorimpl.h"
+#include "affectorworld.h"
+#include "fixtures/synccapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixtures::AffectorHit;
+using fixtures::AffectorWorld;
+
+struct AffectorPassTest : testing::Test {
+  AffectorWorld world;
+
+  // A property change of an influence row, held by the caller.
+  static cRefPtr<cChangeSoldiersProperty> Change(cVlivType& row, int32_t damage = 0) {
+    cRefPtr<cChangeSoldiersProperty> affector = AdoptRef(new cChangeSoldiersProperty);
+    affector->influence = &row;
+    affector->damage = damage;
+    return affector;
+  }
+  static int32_t Attack(const cUnit& unit) { return unit.soldier->CurrentProps.properties[0]; }
+};
+
+TEST_F(AffectorPassTest, TheRecalculationAppliesEachInfluenceOnceAndEveryBlast) {
+  cUnit& unit = world.Soldier(10, 40, 40, 1);
+  world.Row(3).bUtoc = 5;
+  world.Row(12).bUtoc = 2;
+  world.Row(12).bObrC = 1;
+  unit.affectors = {Change(world.Row(3)), Change(world.Row(3)), Change(world.Row(12)), Change(world.Row(12))};
+  unit.soldier->RecalculateProperties();
+  EXPECT_EQ(Attack(unit), 10 + 5 + 2 + 2);
+  EXPECT_EQ(unit.soldier->CurrentProps.properties[1], 2);
+  EXPECT_EQ(unit.soldier->BaseProps.visibilityOverride, 255) << "a visible soldier";
+
+  // A revealing influence on an invisible soldier leaves it half seen; without one it is unseen.
+  world.Row(4).Detector = 1;
+  unit.soldier->BaseProps.invisible = 1;
+  unit.affectors = {Change(world.Row(4))};
+  unit.soldier->RecalculateProperties();
+  EXPECT_EQ(unit.soldier->BaseProps.visibilityOverride, 127);
+  unit.affectors.clear();
+  unit.soldier->RecalculateProperties();
+  EXPECT_EQ(unit.soldier->BaseProps.visibilityOverride, 0);
+}
+
+TEST_F(AffectorPassTest, AKillingAffectorEndsTheRecalculation) {
+  cUnit& unit = world.Soldier(10, 40, 40, 1);
+  world.Row(3).bUtoc = 5;
+  world.Row(12).bUtoc = 1;
+  cRefPtr<cChangeSoldiersProperty> blast = Change(world.Row(12), 60);
+  unit.affectors = {blast, blast, Change(world.Row(3))};
+  unit.soldier->RecalculateProperties();
+  EXPECT_FALSE(unit.IsAlive());
+  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{10, 0, 0, 60}, {10, 0, 0, 60}}));
+  EXPECT_EQ(Attack(unit), 11) << "the first blast changed it, the killing one and the rest did not";
+  unit.affectors.clear();
+}
+
+TEST_F(AffectorPassTest, WithoutAttachmentsNothingIsRebuilt) {
+  cUnit& unit = world.Soldier(10, 40, 40, 1);
+  world.Row(3).bUtoc = 5;
+  unit.affectors = {Change(world.Row(3))};
+  RunAffectorsPass();
+  EXPECT_EQ(gGame.AffectorsPassCount, 1);
+  EXPECT_EQ(gGame.AffectorsChanged, 0);
+  EXPECT_EQ(unit.affectors.size(), 1u) << "the lists stay as they are";
+  EXPECT_EQ(Attack(unit), 10) << "nobody recalculated";
+  unit.affectors.clear();
+}
+
+TEST_F(AffectorPassTest, AnAuraAttachesEveryPassAndOnlyTheFirstOfAnInfluenceDeploys) {
+  cUnit& centre = world.Soldier(10, 40, 40, 1);
+  cUnit& ally = world.Soldier(11, 40, 41, 1);
+  cUnit& enemy = world.Soldier(12, 40, 42, 2);
+  cVlivType& row = world.Row(3);
+  row.use_you = row.use_human = 1;
+  row.bUtoc = 5;
+  AttachAuraDeployer(row, centre);
+  AttachAuraDeployer(row, centre); // the same influence: never deploys
+  world.Row(4).use_you = world.Row(4).use_human = 1;
+  world.Row(4).pUtoc = 100;
+  AttachAuraDeployer(world.Row(4), centre);
+
+  for (int pass = 1; pass <= 3; ++pass) {
+    RunAffectorsPass();
+    EXPECT_EQ(gGame.AffectorsChanged, 1);
+    ASSERT_EQ(ally.affectors.size(), 2u) << "pass " << pass;
+    EXPECT_EQ(Attack(ally), (10 + 5) * 2) << "pass " << pass;
+    EXPECT_TRUE(centre.affectors.empty());
+    EXPECT_TRUE(enemy.affectors.empty());
+    EXPECT_EQ(Attack(enemy), 10);
+  }
+  EXPECT_EQ(centre.deployers.size(), 3u) << "auras stay";
+
+  // Once the centre dies, the next pass empties the lists and recalculates from the base.
+  centre.flags = 0;
+  RunAffectorsPass();
+  EXPECT_TRUE(ally.affectors.empty());
+  EXPECT_EQ(Attack(ally), 10);
+  EXPECT_EQ(gGame.AffectorsChanged, 0);
+}
+
+TEST_F(AffectorPassTest, BlastsClearTheirAreaHurtOnceAndLeave) {
+  cUnit& soldier = world.Soldier(10, 40, 40, 1);
+  cUnit& building = world.Building(20, 41, 41, 500);
+  world.map.Define(932, 0, false).Building = true;
+  gWorld.objekty.definitions[932].Del_ai_bui = true;
+  // Things three steps north of each blast's centre: the clearing radius is 3 for a range of 3.
+  MapCoord first, second;
+  world.map->StepDirection(first, 40, 40, kDirN, 3);
+  world.map->StepDirection(second, 60, 60, kDirN, 3);
+  MapCoord beyond;
+  world.map->StepDirection(beyond, 40, 40, kDirN, 4);
+  for (const MapCoord& at : {first, second, beyond})
+    world.map.Cell(at.x, at.y).contents.thing = 932;
+
+  DeployPropertyAtArea(world.Row(12), 40, 40, 3, 30, nullptr, true);
+  DeployPropertyAtArea(world.Row(12), 60, 60, 3, 70, &soldier, true);
+  RunAffectorsPass();
+  EXPECT_TRUE(gGame.AreaDeployers.empty()) << "both leave after one run";
+  EXPECT_EQ(world.map.Cell(first.x, first.y).contents.thing, 0);
+  EXPECT_EQ(world.map.Cell(second.x, second.y).contents.thing, 0) << "the second clears too";
+  EXPECT_EQ(world.map.Cell(beyond.x, beyond.y).contents.thing, 932);
+  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{10, 0, 0, 30}, {20, 0, 0, 30}}))
+      << "the soldier through its recalculation, then the building; only the first blast";
+  EXPECT_EQ(soldier.affectors.size(), 1u) << "attached until the next rebuild";
+
+  // The next pass rebuilds: the blast's affector goes and hurts nobody again.
+  AffectorWorld::sHits.clear();
+  RunAffectorsPass();
+  EXPECT_TRUE(soldier.affectors.empty());
+  EXPECT_TRUE(building.affectors.empty());
+  EXPECT_TRUE(AffectorWorld::sHits.empty());
+}
+
+TEST_F(AffectorPassTest, ABuildingKilledByABlastTakesNoMoreInThatPass) {
+  cUnit& attacker = world.Soldier(10, 10, 10, 1);
+  cUnit& building = world.Building(20, 41, 41, 50);
+  // One blast in the global list, one in a shot's list: two blasts reach the building.
+  DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, &attacker, true);
+  cShot& shot = gWorld.shots.shots[5];
+  shot.deployers.push_back(gGame.AreaDeployers.back());
+  gGame.AreaDeployers.clear();
+  shot.next = shot.prev = &gWorld.shots.shots[0];
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, nullptr, true);
+  RunAffectorsPass();
+  ASSERT_EQ(building.affectors.size(), 2u);
+  EXPECT_FALSE(building.IsAlive());
+  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{20, 0, 10, 60}}))
+      << "the source is the attacker";
+  EXPECT_TRUE(shot.deployers.empty());
+  shot.next = shot.prev = &shot;
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
+  building.affectors.clear();
+}
+
+TEST_F(AffectorPassTest, NarrowBlastsSkipFlyersAndWideOnesReachEveryListedSoldier) {
+  cUnit& walker = world.Soldier(10, 40, 40, 1);
+  cUnit& flyer = world.Soldier(11, 40, 41, 1, 2);
+  fixtures::TestMap::PersonRow(2)->Air_unit = 1;
+  cUnit& dead = world.Soldier(12, 41, 40, 1);
+  dead.flags = 0;
+  struct Case {
+    int32_t r;
+    bool reachesFlyer;
+  } cases[] = {{8, false}, {9, true}};
+  for (const Case& c : cases) {
+    for (cUnit* unit : {&walker, &flyer, &dead})
+      unit->affectors.clear();
+    gGame.AffectorsChanged = 0;
+    DeployPropertyAtArea(world.Row(12), 40, 40, c.r, 0, nullptr, c.r > 8);
+    RunAffectorsPass();
+    EXPECT_EQ(walker.affectors.size(), 1u) << c.r;
+    EXPECT_EQ(flyer.affectors.size(), c.reachesFlyer ? 1u : 0u) << c.r;
+    EXPECT_EQ(dead.affectors.size(), 1u) << "the soldier list, alive or not: " << c.r;
+  }
+  for (cUnit* unit : {&walker, &flyer, &dead})
+    unit->affectors.clear();
+}
+
+TEST_F(AffectorPassTest, UnitsAndTheGlobalListAreCheckPointedShotsAreNot) {
+  cUnit& soldier = world.Soldier(10, 40, 40, 1);
+  cUnit& building = world.Building(20, 60, 60);
+  cVlivType& row = world.Row(3);
+  row.use_you = row.use_human = 1;
+  cShot& shot = gWorld.shots.shots[5];
+  shot.next = shot.prev = &gWorld.shots.shots[0];
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  shot.flight.x = shot.flight.y = 40;
+  cRefPtr<cConditionalDeployer> light = AttachShotAuraDeployer(row, shot);
+  static_cast<cInRangeConditionEx&>(*light->condition).ownerPlayer = 1;
+
+  auto run = [&] {
+    soldier.affectors.clear();
+    gGame.AffectorsChanged = 0;
+    gGame.AffectorsPassCount = 0;
+    fixtures::SyncCapture capture;
+    RunAffectorsPass();
+    return fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish()));
+  };
+  const auto records = run();
+  struct Expected {
+    uint16_t kind, line;
+    uint32_t value;
+  } expected[] = {
+      {kSyncMark, 10, 0},  {kSyncBool, 20, 0},                         // no rebuild
+      {kSyncInt, 30, 10},  {kSyncBool, 31, 0},                         // the soldier has no deployers
+      {kSyncInt, 40, 20},  {kSyncBool, 41, 0},                         // nor the building
+      {kSyncBool, 100, 1}, {kSyncBool, 101, 1},   {kSyncBool, 102, 0}, // the shot's aura, unmarked
+      {kSyncBool, 110, 1}, {kSyncValue, 111, 11},                      // it reaches the soldier
+      {kSyncBool, 120, 0}, {kSyncBool, 130, 0},                        // no buildings, no lone call
+      {kSyncBool, 60, 0},                                              // an empty global list
+      {kSyncBool, 70, 1},  {kSyncInt, 71, 10},    {kSyncBool, 72, 1},  {kSyncBool, 73, 1},
+  };
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].Kind(), expected[i].kind) << i;
+    EXPECT_EQ(records[i].line, expected[i].line) << i;
+    EXPECT_EQ(records[i].value, expected[i].value) << i;
+  }
+  const auto again = run();
+  ASSERT_EQ(again.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(again[i].line, records[i].line) << i;
+    EXPECT_EQ(again[i].value, records[i].value) << i;
+  }
+  soldier.affectors.clear();
+  shot.deployers.clear();
+  shot.next = shot.prev = &shot;
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
+  (void)building;
+}
+
+} // namespace
