@@ -33,8 +33,6 @@ struct MapServices {
   // A hit with its whole descriptor.
   void (*takeDamage)(cUnit* unit, const cDamageInfo& damage) = nullptr;
 
-  // The spell code: a damage area of a spell row.
-  void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
 
 
 
