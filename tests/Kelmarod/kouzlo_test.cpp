@@ -2,12 +2,14 @@
 // of every class over one world, the area test and the common first half of a cast.
 #include "Kelmarod/kouzlo.h"
 
+#include "Kelmarod/experience.h"
 #include "Kelmarod/player.h"
 #include "fixtures/synccapture.h"
 #include "spellworld.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,8 +349,12 @@ TEST_F(SpellCheckTest, ACastPaysAndRecordsItsFirstHalfOrNothingWhenItsCheckFails
   EXPECT_EQ(s.NextCastTime, kNow);
   EXPECT_EQ(s.Zkusenost, 5);
 
+  // The experience comes before the level test: 12 reaches the second row's threshold.
+  const std::vector<sExperienceLevel> savedLevels = std::exchange(ExperienceLevels, {{0, 0}, {12, 1}, {99, 1}});
   fixtures::SyncCapture capture;
   Spell(1).Cast(&c, Slot(kWounded), 0);
+  ExperienceLevels = savedLevels;
+  EXPECT_EQ(s.Uroven, 1);
   std::vector<std::pair<uint16_t, uint32_t>> points;
   for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish())))
     points.emplace_back(e.line, e.value);
