@@ -131,6 +131,23 @@ int32_t cGroundSpell::CanCast(cUnit* caster, uint32_t target, uint32_t) {
 
 cUnit* cSelfSpell::GetTargetUnit(cUnit* caster, uint32_t, uint32_t) { return caster; }
 
+MapCoord cDualSpell::GetTargetCell(cUnit* caster, uint32_t target, uint32_t argument) {
+  if (IsPositionTarget(target))
+    return TargetPosition(target);
+  const cUnit* unit = GetTargetUnit(caster, target, argument);
+  if (unit == nullptr)
+    return MapCoord{};
+  return aimsAtCentre ? CentreCell(*unit) : UnitCell(*unit);
+}
+cUnit* cDualSpell::GetTargetUnit(cUnit*, uint32_t target, uint32_t) {
+  return IsPositionTarget(target) ? nullptr : TargetWordUnit(target);
+}
+int32_t cDualSpell::CanCast(cUnit* caster, uint32_t target, uint32_t argument) {
+  if (IsPositionTarget(target))
+    return CanCastAtPosition(caster, TargetPosition(target));
+  return CanCastOnUnit(caster, GetTargetUnit(caster, target, argument));
+}
+
 // ---- the standard tests ---------------------------------------------------------------------
 
 bool cSpellBehaviour::Alive(const cUnit* caster) { return caster != nullptr && caster->IsAlive(); }
@@ -174,6 +191,18 @@ int32_t cSpellBehaviour::Ready(const cUnit* caster) {
   if (caster->soldier != nullptr && GameTime() < caster->soldier->NextCastTime)
     return kCastNotReady;
   return kCastAllowed;
+}
+
+int32_t cSpellBehaviour::ManaAReady(const cUnit* caster) const {
+  if (int32_t r = ManaA(caster); r != kCastAllowed)
+    return r;
+  return Ready(caster);
+}
+
+int32_t cSpellBehaviour::RangeManaReady(const cUnit* caster, MapCoord target) const {
+  if (int32_t r = Range(caster, target); r != kCastAllowed)
+    return r;
+  return ManaAReady(caster);
 }
 
 int32_t cSpellBehaviour::ManaOfBuildingOrReady(const cUnit* caster) const {
@@ -243,21 +272,13 @@ int32_t cSpellType1::CanCastOnUnit(cUnit* caster, cUnit* target) {
     return kCastBadTarget;
   if (person->Typ_human == 0 && person->Typ_anima == 0)
     return kCastBadTarget;
-  if (int32_t r = Range(caster, UnitCell(*target)); r != kCastAllowed)
-    return r;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return RangeManaReady(caster, UnitCell(*target));
 }
 
 int32_t cSpellType13::CanCastOnUnit(cUnit* caster, cUnit* target) {
   if (!Alive(caster) || target == nullptr || target->soldier == nullptr)
     return kCastBadTarget;
-  if (int32_t r = Range(caster, UnitCell(*target)); r != kCastAllowed)
-    return r;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return RangeManaReady(caster, UnitCell(*target));
 }
 
 int32_t cSpellType2::CanCastAtPosition(cUnit* caster, MapCoord p) {
@@ -279,32 +300,20 @@ int32_t cSpellType2::CanCastAtPosition(cUnit* caster, MapCoord p) {
 int32_t cSpellType4::CanCastAtPosition(cUnit* caster, MapCoord p) {
   if (!Alive(caster))
     return kCastBadTarget;
-  if (int32_t r = Range(caster, p); r != kCastAllowed)
-    return r;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return RangeManaReady(caster, p);
 }
 
 int32_t cSpellType19::CanCastAtPosition(cUnit* caster, MapCoord p) {
   // The damage field always takes the values of spell row 19.
   if (RowAt(gGame.SpellTypes, gGame.SpellTypeCount, 19) == nullptr || !Alive(caster))
     return kCastBadTarget;
-  if (int32_t r = Range(caster, p); r != kCastAllowed)
-    return r;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return RangeManaReady(caster, p);
 }
 
 int32_t cSpellType5::CanCastAtPosition(cUnit* caster, MapCoord p) {
   if (!Alive(caster) || !Room(caster))
     return kCastBadTarget;
-  if (int32_t r = Range(caster, p); r != kCastAllowed)
-    return r;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return RangeManaReady(caster, p);
 }
 
 int32_t cSpellType3::CanCastAtPosition(cUnit* caster, MapCoord p) {
@@ -322,9 +331,7 @@ int32_t cSpellType3::CanCastAtPosition(cUnit* caster, MapCoord p) {
            static_cast<int32_t>(shot->flight.y) == p.y;
   if (!body || !gWorld.mapa.CanStandAt(p.x, p.y, kRaisedPerson))
     return kCastBadTarget;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return ManaAReady(caster);
 }
 
 int32_t cSpellType17::CanCastAtPosition(cUnit* caster, MapCoord p) {
@@ -347,9 +354,7 @@ int32_t cSpellType17::CanCastAtPosition(cUnit* caster, MapCoord p) {
   const int32_t id = std::abs(thing);
   if (id == 0 || id >= cObjekty::kDefinitions || gWorld.objekty.definitions[id].kind != 1)
     return kCastBadTarget;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return ManaAReady(caster);
 }
 
 int32_t cSpellType18::CanCastAtPosition(cUnit* caster, MapCoord p) {
@@ -391,20 +396,6 @@ int32_t cSpellType18::CanCastAtPosition(cUnit* caster, MapCoord p) {
   return Ready(caster);
 }
 
-MapCoord cSpellType9::GetTargetCell(cUnit* caster, uint32_t target, uint32_t argument) {
-  if (IsPositionTarget(target))
-    return TargetPosition(target);
-  const cUnit* unit = GetTargetUnit(caster, target, argument);
-  return unit != nullptr ? CentreCell(*unit) : MapCoord{};
-}
-cUnit* cSpellType9::GetTargetUnit(cUnit*, uint32_t target, uint32_t) {
-  return IsPositionTarget(target) ? nullptr : TargetWordUnit(target);
-}
-int32_t cSpellType9::CanCast(cUnit* caster, uint32_t target, uint32_t argument) {
-  if (IsPositionTarget(target))
-    return CanCastAtPosition(caster, TargetPosition(target));
-  return CanCastOnUnit(caster, GetTargetUnit(caster, target, argument));
-}
 
 int32_t cSpellType9::CanCastAtPosition(cUnit* caster, MapCoord p) {
   if (!Alive(caster) || row->ShotEffect == nullptr)
@@ -433,24 +424,10 @@ int32_t cSpellType9::CanCastOnUnit(cUnit* caster, cUnit* target) {
   return ManaOfBuildingOrReady(caster);
 }
 
-MapCoord cSpellType23::GetTargetCell(cUnit* caster, uint32_t target, uint32_t argument) {
-  if (IsPositionTarget(target))
-    return TargetPosition(target);
-  const cUnit* unit = GetTargetUnit(caster, target, argument);
-  return unit != nullptr ? UnitCell(*unit) : MapCoord{};
-}
-cUnit* cSpellType23::GetTargetUnit(cUnit*, uint32_t target, uint32_t) {
-  return IsPositionTarget(target) ? nullptr : TargetWordUnit(target);
-}
 int32_t cSpellType23::CanCastOnUnit(cUnit* caster, cUnit* target) {
   if (target == nullptr)
     return kCastBadTarget;
   return CanCastAtPosition(caster, UnitCell(*target));
-}
-int32_t cSpellType23::CanCast(cUnit* caster, uint32_t target, uint32_t argument) {
-  if (IsPositionTarget(target))
-    return CanCastAtPosition(caster, TargetPosition(target));
-  return CanCastOnUnit(caster, GetTargetUnit(caster, target, argument));
 }
 
 int32_t cSpellType23::CanCastAtPosition(cUnit* caster, MapCoord p) {
@@ -485,9 +462,7 @@ int32_t cSpellType25::CanCastAtPosition(cUnit* caster, MapCoord p) {
 int32_t cSpellType27::CanCastAtPosition(cUnit* caster, MapCoord) {
   if (!Alive(caster))
     return kCastBadTarget;
-  if (int32_t r = ManaA(caster); r != kCastAllowed)
-    return r;
-  return Ready(caster);
+  return ManaAReady(caster);
 }
 
 int32_t cSpellType29::CanCastAtPosition(cUnit* caster, MapCoord) {

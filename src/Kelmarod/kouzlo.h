@@ -99,6 +99,9 @@ protected:
   int32_t ManaC(const cUnit* caster) const;
   // The game time below NextCastTime. A caster without a soldier part is always ready.
   static int32_t Ready(const cUnit* caster);
+  // Mana form A and Ready; Range, form A and Ready: the tests most classes end with.
+  int32_t ManaAReady(const cUnit* caster) const;
+  int32_t RangeManaReady(const cUnit* caster, MapCoord target) const;
   // The building part's mana when there is one; else the soldier's mana and Ready.
   int32_t ManaOfBuildingOrReady(const cUnit* caster) const;
 
@@ -161,6 +164,22 @@ public:
   bool CanTargetGround() const override { return false; }
 };
 
+// Dual classes: the target word decides; a position is used as it is, a unit slot gives the unit
+// and its cell.
+class cDualSpell : public cSpellBehaviour {
+public:
+  using cSpellBehaviour::cSpellBehaviour;
+  MapCoord GetTargetCell(cUnit* caster, uint32_t target, uint32_t argument) override;
+  cUnit* GetTargetUnit(cUnit* caster, uint32_t target, uint32_t argument) override;
+  int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  bool CanTargetUnit() const override { return true; }
+  bool CanTargetGround() const override { return true; }
+
+protected:
+  // Whether a building target is aimed at its centre cell rather than its own cell.
+  bool aimsAtCentre = false;
+};
+
 // Healing.
 class cSpellType1 : public cUnitSpell {
 public:
@@ -201,18 +220,13 @@ public:
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
   int32_t summonPerson;
 };
-// The straight missile, at a unit or a cell.
-class cSpellType9 : public cSpellBehaviour {
+// The straight missile, at a unit (a building at its centre cell) or a cell.
+class cSpellType9 : public cDualSpell {
 public:
-  using cSpellBehaviour::cSpellBehaviour;
-  MapCoord GetTargetCell(cUnit* caster, uint32_t target, uint32_t argument) override;
-  cUnit* GetTargetUnit(cUnit* caster, uint32_t target, uint32_t argument) override;
+  explicit cSpellType9(cSpellType* spell) : cDualSpell(spell) { aimsAtCentre = true; }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
   int32_t CanCastOnUnit(cUnit* caster, cUnit* target) override;
-  int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
   void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
-  bool CanTargetUnit() const override { return true; }
-  bool CanTargetGround() const override { return true; }
 };
 // The temporary copy of a friendly soldier.
 class cSpellType11 : public cUnitSpell {
@@ -245,18 +259,13 @@ public:
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
   void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
-// The ballistic missile from the caster, at a unit's cell or a cell.
-class cSpellType23 : public cSpellBehaviour {
+// The ballistic missile from the caster, at a unit's own cell or a cell.
+class cSpellType23 : public cDualSpell {
 public:
-  using cSpellBehaviour::cSpellBehaviour;
-  MapCoord GetTargetCell(cUnit* caster, uint32_t target, uint32_t argument) override;
-  cUnit* GetTargetUnit(cUnit* caster, uint32_t target, uint32_t argument) override;
+  using cDualSpell::cDualSpell;
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
   int32_t CanCastOnUnit(cUnit* caster, cUnit* target) override;
-  int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
   void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
-  bool CanTargetUnit() const override { return true; }
-  bool CanTargetGround() const override { return true; }
 };
 // The ballistic missile at a cell.
 class cSpellType25 : public cGroundSpell {
