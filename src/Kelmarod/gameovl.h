@@ -87,6 +87,9 @@ public:
   MapCoord WallEnd;
   std::vector<MapCoord> WallCells;
   cShot* OrderTargetMarker = nullptr; // not saved
+  // Set by the cast command around its own spell checks, which then answer from what the local
+  // player knows of the map; not saved.
+  bool InterfaceQuery = false;
 };
 
 // One control group: whether it holds a stored selection, and that selection.

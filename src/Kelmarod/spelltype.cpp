@@ -3,6 +3,9 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gametables.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/soldier.h"
 #include "Kelmarod/rowmembers.h"
 #include "Kelmarod/tabletext.h"
 #include "SGO/sgo.h"
@@ -32,6 +35,33 @@ bool cSpellType::CanCastSpell(int32_t x, int32_t y, int32_t casterSlot, int32_t 
   const int32_t check = targetSlot == 0 ? Behaviour->CanCastAtPosition(caster, MapCoord{x, y})
                                         : Behaviour->CanCastOnUnit(caster, &units[targetSlot]);
   return check != kCastBadTarget;
+}
+
+bool cSpellType::SpellCanAffectUnit(int32_t x, int32_t y, const cUnit* caster, const cUnit* unit,
+                                    int32_t maxDistance2) const {
+  if (caster == nullptr || unit == nullptr || !caster->IsAlive() || !unit->IsAlive() || unit->soldier == nullptr)
+    return false;
+  int32_t ux = unit->cellX, uy = unit->cellY;
+  if (unit->building != nullptr) {
+    ux = unit->building->position[0];
+    uy = unit->building->position[1];
+  }
+  int32_t a = 0, b = 0;
+  GridDelta(ux, uy, x, y, a, b);
+  const int32_t s = WrapAdd(WrapMul(a, a), WrapMul(b, b));
+  if (static_cast<float>(s) > static_cast<float>(maxDistance2))
+    return false;
+  const int32_t relation = gGame.GetRelationUnits(caster, unit);
+  if ((P_PLAYER == 0 && relation == kRelationAllied) || (P_ENEMY == 0 && relation == kRelationHostile) ||
+      relation == kRelationNeutral)
+    return false;
+  const cPersonType* person = unit->soldier->PersonRow;
+  if (person == nullptr || person->Air_unit != 0)
+    return false;
+  if ((P_HUMANOID == 0 && person->Typ_human != 0) || (P_ANIMAL == 0 && person->Typ_anima != 0) ||
+      (P_MACHINE == 0 && person->Typ_machi != 0))
+    return false;
+  return P_UNDEATH != 0 || person->Typ_undea == 0;
 }
 
 int32_t SpellCastExperience(int32_t id, int32_t mana) {

@@ -22,6 +22,11 @@ public:
   // ready or is out of range passes here and fails later. No caster, a slot outside the unit
   // table or a spell without behaviour refuses. The slots are not checked for live units.
   bool CanCastSpell(int32_t x, int32_t y, int32_t casterSlot, int32_t targetSlot);
+  // The area test of the spell cast at cell (x, y): whether it affects the unit, a live soldier
+  // within the squared grid distance maxDistance2 of the cell (a building counts from its
+  // centre) whom the spell's player, enemy and kind flags admit. Flyers and units of neutral
+  // players are never affected.
+  bool SpellCanAffectUnit(int32_t x, int32_t y, const cUnit* caster, const cUnit* unit, int32_t maxDistance2) const;
   // Deletes the behaviour object.
   void FreeBehaviour() { Behaviour.reset(); }
 

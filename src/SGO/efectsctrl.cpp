@@ -732,6 +732,15 @@ void cDamageUnit::Serialize(SerialArchive& archive) {
   target.Serialize(archive);
 }
 
+void cDamageArea::Serialize(SerialArchive& archive) {
+  SerializeControllerVersion(archive);
+  cActionControler::Serialize(archive);
+  archive.SerializeDword(extentX);
+  archive.SerializeDword(extentY);
+  archive.SerializeDword(damage);
+  archive.SerializeDword(countdown);
+}
+
 // ---- prototypes -------------------------------------------------------------------------------
 
 void RegisterFlightPrototypes(SerialArchive& archive) {
@@ -750,6 +759,7 @@ void RegisterFlightPrototypes(SerialArchive& archive) {
   static cRefPtr<cActionControler> actions[] = {
       AdoptRef(new cActionControler),
       AdoptRef<cActionControler>(new cDamageUnit),
+      AdoptRef<cActionControler>(new cDamageArea),
   };
   archive.RegisterPrototype(&flight);
   archive.RegisterPrototype(&trajectory);

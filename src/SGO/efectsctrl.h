@@ -302,6 +302,24 @@ public:
   UnitHandle target;
 };
 
+// Damages the units standing in a block of cells around its shot, 2 x extentX + 1 cells by
+// 2 x extentY + 1 along the grid's diagonals. Its record and saved form are here; its step comes
+// with the damage controllers, and until then it is the base's, which does nothing.
+class cDamageArea : public cActionControler {
+public:
+  std::string GetTypeName() override { return "cDamageArea"; }
+  // The two version bytes, then extentX, extentY, damage and countdown.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cDamageArea; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { object = nullptr; }
+
+  int32_t damage = 0;
+  int32_t extentX = 0;
+  int32_t extentY = 0;
+  int32_t countdown = 0;
+};
+
 // Whether a 32 x 32 footprint mask, its element (16, 16) standing for the centre cell, covers
 // the cell: false beyond 15 cells either way.
 bool FootprintMaskCovers(const uint8_t* mask, int32_t cellX, int32_t cellY, int32_t centreX, int32_t centreY);

@@ -24,8 +24,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // The spell code: a damage area of a spell row.
-  void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
 
 
 

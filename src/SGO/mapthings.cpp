@@ -3,6 +3,7 @@
 #include "SGO/mapthings.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/kouzlo.h"
 #include "Kelmarod/player.h"
 #include "SGO/cellposition.h"
 #include "SGO/damageinfo.h"
@@ -320,8 +321,7 @@ void cMapa::DestroyThingAt(int32_t x, int32_t y) {
     break;
   }
   case 5:
-    if (gMapServices.createDamageArea != nullptr)
-      gMapServices.createDamageArea(x, y, 19);
+    CreateDamageAreaEffect(nullptr, x, y);
     break;
   default:
     break;

@@ -3,6 +3,7 @@
 // release of the behaviour.
 #include "Kelmarod/spelltype.h"
 
+#include "Kelmarod/persontype.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
 #include "ruletabletest.h"
@@ -166,10 +167,10 @@ TEST(SpellCastTest, NoCasterNoBehaviourOrASlotOutsideTheTableRefusesWithoutAskin
   EXPECT_TRUE(calls.empty());
   spell->Behaviour.reset(); // the spells without a behaviour class (Id 20, above 42)
   EXPECT_FALSE(spell->CanCastSpell(3, 3, 4, 0));
-  // A class without checks of its own allows.
+  // A real class answers by its own check: slot 4 holds no live caster.
   spell->Behaviour = CreateSpellBehaviour(spell.Get(), 3);
-  EXPECT_TRUE(spell->CanCastSpell(3, 3, 4, 0));
-  EXPECT_TRUE(spell->CanCastSpell(3, 3, 4, 5));
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, 4, 0));
+  EXPECT_FALSE(spell->CanCastSpell(3, 3, 4, 5));
 }
 
 TEST(SpellCastTest, FreeBehaviourDeletesTheObjectOnce) {
@@ -182,6 +183,78 @@ TEST(SpellCastTest, FreeBehaviourDeletesTheObjectOnce) {
   EXPECT_EQ(spell->Behaviour, nullptr);
   spell->FreeBehaviour(); // harmless on a freed row
   EXPECT_EQ(spell->Behaviour, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The variable a row's script member is bound to; null when the row has no such member.
+ScriptNativeVariable* MemberVariable(ScriptAutomaticBodkable& row, ScriptNonspecId* id) {
+  auto found = row.members.find(ScriptConstant(cRefPtr<ScriptObject>(id), false));
+  if (found == row.members.end())
+    return nullptr;
+  return static_cast<ScriptNativeVariable*>(found->second.objectValue.Get());
+}
+
+TEST_F(SpellTypeTest, ScriptWritesChangeTheRowItselfWithTheNumberRules) {
+  tables.spells.AddRow({{"Id", "6"}, {"Name", "Blesk"}, {"V_CIRCLE", "3"}, {"Mana", "40"}});
+  tables.perks.AddRow({{"Id", "2"}, {"Name", "Sila"}});
+  tables.persons.AddRow({{"Id", "3"}, {"Name", "Lucistnik"}});
+  tables.texts = {{"lBlesk", "Lightning"}, {"lSila", "Strength"}, {"lLucistnik", "Archer"}};
+  Load();
+  cSpellType& row = *game->SpellTypes[6];
+  ScriptNativeVariable* circle = MemberVariable(row, MemberId("vCircle"));
+  ScriptNativeVariable* mana = MemberVariable(row, MemberId("Mana"));
+  ASSERT_NE(circle, nullptr);
+  ASSERT_NE(mana, nullptr);
+  const ScriptConstant zero(0, false);
+  circle->SetValue(nullptr, &zero);
+  EXPECT_EQ(row.V_CIRCLE, 0); // every later reader of the row sees 0
+  ScriptConstant real;
+  real.type = kValueFloat;
+  real.floatValue = 2.9f;
+  mana->SetValue(nullptr, &real);
+  EXPECT_EQ(row.Mana, 2);
+  ScriptConstant text;
+  text.type = kValueString;
+  text.stringValue = ScriptText("12");
+  mana->SetValue(nullptr, &text);
+  EXPECT_EQ(row.Mana, 12);
+
+  // Spell, perk and person rows answer the one member Name, each with its own text.
+  ScriptAutomaticBodkable* rows[] = {&row, game->PerkTypes[2].Get(), game->PersonTypes[3].Get()};
+  const char* names[] = {"Lightning", "Strength", "Archer"};
+  for (int i = 0; i < 3; ++i) {
+    ScriptNativeVariable* name = MemberVariable(*rows[i], MemberId("Name"));
+    ASSERT_NE(name, nullptr) << names[i];
+    ScriptConstant value;
+    name->Evaluate(nullptr, &value);
+    EXPECT_EQ(value.type, uint32_t{kValueString});
+    EXPECT_EQ(std::string(value.stringValue.c_str()), names[i]);
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpellTypeTest, TwoLevelsGiveTheWeatherRowsTheSameSequence) {
+  for (const char* id : {"4", "6", "8", "22"})
+    tables.spells.AddRow({{"Id", id}});
+  Load();
+  const auto level = [this]() {
+    game->PrepareLevel();
+    std::vector<int32_t> draws;
+    // The weather casts draw from the rows in turn, some more often than others.
+    for (int round = 0; round < 5; ++round)
+      for (int32_t id : {4, 22, 6, 8, 4})
+        draws.push_back(game->SpellTypes[id]->Behaviour->NextRandom());
+    return draws;
+  };
+  const std::vector<int32_t> first = level();
+  EXPECT_EQ(level(), first);
+  EXPECT_NE(first[0], first[5]);
 }
 
 } // namespace

@@ -697,7 +697,7 @@ struct FlightSaveTest : FlightTest {
       for (const char* name :
            {"cPrimyLet", "ShotTrajectory", "cHoldPositionTrackControler", "cNormalTrackControler",
             "cFallDownTrackControler", "cBalisticTrackControler", "cOrbitingTrackControler",
-            "cRandomAirControl", "cDirectFly", "cActionControler", "cDamageUnit"})
+            "cRandomAirControl", "cDirectFly", "cActionControler", "cDamageUnit", "cDamageArea"})
         prototypes.push_back(archive.FindPrototype(name));
     });
     for (cSerializable* p : prototypes)
@@ -823,9 +823,12 @@ TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
   cRefPtr<cDamageUnit> unitDamage = AdoptRef(new cDamageUnit);
   unitDamage->damage = 12, unitDamage->countdown = 3, unitDamage->target = &target;
   cRefPtr<cActionControler> plain = AdoptRef(new cActionControler);
+  cRefPtr<cDamageArea> areaDamage = AdoptRef(new cDamageArea);
+  areaDamage->damage = 9, areaDamage->extentX = 2, areaDamage->extentY = 3, areaDamage->countdown = 4;
   const std::pair<cActionControler*, std::string> cases[] = {
       {plain.Get(), Str("cActionControler") + Byte(1)},
       {unitDamage.Get(), Str("cDamageUnit") + Byte(1) + Byte(1) + I32(12) + I32(3) + U32(18) + U32(41)},
+      {areaDamage.Get(), Str("cDamageArea") + Byte(1) + Byte(1) + I32(2) + I32(3) + I32(9) + I32(4)},
   };
   for (const auto& [action, expected] : cases) {
     const std::string saved = runner.Save([action](SerialArchive& archive) {
@@ -843,6 +846,12 @@ TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
       EXPECT_EQ(back->damage, 12);
       EXPECT_EQ(back->countdown, 3);
       EXPECT_TRUE(back->target.Equals(&target));
+    }
+    if (auto* back = dynamic_cast<cDamageArea*>(loaded)) {
+      EXPECT_EQ(back->damage, 9);
+      EXPECT_EQ(back->extentX, 2);
+      EXPECT_EQ(back->extentY, 3);
+      EXPECT_EQ(back->countdown, 4);
     }
     delete loaded;
   }

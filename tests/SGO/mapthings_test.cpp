@@ -1,4 +1,5 @@
 #include "SGO/mapthings.h"
+#include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/damageinfo.h"
 #include "fixtures/audio/audiofixtures.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -295,9 +298,18 @@ TEST_F(MapThingsTest, TheUndestructibleMaskProtectsGatesAndContainers) {
 struct ContainerTest : MapThingsTest {
   void SetUp() override {
     MapThingsTest::SetUp();
-    gMapServices.createDamageArea = [](int32_t x, int32_t y, int32_t row) {
-      calls.push_back({5, x, y, row});
-    };
+    // Spell row 19, whose damage field a container may leave: effect 45 with 7 damage.
+    savedSpellCount = std::exchange(gGame.SpellTypeCount, 20);
+    savedSpells = std::exchange(gGame.SpellTypes, std::make_unique<cRefPtr<cSpellType>[]>(21));
+    for (int32_t id = 0; id <= 20; ++id)
+      gGame.SpellTypes[id] = AdoptRef(new cSpellType);
+    cSpellType& field = *gGame.SpellTypes[19];
+    field.Id = 19;
+    field.Attack = 7;
+    field.Doba = 600;
+    field.TargetEffect = &gWorld.efects.definitions[45];
+    field.TargetEffect->Id = 45;
+    field.TargetEffect->Cas = 40;
     map.DefinePersonType(28);
     // The console player 2 is hostile to 3 (out of the game) and 5, neutral to the rest.
     for (int32_t slot = 1; slot < 8; ++slot)
@@ -309,6 +321,14 @@ struct ContainerTest : MapThingsTest {
     gGame.Relations[3][2] = gGame.Relations[5][2] = kRelationHostile;
     map.Cell(8, 14).contents.thing = 176;
   }
+  void TearDown() override {
+    MapThingsTest::TearDown();
+    gWorld.efects.definitions[45] = sEffectDefinition();
+    gGame.SpellTypes = std::move(savedSpells);
+    gGame.SpellTypeCount = savedSpellCount;
+  }
+  int32_t savedSpellCount = 0;
+  std::unique_ptr<cRefPtr<cSpellType>[]> savedSpells;
 };
 
 TEST_F(ContainerTest, TurnsIntoTheThingOfTheOutcomeDrawn) {
@@ -395,10 +415,19 @@ TEST_F(ContainerTest, ACellThatCannotHoldTheSoldierLeavesOnlyTheLaterOutcomes) {
     DestroyMapThing(8, 14);
   }
   EXPECT_FALSE(gWorld.objekty.units[1].IsAlive());
+  // Each damage field: a shot of row 19's effect with an area damage of its attack, no source.
+  const cShot* head = &gWorld.shots.shots[0];
+  for (const cShot* shot = head->next; shot != head; shot = shot->next) {
+    const auto* area = dynamic_cast<const cDamageArea*>(shot->action.Get());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->damage, 7);
+    EXPECT_EQ(area->object, shot);
+    EXPECT_FALSE(shot->source.IsValid());
+  }
   const std::vector<Call> areas = Calls();
   EXPECT_EQ(areas.size(), 6u);
   for (const Call& c : areas)
-    EXPECT_EQ(c, (Call{5, 8, 14, 19}));
+    EXPECT_EQ(c, (Call{1, 8, 14, 45}));
 
   calls.clear();
   gGame.PovoleneEfektyVSudu = 0; // nothing allowed: the container still goes
