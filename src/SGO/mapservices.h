@@ -33,6 +33,10 @@ struct MapServices {
   // A hit with its whole descriptor.
   void (*takeDamage)(cUnit* unit, const cDamageInfo& damage) = nullptr;
 
+  // The unit code: whether the unit of the slot is stepping or within 4 cells of the cell (a
+  // building never is; none: false).
+  bool (*isUnitNearCellOrStepping)(int32_t slot, int32_t x, int32_t y) = nullptr;
+
   // The spell code: a damage area of a spell row.
   void (*createDamageArea)(int32_t x, int32_t y, int32_t spellRow) = nullptr;
 

@@ -15,11 +15,6 @@ class cUnit;
 struct sNameEntry;
 
 struct UnitCreationServices {
-  // Applies an upgrade row to a new soldier.
-  void (*applyUpgrade)(cSoldier& soldier, int32_t upgradeRow) = nullptr;
-  // Builds the unit's restores, then starts them.
-  void (*setupRestores)(cUnit& unit) = nullptr;
-  void (*startRestores)(cUnit& unit) = nullptr;
   // Attaches the influence row (a valid row of the table) to the unit as its aura; the aura's
   // deployer, which the unit's deployer list holds.
   cRefCounted* (*attachAura)(cUnit& unit, int32_t influenceRow) = nullptr;
