@@ -119,11 +119,8 @@ void cRestore::Execute(int32_t x, int32_t y, int32_t multiplier) {
     if (row->Get_Surovi != 0)
       owner->Surovina += WrapMul(row->Get_Surovi, m);
   }
-  if (row->Doba == 0)
-    return;
-  ready = 0;
-  if (!timer)
-    timer = gGame.Timers.CreateTimer(WrapMul(row->Doba, 60), &RestoreRedy, 1);
+  // The cooldown as at a start: a row without one stays ready.
+  Start();
 }
 
 void cRestore::CooldownEnded() {

@@ -296,6 +296,7 @@ TEST_F(UpgradeResearchTest, APerkGrantedOnlyOnceStaysAtOne) {
 TEST_F(UpgradeResearchTest, TheResearchNativeStartsAtALiveBuildingOnly) {
   cUpgradeType& row = UpgradeRow(40);
   RegisterUpgradeRowMembers(&row);
+  EXPECT_EQ(row.members.size(), 34u);
   using fixtures::Args;
   using fixtures::Int;
   EXPECT_EQ(fixtures::CallMember(row, "Research", Args({})).intValue, 0);
