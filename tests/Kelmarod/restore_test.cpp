@@ -265,6 +265,8 @@ TEST_F(RestoreTest, ACapturedTownsRestoresTakeTheRaceOfTheNewOwner) {
   house->SetupRestores();
   ASSERT_EQ(RowIds(*house), (std::vector<int32_t>{11, 13, 18, 27}));
   cUnit& capturer = AddSoldier(300, 40, 40, 1, &captor);
+  house->scaledSight = 5;
+  house->sightRadius = 5;
 
   const struct {
     int32_t race;
@@ -278,6 +280,13 @@ TEST_F(RestoreTest, ACapturedTownsRestoresTakeTheRaceOfTheNewOwner) {
   }
   EXPECT_EQ(town->OwnerPlayer, &captor);
   EXPECT_EQ(town->ProductionClassesStale, 1);
+  EXPECT_EQ(house->sightRadius, 0u) << "withdrawn: the new owner is not the console player";
+  gGame.ConsolePlayer = &captor;
+  const bool shared = gGame.SharedVision[2][2];
+  gGame.SharedVision[2][2] = true; // the console player sees with its own buildings
+  town->ConvertRestoresToRace(&capturer);
+  gGame.SharedVision[2][2] = shared;
+  EXPECT_EQ(house->sightRadius, 5u) << "drawn again for the console player";
 
   // Without an owner the rows stay and the town has none.
   capturer.soldier->OwnerPlayer = nullptr;
