@@ -3,11 +3,12 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/upgraderequest.h"
 #include "SGO/efects.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
@@ -877,9 +878,27 @@ void SyncRecordSeeds() {
   Put("syncrecords", "unterminated.bin", std::string{7, 13} + record);
 }
 
+// ---- upgraderequest ----
+
+// The upgrade request as an archive object: its class name, then the body.
+void UpgradeRequestSeeds() {
+  const auto object = [](const std::string& name, const std::string& body) {
+    return fixtures::U32(static_cast<uint32_t>(name.size())) + name + std::string(1, '\0') + body;
+  };
+  const std::string fields = fixtures::U32(20) + fixtures::U32(1) + fixtures::U32(2);
+  const std::string unit = fixtures::U32(1) + fixtures::U32(701) + fixtures::U32(5);
+  const std::string noUnit = fixtures::U32(0) + fixtures::U32(0) + fixtures::U32(0);
+  Put("upgraderequest", "unit.bin", object("NU", std::string(1, '\1') + fields + unit));
+  Put("upgraderequest", "nounit.bin", object("NU", std::string(1, '\1') + fields + noUnit));
+  Put("upgraderequest", "version2.bin", object("NU", std::string(1, '\2') + fields + unit));
+  Put("upgraderequest", "truncated.bin", object("NU", std::string(1, '\1') + fields));
+  Put("upgraderequest", "otherclass.bin", object("NX", std::string(1, '\1') + fields + unit));
+  Put("upgraderequest", "null.bin", object("", ""));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]\n",
                  argv[0]);
     return 2;
   }
@@ -905,6 +924,8 @@ int main(int argc, char** argv) {
       TownSeeds();
     else if (target == "shots")
       ShotSeeds();
+    else if (target == "upgraderequest")
+      UpgradeRequestSeeds();
     else
       return 2;
     return 0;
@@ -929,5 +950,6 @@ int main(int argc, char** argv) {
   SoldierSeeds();
   TownSeeds();
   ShotSeeds();
+  UpgradeRequestSeeds();
   return 0;
 }

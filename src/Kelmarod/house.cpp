@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -280,8 +281,7 @@ void cHouse::UpdateBuilding(bool quiet) {
     }
     owner->RankAvailablePersonTypes();
   }
-  if (gUnitCreationServices.startRestores != nullptr)
-    gUnitCreationServices.startRestores(*unit);
+  unit->StartRestores();
   if (owner != nullptr && owner == gGame.ConsolePlayer && !completionReported) {
     completionReported = true;
     if (gWorldServices.postReport != nullptr)
@@ -333,4 +333,20 @@ void cHouse::FinishConstruction() {
   live.buildPercent = 100;
   unit->scaledSight = static_cast<uint8_t>(gGame.ScaleByDaylight(buildingType->Dohled, unit));
   RefreshAfterChange();
+}
+
+bool IsMineWorkable(const cUnit* unit, bool finishedRequired) {
+  if (unit == nullptr || !unit->IsAlive() || unit->building == nullptr)
+    return false;
+  const cHouse& house = *unit->building;
+  const cBuildingType* type = house.buildingType;
+  const HouseInfo& state = house.info[0];
+  if (type == nullptr || state.damage >= state.maxHitPoints || (type->SpecialFlags & 3u) == 0)
+    return false;
+  const int32_t mineThing = (type->SpecialFlags & 2u) != 0 ? 233 : 232;
+  const cMapa& map = gWorld.mapa;
+  if (!map.IsInsideMap(unit->cellX, unit->cellY) ||
+      std::abs(static_cast<int32_t>(map.Cell(unit->cellX, unit->cellY).contents.thing)) != mineThing)
+    return false;
+  return !finishedRequired || state.buildCounter == type->Doba;
 }

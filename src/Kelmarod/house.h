@@ -114,3 +114,8 @@ private:
   // the members and the world's view.
   void RefreshAfterChange();
 };
+
+// Whether a mine building can take workers: alive, not destroyed, of a mine type (kind bit 1 a
+// raw-material mine on thing 233, else bit 0 a money mine on thing 232) standing on that thing,
+// and finished when finishedRequired.
+bool IsMineWorkable(const cUnit* unit, bool finishedRequired);

@@ -17,11 +17,9 @@ void Run(cGameTimerCallback work, cGameTimer* timer) {
 void KrupobitiPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.krupobitiPridejMrak, timer); }
 void DestPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.destPridejMrak, timer); }
 void OhnivyDest(cGameTimer* timer) { Run(gTimerCallbackServices.ohnivyDest, timer); }
-void UpgradeResearched(cGameTimer* timer) { Run(gTimerCallbackServices.upgradeResearched, timer); }
 void UnitBuildingCompleted(cGameTimer* timer) { Run(gTimerCallbackServices.unitBuildingCompleted, timer); }
 void ShotTest(cGameTimer* timer) { Run(gTimerCallbackServices.shotTest, timer); }
 void AffectorsPass(cGameTimer*) { RunAffectorsPass(); }
-void RestoreRedy(cGameTimer* timer) { Run(gTimerCallbackServices.restoreRedy, timer); }
 void NextMinute(cGameTimer* timer) { Run(gTimerCallbackServices.nextMinute, timer); }
 
 void RegisterGameTimerCallbacks(cGameTimers& timers) {

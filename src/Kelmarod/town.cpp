@@ -446,3 +446,44 @@ cTown* FindNearestOwnTown(const cPlayer* player, int32_t x, int32_t y, int32_t* 
   }
   return nullptr;
 }
+
+namespace {
+
+// The row of the same restore for a race (1 to 4): the three groups of race variants. Other
+// rows and races stay.
+int32_t RestoreRowForRace(int32_t row, int32_t race) {
+  static constexpr int32_t kGroups[3][4] = {{13, 14, 15, 16}, {17, 18, 19, 20}, {10, 25, 26, 27}};
+  if (race < 1 || race > 4)
+    return row;
+  for (const auto& group : kGroups)
+    for (int32_t variant : group)
+      if (variant == row)
+        return group[race - 1];
+  return row;
+}
+
+} // namespace
+
+void cTown::ConvertRestoresToRace(cUnit* capturer) {
+  cPlayer* newOwner = capturer != nullptr ? capturer->GetOwner() : nullptr;
+  ForEachTownBuilding(this, [&](cUnit& unit) {
+    if (newOwner != nullptr) {
+      const int32_t race = newOwner->Race != nullptr ? newOwner->Race->Id : 0;
+      for (cRefPtr<cRestore>& restore : unit.restores) {
+        if (restore->row == nullptr)
+          continue;
+        const int32_t id = RestoreRowForRace(restore->row->Id, race);
+        if (cRestoreType* row = RowAt(gGame.RestoreTypes, gGame.RestoreTypeCount, id))
+          restore->row = row;
+      }
+    }
+    unit.UpdateSight(false, -1, -1, -1, -1);
+  });
+  OwnerPlayer = capturer != nullptr && capturer->soldier != nullptr ? capturer->soldier->OwnerPlayer : nullptr;
+  if (OwnerPlayer != nullptr && OwnerPlayer == gGame.ConsolePlayer)
+    ForEachTownBuilding(this, [](cUnit& unit) {
+      if (unit.RelationToConsole())
+        unit.UpdateSight(true, -1, -1, -1, -1);
+    });
+  ProductionClassesStale = 1;
+}

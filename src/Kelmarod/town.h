@@ -62,6 +62,9 @@ public:
   // One settlement level up (nothing at level 3), the buildings turned into the variants of
   // the new level where the footprint stays the same.
   void RaiseLevel();
+  // The town goes to the owner of a capturing unit: its buildings' race restores switch to the
+  // new owner's race, their sight is withdrawn and, for the console player, drawn again.
+  void ConvertRestoresToRace(cUnit* capturer);
 
   // The natives of the member table.
   int32_t NativeBydlicichLidi(ScriptCallContext* context, ScriptConstant* result,

@@ -3,6 +3,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gametables.h"
+#include "Kelmarod/memberglue.h"
 #include "Kelmarod/rowmembers.h"
 #include "Kelmarod/tabletext.h"
 #include "utils/utils.h"
@@ -41,12 +42,12 @@ void LoadRows(const char* path, const char* file, int32_t count, std::unique_ptr
 
 void RegisterUpgradeRowMembers(cUpgradeType* row) {
   row->ClearMembers();
-  BindRowMember(row, "Id", &row->Id);
   BindRowMember(row, "Name", &row->Name);
   BindRowMember(row, "IkonFile", &row->IkonFile);
-  BindRowMember(row, "Doba", &row->Doba);
+  BindRowMember(row, "Id", &row->Id);
   BindRowMember(row, "Cena", &row->Cena);
   BindRowMember(row, "CenaSurovina", &row->Cena_surov);
+  BindRowMember(row, "Doba", &row->Doba);
   BindRowMember(row, "Sloupec", &row->Sloupec);
   BindRowMember(row, "IdBuild1", &row->Id_Build1);
   BindRowMember(row, "IdBuild2", &row->Id_Build2);
@@ -54,6 +55,7 @@ void RegisterUpgradeRowMembers(cUpgradeType* row) {
   BindRowMember(row, "Id_U_ex1", &row->Id_U_ex1);
   BindRowMember(row, "Id_U_ex2", &row->Id_U_ex2);
   BindRowMember(row, "Id_B_ex1", &row->Id_B_ex);
+  RegisterNativeMember(row, "Research", &cUpgradeType::NativeResearch);
   BindRowMember(row, "bUtocneCislo", &row->bUtoC);
   BindRowMember(row, "bUtocneCisloHuman", &row->bUtoC_huma);
   BindRowMember(row, "bUtocneCisloAnimal", &row->bUtoC_anim);
@@ -68,11 +70,11 @@ void RegisterUpgradeRowMembers(cUpgradeType* row) {
   BindRowMember(row, "bMana", &row->bmana);
   BindRowMember(row, "Penize", &row->Bag_Penize);
   BindRowMember(row, "Surovina", &row->Bag_Surovi);
+  BindRowMember(row, "Type", &row->Id_Class);
   BindRowMember(row, "IdItem", &row->Id_Item);
   BindRowMember(row, "IdPerson", &row->Id_Persone);
   BindRowMember(row, "IdSpell", &row->Id_Spell);
   BindRowMember(row, "IdBuild", &row->Id_Build);
-  BindRowMember(row, "Type", &row->Id_Class);
   BindRowMember(row, "tag", &row->tag);
 }
 

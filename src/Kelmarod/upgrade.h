@@ -15,6 +15,11 @@ class cUpgradeType : public ScriptAutomaticBodkable {
 public:
   cUpgradeType() { ResettableCounter.Set(16383); }
 
+  // Research (building unit id): starts the row's research at a live building without taking
+  // its price (research.cpp); 1, or 0 for a wrong argument count or no such building.
+  int32_t NativeResearch(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+
   int32_t Id = 0;
   std::string Name, HintPost, ShortName;
   int32_t HotKey = 0;
@@ -110,8 +115,8 @@ public:
   uint8_t Auto_Run = 0;
 };
 
-// Empty the member map and bind the row's script members (the natives Research and GetHint come
-// with the research and perk code).
+// Empty the member map and bind the row's script members (an upgrade row's 34 with its native
+// Research; the perk row's native GetHint comes with the perk code).
 void RegisterUpgradeRowMembers(cUpgradeType* row);
 void RegisterPerkRowMembers(cPerkType* row);
 

@@ -13,13 +13,17 @@ class cPlayer;
 class cTown;
 
 // The upgrade, the player and town by index (0 for none) and the building that researched it.
-// Applying the upgrade on execution comes with the research code; until then executing the
-// request changes nothing.
+// Executed on every computer: it applies the upgrade unless its unit died meanwhile. A request
+// naming no upgrade row (1 to count - 1), no present player (1 to 15) or a town that does not
+// exist does nothing, alike on every computer.
 class NU : public NetObjectSpec, public cSerializable {
 public:
   std::string GetTypeName() const override { return "NU"; }
 
   std::string GetTypeName() override { return "NU"; }
+  // Check points (source "netobjectcreationspeci") of the player and town ids, the has-unit
+  // flag and, with it, whether the unit is gone; then ApplyUpgrade. Creates no unit.
+  cUnit* Create(uint32_t computerId, bool isLocal) override;
   // Byte version 1 (another value throws -10), the upgrade, player and town ids, the has-unit
   // flag as a bool and the unit handle.
   void Serialize(SerialArchive& archive) override;

@@ -189,8 +189,7 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
     UpdateSight(true, -1, -1, -1, -1);
 
   // 11-13.
-  if (gUnitCreationServices.setupRestores != nullptr)
-    gUnitCreationServices.setupRestores(*this);
+  SetupRestores();
   membersBuilt = 0;
   ClearMembers();
   house.ClearMembers();

@@ -27,8 +27,6 @@ struct MapLoadHooks {
   // the effect counter reset.
   void (*resetInterface)() = nullptr;
   void (*resetCounters)() = nullptr;
-  // An upgrade that a player's record marks as researched, applied to the player at once.
-  void (*applyUpgrade)(cPlayer& player, int32_t upgradeRow) = nullptr;
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;

@@ -9,6 +9,7 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/research.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/tabletext.h"
@@ -123,7 +124,7 @@ void ApplyPlayerResearch(cPlayer& p, const mapfile::MapPlayerRecord& r) {
          ++k) {
       const uint8_t state = (*r.upgradeStates)[static_cast<size_t>(k)];
       if (state == kStateAvailable)
-        CallHook(gMapLoadHooks.applyUpgrade, p, k);
+        ApplyUpgrade(RowAt(gGame.UpgradeTypes, gGame.UpgradeTypeCount, k), &p, nullptr, nullptr);
       else
         p.UpgradeStates.Set(k, static_cast<int8_t>(state));
     }

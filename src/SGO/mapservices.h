@@ -24,6 +24,9 @@ struct PersonTraits {
 };
 
 struct MapServices {
+  // The unit code: whether the unit of the slot is stepping or within 4 cells of the cell (a
+  // building never is; none: false).
+  bool (*isUnitNearCellOrStepping)(int32_t slot, int32_t x, int32_t y) = nullptr;
 
 
 

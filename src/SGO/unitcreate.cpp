@@ -11,6 +11,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/propertymap.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/research.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/upgrade.h"
@@ -257,7 +258,7 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   }
 
   soldier->BaseProps = row->base;
-  if (row->HeroRow == nullptr && gUnitCreationServices.applyUpgrade != nullptr && gGame.UpgradeTypes) {
+  if (row->HeroRow == nullptr && gGame.UpgradeTypes) {
     for (int32_t u = 1; u <= gGame.UpgradeTypeCount; ++u) {
       const cUpgradeType* upgrade = gGame.UpgradeTypes[u].Get();
       if (upgrade == nullptr || player->UpgradeStates.Get(u) != kStateAvailable)
@@ -266,7 +267,7 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
                         (upgrade->Id_Item == row->Id_itm_arm || upgrade->Id_Item == row->Id_itm_wea ||
                          upgrade->Id_Item == row->Id_itm_shi);
       if (item || (upgrade->Id_Class & row->UpgradeClass) != 0 || upgrade->Id_Persone == row->Id)
-        gUnitCreationServices.applyUpgrade(*soldier, u);
+        ApplyUpgradeToSoldier(upgrade, soldier);
     }
   }
 
@@ -327,10 +328,8 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   if (!noSight && !IsProbeSlot(slot) && RelationToConsole())
     UpdateSight(true, 0, 0, x, y);
 
-  if (gUnitCreationServices.setupRestores != nullptr)
-    gUnitCreationServices.setupRestores(*this);
-  if (gUnitCreationServices.startRestores != nullptr)
-    gUnitCreationServices.startRestores(*this);
+  SetupRestores();
+  StartRestores();
 
   membersBuilt = 0;
   ClearMembers();

@@ -15,18 +15,11 @@ class cUnit;
 struct sNameEntry;
 
 struct UnitCreationServices {
-  // Applies an upgrade row to a new soldier.
-  void (*applyUpgrade)(cSoldier& soldier, int32_t upgradeRow) = nullptr;
-  // Builds the unit's restores, then starts them.
-  void (*setupRestores)(cUnit& unit) = nullptr;
-  void (*startRestores)(cUnit& unit) = nullptr;
   // Files a computer player's new unit into a tactical group (the passed one, a near one or a
   // new one) under the tag.
   void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
   // Tells one of the owner's buildings the owner's housing capacity and population.
   void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
-  // Stops and releases the unit's restores when the unit is released.
-  void (*clearRestores)(cUnit& unit) = nullptr;
   // The interface's selection panel, after a dying unit left the selection.
   void (*refreshSelection)() = nullptr;
 };

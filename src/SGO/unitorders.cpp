@@ -635,10 +635,14 @@ bool OrderSetWork(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
     return false;
   if (phase == 1)
     return Finish(queue, false);
-  if (unit.soldier != nullptr && record.argB != 0xFFFFFFFFu)
-    unit.soldier->Work.Set(PackedX(record.argA), PackedY(record.argA), static_cast<int32_t>(record.argB),
-                           record.argC != 0);
-  // The kind taken from what stands in the cell comes with the work orders' cell rules.
+  if (unit.soldier != nullptr) {
+    // Kind -1: the kind comes from what stands in the cell.
+    if (record.argB != 0xFFFFFFFFu)
+      unit.soldier->Work.Set(PackedX(record.argA), PackedY(record.argA), static_cast<int32_t>(record.argB),
+                             record.argC != 0);
+    else
+      unit.soldier->Work.SetAtCell(PackedX(record.argA), PackedY(record.argA), record.argC != 0);
+  }
   return Finish(queue, false);
 }
 

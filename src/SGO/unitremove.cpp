@@ -409,7 +409,7 @@ void cUnit::Release() {
     timer->Stop();
     timer = nullptr;
   }
-  CallHook(gUnitCreationServices.clearRestores, *this);
+  ClearRestores();
 
   if (building != nullptr) {
     // The building's own handles to this unit must not outlive the slot's life.

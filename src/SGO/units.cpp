@@ -83,6 +83,7 @@ void cUnit::ClearMembers() {
 
 void cUnit::Clear() {
   flags = 0;
+  ClearRestores();
   invulnerable = 0;
   aiEnabled = 1;
   // The auras and attached affectors belong to this life: a later unit of the slot starts

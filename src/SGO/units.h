@@ -4,6 +4,7 @@
 // and persistence come with their own code; this is the record, its construction and Clear.
 #pragma once
 
+#include "Kelmarod/restore.h"
 #include "SGO/efectsctrl.h"
 #include "SGO/mapcoord.h"
 #include "SGO/unithandle.h"
@@ -306,7 +307,8 @@ public:
   // A live unit in the slot is removed and released first.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override;
-  // Returns the record to an empty slot: not alive, parts destroyed, unlinked from its list,
+  // Returns the record to an empty slot: not alive, restores stopped and destroyed, parts
+  // destroyed, unlinked from its list,
   // queues, route, behaviour and the per-life words cleared.
   void Clear() override;
   void ClearMembers() override;
@@ -381,6 +383,14 @@ public:
   cRefCounted* AttachAura(int32_t influenceRow);
   void RemovePropertyDeployers(int32_t influenceId);
   bool HasPropertyDeployer(int32_t influenceId) const;
+  // Restores (restore.cpp). The list built anew from the restore table (rows of the unit's
+  // type whose needs the owner has available), every restore started, every restore stopped
+  // and destroyed, and the ready restores of spell or building rows started again.
+  void SetupRestores();
+  void StartRestores();
+  void ClearRestores();
+  void RestartSpellRestores();
+  void RestartBuildingRestores();
   // A plain map object of an object definition.
   void CreateObject(int32_t x, int32_t y, sObjectDefinition* definition, int32_t slot, uint8_t dir, uint8_t frame);
 
@@ -526,6 +536,8 @@ public:
   float moveFloat = 2000.0f;
   std::list<cRefPtr<cRefCounted>> affectors;
   std::list<cRefPtr<cRefCounted>> deployers;
+  // The unit's restores in restore row order; the list owns them.
+  std::list<cRefPtr<cRestore>> restores;
   UnitMicroOp forcedCommand;
   uint8_t flags10[10] = {};
   uint32_t orderTargets[4] = {};

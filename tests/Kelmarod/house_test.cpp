@@ -2,6 +2,7 @@
 // work of a finished building, change of type, forced completion, and the saved forms against
 // bodies written field by field.
 #include "Kelmarod/house.h"
+#include "Kelmarod/upgrade.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/persontype.h"
@@ -45,14 +46,24 @@ struct HouseTest : testing::Test {
     gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y) {
       gCalls.push_back({9, report, x, y});
     };
-    gUnitCreationServices.startRestores = [](cUnit& unit) {
-      gCalls.push_back({4, static_cast<int32_t>(unit.slotIndex)});
-    };
+    // One restore of building type 20, without a cooldown: started, it is ready.
+    savedRestores = std::move(gGame.RestoreTypes);
+    savedRestoreCount = gGame.RestoreTypeCount;
+    gGame.RestoreTypeCount = 2;
+    gGame.RestoreTypes = std::make_unique<cRefPtr<cRestoreType>[]>(3);
+    for (int i = 0; i <= 2; ++i)
+      gGame.RestoreTypes[i] = AdoptRef(new cRestoreType);
+    gGame.RestoreTypes[1]->Id = 1;
+    gGame.RestoreTypes[1]->Id_Build2 = 20;
   }
   void TearDown() override {
     gWorldServices = WorldServices();
     gUnitCreationServices = UnitCreationServices();
+    gGame.RestoreTypes = std::move(savedRestores);
+    gGame.RestoreTypeCount = savedRestoreCount;
   }
+  std::unique_ptr<cRefPtr<cRestoreType>[]> savedRestores;
+  int32_t savedRestoreCount = 0;
   cBuildingType& Type(int32_t id, int32_t zivotu, int32_t doba) {
     cBuildingType& row = map.DefineBuildingType(id, pictures[3]);
     for (int i = 0; i < 3; ++i)
@@ -125,14 +136,15 @@ TEST_F(HouseTest, StepsGrowTheCounterAndHitPointsUntilFinished) {
   EXPECT_EQ(live.maxHitPoints, 1000) << "one short of the full value gives the full value";
   EXPECT_EQ(house.unit->animation, pictures[3]);
   EXPECT_EQ(gCalls.back(), (std::vector<int32_t>{9, 9, house.position[0], house.position[1]}));
+  ASSERT_EQ(house.unit->restores.size(), 1u);
+  cRestore& restore = *house.unit->restores.front();
+  EXPECT_EQ(restore.ready, 1) << "the completion starts the restores";
+  restore.ready = 0;
   house.ConstructionStep(); // a finished building takes no step
   house.UpdateBuilding(false);
   EXPECT_EQ(live.buildCounter, 601);
   EXPECT_EQ(Reports(), 1) << "the completion is reported once";
-  int restores = 0;
-  for (const auto& call : gCalls)
-    restores += call[0] == 4 ? 1 : 0;
-  EXPECT_EQ(restores, 2) << "every finished refresh starts the restores";
+  EXPECT_EQ(restore.ready, 1) << "every finished refresh starts the restores";
 }
 
 TEST_F(HouseTest, TheRefreshPicksThePictureAndSightByProgress) {

@@ -26,11 +26,11 @@ const Expected kExpected[] = {
     {"OhnivyDest", &OhnivyDest, &TimerCallbackServices::ohnivyDest, 4},
     {"KillShot", &KillShot, nullptr, 5},
     {"KillUnit", &KillUnit, nullptr, 6},
-    {"UpgradeResearched", &UpgradeResearched, &TimerCallbackServices::upgradeResearched, 0},
+    {"UpgradeResearched", &UpgradeResearched, nullptr, 0},
     {"UnitBuildingCompleted", &UnitBuildingCompleted, &TimerCallbackServices::unitBuildingCompleted, 0},
     {"ShotTest", &ShotTest, &TimerCallbackServices::shotTest, 7},
     {"AffectorsPass", &AffectorsPass, nullptr, 8},
-    {"RestoreRedy", &RestoreRedy, &TimerCallbackServices::restoreRedy, 0},
+    {"RestoreRedy", &RestoreRedy, nullptr, 0},
     {"NextMinute", &NextMinute, &TimerCallbackServices::nextMinute, 0},
 };
 
@@ -83,9 +83,9 @@ TEST_F(TimerCallbacksTest, EachCallbackRunsTheWorkItsOwnerSetAndNothingWithoutIt
   cGameTimers timers;
   RegisterGameTimerCallbacks(timers);
   gRuns.clear();
-  cGameTimer* restore = timers.CreateTimer(8, &RestoreRedy, 1);
+  cGameTimer* minute = timers.CreateTimer(8, &NextMinute, 1);
   timers.AdvanceGameTime(0, 8);
-  EXPECT_EQ(gRuns, (std::vector<std::pair<int, cGameTimer*>>{{10, restore}}));
+  EXPECT_EQ(gRuns, (std::vector<std::pair<int, cGameTimer*>>{{11, minute}}));
 }
 
 TEST_F(TimerCallbacksTest, ASavedTimerFindsItsCallbackAgainByNameInAFreshManager) {

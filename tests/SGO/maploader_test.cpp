@@ -372,9 +372,9 @@ TEST_F(MapLoaderTest, ResearchBlocksOfAPlayerRecord) {
   }
   gGame.SpellTypes[1]->TargetEffect = &addsBuilding;
   gGame.SpellTypes[2]->TargetEffect = &addsPerson;
-  gMapLoadHooks.applyUpgrade = [](cPlayer& player, int32_t row) {
-    gEvents.push_back("upgrade " + std::to_string(row) + " for " + player.Name);
-  };
+  // A stored applied upgrade is applied again: its population bonus is added once.
+  gGame.UpgradeTypes[1]->Id = 1;
+  gGame.UpgradeTypes[1]->bPopulace = 7;
 
   MapFileWriter w = Tiny();
   w.SetRecordSize(MapFileWriter::kPlayers, 158 + 1001 + 1001 + 20 + 501);
@@ -392,7 +392,8 @@ TEST_F(MapLoaderTest, ResearchBlocksOfAPlayerRecord) {
 
   ASSERT_EQ(gGame.PlayerCount, 4);
   const cPlayer& p = *gGame.Players[3];
-  EXPECT_NE(std::find(gEvents.begin(), gEvents.end(), "upgrade 1 for Vyzkum"), gEvents.end());
+  EXPECT_EQ(p.UpgradeStates.Get(1), kStateAvailable);
+  EXPECT_EQ(p.HousingBonus, 7);
   EXPECT_EQ(p.UpgradeStates.Get(2), 2) << "any other upgrade state is stored";
   EXPECT_EQ(p.BuildStates.Get(1), kStateAvailable);
   EXPECT_EQ(p.BuildStates.Get(2), kStateForbidden) << "anything but available forbids";

@@ -251,6 +251,8 @@ struct CreationWorkTest : UnitCreationTest {
   static inline std::vector<std::vector<int32_t>> calls;
   std::unique_ptr<cRefPtr<cSpellType>[]> spells;
   std::unique_ptr<cRefPtr<cUpgradeType>[]> upgrades;
+  std::unique_ptr<cRefPtr<cRestoreType>[]> restores;
+  int32_t restoreCount = 0;
   void SetUp() override {
     UnitCreationTest::SetUp();
     calls.clear();
@@ -274,8 +276,21 @@ struct CreationWorkTest : UnitCreationTest {
     gGame.SpellTypes[1]->auto_use = 1;
     gGame.SpellTypes[2]->Id_Person3 = kWalker;
     gGame.SpellTypes[3]->Id_Person1 = kWalker; // not available to the player
-    for (int32_t i = 1; i <= 4; ++i)
+    // Each upgrade adds its own power of ten to the action time, so the sum shows which applied.
+    for (int32_t i = 1, cas = 1; i <= 4; ++i, cas *= 10) {
       gGame.UpgradeTypes[i] = AdoptRef(new cUpgradeType);
+      gGame.UpgradeTypes[i]->Id = i;
+      gGame.UpgradeTypes[i]->bCas = cas;
+    }
+    // One restore of the walker, without a cooldown.
+    restores = std::move(gGame.RestoreTypes);
+    restoreCount = gGame.RestoreTypeCount;
+    gGame.RestoreTypeCount = 2;
+    gGame.RestoreTypes = std::make_unique<cRefPtr<cRestoreType>[]>(3);
+    for (int32_t i = 0; i <= 2; ++i)
+      gGame.RestoreTypes[i] = AdoptRef(new cRestoreType);
+    gGame.RestoreTypes[1]->Id = 1;
+    gGame.RestoreTypes[1]->Id_Person1 = kWalker;
     cPersonType& row = *gGame.PersonTypes[kWalker];
     row.Id_itm_wea = 40;
     row.UpgradeClass = 4;
@@ -291,9 +306,6 @@ struct CreationWorkTest : UnitCreationTest {
     for (int32_t i = 1; i <= 3; ++i)
       player.UpgradeStates.Set(i, 3);
     player.UpgradeStates.Set(4, 2); // researched, not available
-    gUnitCreationServices.applyUpgrade = [](cSoldier&, int32_t row) { calls.push_back({1, row}); };
-    gUnitCreationServices.setupRestores = [](cUnit&) { calls.push_back({3}); };
-    gUnitCreationServices.startRestores = [](cUnit&) { calls.push_back({4}); };
     gUnitCreationServices.updateProductionBlock = [](cUnit& building, int32_t capacity, int32_t population) {
       calls.push_back({5, static_cast<int32_t>(building.slotIndex), capacity, population});
     };
@@ -305,6 +317,8 @@ struct CreationWorkTest : UnitCreationTest {
     gUnitCreationServices = UnitCreationServices();
     gGame.SpellTypes = std::move(spells);
     gGame.UpgradeTypes = std::move(upgrades);
+    gGame.RestoreTypes = std::move(restores);
+    gGame.RestoreTypeCount = restoreCount;
     gGame.SpellTypeCount = gGame.UpgradeTypeCount = gGame.VlivTypeCount = 0;
     gGame.VlivTypes.reset();
   }
@@ -318,17 +332,26 @@ TEST_F(CreationWorkTest, SpellsUpgradesRestoresAndTheAuraFollowTheRows) {
   ASSERT_EQ(soldier.SpellCount, 4);
   EXPECT_EQ(std::vector<int32_t>(soldier.SpellAvailable.get() + 1, soldier.SpellAvailable.get() + 4),
             (std::vector<int32_t>{2, 1, 0}));
-  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}}));
+  EXPECT_TRUE(calls.empty());
   EXPECT_EQ(Unit(slot).deployers.size(), 1u);
   EXPECT_TRUE(Unit(slot).HasPropertyDeployer(2));
+  // The weapon's and the class's upgrades applied, before the current values were copied.
+  const int32_t cas = gGame.PersonTypes[kWalker]->base.properties[3];
+  EXPECT_EQ(soldier.BaseProps.properties[3], cas + 11);
+  EXPECT_EQ(soldier.CurrentProps.properties[3], cas + 11);
+  // The walker's restore is made and started: without a cooldown it is ready at once.
+  ASSERT_EQ(Unit(slot).restores.size(), 1u);
+  EXPECT_EQ(Unit(slot).restores.front()->row, gGame.RestoreTypes[1].Get());
+  EXPECT_EQ(Unit(slot).restores.front()->ready, 1);
 
   // An influence row outside the table gives no aura.
   calls.clear();
   gGame.PersonTypes[kWalker]->Id_Vliv = 3;
-  const int32_t other = Create(24, 20);
-  ASSERT_NE(other, 0);
-  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{1, 1}, {1, 2}, {3}, {4}}));
-  EXPECT_TRUE(Unit(other).deployers.empty());
+  const int32_t second = Create(24, 20);
+  ASSERT_NE(second, 0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(Unit(second).deployers.empty());
+  EXPECT_EQ(Unit(second).soldier->BaseProps.properties[3], cas + 11);
 }
 
 TEST_F(CreationWorkTest, TheOwnersBuildingsHearOfTheNewPopulation) {
