@@ -19,6 +19,7 @@
 #include "Kelmarod/upgraderequest.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "SGO/worldservices.h"
 #include "platform/debugoutput.h"
 #include "scripting/calls.h"
 #include "scripting/nativeargs.h"
@@ -290,12 +291,12 @@ void ApplyUpgrade(cUpgradeType* row, cPlayer* player, cTown*, cUnit* unit) {
   if (unit != nullptr) {
     if (Check(287, id >= 206 && id <= 208) && unit->building != nullptr && unit->building->info[0].town != nullptr)
       unit->building->info[0].town->RaiseLevel();
-    if (player == gGame.ConsolePlayer && gSoldierServices.postReport != nullptr) {
+    if (player == gGame.ConsolePlayer && gWorldServices.postReport != nullptr) {
       const int32_t* at = unit->building != nullptr ? unit->building->position : nullptr;
-      gSoldierServices.postReport(kReportUpgrade, at != nullptr ? at[0] : unit->cellX, at != nullptr ? at[1] : unit->cellY);
+      gWorldServices.postReport(kReportUpgrade, at != nullptr ? at[0] : unit->cellX, at != nullptr ? at[1] : unit->cellY);
     }
-  } else if (player == gGame.ConsolePlayer && gSoldierServices.postReport != nullptr) {
-    gSoldierServices.postReport(kReportUpgrade, -1, -1);
+  } else if (player == gGame.ConsolePlayer && gWorldServices.postReport != nullptr) {
+    gWorldServices.postReport(kReportUpgrade, -1, -1);
   }
 
   upgrades.Set(id, kStateAvailable);

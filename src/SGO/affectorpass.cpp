@@ -132,13 +132,11 @@ void HurtBuilding(cUnit& building) {
     if (change->influence == nullptr || change->influence->Id != kBlastInfluence || change->damage == 0)
       continue;
     gSyncLog.RecordMark(kPassSyncSource, kLineBlastHit);
-    if (gMapServices.takeDamage != nullptr) {
-      cDamageInfo hit;
-      hit.damageKind = 0;
-      hit.attacker = change->source.Get();
-      hit.amount = change->damage;
-      gMapServices.takeDamage(&building, hit);
-    }
+    cDamageInfo hit;
+    hit.damageKind = 0;
+    hit.attacker = change->source.Get();
+    hit.amount = change->damage;
+    building.TakeDamage(&hit);
     if (!building.IsAlive())
       break;
   }

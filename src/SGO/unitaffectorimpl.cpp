@@ -355,12 +355,10 @@ void cChangeSoldiersProperty::Apply(cUnit* unit) {
     return;
   if (damage != 0) {
     gSyncLog.RecordMark(kAffectorSyncSource, kDamageSyncLine);
-    if (gMapServices.takeDamage != nullptr) {
-      cDamageInfo hit;
-      hit.damageKind = 0;
-      hit.amount = damage;
-      gMapServices.takeDamage(unit, hit);
-    }
+    cDamageInfo hit;
+    hit.damageKind = 0;
+    hit.amount = damage;
+    unit->TakeDamage(&hit);
     // A killing hit may have released the soldier part with the unit's lists.
     if (!unit->IsAlive() || unit->soldier == nullptr)
       return;

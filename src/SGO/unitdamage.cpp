@@ -86,7 +86,7 @@ int32_t SquareIndex(int32_t x, int32_t y, int32_t size, int32_t width) {
 }
 
 // The player's statistics grids.
-int32_t& DamageDealtAt(cPlayer& p, int32_t x, int32_t y) { return p.GridA[SquareIndex(x, y, 8, 64)]; }
+int32_t& DamageDealtAt(cPlayer& p, int32_t x, int32_t y) { return p.DamageDealtGrid[SquareIndex(x, y, 8, 64)]; }
 int32_t& DamageTakenAt(cPlayer& p, int32_t x, int32_t y) { return p.BlockCostGrid[SquareIndex(x, y, 8, 64)]; }
 int32_t& SourceGrid(cPlayer& p, int32_t grid, int32_t x, int32_t y) {
   return p.Grids32[grid][SquareIndex(x, y, 16, 32)];
@@ -269,12 +269,12 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
       }
     }
     if (row != nullptr)
-      AddWrapping(row->RunTimeCounters[1], amount);
+      AddWrapping(row->DamageTakenByType, amount);
     if (attackerAlive && attacker->soldier != nullptr) {
       if (attacker->soldier->OwnerPlayer != nullptr)
         AddWrapping(DamageDealtAt(*attacker->soldier->OwnerPlayer, cellX, cellY), amount);
       if (attacker->soldier->PersonRow != nullptr)
-        AddWrapping(attacker->soldier->PersonRow->RunTimeCounters[0], amount);
+        AddWrapping(attacker->soldier->PersonRow->DamageDealtByType, amount);
     } else if (attackerAlive && attacker->building != nullptr) {
       if (cPlayer* townOwner = attacker->GetOwner())
         AddWrapping(DamageDealtAt(*townOwner, cellX, cellY), amount);

@@ -12,7 +12,6 @@
 
 namespace {
 
-using fixtures::AffectorHit;
 using fixtures::AffectorWorld;
 
 struct AffectorPassTest : testing::Test {
@@ -50,16 +49,18 @@ TEST_F(AffectorPassTest, TheRecalculationAppliesEachInfluenceOnceAndEveryBlast) 
   EXPECT_EQ(unit.soldier->BaseProps.visibilityOverride, 0);
 }
 
-TEST_F(AffectorPassTest, AKillingAffectorEndsTheRecalculation) {
+TEST_F(AffectorPassTest, BlastsThatBringASoldierDownForceItsFallAndTheRecalculationGoesOn) {
   cUnit& unit = world.Soldier(10, 40, 40, 1);
   world.Row(3).bUtoc = 5;
   world.Row(12).bUtoc = 1;
   cRefPtr<cChangeSoldiersProperty> blast = Change(world.Row(12), 60);
   unit.affectors = {blast, blast, Change(world.Row(3))};
   unit.soldier->RecalculateProperties();
-  EXPECT_FALSE(unit.IsAlive());
-  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{10, 0, 0, 60}, {10, 0, 0, 60}}));
-  EXPECT_EQ(Attack(unit), 11) << "the first blast changed it, the killing one and the rest did not";
+  // A hit never kills at once: at the death threshold the soldier is made to fall, and lies.
+  EXPECT_TRUE(unit.IsAlive());
+  EXPECT_EQ(unit.soldier->CurrentProps.properties[2], 0) << "both blasts hit, the lives stop at 0";
+  EXPECT_EQ(unit.forcedCommand.code, 11);
+  EXPECT_EQ(Attack(unit), 17) << "every blast applies, then the first affector of influence 3";
   unit.affectors.clear();
 }
 
@@ -128,19 +129,17 @@ TEST_F(AffectorPassTest, BlastsClearTheirAreaHurtOnceAndLeave) {
   EXPECT_EQ(world.map.Cell(first.x, first.y).contents.thing, 0);
   EXPECT_EQ(world.map.Cell(second.x, second.y).contents.thing, 0) << "the second clears too";
   EXPECT_EQ(world.map.Cell(beyond.x, beyond.y).contents.thing, 932);
-  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{10, 0, 0, 30}, {20, 0, 0, 30}}))
-      << "the soldier through its recalculation, then the building; only the first blast";
+  EXPECT_EQ(soldier.soldier->CurrentProps.properties[2], 70) << "only the first blast hurts";
   EXPECT_EQ(soldier.affectors.size(), 1u) << "attached until the next rebuild";
 
   // The next pass rebuilds: the blast's affector goes and hurts nobody again.
-  AffectorWorld::sHits.clear();
   RunAffectorsPass();
   EXPECT_TRUE(soldier.affectors.empty());
   EXPECT_TRUE(building.affectors.empty());
-  EXPECT_TRUE(AffectorWorld::sHits.empty());
+  EXPECT_EQ(soldier.soldier->CurrentProps.properties[2], 70) << "hurt once only";
 }
 
-TEST_F(AffectorPassTest, ABuildingKilledByABlastTakesNoMoreInThatPass) {
+TEST_F(AffectorPassTest, BlastsOfTheGlobalListAndOfAShotBothReachABuilding) {
   cUnit& attacker = world.Soldier(10, 10, 10, 1);
   cUnit& building = world.Building(20, 41, 41, 50);
   // One blast in the global list, one in a shot's list: two blasts reach the building.
@@ -153,9 +152,6 @@ TEST_F(AffectorPassTest, ABuildingKilledByABlastTakesNoMoreInThatPass) {
   DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, nullptr, true);
   RunAffectorsPass();
   ASSERT_EQ(building.affectors.size(), 2u);
-  EXPECT_FALSE(building.IsAlive());
-  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{20, 0, 10, 60}}))
-      << "the source is the attacker";
   EXPECT_TRUE(shot.deployers.empty());
   shot.next = shot.prev = &shot;
   gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];

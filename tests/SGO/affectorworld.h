@@ -17,12 +17,6 @@
 
 namespace fixtures {
 
-// One recorded hit: the victim's slot, the kind, the attacker's slot (0 none), the amount.
-struct AffectorHit {
-  int32_t slot, kind, attacker, amount;
-  bool operator==(const AffectorHit&) const = default;
-};
-
 class AffectorWorld {
 public:
   static constexpr int32_t kInfluenceRows = 12; // ids 0 to 12
@@ -46,17 +40,6 @@ public:
     map.AddTown(1, 2);
     gGame.Relations[1][1] = gGame.Relations[2][2] = kRelationAllied;
     gGame.Relations[1][2] = gGame.Relations[2][1] = kRelationHostile;
-    sHits.clear();
-    gMapServices.takeDamage = [](cUnit* unit, const cDamageInfo& hit) {
-      sHits.push_back({static_cast<int32_t>(unit->slotIndex), hit.damageKind,
-                       hit.attacker != nullptr ? static_cast<int32_t>(hit.attacker->slotIndex) : 0,
-                       hit.amount});
-      int32_t& lives = unit->soldier != nullptr ? unit->soldier->CurrentProps.properties[2]
-                                                : unit->building->info[0].hitPoints;
-      lives -= hit.amount;
-      if (lives <= 0)
-        unit->flags &= ~kUnitAlive;
-    };
   }
   ~AffectorWorld() {
     // Clearing a slot leaves its lists to the slot's release; the next test starts without them.
@@ -102,7 +85,6 @@ public:
   }
 
   TestMap map;
-  static inline std::vector<AffectorHit> sHits;
 
 private:
   int32_t savedCount = 0;

@@ -12,7 +12,6 @@
 
 namespace {
 
-using fixtures::AffectorHit;
 using fixtures::AffectorWorld;
 using fixtures::ArchiveRunner;
 using fixtures::Bool;
@@ -273,7 +272,7 @@ TEST_F(AffectorTest, PropertyChangesAreFlooredAsTheTablesSay) {
   cUnit& building = world.Building(11, 42, 40);
   affector.damage = 30;
   affector.Apply(&building);
-  EXPECT_TRUE(AffectorWorld::sHits.empty());
+  EXPECT_EQ(building.building->info[0].hitPoints, 100);
 }
 
 TEST_F(AffectorTest, DamageIsACheckPointAndAPlainHit) {
@@ -286,10 +285,12 @@ TEST_F(AffectorTest, DamageIsACheckPointAndAPlainHit) {
   fixtures::SyncCapture capture;
   affector.Apply(&unit);
   const auto records = fixtures::SyncRecords(fixtures::ReadSyncStream(capture.Finish()));
-  ASSERT_EQ(records.size(), 1u);
+  // The affector's mark, then the hit's own check points.
+  ASSERT_GT(records.size(), 1u);
   EXPECT_EQ(records[0].Kind(), kSyncMark);
   EXPECT_EQ(records[0].line, 182);
-  EXPECT_EQ(AffectorWorld::sHits, (std::vector<AffectorHit>{{10, 0, 0, 25}})) << "no attacker here";
+  EXPECT_GE(records[1].line, 4201);
+  EXPECT_LE(records[1].line, 4223);
   EXPECT_EQ(unit.soldier->CurrentProps.properties[2], 75);
 }
 

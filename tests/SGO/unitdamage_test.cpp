@@ -283,7 +283,7 @@ TEST_F(UnitDamageTest, StatisticsSquaresAreClampedToTheGrids) {
   cPlayer& owner = *gGame.Players[2];
   cPlayer& hitter = *gGame.Players[1];
   EXPECT_EQ(owner.BlockCostGrid[63 * 64 + 63], 9) << "damage taken at the victim's square";
-  EXPECT_EQ(hitter.GridA[63 * 64 + 63], 9) << "damage dealt at the victim's square";
+  EXPECT_EQ(hitter.DamageDealtGrid[63 * 64 + 63], 9) << "damage dealt at the victim's square";
   EXPECT_EQ(owner.Grids32[0][0 * 32 + 31], 9) << "damage taken by the attacker's square";
   EXPECT_EQ(owner.Grids32[2][0 * 32 + 31], 1) << "one hit from there";
   EXPECT_EQ(owner.DamageTaken, 9);
