@@ -135,7 +135,7 @@ void DrawFlyerBars(const cUnit& unit, float X, float Y) {
     uint8_t r = 0, g = 0, bl = 0;
     BarFillColour(hp, r, g, bl);
     Fill(0, 0, 0, L, T, R, B, 128);
-    const int32_t threshold = gWorldDrawHooks.deathThreshold != nullptr ? gWorldDrawHooks.deathThreshold(unit) : 0;
+    const int32_t threshold = GetDeathThreshold(unit);
     const int32_t gap = threshold != 0 ? along(threshold * 100 / maximum) : -1;
     FillBarRect(r, g, bl, L + s, T + s, along(hp), B - s, 100, gap, s);
     FillBarRect(r, g, bl, L + s, T + 2 * s, along(hp), B - s, 200, gap, s);

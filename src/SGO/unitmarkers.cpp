@@ -211,8 +211,7 @@ void DrawUnitBars(cUnit& unit, float sx, float sy) {
     Fill(0, 0, 0, left, top, right, bottom, 128);
     if (!blink) {
       const int32_t maximum = unit.soldier->BaseProps.properties[kHitPoints];
-      const int32_t threshold =
-          gWorldDrawHooks.deathThreshold != nullptr ? gWorldDrawHooks.deathThreshold(unit) : 0;
+      const int32_t threshold = GetDeathThreshold(unit);
       const int32_t gap = threshold != 0 && maximum != 0 ? along(threshold * 100 / maximum) : -1;
       FillSoldierBar(r, g, b, left + border, top + border, along(p), bottom - border, border, gap);
     }

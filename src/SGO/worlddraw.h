@@ -77,8 +77,6 @@ struct WorldDrawHooks {
   // caster aimed at the cursor cell affects the entry's unit (none for a map thing) on its cell,
   // by the spell's radius, area flags and its unit and cell target tests.
   bool (*spellAffects)(int32_t casterSlot, int32_t spellIndex, cUnit* unit, int32_t column, int32_t row) = nullptr;
-  // The unit code: the hit points at which the soldier goes down instead of dying (unset: 0).
-  int32_t (*deathThreshold)(const cUnit& unit) = nullptr;
   // The spell code, for the line of a cast order: what the spell's behaviour aims the caster's
   // cast (arguments 1 and 3 of the order) at. kSpellAimsUnit with the unit found, kSpellAimsCell
   // with the cell, kSpellAimsNeither when it targets neither units nor the ground (the order's

@@ -3,6 +3,7 @@
 // with their blink and the death-threshold gap, and the control-group digits' column.
 #include "worlddrawfixture.h"
 
+#include "Kelmarod/racetypes.h"
 #include "directx/font.h"
 #include "utils/timer.h"
 
@@ -175,13 +176,17 @@ TEST_F(UnitMarkersTest, ASoldiersBarBlinksAtAThirdAndShowsTheDeathThresholdGap) 
 
   // A threshold at half: a gap of one border at the middle of the inner bar.
   unit.soldier->CurrentProps.properties[2] = 100;
-  gWorldDrawHooks.deathThreshold = [](const cUnit&) { return 50; };
+  cRaceType race;
+  race.Smrt_zran = 50;
+  unit.soldier->PersonRow->Race = &race;
+  unit.soldier->PersonRow->base.properties[2] = 100;
   ClearScreen();
   Frame();
   // L = 32 from x - 16; border 2; the gap at x - 14 + 28 / 2.
   EXPECT_EQ(Pixel(static_cast<int>(x), fillY).g, 0);
   EXPECT_GT(Pixel(static_cast<int>(x) - 2, fillY).g, 100);
   EXPECT_GT(Pixel(static_cast<int>(x) + 3, fillY).g, 100);
+  unit.soldier->PersonRow->Race = nullptr;
 
   // Mana below the hit points, in blue.
   unit.soldier->BaseProps.properties[10] = 10;
