@@ -536,6 +536,14 @@ TEST_F(ScriptPaperTest, ButtonFacesGiveTheFormAndItsStates) {
   EXPECT_EQ(picture(three->OverChildren[0])->image->name, "MENU/OTHER.BMP");
   EXPECT_EQ(three->NormalChildren[0], three->PressedChildren[0]);
 
+  // -1000 centres an image button on its paper; flag 0x800 starts it invisible to fade in.
+  auto* centred = dynamic_cast<cComButton*>(Element(Int("centred", {S("strip.bmp")})));
+  ASSERT_NE(centred, nullptr);
+  EXPECT_EQ(centred->x, (200 - 20) / 2);
+  EXPECT_EQ(centred->y, (100 - 30) / 2);
+  EXPECT_EQ(centred->Alpha, 0);
+  EXPECT_EQ(centred->Flags, kButtonFadeIn);
+
   // A text button: its label plus the margin of 3 each way, one label in all three states.
   auto* text = dynamic_cast<cComButton*>(Element(Int("button", {S("ab"), S(""), S(""), I(0)})));
   ASSERT_NE(text, nullptr);
@@ -590,10 +598,16 @@ TEST_F(ScriptPaperTest, ButtonKeysCallbacksAndRestart) {
   EXPECT_EQ(busy->ClickHandler, nullptr);
 }
 
-TEST_F(ScriptPaperTest, ScrollBarsAndEditBoxes) {
+TEST_F(ScriptPaperTest, ScrollBarsEditBoxesAndTextSounds) {
   Call("open", {I(0), I(200), I(100)});
+  // A text with a sound that closes its paper when it ends; this one cannot be loaded.
+  cComBase* sounding = Element(Int("sounding", {S("quiet.wav")}));
+  ASSERT_NE(sounding, nullptr);
+  EXPECT_EQ(sounding->closeWithSound, 1);
+  EXPECT_EQ(sounding->soundIndex, -1);
+  const int32_t before = Top()->lastHandle;
   EXPECT_EQ(Int("edit", {I(3)}), 0) << "three arguments build nothing";
-  EXPECT_EQ(Top()->firstElement, nullptr);
+  EXPECT_EQ(Top()->lastHandle, before);
   auto* edit = dynamic_cast<cComEdit*>(Element(Int("edit", {I(4)})));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->MaxLength, 5);
