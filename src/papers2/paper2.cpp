@@ -131,6 +131,7 @@ int32_t Paper2::AddNewPaper(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::SetOkraj(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
                          uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[4];
   const int32_t count = EvaluateNativeArguments(context, 4, values, arguments, true);
   if (!paper)
@@ -143,6 +144,7 @@ int32_t Paper2::SetOkraj(ScriptCallContext* context, ScriptConstant*, const cRef
 
 int32_t Paper2::GetText(ScriptCallContext* context, ScriptConstant* result,
                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   std::string text;
   if (cComBase* e = ElementOfHandle(context, arguments, values, 1, nullptr)) {
@@ -192,6 +194,7 @@ int32_t Paper2::View(ScriptCallContext*, ScriptConstant* result, const cRefPtr<S
 
 int32_t Paper2::RenameText(ScriptCallContext* context, ScriptConstant*,
                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[2];
   int32_t given = 0;
   cComBase* e = ElementOfHandle(context, arguments, values, 2, &given);
@@ -226,6 +229,7 @@ int32_t Paper2::Destroy(ScriptCallContext*, ScriptConstant* result, const cRefPt
 
 int32_t Paper2::OnExit(ScriptCallContext* context, ScriptConstant* result,
                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   if (arguments && !arguments->elements.empty() && paper)
     paper->exitHandler = CaptureScriptCallback(context, arguments->elements.front(), false);
   SetIntegerResult(result, 1);
@@ -234,6 +238,7 @@ int32_t Paper2::OnExit(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::AddGroup(ScriptCallContext* context, ScriptConstant* result,
                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   EvaluateNativeArguments(context, 1, values, arguments, true);
   // Code 1 is a row, which the paper's own numbering calls arrangement 0.
@@ -245,6 +250,7 @@ int32_t Paper2::AddGroup(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::Delete(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
                        uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   const size_t count = arguments ? arguments->Count() : 0;
   ScriptConstant values[2];
   cComBase* e = ElementOfHandle(context, arguments, values, 2, nullptr);
@@ -270,6 +276,7 @@ int32_t Paper2::Delete(ScriptCallContext* context, ScriptConstant*, const cRefPt
 
 int32_t Paper2::Clear(ScriptCallContext* context, ScriptConstant* result,
                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   if (EvaluateNativeArguments(context, 1, values, arguments, true) == 0) {
     if (paper)
@@ -288,6 +295,7 @@ int32_t Paper2::Clear(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::ScrollBar(ScriptCallContext* context, ScriptConstant* result,
                           const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   const int32_t count = EvaluateNativeArguments(context, 1, values, arguments, true);
   if (paper && count == 1) {
@@ -308,6 +316,7 @@ int32_t Paper2::Release(ScriptCallContext*, ScriptConstant*, const cRefPtr<Scrip
 
 int32_t Paper2::PosX(ScriptCallContext* context, ScriptConstant* result,
                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   cComBase* e = ElementOfHandle(context, arguments, values, 1, nullptr);
   SetIntegerResult(result, e ? e->x : 0);
@@ -316,6 +325,7 @@ int32_t Paper2::PosX(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::PosY(ScriptCallContext* context, ScriptConstant* result,
                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   cComBase* e = ElementOfHandle(context, arguments, values, 1, nullptr);
   SetIntegerResult(result, e ? e->y : 0);

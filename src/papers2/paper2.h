@@ -33,7 +33,9 @@ public:
   void LinkPaper(cPaper* newPaper);
 
   // The members (those that build elements are in paper2builders.cpp). Each does nothing (and
-  // gives the result it gives when there is nothing to act on) once the paper is gone.
+  // gives the result it gives when there is nothing to act on) once the paper is gone. A member
+  // that evaluates arguments holds a reference to its object meanwhile: an argument may drop
+  // the script's last one.
   int32_t AddNewPaper(ScriptCallContext* context, ScriptConstant* result,
                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
   int32_t AddButton(ScriptCallContext* context, ScriptConstant* result,

@@ -256,6 +256,7 @@ int32_t Paper2::AddScrollBar(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::AddEdit(ScriptCallContext* context, ScriptConstant* result,
                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[4];
   if (EvaluateNativeArguments(context, 4, values, arguments, true) < 4 || !paper) {
     SetIntegerResult(result, 0);
@@ -270,6 +271,7 @@ int32_t Paper2::AddEdit(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t Paper2::Text(ScriptCallContext* context, ScriptConstant* result,
                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[9];
   EvaluateNativeArguments(context, 9, values, arguments, true);
   if (!paper) {

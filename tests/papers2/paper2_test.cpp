@@ -492,6 +492,24 @@ TEST_F(ScriptPaperTest, ThePaperAndItsObjectCanEachGoFirst) {
   EXPECT_TRUE(gErrors.empty());
 }
 
+TEST_F(ScriptPaperTest, AMemberOutlivesAnArgumentThatDropsItsObject) {
+  Call("open", {I(0), I(100), I(80)});
+  cPaper* paper = Top();
+  const int32_t button = Int("dropping");
+  EXPECT_NE(paper->FindElement(button), nullptr) << "built on the paper";
+  EXPECT_EQ(paper->ownerLink, nullptr) << "and the object went when the member returned";
+  EXPECT_EQ(paper->closeRequest, 1);
+
+  Call("open", {I(0), I(100), I(80)});
+  cPaper* parent = Top();
+  const ScriptConstant child = Call("dropping_child");
+  ASSERT_EQ(child.type, uint32_t{kValueObject});
+  EXPECT_EQ(Top()->parentPaper, parent);
+  EXPECT_EQ(Top()->NativeWidth(), 3);
+  EXPECT_EQ(parent->closeRequest, 1);
+  EXPECT_TRUE(gErrors.empty());
+}
+
 TEST_F(ScriptPaperTest, AddNewPaperMakesAChildOverItsPartOfTheParent) {
   Call("open", {I(0), I(100), I(80)});
   cPaper* parent = Top();
