@@ -316,19 +316,20 @@ int32_t Paper2::Release(ScriptCallContext*, ScriptConstant*, const cRefPtr<Scrip
 
 int32_t Paper2::PosX(ScriptCallContext* context, ScriptConstant* result,
                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  cRefPtr<ScriptObject> hold(this);
-  ScriptConstant values[1];
-  cComBase* e = ElementOfHandle(context, arguments, values, 1, nullptr);
-  SetIntegerResult(result, e ? e->x : 0);
-  return 0;
+  return Position(context, result, arguments, false);
 }
 
 int32_t Paper2::PosY(ScriptCallContext* context, ScriptConstant* result,
                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+  return Position(context, result, arguments, true);
+}
+
+int32_t Paper2::Position(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, bool vertical) {
   cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
-  cComBase* e = ElementOfHandle(context, arguments, values, 1, nullptr);
-  SetIntegerResult(result, e ? e->y : 0);
+  const cComBase* e = ElementOfHandle(context, arguments, values, 1, nullptr);
+  SetIntegerResult(result, e ? (vertical ? e->y : e->x) : 0);
   return 0;
 }
 

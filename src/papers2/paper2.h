@@ -95,6 +95,9 @@ private:
   // the number of arguments evaluated goes to *given when asked.
   cComBase* ElementOfHandle(ScriptCallContext* context, const cRefPtr<ScriptExpressionList>& arguments,
                             ScriptConstant* values, int32_t maxCount, int32_t* given);
+  // PosX and PosY: the element's x or y within the paper; 0 for a handle that names none.
+  int32_t Position(ScriptCallContext* context, ScriptConstant* result,
+                   const cRefPtr<ScriptExpressionList>& arguments, bool vertical);
 };
 
 // The body of the native NewPapper: a new topmost paper with its Paper2 object as the result.

@@ -2,11 +2,11 @@
 // base that makes no instance, and clones that copy every value.
 #include "SGO/reflector.h"
 
+#include "fixtures/archivebytes.h"
 #include "fixtures/serialbytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -14,11 +14,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::U32;
 
-std::string F32(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, 4);
-  return U32(bits);
-}
+std::string F32(float value) { return fixtures::ByteWriter().F32(value).Bytes(); }
 
 TEST(ParametrSourceTest, TheBaseByteComesBeforeEachSourcesOwnPart) {
   fixtures::ArchiveRunner runner;

@@ -7,7 +7,7 @@
 
 #include "Kelmarod/game.h"
 #include "fixtures/bmpbuilder.h"
-#include "fixtures/manualclock.h"
+#include "guitest.h"
 #include "markuptest.h"
 #include "natives/nativetable.h"
 #include "natives/registry.h"
@@ -50,25 +50,14 @@ std::vector<std::string> gErrors;
 
 class ScriptPaperTest : public MarkupTest {
 protected:
-  fixtures::ManualClock clock;
-  platform::ClockSource* previousClock = nullptr;
+  GuiClock gui;
   platform::MessageBoxSink previousBox = nullptr;
   platform::DebugOutputSink previousDebug = nullptr;
   cRefPtr<ScriptScript> script;
 
   void SetUp() override {
     MarkupTest::SetUp();
-    previousClock = platform::SetClockSource(&clock);
-    ResetTimerServices();
-    clock.Set(1000);
-    clock.preciseSteps = {1};
-    clock.coarseStep = 1;
-    InitTimerServices();
-    clock.preciseSteps.clear();
-    clock.coarseStep = 0;
-    clock.Set(1000);
-    gGameClock.Reset();
-    gGameClock.now = 1000;
+    gui.Start();
     gErrors.clear();
     previousBox = platform::SetMessageBoxSink([](const char* text, const char*, uint32_t) -> int {
       gErrors.emplace_back(text);
@@ -94,12 +83,7 @@ protected:
     SetEmergencySaver({});
     platform::SetDebugOutputSink(previousDebug);
     platform::SetMessageBoxSink(previousBox);
-    for (GameTimer*& timer : gGame.ClockTimers)
-      timer = nullptr;
-    gBook.pressedElement = gBook.hoveredElement = nullptr;
-    gGameClock.Reset();
-    ResetTimerServices();
-    platform::SetClockSource(previousClock);
+    gui.Stop();
     gMouseButtons = gMousePrevButtons = 0;
     MarkupTest::TearDown();
   }
@@ -154,25 +138,13 @@ protected:
       ++n;
     return n;
   }
-  // One frame of the desktop with the mouse there; a release keeps the buttons held before in
-  // the previous-button byte, as the window procedure does.
-  static void Frame(int32_t x, int32_t y, uint8_t buttons) {
-    if ((gMouseButtons & ~buttons) != 0)
-      gMousePrevButtons = gMouseButtons;
-    gMouseX = static_cast<uint32_t>(x);
-    gMouseY = static_cast<uint32_t>(y);
-    gMouseButtons = buttons;
-    gBook.Input();
-  }
+  static void Frame(int32_t x, int32_t y, uint8_t buttons) { DesktopFrame(x, y, buttons); }
   static void Click(int32_t x, int32_t y) {
     Frame(x, y, 0);
     Frame(x, y, platform::MK_LBUTTON);
     Frame(x, y, 0);
   }
-  void Advance(uint32_t ms) {
-    clock.Set(clock.precise + ms);
-    gGameClock.Tick();
-  }
+  void Advance(uint32_t ms) { gui.Advance(ms); }
   // The element of the top paper with the handle.
   static cComBase* Element(int32_t handle) { return Top() ? Top()->FindElement(handle) : nullptr; }
 };
