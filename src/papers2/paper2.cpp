@@ -34,19 +34,32 @@ struct MemberRow {
 
 // The member table in its order; PosX and PosY are the identifiers that the unit classes share.
 constexpr MemberRow kMembers[] = {
-    {"AddNewPaper", &Paper2::AddNewPaper},   {"AddButton", &Paper2::AddButton},
-    {"SetOkraj", &Paper2::SetOkraj},         {"AddScrollBar", &Paper2::AddScrollBar},
-    {"AddEdit", &Paper2::AddEdit},           {"GetText", &Paper2::GetText},
-    {"AddMovie", &Paper2::AddMovie},         {"MapLittle", &Paper2::DoNothing},
-    {"FaceRect", &Paper2::DoNothing},        {"View", &Paper2::View},
-    {"ReView", &Paper2::DoNothing},          {"RenameText", &Paper2::RenameText},
-    {"Destroy", &Paper2::Destroy},           {"OnExit", &Paper2::OnExit},
-    {"AddGroup", &Paper2::AddGroup},         {"Text", &Paper2::Text},
-    {"AddScrollbar", &Paper2::AddScrollBar}, {"Delete", &Paper2::Delete},
-    {"Clear", &Paper2::Clear},               {"ScrollBar", &Paper2::ScrollBar},
-    {"Release", &Paper2::Release},           {"PoziceX", &Paper2::PosX},
-    {"PoziceY", &Paper2::PosY},              {"Width", &Paper2::Width},
-    {"Height", &Paper2::Height},             {"ScrollBarMax", &Paper2::ScrollBarMax},
+    {"AddNewPaper", &Paper2::AddNewPaper},
+    {"AddButton", &Paper2::AddButton},
+    {"SetOkraj", &Paper2::SetOkraj},
+    {"AddScrollBar", &Paper2::AddScrollBar},
+    {"AddEdit", &Paper2::AddEdit},
+    {"GetText", &Paper2::GetText},
+    {"AddMovie", &Paper2::AddMovie},
+    {"MapLittle", &Paper2::DoNothing},
+    {"FaceRect", &Paper2::DoNothing},
+    {"View", &Paper2::View},
+    {"ReView", &Paper2::DoNothing},
+    {"RenameText", &Paper2::RenameText},
+    {"Destroy", &Paper2::Destroy},
+    {"OnExit", &Paper2::OnExit},
+    {"AddGroup", &Paper2::AddGroup},
+    {"Text", &Paper2::Text},
+    {"AddScrollbar", &Paper2::AddScrollBar},
+    {"Delete", &Paper2::Delete},
+    {"Clear", &Paper2::ClearPaper},
+    {"ScrollBar", &Paper2::ScrollBar},
+    {"Release", &Paper2::ReleasePaper},
+    {"PoziceX", &Paper2::PosX},
+    {"PoziceY", &Paper2::PosY},
+    {"Width", &Paper2::Width},
+    {"Height", &Paper2::Height},
+    {"ScrollBarMax", &Paper2::ScrollBarMax},
     {"SetKsichtis", &Paper2::SetKsichtis},
 };
 static_assert(std::size(kMembers) == 27);
@@ -119,7 +132,8 @@ int32_t Paper2::AddNewPaper(ScriptCallContext* context, ScriptConstant* result,
     child = child->next;
   if (!child || !paper || child == paper)
     return 0;
-  const sElementRect area{child->x, child->y, child->x + child->NativeWidth(), child->y + child->NativeHeight()};
+  const sElementRect area{child->x, child->y, child->x + child->NativeWidth(),
+                          child->y + child->NativeHeight()};
   CopyArea(&child->background, &paper->background, area.left, area.top, area.right, area.bottom);
   CopyArea(&child->composite, &paper->composite, area.left, area.top, area.right, area.bottom);
   child->parentPaper = paper;
@@ -129,8 +143,8 @@ int32_t Paper2::AddNewPaper(ScriptCallContext* context, ScriptConstant* result,
   return 0;
 }
 
-int32_t Paper2::SetOkraj(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
-                         uint32_t) {
+int32_t Paper2::SetOkraj(ScriptCallContext* context, ScriptConstant*,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
   cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[4];
   const int32_t count = EvaluateNativeArguments(context, 4, values, arguments, true);
@@ -161,7 +175,8 @@ int32_t Paper2::GetText(ScriptCallContext* context, ScriptConstant* result,
 
 void ReportMemberWithoutInterface(ScriptCallContext* context, ScriptConstant* result, const char* name) {
   ScriptRuntimeError(context, -1,
-                     std::string("Nativni funkce \"") + name + "\" neni v tomto programu k dispozici\n", result);
+                     std::string("Nativni funkce \"") + name + "\" neni v tomto programu k dispozici\n",
+                     result);
 }
 
 int32_t Paper2::AddMovie(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
@@ -177,11 +192,13 @@ int32_t Paper2::SetKsichtis(ScriptCallContext* context, ScriptConstant*, const c
   return 0;
 }
 
-int32_t Paper2::DoNothing(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+int32_t Paper2::DoNothing(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
+                          uint32_t) {
   return 0;
 }
 
-int32_t Paper2::View(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+int32_t Paper2::View(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
+                     uint32_t) {
   if (paper) {
     paper->dirty = 1;
     for (cComBase* e = paper->firstElement; e; e = e->next)
@@ -248,8 +265,8 @@ int32_t Paper2::AddGroup(ScriptCallContext* context, ScriptConstant* result,
   return 0;
 }
 
-int32_t Paper2::Delete(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
-                       uint32_t) {
+int32_t Paper2::Delete(ScriptCallContext* context, ScriptConstant*,
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
   cRefPtr<ScriptObject> hold(this);
   const size_t count = arguments ? arguments->Count() : 0;
   ScriptConstant values[2];
@@ -274,8 +291,8 @@ int32_t Paper2::Delete(ScriptCallContext* context, ScriptConstant*, const cRefPt
   return 0;
 }
 
-int32_t Paper2::Clear(ScriptCallContext* context, ScriptConstant* result,
-                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
+int32_t Paper2::ClearPaper(ScriptCallContext* context, ScriptConstant* result,
+                           const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
   cRefPtr<ScriptObject> hold(this);
   ScriptConstant values[1];
   if (EvaluateNativeArguments(context, 1, values, arguments, true) == 0) {
@@ -306,7 +323,8 @@ int32_t Paper2::ScrollBar(ScriptCallContext* context, ScriptConstant* result,
   return 0;
 }
 
-int32_t Paper2::Release(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+int32_t Paper2::ReleasePaper(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
+                             uint32_t) {
   if (paper) {
     paper->closeRequest = 1;
     paper->shown = 0;
@@ -333,7 +351,8 @@ int32_t Paper2::Position(ScriptCallContext* context, ScriptConstant* result,
   return 0;
 }
 
-int32_t Paper2::Width(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+int32_t Paper2::Width(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
+                      uint32_t) {
   SetIntegerResult(result, paper ? paper->NativeWidth() : 0);
   return 0;
 }

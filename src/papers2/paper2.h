@@ -67,12 +67,13 @@ public:
                const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
   int32_t Delete(ScriptCallContext* context, ScriptConstant* result,
                  const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
-  int32_t Clear(ScriptCallContext* context, ScriptConstant* result,
-                const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
+  // The members Clear and Release, named apart from the object's own Clear and Release.
+  int32_t ClearPaper(ScriptCallContext* context, ScriptConstant* result,
+                     const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
   int32_t ScrollBar(ScriptCallContext* context, ScriptConstant* result,
                     const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
-  int32_t Release(ScriptCallContext* context, ScriptConstant* result,
-                  const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
+  int32_t ReleasePaper(ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
   int32_t PosX(ScriptCallContext* context, ScriptConstant* result,
                const cRefPtr<ScriptExpressionList>& arguments, uint32_t word);
   int32_t PosY(ScriptCallContext* context, ScriptConstant* result,

@@ -246,7 +246,8 @@ int32_t Paper2::AddScrollBar(ScriptCallContext* context, ScriptConstant* result,
   const int32_t length = ReadIntegerArg(values[3], 100);
   const int32_t minimum = ReadIntegerArg(values[4]);
   const int32_t maximum = ReadIntegerArg(values[5], 100);
-  cComScrollBar* bar = paper->AddScrollBar(vertical, minimum, maximum, length, x, y, nullptr, nullptr, nullptr);
+  cComScrollBar* bar =
+      paper->AddScrollBar(vertical, minimum, maximum, length, x, y, nullptr, nullptr, nullptr);
   bar->Value = ReadIntegerArg(values[6]);
   bar->BeforeChange = callbacks[0];
   bar->AfterChange = callbacks[1];
@@ -283,8 +284,8 @@ int32_t Paper2::Text(ScriptCallContext* context, ScriptConstant* result,
   const int32_t duration = ReadIntegerArg(values[4]);
   const std::string sound = ReadTextArg(values[7]);
   MarkupState& m = Markup();
-  cComText* element =
-      paper->AddText(text, centre, m.style.defaultRGB, nullptr, ReadIntegerArg(values[2]), ReadIntegerArg(values[3]));
+  cComText* element = paper->AddText(text, centre, m.style.defaultRGB, nullptr, ReadIntegerArg(values[2]),
+                                     ReadIntegerArg(values[3]));
   if (duration != 0) {
     paper->x = paper->y = 0;
     element->direct = 1;
@@ -294,7 +295,8 @@ int32_t Paper2::Text(ScriptCallContext* context, ScriptConstant* result,
     element->GlyphHeight = ReadIntegerArg(values[6]);
     int32_t width = paper->client.Width();
     if (element->GlyphWidth != 0 && element->TextFont && element->TextFont->advance != 0) {
-      const float scale = static_cast<float>(element->GlyphWidth) / static_cast<float>(element->TextFont->advance);
+      const float scale =
+          static_cast<float>(element->GlyphWidth) / static_cast<float>(element->TextFont->advance);
       if (scale != 0.0f)
         width = static_cast<int32_t>(static_cast<float>(width) / scale);
     }
@@ -307,7 +309,8 @@ int32_t Paper2::Text(ScriptCallContext* context, ScriptConstant* result,
     object.Free();
     m.currentFont = keptFont;
     const bool centred = h <= kCentredTextHeight;
-    const int32_t targetY = centred ? paper->NativeHeight() / 2 - h / 2 : element->rect.top - element->rect.bottom;
+    const int32_t targetY =
+        centred ? paper->NativeHeight() / 2 - h / 2 : element->rect.top - element->rect.bottom;
     element->SetMover(duration, kKeepCoordinate, paper->NativeHeight(), kKeepCoordinate, targetY, 0);
     if (!centred)
       element->mover->elementCallback = &ElementClosePaper;

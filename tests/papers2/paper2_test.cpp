@@ -6,6 +6,9 @@
 #include "papers2/paper2.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/gametables.h"
+#include "SGO/maphooks.h"
+#include "SGO/mapservices.h"
 #include "fixtures/bmpbuilder.h"
 #include "guitest.h"
 #include "markuptest.h"
@@ -22,9 +25,6 @@
 #include "papers2/image.h"
 #include "papers2/loadingpaper.h"
 #include "papers2/paper.h"
-#include "Kelmarod/gametables.h"
-#include "SGO/maphooks.h"
-#include "SGO/mapservices.h"
 #include "platform/clock.h"
 #include "platform/debugoutput.h"
 #include "platform/messagebox.h"
@@ -522,7 +522,8 @@ TEST_F(ScriptPaperTest, ButtonFacesGiveTheFormAndItsStates) {
   EXPECT_EQ(picture(two->OverChildren[0])->Frame, 1);
   EXPECT_EQ(picture(two->NormalChildren[0])->Frame, 1);
   // Three images, one frame each; a missing face shows the first.
-  auto* three = dynamic_cast<cComButton*>(Element(Int("button", {S("strip.bmp"), S("other.bmp"), S(""), I(0)})));
+  auto* three =
+      dynamic_cast<cComButton*>(Element(Int("button", {S("strip.bmp"), S("other.bmp"), S(""), I(0)})));
   EXPECT_EQ(picture(three->OverChildren[0])->image->name, "MENU/OTHER.BMP");
   EXPECT_EQ(three->NormalChildren[0], three->PressedChildren[0]);
 
@@ -572,8 +573,8 @@ TEST_F(ScriptPaperTest, ButtonKeysCallbacksAndRestart) {
   struct KeyCase {
     const char* key;
     int32_t code;
-  } keys[] = {{"", 0},     {"q", 'q'},  {"\xE9", -23}, {"Esc", 27}, {"Enter", 13},
-              {"Tab", 9}, {"F5", 245}, {"F12", 252},   {"esc", 240}, {"ESC", 240}};
+  } keys[] = {{"", 0},    {"q", 'q'},  {"\xE9", -23}, {"Esc", 27},  {"Enter", 13},
+              {"Tab", 9}, {"F5", 245}, {"F12", 252},  {"esc", 240}, {"ESC", 240}};
   for (const KeyCase& c : keys) {
     auto* b = dynamic_cast<cComButton*>(Element(Int("key", {S(c.key)})));
     ASSERT_NE(b, nullptr);
