@@ -10,6 +10,10 @@
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "fixtures/bmpbuilder.h"
+#include "fixtures/mapfilewriter.h"
+#include "fixtures/testmap.h"
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/mapfile.h"
 #include "guitest.h"
 #include "markuptest.h"
 #include "natives/nativetable.h"
@@ -711,6 +715,39 @@ TEST_F(ScriptPaperTest, TheLoadingPaperShowsTheLoadersProgress) {
   UpdateLoadingPaper(80, "x");
   EXPECT_EQ(bar->Value, 30);
   EXPECT_EQ(Top(), paper) << "the paper stays until its script closes it";
+}
+
+TEST_F(ScriptPaperTest, AMapLoadMovesTheLoadingPaperAndEndsIt) {
+  Call("open_loading");
+  cPaper* paper = Top();
+  auto* bar = dynamic_cast<cComProgressBar*>(paper->firstElement);
+  ASSERT_NE(bar, nullptr);
+  auto* line = dynamic_cast<cComText*>(bar->next);
+  {
+    fixtures::TestMap map{1, 1, fixtures::OnWorldMap{}};
+    // The test map empties the world's services; the start-up sets them once.
+    InstallGui();
+    RegisterGameTimerCallbacks(gGame.Timers);
+    map->InitMapWorkBuffers();
+    fixtures::MapFileWriter w;
+    w.SetSize(4, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        w.SetCell(x, y, mapfile::MakeGroundWord(1, 0, 0, 0));
+    dir.WriteFile("m.sav", w.ObjectFile());
+    dir.WriteFile("m.map", w.TerrainFile());
+    gWorld.mapa.LoadMapFiles("m.map", "m.sav", "m.nav", -1);
+    gWorld.shots.RemoveAll();
+    gMapLoadHooks = MapLoadHooks();
+    gGame.GameRunning = false;
+    gWorld.gameRunning = 0;
+  }
+  // The loader's last step is the terrain types' from 90 %, with its own text.
+  EXPECT_GE(bar->Value, 90);
+  EXPECT_FALSE(line->MarkupText.empty());
+  EXPECT_EQ(gLoadingPaper, nullptr) << "the loader ended the loading paper";
+  EXPECT_EQ(bar->deletePending + line->deletePending, 2);
+  EXPECT_TRUE(gDisplay.IndependentCursorEnabled);
 }
 
 TEST_F(ScriptPaperTest, AClosedLoadingPaperIsForgotten) {
