@@ -3,12 +3,73 @@
 
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "utils/serialarchive.h"
 
 #include <algorithm>
 
-// The saved forms of the value sources and the light sources come with the world's saved form.
-void cStaticParametrSource::Serialize(SerialArchive&) { throw -10; }
-void cTwoFrameParametrSource::Serialize(SerialArchive&) { throw -10; }
+namespace {
+
+// A version byte 1; any other byte read back throws -10.
+void SerializeVersionOne(SerialArchive& archive) {
+  uint8_t version = 1;
+  archive.SerializeByte(version);
+  if (archive.IsLoading() && version != 1)
+    throw -10;
+}
+
+// The count of a source; a saved count outside 0..10 would overrun the value arrays, so it is
+// refused as short data.
+void SerializeCount(SerialArchive& archive, int32_t& count, int32_t most) {
+  archive.SerializeDword(count);
+  if (archive.IsLoading() && (count < 0 || count > most))
+    throw -1;
+}
+
+} // namespace
+
+void cParametrSource::Serialize(SerialArchive& archive) { SerializeVersionOne(archive); }
+
+void cParametrSource::DestroyInstance(cSerializable* p) {
+  if (auto* counted = dynamic_cast<cRefCounted*>(p))
+    delete counted;
+}
+
+void cStaticParametrSource::Serialize(SerialArchive& archive) {
+  cParametrSource::Serialize(archive);
+  SerializeVersionOne(archive);
+  SerializeCount(archive, count, kMaxValues);
+  for (int32_t i = 0; i < count; ++i)
+    archive.SerializeDword(values[i]);
+}
+
+cParametrSource* cStaticParametrSource::Clone() {
+  auto* copy = new cStaticParametrSource;
+  copy->count = count;
+  std::copy_n(values, kMaxValues, copy->values);
+  return copy;
+}
+
+void cTwoFrameParametrSource::Serialize(SerialArchive& archive) {
+  cParametrSource::Serialize(archive);
+  SerializeVersionOne(archive);
+  SerializeCount(archive, count, kMaxValues);
+  for (int32_t i = 0; i < count; ++i)
+    archive.SerializePair(startValues[i], endValues[i]);
+  archive.SerializeDword(startTime);
+  archive.SerializeDword(endTime);
+}
+
+cParametrSource* cTwoFrameParametrSource::Clone() {
+  auto* copy = new cTwoFrameParametrSource;
+  copy->count = count;
+  std::copy_n(startValues, kMaxValues, copy->startValues);
+  std::copy_n(endValues, kMaxValues, copy->endValues);
+  copy->startTime = startTime;
+  copy->endTime = endTime;
+  return copy;
+}
+
+// The saved form of the light sources comes with the world's saved form.
 void cCircularReflector::Serialize(SerialArchive&) { throw -10; }
 
 void cStaticParametrSource::GetValues(uint32_t, int32_t max, float* out) {

@@ -7,25 +7,37 @@
 
 #include <cstdint>
 
-// A source of up to ten numbers for a game time: constant, or moving between two sets.
-class cParametrSource : public cRefCounted {
+// The base of every parameter source: a small array of floats that may depend on the game
+// time. Its saved part is one version byte; it cannot be made from saved data itself.
+class cParametrSource : public cSerializable, public cRefCounted {
 public:
-  // Sets out[0..max) and fills the first values it holds.
+  std::string GetTypeName() override { return "cParametrSource"; }
+  // The version byte 1; any other byte read back throws -10.
+  void Serialize(SerialArchive& archive) override;
+  // None: each concrete source makes its own.
+  cSerializable* CreateInstance() override { return nullptr; }
+  // Destroys the object through its counted part; nothing for none.
+  void DestroyInstance(cSerializable* p) override;
+  void Clear() override {}
+  // Sets out[0..max) to 0 and fills the first values it holds.
   virtual void GetValues(uint32_t time, int32_t max, float* out) = 0;
   virtual int32_t GetCount() = 0;
+  // A new source of the same class with the same contents, held by the one reference it is
+  // born with.
+  virtual cParametrSource* Clone() = 0;
 };
 
 // Always the same values.
-class cStaticParametrSource : public cParametrSource, public cSerializable {
+class cStaticParametrSource : public cParametrSource {
 public:
   static constexpr int32_t kMaxValues = 10;
   std::string GetTypeName() override { return "cStaticParametrSource"; }
+  // The base part, a version byte 1, the count and that many floats.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cStaticParametrSource; }
-  void DestroyInstance(cSerializable* p) override { delete p; }
-  void Clear() override {}
   void GetValues(uint32_t time, int32_t max, float* out) override;
   int32_t GetCount() override { return count; }
+  cParametrSource* Clone() override;
 
   int32_t count = 0;
   float values[kMaxValues] = {};
@@ -33,16 +45,17 @@ public:
 
 // The start values until the start time, the end values from the end time, a straight line
 // between.
-class cTwoFrameParametrSource : public cParametrSource, public cSerializable {
+class cTwoFrameParametrSource : public cParametrSource {
 public:
   static constexpr int32_t kMaxValues = 10;
   std::string GetTypeName() override { return "cTwoFrameParametrSource"; }
+  // The base part, a version byte 1, the count, that many (start, end) pairs of floats, the
+  // start time and the end time.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cTwoFrameParametrSource; }
-  void DestroyInstance(cSerializable* p) override { delete p; }
-  void Clear() override {}
   void GetValues(uint32_t time, int32_t max, float* out) override;
   int32_t GetCount() override { return count; }
+  cParametrSource* Clone() override;
 
   int32_t count = 0;
   float startValues[kMaxValues] = {};

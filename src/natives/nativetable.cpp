@@ -91,7 +91,7 @@ constexpr NativeRow kRows[] = {
     {54, "AllTrim", "AllTrim", kLinked, &NativeAllTrim},
     {55, "StrTrim", "StrTrim", kLinked, &NativeStrTrim},
     {56, "StrDivideBy", "StrDivideBy", kLinked, &NativeStrDivideBy},
-    {59, "NewPapper", "NewPapper", kLinked},
+    {59, "NewPapper", "NewPapper", kInterface},
     {60, "RGB", "RGB", kLinked},
     {61, "EGA", "EGA", kLinked},
     {62, "SetMouseImage", "SetMouseImage", kLinked, &NativeSetMouseImage},

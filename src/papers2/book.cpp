@@ -8,6 +8,7 @@
 #include "papers2/desktop.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
+#include "papers2/loadingpaper.h"
 #include "papers2/paper.h"
 #include "scripting/nativevariable.h"
 #include "utils/inputstate.h"
@@ -86,6 +87,7 @@ void Book::FreePaper(cPaper* paper) {
   while (*link && *link != paper)
     link = &(*link)->next;
   const bool pausing = paper->flags & kPaperPausing;
+  ForgetLoadingPaper(paper);
   paper->ReleaseMovers();
   if (!*link)
     return;
@@ -101,6 +103,7 @@ void Book::Clear() {
     firstPaper = paper->next;
     // No exit handler runs at shutdown.
     paper->exitHandler = nullptr;
+    ForgetLoadingPaper(paper);
     paper->ReleaseMovers();
     delete paper;
   }

@@ -73,6 +73,9 @@ public:
   bool Input();
   // Re-renders every dirty paper into its own surfaces.
   void UpdateDirty();
+  // Makes the paper the loading paper, stretched over the screen, with a progress bar and a
+  // line of text (loadingpaper.cpp).
+  void NewPaperBars(cPaper* paper);
   // The per-frame compositing pass.
   void Draw();
   // Open and close a drawing scene on the render target.

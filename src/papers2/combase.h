@@ -54,6 +54,9 @@ public:
   cComMove* mover = nullptr;
   int32_t soundIndex = 0;
   uint8_t closeWithSound = 0;
+  // The element's handle for scripts: a serial of its paper, given when the paper takes the
+  // element and never given twice; 0 until then (children of buttons have none).
+  int32_t handle = 0;
 
   cComBase() = default;
   cComBase(const cComBase&) = delete;

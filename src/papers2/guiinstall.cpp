@@ -1,11 +1,17 @@
 #include "papers2/guiinstall.h"
 
+#include "Kelmarod/gametables.h"
 #include "SGO/guihooks.h"
+#include "SGO/maphooks.h"
+#include "SGO/mapservices.h"
 #include "directx/display.h"
+#include "natives/nativetable.h"
 #include "papers2/book.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
+#include "papers2/loadingpaper.h"
 #include "papers2/paper.h"
+#include "papers2/paper2.h"
 
 namespace {
 
@@ -23,6 +29,9 @@ bool RebuildPapers() {
   return true;
 }
 
+// The loaders' progress steps, shown on the loading paper.
+void ShowLoadingProgress(int32_t percent, const char* text) { UpdateLoadingPaper(percent, text ? text : ""); }
+
 } // namespace
 
 void InstallGui() {
@@ -33,4 +42,8 @@ void InstallGui() {
   DisplayServices services = GetDisplayServices();
   services.drawHint = &DrawOverlayHint;
   SetDisplayServices(services);
+  InstallNativeBody("NewPapper", &NativeNewPapper);
+  gMapServices.showLoadingProgress = &ShowLoadingProgress;
+  gRuleTableServices.showLoadingProgress = &ShowLoadingProgress;
+  gMapLoadHooks.endLoadingPaper = &EndLoadingPaper;
 }

@@ -362,6 +362,7 @@ void cPaper::AddElement(cComBase* element) {
   *link = element;
   element->next = nullptr;
   element->paper = this;
+  element->handle = ++lastHandle;
   element->groupId = currentGroup;
   element->groupArrangement = currentArrangement;
   if (!element->direct)
@@ -370,6 +371,15 @@ void cPaper::AddElement(cComBase* element) {
     element->y = pendingY;
     pendingY = 0;
   }
+}
+
+cComBase* cPaper::FindElement(int32_t elementHandle) const {
+  if (elementHandle == 0)
+    return nullptr;
+  for (cComBase* e = firstElement; e; e = e->next)
+    if (e->handle == elementHandle)
+      return e->deletePending ? nullptr : e;
+  return nullptr;
 }
 
 void cPaper::NewGroup(int32_t arrangement, int32_t y) {

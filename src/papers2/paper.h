@@ -75,6 +75,8 @@ public:
   uint8_t layoutPending = 1;
   cComMove* mover = nullptr;
   int32_t displayWidth = 0, displayHeight = 0;
+  // The handle given to the last element added; handles are never reused.
+  int32_t lastHandle = 0;
 
   cPaper() = default;
   cPaper(const cPaper&) = delete;
@@ -152,9 +154,12 @@ public:
   // closes the paper and releases the surfaces and the mover.
   void ReleaseMovers();
 
-  // Appends the element: it takes this paper as owner, the current group and arrangement, the
-  // dirty flag unless it is direct, and the pending y when there is one.
+  // Appends the element: it takes this paper as owner, the next handle, the current group and
+  // arrangement, the dirty flag unless it is direct, and the pending y when there is one.
   void AddElement(cComBase* element);
+  // The live element (not marked for deletion) of the paper's list with the handle; none for
+  // handle 0 and for a handle that names no such element.
+  cComBase* FindElement(int32_t elementHandle) const;
   // Starts a new group of elements: arrangement 0 a row, else a column; y the pending y.
   void NewGroup(int32_t arrangement, int32_t y);
   void DisableAll();

@@ -69,7 +69,7 @@ constexpr const char* kRegistrations = R"(
 54 AllTrim AllTrim -
 55 StrTrim StrTrim -
 56 StrDivideBy StrDivideBy -
-59 NewPapper NewPapper -
+59 NewPapper NewPapper interface
 60 RGB RGB -
 61 EGA EGA -
 62 SetMouseImage SetMouseImage -

@@ -3,6 +3,7 @@
 // and the greyed look and busy wipe compared with the reference rasteriser.
 #include "papers2/combutton.h"
 
+#include "guitest.h"
 #include "papers2/compicture.h"
 #include "picturetest.h"
 #include "utils/log.h"
@@ -72,16 +73,7 @@ protected:
     b->OnOut = &Out;
     return b;
   }
-  // One frame of the desktop with the mouse there; a release keeps the buttons held before in
-  // the previous-button byte, as the window procedure does.
-  static void Frame(int32_t x, int32_t y, uint8_t buttons) {
-    if ((gMouseButtons & ~buttons) != 0)
-      gMousePrevButtons = gMouseButtons;
-    gMouseX = static_cast<uint32_t>(x);
-    gMouseY = static_cast<uint32_t>(y);
-    gMouseButtons = buttons;
-    gBook.Input();
-  }
+  static void Frame(int32_t x, int32_t y, uint8_t buttons) { DesktopFrame(x, y, buttons); }
 };
 
 TEST_F(ButtonInputTest, AButtonWithoutCallbacksNeverHighlights) {
