@@ -199,6 +199,8 @@ void cLittleMap::KeepScalesForMap() {
   sy = map.H > 0 ? static_cast<float>(static_cast<double>(height - 1) / map.H) : 0.0f;
   mx = width > 1 ? static_cast<float>(static_cast<double>(map.W - 1) / (width - 1)) : 0.0f;
   my = height > 1 ? static_cast<float>(static_cast<double>(map.H - 1) / (height - 1)) : 0.0f;
+  // The live and remembered images follow the new scales at the next update.
+  imagesStale = 1;
 }
 
 void cLittleMap::Create(int32_t newWidth, int32_t newHeight) {
