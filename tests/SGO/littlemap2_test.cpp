@@ -408,6 +408,14 @@ TEST_F(MinimapTest, AFlyerOverASeenCellGetsADotThatIsErasedAgain) {
   map->map->SightGrid[cMapa::GridIndex(4, 6)] = 0;
   lm().DrawUnitDots();
   EXPECT_EQ(At(lm().displayBuffer, 4, 6), At(lm().liveImage, 4, 6));
+  // The unit's removal erases the dots before it leaves the list.
+  map->map->SightGrid[cMapa::GridIndex(4, 6)] = 1;
+  lm().DrawUnitDots();
+  ASSERT_EQ(At(lm().displayBuffer, 4, 6), (Rgb{1, 222, 3}));
+  flyer.Remove();
+  EXPECT_EQ(lm().dotsDrawn, 0);
+  EXPECT_EQ(At(lm().displayBuffer, 4, 6), At(lm().liveImage, 4, 6));
+  EXPECT_EQ(gWorld.soldierListHead, nullptr);
 }
 
 TEST_F(MinimapTest, TheBuffersUpdateAtMostEvery20MsUnlessTheClockWentBack) {
