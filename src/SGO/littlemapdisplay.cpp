@@ -43,12 +43,12 @@ void ClearDisplayPixel(int32_t x, int32_t y) {
   m.displayChanged = 1;
 }
 
-// A soldier the console player sees on the map: alive, seen on its cells or flying over a seen
-// cell.
-bool IsSeenSoldier(const cUnit& unit) {
+// A soldier the console player sees on the map: alive, seen on its cells (standing on them, when
+// asked) or flying over a seen cell.
+bool IsSeenSoldier(const cUnit& unit, bool standing) {
   if (!unit.IsAlive() || unit.soldier == nullptr)
     return false;
-  if (unit.visibleFootprintCells > 0 && unit.lifted == 0)
+  if (unit.visibleFootprintCells > 0 && (!standing || unit.lifted == 0))
     return true;
   const cPersonType* type = unit.soldier->PersonRow;
   const cMapa& map = gWorld.mapa;
@@ -106,7 +106,7 @@ void cLittleMap::DrawUnitDots() {
   TruncatingRoundingGuard guard;
   const int32_t console = ConsolePlayerIndex();
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    if (!IsSeenSoldier(*unit) || unit->soldier->GetVisibilityFor(console) == 0)
+    if (!IsSeenSoldier(*unit, true) || unit->soldier->GetVisibilityFor(console) == 0)
       continue;
     const cPlayer* owner = unit->soldier->OwnerPlayer;
     const uint32_t colour = owner != nullptr && owner->ID >= 0 && owner->ID < 16 ? playerColours[owner->ID] : 0;
@@ -126,7 +126,7 @@ void cLittleMap::EraseUnitDots() {
     TruncatingRoundingGuard guard;
     const cMapa& map = gWorld.mapa;
     for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-      if (!IsSeenSoldier(*unit) || !map.IsInsideMap(unit->cellX, unit->cellY))
+      if (!IsSeenSoldier(*unit, false) || !map.IsInsideMap(unit->cellX, unit->cellY))
         continue;
       const MapCell& cell = map.Cell(unit->cellX, unit->cellY);
       const int32_t index = PixelIndex(static_cast<int32_t>(static_cast<float>(unit->cellX) * sx),
