@@ -256,6 +256,27 @@ def fog_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The minimap's terrain image of a 512x517 map: under 100 ms (one mode switch) and within 1.5
+# times the plain sums of the same texel neighbourhoods.
+MINIMAP_IMAGE_LIMIT_MS = 100.0
+MINIMAP_IMAGE_RATIO = 1.5
+
+
+def minimap_rows(table, results):
+    ours = results.get(("BM_MinimapTerrainImage", ""))
+    baseline = results.get(("BM_MinimapTerrainImagePlainSums", ""))
+    label = "minimap terrain image 512x517, 16 tiles of 256x256 smoothed, vs plain sums"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        ok = ms < MINIMAP_IMAGE_LIMIT_MS and ratio <= MINIMAP_IMAGE_RATIO
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "< %.0f ms, <= %.1fx: %s" % (MINIMAP_IMAGE_LIMIT_MS, MINIMAP_IMAGE_RATIO, "ok" if ok else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # Surface creation: the time per surface with 100,000 made at most this many times the time with
 # 1,000 made, i.e. a creation costs the same however many surfaces exist (the memory of 100,000
 # live surfaces no longer fits the caches; a sweep of the whole list at every creation grows with it).
@@ -846,6 +867,7 @@ def main():
         sound_rows(table, results)
         raster_rows(table, results)
         fog_rows(table, results)
+        minimap_rows(table, results)
         unit_sight_rows(table, results)
         affector_pass_rows(table, results)
         flight_trace_rows(table, results)

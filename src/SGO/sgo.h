@@ -162,6 +162,11 @@ public:
   void Start();
   // Makes the order, range and spell textures resident (again).
   void ReloadViewTextures();
+  // After a lost display device (recovery.cpp): frees what lived in video memory and makes it
+  // again; true when all of it succeeded, which clears the display's regeneration request.
+  bool Regenerate();
+  // The world's resources given back at shutdown.
+  void ReleaseResources();
   // Placed sounds take their view centre and grid steps from this world's view (Init does it).
   void ConnectSoundView();
   // The console player's race (none: no race) gives its sense flag to the fog.

@@ -197,6 +197,7 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   if (heroCheck && row->HeroRow != nullptr)
     return CreateHero(x, y, slot, row->HeroRow->Id, owner, dir, frameArg, noSight, group, groupTag);
   ResetSlot(slot, true, true);
+  MinimapUpdateUnit();
 
   flight.height = row->Air_unit ? cMapa::FlightAltitudeAt(x, y) : 0.0f;
   slotIndex = static_cast<uint32_t>(slot);

@@ -328,6 +328,8 @@ void cUnit::Remove() {
 
   if (building != nullptr && IsAlive())
     RemoveBuildingFromWorld(*this);
+  if (soldier != nullptr)
+    MinimapUpdateUnit();
   UnlinkFromList();
 
   if (liveCellCount != 0) {
@@ -399,6 +401,8 @@ void cUnit::Release() {
   ClearLifeWords(*this);
   if (building != nullptr)
     gWorld.buildingsChanged = 1;
+  else if (soldier != nullptr)
+    MinimapUpdateUnit();
 
   if (liveCellCount != 0)
     Remove();

@@ -1,5 +1,7 @@
 #include "papers2/compicture.h"
 
+#include "SGO/sgo.h"
+#include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
 #include "papers2/image.h"
@@ -77,6 +79,13 @@ void cComPicture::OnMouse(int32_t mx, int32_t my) {
 void cComPicture::Draw(int32_t px, int32_t py) { DrawWithAlpha(px, py, 255); }
 
 void cComPicture::DrawWithAlpha(int32_t px, int32_t py, uint8_t alpha) {
+  // The minimap's picture is the minimap itself, drawn on black.
+  if (image && image->surface != nullptr && image->surface == &gWorld.littleMap.surface) {
+    const platform::DdRect area{px, py, px + Width, py + Height};
+    gDisplay.BackBuffer.FillRect(0, &area);
+    gWorld.littleMap.Refresh(px, py);
+    return;
+  }
   if (image) {
     cComBase::Draw(px, py);
     image->DrawFrame(px, py, Width, Height, Frame, FrameCount, alpha);

@@ -40,7 +40,7 @@ struct FogTest : testing::Test {
     gWorld.fogDim = 0.32f;
   }
   void TearDown() override {
-    gWorld.littleMap = cLittleMap();
+    gWorld.littleMap.ReleaseAll();
     std::fill_n(gWorld.viewOrigin, 2, 0);
     std::fill_n(gWorld.visibleCells, 2, 0);
     std::fill_n(gVisibleCellRect, 4, 0);

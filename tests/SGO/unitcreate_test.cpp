@@ -73,8 +73,11 @@ TEST_F(UnitCreationTest, ASoldierStandsOnItsCellInTheListsWithItsRowAndOwner) {
   EXPECT_EQ(unit.behaviour.settingValue, 2u);
   EXPECT_EQ(unit.invulnerable, 0);
 
-  // A second unit goes in front of the list.
+  // A second unit goes in front of the list; its creation asks the minimap to draw its dots
+  // again.
+  gWorld.littleMap.dotsDrawn = 1;
   const int32_t second = Create(30, 20);
+  EXPECT_EQ(gWorld.littleMap.dotsDrawn, 0);
   EXPECT_EQ(gWorld.soldierListHead, &Unit(second));
   EXPECT_EQ(Unit(second).nextInList, &unit);
 }

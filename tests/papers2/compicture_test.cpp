@@ -3,6 +3,8 @@
 // drawn with an alpha against the reference rasteriser, and BMP magenta as holes in a paper.
 #include "papers2/compicture.h"
 
+#include "SGO/sgo.h"
+#include "fixtures/testmap.h"
 #include "picturetest.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,31 @@ TEST_F(PictureElementTest, BmpMagentaIsAHoleInThePaperForTheEyeAndTheMouse) {
   EXPECT_FALSE(gBook.Input());
   gMouseX = 12;
   EXPECT_TRUE(gBook.Input());
+}
+
+// A picture of the minimap's surface is the minimap: its area black, the minimap refreshed
+// and drawn at the element's place.
+TEST_F(PictureElementTest, APictureOfTheMinimapsSurfaceDrawsTheMinimap) {
+  StartDesktop(true);
+  fixtures::TestMap map(10, 10, fixtures::OnWorldMap{});
+  map.FillTerrain(6);
+  cLittleMap& minimap = gWorld.littleMap;
+  minimap.Create(11, 11);
+  clock.Set(9000);
+  cComPicture picture;
+  picture.Setup(gBook.FindImage(&minimap.surface), 0, 0, 20, 14, 1, 1);
+  const uint32_t beyond = Pixel(rt(), 52, 25);
+  picture.DrawWithAlpha(30, 20, 255);
+  platform::SurfaceLock lock;
+  ASSERT_EQ(minimap.surface.Lock(&lock, nullptr), DD_OK);
+  const uint32_t shown = GetPixel(lock, 5, 5);
+  minimap.surface.Unlock();
+  ASSERT_NE(shown, 0u);
+  EXPECT_EQ(Pixel(rt(), 35, 25), shown);
+  EXPECT_EQ(Pixel(rt(), 47, 32), 0u) << "the element's area beyond the minimap is black";
+  EXPECT_EQ(Pixel(rt(), 52, 25), beyond) << "nothing is drawn beyond the element";
+  minimap.ReleaseAll();
+  minimap.scaledW = minimap.scaledH = 0;
 }
 
 } // namespace

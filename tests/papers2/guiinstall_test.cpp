@@ -4,6 +4,9 @@
 #include "papers2/guiinstall.h"
 
 #include "SGO/guihooks.h"
+#include "SGO/sgo.h"
+#include "directx/font.h"
+#include "fixtures/fontpage.h"
 #include "picturetest.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +119,34 @@ TEST_F(GuiInstallTest, TheRecoveryRebuildsEveryKindOfPaperAfterALostDisplay) {
   gBook.Input();
   EXPECT_EQ(Rgb(skinned->composite, 21, 21), 0xFFFFFFu);
   EXPECT_EQ(skinned->dirty, 0);
+}
+
+// The world's own recovery after a lost display gives the cached pictures back and rebuilds the
+// papers through the hooks InstallGui set.
+TEST_F(GuiInstallTest, TheWorldsRecoveryRebuildsASkinnedPaper) {
+  fixtures::WriteFontSet(dir);
+  WriteBmp(kDefaultSkin, 40, 40, [](int x, int y) { return x % 13 == 0 || y % 13 == 0 ? 0x101010u : 0x804020u; });
+  WriteBmp("back.bmp", 60, 60, Gradient);
+  cPaper* skinned = gBook.NewPaper();
+  skinned->SetRect(60, 60, kPaperSkinned, 0);
+  skinned->SetSkin("back.bmp", kDefaultSkin, false);
+  gBook.Input();
+  ASSERT_EQ(skinned->dirty, 0);
+  Image* picture = gBook.LoadImage("back.bmp");
+  const cSurface* before = picture->surface;
+  ASSERT_NE(before, nullptr);
+
+  gDisplay.DirectDraw->ForceSurfaceLoss();
+  ASSERT_EQ(rt().surface->Restore(), platform::DD_OK); // a window's back buffer is not the world's to restore
+  gDisplay.UseVertexBuffers = false;
+  const bool regenerated = gWorld.Regenerate();
+  gDisplay.UseVertexBuffers = true;
+  FreeFonts();
+  ASSERT_TRUE(regenerated);
+  EXPECT_FALSE(gDisplay.RegenerationRequested);
+  EXPECT_EQ(skinned->background.surface->IsLost(), platform::DD_OK);
+  EXPECT_EQ(skinned->dirty, 1);
+  EXPECT_EQ(Rgb(skinned->background, 30, 30), Gradient(30, 30));
 }
 
 } // namespace
