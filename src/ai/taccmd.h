@@ -7,6 +7,7 @@
 
 #include "SGO/mapcoord.h"
 #include "utils/refcounted.h"
+#include "utils/serialarchive.h"
 #include "utils/serializable.h"
 
 #include <cstdint>
@@ -107,5 +108,21 @@ bool IsHeadingNear(const cUnit& unit, int32_t x, int32_t y, float r2);
 // a few cells around p with the program's generator, moved to a free cell and, when it may be
 // ordered, given a move replacing its orders.
 void SendMemberTowards(cUnit& member, MapCoord p, float r2, float d2, uint32_t mode);
+// Reads an owned object that must be of the class T (null only when allowed): anything else is
+// destroyed and throws -2. The caller adopts the object's one reference.
+template <typename T> T* ReadOwnedObject(SerialArchive& archive, bool allowNull) {
+  cSerializable* p = nullptr;
+  archive.SerializeObjectPtr(p);
+  if (p == nullptr && allowNull)
+    return nullptr;
+  T* object = dynamic_cast<T*>(p);
+  if (object == nullptr) {
+    if (p != nullptr)
+      p->DestroyInstance(p);
+    throw -2;
+  }
+  return object;
+}
+
 // The squared grid distance between two cells.
 int32_t SquaredGridDistance(MapCoord a, MapCoord b);

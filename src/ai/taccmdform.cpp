@@ -53,17 +53,9 @@ void cTacCmdForm::Serialize(SerialArchive& archive) {
     cSerializable* p = joinRule.Get();
     archive.SerializeObjectPtr(p);
   } else {
+    // A record that fails leaves no rule.
     joinRule = nullptr;
-    cSerializable* p = nullptr;
-    archive.SerializeObjectPtr(p);
-    if (p != nullptr) {
-      cJoinControl* rule = dynamic_cast<cJoinControl*>(p);
-      if (rule == nullptr) {
-        p->DestroyInstance(p);
-        throw -2;
-      }
-      joinRule = AdoptRef(rule);
-    }
+    joinRule = AdoptRef(ReadOwnedObject<cJoinControl>(archive, true));
   }
   archive.SerializePair(gatheringPoint.x, gatheringPoint.y);
   archive.SerializeDword(recheckCountdown);

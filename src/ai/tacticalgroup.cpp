@@ -220,17 +220,8 @@ void cTacticalGroup::Serialize(SerialArchive& archive) {
       }
     } else {
       commands.clear();
-      for (uint32_t i = 0; i < count; ++i) {
-        cSerializable* p = nullptr;
-        archive.SerializeObjectPtr(p);
-        cTacCmd* command = dynamic_cast<cTacCmd*>(p);
-        if (command == nullptr) {
-          if (p != nullptr)
-            p->DestroyInstance(p);
-          throw -2;
-        }
-        commands.push_back(AdoptRef(command));
-      }
+      for (uint32_t i = 0; i < count; ++i)
+        commands.push_back(AdoptRef(ReadOwnedObject<cTacCmd>(archive, false)));
     }
     for (cRefPtr<cTacCmd>& command : commands)
       command->SetGroup(this);
@@ -281,17 +272,8 @@ void SerializeTacticalGroups(SerialArchive& archive) {
     return;
   }
   list.clear();
-  for (uint32_t i = 0; i < count; ++i) {
-    cSerializable* p = nullptr;
-    archive.SerializeObjectPtr(p);
-    cTacticalGroup* group = dynamic_cast<cTacticalGroup*>(p);
-    if (group == nullptr) {
-      if (p != nullptr)
-        p->DestroyInstance(p);
-      throw -2;
-    }
-    list.push_back(AdoptRef(group));
-  }
+  for (uint32_t i = 0; i < count; ++i)
+    list.push_back(AdoptRef(ReadOwnedObject<cTacticalGroup>(archive, false)));
 }
 
 void PostLoadTacticalGroups() {

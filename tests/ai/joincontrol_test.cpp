@@ -39,14 +39,7 @@ TEST(TruncExactProduct, GivesTheIntegerPartOfTheExactProductInEitherRoundingMode
 struct JoinControlTest : testing::Test {
   TacticalWorld t;
   cTacticalGroup& group = t.Group();
-  cTacCmdForm& form = AddForm();
-
-  cTacCmdForm& AddForm() {
-    cRefPtr<cTacCmdForm> command = AdoptRef(new cTacCmdForm);
-    command->SetGroup(&group);
-    group.commands.push_back(command);
-    return *command;
-  }
+  cTacCmdForm& form = TacticalWorld::AddCommand<cTacCmdForm>(group);
   // A person type of the unit class: 1 to 3 through the attack kind, 6 through mana, 4 flying.
   int32_t TypeOfClass(int32_t unitClass) {
     const int32_t id = 10 + unitClass;

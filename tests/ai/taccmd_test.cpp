@@ -22,12 +22,10 @@ struct TacCmdTest : testing::Test {
   cTacticalGroup& group = t.Group();
 
   cTacCmdNop& AddNop(bool hold, float engagement) {
-    cRefPtr<cTacCmdNop> nop = AdoptRef(new cTacCmdNop);
-    nop->hold = hold;
-    nop->engagementDistance = engagement;
-    nop->SetGroup(&group);
-    group.commands.push_back(nop);
-    return *nop;
+    cTacCmdNop& nop = TacticalWorld::AddCommand<cTacCmdNop>(group);
+    nop.hold = hold;
+    nop.engagementDistance = engagement;
+    return nop;
   }
 };
 

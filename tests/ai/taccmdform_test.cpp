@@ -18,14 +18,7 @@ using fixtures::TacticalWorld;
 struct TacCmdFormTest : testing::Test {
   TacticalWorld t;
   cTacticalGroup& group = t.Group();
-  cTacCmdForm& form = AddForm();
-
-  cTacCmdForm& AddForm() {
-    cRefPtr<cTacCmdForm> command = AdoptRef(new cTacCmdForm);
-    command->SetGroup(&group);
-    group.commands.push_back(command);
-    return *command;
-  }
+  cTacCmdForm& form = TacticalWorld::AddCommand<cTacCmdForm>(group);
   cUnit& Member(int32_t slot, int32_t x, int32_t y) {
     cUnit& unit = t.Soldier(slot, x, y);
     group.AddUnit(unit, true);

@@ -25,12 +25,7 @@ struct TacticalGroupTest : testing::Test {
   TacticalWorld t;
   cTacticalGroup& group = t.Group();
 
-  template <typename T> T& Add(cTacticalGroup& g) {
-    cRefPtr<T> command = AdoptRef(new T);
-    command->SetGroup(&g);
-    g.commands.push_back(command);
-    return *command;
-  }
+  template <typename T> static T& Add(cTacticalGroup& g) { return TacticalWorld::AddCommand<T>(g); }
   cTacCmdNop& HeldNop() {
     cTacCmdNop& nop = Add<cTacCmdNop>(group);
     nop.hold = true;
