@@ -10,6 +10,7 @@
 #include "ai/freespot.h"
 #include "ai/tacticalgroup.h"
 #include "platform/runtimerandom.h"
+#include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -129,6 +130,9 @@ bool IsHeadingNear(const cUnit& unit, int32_t x, int32_t y, float r2) {
 }
 
 void SendMemberTowards(cUnit& member, MapCoord p, float r2, float d2, uint32_t mode) {
+  // The computer player's arithmetic truncates (inside the tick this only nests): 1.3 x 1.3 x 100
+  // is then exactly 169.
+  TruncatingRoundingGuard truncating;
   if (IsHeadingNear(member, p.x, p.y, r2))
     return;
   const double radius = std::sqrt(static_cast<double>(r2));

@@ -106,7 +106,7 @@ bool IsHeadingNear(const cUnit& unit, int32_t x, int32_t y, float r2);
 // Sends a member towards the point p: r2 is the squared radius of the point, d2 the squared
 // distance the caller measured, mode the first argument of the move. The member is spread over
 // a few cells around p with the program's generator, moved to a free cell and, when it may be
-// ordered, given a move replacing its orders.
+// ordered, given a move replacing its orders. Computes under the truncating rounding.
 void SendMemberTowards(cUnit& member, MapCoord p, float r2, float d2, uint32_t mode);
 // Reads an owned object that must be of the class T (null only when allowed): anything else is
 // destroyed and throws -2. The caller adopts the object's one reference.

@@ -11,6 +11,7 @@
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "platform/runtimerandom.h"
+#include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -169,6 +170,7 @@ void cTacCmdForm::CloseWhenComplete() {
 }
 
 bool cTacCmdForm::Execute() {
+  TruncatingRoundingGuard truncating;
   if (group == nullptr || group->homeTown == nullptr)
     return true;
   CloseWhenComplete();

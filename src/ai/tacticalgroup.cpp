@@ -10,6 +10,7 @@
 #include "SGO/units.h"
 #include "ai/joincontrol.h"
 #include "ai/taccmdform.h"
+#include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -148,6 +149,8 @@ void cTacticalGroup::SetMembersEngagement(float distance) {
 }
 
 void cTacticalGroup::Update() {
+  // The upkeep computes as the computer-player tick does, whoever calls it.
+  TruncatingRoundingGuard truncating;
   // Every step reads the owner; a group without one (only a damaged save makes one) is left.
   if (player == nullptr)
     return;

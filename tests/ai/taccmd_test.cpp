@@ -182,8 +182,8 @@ TEST_F(SendMemberTest, ANearMemberIsMovedFromItsOwnCellTowardsThePoint) {
   cUnit& a = t.Soldier(10, 40, 44);
   const MapCoord p{20, 20};
   const MapCoord own{40, 44};
-  // 169 lies below the double product 1.3 x 1.3 x 100, which is a little above 169.
-  for (float d2 : {100.0f, 169.0f}) {
+  // 1.3 x 1.3 as a double lies a little above 1.69, but its product with 100 truncates to 169.
+  for (float d2 : {100.0f, 168.0f}) {
     const int32_t k = DriftFor(3);
     a.orders.AbortAll();
     SendMemberTowards(a, p, 100.0f, d2, 0);
@@ -191,8 +191,8 @@ TEST_F(SendMemberTest, ANearMemberIsMovedFromItsOwnCellTowardsThePoint) {
   }
   const int32_t k = DriftFor(3);
   a.orders.AbortAll();
-  SendMemberTowards(a, p, 100.0f, 170.0f, 0);
-  EXPECT_EQ(TacticalWorld::MoveTarget(a), Stepped(p, own, k));
+  SendMemberTowards(a, p, 100.0f, 169.0f, 0);
+  EXPECT_EQ(TacticalWorld::MoveTarget(a), Stepped(p, own, k)) << "169 is not below 169";
 }
 
 TEST_F(SendMemberTest, NoOrderWithoutAFreeSpotInTenRingsOrForAUnitThatMayNotBeOrdered) {
