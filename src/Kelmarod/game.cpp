@@ -15,6 +15,7 @@
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
 #include "ai/aistate.h"
+#include "ai/tacticalgroup.h"
 #include "sound/soundeffects.h"
 #include "sound/sounddevice.h"
 #include "sound/soundstream.h"

@@ -27,6 +27,7 @@ class cPlayer;
 class cRestoreType;
 class cShot;
 class cSpellType;
+class cTacticalGroup;
 class cTown;
 class cUnit;
 class cUpgradeType;
@@ -164,7 +165,8 @@ public:
 
   // The profile list, set by the profile code.
   cRefPtr<cRefCounted> Profiles;
-  std::list<cRefPtr<cRefCounted>> TacticalGroups;
+  // Every player's tactical groups in creation order (ai/tacticalgroup.h).
+  std::list<cRefPtr<cTacticalGroup>> TacticalGroups;
   bool UnitCreation = true;
   sAttackCoefficients AttackCoefficients[kAttackerTypes];
   bool SharedVision[kPlayerSlots][kPlayerSlots] = {};

@@ -11,6 +11,7 @@
 #include "Kelmarod/town.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
+#include "ai/tacticalgroup.h"
 #include "utils/allocator.h"
 #include "utils/log.h"
 

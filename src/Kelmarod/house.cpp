@@ -14,6 +14,7 @@
 #include "SGO/unitcreation.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
+#include "ai/tacticalgroup.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ void cHouse::Serialize(SerialArchive& archive) {
   uint32_t position1 = 0;
   if (!loading && group) {
     uint32_t i = 1;
-    for (const cRefPtr<cRefCounted>& g : gGame.TacticalGroups) {
+    for (const cRefPtr<cTacticalGroup>& g : gGame.TacticalGroups) {
       if (g.Get() == group.Get()) {
         position1 = i;
         break;
@@ -177,7 +178,7 @@ void cHouse::Serialize(SerialArchive& archive) {
   if (loading) {
     group = nullptr;
     uint32_t i = 1;
-    for (const cRefPtr<cRefCounted>& g : gGame.TacticalGroups) {
+    for (const cRefPtr<cTacticalGroup>& g : gGame.TacticalGroups) {
       if (i++ == position1) {
         group = g;
         break;

@@ -400,6 +400,15 @@ public:
   int32_t AiWordK = 0;
   // The game-second time before which reserve groups may go out whatever the strength.
   int32_t EarliestAttackTime = 0;
+  // The strategic planner's words that the tactical groups read: its military passes so far,
+  // the strength of the hostile soldiers and armed buildings and of its own idle groups, the
+  // share of its groups it wants on attack duty, and whether more than one hostile flyer exists.
+  int32_t PlannerRunCounter = 0;
+  float HostileStrength = 0.0f;
+  float HostileTowerStrength = 0.0f;
+  float IdleGroupStrength = 0.0f;
+  float AttackShare = 0.8f;
+  bool EnemyHasAir = false;
   // Set when a building of the player is created, removed or changes town, so that the
   // computer player looks at its buildings again.
   uint8_t BuildingsChanged = 1;

@@ -22,6 +22,7 @@
 #include "SGO/unitcreation.h"
 #include "SGO/units.h"
 #include "ai/pathpool.h"
+#include "ai/tacticalgroup.h"
 #include "scripting/language.h"
 #include "utils/dbgsync.h"
 
@@ -365,9 +366,8 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
 
   tacticalGroup = nullptr;
   if (player != gGame.ConsolePlayer && gGame.UnitCreation && (row->Type & 1) == 0 && !row->Sea_unit &&
-      static_cast<uint32_t>(player->ComputerId) == gLocalComputerId && groupTag != 0 && !IsProbeSlot(slot) &&
-      gUnitCreationServices.joinGroup != nullptr)
-    gUnitCreationServices.joinGroup(*this, group, groupTag);
+      static_cast<uint32_t>(player->ComputerId) == gLocalComputerId && groupTag != 0 && !IsProbeSlot(slot))
+    PlaceNewUnitInGroup(*this, group, groupTag);
 
   UpdatePlayerProductionBlocks(player);
 

@@ -1,8 +1,7 @@
-// The work of the soldier, town, spell and computer-player code that unit and building creation
-// and the unit update call and that is not written yet: upgrades, restores, automatic
-// grouping, production blocks, the town's counters, the build area and levelling. Each is set by the code
-// that owns the work when it comes; an unset call does nothing. Property recalculation goes through
-// gSpellTimerServices.
+// The work of the town and interface code that unit and building creation and the unit update
+// call and that is not written yet: production blocks and the selection panel. Each is set by
+// the code that owns the work when it comes; an unset call does nothing. Property recalculation
+// goes through gSpellTimerServices.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,6 @@ class cUnit;
 struct sNameEntry;
 
 struct UnitCreationServices {
-  // Files a computer player's new unit into a tactical group (the passed one, a near one or a
-  // new one) under the tag.
-  void (*joinGroup)(cUnit& unit, cRefCounted* group, int32_t groupTag) = nullptr;
   // Tells one of the owner's buildings the owner's housing capacity and population.
   void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
   // The interface's selection panel, after a dying unit left the selection.

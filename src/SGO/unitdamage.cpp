@@ -17,6 +17,7 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
+#include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "utils/dbgsync.h"
 
@@ -259,6 +260,11 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
   }
 
   if (gSyncLog.RecordBool(kSyncSource, 4210, amount > 0 ? 1 : 0)) {
+    // The computer player weighs its groups by these two sums.
+    if (tacticalGroup != nullptr)
+      tacticalGroup->damageTaken += static_cast<float>(amount);
+    if (attacker != nullptr && attacker->tacticalGroup != nullptr)
+      attacker->tacticalGroup->damageDealt += static_cast<float>(amount);
     if (owner != nullptr) {
       AddWrapping(DamageTakenAt(*owner, cellX, cellY), amount);
       if (worker) {

@@ -118,6 +118,7 @@ void cUnit::Clear() {
   orders.Reset();
   pathBudget = 0;
   downed = 0;
+  airborne = 0;
   insideHolder = 0;
   summoner.Reset();
   lastArrivalTime = 0;

@@ -505,6 +505,8 @@ public:
   cSoldier* soldier = nullptr; // owned
   cPrimyLet flight;
   uint8_t lifted = 1;
+  // Set while a shot impact throws the unit through the air, cleared when it lands.
+  uint8_t airborne = 0;
   std::vector<uint32_t> attachedShots; // ids of shots; each listed shot points at this list
   uint8_t seen = 0;
   uint32_t visibleFootprintCells = 0;

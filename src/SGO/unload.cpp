@@ -7,6 +7,7 @@
 #include "SGO/sgo.h"
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
+#include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
 #include "sound/soundeffects.h"

@@ -13,6 +13,7 @@
 #include "SGO/sgo.h"
 #include "SGO/worldlight.h"
 #include "ai/aistate.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/tempdir.h"
 #include "sound/soundeffects.h"
@@ -119,7 +120,7 @@ TEST_F(GameTest, SpeedChangesAndTheNetworkGame) {
 TEST_F(GameTest, ClearLeavesTheStepTimerAloneWhileThePauseFlagIsSet) {
   game->PlayerCount = 2;
   game->Players = std::make_unique<cRefPtr<cPlayer>[]>(2);
-  game->TacticalGroups.push_back(AdoptRef(new cRefCounted));
+  game->TacticalGroups.push_back(AdoptRef(new cTacticalGroup));
   game->PauseFlag = true;
   step.permission[1] = 0;
   step.running = 0;

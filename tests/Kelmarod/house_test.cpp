@@ -14,6 +14,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/worldservices.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
 #include "fixtures/unitbodywriter.h"
@@ -283,8 +284,8 @@ struct HouseSaveTest : HouseTest {
 TEST_F(HouseSaveTest, EveryVersionLoadsItsFields) {
   map.PlaceUnit(2, 3, 3, nullptr, TestMap::Part::Soldier, 1);
   map.AddTown(1, 1);
-  gGame.TacticalGroups.push_back(AdoptRef(new cRefCounted));
-  gGame.TacticalGroups.push_back(AdoptRef(new cRefCounted));
+  gGame.TacticalGroups.push_back(AdoptRef(new cTacticalGroup));
+  gGame.TacticalGroups.push_back(AdoptRef(new cTacticalGroup));
   for (uint8_t version : {1, 2, 3}) {
     SCOPED_TRACE(testing::Message() << "version " << int(version));
     cHouse house;
@@ -323,8 +324,8 @@ TEST_F(HouseSaveTest, SavingWritesVersionThreeFieldByField) {
   cUnit& member = map.PlaceUnit(2, 3, 3, nullptr, TestMap::Part::Soldier, 1);
   member.slotIndex = 2;
   member.soldier->UnitPtr = &member;
-  gGame.TacticalGroups.push_back(AdoptRef(new cRefCounted));
-  gGame.TacticalGroups.push_back(AdoptRef(new cRefCounted));
+  gGame.TacticalGroups.push_back(AdoptRef(new cTacticalGroup));
+  gGame.TacticalGroups.push_back(AdoptRef(new cTacticalGroup));
   fixtures::HouseBody body = Distinct(3);
   cHouse house;
   ASSERT_EQ(Load(house, fixtures::WriteHouseBody(body)), 1);

@@ -7,6 +7,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/unithandle.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/testmap.h"
 #include "scripting/language.h"
 
@@ -312,9 +313,6 @@ struct CreationWorkTest : UnitCreationTest {
     gUnitCreationServices.updateProductionBlock = [](cUnit& building, int32_t capacity, int32_t population) {
       calls.push_back({5, static_cast<int32_t>(building.slotIndex), capacity, population});
     };
-    gUnitCreationServices.joinGroup = [](cUnit& unit, cRefCounted*, int32_t tag) {
-      calls.push_back({6, static_cast<int32_t>(unit.slotIndex), tag});
-    };
   }
   void TearDown() override {
     gUnitCreationServices = UnitCreationServices();
@@ -388,11 +386,16 @@ TEST_F(CreationWorkTest, OnlyAComputerPlayersTaggedUnitsAreGrouped) {
   const int32_t switchedOff = gWorld.objekty.CreateUnit(32, 20, kWalker, 2, 0, 0, 1, nullptr, 9);
   gGame.UnitCreation = true;
   ASSERT_TRUE(grouped && untagged && own && switchedOff);
-  std::vector<std::vector<int32_t>> groupings;
-  for (const auto& c : calls)
-    if (c[0] == 6)
-      groupings.push_back(c);
-  EXPECT_EQ(groupings, (std::vector<std::vector<int32_t>>{{6, grouped, 9}}));
+  // Only the tagged unit of the computer player starts a group of its owner.
+  ASSERT_EQ(gGame.TacticalGroups.size(), 1u);
+  const cTacticalGroup& group = *gGame.TacticalGroups.front();
+  EXPECT_EQ(group.player, gGame.Players[2].Get());
+  ASSERT_EQ(group.members.size(), 1u);
+  EXPECT_EQ(group.members[0].Get(), &Unit(grouped));
+  EXPECT_EQ(Unit(grouped).tacticalGroup, &group);
+  for (int32_t slot : {untagged, own, switchedOff})
+    EXPECT_EQ(Unit(slot).tacticalGroup, nullptr) << slot;
+  gGame.TacticalGroups.clear();
 }
 
 TEST(UnitNameDraw, DrawsUntilTheNameFitsTheRaceAndNeverWithoutOne) {

@@ -16,6 +16,7 @@
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
+#include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "SGO/netobjectcreation.h"
 #include "fixtures/synccapture.h"
@@ -182,6 +183,25 @@ TEST_F(UnitDamageTest, AHitToTheThresholdForcesTheFallWithTheKiller) {
   // Far past the threshold the hit points stop at 0.
   Hit(victim, &attacker, 500);
   EXPECT_EQ(Lives(victim), 0);
+}
+
+TEST_F(UnitDamageTest, HitsAddToTheDamageSumsOfBothTacticalGroups) {
+  cUnit& victim = Soldier(5, 2);
+  cUnit& attacker = Soldier(6, 1);
+  cTacticalGroup hurt, hitting;
+  hurt.AddUnit(victim, true);
+  hitting.AddUnit(attacker, true);
+  Hit(victim, &attacker, 7, 4);
+  Hit(victim, nullptr, 2, 4);
+  EXPECT_EQ(hurt.damageTaken, 9.0f);
+  EXPECT_EQ(hitting.damageDealt, 7.0f);
+  EXPECT_EQ(hurt.damageDealt, 0.0f);
+  // A unit whose group is gone adds to nothing.
+  hitting.Clear();
+  EXPECT_EQ(attacker.tacticalGroup, nullptr);
+  Hit(victim, &attacker, 1, 4);
+  EXPECT_EQ(hitting.damageDealt, 0.0f);
+  EXPECT_EQ(hurt.damageTaken, 10.0f);
 }
 
 TEST_F(UnitDamageTest, ReportsFollowTheVictimsType) {

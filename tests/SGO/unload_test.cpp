@@ -5,6 +5,7 @@
 #include "SGO/sgo.h"
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
+#include "ai/tacticalgroup.h"
 #include "directx/texture.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/displaytest.h"
