@@ -1,10 +1,13 @@
 #include "papers2/guiinstall.h"
 
+#include "Kelmarod/soldier.h"
 #include "SGO/guihooks.h"
 #include "directx/display.h"
 #include "papers2/book.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
+#include "papers2/markup.h"
+#include "papers2/markuplayout.h"
 #include "papers2/paper.h"
 
 namespace {
@@ -23,9 +26,26 @@ bool RebuildPapers() {
   return true;
 }
 
+// A soldier's sentence laid out with the papers' common font in both font slots of the
+// formatter; the formatter's state is given back afterwards.
+std::string LayoutSpeech(const std::string& markup, int32_t width, int32_t* widthOut, int32_t* heightOut) {
+  MarkupState& m = Markup();
+  cFont* const savedDefault = m.style.defaultFont;
+  cFont* const savedCurrent = m.currentFont;
+  m.style.defaultFont = m.currentFont = MarkupFont10x18();
+  cMarkupScript object;
+  const char* text = FormatMarkupText(&object, markup, width, widthOut, heightOut, false, false);
+  std::string laidOut = text != nullptr ? text : "";
+  object.Free();
+  m.style.defaultFont = savedDefault;
+  m.currentFont = savedCurrent;
+  return laidOut;
+}
+
 } // namespace
 
 void InstallGui() {
+  gSpeechServices.layoutText = &LayoutSpeech;
   gWorldGuiHooks.loadImage = &LoadImageByName;
   gWorldGuiHooks.imageSurface = &SurfaceOfImage;
   gWorldGuiHooks.freeImageList = &FreeCachedImages;

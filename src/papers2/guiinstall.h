@@ -4,5 +4,5 @@
 
 // Sets the world's GUI hooks: the map picture from the image cache, and the GUI's part of the
 // recovery after a lost display (the cached pictures given back, every paper rebuilt); and the
-// display's overlay hint drawn by the hint box.
+// display's overlay hint drawn by the hint box; and the layout of a soldier's spoken sentence.
 void InstallGui();
