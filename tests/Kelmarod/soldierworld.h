@@ -113,9 +113,20 @@ struct SoldierWorld : testing::Test {
   static cSpellType& Spell(int32_t id) { return *gGame.SpellTypes[id]; }
   static cPerkType& Perk(int32_t id) { return *gGame.PerkTypes[id]; }
 
-  // A member native of the soldier with the arguments.
+  // A member native of the soldier with the arguments, found through the soldier's own lookup.
   ScriptConstant Call(MemberName name, std::vector<ScriptConstant> values = {}) {
-    return fixtures::CallMember(*soldier, name, values.empty() ? nullptr : fixtures::Args(values));
+    ScriptConstant key(cRefPtr<ScriptObject>(MemberId(name)), false);
+    ScriptConstant member;
+    ScriptCallContext context;
+    soldier->GetSubobject(&context, &member, &key);
+    auto* function = dynamic_cast<ScriptFunction*>(member.objectValue.Get());
+    ScriptConstant result;
+    if (function == nullptr) {
+      ADD_FAILURE() << "no native " << MemberId(name)->Describe();
+      return result;
+    }
+    function->Call(&context, &result, values.empty() ? nullptr : fixtures::Args(values));
+    return result;
   }
 
   // The records waiting in the unit's order queue: code and the three arguments.
