@@ -108,6 +108,15 @@ void SetPatrolPoint(cUnit& unit, int32_t x, int32_t y) {
 
 void SetCommandMode(int32_t mode) { gGame.Overlay.CommandMode = mode; }
 
+// The cast order at a packed cell, with the order flag set, the order queue stopped first when
+// asked.
+void QueueCast(cUnit& unit, bool stopFirst, uint32_t cell, uint32_t castWord) {
+  if (stopFirst)
+    OrderStop(&unit, 2);
+  unit.behaviour.SetOrderFlag(1);
+  PushUnitOrder(&unit, kOrderCast, cell, castWord, 0);
+}
+
 // The one Integer result of a native that answers a number.
 int32_t Answer(ScriptConstant* result, int32_t value) {
   SetIntegerResult(result, value);
@@ -581,10 +590,8 @@ MOK_SOLDIER_NATIVE_IMPL(Spell) {
       return 0;
     if (row->V_CIRCLE != 0) {
       // A spell cast around the caster goes off at once when the mana is there.
-      if (CurrentProps.properties[kMana] >= row->Mana) {
-        unit->behaviour.SetOrderFlag(1);
-        PushUnitOrder(unit, kOrderCast, PackedCell(unit->cellX, unit->cellY), CastWord(spell), 0);
-      }
+      if (CurrentProps.properties[kMana] >= row->Mana)
+        QueueCast(*unit, false, PackedCell(unit->cellX, unit->cellY), CastWord(spell));
     } else {
       // The next click chooses the target.
       SetCommandMode(kModeCast);
@@ -594,9 +601,7 @@ MOK_SOLDIER_NATIVE_IMPL(Spell) {
     return 0;
   }
   if (args.count == 2) {
-    OrderStop(unit, 2);
-    unit->behaviour.SetOrderFlag(1);
-    PushUnitOrder(unit, kOrderCast, static_cast<uint32_t>(args.Int(1)), CastWord(spell), 0);
+    QueueCast(*unit, true, static_cast<uint32_t>(args.Int(1)), CastWord(spell));
     return 0;
   }
   if (spell == 0)
@@ -604,9 +609,7 @@ MOK_SOLDIER_NATIVE_IMPL(Spell) {
   const int32_t x = args.Int(1);
   int32_t y = x;
   args.IsNumber(2, &y);
-  OrderStop(unit, 2);
-  unit->behaviour.SetOrderFlag(1);
-  PushUnitOrder(unit, kOrderCast, PackedCell(x, y), (static_cast<uint32_t>(spell) << 16) | 0x1004, 0);
+  QueueCast(*unit, true, PackedCell(x, y), (static_cast<uint32_t>(spell) << 16) | 0x1004);
   return 0;
 }
 
