@@ -230,7 +230,7 @@ void cSoldier::RegisterMembers() {
     BindRowMember(this, "Remeslo", &person->Remeslo);
   RegisterNativeMember(this, "SetNewFace", &cSoldier::NativeSetFace);
   if (unit != nullptr) {
-    BindRowMember(this, "Id", reinterpret_cast<int32_t*>(&unit->slotIndex));
+    BindRowMember(this, "Id", &unit->slotIndex);
     const struct {
       MemberName name;
       ScriptNativeMethod<cUnit> method;
