@@ -112,6 +112,9 @@ public:
                                   bool orderFlag);
   static bool OrderAttackPosition(cUnit* unit, uint16_t x, uint16_t y, uint32_t kindMask, uint32_t attackFlags,
                                   bool append, bool orderFlag);
+  // Selects a soldier in the interface, after clearing the selection when asked; 0 clears it.
+  // Buildings are never selected this way. The command mode and the placement end.
+  void SelectUnit(int32_t slot, bool clearFirst);
   // The player of a slot of the player array; none outside it.
   cPlayer* PlayerAt(int32_t slot) const;
   // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the
@@ -201,6 +204,14 @@ public:
   cShot* TrackedShot = nullptr;
   bool SpellCursor = false;
   std::string ReportText;
+  // The script stop state (0 the game runs normally; set by SetSTOP, 4 by the main loop), the
+  // speech switch, and the speech-wait flag: set while a voice plays without an end timer, so
+  // that the main loop ends the speech when the voice stops.
+  int32_t StopState = 0;
+  uint8_t SpeechOn = 1;
+  uint8_t SpeechWait = 0;
+  // The selection is one building chosen by a click.
+  uint8_t BuildingSelected = 0;
   int32_t WorldFramePair[2] = {};
   bool PauseFlag = false;
   int32_t LastRecalledGroup = -1;

@@ -5,6 +5,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
+#include "SGO/unitorders.h"
 #include "SGO/zoom.h"
 #include "utils/serialarchive.h"
 #include "utils/timer.h"
@@ -63,8 +64,47 @@ void cGameOvl::BeginWallPlacement(int32_t wallType) {
   std::vector<MapCoord>().swap(WallCells);
 }
 
+void cGameOvl::BeginBuildingPlacement(int32_t type, int32_t rows, int32_t cells, int32_t town, int32_t builder) {
+  CommandMode = 3;
+  PlacementBuildingType = type;
+  PlacementValues[0] = rows;
+  PlacementValues[1] = cells;
+  PlacementFlag = true;
+  PlacementBytes[0] = 2;
+  PlacementBytes[1] = 1;
+  PlacementTown = town;
+  PlacementBuilder = builder;
+}
+
 bool cGameOvl::IsSelected(int32_t slot) const {
   return std::find(Selection.begin(), Selection.end(), slot) != Selection.end();
+}
+
+void cGameOvl::AddUnit(int32_t slot) {
+  if (IsSelected(slot))
+    return;
+  Selection.push_back(slot);
+  std::stable_sort(Selection.begin(), Selection.end(),
+                   [](const int32_t& a, const int32_t& b) { return CompareSelectedUnits(&a, &b) < 0; });
+}
+
+void cGame::SelectUnit(int32_t slot, bool clearFirst) {
+  LastRecalledGroup = -1;
+  if (slot == 0) {
+    Overlay.ClearSelection();
+  } else if (slot > 0 && slot < kUnitRecords) {
+    const cUnit& unit = gWorld.objekty.units[slot];
+    if (unit.inUse != 0 && unit.soldier != nullptr) {
+      if (clearFirst)
+        Overlay.ClearSelection();
+      Overlay.AddUnit(slot);
+      Overlay.CommandMode = 0;
+      Overlay.PlacementValues[0] = Overlay.PlacementValues[1] = 0;
+      BuildingSelected = 0;
+    }
+  }
+  if (gOverlayServices.selectionChanged != nullptr)
+    gOverlayServices.selectionChanged();
 }
 
 bool cGameOvl::RemoveUnit(int32_t slot) {

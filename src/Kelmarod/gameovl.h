@@ -15,6 +15,8 @@ class cShot;
 // What the in-game interface does when the selection changes. Unset: nothing.
 struct OverlayServices {
   void (*selectionCleared)() = nullptr;
+  // The desktop chooses its selection panel again after cGame::SelectUnit.
+  void (*selectionChanged)() = nullptr;
 };
 extern OverlayServices gOverlayServices;
 
@@ -52,7 +54,12 @@ public:
   // Wall placement (command mode 11) of a wall type, with an empty plan: no end points and no
   // cells, the cells' buffer given back.
   void BeginWallPlacement(int32_t wallType);
+  // Building placement (command mode 3) of a building type with its footprint's rows and cells,
+  // for a town (0: from a desktop button) and a builder slot (0: none); the flags 1, 2, 1.
+  void BeginBuildingPlacement(int32_t type, int32_t rows, int32_t cells, int32_t town, int32_t builder);
   bool IsSelected(int32_t slot) const;
+  // Adds the slot unless it is there, keeping the selection in the interface's order.
+  void AddUnit(int32_t slot);
   // Takes the slot out of the selection; true when it was there.
   bool RemoveUnit(int32_t slot);
 

@@ -17,3 +17,21 @@ template <typename Field> void BindRowMember(ScriptAutomaticBodkable* row, Membe
 inline void BindRowMember(ScriptAutomaticBodkable* row, MemberName name, uint32_t* field) {
   BindRowMember(row, name, reinterpret_cast<int32_t*>(field));
 }
+
+// A byte flag seen as an Integer member: it reads 0 or 1, and writing stores whether the value
+// (a number, or a text by its leading integer) is not 0; a value of another kind changes nothing.
+class ScriptFlagVariable : public ScriptNativeVariable {
+public:
+  explicit ScriptFlagVariable(uint8_t* flag) : ScriptNativeVariable(kNativeInteger, flag), flag(flag) {}
+
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  bool IsTrue(ScriptCallContext*) override { return *flag != 0; }
+  void SetValue(ScriptCallContext* context, const ScriptConstant* value) override;
+
+  uint8_t* flag;
+};
+
+inline void BindFlagMember(ScriptAutomaticBodkable* row, MemberName name, uint8_t* flag) {
+  row->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId(name)),
+                            AdoptRef<ScriptObject>(new ScriptFlagVariable(flag)));
+}

@@ -142,7 +142,7 @@ void cSoldier::LevelUp() {
     Bodu = WrapAdd(Bodu, points);
     // The design record of the interface follows the hero it holds.
     UnitDesign& design = gUnitDesign;
-    if (design.soldier == this && design.perkUses.IsSet()) {
+    if (design.Holds(*this)) {
       design.properties.properties[kLives] = WrapAdd(design.properties.properties[kLives], h);
       design.points = WrapAdd(design.points, points);
     }

@@ -1,7 +1,8 @@
 // The soldier part of a person unit: person type, name, level and experience, base and current
 // property blocks, mana and spell state, speech and the work order; levelling, the rebuilding of
-// the current values, healing, wounds, visibility and the saved form. The script members come
-// with their own code.
+// the current values, healing, wounds, visibility and the saved form; the script members with
+// their order natives (soldiermembers.cpp) and speech, faces and behaviour scripts
+// (soldierspeech.cpp).
 #pragma once
 
 #include "Kelmarod/sproperties.h"
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+struct GameTimer;
 
 class cHeroType;
 class cPersonType;
@@ -24,6 +27,32 @@ inline constexpr int32_t kReportHalfVisible = 11;
 
 // The experience threshold of a level; 0 for a level the table does not have.
 int32_t GetExperienceForLevel(int32_t level);
+
+// What a soldier's speech needs of the libraries above the game: laying the mark-up sentence out
+// at a width with the desktop's common font (the laid-out text, its size added to the outs), and
+// the in-game desktop's report line with its hold field. The GUI's install sets the layout; the
+// in-game interface the report line. Unset: the sentence stays as it is with no size, and there
+// is no report line.
+struct SpeechServices {
+  std::string (*layoutText)(const std::string& markup, int32_t width, int32_t* widthOut,
+                            int32_t* heightOut) = nullptr;
+  void (*setReportLine)(const std::string& text) = nullptr;
+  bool (*reportLineHeld)() = nullptr;
+};
+extern SpeechServices gSpeechServices;
+
+// The end timer of a speech on the game clock: the soldier of the unit whose slot the timer
+// carries stops showing its sentence, and the report line is emptied unless it is held.
+void TalkExpired(GameTimer* timer);
+// The main loop's end of the speeches that wait for their voice: once the speech-wait flag is
+// set and the world's speech stream has stopped or is gone, every live soldier stops showing
+// its sentence and the flag is cleared.
+void EndSpeechesAfterVoice();
+
+// The common signature of a soldier's script natives.
+#define MOK_SOLDIER_NATIVE(name)                                                                         \
+  int32_t Native##name(ScriptCallContext* context, ScriptConstant* result,                              \
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord)
 
 class cSoldier : public ScriptAutomaticBodkable {
 public:
@@ -40,9 +69,13 @@ public:
   // Forgets the rows, the player, the unit and the town, releases the town reference and the
   // speech buffers, clears the work order and releases the four arrays.
   void Clear() override;
+  // The member lookup: binds the members first when they are not bound.
+  void GetSubobject(ScriptCallContext* context, ScriptConstant* result, ScriptConstant* key) override;
   // Clears MembersRegistered and empties the member map.
   void ClearMembers() override { ResetMembers(); }
   void ResetMembers();
+  // Binds the 94 script members to the soldier, its rows and its unit as they are now.
+  void RegisterMembers();
   // Releases the per-perk and per-spell arrays.
   void FreeArrays();
   // Releases the two speech buffers.
@@ -72,6 +105,52 @@ public:
   // The active-spell counter of a spell; 0 outside the array.
   int32_t SpellActiveCount(int32_t spell) const;
 
+  // Speaks a sentence (with a voice file and a duration in ms; 0 estimates it from the text).
+  void Talk(const std::string& text, std::string voice, int32_t duration);
+  // Looks the face clip up by file name in "DATA/ksichtis.dbf", else among the person icons.
+  void SetFace(const std::string& name);
+  // Calls the behaviour function that Wait named, once, in the map's script.
+  void RunAIScript();
+  // Runs "main" of the click script of the hero row, else of the person row.
+  void RunScriptMain();
+
+  // The script natives: members 3 to 92 but those of the unit.
+  MOK_SOLDIER_NATIVE(GetPerson);
+  MOK_SOLDIER_NATIVE(GetPlayer);
+  MOK_SOLDIER_NATIVE(SetPlayer);
+  MOK_SOLDIER_NATIVE(Velitel);
+  MOK_SOLDIER_NATIVE(SelectUnit);
+  MOK_SOLDIER_NATIVE(Stop);
+  MOK_SOLDIER_NATIVE(Smer);
+  MOK_SOLDIER_NATIVE(Move);
+  MOK_SOLDIER_NATIVE(Cancel);
+  MOK_SOLDIER_NATIVE(Attack);
+  MOK_SOLDIER_NATIVE(Defend);
+  MOK_SOLDIER_NATIVE(Spell);
+  MOK_SOLDIER_NATIVE(Talk);
+  MOK_SOLDIER_NATIVE(Wait);
+  MOK_SOLDIER_NATIVE(Calculate);
+  MOK_SOLDIER_NATIVE(IsDefend);
+  MOK_SOLDIER_NATIVE(Step);
+  MOK_SOLDIER_NATIVE(Patrol);
+  MOK_SOLDIER_NATIVE(Work);
+  MOK_SOLDIER_NATIVE(Ocupation);
+  MOK_SOLDIER_NATIVE(Convertion);
+  MOK_SOLDIER_NATIVE(Build);
+  MOK_SOLDIER_NATIVE(Perk);
+  MOK_SOLDIER_NATIVE(SetAIMode);
+  MOK_SOLDIER_NATIVE(VDruzine);
+  MOK_SOLDIER_NATIVE(GetSoldierInMyGroup);
+  MOK_SOLDIER_NATIVE(SetSoldierInMyGroup);
+  MOK_SOLDIER_NATIVE(LowExperienceWithLevel);
+  MOK_SOLDIER_NATIVE(UseSpell);
+  MOK_SOLDIER_NATIVE(NowSpell);
+  MOK_SOLDIER_NATIVE(Reposition);
+  MOK_SOLDIER_NATIVE(SetFace);
+  MOK_SOLDIER_NATIVE(IsStoped);
+  MOK_SOLDIER_NATIVE(SetPerk);
+  MOK_SOLDIER_NATIVE(IsVisible);
+
   std::string Name;
   std::string ScriptName;
   std::string Face;
@@ -93,7 +172,7 @@ public:
   cPersonType* PersonRow = nullptr;
   cUnit* UnitPtr = nullptr;
   cTown* HomeTown = nullptr;
-  cRefPtr<cRefCounted> HomeTownRef;
+  cRefPtr<ScriptObject> HomeTownRef;
   std::unique_ptr<std::string> TalkText;
   std::unique_ptr<std::string> TalkLine;
   uint16_t TalkColour[3] = {255, 255, 255};
@@ -113,6 +192,8 @@ public:
   cWork Work;
   bool MembersRegistered = false;
 };
+
+#undef MOK_SOLDIER_NATIVE
 
 // One per-perk or per-spell array in sparse form: u32 k, then k pairs of index and value for the
 // non-zero entries in ascending order. Loading makes tableCount zeroed entries; an index outside

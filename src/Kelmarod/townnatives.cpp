@@ -90,17 +90,9 @@ int32_t cTown::NativeBuild(ScriptCallContext* context, ScriptConstant* result,
 
   if (count == 1 && type != 0) {
     // The player places the building by clicking, as after a building button of the desktop.
-    cGameOvl& overlay = gGame.Overlay;
     const sObjectDefinition* picture = row != nullptr ? row->ObjectDefs[3] : nullptr;
-    overlay.CommandMode = 3;
-    overlay.PlacementBuildingType = type;
-    overlay.PlacementValues[0] = picture != nullptr ? picture->Size_LT : 0;
-    overlay.PlacementValues[1] = picture != nullptr ? picture->Size_RT : 0;
-    overlay.PlacementFlag = true;
-    overlay.PlacementBytes[0] = 2;
-    overlay.PlacementBytes[1] = 1;
-    overlay.PlacementBuilder = 0;
-    overlay.PlacementTown = ID;
+    gGame.Overlay.BeginBuildingPlacement(type, picture != nullptr ? picture->Size_LT : 0,
+                                         picture != nullptr ? picture->Size_RT : 0, ID, 0);
     SetIntegerResult(result, type);
     return 0;
   }

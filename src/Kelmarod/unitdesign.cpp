@@ -1,13 +1,34 @@
-// The unit design record: its arrays at the table counts and its streamed form.
+// The unit design record: its arrays at the table counts, filling it from a soldier, writing it
+// into one, sending it to every computer, and its streamed form.
 #include "Kelmarod/unitdesign.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
+#include "SGO/units.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
 
 UnitDesign gUnitDesign;
-UnitDesignServices gUnitDesignServices;
+
+namespace {
+
+// A copy of the first n entries of an array into a zeroed array of count entries.
+void CopyEntries(UnitDesignArray& to, int32_t count, const int32_t* from, int32_t n) {
+  to.Allocate(count);
+  if (from != nullptr)
+    std::copy_n(from, std::clamp(n, 0, to.count), to.values.get());
+}
+
+// The first n entries of the record's array over a soldier's array of count entries.
+void WriteEntries(std::unique_ptr<int32_t[]>& to, int32_t count, const UnitDesignArray& from) {
+  if (to && from.IsSet())
+    std::copy_n(from.values.get(), std::min(count, from.count), to.get());
+}
+
+} // namespace
 
 void UnitDesignArray::Allocate(int32_t n) {
   count = std::max(n, 0);
@@ -23,6 +44,54 @@ void UnitDesign::Free() {
   perkUses.Free();
   spellLevels.Free();
   newAuras.Free();
+}
+
+void UnitDesign::CopyFrom(const UnitDesign& other) {
+  properties = other.properties;
+  points = other.points;
+  soldier = other.soldier;
+  CopyEntries(perkUses, other.perkUses.count, other.perkUses.values.get(), other.perkUses.count);
+  CopyEntries(spellLevels, other.spellLevels.count, other.spellLevels.values.get(), other.spellLevels.count);
+  CopyEntries(newAuras, other.newAuras.count, other.newAuras.values.get(), other.newAuras.count);
+  if (!other.perkUses.IsSet())
+    perkUses.Free();
+  if (!other.spellLevels.IsSet())
+    spellLevels.Free();
+  if (!other.newAuras.IsSet())
+    newAuras.Free();
+}
+
+void UnitDesign::FromUnit(const cSoldier& from) {
+  Free();
+  properties = from.BaseProps;
+  points = from.Bodu;
+  CopyEntries(perkUses, gGame.PerkTypeCount, from.Perks.get(), from.PerkCount);
+  CopyEntries(spellLevels, gGame.SpellTypeCount, from.SpellAvailable.get(), from.SpellCount);
+  newAuras.Allocate(gGame.VlivTypeCount);
+  soldier = &from;
+}
+
+void UnitDesign::ApplyToUnit(cSoldier& to) const {
+  to.BaseProps = properties;
+  to.Bodu = points;
+  WriteEntries(to.Perks, to.PerkCount, perkUses);
+  WriteEntries(to.SpellAvailable, to.SpellCount, spellLevels);
+  if (cUnit* unit = to.UnitPtr; unit != nullptr && newAuras.IsSet())
+    for (int32_t i = 0; i < newAuras.count; ++i)
+      if (newAuras.values[i] != 0)
+        unit->AttachAura(newAuras.values[i]);
+  to.RecalculateProperties();
+}
+
+void UnitDesign::ToTemplate() const {
+  cUnit* unit = soldier != nullptr ? soldier->UnitPtr : nullptr;
+  if (unit == nullptr)
+    return;
+  cRefPtr<NS> request = AdoptRef(new NS);
+  request->target = unit;
+  request->design.CopyFrom(*this);
+  cRefPtr<NOC> creation = NetObjectCreateRequest(request.Get(), nullptr);
+  QueueNetObjectCreation(creation.Get());
 }
 
 void UnitDesign::AllocateArrays() {

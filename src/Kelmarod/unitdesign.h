@@ -1,8 +1,7 @@
 // The unit design record: a soldier's base properties, unspent points, perk uses, spell levels
 // and the auras still to attach, as the interface and the soldier's script members change them.
 // A change reaches the soldier on every computer through a unit-design creation request that
-// carries a copy of the record. Loading it from a soldier, sending it and applying it come with
-// the interface and soldier code; this is the record, its arrays and its streamed form.
+// carries a copy of the record.
 #pragma once
 
 #include "Kelmarod/sproperties.h"
@@ -31,6 +30,20 @@ public:
 
   // Releases the three arrays; the properties and points stay.
   void Free();
+  // A copy of another record: values, soldier and arrays.
+  void CopyFrom(const UnitDesign& other);
+  // Fills the record from a soldier: its base properties, its points, copies of its perk uses
+  // and of its available spells, and no auras (zeroes at the influence count).
+  void FromUnit(const cSoldier& from);
+  // Writes the record into a soldier: base properties, points, perk uses and available spells;
+  // attaches an aura of every influence row the list names to the soldier's unit, then
+  // recalculates the soldier.
+  void ApplyToUnit(cSoldier& to) const;
+  // Queues a copy of the record as a unit-design creation request for its soldier's unit, so
+  // that every computer applies it; nothing without a soldier on a unit.
+  void ToTemplate() const;
+  // Whether the record was filled from this soldier (it has its arrays and holds it).
+  bool Holds(const cSoldier& s) const { return soldier == &s && perkUses.IsSet(); }
   // Frees the arrays and allocates them zeroed at the current row counts of the perk, spell and
   // influence tables.
   void AllocateArrays();
@@ -44,17 +57,10 @@ public:
   UnitDesignArray perkUses;    // one entry per perk row: how often the perk was taken
   UnitDesignArray spellLevels; // one entry per spell row: 0 for a spell not learnt
   UnitDesignArray newAuras;    // influence rows to attach as auras, ended by the first 0
-  // The soldier the interface loaded the record from; a hero's level-up follows into the record
-  // while it holds that hero. Only compared, never followed.
+  // The soldier the record was filled from; a hero's level-up follows into the record while it
+  // holds that hero. Followed only by ToTemplate, right after a caller set it.
   const cSoldier* soldier = nullptr;
 };
 
 // The one record of the unit information paper's soldier.
 extern UnitDesign gUnitDesign;
-
-// Writing a record into a soldier belongs to the soldier code, which sets it at start-up; unset,
-// a creation request that carries a record changes nothing.
-struct UnitDesignServices {
-  void (*applyToUnit)(const UnitDesign& design, cSoldier* soldier) = nullptr;
-};
-extern UnitDesignServices gUnitDesignServices;

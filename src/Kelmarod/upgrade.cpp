@@ -80,10 +80,13 @@ void RegisterUpgradeRowMembers(cUpgradeType* row) {
 
 void RegisterPerkRowMembers(cPerkType* row) {
   row->ClearMembers();
+  BindRowMember(row, "Name", &row->Name);
   BindRowMember(row, "Id", &row->Id);
   BindRowMember(row, "Uroven", &row->Uroven);
   BindRowMember(row, "Race", &row->Rasy);
-  BindRowMember(row, "Name", &row->Name);
+  BindRowMember(row, "tag", &row->tag);
+  BindRowMember(row, "OnlyOne", &row->Only_one);
+  RegisterNativeMember(row, "GetHint", &cPerkType::NativeGetHint);
   BindRowMember(row, "pUtocneCislo", &row->pUtoC);
   BindRowMember(row, "pObraneCislo", &row->pObrC);
   BindRowMember(row, "pZivotu", &row->pZivotu);
@@ -95,7 +98,6 @@ void RegisterPerkRowMembers(cPerkType* row) {
   BindRowMember(row, "pUtocneCisloAnimal", &row->pUtoC_Anim);
   BindRowMember(row, "pUtocneCisloMachine", &row->pUtoC_Mach);
   BindRowMember(row, "pUtocneCisloUndead", &row->pUtoC_Unde);
-  BindRowMember(row, "pObraneCisloStrel", &row->pObrC_Stre);
   BindRowMember(row, "bUtocneCislo", &row->bUtoc);
   BindRowMember(row, "bObraneCislo", &row->bObrC);
   BindRowMember(row, "bZivotu", &row->bZivotu);
@@ -106,10 +108,9 @@ void RegisterPerkRowMembers(cPerkType* row) {
   BindRowMember(row, "bUtocneCisloAnimal", &row->bUtoC_Anim);
   BindRowMember(row, "bUtocneCisloMachine", &row->bUtoC_Mach);
   BindRowMember(row, "bUtocneCisloUndead", &row->bUtoC_Unde);
-  BindRowMember(row, "bObraneCisloStrel", &row->bObrC_Stre);
-  BindRowMember(row, "tag", &row->tag);
-  BindRowMember(row, "OnlyOne", &row->Only_one);
   BindRowMember(row, "NotForShotUnit", &row->not_shots);
+  BindRowMember(row, "pObraneCisloStrel", &row->pObrC_Stre);
+  BindRowMember(row, "bObraneCisloStrel", &row->bObrC_Stre);
 }
 
 void LoadUpgradeTypes(cGame& game) {

@@ -51,8 +51,22 @@ public:
   uint32_t tag = 0;
 };
 
+class cSoldier;
+
+// A perk row: a bonus a hero buys with skill points or a script grants (perktype.cpp).
 class cPerkType : public ScriptAutomaticBodkable {
 public:
+  // GetHint: the hint text as a String; the arguments are not evaluated.
+  int32_t NativeGetHint(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // The weakening of the bonuses after uses earlier purchases: RepeatPercent / 100 to the
+  // power uses, each product kept as a float; exactly 1 for a percentage of 0 or 100 or no use.
+  float GetPerkRepeatFactor(int32_t uses) const;
+  // Adds the perk to the interface's design record (filled from this soldier by the caller):
+  // one more use, the weakened percentage, accuracy and flat bonuses, the influence, the price
+  // in points; then sends the record to every computer.
+  void ApplyPerkToTemplate(const cSoldier& soldier) const;
+
   int32_t Id = 0;
   int32_t Uroven = 0;
   int32_t Rasy = 0;
@@ -65,6 +79,9 @@ public:
           bUtoC_Mach = 0, bUtoC_Unde = 0, bObrC_Stre = 0;
   int32_t poison_dmg = 0;
   uint32_t tag = 0;
+  // The weakening of repeated purchases in per cent; no column or member sets it, so as loaded
+  // every factor is 1.
+  int32_t RepeatPercent = 0;
   int32_t Only_one = 0;
   int32_t cena_bodu = 3;
   int32_t not_shots = 0;
@@ -116,7 +133,7 @@ public:
 };
 
 // Empty the member map and bind the row's script members (an upgrade row's 34 with its native
-// Research; the perk row's native GetHint comes with the perk code).
+// Research; a perk row's 31 with its native GetHint).
 void RegisterUpgradeRowMembers(cUpgradeType* row);
 void RegisterPerkRowMembers(cPerkType* row);
 

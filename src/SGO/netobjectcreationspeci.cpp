@@ -38,8 +38,8 @@ void NCH::Serialize(SerialArchive& archive) {
 
 cUnit* NS::Create(uint32_t, bool) {
   cUnit* unit = target.Get();
-  if (unit != nullptr && unit->soldier != nullptr && gUnitDesignServices.applyToUnit != nullptr)
-    gUnitDesignServices.applyToUnit(design, unit->soldier);
+  if (unit != nullptr && unit->soldier != nullptr)
+    design.ApplyToUnit(*unit->soldier);
   return nullptr;
 }
 

@@ -409,6 +409,23 @@ public:
   // Goes on with a pending path search within this update's budgets.
   void ContinuePathSearch();
 
+  // Script natives of the unit (unitmembers.cpp): the named property map (one argument
+  // for GetProperty, two for SetProperty, Integer 0 otherwise), the unit's game timer (or
+  // Integer 0), the importance and the sight-circle mode (0 to 2 stored, the value answered;
+  // the sight redrawn in every case), and a plain hit of the given amount.
+  int32_t NativeGetProperty(ScriptCallContext* context, ScriptConstant* result,
+                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetProperty(ScriptCallContext* context, ScriptConstant* result,
+                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetTimer(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetImportance(ScriptCallContext* context, ScriptConstant* result,
+                              const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetVisCicleMode(ScriptCallContext* context, ScriptConstant* result,
+                                const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeDamage(ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+
   // Damage (unitdamage.cpp). Every hit reaches a unit here: the descriptor's amount against the
   // unit, the statistics, the damage memory, experience, reports and blood; a soldier brought
   // to its death threshold is forced down (command 11). Null: only the threshold test.

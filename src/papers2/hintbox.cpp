@@ -110,14 +110,7 @@ void cComBase::SetHint(const std::string& text, const std::string& desc) {
 void AttachElementSoundAndMover(cComBase* element, const std::string& soundName) {
   if (!element || soundName.empty())
     return;
-  std::string name = soundName;
-  const std::string alternative = name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "ogg";
-  if (FileExists(alternative)) {
-    name = alternative;
-  } else {
-    const std::string line = "Not exist " + alternative + "\n";
-    platform::DebugOutput(line.c_str());
-  }
+  const std::string name = PreferOggTwin(soundName);
   element->soundIndex = LoadSoundFile(name, name, 0, 1, 2);
   if (element->soundIndex != -1)
     PlaySoundById(name, 1.0f, 0.0f, 0.0f);

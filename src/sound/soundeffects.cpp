@@ -2,6 +2,7 @@
 #include "sound/soundeffects.h"
 
 #include "platform/clock.h"
+#include "platform/debugoutput.h"
 #include "platform/runtimerandom.h"
 #include "sound/sounddevice.h"
 #include "sound/soundlog.h"
@@ -87,6 +88,26 @@ int32_t SoundTable::GetSoundVariantIndex(int32_t id, int32_t choice) const {
 
 // ---- loading and the caches ----
 
+cRefPtr<SoundStream> OpenSoundStream(Stream* file, const std::string& path, int32_t group, int32_t mode) {
+  if (path.find(".ogg") != std::string::npos) {
+    cRefPtr<SoundStreamOgg> ogg = AdoptRef(new SoundStreamOgg);
+    ogg->group = group;
+    ogg->mode = mode;
+    return ogg->Open(file) ? cRefPtr<SoundStream>(ogg.Get()) : nullptr;
+  }
+  cRefPtr<SoundStreamCompressed> wav = AdoptRef(new SoundStreamCompressed(group, mode));
+  return wav->Open(file) ? cRefPtr<SoundStream>(wav.Get()) : nullptr;
+}
+
+std::string PreferOggTwin(const std::string& name) {
+  const std::string twin = name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + "ogg";
+  if (FileExists(twin))
+    return twin;
+  const std::string line = "Not exist " + twin + "\n";
+  platform::DebugOutput(line.c_str());
+  return name;
+}
+
 int32_t LoadSoundFile(const std::string& name, const std::string& path, int32_t group, int32_t mode,
                       uint32_t channelFlags) {
   const int32_t index = ++gLastSoundIndex;
@@ -96,18 +117,7 @@ int32_t LoadSoundFile(const std::string& name, const std::string& path, int32_t 
     CrashSave();
     return -1;
   }
-  cRefPtr<SoundStream> sound;
-  if (path.find(".ogg") != std::string::npos) {
-    cRefPtr<SoundStreamOgg> ogg = AdoptRef(new SoundStreamOgg);
-    ogg->group = group;
-    ogg->mode = mode;
-    if (ogg->Open(file.Get()))
-      sound = ogg.Get();
-  } else {
-    cRefPtr<SoundStreamCompressed> wav = AdoptRef(new SoundStreamCompressed(group, mode));
-    if (wav->Open(file.Get()))
-      sound = wav.Get();
-  }
+  cRefPtr<SoundStream> sound = OpenSoundStream(file.Get(), path, group, mode);
   if (!sound) {
     SoundLog("Init failed:\"%s\"\n", path.c_str());
     CrashSave();

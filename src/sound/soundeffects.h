@@ -62,6 +62,13 @@ struct SoundNameCacheEntry {
 extern std::map<std::string, SoundNameCacheEntry> gSoundNameCache;
 extern std::map<int32_t, cRefPtr<SoundStream>> gSoundIndexCache;
 
+// A sound stream over an opened file: Ogg Vorbis when ".ogg" is anywhere in the path, else WAV;
+// null when the file does not decode (or plays at no rate the device has).
+cRefPtr<SoundStream> OpenSoundStream(Stream* file, const std::string& path, int32_t group, int32_t mode);
+// The Ogg Vorbis twin of a sound file (the name's last three characters replaced by "ogg") when
+// it exists; otherwise the debugger hears "Not exist " and the twin's name, and the name stays.
+std::string PreferOggTwin(const std::string& name);
+
 // Opens a WAV or (".ogg" anywhere in the path) Ogg Vorbis file as a sound, registers it in the
 // device under a new sound index and caches it; -1 when it cannot be opened or decoded (the
 // index stays used).

@@ -357,6 +357,10 @@ TEST_F(GameTimerTest, TheUnitOfATimerResolvesWhileItLives) {
   unit.flags = 0;
   bytes = runner.Save([&](SerialArchive& a) { saved->Serialize(a); });
   EXPECT_EQ(bytes.substr(unitAt, 8), U32(0) + U32(0));
+  // The slots give their timers back as a unit's release does, so no later test of this
+  // process meets a slot naming a timer these timers free.
+  unit.timer = nullptr;
+  other.timer = nullptr;
   unit.Clear();
   other.Clear();
 }

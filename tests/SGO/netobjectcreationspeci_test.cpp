@@ -40,7 +40,6 @@ struct NetCreationSpecTest : testing::Test {
     gGame.VlivTypeCount = savedCounts[2];
     unit.soldier = nullptr;
     unit.Clear();
-    gUnitDesignServices = {};
   }
 
   std::string PropertyBytes(sProperties& properties) {
@@ -88,18 +87,17 @@ TEST_F(NetCreationSpecTest, TheDesignRequestSavesItsRecordAtTheTableCountsAndLoa
 }
 
 TEST_F(NetCreationSpecTest, TheDesignIsAppliedOnlyToASoldierThatStillLives) {
-  static std::vector<std::pair<const UnitDesign*, cSoldier*>> applied;
-  applied.clear();
   NS request;
   request.target = &unit;
-  EXPECT_EQ(request.Create(0, true), nullptr) << "no soldier code set: nothing happens";
-  gUnitDesignServices.applyToUnit = [](const UnitDesign& design, cSoldier* s) {
-    applied.emplace_back(&design, s);
-  };
-  EXPECT_EQ(request.Create(0, true), nullptr);
-  EXPECT_EQ(applied, (std::vector<std::pair<const UnitDesign*, cSoldier*>>{{&request.design, &soldier}}));
+  request.design.points = 6;
+  request.design.properties.properties[1] = 21;
+  request.design.AllocateArrays();
+  soldier.Bodu = 1;
+  EXPECT_EQ(request.Create(0, true), nullptr) << "a design makes no unit";
+  EXPECT_EQ(soldier.Bodu, 6);
+  EXPECT_EQ(soldier.BaseProps.properties[1], 21);
 
-  applied.clear();
+  request.design.points = 9;
   unit.soldier = nullptr;
   request.Create(0, true); // no soldier part
   unit.soldier = &soldier;
@@ -108,7 +106,7 @@ TEST_F(NetCreationSpecTest, TheDesignIsAppliedOnlyToASoldierThatStillLives) {
   unit.flags = kUnitAlive;
   ++unit.serial;
   request.Create(0, true); // slot reused by another unit
-  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(soldier.Bodu, 6);
 }
 
 TEST_F(NetCreationSpecTest, TheBuildingRequestSavesItsFields) {

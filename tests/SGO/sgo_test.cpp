@@ -181,7 +181,7 @@ TEST(SoldierRecord, DefaultsAndClear) {
   soldier->Work.x = 5;
   soldier->Work.owner = &gWorld.objekty.units[7];
   soldier->Work.target.unit = &gWorld.objekty.units[7];
-  soldier->HomeTownRef = AdoptRef(new cRefCounted);
+  soldier->HomeTownRef = AdoptRef<ScriptObject>(new ScriptAutomaticBodkable);
   soldier->Name = "Jan";
   soldier->Clear();
   EXPECT_EQ(soldier->Perks, nullptr);

@@ -6,6 +6,10 @@
 
 #include "markuptest.h"
 
+#include "Kelmarod/soldier.h"
+#include "SGO/guihooks.h"
+#include "papers2/guiinstall.h"
+
 #include "fixtures/bmpbuilder.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +78,24 @@ TEST_F(MarkupLayoutTest, WrapsAtSpacesAndCutsLongWords) {
   FormatMarkupText(&object, "abc", 100, &w, &h, false, false);
   EXPECT_EQ(w, 5 + 24);
   EXPECT_EQ(h, 7 + 14);
+}
+
+TEST_F(MarkupLayoutTest, ASoldiersSentenceIsLaidOutInTheCommonFontAndTheCallersFontsStay) {
+  InstallGui();
+  ASSERT_NE(gSpeechServices.layoutText, nullptr);
+  const std::string sentence = "<RGB(255,255,255)>Na zdravi vsem v hospode u zeleneho strome";
+  int32_t w = 0, h = 0;
+  const std::string laidOut = gSpeechServices.layoutText(sentence, 300, &w, &h);
+  gSpeechServices = SpeechServices();
+  gWorldGuiHooks = WorldGuiHooks{};
+  EXPECT_EQ(m().currentFont, MarkupFont8x14());
+  EXPECT_EQ(m().style.defaultFont, MarkupFont8x14());
+  m().style.defaultFont = m().currentFont = MarkupFont10x18();
+  const Layout direct = Format(sentence, 300);
+  EXPECT_EQ(laidOut, direct.text);
+  EXPECT_EQ(w, direct.width);
+  EXPECT_EQ(h, direct.height);
+  EXPECT_NE(laidOut.find("<BR>"), std::string::npos) << "wrapped at 300 pixels";
 }
 
 TEST_F(MarkupLayoutTest, CentresEveryLineOnItsOwnWidth) {
