@@ -32,7 +32,6 @@ struct AttackCommandTest : testing::Test {
   template <typename F> static int32_t TickUntil(cUnit& unit, F done, int32_t limit = 60) {
     int32_t n = 0;
     while (!done() && n < limit) {
-      ++gWorld.gameStep;
       unit.Tick();
       ++n;
     }
