@@ -256,6 +256,41 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
   effect->arcAcceleration = kArcFactor;
 }
 
+// The check point lines of the opening of an animated micro-operation.
+struct OpeningLines {
+  uint16_t slot, valid, firstTick, length, hold;
+};
+
+// The opening shared by the animated micro-operations (codes 6 to 9 of soldiers): the slot
+// recorded, a record without what it needs ended without effect, the animation started on the
+// first tick (onStart runs then too), and a soldier held by spell 14 waiting. True when the
+// handler goes on.
+template <typename F>
+bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controller, const OpeningLines& lines,
+                  F onStart) {
+  gSyncLog.RecordValue(kSyncSource, lines.slot, unit.slotIndex);
+  if (!Record(lines.valid, valid)) {
+    unit.EndMicroOp();
+    return false;
+  }
+  if (Record(lines.firstTick, record.state.w[0] == 0)) {
+    StartController(unit, Controller(unit, controller), lines.length);
+    onStart();
+    record.state.w[0] = 1;
+  }
+  return !Record(lines.hold, UnderSpellHold(unit));
+}
+bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controller, const OpeningLines& lines) {
+  return OpenAnimated(unit, record, valid, controller, lines, [] {});
+}
+
+// The blows advance at the soldier's attack speed / 25 and end with their animation.
+void AdvanceBlow(cUnit& unit, uint16_t endLine, uint16_t beforeLine, uint16_t afterLine) {
+  const float step = static_cast<float>(Current(unit, kSpeed)) / kSpeedDivisor;
+  if (Record(endLine, AdvanceController(unit, step, beforeLine, afterLine)))
+    unit.EndMicroOp();
+}
+
 } // namespace
 
 int32_t MeleeDamage(cUnit& attacker, cUnit& victim) {
@@ -310,21 +345,15 @@ void MicroCast(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (phase == 1)
     return;
   uint32_t* w = record.state.w;
-  gSyncLog.RecordValue(kSyncSource, 4410, unit.slotIndex);
   cSpellType* spell = SpellRow(record.argB);
   const cPersonType* row = PersonRow(unit);
-  if (!Record(4411, spell != nullptr && spell->Behaviour != nullptr && row != nullptr)) {
-    unit.EndMicroOp();
-    return;
-  }
-  if (Record(4412, w[0] == 0)) {
-    StartController(unit, Controller(unit, kControllerSpecial), 4413);
+  const auto announce = [&] {
     if (gGame.SoundOn)
       PlaySoundById(gWorld.soundTable.PickSoundFile(row->pohlavi != 0 ? spell->Sid_male : spell->Sid_female, 0),
                     1.0f, 0.0f, 0.0f);
-    w[0] = 1;
-  }
-  if (Record(4414, UnderSpellHold(unit)))
+  };
+  if (!OpenAnimated(unit, record, spell != nullptr && spell->Behaviour != nullptr && row != nullptr,
+                    kControllerSpecial, {4410, 4411, 4412, 4413, 4414}, announce))
     return;
   AdvanceController(unit, 1.0f, 4415, 4416);
   if (Record(4417, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Spe))) {
@@ -357,19 +386,11 @@ void MicroFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     return;
   TruncatingRoundingGuard guard;
   uint32_t* w = record.state.w;
-  gSyncLog.RecordValue(kSyncSource, 4420, unit.slotIndex);
   const cPersonType* row = PersonRow(unit);
   bool namesUnit = false;
   cUnit* target = TargetUnit(record.argA, namesUnit);
-  if (!Record(4421, row != nullptr && (!namesUnit || target != nullptr))) {
-    unit.EndMicroOp();
-    return;
-  }
-  if (Record(4422, w[0] == 0)) {
-    StartController(unit, Controller(unit, kControllerAttack), 4423);
-    w[0] = 1;
-  }
-  if (Record(4424, UnderSpellHold(unit)))
+  if (!OpenAnimated(unit, record, row != nullptr && (!namesUnit || target != nullptr), kControllerAttack,
+                    {4420, 4421, 4422, 4423, 4424}))
     return;
   const uint32_t mode = gSyncLog.RecordValue(kSyncSource, 4425, record.argB >> 16);
   const bool atEnd = AdvanceController(unit, 1.0f, 4426, 4427);
@@ -584,19 +605,11 @@ void MicroStrike(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     return;
   TruncatingRoundingGuard guard;
   uint32_t* w = record.state.w;
-  gSyncLog.RecordValue(kSyncSource, 4452, unit.slotIndex);
   const cPersonType* row = PersonRow(unit);
   bool namesUnit = false;
   cUnit* target = TargetUnit(record.argA & 0xFFFF, namesUnit);
-  if (!Record(4453, row != nullptr && target != nullptr)) {
-    unit.EndMicroOp();
-    return;
-  }
-  if (Record(4454, w[0] == 0)) {
-    StartController(unit, Controller(unit, kControllerAttack), 4455);
-    w[0] = 1;
-  }
-  if (Record(4456, UnderSpellHold(unit)))
+  if (!OpenAnimated(unit, record, row != nullptr && target != nullptr, kControllerAttack,
+                    {4452, 4453, 4454, 4455, 4456}))
     return;
   if (Record(4457, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Utoku))) {
     w[2] = 1;
@@ -622,9 +635,7 @@ void MicroStrike(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       unit.behaviour.attackTarget.Assign(target);
     w[1] |= 1;
   }
-  const float step = static_cast<float>(Current(unit, kSpeed)) / kSpeedDivisor;
-  if (Record(4465, AdvanceController(unit, step, 4466, 4467)))
-    unit.EndMicroOp();
+  AdvanceBlow(unit, 4465, 4466, 4467);
 }
 
 // ---- code 9: strike a map thing --------------------------------------------------------------
@@ -634,17 +645,8 @@ void MicroStrikeThing(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     return;
   TruncatingRoundingGuard guard;
   uint32_t* w = record.state.w;
-  gSyncLog.RecordValue(kSyncSource, 4470, unit.slotIndex);
   const cPersonType* row = PersonRow(unit);
-  if (!Record(4471, row != nullptr)) {
-    unit.EndMicroOp();
-    return;
-  }
-  if (Record(4472, w[0] == 0)) {
-    StartController(unit, Controller(unit, kControllerAttack), 4473);
-    w[0] = 1;
-  }
-  if (Record(4474, UnderSpellHold(unit)))
+  if (!OpenAnimated(unit, record, row != nullptr, kControllerAttack, {4470, 4471, 4472, 4473, 4474}))
     return;
   if (Record(4475, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Utoku))) {
     w[2] |= 1;
@@ -667,7 +669,5 @@ void MicroStrikeThing(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       }
     }
   }
-  const float step = static_cast<float>(Current(unit, kSpeed)) / kSpeedDivisor;
-  if (Record(4478, AdvanceController(unit, step, 4479, 4480)))
-    unit.EndMicroOp();
+  AdvanceBlow(unit, 4478, 4479, 4480);
 }
