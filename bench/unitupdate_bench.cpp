@@ -5,10 +5,10 @@
 // counters mean_ms and worst_ms). The same pass with check points recorded to memory, and a
 // plain loop that touches each unit record once per pass, stand beside it.
 #include "SGO/netobjectcreation.h"
+#include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitorders.h"
 #include "directx/display.h"
-#include "SGO/unitattack.h"
 #include "fixtures/fightworld.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/walkworld.h"
@@ -48,7 +48,8 @@ struct UnitWorld {
       const int32_t x = 14 + (pair % 25) * 18, y = archers ? 476 : 488 + (pair / 25) * 10;
       const int32_t type = archers ? fixtures::FightRows::kArcher : fixtures::FightRows::kFighter;
       for (int32_t side = 0; side < 2; ++side) {
-        cUnit* unit = rows.Soldier(type, x, y + side * (archers ? 10 : 2), side == 0 ? 3 : 7, 1 + side, 1000000, 8);
+        cUnit* unit =
+            rows.Soldier(type, x, y + side * (archers ? 10 : 2), side == 0 ? 3 : 7, 1 + side, 1000000, 8);
         if (unit != nullptr) {
           fighters.push_back(unit);
           units.push_back(unit);

@@ -3,6 +3,7 @@
 // queueing the face command in front of itself), checks reach, range or the flight line once
 // more, posts the micro-operation that performs the act and ends when it is over. Commands run
 // on the simulating computer only and act through micro-operation requests.
+#include "SGO/unitattack.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/kouzlo.h"
@@ -15,7 +16,6 @@
 #include "SGO/flighttrace.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
-#include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitmoves.h"
 #include "SGO/units.h"
@@ -149,7 +149,8 @@ bool FlightLineBlocked(cUnit& unit, const MapCoord& aimed, const cUnit* target, 
   const cAnimSequence* controller = Controller(unit, kControllerAttack);
   const AnimFrame* state = controller != nullptr ? controller->GetFrame(0.0f) : nullptr;
   if (state != nullptr && state->group != nullptr) {
-    const sObjectDefinition* def = state->group->defs[(static_cast<uint32_t>(state->flag) + unit.direction) & 7];
+    const sObjectDefinition* def =
+        state->group->defs[(static_cast<uint32_t>(state->flag) + unit.direction) & 7];
     const int32_t effect = def != nullptr ? def->Id_Efect : -1;
     if (effect > 0 && effect < cEfects::kCapacity) {
       speed = gWorld.efects.definitions[effect].Rychlost;
@@ -163,8 +164,9 @@ bool FlightLineBlocked(cUnit& unit, const MapCoord& aimed, const cUnit* target, 
   if (cellTarget) {
     offset = 0.0f;
     const cMapa& map = gWorld.mapa;
-    targetSlot = map.IsInsideMap(aimed.x, aimed.y) ? std::abs(static_cast<int32_t>(map.Cell(aimed.x, aimed.y).contents.occupant))
-                                                   : 0;
+    targetSlot = map.IsInsideMap(aimed.x, aimed.y)
+                     ? std::abs(static_cast<int32_t>(map.Cell(aimed.x, aimed.y).contents.occupant))
+                     : 0;
   }
   const float h0 = static_cast<float>(4 * CellLevel(unit.cellX, unit.cellY));
   const float h1 = static_cast<float>(4 * CellLevel(aimed.x, aimed.y)) - offset;
@@ -219,7 +221,8 @@ bool CommandMeleeAttack(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
     return LoseTarget(unit, queue);
   if (target->soldier != nullptr && target->soldier->CurrentProps.properties[kLives] <= 0)
     return LoseTarget(unit, queue);
-  if (target->building != nullptr && target->building->info[0].damage >= target->building->info[0].maxHitPoints)
+  if (target->building != nullptr &&
+      target->building->info[0].damage >= target->building->info[0].maxHitPoints)
     return LoseTarget(unit, queue);
   uint8_t d = kDirNone;
   if ((record.argB & kAimDirectly) != 0) {

@@ -21,7 +21,8 @@ namespace {
 constexpr uint8_t kStepCommand = 6;
 
 bool Flies(const cUnit& unit) {
-  return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
+  return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr &&
+         unit.soldier->PersonRow->Air_unit != 0;
 }
 
 // The footprint of the unit's animation record: w along direction 0, h along direction 6.
@@ -44,7 +45,9 @@ MapCoord Leg(const MapCoord& from, int32_t dir, int32_t n) {
 }
 
 // rand() x n / 32767 in integer arithmetic: 0 to n.
-int32_t Draw(int32_t n) { return static_cast<int32_t>(static_cast<int64_t>(RuntimeRand()) * n / kRuntimeRandMax); }
+int32_t Draw(int32_t n) {
+  return static_cast<int32_t>(static_cast<int64_t>(RuntimeRand()) * n / kRuntimeRandMax);
+}
 
 // Who shoots from where with which range: a soldier through its person type's range, any other
 // attacker through the squared distance from its source cell against its building's Dostrel.

@@ -45,7 +45,9 @@ inline void StartController(cUnit& unit, cAnimSequence* controller, uint16_t len
   gSyncLog.RecordFloat(kSyncSource, lengthTag, controller != nullptr ? controller->GetLength() : 0.0f);
 }
 
-inline cAnimSequence* Running(const cUnit& unit) { return static_cast<cAnimSequence*>(unit.animationController); }
+inline cAnimSequence* Running(const cUnit& unit) {
+  return static_cast<cAnimSequence*>(unit.animationController);
+}
 
 // One step of the running controller with the animation selected again, the time recorded
 // before and after; true when it has reached its end (no controller never ends).

@@ -155,8 +155,8 @@ MapCoord Lead(const cUnit& target, MapCoord aim, int32_t fromX, int32_t fromY, i
 }
 
 // The shots of one due frame of a soldier's attack animation (the person-id table of the fire).
-void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim, cUnit* target, bool targetAlive,
-               float h, cUnit* homing) {
+void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim, cUnit* target,
+               bool targetAlive, float h, cUnit* homing) {
   const cPersonType& row = *PersonRow(unit);
   const int32_t id = row.Id;
   const int32_t la = CellLevel(aim.x, aim.y), ls = CellLevel(unit.cellX, unit.cellY);
@@ -164,7 +164,8 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
   int32_t mX = unit.cellX, mY = unit.cellY, sx = 0, sy = 0;
   int32_t m2X = unit.cellX, m2Y = unit.cellY, sx2 = 0, sy2 = 0;
   gWorld.NearestScreenCell(Slot(unit), static_cast<float>(-mx1), static_cast<float>(-my1), mX, mY, sx, sy);
-  gWorld.NearestScreenCell(Slot(unit), static_cast<float>(-mx2), static_cast<float>(-my2), m2X, m2Y, sx2, sy2);
+  gWorld.NearestScreenCell(Slot(unit), static_cast<float>(-mx2), static_cast<float>(-my2), m2X, m2Y, sx2,
+                           sy2);
   RecordInt(4431, mX);
   RecordInt(4432, mY);
   const int32_t damage = Current(unit, kAttack);
@@ -175,7 +176,8 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
   if (effect == nullptr)
     return;
 
-  const auto straight = [&](int32_t definition, int32_t fromX, int32_t fromY, int32_t ox, int32_t oy) -> cShot* {
+  const auto straight = [&](int32_t definition, int32_t fromX, int32_t fromY, int32_t ox,
+                            int32_t oy) -> cShot* {
     cShot* shot = gWorld.shots.AddShot(fromX, fromY, definition, aim.x, aim.y, ox, oy, 0, 0, 1, -1, 1);
     if (shot != nullptr)
       Arm(*shot, unit, damage, homing);
@@ -187,7 +189,8 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
       return;
     const bool slow = id == 12;
     shot->flight.Attach(new cDirectFly(&shot->flight, mX, mY, aim.x, aim.y, h0,
-                                       static_cast<float>(la * 4) + hAir, slow ? 0.1f : 1.0f, slow ? 2.0f : 1.0f));
+                                       static_cast<float>(la * 4) + hAir, slow ? 0.1f : 1.0f,
+                                       slow ? 2.0f : 1.0f));
     return;
   }
   if (Record(4434, id == 37)) {
@@ -195,12 +198,12 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
     if (shot == nullptr)
       return;
     if (airTarget)
-      shot->flight.Attach(
-          new cDirectFly(&shot->flight, mX, mY, aim.x, aim.y, h0, static_cast<float>(la * 4) + hAir, 1.0f, 1.0f));
+      shot->flight.Attach(new cDirectFly(&shot->flight, mX, mY, aim.x, aim.y, h0,
+                                         static_cast<float>(la * 4) + hAir, 1.0f, 1.0f));
     else
-      shot->flight.Attach(new cBalisticTrackControler(&shot->flight, static_cast<float>(mX), static_cast<float>(mY),
-                                                      static_cast<float>(aim.x), static_cast<float>(aim.y),
-                                                      effect->Rychlost, h0, static_cast<float>(la * 4), 0));
+      shot->flight.Attach(new cBalisticTrackControler(
+          &shot->flight, static_cast<float>(mX), static_cast<float>(mY), static_cast<float>(aim.x),
+          static_cast<float>(aim.y), effect->Rychlost, h0, static_cast<float>(la * 4), 0));
     return;
   }
   if (Record(4435, id == 2)) {
@@ -241,17 +244,19 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
   // Any other shooter throws on an arc, a ship from its muzzle cell; the arc factor is the
   // row's for this one start.
   const bool sea = row.Sea_unit != 0;
-  const float fromX = static_cast<float>(sea ? mX : unit.cellX), fromY = static_cast<float>(sea ? mY : unit.cellY);
+  const float fromX = static_cast<float>(sea ? mX : unit.cellX),
+              fromY = static_cast<float>(sea ? mY : unit.cellY);
   const float start = static_cast<float>(ls * 4) - static_cast<float>(sea ? sy : my1) + 0.01f;
   const float end = static_cast<float>(la * 4) + h;
   const int32_t offset = sea ? sx : mx1;
   effect->arcAcceleration = static_cast<float>(row.balistika) * kArcFactor;
-  cShot* shot = gWorld.shots.AddShot(fromX, fromY, effect->Id, static_cast<float>(aim.x), static_cast<float>(aim.y),
-                                     start, end, offset, 1);
+  cShot* shot = gWorld.shots.AddShot(fromX, fromY, effect->Id, static_cast<float>(aim.x),
+                                     static_cast<float>(aim.y), start, end, offset, 1);
   if (shot != nullptr) {
     Arm(*shot, unit, damage, homing);
     shot->flight.Attach(new cBalisticTrackControler(&shot->flight, fromX, fromY, static_cast<float>(aim.x),
-                                                    static_cast<float>(aim.y), effect->Rychlost, start, end, offset));
+                                                    static_cast<float>(aim.y), effect->Rychlost, start, end,
+                                                    offset));
   }
   effect->arcAcceleration = kArcFactor;
 }
@@ -280,7 +285,8 @@ bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controll
   }
   return !Record(lines.hold, UnderSpellHold(unit));
 }
-bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controller, const OpeningLines& lines) {
+bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controller,
+                  const OpeningLines& lines) {
   return OpenAnimated(unit, record, valid, controller, lines, [] {});
 }
 
@@ -334,7 +340,8 @@ int32_t MeleeDamage(cUnit& attacker, cUnit& victim) {
   const int32_t damage = std::max(roll - parry - defence + attack, 0);
   if (damage < 1)
     return 1;
-  if (attacker.soldier != nullptr && victim.soldier != nullptr && attacker.soldier->CurrentProps.poisonDamage != 0)
+  if (attacker.soldier != nullptr && victim.soldier != nullptr &&
+      attacker.soldier->CurrentProps.poisonDamage != 0)
     victim.soldier->AddDamageTaken(attacker.soldier->CurrentProps.poisonDamage);
   return damage;
 }
@@ -349,8 +356,9 @@ void MicroCast(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const cPersonType* row = PersonRow(unit);
   const auto announce = [&] {
     if (gGame.SoundOn)
-      PlaySoundById(gWorld.soundTable.PickSoundFile(row->pohlavi != 0 ? spell->Sid_male : spell->Sid_female, 0),
-                    1.0f, 0.0f, 0.0f);
+      PlaySoundById(
+          gWorld.soundTable.PickSoundFile(row->pohlavi != 0 ? spell->Sid_male : spell->Sid_female, 0), 1.0f,
+          0.0f, 0.0f);
   };
   if (!OpenAnimated(unit, record, spell != nullptr && spell->Behaviour != nullptr && row != nullptr,
                     kControllerSpecial, {4410, 4411, 4412, 4413, 4414}, announce))
@@ -413,8 +421,8 @@ void MicroFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       if (mode == kHoming)
         homing = target;
       const int32_t id = row->Id;
-      if (Record(4429, alive && (row->MoveClass == 3 || id == 14 || id == 12 || id == 37 || id == 39 || id == 36 ||
-                                 row->Sea_unit != 0)))
+      if (Record(4429, alive && (row->MoveClass == 3 || id == 14 || id == 12 || id == 37 || id == 39 ||
+                                 id == 36 || row->Sea_unit != 0)))
         h = gSyncLog.RecordFloat(kSyncSource, 4430, TargetHeight(*target));
       if (alive)
         unit.behaviour.attackTarget.Assign(target);
@@ -472,7 +480,8 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (target != nullptr) {
     h = gSyncLog.RecordFloat(kSyncSource, 4443, TargetHeight(*target));
     unit.behaviour.attackTarget.Assign(target);
-    if (Record(4444, (record.argB & kLeadTarget) != 0 && type->Preset100 >= 1 && target->microOp.code == kWalkMicroOp))
+    if (Record(4444, (record.argB & kLeadTarget) != 0 && type->Preset100 >= 1 &&
+                         target->microOp.code == kWalkMicroOp))
       aim = Lead(*target, aim, unit.cellX, unit.cellY, 20, 4445);
   }
 
@@ -519,16 +528,16 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const float end = static_cast<float>(la * 4) + h;
   const auto blocked = [&](float start) {
     return TraceFlightLineToTarget(static_cast<float>(muzzle.x), static_cast<float>(muzzle.y),
-                                   static_cast<float>(aim.x), static_cast<float>(aim.y), speed, start, end, player,
-                                   targetSlot, arc);
+                                   static_cast<float>(aim.x), static_cast<float>(aim.y), speed, start, end,
+                                   player, targetSlot, arc);
   };
 
   if (Record(4449, type->Id == kDirectionalTowerType)) {
     const float start = static_cast<float>(ls * 4) + 20.0f + 0.01f;
     if (!Record(4450, blocked(start))) {
       const int32_t mx1 = drawn != nullptr ? drawn->Anim_X : 0, my1 = drawn != nullptr ? drawn->Anim_Y : 0;
-      cShot* shot = gWorld.shots.AddShot(unit.cellX, unit.cellY, kTowerShotEffect + (dir & 7), unit.cellX, unit.cellY,
-                                         mx1, my1, mx1, my1, 1, -1, 1);
+      cShot* shot = gWorld.shots.AddShot(unit.cellX, unit.cellY, kTowerShotEffect + (dir & 7), unit.cellX,
+                                         unit.cellY, mx1, my1, mx1, my1, 1, -1, 1);
       if (shot != nullptr) {
         shot->source = &unit;
         if (target != nullptr)
@@ -575,7 +584,8 @@ void WorkOnBuilding(cUnit& worker, cUnit& target, UnitMicroOp& record) {
     const int32_t amount = std::min(type->Zivotu * 60 / length / 2, live.damage);
     record.argC = static_cast<uint32_t>(amount);
     // A building without hit points yet costs nothing to mend.
-    const float ratio = live.maxHitPoints > 0 ? static_cast<float>(amount) / static_cast<float>(live.maxHitPoints) : 0;
+    const float ratio =
+        live.maxHitPoints > 0 ? static_cast<float>(amount) / static_cast<float>(live.maxHitPoints) : 0;
     const float money = static_cast<float>(type->Cena) * ratio * 0.7f;
     const float raw = static_cast<float>(type->Cena_Surov) * ratio * 0.7f;
     gSyncLog.RecordFloat(kSyncSource, 4462, money);

@@ -138,7 +138,7 @@ TEST_F(ReachTest, AUnitIsNearOrSteppingWhenItLeavesItsCellOrStandsMoreThanFourCe
     int32_t slot;
     MapCoord from;
     bool expected;
-  } cases[] = {{slot, four, false}, {-slot, four, false}, {slot, five, true}, {-slot, five, true},
+  } cases[] = {{slot, four, false}, {-slot, four, false}, {slot, five, true},  {-slot, five, true},
                {0, five, false},    {2000, five, false},  {-2000, five, false}};
   for (const Case& c : cases)
     EXPECT_EQ(IsUnitNearCellOrStepping(c.slot, c.from.x, c.from.y), c.expected) << c.slot;

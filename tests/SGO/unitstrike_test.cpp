@@ -120,9 +120,13 @@ TEST_F(StrikeTest, TheShotOfEachPersonIdAsTheFireTableGivesIt) {
     size_t shots;
     std::string controller;
     int32_t trackKind;
-  } cases[] = {{12, 1, "cDirectFly", -1}, {14, 4, "cDirectFly", -1}, {6, 1, "cDirectFly", -1},
-               {37, 1, "cBalisticTrackControler", 1}, {2, 1, "cFallDownTrackControler", 2},
-               {31, 2, "cDirectFly", -1}, {20, 1, "cBalisticTrackControler", 1}};
+  } cases[] = {{12, 1, "cDirectFly", -1},
+               {14, 4, "cDirectFly", -1},
+               {6, 1, "cDirectFly", -1},
+               {37, 1, "cBalisticTrackControler", 1},
+               {2, 1, "cFallDownTrackControler", 2},
+               {31, 2, "cDirectFly", -1},
+               {20, 1, "cBalisticTrackControler", 1}};
   world.attack->Id_Efect2 = FightWorld::kArrow;
   for (const Case& c : cases) {
     cPersonType& row = world.Fighter(c.id);
@@ -166,8 +170,8 @@ TEST_F(StrikeTest, ALeadNeedsADistanceAboveFourAndMovesTwoCellsAboveAHundred) {
   cPersonType& row = world.Fighter(37);
   row.TypyUtoku = 2;
   struct Case {
-    int n;      // cells north of the shooter
-    int steps;  // the lead in cells along the target's way
+    int n;     // cells north of the shooter
+    int steps; // the lead in cells along the target's way
   } cases[] = {{1, 0}, {2, 1}, {7, 1}, {8, 2}};
   for (const Case& c : cases) {
     cUnit& shooter = *world.Soldier(37, 30, 50);
@@ -387,6 +391,19 @@ TEST_F(StrikeTest, TheBlowAtAMapThingDestroysDamagesOrClears) {
   attacker.SetMicroOpNow(9, PackCell(gate.x, gate.y), 0x400, 0);
   Run(attacker);
   EXPECT_LT(world.map.Cell(gate.x, gate.y).contents.thingHitPoints, 200);
+  // Thing 176 goes through the destruction of containers, which an undestructible mask refuses,
+  // and with no outcome allowed leaves the cell empty.
+  const MapCoord box = Stepped({20, 20}, 2, 1);
+  world.map.Cell(box.x, box.y).contents.thing = 176;
+  gGame.Indestructible[1] = true;
+  attacker.SetMicroOpNow(9, PackCell(box.x, box.y), 0x400, 0);
+  Run(attacker);
+  EXPECT_EQ(world.map.Cell(box.x, box.y).contents.thing, 176);
+  gGame.Indestructible[1] = false;
+  gGame.PovoleneEfektyVSudu = 0;
+  attacker.SetMicroOpNow(9, PackCell(box.x, box.y), 0x400, 0);
+  Run(attacker);
+  EXPECT_EQ(world.map.Cell(box.x, box.y).contents.thing, 0);
 }
 
 } // namespace
