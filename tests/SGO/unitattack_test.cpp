@@ -58,6 +58,20 @@ TEST_F(AttackCommandTest, FormsOtherThanTheFourEndAtOnceWithFalse) {
   }
 }
 
+TEST_F(AttackCommandTest, ATargetSlotPastTheTableEndsEveryFormAndLosesTheTarget) {
+  cUnit& unit = *world.Soldier(FightWorld::kArcher, 20, 20);
+  cUnit& other = *world.Soldier(FightWorld::kFighter, 20, 21, 0, 2);
+  for (uint32_t form : {1u, 2u}) {
+    unit.behaviour.attackTarget.Assign(&other);
+    UnitMicroOp record;
+    record.Set(8, 1500, form | (255u << 16), 0);
+    EXPECT_TRUE(RunCommand(unit, record, 0)) << form;
+    EXPECT_EQ(unit.commands.active, 0) << form;
+    EXPECT_EQ(unit.behaviour.attackTarget.Get(), nullptr) << form;
+    EXPECT_EQ(unit.requests.slots[0].requestState, 0) << form;
+  }
+}
+
 TEST_F(AttackCommandTest, AMeleeBlowTurnsToItsTargetStrikesAndEnds) {
   cUnit& attacker = *world.Soldier(FightWorld::kFighter, 20, 20, 0);
   const MapCoord below = Stepped({20, 20}, 3, 1);

@@ -164,6 +164,18 @@ TEST_F(StrikeTest, TheShotOfEachPersonIdAsTheFireTableGivesIt) {
     gWorld.shots.RemoveAll();
     shooter.Remove();
   }
+  // Person 37 flies its shot straight at a flyer, whose height it aims at.
+  cPersonType& flyerRow = world.Fighter(12);
+  flyerRow.Air_unit = 1;
+  cUnit& flyer = *world.Soldier(12, 20, 30, 0, 2);
+  flyer.flight.height = 50.0f;
+  world.Fighter(37).TypyUtoku = 2;
+  cUnit& shooter = *world.Soldier(37, 20, 20);
+  shooter.SetMicroOpNow(7, Slot(flyer), 0, 0);
+  Run(shooter);
+  ASSERT_EQ(FightWorld::Shots().size(), 1u);
+  EXPECT_EQ(FightWorld::Shots()[0]->flight.controller->GetTypeName(), "cDirectFly");
+  EXPECT_EQ(shooter.behaviour.attackTarget.Get(), &flyer);
 }
 
 TEST_F(StrikeTest, ALeadNeedsADistanceAboveFourAndMovesTwoCellsAboveAHundred) {
@@ -191,6 +203,34 @@ TEST_F(StrikeTest, ALeadNeedsADistanceAboveFourAndMovesTwoCellsAboveAHundred) {
     walker.EndMicroOp();
     shooter.Remove();
     walker.Remove();
+  }
+}
+
+TEST_F(StrikeTest, ABuildingLeadsAWalkerBeyondASquaredDistanceOfTwenty) {
+  sObjectDefinition& shape = world.map.Define(977, 2, false, 1, 1);
+  cBuildingType& tower = world.map.DefineBuildingType(35, &shape);
+  tower.Id_efect = FightWorld::kArrow;
+  struct Case {
+    int n, steps;
+  } cases[] = {{3, 0}, {4, 1}, {8, 2}};
+  int32_t slot = 440;
+  for (const Case& c : cases) {
+    cUnit& building = Building(slot++, {30, 55}, 35, &shape);
+    const MapCoord at = Stepped({30, 55}, 7, c.n);
+    ASSERT_EQ(SquaredGridDistance(30, 55, at.x, at.y), 2 * c.n * c.n);
+    cUnit& walker = *world.Soldier(FightWorld::kFighter, at.x, at.y, 5, 2);
+    walker.SetMicroOpNow(5, 0, 0, 0);
+    building.SetMicroOpNow(7, Slot(walker), 0x20 | (255u << 16), 0);
+    Run(building);
+    ASSERT_EQ(FightWorld::Shots().size(), 1u) << c.n;
+    const MapCoord aim = Stepped(at, 5, c.steps);
+    EXPECT_EQ(static_cast<int32_t>(FightWorld::Shots()[0]->flight.targetX), aim.x) << c.n;
+    EXPECT_EQ(static_cast<int32_t>(FightWorld::Shots()[0]->flight.targetY), aim.y) << c.n;
+    EXPECT_EQ(FightWorld::Shots()[0]->target.Get(), &walker) << "it homes on its target";
+    gWorld.shots.RemoveAll();
+    walker.EndMicroOp();
+    walker.Remove();
+    world.map.Cell(30, 55).contents.occupant = 0;
   }
 }
 
@@ -362,7 +402,7 @@ TEST_F(StrikeTest, TheCastFallsAtItsFrameAndBuildingsCastAtOnce) {
   EXPECT_EQ(world.spell->casts.size(), 2u);
 }
 
-TEST_F(StrikeTest, SlotsPastTheTableEndTheMicroOperationWithoutEffect) {
+TEST_F(StrikeTest, SlotsPastTheTableOrAMissingPersonRowEndTheMicroOperationWithoutEffect) {
   cUnit& attacker = *world.Soldier(FightWorld::kArcher, 20, 20);
   for (uint8_t code : {7, 8}) {
     attacker.SetMicroOpNow(code, 1500, 0, 9);
@@ -370,6 +410,16 @@ TEST_F(StrikeTest, SlotsPastTheTableEndTheMicroOperationWithoutEffect) {
   }
   EXPECT_TRUE(FightWorld::Shots().empty());
   EXPECT_EQ(attacker.animationTime, 0.0f);
+  cUnit& victim = *world.Soldier(FightWorld::kFighter, 20, 21, 0, 2);
+  cPersonType* row = attacker.soldier->PersonRow;
+  attacker.soldier->PersonRow = nullptr;
+  for (uint8_t code : {6, 7, 8, 9}) {
+    attacker.SetMicroOpNow(code, Slot(victim), FightWorld::kSpell << 16, 9);
+    EXPECT_EQ(Run(attacker), 1) << int(code);
+  }
+  attacker.soldier->PersonRow = row;
+  EXPECT_EQ(Lives(victim), 100);
+  EXPECT_TRUE(world.spell->casts.empty());
 }
 
 TEST_F(StrikeTest, TheBlowAtAMapThingDestroysDamagesOrClears) {
