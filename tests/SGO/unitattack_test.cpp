@@ -12,13 +12,8 @@
 namespace {
 
 using fixtures::FightWorld;
+using fixtures::Stepped;
 using fixtures::TestMap;
-
-MapCoord Stepped(MapCoord from, int dir, int n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
 
 struct AttackCommandTest : testing::Test {
   FightWorld world{64, 64};

@@ -9,14 +9,9 @@
 
 namespace {
 
+using fixtures::Stepped;
 using fixtures::TestMap;
 using fixtures::WalkWorld;
-
-MapCoord Stepped(MapCoord from, int dir, int n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
 
 struct ReachTest : testing::Test {
   WalkWorld world{64, 64};

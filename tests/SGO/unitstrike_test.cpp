@@ -14,13 +14,8 @@
 namespace {
 
 using fixtures::FightWorld;
+using fixtures::Stepped;
 using fixtures::TestMap;
-
-MapCoord Stepped(MapCoord from, int dir, int n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
 
 uint32_t Slot(const cUnit& unit) { return unit.slotIndex; }
 
