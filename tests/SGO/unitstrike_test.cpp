@@ -354,6 +354,15 @@ TEST_F(StrikeTest, TheStrikeHitsAtItsFrameAndWorkRepairsBuildsOrHeals) {
   EXPECT_EQ(owner.Surovina, 0) << "never below 0";
   EXPECT_EQ(owner.Ai.resourceShares[0], 982);
 
+  // A building without hit points yet is mended for nothing (no division by its 0 maximum).
+  live.maxHitPoints = 0;
+  live.damage = 10;
+  attacker.SetMicroOpNow(8, Slot(house), 0x200 | 1, 0);
+  Run(attacker);
+  EXPECT_EQ(owner.Penize, 15);
+  EXPECT_EQ(attacker.microOp.code, 255);
+  live.maxHitPoints = 600;
+
   live.damage = 0;
   live.buildCounter = 120;
   live.hitPointsAccum = 120;
