@@ -447,7 +447,8 @@ def unit_update_rows(table, results):
     ours = results.get(("BM_UnitUpdatePass", ""))
     recorded = results.get(("BM_UnitUpdatePassCheckPoints", ""))
     baseline = results.get(("BM_UnitUpdatePlainTouch", ""))
-    label = "unit pass 999 units, 800 walking, 512x512, mean (worst) of 1,000 passes vs one touch per unit record"
+    label = ("unit pass 999 units, 800 walking, 100 fighting, 512x512, mean (worst) of 1,000 passes "
+             "vs one touch per unit record")
     if ours and baseline and "error" not in ours and "error" not in baseline:
         mean, worst, peer = ours.get("mean_ms", 0.0), ours.get("worst_ms", 0.0), baseline.get("mean_ms", 0.0)
         table.add(label, "%.3f ms (%.2f ms)" % (mean, worst), "%.4f ms" % peer,

@@ -1,12 +1,15 @@
 // The world update's unit pass: 999 soldiers (a full unit table) on a 512 x 512 map, 800 of them
-// walking routes between far cells and ordered anew on arrival, the rest standing and turning.
+// walking routes between far cells and ordered anew on arrival, 100 fighting (melee pairs that
+// strike each other and archers that shoot), the rest standing and turning.
 // One iteration is one pass of WorldTick; 1,000 passes give the mean and the worst pass (the
 // counters mean_ms and worst_ms). The same pass with check points recorded to memory, and a
 // plain loop that touches each unit record once per pass, stand beside it.
 #include "SGO/netobjectcreation.h"
+#include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitorders.h"
 #include "directx/display.h"
+#include "fixtures/fightworld.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/walkworld.h"
 
@@ -23,19 +26,37 @@ namespace {
 
 constexpr int32_t kUnits = 999;
 constexpr int32_t kWalkers = 800;
+constexpr int32_t kFighters = 100;
+constexpr int32_t kArcherPairs = 15;
 constexpr int32_t kSide = 512;
 constexpr int kPasses = 1000;
 
 struct UnitWorld {
-  UnitWorld() : world(kSide, kSide) {
+  UnitWorld() : world(kSide, kSide), rows(world) {
     gLocalComputerId = 0;
+    world.map.AddPlayer(2).Control.flag = 0;
     // A few walls of things, so that some routes need the search.
     world.map.Define(952, 0, false);
     for (int32_t wall = 0; wall < 6; ++wall)
       for (int32_t x = 40; x < 470; ++x)
         if (x % 97 > 6)
           world.map.Cell(x, 70 + wall * 70).contents.thing = 952;
-    for (int32_t i = 0; i < kUnits; ++i) {
+    // The fighters below the walls: melee pairs two rows apart facing each other, and archer
+    // pairs ten rows apart. They live long enough to fight through every pass.
+    for (int32_t pair = 0; pair < kFighters / 2; ++pair) {
+      const bool archers = pair < kArcherPairs;
+      const int32_t x = 14 + (pair % 25) * 18, y = archers ? 476 : 488 + (pair / 25) * 10;
+      const int32_t type = archers ? fixtures::FightRows::kArcher : fixtures::FightRows::kFighter;
+      for (int32_t side = 0; side < 2; ++side) {
+        cUnit* unit =
+            rows.Soldier(type, x, y + side * (archers ? 10 : 2), side == 0 ? 3 : 7, 1 + side, 1000000, 8);
+        if (unit != nullptr) {
+          fighters.push_back(unit);
+          units.push_back(unit);
+        }
+      }
+    }
+    for (int32_t i = 0; i < kUnits - kFighters; ++i) {
       const int32_t x = 12 + (i % 40) * 12, y = 16 + (i / 40) * 19;
       const bool large = i % 50 == 49;
       cUnit* unit = world.Create(large ? fixtures::WalkWorld::kLarge : fixtures::WalkWorld::kWalker, x, y,
@@ -44,24 +65,38 @@ struct UnitWorld {
         units.push_back(unit);
     }
   }
-  // The walkers that have arrived get a far cell; the others turn now and then.
+  ~UnitWorld() { fixtures::FightRows::ForgetFightRows(); }
+  // The walkers that have arrived get a far cell; the fighters attack their partner again; the
+  // others turn now and then. The shots of the last pass are taken off (they do not fly here).
   void Orders(int32_t pass) {
-    for (size_t i = 0; i < units.size(); ++i) {
+    gWorld.shots.RemoveAll();
+    for (size_t i = 0; i < fighters.size(); ++i) {
+      cUnit& unit = *fighters[i];
+      cUnit& partner = *fighters[i ^ 1];
+      if (unit.commands.HasCommands() || unit.microOp.code < 255 || !partner.IsAlive())
+        continue;
+      const bool archer = unit.soldier->PersonRow->Id == fixtures::FightRows::kArcher;
+      unit.commands.Push(8, partner.slotIndex, archer ? 34u | (255u << 16) : 1u, 0xFFFFFFFFu);
+    }
+    for (size_t i = fighters.size(); i < units.size(); ++i) {
       cUnit& unit = *units[i];
-      if (i >= static_cast<size_t>(kWalkers)) {
-        if ((pass + static_cast<int32_t>(i)) % 40 == 0)
+      const size_t k = i - fighters.size();
+      if (k >= static_cast<size_t>(kWalkers)) {
+        if ((pass + static_cast<int32_t>(k)) % 40 == 0)
           unit.commands.Push(12, static_cast<uint32_t>((unit.direction + 3) & 7), 0, 0);
         continue;
       }
       if (unit.orders.active != 0 || unit.orders.count != 0)
         continue;
-      const int32_t x = unit.cellX < kSide / 2 ? 300 + static_cast<int32_t>(i % 180) : 20 + static_cast<int32_t>(i % 180);
-      const int32_t y = unit.cellY < kSide / 2 ? 300 + static_cast<int32_t>(i * 7 % 190) : 20 + static_cast<int32_t>(i * 7 % 190);
+      const int32_t x = unit.cellX < kSide / 2 ? 300 + static_cast<int32_t>(k % 180) : 20 + static_cast<int32_t>(k % 180);
+      const int32_t y = unit.cellY < kSide / 2 ? 300 + static_cast<int32_t>(k * 7 % 190) : 20 + static_cast<int32_t>(k * 7 % 190);
       OrderMoveTo(&unit, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0, 3, false, false);
     }
   }
   fixtures::WalkWorld world;
-  std::vector<cUnit*> units;
+  fixtures::FightRows rows;
+  std::vector<cUnit*> fighters; // partners side by side: 2k and 2k + 1
+  std::vector<cUnit*> units;    // the fighters first
 };
 
 void RunPasses(benchmark::State& state, bool checkPoints) {
@@ -86,6 +121,7 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
   state.counters["mean_ms"] = pass > 0 ? total / pass : 0;
   state.counters["worst_ms"] = worst;
   state.counters["units"] = static_cast<double>(world.units.size());
+  state.counters["fighters"] = static_cast<double>(world.fighters.size());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.units.size()));
 }
 

@@ -10,9 +10,9 @@
 #include "Kelmarod/town.h"
 #include "SGO/mapa.h"
 #include "SGO/mapcoord.h"
-#include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/unitattack.h"
 #include "SGO/unitorders.h"
 #include "SGO/units.h"
 #include "platform/runtimerandom.h"
@@ -128,8 +128,7 @@ bool FindNearestResourceCell(const MapCoord& centre, MapCoord& out, int32_t radi
     const int32_t occupant = AbsOccupant(seen);
     if (occupant == 0 || occupant == workerSlot)
       return true;
-    return worker != nullptr && gMapServices.isUnitNearCellOrStepping != nullptr &&
-           gMapServices.isUnitNearCellOrStepping(occupant, worker->cellX, worker->cellY);
+    return worker != nullptr && IsUnitNearCellOrStepping(occupant, worker->cellX, worker->cellY);
   });
 }
 

@@ -1,7 +1,6 @@
-// The calls of the world layer into work that other code owns and that is not written yet (the
-// unit and shot code) and into higher libraries (the interface,
-// the framework). Each is set at start-up by the code that owns the work; an unset call does
-// nothing, and an unset question gets the answer given beside it.
+// The calls of the world layer into higher libraries (the interface, the framework). Each is set
+// at start-up by the code that owns the work; an unset call does nothing, and an unset question
+// gets the answer given beside it.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +23,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // The unit code: whether the unit of the slot is stepping or within 4 cells of the cell (a
-  // building never is; none: false).
-  bool (*isUnitNearCellOrStepping)(int32_t slot, int32_t x, int32_t y) = nullptr;
-
-
-
   // The interface: whether a building may cover a cell (3: blocked; none: 0).
   int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t buildingType, int32_t owner, int32_t& occupant,
                            int32_t flags) = nullptr;

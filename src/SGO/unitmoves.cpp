@@ -18,21 +18,6 @@ namespace {
 
 using namespace unitsteps;
 
-cAnimSequence* Running(const cUnit& unit) { return static_cast<cAnimSequence*>(unit.animationController); }
-
-// One step of the running controller; true when it has reached its end (no controller never
-// ends).
-bool AdvanceController(cUnit& unit, float step, uint16_t beforeTag, uint16_t afterTag) {
-  cAnimSequence* controller = Running(unit);
-  gSyncLog.RecordFloat(kSyncSource, beforeTag, unit.animationTime);
-  if (controller != nullptr)
-    controller->Advance(unit.animationTime, step);
-  int32_t rect[4];
-  unit.SelectAnimation(rect);
-  gSyncLog.RecordFloat(kSyncSource, afterTag, unit.animationTime);
-  return controller != nullptr && controller->IsAtEnd(unit.animationTime);
-}
-
 // Whether a soldier may play the special idle: no shooter of bit 2, no hero, no mana and no
 // tree felling.
 bool QualifiesForSpecialIdle(const cUnit& unit) {

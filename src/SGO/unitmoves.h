@@ -31,7 +31,9 @@ enum UnitController : int32_t {
   kControllerStand = 0,
   kControllerIdleVariant = 1,
   kControllerWalk = 3,
+  kControllerAttack = 4,
   kControllerSpecialIdle = 6,
+  kControllerSpecial = 6,
   kControllerTurnRight = 8,
   kControllerTurnLeft = 9,
 };

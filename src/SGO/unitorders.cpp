@@ -13,6 +13,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/unitattack.h"
 #include "SGO/units.h"
 #include "SGO/unitwalk.h"
 #include "ai/freespot.h"
@@ -138,12 +139,6 @@ cUnit* SlotUnit(uint32_t slot) {
 bool LivingSoldier(const cUnit* unit, int32_t minimumHitPoints) {
   return unit != nullptr && unit->IsAlive() && unit->soldier != nullptr &&
          unit->soldier->CurrentProps.properties[2] >= minimumHitPoints;
-}
-
-int32_t SquaredGridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  int32_t a = 0, b = 0;
-  GridDelta(x0, y0, x1, y1, a, b);
-  return a * a + b * b;
 }
 
 bool StandsOn(const cUnit& unit, int32_t x, int32_t y) { return unit.cellX == x && unit.cellY == y; }

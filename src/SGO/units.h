@@ -354,6 +354,9 @@ public:
   void GetCentre(int32_t& x, int32_t& y) const;
   // Bit 0: the command queue, bit 1: the order queue, each aborted and interrupted.
   void AbortQueues(uint32_t mask);
+  // Reach (unitreach.cpp): whether the unit can strike the target in melee now, and the
+  // direction 0..7 in which the target lies (255 none).
+  bool IsInMeleeReach(const cUnit& target, uint8_t& direction) const;
   // Orders (unitorders.cpp): a move order of flags 2, replacing unless the queue is kept, and
   // nothing while the game runs in turns; an order 13 step to the cell.
   bool MoveToCell(int32_t x, int32_t y, int32_t unused, bool keepQueue);

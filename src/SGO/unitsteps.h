@@ -45,6 +45,23 @@ inline void StartController(cUnit& unit, cAnimSequence* controller, uint16_t len
   gSyncLog.RecordFloat(kSyncSource, lengthTag, controller != nullptr ? controller->GetLength() : 0.0f);
 }
 
+inline cAnimSequence* Running(const cUnit& unit) {
+  return static_cast<cAnimSequence*>(unit.animationController);
+}
+
+// One step of the running controller with the animation selected again, the time recorded
+// before and after; true when it has reached its end (no controller never ends).
+inline bool AdvanceController(cUnit& unit, float step, uint16_t beforeTag, uint16_t afterTag) {
+  cAnimSequence* controller = Running(unit);
+  gSyncLog.RecordFloat(kSyncSource, beforeTag, unit.animationTime);
+  if (controller != nullptr)
+    controller->Advance(unit.animationTime, step);
+  int32_t rect[4];
+  unit.SelectAnimation(rect);
+  gSyncLog.RecordFloat(kSyncSource, afterTag, unit.animationTime);
+  return controller != nullptr && controller->IsAtEnd(unit.animationTime);
+}
+
 // The footprint of the unit's current animation record (1 x 1 without one).
 inline void Footprint(const cUnit& unit, int32_t& w, int32_t& h) {
   const sObjectDefinition* shape = unit.CurrentAnimation();

@@ -13,6 +13,7 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitmoves.h"
 #include "SGO/unitorders.h"
@@ -75,7 +76,7 @@ int32_t OtherOnOwnCell(const cUnit& unit) {
   return own != Slot(unit) ? own : 0;
 }
 
-void AdvanceController(cUnit& unit, float step, uint16_t beforeTag, uint16_t afterTag) {
+void AdvanceWalkController(cUnit& unit, float step, uint16_t beforeTag, uint16_t afterTag) {
   auto* controller = static_cast<cAnimSequence*>(unit.animationController);
   gSyncLog.RecordFloat(kSyncSource, beforeTag, unit.animationTime);
   if (controller != nullptr)
@@ -267,7 +268,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
 
   const cPersonType* row = PersonRow(unit);
   const float step = static_cast<float>(currentSpeed) / kSpeedDivisor * (row != nullptr && row->chuze2 != 0 ? 0.5f : 1.0f);
-  AdvanceController(unit, step, 9497, 9499);
+  AdvanceWalkController(unit, step, 9497, 9499);
 
   if (gSyncLog.RecordBool(kSyncSource, 9502, u % kCellSize == 0 && v % kCellSize == 0 && progress == 1.0f ? 1 : 0)) {
     unit.lastArrivalTime = GameTimeMs();
@@ -337,7 +338,7 @@ void MicroWalkLarge(cUnit& unit, UnitMicroOp& record, int32_t) {
     for (uint8_t d = 0; d < 8; ++d)
       map.MarkOccupiedFootprint(unit.cellX, unit.cellY, slot, d);
   }
-  AdvanceController(unit, 1.0f, 10166, 10169);
+  AdvanceWalkController(unit, 1.0f, 10166, 10169);
   if (gSyncLog.RecordBool(kSyncSource, 10170, u == 0 && v == 0 ? 1 : 0)) {
     unit.lastArrivalTime = GameTimeMs();
     unit.offsetA.x = u;
@@ -715,6 +716,7 @@ const bool gWalkHandlersInstalled = [] {
   gUnitCommandTable[0][6] = CommandStep;
   gUnitCommandTable[1][6] = CommandStepLarge;
   InstallOrderHandlers();
+  InstallAttackHandlers();
   return true;
 }();
 

@@ -186,17 +186,20 @@ TEST_F(WorkTest, TheSearchesFailWithoutRadiusAndQualifyResourceCellsByTheirOccup
   EXPECT_TRUE(FindNearestTreeCell({40, 51}, found, 3, true));
   EXPECT_EQ(found, (MapCoord{40, 50}));
 
-  // A resource cell taken by another unit counts only while that unit is passing.
+  // A resource cell taken by another unit counts only while that unit stands more than four
+  // cells from the worker or is stepping on.
   Thing(44, 50, 131);
-  map.Cell(44, 50).contents.occupant = 301;
-  AddSoldier(301, 60, 60, 13, owner);
+  cUnit& other = AddSoldier(301, 41, 41, 13, owner);
   map.Cell(44, 50).contents.occupant = 301;
   EXPECT_FALSE(FindNearestResourceCell({44, 51}, found, 3, 300, true));
-  gMapServices.isUnitNearCellOrStepping = [](int32_t slot, int32_t, int32_t) { return slot == 301; };
+  other.commands.Push(6, 0, 0, 0);
   EXPECT_TRUE(FindNearestResourceCell({44, 51}, found, 3, 300, true));
   EXPECT_EQ(found, (MapCoord{44, 50}));
+  other.commands.AbortAll();
+  other.cellX = other.cellY = 60;
+  EXPECT_TRUE(FindNearestResourceCell({44, 51}, found, 3, 300, true));
+  other.cellX = other.cellY = 41;
   map.Cell(44, 50).contents.occupant = 300; // the worker itself
-  gMapServices.isUnitNearCellOrStepping = nullptr;
   EXPECT_TRUE(FindNearestResourceCell({44, 51}, found, 3, 300, true));
 }
 

@@ -71,4 +71,47 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameUpdates) {
   EXPECT_EQ(first.output, second.output);
 }
 
+// The battle must really fight: blows and shots land, soldiers fall and die.
+void ExpectFighting(const ScenarioRun& run) {
+  ASSERT_EQ(run.updates.size(), 160u);
+  size_t blows = 0, volleys = 0;
+  for (const UpdateSnapshot& u : run.updates)
+    for (const SyncEntry& e : u.checkPoints) {
+      blows += e.line == 4459 ? 1 : 0;
+      volleys += e.line == 4428 && e.value != 0 ? 1 : 0;
+    }
+  EXPECT_GT(blows, 20u);
+  EXPECT_GT(volleys, 10u);
+  EXPECT_LT(run.updates.back().units.size(), run.updates.front().units.size()) << "some soldiers died";
+  size_t withShots = 0;
+  for (const UpdateSnapshot& u : run.updates)
+    withShots += u.shots.empty() ? 0 : 1;
+  EXPECT_GT(withShots, 0u);
+}
+
+TEST(UnitDeterminismTest, ABattleOfFightersAndArchersRepeatsUpdateByUpdate) {
+  const ScenarioRun a = RunScenario(BattleScenario());
+  ExpectFighting(a);
+  const ScenarioRun b = RunScenario(BattleScenario());
+  EXPECT_EQ(FirstDifference(a, b), "");
+}
+
+TEST(UnitDeterminismTest, TheSecondComputerReplaysTheBattleAlike) {
+  const ScenarioRun simulated = RunScenario(BattleScenario(), true);
+  ExpectFighting(simulated);
+  const ScenarioRun replayed = RunScenario(BattleScenario(), true, &simulated.messages);
+  EXPECT_EQ(FirstDifference(simulated, replayed, false), "");
+}
+
+TEST(UnitDeterminismTest, TwoProcessesPrintTheSameBattle) {
+  TempDirectory dir;
+  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' battle";
+  const ToolRun first = RunInDirectory(dir, command);
+  const ToolRun second = RunInDirectory(dir, command);
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 160);
+  EXPECT_EQ(first.output, second.output);
+}
+
 } // namespace
