@@ -1,17 +1,21 @@
 // A menu frame of the paper desktop at 1024 x 768 (5-6-5, no presentation): a full-screen
-// background paper with 32 image buttons of three pictures and 8 label pictures (texts drawn as
-// pictures, so that no font set is needed and both sides blit the same bytes). Each frame is
+// background paper with 40 elements: 32 image buttons of three pictures, 7 label pictures (texts
+// drawn as pictures, so that no font set is needed and both sides blit the same bytes) and a
+// value bar (its fill and the desktop's thermometer picture over it). Each frame is
 // Book::Input (both passes with the buttons' hit tests, the re-rendering of what changed) and
 // Book::Draw (the keyed composite of the paper onto the back buffer). Three frames: the mouse
 // moving to the next button (two buttons change their look), the mouse still (nothing
 // changes), and one button re-rendered. The peer is a plain redraw of the same screen every
-// frame: the background and the 40 pictures blitted at the same places, keyed alike.
+// frame: the background and the 40 pictures blitted at the same places, keyed alike (the bar
+// as a picture of its size).
 // Goals: the moving frame under 2x the plain redraw and under 2 ms.
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/displaytest.h"
+#include "fixtures/texturewriters.h"
 #include "papers2/book.h"
+#include "papers2/combar.h"
 #include "papers2/combutton.h"
 #include "papers2/image.h"
 #include "papers2/paper.h"
@@ -21,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,7 +38,8 @@ namespace {
 
 constexpr int32_t kScreenW = 1024, kScreenH = 768;
 constexpr int32_t kColumns = 8, kRows = 4, kButtonW = 96, kButtonH = 40;
-constexpr int32_t kLabels = 8, kLabelW = 200, kLabelH = 24;
+constexpr int32_t kLabels = 7, kLabelW = 200, kLabelH = 24;
+constexpr int32_t kBarX = 384, kBarY = 660, kBarW = 256, kBarH = 16;
 
 void WriteBmp(const std::string& name, int32_t w, int32_t h, uint32_t colour, bool keyedCorners) {
   fixtures::BmpLayout layout;
@@ -61,6 +67,7 @@ struct MenuScene {
   bool ready = false;
   cPaper* paper = nullptr;
   std::vector<cComButton*> buttons;
+  cComBar* bar = nullptr;
 
   MenuScene() {
     WriteBmp("menu_back.bmp", kScreenW, kScreenH, 0x203040, false);
@@ -68,6 +75,16 @@ struct MenuScene {
     WriteBmp("menu_over.bmp", kButtonW, kButtonH, 0xA0A000, true);
     WriteBmp("menu_pressed.bmp", kButtonW, kButtonH, 0x606000, true);
     WriteBmp("menu_label.bmp", kLabelW, kLabelH, 0xC0C0C0, true);
+    WriteBmp("menu_bar.bmp", kBarW, kBarH, 0x40C040, true);
+    // The desktop's thermometer, which the bar draws over its fill: a frame of opaque grey
+    // around a clear middle.
+    std::filesystem::create_directories(WorkDirectory() + "/script/image");
+    std::vector<uint16_t> texels;
+    for (int32_t y = 0; y < kBarH; ++y)
+      for (int32_t x = 0; x < kBarW; ++x)
+        texels.push_back(x < 3 || x >= kBarW - 3 || y < 3 || y >= kBarH - 3 ? 0xF888 : 0x0000);
+    std::ofstream(WorkDirectory() + "/script/image/teplomerS.dds", std::ios::binary)
+        << fixtures::WriteDds16(kBarW, kBarH, true, texels);
     auto device = std::make_unique<platform::DdDevice>();
     device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
     gDisplay.UseDevice(std::move(device), kPixelFormatR5G6B5);
@@ -96,11 +113,13 @@ struct MenuScene {
     }
     for (int i = 0; i < kLabels; ++i)
       paper->AddPicture("menu_label.bmp", LabelX(i), LabelY(i), 0, 0, 1, 0);
+    bar = paper->AddBar(0, 100, kBarW, kBarX, kBarY, 60, nullptr);
     paper->dirty = 1;
     // The first frames lay the paper out and render it whole.
     for (int i = 0; i < 2; ++i)
       Frame();
-    ready = paper->shown && paper->NativeWidth() == kScreenW;
+    ready = paper->shown && paper->NativeWidth() == kScreenW && gBook.thermometerImage &&
+            bar->rect.Height() == kBarH;
   }
   ~MenuScene() {
     gBook.Clear();
@@ -173,7 +192,8 @@ void BM_MenuPlainBlit(benchmark::State& state) {
   cSurface* normal = gBook.LoadImage("menu_normal.bmp")->LoadSurface();
   cSurface* over = gBook.LoadImage("menu_over.bmp")->LoadSurface();
   cSurface* label = gBook.LoadImage("menu_label.bmp")->LoadSurface();
-  if (!back || !normal || !over || !label) {
+  cSurface* bar = gBook.LoadImage("menu_bar.bmp")->LoadSurface();
+  if (!back || !normal || !over || !label || !bar) {
     state.SkipWithError("pictures not loaded");
     return;
   }
@@ -181,6 +201,7 @@ void BM_MenuPlainBlit(benchmark::State& state) {
   normal->SetColorKey(key);
   over->SetColorKey(key);
   label->SetColorKey(key);
+  bar->SetColorKey(key);
   const int32_t backKey = back->colorKey;
   back->colorKey = -1;
   size_t hovered = 0;
@@ -190,6 +211,7 @@ void BM_MenuPlainBlit(benchmark::State& state) {
       rt.Blit(ButtonX(i), ButtonY(i), static_cast<size_t>(i) == hovered ? over : normal, nullptr);
     for (int i = 0; i < kLabels; ++i)
       rt.Blit(LabelX(i), LabelY(i), label, nullptr);
+    rt.Blit(kBarX, kBarY, bar, nullptr);
     hovered = (hovered + 1) % (kColumns * kRows);
   }
   back->colorKey = backKey;

@@ -239,7 +239,8 @@ void Book::EndDraw() {
 }
 
 void Book::UpdateDirty() {
-  bool any = false;
+  bool any = false, whole = false;
+  std::vector<platform::DdRect> used;
   for (cPaper* p = firstPaper; p; p = p->next) {
     if (!p->dirty)
       continue;
@@ -249,12 +250,20 @@ void Book::UpdateDirty() {
     if (p->layoutPending)
       p->Layout();
     p->Draw(0, 0, 0);
+    whole = whole || p->canvasWhole;
+    used.insert(used.end(), p->canvasParts.begin(), p->canvasParts.end());
     p->layoutPending = 0;
     p->dirty = 0;
   }
   if (any && renderTarget) {
-    // The back buffer was the scratch canvas.
-    renderTarget->FillRect(0, nullptr);
+    // The back buffer was the scratch canvas, as far as the renders used it; every pass that
+    // shows the screen draws it anew before the papers are composited on it.
+    if (whole) {
+      renderTarget->FillRect(0, nullptr);
+    } else {
+      for (const platform::DdRect& r : used)
+        renderTarget->FillRect(0, &r);
+    }
     EndDraw();
   }
 }

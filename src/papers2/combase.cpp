@@ -48,6 +48,14 @@ void cComBase::Release() {
   }
 }
 
+bool cComBase::PaintArea(sElementRect&) { return false; }
+
+bool cComBase::BoundPaintArea(sElementRect& area) {
+  if (mover && !mover->started)
+    return false;
+  return PaintArea(area);
+}
+
 void cComBase::Invalidate() {
   for (cComBase* e = this; e; e = e->parent) {
     e->dirty = 1;

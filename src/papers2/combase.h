@@ -26,6 +26,13 @@ struct sElementRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
+  // The smallest rectangle that holds both (the other shifted by dx, dy).
+  void Include(const sElementRect& other, int32_t dx = 0, int32_t dy = 0) {
+    left = other.left + dx < left ? other.left + dx : left;
+    top = other.top + dy < top ? other.top + dy : top;
+    right = other.right + dx > right ? other.right + dx : right;
+    bottom = other.bottom + dy > bottom ? other.bottom + dy : bottom;
+  }
 };
 
 class cComBase {
@@ -73,6 +80,13 @@ public:
   // Gives up what the element holds before it is destroyed; derived classes release their own
   // and then call the base. The base stops its hint being shown and fades its sound out.
   virtual void Release();
+  // The paper-local area that Draw paints (and whose canvas it reads, through keys and
+  // blending) when the element is drawn at its position now, so that a paper re-renders only
+  // those parts; false when the element cannot bound its drawing, and its paper then
+  // re-renders its whole area. The base cannot.
+  virtual bool PaintArea(sElementRect& area);
+  // PaintArea, refused while a mover has not started: its start moves the element.
+  bool BoundPaintArea(sElementRect& area);
 
   // Gives the element a hint box (hintbox.cpp) with the name text and description.
   void SetHint(const std::string& text, const std::string& desc);

@@ -265,6 +265,22 @@ void cComButton::AddOverHighlight() {
   }
 }
 
+bool cComButton::PaintArea(sElementRect& area) {
+  if (OwnerDraw)
+    return false;
+  area = sElementRect{x, y, x + Width, y + Height};
+  if (std::vector<cComBase*>* list = ChildList(Latched ? 2 : State)) {
+    for (cComBase* child : *list) {
+      // The children are drawn at their own position from the button's.
+      sElementRect part;
+      if (!child->BoundPaintArea(part))
+        return false;
+      area.Include(part, x, y);
+    }
+  }
+  return true;
+}
+
 void cComButton::Draw(int32_t px, int32_t py) {
   cComBase::Draw(px, py);
   rect = sElementRect{x, y, x + Width, y + Height};

@@ -93,6 +93,9 @@ public:
   void AddOverHighlight();
 
   void Draw(int32_t x, int32_t y) override;
+  // The button's own area (where the looks go) and the areas of the children of the state it
+  // is drawn in; unknown with an owner-draw callback.
+  bool PaintArea(sElementRect& area) override;
   // One input step: the paper's refresh pass runs it with (out allowed, no over and keys), its
   // dispatch pass with (no out, over and keys allowed), wherever the mouse is.
   void HandleMouse(int32_t mx, int32_t my, bool allowOut, bool allowOverAndKeys);

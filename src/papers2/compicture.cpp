@@ -78,6 +78,21 @@ void cComPicture::OnMouse(int32_t mx, int32_t my) {
 
 void cComPicture::Draw(int32_t px, int32_t py) { DrawWithAlpha(px, py, 255); }
 
+bool cComPicture::PaintArea(sElementRect& area) {
+  if (!image) {
+    area = sElementRect{x, y, x + Width, y + Height};
+    return true;
+  }
+  // As Image::DrawFrame sizes the frame it draws.
+  int32_t w = 0, h = 0;
+  image->GetSize(w, h);
+  const int32_t frameHeight = h / (FrameCount > 0 ? FrameCount : 1);
+  const int32_t drawWidth = Width != 0 ? Width : w;
+  const int32_t drawHeight = Width != 0 && Height != 0 ? Height : frameHeight;
+  area = sElementRect{x, y, x + drawWidth, y + drawHeight};
+  return true;
+}
+
 void cComPicture::DrawWithAlpha(int32_t px, int32_t py, uint8_t alpha) {
   // The minimap's picture is the minimap itself, drawn on black.
   if (image && image->surface != nullptr && image->surface == &gWorld.littleMap.surface) {

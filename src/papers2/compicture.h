@@ -36,6 +36,8 @@ public:
   void Draw(int32_t x, int32_t y) override;
   // Buttons draw their pictures with their own alpha.
   void DrawWithAlpha(int32_t x, int32_t y, uint8_t alpha);
+  // The image's frame at its drawn size, or the colour rectangle.
+  bool PaintArea(sElementRect& area) override;
   // Advances the frame or the fill alpha on the process clock, then the base's mouse step.
   void OnMouse(int32_t x, int32_t y) override;
 };

@@ -207,14 +207,14 @@ void cPaper::Draw(int32_t x0, int32_t y0, int32_t mode) {
   RenderTarget* target = gBook.renderTarget;
   if (!target)
     return;
-  const bool render = mode == 0;
-  if (!render)
-    for (cComBase* e = firstElement; e; e = e->next)
-      if (e->direct && !e->abovePaper && e->visible)
-        e->Draw(e->x + x0, e->y + y0);
-  if (render) {
-    CopyPlain(target, x0, y0, &composite, nullptr);
-  } else if (scaled.surface) {
+  if (mode == 0) {
+    Render(x0, y0);
+    return;
+  }
+  for (cComBase* e = firstElement; e; e = e->next)
+    if (e->direct && !e->abovePaper && e->visible)
+      e->Draw(e->x + x0, e->y + y0);
+  if (scaled.surface) {
     target->Blit(x0, y0, &scaled, nullptr);
   } else if (displayWidth == NativeWidth() && displayHeight == NativeHeight()) {
     target->Blit(x0, y0, &composite, nullptr);
@@ -223,23 +223,103 @@ void cPaper::Draw(int32_t x0, int32_t y0, int32_t mode) {
     target->StretchBlit(&d, &composite, nullptr);
   }
   for (cComBase* e = firstElement; e; e = e->next) {
-    if (!e->abovePaper)
-      continue;
-    if (render && !e->direct && e->dirty && !layoutPending && e->eraseUnder)
-      RestoreOnBackBuffer(e->rect, x0, y0);
-    if ((e->direct && e->visible && !render) || (!e->direct && e->dirty && e->visible && render)) {
+    if (e->abovePaper && e->direct && e->visible) {
       e->Draw(e->x + x0, e->y + y0);
       e->dirty = 0;
     }
   }
   if (scrollBar && (scrollBar->dirty || scrollBar->direct)) {
-    if (render && !scrollBar->direct && scrollBar->dirty && !layoutPending)
+    scrollBar->Draw(scrollBar->x + x0, scrollBar->y + y0);
+    scrollBar->dirty = 0;
+  }
+}
+
+namespace {
+
+// Adds a part, joining it with every part it overlaps, so that no pixel is copied twice.
+void AddPart(std::vector<platform::DdRect>& parts, platform::DdRect part) {
+  for (size_t i = 0; i < parts.size();) {
+    const platform::DdRect& p = parts[i];
+    if (p.left < part.right && part.left < p.right && p.top < part.bottom && part.top < p.bottom) {
+      part = platform::DdRect{std::min(p.left, part.left), std::min(p.top, part.top),
+                              std::max(p.right, part.right), std::max(p.bottom, part.bottom)};
+      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+      continue;
+    }
+    ++i;
+  }
+  parts.push_back(part);
+}
+
+} // namespace
+
+bool cPaper::RenderedParts(std::vector<platform::DdRect>& parts, std::vector<platform::DdRect>& painted) {
+  if (scaled.surface || NativeWidth() != displayWidth || NativeHeight() != displayHeight)
+    return false;
+  const int32_t w = NativeWidth(), h = NativeHeight();
+  // What Render restores, then what it draws. The painted area is widened by a pixel on each
+  // side for the rasteriser's edges.
+  auto add = [&](cComBase* e, bool restores, bool draws) {
+    platform::DdRect r;
+    if (restores && ClipToSize(e->rect, w, h, r))
+      AddPart(parts, r);
+    if (!draws)
+      return true;
+    sElementRect area;
+    if (!e->BoundPaintArea(area))
+      return false;
+    area = sElementRect{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
+    if (area.left < area.right && area.top < area.bottom)
+      AddPart(painted, platform::DdRect{area.left, area.top, area.right, area.bottom});
+    if (ClipToSize(area, w, h, r))
+      AddPart(parts, r);
+    return true;
+  };
+  for (cComBase* e = firstElement; e; e = e->next)
+    if (e->abovePaper && !e->direct && e->dirty)
+      if (!add(e, !layoutPending && e->eraseUnder, e->visible != 0))
+        return false;
+  if (scrollBar && (scrollBar->dirty || scrollBar->direct))
+    if (!add(scrollBar, !scrollBar->direct && scrollBar->dirty && !layoutPending, true))
+      return false;
+  return true;
+}
+
+void cPaper::Render(int32_t x0, int32_t y0) {
+  RenderTarget* target = gBook.renderTarget;
+  // Only the parts that change are carried over to the canvas and back; an element that
+  // cannot bound its drawing makes the whole paper the part.
+  std::vector<platform::DdRect> parts;
+  canvasParts.clear();
+  canvasWhole = !RenderedParts(parts, canvasParts);
+  if (canvasWhole) {
+    canvasParts.clear();
+    CopyPlain(target, x0, y0, &composite, nullptr);
+  } else {
+    for (const platform::DdRect& r : parts) {
+      CopyPlain(target, r.left + x0, r.top + y0, &composite, &r);
+      AddPart(canvasParts, r);
+    }
+    for (platform::DdRect& r : canvasParts)
+      r = platform::DdRect{r.left + x0, r.top + y0, r.right + x0, r.bottom + y0};
+  }
+  for (cComBase* e = firstElement; e; e = e->next) {
+    if (!e->abovePaper || e->direct || !e->dirty)
+      continue;
+    if (!layoutPending && e->eraseUnder)
+      RestoreOnBackBuffer(e->rect, x0, y0);
+    if (e->visible) {
+      e->Draw(e->x + x0, e->y + y0);
+      e->dirty = 0;
+    }
+  }
+  if (scrollBar && (scrollBar->dirty || scrollBar->direct)) {
+    if (!scrollBar->direct && scrollBar->dirty && !layoutPending)
       RestoreOnBackBuffer(scrollBar->rect, x0, y0);
     scrollBar->Draw(scrollBar->x + x0, scrollBar->y + y0);
     scrollBar->dirty = 0;
   }
-  if (!render)
-    return;
   if (NativeWidth() != displayWidth || NativeHeight() != displayHeight) {
     if (!scaled.surface || scaled.width != displayWidth || scaled.height != displayHeight) {
       scaled.Release();
@@ -254,6 +334,13 @@ void cPaper::Draw(int32_t x0, int32_t y0, int32_t mode) {
     platform::SurfaceLock lock;
     if (target->Lock(&lock, nullptr) == platform::DD_OK)
       target->Unlock();
+  }
+  if (!canvasWhole) {
+    for (const platform::DdRect& r : parts) {
+      platform::DdRect onCanvas{r.left + x0, r.top + y0, r.right + x0, r.bottom + y0};
+      CopyPlain(&composite, r.left, r.top, target, &onCanvas);
+    }
+    return;
   }
   platform::DdRect area{x0, y0, x0 + NativeWidth(), y0 + NativeHeight()};
   CopyPlain(&composite, 0, 0, target, &area);

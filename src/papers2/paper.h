@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class cBarValueSource;
 class cComBar;
@@ -77,6 +78,10 @@ public:
   int32_t displayWidth = 0, displayHeight = 0;
   // The handle given to the last element added; handles are never reused.
   int32_t lastHandle = 0;
+  // The back buffer's parts that the last render used as its canvas (whole: all of it), which
+  // the desktop clears afterwards.
+  std::vector<platform::DdRect> canvasParts;
+  uint8_t canvasWhole = 0;
 
   cPaper() = default;
   cPaper(const cPaper&) = delete;
@@ -192,6 +197,14 @@ private:
   // Copies the background's part under the rectangle onto the back buffer at origin + area.
   void RestoreOnBackBuffer(const sElementRect& area, int32_t x, int32_t y);
   void RefreshAllElements();
+  // Render mode of Draw: the dirty elements redrawn on the back buffer at (x, y) over the
+  // composite's pixels under them, and the result copied back into the composite.
+  void Render(int32_t x, int32_t y);
+  // The paper-local parts (cut to the native size, overlapping ones joined) that the render
+  // restores and draws, and the areas it paints, which may reach beyond the paper; false when
+  // some element cannot bound its drawing, or the paper is shown stretched, and the whole
+  // paper is re-rendered.
+  bool RenderedParts(std::vector<platform::DdRect>& parts, std::vector<platform::DdRect>& painted);
 };
 
 // The default skin of papers, which the rebuilding after a lost display frames skinned papers
