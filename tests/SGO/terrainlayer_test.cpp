@@ -63,17 +63,7 @@ struct TerrainLayerTest : DisplayTest {
     world->fogLit = 1.0f; // lit samples 63: a vertex value of 252
     world->fogDim = 0.4f; // dim samples 25: 100
     world->mapHasWalls = 0;
-    cMapa& map = world->mapa;
-    map.W = kMapW;
-    map.H = kMapH;
-    for (int32_t x = 0; x < kMapW; ++x)
-      for (int32_t y = 0; y < kMapH; ++y) {
-        MapCell& cell = map.Cell(x, y);
-        cell.terrainType = 6;
-        cell.explored = 1;
-        cell.rememberedTerrain.shade = 255;
-        map.SightGrid[cMapa::GridIndex(x, y)] = 1;
-      }
+    FillMap(kMapW, kMapH, 6, true);
     View(2, 8);
   }
   void TearDown() override {
@@ -149,9 +139,8 @@ struct TerrainLayerTest : DisplayTest {
     layer.Unlock();
     return image;
   }
-  // A map of W x H cells of the type, every cell seen (or unexplored), and a face wide and
-  // tall enough that the window holds every anchor of the map.
-  void WholeMapInView(int32_t w, int32_t h, int32_t type, bool seen) {
+  // A map of W x H cells of the type, every cell explored and seen, or unexplored.
+  void FillMap(int32_t w, int32_t h, int32_t type, bool seen) {
     cMapa& map = world->mapa;
     map.W = w;
     map.H = h;
@@ -163,6 +152,10 @@ struct TerrainLayerTest : DisplayTest {
         cell.rememberedTerrain.shade = 255;
         map.SightGrid[cMapa::GridIndex(x, y)] = seen;
       }
+  }
+  // That map, with a face wide and tall enough that the window holds every anchor of the map.
+  void WholeMapInView(int32_t w, int32_t h, int32_t type, bool seen) {
+    FillMap(w, h, type, seen);
     world->zoom.SetFace(0, 0, w * 32, h * 9);
     world->cachedViewPosition[0] = -9999;
   }
