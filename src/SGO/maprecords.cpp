@@ -175,6 +175,7 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
       record.hitPointMode == -1 ? record.currentHitPoints * base[kHitPoints] / 100 : record.currentHitPoints;
   unit.animationInUse = &unit.animation;
   unit.offsetInUse = &unit.offsetA;
+  unit.pairX = unit.pairY = 0;
   if (record.destinationX != 0 || record.destinationY != 0) {
     unit.pendingMoveX = record.destinationX;
     unit.pendingMoveY = record.destinationY;

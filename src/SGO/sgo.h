@@ -101,8 +101,9 @@ public:
   // shifted after a move and redrawn only where the move uncovered it; then drawnCol and
   // drawnRow are the view's first cell. A lost surface at the scene's start ends it at once.
   void RedrawTerrainLayer();
-  // One block of 2 x 2 cells at its anchor, given also relative to the view's first cell.
-  void DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow);
+  // One block of 2 x 2 cells at its anchor, given also relative to the view's first cell;
+  // direct draws it at once as without vertex buffers (a plain block whose bucket is full).
+  void DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, bool direct = false);
   // The block's pieces: its four cell quads into the batch, a black block (one quad when
   // single), the base layer drawn at once from a large set, one overlay layer, and a block of
   // the patterned types 11 and 12.

@@ -280,10 +280,10 @@ void SGO::DrawPatternedBlock(const TerrainBlock& block, const uint32_t (*colors)
   }
 }
 
-void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow) {
+void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, bool direct) {
   const cMapa& map = mapa;
   const int32_t w = zoom.tileWidth, h = zoom.tileHeight, q = zoom.heightStep;
-  const bool vertexBuffers = gDisplay.UseVertexBuffers;
+  const bool vertexBuffers = gDisplay.UseVertexBuffers && !direct;
   TerrainBlock block;
   block.x = x;
   block.y = y;
@@ -607,7 +607,9 @@ void SGO::RedrawTerrainLayer() {
       if (!bucket)
         bucket = terrainTextures.TakeList();
       if (static_cast<int32_t>(bucket->size()) >= kBucketCapacity) {
-        DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow); // a full bucket draws at once
+        // A full bucket: the block is drawn at once with its own texture, not into the batch
+        // of the collecting pass, which draws untextured.
+        DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow, true);
         continue;
       }
       bucket->push_back(static_cast<uint32_t>(at.x) << 16 | static_cast<uint32_t>(at.y & 0xFFFF));

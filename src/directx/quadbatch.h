@@ -13,8 +13,9 @@
 class QuadBatches {
 public:
   static constexpr int32_t kVertices = 40000;
-  // Room for the diamond that follows the last flush test.
-  static constexpr int32_t kIndices = 63001 + 12;
+  // Room for a terrain block (four diamonds of 12 indices) after the last flush test passed
+  // at 63000 indices; the vertex side keeps room for four masked diamonds above 39000.
+  static constexpr int32_t kIndices = 63000 + 4 * 12;
   enum : int { kScreen = 0, kWorld = 1 };
 
   // Makes both buffers for drawing into the target (screen form 0x2C4 unclipped, world form

@@ -367,6 +367,57 @@ TEST_F(HouseSaveTest, BadRecordsFailTheLoad) {
   }
 }
 
+// A whole building unit, its building part inside, saved and loaded back into its cleared slot:
+// the part comes back with its fields and its unit, the unit back in the building list, and a
+// second save writes the same bytes.
+TEST_F(HouseSaveTest, ABuildingUnitComesBackWholeFromItsSavedForm) {
+  cHouse& built = Build(20, true);
+  built.ConstructionStep();
+  built.money = 300;
+  built.rallyPoint[0] = 14, built.rallyPoint[1] = 15;
+  built.productionQueue = {4, 9};
+  built.info[0].mark = 12;
+  built.lastWorkerVisit = 777;
+  cUnit& unit = *built.unit;
+  const int32_t slot = static_cast<int32_t>(unit.slotIndex);
+  const HouseInfo live = built.info[0];
+  const int32_t position[2] = {built.position[0], built.position[1]};
+  const sObjectDefinition* picture = unit.animation;
+
+  auto save = [&] { return runner.Save([&](SerialArchive& archive) { archive.SerializeObject(unit); }); };
+  const std::string bytes = save();
+  unit.Clear();
+  ASSERT_EQ(unit.building, nullptr);
+  cHouse housePrototype;
+  ASSERT_EQ(runner.Load(bytes, {&housePrototype, &infoPrototype},
+                        [&](SerialArchive& archive) { archive.SerializeObject(unit); }),
+            1);
+  ASSERT_NE(unit.building, nullptr);
+  const cHouse& house = *unit.building;
+  EXPECT_EQ(house.unit, &unit);
+  EXPECT_EQ(unit.slotIndex, static_cast<uint32_t>(slot));
+  EXPECT_EQ(house.buildingType, type);
+  EXPECT_EQ(house.money, 300);
+  EXPECT_EQ(house.rallyPoint[1], 15);
+  EXPECT_EQ(house.productionQueue, (std::list<int32_t>{4, 9}));
+  EXPECT_EQ(house.info[0].buildCounter, live.buildCounter);
+  EXPECT_EQ(house.info[0].buildPercent, live.buildPercent);
+  EXPECT_EQ(house.info[0].maxHitPoints, live.maxHitPoints);
+  EXPECT_EQ(house.info[0].hitPointsAccum, live.hitPointsAccum);
+  EXPECT_EQ(house.info[0].town, live.town);
+  EXPECT_EQ(house.info[0].mark, 12);
+  EXPECT_EQ(house.lastWorkerVisit, 777);
+  EXPECT_EQ(house.position[0], position[0]);
+  EXPECT_EQ(house.position[1], position[1]);
+  EXPECT_EQ(unit.animation, picture);
+  EXPECT_EQ(unit.building->townRef.Get(), live.town);
+  bool listed = false;
+  for (cUnit* u = gWorld.buildingListHead; u != nullptr; u = u->nextInList)
+    listed = listed || u == &unit;
+  EXPECT_TRUE(listed) << "a loaded building is in the building list again";
+  EXPECT_EQ(save(), bytes);
+}
+
 TEST_F(HouseSaveTest, ClearForgetsTheTownAndBothFlags) {
   cHouse& house = Build(20, false);
   house.info[0].mark = 5;

@@ -191,6 +191,29 @@ TEST_F(MapRecordsTest, SightOnlyForUnitsTheConsolePlayerIsNotHostileTo) {
   EXPECT_NE(m.SightGrid[cMapa::GridIndex(30, 30)], 0) << "the console player's own";
 }
 
+// After the passes every live unit takes a hit without a damage record: hit points below 0 come
+// up to 0, and a soldier at or below its death threshold is brought down.
+TEST_F(MapRecordsTest, EveryLoadedUnitIsRefreshedByAHitWithoutDamage) {
+  w.SetRecordSize(MapFileWriter::kSoldiers, 96);
+  auto stored = [](int32_t x, int32_t hitPoints) {
+    RecordBytes r = SoldierRecord(3, 2, x, 20, "Pesak");
+    r.U32(0).I32(0).U32(2).I32(hitPoints).I32(0).I32(0);
+    return r;
+  };
+  w.AddRecord(MapFileWriter::kSoldiers, stored(10, 30));
+  w.AddRecord(MapFileWriter::kSoldiers, stored(12, -5));
+  Soldier(10, 20, 1);
+  Soldier(12, 20, 2);
+  Load();
+  cUnit* standing = UnitAt(10, 20);
+  cUnit* down = UnitAt(12, 20);
+  ASSERT_TRUE(standing != nullptr && down != nullptr);
+  EXPECT_EQ(standing->soldier->CurrentProps.properties[2], 30);
+  EXPECT_NE(standing->forcedCommand.code, 11);
+  EXPECT_EQ(down->soldier->CurrentProps.properties[2], 0);
+  EXPECT_EQ(down->forcedCommand.code, 11) << "the fall";
+}
+
 TEST_F(MapRecordsTest, ALoadedMapSavesTheSameObjectFile) {
   // Records as the saver writes them: a building of town 2, the town's hall, and a soldier with
   // the strength of its type.

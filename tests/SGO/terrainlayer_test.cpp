@@ -6,11 +6,15 @@
 
 #include "directx/texture.h"
 #include "fixtures/displaytest.h"
+#include "fixtures/refdiamond.h"
 #include "fixtures/texturewriters.h"
+#include "platform/video/d3dtypes.h"
+#include "platform/video/direct3d.h"
 #include "sound/soundeffects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +24,28 @@ namespace {
 
 constexpr int32_t kMapW = 40;
 constexpr int32_t kMapH = 120;
+
+// What reaches the layer's device: the textures bound to stage 0 and every draw call with the
+// stage 0 texture it drew with.
+struct DeviceCalls : platform::D3dCallObserver {
+  struct Draw {
+    uint32_t vertices, indices;
+    const platform::DdSurface* texture;
+  };
+  void OnRenderState(uint32_t, uint32_t) override {}
+  void OnTextureStageState(uint32_t, uint32_t, uint32_t) override {}
+  void OnTexture(uint32_t stage, const platform::DdSurface* texture) override {
+    if (stage != 0)
+      return;
+    bound = texture;
+    if (texture != nullptr)
+      binds.push_back(texture);
+  }
+  void OnDraw(uint32_t vertexCount, uint32_t indexCount) override { draws.push_back({vertexCount, indexCount, bound}); }
+  const platform::DdSurface* bound = nullptr;
+  std::vector<const platform::DdSurface*> binds;
+  std::vector<Draw> draws;
+};
 
 struct TerrainLayerTest : DisplayTest {
   void SetUp() override {
@@ -37,20 +63,12 @@ struct TerrainLayerTest : DisplayTest {
     world->fogLit = 1.0f; // lit samples 63: a vertex value of 252
     world->fogDim = 0.4f; // dim samples 25: 100
     world->mapHasWalls = 0;
-    cMapa& map = world->mapa;
-    map.W = kMapW;
-    map.H = kMapH;
-    for (int32_t x = 0; x < kMapW; ++x)
-      for (int32_t y = 0; y < kMapH; ++y) {
-        MapCell& cell = map.Cell(x, y);
-        cell.terrainType = 6;
-        cell.explored = 1;
-        cell.rememberedTerrain.shade = 255;
-        map.SightGrid[cMapa::GridIndex(x, y)] = 1;
-      }
+    FillMap(kMapW, kMapH, 6, true);
     View(2, 8);
   }
   void TearDown() override {
+    if (world->renderTarget.device)
+      world->renderTarget.device->SetObserver(nullptr);
     world->terrainTextures.Release();
     world.reset(); // the world's render target goes before the display it was made on
     gDisplay.BackBuffer.guardBandUsable = false;
@@ -106,6 +124,54 @@ struct TerrainLayerTest : DisplayTest {
                                            << i % static_cast<size_t>(faceWidth) << ", "
                                            << i / static_cast<size_t>(faceWidth);
       }
+  }
+
+  // The whole layer as an image.
+  fixtures::RefImage Layer() {
+    RenderTarget& layer = world->renderTarget;
+    fixtures::RefImage image =
+        fixtures::MakeRefImage(layer.width, layer.height, platform::RasterFormat::X8R8G8B8, false);
+    platform::SurfaceLock lock;
+    EXPECT_EQ(layer.Lock(&lock, nullptr), platform::DD_OK);
+    for (int32_t y = 0; y < layer.height; ++y)
+      std::copy(lock.bits + y * lock.desc.pitch, lock.bits + y * lock.desc.pitch + image.Pitch(),
+                image.pixels.begin() + y * image.Pitch());
+    layer.Unlock();
+    return image;
+  }
+  // A map of W x H cells of the type, every cell explored and seen, or unexplored.
+  void FillMap(int32_t w, int32_t h, int32_t type, bool seen) {
+    cMapa& map = world->mapa;
+    map.W = w;
+    map.H = h;
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t y = 0; y < h; ++y) {
+        MapCell& cell = map.Cell(x, y);
+        cell.terrainType = static_cast<uint8_t>(type);
+        cell.explored = seen;
+        cell.rememberedTerrain.shade = 255;
+        map.SightGrid[cMapa::GridIndex(x, y)] = seen;
+      }
+  }
+  // That map, with a face wide and tall enough that the window holds every anchor of the map.
+  void WholeMapInView(int32_t w, int32_t h, int32_t type, bool seen) {
+    FillMap(w, h, type, seen);
+    world->zoom.SetFace(0, 0, w * 32, h * 9);
+    world->cachedViewPosition[0] = -9999;
+  }
+  static int32_t Anchors(int32_t w, int32_t h) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < h; y += 2)
+      for (int32_t x = 0; x < w; ++x)
+        n += (y / 2) % 2 == x % 2;
+    return n;
+  }
+  const platform::DdSurface* GroundSurface(int32_t type, int32_t variant) {
+    return world->terrainTextures.largeSets[type].large[variant]->firstTile->surface.get();
+  }
+
+  static const platform::RasterTexture* Sampler(cTexture* texture) {
+    return gDisplay.D3D->SamplingCopy(texture->firstTile->surface);
   }
 
   std::unique_ptr<SGO> world;
@@ -230,6 +296,279 @@ TEST_F(TerrainLayerTest, TransitionsBlendTheOverlayOverTheBaseWithMasksOrCornerA
     EXPECT_EQ(face[0] >> 16, 0u) << "grass at the left";
     EXPECT_EQ(face.back() & 0xFF00u, 0u) << "desert at the right";
   }
+}
+
+// Transition blocks on a ground of type 0 (which draws nothing), each compared with the reference
+// rasteriser fed with the diamonds the block should send: the cell quads of the block's corner
+// heights, the base layer of the lowest type, and an overlay for each higher type through the
+// mask of its corners: multitextured with the mask turned by the orientation, or blended by the
+// mask's corner alphas.
+TEST_F(TerrainLayerTest, TransitionBlocksOfEveryOrientationGiveTheReferencePixels) {
+  using namespace platform;
+  constexpr int32_t W = 32, H = 16, q = 4, P = 9;
+  const uint16_t grounds[3] = {0xF800, 0x07E0, 0x001F};
+  const int32_t types[3] = {1, 6, 10};
+  for (int i = 0; i < 3; ++i)
+    SolidGround(types[i], grounds[i]);
+  // Sixteen masks, by rotation and index, whose alphas change differently along x and y.
+  for (int32_t r = 0; r < 4; ++r)
+    for (int32_t n = 0; n < 4; ++n) {
+      std::vector<uint16_t> alphas(32 * 32);
+      for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+          alphas[static_cast<size_t>(y * 32 + x)] =
+              static_cast<uint16_t>(((x / 2 + 3 * (y / 4) + 5 * r + 11 * n) & 15) << 12 | 0x0FFF);
+      const std::string name = "mask" + std::to_string(r) + std::to_string(n) + ".dds";
+      dir.WriteFile(name, fixtures::WriteDds16(32, 32, true, alphas));
+      for (int32_t type : types)
+        world->terrainTextures.largeSets[type].parts[r][n] = CreateTerrainTexture(name, 32);
+    }
+
+  cMapa& map = world->mapa;
+  for (int32_t x = 0; x < kMapW; ++x)
+    for (int32_t y = 0; y < kMapH; ++y)
+      map.Cell(x, y).terrainType = 0;
+  world->fogLit = 0.8f; // lit samples 51: corner values 204
+  const int32_t firstCol = world->viewOrigin[0], firstRow = world->viewOrigin[1];
+  ASSERT_EQ(firstCol, 2);
+  ASSERT_EQ(firstRow, 8);
+
+  struct Block {
+    int32_t x, y;
+    MapCoord cells[4];    // A, B, C, D as the block reads them
+    int32_t types[4];     // their terrain types
+    uint8_t raise[4];     // corner raise masks
+    uint8_t base[4];      // base heights
+    uint8_t turn[3];      // transition rotations of A, B and C
+  };
+  // The overlay at A, B, C and D alone gives the orientations 0, 3, 1 and 2; then a block of three
+  // types, and one at the map's left edge, whose south-west neighbour is clamped onto C.
+  const Block blocks[] = {
+      {2, 12, {{2, 12}, {1, 13}, {2, 13}, {2, 14}}, {6, 1, 1, 1}, {0, 8, 0, 1}, {0, 0, 1, 0}, {0, 1, 2}},
+      {6, 12, {{6, 12}, {5, 13}, {6, 13}, {6, 14}}, {1, 6, 1, 1}, {2, 0, 0, 4}, {1, 0, 0, 2}, {3, 2, 0}},
+      {10, 12, {{10, 12}, {9, 13}, {10, 13}, {10, 14}}, {1, 1, 6, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0}},
+      {14, 12, {{14, 12}, {13, 13}, {14, 13}, {14, 14}}, {1, 1, 1, 6}, {15, 0, 3, 0}, {0, 2, 0, 0}, {2, 0, 0}},
+      {6, 20, {{6, 20}, {5, 21}, {6, 21}, {6, 22}}, {1, 6, 6, 10}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 3, 1}},
+      {0, 28, {{0, 28}, {0, 29}, {0, 29}, {0, 30}}, {1, 6, 6, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {2, 0, 0}},
+  };
+  for (const Block& b : blocks)
+    for (int k = 0; k < 4; ++k) {
+      MapCell& cell = map.Cell(b.cells[k].x, b.cells[k].y);
+      cell.terrainType = static_cast<uint8_t>(b.types[k]);
+      cell.rememberedTerrain.cornerCode = b.raise[k];
+      cell.rememberedTerrain.baseLevel = b.base[k];
+      if (k < 3)
+        cell.transitionTurn = b.turn[k];
+    }
+
+  // Mask rectangles by orientation for the cells A, B, C, D, and whether they are transposed.
+  constexpr DdRect kMaskRects[4][4] = {
+      {{0, 0, 16, 16}, {0, 16, 16, 32}, {16, 0, 32, 16}, {16, 16, 32, 32}},
+      {{0, 16, 16, 32}, {16, 16, 32, 32}, {0, 0, 16, 16}, {16, 0, 32, 16}},
+      {{32, 32, 16, 16}, {32, 16, 16, 0}, {16, 32, 0, 16}, {16, 16, 0, 0}},
+      {{32, 16, 16, 0}, {16, 16, 0, 0}, {32, 32, 16, 16}, {16, 32, 0, 16}},
+  };
+  constexpr int kAlphaQuarter[4] = {0, 2, 1, 3}; // the masks keep their alphas for A, C, B, D
+  const uint32_t lit = 0xFFCCCCCCu, centre = 0xFCCCCCCCu;
+  const float flat[5][2] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+
+  auto draw = [&](fixtures::RefImage& ref, const Block& b, bool blended) {
+    const int32_t relCol = b.x - firstCol, relRow = b.y - firstRow;
+    const int32_t X0 = (relRow & 1) * H + 32 + W * relCol, Y0 = P * relRow + 64;
+    // The cell quads: corners top, right, left, bottom moved up by their heights.
+    QuadCorners quads[4];
+    static constexpr int kBit[4] = {3, 2, 1, 0}; // top, left, right, bottom
+    for (int k = 0; k < 4; ++k) {
+      int32_t y[4];
+      for (int c = 0; c < 4; ++c)
+        y[c] = ((7 - ((b.raise[k] >> kBit[c]) & 1)) - b.base[k]) * q + Y0;
+      const int32_t yt = y[0], yl = y[1], yr = y[2], yb = y[3];
+      const QuadCorners table[4] = {
+          {X0 + W / 2, yt, X0 + W, yr + H / 2, X0, yl + H / 2, X0 + W / 2, yb + H},
+          {X0, yt + H / 2 + 1, X0 + W / 2, yr + H + 1, X0 - W / 2, yl + H + 1, X0, yb + 3 * H / 2 + 1},
+          {X0 + W, yt + H / 2 + 1, X0 + 3 * W / 2, yr + H + 1, X0 + W / 2, yl + H + 1, X0 + W, yb + 3 * H / 2 + 1},
+          {X0 + W / 2, yt + H + 2, X0 + W, yr + 3 * H / 2 + 2, X0, yl + 3 * H / 2 + 2, X0 + W / 2, yb + 2 * H + 2},
+      };
+      quads[k] = table[k];
+    }
+    const uint32_t colours[5] = {lit, lit, lit, lit, centre};
+    std::vector<int32_t> layers(b.types, b.types + 4);
+    std::sort(layers.begin(), layers.end());
+    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+
+    PixelState base;
+    base.dither = true;
+    base.srcBlend = D3DBLEND_SRCALPHA;
+    base.destBlend = D3DBLEND_INVSRCALPHA;
+    base.stage[0].colorOp = base.stage[0].alphaOp = D3DTOP_MODULATE;
+    base.stage[0].colorArg1 = base.stage[0].alphaArg1 = D3DTA_TEXTURE;
+    base.stage[0].colorArg2 = base.stage[0].alphaArg2 = D3DTA_DIFFUSE;
+    base.stage[0].addressU = base.stage[0].addressV = D3DTADDRESS_WRAP;
+    base.texture[0] = Sampler(world->terrainTextures.largeSets[layers[0]].large[0]);
+    for (const QuadCorners& quad : quads) {
+      fixtures::RefDiamond d = fixtures::PlaceDiamond(quad, colours);
+      fixtures::SetDiamondUv(d, 0, flat);
+      fixtures::RefDrawDiamond(ref, base, d);
+    }
+    for (size_t j = 1; j < layers.size(); ++j) {
+      uint32_t corners = 0;
+      for (int k = 0; k < 4; ++k)
+        if (b.types[k] == layers[j])
+          corners |= 1u << k;
+      const TransitionAlphaMask& shape = world->cornerTables.alphaMasks[corners];
+      const int32_t rotation = b.turn[j - 1];
+      const sTerrainLargeSet& set = world->terrainTextures.largeSets[layers[j]];
+      PixelState over = base;
+      over.alphaBlend = true;
+      over.texture[0] = Sampler(set.large[0]);
+      cTexture* mask = set.parts[rotation][shape.shape];
+      if (!blended) {
+        over.stage[1].colorOp = D3DTOP_SELECTARG2;
+        over.stage[1].alphaOp = D3DTOP_SELECTARG1;
+        over.stage[1].colorArg1 = over.stage[1].alphaArg1 = D3DTA_TEXTURE;
+        over.stage[1].colorArg2 = over.stage[1].alphaArg2 = D3DTA_CURRENT;
+        over.stage[1].texCoordIndex = 1;
+        over.stage[1].addressU = over.stage[1].addressV = D3DTADDRESS_CLAMP;
+        over.texture[1] = Sampler(mask);
+      }
+      for (int k = 0; k < 4; ++k) {
+        uint32_t faded[5];
+        for (int i = 0; i < 5; ++i)
+          faded[i] = blended ? static_cast<uint32_t>(shape.alpha[rotation * 20 + kAlphaQuarter[k] * 5 + i]) << 24 |
+                                   (colours[i] & 0xFFFFFFu)
+                             : colours[i];
+        fixtures::RefDiamond d = fixtures::PlaceDiamond(quads[k], faded);
+        fixtures::SetDiamondUv(d, 0, flat);
+        // The mask rectangle's corners on the mask surface, turned a quarter for orientations 1 and 3.
+        const DdRect& r = kMaskRects[shape.rotation][k];
+        const auto size = static_cast<float>(mask->firstTile->surface->Width());
+        const float l = static_cast<float>(r.left) / size, t = static_cast<float>(r.top) / size;
+        const float rr = static_cast<float>(r.right) / size, bb = static_cast<float>(r.bottom) / size;
+        const float plain[5][2] = {{(l + rr) / 2, (t + bb) / 2}, {l, t}, {rr, t}, {rr, bb}, {l, bb}};
+        const float turned[5][2] = {{(l + rr) / 2, (t + bb) / 2}, {l, bb}, {l, t}, {rr, t}, {rr, bb}};
+        fixtures::SetDiamondUv(d, 1, shape.rotation % 2 == 1 ? turned : plain);
+        fixtures::RefDrawDiamond(ref, over, d);
+      }
+    }
+  };
+
+  struct Mode {
+    int32_t multitexture;
+    bool vertexBuffers;
+  };
+  for (const Mode mode : {Mode{0, true}, Mode{2, false}}) {
+    SCOPED_TRACE(mode.multitexture == 2 ? "blended" : "multitextured");
+    gDisplay.TerrainMultitexture = mode.multitexture;
+    gDisplay.UseVertexBuffers = mode.vertexBuffers;
+    world->renderTarget.FillRect(0x304050, nullptr);
+    world->cachedViewPosition[0] = -9999;
+    fixtures::RefImage ref = Layer();
+    world->RedrawTerrainLayer();
+    ASSERT_EQ(world->terrainStats.overlayBlocks, 6);
+    for (const Block& b : blocks)
+      draw(ref, b, mode.multitexture == 2);
+    EXPECT_TRUE(fixtures::ExpectSameImage(Layer(), ref, mode.multitexture == 2 ? "blended" : "multitextured"));
+  }
+  // The orientations the corners gave.
+  int orientations = 0;
+  for (uint32_t corners : {1u, 2u, 4u, 8u})
+    orientations |= 1 << world->cornerTables.alphaMasks[corners].rotation;
+  EXPECT_EQ(orientations, 15);
+}
+
+TEST_F(TerrainLayerTest, ALostSurfaceAtTheSceneStartEndsTheRedrawAndKeepsTheDrawnCell) {
+  world->cachedViewPosition[0] = -9999;
+  world->cachedViewPosition[1] = 77;
+  CloseAllLogs();
+  const std::string before = Log();
+  gDisplay.DirectDraw->ForceSurfaceLoss();
+  world->RedrawTerrainLayer();
+  EXPECT_TRUE(gDisplay.RegenerationRequested);
+  EXPECT_EQ(world->cachedViewPosition[0], -9999);
+  EXPECT_EQ(world->cachedViewPosition[1], 77);
+  EXPECT_FALSE(world->renderTarget.inScene);
+  CloseAllLogs();
+  EXPECT_EQ(Log(), before) << "a lost surface is no error to report";
+
+  // Once the surface is back the redraw goes through.
+  gDisplay.RegenerationRequested = false;
+  ASSERT_EQ(world->renderTarget.surface->Restore(), platform::DD_OK);
+  world->RedrawTerrainLayer();
+  EXPECT_FALSE(gDisplay.RegenerationRequested);
+  EXPECT_EQ(world->cachedViewPosition[0], 2);
+  EXPECT_EQ(world->cachedViewPosition[1], 8);
+}
+
+// The black blocks of an unexplored flat map, one quad of four vertices each, restart their batch
+// once it holds more than 39000 vertices; four variants of one type in four buckets bind each
+// texture once and go out in indexed batches that restart after 63000 indices, losing no quad.
+TEST_F(TerrainLayerTest, EachBucketBindsItsTextureOnceAndBatchesRestartWhenFull) {
+  SolidGround(6, 0x07E0);
+  DeviceCalls calls;
+  world->renderTarget.device->SetObserver(&calls);
+
+  // Unexplored, flat and of one variant: one bucket of black blocks, a single quad each, drawn
+  // from the start of a fresh buffer.
+  WholeMapInView(240, 240, 6, false);
+  world->RedrawTerrainLayer();
+  const uint32_t dark = static_cast<uint32_t>(Anchors(240, 240));
+  ASSERT_EQ(calls.draws.size(), 2u);
+  EXPECT_EQ(calls.draws[0].vertices, 39004u) << "restarted at the first count above 39000";
+  EXPECT_EQ(calls.draws[0].indices, 39004u / 4 * 6);
+  EXPECT_EQ(calls.draws[1].vertices, dark * 4 - 39004u);
+  EXPECT_EQ(calls.draws[1].indices, (dark * 4 - 39004u) / 4 * 6);
+  EXPECT_EQ(calls.binds, (std::vector<const platform::DdSurface*>{GroundSurface(6, 0)}));
+
+  // Lit, of four variants.
+  constexpr uint8_t kVariantBytes[4] = {0, 7, 6, 9}; // weights 0, 1, 2, 3
+  for (int32_t i = 0; i < cMapa::kPhaseSide; ++i)
+    for (int32_t j = 0; j < cMapa::kPhaseSide; ++j)
+      world->mapa.PhaseTable[i * cMapa::kPhaseSide + j] = kVariantBytes[(i + j) % 4];
+  calls.binds.clear();
+  calls.draws.clear();
+  WholeMapInView(200, 200, 6, true);
+  world->RedrawTerrainLayer();
+  const int32_t blocks = Anchors(200, 200);
+  EXPECT_EQ(world->terrainStats.blocks, blocks);
+  // Variant 0 is still bound from the first map.
+  EXPECT_EQ(calls.binds,
+            (std::vector<const platform::DdSurface*>{GroundSurface(6, 1), GroundSurface(6, 2), GroundSurface(6, 3)}));
+  uint32_t indices = 0;
+  int perTexture[4] = {};
+  for (const DeviceCalls::Draw& draw : calls.draws) {
+    ASSERT_GT(draw.indices, 0u) << "every plain block goes out in a batch";
+    EXPECT_LE(draw.indices, 63000u + 48u) << "four cell quads of 12 indices after the test";
+    indices += draw.indices;
+    for (int v = 0; v < 4; ++v)
+      perTexture[v] += draw.texture == GroundSurface(6, v);
+  }
+  EXPECT_EQ(indices, static_cast<uint32_t>(blocks) * 48u) << "no quad lost at a restart";
+  for (int v = 0; v < 4; ++v)
+    EXPECT_GE(perTexture[v], 2) << "each bucket holds more than one batch, variant " << v;
+}
+
+// More plain blocks of one type and variant than a bucket holds (30000): the rest are drawn at
+// once with their own texture, one cell quad at a time, and every block is drawn.
+TEST_F(TerrainLayerTest, BlocksBeyondAFullBucketAreDrawnAtOnceWithTheirTexture) {
+  SolidGround(6, 0x07E0);
+  DeviceCalls calls;
+  world->renderTarget.device->SetObserver(&calls);
+  WholeMapInView(300, 420, 6, true);
+  const int32_t blocks = Anchors(300, 420);
+  ASSERT_GT(blocks, 30000);
+  world->RedrawTerrainLayer();
+  EXPECT_EQ(world->terrainStats.blocks, blocks);
+  EXPECT_EQ(world->terrainStats.litBlocks, blocks);
+  uint32_t batched = 0, direct = 0;
+  for (const DeviceCalls::Draw& draw : calls.draws) {
+    EXPECT_EQ(draw.texture, GroundSurface(6, 0));
+    if (draw.indices > 0)
+      batched += draw.indices;
+    else
+      ++direct;
+  }
+  EXPECT_EQ(batched, 30000u * 48u);
+  EXPECT_EQ(direct, static_cast<uint32_t>(blocks - 30000) * 4u);
 }
 
 TEST_F(TerrainLayerTest, AOneColumnMoveDrawsOnlyTheEdgesAndGivesTheFullRedrawsPixels) {

@@ -65,6 +65,7 @@ TEST_F(ViewTest, InvalidZoomsAreLoggedInThreePiecesAndChangeNothing) {
   const std::string log = dir.ReadFile("mok.log");
   EXPECT_NE(log.find("Error:Invalid zoom (22x11) requested\n"), std::string::npos);
   EXPECT_NE(log.find("Error:Invalid zoom (45x22) requested\n"), std::string::npos);
+  EXPECT_NE(log.find("Error:Invalid zoom (26x13) requested\n"), std::string::npos);
   EXPECT_TRUE(cZoom::IsValidZoom(20, 10) && cZoom::IsValidZoom(48, 24));
   EXPECT_FALSE(cZoom::IsValidZoom(16, 8) || cZoom::IsValidZoom(52, 26));
 }

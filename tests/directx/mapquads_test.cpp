@@ -5,6 +5,7 @@
 #include "drawtest.h"
 
 #include "directx/quadbatch.h"
+#include "fixtures/refdiamond.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,53 +42,13 @@ protected:
     return s;
   }
 
-  // A diamond as the Part places it: centre, top, right, bottom, left, with texture pairs.
-  struct RefDiamond {
-    RasterVertex p[5];
-  };
+  // The diamonds each quad should send, drawn by the reference.
+  using RefDiamond = fixtures::RefDiamond;
   static RefDiamond Place(const QuadCorners& q, const uint32_t colors[5], float a = 0, float b = 0) {
-    RefDiamond d;
-    const float ty = q.topY - 1.0f - a, ry = q.rightY - 0.5f - b, ly = q.leftY - 0.5f - b,
-                by = q.bottomY + 1.5f;
-    d.p[1] = Vertex(q.topX - 0.5f, ty, colors[0]);
-    d.p[2] = Vertex(q.rightX + 1.0f, ry, colors[2]);
-    d.p[3] = Vertex(q.bottomX - 0.5f, by, colors[3]);
-    d.p[4] = Vertex(q.leftX - 1.5f, ly, colors[1]);
-    d.p[0] = Vertex(q.topX - 0.5f, (ty + ry + ly + by) / 4, colors[4]);
-    return d;
+    return fixtures::PlaceDiamond(q, colors, a, b);
   }
-  static RasterVertex Vertex(float x, float y, uint32_t diffuse) {
-    RasterVertex v;
-    v.x = x;
-    v.y = y;
-    v.z = 0;
-    v.diffuse = diffuse;
-    return v;
-  }
-  static void Uv(RefDiamond& d, int pair, const float uv[5][2]) {
-    for (int i = 0; i < 5; ++i) {
-      d.p[i].u[pair] = uv[i][0];
-      d.p[i].v[pair] = uv[i][1];
-    }
-  }
-  // Triangle k runs from the centre over corners k and k + 1 (top, right, bottom, left); a set
-  // mask bit draws it from the black copies.
-  void RefDraw(const PixelState& s, const RefDiamond& d, uint8_t mask) {
-    // The reference tests every pixel of its scissor: a box round the diamond keeps it quick.
-    RasterRect box{kW, kH, 0, 0};
-    for (const RasterVertex& v : d.p) {
-      box.x0 = std::min(box.x0, static_cast<int>(std::floor(v.x)) - 1);
-      box.y0 = std::min(box.y0, static_cast<int>(std::floor(v.y)) - 1);
-      box.x1 = std::max(box.x1, static_cast<int>(std::ceil(v.x)) + 2);
-      box.y1 = std::max(box.y1, static_cast<int>(std::ceil(v.y)) + 2);
-    }
-    for (int k = 0; k < 4; ++k) {
-      RasterVertex a = d.p[0], b = d.p[1 + k], c = d.p[1 + (k + 1) % 4];
-      if (mask >> k & 1)
-        a.diffuse = b.diffuse = c.diffuse = 0xFF000000u;
-      fixtures::RefDrawTriangle(ref, box, s, a, b, c);
-    }
-  }
+  static void Uv(RefDiamond& d, int pair, const float uv[5][2]) { fixtures::SetDiamondUv(d, pair, uv); }
+  void RefDraw(const PixelState& s, const RefDiamond& d, uint8_t mask) { fixtures::RefDrawDiamond(ref, s, d, mask); }
 
   static constexpr uint32_t kColors[5] = {0xFFFF8080u, 0xFFFFFF80u, 0xFF80FF80u, 0xFF8080FFu, 0xC0808080u};
 };

@@ -263,6 +263,9 @@ D3dResult D3dDevice::GetViewport(D3dViewport7* viewport) const {
 D3dResult D3dDevice::BeginScene() {
   if (mInScene)
     return D3DERR_SCENE_IN_SCENE;
+  // A scene cannot begin on a lost target, as with a hardware device.
+  if (mSurface && mSurface->IsLost() != DD_OK)
+    return DDERR_SURFACELOST;
   mInScene = true;
   return D3D_OK;
 }
@@ -404,6 +407,8 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
   }
   if (D3dResult r = PrepareSurfaces(); r != D3D_OK)
     return r;
+  if (mObserver)
+    mObserver->OnDraw(vertexCount, indices ? indexCount : 0);
   uint32_t triangles = TriangleCount(type, indexCount);
   if (triangles == 0)
     return D3D_OK;

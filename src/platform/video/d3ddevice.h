@@ -30,6 +30,12 @@ public:
   virtual void OnRenderState(uint32_t state, uint32_t value) = 0;
   virtual void OnTextureStageState(uint32_t stage, uint32_t state, uint32_t value) = 0;
   virtual void OnTexture(uint32_t stage, const DdSurface* texture) = 0;
+  // A draw call that reaches the rasteriser: its vertex count and its index count (0 when not
+  // indexed).
+  virtual void OnDraw(uint32_t vertexCount, uint32_t indexCount) {
+    (void)vertexCount;
+    (void)indexCount;
+  }
 };
 
 class D3dDevice {

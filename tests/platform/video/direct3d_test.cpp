@@ -134,6 +134,8 @@ TEST_F(Direct3DTest, DeviceOnASurfaceSamplesTextureSurfaces) {
   ScreenVertex v[3] = {};
   EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x1C4, v, 3, 0), DDERR_SURFACELOST);
   EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0), DDERR_SURFACELOST);
+  EXPECT_EQ(device->BeginScene(), DDERR_SURFACELOST);
+  EXPECT_FALSE(device->InScene());
 }
 
 TEST_F(Direct3DTest, Dxt3TexturesSampleTheirDecodedBlocks) {
