@@ -11,6 +11,8 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
 #include "SGO/cellposition.h"
 #include "SGO/drawlist.h"
@@ -181,6 +183,49 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
       look.b = std::trunc(look.b * 0.2f);
     }
   }
+}
+
+// Whether a check of the spell's behaviour lets the target through: codes 1 to 4 refuse.
+bool CheckPasses(int32_t check) { return check < kCastNoMana || check > kCastOutOfRange; }
+
+// Whether the spell being aimed (command mode 5) affects the entry's unit or cell: for an area
+// spell whose relation flags say whom it reaches, the spell's own area test around the cursor
+// cell; else the spell's target tests for the unit or the cursor cell, on the cursor cell or
+// the hovered unit for a spell of one target, within the area for a spell with a radius.
+bool SpellAffects(const DrawEntry& entry, cUnit* unit) {
+  const cGameOvl& ovl = gGame.Overlay;
+  const cSpellType* spell = RowAt(gGame.SpellTypes, gGame.SpellTypeCount, ovl.SpellIndex);
+  if (spell == nullptr || ovl.SpellCaster <= 0 || ovl.SpellCaster >= cObjekty::kUnitSlots)
+    return false;
+  cUnit* caster = &gWorld.objekty.units[ovl.SpellCaster];
+  const int32_t cx = gWorld.mouseCellX, cy = gWorld.mouseCellY;
+  const int32_t r = spell->V_S_CIRCLE;
+  const int32_t area = WrapMul(WrapMul(4, r), r);
+  if (r != 0 && unit != nullptr && (spell->P_PLAYER != 0 || spell->P_ENEMY != 0) && spell->Id_Person3 == 0)
+    return spell->SpellCanAffectUnit(cx, cy, caster, unit, area);
+  cSpellBehaviour* behaviour = spell->Behaviour.get();
+  if (behaviour == nullptr)
+    return false;
+  const auto testsPass = [&] {
+    if (unit != nullptr && behaviour->CanTargetUnit() && CheckPasses(behaviour->CanCastOnUnit(caster, unit)))
+      return true;
+    return behaviour->CanTargetGround() && CheckPasses(behaviour->CanCastAtPosition(caster, MapCoord{cx, cy}));
+  };
+  if (spell->V_ONE != 0 &&
+      ((entry.column == cx && entry.row == cy) ||
+       (unit != nullptr && static_cast<int32_t>(unit->slotIndex) == ovl.HoveredUnit)) &&
+      testsPass())
+    return true;
+  if (r == 0 || unit == nullptr)
+    return false;
+  int32_t ux = unit->cellX, uy = unit->cellY;
+  if (unit->building != nullptr) {
+    ux = unit->building->position[0];
+    uy = unit->building->position[1];
+  }
+  int32_t a = 0, b = 0;
+  GridDelta(ux, uy, cx, cy, a, b);
+  return WrapAdd(WrapMul(a, a), WrapMul(b, b)) <= area && testsPass();
 }
 
 // The hover highlight of a soldier: a specular colour that pulses once a second.
@@ -635,9 +680,7 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     DrawAttachedShots(*unit, true);
 
   // 9. Colour and alpha.
-  if (gGame.Overlay.CommandMode == 5 && gWorldDrawHooks.spellAffects != nullptr &&
-      gWorldDrawHooks.spellAffects(gGame.Overlay.SpellCaster, gGame.Overlay.SpellIndex, unit, entry.column,
-                                   entry.row)) {
+  if (gGame.Overlay.CommandMode == 5 && SpellAffects(entry, unit)) {
     const float p = Pulse(gGameClock.now);
     job.look.g = job.look.b = std::trunc(255.0f * p);
   }
