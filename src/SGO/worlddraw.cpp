@@ -125,6 +125,11 @@ struct EntryLook {
   bool flashing = false;
 };
 
+// A building of a mine type (type flag bit 0 or 1).
+bool IsMineBuilding(const cHouse& house) {
+  return house.buildingType != nullptr && (house.buildingType->SpecialFlags & 3u) != 0;
+}
+
 void ApplyWindows(const cUnit& unit, EntryLook& look) {
   const uint32_t now = GameTimeMs();
   float f = 1.0f;
@@ -156,10 +161,16 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
     look.flashing = true;
   }
 
-  // A damaged building darkens by half its share of damage (count the damage taken, capacity
-  // the maximum hit points); without a maximum it keeps its colour.
-  if (const HouseInfo* shown = unit.building != nullptr ? unit.building->currentInfo : nullptr;
-      shown != nullptr && shown->damage != 0 && shown->maxHitPoints != 0) {
+  // A mine with a forced frame (a worked-out one) shows at half brightness. A damaged building
+  // darkens by half its share of damage (count the damage taken, capacity the maximum hit
+  // points); without a maximum it keeps its colour.
+  const HouseInfo* shown = unit.building != nullptr ? unit.building->currentInfo : nullptr;
+  if (shown != nullptr && IsMineBuilding(*unit.building) && shown->mark != -1) {
+    look.r = std::trunc(look.r * 0.5f);
+    look.g = std::trunc(look.g * 0.5f);
+    look.b = std::trunc(look.b * 0.5f);
+  }
+  if (shown != nullptr && shown->damage != 0 && shown->maxHitPoints != 0) {
     const float f = 1.0f - static_cast<float>(shown->damage) / static_cast<float>(shown->maxHitPoints) * 0.5f;
     look.r = std::trunc(look.r * f);
     look.g = std::trunc(look.g * f);
@@ -639,7 +650,7 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
   }
 
   // 5. Frame.
-  const int32_t phase = (mapa.Phase(entry.column, entry.row) + animationPhase) & 255;
+  int32_t phase = (mapa.Phase(entry.column, entry.row) + animationPhase) & 255;
   if (def->kind == 3 && unit != nullptr) {
     int32_t rect[4] = {};
     int32_t frame = 0;
@@ -709,8 +720,15 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     DrawByMode(entry, job, seeThrough);
   }
 
-  // 13. After the sprite.
+  // 13. After the sprite. A building's forced frame is the phase of its attached animations; a
+  // mine that can take no workers keeps the phase of this frame as its frame from now on.
   SetViewFilters(t);
+  if (cHouse* house = unit != nullptr ? unit->building : nullptr) {
+    if (house->currentInfo->mark != -1)
+      phase = house->currentInfo->mark;
+    if (IsMineBuilding(*house) && !IsMineWorkable(unit, false))
+      house->info[0].mark = phase;
+  }
   DrawAttachedAnimations(entry, job, phase);
   SetViewFilters(t);
   if (unit != nullptr)

@@ -776,3 +776,62 @@ TEST_F(WorldDrawTest, ADamagedBuildingDarkensByHalfItsShareOfDamage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldDrawTest, AForcedFrameHoldsTheAttachedAnimationAndAnIdleMineKeepsItsFrameAtHalfBrightness) {
+  SeeAll();
+  // A flag of two frames, red then green, over the building's top left.
+  sObjectDefinition& flagFrames = Sprite(520, 0, 4, 4, {kRed, kGreen});
+  sAnimDefinition& flag = gWorld.anims.records[9];
+  flag.frameCount = 2;
+  flag.frames = flagFrames.frames;
+  flag.width = flag.height = 4;
+  sObjectDefinition& look = Sprite(500, 2, 16, 20, {kWhite}, 8, 12);
+  look.Id_Anim = 9;
+  cUnit& house = WhiteBuilding(*this, map, 5, 2, 4, look);
+  cBuildingType& type = map.DefineBuildingType(7, &look);
+  house.building->buildingType = &type;
+  HouseInfo& live = house.building->info[0];
+  live.maxHitPoints = 100;
+  const int32_t cellPhase = gWorld.mapa.Phase(2, 4);
+  const int32_t animationPhase = gWorld.animationPhase;
+  const auto frameAt = [&](int32_t phase) {
+    gWorld.animationPhase = (phase - cellPhase) & 255;
+    ClearScreen();
+    Frame();
+    const Rgb p = Pixel(73, 62);
+    return p.g > p.r ? 1 : 0; // the flag's frame: 0 red, 1 green
+  };
+  const auto bodyLevel = [] { return Pixel(80, 70).g; };
+
+  // A building that is no mine: the cell's phase, or its forced frame when it has one.
+  EXPECT_EQ(frameAt(0), 0);
+  EXPECT_EQ(frameAt(1), 1);
+  live.mark = 0;
+  EXPECT_EQ(frameAt(1), 0);
+  EXPECT_GT(bodyLevel(), 245) << "only a mine darkens by its forced frame";
+  live.mark = -1;
+
+  // A mine on its deposit takes workers: nothing is kept.
+  type.SpecialFlags = 1;
+  map.Cell(2, 4).contents.thing = 232;
+  EXPECT_EQ(frameAt(1), 1);
+  EXPECT_EQ(live.mark, -1);
+  EXPECT_GT(bodyLevel(), 245);
+
+  // Off its deposit it takes none: the frame's phase is kept, later frames show it at half
+  // brightness whatever the cell's phase.
+  map.Cell(2, 4).contents.thing = 0;
+  EXPECT_EQ(frameAt(1), 1);
+  EXPECT_EQ(live.mark, 1);
+  EXPECT_GT(bodyLevel(), 245) << "kept after this frame's colour";
+  EXPECT_EQ(frameAt(2), 1);
+  EXPECT_NEAR(bodyLevel(), 127, 9);
+  EXPECT_EQ(live.mark, 1);
+
+  gWorld.animationPhase = animationPhase;
+  flag = sAnimDefinition();
+}
+
+} // namespace
