@@ -835,3 +835,55 @@ TEST_F(WorldDrawTest, AForcedFrameHoldsTheAttachedAnimationAndAnIdleMineKeepsIts
 }
 
 } // namespace
+
+namespace {
+
+// The switches as the render target wants them when a shot attached to the soldier is drawn.
+struct Switches {
+  uint32_t blend, alphaTest, depthTest;
+};
+std::vector<Switches> gSwitchesAtShots;
+
+// The sprite calls set their own blend and alpha-test states, so what the device shows of the
+// switches is what they are left at: every one off after a soldier, whatever the spot switch.
+TEST_F(WorldDrawTest, ASoldierInTheCapableModeLeavesEverySwitchOff) {
+  SeeAll();
+  sObjectDefinition& faint = Sprite(501, 3, 16, 16, {kWhite}, 8, 16);
+  map.DefinePersonType(1, false, false, &faint);
+  cUnit& soldier = map.PlaceUnit(6, 2, 4, &faint, Part::Soldier, 1);
+  soldier.slotIndex = 6;
+  soldier.visibleFootprintCells = 1;
+  // One shot drawn under the soldier and one after it, each looking at the switches.
+  sEffectDefinition under;
+  under.visualController = effect.visualController;
+  under.drawnUnderUnit = 1;
+  for (auto [slot, definition] : {std::pair{7, &under}, std::pair{8, &effect}}) {
+    cShot& shot = gWorld.shots.shots[slot];
+    shot.slot = slot;
+    shot.definition = definition;
+    soldier.attachedShots.push_back(static_cast<uint32_t>(slot));
+  }
+  gSwitchesAtShots.clear();
+  gOnShot = [](cShot&) {
+    const RenderTarget& t = rt();
+    gSwitchesAtShots.push_back({t.renderWanted[platform::D3DRS_ALPHABLENDENABLE],
+                                t.renderWanted[platform::D3DRS_ALPHATESTENABLE], t.renderWanted[platform::D3DRS_ZENABLE]});
+  };
+  for (uint8_t spots : {1, 0}) {
+    SCOPED_TRACE(int(spots));
+    gGame.SpotSwitch = spots;
+    gSwitchesAtShots.clear();
+    ClearScreen();
+    Frame();
+    ASSERT_EQ(gWorld.drawnUnits.size(), 1u);
+    EXPECT_GT(Pixel(80, 66).g, 245);
+    ASSERT_EQ(gSwitchesAtShots.size(), 2u);
+    const Switches& after = gSwitchesAtShots[1];
+    EXPECT_EQ(after.blend, 0u);
+    EXPECT_EQ(after.alphaTest, 0u);
+    EXPECT_EQ(after.depthTest, 0u);
+  }
+  soldier.attachedShots.clear();
+}
+
+} // namespace
