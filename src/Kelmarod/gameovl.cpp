@@ -60,7 +60,7 @@ void cGameOvl::BeginWallPlacement(int32_t wallType) {
   CommandMode = 11;
   WallStart = WallEnd = MapCoord();
   WallWord = 0;
-  std::vector<MapCoord>().swap(WallCells);
+  std::vector<WallPlanCell>().swap(WallCells);
 }
 
 bool cGameOvl::IsSelected(int32_t slot) const {
