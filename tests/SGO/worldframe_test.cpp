@@ -4,7 +4,11 @@
 #include "worlddrawfixture.h"
 
 #include "SGO/worldframe.h"
+#include "directx/font.h"
+#include "fixtures/dbfbuilder.h"
+#include "fixtures/fontpage.h"
 #include "platform/video/adapter.h"
+#include "scripting/language.h"
 #include "utils/inputstate.h"
 
 namespace {
@@ -58,6 +62,23 @@ protected:
     shot.next = &head;
     head.prev->next = &shot;
     head.prev = &shot;
+  }
+
+  // The lit columns and rows of the back buffer: {left, top, right, bottom}, right and bottom
+  // exclusive; all 0 when nothing is lit.
+  static std::vector<int> LitBox() {
+    int left = kW, top = kH, right = 0, bottom = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Rgb p = Pixel(x, y);
+        if (p.r + p.g + p.b > 300) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+      }
+    return right == 0 ? std::vector<int>{0, 0, 0, 0} : std::vector<int>{left, top, right, bottom};
   }
 
   static void FillWhite() {
@@ -197,6 +218,58 @@ TEST_F(WorldFrameTest, TheFrameTintsByTheHourUnlessTheMapWasLoadedWithoutDayligh
     EXPECT_EQ(Pixel(150, 90).r < 235, c.tinted);
     EXPECT_GT(Pixel(150, 90).g, 245);
   }
+}
+
+TEST_F(WorldFrameTest, ThePauseTextTakesAFontPerCharacterBetweenTheHudPapersUnlessAFlaggedPaperIsOpen) {
+  // The race fonts: capitals 20 x 23, the rest 12 x 22.
+  const auto load = [&](int32_t slot, const char* name, int32_t w, int32_t h, const char* characters) {
+    fixtures::FontPageLayout layout;
+    layout.cellWidth = w;
+    layout.cellHeight = h;
+    layout.rows = {characters};
+    layout.width = layout.height = 256;
+    const std::string page = std::string("PICTURES/FONTS/") + name + ".dds", text = std::string("PICTURES/FONTS/") + name + ".txt";
+    dir.WriteFile(page, fixtures::FontPageDds(layout));
+    dir.WriteFile(text, fixtures::FontLayoutText(layout));
+    ASSERT_EQ(FontSlot(slot).LoadDDS(page.c_str(), text.c_str(), w, h), 0);
+  };
+  // The language load reads the name table too.
+  fixtures::DbfBuilder names;
+  names.AddField("NAME", 'C', 31).AddField("TYP_RACE", 'N', 2);
+  names.Write("DATA/names.dbf");
+  load(9, "large", 20, 23, "P");
+  load(8, "small", 12, 22, "a");
+  gWorldFrameHooks.desktopPapers = [](int32_t& first, int32_t& second) {
+    first = 10;
+    second = 20;
+    return true;
+  };
+  static bool sFlagged = false;
+  sFlagged = false;
+  gWorldFrameHooks.flaggedPaperOpen = [] { return sFlagged; };
+  struct Case {
+    const char* text;
+    bool flagged;
+    std::vector<int> box;
+  };
+  // Centred: (160 - width) / 2 across, (96 - 10 - 20) / 2 + 10 = 43 down.
+  for (const Case& c : {Case{"Pa", false, {64, 43, 96, 66}}, Case{"aa", false, {68, 43, 92, 65}},
+                        Case{"Pa", true, {0, 0, 0, 0}}}) {
+    SCOPED_TRACE(testing::Message() << c.text << (c.flagged ? " under a flagged paper" : ""));
+    dir.WriteFile("DATA/pause.txt", std::string("lPause=") + c.text + "\n");
+    gLang.Free();
+    gLang.Load("DATA/pause.txt", false);
+    sFlagged = c.flagged;
+    ClearScreen();
+    gWorld.Frame();
+    const std::vector<int> box = LitBox();
+    ASSERT_EQ(box.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(box[i], c.box[i], 2) << i;
+  }
+  gLang.Free();
+  FontSlot(8).Free();
+  FontSlot(9).Free();
 }
 
 } // namespace
