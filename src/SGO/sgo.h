@@ -122,14 +122,10 @@ public:
   // The world draw pass (worlddraw.cpp). DrawWorld draws the wall pieces, map things, ground
   // units and lying shots of the view back to front, inside the frame's scene; one entry of
   // the draw list at a time through DrawWorldEntry. A shot is drawn at most once a frame and
-  // only inside the view and seen (unless fog does not hide it). RenderWorldPass is the whole
-  // pass over an already drawn terrain for a renderer without the world frame: its own scene,
-  // depth cleared, the drawn-unit lists emptied; the ground overlay under it, the shot layers
-  // and flyers around it and the colour views over it.
+  // only inside the view and seen (unless fog does not hide it).
   void DrawWorld();
   void DrawWorldEntry(const DrawEntry& entry, int32_t index);
   void DrawShotIfVisible(cShot& shot);
-  void RenderWorldPass();
   // The selection ring and ground picture of a flying soldier; a negative depth draws without
   // the depth test.
   void DrawFlyerGroundSprite(cUnit& unit, float depth);

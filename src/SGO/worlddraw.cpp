@@ -229,14 +229,7 @@ bool SpellAffects(const DrawEntry& entry, cUnit* unit) {
     return true;
   if (r == 0 || unit == nullptr)
     return false;
-  int32_t ux = unit->cellX, uy = unit->cellY;
-  if (unit->building != nullptr) {
-    ux = unit->building->position[0];
-    uy = unit->building->position[1];
-  }
-  int32_t a = 0, b = 0;
-  GridDelta(ux, uy, cx, cy, a, b);
-  return WrapAdd(WrapMul(a, a), WrapMul(b, b)) <= area && testsPass();
+  return SpellAreaDistance2(*unit, cx, cy) <= area && testsPass();
 }
 
 // The hover highlight of a soldier: a specular colour that pulses once a second.
@@ -1011,24 +1004,4 @@ void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y,
   AttachedFrame placed;
   if (PlaceAttachedAnimation(definition.Id_Anim, definition.Anim_X, definition.Anim_Y, value, dst, placed))
     t.DrawSprite(placed.dst, placed.texture, &placed.src, alpha, shade);
-}
-
-void SGO::RenderWorldPass() {
-  RenderTarget& t = Target();
-  if (!t.device)
-    return;
-  if (!t.inScene)
-    t.BeginScene();
-  if (t.zBuffer)
-    t.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  drawnUnits.clear();
-  drawnBuildings.clear();
-  DrawGroundOverlay();
-  DrawShotLayer(0);
-  DrawShotLayer(1);
-  DrawWorld();
-  DrawShotsAndUnits();
-  DrawShotLayer(4);
-  DrawUnitColourOverlay();
-  t.EndScene();
 }

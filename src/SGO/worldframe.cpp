@@ -161,7 +161,8 @@ void SGO::Frame() {
   viewport.height = static_cast<uint32_t>(t.height);
   t.device->SetViewport(viewport);
   const bool faded = fadeFactor < 0.001f;
-  t.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | (faded ? D3DCLEAR_TARGET : 0u), 0, 1.0f, 0);
+  if (const uint32_t clear = (t.zBuffer ? D3DCLEAR_ZBUFFER : 0u) | (faded ? D3DCLEAR_TARGET : 0u); clear != 0)
+    t.device->Clear(0, nullptr, clear, 0, 1.0f, 0);
   t.SetRenderStateCached(D3DRS_FILLMODE, D3DFILL_SOLID);
   // 6.
   if (faded)

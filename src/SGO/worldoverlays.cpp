@@ -264,7 +264,7 @@ void SGO::DrawAuraRanges(bool all) {
   t.SetTextureStageStateCached(0, D3DTSS_MINFILTER, static_cast<uint32_t>(zoom.minFilter));
   t.SetRenderStateCached(D3DRS_ALPHATESTENABLE, 0);
   t.SetZEnable(false);
-  if (t.device)
+  if (t.device && t.zBuffer)
     t.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
