@@ -525,6 +525,26 @@ DRAWLIST_REBUILD_LIMIT_MS = 4.0
 DRAWLIST_REUSE_LIMIT_MS = 0.1
 
 
+WORLD_FRAME_MIN_FPS = 60
+
+
+def world_frame_rows(table, results):
+    """One whole world frame at 1024x768: the specialised spans against the generic path."""
+    for layer, text in ((0, "layer copied"), (1, "layer redrawn whole"), (2, "one-column scroll")):
+        ours = results.get(("BM_WorldFrame/path:0/layer:%d/real_time" % layer, ""))
+        peer = results.get(("BM_WorldFrame/path:1/layer:%d/real_time" % layer, ""))
+        label = "world frame 1024x768, 300 things, 200 soldiers with bars, %s vs generic path" % text
+        if not ours or not peer or "error" in ours or "error" in peer:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+            continue
+        fps, peer_fps = 1e9 / ours["real_ns"], 1e9 / peer["real_ns"]
+        target = ">= %d fps: %s" % (WORLD_FRAME_MIN_FPS, "ok" if fps >= WORLD_FRAME_MIN_FPS else "MISSED") \
+            if layer == 0 else ""
+        table.add(label, "%.1f fps" % fps, "%.1f fps" % peer_fps, "%.2f" % (ours["real_ns"] / peer["real_ns"]),
+                  target)
+
+
 def drawlist_rows(table, results):
     peer = results.get(("BM_DrawListKeysStdSort", ""))
     rows = (("BM_DrawListRebuild", "draw list rebuild, 84x242 cells, 3,000 things, 800 soldiers, 200 shot cells"
@@ -877,6 +897,7 @@ def main():
         ai_tick_rows(table, results)
         unit_message_rows(table, results)
         drawlist_rows(table, results)
+        world_frame_rows(table, results)
         surface_rows(table, results)
         image_cache_rows(table, results)
         menu_rows(table, results)

@@ -253,6 +253,11 @@ public:
   uint8_t OwnerColourView = 0;
   int32_t ColourViewKind = 0;
   uint8_t ShowGroupNumbers = 1;
+  // The world frame's switches (not saved): the range display mode (0 none, 1 the auras of the
+  // selected units, 2 those of every own object) and the status text drawn at its position.
+  int32_t RangeDisplayMode = 0;
+  std::string StatusText;
+  int32_t StatusTextPosition[2] = {};
 
 private:
   void StoreSpeed(int32_t period);

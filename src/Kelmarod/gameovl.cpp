@@ -61,7 +61,7 @@ void cGameOvl::BeginWallPlacement(int32_t wallType) {
   CommandMode = 11;
   WallStart = WallEnd = MapCoord();
   WallWord = 0;
-  std::vector<MapCoord>().swap(WallCells);
+  std::vector<WallPlanCell>().swap(WallCells);
 }
 
 void cGameOvl::BeginBuildingPlacement(int32_t type, int32_t rows, int32_t cells, int32_t town, int32_t builder) {

@@ -20,6 +20,13 @@ struct OverlayServices {
 };
 extern OverlayServices gOverlayServices;
 
+// A cell of a planned wall with the direction of the wall through it (-1 none).
+struct WallPlanCell {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t direction = -1;
+};
+
 // The cinematic states.
 enum CinematicState : int32_t {
   kCinematicOff = 0,
@@ -92,8 +99,10 @@ public:
   MapCoord WallStart;
   int32_t WallWord = 0;
   MapCoord WallEnd;
-  std::vector<MapCoord> WallCells;
+  std::vector<WallPlanCell> WallCells;
   cShot* OrderTargetMarker = nullptr; // not saved
+  // The mouse x, y and the cell x, y at the press that began a rectangle selection; not saved.
+  int32_t DragStart[4] = {};
   // Set by the cast command around its own spell checks, which then answer from what the local
   // player knows of the map; not saved.
   bool InterfaceQuery = false;

@@ -37,19 +37,22 @@ bool cSpellType::CanCastSpell(int32_t x, int32_t y, int32_t casterSlot, int32_t 
   return check != kCastBadTarget;
 }
 
+int32_t SpellAreaDistance2(const cUnit& unit, int32_t x, int32_t y) {
+  int32_t ux = unit.cellX, uy = unit.cellY;
+  if (unit.building != nullptr) {
+    ux = unit.building->position[0];
+    uy = unit.building->position[1];
+  }
+  int32_t a = 0, b = 0;
+  GridDelta(ux, uy, x, y, a, b);
+  return WrapAdd(WrapMul(a, a), WrapMul(b, b));
+}
+
 bool cSpellType::SpellCanAffectUnit(int32_t x, int32_t y, const cUnit* caster, const cUnit* unit,
                                     int32_t maxDistance2) const {
   if (caster == nullptr || unit == nullptr || !caster->IsAlive() || !unit->IsAlive() || unit->soldier == nullptr)
     return false;
-  int32_t ux = unit->cellX, uy = unit->cellY;
-  if (unit->building != nullptr) {
-    ux = unit->building->position[0];
-    uy = unit->building->position[1];
-  }
-  int32_t a = 0, b = 0;
-  GridDelta(ux, uy, x, y, a, b);
-  const int32_t s = WrapAdd(WrapMul(a, a), WrapMul(b, b));
-  if (static_cast<float>(s) > static_cast<float>(maxDistance2))
+  if (static_cast<float>(SpellAreaDistance2(*unit, x, y)) > static_cast<float>(maxDistance2))
     return false;
   const int32_t relation = gGame.GetRelationUnits(caster, unit);
   if ((P_PLAYER == 0 && relation == kRelationAllied) || (P_ENEMY == 0 && relation == kRelationHostile) ||

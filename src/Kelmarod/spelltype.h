@@ -63,6 +63,10 @@ public:
   std::unique_ptr<cSpellBehaviour> Behaviour;
 };
 
+// The squared grid distance from the unit (a building from its own position) to the cell, by
+// which the spells measure their areas.
+int32_t SpellAreaDistance2(const cUnit& unit, int32_t x, int32_t y);
+
 // Empties the member map and binds the spell's script members.
 void RegisterSpellRowMembers(cSpellType* row);
 

@@ -8,6 +8,8 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/tablerow.h"
 #include "SGO/cellposition.h"
 #include "SGO/mapcoord.h"
 #include "SGO/objekty.h"
@@ -174,33 +176,33 @@ bool BuildingTarget(uint32_t slot, Target& out) {
   return true;
 }
 
+// The target of a cast order, as the behaviour of the order's spell aims it: a unit (its cell,
+// a building's position; a soldier only while seen and visible), else the cell the behaviour
+// gives; a spell that aims at neither uses the cell kept in the order's last two words.
 bool CastTarget(const UnitMicroOp& order, cUnit& caster, Target& out) {
   const int32_t spell = static_cast<int32_t>(order.argB >> 16);
-  if (spell >= gGame.SpellTypeCount || gWorldDrawHooks.spellOrderTarget == nullptr)
+  const cSpellType* row = RowAt(gGame.SpellTypes, gGame.SpellTypeCount, spell);
+  if (row == nullptr || row->Behaviour == nullptr)
     return false;
-  cUnit* unit = nullptr;
-  MapCoord cell;
-  switch (gWorldDrawHooks.spellOrderTarget(spell, caster, order.argA, order.argC, unit, cell)) {
-  case kSpellAimsUnit:
-    if (unit == nullptr)
-      return false;
-    if (unit->building != nullptr) {
-      out = Position(*unit->building);
+  cSpellBehaviour& behaviour = *row->Behaviour;
+  if (behaviour.CanTargetUnit()) {
+    if (const cUnit* unit = behaviour.GetTargetUnit(&caster, order.argA, order.argC)) {
+      if (unit->building != nullptr) {
+        out = Position(*unit->building);
+        return true;
+      }
+      if (unit->soldier != nullptr && (unit->visibleFootprintCells == 0 || !VisibleSoldier(*unit)))
+        return false;
+      out = UnitCell(*unit, unit->soldier != nullptr);
       return true;
     }
-    if (unit->soldier != nullptr && (unit->visibleFootprintCells == 0 || !VisibleSoldier(*unit)))
-      return false;
-    out = UnitCell(*unit, unit->soldier != nullptr);
-    return true;
-  case kSpellAimsCell:
-    out = {cell.x, cell.y, 0, 0};
-    return true;
-  case kSpellAimsNeither:
+  } else if (!behaviour.CanTargetGround()) {
     out = {static_cast<int32_t>(order.state.w[8]), static_cast<int32_t>(order.state.w[9]), 0, 0};
     return true;
-  default:
-    return false;
   }
+  const MapCoord cell = behaviour.GetTargetCell(&caster, order.argA, order.argC);
+  out = {cell.x, cell.y, 0, 0};
+  return true;
 }
 
 // The order's target and colour; false when it has none to show.

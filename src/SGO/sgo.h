@@ -27,6 +27,7 @@
 #include <vector>
 
 class NetSession;
+class cChangeSoldiersProperty;
 struct CellContents;
 struct DrawEntry;
 struct cRaceType;
@@ -122,14 +123,10 @@ public:
   // The world draw pass (worlddraw.cpp). DrawWorld draws the wall pieces, map things, ground
   // units and lying shots of the view back to front, inside the frame's scene; one entry of
   // the draw list at a time through DrawWorldEntry. A shot is drawn at most once a frame and
-  // only inside the view and seen (unless fog does not hide it). RenderWorldPass is the whole
-  // pass over an already drawn terrain for a renderer without the world frame: its own scene,
-  // depth cleared, the drawn-unit lists emptied; the ground overlay under it, the shot layers
-  // and flyers around it and the colour views over it.
+  // only inside the view and seen (unless fog does not hide it).
   void DrawWorld();
   void DrawWorldEntry(const DrawEntry& entry, int32_t index);
   void DrawShotIfVisible(cShot& shot);
-  void RenderWorldPass();
   // The selection ring and ground picture of a flying soldier; a negative depth draws without
   // the depth test.
   void DrawFlyerGroundSprite(cUnit& unit, float depth);
@@ -152,6 +149,23 @@ public:
   void DrawShotLayer(int32_t layer);
   void DrawShotsAndUnits();
   void DrawUnit(cUnit& unit);
+
+  // One frame of the world into the back buffer (worldframe.cpp), and the night tint: the red
+  // channel of the whole back buffer scaled toward the light level by the night-tint mode.
+  void Frame();
+  void DrawDaylightTint(int32_t light, float strength);
+  // The overlays of the frame (worldoverlays.cpp): the areas of the property auras of the
+  // selected units or of every own object, one area, the range picture in four quarters, the
+  // cursor of the spell being aimed, the building and wall placement previews with one cell's
+  // verdict marker, and the speech texts of talking soldiers.
+  void DrawAuraRanges(bool all);
+  void DrawAuraArea(const cUnit* unit, const cChangeSoldiersProperty& affector, int32_t x, int32_t y);
+  void DrawRangeSprite(float x, float y, const float (&extents)[4], uint8_t red, uint8_t green, uint8_t blue,
+                       uint8_t alpha);
+  void DrawSpellCursor();
+  void DrawPlacementPreview();
+  void DrawPlacementCell(int32_t x, int32_t y, int32_t type, bool test, bool& placeable);
+  void DrawSpeechTexts();
 
   // Prepares the world once at start-up, before any map exists: sounds, fog brightness, walls,
   // map work buffers, view rectangle, unit slots, the terrain surface with its render target,

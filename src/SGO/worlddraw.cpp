@@ -11,6 +11,8 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
 #include "SGO/cellposition.h"
 #include "SGO/drawlist.h"
@@ -123,6 +125,11 @@ struct EntryLook {
   bool flashing = false;
 };
 
+// A building of a mine type (type flag bit 0 or 1).
+bool IsMineBuilding(const cHouse& house) {
+  return house.buildingType != nullptr && (house.buildingType->SpecialFlags & 3u) != 0;
+}
+
 void ApplyWindows(const cUnit& unit, EntryLook& look) {
   const uint32_t now = GameTimeMs();
   float f = 1.0f;
@@ -154,10 +161,16 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
     look.flashing = true;
   }
 
-  // A damaged building darkens by half its share of damage (count the damage taken, capacity
-  // the maximum hit points); without a maximum it keeps its colour.
-  if (const HouseInfo* shown = unit.building != nullptr ? unit.building->currentInfo : nullptr;
-      shown != nullptr && shown->damage != 0 && shown->maxHitPoints != 0) {
+  // A mine with a forced frame (a worked-out one) shows at half brightness. A damaged building
+  // darkens by half its share of damage (count the damage taken, capacity the maximum hit
+  // points); without a maximum it keeps its colour.
+  const HouseInfo* shown = unit.building != nullptr ? unit.building->currentInfo : nullptr;
+  if (shown != nullptr && IsMineBuilding(*unit.building) && shown->mark != -1) {
+    look.r = std::trunc(look.r * 0.5f);
+    look.g = std::trunc(look.g * 0.5f);
+    look.b = std::trunc(look.b * 0.5f);
+  }
+  if (shown != nullptr && shown->damage != 0 && shown->maxHitPoints != 0) {
     const float f = 1.0f - static_cast<float>(shown->damage) / static_cast<float>(shown->maxHitPoints) * 0.5f;
     look.r = std::trunc(look.r * f);
     look.g = std::trunc(look.g * f);
@@ -181,6 +194,42 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
       look.b = std::trunc(look.b * 0.2f);
     }
   }
+}
+
+// Whether a check of the spell's behaviour lets the target through: codes 1 to 4 refuse.
+bool CheckPasses(int32_t check) { return check < kCastNoMana || check > kCastOutOfRange; }
+
+// Whether the spell being aimed (command mode 5) affects the entry's unit or cell: for an area
+// spell whose relation flags say whom it reaches, the spell's own area test around the cursor
+// cell; else the spell's target tests for the unit or the cursor cell, on the cursor cell or
+// the hovered unit for a spell of one target, within the area for a spell with a radius.
+bool SpellAffects(const DrawEntry& entry, cUnit* unit) {
+  const cGameOvl& ovl = gGame.Overlay;
+  const cSpellType* spell = RowAt(gGame.SpellTypes, gGame.SpellTypeCount, ovl.SpellIndex);
+  if (spell == nullptr || ovl.SpellCaster <= 0 || ovl.SpellCaster >= cObjekty::kUnitSlots)
+    return false;
+  cUnit* caster = &gWorld.objekty.units[ovl.SpellCaster];
+  const int32_t cx = gWorld.mouseCellX, cy = gWorld.mouseCellY;
+  const int32_t r = spell->V_S_CIRCLE;
+  const int32_t area = WrapMul(WrapMul(4, r), r);
+  if (r != 0 && unit != nullptr && (spell->P_PLAYER != 0 || spell->P_ENEMY != 0) && spell->Id_Person3 == 0)
+    return spell->SpellCanAffectUnit(cx, cy, caster, unit, area);
+  cSpellBehaviour* behaviour = spell->Behaviour.get();
+  if (behaviour == nullptr)
+    return false;
+  const auto testsPass = [&] {
+    if (unit != nullptr && behaviour->CanTargetUnit() && CheckPasses(behaviour->CanCastOnUnit(caster, unit)))
+      return true;
+    return behaviour->CanTargetGround() && CheckPasses(behaviour->CanCastAtPosition(caster, MapCoord{cx, cy}));
+  };
+  if (spell->V_ONE != 0 &&
+      ((entry.column == cx && entry.row == cy) ||
+       (unit != nullptr && static_cast<int32_t>(unit->slotIndex) == ovl.HoveredUnit)) &&
+      testsPass())
+    return true;
+  if (r == 0 || unit == nullptr)
+    return false;
+  return SpellAreaDistance2(*unit, cx, cy) <= area && testsPass();
 }
 
 // The hover highlight of a soldier: a specular colour that pulses once a second.
@@ -594,7 +643,7 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
   }
 
   // 5. Frame.
-  const int32_t phase = (mapa.Phase(entry.column, entry.row) + animationPhase) & 255;
+  int32_t phase = (mapa.Phase(entry.column, entry.row) + animationPhase) & 255;
   if (def->kind == 3 && unit != nullptr) {
     int32_t rect[4] = {};
     int32_t frame = 0;
@@ -635,9 +684,7 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     DrawAttachedShots(*unit, true);
 
   // 9. Colour and alpha.
-  if (gGame.Overlay.CommandMode == 5 && gWorldDrawHooks.spellAffects != nullptr &&
-      gWorldDrawHooks.spellAffects(gGame.Overlay.SpellCaster, gGame.Overlay.SpellIndex, unit, entry.column,
-                                   entry.row)) {
+  if (gGame.Overlay.CommandMode == 5 && SpellAffects(entry, unit)) {
     const float p = Pulse(gGameClock.now);
     job.look.g = job.look.b = std::trunc(255.0f * p);
   }
@@ -666,8 +713,15 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     DrawByMode(entry, job, seeThrough);
   }
 
-  // 13. After the sprite.
+  // 13. After the sprite. A building's forced frame is the phase of its attached animations; a
+  // mine that can take no workers keeps the phase of this frame as its frame from now on.
   SetViewFilters(t);
+  if (cHouse* house = unit != nullptr ? unit->building : nullptr) {
+    if (house->currentInfo->mark != -1)
+      phase = house->currentInfo->mark;
+    if (IsMineBuilding(*house) && !IsMineWorkable(unit, false))
+      house->info[0].mark = phase;
+  }
   DrawAttachedAnimations(entry, job, phase);
   SetViewFilters(t);
   if (unit != nullptr)
@@ -950,24 +1004,4 @@ void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y,
   AttachedFrame placed;
   if (PlaceAttachedAnimation(definition.Id_Anim, definition.Anim_X, definition.Anim_Y, value, dst, placed))
     t.DrawSprite(placed.dst, placed.texture, &placed.src, alpha, shade);
-}
-
-void SGO::RenderWorldPass() {
-  RenderTarget& t = Target();
-  if (!t.device)
-    return;
-  if (!t.inScene)
-    t.BeginScene();
-  if (t.zBuffer)
-    t.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  drawnUnits.clear();
-  drawnBuildings.clear();
-  DrawGroundOverlay();
-  DrawShotLayer(0);
-  DrawShotLayer(1);
-  DrawWorld();
-  DrawShotsAndUnits();
-  DrawShotLayer(4);
-  DrawUnitColourOverlay();
-  t.EndScene();
 }

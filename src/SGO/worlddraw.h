@@ -73,20 +73,9 @@ bool IsLyingShot(const cShot& shot);
 // What the pass calls in code that is not written yet; each owner sets its entry at start-up and
 // an unset entry draws nothing (or affects nothing).
 struct WorldDrawHooks {
-  // The spell code, while a spell is being aimed (command mode 5): whether the spell of the
-  // caster aimed at the cursor cell affects the entry's unit (none for a map thing) on its cell,
-  // by the spell's radius, area flags and its unit and cell target tests.
-  bool (*spellAffects)(int32_t casterSlot, int32_t spellIndex, cUnit* unit, int32_t column, int32_t row) = nullptr;
-  // The spell code, for the line of a cast order: what the spell's behaviour aims the caster's
-  // cast (arguments 1 and 3 of the order) at. kSpellAimsUnit with the unit found, kSpellAimsCell
-  // with the cell, kSpellAimsNeither when it targets neither units nor the ground (the order's
-  // own cell then counts). Unset: no target.
-  int32_t (*spellOrderTarget)(int32_t spell, cUnit& caster, uint32_t a1, uint32_t a3, cUnit*& unit,
-                              MapCoord& cell) = nullptr;
   // The framework: whether cheat mode is on (the order lines then show every owner's units).
   bool (*isCheatMode)() = nullptr;
 };
-enum : int32_t { kSpellAimsNeither = 0, kSpellAimsUnit = 1, kSpellAimsCell = 2 };
 extern WorldDrawHooks gWorldDrawHooks;
 
 // The frame of an attached animation for a phase value, placed at the sprite's top left plus

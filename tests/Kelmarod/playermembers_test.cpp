@@ -137,7 +137,7 @@ TEST_F(PlayerMembersTest, BuildWallStartsAnEmptyWallPlacement) {
   cRefPtr<cPlayer> player = AdoptRef(new cPlayer);
   player->RegisterMembers();
   cGameOvl& view = gGame.Overlay;
-  view.WallCells.assign(40, MapCoord{3, 4});
+  view.WallCells.assign(40, WallPlanCell{3, 4, 0});
   view.WallStart = {1, 2};
   view.WallEnd = {5, 6};
   view.WallWord = 9;

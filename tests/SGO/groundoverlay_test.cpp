@@ -222,28 +222,49 @@ TEST_F(GroundOverlayTest, LinesNeedTheirSwitchesAndAnOrderSlotOrSpellBeyondTheTa
   gGame.ModalState = 0;
   gGame.orderLinesOn = gGame.orderLinesFromSwitch = 1;
 
-  // An attack on slot 1003 and a cast of a spell the table does not have: no target, no line.
+  // An attack on slot 1003 and a cast of a spell beyond the table: no target, no line.
   unit.orders.Reset();
-  bool asked = false;
-  static bool* sAsked = &asked;
-  gWorldDrawHooks.spellOrderTarget = [](int32_t, cUnit&, uint32_t, uint32_t, cUnit*&, MapCoord& cell) {
-    *sAsked = true;
-    cell = {3, 4};
-    return static_cast<int32_t>(kSpellAimsCell);
-  };
-  gGame.SpellTypeCount = 20;
+  map.DefineSpell(19, 19); // a ground spell: the target word is a cell
   unit.orders.Push(17, 1003, 0, 0);
-  unit.orders.Push(24, 0, 20u << 16, 0);
+  unit.orders.Push(24, PackTargetCell(3, 4), static_cast<uint32_t>(gGame.SpellTypeCount) << 16, 0);
   ClearScreen();
   gWorld.DrawGroundOverlay();
-  EXPECT_FALSE(asked);
   EXPECT_EQ(PointOnLine(0, 0, 3, 4).b, 0);
   unit.orders.Reset();
-  unit.orders.Push(24, 0, 19u << 16, 0);
+  unit.orders.Push(24, PackTargetCell(3, 4), 19u << 16, 0);
   gWorld.DrawGroundOverlay();
-  EXPECT_TRUE(asked);
   EXPECT_GT(PointOnLine(0, 0, 3, 4).b, 240);
-  gGame.SpellTypeCount = 0;
+}
+
+TEST_F(GroundOverlayTest, ACastLineGoesWhereTheSpellsBehaviourAimsIt) {
+  SeeAll();
+  cUnit& caster = Soldier(5, 0, 0);
+  map.DefineSpell(1, 1);   // a unit spell: the target word is a unit slot
+  map.DefineSpell(27, 27); // a self spell that aims at the ground: the word's cell
+  map.DefineSpell(9, 9);   // unit or ground: the word decides
+  cUnit& house = map.PlaceUnit(10, 3, 4, nullptr, Part::Building);
+  house.building->position[0] = 3;
+  house.building->position[1] = 4;
+  cUnit& hidden = map.PlaceUnit(11, 6, 8, nullptr, Part::Soldier, 1);
+  hidden.soldier->OwnerPlayer = console;
+  struct Case {
+    uint32_t word;
+    int32_t spell;
+    int32_t x, y; // -1: no line
+  };
+  for (const Case& c : {Case{10, 1, 3, 4}, Case{PackTargetCell(2, 6), 27, 2, 6}, Case{PackTargetCell(4, 2), 9, 4, 2},
+                        Case{10, 9, 3, 4}, Case{11, 1, -1, -1}}) {
+    SCOPED_TRACE(testing::Message() << c.spell << " " << c.word);
+    ClearScreen();
+    caster.orders.Reset();
+    caster.orders.Push(24, c.word, static_cast<uint32_t>(c.spell) << 16, 0);
+    gWorld.DrawGroundOverlay();
+    if (c.x >= 0) {
+      EXPECT_GT(PointOnLine(0, 0, c.x, c.y).b, 240);
+    } else {
+      EXPECT_EQ(PointOnLine(0, 0, 6, 8).b, 0) << "a soldier not seen gives no line";
+    }
+  }
 }
 
 TEST_F(GroundOverlayTest, TheRallyLineOfASelectedBuildingIsNotDrawnToColumnZero) {

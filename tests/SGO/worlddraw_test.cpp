@@ -426,12 +426,27 @@ TEST_F(WorldDrawTest, AHiddenHumanIsDrawnOnlyWhenSensedAndThenInTheUnitTint) {
   TestMap::PersonRow(1)->Typ_human = 0;
 }
 
+// The caster of the spell being aimed: a live soldier of player 1 outside the view, with the
+// spell's row in command mode 5.
+cUnit& AimSpell(TestMap& map, int32_t row, int32_t id) {
+  cSpellType& spell = map.DefineSpell(row, id);
+  spell.DOSTREL = 1000;
+  cUnit& caster = map.PlaceUnit(20, 30, 70, nullptr, Part::Soldier, 1);
+  caster.slotIndex = 20;
+  caster.soldier->OwnerPlayer = &map.AddPlayer(1);
+  gGame.Overlay.CommandMode = 5;
+  gGame.Overlay.SpellCaster = 20;
+  gGame.Overlay.SpellIndex = row;
+  return caster;
+}
+
 TEST_F(WorldDrawTest, TheSpellTargetPulsesFromRedToWhiteOnceASecond) {
   SeeAll();
   Sprite(400, 0, 8, 8, {kWhite});
   map->InsertVec(2, 4, 400, 0);
-  gGame.Overlay.CommandMode = 5;
-  gWorldDrawHooks.spellAffects = [](int32_t, int32_t, cUnit*, int32_t x, int32_t y) { return x == 2 && y == 4; };
+  AimSpell(map, 4, 4); // a ground spell of one target: the cell under the cursor
+  gWorld.mouseCellX = 2;
+  gWorld.mouseCellY = 4;
   struct Case {
     uint32_t ms;
     int gb;
@@ -444,6 +459,69 @@ TEST_F(WorldDrawTest, TheSpellTargetPulsesFromRedToWhiteOnceASecond) {
     EXPECT_GT(p.r, 245);
     EXPECT_NEAR(p.g, c.gb, 12);
     EXPECT_NEAR(p.b, c.gb, 12);
+  }
+  // The cursor elsewhere, or a spell the caster cannot cast there (out of range): white.
+  gGameClock.now = 0;
+  gWorld.mouseCellX = 3;
+  Frame();
+  EXPECT_GT(Pixel(82, 75).g, 245);
+  gWorld.mouseCellX = 2;
+  gGame.SpellTypes[4]->DOSTREL = 1;
+  Frame();
+  EXPECT_GT(Pixel(82, 75).g, 245);
+  gGame.SpellTypes[4]->DOSTREL = 1000;
+  gGame.Overlay.CommandMode = 0;
+  Frame();
+  EXPECT_GT(Pixel(82, 75).g, 245) << "no spell being aimed";
+}
+
+TEST_F(WorldDrawTest, AnAreaSpellPulsesTheSoldiersItsOwnAreaTestAdmits) {
+  SeeAll();
+  sObjectDefinition& body = Sprite(501, 3, 16, 16, {kWhite}, 8, 16);
+  map.DefinePersonType(1, false, false, &body);
+  map.DefinePersonType(2, true, false, &body); // a flyer: an area never takes it
+  cPlayer* own = AimSpell(map, 2, 2).soldier->OwnerPlayer;
+  cPlayer* enemy = &map.AddPlayer(2);
+  cSpellType& spell = *gGame.SpellTypes[2];
+  spell.V_S_CIRCLE = 1;
+  spell.P_ENEMY = 1;
+  gGame.Relations[1][1] = kRelationAllied;
+  gGame.Relations[1][2] = kRelationHostile;
+  gWorld.mouseCellX = 2;
+  gWorld.mouseCellY = 4;
+  gGameClock.now = 0; // the pulse's red end
+  const auto place = [&](int32_t slot, int32_t x, int32_t person, cPlayer* owner) {
+    cUnit& unit = map.PlaceUnit(slot, x, 4, &body, Part::Soldier, person);
+    unit.slotIndex = static_cast<uint32_t>(slot);
+    unit.soldier->OwnerPlayer = owner;
+    unit.visibleFootprintCells = 1;
+    map.JoinWorldList(unit);
+    int32_t a = 0, b = 0;
+    GridDelta(x, 4, 2, 4, a, b);
+    EXPECT_LE(a * a + b * b, 4) << "inside the spell's area";
+  };
+  place(6, 2, 1, enemy);
+  place(7, 1, 1, own);
+  place(8, 3, 2, enemy);
+  const auto pulsed = [](int x) { return Pixel(x, 66).g < 10; };
+  struct Case {
+    uint8_t player;
+    int32_t person3;
+    bool enemy, own, flyer;
+  };
+  // With a kind restriction set the area test gives way to the spell's target tests over the
+  // whole area, which do not look at relations or flyers.
+  for (const Case& c : {Case{0, 0, true, false, false}, Case{1, 0, true, true, false}, Case{0, 7, true, true, true}}) {
+    SCOPED_TRACE(testing::Message() << int(c.player) << " " << c.person3);
+    spell.P_PLAYER = c.player;
+    spell.Id_Person3 = c.person3;
+    ClearScreen();
+    ViewUnchangedFlag = 0;
+    Frame();
+    ASSERT_EQ(gWorld.drawnUnits.size(), 3u);
+    EXPECT_EQ(pulsed(80), c.enemy);
+    EXPECT_EQ(pulsed(48), c.own);
+    EXPECT_EQ(pulsed(112), c.flyer);
   }
 }
 
@@ -695,6 +773,117 @@ TEST_F(WorldDrawTest, ADamagedBuildingDarkensByHalfItsShareOfDamage) {
     Frame();
     EXPECT_NEAR(Pixel(80, 70).g, c.level, 9);
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldDrawTest, AForcedFrameHoldsTheAttachedAnimationAndAnIdleMineKeepsItsFrameAtHalfBrightness) {
+  SeeAll();
+  // A flag of two frames, red then green, over the building's top left.
+  sObjectDefinition& flagFrames = Sprite(520, 0, 4, 4, {kRed, kGreen});
+  sAnimDefinition& flag = gWorld.anims.records[9];
+  flag.frameCount = 2;
+  flag.frames = flagFrames.frames;
+  flag.width = flag.height = 4;
+  sObjectDefinition& look = Sprite(500, 2, 16, 20, {kWhite}, 8, 12);
+  look.Id_Anim = 9;
+  cUnit& house = WhiteBuilding(*this, map, 5, 2, 4, look);
+  cBuildingType& type = map.DefineBuildingType(7, &look);
+  house.building->buildingType = &type;
+  HouseInfo& live = house.building->info[0];
+  live.maxHitPoints = 100;
+  const int32_t cellPhase = gWorld.mapa.Phase(2, 4);
+  const int32_t animationPhase = gWorld.animationPhase;
+  const auto frameAt = [&](int32_t phase) {
+    gWorld.animationPhase = (phase - cellPhase) & 255;
+    ClearScreen();
+    Frame();
+    const Rgb p = Pixel(73, 62);
+    return p.g > p.r ? 1 : 0; // the flag's frame: 0 red, 1 green
+  };
+  const auto bodyLevel = [] { return Pixel(80, 70).g; };
+
+  // A building that is no mine: the cell's phase, or its forced frame when it has one.
+  EXPECT_EQ(frameAt(0), 0);
+  EXPECT_EQ(frameAt(1), 1);
+  live.mark = 0;
+  EXPECT_EQ(frameAt(1), 0);
+  EXPECT_GT(bodyLevel(), 245) << "only a mine darkens by its forced frame";
+  live.mark = -1;
+
+  // A mine on its deposit takes workers: nothing is kept.
+  type.SpecialFlags = 1;
+  map.Cell(2, 4).contents.thing = 232;
+  EXPECT_EQ(frameAt(1), 1);
+  EXPECT_EQ(live.mark, -1);
+  EXPECT_GT(bodyLevel(), 245);
+
+  // Off its deposit it takes none: the frame's phase is kept, later frames show it at half
+  // brightness whatever the cell's phase.
+  map.Cell(2, 4).contents.thing = 0;
+  EXPECT_EQ(frameAt(1), 1);
+  EXPECT_EQ(live.mark, 1);
+  EXPECT_GT(bodyLevel(), 245) << "kept after this frame's colour";
+  EXPECT_EQ(frameAt(2), 1);
+  EXPECT_NEAR(bodyLevel(), 127, 9);
+  EXPECT_EQ(live.mark, 1);
+
+  gWorld.animationPhase = animationPhase;
+  flag = sAnimDefinition();
+}
+
+} // namespace
+
+namespace {
+
+// The switches as the render target wants them when a shot attached to the soldier is drawn.
+struct Switches {
+  uint32_t blend, alphaTest, depthTest;
+};
+std::vector<Switches> gSwitchesAtShots;
+
+// The sprite calls set their own blend and alpha-test states, so what the device shows of the
+// switches is what they are left at: every one off after a soldier, whatever the spot switch.
+TEST_F(WorldDrawTest, ASoldierInTheCapableModeLeavesEverySwitchOff) {
+  SeeAll();
+  sObjectDefinition& faint = Sprite(501, 3, 16, 16, {kWhite}, 8, 16);
+  map.DefinePersonType(1, false, false, &faint);
+  cUnit& soldier = map.PlaceUnit(6, 2, 4, &faint, Part::Soldier, 1);
+  soldier.slotIndex = 6;
+  soldier.visibleFootprintCells = 1;
+  // One shot drawn under the soldier and one after it, each looking at the switches.
+  sEffectDefinition under;
+  under.visualController = effect.visualController;
+  under.drawnUnderUnit = 1;
+  for (auto [slot, definition] : {std::pair{7, &under}, std::pair{8, &effect}}) {
+    cShot& shot = gWorld.shots.shots[slot];
+    shot.slot = slot;
+    shot.definition = definition;
+    soldier.attachedShots.push_back(static_cast<uint32_t>(slot));
+  }
+  gSwitchesAtShots.clear();
+  gOnShot = [](cShot&) {
+    const RenderTarget& t = rt();
+    gSwitchesAtShots.push_back({t.renderWanted[platform::D3DRS_ALPHABLENDENABLE],
+                                t.renderWanted[platform::D3DRS_ALPHATESTENABLE], t.renderWanted[platform::D3DRS_ZENABLE]});
+  };
+  for (uint8_t spots : {1, 0}) {
+    SCOPED_TRACE(int(spots));
+    gGame.SpotSwitch = spots;
+    gSwitchesAtShots.clear();
+    ClearScreen();
+    Frame();
+    ASSERT_EQ(gWorld.drawnUnits.size(), 1u);
+    EXPECT_GT(Pixel(80, 66).g, 245);
+    ASSERT_EQ(gSwitchesAtShots.size(), 2u);
+    const Switches& after = gSwitchesAtShots[1];
+    EXPECT_EQ(after.blend, 0u);
+    EXPECT_EQ(after.alphaTest, 0u);
+    EXPECT_EQ(after.depthTest, 0u);
+  }
+  soldier.attachedShots.clear();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // mokmap render: the map loaded into the world on the software display with the null presenter,
 // its content found as the game finds it (in the game folder, the current directory), every cell
-// uncovered, and each view the clamped view can take drawn as the frame draws it, pasted at its
-// place into one PNG of the whole map.
+// uncovered, and each view the clamped view can take drawn by the world's frame at noon (no
+// desktop, no texts), pasted at its place into one PNG of the whole map.
 #include "commands.h"
 
 #include "Kelmarod/game.h"
@@ -97,15 +97,12 @@ std::vector<ViewPlace> ViewsOverTheMap(SGO& world) {
   return views;
 }
 
-// What the frame puts on the screen for the view: the terrain layer, redrawn for the view's first
-// cell, copied to (originX - 32, originY - 64), then the world pass (things, walls, buildings and
-// soldiers in depth order) over it. The face is the whole screen.
+// The view as the game's frame draws it (the terrain layer copied to (originX - 32, originY - 64),
+// the overlays, the world pass, the flyers and the silhouettes), over black. The face is the
+// whole screen.
 void DrawView(SGO& world, cSurface& screen) {
-  world.RedrawTerrainLayer();
   screen.FillRect(0, nullptr);
-  screen.Blit(static_cast<int32_t>(world.originX - 32.0f) - world.viewRects[0][0],
-              static_cast<int32_t>(world.originY - 64.0f) - world.viewRects[0][1], &world.renderTarget, nullptr);
-  world.RenderWorldPass();
+  world.Frame();
 }
 
 void Paste(Picture& picture, cSurface& screen, int64_t left, int64_t top) {
@@ -233,6 +230,8 @@ int RunRender(const std::vector<std::string>& arguments) {
   world.mapa.LoadMapFiles(base + ".map", objects, mapfile::NavigationFileName(objects), -1);
   world.mapa.SetAllExplored(1);
   world.mapa.UncoverWholeMap();
+  // Noon: the frame draws no night tint.
+  gGame.Timers.Calendar = 12 * 3600;
 
   const std::vector<ViewPlace> views = ViewsOverTheMap(world);
   Picture picture;

@@ -9,6 +9,7 @@
 #include "platform/video/ddtypes.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -44,6 +45,9 @@ struct AdapterSettings {
   HRESULT halDeviceResult = DD_OK;
   // What a device's GetCaps reports.
   D3dDeviceDesc7 deviceCaps;
+  // Source and destination blend pairs that ValidateDevice refuses while alpha blending is on
+  // (read at each validation, not when the device is made).
+  std::vector<std::pair<uint32_t, uint32_t>> refusedBlends;
 };
 
 // The adapter's own answers: the invented identity (driver "swrast", version 1.1.0.1, a fixed

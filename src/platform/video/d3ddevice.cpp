@@ -1,5 +1,7 @@
 #include "platform/video/d3ddevice.h"
 
+#include "platform/video/adapter.h"
+
 #include "platform/video/d3dvertexbuffer.h"
 #include "platform/video/direct3d.h"
 #include "platform/video/rasterpipeline.h"
@@ -454,6 +456,9 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
   return D3D_OK;
 }
 
+// A blend pair that the adapter's settings refuse.
+constexpr D3dResult kConflictingRenderState = MakeD3dResult(2081);
+
 D3dResult D3dDevice::ValidateDevice(uint32_t* passes) const {
   if (passes)
     *passes = 0;
@@ -476,6 +481,10 @@ D3dResult D3dDevice::ValidateDevice(uint32_t* passes) const {
         (st[D3DTSS_MIPFILTER] != D3DTFP_NONE && st[D3DTSS_MIPFILTER] != 0))
       return D3DERR_UNSUPPORTEDTEXTUREFILTER;
   }
+  if (mRender[D3DRS_ALPHABLENDENABLE] != 0)
+    for (const auto& [source, destination] : CurrentAdapterSettings().refusedBlends)
+      if (mRender[D3DRS_SRCBLEND] == source && mRender[D3DRS_DESTBLEND] == destination)
+        return kConflictingRenderState;
   if (passes)
     *passes = 1;
   return D3D_OK;

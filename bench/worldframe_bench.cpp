@@ -1,0 +1,207 @@
+// One whole frame of the game world (SGO::Frame) at 1024 x 768 on the software display: a full
+// screen of terrain in patches of four ground kinds, 300 map things and 200 selected soldiers
+// with their rings and bars, over a terrain layer that is copied (the view did not move),
+// redrawn whole (as each animated-water step forces) or redrawn for a one-column scroll. The
+// rasteriser draws it with its specialised spans and, as the peer, with its generic path, which
+// gives the same bytes. Items are frames.
+#include "Kelmarod/game.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/sgo.h"
+#include "SGO/terraintextures.h"
+#include "directx/display.h"
+#include "directx/texture.h"
+#include "fixtures/displaytest.h"
+#include "fixtures/testmap.h"
+#include "fixtures/texturewriters.h"
+#include "platform/video/dddevice.h"
+#include "sound/soundeffects.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bench {
+namespace {
+
+using namespace platform;
+using fixtures::TestMap;
+
+constexpr int32_t kW = 1024, kH = 768;
+constexpr int32_t kMapW = 64, kMapH = 200;
+constexpr int32_t kThings = 300, kSoldiers = 200;
+constexpr int32_t kThingId = 700, kBodyId = 701;
+
+std::vector<uint16_t> Pattern(int32_t w, int32_t h, uint16_t base) {
+  std::vector<uint16_t> pixels(static_cast<size_t>(w * h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y * w + x)] = static_cast<uint16_t>(base ^ ((x / 4 + y / 4) & 7));
+  return pixels;
+}
+
+// The display with its 1024 x 768 back buffer, the world started on it over a private folder,
+// a map of ground patches, things and soldiers in view; everything goes back when it ends.
+struct FrameScene {
+  FrameScene() {
+    auto device = std::make_unique<DdDevice>();
+    device->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    device->SetVideoMemory(1u << 30, 0);
+    gDisplay.UseDevice(std::move(device), kPixelFormatX8R8G8B8);
+    gDisplay.Width = kW;
+    gDisplay.Height = kH;
+    gSoundOn = false;
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = kW;
+    desc.height = kH;
+    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    RenderTarget& rt = gDisplay.BackBuffer;
+    if (gDisplay.DirectDraw->CreateSurface(desc, rt.surface) != DD_OK || rt.Create(kW, kH, true) != 0)
+      return;
+    dir.WriteFile("DATA/teren.dat", std::string(SGO::kTerrainDataBytes, '\0'));
+    gWorld.Init();
+    gWorld.zoom.ApplyZoom(44, 22);
+    gWorld.fogLit = 1.0f;
+    gWorld.fogDim = 0.4f;
+    map = std::make_unique<TestMap>(kMapW, kMapH, fixtures::OnWorldMap{});
+    for (int32_t type = 1; type <= 4; ++type) {
+      sTerrainLargeSet& set = gWorld.terrainTextures.largeSets[type];
+      for (int k = 0; k < 4; ++k) {
+        const std::string name = "g" + std::to_string(type) + "_" + std::to_string(k) + ".dds";
+        dir.WriteFile(name, fixtures::WriteDds16(256, 256, false,
+                                                 Pattern(256, 256, static_cast<uint16_t>(0x1000 * type + 0x0421 * k))));
+        set.large[k] = CreateTerrainTexture(name, 256);
+      }
+      set.count = 4;
+    }
+    std::minstd_rand random(20261216);
+    for (int32_t x = 0; x < kMapW; ++x)
+      for (int32_t y = 0; y < kMapH; ++y) {
+        MapCell& cell = map->Cell(x, y);
+        cell.terrainType = static_cast<uint8_t>(1 + ((x / 6 + y / 12) & 3));
+        cell.explored = 1;
+        cell.rememberedTerrain.shade = 255;
+        gWorld.mapa.SightGrid[cMapa::GridIndex(x, y)] = 1;
+      }
+    Sprite(kThingId, 0, 32, 40, 16, 36);
+    sObjectDefinition& body = Sprite(kBodyId, 3, 40, 48, 20, 44);
+    map->DefinePersonType(1, false, false, &body);
+    cPlayer& player = map->AddPlayer(1);
+    gGame.ConsolePlayer = &player;
+    View(4, 16);
+    const int32_t* face = gWorld.viewRects[0];
+    (void)face;
+    const auto inView = [&](int32_t& x, int32_t& y) {
+      for (;;) {
+        x = 4 + static_cast<int32_t>(random() % 22);
+        y = 18 + static_cast<int32_t>(random() % 60);
+        const MapCell& cell = map->Cell(x, y);
+        if (cell.contents.thing == 0 && cell.contents.occupant == 0)
+          return;
+      }
+    };
+    for (int i = 0; i < kThings; ++i) {
+      int32_t x = 0, y = 0;
+      inView(x, y);
+      gWorld.mapa.InsertVec(x, y, kThingId, 0);
+    }
+    for (int32_t i = 0; i < kSoldiers; ++i) {
+      int32_t x = 0, y = 0;
+      inView(x, y);
+      const int32_t slot = 100 + i;
+      cUnit& unit = map->PlaceUnit(slot, x, y, &body, TestMap::Part::Soldier, 1);
+      unit.slotIndex = static_cast<uint32_t>(slot);
+      unit.visibleFootprintCells = 1;
+      unit.soldier->OwnerPlayer = &player;
+      unit.soldier->CurrentProps.properties[2] = 30 + i % 60;
+      unit.soldier->BaseProps.properties[2] = 100;
+      map->JoinWorldList(unit);
+      gGame.Overlay.Selection.push_back(slot);
+    }
+    gGame.Timers.Calendar = 12 * 3600;
+    ready = true;
+  }
+  ~FrameScene() {
+    gGame.Overlay.Selection.clear();
+    gGame.ConsolePlayer = nullptr;
+    gGame.Timers.Calendar = 0;
+    for (int32_t id : {kThingId, kBodyId}) {
+      gWorld.objekty.definitions[id].Release();
+      gWorld.objekty.definitions[id] = sObjectDefinition();
+    }
+    map.reset();
+    gWorld.terrainTextures.Release();
+    gWorld.renderTarget.Release();
+    ResetDisplay();
+    gSoundOn = true;
+  }
+
+  sObjectDefinition& Sprite(int32_t id, int32_t kind, int16_t w, int16_t h, int16_t relX, int16_t relY) {
+    sObjectDefinition& def = gWorld.objekty.definitions[id];
+    def.id = id;
+    def.kind = kind;
+    def.Size_LT = def.Size_RT = 1;
+    const std::string name = "obj" + std::to_string(id) + ".dds";
+    dir.WriteFile(name, fixtures::WriteDds16(w, h, true, Pattern(w, h, 0xF48C)));
+    def.Width = w;
+    def.Height = h;
+    def.Relat_X = relX;
+    def.Relat_Y = relY;
+    def.Anim_Count = 1;
+    def.frames = new cTexture*[1];
+    def.frames[0] = gDisplay.CreateTexture(name.c_str(), nullptr);
+    return def;
+  }
+
+  static void View(int32_t col, int32_t row) {
+    gWorld.viewOrigin[0] = col;
+    gWorld.viewOrigin[1] = row;
+    gWorld.originX = static_cast<float>(gWorld.baseX);
+    gWorld.originY = static_cast<float>(gWorld.baseY);
+    gWorld.zoom.Recompute();
+  }
+
+  fixtures::TempDirectory dir;
+  std::unique_ptr<TestMap> map;
+  bool ready = false;
+};
+
+// Arguments: the rasteriser's path (0 best, 1 generic) and the terrain layer (0 copied, 1 redrawn
+// whole, 2 redrawn after a one-column scroll).
+void BM_WorldFrame(benchmark::State& state) {
+  FrameScene scene;
+  if (!scene.ready) {
+    state.SkipWithError("the scene could not be made");
+    return;
+  }
+  RenderTarget& rt = gDisplay.BackBuffer;
+  rt.device->SetRasterPath(static_cast<Rasterizer::Path>(state.range(0)));
+  gWorld.renderTarget.device->SetRasterPath(static_cast<Rasterizer::Path>(state.range(0)));
+  const int64_t layer = state.range(1);
+  gWorld.Frame(); // the layer drawn once, the draw list built
+  int32_t column = 4;
+  for (auto _ : state) {
+    if (layer == 1)
+      gWorld.cachedViewPosition[0] = -9999;
+    if (layer == 2) {
+      column = column == 4 ? 5 : 4;
+      FrameScene::View(column, 16);
+    }
+    gWorld.Frame();
+    benchmark::ClobberMemory();
+  }
+  rt.device->SetRasterPath(Rasterizer::Path::Best);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorldFrame)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"path", "layer"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace bench

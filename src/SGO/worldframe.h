@@ -1,0 +1,42 @@
+// One frame of the game world and what the frame asks of the libraries above the game library:
+// the reports, the mark-up text, the in-game desktop's papers and the interface's cell and site
+// tests. Their owners set the hooks at start-up; an unset hook draws nothing, and a test of the
+// interface that is unset refuses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class cPlayer;
+class cTown;
+
+struct WorldFrameHooks {
+  // The per-frame report processing, which draws the report texts.
+  void (*updateReports)() = nullptr;
+  // A mark-up text on the back buffer in the game's text font, at a position and in a colour.
+  void (*drawMarkupText)(const std::string& text, int32_t x, int32_t y, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t alpha) = nullptr;
+  // The in-game desktop: false when there is none, else the heights of its first and second
+  // HUD papers.
+  bool (*desktopPapers)(int32_t& first, int32_t& second) = nullptr;
+  // Whether a paper of the desktop's list with paper flag 4 is open.
+  bool (*flaggedPaperOpen)() = nullptr;
+  // The interface's tests of the placement previews: the verdict code of a cell for a building
+  // type and of a free cell for a wall (0 allowed, 1 and 2 acceptable, 3 and above blocked), the
+  // town whose site rules let the type stand there (none: not placeable), the footprint test
+  // for a forced town, whether a water building's site touches land, and whether a cell is near
+  // a building of the player.
+  int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t type) = nullptr;
+  int32_t (*testFreeCell)(int32_t x, int32_t y) = nullptr;
+  cTown* (*checkBuildSiteRules)(int32_t x, int32_t y, int32_t type) = nullptr;
+  bool (*testBuildingFootprint)(int32_t x, int32_t y, int32_t type, cTown* town) = nullptr;
+  bool (*buildSiteTouchesLand)(int32_t x, int32_t y, int32_t type) = nullptr;
+  bool (*isNearOwnBuilding)(const cPlayer* player, int32_t x, int32_t y) = nullptr;
+};
+extern WorldFrameHooks gWorldFrameHooks;
+
+// The light level in percent at an hour and minute of the day, between the hour's entry of the
+// daylight table and the next one.
+int32_t DaylightLevel(int32_t hour, int32_t minute);
+// Below a factor of 1, the whole back buffer darkened with black at alpha (1 - factor) x 255.
+void DrawFadeOverlay(float factor);
