@@ -1,8 +1,7 @@
 // The work of the soldier, town, spell and computer-player code that unit and building creation
 // and the unit update call and that is not written yet: upgrades, restores, automatic
 // grouping, production blocks, the town's counters, the build area and levelling. Each is set by the code
-// that owns the work when it comes; an unset call does nothing. Property recalculation goes through
-// gSpellTimerServices.
+// that owns the work when it comes; an unset call does nothing.
 #pragma once
 
 #include <cstdint>
