@@ -97,7 +97,7 @@ void AddPoison(cUnit& unit, const cShot& shot, uint16_t line) {
 // The explosion's property change at the shot's cell: the blast influence, a quarter of the
 // damage, wide above radius 8. Without the influence row nothing is deployed.
 void DeployAreaProperty(cShot& shot) {
-  cVlivType* row = RowAt(gGame.VlivTypes, gGame.VlivTypeCount, kBlastInfluence);
+  cVlivType* row = VlivRowById(kBlastInfluence);
   if (row == nullptr)
     return;
   const int32_t r = shot.definition->dosah_expl;
