@@ -175,6 +175,7 @@ TEST_F(ShotStepTest, ADeadHitUnitEndsTheShotUndamaged) {
 TEST_F(ShotStepTest, AFlyingHitUnitTakesTheShotIntoItsList) {
   map.DefinePersonType(2, true);
   cUnit& flyer = world.Soldier(5, 11, 20, 2, 2);
+  flyer.attachedShots.clear(); // what an earlier test's unit in the slot left
   Define(12).Zustat = 1; // the shot stays, so the list keeps it
   cShot& shot = Projectile(12, 10, 20, {{11, 20, 200, &flyer}});
   Step(shot);
@@ -478,7 +479,7 @@ TEST_F(ShotStepTest, AnArrowAndAnExplosionGiveTheSameCheckPointsInTwoRuns) {
     victim.soldier->CurrentProps.properties[kLives] = 100;
     victim.randomSeed = 16383;
     sEffectDefinition& arrow = Define(12);
-    arrow.Rychlost = 2;
+    arrow.Rychlost = 40;
     arrow.Strela = 1;
     sEffectDefinition& blast = Define(13, 6);
     blast.dosah_expl = 3;
@@ -488,12 +489,16 @@ TEST_F(ShotStepTest, AnArrowAndAnExplosionGiveTheSameCheckPointsInTwoRuns) {
     cShot* shot = shots.AddShot(10.0f, 20.0f, 12, 18.0f, 20.0f, 10.0f, 0.0f, 0, 0);
     ASSERT_NE(shot, nullptr);
     shot->damage = 25;
-    gGame.Timers.AdvanceMsClock(40 * 30);
+    for (int step = 0; step < 60; ++step)
+      gGame.Timers.AdvanceMsClock(40);
     stream = capture.Finish();
   }
   const Points first = PointsOf(streams[0], "efects");
+
   EXPECT_GT(first.size(), 20u);
-  EXPECT_NE(ValueAt(first, 1128), -1) << "the arrow landed and ended";
+  EXPECT_EQ(ValueAt(first, 1069), 0) << "in flight";
+  EXPECT_EQ(ValueAt(first, 1111), 1) << "the arrow hit the soldier and ended";
+  EXPECT_LT(Lives(victim), 100);
   EXPECT_NE(ValueAt(first, 1157), -1) << "its explosion stepped";
   EXPECT_EQ(first, PointsOf(streams[1], "efects"));
   EXPECT_EQ(PointsOf(streams[0], "efectsctrl"), PointsOf(streams[1], "efectsctrl"));
