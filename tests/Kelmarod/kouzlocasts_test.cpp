@@ -19,15 +19,8 @@ constexpr int32_t kCaster = 10;
 constexpr int32_t kTarget = 12;
 
 // The check points of one source, as (line, value) in the order recorded.
-using Points = std::vector<std::pair<uint16_t, uint32_t>>;
-Points PointsOf(const std::string& stream, const char* source) {
-  const uint8_t key = SourceNameChecksum(gSyncLog.RelativeName(source));
-  Points points;
-  for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(stream)))
-    if ((e.tag >> 5) == key)
-      points.emplace_back(e.line, e.value);
-  return points;
-}
+using Points = fixtures::SyncPoints;
+Points PointsOf(const std::string& stream, const char* source) { return fixtures::SourcePoints(stream, source); }
 std::vector<uint16_t> Lines(const Points& points) {
   std::vector<uint16_t> lines;
   for (const auto& p : points)

@@ -54,6 +54,20 @@ TEST_F(ShotStepTest, TheFadesRemoveARecordOrEndItsFadeIn) {
   EXPECT_EQ(c.slot, 0);
 }
 
+TEST_F(ShotStepTest, TheTimerStepsTheRecordOfItsSlotAndNoneOutsideTheTable) {
+  Define(10);
+  cShot& shot = Effect(10, 5, 20);
+  cGameTimer timer;
+  for (int32_t tag : {-1, 2048, 70000, 0}) {
+    timer.tag = tag;
+    ShotTest(&timer);
+  }
+  EXPECT_EQ(shot.stepCount, 0);
+  timer.tag = shot.slot;
+  ShotTest(&timer);
+  EXPECT_EQ(shot.stepCount, 1);
+}
+
 // ---- flight -----------------------------------------------------------------------------------
 
 TEST_F(ShotStepTest, AProjectileAbove340LeavesItsCellListAndComesBack) {

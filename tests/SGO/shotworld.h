@@ -49,17 +49,10 @@ public:
   size_t next = 0;
 };
 
-using Points = std::vector<std::pair<uint16_t, uint32_t>>;
+using Points = fixtures::SyncPoints;
 
 // The check points of one source in a captured stream, in order.
-inline Points PointsOf(const std::string& stream, const char* source) {
-  const uint8_t key = SourceNameChecksum(gSyncLog.RelativeName(source));
-  Points points;
-  for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(stream)))
-    if ((e.tag >> 5) == key)
-      points.emplace_back(e.line, e.value);
-  return points;
-}
+inline Points PointsOf(const std::string& stream, const char* source) { return fixtures::SourcePoints(stream, source); }
 // The value of the first check point of a line; -1 when the line is not there.
 inline int64_t ValueAt(const Points& points, uint16_t line) {
   for (const auto& p : points)
