@@ -410,6 +410,27 @@ def affector_pass_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# One step of 2,000 live shots among 1,000 soldiers: under 5 ms (an eighth of a 40 ms step) with 100
+# flyers, under 1 ms without flyers; the ratio to the plain line walks is printed.
+SHOT_STEP_LIMIT_MS = 5.0
+SHOT_STEP_NO_FLYERS_LIMIT_MS = 1.0
+
+
+def shot_step_rows(table, results):
+    baseline = results.get(("BM_ShotStepPlainLoop", ""))
+    for flyers, limit in ((100, SHOT_STEP_LIMIT_MS), (0, SHOT_STEP_NO_FLYERS_LIMIT_MS)):
+        ours = results.get(("BM_ShotStep/%d" % flyers, ""))
+        label = "shot step, 1,500 arrows + 500 missiles, 1,000 soldiers (%d flying), 512x517 vs plain line walks" % flyers
+        if ours and baseline and "error" not in ours and "error" not in baseline:
+            ms = ours["real_ns"] / 1e6
+            ratio = ours["real_ns"] / baseline["real_ns"]
+            table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.1f" % ratio,
+                      "< %.0f ms: %s" % (limit, "ok" if ms < limit else "MISSED"))
+        else:
+            error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+
+
 # Navigation data of the 512 x 517 maze: the whole generation within 2 s on one core.
 NAV_BUILD_LIMIT_MS = 2000.0
 
@@ -891,6 +912,7 @@ def main():
         minimap_rows(table, results)
         unit_sight_rows(table, results)
         affector_pass_rows(table, results)
+        shot_step_rows(table, results)
         flight_trace_rows(table, results)
         nav_build_rows(table, results)
         unit_update_rows(table, results)

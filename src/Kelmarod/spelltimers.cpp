@@ -9,8 +9,6 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 
-SpellTimerServices gSpellTimerServices;
-
 namespace {
 
 // The spell row the tag names; none outside the table.
@@ -31,8 +29,7 @@ void EndSpellShot(const cGameTimer& timer, bool acceptShotEffect) {
     return;
   if (shot.definition != spell->TargetEffect && !(acceptShotEffect && shot.definition == spell->ShotEffect))
     return;
-  if (gSpellTimerServices.endShot != nullptr)
-    gSpellTimerServices.endShot(s);
+  gWorld.shots.EndShot(s);
 }
 
 // The live unit of the timer with a soldier part; none when it died, its slot was reused or it is

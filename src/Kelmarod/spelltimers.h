@@ -11,14 +11,6 @@
 class cGameTimer;
 class cSoldier;
 
-// Work of the shot code that the spell timers call; set at start-up by its owner. An unset call
-// does nothing.
-struct SpellTimerServices {
-  // Ends the shot in a slot and runs its impact processing.
-  void (*endShot)(int32_t slot) = nullptr;
-};
-extern SpellTimerServices gSpellTimerServices;
-
 // The two halves of a spell timer's tag.
 inline int32_t SpellTimerSpell(int32_t tag) { return tag & 0xFFFF; }
 inline int32_t SpellTimerShotSlot(int32_t tag) {

@@ -18,7 +18,6 @@ void KrupobitiPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.krupobi
 void DestPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.destPridejMrak, timer); }
 void OhnivyDest(cGameTimer* timer) { Run(gTimerCallbackServices.ohnivyDest, timer); }
 void UnitBuildingCompleted(cGameTimer* timer) { Run(gTimerCallbackServices.unitBuildingCompleted, timer); }
-void ShotTest(cGameTimer* timer) { Run(gTimerCallbackServices.shotTest, timer); }
 void AffectorsPass(cGameTimer*) { RunAffectorsPass(); }
 void NextMinute(cGameTimer* timer) { Run(gTimerCallbackServices.nextMinute, timer); }
 

@@ -5,16 +5,15 @@
 
 #include "Kelmarod/gtimer.h"
 
-// The work each callback does, set at start-up by the code that owns it: the shots and the
-// spell clouds, production and the interface clock. A callback whose work is not set does
-// nothing when its timer fires. The three spell timers, the affector pass (affectorpass.cpp),
-// research (research.cpp) and restores (restore.cpp) do their own work.
+// The work each callback does, set at start-up by the code that owns it: the spell clouds,
+// production and the interface clock. A callback whose work is not set does nothing when its
+// timer fires. The three spell timers, the shot step (shotstep.cpp), the affector pass
+// (affectorpass.cpp), research (research.cpp) and restores (restore.cpp) do their own work.
 struct TimerCallbackServices {
   cGameTimerCallback krupobitiPridejMrak = nullptr;
   cGameTimerCallback destPridejMrak = nullptr;
   cGameTimerCallback ohnivyDest = nullptr;
   cGameTimerCallback unitBuildingCompleted = nullptr;
-  cGameTimerCallback shotTest = nullptr;
   cGameTimerCallback nextMinute = nullptr;
 };
 extern TimerCallbackServices gTimerCallbackServices;
@@ -31,7 +30,7 @@ void KillUnit(cGameTimer* timer);
 // A research is complete; a building has finished a person.
 void UpgradeResearched(cGameTimer* timer);
 void UnitBuildingCompleted(cGameTimer* timer);
-// One step of a shot.
+// One step of the shot in the timer's slot (cShots::ProcessShot).
 void ShotTest(cGameTimer* timer);
 // The unit affectors make a pass.
 void AffectorsPass(cGameTimer* timer);

@@ -193,6 +193,16 @@ public:
   // A copy of the record in a free slot (a trail), joining the source's attach list; null when
   // the table is full or the record has no definition of the table.
   cShot* CloneShot(const cShot& source);
+  // One step of the shot in the slot, as its timer fires (shotstep.cpp): the fades, the flight
+  // with its hit of a unit or the ground, the area property, the action, the trail puff, the
+  // animation with the definitions' frame actions and its wrap. A slot outside the table or
+  // a free record only counts the step.
+  void ProcessShot(int32_t slot);
+  // Ends the shot in the slot (shotend.cpp): its follow-up effect starts where it was, then a
+  // staying definition keeps the record (its timer stopped unless it fades) and answers minus
+  // the follow-up's slot; any other is removed, runs its impact action and answers the
+  // follow-up's slot (0 for none). A slot that holds no shot answers 0.
+  int32_t EndShot(int32_t slot);
   // Removes all records and empties the active list.
   void RemoveAll();
   // The first active record whose flight lies on the cell; null when none.
@@ -218,5 +228,13 @@ private:
   // What every start but the orbiting one ends with: terrain circles, the sound and the layer.
   void FinishStart(cShot& shot, int32_t layer);
   void LinkAtHead(cShot& shot);
+  // What a trail copy and a follow-up take over of the record they come from.
+  static void CopyShotState(cShot& copy, const cShot& source);
+  // The frame actions of the step (shotstep.cpp).
+  void RunFrameActions(cShot& shot);
+  void StartTowerShot(cShot& shot);
+  void Quake(cShot& shot);
+  // The follow-up of an ending record in a free slot; 0 when none was made.
+  int32_t StartFollowUp(cShot& ending);
 };
 

@@ -741,6 +741,13 @@ void cDamageArea::Serialize(SerialArchive& archive) {
   archive.SerializeDword(countdown);
 }
 
+void cDamageAtPosition::Serialize(SerialArchive& archive) {
+  SerializeControllerVersion(archive);
+  cActionControler::Serialize(archive);
+  archive.SerializeDword(damage);
+  archive.SerializeDword(countdown);
+}
+
 // ---- prototypes -------------------------------------------------------------------------------
 
 void RegisterFlightPrototypes(SerialArchive& archive) {
@@ -760,6 +767,7 @@ void RegisterFlightPrototypes(SerialArchive& archive) {
       AdoptRef(new cActionControler),
       AdoptRef<cActionControler>(new cDamageUnit),
       AdoptRef<cActionControler>(new cDamageArea),
+      AdoptRef<cActionControler>(new cDamageAtPosition),
   };
   archive.RegisterPrototype(&flight);
   archive.RegisterPrototype(&trajectory);

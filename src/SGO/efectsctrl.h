@@ -287,10 +287,13 @@ public:
   uint8_t stopAtTarget = 1;
 };
 
-// Damages one unit every tenth step. Only its saved form is here: its step comes with the
-// damage controllers, and until then it is the base's, which does nothing.
+// Damages one unit every tenth step with a plain hit of kind 3 while the unit lives; the
+// countdown starts falling again only after a hit. Nothing makes one but a saved game.
 class cDamageUnit : public cActionControler {
 public:
+  void Update() override;
+  bool Covers(int32_t, int32_t) override { return false; }
+
   std::string GetTypeName() override { return "cDamageUnit"; }
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cDamageUnit; }
@@ -303,10 +306,15 @@ public:
 };
 
 // Damages the units standing in a block of cells around its shot, 2 x extentX + 1 cells by
-// 2 x extentY + 1 along the grid's diagonals. Its record and saved form are here; its step comes
-// with the damage controllers, and until then it is the base's, which does nothing.
+// 2 x extentY + 1 along the grid's diagonals: every tenth update (the first when the countdown
+// starts at 0), each occupied cell with a chance of one in four from the controller's own
+// generator, which every new or loaded controller starts at 16383.
 class cDamageArea : public cActionControler {
 public:
+  void Update() override;
+  // Whether the cell lies in the block around the shot's cell.
+  bool Covers(int32_t x, int32_t y) override;
+
   std::string GetTypeName() override { return "cDamageArea"; }
   // The two version bytes, then extentX, extentY, damage and countdown.
   void Serialize(SerialArchive& archive) override;
@@ -317,6 +325,25 @@ public:
   int32_t damage = 0;
   int32_t extentX = 0;
   int32_t extentY = 0;
+  int32_t countdown = 0;
+};
+
+// Damages the unit standing on its shot's cell: waits for a unit to come, then hits it every
+// second update while it stays.
+class cDamageAtPosition : public cActionControler {
+public:
+  void Update() override;
+  // Whether the shot stands on the cell.
+  bool Covers(int32_t x, int32_t y) override;
+
+  std::string GetTypeName() override { return "cDamageAtPosition"; }
+  // The two version bytes, then damage and countdown.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new cDamageAtPosition; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override { object = nullptr; }
+
+  int32_t damage = 0;
   int32_t countdown = 0;
 };
 

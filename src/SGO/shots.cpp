@@ -330,6 +330,39 @@ cShot* cShots::AddShot(cUnit* unit, int32_t definition, int32_t radius) {
 
 // ---- the table: copying, removing, finding ----------------------------------------------------
 
+void cShots::CopyShotState(cShot& copy, const cShot& source) {
+  copy.definition = source.definition;
+  copy.bodyObject = source.bodyObject;
+  copy.bodyWordA = source.bodyWordA;
+  copy.bodyWordB = source.bodyWordB;
+  copy.bodyFacing = source.bodyFacing;
+  copy.damage = source.damage;
+  copy.source = source.source;
+  copy.flight = source.flight;
+  copy.flight.controller = nullptr;
+  copy.frame = source.frame;
+  copy.backwards = source.backwards;
+  copy.followTerrain = source.followTerrain;
+  copy.tag = source.tag;
+  copy.alpha = source.alpha;
+  copy.fogShade = source.fogShade;
+  copy.tintR = source.tintR;
+  copy.tintG = source.tintG;
+  copy.tintB = source.tintB;
+  copy.tintA = source.tintA;
+  copy.drawMode = source.drawMode;
+  copy.layer = source.layer;
+  copy.visible = source.visible;
+  copy.alwaysVisible = source.alwaysVisible;
+  copy.originX = source.originX;
+  copy.originY = source.originY;
+  copy.originHeight = source.originHeight;
+  copy.seed = source.seed;
+  copy.seedStart = source.seedStart;
+  copy.ownerIndex = source.ownerIndex;
+  copy.thingDamage = source.thingDamage;
+}
+
 cShot* cShots::CloneShot(const cShot& source) {
   const sEffectDefinition* d = source.definition;
   if (d == nullptr || d < gWorld.efects.definitions || d >= gWorld.efects.definitions + cEfects::kCapacity)
@@ -338,36 +371,7 @@ cShot* cShots::CloneShot(const cShot& source) {
   if (copy == nullptr)
     return nullptr;
   const int32_t slot = copy->slot;
-  copy->definition = source.definition;
-  copy->bodyObject = source.bodyObject;
-  copy->bodyWordA = source.bodyWordA;
-  copy->bodyWordB = source.bodyWordB;
-  copy->bodyFacing = source.bodyFacing;
-  copy->damage = source.damage;
-  copy->source = source.source;
-  copy->flight = source.flight;
-  copy->flight.controller = nullptr;
-  copy->frame = source.frame;
-  copy->backwards = source.backwards;
-  copy->followTerrain = source.followTerrain;
-  copy->tag = source.tag;
-  copy->alpha = source.alpha;
-  copy->fogShade = source.fogShade;
-  copy->tintR = source.tintR;
-  copy->tintG = source.tintG;
-  copy->tintB = source.tintB;
-  copy->tintA = source.tintA;
-  copy->drawMode = source.drawMode;
-  copy->layer = source.layer;
-  copy->visible = source.visible;
-  copy->alwaysVisible = source.alwaysVisible;
-  copy->originX = source.originX;
-  copy->originY = source.originY;
-  copy->originHeight = source.originHeight;
-  copy->seed = source.seed;
-  copy->seedStart = source.seedStart;
-  copy->ownerIndex = source.ownerIndex;
-  copy->thingDamage = source.thingDamage;
+  CopyShotState(*copy, source);
   // A trail starts counting its own steps.
   copy->stepCount = 0;
   copy->slot = slot;
@@ -383,6 +387,50 @@ cShot* cShots::CloneShot(const cShot& source) {
   if (copy->layer == 2)
     UpdateShotCellLink(-1, 0, static_cast<int32_t>(copy->flight.x), static_cast<int32_t>(copy->flight.y), copy);
   return copy;
+}
+
+int32_t cShots::StartFollowUp(cShot& ending) {
+  const int32_t next = ending.definition->next_id_ef;
+  // A follow-up the table cannot hold is not made.
+  const sEffectDefinition* d = DefinitionAt(next);
+  if (d == nullptr)
+    return 0;
+  cShot* copy = TakeFreeRecord();
+  if (copy == nullptr)
+    return 0;
+  const int32_t slot = copy->slot;
+  CopyShotState(*copy, ending);
+  copy->slot = slot;
+  LinkAtHead(*copy);
+  copy->definition = &gWorld.efects.definitions[next];
+  copy->timer = NewShotTimer(static_cast<int32_t>(static_cast<float>(d->Cas)), slot, true);
+  copy->frame = 0;
+  copy->cellBlock = nullptr;
+  cPrimyLet& f = copy->flight;
+  f.shot = copy;
+  f.heading = 0;
+  f.hitUnit.Reset();
+  f.groundHit = 0;
+  f.scaleX = f.scaleY = 1.0f;
+  f.controller = nullptr;
+  copy->layer = d->Vrstva;
+  copy->damage = 0;
+  copy->source.Reset();
+  copy->alpha = static_cast<float>(d->Alpha);
+  const auto x = static_cast<int32_t>(ending.flight.x), y = static_cast<int32_t>(ending.flight.y);
+  if (d->Hory_Circl != 0)
+    gWorld.mapa.ForEachCellInCircle(x, y, 7, d->Hory_Circl, ending.thingDamage);
+  if (d->Doly_Circl != 0)
+    gWorld.mapa.ForEachCellInCircle(x, y, 0, d->Doly_Circl, ending.thingDamage);
+  if (ending.attachList != nullptr) {
+    copy->attachList = ending.attachList;
+    copy->attachList->push_back(static_cast<uint32_t>(slot));
+  }
+  if (copy->layer == 2)
+    UpdateShotCellLink(-1, 0, x, y, copy);
+  if (gSoundOn && !d->soundName.empty())
+    PlaySoundAt(d->soundName, x, y, false, 0.0f, false);
+  return slot;
 }
 
 void cShots::RemoveAll() {

@@ -1,7 +1,6 @@
 // The work of the town and interface code that unit and building creation and the unit update
 // call and that is not written yet: production blocks and the selection panel. Each is set by
-// the code that owns the work when it comes; an unset call does nothing. Property recalculation
-// goes through gSpellTimerServices.
+// the code that owns the work when it comes; an unset call does nothing.
 #pragma once
 
 #include <cstdint>

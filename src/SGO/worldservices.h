@@ -11,5 +11,7 @@ struct WorldServices {
   void (*postReport)(int32_t report, int32_t x, int32_t y) = nullptr;
   // A unit died: the triggers that wait for it.
   void (*unitDestroyed)(cUnit& unit) = nullptr;
+  // An ending effect made a soldier: the triggers that wait for new soldiers.
+  void (*soldierCreated)(cUnit& unit) = nullptr;
 };
 extern WorldServices gWorldServices;

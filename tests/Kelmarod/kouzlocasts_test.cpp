@@ -19,15 +19,8 @@ constexpr int32_t kCaster = 10;
 constexpr int32_t kTarget = 12;
 
 // The check points of one source, as (line, value) in the order recorded.
-using Points = std::vector<std::pair<uint16_t, uint32_t>>;
-Points PointsOf(const std::string& stream, const char* source) {
-  const uint8_t key = SourceNameChecksum(gSyncLog.RelativeName(source));
-  Points points;
-  for (const fixtures::SyncEntry& e : fixtures::SyncRecords(fixtures::ReadSyncStream(stream)))
-    if ((e.tag >> 5) == key)
-      points.emplace_back(e.line, e.value);
-  return points;
-}
+using Points = fixtures::SyncPoints;
+Points PointsOf(const std::string& stream, const char* source) { return fixtures::SourcePoints(stream, source); }
 std::vector<uint16_t> Lines(const Points& points) {
   std::vector<uint16_t> lines;
   for (const auto& p : points)
@@ -52,9 +45,6 @@ std::vector<cShot*> ActiveShots() {
 struct SpellCastsTest : SpellWorld {
   cUnit* caster = nullptr;
   cUnit* target = nullptr;
-  std::vector<int32_t> endedShots;
-  SpellTimerServices savedTimerServices;
-  static inline std::vector<int32_t>* ended = nullptr;
 
   void SetUp() override {
     SpellWorld::SetUp();
@@ -62,13 +52,6 @@ struct SpellCastsTest : SpellWorld {
     MapCoord p;
     gWorld.mapa.Step(p, 10, 20, kDirNE, 3);
     target = &Soldier(kTarget, p.x, p.y, kHuman, 2);
-    savedTimerServices = std::exchange(gSpellTimerServices, SpellTimerServices());
-    ended = &endedShots;
-    gSpellTimerServices.endShot = [](int32_t slot) { ended->push_back(slot); };
-  }
-  void TearDown() override {
-    gSpellTimerServices = savedTimerServices;
-    SpellWorld::TearDown();
   }
   int32_t Mana(const cUnit& unit) const { return unit.soldier->CurrentProps.properties[10]; }
 };
@@ -131,19 +114,20 @@ TEST_F(SpellCastsTest, TheDamageFieldAlwaysTakesRowNineteen) {
   const cShot& second = *ActiveShots()[0];
   EXPECT_EQ(dynamic_cast<const cDamageArea*>(second.action.Get())->damage, 9);
   EXPECT_FALSE(second.source.IsValid());
+  const std::vector<cShot*> fields = ActiveShots();
   gGame.Timers.AdvanceGameTime(0, 119);
-  EXPECT_TRUE(endedShots.empty());
+  EXPECT_EQ(ActiveShots(), fields);
   gGame.Timers.AdvanceGameTime(0, 1);
-  EXPECT_EQ(endedShots, (std::vector<int32_t>{shot.slot, second.slot}));
+  EXPECT_TRUE(ActiveShots().empty()) << "both fields ended";
 
-  // Without a target effect the timer stands alone.
-  endedShots.clear();
-  gWorld.shots.RemoveAll();
+  // Without a target effect the timer stands alone and ends nothing when it fires.
   field.TargetEffect = nullptr;
   CreateDamageAreaEffect(caster, p.x, p.y);
   EXPECT_TRUE(ActiveShots().empty());
+  cShot* bystander = gWorld.shots.AddShot(p.x, p.y, 72, p.x, p.y, 0, 0, 0, 0, 1, -1, 1);
+  ASSERT_NE(bystander, nullptr);
   gGame.Timers.AdvanceGameTime(0, 120);
-  EXPECT_TRUE(endedShots.empty());
+  EXPECT_EQ(ActiveShots(), std::vector<cShot*>{bystander});
 }
 
 TEST_F(SpellCastsTest, TheStraightMissileAtACellAUnitAndAFlyer) {

@@ -45,14 +45,13 @@ int32_t Tag(int32_t shotSlot, int32_t spell) {
 
 // Spell rows 0 to 3 (count 3, as the table loader makes them) with spell 2 showing effect 30 on
 // its target and effect 31 as its shot; a live soldier in slot 7 that is selected and has
-// spell 2 active twice; hooks that record what the timers ask of the shot and unit code, and the
-// soldier's recalculations seen in its attack.
+// spell 2 active twice; the shots the timers end (seen as their records freed, then put back) and
+// the soldier's recalculations seen in its attack.
 struct SpellTimersTest : testing::Test {
   int32_t savedCount = 0;
   std::unique_ptr<cRefPtr<cSpellType>[]> savedRows;
   MapServices savedMapServices;
-  SpellTimerServices savedServices;
-  std::vector<int32_t> usedShots;
+  std::vector<std::pair<int32_t, sEffectDefinition*>> usedShots;
   cGameTimer timer;
 
   void SetUp() override {
@@ -66,12 +65,7 @@ struct SpellTimersTest : testing::Test {
     gGame.SpellTypes[kSpellCount]->TargetEffect = TargetEffect();
 
     savedMapServices = std::exchange(gMapServices, MapServices());
-    savedServices = std::exchange(gSpellTimerServices, SpellTimerServices());
     gEvents.clear();
-    gSpellTimerServices.endShot = [](int32_t slot) {
-      NoteRecalculation();
-      gEvents.push_back("end shot " + std::to_string(slot));
-    };
     Revive();
   }
   // A live soldier in the slot under spell kSpell, selected between two others.
@@ -92,13 +86,12 @@ struct SpellTimersTest : testing::Test {
   }
   void TearDown() override {
     Unit().Clear();
-    for (int32_t s : usedShots)
+    for (const auto& [s, effect] : usedShots)
       gWorld.shots.shots[s].Clear();
     gGame.Overlay.Clear();
     gGame.SpellTypes = std::move(savedRows);
     gGame.SpellTypeCount = savedCount;
     gMapServices = savedMapServices;
-    gSpellTimerServices = savedServices;
   }
 
   static cUnit& Unit() { return gWorld.objekty.units[kUnitSlot]; }
@@ -106,13 +99,32 @@ struct SpellTimersTest : testing::Test {
   void Shot(int32_t s, sEffectDefinition* effect) {
     gWorld.shots.shots[s].slot = s;
     gWorld.shots.shots[s].definition = effect;
-    usedShots.push_back(s);
+    usedShots.emplace_back(s, effect);
+  }
+  // The shots in use before the timer fired whose records it freed, each noted and put back.
+  void NoteEndedShots(const std::vector<bool>& wasUsed) {
+    for (size_t i = 0; i < usedShots.size(); ++i) {
+      const auto [s, effect] = usedShots[i];
+      if (!wasUsed[i] || gWorld.shots.shots[s].slot != 0)
+        continue;
+      gEvents.push_back("end shot " + std::to_string(s));
+      gWorld.shots.shots[s].slot = s;
+      gWorld.shots.shots[s].definition = effect;
+    }
+  }
+  std::vector<bool> UsedNow() const {
+    std::vector<bool> used;
+    for (const auto& entry : usedShots)
+      used.push_back(gWorld.shots.shots[entry.first].slot != 0);
+    return used;
   }
   std::vector<std::string> Fire(cGameTimerCallback callback, int32_t tag) {
     gEvents.clear();
+    const std::vector<bool> used = UsedNow();
     timer.tag = tag;
     callback(&timer);
     NoteRecalculation();
+    NoteEndedShots(used);
     return gEvents;
   }
 };
@@ -236,8 +248,10 @@ TEST_F(SpellTimersTest, TheRegisteredCallbacksRunWhenTheirTimersFire) {
   deactivate->tag = Tag(0, kSpell);
   deactivate->Unit = &Unit();
   gEvents.clear();
+  const std::vector<bool> used = UsedNow();
   timers.AdvanceGameTime(0, 8);
   NoteRecalculation();
+  NoteEndedShots(used);
   std::sort(gEvents.begin(), gEvents.end());
   EXPECT_EQ(gEvents, (Events{"end shot 5", "recalculate 20"}));
 }

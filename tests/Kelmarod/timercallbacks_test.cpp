@@ -28,7 +28,7 @@ const Expected kExpected[] = {
     {"KillUnit", &KillUnit, nullptr, 6},
     {"UpgradeResearched", &UpgradeResearched, nullptr, 0},
     {"UnitBuildingCompleted", &UnitBuildingCompleted, &TimerCallbackServices::unitBuildingCompleted, 0},
-    {"ShotTest", &ShotTest, &TimerCallbackServices::shotTest, 7},
+    {"ShotTest", &ShotTest, nullptr, 7},
     {"AffectorsPass", &AffectorsPass, nullptr, 8},
     {"RestoreRedy", &RestoreRedy, nullptr, 0},
     {"NextMinute", &NextMinute, &TimerCallbackServices::nextMinute, 0},

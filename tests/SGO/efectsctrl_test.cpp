@@ -697,7 +697,8 @@ struct FlightSaveTest : FlightTest {
       for (const char* name :
            {"cPrimyLet", "ShotTrajectory", "cHoldPositionTrackControler", "cNormalTrackControler",
             "cFallDownTrackControler", "cBalisticTrackControler", "cOrbitingTrackControler",
-            "cRandomAirControl", "cDirectFly", "cActionControler", "cDamageUnit", "cDamageArea"})
+            "cRandomAirControl", "cDirectFly", "cActionControler", "cDamageUnit", "cDamageArea",
+            "cDamageAtPosition"})
         prototypes.push_back(archive.FindPrototype(name));
     });
     for (cSerializable* p : prototypes)
@@ -825,10 +826,14 @@ TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
   cRefPtr<cActionControler> plain = AdoptRef(new cActionControler);
   cRefPtr<cDamageArea> areaDamage = AdoptRef(new cDamageArea);
   areaDamage->damage = 9, areaDamage->extentX = 2, areaDamage->extentY = 3, areaDamage->countdown = 4;
+  areaDamage->randomSeed = 777; // a drawn generator is not saved
+  cRefPtr<cDamageAtPosition> positionDamage = AdoptRef(new cDamageAtPosition);
+  positionDamage->damage = 6, positionDamage->countdown = -2;
   const std::pair<cActionControler*, std::string> cases[] = {
       {plain.Get(), Str("cActionControler") + Byte(1)},
       {unitDamage.Get(), Str("cDamageUnit") + Byte(1) + Byte(1) + I32(12) + I32(3) + U32(18) + U32(41)},
       {areaDamage.Get(), Str("cDamageArea") + Byte(1) + Byte(1) + I32(2) + I32(3) + I32(9) + I32(4)},
+      {positionDamage.Get(), Str("cDamageAtPosition") + Byte(1) + Byte(1) + I32(6) + I32(-2)},
   };
   for (const auto& [action, expected] : cases) {
     const std::string saved = runner.Save([action](SerialArchive& archive) {
@@ -852,6 +857,11 @@ TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
       EXPECT_EQ(back->extentX, 2);
       EXPECT_EQ(back->extentY, 3);
       EXPECT_EQ(back->countdown, 4);
+      EXPECT_EQ(back->randomSeed, 16383) << "a loaded area draws a new one's sequence";
+    }
+    if (auto* back = dynamic_cast<cDamageAtPosition*>(loaded)) {
+      EXPECT_EQ(back->damage, 6);
+      EXPECT_EQ(back->countdown, -2);
     }
     delete loaded;
   }

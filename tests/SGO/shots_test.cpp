@@ -40,7 +40,6 @@ std::string F32(float f) {
 }
 
 std::string gDebugText;
-std::vector<int32_t> gFired;
 
 // Counts the records it is asked to draw.
 class CountingVC : public cVisualControler {
@@ -62,9 +61,7 @@ struct ShotTableTest : testing::Test {
   void SetUp() override {
     RegisterGameTimerCallbacks(gGame.Timers);
     gDebugText.clear();
-    gFired.clear();
     previousSink = platform::SetDebugOutputSink([](const char* text) { gDebugText += text; });
-    gTimerCallbackServices.shotTest = [](cGameTimer* timer) { gFired.push_back(timer->tag); };
     gSoundOn = false;
     animation.frameCount = 6;
     shots.RemoveAll();
@@ -74,7 +71,6 @@ struct ShotTableTest : testing::Test {
     for (sEffectDefinition& d : gWorld.efects.definitions)
       d = sEffectDefinition();
     gGame.Timers.AdvanceMsClock(0); // the stopped timers leave the list
-    gTimerCallbackServices.shotTest = nullptr;
     platform::SetDebugOutputSink(previousSink);
     gSoundOn = soundWasOn;
   }
@@ -141,7 +137,6 @@ TEST_F(ShotTableTest, EveryStartRunsItsTimerOnTheMillisecondClockWithItsSlot) {
   cUnit& unit = map.PlaceUnit(5, 10, 10, nullptr);
   cShot* started[] = {Normal(3, 3, 7), shots.AddShot(3.0f, 3.0f, 7, 6.0f, 3.0f, 10.0f, 0.0f, 0, 0),
                       shots.AddShot(4.0f, 4.0f, 8, 30.0f, 0.0f, 0, 0), shots.AddShot(&unit, 8, 2)};
-  std::vector<int32_t> slots;
   for (cShot* shot : started) {
     ASSERT_NE(shot, nullptr);
     ASSERT_TRUE(shot->timer);
@@ -149,13 +144,15 @@ TEST_F(ShotTableTest, EveryStartRunsItsTimerOnTheMillisecondClockWithItsSlot) {
     EXPECT_EQ(shot->timer->Callback, &ShotTest);
     EXPECT_EQ(shot->timer->tag, shot->slot);
     EXPECT_EQ(Period(*shot), 40) << shot->slot;
-    slots.push_back(shot->slot);
   }
   EXPECT_EQ(ActiveSlots(), (std::vector<int32_t>{4, 3, 2, 1})); // each linked at the head
+  // Each timer runs its record's step.
   gGame.Timers.AdvanceMsClock(39);
-  EXPECT_TRUE(gFired.empty());
+  for (cShot* shot : started)
+    EXPECT_EQ(shot->stepCount, 0);
   gGame.Timers.AdvanceMsClock(1);
-  EXPECT_EQ(gFired, slots);
+  for (cShot* shot : started)
+    EXPECT_EQ(shot->stepCount, 1);
 }
 
 TEST_F(ShotTableTest, AnAnimationRunningBackwardStartsAtItsLastFrameInEveryForm) {
@@ -626,12 +623,11 @@ TEST_F(ShotSaveTest, ATableWithShotsInSlotsFiveAndNineByteForByteAndBack) {
   EXPECT_EQ(five.timer->Count, 3);
   EXPECT_EQ(five.timer->tag, 5);
   EXPECT_EQ(Period(five), 40);
-  gFired.clear();
-  gGame.Timers.AdvanceMsClock(120); // only the record with a timer steps
-  EXPECT_EQ(gFired, (std::vector<int32_t>{5, 5, 5}));
-  EXPECT_EQ(five.timer->Count, 6);
-  five.timer->Count = 3;
   EXPECT_TRUE(SaveTable() == saved);
+  gGame.Timers.AdvanceMsClock(120); // only the record with a timer steps
+  EXPECT_EQ(five.stepCount, 3);
+  EXPECT_EQ(nine.stepCount, 0);
+  EXPECT_EQ(five.timer->Count, 6);
 }
 
 TEST_F(ShotSaveTest, RecordsWithIndexesOutsideTheirTablesAreRefused) {
