@@ -26,6 +26,7 @@
 #include <vector>
 
 cGame gGame;
+uint8_t gStateBusy = 0;
 WorldLight gWorldLight;
 GameLevelServices gGameLevelServices;
 

@@ -265,6 +265,10 @@ private:
 
 extern cGame gGame;
 
+// Set while the game object is read or written and while every unit slot is cleared at once:
+// no world is drawn by a redraw outside the main loop then.
+extern uint8_t gStateBusy;
+
 // The game-step timer's period; 0 without one.
 int32_t GetGameSpeed();
 // Sets the unit's order-changed flag when both units are given.

@@ -60,6 +60,7 @@ void cMapa::UnloadMap() {
     CallHook(gMapUnloadHooks.stopNetwork);
   CallHook(gMapUnloadHooks.clearReports);
   gGame.GameRunning = false;
+  gGame.MapReady = false;
   gWorld.gameRunning = 0;
   OpenWaterDistanceGrid.reset();
   LandDistanceGrid.reset();

@@ -1,5 +1,7 @@
 #include "papers2/loadingpaper.h"
 
+#include "Kelmarod/game.h"
+#include "SGO/sgo.h"
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
@@ -88,6 +90,23 @@ void UpdateLoadingPaper(int32_t value, const std::string& text) {
     if (paper->composite.surface && paper->background.surface)
       CopyPlain(&paper->composite, 0, 0, &paper->background, nullptr);
   }
+  RedrawWorldFrame();
+}
+
+void RedrawWorldFrame() {
+  gBook.UpdateDirty();
+  gDisplay.BackBuffer.FillRect(0, nullptr);
+  if (gGame.MapReady && gStateBusy == 0)
+    gWorld.Frame();
+  gBook.Draw();
+  // The frame goes out without the mouse cursor: the cursor is set aside for the one present,
+  // and no saved background under it survives the call.
+  cCursor* const cursor = gDisplay.Cursor;
+  gDisplay.Cursor = nullptr;
+  gDisplay.CursorSaved = false;
+  gDisplay.Present();
+  gDisplay.CursorSaved = false;
+  gDisplay.Cursor = cursor;
 }
 
 void EndLoadingPaper() {

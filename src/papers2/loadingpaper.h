@@ -15,6 +15,10 @@ extern cPaper* gLoadingPaper;
 // back on a call with an empty text; an empty text leaves the line as it was. Nothing without
 // a loading paper.
 void UpdateLoadingPaper(int32_t value, const std::string& text);
+// Draws and presents one whole frame at once, outside the main loop: the dirty papers rendered,
+// the back buffer cleared, the world's frame when a map is loaded and the game state is not
+// busy, the papers composited, and the frame presented without the mouse cursor.
+void RedrawWorldFrame();
 // Gives the display's cursor back to the main loop and removes every element of the loading
 // paper without restoring its background; the paper itself stays until its script closes it.
 void EndLoadingPaper();

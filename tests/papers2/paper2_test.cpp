@@ -29,9 +29,11 @@
 #include "papers2/image.h"
 #include "papers2/loadingpaper.h"
 #include "papers2/paper.h"
+#include "directx/display.h"
 #include "platform/clock.h"
 #include "platform/debugoutput.h"
 #include "platform/messagebox.h"
+#include "platform/video/presenter.h"
 #include "scripting/memberids.h"
 #include "scripting/parser.h"
 #include "scripting/scriptloader.h"
@@ -748,6 +750,44 @@ TEST_F(ScriptPaperTest, AMapLoadMovesTheLoadingPaperAndEndsIt) {
   EXPECT_EQ(gLoadingPaper, nullptr) << "the loader ended the loading paper";
   EXPECT_EQ(bar->deletePending + line->deletePending, 2);
   EXPECT_TRUE(gDisplay.IndependentCursorEnabled);
+}
+
+TEST_F(ScriptPaperTest, EachLoadingStepPresentsTheWholeScreenWithoutTheCursor) {
+  Call("open_loading");
+  ASSERT_NE(gLoadingPaper, nullptr);
+  // The first step presents a frame (the display makes its presenter on its first present).
+  UpdateLoadingPaper(10, "");
+  auto* screen = dynamic_cast<platform::NullPresenter*>(gDisplay.Screen.get());
+  ASSERT_NE(screen, nullptr);
+  const int32_t before = screen->presents;
+  cCursor* const cursor = gDisplay.Cursor;
+  gDisplay.CursorSaved = true;
+  // A world left behind by an earlier frame is not part of the redraw while no map is loaded.
+  gGame.MapReady = false;
+  gDisplay.BackBuffer.FillRect(0xFFFF, nullptr);
+
+  UpdateLoadingPaper(40, "abc");
+  EXPECT_EQ(screen->presents, before + 1);
+  EXPECT_EQ(gDisplay.Cursor, cursor) << "the cursor is put back after the present";
+  EXPECT_FALSE(gDisplay.CursorSaved);
+  // The papers were composited over the cleared screen: the full-screen loading paper shows the
+  // black it copied from beneath at its start, with the line's text lit on it.
+  ASSERT_EQ(screen->width, 800);
+  const auto at = [&](int32_t x, int32_t y) { return screen->frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(at(799, 0), 0u);
+  int32_t lit = 0;
+  for (int32_t y = 600 - 160; y < 600 - 160 + 13; ++y)
+    for (int32_t x = 0; x < 800; ++x)
+      lit += at(x, y) != 0 ? 1 : 0;
+  EXPECT_GT(lit, 0) << "the text line is on the presented frame";
+
+  // Without a loading paper a step presents nothing.
+  Call("drop");
+  Frame(0, 0, 0);
+  ASSERT_EQ(gLoadingPaper, nullptr);
+  const int32_t after = screen->presents;
+  UpdateLoadingPaper(50, "x");
+  EXPECT_EQ(screen->presents, after);
 }
 
 TEST_F(ScriptPaperTest, AClosedLoadingPaperIsForgotten) {
