@@ -90,6 +90,12 @@ void cUnit::Clear() {
   // without them.
   affectors.clear();
   deployers.clear();
+  // So are the shots attached to it: a shot still naming this list lets go of it, and a later
+  // unit of the slot starts with none.
+  for (const uint32_t id : attachedShots)
+    if (id < static_cast<uint32_t>(cShots::kCapacity) && gWorld.shots.shots[id].attachList == &attachedShots)
+      gWorld.shots.shots[id].attachList = nullptr;
+  attachedShots.clear();
   delete soldier;
   soldier = nullptr;
   if (building != nullptr) {

@@ -410,6 +410,21 @@ TEST_F(UnitSaveTest, LoadingOverALiveUnitRemovesAndReleasesItFirst) {
   gGame.Overlay.Clear();
 }
 
+TEST_F(UnitSaveTest, AClearedSlotLetsGoOfItsAttachedShots) {
+  cUnit& unit = map.PlaceUnit(46, 3, 3, nullptr);
+  cShot& attached = gWorld.shots.shots[7];
+  cShot& elsewhere = gWorld.shots.shots[8];
+  std::vector<uint32_t> otherList{8};
+  unit.attachedShots = {7, 8, 4000};
+  attached.attachList = &unit.attachedShots;
+  elsewhere.attachList = &otherList;
+  unit.Clear();
+  EXPECT_TRUE(unit.attachedShots.empty()) << "a later unit of the slot starts with no shots";
+  EXPECT_EQ(attached.attachList, nullptr);
+  EXPECT_EQ(elsewhere.attachList, &otherList) << "a shot of another list keeps it";
+  elsewhere.attachList = nullptr;
+}
+
 TEST_F(UnitSaveTest, LoadedSoldiersGoToTheFrontOfTheListAndProbesStayOut) {
   cPersonType& row = map.DefinePersonType(3);
   row.Name = "Kopinik";
