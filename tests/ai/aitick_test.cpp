@@ -381,6 +381,7 @@ TEST(AiTick, ShotListHoldsActiveShotsWithABodyButNotEffect106) {
   chain[0]->definition = chain[1]->definition = chain[3]->definition = &plain;
   chain[2]->definition = &untracked;
   chain[0]->bodyObject = chain[2]->bodyObject = chain[3]->bodyObject = &body;
+  chain[1]->bodyObject = nullptr;
   cShot* previous = &table.shots[0];
   for (cShot* shot : chain) {
     previous->next = shot;
