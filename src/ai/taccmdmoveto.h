@@ -58,12 +58,15 @@ public:
   // The route still ahead, front first; the target is the last entry.
   std::list<MapCoord> waypoints;
 
+  // The waypoints of a found path from the leader's cell: the target, preceded by a path cell
+  // every eleven nodes back towards the leader, up to a sharp turn near it or the first cell
+  // within the waypoint radius of it.
+  void RebuildWaypoints(const sAStarNode* result, MapCoord leaderCell);
+
 private:
   struct Survey;
   cUnit* ChooseLeader(int32_t& maxSize);
   // Plans a route from the leader: a straight line when one is free, else a new search.
   void PlanRoute(cUnit& leader, uint32_t now);
-  // The waypoints of a found path: the target, preceded by path cells where the route turns.
-  void RebuildWaypoints(const sAStarNode* result, MapCoord leaderCell);
   void SurveyMembers(Survey& s, float factor);
 };
