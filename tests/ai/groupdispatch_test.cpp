@@ -4,10 +4,12 @@
 // spell strike where one was lost.
 #include "ai/groupdispatch.h"
 
+#include "ai/aitick.h"
 #include "ai/taccmdarea.h"
 #include "ai/taccmdform.h"
 #include "ai/taccmdmoveto.h"
 #include "fixtures/tacticalworld.h"
+#include "utils/roundingguard.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +399,39 @@ TEST_F(SpellStrikeTest, ALostGroupOnAnAxisOrWithoutAPlayersTowerGetsNone) {
   EXPECT_EQ(caster->orders.count, 0);
   StrikeAtLostGroup(t.owner, {31, 11});
   EXPECT_EQ(caster->orders.count, 2);
+}
+
+TEST_F(GroupDispatchTest, TheTickRunsThePassesWithGroupsInEveryState) {
+  cUnit& hall = t.world.Building(40, 36, 44, TacticalWorld::kTown);
+  t.town.Houses.insert(40);
+  std::vector<cTacticalGroup*> groups;
+  for (int32_t state = 0; state <= 5; ++state) {
+    cTacticalGroup& g = GroupWith(state);
+    g.objective = {30, 32};
+    g.objectiveRadius = 12.0f;
+    groups.push_back(&g);
+  }
+  cTacticalGroup& emptied = t.Group();
+  emptied.state = 2;
+  for (uint32_t tick = 1; tick <= 200; ++tick) {
+    gGame.AiTickCounter = tick;
+    ++gWorld.worldTickCount;
+    gGame.Timers.GameSecondClock += 16;
+    AiTick(tick);
+  }
+  EXPECT_EQ(TruncatingRoundingGuard::Depth(), 0);
+  EXPECT_EQ(gGame.TacticalGroups.size(), 6u) << "the review removed the emptied group";
+  for (const cRefPtr<cTacticalGroup>& g : gGame.TacticalGroups)
+    EXPECT_NE(g.Get(), &emptied);
+  // Every group was given work; the idle ones gather again and again, the others started their
+  // move.
+  for (cTacticalGroup* g : groups)
+    ASSERT_FALSE(g->commands.empty()) << "state " << g->state;
+  for (int32_t state = 2; state <= 5; ++state) {
+    EXPECT_EQ(groups[state]->commands.front()->GetTypeName(), "cTacCmdMoveTo") << state;
+    EXPECT_NE(groups[state]->commands.front()->startTick, -1) << state;
+  }
+  (void)hall;
 }
 
 } // namespace
