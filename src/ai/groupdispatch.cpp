@@ -54,8 +54,6 @@ MapCoord PositionOf(const cUnit& unit) {
   return {unit.cellX, unit.cellY};
 }
 
-float Squared(MapCoord a, MapCoord b) { return static_cast<float>(SquaredGridDistance(a, b)); }
-
 bool IsHostileTo(const cPlayer& player, const cUnit& unit) { return gGame.GetRelationToUnit(&player, &unit) == 0; }
 
 template <typename T> T& Append(cTacticalGroup& group, uint32_t timeOut) {
@@ -270,7 +268,7 @@ void AiClearAreaReactionPass(cPlayer* player) {
     float best = 0.0f;
     bool found = false;
     auto consider = [&](const cUnit& unit, float reach) {
-      const float d = Squared(c, PositionOf(unit));
+      const float d = SquaredGridDistanceF(c, PositionOf(unit));
       if (d < reach) {
         found = true;
         best = std::max(best, d);
@@ -330,7 +328,7 @@ void StrikeAtLostGroup(cPlayer& player, MapCoord centre) {
     if (type != nullptr && type->Id == kSpellTowerType && unit->GetOwner() == &player)
       caster = unit;
     const MapCoord at = PositionOf(*unit);
-    if (Squared(at, centre) < kStrikeBuildingReach && IsHostileTo(player, *unit)) {
+    if (SquaredGridDistanceF(at, centre) < kStrikeBuildingReach && IsHostileTo(player, *unit)) {
       sumX += at.x;
       sumY += at.y;
       ++count;
@@ -339,7 +337,7 @@ void StrikeAtLostGroup(cPlayer& player, MapCoord centre) {
   if (caster == nullptr)
     return;
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    if (Squared({unit->cellX, unit->cellY}, centre) < kStrikeSoldierReach && IsHostileTo(player, *unit)) {
+    if (SquaredGridDistanceF({unit->cellX, unit->cellY}, centre) < kStrikeSoldierReach && IsHostileTo(player, *unit)) {
       sumX += unit->cellX;
       sumY += unit->cellY;
       ++count;
@@ -351,7 +349,7 @@ void StrikeAtLostGroup(cPlayer& player, MapCoord centre) {
 
   int32_t hostile = 0, friendly = 0;
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
-    if (unit->building == nullptr || !(Squared(PositionOf(*unit), a) < kStrikeScoreReach))
+    if (unit->building == nullptr || !(SquaredGridDistanceF(PositionOf(*unit), a) < kStrikeScoreReach))
       continue;
     if (!IsHostileTo(player, *unit))
       friendly += 2;
@@ -359,7 +357,7 @@ void StrikeAtLostGroup(cPlayer& player, MapCoord centre) {
       hostile += IsArmed(*unit, true) ? 5 : 2;
   }
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    if (!(Squared({unit->cellX, unit->cellY}, a) < kStrikeScoreReach))
+    if (!(SquaredGridDistanceF({unit->cellX, unit->cellY}, a) < kStrikeScoreReach))
       continue;
     if (IsHostileTo(player, *unit))
       ++hostile;

@@ -22,8 +22,6 @@ constexpr uint32_t kUnitTargetFlag = 0x200;
 
 MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
 
-float Squared(MapCoord a, MapCoord b) { return static_cast<float>(SquaredGridDistance(a, b)); }
-
 bool IsHostile(const cTacticalGroup& group, const cUnit& unit) {
   return gGame.GetRelationToUnit(group.player, &unit) == 0;
 }
@@ -83,7 +81,7 @@ void cTacCmdDefendArea::GatherTargets() {
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
     if (!IsHostile(*group, *unit))
       continue;
-    const float d = Squared(centre, CellOf(*unit));
+    const float d = SquaredGridDistanceF(centre, CellOf(*unit));
     if (d < innerRadius)
       innerSet->slots.insert(unit->slotIndex);
     if (d < outerRadius)
@@ -110,7 +108,7 @@ bool cTacCmdDefendArea::Execute() {
   GatherTargets();
   group->ForEachValidMember([&](cUnit& member) {
     GiveTargets(member);
-    const float d = Squared(centre, CellOf(member));
+    const float d = SquaredGridDistanceF(centre, CellOf(member));
     if (d > holdRadius || (d > innerRadius && !member.orders.HasCommands())) {
       member.behaviour.limit = kStrayEngagement;
       SendMemberTowards(member, centre, holdRadius, d, 0);
@@ -162,7 +160,7 @@ bool cTacCmdClearArea::Execute() {
       const cHouse* house = unit->building;
       if (house != nullptr && house->buildingType != nullptr && house->buildingType->Id == kStorehouseType)
         continue;
-      if (IsHostile(*group, *unit) && Squared(centre, CellOf(*unit)) < radius) {
+      if (IsHostile(*group, *unit) && SquaredGridDistanceF(centre, CellOf(*unit)) < radius) {
         set.insert(unit->slotIndex);
         unit->clearAreaMark = this;
       }
@@ -172,7 +170,7 @@ bool cTacCmdClearArea::Execute() {
     for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
       if (!IsHostile(*group, *unit))
         continue;
-      if (Squared(centre, CellOf(*unit)) < radius) {
+      if (SquaredGridDistanceF(centre, CellOf(*unit)) < radius) {
         set.insert(unit->slotIndex);
         continue;
       }

@@ -36,8 +36,6 @@ constexpr double kResendFactor = 0.8 * 0.8;
 
 MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
 
-float Squared(MapCoord a, MapCoord b) { return static_cast<float>(SquaredGridDistance(a, b)); }
-
 bool IsFlyer(const cUnit& unit) {
   return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
 }
@@ -214,7 +212,7 @@ void cTacCmdMoveTo::RebuildWaypoints(const sAStarNode* result, MapCoord leaderCe
         prevD != 0.0f && 2.0f * waypointRadius > prevD)
       break;
     waypoints.push_front(p);
-    const float d = Squared(leaderCell, p);
+    const float d = SquaredGridDistanceF(leaderCell, p);
     if (d < waypointRadius)
       break;
     prev[0] = v[0];
@@ -234,9 +232,9 @@ void cTacCmdMoveTo::SurveyMembers(Survey& s, float factor) {
   s.minCas = kNormalMoveParameter;
   group->ForEachValidMember([&](cUnit& unit) {
     unit.behaviour.limit = engagementDistance;
-    const float d = Squared(s.wp, CellOf(unit));
+    const float d = SquaredGridDistanceF(s.wp, CellOf(unit));
     s.maxD = std::max(s.maxD, d);
-    const float c = Squared(s.centre, CellOf(unit));
+    const float c = SquaredGridDistanceF(s.centre, CellOf(unit));
     if (!(d > s.r))
       return;
     if (c < d)
@@ -266,7 +264,7 @@ bool cTacCmdMoveTo::Execute() {
       sAStarNode* result = nullptr;
       searchState = search.Run(kNewNodeBudget, kIterationBudget, result);
       const float w = maxSize == 1 ? 1.0f : 1.5f;
-      if (Squared(leaderCell, target) >= w * arrivalRadius)
+      if (SquaredGridDistanceF(leaderCell, target) >= w * arrivalRadius)
         RebuildWaypoints(result, leaderCell);
       lastRouteTime = now;
       searchState = cAStar::kIdle;
@@ -279,7 +277,7 @@ bool cTacCmdMoveTo::Execute() {
     }
     bool replan = false;
     if (searchState == cAStar::kSearching)
-      replan = Squared(leaderCell, {search.StartX(), search.StartY()}) > 4.0f * waypointRadius;
+      replan = SquaredGridDistanceF(leaderCell, {search.StartX(), search.StartY()}) > 4.0f * waypointRadius;
     else
       replan = now < lastRouteTime || now > lastRouteTime + kRouteAge;
     if (replan)
@@ -290,9 +288,9 @@ bool cTacCmdMoveTo::Execute() {
   SurveyMembers(s, factor);
   if (!(s.maxD > s.r)) {
     const MapCoord reference = leader != nullptr ? CellOf(*leader) : GetCentre();
-    while (!waypoints.empty() && Squared(reference, waypoints.front()) < factor * waypointRadius)
+    while (!waypoints.empty() && SquaredGridDistanceF(reference, waypoints.front()) < factor * waypointRadius)
       waypoints.pop_front();
-    if (waypoints.empty() && Squared(reference, target) < factor * arrivalRadius)
+    if (waypoints.empty() && SquaredGridDistanceF(reference, target) < factor * arrivalRadius)
       return true;
     SurveyMembers(s, factor);
   }
@@ -317,8 +315,8 @@ bool cTacCmdMoveTo::Execute() {
 
   const float groupRadius = factor * waypointRadius;
   group->ForEachValidMember([&](cUnit& unit) {
-    const float d = Squared(s.wp, CellOf(unit));
-    const float c = Squared(s.centre, CellOf(unit));
+    const float d = SquaredGridDistanceF(s.wp, CellOf(unit));
+    const float c = SquaredGridDistanceF(s.centre, CellOf(unit));
     if (d < s.r && !s.onWaypoint) {
       unit.behaviour.limit = !(s.maxD > s.r) ? engagementDistance : kStrayEngagement;
       if (CanAiOrderUnit(unit))

@@ -21,8 +21,8 @@ namespace {
 
 using fixtures::TacticalWorld;
 
-constexpr int32_t kEnemy = 3;
-constexpr int32_t kEnemyTown = 5;
+constexpr int32_t kEnemy = TacticalWorld::kEnemy;
+constexpr int32_t kEnemyTown = TacticalWorld::kEnemyTown;
 
 // A command as text: its class and the fields the dispatch sets.
 std::string Describe(cTacCmd& command) {
@@ -45,11 +45,7 @@ std::string Describe(cTacCmd& command) {
 
 struct GroupDispatchTest : testing::Test {
   GroupDispatchTest() {
-    t.world.Player(kEnemy, false);
-    t.world.Town(kEnemyTown, kEnemy);
-    for (int32_t b = 0; b < 16; ++b)
-      gGame.Relations[TacticalWorld::kOwner][b] = 2;
-    gGame.Relations[TacticalWorld::kOwner][kEnemy] = 0;
+    t.AddEnemy();
     gWorld.worldTickCount = 5000;
     // The pull-home step stays off unless a test lets it run.
     t.owner.EarliestAttackTime = 1000000;

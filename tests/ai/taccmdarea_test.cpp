@@ -18,16 +18,12 @@ using fixtures::Bytes;
 using fixtures::TacticalWorld;
 using fixtures::U32;
 
-constexpr int32_t kEnemy = 3;
-constexpr int32_t kEnemyTown = 5;
+constexpr int32_t kEnemy = TacticalWorld::kEnemy;
+constexpr int32_t kEnemyTown = TacticalWorld::kEnemyTown;
 
 struct TacCmdAreaTest : testing::Test {
   TacCmdAreaTest() {
-    t.world.Player(kEnemy, false);
-    t.world.Town(kEnemyTown, kEnemy);
-    for (int32_t b = 0; b < 16; ++b)
-      gGame.Relations[TacticalWorld::kOwner][b] = 2;
-    gGame.Relations[TacticalWorld::kOwner][kEnemy] = 0;
+    t.AddEnemy();
     gWorld.worldTickCount = 5000;
   }
   TacticalWorld t;
@@ -39,15 +35,6 @@ struct TacCmdAreaTest : testing::Test {
     return unit;
   }
   cUnit& Enemy(int32_t slot, MapCoord cell) { return t.Soldier(slot, cell.x, cell.y, kEnemy); }
-  // A cell of the inner area at exactly the squared grid distance from the point.
-  static MapCoord AtDistance(MapCoord from, int32_t d2) {
-    for (int32_t y = 8; y < 60; ++y)
-      for (int32_t x = 2; x < 60; ++x)
-        if (SquaredGridDistance(from, {x, y}) == d2)
-          return {x, y};
-    ADD_FAILURE() << "no cell at " << d2;
-    return from;
-  }
   static const std::set<uint32_t>& Primary(const cUnit& unit) {
     return static_cast<UnitIdSet*>(unit.behaviour.references[0].Get())->slots;
   }
@@ -70,9 +57,9 @@ TEST_F(DefendAreaTest, HostileSoldiersGoIntoTheSetsOfTheirRadiiAndEveryMemberGet
   EXPECT_TRUE(defend.Execute()) << "no members";
   cUnit& a = Member(10, {30, 30});
   cUnit& b = Member(11, {31, 30});
-  cUnit& near = Enemy(20, AtDistance({30, 30}, 289));
-  Enemy(21, AtDistance({30, 30}, 900));
-  Enemy(22, AtDistance({30, 30}, 1600));
+  cUnit& near = Enemy(20, TacticalWorld::AtDistance({30, 30}, 289));
+  Enemy(21, TacticalWorld::AtDistance({30, 30}, 900));
+  Enemy(22, TacticalWorld::AtDistance({30, 30}, 1600));
   t.Soldier(23, 30, 32); // one of the owner's own, not in any group
   EXPECT_FALSE(defend.Execute());
   EXPECT_EQ(defend.innerSet->slots, (std::set<uint32_t>{20}));
@@ -90,10 +77,10 @@ TEST_F(DefendAreaTest, HostileSoldiersGoIntoTheSetsOfTheirRadiiAndEveryMemberGet
 
 TEST_F(DefendAreaTest, StraysAreSentBackBeyondTheHoldRadiusOrIdleBeyondTheInnerOne) {
   defend.holdRadius = 900.0f;
-  cUnit& inside = Member(10, AtDistance({30, 30}, 200));
-  cUnit& idle = Member(11, AtDistance({30, 30}, 800));
-  cUnit& busy = Member(12, AtDistance({30, 30}, 800));
-  cUnit& far = Member(13, AtDistance({30, 30}, 1000));
+  cUnit& inside = Member(10, TacticalWorld::AtDistance({30, 30}, 200));
+  cUnit& idle = Member(11, TacticalWorld::AtDistance({30, 30}, 800));
+  cUnit& busy = Member(12, TacticalWorld::AtDistance({30, 30}, 800));
+  cUnit& far = Member(13, TacticalWorld::AtDistance({30, 30}, 1000));
   busy.orders.Push(18, 5 | (50 << 16), 0, 4);
   OrderMoveTo(&far, 5, 50, 0, 4, false, false);
   defend.Execute();
@@ -114,8 +101,8 @@ TEST_F(DefendAreaTest, StraysAreSentBackBeyondTheHoldRadiusOrIdleBeyondTheInnerO
 
 TEST_F(DefendAreaTest, ApplyingToTheMembersGivesTheSetsWithoutMovingAnybody) {
   defend.holdRadius = 100.0f;
-  cUnit& far = Member(10, AtDistance({30, 30}, 392));
-  Enemy(20, AtDistance({30, 30}, 289));
+  cUnit& far = Member(10, TacticalWorld::AtDistance({30, 30}, 392));
+  Enemy(20, TacticalWorld::AtDistance({30, 30}, 289));
   defend.ApplyToMembers();
   EXPECT_EQ(Primary(far), (std::set<uint32_t>{20}));
   EXPECT_EQ(far.behaviour.references[1].Get(), defend.innerSet.Get());
@@ -182,9 +169,9 @@ TEST_F(ClearAreaTest, AnAreaWithOnlyAStorehouseIsClearAtOnce) {
 
 TEST_F(ClearAreaTest, ASoldierOnTheRadiusIsNoTarget) {
   Member(10, {30, 30});
-  cUnit& enemy = Enemy(20, AtDistance({30, 30}, 400));
+  cUnit& enemy = Enemy(20, TacticalWorld::AtDistance({30, 30}, 400));
   EXPECT_TRUE(clear.Execute()) << "the radius test is strict";
-  const MapCoord inside = AtDistance({30, 30}, 392);
+  const MapCoord inside = TacticalWorld::AtDistance({30, 30}, 392);
   enemy.cellX = inside.x;
   enemy.cellY = inside.y;
   EXPECT_FALSE(clear.Execute());

@@ -43,15 +43,6 @@ struct TacCmdMoveToTest : testing::Test {
     unit.animation = &t.world.map.Define(960 + n, 3, false, n, 1);
     return unit;
   }
-  // A cell of the inner area at exactly the squared grid distance from the point.
-  static MapCoord AtDistance(MapCoord from, int32_t d2) {
-    for (int32_t y = 8; y < 60; ++y)
-      for (int32_t x = 2; x < 60; ++x)
-        if (SquaredGridDistance(from, {x, y}) == d2)
-          return {x, y};
-    ADD_FAILURE() << "no cell at " << d2;
-    return from;
-  }
   std::vector<MapCoord> Waypoints() const { return {move.waypoints.begin(), move.waypoints.end()}; }
 };
 
@@ -67,7 +58,7 @@ TEST_F(TacCmdMoveToTest, ATargetOutsideTheInnerAreaOrAnEmptyGroupEndsAtOnce) {
 }
 
 TEST_F(TacCmdMoveToTest, FlyersAloneHaveNoLeaderAndHeadForTheTargetAtFactorOne) {
-  cUnit& a = Member(10, AtDistance({40, 40}, 90), kFlyer);
+  cUnit& a = Member(10, TacticalWorld::AtDistance({40, 40}, 90), kFlyer);
   move.arrivalRadius = 100.0f;
   move.waypoints = {{10, 10}};
   gGame.Timers.GameSecondClock = 1000;
@@ -78,8 +69,8 @@ TEST_F(TacCmdMoveToTest, FlyersAloneHaveNoLeaderAndHeadForTheTargetAtFactorOne) 
   EXPECT_EQ(move.leaderSlot, 0u);
 
   // At 170 a leader's factor 4 would have arrived; a flyer is sent on.
-  a.cellX = AtDistance({40, 40}, 170).x;
-  a.cellY = AtDistance({40, 40}, 170).y;
+  a.cellX = TacticalWorld::AtDistance({40, 40}, 170).x;
+  a.cellY = TacticalWorld::AtDistance({40, 40}, 170).y;
   EXPECT_FALSE(move.Execute());
   EXPECT_EQ(TacticalWorld::MoveMode(a), 8u);
   EXPECT_EQ(move.leaderCounter, 0) << "no plan without a leader";
@@ -286,14 +277,14 @@ TEST_F(TacCmdMoveToTest, WaypointsComeEveryElevenNodesAndStopAtATurnOrNearTheLea
 
 TEST_F(TacCmdMoveToTest, ArrivalNeedsTheLeaderStrictlyWithinFourTimesTheArrivalRadius) {
   // Arrival radius 25, factor 4: the leader at exactly 100 keeps the command running.
-  const MapCoord at100 = AtDistance({40, 40}, 100);
+  const MapCoord at100 = TacticalWorld::AtDistance({40, 40}, 100);
   cUnit& leader = Sized(10, at100, 2);
   Member(11, {40, 40});
   move.routeReady = true;
   move.lastRouteTime = 0;
   gGame.Timers.GameSecondClock = 200;
   EXPECT_FALSE(move.Execute());
-  const MapCoord at98 = AtDistance({40, 40}, 98);
+  const MapCoord at98 = TacticalWorld::AtDistance({40, 40}, 98);
   leader.cellX = at98.x;
   leader.cellY = at98.y;
   EXPECT_TRUE(move.Execute());
