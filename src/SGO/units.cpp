@@ -138,6 +138,7 @@ void cUnit::Clear() {
   showBar = 1;
   SeenPlayersAge = 0;
   targetDistance = TargetDistanceRecord();
+  clearAreaMark = nullptr;
 }
 
 int32_t cUnit::GetUnitKind() const {

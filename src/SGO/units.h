@@ -297,6 +297,8 @@ constexpr uint32_t kUnitAlive = 1;
 // Bit 1 of cUnit::flags: a building out of sight shows the look it had when it was last seen.
 constexpr uint32_t kUnitFrozenLook = 2;
 
+class cTacCmdClearArea;
+
 class cUnit : public ScriptAutomaticBodkable {
 public:
   cUnit();
@@ -587,6 +589,9 @@ public:
   // of flags16 by player index), and the distance record its target choice fills each tick.
   int32_t SeenPlayersAge = 0;
   TargetDistanceRecord targetDistance;
+  // A building: the computer player's clear-area command that last chose it as a target; the
+  // command clears its marks when it ends. Not saved.
+  cTacCmdClearArea* clearAreaMark = nullptr;
 
 private:
   void TakeSoldierDamage(cDamageInfo& damage);

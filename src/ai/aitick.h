@@ -4,6 +4,8 @@
 // per-unit micro-operations of every live soldier and building.
 #pragma once
 
+#include "ai/groupdispatch.h"
+
 #include <cstdint>
 
 class cPlayer;
@@ -19,9 +21,9 @@ struct AiTickCallees {
   void (*strategicAi)(cPlayer* player) = nullptr;
   // The tactical group pass over all groups, then per computer player the clear-area
   // reaction pass and the group review pass.
-  void (*groupPass)() = nullptr;
-  void (*clearAreaReactionPass)(cPlayer* player) = nullptr;
-  void (*groupReviewPass)(cPlayer* player) = nullptr;
+  void (*groupPass)() = AiGroupPass;
+  void (*clearAreaReactionPass)(cPlayer* player) = AiClearAreaReactionPass;
+  void (*groupReviewPass)(cPlayer* player) = AiGroupReviewPass;
   // The micro-operations of one unit in this tick.
   void (*groupMicroOps)(cUnit* unit, uint32_t tick) = nullptr;
 };

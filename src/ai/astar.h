@@ -156,6 +156,9 @@ public:
   uint32_t UnitSlot() const { return mUnitSlot; }
   int32_t GoalX() const { return mGoalX; }
   int32_t GoalY() const { return mGoalY; }
+  // The cell the last Start searched from.
+  int32_t StartX() const { return mStartX; }
+  int32_t StartY() const { return mStartY; }
   // Whether the search reads the live map (1) or what the player remembers (0).
   uint8_t FullKnowledge() const { return mFullKnowledge; }
   bool NodePoolExhausted() const { return mNodePoolExhausted != 0; }

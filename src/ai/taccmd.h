@@ -126,3 +126,5 @@ template <typename T> T* ReadOwnedObject(SerialArchive& archive, bool allowNull)
 
 // The squared grid distance between two cells.
 int32_t SquaredGridDistance(MapCoord a, MapCoord b);
+// The same as the float the commands compare with their radii.
+inline float SquaredGridDistanceF(MapCoord a, MapCoord b) { return static_cast<float>(SquaredGridDistance(a, b)); }

@@ -9,7 +9,9 @@
 #include "Kelmarod/town.h"
 #include "SGO/units.h"
 #include "ai/joincontrol.h"
+#include "ai/taccmdarea.h"
 #include "ai/taccmdform.h"
+#include "ai/taccmdmoveto.h"
 #include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
 
@@ -295,7 +297,9 @@ void PostLoadTacticalGroups() {
 void RegisterTacticalPrototypes(SerialArchive& archive) {
   // One prototype of each class for the whole program; the registry keeps only pointers.
   static cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
-  static cRefPtr<cTacCmd> commands[] = {AdoptRef<cTacCmd>(new cTacCmdNop), AdoptRef<cTacCmd>(new cTacCmdForm)};
+  static cRefPtr<cTacCmd> commands[] = {AdoptRef<cTacCmd>(new cTacCmdNop), AdoptRef<cTacCmd>(new cTacCmdForm),
+                                         AdoptRef<cTacCmd>(new cTacCmdMoveTo), AdoptRef<cTacCmd>(new cTacCmdDefendArea),
+                                         AdoptRef<cTacCmd>(new cTacCmdClearArea)};
   static cRefPtr<cJoinControl> rules[] = {AdoptRef<cJoinControl>(new cGroupJoinControl),
                                           AdoptRef<cJoinControl>(new cTypedJoinControl)};
   archive.RegisterPrototype(group.Get());
