@@ -1,4 +1,5 @@
-// One whole frame of the game world (SGO::Frame) at 1024 x 768 on the software display: a full
+// One whole frame of the game world (SGO::Frame) at 1024 x 768 on the software display in the
+// game's 16-bit format (R5G6B5, the format of the rasteriser's specialised spans): a full
 // screen of terrain in patches of four ground kinds with transitions on a third of the blocks
 // (the share is the counter transition_share), 300 map things and 200 selected soldiers
 // with their rings and bars, over a terrain layer that is copied (the view did not move),
