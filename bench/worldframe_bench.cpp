@@ -83,13 +83,7 @@ struct FrameScene {
     }
     // The transitions' masks, without which their overlays draw nothing: opaque at their left,
     // clear at their right, for every rotation and shape of every kind.
-    dir.WriteFile("mask.dds", [] {
-      std::vector<uint16_t> fade(32 * 32);
-      for (int32_t y = 0; y < 32; ++y)
-        for (int32_t x = 0; x < 32; ++x)
-          fade[static_cast<size_t>(y * 32 + x)] = static_cast<uint16_t>((15 - x / 2) << 12 | 0x0FFF);
-      return fixtures::WriteDds16(32, 32, true, fade);
-    }());
+    dir.WriteFile("mask.dds", fixtures::FadeMaskDds());
     for (int32_t type = 1; type <= 4; ++type)
       for (auto& rotation : gWorld.terrainTextures.largeSets[type].parts)
         for (cTexture*& mask : rotation)
