@@ -1,5 +1,7 @@
-// One whole frame of the game world (SGO::Frame) at 1024 x 768 on the software display: a full
-// screen of terrain in patches of four ground kinds, 300 map things and 200 selected soldiers
+// One whole frame of the game world (SGO::Frame) at 1024 x 768 on the software display in the
+// game's 16-bit format (R5G6B5, the format of the rasteriser's specialised spans): a full
+// screen of terrain in patches of four ground kinds with transitions on a third of the blocks
+// (the share is the counter transition_share), 300 map things and 200 selected soldiers
 // with their rings and bars, over a terrain layer that is copied (the view did not move),
 // redrawn whole (as each animated-water step forces) or redrawn for a one-column scroll. The
 // rasteriser draws it with its specialised spans and, as the peer, with its generic path, which
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -50,7 +53,7 @@ struct FrameScene {
     auto device = std::make_unique<DdDevice>();
     device->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
     device->SetVideoMemory(1u << 30, 0);
-    gDisplay.UseDevice(std::move(device), kPixelFormatX8R8G8B8);
+    gDisplay.UseDevice(std::move(device), kPixelFormatR5G6B5);
     gDisplay.Width = kW;
     gDisplay.Height = kH;
     gSoundOn = false;
@@ -78,6 +81,15 @@ struct FrameScene {
       }
       set.count = 4;
     }
+    // The transitions' masks, without which their overlays draw nothing: opaque at their left,
+    // clear at their right, for every rotation and shape of every kind.
+    dir.WriteFile("mask.dds", fixtures::FadeMaskDds());
+    for (int32_t type = 1; type <= 4; ++type)
+      for (auto& rotation : gWorld.terrainTextures.largeSets[type].parts)
+        for (cTexture*& mask : rotation)
+          mask = CreateTerrainTexture("mask.dds", 32);
+    // Patches of the four kinds, 6 cells wide and 12 high: a third of the blocks straddle two
+    // patches and hold a transition.
     std::minstd_rand random(20261216);
     for (int32_t x = 0; x < kMapW; ++x)
       for (int32_t y = 0; y < kMapH; ++y) {
@@ -183,6 +195,8 @@ void BM_WorldFrame(benchmark::State& state) {
   gWorld.renderTarget.device->SetRasterPath(static_cast<Rasterizer::Path>(state.range(0)));
   const int64_t layer = state.range(1);
   gWorld.Frame(); // the layer drawn once, the draw list built
+  state.counters["transition_share"] =
+      static_cast<double>(gWorld.terrainStats.overlayBlocks) / std::max(gWorld.terrainStats.litBlocks, 1);
   int32_t column = 4;
   for (auto _ : state) {
     if (layer == 1)

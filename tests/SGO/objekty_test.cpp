@@ -4,6 +4,7 @@
 #include "directx/texture.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
+#include "fixtures/objecttable.h"
 #include "fixtures/tempdir.h"
 
 #include "sound/soundeffects.h"
@@ -13,28 +14,13 @@
 
 #include <cctype>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using fixtures::DbfBuilder;
-using fixtures::FptBuilder;
-using fixtures::MemoPointer;
-
-// The columns of the object table, in a fixture row given by name.
-const std::vector<std::pair<std::string, char>> kObjectFields = {
-    {"Id", 'N'},         {"FileName", 'C'},   {"Width", 'N'},     {"Height", 'N'},     {"Relat_X", 'N'},
-    {"Relat_Y", 'N'},    {"Anim_Count", 'N'}, {"Size_LT", 'N'},   {"Size_RT", 'N'},    {"Size_TOP", 'N'},
-    {"tree_idx", 'C'},   {"tree_list", 'L'},  {"tree_jehl", 'L'}, {"tree_ker", 'L'},   {"tree_trop", 'L'},
-    {"tree_kacet", 'L'}, {"PRUCHOZI", 'L'},   {"TYP_BUILD", 'L'}, {"TYP_TREE", 'L'},   {"TYP_UNIT", 'L'},
-    {"TYP_UNOWN", 'L'},  {"Building", 'L'},   {"Del_build", 'L'}, {"Del_ai_bui", 'L'}, {"Destroy", 'N'},
-    {"Wav_File", 'C'},   {"Wav_Day", 'C'},    {"Wav_Night", 'C'}, {"WAV_LOOP", 'L'},   {"WAV_DIST", 'N'},
-    {"Id_Anim", 'N'},    {"Anim_X", 'N'},     {"Anim_Y", 'N'},    {"Id_Anim2", 'N'},   {"Anim_X2", 'N'},
-    {"Anim_Y2", 'N'},    {"Id_Efect", 'N'},   {"Id_Efect2", 'N'}, {"Faze", 'N'},       {"dvere_lt", 'N'},
-    {"dvere_rt", 'N'},   {"vyska", 'M'},
-};
+using fixtures::ObjectTable;
 
 // dBASE keeps field names in upper case.
 std::string Upper(std::string name) {
@@ -42,30 +28,6 @@ std::string Upper(std::string name) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
-
-class ObjectTable {
-public:
-  ObjectTable() {
-    for (const auto& [name, type] : kObjectFields)
-      table.AddField(Upper(name), type, type == 'L' ? 1 : type == 'M' ? 10 : type == 'C' ? 16 : 8);
-  }
-  ObjectTable& Row(std::map<std::string, std::string> values, const std::string& heights = "") {
-    if (!heights.empty())
-      values["vyska"] = MemoPointer(memo.Add(heights), 10);
-    std::vector<std::string> row;
-    for (const auto& field : kObjectFields)
-      row.push_back(values.count(field.first) ? values[field.first] : "");
-    table.AddRecord(row);
-    return *this;
-  }
-  void Write() {
-    table.Write("DATA/objects.dbf");
-    memo.Write("DATA/objects.FPT");
-  }
-
-  DbfBuilder table;
-  FptBuilder memo;
-};
 
 // What a frame texture was made from: its picture, source rectangle, frame number and tile size.
 struct TextureCall {

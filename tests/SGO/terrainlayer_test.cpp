@@ -264,13 +264,7 @@ TEST_F(TerrainLayerTest, TransitionsBlendTheOverlayOverTheBaseWithMasksOrCornerA
   // their left to clear at their right.
   SolidGround(6, 0x07E0);
   SolidGround(1, 0xF800);
-  dir.WriteFile("mask.dds", [] {
-    std::vector<uint16_t> fade(32 * 32);
-    for (int32_t y = 0; y < 32; ++y)
-      for (int32_t x = 0; x < 32; ++x)
-        fade[static_cast<size_t>(y * 32 + x)] = static_cast<uint16_t>((15 - x / 2) << 12 | 0x0FFF);
-    return fixtures::WriteDds16(32, 32, true, fade);
-  }());
+  dir.WriteFile("mask.dds", fixtures::FadeMaskDds());
   for (int32_t type : {1, 6})
     for (auto& rotation : world->terrainTextures.largeSets[type].parts)
       for (cTexture*& mask : rotation)

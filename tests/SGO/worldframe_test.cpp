@@ -1,5 +1,6 @@
 // One frame of the world on the software device: the order of its steps (shots of each layer,
-// the world pass, the texts and the reports), the early returns, the night tint and its falling
+// the world pass, the texts and the reports), the early returns (a regeneration request, a faded
+// world, a scene refused on a lost display), the night tint and its falling
 // modes, and the selection rectangle, read back as pixels.
 #include "worlddrawfixture.h"
 
@@ -125,6 +126,27 @@ TEST_F(WorldFrameTest, TheStepsRunInOrderAndALostDisplayOrAFadedWorldDrawsNothin
     EXPECT_EQ(Pixel(150, 90).g, fade == 0.0f ? 0 : 255);
   }
   gMouseX = gMouseY = 0;
+}
+
+TEST_F(WorldFrameTest, ASceneThatCannotBeginOnALostDisplayEndsTheFrameBeforeItsSteps) {
+  SeeAll();
+  LayerShot(3, 0, 2, 4);
+  gGame.StatusText = "Hello";
+  gGame.StatusTextPosition[0] = 5;
+  gGame.StatusTextPosition[1] = 6;
+  // Another program takes the display: every surface is lost, the scene cannot begin.
+  gDisplay.DirectDraw->ForceSurfaceLoss();
+  gWorld.Frame();
+  EXPECT_TRUE(gCalls.empty()) << "no shot, text or report after the refused scene";
+  EXPECT_FALSE(rt().inScene);
+  EXPECT_TRUE(gDisplay.RegenerationRequested) << "the display is to be made again";
+
+  // Once the back buffer is back the frame runs its steps.
+  gDisplay.RegenerationRequested = false;
+  ASSERT_EQ(rt().surface->Restore(), platform::DD_OK);
+  gWorld.Frame();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"shot 3", "text Hello 5,6 1020", "reports"}));
+  EXPECT_FALSE(rt().inScene);
 }
 
 TEST_F(WorldFrameTest, TheSelectionRectangleIsTheSameForEitherDragOrder) {

@@ -1,7 +1,9 @@
 // mokmap end to end: the facts of a map line by line, a picture of one view and of a map that
-// takes many, and clean failures without a picture for damaged maps and bad options.
+// takes many, the things and walls the world's frame draws over the terrain, and clean failures
+// without a picture for damaged maps and bad options.
 #include "SGO/mapfile.h"
 #include "fixtures/mapfilewriter.h"
+#include "fixtures/objecttable.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/texturewriters.h"
 #include "fixtures/toolrun.h"
@@ -10,6 +12,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,105 @@ TEST(MokmapTest, ARenderOfOneViewShowsTheLitGroundInsideTheMapAndBlackAround) {
   // What shows of the 16 x 40 cells: the columns up to the face's right edge and the rows up to
   // its bottom, about (1024 - 640) x (768 - 560) pixels.
   EXPECT_NEAR(drawn, (1024 - 640) * (768 - 560), (1024 - 640) * (768 - 560) / 8);
+}
+
+// The content of a thing and a wall as the game finds it: a tree (object 50, one cell, a 24 x 40
+// picture of opaque blue standing on its cell's point) in the object table, and the first wall
+// texture of opaque red.
+void WriteThingAndWallContent(const fixtures::TempDirectory& dir) {
+  fixtures::ObjectTable objects;
+  objects.Row({{"Id", "50"},
+               {"FileName", "strom.dds"},
+               {"Width", "24"},
+               {"Height", "40"},
+               {"Relat_X", "12"},
+               {"Relat_Y", "36"},
+               {"Anim_Count", "1"},
+               {"Size_LT", "1"},
+               {"Size_RT", "1"},
+               {"TYP_TREE", "T"},
+               {"tree_kacet", "T"}});
+  objects.Write();
+  dir.WriteFile("PICTURES/strom.dds", fixtures::WriteDds16(24, 40, true, std::vector<uint16_t>(24 * 40, 0xF00F)));
+  dir.WriteFile("PICTURES/wall/wall01.dds",
+                fixtures::WriteDds16(128, 128, true, std::vector<uint16_t>(128 * 128, 0xFF00)));
+}
+
+// The box {left, top, right, bottom} (right and bottom exclusive) of the pixels that pass.
+template <class Test> std::vector<uint32_t> BoxOf(const Image& image, Test test) {
+  uint32_t left = image.width, top = image.height, right = 0, bottom = 0;
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < image.width; ++x)
+      if (test(x, y)) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+  return right == 0 ? std::vector<uint32_t>{0, 0, 0, 0} : std::vector<uint32_t>{left, top, right, bottom};
+}
+
+TEST(MokmapTest, ARenderDrawsTheMapsThingsAndWallsOverTheTerrainThroughTheWorldsFrame) {
+  fixtures::TempDirectory dir;
+  WriteContent(dir, 0x07E0); // green ground
+  WriteThingAndWallContent(dir);
+  GrassMap(16, 40).Write("bare.map", "bare.sav");
+  MapFileWriter built = GrassMap(16, 40);
+  const uint16_t ground = mapfile::MakeGroundWord(mapfile::TerrainCodeOfType(6), 0, 0, 0);
+  built.SetCell(8, 20, ground, mapfile::MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 50);
+  for (int x = 3; x <= 6; ++x)
+    built.SetCell(x, 10, ground, mapfile::MakeContentWord(mapfile::kWall, 0, 0, mapfile::kThing), 1);
+  built.Write("built.map", "built.sav");
+
+  for (const char* name : {"bare", "built"}) {
+    const fixtures::ToolRun run = Mokmap(dir, std::string("render ") + name + ".map " + name + ".png");
+    ASSERT_EQ(run.code, 0) << name << ": " << run.errors;
+  }
+  const Image bare = ReadPng(dir.Path() + "/bare.png");
+  const Image image = ReadPng(dir.Path() + "/built.png");
+  ASSERT_EQ(bare.width, 1024u);
+  ASSERT_EQ(image.width, bare.width);
+  ASSERT_EQ(image.height, bare.height);
+
+  // The bare map is ground alone. With the tree and the wall, the pictures differ only where
+  // they stand: the tree in the blue of its picture, the wall in the red of its texture, each
+  // lit by the map's light (the frame draws at noon: no night tint).
+  EXPECT_EQ(BoxOf(bare, [&](uint32_t x, uint32_t y) { return (bare.At(x, y) & 0xFF00FFu) != 0; }),
+            (std::vector<uint32_t>{0, 0, 0, 0}));
+  const auto blue = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = image.At(x, y);
+    return (c & 0xFF) > 64 && (c >> 8 & 0xFF) < 32 && (c >> 16) < 32;
+  };
+  const auto red = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = image.At(x, y);
+    return (c >> 16) > 64 && (c >> 8 & 0xFF) < 32 && (c & 0xFF) < 32;
+  };
+  const std::vector<uint32_t> tree = BoxOf(image, blue);
+  const std::vector<uint32_t> wall = BoxOf(image, red);
+  const std::vector<uint32_t> changed =
+      BoxOf(image, [&](uint32_t x, uint32_t y) { return image.At(x, y) != bare.At(x, y); });
+  // The first cell's centre lies 20 columns of 32 pixels right (the first test): the tree's
+  // picture stands with its point (12, 36) on the centre of column 8, 5 columns right of the
+  // wall's first cell, and the wall covers its four cells from the first one's left corner to
+  // the last one's right corner. Its foot is the cells' bottom corner, half a tile (8) below
+  // their centres, which lie ten rows of 9 pixels above the tree's.
+  ASSERT_NE(tree[2], 0u) << "the tree is drawn";
+  ASSERT_NE(wall[2], 0u) << "the wall is drawn";
+  EXPECT_EQ(wall[0], 20u * 32 + 3 * 32 - 16);
+  EXPECT_EQ(wall[2] - wall[0], 4u * 32);
+  EXPECT_EQ(tree[0] + 12, wall[0] + 16 + 5 * 32);
+  EXPECT_NEAR(static_cast<int>(tree[2] - tree[0]), 24, 1);
+  EXPECT_NEAR(static_cast<int>(tree[3] - tree[1]), 40, 1);
+  EXPECT_EQ(tree[1] + 36 - wall[3], 10u * 9 - 8);
+  EXPECT_GT(wall[3] - wall[1], 32u) << "the wall rises above its cells";
+  // Nothing else changed: the changed pixels lie within the two boxes.
+  EXPECT_EQ(changed, (std::vector<uint32_t>{std::min(tree[0], wall[0]), std::min(tree[1], wall[1]),
+                                            std::max(tree[2], wall[2]), std::max(tree[3], wall[3])}));
+  int treePixels = 0;
+  for (uint32_t y = tree[1]; y < tree[3]; ++y)
+    for (uint32_t x = tree[0]; x < tree[2]; ++x)
+      treePixels += blue(x, y);
+  EXPECT_GE(treePixels, 23 * 39) << "the opaque picture fills its box";
 }
 
 TEST(MokmapTest, ARenderOfALargeMapPastesViewAfterViewWithoutAGap) {

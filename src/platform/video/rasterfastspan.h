@@ -17,6 +17,7 @@
 
 #include "platform/video/rasterpipeline.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform::raster {
@@ -44,7 +45,7 @@ constexpr bool StageSamplesConst(const PipelineKey& k, int i) {
 }
 
 // Whether a key can take the vector span: one stage of select or modulate over texture and
-// diffuse, optional fog, alpha test, no depth, a blend the vector forms have, a 565 target.
+// diffuse, optional fog, alpha test and depth test, a blend the vector forms have, a 565 target.
 constexpr bool FastArg(uint8_t a) { return a == D3DTA_TEXTURE || a == D3DTA_DIFFUSE || a == 0; }
 constexpr bool FastOp(uint8_t op) {
   return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE;
@@ -52,7 +53,7 @@ constexpr bool FastOp(uint8_t op) {
 constexpr bool FastKey(const PipelineKey& k) {
   return k.colorOp[1] == D3DTOP_DISABLE && FastOp(k.colorOp[0]) && FastOp(k.alphaOp[0]) &&
          FastArg(k.colorArg1[0]) && FastArg(k.colorArg2[0]) && FastArg(k.alphaArg1[0]) &&
-         FastArg(k.alphaArg2[0]) && k.zFunc == 0 && k.format == 1 && k.dither == 1 &&
+         FastArg(k.alphaArg2[0]) && k.format == 1 && k.dither == 1 &&
          VectorBlendMode(k.blend, k.srcBlend, k.destBlend) >= 0;
 }
 
@@ -160,6 +161,8 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
   const uint32_t dch[4] = {r.d[kR], r.d[kG], r.d[kB], r.d[kA]};
   uint32_t fog = r.a[kFog];
   const uint32_t dfog = r.d[kFog];
+  uint32_t depth = r.a[kZ];
+  const uint32_t ddepth = r.d[kZ];
   const bool flat = (dch[0] | dch[1] | dch[2] | dch[3]) == 0;
   RasterTexture t{};
   if (sample)
@@ -244,6 +247,25 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       cb = O::Add(Mul8V<O>(cb, f), Mul8V<O>(fogB, inv));
     }
     V mask = K.alphaFunc ? AlphaPassesV<K.alphaFunc, O>(ca, ref) : O::Ones();
+    if constexpr (K.zFunc != 0) {
+      // The depth test of the pixels that pass the alpha test, one by one as the scalar body
+      // does it (the depth buffer holds floats), and the write of those that pass.
+      alignas(32) uint16_t passes[kLanes];
+      O::Store(reinterpret_cast<uint8_t*>(passes), mask);
+      float* z = r.z + i;
+      for (int j = 0; j < n; ++j) {
+        if (passes[j] == 0)
+          continue;
+        const int32_t zi = std::clamp(static_cast<int32_t>(depth + static_cast<uint32_t>(j) * ddepth), 0, 1 << 24);
+        const float zv = static_cast<float>(zi) * (1.0f / 16777216.0f);
+        if (!CompareZ(K.zFunc, zv, z[j]))
+          passes[j] = 0;
+        else if (K.zWrite)
+          z[j] = zv;
+      }
+      depth += static_cast<uint32_t>(n) * ddepth;
+      mask = O::Load(reinterpret_cast<const uint8_t*>(passes));
+    }
     uint8_t* p = r.dst + 2 * i;
     if (n == kLanes) {
       if (O::AllZero(mask))

@@ -36,13 +36,16 @@ constexpr BlendDesc kMultiplyInverse{1, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
 
 constexpr uint8_t P = D3DTFILTER_POINT, L = D3DTFILTER_LINEAR;
 constexpr uint8_t kGreater = D3DCMP_GREATER, kLessEqual = D3DCMP_LESSEQUAL, kEqual = D3DCMP_EQUAL;
+constexpr uint8_t kClamp = D3DTADDRESS_CLAMP;
 
 constexpr bool Samples(const StageOps& s) {
   return s.op != D3DTOP_DISABLE && (s.a1 == T || s.a2 == T || s.aa1 == T || s.aa2 == T);
 }
 
+// Stage 0 wraps unless address0 says otherwise (the sprites clamp); stage 1 clamps.
 constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t filter1, BlendDesc blend,
-                          uint8_t alphaFunc = 0, uint8_t zFunc = 0, bool fog = false) {
+                          uint8_t alphaFunc = 0, uint8_t zFunc = 0, bool fog = false,
+                          uint8_t address0 = D3DTADDRESS_WRAP) {
   PipelineKey k;
   const StageOps st[2] = {s0, s1};
   for (int i = 0; i < 2; ++i) {
@@ -53,9 +56,9 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
     k.alphaArg1[i] = st[i].aa1;
     k.alphaArg2[i] = st[i].aa2;
     if (Samples(st[i])) {
-      // Stage 0 wraps with the first coordinate set, stage 1 clamps with the second.
+      // Stage 0 takes the first coordinate set, stage 1 the second.
       k.texCoord[i] = static_cast<uint8_t>(i);
-      k.addressU[i] = k.addressV[i] = i == 0 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+      k.addressU[i] = k.addressV[i] = i == 0 ? address0 : D3DTADDRESS_CLAMP;
       k.filter[i] = i == 0 ? filter0 : filter1;
     }
   }
@@ -73,8 +76,9 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
 
 } // namespace platform::raster::spankeys
 
-// X(name, stage 0, stage 1, filter 0, filter 1, blend[, alpha test[, depth test[, fog]]]) for
-// every specialised span; the arguments after the name are those of spankeys::Key.
+// X(name, stage 0, stage 1, filter 0, filter 1, blend[, alpha test[, depth test[, fog[, stage 0
+// addressing]]]]) for every specialised span; the arguments after the name are those of
+// spankeys::Key. The world's sprites clamp their texture.
 #define MOK_RASTER_SPANS(X)                                                                                  \
   X("sprite, point", kModulate, kOff, P, 0, kAlpha, kGreater)                                                \
   X("sprite, linear", kModulate, kOff, L, 0, kAlpha, kGreater)                                               \
@@ -105,4 +109,9 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
   X("grey conversion, point", kGreyFirst, kGreyDot, P, 0, kOpaque)                                           \
   X("grey conversion, linear", kGreyFirst, kGreyDot, L, 0, kOpaque)                                          \
   X("walls, linear", kModulate, kOff, L, 0, kOpaque)                                                         \
-  X("walls, point", kModulate, kOff, P, 0, kOpaque)
+  X("walls, point", kModulate, kOff, P, 0, kOpaque)                                                          \
+  X("world sprite with depth, clamped, point", kModulate, kOff, P, 0, kAlpha, kGreater, kLessEqual, false, kClamp)  \
+  X("world sprite with depth, clamped, linear", kModulate, kOff, L, 0, kAlpha, kGreater, kLessEqual, false, kClamp) \
+  X("world sprite, clamped, point", kModulate, kOff, P, 0, kAlpha, kGreater, 0, false, kClamp)                      \
+  X("world sprite, clamped, linear", kModulate, kOff, L, 0, kAlpha, kGreater, 0, false, kClamp)                     \
+  X("blended fill with depth", kDiffuse, kOff, 0, 0, kAlpha, 0, kLessEqual)
