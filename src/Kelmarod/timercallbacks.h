@@ -6,14 +6,14 @@
 #include "Kelmarod/gtimer.h"
 
 // The work each callback does, set at start-up by the code that owns it: the shots and the
-// spell clouds, production and the interface clock. A callback whose work is not set does
+// spell clouds and the interface clock. A callback whose work is not set does
 // nothing when its timer fires. The three spell timers, the affector pass (affectorpass.cpp),
-// research (research.cpp) and restores (restore.cpp) do their own work.
+// research (research.cpp), production (production.cpp) and restores (restore.cpp) do their
+// own work.
 struct TimerCallbackServices {
   cGameTimerCallback krupobitiPridejMrak = nullptr;
   cGameTimerCallback destPridejMrak = nullptr;
   cGameTimerCallback ohnivyDest = nullptr;
-  cGameTimerCallback unitBuildingCompleted = nullptr;
   cGameTimerCallback shotTest = nullptr;
   cGameTimerCallback nextMinute = nullptr;
 };
