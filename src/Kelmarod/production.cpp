@@ -125,6 +125,9 @@ void cHouse::StopSlotTimer() {
     return;
   if (!HasProductionTimer())
     CrashSave();
+  // The stopped timer forgets the building: leaving the timer list, it would otherwise empty
+  // the slot that by then holds the next production's timer.
+  unit->timer->Unit.Reset();
   unit->timer->Stop();
   unit->timer = nullptr;
 }
