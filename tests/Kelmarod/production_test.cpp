@@ -49,6 +49,10 @@ struct ProductionTest : ResearchWorldTest {
     SetEmergencySaver({[] { return true; }, [](const char*) { ++gSaves; }});
   }
   void TearDown() override {
+    // The timers leave the list now, while their building still stands in its slot.
+    gGame.Timers.DeactivateAll();
+    gGame.Timers.AdvanceGameTime(0, 0);
+    house->timer = nullptr;
     gWorldServices = WorldServices();
     SetEmergencySaver({});
     gLocalComputerId = 0;
