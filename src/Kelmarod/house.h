@@ -1,7 +1,7 @@
 // The building part of a unit: building type, town, construction and health state, production
 // queue, rally point and the soldiers tied to it; construction, the refresh after every change,
-// change of type, the saved form, the door and exit cells, and person production
-// (production.cpp). Damage and the script members come with their own code.
+// change of type, the saved form, the door and exit cells, person production (production.cpp)
+// and the script members (buildingmembers.cpp). Damage comes with its own code.
 #pragma once
 
 #include "SGO/mapcoord.h"
@@ -123,8 +123,44 @@ public:
   int32_t lastWorkerVisit = 0;
   bool completionReported = false;
   bool membersRegistered = false;
-  cRefPtr<cRefCounted> townRef;
+  cRefPtr<ScriptObject> townRef;
 
+  // The member lookup fills the member map first when it is empty (after creation, loading, a
+  // change of type or a forced completion).
+  void GetSubobject(ScriptCallContext* context, ScriptConstant* result, ScriptConstant* key) override;
+  // Empties the member map and registers the building's members, bound to its type row, race
+  // row, unit and itself as they are now.
+  void RegisterMembers();
+
+  // The building's natives (buildingmembers.cpp): a hero at the door, the commander, selection,
+  // the soldiers of the group, the commander's escape, change of type, the rally point or its
+  // picking, the town, the owner, the type row and forced completion.
+  int32_t NativeNewVelitel(ScriptCallContext* context, ScriptConstant* result,
+                           const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeVelitel(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSelectUnit(ScriptCallContext* context, ScriptConstant* result,
+                           const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetSoldierInMyGroup(ScriptCallContext* context, ScriptConstant* result,
+                                    const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetSoldierInMyGroup(ScriptCallContext* context, ScriptConstant* result,
+                                    const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeVelitelEscape(ScriptCallContext* context, ScriptConstant* result,
+                              const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeChangeBuild(ScriptCallContext* context, ScriptConstant* result,
+                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetTarget(ScriptCallContext* context, ScriptConstant* result,
+                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetTown(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetTown(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetPlayer(ScriptCallContext* context, ScriptConstant* result,
+                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetBuild(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeDokonciBudovu(ScriptCallContext* context, ScriptConstant* result,
+                              const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
   // The production natives of the building's members: NewUnit, SetProductionQuene and
   // GetProductionQuene.
   int32_t NativeNewUnit(ScriptCallContext* context, ScriptConstant* result,
