@@ -3,11 +3,13 @@
 // the commander, change of type and the town.
 #include "researchworld.h"
 
+#include "Kelmarod/herotype.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "fixtures/nativecalls.h"
 #include "scripting/arrays.h"
 #include "scripting/memberids.h"
 #include "scripting/nativevariable.h"
+#include "utils/appservices.h"
 
 #include <set>
 #include <string>
@@ -219,6 +221,18 @@ TEST_F(BuildingMembersTest, NewUnitQueuesWithFlag0AndMakesAtOnceOtherwise) {
   ExpectInteger(Call("NewUnit", {Int(kWalker), Int(0)}), 0);
   EXPECT_EQ(building->productionQueue, (std::list<int32_t>{kWalker}));
   EXPECT_EQ(house->timer, research);
+  // Setting a queue with the same first entry keeps the research timer: the emergency save
+  // tells of the foreign timer in the production slot.
+  int saves = 0;
+  static int* counter = nullptr;
+  counter = &saves;
+  SetEmergencySaver({[] { return true; }, [](const char*) { ++*counter; }});
+  cRefPtr<ScriptNormalArray> same = AdoptRef(new ScriptNormalArray);
+  same->SetElement(0, Int(kWalker));
+  ExpectInteger(Call("SetProductionQuene", {Object(same)}), 1);
+  SetEmergencySaver({});
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(house->timer, research);
   house->timer = nullptr;
   ExpectInteger(Call("NewUnit", {Text("3"), Float(0.5f)}), 0);
   EXPECT_TRUE(building->HasProductionTimer()) << "a later NewUnit starts production";
@@ -258,6 +272,32 @@ TEST_F(BuildingMembersTest, TheProductionQueueAsAnArray) {
   building->productionQueue = {kWalker};
   ExpectInteger(Call("SetProductionQuene", {Int(3)}), 0);
   EXPECT_EQ(building->productionQueue, (std::list<int32_t>{kWalker}));
+}
+
+TEST_F(BuildingMembersTest, NewVelitelMakesTheHeroAtTheDoorAtOnce) {
+  const int32_t savedCount = gGame.HeroTypeCount;
+  std::unique_ptr<cRefPtr<cHeroType>[]> saved = std::move(gGame.HeroTypes);
+  MakeRuleRows(gGame.HeroTypes, gGame.HeroTypeCount, 2);
+  gGame.HeroTypes[1]->Person = gGame.PersonTypes[kWalker].Get();
+  MapCoord door, front;
+  ASSERT_TRUE(building->GetDoorCell(kWalker, door, front, 0));
+  // No row behind the id (the unfilled row 0, a row without a person, one outside the table):
+  // nothing is made.
+  for (int32_t id : {0, 2, 9})
+    ExpectInteger(Call("NewVelitel", {Int(id)}), 0);
+  ScriptConstant made = Call("NewVelitel", {Int(1), Int(5)});
+  ASSERT_EQ(made.type, kValueObject);
+  auto* hero = static_cast<cUnit*>(made.objectValue.Get());
+  ASSERT_NE(hero->soldier, nullptr);
+  EXPECT_EQ((MapCoord{hero->cellX, hero->cellY}), door);
+  EXPECT_EQ(hero->soldier->HomeTown, town);
+  EXPECT_EQ(hero->soldier->OwnerPlayer, owner);
+  EXPECT_GT(hero->orders.count, 0) << "sent to the front of the door";
+  // Without an owner no hero comes.
+  building->info[0].town = nullptr;
+  ExpectInteger(Call("NewVelitel", {Int(1)}), 0);
+  gGame.HeroTypes = std::move(saved);
+  gGame.HeroTypeCount = savedCount;
 }
 
 TEST_F(BuildingMembersTest, DokonciBudovuFinishesConstruction) {
