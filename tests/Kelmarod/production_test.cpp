@@ -279,12 +279,9 @@ TEST_F(ProductionTest, AMadePersonWalksOutJoinsTheTownAndTheGroupIsLetGo) {
   EXPECT_EQ(owner->VycvicilJednotek, 1);
   // Two walks: out of the door to the exit cell, then on to the destination.
   std::vector<uint32_t> walks;
-  const UnitControlInfo& orders = person->orders;
-  for (int32_t i = 0; i < orders.count; ++i) {
-    const UnitMicroOp& record = orders.ring[(orders.head + i) % orders.capacity];
-    if (record.code == 18)
-      walks.push_back(record.argA);
-  }
+  for (int32_t i = 0; i < person->orders.count; ++i)
+    if (person->orders.Waiting(i).code == 18)
+      walks.push_back(person->orders.Waiting(i).argA);
   auto packed = [](int32_t x, int32_t y) { return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x); };
   EXPECT_EQ(walks, (std::vector<uint32_t>{packed(exit[0], exit[1]), packed(destination[0], destination[1])}));
 }

@@ -125,12 +125,9 @@ TEST_F(UnitMembersTest, ImportanceKeepsValuesOutsideItsRange) {
 TEST_F(UnitMembersTest, MoveToOrdersAWalkUnlessTheGameIsTurnBased) {
   auto walks = [&] {
     std::vector<uint32_t> cells;
-    const UnitControlInfo& orders = unit->orders;
-    for (int32_t i = 0; i < orders.count; ++i) {
-      const UnitMicroOp& record = orders.ring[(orders.head + i) % orders.capacity];
-      if (record.code == 18)
-        cells.push_back(record.argA);
-    }
+    for (const Record& record : Orders())
+      if (std::get<0>(record) == 18)
+        cells.push_back(std::get<1>(record));
     return cells;
   };
   ExpectInteger(Call("MoveTo", {Int(14), Text("22")}), 1);
