@@ -33,10 +33,11 @@ void RegisterHeroRowMembers(cHeroType* row) {
     BindRowMember(row, "ObraneCislo", &row->Person->base.properties[1]);
     BindRowMember(row, "CZivotu", &row->Person->base.properties[2]);
     BindRowMember(row, "Cas", &row->Person->base.properties[3]);
-    BindRowMember(row, "Pohlavi", &row->Person->pohlavi);
   }
   BindRowMember(row, "Druzina", &row->Druzina);
   BindRowMember(row, "Cena", &row->Cena);
+  if (row->Person != nullptr)
+    BindRowMember(row, "Pohlavi", &row->Person->pohlavi);
 }
 
 void cItemType::RegisterMembers() {

@@ -297,8 +297,10 @@ void cHouse::RefreshAfterChange() {
     unit->UpdateSight(false, -1, -1, -1, -1);
     unit->UpdateSight(true, 0, 0, -1, -1);
   }
-  // The members are filled again at the next look-up, and the world redraws the building.
+  // The members, the building's and the unit's that take them, are filled again at the next
+  // look-up, and the world redraws the building.
   ClearMembers();
+  unit->ClearMembers();
   ViewUnchangedFlag = 0;
 }
 

@@ -1,7 +1,7 @@
 // The building part of a unit: building type, town, construction and health state, production
 // queue, rally point and the soldiers tied to it; construction, the refresh after every change,
-// change of type, the saved form, and the door and exit cells. Production, damage and the
-// script members come with their own code.
+// change of type, the saved form, the door and exit cells, person production (production.cpp)
+// and the script members (buildingmembers.cpp). Damage comes with its own code.
 #pragma once
 
 #include "SGO/mapcoord.h"
@@ -14,6 +14,7 @@
 #include <string>
 
 class cBuildingType;
+class cGameTimer;
 class cPlayer;
 class cSoldier;
 class cTown;
@@ -83,6 +84,21 @@ public:
   bool GetExitCells(int32_t personType, MapCoord& door, MapCoord (&exits)[3], int32_t d) const;
   bool GetRandomExitCell(int32_t personType, MapCoord& door, MapCoord& exit, int32_t d) const;
 
+  // Person production (production.cpp). The front of the queue is in production; its timer sits
+  // in the unit's timer slot, marked kProductionMarker. Setting the queue keeps the running
+  // production when the new first entry is the front, and restarts it otherwise; a foreign timer
+  // in the slot is stopped after an emergency save.
+  static constexpr uint32_t kProductionMarker = 0x87654321u;
+  void SetProductionQueue(std::list<int32_t>& entries);
+  // Whether the unit's timer slot holds a production timer.
+  bool HasProductionTimer() const;
+  // 0 free, 1 not enough housing, 2 the owner's unit limit; housing and population -1 are
+  // computed from the owner. 0 as well without a production timer, town or owner.
+  int32_t GetProductionBlock(int32_t housing, int32_t population) const;
+  // Pauses the production timer under a block (telling the console player once per block with
+  // report 3 or 16) and resumes it when the block clears.
+  void UpdateProductionBlock(int32_t housing, int32_t population);
+
   cBuildingType* buildingType = nullptr;
   cUnit* unit = nullptr;
   int32_t tag = 0;
@@ -107,9 +123,60 @@ public:
   int32_t lastWorkerVisit = 0;
   bool completionReported = false;
   bool membersRegistered = false;
-  cRefPtr<cRefCounted> townRef;
+  cRefPtr<ScriptObject> townRef;
+
+  // The member lookup fills the member map first when it is empty (after creation, loading, a
+  // change of type or a forced completion).
+  void GetSubobject(ScriptCallContext* context, ScriptConstant* result, ScriptConstant* key) override;
+  // Empties the member map and registers the building's members, bound to its type row, race
+  // row, unit and itself as they are now.
+  void RegisterMembers();
+
+  // The building's natives (buildingmembers.cpp): a hero at the door, the commander, selection,
+  // the soldiers of the group, the commander's escape, change of type, the rally point or its
+  // picking, the town, the owner, the type row and forced completion.
+  int32_t NativeNewVelitel(ScriptCallContext* context, ScriptConstant* result,
+                           const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeVelitel(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSelectUnit(ScriptCallContext* context, ScriptConstant* result,
+                           const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetSoldierInMyGroup(ScriptCallContext* context, ScriptConstant* result,
+                                    const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetSoldierInMyGroup(ScriptCallContext* context, ScriptConstant* result,
+                                    const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeVelitelEscape(ScriptCallContext* context, ScriptConstant* result,
+                              const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeChangeBuild(ScriptCallContext* context, ScriptConstant* result,
+                            const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetTarget(ScriptCallContext* context, ScriptConstant* result,
+                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetTown(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetTown(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetPlayer(ScriptCallContext* context, ScriptConstant* result,
+                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetBuild(ScriptCallContext* context, ScriptConstant* result,
+                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeDokonciBudovu(ScriptCallContext* context, ScriptConstant* result,
+                              const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // The production natives of the building's members: NewUnit, SetProductionQuene and
+  // GetProductionQuene.
+  int32_t NativeNewUnit(ScriptCallContext* context, ScriptConstant* result,
+                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetProductionQuene(ScriptCallContext* context, ScriptConstant* result,
+                                   const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeGetProductionQuene(ScriptCallContext* context, ScriptConstant* result,
+                                   const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+
+  // A new production timer for the person type, in the unit's timer slot.
+  void StartProductionTimer(int32_t personType);
 
 private:
+  // Stops whatever timer the slot holds (a foreign one after an emergency save) and empties it.
+  void StopSlotTimer();
+
   // The end of a change of type or a forced completion: the refresh, the sight drawn anew,
   // the members and the world's view.
   void RefreshAfterChange();
@@ -119,3 +186,9 @@ private:
 // raw-material mine on thing 233, else bit 0 a money mine on thing 232) standing on that thing,
 // and finished when finishedRequired.
 bool IsMineWorkable(const cUnit* unit, bool finishedRequired);
+
+// A building makes one person of the type at its door (a 1 x 1 person) or at a free cell near
+// it, through a creation request with its walking record; nothing when no cell is free or the
+// building has no owner. Only the computer that simulates the building asks, so that every
+// production makes one person in a network game. The building's group is let go. Always 0.
+int32_t CreatePerson(cUnit& building, int32_t personType);

@@ -392,6 +392,9 @@ public:
   int32_t LimitB = 0;
   int32_t CounterPair[2] = {16383, 16383};
   int32_t ComputerId = 0;
+  // Set while the console player has been told that its production is blocked; cleared when
+  // a block clears.
+  uint8_t blockReported = 0;
   int32_t ViewWords[2] = {};
   // The heroes stored by name for the next level of a campaign; none until the hero code makes
   // the map.

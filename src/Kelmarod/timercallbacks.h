@@ -5,15 +5,15 @@
 
 #include "Kelmarod/gtimer.h"
 
-// The work each callback does, set at start-up by the code that owns it: the spell clouds,
-// production and the interface clock. A callback whose work is not set does nothing when its
-// timer fires. The three spell timers, the shot step (shotstep.cpp), the affector pass
-// (affectorpass.cpp), research (research.cpp) and restores (restore.cpp) do their own work.
+// The work each callback does, set at start-up by the code that owns it: the spell clouds and
+// the interface clock. A callback whose work is not set does nothing when its timer fires. The
+// three spell timers, the shot step (shotstep.cpp), the affector pass (affectorpass.cpp),
+// research (research.cpp), production (production.cpp) and restores (restore.cpp) do their own
+// work.
 struct TimerCallbackServices {
   cGameTimerCallback krupobitiPridejMrak = nullptr;
   cGameTimerCallback destPridejMrak = nullptr;
   cGameTimerCallback ohnivyDest = nullptr;
-  cGameTimerCallback unitBuildingCompleted = nullptr;
   cGameTimerCallback nextMinute = nullptr;
 };
 extern TimerCallbackServices gTimerCallbackServices;

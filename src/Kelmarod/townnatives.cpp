@@ -143,10 +143,9 @@ int32_t cTown::NativeSetPlayer(ScriptCallContext* context, ScriptConstant*,
     // Only a player can own a town; any other value leaves it without an owner.
     cRefPtr<ScriptObject> object = ReadObjectArg(value);
     OwnerPlayer = dynamic_cast<cPlayer*>(object.Get());
-    if (gUnitCreationServices.updateProductionBlock != nullptr)
-      for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
-        if (unit->IsAlive() && unit->building != nullptr)
-          gUnitCreationServices.updateProductionBlock(*unit, -1, -1);
+    for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
+      if (unit->IsAlive() && unit->building != nullptr)
+        unit->building->UpdateProductionBlock(-1, -1);
     ForEachTownBuilding(this, [](cUnit& unit) { unit.UpdateSight(unit.RelationToConsole(), -1, -1, -1, -1); });
   }
   ProductionClassesStale = 1;

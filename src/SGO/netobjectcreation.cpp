@@ -2,6 +2,7 @@
 // their execution in one fixed order.
 #include "SGO/netobjectcreation.h"
 
+#include "Kelmarod/game.h"
 #include "SGO/mapservices.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
@@ -122,6 +123,7 @@ int32_t NetRequestNewSoldier(int32_t x, int32_t y, int32_t personType, int32_t o
   creator->word = word;
   creator->force = force ? 1 : 0;
   creator->name = name;
+  creator->grouping = gGame.UnitCreation;
   if (auto* soldierCallback = dynamic_cast<NetSoldierCallback*>(completion))
     soldierCallback->scriptCallback = name;
   QueueRequest(creator.Get(), completion);

@@ -129,8 +129,11 @@ cUnit* NSld::Create(uint32_t computerId, bool) {
       return nullptr;
     }
   }
+  const bool switchNow = gGame.UnitCreation;
+  gGame.UnitCreation = grouping;
   const int32_t slot = gSyncLog.RecordInt(
       __FILE__, __LINE__,
       gWorld.objekty.CreateUnit(cx, cy, personType, owner, facing, a, b, scriptObject.Get(), word));
+  gGame.UnitCreation = switchNow;
   return slot != 0 ? StampComputer(slot, computerId) : nullptr;
 }

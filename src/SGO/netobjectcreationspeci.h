@@ -86,6 +86,9 @@ public:
   uint8_t force = 0;
   // The script callback named when the soldier was asked for.
   std::string name;
+  // The game's automatic grouping switch when the soldier was asked for; the creation runs
+  // under it.
+  bool grouping = true;
 };
 
 // Writes a unit design into a soldier: the target's base properties, points, perks and spells.

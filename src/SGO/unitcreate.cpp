@@ -100,13 +100,11 @@ void SetBehaviourMode(cUnit& unit, const cPersonType& row, cPlayer* owner) {
 } // namespace
 
 void UpdatePlayerProductionBlocks(cPlayer* owner) {
-  if (gUnitCreationServices.updateProductionBlock == nullptr)
-    return;
   const int32_t capacity = SumPlayerHouses(owner);
   const int32_t population = SumPlayerUnits(owner);
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
     if (unit->IsAlive() && unit->building != nullptr && unit->GetOwner() == owner)
-      gUnitCreationServices.updateProductionBlock(*unit, capacity, population);
+      unit->building->UpdateProductionBlock(capacity, population);
 }
 
 int32_t cUnit::NextRandom() {

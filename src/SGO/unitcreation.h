@@ -1,6 +1,6 @@
-// The work of the town and interface code that unit and building creation and the unit update
-// call and that is not written yet: production blocks and the selection panel. Each is set by
-// the code that owns the work when it comes; an unset call does nothing.
+// The work of the interface code that unit and building creation and the unit update call and
+// that is not written yet: the selection panel. Each is set by the code that owns the work when
+// it comes; an unset call does nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@ class cUnit;
 struct sNameEntry;
 
 struct UnitCreationServices {
-  // Tells one of the owner's buildings the owner's housing capacity and population.
-  void (*updateProductionBlock)(cUnit& building, int32_t capacity, int32_t population) = nullptr;
   // The interface's selection panel, after a dying unit left the selection.
   void (*refreshSelection)() = nullptr;
 };

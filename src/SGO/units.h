@@ -430,6 +430,18 @@ public:
                                 const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
   int32_t NativeDamage(ScriptCallContext* context, ScriptConstant* result,
                        const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // A move to the cell (Integer 1); death through a killing hit, or with an argument removal at
+  // once without dying; the attack-without-moving flag (its value answered).
+  int32_t NativeMoveTo(ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSmrt(ScriptCallContext* context, ScriptConstant* result,
+                     const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  int32_t NativeSetAttackNoMove(ScriptCallContext* context, ScriptConstant* result,
+                                const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // The member lookup builds the member map first when membersBuilt is clear: the move, the
+  // members of the soldier or building part, then those every unit has.
+  void GetSubobject(ScriptCallContext* context, ScriptConstant* result, ScriptConstant* key) override;
+  void BuildScriptMembers();
 
   // Damage (unitdamage.cpp). Every hit reaches a unit here: the descriptor's amount against the
   // unit, the statistics, the damage memory, experience, reports and blood; a soldier brought

@@ -59,6 +59,34 @@ TEST_F(HeroTypeTest, HeroesMakeTheirPersonTypeAHeroBody) {
   EXPECT_EQ(MemberInt(hero, MemberId("Druzina")), 4);
 }
 
+TEST_F(HeroTypeTest, AssigningThroughAHeroRowChangesThePersonRowForEveryReader) {
+  tables.persons.AddRow({{"Id", "5"}, {"UtoC", "9"}, {"pohlavi", "T"}});
+  tables.heroes.AddRow({{"Id", "1"}, {"Id_Persone", "5"}}).AddRow({{"Id", "2"}, {"Id_Persone", "5"}});
+  Load();
+  cHeroType& first = *game->HeroTypes[1];
+  cHeroType& second = *game->HeroTypes[2];
+  ASSERT_EQ(first.members.size(), 11u);
+  EXPECT_EQ(MemberInt(second, MemberId("Pohlavi")), 1);
+  const auto assign = [&](ScriptNonspecId* id, int32_t value) {
+    auto found = first.members.find(ScriptConstant(cRefPtr<ScriptObject>(id), false));
+    ASSERT_NE(found, first.members.end());
+    ScriptConstant v;
+    v.SetInt(value);
+    static_cast<ScriptNativeVariable*>(found->second.objectValue.Get())->SetValue(nullptr, &v);
+  };
+  assign(MemberId("Pohlavi"), 2);
+  assign(MemberId("UtocneCislo"), 30);
+  const cPersonType& person = *game->PersonTypes[5];
+  EXPECT_EQ(person.pohlavi, 2);
+  EXPECT_EQ(person.base.properties[0], 30);
+  EXPECT_EQ(MemberInt(second, MemberId("Pohlavi")), 2);
+  EXPECT_EQ(MemberInt(second, MemberId("UtocneCislo")), 30);
+  // The hero row's own fields stay its own.
+  assign(MemberId("Cena"), 120);
+  EXPECT_EQ(first.Cena, 120);
+  EXPECT_NE(second.Cena, 120);
+}
+
 TEST_F(HeroTypeTest, PortraitFallsBackToThePersonTypesFace) {
   dir.WriteFile("pictures/luk.bmp", "BM");
   dir.WriteFile("PICTURES/hrdina.bmp", "BM");

@@ -27,7 +27,7 @@ const Expected kExpected[] = {
     {"KillShot", &KillShot, nullptr, 5},
     {"KillUnit", &KillUnit, nullptr, 6},
     {"UpgradeResearched", &UpgradeResearched, nullptr, 0},
-    {"UnitBuildingCompleted", &UnitBuildingCompleted, &TimerCallbackServices::unitBuildingCompleted, 0},
+    {"UnitBuildingCompleted", &UnitBuildingCompleted, nullptr, 0},
     {"ShotTest", &ShotTest, nullptr, 7},
     {"AffectorsPass", &AffectorsPass, nullptr, 8},
     {"RestoreRedy", &RestoreRedy, nullptr, 0},

@@ -234,19 +234,25 @@ TEST_F(TownNativesTest, GetPlayerHoldsAPresentOwnerOnly) {
   EXPECT_EQ(Call("GetPlayer").objectValue.Get(), nullptr);
 }
 
-std::vector<int32_t> sReevaluated;
-void RecordProductionBlock(cUnit& building, int32_t capacity, int32_t population) {
-  EXPECT_EQ(capacity, -1);
-  EXPECT_EQ(population, -1);
-  sReevaluated.push_back(static_cast<int32_t>(building.slotIndex));
-}
-
 TEST_F(TownNativesTest, SetPlayerTakesOnlyAPlayerAndReevaluatesEveryBuilding) {
   cRefPtr<cTown> other = AddTown(1, owner);
+  Type(4).Populace = 5; // every owner has housing: a re-evaluated block clears
   AddHouse(5, 4, town.Get());
   AddHouse(6, 4, other.Get());
   AddHouse(7, 4, town.Get(), true, false); // dead: not re-evaluated
-  gUnitCreationServices.updateProductionBlock = RecordProductionBlock;
+  // Each building's production is paused by a block; re-evaluating it resumes production.
+  cGameTimer timers[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    timers[i].tag = static_cast<int32_t>(cHouse::kProductionMarker);
+    gWorld.objekty.units[5 + i].timer = &timers[i];
+  }
+  auto reevaluated = [&] {
+    std::vector<int32_t> slots;
+    for (int32_t i = 0; i < 3; ++i)
+      if (timers[i].Running != 0)
+        slots.push_back(5 + i);
+    return slots;
+  };
   cRefPtr<cPlayer> buyer = AdoptRef(new cPlayer);
   buyer->ID = 4;
 
@@ -266,7 +272,8 @@ TEST_F(TownNativesTest, SetPlayerTakesOnlyAPlayerAndReevaluatesEveryBuilding) {
   for (const Case& c : cases) {
     town->OwnerPlayer = c.before;
     town->ProductionClassesStale = 0;
-    sReevaluated.clear();
+    for (cGameTimer& timer : timers)
+      timer.Running = 0;
     gWorld.objekty.units[5].sightRadius = gWorld.objekty.units[6].sightRadius = 5;
     ScriptConstant result = Call("SetPlayer", c.arguments);
     // The town's buildings withdraw their sight and show it again only to a friendly console.
@@ -274,12 +281,14 @@ TEST_F(TownNativesTest, SetPlayerTakesOnlyAPlayerAndReevaluatesEveryBuilding) {
     EXPECT_EQ(gWorld.objekty.units[6].sightRadius, 5u);
     EXPECT_EQ(town->OwnerPlayer, c.after);
     const std::vector<int32_t> expected = c.reevaluated ? std::vector<int32_t>{5, 6} : std::vector<int32_t>{};
-    EXPECT_EQ(sReevaluated, expected);
+    EXPECT_EQ(reevaluated(), expected);
     EXPECT_EQ(town->ProductionClassesStale, 1) << "set in every case";
     EXPECT_EQ(result.type, kValueUnspecified);
   }
   EXPECT_EQ(other->OwnerPlayer, owner);
   gWorld.objekty.units[5].sightRadius = gWorld.objekty.units[6].sightRadius = 0;
+  for (int32_t i = 0; i < 3; ++i)
+    gWorld.objekty.units[5 + i].timer = nullptr;
 }
 
 TEST_F(TownNativesTest, TheCivilBuildingRowAndTheLevelRise) {

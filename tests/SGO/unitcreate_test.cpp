@@ -310,9 +310,6 @@ struct CreationWorkTest : UnitCreationTest {
     for (int32_t i = 1; i <= 3; ++i)
       player.UpgradeStates.Set(i, 3);
     player.UpgradeStates.Set(4, 2); // researched, not available
-    gUnitCreationServices.updateProductionBlock = [](cUnit& building, int32_t capacity, int32_t population) {
-      calls.push_back({5, static_cast<int32_t>(building.slotIndex), capacity, population});
-    };
   }
   void TearDown() override {
     gUnitCreationServices = UnitCreationServices();
@@ -356,25 +353,44 @@ TEST_F(CreationWorkTest, SpellsUpgradesRestoresAndTheAuraFollowTheRows) {
 }
 
 TEST_F(CreationWorkTest, TheOwnersBuildingsHearOfTheNewPopulation) {
-  cUnit& house = map.PlaceUnit(700, 40, 40, standing, Part::Building);
-  cUnit& foreign = map.PlaceUnit(701, 44, 40, standing, Part::Building);
-  house.slotIndex = 700;
-  foreign.slotIndex = 701;
-  house.building->info[0].town = &map.AddTown(3, 1);
-  foreign.building->info[0].town = &map.AddTown(4, 2);
-  gWorld.buildingListHead = &house;
-  house.nextInList = &foreign;
+  // Two finished houses of room 6, one of player 1 and one of player 2, each producing a
+  // walker (food 3).
+  cBuildingType room;
+  room.Populace = 6;
+  room.Doba = 1;
+  cGameTimer timers[2];
+  cUnit* houses[2] = {};
+  for (int32_t i = 0; i < 2; ++i) {
+    cUnit& unit = map.PlaceUnit(700 + i, 40 + 4 * i, 40, standing, Part::Building);
+    unit.slotIndex = static_cast<uint32_t>(700 + i);
+    unit.building->info[0].town = &map.AddTown(3 + i, 1 + i);
+    unit.building->info[0].buildCounter = 1;
+    unit.building->buildingType = &room;
+    unit.building->unit = &unit;
+    unit.building->productionQueue = {kWalker};
+    timers[i].tag = static_cast<int32_t>(cHouse::kProductionMarker);
+    timers[i].Running = 1;
+    unit.timer = &timers[i];
+    houses[i] = &unit;
+  }
+  gWorld.buildingListHead = houses[0];
+  houses[0]->nextInList = houses[1];
   gGame.PersonTypes[kWalker]->base.properties[8] = 3; // Jidlo
+  // The first walker of player 1 leaves room for the next (3 + 3 <= 6); the second fills it,
+  // and the population counted includes the new unit.
   ASSERT_NE(Create(20, 20), 0);
+  EXPECT_EQ(timers[0].Running, 1);
   ASSERT_NE(Create(24, 20), 0);
-  std::vector<std::vector<int32_t>> blocks;
-  for (const auto& c : calls)
-    if (c[0] == 5)
-      blocks.push_back({c[1], c[3]});
-  // Only the owner's building, with the population that counts the new unit.
-  EXPECT_EQ(blocks, (std::vector<std::vector<int32_t>>{{700, 3}, {700, 6}}));
+  EXPECT_EQ(timers[0].Running, 0);
+  EXPECT_EQ(timers[1].Running, 1) << "another owner's building is not told";
   gWorld.buildingListHead = nullptr;
-  house.nextInList = nullptr;
+  for (cUnit* unit : houses) {
+    unit->nextInList = nullptr;
+    unit->timer = nullptr;
+    unit->building->buildingType = nullptr;
+    unit->building->productionQueue.clear();
+  }
+  gGame.Players[1]->blockReported = 0;
 }
 
 TEST_F(CreationWorkTest, OnlyAComputerPlayersTaggedUnitsAreGrouped) {

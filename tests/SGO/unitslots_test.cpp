@@ -2,6 +2,7 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/reflector.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/fogreference.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
@@ -184,6 +185,8 @@ struct CreationQueueTest : UnitSlotsTest {
   void TearDown() override {
     gPendingNetCreations.clear();
     gNetCreationsByComputer.clear();
+    // A computer player's tagged soldier starts a group that holds it; the group goes first.
+    gGame.TacticalGroups.clear();
     for (int32_t slot = 1; slot <= 4; ++slot)
       map.Slot(slot); // given back with their network words
   }
