@@ -20,8 +20,8 @@
 #include "utils/utils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 GameStepServices gGameStepServices;
 GameStepInterfaceHooks gGameStepInterfaceHooks;
