@@ -95,7 +95,7 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
   const int32_t step = Check(4541, manaPeriod < 0) ? -1 : 1;
   int32_t& mana = current.properties[kMana];
   if (Check(4542, static_cast<int64_t>(mana) + step <= base.properties[kMana])) {
-    mana += step;
+    mana = WrapAdd(mana, step);
     if (Check(4546, mana == 0 && step == -1 && soldier.SpellActiveCount(kInvisibilitySpell) != 0)) {
       soldier.SpellActive[kInvisibilitySpell] = 0;
       soldier.RecalculateProperties();
@@ -110,7 +110,7 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
 
 void UpdateUnitEffects() {
   cGame& game = gGame;
-  game.UnitEffectsPhase = (game.UnitEffectsPhase + 1) % 4;
+  game.UnitEffectsPhase = WrapAdd(game.UnitEffectsPhase, 1) % 4;
   const int32_t clock = game.Timers.GameSecondClock;
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr;) {
     // A hit may take the unit out of the list.
