@@ -127,15 +127,18 @@ TEST_F(UnitEffectsTest, TheRepairTimeMovesOnWithoutBuildings) {
 
 TEST_F(UnitEffectsTest, ASetCalendarWaitsForTheKeptTimes) {
   cUnit& unit = Wounded(10, 10, 50, 1, 600);
+  cUnit& draining = Caster(11, 50, 50, -600);
   Type(40).Auto_Build = 1;
   Building(20, 40);
-  NextMinute(); // clock 64: hit points, mana and repair due again after 664 and 544
+  NextMinute(); // clock 64: hit points and mana due again after 664, the repair after 544
   ASSERT_EQ(Lives(unit), 11);
+  ASSERT_EQ(Mana(draining), 49);
   gBuildingCalls.clear();
   gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
   for (int pass = 1; pass <= 12; ++pass) {
     NextMinute();
     EXPECT_EQ(Lives(unit), pass < 12 ? 11 : 12) << pass;
+    EXPECT_EQ(Mana(draining), pass < 12 ? 49 : 48) << pass;
     EXPECT_EQ(gBuildingCalls.size(), pass < 10 ? 0u : 1u) << pass;
   }
 }
