@@ -51,8 +51,8 @@ int32_t TruncateToInt(float value) {
   return static_cast<int32_t>(value);
 }
 
-// Each soldier's drawn alpha moves toward its target by 5 per 10 game seconds gone since its
-// last fade step, at least one step's worth once the clock has moved on.
+// Each soldier's drawn alpha moves toward its target by 5 in a step whose clock has moved past
+// the unit's last fade stamp, and not at all while the clock stands at the stamp.
 void FadeUnits(const cGame& game) {
   const int32_t clock = game.Timers.GameSecondClock;
   const int32_t viewer = game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0;
