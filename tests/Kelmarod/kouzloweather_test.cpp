@@ -133,8 +133,8 @@ TEST_F(WeatherTest, TheCircleWidensByOneCellEveryFiveClouds) {
 }
 
 TEST_F(WeatherTest, AReplayedLevelGivesTheSameCloudsAndOffMapCloudsOnlySkipTheShot) {
-  const auto run = [this]() {
-    Spell(22).ResetSeed();
+  const auto run = []() {
+    gGame.PrepareLevel(); // the level start restarts the spell generators
     cGameTimer timer;
     timer.tag = static_cast<int32_t>(PackTargetCell(1, 1)); // near the corner: some clouds fall off
     timer.Key = kCaster << 16;
