@@ -227,6 +227,14 @@ TEST_F(TimedSpellTest, TheLightIsTheOwnersOnlyAndItsAuraTakesTheSpellsReach) {
   EXPECT_EQ(ActiveShots().size(), 1u);
   EXPECT_EQ(gWorld.lightSources.size(), 1u);
   EXPECT_EQ(ActiveShots()[0]->deployers.size(), 1u);
+
+  // Without the influence row the light has no aura.
+  gWorld.shots.RemoveAll();
+  gGame.VlivTypes[11] = nullptr;
+  caster->soldier->NextCastTime = kNow;
+  Spell(31).Cast(caster, PackTargetCell(22, 24), 0);
+  ASSERT_EQ(ActiveShots().size(), 1u);
+  EXPECT_TRUE(ActiveShots()[0]->deployers.empty());
 }
 
 } // namespace
