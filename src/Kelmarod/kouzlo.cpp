@@ -222,6 +222,14 @@ void cSpellBehaviour::SetNextCastTime(cUnit* caster) {
   soldier.NextCastTime = WrapAdd(GameTime(), soldier.CurrentProps.properties[kSpellPeriodSlot]);
 }
 
+void cSpellBehaviour::ChargePrice(const cUnit* caster) const {
+  cPlayer* owner = caster != nullptr ? caster->GetOwner() : nullptr;
+  if (owner == nullptr)
+    return;
+  owner->Penize = std::max(WrapSub(owner->Penize, row->Cena), 0);
+  owner->Surovina = std::max(WrapSub(owner->Surovina, row->Cena_Surov), 0);
+}
+
 bool cSpellBehaviour::BeginCast(cUnit* caster, uint32_t target, uint32_t argument, const CastLines& lines) {
   if (gSyncLog.RecordBool(kKouzloSyncSource, lines.gone, !Alive(caster) ? 1 : 0) != 0)
     return false;
@@ -230,6 +238,9 @@ bool cSpellBehaviour::BeginCast(cUnit* caster, uint32_t target, uint32_t argumen
     gSyncLog.RecordBool(kKouzloSyncSource, lines.failed, failed ? 1 : 0);
   if (failed)
     return false;
+  OnCastChecked(caster, target);
+  if (!lines.pays)
+    return true;
   // Parts are recorded by their unit's slot + 1, so that every computer records the same value.
   const auto partValue = [caster](const void* part) { return part != nullptr ? SlotOf(*caster) + 1u : 0u; };
   if (lines.building != 0) {
@@ -323,13 +334,7 @@ int32_t cSpellType3::CanCastAtPosition(cUnit* caster, MapCoord p) {
     return kCastBadTarget;
   if (int32_t r = Range(caster, p); r != kCastAllowed)
     return r;
-  const cShot* head = &gWorld.shots.shots[0];
-  bool body = false;
-  for (const cShot* shot = head->next; shot != head && !body; shot = shot->next)
-    body = shot->slot != 0 && shot->bodyObject != nullptr && shot->definition != nullptr &&
-           shot->definition->Id != 106 && static_cast<int32_t>(shot->flight.x) == p.x &&
-           static_cast<int32_t>(shot->flight.y) == p.y;
-  if (!body || !gWorld.mapa.CanStandAt(p.x, p.y, kRaisedPerson))
+  if (FindBodyShotAt(p) == nullptr || !gWorld.mapa.CanStandAt(p.x, p.y, kRaisedPerson))
     return kCastBadTarget;
   return ManaAReady(caster);
 }
@@ -357,34 +362,51 @@ int32_t cSpellType17::CanCastAtPosition(cUnit* caster, MapCoord p) {
   return ManaAReady(caster);
 }
 
+cShot* FindBodyShotAt(MapCoord p) {
+  cShot* head = &gWorld.shots.shots[0];
+  for (cShot* shot = head->next; shot != head; shot = shot->next)
+    if (shot->slot != 0 && shot->bodyObject != nullptr && shot->definition != nullptr && shot->definition->Id != 106 &&
+        static_cast<int32_t>(shot->flight.x) == p.x && static_cast<int32_t>(shot->flight.y) == p.y)
+      return shot;
+  return nullptr;
+}
+
+namespace {
+// The person type that the summons of type 18 make.
+constexpr int32_t kSummonedPerson = 8;
+} // namespace
+
+bool FindStandingCell(MapCoord p, MapCoord& found) {
+  const cMapa& map = gWorld.mapa;
+  if (map.CanStandAt(p.x, p.y, kSummonedPerson)) {
+    found = p;
+    return true;
+  }
+  // A search of growing spread around the cell, drawn from a generator that starts afresh at
+  // every check; it gives up once the spread exceeds twice the map's larger side.
+  uint32_t state = 16383;
+  const auto draw = [&state]() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int32_t>((state >> 16) & 32767u);
+  };
+  const int32_t limit = 2 * std::max(map.W, map.H);
+  for (int32_t n = 2; n <= limit; ++n) {
+    const int32_t x = p.x + draw() % n - n / 2;
+    const int32_t y = p.y + draw() % (n / 2) - n / 4;
+    if (map.CanStandAt(x, y, kSummonedPerson)) {
+      found = MapCoord{x, y};
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t cSpellType18::CanCastAtPosition(cUnit* caster, MapCoord p) {
-  // The summoned person is of type 8.
-  constexpr int32_t kSummonedPerson = 8;
   if (!Alive(caster) || !Room(caster) || gGame.PersonTypeCount <= kSummonedPerson)
     return kCastBadTarget;
-  const cMapa& map = gWorld.mapa;
-  MapCoord cell = p;
-  if (!map.CanStandAt(p.x, p.y, kSummonedPerson)) {
-    // A search of growing spread around the cell, drawn from a generator that starts afresh at
-    // every check; it gives up once the spread exceeds twice the map's larger side.
-    uint32_t state = 16383;
-    const auto draw = [&state]() {
-      state = state * 214013u + 2531011u;
-      return static_cast<int32_t>((state >> 16) & 32767u);
-    };
-    const int32_t limit = 2 * std::max(map.W, map.H);
-    bool found = false;
-    for (int32_t n = 2; n <= limit && !found; ++n) {
-      const int32_t x = p.x + draw() % n - n / 2;
-      const int32_t y = p.y + draw() % (n / 2) - n / 4;
-      if (map.CanStandAt(x, y, kSummonedPerson)) {
-        cell = MapCoord{x, y};
-        found = true;
-      }
-    }
-    if (!found)
-      return kCastBadTarget;
-  }
+  MapCoord cell;
+  if (!FindStandingCell(p, cell))
+    return kCastBadTarget;
   // The order, the command and the cast then use the adjusted cell. Only a running cast order
   // takes it: another order's target stays as it is.
   constexpr uint8_t kCastOrder = 24;
@@ -468,6 +490,12 @@ int32_t cSpellType27::CanCastAtPosition(cUnit* caster, MapCoord) {
 int32_t cSpellType29::CanCastAtPosition(cUnit* caster, MapCoord) {
   if (!Alive(caster) || caster->building != nullptr)
     return kCastBadTarget;
+  // The shape changes need the form they take: person 25 with spell 30 to change back, or
+  // person 418.
+  if ((row->Id == 29 && (RowAt(gGame.PersonTypes, gGame.PersonTypeCount, 25) == nullptr ||
+                         RowAt(gGame.SpellTypes, gGame.SpellTypeCount, 30) == nullptr)) ||
+      (row->Id == 30 && RowAt(gGame.PersonTypes, gGame.PersonTypeCount, 418) == nullptr))
+    return kCastBadTarget;
   if (caster->soldier == nullptr)
     return kCastAllowed;
   if (int32_t r = ManaC(caster); r != kCastAllowed)
@@ -512,11 +540,6 @@ int32_t cSpellType38::CanCastOnUnit(cUnit* caster, cUnit* target) {
   return CanCastAtPosition(caster, CentreCell(*target));
 }
 
-namespace {
-
-// The free cell nearest to the soldier, in its 5 x 5 neighbourhood, where a copy of it may stand:
-// inside the inner area and in neither the soldier's row nor its column. Check points are
-// recorded when the cast asks (line 0: none).
 bool FindCopyCell(const cUnit& original, MapCoord& found, bool record) {
   const cMapa& map = gWorld.mapa;
   MapCoord s;
@@ -548,8 +571,6 @@ bool FindCopyCell(const cUnit& original, MapCoord& found, bool record) {
   }
   return best != 255;
 }
-
-} // namespace
 
 int32_t cSpellType11::CanCast(cUnit* caster, uint32_t target, uint32_t) {
   if (!Alive(caster) || !Room(caster))

@@ -12,6 +12,7 @@
 #include <memory>
 
 class cHouse;
+class cShot;
 class cSpellType;
 class cUnit;
 
@@ -80,6 +81,9 @@ public:
   virtual bool CanTargetUnit() const { return false; }
   virtual bool CanTargetGround() const { return false; }
 
+  // NextCastTime again from the game time and the soldier's spell period.
+  static void SetNextCastTime(cUnit* caster);
+
   cSpellType* row;
   uint32_t seed = 16383;
   uint32_t initialSeed = 16383;
@@ -115,13 +119,16 @@ protected:
     uint16_t soldier = 0;
     uint16_t ints = 0; // the first of three consecutive lines
     bool price = false;
+    bool pays = true; // false: nothing is charged and NextCastTime stays
   };
   // The common first half: false (nothing charged) when the caster is gone or its check fails at
   // cast time; else the payment, the experience, the next cast time and, for the classes that
   // charge it, the price are done.
   bool BeginCast(cUnit* caster, uint32_t target, uint32_t argument, const CastLines& lines);
-  // NextCastTime again from the game time and the soldier's spell period.
-  static void SetNextCastTime(cUnit* caster);
+  // What a class does once its check has passed at cast time and before anything is charged.
+  virtual void OnCastChecked(cUnit*, uint32_t) {}
+  // Cena and Cena_Surov from the caster's owner, each floored at 0.
+  void ChargePrice(const cUnit* caster) const;
 };
 
 // Unit classes: the target word is a unit slot; its cell is the target cell. CanCastOnUnit
@@ -192,26 +199,31 @@ class cSpellType2 : public cGroundSpell {
 public:
   explicit cSpellType2(cSpellType* spell) : cGroundSpell(spell) { answersWordUnit = true; }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // Raising a body into a person.
 class cSpellType3 : public cGroundSpell {
 public:
   explicit cSpellType3(cSpellType* spell) : cGroundSpell(spell) { refusesUnits = true; }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // The weather spells that need no more than the standard tests.
 class cSpellType4 : public cGroundSpell {
 public:
   using cGroundSpell::cGroundSpell;
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 class cSpellType6 : public cSpellType4 {
 public:
   using cSpellType4::cSpellType4;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 class cSpellType8 : public cSpellType4 {
 public:
   using cSpellType4::cSpellType4;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // The summoning spells: the person type their shot creates.
 class cSpellType5 : public cGroundSpell {
@@ -219,6 +231,7 @@ public:
   cSpellType5(cSpellType* spell, int32_t person) : cGroundSpell(spell), summonPerson(person) {}
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
   int32_t summonPerson;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // The straight missile, at a unit (a building at its centre cell) or a cell.
 class cSpellType9 : public cDualSpell {
@@ -233,24 +246,28 @@ class cSpellType11 : public cUnitSpell {
 public:
   using cUnitSpell::cUnitSpell;
   int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // A spell laid on one soldier.
 class cSpellType13 : public cUnitSpell {
 public:
   using cUnitSpell::cUnitSpell;
   int32_t CanCastOnUnit(cUnit* caster, cUnit* target) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // Turning a tree into a person.
 class cSpellType17 : public cGroundSpell {
 public:
   explicit cSpellType17(cSpellType* spell) : cGroundSpell(spell) { refusesUnits = true; }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // A summons at the nearest cell where a person of type 8 can stand.
 class cSpellType18 : public cGroundSpell {
 public:
   explicit cSpellType18(cSpellType* spell) : cGroundSpell(spell) { refusesUnits = true; }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // The damage field.
 class cSpellType19 : public cGroundSpell {
@@ -295,20 +312,25 @@ class cSpellType28 : public cUnitSpell {
 public:
   using cUnitSpell::cUnitSpell;
   int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void OnCastChecked(cUnit* caster, uint32_t target) override;
 };
 // The shape changes and the toggle on the caster itself.
 class cSpellType29 : public cSelfSpell {
 public:
   using cSelfSpell::cSelfSpell;
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 class cSpellType30 : public cSpellType29 {
 public:
   using cSpellType29::cSpellType29;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 class cSpellType32 : public cSpellType29 {
 public:
   using cSpellType29::cSpellType29;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // The light around the caster.
 class cSpellType31 : public cGroundSpell {
@@ -318,6 +340,7 @@ public:
     refusesUnits = true;
   }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // Raising a building of the caster's town.
 class cSpellType34 : public cGroundSpell {
@@ -327,6 +350,7 @@ public:
     refusesUnits = true;
   }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // The tower change; a building target is checked at its centre cell.
 class cSpellType38 : public cGroundSpell {
@@ -334,22 +358,39 @@ public:
   explicit cSpellType38(cSpellType* spell) : cGroundSpell(spell) { answersWordUnit = true; }
   int32_t CanCastAtPosition(cUnit* caster, MapCoord position) override;
   int32_t CanCastOnUnit(cUnit* caster, cUnit* target) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
 };
 // Converting a hostile soldier.
 class cSpellType39 : public cUnitSpell {
 public:
   using cUnitSpell::cUnitSpell;
   int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void OnCastChecked(cUnit* caster, uint32_t target) override;
 };
 // Turning an own human of the race of the person type TAG into that type.
 class cSpellType40 : public cUnitSpell {
 public:
   using cUnitSpell::cUnitSpell;
   int32_t CanCast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void Cast(cUnit* caster, uint32_t target, uint32_t argument) override;
+  void OnCastChecked(cUnit* caster, uint32_t target) override;
 };
 
 // The behaviour of a spell Id: none for 20 and for Ids above 42.
 std::unique_ptr<cSpellBehaviour> CreateSpellBehaviour(cSpellType* row, int32_t id);
+
+// The first active shot in list order that lies on the cell and still carries a body (not of
+// definition 106); none when there is none.
+cShot* FindBodyShotAt(MapCoord p);
+// The cell where a person of type 8 can stand for a summons aimed at p: p itself, else the first
+// cell of a spreading search drawn from a generator that starts afresh at every call; false when
+// the spread passes twice the map's larger side without one.
+bool FindStandingCell(MapCoord p, MapCoord& found);
+// The free cell nearest to the soldier, in its 5 x 5 neighbourhood, where a copy of it may stand:
+// inside the inner area and in neither the soldier's row nor its column; the candidates are
+// recorded as check points when asked.
+bool FindCopyCell(const cUnit& original, MapCoord& found, bool record);
 
 // The damage field of spell row 19 at cell (x, y), its shot's source the caster (none for a
 // destroyed map thing): a timer of the row's duration that ends the shot, the shot of the row's

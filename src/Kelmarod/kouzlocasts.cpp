@@ -5,6 +5,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/kouzlocast.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/soldier.h"
@@ -19,27 +20,12 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace kouzlo;
+
 namespace {
 
 constexpr int kLivesSlot = 2;
 constexpr int kManaSlot = 10;
-
-int32_t SlotOf(const cUnit& unit) { return static_cast<int32_t>(&unit - gWorld.objekty.units); }
-
-// Check point values: a definition by its Id + 1, a shot by its slot, 0 for none.
-uint32_t DefinitionValue(const sEffectDefinition* definition) {
-  return definition != nullptr ? static_cast<uint32_t>(definition->Id) + 1u : 0u;
-}
-uint32_t ShotValue(const cShot* shot) { return shot != nullptr ? static_cast<uint32_t>(shot->slot) : 0u; }
-
-bool RecordBool(uint16_t line, bool value) { return gSyncLog.RecordBool(kKouzloSyncSource, line, value ? 1 : 0) != 0; }
-void RecordValue(uint16_t line, uint32_t value) { gSyncLog.RecordValue(kKouzloSyncSource, line, value); }
-int32_t RecordInt(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kKouzloSyncSource, line, value); }
-float RecordFloat(uint16_t line, float value) { return gSyncLog.RecordFloat(kKouzloSyncSource, line, value); }
-
-bool IsFlyingSoldier(const cUnit& unit) {
-  return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
-}
 
 // The launch offsets of the caster's current picture.
 void LaunchOffsets(const cUnit& caster, int32_t& animX, int32_t& animY) {

@@ -14,9 +14,6 @@ void Run(cGameTimerCallback work, cGameTimer* timer) {
 
 } // namespace
 
-void KrupobitiPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.krupobitiPridejMrak, timer); }
-void DestPridejMrak(cGameTimer* timer) { Run(gTimerCallbackServices.destPridejMrak, timer); }
-void OhnivyDest(cGameTimer* timer) { Run(gTimerCallbackServices.ohnivyDest, timer); }
 void AffectorsPass(cGameTimer*) { RunAffectorsPass(); }
 void NextMinute(cGameTimer* timer) { Run(gTimerCallbackServices.nextMinute, timer); }
 

@@ -5,22 +5,19 @@
 
 #include "Kelmarod/gtimer.h"
 
-// The work each callback does, set at start-up by the code that owns it: the spell clouds and
-// the interface clock. A callback whose work is not set does nothing when its timer fires. The
-// three spell timers, the shot step (shotstep.cpp), the affector pass (affectorpass.cpp),
-// research (research.cpp), production (production.cpp) and restores (restore.cpp) do their own
-// work.
+// The work each callback does, set at start-up by the code that owns it: the interface clock. A
+// callback whose work is not set does nothing when its timer fires. The three spell timers, the
+// weather clouds (kouzloweather.cpp), the shot step (shotstep.cpp), the affector pass
+// (affectorpass.cpp), research (research.cpp), production (production.cpp) and restores
+// (restore.cpp) do their own work.
 struct TimerCallbackServices {
-  cGameTimerCallback krupobitiPridejMrak = nullptr;
-  cGameTimerCallback destPridejMrak = nullptr;
-  cGameTimerCallback ohnivyDest = nullptr;
   cGameTimerCallback nextMinute = nullptr;
 };
 extern TimerCallbackServices gTimerCallbackServices;
 
 // A timed spell on a unit ends (spelltimers.h).
 void DeActivateSpell(cGameTimer* timer);
-// The hailstorm and the rain add a cloud; the fire rain strikes.
+// The hailstorm and the rain add a cloud; the fire rain strikes (kouzloweather.cpp).
 void KrupobitiPridejMrak(cGameTimer* timer);
 void DestPridejMrak(cGameTimer* timer);
 void OhnivyDest(cGameTimer* timer);

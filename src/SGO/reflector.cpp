@@ -69,8 +69,70 @@ cParametrSource* cTwoFrameParametrSource::Clone() {
   return copy;
 }
 
-// The saved form of the light sources comes with the world's saved form.
-void cCircularReflector::Serialize(SerialArchive&) { throw -10; }
+void cStaticParametrSource::Clear() { count = 0; }
+
+void cTwoFrameParametrSource::Clear() {
+  count = 0;
+  startTime = endTime = 0;
+}
+
+void cReflector::SerializeReflector(SerialArchive& archive) {
+  SerializeVersionOne(archive);
+  uint32_t running = started ? 1 : 0;
+  archive.SerializeDword(running);
+  started = running != 0;
+  archive.SerializeDword(users);
+  // The writer always writes its twenty slots; another number would not fit them.
+  int32_t slots = kSources;
+  archive.SerializeDword(slots);
+  if (archive.IsLoading() && slots != kSources)
+    throw -1;
+  if (!archive.IsLoading()) {
+    for (cRefPtr<cParametrSource>& source : sources) {
+      cSerializable* saved = source.Get();
+      archive.SerializeObjectPtr(saved);
+    }
+    return;
+  }
+  ReleaseSources();
+  for (cRefPtr<cParametrSource>& source : sources) {
+    cSerializable* loaded = nullptr;
+    archive.SerializeObjectPtr(loaded);
+    if (loaded == nullptr)
+      continue;
+    auto* counted = dynamic_cast<cParametrSource*>(loaded);
+    if (counted == nullptr) {
+      loaded->DestroyInstance(loaded);
+      throw -2;
+    }
+    source = AdoptRef(counted);
+  }
+}
+
+void cReflector::ClearReflector() {
+  users = 0;
+  started = false;
+  ReleaseSources();
+}
+
+void cReflector::ReleaseSources() {
+  for (cRefPtr<cParametrSource>& source : sources)
+    source = nullptr;
+}
+
+void cCircularReflector::Serialize(SerialArchive& archive) {
+  SerializeVersionOne(archive);
+  SerializeReflector(archive);
+  archive.SerializeDword(x);
+  archive.SerializeDword(y);
+  archive.SerializeDword(r);
+}
+
+void cCircularReflector::Clear() {
+  ClearReflector();
+  x = 0;
+  r = 0;
+}
 
 void cStaticParametrSource::GetValues(uint32_t, int32_t max, float* out) {
   std::fill_n(out, std::max(max, 0), 0.0f);

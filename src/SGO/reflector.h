@@ -35,6 +35,8 @@ public:
   // The base part, a version byte 1, the count and that many floats.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cStaticParametrSource; }
+  // The count 0.
+  void Clear() override;
   void GetValues(uint32_t time, int32_t max, float* out) override;
   int32_t GetCount() override { return count; }
   cParametrSource* Clone() override;
@@ -53,6 +55,8 @@ public:
   // start time and the end time.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cTwoFrameParametrSource; }
+  // The count and both times 0.
+  void Clear() override;
   void GetValues(uint32_t time, int32_t max, float* out) override;
   int32_t GetCount() override { return count; }
   cParametrSource* Clone() override;
@@ -78,6 +82,15 @@ public:
   int32_t users = 0;
   // Source 0 gives the position (x, y in cells), source 1 the radius.
   cRefPtr<cParametrSource> sources[kSources];
+
+protected:
+  // The saved part: a version byte 1 (else -10), started as a 4-byte bool, users, the slot count
+  // (20; any other count read back fails as damage, -1) and each slot as an object pointer, an
+  // empty name for an empty slot. Loading releases the sources first.
+  void SerializeReflector(SerialArchive& archive);
+  // No users, not started, no sources.
+  void ClearReflector();
+  void ReleaseSources();
 };
 
 // Uses count + 1; the first user starts the object. Start's result, else the new count.
@@ -89,11 +102,13 @@ bool UpdateIfStarted(cReflector& object);
 class cCircularReflector : public cReflector, public cSerializable {
 public:
   std::string GetTypeName() override { return "cCircularReflector"; }
+  // A version byte 1, the reflector's part, then the circle: x, y and the radius.
   void Serialize(SerialArchive& archive) override;
   // A new reflector: no sources, not started, no users, no circle.
   cSerializable* CreateInstance() override { return new cCircularReflector; }
   void DestroyInstance(cSerializable* p) override { delete p; }
-  void Clear() override {}
+  // The reflector's part cleared, the circle's x and radius 0.
+  void Clear() override;
   bool Start() override;
   void Stop() override;
   bool Update() override;

@@ -127,6 +127,7 @@ void cUnit::Clear() {
   airborne = 0;
   insideHolder = 0;
   summoner.Reset();
+  conversionWord = 0;
   lastArrivalTime = 0;
   for (uint32_t& word : serialWords)
     word = 0;

@@ -564,6 +564,8 @@ public:
   uint32_t lastArrivalTime = 0;
   uint32_t arrivalWord = 0;
   UnitHandle summoner;
+  // 1 once a spell converted or transformed the soldier.
+  uint32_t conversionWord = 0;
   int32_t invulnerable = 0;
   uint32_t aiEnabled = 1;
   uint32_t importance = 0;

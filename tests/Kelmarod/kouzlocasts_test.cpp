@@ -21,25 +21,10 @@ constexpr int32_t kTarget = 12;
 // The check points of one source, as (line, value) in the order recorded.
 using Points = fixtures::SyncPoints;
 Points PointsOf(const std::string& stream, const char* source) { return fixtures::SourcePoints(stream, source); }
-std::vector<uint16_t> Lines(const Points& points) {
-  std::vector<uint16_t> lines;
-  for (const auto& p : points)
-    lines.push_back(p.first);
-  return lines;
-}
 uint32_t FloatBits(float f) {
   uint32_t bits = 0;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
-}
-
-// The active shots, newest first.
-std::vector<cShot*> ActiveShots() {
-  std::vector<cShot*> shots;
-  cShot* head = &gWorld.shots.shots[0];
-  for (cShot* shot = head->next; shot != head; shot = shot->next)
-    shots.push_back(shot);
-  return shots;
 }
 
 struct SpellCastsTest : SpellWorld {

@@ -10,11 +10,14 @@
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/sgo.h"
+#include "fixtures/synccapture.h"
 #include "fixtures/testmap.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 // Person types of the spell world.
 enum SpellWorldPerson : int32_t {
@@ -27,6 +30,24 @@ enum SpellWorldPerson : int32_t {
   kStander = 8, // the summons of type 18
   kRaised = 28, // the raised body of type 3
 };
+
+// The check points of "kouzlo" in a captured stream, as (line, value) in the order recorded, and
+// their lines alone.
+inline fixtures::SyncPoints KouzloPoints(const std::string& stream) { return fixtures::SourcePoints(stream, "kouzlo"); }
+inline std::vector<uint16_t> Lines(const fixtures::SyncPoints& points) {
+  std::vector<uint16_t> lines;
+  for (const auto& p : points)
+    lines.push_back(p.first);
+  return lines;
+}
+// The active shots, newest first.
+inline std::vector<cShot*> ActiveShots() {
+  std::vector<cShot*> shots;
+  cShot* head = &gWorld.shots.shots[0];
+  for (cShot* shot = head->next; shot != head; shot = shot->next)
+    shots.push_back(shot);
+  return shots;
+}
 
 struct SpellWorld : testing::Test {
   static constexpr int32_t kSpellCount = 43;

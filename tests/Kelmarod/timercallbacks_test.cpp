@@ -21,9 +21,9 @@ struct Expected {
 };
 const Expected kExpected[] = {
     {"DeActivateSpell", &DeActivateSpell, nullptr, 1},
-    {"KrupobitiPridejMrak", &KrupobitiPridejMrak, &TimerCallbackServices::krupobitiPridejMrak, 2},
-    {"DestPridejMrak", &DestPridejMrak, &TimerCallbackServices::destPridejMrak, 3},
-    {"OhnivyDest", &OhnivyDest, &TimerCallbackServices::ohnivyDest, 4},
+    {"KrupobitiPridejMrak", &KrupobitiPridejMrak, nullptr, 2},
+    {"DestPridejMrak", &DestPridejMrak, nullptr, 3},
+    {"OhnivyDest", &OhnivyDest, nullptr, 4},
     {"KillShot", &KillShot, nullptr, 5},
     {"KillUnit", &KillUnit, nullptr, 6},
     {"UpgradeResearched", &UpgradeResearched, nullptr, 0},
