@@ -267,7 +267,8 @@ void cHouse::DamageBuilding(int32_t amount, bool quietDeath, cShot* hitShot) {
     if (old / kPointsPerFire != live.damage / kPointsPerFire)
       AdjustFires(*unit, live.damage / kPointsPerFire, hitShot, kFireAfterBucket);
   }
-  if (live.damage != live.maxHitPoints || quietDeath)
+  // A building that has exploded already is not reported or destroyed a second time.
+  if (live.damage != live.maxHitPoints || quietDeath || exploded)
     return;
   cPlayer* owner = Owner();
   if (owner != nullptr && owner == gGame.ConsolePlayer && gWorldServices.postReport != nullptr)
