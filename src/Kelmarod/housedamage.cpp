@@ -267,8 +267,9 @@ void cHouse::DamageBuilding(int32_t amount, bool quietDeath, cShot* hitShot) {
     if (old / kPointsPerFire != live.damage / kPointsPerFire)
       AdjustFires(*unit, live.damage / kPointsPerFire, hitShot, kFireAfterBucket);
   }
-  // A building that has exploded already is not reported or destroyed a second time.
-  if (live.damage != live.maxHitPoints || quietDeath || exploded)
+  // A building that has exploded already is not reported or destroyed a second time, and a
+  // repair never destroys (a building without hit points stays at full damage when mended).
+  if (live.damage != live.maxHitPoints || quietDeath || exploded || amount < 0)
     return;
   cPlayer* owner = Owner();
   if (owner != nullptr && owner == gGame.ConsolePlayer && gWorldServices.postReport != nullptr)

@@ -186,6 +186,11 @@ TEST_F(HouseDamageTest, AQuietDeathAndTheIndestructibleType) {
   EXPECT_TRUE(quiet.IsAlive());
   EXPECT_FALSE(quiet.building->exploded);
   EXPECT_TRUE(gReports.empty());
+  // A repair of a building without hit points leaves it at full damage, but standing.
+  quiet.building->info[0].maxHitPoints = 0;
+  quiet.building->DamageBuilding(-5, false, nullptr);
+  EXPECT_TRUE(quiet.IsAlive());
+  EXPECT_FALSE(quiet.building->exploded);
   quiet.Remove();
 
   map.DefineBuildingType(89, picture).Zivotu = 300;
