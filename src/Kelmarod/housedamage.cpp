@@ -144,7 +144,7 @@ void AdjustFires(cUnit& unit, int32_t wanted, cShot* hitShot, uint16_t line) {
       if (wanted >= fires)
         break;
       cShot* shot = AttachedShot(unit, id);
-      if (shot == nullptr || shot->definition->Id != kFirstFire || shot->drawMode == kFadingOut)
+      if (shot == nullptr || !IsFire(*shot) || shot->definition->Id != kFirstFire || shot->drawMode == kFadingOut)
         continue;
       shot->drawMode = kFadingOut;
       shot->alpha = 255.0f;
