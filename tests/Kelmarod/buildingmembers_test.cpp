@@ -181,6 +181,15 @@ TEST_F(BuildingMembersTest, TheCommanderIsNeverSetSoVelitelAnswersZeroAndTheEsca
   EXPECT_GT(soldier.orders.count + soldier.commands.count, 0);
 }
 
+TEST_F(BuildingMembersTest, VybuchExplodesTheBuildingOnce) {
+  // Out of sight the building keeps its look, and with it its part, after the explosion.
+  house->flags |= kUnitFrozenLook;
+  Call("Vybuch");
+  EXPECT_FALSE(house->IsAlive());
+  EXPECT_TRUE(building->exploded);
+  EXPECT_EQ(building->info[0].damage, 0) << "the explosion itself deals no damage";
+}
+
 TEST_F(BuildingMembersTest, TheOwnerTheTownAndTheTypeRow) {
   EXPECT_EQ(Call("GetPlayer").objectValue.Get(), owner);
   EXPECT_EQ(Call("GetTown").objectValue.Get(), town);

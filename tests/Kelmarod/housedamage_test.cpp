@@ -137,6 +137,33 @@ TEST_F(HouseDamageTest, OneFirePerSixtyPointsOfDamage) {
   }
 }
 
+TEST_F(HouseDamageTest, ANewFireTakesOverTheFlightOfTheShotThatHit) {
+  cUnit& unit = Build();
+  gWorld.efects.definitions[97].Strela = 1;
+  cShot* hit = gWorld.shots.AddShot(30.0f, 30.0f, 97, 34.0f, 30.0f, 40.0f, 0.0f, 0, 0);
+  ASSERT_NE(hit, nullptr);
+  hit->flight.trajectory.gravity = 3.5f;
+  hit->flight.heading = 45.0f;
+  unit.building->DamageBuilding(60, false, hit);
+  ASSERT_EQ(unit.attachedShots.size(), 1u);
+  const cShot& fire = gWorld.shots.shots[unit.attachedShots[0]];
+  // (30, 30) lies outside the footprint: the fire sits on the footprint cell nearest to it.
+  int32_t gx = 0, gy = 0;
+  GridDelta(10, 20, 30, 30, gx, gy);
+  MapCoord expected;
+  gWorld.mapa.StepDirection(expected, 10, 20, kDirNE, std::clamp(gy, 0, 2));
+  gWorld.mapa.StepDirection(expected, expected.x, expected.y, kDirNW, std::clamp(gx, 0, 3));
+  EXPECT_EQ(fire.flight.x, static_cast<float>(expected.x));
+  EXPECT_EQ(fire.flight.y, static_cast<float>(expected.y));
+  EXPECT_EQ(fire.flight.trajectory.gravity, 3.5f);
+  EXPECT_EQ(fire.flight.heading, 45.0f);
+  EXPECT_EQ(fire.flight.controller.Get(), nullptr) << "the fire does not fly";
+  EXPECT_EQ(fire.flight.shot, &fire);
+  EXPECT_EQ(fire.flight.scaleX, 1.0f);
+  EXPECT_NE(hit->flight.controller.Get(), nullptr) << "the shot that hit keeps its own";
+  unit.Remove();
+}
+
 TEST_F(HouseDamageTest, ARepairPutsOutOnlyTheSmallestFires) {
   for (const int32_t stage : {68, 69}) {
     SCOPED_TRACE(stage);
