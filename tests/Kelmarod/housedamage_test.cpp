@@ -244,6 +244,7 @@ TEST_F(HouseDamageTest, ANullHitSetsTheFiresToTheDamage) {
 TEST_F(HouseDamageTest, TheExplosionRepeatsFromTheSameSeed) {
   std::vector<int32_t> effects[2];
   fixtures::SyncPoints points[2];
+  uint32_t seedAfter = 0;
   for (int run = 0; run < 2; ++run) {
     gWorld.shots.RemoveAll();
     cUnit& unit = Build(777);
@@ -251,7 +252,17 @@ TEST_F(HouseDamageTest, TheExplosionRepeatsFromTheSameSeed) {
     unit.building->ExplodeBuilding();
     points[run] = fixtures::SourcePoints(capture.Finish(), "house");
     effects[run] = ActiveEffects();
+    seedAfter = unit.randomSeed;
   }
+  // Every draw comes from the building's own generator: the kind, four per footprint cell, one
+  // more per fragment, and the final fragment.
+  const auto fragments = static_cast<int32_t>(
+      std::count_if(points[0].begin(), points[0].end(), [](const auto& p) { return p.first == 5833; }));
+  cUnit probe;
+  probe.randomSeed = 777;
+  for (int32_t i = 0; i < 1 + 4 * 12 + fragments + 1; ++i)
+    probe.NextRandom();
+  EXPECT_EQ(seedAfter, probe.randomSeed);
   EXPECT_EQ(effects[0], effects[1]);
   EXPECT_EQ(points[0], points[1]);
   // The kind, an offset pair per footprint cell, a value per fragment, the final fragment.
