@@ -73,6 +73,7 @@ void cHouse::RegisterMembers() {
       {"SetSoldierInMyGroup", &cHouse::NativeSetSoldierInMyGroup},
       {"VelitelEscape", &cHouse::NativeVelitelEscape},
       {"ChangeBuild", &cHouse::NativeChangeBuild},
+      {"Vybuch", &cHouse::NativeVybuch},
       {"SetTarget", &cHouse::NativeSetTarget},
       {"GetProductionQuene", &cHouse::NativeGetProductionQuene},
       {"SetProductionQuene", &cHouse::NativeSetProductionQuene},

@@ -15,13 +15,11 @@ class cUnit;
 // The source tag of the game state's check points.
 inline constexpr const char* kGameSyncSource = "Kelmarod\\game";
 
-// The building damage (a negative amount repairs) and the four conversions of finished
-// buildings (type 68, 146, 145 and 155) that remove the building and create what replaces it.
-// They stand here only until cHouse::DamageBuilding and cUnit::BuildingDestroyedShots to
-// BuildingDestroyedShots4 are built in the units code, which then takes their calls directly.
+// The four conversions of finished buildings (type 68, 146, 145 and 155) that remove the
+// building and create what replaces it. They stand here only until cUnit::BuildingDestroyedShots
+// to BuildingDestroyedShots4 are built in the units code, which then takes their calls directly.
 // An unset entry does nothing.
 struct GameStepServices {
-  void (*DamageBuilding)(cHouse& house, int32_t amount, bool quietDeath, cShot* hitShot) = nullptr;
   void (*BuildingDestroyedShots)(cUnit& unit) = nullptr;
   void (*BuildingDestroyedShots2)(cUnit& unit) = nullptr;
   void (*BuildingDestroyedShots3)(cUnit& unit) = nullptr;

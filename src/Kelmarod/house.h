@@ -1,7 +1,8 @@
 // The building part of a unit: building type, town, construction and health state, production
 // queue, rally point and the soldiers tied to it; construction, the refresh after every change,
 // change of type, the saved form, the door and exit cells, person production (production.cpp)
-// and the script members (buildingmembers.cpp). Damage comes with its own code.
+// and the script members (buildingmembers.cpp). Damage, fires and the explosion are in
+// housedamage.cpp.
 #pragma once
 
 #include "SGO/mapcoord.h"
@@ -16,6 +17,7 @@
 class cBuildingType;
 class cGameTimer;
 class cPlayer;
+class cShot;
 class cSoldier;
 class cTown;
 class cUnit;
@@ -76,6 +78,16 @@ public:
   void ChangeType(int32_t typeId);
   // Completes construction at once; the hit points stay as they are.
   void FinishConstruction();
+
+  // Damage (housedamage.cpp). A negative amount repairs; the damage stays within 0 and the
+  // maximum hit points, the fires follow it (one per 60 points), and full damage explodes the
+  // building unless the death is quiet. Type 89 takes nothing. A new fire takes over the flight
+  // of the shot that hit, when there is one.
+  void DamageBuilding(int32_t amount, bool quietDeath, cShot* hitShot);
+  // Once: the owner's losses, the soldiers inside removed, debris, fragments and sounds over the
+  // footprint, the building taken off the map and its unit removed, and a ruin. The building
+  // part may be freed by the removal.
+  void ExplodeBuilding();
 
   // Doors and exits (doors.cpp). The door cell on the footprint's edge and the front cell d
   // steps outward (d 0 means 3); false when no face has a door, the door then the last cell
@@ -161,6 +173,9 @@ public:
                          const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
   int32_t NativeDokonciBudovu(ScriptCallContext* context, ScriptConstant* result,
                               const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
+  // Vybuch: the explosion; no result.
+  int32_t NativeVybuch(ScriptCallContext* context, ScriptConstant* result,
+                       const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
   // The production natives of the building's members: NewUnit, SetProductionQuene and
   // GetProductionQuene.
   int32_t NativeNewUnit(ScriptCallContext* context, ScriptConstant* result,

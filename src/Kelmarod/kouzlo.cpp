@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdlib>
 
-SpellServices gSpellServices;
 
 namespace {
 

@@ -28,14 +28,6 @@ enum SpellCastCheck : int32_t {
   kCastOutOfRange = 4,
 };
 
-// Work of other code that the casts call and that is not written yet; set at start-up by its
-// owner. Unset: nothing happens.
-struct SpellServices {
-  // Destroys a building once, with its debris and area effects.
-  void (*explodeBuilding)(cHouse* building) = nullptr;
-};
-extern SpellServices gSpellServices;
-
 // The target word: high 16 bits non-zero give a map position (x | y << 16), else the low 16 bits
 // are a unit slot. A position on row 0 therefore reads as a unit slot.
 inline bool IsPositionTarget(uint32_t word) { return (word >> 16) != 0; }

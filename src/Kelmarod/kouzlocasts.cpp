@@ -243,6 +243,6 @@ void cSpellType26::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   if (!BeginCast(caster, target, argument, {2094, 2095, 0, 2098, 2101, true}))
     return;
   cUnit* t = GetTargetUnit(caster, target, argument);
-  if (RecordBool(2117, t != nullptr && t->building != nullptr) && gSpellServices.explodeBuilding != nullptr)
-    gSpellServices.explodeBuilding(t->building);
+  if (RecordBool(2117, t != nullptr && t->building != nullptr))
+    t->building->ExplodeBuilding();
 }

@@ -379,8 +379,11 @@ public:
   ComputerPlayerState Ai;
   int32_t AiWordsE[2] = {};
   int32_t TacticalWord = 0;
-  uint8_t ExplosionFlag = 0;
-  int32_t ExplosionWords[2] = {};
+  // Kept by the explosion of the player's buildings: the alarm byte, the game-second time of the
+  // last building lost and how many were lost in a row.
+  uint8_t lossAlarm = 0;
+  int32_t lastLossTime = 0;
+  int32_t lossStreak = 0;
   std::string SavedText;
   // Rating to person type id over the available person types; equal ratings in insertion order.
   std::multimap<float, int32_t> PersonRanking;

@@ -126,8 +126,8 @@ void UpdateUnitEffects() {
     cHouse* house = unit->building;
     const bool repairs = unit->IsAlive() && house != nullptr && house->buildingType != nullptr &&
                          house->buildingType->Auto_Build != 0;
-    if (Check(4571, repairs) && gGameStepServices.DamageBuilding != nullptr)
-      gGameStepServices.DamageBuilding(*house, -1, false, nullptr);
+    if (Check(4571, repairs))
+      house->DamageBuilding(-1, false, nullptr);
   }
   game.NextBuildingRepairTime = WrapAdd(clock, kRepairInterval);
 }

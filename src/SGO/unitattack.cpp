@@ -146,17 +146,7 @@ float TargetOffset(const cUnit* target) {
 bool FlightLineBlocked(cUnit& unit, const MapCoord& aimed, const cUnit* target, bool cellTarget) {
   int32_t speed = 16;
   float arc = 0.1f;
-  const cAnimSequence* controller = Controller(unit, kControllerAttack);
-  const AnimFrame* state = controller != nullptr ? controller->GetFrame(0.0f) : nullptr;
-  if (state != nullptr && state->group != nullptr) {
-    const sObjectDefinition* def =
-        state->group->defs[(static_cast<uint32_t>(state->flag) + unit.direction) & 7];
-    const int32_t effect = def != nullptr ? def->Id_Efect : -1;
-    if (effect > 0 && effect < cEfects::kCapacity) {
-      speed = gWorld.efects.definitions[effect].Rychlost;
-      arc = gWorld.efects.definitions[effect].arcAcceleration;
-    }
-  }
+  AttackShotFlight(unit, speed, arc);
   int32_t rect[4];
   unit.SelectAnimation(rect);
   int32_t targetSlot = target != nullptr ? static_cast<int32_t>(target->slotIndex) : 0;
@@ -177,6 +167,22 @@ bool FlightLineBlocked(cUnit& unit, const MapCoord& aimed, const cUnit* target, 
 }
 
 } // namespace
+
+void AttackShotFlight(const cUnit& unit, int32_t& speed, float& arc) {
+  speed = 16;
+  arc = 0.1f;
+  const cAnimSequence* controller = Controller(unit, kControllerAttack);
+  const AnimFrame* state = controller != nullptr ? controller->GetFrame(0.0f) : nullptr;
+  if (state != nullptr && state->group != nullptr) {
+    const sObjectDefinition* def =
+        state->group->defs[(static_cast<uint32_t>(state->flag) + unit.direction) & 7];
+    const int32_t effect = def != nullptr ? def->Id_Efect : -1;
+    if (effect > 0 && effect < cEfects::kCapacity) {
+      speed = gWorld.efects.definitions[effect].Rychlost;
+      arc = gWorld.efects.definitions[effect].arcAcceleration;
+    }
+  }
+}
 
 bool CommandAttack(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   switch (record.argB & 0xF) {

@@ -38,6 +38,10 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase);
 // least 1. Draws from the victim's generator; a poisoning attacker poisons the victim.
 int32_t MeleeDamage(cUnit& attacker, cUnit& victim);
 
+// The speed and arc of the shot that the unit's attack pictures start for its facing; 16 and
+// 0.1 when they start none.
+void AttackShotFlight(const cUnit& unit, int32_t& speed, float& arc);
+
 // Command 8 (unitattack.cpp): the dispatch by argument B bits 0-3 to the melee blow (1), the
 // shot (2), the spell (4) and the blow at a map position (8), and the building's form.
 bool CommandAttack(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);

@@ -17,6 +17,7 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
+#include "ai/aistate.h"
 #include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "utils/dbgsync.h"
@@ -52,6 +53,8 @@ constexpr uint8_t kFallCommand = 11;
 constexpr int32_t kReportUnitHit = 1;
 constexpr int32_t kReportHeroHit = 2;
 constexpr int32_t kReportWorkerHit = 10;
+constexpr int32_t kReportBuildingHit = 8;
+constexpr int32_t kReportTaggedBuildingHit = 12;
 
 cPersonType* RowOf(const cUnit* unit) {
   return unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
@@ -209,18 +212,22 @@ void cUnit::TakeDamage(cDamageInfo* d) {
     return;
 
   if (gSyncLog.RecordBool(kSyncSource, 4206, d == nullptr ? 1 : 0)) {
-    // Without a hit the soldier is only brought down when its hit points already say so. A
-    // building's own damage code takes the null hit once it exists.
+    // Without a hit the soldier is only brought down when its hit points already say so; a
+    // building sets its fires to its damage.
     if (soldier != nullptr) {
       int32_t& hp = soldier->CurrentProps.properties[kLives];
       hp = std::max(hp, 0);
       if (hp <= GetDeathThreshold(*this))
         forcedCommand.Set(kFallCommand, 0, 0, 0);
+    } else if (building != nullptr) {
+      building->DamageBuilding(0, false, nullptr);
     }
     return;
   }
   if (soldier != nullptr)
     TakeSoldierDamage(*d);
+  if (building != nullptr)
+    TakeBuildingDamage(*d);
 }
 
 void cUnit::TakeSoldierDamage(cDamageInfo& d) {
@@ -393,5 +400,140 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
         AddWrapping(hitter->OwnerPlayer->Penize, row->base.properties[kPrice] / 10);
       gWorld.shots.AddShot(cellX, cellY, kBountyEffect, cellX, cellY, 0, 0, 0, 0, 1, -1, 1);
     }
+  }
+}
+
+void cUnit::TakeBuildingDamage(cDamageInfo& d) {
+  TruncatingRounding rounding;
+  cHouse& house = *building;
+  cBuildingType* type = house.buildingType;
+  cPlayer* owner = house.Owner();
+  cUnit* attacker = d.attacker;
+  const bool attackerAlive = attacker != nullptr && attacker->IsAlive();
+  const int32_t anchorX = house.position[0], anchorY = house.position[1];
+
+  int32_t sourceX = cellX, sourceY = cellY;
+  if (attacker != nullptr && attacker->soldier != nullptr) {
+    sourceX = attacker->cellX;
+    sourceY = attacker->cellY;
+  } else if (attacker != nullptr && attacker->building != nullptr) {
+    sourceX = attacker->building->position[0];
+    sourceY = attacker->building->position[1];
+  }
+
+  int32_t amount = gSyncLog.RecordInt(kSyncSource, 4230, d.GetDamage(this));
+  const bool special = IsSpecialBuildingType(this);
+  const bool counted = owner != nullptr && !special;
+
+  if (gSyncLog.RecordBool(kSyncSource, 4231, amount >= 0 && counted ? 1 : 0)) {
+    owner->LastBuildingHit = static_cast<int32_t>(GameTimeMs());
+    AddWrapping(SourceGrid(*owner, kHitsBySource, sourceX, sourceY), 1);
+    if (AirAttacker(attacker) && attacker->soldier != nullptr)
+      AddWrapping(SourceGrid(*owner, kAirBySource, sourceX, sourceY), amount);
+  }
+
+  if (gSyncLog.RecordBool(kSyncSource, 4232, amount > 0 ? 1 : 0)) {
+    if (tacticalGroup != nullptr)
+      tacticalGroup->damageTaken += static_cast<float>(amount);
+    if (attacker != nullptr && attacker->tacticalGroup != nullptr)
+      attacker->tacticalGroup->damageDealt += static_cast<float>(amount);
+    if (counted) {
+      AddWrapping(DamageTakenAt(*owner, anchorX, anchorY), amount);
+      AddWrapping(SourceGrid(*owner, kTakenBySource, anchorX, anchorY), amount);
+      if (gSyncLog.RecordBool(kSyncSource, 4233, AirAttacker(attacker) && attacker->soldier != nullptr ? 1 : 0))
+        AddWrapping(SourceGrid(*owner, kAirTaken, cellX, cellY), amount);
+      owner->LastBuildingHit = static_cast<int32_t>(GameTimeMs());
+      AddWrapping(owner->DamageTaken, amount);
+    }
+
+    if (gSyncLog.RecordBool(kSyncSource, 4234, attackerAlive ? 1 : 0)) {
+      if (gSyncLog.RecordBool(kSyncSource, 4235, attacker->soldier != nullptr ? 1 : 0)) {
+        cSoldier& hitter = *attacker->soldier;
+        // About one hit in ten pays experience, by the building's own generator.
+        if (gSyncLog.RecordBool(kSyncSource, 4236, NextRandom(10) == 0 ? 1 : 0)) {
+          if (gSyncLog.RecordBool(kSyncSource, 4237, hitter.OwnerPlayer != owner ? 1 : 0))
+            PayExperience(hitter, std::min(amount, kExperienceCap));
+          hitter.LevelUp();
+        }
+        if (hitter.OwnerPlayer != nullptr)
+          AddWrapping(DamageDealtAt(*hitter.OwnerPlayer, anchorX, anchorY), amount);
+        if (hitter.PersonRow != nullptr)
+          AddWrapping(hitter.PersonRow->DamageDealtByType, amount);
+      } else if (attacker->building != nullptr) {
+        if (cPlayer* townOwner = attacker->GetOwner())
+          AddWrapping(DamageDealtAt(*townOwner, anchorX, anchorY), amount);
+      }
+    }
+
+    const int32_t gameTime = static_cast<int32_t>(GameTimeMs());
+    cPlayer* console = gGame.ConsolePlayer;
+    const bool consoleVictim = console != nullptr && owner == console;
+    const bool consoleAttacker = console != nullptr && AttackerOwner(attacker) == console;
+    if (consoleVictim || consoleAttacker) {
+      gGame.LastAttack[0] = cellX;
+      gGame.LastAttack[1] = cellY;
+      gGame.LastAttack[2] = gameTime;
+    }
+    if (consoleVictim && d.damageKind != 5) {
+      const bool tagged = type != nullptr && (type->tag & 4) != 0;
+      PostReport(tagged ? kReportTaggedBuildingHit : kReportBuildingHit, anchorX, anchorY);
+    }
+
+    lastHitFrame = gDisplay.FrameCounter;
+    behaviour.lastAttacker = attackerAlive ? attacker : nullptr;
+    behaviour.lastAttack.unit = behaviour.lastAttacker;
+    behaviour.lastAttack.time = gWorld.worldTickCount;
+    if (attacker != nullptr && attacker->soldier != nullptr) {
+      const int32_t ownerIndex = owner != nullptr ? owner->ID : -1;
+      if (attacker->soldier->GetVisibilityFor(ownerIndex) == 0) {
+        if (d.damageKind == 1) {
+          TimedInfo& melee = behaviour.unseenMelee;
+          melee.time = gWorld.worldTickCount;
+          melee.unit = attacker;
+          melee.cellX = attacker->cellX;
+          melee.cellY = attacker->cellY;
+          melee.word = 0;
+        } else if (d.damageKind == 2 && d.shot != nullptr) {
+          TimedInfo& shot = behaviour.unseenShot;
+          shot.time = gWorld.worldTickCount;
+          shot.unit = attacker;
+          shot.cellX = static_cast<int32_t>(d.shot->originX);
+          shot.cellY = static_cast<int32_t>(d.shot->originY);
+          shot.word = static_cast<int32_t>(d.shot->originHeight);
+        }
+      }
+      behaviour.lastAttack.cellX = attacker->cellX;
+      behaviour.lastAttack.cellY = attacker->cellY;
+    } else if (attacker != nullptr && attacker->building != nullptr) {
+      behaviour.lastAttack.cellX = attacker->building->position[0];
+      behaviour.lastAttack.cellY = attacker->building->position[1];
+    }
+  }
+
+  const int32_t shotEffect = d.shot != nullptr && d.shot->definition != nullptr ? d.shot->definition->Id : -1;
+  if (gSyncLog.RecordBool(kSyncSource, 4238, shotEffect == 20 || shotEffect == 50 ? 1 : 0))
+    amount = HalvedInSingle(amount);
+  if (gSyncLog.RecordBool(kSyncSource, 4239, amount > 0 ? 1 : 0)) {
+    lastHitFrame = gDisplay.FrameCounter;
+    behaviour.lastAttacker = attackerAlive ? attacker : nullptr;
+    behaviour.lastAttack.unit = behaviour.lastAttacker;
+    behaviour.lastAttack.time = gWorld.worldTickCount;
+    if (gSyncLog.RecordBool(kSyncSource, 4240, invulnerable != 0 ? 1 : 0))
+      amount = 0;
+  }
+
+  // The damage may explode the building and free this part: only what was kept before is read
+  // after it.
+  const uint32_t typeTag = type != nullptr ? type->tag : 0;
+  cPlayer* attackerOwner = AttackerOwner(attacker);
+  house.DamageBuilding(amount, false, d.shot);
+  if (building == nullptr && (typeTag & 0x40) != 0 && owner != nullptr)
+    owner->UpdateHireableHeroes();
+  if (gSyncLog.RecordBool(kSyncSource, 4241,
+                          (building == nullptr || building->info[0].hitPoints == 0) && attacker != nullptr ? 1 : 0)) {
+    if (owner != nullptr)
+      ++owner->MneZboriliDomu;
+    if (attackerOwner != nullptr)
+      ++attackerOwner->ZborilDomu;
   }
 }

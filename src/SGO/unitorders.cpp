@@ -2,6 +2,7 @@
 // write records into the order queue; the handlers run on the order level of the unit machine,
 // on the computer that simulates the unit, and act through commands and micro-operations.
 #include "SGO/unitorders.h"
+#include "SGO/unitordersteps.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
@@ -93,7 +94,11 @@ bool PushAttack(cUnit* unit, uint8_t code, uint32_t low, uint32_t argB, uint32_t
   return true;
 }
 
+} // namespace
+
 // ---- the handlers' shared steps ------------------------------------------------------------
+
+namespace OrderSteps {
 
 bool Finish(UnitControlInfo& queue, bool result) {
   queue.active = 0;
@@ -181,7 +186,9 @@ bool WantsNewPlan(uint32_t stored, int32_t tx, int32_t ty, int32_t dA, int32_t d
   return sx != 0 && sy != 0 && dB > 1000;
 }
 
-} // namespace
+} // namespace OrderSteps
+
+using namespace OrderSteps;
 
 // ---- order functions -----------------------------------------------------------------------
 
@@ -657,4 +664,5 @@ void InstallOrderHandlers() {
     gUnitOrderTable[kind][28] = OrderEmpty;
   }
   gUnitOrderTable[0][30] = OrderSetWork;
+  InstallAttackOrderHandlers();
 }

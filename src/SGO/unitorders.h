@@ -53,5 +53,18 @@ bool OrderKeepAway(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int
 bool OrderEmpty(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
 bool OrderSetWork(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
 
+// The attack and spell orders (unitattackorders.cpp): attack a soldier (17), a building (23),
+// cast a spell (24) and attack a position (25), each with its form for buildings that shoot or
+// cast; heal, repair, convert and occupy go through 17 and 23.
+bool OrderAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderTowerAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderTowerAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderCastSpell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderBuildingCast(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+bool OrderTowerAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
+void InstallAttackOrderHandlers();
+
 // Fills the order table with the handlers above; the walk's start-up calls it.
 void InstallOrderHandlers();

@@ -609,6 +609,7 @@ public:
 
 private:
   void TakeSoldierDamage(cDamageInfo& damage);
+  void TakeBuildingDamage(cDamageInfo& damage);
 };
 
 // The hit points at or below which a soldier goes down: the race's share of its maximum, at

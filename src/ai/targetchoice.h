@@ -11,3 +11,7 @@ class cUnit;
 bool IsArmed(const cUnit& unit, bool ignoreConstruction);
 // Whether a building type carries the armed flag; false for an id outside the table.
 bool IsArmedBuildingType(int32_t buildingType);
+// Whether a is in hidden contact with b: one of b's hidden-contact records (the unseen melee
+// attacker first, then the unseen blocker) names a, was stamped in the last 30 world updates,
+// and a stands within a squared grid distance of 4 of b (a building by its position).
+bool IsEngagedWith(const cUnit& a, const cUnit& b);

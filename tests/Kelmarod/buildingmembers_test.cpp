@@ -87,13 +87,11 @@ TEST_F(BuildingMembersTest, TheTableIsFilledAtTheFirstLookUpWithEveryBuildingMem
   EXPECT_TRUE(building->members.empty());
   EXPECT_EQ(Lookup("Type").intValue, 2);
   EXPECT_TRUE(building->membersRegistered);
-  // Every name the registry files under the building, but the explosion, which comes with
-  // building damage.
+  // Every name the registry files under the building.
   std::set<ScriptNonspecId*> expected;
   for (ScriptNonspecId* key : MemberKeys(MemberTable::cHouse))
-    if (key != MemberId("Vybuch"))
-      expected.insert(key);
-  EXPECT_EQ(expected.size(), 41u);
+    expected.insert(key);
+  EXPECT_EQ(expected.size(), 42u);
   std::set<ScriptNonspecId*> registered;
   for (const auto& entry : building->members)
     registered.insert(static_cast<ScriptNonspecId*>(entry.first.objectValue.Get()));
@@ -181,6 +179,15 @@ TEST_F(BuildingMembersTest, TheCommanderIsNeverSetSoVelitelAnswersZeroAndTheEsca
   Call("VelitelEscape");
   EXPECT_EQ(building->commander, nullptr);
   EXPECT_GT(soldier.orders.count + soldier.commands.count, 0);
+}
+
+TEST_F(BuildingMembersTest, VybuchExplodesTheBuildingOnce) {
+  // Out of sight the building keeps its look, and with it its part, after the explosion.
+  house->flags |= kUnitFrozenLook;
+  Call("Vybuch");
+  EXPECT_FALSE(house->IsAlive());
+  EXPECT_TRUE(building->exploded);
+  EXPECT_EQ(building->info[0].damage, 0) << "the explosion itself deals no damage";
 }
 
 TEST_F(BuildingMembersTest, TheOwnerTheTownAndTheTypeRow) {

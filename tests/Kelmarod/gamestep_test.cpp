@@ -210,7 +210,8 @@ TEST_F(GameStepTest, SelfBuildingAddsAMinuteOfWork) {
   EXPECT_EQ(a.buildPercent, 10);
   EXPECT_FLOAT_EQ(a.hitPointsAccum, 12.2f);
   EXPECT_EQ(a.maxHitPoints, 12);
-  EXPECT_EQ(a.hitPoints, 7);
+  EXPECT_EQ(a.damage, 4) << "the minute's repair of a self-building building mends a point";
+  EXPECT_EQ(a.hitPoints, 8);
   const HouseInfo& b = nearlyDone.building->info[0];
   EXPECT_EQ(b.buildCounter, 540);
   EXPECT_EQ(b.maxHitPoints, 120);
@@ -219,6 +220,7 @@ TEST_F(GameStepTest, SelfBuildingAddsAMinuteOfWork) {
   EXPECT_EQ(c.buildPercent, 100);
   EXPECT_EQ(c.maxHitPoints, 1) << "at least 1";
   EXPECT_EQ(c.hitPoints, 0) << "never below 0";
+  EXPECT_TRUE(overshoot.IsAlive()) << "a repair does not destroy it";
   NextMinute();
   EXPECT_EQ(c.buildCounter, 600) << "a finished building stays";
   EXPECT_EQ(c.maxHitPoints, 1);

@@ -27,7 +27,7 @@
 
 namespace gamesteptest {
 
-// One call of the building entries: which, the unit's slot and the amount (damage only).
+// One call of the building entries: which, the unit's slot and the amount.
 struct BuildingCall {
   std::string name;
   int32_t slot;
@@ -46,9 +46,6 @@ inline constexpr char kShots[] = "BuildingDestroyedShots";
 inline constexpr char kShots2[] = "BuildingDestroyedShots2";
 inline constexpr char kShots3[] = "BuildingDestroyedShots3";
 inline constexpr char kShots4[] = "BuildingDestroyedShots4";
-inline void RecordDamage(cHouse& house, int32_t amount, bool, cShot*) {
-  gBuildingCalls.push_back({"DamageBuilding", static_cast<int32_t>(house.unit->slotIndex), amount});
-}
 
 class GameStepWorld : public ::testing::Test {
 public:
@@ -78,7 +75,6 @@ public:
     gGame.HourCounter = gGame.DayCounter = 0;
     gGame.Indestructible[0] = gGame.Indestructible[1] = gGame.Indestructible[2] = false;
     gBuildingCalls.clear();
-    gGameStepServices.DamageBuilding = &RecordDamage;
     gGameStepServices.BuildingDestroyedShots = &RecordConversion<kShots>;
     gGameStepServices.BuildingDestroyedShots2 = &RecordConversion<kShots2>;
     gGameStepServices.BuildingDestroyedShots3 = &RecordConversion<kShots3>;

@@ -296,9 +296,6 @@ TEST_F(SpellCastsTest, TheManaDrainAndItsRing) {
 }
 
 TEST_F(SpellCastsTest, DestroyingABuildingNextToTheCaster) {
-  static cHouse* exploded = nullptr;
-  exploded = nullptr;
-  gSpellServices.explodeBuilding = [](cHouse* building) { exploded = building; };
   MapCoord p;
   gWorld.mapa.Step(p, 10, 20, kDirE, 1);
   cUnit& house = Building(20, p.x, p.y, p.x, p.y, 2);
@@ -306,7 +303,7 @@ TEST_F(SpellCastsTest, DestroyingABuildingNextToTheCaster) {
   gGame.Players[1]->Surovina = 20;
   fixtures::SyncCapture capture;
   Spell(26).Cast(caster, 20, 0);
-  EXPECT_EQ(exploded, house.building);
+  EXPECT_FALSE(house.IsAlive()) << "the building exploded and left the world";
   EXPECT_EQ(Lines(PointsOf(capture.Finish(), "kouzlo")),
             (std::vector<uint16_t>{2094, 2095, 2098, 2101, 2102, 2103, 2117}));
   EXPECT_EQ(gGame.Players[1]->Surovina, 0);

@@ -57,7 +57,6 @@ struct SpellWorld : testing::Test {
   int32_t savedSpellCount = 0;
   std::unique_ptr<cRefPtr<cSpellType>[]> savedSpells;
   int32_t savedClock = 0;
-  SpellServices savedServices;
   cUnit* lastSoldier = nullptr;
   cUnit* lastBuilding = nullptr;
 
@@ -65,7 +64,6 @@ struct SpellWorld : testing::Test {
     RegisterGameTimerCallbacks(gGame.Timers);
     gWorld.shots.RemoveAll();
     savedClock = std::exchange(gGame.Timers.GameSecondClock, kNow);
-    savedServices = std::exchange(gSpellServices, SpellServices());
     savedSpellCount = std::exchange(gGame.SpellTypeCount, kSpellCount);
     savedSpells = std::exchange(gGame.SpellTypes, std::make_unique<cRefPtr<cSpellType>[]>(kSpellCount + 1));
     for (int32_t id = 0; id <= kSpellCount; ++id) {
@@ -103,7 +101,6 @@ struct SpellWorld : testing::Test {
     gGame.SpellTypeCount = savedSpellCount;
     gGame.Timers.GameSecondClock = savedClock;
     gGame.Overlay.InterfaceQuery = false;
-    gSpellServices = savedServices;
   }
 
   static void SetRelation(int32_t a, int32_t b, int32_t relation) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-using gamesteptest::BuildingCall;
-using gamesteptest::gBuildingCalls;
 
 struct UnitEffectsTest : gamesteptest::GameStepWorld {
   // A soldier with hit points and maximum, and the hit-point gain and period.
@@ -38,6 +36,14 @@ struct UnitEffectsTest : gamesteptest::GameStepWorld {
   }
   static int32_t Lives(const cUnit& unit) { return unit.soldier->CurrentProps.properties[2]; }
   static int32_t Mana(const cUnit& unit) { return unit.soldier->CurrentProps.properties[10]; }
+  // A building of 100 hit points with the damage.
+  static HouseInfo& Damaged(cUnit& building, int32_t damage) {
+    HouseInfo& live = building.building->info[0];
+    live.maxHitPoints = 100;
+    live.damage = damage;
+    live.hitPoints = 100 - damage;
+    return live;
+  }
 };
 
 TEST_F(UnitEffectsTest, HitPointsBleedRegenerateAndDrainAtTheirPace) {
@@ -106,18 +112,20 @@ TEST_F(UnitEffectsTest, ManaRegeneratesDrainsAndEndsInvisibilityOrLife) {
 
 TEST_F(UnitEffectsTest, SelfBuildingBuildingsRepairEveryNinthPass) {
   Type(40).Auto_Build = 1;
-  Building(20, 40);
-  Building(21, 41); // repairs nothing
+  HouseInfo& mending = Damaged(Building(20, 40), 50);
+  HouseInfo& other = Damaged(Building(21, 41), 50); // repairs nothing
   std::vector<int> repairs;
   for (int pass = 1; pass <= 19; ++pass) {
-    gBuildingCalls.clear();
+    const int32_t before = mending.damage;
     NextMinute();
-    if (!gBuildingCalls.empty()) {
-      EXPECT_EQ(gBuildingCalls, (std::vector<BuildingCall>{{"DamageBuilding", 20, -1}}));
+    if (mending.damage != before) {
+      EXPECT_EQ(mending.damage, before - 1) << "one point at a time";
       repairs.push_back(pass);
     }
   }
   EXPECT_EQ(repairs, (std::vector<int>{1, 10, 19}));
+  EXPECT_EQ(other.damage, 50);
+  EXPECT_EQ(mending.hitPoints, 100 - 47);
 }
 
 TEST_F(UnitEffectsTest, TheRepairTimeMovesOnWithoutBuildings) {
@@ -129,17 +137,17 @@ TEST_F(UnitEffectsTest, ASetCalendarWaitsForTheKeptTimes) {
   cUnit& unit = Wounded(10, 10, 50, 1, 600);
   cUnit& draining = Caster(11, 50, 50, -600);
   Type(40).Auto_Build = 1;
-  Building(20, 40);
+  HouseInfo& house = Damaged(Building(20, 40), 50);
   NextMinute(); // clock 64: hit points and mana due again after 664, the repair after 544
   ASSERT_EQ(Lives(unit), 11);
   ASSERT_EQ(Mana(draining), 49);
-  gBuildingCalls.clear();
+  ASSERT_EQ(house.damage, 49);
   gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
   for (int pass = 1; pass <= 12; ++pass) {
     NextMinute();
     EXPECT_EQ(Lives(unit), pass < 12 ? 11 : 12) << pass;
     EXPECT_EQ(Mana(draining), pass < 12 ? 49 : 48) << pass;
-    EXPECT_EQ(gBuildingCalls.size(), pass < 10 ? 0u : 1u) << pass;
+    EXPECT_EQ(house.damage, pass < 10 ? 49 : 48) << pass;
   }
 }
 

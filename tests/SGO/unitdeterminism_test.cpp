@@ -114,4 +114,51 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameBattle) {
   EXPECT_EQ(first.output, second.output);
 }
 
+// The siege burns and explodes its building: fires are started, the building explodes once and
+// leaves the unit table, and its ruin lies among the shots.
+void ExpectSiege(const ScenarioRun& run) {
+  ASSERT_EQ(run.updates.size(), 160u);
+  size_t fires = 0, explosions = 0, buildingHits = 0;
+  for (const UpdateSnapshot& u : run.updates)
+    for (const SyncEntry& e : u.checkPoints) {
+      fires += e.line == 5811 ? 1 : 0;
+      explosions += e.line == 5830 ? 1 : 0;
+      buildingHits += e.line == 4230 ? 1 : 0;
+    }
+  EXPECT_GT(buildingHits, 10u);
+  EXPECT_GE(fires, 4u);
+  EXPECT_EQ(explosions, 1u);
+  EXPECT_EQ(run.updates.back().units.size() + 1, run.updates.front().units.size()) << "the building is gone";
+  bool ruin = false;
+  const std::vector<int64_t>& shots = run.updates.back().shots;
+  for (size_t i = 0; i + 1 < shots.size(); i += 7)
+    ruin = ruin || shots[i + 1] == 106;
+  EXPECT_TRUE(ruin);
+}
+
+TEST(UnitDeterminismTest, ASiegeRepeatsUpdateByUpdate) {
+  const ScenarioRun a = RunScenario(SiegeScenario());
+  ExpectSiege(a);
+  const ScenarioRun b = RunScenario(SiegeScenario());
+  EXPECT_EQ(FirstDifference(a, b), "");
+}
+
+TEST(UnitDeterminismTest, TheSecondComputerReplaysTheSiegeAlike) {
+  const ScenarioRun simulated = RunScenario(SiegeScenario(), true);
+  ExpectSiege(simulated);
+  const ScenarioRun replayed = RunScenario(SiegeScenario(), true, &simulated.messages);
+  EXPECT_EQ(FirstDifference(simulated, replayed, false), "");
+}
+
+TEST(UnitDeterminismTest, TwoProcessesPrintTheSameSiege) {
+  TempDirectory dir;
+  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' siege";
+  const ToolRun first = RunInDirectory(dir, command);
+  const ToolRun second = RunInDirectory(dir, command);
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 160);
+  EXPECT_EQ(first.output, second.output);
+}
+
 } // namespace
