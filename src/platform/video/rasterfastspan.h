@@ -9,7 +9,10 @@
 // Dither(x, y) (the 4x4 matrix entries for pixels x.. of row y), ChannelLanes(a, d) (Channel of
 // a + j * d in lane j), Texels (kLanes ARGB colours of a texture row to O::Planar, one vector
 // per channel r, g, b, a) and Gather (the same of the colours fetch(0) .. fetch(kLanes - 1),
-// built in registers: a vector load of an array just written lane by lane would stall).
+// built in registers: a vector load of an array just written lane by lane would stall). O may
+// also give kLinearLanes and LinearLanes<addressU, addressV>(texture, u, v, du, dv, out): the
+// bilinear sample (SampleLinear) of lane j at u + j du, v + j dv on all lanes at once, false
+// where it has no form for the addressing or the texture's size.
 //
 // Every operation is the exact integer arithmetic of the scalar span body, so every form gives
 // the same bytes.
@@ -194,6 +197,15 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
             u += static_cast<uint32_t>(kLanes) * du;
             loaded = true;
           }
+        }
+      }
+      if constexpr (K.filter[0] == D3DTFILTER_LINEAR && requires { O::kLinearLanes; }) {
+        // The bilinear sample of every lane at once, where the operations have it for the
+        // texture's addressing.
+        if (O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
+          u += static_cast<uint32_t>(n) * du;
+          v += static_cast<uint32_t>(n) * dv;
+          loaded = true;
         }
       }
       if (!loaded) {

@@ -101,6 +101,91 @@ struct Avx2Ops {
     return Deinterleave(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
   }
+  // 16-bit lanes in pixel order from the 32-bit values of pixels 0-7 and 8-15.
+  MOK_PIXEL static V Pack16(__m256i first, __m256i second) {
+    return _mm256_packs_epi32(_mm256_permute2x128_si256(first, second, 0x20),
+                              _mm256_permute2x128_si256(first, second, 0x31));
+  }
+  // Address on 32-bit lanes: clamped to the size, or wrapped on a size that is a power of two.
+  template <uint32_t Mode> MOK_PIXEL static __m256i AddressLanes(__m256i i, int size) {
+    if constexpr (Mode == D3DTADDRESS_CLAMP)
+      return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(size - 1));
+    else
+      return _mm256_and_si256(i, _mm256_set1_epi32(size - 1));
+  }
+  // The sample point of SampleLinear on 32-bit lanes: the coordinate rounded to 1/256 texel,
+  // ((c + 128) >> 8) without the overflow of the sum, less half a texel.
+  MOK_PIXEL static __m256i SubTexel(__m256i c) {
+    return _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_srai_epi32(c, 8), _mm256_and_si256(_mm256_srli_epi32(c, 7), _mm256_set1_epi32(1))),
+        _mm256_set1_epi32(128));
+  }
+  struct Corners {
+    __m256i c00, c10, c01, c11, fx, fy;
+  };
+  // The four neighbours and the fractions of eight sample points.
+  template <uint32_t AU, uint32_t AV>
+  MOK_PIXEL static Corners CornersOf(const RasterTexture& t, __m256i u, __m256i v) {
+    const __m256i su = SubTexel(u), sv = SubTexel(v);
+    const __m256i one = _mm256_set1_epi32(1), m255 = _mm256_set1_epi32(255);
+    const __m256i x0 = _mm256_srai_epi32(su, 8), y0 = _mm256_srai_epi32(sv, 8);
+    const __m256i xa = AddressLanes<AU>(x0, t.width), xb = AddressLanes<AU>(_mm256_add_epi32(x0, one), t.width);
+    const __m256i pitch = _mm256_set1_epi32(t.pitch);
+    const __m256i ra = _mm256_mullo_epi32(AddressLanes<AV>(y0, t.height), pitch);
+    const __m256i rb = _mm256_mullo_epi32(AddressLanes<AV>(_mm256_add_epi32(y0, one), t.height), pitch);
+    const int* texels = reinterpret_cast<const int*>(t.texels);
+    return {_mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, xa), 4),
+            _mm256_i32gather_epi32(texels, _mm256_add_epi32(ra, xb), 4),
+            _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, xa), 4),
+            _mm256_i32gather_epi32(texels, _mm256_add_epi32(rb, xb), 4),
+            _mm256_and_si256(su, m255),
+            _mm256_and_si256(sv, m255)};
+  }
+  // One channel of SampleLinear: ((c00 w00 + c10 w10 + c01 w01 + c11 w11 + 32768) >> 16) with
+  // the weights of the fractions, taken as the rows' blends h0 = c00 (256 - fx) + c10 fx and h1
+  // (both below 65536) blended by fy, whose 32-bit sum is split into the high halves and the
+  // carry of the low halves with the rounding.
+  MOK_PIXEL static V Blend4(V c00, V c10, V c01, V c11, V wx0, V wx1, V wy0, V wy1) {
+    const V h0 = Add(MulLo(c00, wx0), MulLo(c10, wx1));
+    const V h1 = Add(MulLo(c01, wx0), MulLo(c11, wx1));
+    const V lo0 = MulLo(h0, wy0), lo1 = MulLo(h1, wy1);
+    const V half = Add(Add(Srl(lo0, 1), Srl(lo1, 1)), And(And(lo0, lo1), Set1(1)));
+    const V carry = Add(Srl(half, 15), Srl(Add(And(half, Set1(0x7FFF)), Set1(0x4000)), 15));
+    return Add(Add(MulHiU(h0, wy0), MulHiU(h1, wy1)), carry);
+  }
+  static constexpr bool kLinearLanes = true;
+  template <uint32_t AU, uint32_t AV>
+  MOK_PIXEL static bool LinearLanes(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                    Planar& out) {
+    constexpr auto lanes = [](uint32_t mode) { return mode != D3DTADDRESS_MIRROR; };
+    if constexpr (!lanes(AU) || !lanes(AV)) {
+      (void)t, (void)u, (void)v, (void)du, (void)dv, (void)out;
+      return false;
+    } else {
+      const auto wraps = [](uint32_t mode, int size) {
+        return mode != D3DTADDRESS_CLAMP && (size & (size - 1)) != 0;
+      };
+      if (wraps(AU, t.width) || wraps(AV, t.height))
+        return false;
+      const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+      const __m256i ju = _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(du)));
+      const __m256i jv = _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(dv)));
+      const __m256i u0 = _mm256_add_epi32(_mm256_set1_epi32(I32(u)), ju);
+      const __m256i v0 = _mm256_add_epi32(_mm256_set1_epi32(I32(v)), jv);
+      const Corners a = CornersOf<AU, AV>(t, u0, v0);
+      const Corners b = CornersOf<AU, AV>(t, _mm256_add_epi32(u0, _mm256_set1_epi32(I32(8 * du))),
+                                          _mm256_add_epi32(v0, _mm256_set1_epi32(I32(8 * dv))));
+      const V wx1 = Pack16(a.fx, b.fx), wy1 = Pack16(a.fy, b.fy);
+      const V wx0 = Sub(Set1(256), wx1), wy0 = Sub(Set1(256), wy1);
+      const Planar p00 = Deinterleave(a.c00, b.c00), p10 = Deinterleave(a.c10, b.c10);
+      const Planar p01 = Deinterleave(a.c01, b.c01), p11 = Deinterleave(a.c11, b.c11);
+      out = {Blend4(p00.r, p10.r, p01.r, p11.r, wx0, wx1, wy0, wy1),
+             Blend4(p00.g, p10.g, p01.g, p11.g, wx0, wx1, wy0, wy1),
+             Blend4(p00.b, p10.b, p01.b, p11.b, wx0, wx1, wy0, wy1),
+             Blend4(p00.a, p10.a, p01.a, p11.a, wx0, wx1, wy0, wy1)};
+      return true;
+    }
+  }
   template <class F> MOK_PIXEL static Planar Gather(const F& fetch) {
     return Deinterleave(_mm256_setr_epi32(I32(fetch(0)), I32(fetch(1)), I32(fetch(2)), I32(fetch(3)),
                                           I32(fetch(4)), I32(fetch(5)), I32(fetch(6)), I32(fetch(7))),
