@@ -12,7 +12,9 @@
 // built in registers: a vector load of an array just written lane by lane would stall). O may
 // also give kLinearLanes and LinearLanes<addressU, addressV>(texture, u, v, du, dv, out): the
 // bilinear sample (SampleLinear) of lane j at u + j du, v + j dv on all lanes at once, false
-// where it has no form for the addressing or the texture's size.
+// where it has no form for the addressing or the texture's size; and kDepthLanes and
+// DepthTest<func, write>(z, depth, ddepth, n, mask): the depth test (and write) of the first n
+// lanes where mask is set, as the scalar body makes it, giving the mask of those that pass.
 //
 // Every operation is the exact integer arithmetic of the scalar span body, so every form gives
 // the same bytes.
@@ -259,7 +261,11 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       cb = O::Add(Mul8V<O>(cb, f), Mul8V<O>(fogB, inv));
     }
     V mask = K.alphaFunc ? AlphaPassesV<K.alphaFunc, O>(ca, ref) : O::Ones();
-    if constexpr (K.zFunc != 0) {
+    if constexpr (K.zFunc != 0 && requires { O::kDepthLanes; }) {
+      // The depth test of the pixels that pass the alpha test on all lanes at once.
+      mask = O::template DepthTest<K.zFunc, K.zWrite != 0>(r.z + i, depth, ddepth, n, mask);
+      depth += static_cast<uint32_t>(n) * ddepth;
+    } else if constexpr (K.zFunc != 0) {
       // The depth test of the pixels that pass the alpha test, one by one as the scalar body
       // does it (the depth buffer holds floats), and the write of those that pass.
       alignas(32) uint16_t passes[kLanes];

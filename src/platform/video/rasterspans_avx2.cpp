@@ -186,6 +186,51 @@ struct Avx2Ops {
       return true;
     }
   }
+  // CompareZ on eight floats; NaN compares as the scalar comparison does (unequal, never less,
+  // equal or greater).
+  template <uint8_t Func> MOK_PIXEL static __m256 CompareZLanes(__m256 value, __m256 stored) {
+    if constexpr (Func == D3DCMP_NEVER)
+      return _mm256_setzero_ps();
+    else if constexpr (Func == D3DCMP_LESS)
+      return _mm256_cmp_ps(value, stored, _CMP_LT_OQ);
+    else if constexpr (Func == D3DCMP_EQUAL)
+      return _mm256_cmp_ps(value, stored, _CMP_EQ_OQ);
+    else if constexpr (Func == D3DCMP_LESSEQUAL)
+      return _mm256_cmp_ps(value, stored, _CMP_LE_OQ);
+    else if constexpr (Func == D3DCMP_GREATER)
+      return _mm256_cmp_ps(value, stored, _CMP_GT_OQ);
+    else if constexpr (Func == D3DCMP_NOTEQUAL)
+      return _mm256_cmp_ps(value, stored, _CMP_NEQ_UQ);
+    else if constexpr (Func == D3DCMP_GREATEREQUAL)
+      return _mm256_cmp_ps(value, stored, _CMP_GE_OQ);
+    else
+      return _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  }
+  // Eight lanes of the depth test: the interpolated depth clamped to 0 .. 2^24 and scaled to
+  // 0 .. 1 (exact in floats), compared with the buffer where the lane is to be tested, and
+  // written where it passes. Lanes outside the mask are neither read nor written.
+  template <uint8_t Func, bool Write>
+  MOK_PIXEL static __m256i DepthEight(float* z, __m256i depth, __m256i tested) {
+    const __m256i zi = _mm256_min_epi32(_mm256_max_epi32(depth, _mm256_setzero_si256()), _mm256_set1_epi32(1 << 24));
+    const __m256 zv = _mm256_mul_ps(_mm256_cvtepi32_ps(zi), _mm256_set1_ps(1.0f / 16777216.0f));
+    const __m256 stored = _mm256_maskload_ps(z, tested);
+    const __m256i passes = _mm256_and_si256(tested, _mm256_castps_si256(CompareZLanes<Func>(zv, stored)));
+    if constexpr (Write)
+      _mm256_maskstore_ps(z, passes, zv);
+    return passes;
+  }
+  static constexpr bool kDepthLanes = true;
+  template <uint8_t Func, bool Write>
+  MOK_PIXEL static V DepthTest(float* z, uint32_t depth, uint32_t ddepth, int n, V mask) {
+    const V tested = And(mask, LanesBelow(n));
+    const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i d0 = _mm256_add_epi32(_mm256_set1_epi32(I32(depth)), _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(ddepth))));
+    const __m256i d1 = _mm256_add_epi32(d0, _mm256_set1_epi32(I32(8 * ddepth)));
+    const __m256i first = DepthEight<Func, Write>(z, d0, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(tested)));
+    const __m256i second =
+        DepthEight<Func, Write>(z + 8, d1, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(tested, 1)));
+    return Pack16(first, second);
+  }
   template <class F> MOK_PIXEL static Planar Gather(const F& fetch) {
     return Deinterleave(_mm256_setr_epi32(I32(fetch(0)), I32(fetch(1)), I32(fetch(2)), I32(fetch(3)),
                                           I32(fetch(4)), I32(fetch(5)), I32(fetch(6)), I32(fetch(7))),
