@@ -153,6 +153,63 @@ struct Avx2Ops {
     const V carry = Add(Srl(half, 15), Srl(Add(And(half, Set1(0x7FFF)), Set1(0x4000)), 15));
     return Add(Add(MulHiU(h0, wy0), MulHiU(h1, wy1)), carry);
   }
+  // A block of a sprite's row mostly samples one texture row pair: where its sixteen sample
+  // points lie between the same two rows and, clamped, within 24 texels of each other, the
+  // neighbours are picked from those texels, loaded once, instead of gathered.
+  static constexpr int kWindow = 24;
+  struct RowWindow {
+    __m256i q0, q1, q2;
+  };
+  MOK_PIXEL static RowWindow WindowAt(const uint32_t* p) {
+    const auto* q = reinterpret_cast<const __m256i*>(p);
+    return {_mm256_loadu_si256(q), _mm256_loadu_si256(q + 1), _mm256_loadu_si256(q + 2)};
+  }
+  // The texels at the indexes 0 .. 23 of the window.
+  MOK_PIXEL static __m256i Pick(const RowWindow& w, __m256i i) {
+    const __m256i p0 = _mm256_permutevar8x32_epi32(w.q0, i), p1 = _mm256_permutevar8x32_epi32(w.q1, i);
+    const __m256i p2 = _mm256_permutevar8x32_epi32(w.q2, i);
+    const __m256i second = _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7));
+    const __m256i third = _mm256_cmpgt_epi32(i, _mm256_set1_epi32(15));
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, second), p2, third);
+  }
+  MOK_PIXEL static int32_t SubTexelScalar(uint32_t c) {
+    return static_cast<int32_t>(((int64_t{static_cast<int32_t>(c)} + 128) >> 8) - 128);
+  }
+  // Whether the block's points from (u, v) on share their two rows and fit a window of the
+  // clamped row; then the window's first texel and the rows. The points step linearly, so the
+  // first and the last lane bound them all, unless the 32-bit sums wrap inside the block.
+  template <uint32_t AV>
+  MOK_PIXEL static bool WindowFits(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                   int& base, int& ya, int& yb) {
+    if (t.width < kWindow)
+      return false;
+    const uint32_t uLast = u + 15 * du, vLast = v + 15 * dv;
+    if (int64_t{I32(u)} + 15 * int64_t{I32(du)} != I32(uLast) ||
+        int64_t{I32(v)} + 15 * int64_t{I32(dv)} != I32(vLast))
+      return false;
+    const int32_t y0 = SubTexelScalar(v) >> 8;
+    if (SubTexelScalar(vLast) >> 8 != y0)
+      return false;
+    const int32_t xf = SubTexelScalar(u) >> 8, xl = SubTexelScalar(uLast) >> 8;
+    const int lo = Address(xf < xl ? xf : xl, t.width, D3DTADDRESS_CLAMP);
+    const int hi = Address((xf < xl ? xl : xf) + 1, t.width, D3DTADDRESS_CLAMP);
+    if (hi - lo >= kWindow)
+      return false;
+    base = lo < t.width - kWindow ? lo : t.width - kWindow;
+    ya = Address(y0, t.height, AV);
+    yb = Address(y0 + 1, t.height, AV);
+    return true;
+  }
+  MOK_PIXEL static Corners WindowCorners(const RowWindow& ra, const RowWindow& rb, int base, int width, __m256i u,
+                                         __m256i v) {
+    const __m256i su = SubTexel(u), m255 = _mm256_set1_epi32(255), first = _mm256_set1_epi32(base);
+    const __m256i x0 = _mm256_srai_epi32(su, 8);
+    const __m256i ia = _mm256_sub_epi32(AddressLanes<D3DTADDRESS_CLAMP>(x0, width), first);
+    const __m256i ib =
+        _mm256_sub_epi32(AddressLanes<D3DTADDRESS_CLAMP>(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), width), first);
+    return {Pick(ra, ia), Pick(ra, ib), Pick(rb, ia), Pick(rb, ib), _mm256_and_si256(su, m255),
+            _mm256_and_si256(SubTexel(v), m255)};
+  }
   static constexpr bool kLinearLanes = true;
   template <uint32_t AU, uint32_t AV>
   MOK_PIXEL static bool LinearLanes(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
@@ -172,9 +229,19 @@ struct Avx2Ops {
       const __m256i jv = _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(dv)));
       const __m256i u0 = _mm256_add_epi32(_mm256_set1_epi32(I32(u)), ju);
       const __m256i v0 = _mm256_add_epi32(_mm256_set1_epi32(I32(v)), jv);
-      const Corners a = CornersOf<AU, AV>(t, u0, v0);
-      const Corners b = CornersOf<AU, AV>(t, _mm256_add_epi32(u0, _mm256_set1_epi32(I32(8 * du))),
-                                          _mm256_add_epi32(v0, _mm256_set1_epi32(I32(8 * dv))));
+      const __m256i u8 = _mm256_add_epi32(u0, _mm256_set1_epi32(I32(8 * du)));
+      const __m256i v8 = _mm256_add_epi32(v0, _mm256_set1_epi32(I32(8 * dv)));
+      Corners a, b;
+      int base = 0, ya = 0, yb = 0;
+      if (AU == D3DTADDRESS_CLAMP && WindowFits<AV>(t, u, v, du, dv, base, ya, yb)) {
+        const RowWindow ra = WindowAt(t.texels + static_cast<intptr_t>(ya) * t.pitch + base);
+        const RowWindow rb = WindowAt(t.texels + static_cast<intptr_t>(yb) * t.pitch + base);
+        a = WindowCorners(ra, rb, base, t.width, u0, v0);
+        b = WindowCorners(ra, rb, base, t.width, u8, v8);
+      } else {
+        a = CornersOf<AU, AV>(t, u0, v0);
+        b = CornersOf<AU, AV>(t, u8, v8);
+      }
       const V wx1 = Pack16(a.fx, b.fx), wy1 = Pack16(a.fy, b.fy);
       const V wx0 = Sub(Set1(256), wx1), wy0 = Sub(Set1(256), wy1);
       const Planar p00 = Deinterleave(a.c00, b.c00), p10 = Deinterleave(a.c10, b.c10);
