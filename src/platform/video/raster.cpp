@@ -322,7 +322,15 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
   }
   const int bpp = RasterBytesPerPixel(mTarget.format);
+  // The attributes the spans read, and their steps along a row, which every row shares.
+  int usedList[kAttrCount];
+  int usedCount = 0;
   SpanRow row;
+  for (int i = 0; i < kAttrCount; ++i)
+    if (used[i]) {
+      usedList[usedCount++] = i;
+      row.d[i] = planes[i].gx;
+    }
   for (int64_t y = rowFirst; y <= rowLast; ++y) {
     int64_t xl = colFirst, xr = colLast;
     bool empty = false;
@@ -358,12 +366,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     row.count = static_cast<int>(xr - xl + 1);
     row.dst = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch + static_cast<intptr_t>(xl) * bpp;
     row.z = key.zFunc ? mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch + xl : nullptr;
-    for (int i = 0; i < kAttrCount; ++i) {
-      if (!used[i])
-        continue;
+    for (int k = 0; k < usedCount; ++k) {
+      const int i = usedList[k];
       row.a[i] =
           planes[i].s + planes[i].gx * static_cast<uint32_t>(xl) + planes[i].gy * static_cast<uint32_t>(y);
-      row.d[i] = planes[i].gx;
     }
     // The target and depth rows a few rows down are asked for now: a sprite's rows lie far
     // apart in memory, so the next rows are seldom in the cache when their spans come.

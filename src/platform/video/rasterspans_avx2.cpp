@@ -276,14 +276,20 @@ struct Avx2Ops {
   // Eight lanes of the depth test: the interpolated depth clamped to 0 .. 2^24 and scaled to
   // 0 .. 1 (exact in floats), compared with the buffer where the lane is to be tested, and
   // written where it passes. Lanes outside the mask are neither read nor written.
+  // A whole block reads and writes its eight depths plainly (those that fail are written back
+  // unchanged), which is much faster than the masked forms that a short block needs.
   template <uint8_t Func, bool Write>
-  MOK_PIXEL static __m256i DepthEight(float* z, __m256i depth, __m256i tested) {
+  MOK_PIXEL static __m256i DepthEight(float* z, __m256i depth, __m256i tested, bool whole) {
     const __m256i zi = _mm256_min_epi32(_mm256_max_epi32(depth, _mm256_setzero_si256()), _mm256_set1_epi32(1 << 24));
     const __m256 zv = _mm256_mul_ps(_mm256_cvtepi32_ps(zi), _mm256_set1_ps(1.0f / 16777216.0f));
-    const __m256 stored = _mm256_maskload_ps(z, tested);
+    const __m256 stored = whole ? _mm256_loadu_ps(z) : _mm256_maskload_ps(z, tested);
     const __m256i passes = _mm256_and_si256(tested, _mm256_castps_si256(CompareZLanes<Func>(zv, stored)));
-    if constexpr (Write)
-      _mm256_maskstore_ps(z, passes, zv);
+    if constexpr (Write) {
+      if (whole)
+        _mm256_storeu_ps(z, _mm256_blendv_ps(stored, zv, _mm256_castsi256_ps(passes)));
+      else
+        _mm256_maskstore_ps(z, passes, zv);
+    }
     return passes;
   }
   static constexpr bool kDepthLanes = true;
@@ -293,9 +299,11 @@ struct Avx2Ops {
     const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i d0 = _mm256_add_epi32(_mm256_set1_epi32(I32(depth)), _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(ddepth))));
     const __m256i d1 = _mm256_add_epi32(d0, _mm256_set1_epi32(I32(8 * ddepth)));
-    const __m256i first = DepthEight<Func, Write>(z, d0, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(tested)));
+    const bool whole = n == kLanes;
+    const __m256i first =
+        DepthEight<Func, Write>(z, d0, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(tested)), whole);
     const __m256i second =
-        DepthEight<Func, Write>(z + 8, d1, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(tested, 1)));
+        DepthEight<Func, Write>(z + 8, d1, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(tested, 1)), whole);
     return Pack16(first, second);
   }
   template <class F> MOK_PIXEL static Planar Gather(const F& fetch) {
