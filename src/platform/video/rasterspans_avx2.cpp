@@ -154,35 +154,35 @@ struct Avx2Ops {
     return Add(Add(MulHiU(h0, wy0), MulHiU(h1, wy1)), carry);
   }
   // A block of a sprite's row mostly samples one texture row pair: where its sixteen sample
-  // points lie between the same two rows and, clamped, within 24 texels of each other, the
+  // points lie between the same two rows and, clamped, within 16 or 24 texels of each other, the
   // neighbours are picked from those texels, loaded once, instead of gathered.
-  static constexpr int kWindow = 24;
-  struct RowWindow {
-    __m256i q0, q1, q2;
+  template <int N> struct RowWindow {
+    __m256i q[N / 8];
   };
-  MOK_PIXEL static RowWindow WindowAt(const uint32_t* p) {
+  template <int N> MOK_PIXEL static RowWindow<N> WindowAt(const uint32_t* p) {
     const auto* q = reinterpret_cast<const __m256i*>(p);
-    return {_mm256_loadu_si256(q), _mm256_loadu_si256(q + 1), _mm256_loadu_si256(q + 2)};
+    RowWindow<N> w;
+    for (int k = 0; k < N / 8; ++k)
+      w.q[k] = _mm256_loadu_si256(q + k);
+    return w;
   }
-  // The texels at the indexes 0 .. 23 of the window.
-  MOK_PIXEL static __m256i Pick(const RowWindow& w, __m256i i) {
-    const __m256i p0 = _mm256_permutevar8x32_epi32(w.q0, i), p1 = _mm256_permutevar8x32_epi32(w.q1, i);
-    const __m256i p2 = _mm256_permutevar8x32_epi32(w.q2, i);
-    const __m256i second = _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7));
-    const __m256i third = _mm256_cmpgt_epi32(i, _mm256_set1_epi32(15));
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(p0, p1, second), p2, third);
+  // The texels at the indexes 0 .. N - 1 of the window.
+  template <int N> MOK_PIXEL static __m256i Pick(const RowWindow<N>& w, __m256i i) {
+    __m256i picked = _mm256_permutevar8x32_epi32(w.q[0], i);
+    for (int k = 1; k < N / 8; ++k)
+      picked = _mm256_blendv_epi8(picked, _mm256_permutevar8x32_epi32(w.q[k], i),
+                                  _mm256_cmpgt_epi32(i, _mm256_set1_epi32(8 * k - 1)));
+    return picked;
   }
   MOK_PIXEL static int32_t SubTexelScalar(uint32_t c) {
     return static_cast<int32_t>(((int64_t{static_cast<int32_t>(c)} + 128) >> 8) - 128);
   }
-  // Whether the block's points from (u, v) on share their two rows and fit a window of the
-  // clamped row; then the window's first texel and the rows. The points step linearly, so the
-  // first and the last lane bound them all, unless the 32-bit sums wrap inside the block.
+  // Whether the block's points from (u, v) on share their two rows; then the clamped columns
+  // from the first to the last neighbour, and the rows. The points step linearly, so the first
+  // and the last lane bound them all, unless the 32-bit sums wrap inside the block.
   template <uint32_t AV>
-  MOK_PIXEL static bool WindowFits(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                                   int& base, int& ya, int& yb) {
-    if (t.width < kWindow)
-      return false;
+  MOK_PIXEL static bool RowPairOf(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int& lo,
+                                  int& hi, int& ya, int& yb) {
     const uint32_t uLast = u + 15 * du, vLast = v + 15 * dv;
     if (int64_t{I32(u)} + 15 * int64_t{I32(du)} != I32(uLast) ||
         int64_t{I32(v)} + 15 * int64_t{I32(dv)} != I32(vLast))
@@ -191,24 +191,30 @@ struct Avx2Ops {
     if (SubTexelScalar(vLast) >> 8 != y0)
       return false;
     const int32_t xf = SubTexelScalar(u) >> 8, xl = SubTexelScalar(uLast) >> 8;
-    const int lo = Address(xf < xl ? xf : xl, t.width, D3DTADDRESS_CLAMP);
-    const int hi = Address((xf < xl ? xl : xf) + 1, t.width, D3DTADDRESS_CLAMP);
-    if (hi - lo >= kWindow)
-      return false;
-    base = lo < t.width - kWindow ? lo : t.width - kWindow;
+    lo = Address(xf < xl ? xf : xl, t.width, D3DTADDRESS_CLAMP);
+    hi = Address((xf < xl ? xl : xf) + 1, t.width, D3DTADDRESS_CLAMP);
     ya = Address(y0, t.height, AV);
     yb = Address(y0 + 1, t.height, AV);
     return true;
   }
-  MOK_PIXEL static Corners WindowCorners(const RowWindow& ra, const RowWindow& rb, int base, int width, __m256i u,
-                                         __m256i v) {
-    const __m256i su = SubTexel(u), m255 = _mm256_set1_epi32(255), first = _mm256_set1_epi32(base);
-    const __m256i x0 = _mm256_srai_epi32(su, 8);
-    const __m256i ia = _mm256_sub_epi32(AddressLanes<D3DTADDRESS_CLAMP>(x0, width), first);
-    const __m256i ib =
-        _mm256_sub_epi32(AddressLanes<D3DTADDRESS_CLAMP>(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), width), first);
-    return {Pick(ra, ia), Pick(ra, ib), Pick(rb, ia), Pick(rb, ib), _mm256_and_si256(su, m255),
-            _mm256_and_si256(SubTexel(v), m255)};
+  // The corners of a block from the windows of its two rows, which start at the column base.
+  template <int N>
+  MOK_PIXEL static void WindowCorners(const RasterTexture& t, int base, int ya, int yb, __m256i u0, __m256i v0,
+                                      __m256i u8, __m256i v8, Corners& a, Corners& b) {
+    const RowWindow<N> ra = WindowAt<N>(t.texels + static_cast<intptr_t>(ya) * t.pitch + base);
+    const RowWindow<N> rb = WindowAt<N>(t.texels + static_cast<intptr_t>(yb) * t.pitch + base);
+    const __m256i m255 = _mm256_set1_epi32(255), first = _mm256_set1_epi32(base), one = _mm256_set1_epi32(1);
+    auto corners = [&](__m256i u, __m256i v) {
+      const __m256i su = SubTexel(u);
+      const __m256i x0 = _mm256_srai_epi32(su, 8);
+      const __m256i ia = _mm256_sub_epi32(AddressLanes<D3DTADDRESS_CLAMP>(x0, t.width), first);
+      const __m256i ib =
+          _mm256_sub_epi32(AddressLanes<D3DTADDRESS_CLAMP>(_mm256_add_epi32(x0, one), t.width), first);
+      return Corners{Pick<N>(ra, ia), Pick<N>(ra, ib),          Pick<N>(rb, ia),
+                     Pick<N>(rb, ib), _mm256_and_si256(su, m255), _mm256_and_si256(SubTexel(v), m255)};
+    };
+    a = corners(u0, v0);
+    b = corners(u8, v8);
   }
   static constexpr bool kLinearLanes = true;
   template <uint32_t AU, uint32_t AV>
@@ -232,13 +238,15 @@ struct Avx2Ops {
       const __m256i u8 = _mm256_add_epi32(u0, _mm256_set1_epi32(I32(8 * du)));
       const __m256i v8 = _mm256_add_epi32(v0, _mm256_set1_epi32(I32(8 * dv)));
       Corners a, b;
-      int base = 0, ya = 0, yb = 0;
-      if (AU == D3DTADDRESS_CLAMP && WindowFits<AV>(t, u, v, du, dv, base, ya, yb)) {
-        const RowWindow ra = WindowAt(t.texels + static_cast<intptr_t>(ya) * t.pitch + base);
-        const RowWindow rb = WindowAt(t.texels + static_cast<intptr_t>(yb) * t.pitch + base);
-        a = WindowCorners(ra, rb, base, t.width, u0, v0);
-        b = WindowCorners(ra, rb, base, t.width, u8, v8);
-      } else {
+      int lo = 0, hi = 0, ya = 0, yb = 0;
+      // A window ends inside the row: it starts at the first column it needs or as far right
+      // as it fits.
+      const bool pair = AU == D3DTADDRESS_CLAMP && t.width >= 16 && RowPairOf<AV>(t, u, v, du, dv, lo, hi, ya, yb);
+      if (pair && hi - lo < 16)
+        WindowCorners<16>(t, lo < t.width - 16 ? lo : t.width - 16, ya, yb, u0, v0, u8, v8, a, b);
+      else if (pair && hi - lo < 24 && t.width >= 24)
+        WindowCorners<24>(t, lo < t.width - 24 ? lo : t.width - 24, ya, yb, u0, v0, u8, v8, a, b);
+      else {
         a = CornersOf<AU, AV>(t, u0, v0);
         b = CornersOf<AU, AV>(t, u8, v8);
       }

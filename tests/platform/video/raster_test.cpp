@@ -163,8 +163,9 @@ TEST(RasterTest, LinearSamplesOfEveryLaneEqualTheReference) {
 // Every pair of sample fractions with random neighbours: a 256 x 256 quad steps 1 + 1/256 texel
 // a pixel along both axes of a random 256 x 256 texture, so pixel (x, y) samples between new
 // texels at the fractions (x, y), and every rounding of the bilinear sums lands in some pixel.
-// Two more rounds step about 1.5 texels a pixel along the rows, so that sixteen pixels reach
-// over 23 to 25 texels, about as far as the spans pick neighbours from loaded texels.
+// Four more rounds step about 1.5 and 1 texels a pixel along the rows, so that sixteen pixels
+// reach over 23 to 25 and 15 to 17 texels, about as far as the spans pick neighbours from
+// loaded texels.
 TEST(RasterTest, LinearSamplesOfEveryFractionEqualTheReference) {
   constexpr int kSide = 256;
   std::mt19937 rng(77);
@@ -173,7 +174,7 @@ TEST(RasterTest, LinearSamplesOfEveryFractionEqualTheReference) {
     while (index < Rasterizer::SpecialisedCount() && std::string(Rasterizer::SpecialisedName(index)) != want)
       ++index;
     ASSERT_LT(index, Rasterizer::SpecialisedCount()) << want;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 10; ++round) {
       // Opaque texels first (the pixel is the sample itself), then with alpha (blended).
       rastertest::Texture t(kSide, kSide, [&](int, int) {
         return (round < 4 ? 0xFF000000u : (128 + rng() % 128) << 24) | (rng() & 0xFFFFFF);
@@ -182,7 +183,7 @@ TEST(RasterTest, LinearSamplesOfEveryFractionEqualTheReference) {
       BindTextures(s, &t.view, nullptr);
       s.alphaRef = 80;
       const float step = 257.0f / 256.0f, u0 = 0.5f / kSide + static_cast<float>(round) / 7.0f;
-      const float stepX = round < 6 ? step : 23.7f / 15.0f;
+      const float stepX = round < 6 ? step : round < 8 ? 23.7f / 15.0f : 14.7f / 15.0f;
       const auto at = [&](float x, float y) {
         return V(x, y, 0.4f, 0xFFFFFFFF, 0xFF000000, u0 + x * stepX / kSide, u0 + y * step / kSide);
       };
