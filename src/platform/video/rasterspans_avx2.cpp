@@ -241,7 +241,8 @@ struct Avx2Ops {
       int lo = 0, hi = 0, ya = 0, yb = 0;
       // A window ends inside the row: it starts at the first column it needs or as far right
       // as it fits.
-      const bool pair = AU == D3DTADDRESS_CLAMP && t.width >= 16 && RowPairOf<AV>(t, u, v, du, dv, lo, hi, ya, yb);
+      const bool pair =
+          AU == D3DTADDRESS_CLAMP && t.width >= 16 && RowPairOf<AV>(t, u, v, du, dv, lo, hi, ya, yb);
       if (pair && hi - lo < 16)
         WindowCorners<16>(t, lo < t.width - 16 ? lo : t.width - 16, ya, yb, u0, v0, u8, v8, a, b);
       else if (pair && hi - lo < 24 && t.width >= 24)
@@ -283,12 +284,13 @@ struct Avx2Ops {
   }
   // Eight lanes of the depth test: the interpolated depth clamped to 0 .. 2^24 and scaled to
   // 0 .. 1 (exact in floats), compared with the buffer where the lane is to be tested, and
-  // written where it passes. Lanes outside the mask are neither read nor written.
-  // A whole block reads and writes its eight depths plainly (those that fail are written back
-  // unchanged), which is much faster than the masked forms that a short block needs.
+  // written where it passes. A short block neither reads nor writes the depths of the lanes
+  // outside the mask; a whole block reads and writes all eight plainly (those not passing are
+  // written back unchanged), which is much faster than the masked forms.
   template <uint8_t Func, bool Write>
   MOK_PIXEL static __m256i DepthEight(float* z, __m256i depth, __m256i tested, bool whole) {
-    const __m256i zi = _mm256_min_epi32(_mm256_max_epi32(depth, _mm256_setzero_si256()), _mm256_set1_epi32(1 << 24));
+    const __m256i zi =
+        _mm256_min_epi32(_mm256_max_epi32(depth, _mm256_setzero_si256()), _mm256_set1_epi32(1 << 24));
     const __m256 zv = _mm256_mul_ps(_mm256_cvtepi32_ps(zi), _mm256_set1_ps(1.0f / 16777216.0f));
     const __m256 stored = whole ? _mm256_loadu_ps(z) : _mm256_maskload_ps(z, tested);
     const __m256i passes = _mm256_and_si256(tested, _mm256_castps_si256(CompareZLanes<Func>(zv, stored)));
@@ -305,7 +307,8 @@ struct Avx2Ops {
   MOK_PIXEL static V DepthTest(float* z, uint32_t depth, uint32_t ddepth, int n, V mask) {
     const V tested = And(mask, LanesBelow(n));
     const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i d0 = _mm256_add_epi32(_mm256_set1_epi32(I32(depth)), _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(ddepth))));
+    const __m256i d0 =
+        _mm256_add_epi32(_mm256_set1_epi32(I32(depth)), _mm256_mullo_epi32(j, _mm256_set1_epi32(I32(ddepth))));
     const __m256i d1 = _mm256_add_epi32(d0, _mm256_set1_epi32(I32(8 * ddepth)));
     const bool whole = n == kLanes;
     const __m256i first =
