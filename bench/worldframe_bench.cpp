@@ -66,6 +66,11 @@ struct FrameScene {
     if (gDisplay.DirectDraw->CreateSurface(desc, rt.surface) != DD_OK || rt.Create(kW, kH, true) != 0)
       return;
     dir.WriteFile("DATA/teren.dat", std::string(SGO::kTerrainDataBytes, '\0'));
+    // The view's pictures, which the world makes resident when it starts: the soldiers' rings
+    // come from the order picture (a missing one would be looked for on disk at every ring).
+    dir.WriteFile("PICTURES/order.dds", fixtures::WriteDds16(128, 128, true, Pattern(128, 128, 0xF0F8)));
+    dir.WriteFile("PICTURES/dosah20.dds", fixtures::WriteDds16(64, 64, true, Pattern(64, 64, 0x80F0)));
+    dir.WriteFile("PICTURES/curSpell.dds", fixtures::WriteDds16(64, 64, true, Pattern(64, 64, 0x8F00)));
     gWorld.Init();
     gWorld.zoom.ApplyZoom(44, 22);
     gWorld.fogLit = 1.0f;

@@ -112,6 +112,18 @@ const sAnimDefinition* AnimationOf(const cShot& shot) {
   return shot.definition != nullptr ? shot.definition->animation : nullptr;
 }
 
+// The shot's body object (the last picture of a dead unit) on the flight's cell, in the shot's
+// alpha; the body of a building object is shaded by half unless the controller keeps it whole.
+void DrawBodyObject(const cShot& shot, bool halveBuildingBody) {
+  if (shot.bodyObject == nullptr)
+    return;
+  const sObjectDefinition& body = *shot.bodyObject;
+  const float scale = halveBuildingBody && body.kind == 2 ? 0.5f : 1.0f;
+  DrawObjectSprite(body, static_cast<int32_t>(shot.flight.x), static_cast<int32_t>(shot.flight.y),
+                   static_cast<int8_t>(shot.bodyWordA), static_cast<int8_t>(shot.bodyWordB),
+                   static_cast<uint8_t>(static_cast<int32_t>(shot.alpha)), scale);
+}
+
 // The sprite of cDefaultVC and cOhnivyDestVC.
 void DrawEffectSprite(cShot& shot) {
   const sAnimDefinition* anim = AnimationOf(shot);
@@ -152,9 +164,15 @@ void cVisualControler::Serialize(SerialArchive& archive) {
     throw -10;
 }
 
-void cDefaultVC::Draw(cShot& shot) { DrawEffectSprite(shot); }
+void cDefaultVC::Draw(cShot& shot) {
+  DrawEffectSprite(shot);
+  DrawBodyObject(shot, true);
+}
 
-void cOhnivyDestVC::Draw(cShot& shot) { DrawEffectSprite(shot); }
+void cOhnivyDestVC::Draw(cShot& shot) {
+  DrawEffectSprite(shot);
+  DrawBodyObject(shot, false);
+}
 
 void cDefaultShotVC::Draw(cShot& shot) {
   const sAnimDefinition* anim = AnimationOf(shot);

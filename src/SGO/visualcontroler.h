@@ -1,6 +1,6 @@
 // The visual controllers that draw live shots and effects, one shared instance of each class
 // held by the effect definitions. Each is a persistent class with a type tag and a version
-// byte; their drawing comes with the world's shot drawing, and until then Draw draws nothing.
+// byte; Draw draws its shot on the display's back buffer.
 #pragma once
 
 #include "utils/refcounted.h"

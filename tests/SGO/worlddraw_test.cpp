@@ -4,6 +4,8 @@
 // flashes, fog and the spell pulse).
 #include "worlddrawfixture.h"
 
+#include "SGO/efects.h"
+#include "SGO/visualcontroler.h"
 #include "fixtures/manualclock.h"
 
 namespace {
@@ -591,6 +593,92 @@ TEST_F(WorldDrawTest, AnObjectSpriteIsPlacedForItsPartAndShadedByTheFog) {
   const Rgb inside = Pixel(77, 70), outside = Pixel(85, 70);
   EXPECT_NEAR(inside.r, static_cast<int>(255 * gWorld.fogDim), 12);
   EXPECT_EQ(outside.r, 0);
+}
+
+// A shot's body object (a dead unit's last picture), drawn by the effect controllers after their
+// sprite: on the flight's cell at the sub-cell place of the shot's two body words, in the shot's
+// alpha; the body of a building object at half brightness, which the fire rain keeps whole.
+TEST_F(WorldDrawTest, AShotsBodyObjectIsDrawnOnItsCellOverTheEffectSprite) {
+  SeeAll();
+  sObjectDefinition& corpse = Sprite(410, 3, 8, 8, {kRed, kWhite}, 4, 4);
+  sObjectDefinition& ruin = Sprite(411, 2, 8, 8, {kWhite}, 4, 4);
+  sEffectDefinition lying;
+  lying.visualController = AdoptRef(new cDefaultVC);
+  sEffectDefinition drops;
+  drops.visualController = AdoptRef(new cOhnivyDestVC);
+  cShot shot;
+  shot.definition = &lying;
+  shot.alpha = 255.0f;
+  shot.flight.x = 2.7f;
+  shot.flight.y = 4.2f;
+  shot.flight.scaleX = shot.flight.scaleY = 1.0f;
+  shot.bodyObject = &corpse;
+  shot.bodyFacing = 5;
+  const auto screen = [] {
+    const uint8_t* bits = rt().surface->Bits();
+    return std::vector<uint8_t>(bits, bits + rt().surface->Pitch() * kH);
+  };
+  const auto drawn = [&] {
+    ClearScreen();
+    shot.Draw();
+    return screen();
+  };
+  const auto direct = [&](const sObjectDefinition& body, int8_t row, int8_t column, uint8_t alpha, float scale) {
+    ClearScreen();
+    DrawObjectSprite(body, 2, 4, row, column, alpha, scale);
+    return screen();
+  };
+
+  // Without an animation only the body: the object's last frame with its point on the cell's
+  // point (80, 73).
+  const std::vector<uint8_t> whole = drawn();
+  EXPECT_EQ(whole, direct(corpse, 0, 0, 255, 1.0f));
+  EXPECT_EQ(Pixel(77, 70).r, 255);
+  EXPECT_EQ(Pixel(77, 70).g, 255) << "the last frame, white";
+  EXPECT_EQ(Pixel(85, 70).r, 0);
+  shot.bodyWordA = 60;
+  shot.bodyWordB = -20;
+  const std::vector<uint8_t> moved = drawn();
+  EXPECT_EQ(moved, direct(corpse, 60, -20, 255, 1.0f));
+  EXPECT_NE(moved, whole) << "the words are the body's place inside its cell";
+  shot.bodyWordB = 0;
+  shot.bodyWordA = 0;
+  shot.alpha = 128.9f;
+  EXPECT_EQ(drawn(), direct(corpse, 0, 0, 128, 1.0f));
+  EXPECT_NEAR(Pixel(77, 70).r, 128, 12);
+
+  // A building object's body: half bright by the lying effect, whole by the fire rain.
+  shot.alpha = 255.0f;
+  shot.bodyObject = &ruin;
+  EXPECT_EQ(drawn(), direct(ruin, 0, 0, 255, 0.5f));
+  EXPECT_NEAR(Pixel(77, 70).r, 128, 12);
+  shot.definition = &drops;
+  EXPECT_EQ(drawn(), direct(ruin, 0, 0, 255, 1.0f));
+  EXPECT_EQ(Pixel(77, 70).r, 255);
+
+  // With an animation the body lies over the sprite, which reaches around it.
+  sObjectDefinition& glow = Sprite(412, 0, 32, 32, {kBlue});
+  sAnimDefinition anim;
+  anim.frameCount = 1;
+  anim.frames = glow.frames;
+  anim.width = anim.height = 32;
+  anim.Relat_X = -16;
+  anim.Relat_Y = -24;
+  for (sEffectDefinition* definition : {&lying, &drops}) {
+    definition->animation = &anim;
+    shot.definition = definition;
+    shot.bodyObject = &corpse;
+    drawn();
+    EXPECT_EQ(Pixel(77, 70).r, 255) << "the body over the sprite";
+    EXPECT_EQ(Pixel(77, 70).b, 255);
+    EXPECT_EQ(Pixel(70, 60).r, 0);
+    EXPECT_EQ(Pixel(70, 60).b, 255) << "the sprite around it";
+    shot.bodyObject = nullptr;
+    const std::vector<uint8_t> sprite = drawn();
+    EXPECT_EQ(Pixel(77, 70).r, 0) << "the sprite alone";
+    EXPECT_NE(sprite, whole);
+    definition->animation = nullptr;
+  }
 }
 
 TEST_F(WorldDrawTest, BothWallVertexFormatsGiveTheReferencePixels) {

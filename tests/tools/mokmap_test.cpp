@@ -1,9 +1,10 @@
 // mokmap end to end: the facts of a map line by line, a picture of one view and of a map that
-// takes many, the things and walls the world's frame draws over the terrain, and clean failures
-// without a picture for damaged maps and bad options.
+// takes many, the things, walls, buildings and soldiers the world's frame draws over the
+// terrain, and clean failures without a picture for damaged maps and bad options.
 #include "SGO/mapfile.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/objecttable.h"
+#include "fixtures/ruletables.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/texturewriters.h"
 #include "fixtures/toolrun.h"
@@ -13,6 +14,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,130 @@ TEST(MokmapTest, ARenderDrawsTheMapsThingsAndWallsOverTheTerrainThroughTheWorlds
     for (uint32_t x = tree[0]; x < tree[2]; ++x)
       treePixels += blue(x, y);
   EXPECT_GE(treePixels, 23 * 39) << "the opaque picture fills its box";
+}
+
+// The content of a building and a soldier as the game finds it, beside the tree: the game rules
+// with a race, a building type (12, picture 400) and a person type (3, standing pictures 500 to
+// 507), and both pictures of the tree's size and anchor, the building in opaque yellow and the
+// soldier in opaque cyan.
+void WriteBuildingAndSoldierContent(const fixtures::TempDirectory& dir) {
+  fixtures::ObjectTable objects;
+  const auto tree = [](const std::string& id, const std::string& file) {
+    return std::map<std::string, std::string>{{"Id", id},          {"FileName", file}, {"Width", "24"},
+                                              {"Height", "40"},    {"Relat_X", "12"},  {"Relat_Y", "36"},
+                                              {"Anim_Count", "1"}, {"Size_LT", "1"},   {"Size_RT", "1"}};
+  };
+  auto strom = tree("50", "strom.dds");
+  strom["TYP_TREE"] = strom["tree_kacet"] = "T";
+  objects.Row(strom);
+  auto hall = tree("400", "sin.dds");
+  hall["TYP_BUILD"] = "T";
+  objects.Row(hall);
+  for (int facing = 0; facing < 8; ++facing) {
+    auto standing = tree(std::to_string(500 + facing), "pesak.dds");
+    standing["TYP_UNIT"] = "T";
+    objects.Row(standing);
+  }
+  objects.Write();
+  dir.WriteFile("PICTURES/strom.dds", fixtures::WriteDds16(24, 40, true, std::vector<uint16_t>(24 * 40, 0xF00F)));
+  dir.WriteFile("PICTURES/sin.dds",
+                fixtures::WriteDds16(24, 40, true, std::vector<uint16_t>(24 * 40, 0xFFF0)));
+  dir.WriteFile("PICTURES/pesak.dds",
+                fixtures::WriteDds16(24, 40, true, std::vector<uint16_t>(24 * 40, 0xF0FF)));
+
+  fixtures::RuleTableSet rules;
+  rules.races.AddRow({{"Id", "1"}, {"Name", "Lide"}});
+  rules.buildings.AddRow(
+      {{"Id", "12"}, {"Id_Race", "1"}, {"ID_OBJECT", "400"}, {"Zivotu", "100"}, {"Dohled", "3"}});
+  rules.persons.AddRow(
+      {{"Id", "3"}, {"Id_Race", "1"}, {"Zivotu", "40"}, {"Dohled", "3"}, {"Id_obj_pos", "500"}});
+  rules.Write();
+}
+
+TEST(MokmapTest, ARenderMakesTheMapsBuildingsAndSoldiersAndDrawsThemWhereTheWorldPassDrawsAThing) {
+  fixtures::TempDirectory dir;
+  WriteContent(dir, 0x07E0); // green ground
+  WriteBuildingAndSoldierContent(dir);
+  const uint16_t ground = mapfile::MakeGroundWord(mapfile::TerrainCodeOfType(6), 0, 0, 0);
+  // Trees at the two cells, as the pass draws things; and a map with a player, a town of his, a
+  // finished building of type 12 at the first cell and his soldier of type 3 at the second.
+  MapFileWriter trees = GrassMap(16, 40);
+  trees.SetCell(4, 18, ground, mapfile::MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 50);
+  trees.SetCell(9, 22, ground, mapfile::MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 50);
+  trees.Write("trees.map", "trees.sav");
+  MapFileWriter units = GrassMap(16, 40);
+  units.AddRecord(MapFileWriter::kPlayers, Player("Karel", 1, 0));
+  units.AddRecord(MapFileWriter::kTowns, RecordBytes().U8(1).Name("Ves").U32(1).U32(1));
+  units.AddRecord(MapFileWriter::kBuildings,
+                  RecordBytes().U8(1).U32(12).U32(400).U32(1).I32(4).I32(18).U8(100));
+  units.AddRecord(
+      MapFileWriter::kSoldiers,
+      RecordBytes().U8(1).U32(3).U32(1).U32(0).I32(9).I32(22).Name("").I32(-1).I32(-1).I32(-1).U32(0));
+  units.SetCell(4, 18, ground, mapfile::MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kBuilding), 1);
+  units.SetCell(9, 22, ground, mapfile::MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kSoldier), 1);
+  units.Write("units.map", "units.sav");
+  GrassMap(16, 40).Write("bare.map", "bare.sav");
+
+  for (const char* name : {"bare", "trees", "units"}) {
+    const fixtures::ToolRun run = Mokmap(dir, std::string("render ") + name + ".map " + name + ".png");
+    ASSERT_EQ(run.code, 0) << name << ": " << run.errors;
+  }
+  const Image bare = ReadPng(dir.Path() + "/bare.png");
+  const Image treeImage = ReadPng(dir.Path() + "/trees.png");
+  const Image image = ReadPng(dir.Path() + "/units.png");
+  ASSERT_EQ(bare.width, 1024u);
+  ASSERT_EQ(treeImage.width, bare.width);
+  ASSERT_EQ(image.width, bare.width);
+  ASSERT_EQ(image.height, bare.height);
+
+  const auto blue = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = treeImage.At(x, y);
+    return (c & 0xFF) > 64 && (c >> 8 & 0xFF) < 32 && (c >> 16) < 32;
+  };
+  const auto yellow = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = image.At(x, y);
+    return (c >> 16) > 64 && (c >> 8 & 0xFF) > 64 && (c & 0xFF) < 32;
+  };
+  const auto cyan = [&](uint32_t x, uint32_t y) {
+    const uint32_t c = image.At(x, y);
+    return (c >> 16) < 32 && (c >> 8 & 0xFF) > 64 && (c & 0xFF) > 64;
+  };
+  // The two trees, left and right of column 7 (the map's first column lies 20 columns of 32
+  // pixels right).
+  const uint32_t column7 = (20 + 7) * 32;
+  const std::vector<uint32_t> firstTree =
+      BoxOf(treeImage, [&](uint32_t x, uint32_t y) { return x < column7 && blue(x, y); });
+  const std::vector<uint32_t> secondTree =
+      BoxOf(treeImage, [&](uint32_t x, uint32_t y) { return x >= column7 && blue(x, y); });
+  ASSERT_NE(firstTree[2], 0u) << "the first tree is drawn";
+  ASSERT_NE(secondTree[2], 0u) << "the second tree is drawn";
+  ASSERT_NE(firstTree, secondTree);
+
+  // The building and the soldier stand as the trees did: the same pictures' places, every pixel
+  // of their boxes in their colour, and nothing else differs from the bare ground.
+  const std::vector<uint32_t> building = BoxOf(image, yellow);
+  const std::vector<uint32_t> soldier = BoxOf(image, cyan);
+  ASSERT_NE(building[2], 0u) << "the building is drawn";
+  ASSERT_NE(soldier[2], 0u) << "the soldier is drawn";
+  EXPECT_EQ(building, firstTree);
+  EXPECT_EQ(soldier, secondTree);
+  for (const auto& [box, test] : {std::pair{building, std::function<bool(uint32_t, uint32_t)>(yellow)},
+                                  std::pair{soldier, std::function<bool(uint32_t, uint32_t)>(cyan)}}) {
+    int inside = 0;
+    for (uint32_t y = box[1]; y < box[3]; ++y)
+      for (uint32_t x = box[0]; x < box[2]; ++x)
+        inside += test(x, y);
+    EXPECT_GE(inside, 23 * 39) << "the opaque picture fills its box";
+  }
+  const auto outside = [&](const std::vector<uint32_t>& box, uint32_t x, uint32_t y) {
+    return x < box[0] || x >= box[2] || y < box[1] || y >= box[3];
+  };
+  int changedElsewhere = 0;
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t x = 0; x < image.width; ++x)
+      changedElsewhere +=
+          image.At(x, y) != bare.At(x, y) && outside(building, x, y) && outside(soldier, x, y);
+  EXPECT_EQ(changedElsewhere, 0);
 }
 
 TEST(MokmapTest, ARenderOfALargeMapPastesViewAfterViewWithoutAGap) {

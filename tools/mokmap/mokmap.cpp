@@ -92,8 +92,9 @@ const char* const kMokmapUsage =
     "                                              view after view at tile height N (10 to 24,\n"
     "                                              even; 16 unless given)\n"
     "  MAP is NAME.map or NAME (with NAME.sav beside it). render finds the game's content\n"
-    "  (DATA/teren.dat, PICTURES/terains/, DATA/objects.dbf) in the current directory, the\n"
-    "  game folder, in which MAP must lie\n"
+    "  (DATA/teren.dat, PICTURES/terains/, DATA/objects.dbf, DATA/anims.dbf, DATA/efects.dbf\n"
+    "  and the game rules from DATA/races.dbf on, which make the map's buildings and soldiers)\n"
+    "  in the current directory, the game folder, in which MAP must lie\n"
     "examples:\n"
     "  mokmap info MAPS/island.map\n"
     "  mokmap render MAPS/island out.png --zoom 12\n";

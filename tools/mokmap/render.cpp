@@ -1,10 +1,12 @@
 // mokmap render: the map loaded into the world on the software display with the null presenter,
-// its content found as the game finds it (in the game folder, the current directory), every cell
-// uncovered, and each view the clamped view can take drawn by the world's frame at noon (no
-// desktop, no texts), pasted at its place into one PNG of the whole map.
+// its content found as the game finds it (in the game folder, the current directory), its
+// buildings and soldiers made units when the content holds the game rules, every cell uncovered,
+// and each view the clamped view can take drawn by the world's frame at noon (no desktop, no
+// texts), pasted at its place into one PNG of the whole map.
 #include "commands.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/gametables.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
@@ -218,13 +220,21 @@ int RunRender(const std::vector<std::string>& arguments) {
       return ToolFailure("mokmap", names[0], "the back buffer cannot be made");
   }
 
-  // The start-up's share (the world, the named timer callbacks, the definitions of the map's
-  // things), the map, and every cell seen.
+  // The start-up's share: the world, the named timer callbacks and, in the order of the game's
+  // first resources, the definitions of things and units, the animations, the effects and the
+  // game rules, whose building and person rows make the map's records into units. Content that
+  // holds no such table leaves it out (a map of ground and things needs none of the rules).
   SGO& world = gWorld;
   world.Start();
   RegisterGameTimerCallbacks(gGame.Timers);
   if (FileExists("DATA/objects.dbf"))
     world.objekty.Load("PICTURES/", "DATA/objects.dbf");
+  if (FileExists("DATA/anims.dbf"))
+    world.anims.Load("DATA/anims.dbf");
+  if (FileExists("DATA/efects.dbf"))
+    world.efects.LoadAll("DATA/efects.dbf");
+  if (FileExists("DATA/races.dbf"))
+    LoadAllGameTables(gGame);
   world.zoom.ApplyZoom(2 * zoom, zoom);
   const std::string objects = base + ".sav";
   world.mapa.LoadMapFiles(base + ".map", objects, mapfile::NavigationFileName(objects), -1);

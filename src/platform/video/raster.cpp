@@ -97,6 +97,8 @@ using Int128 = __int128;
 
 constexpr int64_t kSnapLimit = int64_t{1} << 27; // 2^23 pixels in 1/16 units
 constexpr double kFixLimit = 1099511627776.0;    // 2^40
+// How many rows ahead of the span being drawn its target and depth rows are prefetched.
+constexpr int64_t kPrefetchRows = 2;
 
 int64_t Snap(float f) {
   double v = std::floor(static_cast<double>(f) * 16.0 + 0.5);
@@ -320,7 +322,15 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
   }
   const int bpp = RasterBytesPerPixel(mTarget.format);
+  // The attributes the spans read, and their steps along a row, which every row shares.
+  int usedList[kAttrCount];
+  int usedCount = 0;
   SpanRow row;
+  for (int i = 0; i < kAttrCount; ++i)
+    if (used[i]) {
+      usedList[usedCount++] = i;
+      row.d[i] = planes[i].gx;
+    }
   for (int64_t y = rowFirst; y <= rowLast; ++y) {
     int64_t xl = colFirst, xr = colLast;
     bool empty = false;
@@ -356,12 +366,25 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     row.count = static_cast<int>(xr - xl + 1);
     row.dst = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch + static_cast<intptr_t>(xl) * bpp;
     row.z = key.zFunc ? mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch + xl : nullptr;
-    for (int i = 0; i < kAttrCount; ++i) {
-      if (!used[i])
-        continue;
+    for (int k = 0; k < usedCount; ++k) {
+      const int i = usedList[k];
       row.a[i] =
           planes[i].s + planes[i].gx * static_cast<uint32_t>(xl) + planes[i].gy * static_cast<uint32_t>(y);
-      row.d[i] = planes[i].gx;
+    }
+    // The target and depth rows a few rows down are asked for now: a sprite's rows lie far
+    // apart in memory, so the next rows are seldom in the cache when their spans come.
+    if (y + kPrefetchRows <= rowLast) {
+      const intptr_t ahead = static_cast<intptr_t>(y + kPrefetchRows);
+      const uint8_t* pixels = row.dst + kPrefetchRows * static_cast<intptr_t>(mTarget.pitch);
+      for (intptr_t b = 0; b < static_cast<intptr_t>(row.count) * bpp; b += 64)
+        __builtin_prefetch(pixels + b, 1);
+      __builtin_prefetch(pixels + static_cast<intptr_t>(row.count) * bpp - 1, 1);
+      if (row.z != nullptr) {
+        const float* depth = mTarget.z + ahead * mTarget.zPitch + xl;
+        for (int i = 0; i < row.count; i += 16)
+          __builtin_prefetch(depth + i, 1);
+        __builtin_prefetch(depth + row.count - 1, 1);
+      }
     }
     if (span)
       DrawSpan(*span, ctx, row, vector);

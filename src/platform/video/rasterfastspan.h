@@ -9,7 +9,12 @@
 // Dither(x, y) (the 4x4 matrix entries for pixels x.. of row y), ChannelLanes(a, d) (Channel of
 // a + j * d in lane j), Texels (kLanes ARGB colours of a texture row to O::Planar, one vector
 // per channel r, g, b, a) and Gather (the same of the colours fetch(0) .. fetch(kLanes - 1),
-// built in registers: a vector load of an array just written lane by lane would stall).
+// built in registers: a vector load of an array just written lane by lane would stall). O may
+// also give kLinearLanes and LinearLanes<addressU, addressV>(texture, u, v, du, dv, out): the
+// bilinear sample (SampleLinear) of lane j at u + j du, v + j dv on all lanes at once, false
+// where it has no form for the addressing or the texture's size; and kDepthLanes and
+// DepthTest<func, write>(z, depth, ddepth, n, mask): the depth test (and write) of the first n
+// lanes where mask is set, as the scalar body makes it, giving the mask of those that pass.
 //
 // Every operation is the exact integer arithmetic of the scalar span body, so every form gives
 // the same bytes.
@@ -196,6 +201,15 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
           }
         }
       }
+      if constexpr (K.filter[0] == D3DTFILTER_LINEAR && requires { O::kLinearLanes; }) {
+        // The bilinear sample of every lane at once, where the operations have it for the
+        // texture's addressing.
+        if (O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
+          u += static_cast<uint32_t>(n) * du;
+          v += static_cast<uint32_t>(n) * dv;
+          loaded = true;
+        }
+      }
       if (!loaded) {
         // Texel j of the block samples at u + j du, v + j dv (the sums the scalar body steps
         // through); lanes past the span fetch nothing. A struct, so that it inlines.
@@ -247,7 +261,11 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       cb = O::Add(Mul8V<O>(cb, f), Mul8V<O>(fogB, inv));
     }
     V mask = K.alphaFunc ? AlphaPassesV<K.alphaFunc, O>(ca, ref) : O::Ones();
-    if constexpr (K.zFunc != 0) {
+    if constexpr (K.zFunc != 0 && requires { O::kDepthLanes; }) {
+      // The depth test of the pixels that pass the alpha test on all lanes at once.
+      mask = O::template DepthTest<K.zFunc, K.zWrite != 0>(r.z + i, depth, ddepth, n, mask);
+      depth += static_cast<uint32_t>(n) * ddepth;
+    } else if constexpr (K.zFunc != 0) {
       // The depth test of the pixels that pass the alpha test, one by one as the scalar body
       // does it (the depth buffer holds floats), and the write of those that pass.
       alignas(32) uint16_t passes[kLanes];

@@ -90,6 +90,118 @@ TEST(RasterTest, EverySpecialisedSpanEqualsTheReferenceAndTheGenericPath) {
   }
 }
 
+// The linearly filtered spans sample all lanes of a block at once where the texture clamps or
+// wraps on a power-of-two size: quads of every width (odd ones, one pixel, ending inside a
+// block), starting at every pixel of the dither and at sub-pixel corners, magnified, minified
+// and turned, reaching past the texture's edges (clamped and wrapped rows and columns), on
+// textures of 16 x 16, 24 x 20 (wrapping falls to the one-by-one sample) and 1 x 1, must give
+// the reference's bytes. Random texels make every fraction and rounding carry of the sample
+// show in the 565 pixels somewhere.
+TEST(RasterTest, LinearSamplesOfEveryLaneEqualTheReference) {
+  std::mt19937 rng(20261217);
+  const auto texel = [&rng](int, int) {
+    const uint32_t a = rng() % 4 == 0 ? rng() % 256 : 160 + rng() % 96;
+    return (a << 24) | (rng() & 0xFFFFFF);
+  };
+  rastertest::Texture square(16, 16, texel), odd(24, 20, texel), single(1, 1, texel);
+  std::vector<RasterVertex> quads;
+  const auto quad = [&](float x0, float y0, float w, float h, float u0, float v0, float du, float dv, float turn) {
+    const auto at = [&](float ax, float ay, float u, float v) {
+      return V(x0 + ax - turn * ay, y0 + ay + turn * ax, 0.4f, 0xFFFFFFFF, 0xFF000000, u, v);
+    };
+    const RasterVertex a = at(0, 0, u0, v0), b = at(w, 0, u0 + du, v0), c = at(0, h, u0, v0 + dv),
+                       d = at(w, h, u0 + du, v0 + dv);
+    quads.insert(quads.end(), {a, b, c, b, d, c});
+  };
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < 90; ++i) {
+    const int width = i < 40 ? 1 + i : 1 + static_cast<int>(rng() % 90);
+    const float x0 = static_cast<float>(rng() % 4) + (i % 3 == 0 ? 0.0f : unit(rng));
+    const float y0 = static_cast<float>((i * 7) % 60) + (i % 2 ? 0.5f : unit(rng));
+    const float h = 1.0f + static_cast<float>(rng() % 9);
+    // From a little before the texture to past its far edge, stretched or squeezed.
+    const float u0 = -0.4f + 0.6f * unit(rng), v0 = -0.4f + 0.6f * unit(rng);
+    const float du = (0.1f + 2.6f * unit(rng)) * (i % 5 == 0 ? -1.0f : 1.0f), dv = 0.2f + 1.8f * unit(rng);
+    quad(x0, y0, static_cast<float>(width), h, u0, v0, du, dv, i % 4 == 3 ? 0.3f * unit(rng) : 0.0f);
+  }
+  int linear = 0;
+  for (int i = 0; i < Rasterizer::SpecialisedCount(); ++i) {
+    const std::string name = Rasterizer::SpecialisedName(i);
+    PixelState base = Rasterizer::SpecialisedState(i);
+    if (name.find("linear") == std::string::npos || base.stage[1].colorOp != D3DTOP_DISABLE ||
+        base.stage[0].colorOp == D3DTOP_DISABLE)
+      continue;
+    ++linear;
+    for (const rastertest::Texture* t : {&square, &odd, &single}) {
+      PixelState s = base;
+      BindTextures(s, &t->view, nullptr);
+      s.alphaRef = 80;
+      s.fogColor = 0x3060C0;
+      const std::string label = name + ", " + std::to_string(t->view.width) + " x " + std::to_string(t->view.height);
+      Canvas reference(kW, kH, RasterFormat::R5G6B5, true);
+      RefImage expected = reference.Image();
+      for (size_t k = 0; k + 2 < quads.size(); k += 3)
+        RefDrawTriangle(expected, {0, 0, kW, kH}, s, quads[k], quads[k + 1], quads[k + 2]);
+      for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Sse2}) {
+        Canvas canvas(kW, kH, RasterFormat::R5G6B5, true);
+        Rasterizer r;
+        r.SetPath(path);
+        r.Begin(canvas.Target(), {0, 0, kW, kH}, s);
+        EXPECT_TRUE(r.Specialised()) << label;
+        for (size_t k = 0; k + 2 < quads.size(); k += 3)
+          r.DrawTriangle(quads[k], quads[k + 1], quads[k + 2]);
+        EXPECT_TRUE(canvas.CanariesIntact()) << label;
+        const RefImage ours = canvas.Image();
+        ExpectSameImage(ours, expected, label + (path == Rasterizer::Path::Best ? "" : "-sse2"));
+        EXPECT_EQ(ours.z, expected.z) << label << ": depth differs";
+      }
+    }
+  }
+  EXPECT_GE(linear, 8) << "the linear sprite, texture and wall spans";
+}
+
+// Every pair of sample fractions with random neighbours: a 256 x 256 quad steps 1 + 1/256 texel
+// a pixel along both axes of a random 256 x 256 texture, so pixel (x, y) samples between new
+// texels at the fractions (x, y), and every rounding of the bilinear sums lands in some pixel.
+// Four more rounds step about 1.5 and 1 texels a pixel along the rows, so that sixteen pixels
+// reach over 23 to 25 and 15 to 17 texels, about as far as the spans pick neighbours from
+// loaded texels.
+TEST(RasterTest, LinearSamplesOfEveryFractionEqualTheReference) {
+  constexpr int kSide = 256;
+  std::mt19937 rng(77);
+  for (const char* want : {"texture only, linear", "world sprite, clamped, linear"}) {
+    int index = 0;
+    while (index < Rasterizer::SpecialisedCount() && std::string(Rasterizer::SpecialisedName(index)) != want)
+      ++index;
+    ASSERT_LT(index, Rasterizer::SpecialisedCount()) << want;
+    for (int round = 0; round < 10; ++round) {
+      // Opaque texels first (the pixel is the sample itself), then with alpha (blended).
+      rastertest::Texture t(kSide, kSide, [&](int, int) {
+        return (round < 4 ? 0xFF000000u : (128 + rng() % 128) << 24) | (rng() & 0xFFFFFF);
+      });
+      PixelState s = Rasterizer::SpecialisedState(index);
+      BindTextures(s, &t.view, nullptr);
+      s.alphaRef = 80;
+      const float step = 257.0f / 256.0f, u0 = 0.5f / kSide + static_cast<float>(round) / 7.0f;
+      const float stepX = round < 6 ? step : round < 8 ? 23.7f / 15.0f : 14.7f / 15.0f;
+      const auto at = [&](float x, float y) {
+        return V(x, y, 0.4f, 0xFFFFFFFF, 0xFF000000, u0 + x * stepX / kSide, u0 + y * step / kSide);
+      };
+      const RasterVertex a = at(0, 0), b = at(kSide, 0), c = at(0, kSide), d = at(kSide, kSide);
+      Canvas reference(kSide, kSide, RasterFormat::R5G6B5, true);
+      RefImage expected = reference.Image();
+      RefDrawTriangle(expected, {0, 0, kSide, kSide}, s, a, b, c);
+      RefDrawTriangle(expected, {0, 0, kSide, kSide}, s, b, d, c);
+      Canvas canvas(kSide, kSide, RasterFormat::R5G6B5, true);
+      Rasterizer r;
+      r.Begin(canvas.Target(), {0, 0, kSide, kSide}, s);
+      r.DrawTriangle(a, b, c);
+      r.DrawTriangle(b, d, c);
+      ExpectSameImage(canvas.Image(), expected, std::string(want) + ", round " + std::to_string(round));
+    }
+  }
+}
+
 // States that only the generic path draws: other formats, every compare function and blend
 // factor, clamp and mirror, flat shading, culling, minification with another filter.
 TEST(RasterTest, GenericStatesEqualTheReference) {
