@@ -1,5 +1,6 @@
 // Runs a unit scenario of the determinism harness and prints one digest line per world update,
-// so that a test can compare runs in separate processes. Usage: unit_scenario [crossing|battle]
+// so that a test can compare runs in separate processes. Usage: unit_scenario
+// [crossing|battle|air]
 #include "fixtures/unitscenario.h"
 
 #include <cstdio>
@@ -7,13 +8,14 @@
 
 int main(int argc, char** argv) {
   const bool battle = argc > 1 && std::strcmp(argv[1], "battle") == 0;
-  if (argc > 1 && !battle && std::strcmp(argv[1], "crossing") != 0) {
+  const bool air = argc > 1 && std::strcmp(argv[1], "air") == 0;
+  if (argc > 1 && !battle && !air && std::strcmp(argv[1], "crossing") != 0) {
     std::fprintf(stderr, "unit_scenario: unknown scenario %s\n", argv[1]);
     return 2;
   }
   InitAStarNodePool();
-  const fixtures::ScenarioRun run =
-      fixtures::RunScenario(battle ? fixtures::BattleScenario() : fixtures::CrossingScenario());
+  const fixtures::ScenarioRun run = fixtures::RunScenario(
+      battle ? fixtures::BattleScenario() : air ? fixtures::AirScenario() : fixtures::CrossingScenario());
   std::fputs(fixtures::DigestLines(run).c_str(), stdout);
   return 0;
 }
