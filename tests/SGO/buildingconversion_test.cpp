@@ -197,6 +197,46 @@ TEST_F(ConversionTest, TheOwnerChoosesTheBehaviourAndTheScaleIsFixedInANetworkGa
   }
 }
 
+// The console player may remember the ground as it was; every computer of a network game reads
+// the live terrain instead, which they share.
+TEST_F(ConversionTest, ANetworkGameStartsTheSoldierAndTheEffectFromTheLiveTerrain) {
+  const MapCoord anchor{20, 31};
+  MapCoord north;
+  gWorld.mapa.StepDirection(north, anchor.x, anchor.y, kDirN, 1);
+  MapCell& remembered = world.map.Cell(north.x, north.y);
+  remembered.fogged = 1;
+  remembered.rememberedTerrain.height = 3;
+  struct Case {
+    bool network;
+    bool raised;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    gWorld.zoom.tileWidth = 64;
+    if (c.network)
+      NetworkGame();
+    cUnit& house = Building(68, anchor.x, anchor.y, 2, 2);
+    house.BuildingDestroyedShots();
+    const std::vector<cUnit*> made = SoldiersOf(kFlyingType);
+    ASSERT_FALSE(made.empty());
+    const float height = made.back()->flight.height;
+    EXPECT_EQ(height > 20.0f, c.raised) << c.network;
+    EXPECT_EQ(height == 20.0f, !c.raised) << c.network;
+    made.back()->Remove();
+
+    cUnit& nest = Building(45, anchor.x, anchor.y, 2, 2);
+    nest.BuildingDestroyedShots3();
+    std::vector<cShot*> shots;
+    for (cShot* shot : FightWorld::Shots())
+      if (EffectOf(*shot) == 42)
+        shots.push_back(shot);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0]->flight.height > 3.0f, c.raised) << c.network;
+    EXPECT_EQ(shots[0]->flight.climb, c.network ? 20.0f : 40.0f) << "the rise scales with the zoom only locally";
+    gWorld.shots.RemoveAll();
+    gWorld.session = nullptr;
+  }
+}
+
 TEST_F(ConversionTest, AFullUnitTableRemovesTheBuildingAndMakesNoSoldier) {
   cUnit& house = Building(68, 20, 30, 2, 2);
   for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot)
