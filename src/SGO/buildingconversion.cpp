@@ -30,7 +30,9 @@ MapCoord Moved(MapCoord from, int32_t dir, int32_t n) {
 
 // The centre of the footprint: half its height along north-east, then half its width along
 // north-west (a negative side steps the other way).
-MapCoord FootprintCentre(MapCoord anchor, int32_t w, int32_t h) { return Moved(Moved(anchor, 0, h / 2), 6, w / 2); }
+MapCoord FootprintCentre(MapCoord anchor, int32_t w, int32_t h) {
+  return Moved(Moved(anchor, 0, h / 2), 6, w / 2);
+}
 
 int32_t ViewTileWidth() { return gWorld.IsNetworkGame() ? kBaseTileWidth : gWorld.zoom.tileWidth; }
 
@@ -39,7 +41,8 @@ int32_t ViewTileWidth() { return gWorld.IsNetworkGame() ? kBaseTileWidth : gWorl
 int32_t CornerCode(MapCoord at) {
   int32_t level = 0;
   const cMapa& map = gWorld.mapa;
-  return gWorld.IsNetworkGame() ? map.TerrainCornerCodeLive(at.x, at.y, level) : map.TerrainCornerCode(at.x, at.y, level);
+  return gWorld.IsNetworkGame() ? map.TerrainCornerCodeLive(at.x, at.y, level)
+                                : map.TerrainCornerCode(at.x, at.y, level);
 }
 
 int32_t OwnerIndex(const cUnit& building) {
@@ -110,7 +113,8 @@ void cUnit::BuildingDestroyedShots3() {
   const MapCoord centre = FootprintCentre(anchor, w, h);
   const int32_t player = OwnerIndex(*this);
   Remove();
-  cShot* shot = gWorld.shots.AddShot(centre.x, centre.y, kNestEffect, centre.x, centre.y, 6, 0, 0, 0, 1, -1, 1);
+  cShot* shot =
+      gWorld.shots.AddShot(centre.x, centre.y, kNestEffect, centre.x, centre.y, 6, 0, 0, 0, 1, -1, 1);
   if (shot == nullptr)
     return;
   shot->tag = OwnerTag(player);
@@ -127,7 +131,8 @@ void cUnit::BuildingDestroyedShots4() {
   const int32_t player = OwnerIndex(*this);
   Remove();
   // The shot system makes the unit of the tag's owner when the effect ends.
-  cShot* shot = gWorld.shots.AddShot(centre.x, centre.y, kSummoningEffect, centre.x, centre.y, 5, 0, 5, 0, 1, -1, 1);
+  cShot* shot =
+      gWorld.shots.AddShot(centre.x, centre.y, kSummoningEffect, centre.x, centre.y, 5, 0, 5, 0, 1, -1, 1);
   if (shot != nullptr)
     shot->tag = OwnerTag(player);
 }

@@ -119,7 +119,8 @@ bool CommandStartDuel(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
       map.StepDirection(next, unit.cellX, unit.cellY, d, 1);
       if (!map.IsInsideMap(next.x, next.y))
         continue;
-      const uint32_t occupant = static_cast<uint32_t>(std::abs(static_cast<int32_t>(map.Cell(next.x, next.y).contents.occupant)));
+      const uint32_t occupant =
+          static_cast<uint32_t>(std::abs(static_cast<int32_t>(map.Cell(next.x, next.y).contents.occupant)));
       if (occupant == 0 || occupant != record.argA)
         continue;
       cUnit& other = gWorld.objekty.units[occupant];
@@ -154,7 +155,8 @@ bool CommandParry(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
   if (!gSyncLog.RecordBool(kSyncSource, 8597, w[0] == 1 ? 1 : 0))
     return EndCommand(queue, true);
   const float defencePhase = static_cast<float>(row != nullptr ? row->Faze_obran : 0);
-  const bool hold = (record.argA & kHoldAtDefence) != 0 && unit.animationTime == defencePhase && (w[1] & 1) == 0;
+  const bool hold =
+      (record.argA & kHoldAtDefence) != 0 && unit.animationTime == defencePhase && (w[1] & 1) == 0;
   // Held at its defence phase, the parry waits for the blow until it is interrupted.
   if (gSyncLog.RecordBool(kSyncSource, 8600, hold ? 1 : 0))
     return true;

@@ -137,7 +137,8 @@ void MicroWalkFlyer(cUnit& unit, UnitMicroOp& record, int32_t) {
   cPrimyLet& flight = unit.flight;
   const int32_t notedX = Truncated(flight.x), notedY = Truncated(flight.y);
   cLineStepper line = flight.stepper;
-  float speed = static_cast<float>(unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[kSpeedProperty] : 0);
+  float speed =
+      static_cast<float>(unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[kSpeedProperty] : 0);
   const float cap = static_cast<float>(record.argC & 0xFFFF);
   if (gSyncLog.RecordBool(kSyncSource, 10412, speed > cap ? 1 : 0))
     speed = cap;

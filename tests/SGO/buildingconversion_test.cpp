@@ -24,7 +24,9 @@ constexpr int32_t kSummoned = 31;
 
 int32_t Draw(uint32_t seed) { return static_cast<int32_t>(((seed * 214013u + 2531011u) >> 16) & 0x7FFF); }
 
-int32_t EffectOf(const cShot& shot) { return static_cast<int32_t>(shot.definition - gWorld.efects.definitions); }
+int32_t EffectOf(const cShot& shot) {
+  return static_cast<int32_t>(shot.definition - gWorld.efects.definitions);
+}
 
 struct ConversionTest : testing::Test {
   FightWorld world;
@@ -55,8 +57,8 @@ struct ConversionTest : testing::Test {
   }
 
   // A finished building of a type (a row of the test's table, which ends before the ids of the
-  // game's converting types; the operations do not read the type) whose picture has the footprint: w rows toward north-west of h
-  // cells toward north-east.
+  // game's converting types; the operations do not read the type) whose picture has the footprint: w rows
+  // toward north-west of h cells toward north-east.
   cUnit& Building(int32_t typeId, int32_t x, int32_t y, int8_t w, int8_t h, int32_t town = 1) {
     sObjectDefinition& picture = world.map.Define(970 + typeId % 20, 2, false, w, h);
     cBuildingType& type = world.map.DefineBuildingType(typeId, &picture);
@@ -175,7 +177,9 @@ TEST_F(ConversionTest, TheOwnerChoosesTheBehaviourAndTheScaleIsFixedInANetworkGa
     bool network;
     uint32_t mode, setting;
     float offset;
-  } cases[] = {{1, 32, false, 1, 2, 5.0f}, {2, 32, false, 0, 1, 5.0f}, {1, 64, false, 1, 2, 10.0f},
+  } cases[] = {{1, 32, false, 1, 2, 5.0f},
+               {2, 32, false, 0, 1, 5.0f},
+               {1, 64, false, 1, 2, 10.0f},
                {1, 64, true, 1, 2, 5.0f}};
   int32_t x = 10;
   for (const Case& c : cases) {
@@ -231,7 +235,8 @@ TEST_F(ConversionTest, ANetworkGameStartsTheSoldierAndTheEffectFromTheLiveTerrai
         shots.push_back(shot);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0]->flight.height > 3.0f, c.raised) << c.network;
-    EXPECT_EQ(shots[0]->flight.climb, c.network ? 20.0f : 40.0f) << "the rise scales with the zoom only locally";
+    EXPECT_EQ(shots[0]->flight.climb, c.network ? 20.0f : 40.0f)
+        << "the rise scales with the zoom only locally";
     gWorld.shots.RemoveAll();
     gWorld.session = nullptr;
   }

@@ -123,19 +123,44 @@ TEST_F(DuelTest, TheSetUpQueuesFacingMeetingParryAndTheTimedBlow) {
   const uint32_t us = u.slotIndex, ds = d.slotIndex;
   const uint32_t uCell = PackCell(20, 30), dCell = PackCell(20, 29);
   const Case cases[] = {
-      {"parry, other phases", 10, 4, 50, 6, 9,
+      {"parry, other phases",
+       10,
+       4,
+       50,
+       6,
+       9,
        {{12, dCell, 0, 0}, {15, us, 0, 0}, {7, 3, 0, 0}, {8, ds, 1, 6}},
        {{12, uCell, 0, 0}, {15, us, 0, 0}, {9, 0, 0, 0}}},
-      {"parry, the later blow", 10, 4, 50, 9, 6,
+      {"parry, the later blow",
+       10,
+       4,
+       50,
+       9,
+       6,
        {{12, dCell, 0, 0}, {15, us, 0, 0}, {7, static_cast<uint32_t>(-3), 0, 0}, {8, ds, 1, 6}},
        {{12, uCell, 0, 0}, {15, us, 0, 0}, {9, 0, 0, 0}}},
-      {"parry, equal phases", 10, 4, 50, 5, 5,
+      {"parry, equal phases",
+       10,
+       4,
+       50,
+       5,
+       5,
        {{12, dCell, 0, 0}, {15, us, 0, 0}, {8, ds, 1, 6}},
        {{12, uCell, 0, 0}, {15, us, 0, 0}, {7, 0, 0, 0}, {9, 0, 0, 0}}},
-      {"the blow kills", 10, 4, 6, 6, 9,
+      {"the blow kills",
+       10,
+       4,
+       6,
+       6,
+       9,
        {{12, dCell, 0, 0}, {15, us, 0, 0}, {8, ds, 1, 6}},
        {{12, uCell, 0, 0}, {15, us, 0, 0}, {7, 6, 0, 0}}},
-      {"a defence above the attack", 5, 7, 50, 6, 6,
+      {"a defence above the attack",
+       5,
+       7,
+       50,
+       6,
+       6,
        {{12, dCell, 0, 0}, {15, us, 0, 0}, {8, ds, 1, 0}},
        {{12, uCell, 0, 0}, {15, us, 0, 0}, {7, 0, 0, 0}, {9, 0, 0, 0}}},
   };
@@ -160,7 +185,8 @@ TEST_F(DuelTest, ALargeDefenderGetsOnlyTheAttackersFaceAndARolledBlow) {
   cUnit& big = Fighter(24, 30, 2, kBig);
   u.syncCounter = 7;
   cUnit::SetUpDuel(u, big);
-  EXPECT_EQ(Waiting(u), (std::vector<Record>{{12, PackCell(24, 30), 0, 0}, {8, big.slotIndex, 1, 0xFFFFFFFFu}}));
+  EXPECT_EQ(Waiting(u),
+            (std::vector<Record>{{12, PackCell(24, 30), 0, 0}, {8, big.slotIndex, 1, 0xFFFFFFFFu}}));
   EXPECT_TRUE(Waiting(big).empty());
   EXPECT_EQ(u.syncCounter, 7) << "no meeting";
 }

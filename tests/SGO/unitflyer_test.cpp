@@ -267,7 +267,8 @@ TEST_F(FlyerTest, AStepPutsTheFlyerAndItsFlightIntoTheCellWithoutMarks) {
 TEST_F(FlyerTest, AMoveOrderFliesTheFlyerToItsGoalAndFacesItsHeading) {
   cUnit& unit = Create(20, 50, 4);
   const MapCoord goal = Stepped({20, 50}, 0, 20);
-  ASSERT_TRUE(OrderMoveTo(&unit, static_cast<uint16_t>(goal.x), static_cast<uint16_t>(goal.y), 0, 0, false, false));
+  ASSERT_TRUE(
+      OrderMoveTo(&unit, static_cast<uint16_t>(goal.x), static_cast<uint16_t>(goal.y), 0, 0, false, false));
   int32_t update = 0;
   for (; update < 400 && !(unit.cellX == goal.x && unit.cellY == goal.y); ++update) {
     ++gDisplay.FrameCounter;

@@ -201,7 +201,7 @@ TEST_F(PickupTest, AWorkerOfTheConsolePlayerTakesABagAndBecomesALoadedWorker) {
     int32_t type;
     bool taken;
   } cases[] = {{false, 1, 0, kWalker, true}, {false, 2, 0, kWalker, false}, {true, 2, 0, kWalker, true},
-               {true, 2, 1, kWalker, false},  {false, 1, 0, kLoaded, false}, {true, 1, 1, kWalker, false}};
+               {true, 2, 1, kWalker, false}, {false, 1, 0, kLoaded, false}, {true, 1, 1, kWalker, false}};
   int32_t x = 6;
   for (const Case& c : cases) {
     gWorld.session = c.network ? reinterpret_cast<NetSession*>(&fakeSession) : nullptr;
