@@ -14,6 +14,7 @@
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
+#include "SGO/unitflyer.h"
 #include "SGO/units.h"
 #include "ai/astar.h"
 #include "ai/pathpool.h"
@@ -518,6 +519,7 @@ void WorldTick() {
         search->timeBudgetA = &slice;
         search->timeBudgetB = &unit->pathBudget;
       }
+      LiftAirSoldier(*unit);
       unit->Tick();
       search = unit->pathObject;
       if (search != nullptr) {

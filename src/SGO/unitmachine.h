@@ -54,9 +54,10 @@ bool CommandBoard(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
 // runs after the network step, so that every computer frees the same slots on the same update.
 void ReleaseDeadUnitSlots();
 
-// The world update's unit pass: every unit of the soldier list in list order, then the
-// buildings (in a local game only those with queued work or of an always-updated type), each
-// with its path budget; the world update count grows by one.
+// The world update's unit pass: every unit of the soldier list in list order, each air soldier
+// lifted toward its flight altitude first, then the buildings (in a local game only those with
+// queued work or of an always-updated type), each with its path budget; the world update count
+// grows by one.
 void WorldTick();
 // The path-search time slice handed to the units in each world update (the framework adapts
 // it to the frame rate).

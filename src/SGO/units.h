@@ -388,6 +388,18 @@ public:
   cRefCounted* AttachAura(int32_t influenceRow);
   void RemovePropertyDeployers(int32_t influenceId);
   bool HasPropertyDeployer(int32_t influenceId) const;
+  // Buildings that turn into units (buildingconversion.cpp), called on a finished building,
+  // which is removed: debris over the footprint's edges and a flying soldier of person type 2
+  // (BuildingDestroyedShots) or 21 (BuildingDestroyedShots2) at its centre, or an effect of
+  // definition 42 (BuildingDestroyedShots3) or 91 (BuildingDestroyedShots4) at the centre that
+  // makes the unit when it ends. A unit without a building part is left alone.
+  void BuildingDestroyedShots();
+  void BuildingDestroyedShots2();
+  void BuildingDestroyedShots3();
+  void BuildingDestroyedShots4();
+  // Duels (unitduel.cpp): the commands of one staged blow of the attacker at the defender,
+  // pushed in front of both command queues.
+  static void SetUpDuel(cUnit& attacker, cUnit& defender);
   // Restores (restore.cpp). The list built anew from the restore table (rows of the unit's
   // type whose needs the owner has available), every restore started, every restore stopped
   // and destroyed, and the ready restores of spell or building rows started again.

@@ -6,8 +6,10 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/objekty.h"
+#include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "utils/dbgsync.h"
+#include "utils/roundingguard.h"
 
 #include <cstdint>
 
@@ -93,6 +95,24 @@ inline bool PostAndWait(cUnit& unit, UnitMicroOp& record, int32_t code) {
   record.state.w[9] = unit.PostMicroOp(code, record.argA, record.argB, record.argC);
   record.state.w[0] |= 1;
   return true;
+}
+
+// Moves the unit's slot between the soldier block lists when its cell left the old block.
+inline void MoveBetweenBlocks(const cUnit& unit, int32_t oldX, int32_t oldY) {
+  const int32_t from = cMapa::BucketOf(oldX, oldY), to = cMapa::BucketOf(unit.cellX, unit.cellY);
+  if (from == to || from < 0 || to < 0 || from >= cMapa::kBuckets || to >= cMapa::kBuckets)
+    return;
+  cMapa& map = gWorld.mapa;
+  map.soldierBuckets[from].erase(static_cast<uint16_t>(unit.slotIndex));
+  map.soldierBuckets[to].insert(static_cast<uint16_t>(unit.slotIndex));
+}
+
+// The speed limit of a step defaults to the integer part of the move parameter.
+inline void DefaultSpeedLimit(const cUnit& unit, UnitMicroOp& record) {
+  if ((record.argC & 0xFFFF) == 0) {
+    TruncatingRoundingGuard guard;
+    record.argC |= static_cast<uint32_t>(static_cast<int32_t>(unit.moveParameter)) & 0xFFFF;
+  }
 }
 
 } // namespace unitsteps

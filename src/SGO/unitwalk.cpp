@@ -14,9 +14,12 @@
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitattack.h"
+#include "SGO/unitduel.h"
+#include "SGO/unitflyer.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitmoves.h"
 #include "SGO/unitorders.h"
+#include "SGO/unitpickups.h"
 #include "SGO/units.h"
 #include "SGO/unitsteps.h"
 #include "ai/astar.h"
@@ -88,16 +91,6 @@ void AdvanceWalkController(cUnit& unit, float step, uint16_t beforeTag, uint16_t
   int32_t rect[4];
   unit.SelectAnimation(rect);
   gSyncLog.RecordFloat(kSyncSource, afterTag, unit.animationTime);
-}
-
-// Moves the unit's slot between the soldier block lists when its cell left the old block.
-void MoveBetweenBlocks(const cUnit& unit, int32_t oldX, int32_t oldY) {
-  const int32_t from = cMapa::BucketOf(oldX, oldY), to = cMapa::BucketOf(unit.cellX, unit.cellY);
-  if (from == to || from < 0 || to < 0 || from >= cMapa::kBuckets || to >= cMapa::kBuckets)
-    return;
-  cMapa& map = gWorld.mapa;
-  map.soldierBuckets[from].erase(static_cast<uint16_t>(unit.slotIndex));
-  map.soldierBuckets[to].insert(static_cast<uint16_t>(unit.slotIndex));
 }
 
 // Workers learn to avoid the cells where they meet loaded workers: one more point of extra path
@@ -272,6 +265,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
 
   if (gSyncLog.RecordBool(kSyncSource, 9502, u % kCellSize == 0 && v % kCellSize == 0 && progress == 1.0f ? 1 : 0)) {
     unit.lastArrivalTime = GameTimeMs();
+    ActOnCellThing(unit);
     unit.offsetA.x = u;
     unit.offsetA.y = v;
     unit.EndMicroOp();
@@ -403,14 +397,6 @@ void MicroStep(cUnit& unit, UnitMicroOp& record, int32_t phase) {
 namespace {
 
 void MarkBlocked(cUnit& unit) { unit.blockedFrame = gDisplay.FrameCounter; }
-
-// The speed limit of a step defaults to the integer part of the move parameter.
-void DefaultSpeedLimit(const cUnit& unit, UnitMicroOp& record) {
-  if ((record.argC & 0xFFFF) == 0) {
-    TruncatingRoundingGuard guard;
-    record.argC |= static_cast<uint32_t>(static_cast<int32_t>(unit.moveParameter)) & 0xFFFF;
-  }
-}
 
 bool IsComputerOwned(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
@@ -717,6 +703,8 @@ const bool gWalkHandlersInstalled = [] {
   gUnitCommandTable[1][6] = CommandStepLarge;
   InstallOrderHandlers();
   InstallAttackHandlers();
+  InstallFlyerHandlers();
+  InstallDuelHandlers();
   return true;
 }();
 

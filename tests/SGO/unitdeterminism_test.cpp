@@ -161,4 +161,53 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameSiege) {
   EXPECT_EQ(first.output, second.output);
 }
 
+// The air scenario must fly, convert its buildings and duel, or equal runs prove nothing.
+void ExpectFlightsConversionsAndDuels(const ScenarioRun& run) {
+  ASSERT_EQ(run.updates.size(), 200u);
+  size_t cellChanges = 0, blows = 0;
+  for (const UpdateSnapshot& u : run.updates)
+    for (const SyncEntry& e : u.checkPoints) {
+      cellChanges += e.line == 10424 && e.value != 0 ? 1 : 0;
+      blows += e.line == 4459 && e.value == 8 ? 1 : 0;
+    }
+  EXPECT_GT(cellChanges, 100u);
+  EXPECT_EQ(blows, 2u) << "each duel's blow of the fixed damage";
+  // Each conversion takes a building away and (twice) brings a new soldier in its place.
+  auto slots = [&](size_t update) {
+    std::vector<int32_t> out;
+    for (const UnitSnapshot& unit : run.updates[update].units)
+      out.push_back(unit.slot);
+    return out;
+  };
+  EXPECT_NE(slots(9), slots(10));
+  EXPECT_EQ(slots(10).size(), slots(9).size());
+  EXPECT_EQ(slots(70).size() + 1, slots(69).size()) << "the effect makes its unit only when it ends";
+  EXPECT_GT(run.updates[10].shots.size(), run.updates[9].shots.size()) << "the debris";
+}
+
+TEST(UnitDeterminismTest, FlightsConversionsAndDuelsRepeatUpdateByUpdate) {
+  const ScenarioRun a = RunScenario(AirScenario());
+  ExpectFlightsConversionsAndDuels(a);
+  const ScenarioRun b = RunScenario(AirScenario());
+  EXPECT_EQ(FirstDifference(a, b), "");
+}
+
+TEST(UnitDeterminismTest, TheSecondComputerReplaysFlightsConversionsAndDuelsAlike) {
+  const ScenarioRun simulated = RunScenario(AirScenario(), true);
+  ExpectFlightsConversionsAndDuels(simulated);
+  const ScenarioRun replayed = RunScenario(AirScenario(), true, &simulated.messages);
+  EXPECT_EQ(FirstDifference(simulated, replayed, false), "");
+}
+
+TEST(UnitDeterminismTest, TwoProcessesPrintTheSameFlightsConversionsAndDuels) {
+  TempDirectory dir;
+  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' air";
+  const ToolRun first = RunInDirectory(dir, command);
+  const ToolRun second = RunInDirectory(dir, command);
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 200);
+  EXPECT_EQ(first.output, second.output);
+}
+
 } // namespace
