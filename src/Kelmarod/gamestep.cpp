@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 
-GameStepServices gGameStepServices;
 GameStepInterfaceHooks gGameStepInterfaceHooks;
 
 namespace {
@@ -89,14 +88,14 @@ struct Conversion {
   uint16_t line;
   int32_t buildingType;
   int32_t personType;
-  void (*GameStepServices::*run)(cUnit& unit);
+  void (cUnit::*run)();
   int32_t countdownAfter;
 };
 
-constexpr Conversion kConversionA{1871, 68, 2, &GameStepServices::BuildingDestroyedShots, 0};
-constexpr Conversion kConversionB{1910, 146, 21, &GameStepServices::BuildingDestroyedShots2, 0};
-constexpr Conversion kConversionC{1926, 155, 31, &GameStepServices::BuildingDestroyedShots4, 10};
-constexpr Conversion kConversionD{1941, 145, 12, &GameStepServices::BuildingDestroyedShots3, 10};
+constexpr Conversion kConversionA{1871, 68, 2, &cUnit::BuildingDestroyedShots, 0};
+constexpr Conversion kConversionB{1910, 146, 21, &cUnit::BuildingDestroyedShots2, 0};
+constexpr Conversion kConversionC{1926, 155, 31, &cUnit::BuildingDestroyedShots4, 10};
+constexpr Conversion kConversionD{1941, 145, 12, &cUnit::BuildingDestroyedShots3, 10};
 
 bool TryConversion(cGame& game, cUnit& unit, const Conversion& conversion) {
   const cHouse* house = unit.building;
@@ -112,8 +111,7 @@ bool TryConversion(cGame& game, cUnit& unit, const Conversion& conversion) {
   const int64_t needed = static_cast<int64_t>(HousingCost(game, conversion.personType)) + SumPlayerUnits(owner);
   if (needed > SumPlayerHouses(owner) || !owner->CanCreateUnits(1))
     return false;
-  if (void (*run)(cUnit&) = gGameStepServices.*conversion.run)
-    run(unit);
+  (unit.*conversion.run)();
   game.ProductionCountdown = conversion.countdownAfter;
   return true;
 }

@@ -15,17 +15,6 @@ class cUnit;
 // The source tag of the game state's check points.
 inline constexpr const char* kGameSyncSource = "Kelmarod\\game";
 
-// The four conversions of finished buildings (type 68, 146, 145 and 155) that remove the
-// building and create what replaces it. They stand here only until cUnit::BuildingDestroyedShots
-// to BuildingDestroyedShots4 are built in the units code, which then takes their calls directly.
-// An unset entry does nothing.
-struct GameStepServices {
-  void (*BuildingDestroyedShots)(cUnit& unit) = nullptr;
-  void (*BuildingDestroyedShots2)(cUnit& unit) = nullptr;
-  void (*BuildingDestroyedShots3)(cUnit& unit) = nullptr;
-  void (*BuildingDestroyedShots4)(cUnit& unit) = nullptr;
-};
-extern GameStepServices gGameStepServices;
 
 // What the step asks of the in-game interface above the game library: whether the desktop's
 // date element exists and shows the game date (its text is "<DateTime>"). The interface sets it

@@ -16,8 +16,7 @@
 
 namespace {
 
-using gamesteptest::BuildingCall;
-using gamesteptest::gBuildingCalls;
+using gamesteptest::ShotOf;
 using Points = fixtures::SyncPoints;
 
 struct GameStepTest : gamesteptest::GameStepWorld {
@@ -148,16 +147,18 @@ TEST_F(GameStepTest, AFinishedConverterTurnsAndHoldsTheOthersBackForTenMinutes) 
   cUnit& tower = Building(20, 155);
   cUnit& lair = Building(21, 68);
   EXPECT_EQ(NextMinute(), 8); // 10:01:01 to 10:02:05
-  EXPECT_EQ(gBuildingCalls, (std::vector<BuildingCall>{{"BuildingDestroyedShots4", 20, 0}}));
+  EXPECT_FALSE(tower.IsAlive()) << "the building is taken away";
+  EXPECT_TRUE(ShotOf(91)) << "and the effect that makes its creature takes its place";
+  EXPECT_TRUE(lair.IsAlive());
   EXPECT_EQ(gGame.ProductionCountdown, 10);
   for (int minute = 1; minute <= 9; ++minute) {
     NextMinute();
-    EXPECT_EQ(gBuildingCalls.size(), 1u) << minute;
+    EXPECT_TRUE(lair.IsAlive()) << minute;
   }
   NextMinute();
-  EXPECT_EQ(gBuildingCalls.back(), (BuildingCall{"BuildingDestroyedShots", 21, 0}));
+  EXPECT_FALSE(lair.IsAlive());
+  EXPECT_TRUE(ShotOf(107) || ShotOf(108) || ShotOf(109)) << "its debris";
   EXPECT_EQ(gGame.ProductionCountdown, 0);
-  EXPECT_EQ(tower.flags | lair.flags, 0u);
 }
 
 TEST_F(GameStepTest, AfterACreatureConversionTheNextBuildingMayConvertInTheSamePass) {
@@ -165,16 +166,19 @@ TEST_F(GameStepTest, AfterACreatureConversionTheNextBuildingMayConvertInTheSameP
     Person(person).base.properties[8] = 1;
   Housing(5, 3);
   Type(146).Doba = 600;
-  Building(20, 68);
-  Building(21, 146);
-  Building(22, 146, 1, 540); // not finished
+  cUnit& first = Building(20, 68);
+  cUnit& second = Building(21, 146);
+  cUnit& unfinished = Building(22, 146, 1, 540);
   cUnit& foreign = Building(23, 68);
   foreign.summoner = &Soldier(30, 5); // a building that belongs to a unit does not convert
-  Building(24, 145);
+  cUnit& nest = Building(24, 145);
   NextMinute();
-  EXPECT_EQ(gBuildingCalls, (std::vector<BuildingCall>{{"BuildingDestroyedShots", 20, 0},
-                                                       {"BuildingDestroyedShots2", 21, 0},
-                                                       {"BuildingDestroyedShots3", 24, 0}}));
+  EXPECT_FALSE(first.IsAlive());
+  EXPECT_FALSE(second.IsAlive());
+  EXPECT_TRUE(unfinished.IsAlive());
+  EXPECT_TRUE(foreign.IsAlive());
+  EXPECT_FALSE(nest.IsAlive());
+  EXPECT_TRUE(ShotOf(42)) << "the nest's effect";
   EXPECT_EQ(gGame.ProductionCountdown, 10);
 }
 
@@ -182,13 +186,15 @@ TEST_F(GameStepTest, AConverterWaitsForRoomAndAnOwner) {
   Person(2).base.properties[8] = 3;
   Housing(5, 3);
   cUnit& used = Soldier(10, 2); // takes 3 of the 3
-  Building(20, 68);
-  Building(21, 68, 0); // no town, so no owner
+  cUnit& lair = Building(20, 68);
+  cUnit& ownerless = Building(21, 68, 0); // no town, so no owner
   NextMinute();
-  EXPECT_TRUE(gBuildingCalls.empty());
+  EXPECT_TRUE(lair.IsAlive());
+  EXPECT_TRUE(ownerless.IsAlive());
   used.flags = 0; // dead soldiers take no room
   NextMinute();
-  EXPECT_EQ(gBuildingCalls, (std::vector<BuildingCall>{{"BuildingDestroyedShots", 20, 0}}));
+  EXPECT_FALSE(lair.IsAlive());
+  EXPECT_TRUE(ownerless.IsAlive());
 }
 
 TEST_F(GameStepTest, SelfBuildingAddsAMinuteOfWork) {

@@ -1,6 +1,6 @@
 // A world for the game step's tests: a TestMap on the world's map with a building table that
 // reaches the converting types, a human console player 1 with town 1, the calendar at a known
-// time, and recording entries for the building calls of the step. What the step changes in the
+// time, and the effects of converting buildings. What the step changes in the
 // game object and the world is given back at the end.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
+#include "SGO/efects.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worldlight.h"
@@ -27,25 +28,17 @@
 
 namespace gamesteptest {
 
-// One call of the building entries: which, the unit's slot and the amount.
-struct BuildingCall {
-  std::string name;
-  int32_t slot;
-  int32_t amount;
-  bool operator==(const BuildingCall&) const = default;
-};
-inline std::vector<BuildingCall> gBuildingCalls;
+// The effects that converting buildings leave: debris (107 to 109) round a building that turns
+// into a soldier, and the nest (42) and summoning (91) effects whose end makes the unit.
+inline constexpr int32_t kConversionEffects[] = {42, 91, 107, 108, 109};
 
-// A conversion removes its building; the recording one takes it out of play the same way, so
-// that it does not convert again.
-template <const char* Name> void RecordConversion(cUnit& unit) {
-  gBuildingCalls.push_back({Name, static_cast<int32_t>(unit.slotIndex), 0});
-  unit.flags = 0;
+// Whether a shot of the effect definition is in play.
+inline bool ShotOf(int32_t definition) {
+  for (const cShot& shot : gWorld.shots.shots)
+    if (shot.definition == &gWorld.efects.definitions[definition])
+      return true;
+  return false;
 }
-inline constexpr char kShots[] = "BuildingDestroyedShots";
-inline constexpr char kShots2[] = "BuildingDestroyedShots2";
-inline constexpr char kShots3[] = "BuildingDestroyedShots3";
-inline constexpr char kShots4[] = "BuildingDestroyedShots4";
 
 class GameStepWorld : public ::testing::Test {
 public:
@@ -74,11 +67,10 @@ public:
     gGame.NextBuildingRepairTime = 0;
     gGame.HourCounter = gGame.DayCounter = 0;
     gGame.Indestructible[0] = gGame.Indestructible[1] = gGame.Indestructible[2] = false;
-    gBuildingCalls.clear();
-    gGameStepServices.BuildingDestroyedShots = &RecordConversion<kShots>;
-    gGameStepServices.BuildingDestroyedShots2 = &RecordConversion<kShots2>;
-    gGameStepServices.BuildingDestroyedShots3 = &RecordConversion<kShots3>;
-    gGameStepServices.BuildingDestroyedShots4 = &RecordConversion<kShots4>;
+    for (int32_t id : kConversionEffects) {
+      gWorld.efects.definitions[id].Id = id;
+      gWorld.efects.definitions[id].loaded = 1;
+    }
   }
 
   cPersonType& Person(int32_t id) { return *gGame.PersonTypes[id]; }
@@ -137,7 +129,7 @@ private:
           gameSeconds(gGame.Timers.GameSecondClock), lightMode(gGame.Timers.LightMode),
           yearOffset(gGame.Timers.YearOffset), dateText(gGame.Timers.DateText), hours(gGame.HourCounter),
           days(gGame.DayCounter), fogLit(gWorld.fogLit), fogDim(gWorld.fogDim), light(gWorldLight),
-          viewCache(gWorld.cachedViewPosition[0]), services(gGameStepServices), hooks(gGameStepInterfaceHooks) {}
+          viewCache(gWorld.cachedViewPosition[0]), hooks(gGameStepInterfaceHooks) {}
     ~Saved() {
       gGame.HeroTypeCount = heroTypeCount;
       gGame.HeroTypes = std::move(heroTypes);
@@ -155,7 +147,9 @@ private:
       gWorld.fogDim = fogDim;
       gWorldLight = light;
       gWorld.cachedViewPosition[0] = viewCache;
-      gGameStepServices = services;
+      gWorld.shots.RemoveAll();
+      for (int32_t id : kConversionEffects)
+        gWorld.efects.definitions[id] = sEffectDefinition();
       gGameStepInterfaceHooks = hooks;
     }
     int32_t heroTypeCount;
@@ -166,7 +160,6 @@ private:
     float fogLit, fogDim;
     WorldLight light;
     int32_t viewCache;
-    GameStepServices services;
     GameStepInterfaceHooks hooks;
   };
   std::unique_ptr<Saved> saved;
