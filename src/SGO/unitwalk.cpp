@@ -19,6 +19,7 @@
 #include "SGO/unitorders.h"
 #include "SGO/units.h"
 #include "SGO/unitsteps.h"
+#include "SGO/unitwork.h"
 #include "ai/astar.h"
 #include "ai/pathpool.h"
 #include "directx/display.h"
@@ -717,6 +718,7 @@ const bool gWalkHandlersInstalled = [] {
   gUnitCommandTable[1][6] = CommandStepLarge;
   InstallOrderHandlers();
   InstallAttackHandlers();
+  InstallWorkHandlers();
   return true;
 }();
 
