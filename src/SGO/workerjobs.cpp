@@ -22,14 +22,12 @@
 #include "SGO/worldservices.h"
 #include "ai/pathpool.h"
 #include "platform/runtimerandom.h"
-#include "utils/dbgsync.h"
 
 #include <bit>
 #include <cstdlib>
 
 namespace {
 
-constexpr const char* kSyncSource = "units";
 constexpr uint32_t kFaceOptions = 0x40000;
 constexpr uint32_t kStarted = 1;
 constexpr uint32_t kStopAfterTrip = 2;
@@ -236,8 +234,6 @@ void Deliver(cUnit& unit, cUnit& store) {
     add(credited->Surovina, rawMaterial);
     add(credited->NatezilZlata, money);
     add(credited->NatezilSuroviny, rawMaterial);
-    gSyncLog.RecordInt(kSyncSource, 2770, credited->Penize);
-    gSyncLog.RecordInt(kSyncSource, 2771, credited->Surovina);
     if (gWorld.IsNetworkGame() && gWorldServices.sendSession != nullptr) {
       uint8_t message[kDeliveryMessageBytes];
       const cPlayer* owner = soldier.OwnerPlayer;
@@ -273,7 +269,6 @@ cUnit* ChooseStorehouse(cUnit& unit, UnitMicroOp& record, uint32_t job) {
     found = FindNearestStorehouseAt(owner->ID, PackedX(record.argB), PackedY(record.argB), nullptr);
   else
     found = FindNearestStorehouse(owner->ID, SlotUnit(record.argB & 0xFFFF), nullptr);
-  gSyncLog.RecordValue(kSyncSource, 2712, found != nullptr ? found->slotIndex : 0);
   if (found == nullptr)
     return nullptr;
   work.target = found;
@@ -355,7 +350,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
   // it first and stops after the trip.
   if (phase == 1 || (w[0] & kStopAfterTrip) != 0) {
     const bool beforeLoad = job == kMine ? (w[1] == kGoToWork || w[1] == kGoToStore) : w[1] < kDeliver;
-    if (gSyncLog.RecordBool(kSyncSource, 2690, beforeLoad ? 1 : 0)) {
+    if (beforeLoad) {
       if (job == kHarvestObject || job == kMine)
         return GiveUp(unit, queue);
       DropCommands(unit);
@@ -369,7 +364,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
   }
 
   if ((w[0] & kStarted) == 0) {
-    if (!gSyncLog.RecordBool(kSyncSource, 2697, FirstCallTargetValid(unit, record, job) ? 1 : 0))
+    if (!FirstCallTargetValid(unit, record, job))
       return GiveUp(unit, queue);
     ResetCommands(unit);
     w[0] |= kStarted;
@@ -397,7 +392,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
   if (job == kMine && w[1] == kWork && StandsIn(unit, target))
     DropCommands(unit);
   const uint32_t yieldState = job == kHarvestObject || job == kMine ? kTakeYield : kWork;
-  if (w[1] < yieldState && !gSyncLog.RecordBool(kSyncSource, 2710, WorkPlaceValid(unit, record, job) ? 1 : 0)) {
+  if (w[1] < yieldState && !WorkPlaceValid(unit, record, job)) {
     if (job == kMine || job == kBuilding)
       ClearWorkKind(unit, job == kMine ? 1 : 3);
     return GiveUp(unit, queue);
@@ -408,7 +403,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
     return true;
 
   for (;;) {
-    switch (gSyncLog.RecordValue(kSyncSource, 2720, w[1])) {
+    switch (w[1]) {
     case kGoToWork:
       switch (job) {
       case kHarvestObject: {
