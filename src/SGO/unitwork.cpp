@@ -164,7 +164,8 @@ void TakeFromStock(cUnit& unit, uint32_t slot) {
 // A = 8: the downed soldier in the slot passes to this unit's owner and gets up.
 void Convert(cUnit& unit, uint32_t slot) {
   cUnit* target = SlotUnit(slot);
-  if (!Record(5301, target != nullptr && target->IsAlive() && target->soldier != nullptr && target->downed != 0))
+  if (!Record(5301,
+              target != nullptr && target->IsAlive() && target->soldier != nullptr && target->downed != 0))
     return;
   cSoldier& soldier = *target->soldier;
   target->UpdateSight(false, -1, -1, -1, -1);
@@ -192,7 +193,8 @@ void Convert(cUnit& unit, uint32_t slot) {
     }
   }
   const int32_t maximum = soldier.BaseProps.properties[kHitPoints];
-  soldier.CurrentProps.properties[kHitPoints] = RecordInt(5303, std::min(GetDeathThreshold(*target) + 5, maximum));
+  soldier.CurrentProps.properties[kHitPoints] =
+      RecordInt(5303, std::min(GetDeathThreshold(*target) + 5, maximum));
   for (UnitControlInfo* queue : {&target->commands, &target->orders}) {
     queue->locked = 0;
     queue->immediate = 0;
@@ -202,8 +204,8 @@ void Convert(cUnit& unit, uint32_t slot) {
     idle.Set(0, 0, 0, 0);
     queue->Append(idle);
   }
-  gWorld.shots.AddShot(target->cellX, target->cellY, kConversionEffect, target->cellX, target->cellY, 0, 0, 0, 0, 1,
-                       -1, 1);
+  gWorld.shots.AddShot(target->cellX, target->cellY, kConversionEffect, target->cellX, target->cellY, 0, 0, 0,
+                       0, 1, -1, 1);
 }
 
 // A = 5: the thing of a resource cell goes one stage on; the last stage leaves the cell empty.

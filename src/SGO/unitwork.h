@@ -16,7 +16,8 @@ struct UnitMicroOp;
 constexpr int32_t kDeliveryMessageBytes = 16;
 // Session sends that must arrive (guaranteed).
 constexpr uint32_t kSessionSendFlags = 8;
-void WriteDeliveryMessage(uint8_t (&out)[kDeliveryMessageBytes], int32_t workerOwner, const cPlayer& credited);
+void WriteDeliveryMessage(uint8_t (&out)[kDeliveryMessageBytes], int32_t workerOwner,
+                          const cPlayer& credited);
 
 // Micro-operations: (unit, its microOp, phase 0 run or 1 cancel). They run on every computer.
 void MicroWork(cUnit& unit, UnitMicroOp& record, int32_t phase);

@@ -75,7 +75,9 @@ bool GiveUp(cUnit& unit, UnitControlInfo& queue) {
   return Finish(queue, false);
 }
 
-void Queue(cUnit& unit, uint8_t code, uint32_t a, uint32_t b, uint32_t c) { unit.commands.Push(code, a, b, c); }
+void Queue(cUnit& unit, uint8_t code, uint32_t a, uint32_t b, uint32_t c) {
+  unit.commands.Push(code, a, b, c);
+}
 
 bool Walk(cUnit& unit, uint32_t cell, uint32_t purpose) {
   Queue(unit, 12, cell, kFaceOptions, 0);
@@ -113,7 +115,8 @@ int32_t LiveOccupant(int32_t x, int32_t y) {
 }
 
 bool StandsIn(const cUnit& unit, const cUnit* building) {
-  return building != nullptr && LiveOccupant(unit.cellX, unit.cellY) == static_cast<int32_t>(building->slotIndex);
+  return building != nullptr &&
+         LiveOccupant(unit.cellX, unit.cellY) == static_cast<int32_t>(building->slotIndex);
 }
 
 bool StandsOn(const cUnit& unit, uint32_t cell) {
@@ -201,7 +204,8 @@ template <typename Test> int32_t NeighbourDirection(const cUnit& unit, Test test
 float ExitNumber(uint32_t word) { return std::bit_cast<float>(word); }
 
 // The exit of the building numbered by w4 (advanced), or a random exit; false when it has none.
-bool NextExit(const cUnit& unit, const cUnit& building, uint32_t* w, bool numbered, int32_t d, MapCoord& out) {
+bool NextExit(const cUnit& unit, const cUnit& building, uint32_t* w, bool numbered, int32_t d,
+              MapCoord& out) {
   if (building.building == nullptr)
     return false;
   MapCoord door;
@@ -432,8 +436,9 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
         continue;
       }
       case kBuilding: {
-        const int32_t d = NeighbourDirection(
-            unit, [&](const MapCoord& c) { return LiveOccupant(c.x, c.y) == static_cast<int32_t>(targetSlot); });
+        const int32_t d = NeighbourDirection(unit, [&](const MapCoord& c) {
+          return LiveOccupant(c.x, c.y) == static_cast<int32_t>(targetSlot);
+        });
         if (d >= 0) {
           Queue(unit, 12, static_cast<uint32_t>(d), kFaceOptions, 0);
           Queue(unit, 10, 1, 0, 0);
@@ -575,7 +580,8 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
 
 } // namespace
 
-void WriteDeliveryMessage(uint8_t (&out)[kDeliveryMessageBytes], int32_t workerOwner, const cPlayer& credited) {
+void WriteDeliveryMessage(uint8_t (&out)[kDeliveryMessageBytes], int32_t workerOwner,
+                          const cPlayer& credited) {
   const auto put = [&out](int32_t at, int32_t value) {
     for (int32_t i = 0; i < 4; ++i)
       out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));

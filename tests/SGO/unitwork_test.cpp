@@ -78,6 +78,14 @@ TEST_F(WorkMicroOpTest, FellingCarriesTwiceTheCapacityAfterAWaitOfFour) {
   EXPECT_EQ(Raw(), 2 * WorkWorld::kRawCapacity);
   EXPECT_EQ(Type(), WorkWorld::kLoaded);
   EXPECT_NE(std::abs(gWorld.mapa.Cell(22, 22).contents.thing), WorkWorld::kTree);
+  // A race whose loaded worker the person table lacks leaves the worker as it is.
+  world.races[0].Id_WorkBag = 9999;
+  Run(*worker, 11, 5, 0);
+  EXPECT_EQ(Type(), WorkWorld::kLoaded);
+  worker->soldier->PersonRow = fixtures::TestMap::PersonRow(WorkWorld::kWorker);
+  Run(*worker, 11, 5, 0);
+  EXPECT_EQ(Type(), WorkWorld::kWorker);
+  world.races[0].Id_WorkBag = WorkWorld::kLoaded;
   // No tree: the step ends at once and nothing is carried.
   cUnit& other = *world.Worker(30, 30);
   EXPECT_EQ(Run(other, 11, 4, PackCell(40, 40)), 1);
@@ -130,7 +138,7 @@ TEST_F(WorkMicroOpTest, AStockBuildingShowsWhatIsLeftAndGoesWhenEmpty) {
   stock.building->stockStep = 5;
   struct Case {
     int32_t before;
-    int32_t picture; // 0: removed
+    int32_t picture;                             // 0: removed
   } cases[] = {{200, WorkWorld::kStockPictures}, // 38 steps left: the fullest of the four
                {30, WorkWorld::kStockPictures},
                {22, WorkWorld::kStockPictures + 1},

@@ -65,8 +65,8 @@ struct WorkerJobTest : testing::Test {
     cUnit& worker = *world.Worker(x, y);
     world.Tree(treeX, treeY);
     worker.soldier->Work.Set(treeX, treeY, 2, false);
-    EXPECT_TRUE(OrderHarvestObjectAt(&worker, static_cast<uint16_t>(treeX), static_cast<uint16_t>(treeY), false,
-                                     false));
+    EXPECT_TRUE(OrderHarvestObjectAt(&worker, static_cast<uint16_t>(treeX), static_cast<uint16_t>(treeY),
+                                     false, false));
     return worker;
   }
   static int32_t Carried(const cUnit& unit, int32_t property) {
@@ -292,7 +292,8 @@ TEST_F(WorkerJobTest, ABuildingJobCountsItsWorkStepsThenTakesTheProduct) {
   ASSERT_LT(RunUntil([&] {
               if (State(worker) == 1)
                 steps = std::max(steps, worker.orders.running.state.w[2]);
-              if (worker.microOp.code == 11 && worker.microOp.argA == 2 && worker.microOpSerial != lastSerial) {
+              if (worker.microOp.code == 11 && worker.microOp.argA == 2 &&
+                  worker.microOpSerial != lastSerial) {
                 lastSerial = worker.microOpSerial;
                 ++workMicroOps;
               }
@@ -305,13 +306,43 @@ TEST_F(WorkerJobTest, ABuildingJobCountsItsWorkStepsThenTakesTheProduct) {
   EXPECT_EQ(player->Surovina, WorkWorld::kRawCapacity);
 }
 
-TEST_F(WorkerJobTest, SubCodesOtherThanTheFourFinishAtOnce) {
+TEST_F(WorkerJobTest, SubCodesOtherThanTheFourFinishAtOnceAndSlotsPastTheTableNameNoBuilding) {
+  world.Building(WorkWorld::kStoreType, 30, 44);
   cUnit& worker = *world.Worker(20, 20);
-  for (uint32_t job : {0u, 5u, 0x10001u - 1u}) {
+  for (uint32_t job : {0u, 5u, 0xFFFFu}) {
     PushUnitOrder(&worker, 22, job, 0, 0);
     worker.Tick();
     EXPECT_TRUE(Idle(worker)) << job;
   }
+  for (uint32_t job : {2u, 3u}) {
+    worker.soldier->Work.Set(0, 0, job == 2 ? 1 : 3, false);
+    PushUnitOrder(&worker, 22, job, 5000u | (3u << 16), 0);
+    worker.Tick();
+    worker.Tick();
+    EXPECT_TRUE(Idle(worker)) << job;
+  }
+}
+
+TEST_F(WorkerJobTest, ACellJobWorksTenStepsTakesTheResourceAndDeliversIt) {
+  world.Building(WorkWorld::kStoreType, 30, 40);
+  gWorld.mapa.InsertVec(30, 26, 133, 0);
+  cUnit& worker = *world.Worker(30, 22);
+  worker.soldier->Work.Set(30, 26, 4, false);
+  ASSERT_TRUE(OrderHarvestCellAt(&worker, 30, 26, false, false));
+  uint32_t lastSerial = 0;
+  int32_t steps = 0;
+  ASSERT_LT(RunUntil([&] {
+              if (worker.microOp.code == 11 && worker.microOp.argA == 2 &&
+                  worker.microOpSerial != lastSerial) {
+                lastSerial = worker.microOpSerial;
+                ++steps;
+              }
+              return Idle(worker);
+            }),
+            900);
+  EXPECT_EQ(steps, 10);
+  EXPECT_EQ(gWorld.mapa.Cell(30, 26).contents.thing, 134);
+  EXPECT_EQ(player->Surovina, WorkWorld::kRawCapacity);
 }
 
 TEST_F(WorkerJobTest, TheFirstCallClearsAWorkKindThatNoLongerFits) {
