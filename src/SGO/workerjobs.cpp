@@ -556,10 +556,12 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
       continue;
     case kLeave: {
       if (!StandsIn(unit, store)) {
-        if (job != kMine || (w[0] & kStopAfterTrip) != 0) {
+        if (job != kMine) {
           ResetCommands(unit);
           return Finish(queue, false);
         }
+        // The mine job goes back to the mine within the same order; after an interruption the
+        // next call gives it up there.
         w[1] = kGoToWork;
         w[2] = w[4] = 0;
         unit.orderTargets[3] = 1;

@@ -278,6 +278,19 @@ TEST_F(WorkerJobTest, AMineJobTriesTheNextExitWhenItCannotReachOneAndGoesOn) {
   EXPECT_EQ(worker.orders.running.code, 22);
 }
 
+TEST_F(WorkerJobTest, AMineWorkerInterruptedOnItsWayToTheStorehouseDeliversAndStops) {
+  world.Building(WorkWorld::kStoreType, 30, 44);
+  cUnit& mine = world.Mine(30, 24, 0, 100);
+  cUnit& worker = *world.Worker(34, 36);
+  worker.soldier->Work.Set(30, 24, 1, false);
+  OrderWorkInMine(&worker, &mine, false, false);
+  ASSERT_LT(RunUntil([&] { return State(worker) == 4; }), 600);
+  OrderMoveTo(&worker, 10, 10, 0, 0, false, false);
+  ASSERT_LT(RunUntil([&] { return worker.orders.active != 0 && worker.orders.running.code == 18; }), 600);
+  EXPECT_EQ(player->Surovina, WorkWorld::kRawCapacity);
+  EXPECT_EQ(mine.building->rawMaterial, 100 - WorkWorld::kRawCapacity) << "no second trip";
+}
+
 TEST_F(WorkerJobTest, ABuildingJobCountsItsWorkStepsThenTakesTheProduct) {
   world.Building(WorkWorld::kStoreType, 30, 44);
   cUnit& stock = world.Building(WorkWorld::kStockType, 30, 24);
