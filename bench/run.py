@@ -410,6 +410,24 @@ def affector_pass_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# 10,000 game steps of 1,000 units and 500 timers within 1.5 times the plain loop of the same
+# fading, timer, effect and daylight arithmetic.
+GAME_STEP_LIMIT_RATIO = 1.5
+
+
+def game_step_rows(table, results):
+    ours = results.get(("BM_GameStep", ""))
+    baseline = results.get(("BM_GameStepPlainLoop", ""))
+    label = "game step x 10,000, 1,000 units, 500 timers vs plain loop"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.1fx: %s" % (GAME_STEP_LIMIT_RATIO, "ok" if ratio <= GAME_STEP_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # One step of 2,000 live shots among 1,000 soldiers: under 5 ms (an eighth of a 40 ms step) with 100
 # flyers, under 1 ms without flyers; the ratio to the plain line walks is printed.
 SHOT_STEP_LIMIT_MS = 5.0
@@ -913,6 +931,7 @@ def main():
         unit_sight_rows(table, results)
         affector_pass_rows(table, results)
         shot_step_rows(table, results)
+        game_step_rows(table, results)
         flight_trace_rows(table, results)
         nav_build_rows(table, results)
         unit_update_rows(table, results)

@@ -28,9 +28,13 @@ endfunction()
 
 # One GoogleTest binary per library: every *_test.cpp of the folder (or of the folders DIRS
 # names, relative to the current one).
+# The sanitizer build reports leaks at the end of each test process. A suite whose binary loads
+# libraries that keep memory to the end on their own (SDL and the drivers it loads, which leave
+# only unknown modules in the report) says FOREIGN_LEAKS and runs without the leak report.
 #   mok_test_suite(NAME utils_tests DEPS utils)
+#   mok_test_suite(NAME main_tests DEPS main FOREIGN_LEAKS)
 function(mok_test_suite)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -53,8 +57,11 @@ function(mok_test_suite)
   target_compile_options(${ARG_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>")
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
-  mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60
-    ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
+  set(asan_options "allocator_may_return_null=1")
+  if(ARG_FOREIGN_LEAKS)
+    string(APPEND asan_options ":detect_leaks=0")
+  endif()
+  mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}")
 endfunction()
 
 # The GoogleTest headers, which every test file includes, compiled once per test binary.

@@ -124,6 +124,19 @@ void ComputeCalendarLight(const cGameTimers& timers, float& lightLevel, float& s
   shadeLevel = 0.4f * lightLevel;
 }
 
+void ApplyCalendarLight(const cGameTimers& timers) {
+  float light = 0.0f;
+  float shade = 0.0f;
+  ComputeCalendarLight(timers, light, shade);
+  // The light level and the shade level are the fog's lit and dim brightness.
+  if (light != gWorld.fogLit || shade != gWorld.fogDim) {
+    gWorldLight.lightChanged = true;
+    gWorldLight.viewCacheValid[0] = gWorldLight.viewCacheValid[1] = false;
+  }
+  gWorld.fogLit = light;
+  gWorld.fogDim = shade;
+}
+
 void cGame::PrepareLevel() {
   AiTickCounter = 0;
   AiEnabled = 1;
@@ -149,16 +162,7 @@ void cGame::PrepareLevel() {
   TurnModeSpeed = 40;
   LevelFlag = false;
 
-  float light = 0.0f;
-  float shade = 0.0f;
-  ComputeCalendarLight(Timers, light, shade);
-  // The light level and the shade level are the fog's lit and dim brightness.
-  if (light != gWorld.fogLit || shade != gWorld.fogDim) {
-    gWorldLight.lightChanged = true;
-    gWorldLight.viewCacheValid[0] = gWorldLight.viewCacheValid[1] = false;
-  }
-  gWorld.fogLit = light;
-  gWorld.fogDim = shade;
+  ApplyCalendarLight(Timers);
 
   if (gGameLevelServices.resetLevelState != nullptr)
     gGameLevelServices.resetLevelState();
@@ -181,6 +185,8 @@ void cGame::PrepareLevel() {
   AffectorsPassCount = 0;
   AffectorsChanged = 0;
 
+  UnitEffectsPhase = 0;
+  NextBuildingRepairTime = 0;
   ProductionCountdown = 0;
   DisplayFlags[0] = DisplayFlags[1] = false;
   DisplayValues[0] = 1;

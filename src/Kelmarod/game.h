@@ -51,7 +51,7 @@ public:
 
 // State of other subsystems that a level start resets: the computer player's step setting and
 // saved values, the main loop's last typed character and affector-pass values, the lock step's
-// game-step counter and running flag, and the unit effects' two counters. Unset: nothing.
+// game-step counter and running flag. Unset: nothing.
 struct GameLevelServices {
   void (*resetLevelState)() = nullptr;
 };
@@ -77,6 +77,9 @@ public:
 
   // Readies the state for a freshly loaded map.
   void PrepareLevel();
+  // One game step: both clocks and their timers, unit fading, and the work of a new game
+  // minute, hour and day (gamestep.cpp).
+  void Tick();
 
   // The game's own run permission (reason 1) of the game-step timer.
   void Pause();
@@ -201,6 +204,10 @@ public:
   int32_t AiEnabled = 1;
   uint32_t AiTickCounter = 0;
   int32_t ProductionCountdown = 0;
+  // The unit effects of each game minute (uniteffects.cpp): their passes modulo 4 (saved), and
+  // the game-second time after which buildings next repair themselves (not saved).
+  int32_t UnitEffectsPhase = 0;
+  int32_t NextBuildingRepairTime = 0;
   cShot* TrackedShot = nullptr;
   bool SpellCursor = false;
   std::string ReportText;
@@ -275,3 +282,6 @@ int32_t GetGameSpeed();
 bool SetUnitNearTargetFlag(cUnit* target, cUnit* unit);
 // The light and shade levels of the calendar's hour and minute, as a new game minute sets them.
 void ComputeCalendarLight(const cGameTimers& timers, float& lightLevel, float& shadeLevel);
+// Sets the world's light and shade levels from the calendar; a change makes the world frame
+// rebuild its cached light.
+void ApplyCalendarLight(const cGameTimers& timers);

@@ -5,6 +5,7 @@
 #include "Kelmarod/townbuildings.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/gamestep.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/memberglue.h"
@@ -20,6 +21,7 @@
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "utils/dbgsync.h"
 #include "utils/log.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
@@ -354,8 +356,10 @@ int32_t cTown::GetFedPeople() const {
 }
 
 void cTown::AgeHeroOffers() {
+  // Both decisions are check points of the game step.
   for (HeroOffer& offer : HeroOffers)
-    if (offer.hero != nullptr && ++offer.age > 20)
+    if (gSyncLog.RecordBool(kGameSyncSource, 2045, offer.hero != nullptr) != 0 &&
+        gSyncLog.RecordBool(kGameSyncSource, 2048, ++offer.age > 20) != 0)
       offer.hero = nullptr;
 }
 

@@ -165,6 +165,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   game->DisplayBools[2] = false;
   game->GroupOperations = true;
   game->ProductionCountdown = 12;
+  game->UnitEffectsPhase = 3;
+  game->NextBuildingRepairTime = 4000;
   game->LevelFlag = true;
   game->AreaDeployers.push_back(AdoptRef(new cRefCounted));
   game->AffectorsPassCount = 6;
@@ -198,6 +200,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   EXPECT_TRUE(game->DisplayBools[2]);
   EXPECT_FALSE(game->GroupOperations);
   EXPECT_EQ(game->ProductionCountdown, 0);
+  EXPECT_EQ(game->UnitEffectsPhase, 0);
+  EXPECT_EQ(game->NextBuildingRepairTime, 0);
   EXPECT_FALSE(game->LevelFlag);
   EXPECT_TRUE(game->AreaDeployers.empty());
   EXPECT_EQ(game->AffectorsPassCount, 0);

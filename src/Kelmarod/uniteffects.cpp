@@ -1,0 +1,133 @@
+// The unit effects of each new game minute: bleeding wounds cost hit points, hit points and mana
+// regenerate or drain at every soldier's own pace, a soldier whose mana drains away loses its
+// invisibility or dies, and self-building buildings repair themselves. Every computer of a
+// network game runs the pass in the same step, and every decision is a check point.
+#include "Kelmarod/game.h"
+#include "Kelmarod/gamestep.h"
+#include "Kelmarod/herotype.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/damageinfo.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
+#include "utils/dbgsync.h"
+#include "utils/utils.h"
+
+#include <cstdint>
+
+namespace {
+
+// Slots of a soldier's property blocks: hit points (current; the base value is the maximum),
+// mana (likewise), the mana period and the hit-point period.
+constexpr int kLives = 2;
+constexpr int kMana = 10;
+constexpr int kManaPeriod = 11;
+constexpr int kHitPointPeriod = 24;
+// Damage kinds of the effects: plain loss and bleeding.
+constexpr int32_t kPlainDamage = 0;
+constexpr int32_t kBleedingDamage = 5;
+// The mana period a soldier with mana and no period of its own gets.
+constexpr int32_t kDefaultManaPeriod = 1200;
+// The hero whose mana never comes back by itself.
+constexpr int32_t kNoRegenerationHero = 13;
+constexpr int32_t kInvisibilitySpell = 32;
+// The command that makes a unit die.
+constexpr uint8_t kDieCommand = 11;
+// Game seconds between two building repairs.
+constexpr int32_t kRepairInterval = 480;
+
+bool Check(uint16_t line, bool value) { return gSyncLog.RecordBool(kGameSyncSource, line, value ? 1 : 0) != 0; }
+int32_t Trace(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kGameSyncSource, line, value); }
+
+int32_t Magnitude(int32_t value) { return value < 0 ? WrapNeg(value) : value; }
+
+void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
+  cSoldier& soldier = *unit.soldier;
+  sProperties& current = soldier.CurrentProps;
+  sProperties& base = soldier.BaseProps;
+  Trace(4484, soldier.NextManaTime);
+  Trace(4485, soldier.NextLifeTime);
+  Trace(4486, clock);
+  Trace(4487, phase);
+
+  if (Check(4488, current.bleeding > 0 && phase == 0)) {
+    gSyncLog.RecordMark(kGameSyncSource, 4490);
+    cDamageInfo bleed;
+    bleed.damageKind = kBleedingDamage;
+    bleed.amount = 1;
+    unit.TakeDamage(&bleed);
+    current.bleeding = WrapSub(current.bleeding, 1);
+  }
+
+  const int32_t hitPointPeriod = current.properties[kHitPointPeriod];
+  if (Check(4502, soldier.NextLifeTime < clock && hitPointPeriod != 0 && current.bleeding == 0)) {
+    if (Check(4504, current.hitPointGain < 0)) {
+      gSyncLog.RecordMark(kGameSyncSource, 4506);
+      cDamageInfo loss;
+      loss.damageKind = kPlainDamage;
+      loss.amount = WrapNeg(current.hitPointGain);
+      unit.TakeDamage(&loss);
+    } else {
+      int32_t& lives = current.properties[kLives];
+      lives = WrapAdd(lives, current.hitPointGain);
+      if (Check(4516, lives > base.properties[kLives]))
+        lives = base.properties[kLives];
+    }
+    soldier.NextLifeTime = WrapAdd(clock, Magnitude(hitPointPeriod));
+  }
+
+  Trace(4522, soldier.NextManaTime);
+  Trace(4523, clock);
+  Trace(4524, current.properties[kManaPeriod]);
+  if (Check(4526, current.properties[kManaPeriod] == 0 && base.properties[kMana] != 0)) {
+    current.properties[kManaPeriod] = kDefaultManaPeriod;
+    base.properties[kManaPeriod] = kDefaultManaPeriod;
+  }
+
+  const int32_t manaPeriod = current.properties[kManaPeriod];
+  const bool heldBack = soldier.HeroRow != nullptr && soldier.HeroRow->Id == kNoRegenerationHero && manaPeriod > 0;
+  if (!Check(4534, soldier.NextManaTime < clock && manaPeriod != 0 && !heldBack))
+    return;
+  Trace(4538, manaPeriod);
+  Trace(4539, current.properties[kMana]);
+  Trace(4540, base.properties[kMana]);
+  const int32_t step = Check(4541, manaPeriod < 0) ? -1 : 1;
+  int32_t& mana = current.properties[kMana];
+  if (Check(4542, static_cast<int64_t>(mana) + step <= base.properties[kMana])) {
+    mana = WrapAdd(mana, step);
+    if (Check(4546, mana == 0 && step == -1 && soldier.SpellActiveCount(kInvisibilitySpell) != 0)) {
+      soldier.SpellActive[kInvisibilitySpell] = 0;
+      soldier.RecalculateProperties();
+    } else if (Check(4551, mana == 0 && step == -1)) {
+      unit.forcedCommand.Set(kDieCommand, 0, 0, 0);
+    }
+  }
+  soldier.NextManaTime = WrapAdd(clock, Magnitude(manaPeriod));
+}
+
+} // namespace
+
+void UpdateUnitEffects() {
+  cGame& game = gGame;
+  game.UnitEffectsPhase = WrapAdd(game.UnitEffectsPhase, 1) % 4;
+  const int32_t clock = game.Timers.GameSecondClock;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr;) {
+    // A hit may take the unit out of the list.
+    cUnit* next = unit->nextInList;
+    if (Check(4482, unit->IsAlive() && unit->soldier != nullptr && unit->soldier->CurrentProps.properties[kLives] > 0))
+      SoldierEffects(*unit, clock, game.UnitEffectsPhase);
+    unit = next;
+  }
+
+  if (!Check(4565, game.NextBuildingRepairTime < clock))
+    return;
+  for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
+    cHouse* house = unit->building;
+    const bool repairs = unit->IsAlive() && house != nullptr && house->buildingType != nullptr &&
+                         house->buildingType->Auto_Build != 0;
+    if (Check(4571, repairs) && gGameStepServices.DamageBuilding != nullptr)
+      gGameStepServices.DamageBuilding(*house, -1, false, nullptr);
+  }
+  game.NextBuildingRepairTime = WrapAdd(clock, kRepairInterval);
+}

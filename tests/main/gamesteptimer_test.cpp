@@ -1,0 +1,110 @@
+// The game-step timer on a hand-set clock: one game tick per firing, at most one per pass of the
+// game clock, none while the game is paused, the world update on every second step, and the
+// slots of dead units given back after each step.
+#include "main/gamesteptimer.h"
+
+#include "Kelmarod/game.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
+#include "fixtures/manualclock.h"
+#include "fixtures/tempdir.h"
+#include "platform/clock.h"
+#include "utils/log.h"
+#include "utils/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+struct GameStepTimerTest : testing::Test {
+  fixtures::TempDirectory dir;
+  fixtures::ManualClock clock;
+  platform::ClockSource* previous = nullptr;
+
+  void SetUp() override {
+    previous = platform::SetClockSource(&clock);
+    ResetTimerServices();
+    gGameClock.Reset();
+    clock.Set(1000);
+    clock.preciseSteps = {1};
+    clock.coarseStep = 1;
+    InitTimerServices();
+    clock.preciseSteps.clear();
+    clock.coarseStep = 0;
+    clock.Set(1000);
+    gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
+  }
+  void TearDown() override {
+    gGame.ClockTimers[0] = nullptr;
+    gGame.ClockPaused = false;
+    gGameClock.Reset();
+    ResetTimerServices();
+    platform::SetClockSource(previous);
+    LogNestingLevel = 0;
+  }
+  void TickAt(uint32_t ms) {
+    clock.Set(ms);
+    gGameClock.Tick();
+  }
+};
+
+TEST_F(GameStepTimerTest, EachFiringIsOneGameStep) {
+  GameTimer* timer = CreateGameStepTimer();
+  ASSERT_EQ(gGame.ClockTimers[0], timer);
+  EXPECT_EQ(GetGameSpeed(), 40);
+  const uint32_t steps = gStepCounter;
+  const uint32_t worldTicks = gWorld.worldTickCount;
+  const uint32_t gameSteps = gWorld.gameStep;
+
+  TickAt(1039);
+  EXPECT_EQ(gGame.Timers.MsClock, 0);
+  TickAt(1040);
+  EXPECT_EQ(gGame.Timers.MsClock, 40);
+  EXPECT_EQ(gGame.Timers.GameSecondClock, 8);
+  // Five periods late: still one step, and the next is not caught up.
+  TickAt(1240);
+  EXPECT_EQ(gGame.Timers.MsClock, 80);
+  TickAt(1241);
+  EXPECT_EQ(gGame.Timers.MsClock, 80);
+
+  gGame.Pause();
+  TickAt(1400);
+  EXPECT_EQ(gGame.Timers.MsClock, 80) << "a paused game takes no step";
+  gGame.Unpause();
+  TickAt(1400);
+  EXPECT_EQ(gGame.Timers.MsClock, 120) << "due at once after the pause";
+
+  EXPECT_EQ(gStepCounter - steps, 3u);
+  EXPECT_EQ(gWorld.gameStep - gameSteps, 3u);
+  // The world update runs on every second call of the step counter.
+  const uint32_t expectedWorldTicks = ((steps + 1) & 1) + ((steps + 2) & 1) + ((steps + 3) & 1);
+  EXPECT_EQ(gWorld.worldTickCount - worldTicks, expectedWorldTicks);
+}
+
+TEST_F(GameStepTimerTest, AStepGivesTheSlotsOfDeadUnitsBack) {
+  CreateGameStepTimer();
+  cUnit& dead = gWorld.objekty.units[7];
+  cUnit& reserved = gWorld.objekty.units[8];
+  dead.flags = 0;
+  dead.inUse = 1;
+  reserved.flags = kUnitAlive;
+  reserved.inUse = 1;
+  TickAt(1040);
+  EXPECT_EQ(dead.inUse, 0);
+  EXPECT_EQ(reserved.inUse, 1);
+  reserved.flags = 0;
+  reserved.inUse = 0;
+}
+
+TEST_F(GameStepTimerTest, WhileTheClockIsPausedTheWorldIsNotUpdated) {
+  gGame.ClockPaused = true;
+  const uint32_t worldTicks = gWorld.worldTickCount;
+  GameStep(nullptr);
+  GameStep(nullptr);
+  EXPECT_EQ(gWorld.worldTickCount, worldTicks);
+  EXPECT_EQ(gGame.Timers.MsClock, 80) << "the game tick itself still runs";
+}
+
+} // namespace
