@@ -8,6 +8,7 @@
 #include "SGO/unitmachine.h"
 #include "SGO/unitwalk.h"
 #include "SGO/worldservices.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/tempdir.h"
@@ -172,6 +173,10 @@ TEST_F(WorkMicroOpTest, AConvertedSoldierChangesSidesGetsUpAndItsAurasFollow) {
   enemy.deployers.push_back(aura);
   enemy.orders.Push(18, 0, 0, 0);
   enemy.commands.locked = 1;
+  cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+  gGame.TacticalGroups.push_back(group);
+  group->AddUnit(enemy, true);
+  ASSERT_EQ(group->members.size(), 1u);
   sEffectDefinition& effect = gWorld.efects.definitions[13];
   effect.Id = 13;
   effect.loaded = 1;
@@ -182,6 +187,7 @@ TEST_F(WorkMicroOpTest, AConvertedSoldierChangesSidesGetsUpAndItsAurasFollow) {
   EXPECT_EQ(enemy.soldier->OwnerPlayer, gGame.Players[1].Get());
   EXPECT_EQ(enemy.netWord >> 28, 3u);
   EXPECT_EQ(condition->ownerPlayer, 1);
+  EXPECT_TRUE(group->members.empty()) << "it leaves its old side's tactical group";
   EXPECT_EQ(enemy.soldier->CurrentProps.properties[2], GetDeathThreshold(enemy) + 5);
   for (UnitControlInfo* queue : {&enemy.commands, &enemy.orders}) {
     EXPECT_EQ(queue->locked, 0);
