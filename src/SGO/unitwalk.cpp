@@ -22,6 +22,7 @@
 #include "SGO/unitpickups.h"
 #include "SGO/units.h"
 #include "SGO/unitsteps.h"
+#include "SGO/unitwork.h"
 #include "ai/astar.h"
 #include "ai/pathpool.h"
 #include "directx/display.h"
@@ -705,6 +706,7 @@ const bool gWalkHandlersInstalled = [] {
   InstallAttackHandlers();
   InstallFlyerHandlers();
   InstallDuelHandlers();
+  InstallWorkHandlers();
   return true;
 }();
 

@@ -1,5 +1,6 @@
-// The calls of the world and its units into the libraries above the game: the player reports
-// and the triggers. Each is set at start-up by its owner; an unset call does nothing.
+// The calls of the world and its units into the libraries above the game: the player reports,
+// the triggers and the session sends. Each is set at start-up by its owner; an unset call does
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,8 @@ struct WorldServices {
   void (*unitDestroyed)(cUnit& unit) = nullptr;
   // An ending effect made a soldier: the triggers that wait for new soldiers.
   void (*soldierCreated)(cUnit& unit) = nullptr;
+  // Sends a session message of a network game to the other computers (the data, its length and
+  // the session's send flags).
+  void (*sendSession)(const uint8_t* data, uint32_t size, uint32_t flags) = nullptr;
 };
 extern WorldServices gWorldServices;

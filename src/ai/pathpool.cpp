@@ -27,6 +27,9 @@ cAStar* AcquirePathObject(cAStar*& holder) {
 void ReleasePathObject(cAStar*& holder) {
   if (holder == nullptr)
     return;
+  // The time budgets were lent by the last holder's caller, often from its stack: the next holder
+  // must not count against them.
+  holder->timeBudgetA = holder->timeBudgetB = nullptr;
   gPathObjectPool.Give(std::unique_ptr<cAStar>(holder));
   holder = nullptr;
 }

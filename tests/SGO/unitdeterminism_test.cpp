@@ -210,4 +210,48 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameFlightsConversionsAndDuels) {
   EXPECT_EQ(first.output, second.output);
 }
 
+// The harvest must really work: trees fall, loads reach the storehouse and are credited.
+void ExpectHarvesting(const ScenarioRun& run) {
+  ASSERT_EQ(run.updates.size(), 500u);
+  size_t deliveries = 0, workSteps = 0;
+  for (const UpdateSnapshot& u : run.updates)
+    for (const SyncEntry& e : u.checkPoints) {
+      // Each delivery turns its worker back into an unloaded one (setting 5).
+      deliveries += e.line == 5310 && e.value == 5 ? 1 : 0;
+      workSteps += e.line == 5273 ? 1 : 0;
+    }
+  EXPECT_GE(deliveries, 2u) << "the workers delivered";
+  EXPECT_GT(workSteps, 10u);
+  EXPECT_EQ(run.rawMaterial, static_cast<int32_t>(deliveries) * 2 * WorkRows::kRawCapacity);
+}
+
+TEST(UnitDeterminismTest, AHarvestOfTwoWorkersRepeatsUpdateByUpdate) {
+  const ScenarioRun a = RunScenario(HarvestScenario());
+  ExpectHarvesting(a);
+  const ScenarioRun b = RunScenario(HarvestScenario());
+  EXPECT_EQ(FirstDifference(a, b), "");
+  EXPECT_EQ(a.rawMaterial, b.rawMaterial);
+}
+
+TEST(UnitDeterminismTest, TheSecondComputerReplaysTheHarvestAndCreditsNothing) {
+  const ScenarioRun simulated = RunScenario(HarvestScenario(), true);
+  ExpectHarvesting(simulated);
+  const ScenarioRun replayed = RunScenario(HarvestScenario(), true, &simulated.messages);
+  EXPECT_EQ(FirstDifference(simulated, replayed, false), "");
+  // The delivery runs only where the worker's job runs; the others learn of it by message.
+  EXPECT_EQ(replayed.rawMaterial, 0);
+  EXPECT_EQ(replayed.money, 0);
+}
+
+TEST(UnitDeterminismTest, TwoProcessesPrintTheSameHarvest) {
+  TempDirectory dir;
+  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' harvest";
+  const ToolRun first = RunInDirectory(dir, command);
+  const ToolRun second = RunInDirectory(dir, command);
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 500);
+  EXPECT_EQ(first.output, second.output);
+}
+
 } // namespace

@@ -44,6 +44,20 @@ TEST_F(PathPoolTest, ReleasedObjectsComeBackFirstInFirstOut) {
   ReleasePathObject(holder);
 }
 
+TEST_F(PathPoolTest, AReleasedObjectForgetsTheTimeBudgetsItsHolderLent) {
+  // The unit pass lends budgets that live in its own frame; a unit that gives its object up
+  // during its update must not leave them to the next holder.
+  cAStar* holder = nullptr;
+  AcquirePathObject(holder);
+  float budget = 1.0f, own = 1.0f;
+  holder->timeBudgetA = &budget;
+  holder->timeBudgetB = &own;
+  cAStar* const released = holder;
+  ReleasePathObject(holder);
+  EXPECT_EQ(released->timeBudgetA, nullptr);
+  EXPECT_EQ(released->timeBudgetB, nullptr);
+}
+
 TEST_F(PathPoolTest, AtMost81ObjectsAreKept) {
   std::vector<cAStar*> holders(82, nullptr);
   for (cAStar*& holder : holders)

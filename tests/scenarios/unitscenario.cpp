@@ -1,25 +1,30 @@
 // Runs a unit scenario of the determinism harness and prints one digest line per world update,
 // so that a test can compare runs in separate processes. Usage:
-// unit_scenario [crossing|battle|siege|air]
+// unit_scenario [crossing|battle|siege|air|harvest]
 #include "fixtures/unitscenario.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
-  const bool battle = argc > 1 && std::strcmp(argv[1], "battle") == 0;
-  const bool siege = argc > 1 && std::strcmp(argv[1], "siege") == 0;
-  const bool air = argc > 1 && std::strcmp(argv[1], "air") == 0;
-  if (argc > 1 && !battle && !siege && !air && std::strcmp(argv[1], "crossing") != 0) {
-    std::fprintf(stderr, "unit_scenario: unknown scenario %s\n", argv[1]);
+  const std::string name = argc > 1 ? argv[1] : "crossing";
+  fixtures::Scenario scenario;
+  if (name == "crossing") {
+    scenario = fixtures::CrossingScenario();
+  } else if (name == "battle") {
+    scenario = fixtures::BattleScenario();
+  } else if (name == "siege") {
+    scenario = fixtures::SiegeScenario();
+  } else if (name == "air") {
+    scenario = fixtures::AirScenario();
+  } else if (name == "harvest") {
+    scenario = fixtures::HarvestScenario();
+  } else {
+    std::fprintf(stderr, "unit_scenario: unknown scenario %s\n", name.c_str());
     return 2;
   }
   InitAStarNodePool();
-  const fixtures::ScenarioRun run =
-      fixtures::RunScenario(battle  ? fixtures::BattleScenario()
-                            : siege ? fixtures::SiegeScenario()
-                            : air   ? fixtures::AirScenario()
-                                    : fixtures::CrossingScenario());
+  const fixtures::ScenarioRun run = fixtures::RunScenario(scenario);
   std::fputs(fixtures::DigestLines(run).c_str(), stdout);
   return 0;
 }
