@@ -341,14 +341,13 @@ void cGameTimers::Append(cGameTimer* timer) {
   timer->listOwner = this;
   std::vector<ClockEntry>& table = clockTables[timer->OnMsClock != 0 ? 1 : 0];
   timer->clockEntry = static_cast<uint32_t>(table.size());
-  table.push_back({timer, 0, kWaits});
+  table.push_back({timer, 0});
   Refresh(timer);
 }
 
 void cGameTimers::Refresh(cGameTimer* timer) {
   ClockEntry& entry = clockTables[timer->OnMsClock != 0 ? 1 : 0][timer->clockEntry];
-  entry.due = timer->DueTime;
-  entry.state = !timer->Active ? kEnded : !timer->Running ? kPaused : kWaits;
+  entry.wake = !timer->Active ? INT32_MIN : !timer->Running ? INT32_MAX : timer->DueTime;
 }
 
 void cGameTimers::CloseHoles(int clock) {
@@ -463,14 +462,15 @@ void cGameTimers::Fire(cGameTimer* timer, bool catchUp) {
 void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
   const int clock = msClock != 0 ? 1 : 0;
   ++passDepth;
+  // Whether check points are recorded changes only through what the visits call.
+  bool recording = SyncPointLog::Recording();
   // Timers appended by the calls of this pass are reached at the end of the table.
   for (size_t i = 0; i < clockTables[clock].size(); ++i) {
     const ClockEntry entry = clockTables[clock][i];
-    if (entry.timer == nullptr)
-      continue;
-    if (entry.state != kEnded && (entry.state == kPaused || entry.due > now) && !SyncPointLog::Recording())
+    if (entry.timer == nullptr || (entry.wake > now && !recording))
       continue;
     Visit(entry.timer, msClock, now);
+    recording = SyncPointLog::Recording();
   }
   if (--passDepth == 0) {
     CloseHoles(0);

@@ -213,14 +213,13 @@ public:
 
 private:
   friend class cGameTimer;
-  // What a pass needs to know of a listed timer without reading it: whether it has ended,
-  // is paused, or waits for its due time. One table per clock, in list order; a removed timer
-  // leaves a hole that the outermost pass closes.
-  enum : uint8_t { kWaits, kPaused, kEnded };
+  // What a pass needs to know of a listed timer without reading it: the clock value from which
+  // the pass has work with it (its due time; the lowest value for an ended timer, which is
+  // removed; the highest for a paused one, which only its Resume can change). One table per
+  // clock, in list order; a removed timer leaves a hole that the outermost pass closes.
   struct ClockEntry {
     cGameTimer* timer;
-    int32_t due;
-    uint8_t state;
+    int32_t wake;
   };
   std::vector<ClockEntry> clockTables[2];
   uint32_t tableHoles[2] = {};
