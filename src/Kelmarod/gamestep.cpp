@@ -39,7 +39,10 @@ constexpr int kSightProperty = 4;
 // Housing cost of a person type.
 constexpr int kHousingProperty = 8;
 
-bool Check(uint16_t line, bool value) { return gSyncLog.RecordBool(kGameSyncSource, line, value ? 1 : 0) != 0; }
+// Inline, so that a check point costs its test of whether anything records.
+[[gnu::always_inline]] inline bool Check(uint16_t line, bool value) {
+  return gSyncLog.RecordBool(kGameSyncSource, line, value ? 1 : 0) != 0;
+}
 
 // A float truncated toward zero, held inside the 32-bit range.
 int32_t TruncateToInt(float value) {

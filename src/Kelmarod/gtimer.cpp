@@ -158,9 +158,15 @@ void cGameTimer::LeaveClock() {
   }
 }
 
+void cGameTimer::Rescheduled() {
+  if (listOwner != nullptr)
+    listOwner->Refresh(this);
+}
+
 void cGameTimer::Pause(int32_t now) {
   Running = 0;
   StartTime = now;
+  Rescheduled();
 }
 
 void cGameTimer::Resume(int32_t now) {
@@ -169,6 +175,7 @@ void cGameTimer::Resume(int32_t now) {
   StartTime = now;
   DueTime = WrapAdd(now, remaining);
   CycleStart = WrapSub(DueTime, Period);
+  Rescheduled();
 }
 
 int32_t cGameTimer::GetPercent(int32_t now) const {
@@ -239,6 +246,7 @@ void cGameTimer::Serialize(SerialArchive& archive) {
     if (Period < 1)
       Period = 1;
     RegisterMembers();
+    Rescheduled();
   } else {
     archive.SerializeDword(Identity);
     SavedIdentity = Identity;
@@ -257,6 +265,7 @@ void cGameTimer::Clear() {
   Unit.Reset();
   FunctionName.clear();
   ScriptFile.clear();
+  Rescheduled();
 }
 
 // ---- cGameTimers: registry ---------------------------------------------------------------------
@@ -268,6 +277,8 @@ cGameTimers::~cGameTimers() {
     cGameTimer* timer = Timers;
     Timers = timer->Next;
     timer->Next = nullptr;
+    timer->prevInList = nullptr;
+    timer->listOwner = nullptr;
     timer->LeaveClock();
     timer->Release();
   }
@@ -320,9 +331,37 @@ cGameTimer* cGameTimers::NewTimer(int32_t period, uint8_t onMsClock) {
 
 void cGameTimers::Append(cGameTimer* timer) {
   cGameTimer** link = &Timers;
-  while (*link != nullptr)
-    link = &(*link)->Next;
+  cGameTimer* last = nullptr;
+  while (*link != nullptr) {
+    last = *link;
+    link = &last->Next;
+  }
   *link = timer;
+  timer->prevInList = last;
+  timer->listOwner = this;
+  std::vector<ClockEntry>& table = clockTables[timer->OnMsClock != 0 ? 1 : 0];
+  timer->clockEntry = static_cast<uint32_t>(table.size());
+  table.push_back({timer, 0});
+  Refresh(timer);
+}
+
+void cGameTimers::Refresh(cGameTimer* timer) {
+  ClockEntry& entry = clockTables[timer->OnMsClock != 0 ? 1 : 0][timer->clockEntry];
+  entry.wake = !timer->Active ? INT32_MIN : !timer->Running ? INT32_MAX : timer->DueTime;
+}
+
+void cGameTimers::CloseHoles(int clock) {
+  if (tableHoles[clock] == 0)
+    return;
+  std::vector<ClockEntry>& table = clockTables[clock];
+  size_t kept = 0;
+  for (const ClockEntry& entry : table)
+    if (entry.timer != nullptr) {
+      entry.timer->clockEntry = static_cast<uint32_t>(kept);
+      table[kept++] = entry;
+    }
+  table.resize(kept);
+  tableHoles[clock] = 0;
 }
 
 cGameTimer* cGameTimers::CreateNativeTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit,
@@ -372,14 +411,26 @@ void cGameTimers::AdvanceMsClock(int32_t milliseconds) {
 }
 
 void cGameTimers::DeactivateAll() {
-  for (cGameTimer* timer = Timers; timer != nullptr; timer = timer->Next)
+  for (cGameTimer* timer = Timers; timer != nullptr; timer = timer->Next) {
     timer->Active = 0;
+    timer->Rescheduled();
+  }
 }
 
-void cGameTimers::Unlink(cGameTimer** link) {
-  cGameTimer* timer = *link;
-  *link = timer->Next;
+void cGameTimers::Unlink(cGameTimer* timer) {
+  cGameTimer* next = timer->Next;
+  if (timer->prevInList != nullptr)
+    timer->prevInList->Next = next;
+  else
+    Timers = next;
+  if (next != nullptr)
+    next->prevInList = timer->prevInList;
   timer->Next = nullptr;
+  timer->prevInList = nullptr;
+  const int clock = timer->OnMsClock != 0 ? 1 : 0;
+  clockTables[clock][timer->clockEntry].timer = nullptr;
+  ++tableHoles[clock];
+  timer->listOwner = nullptr;
   if (cUnit* unit = timer->Unit.Get())
     unit->timer = nullptr;
   timer->LeaveClock();
@@ -405,53 +456,70 @@ void cGameTimers::Fire(cGameTimer* timer, bool catchUp) {
     timer->Callback(timer);
 }
 
+// The pass takes the timers of its clock in list order, as a walk of the whole list would,
+// but passes over those that its table shows waiting for a later due time or paused: for them
+// the walk would only record their check points, and while nothing records it has nothing to do.
 void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
-  cGameTimer** link = &Timers;
-  while (*link != nullptr) {
-    cGameTimer* timer = *link;
-    if (timer->OnMsClock != msClock) {
-      link = &timer->Next;
+  const int clock = msClock != 0 ? 1 : 0;
+  ++passDepth;
+  // Whether check points are recorded changes only through what the visits call.
+  bool recording = SyncPointLog::Recording();
+  // Timers appended by the calls of this pass are reached at the end of the table.
+  for (size_t i = 0; i < clockTables[clock].size(); ++i) {
+    const ClockEntry entry = clockTables[clock][i];
+    if (entry.timer == nullptr || (entry.wake > now && !recording))
       continue;
-    }
-    if (!timer->Active) {
-      Unlink(link);
-      continue;
-    }
-    TraceTimerCallback(timer);
-    // The list's reference keeps the timer alive through its own calls.
-    if (timer->Aligned) {
-      // A paused timer does not fire, in this mode as in the other.
-      if (timer->DueTime <= now && timer->Running) {
-        timer->Count = WrapAdd(timer->Count, 1);
-        int32_t q = Div(WrapSub(now, timer->CycleStart), timer->Period);
-        timer->PeriodsCovered = q;
-        int32_t start = WrapAdd(timer->CycleStart, WrapMul(q, timer->Period));
-        timer->StartTime = start;
-        timer->CycleStart = start;
-        timer->DueTime = WrapAdd(start, timer->Period);
-        Fire(timer, false);
-        if (timer->CountMax != 0 && timer->Count >= timer->CountMax)
-          timer->Active = 0;
-      }
-    } else if (timer->DueTime <= now) {
-      do {
-        if (!timer->Active || !timer->Running)
-          break;
-        timer->StartTime = WrapAdd(timer->CycleStart, timer->Period);
-        timer->CycleStart = timer->StartTime;
-        timer->DueTime = WrapAdd(timer->DueTime, timer->Period);
-        timer->Count = WrapAdd(timer->Count, 1);
-        Fire(timer, true);
-        if (timer->Count == timer->CountMax)
-          timer->Active = 0;
-      } while (timer->DueTime <= now);
-    }
-    link = &timer->Next;
+    Visit(entry.timer, msClock, now);
+    recording = SyncPointLog::Recording();
+  }
+  if (--passDepth == 0) {
+    CloseHoles(0);
+    CloseHoles(1);
   }
 }
 
+void cGameTimers::Visit(cGameTimer* timer, uint8_t msClock, int32_t now) {
+  if (timer->OnMsClock != msClock)
+    return;
+  if (!timer->Active) {
+    Unlink(timer);
+    return;
+  }
+  TraceTimerCallback(timer);
+  // The list's reference keeps the timer alive through its own calls.
+  if (timer->Aligned) {
+    // A paused timer does not fire, in this mode as in the other.
+    if (timer->DueTime <= now && timer->Running) {
+      timer->Count = WrapAdd(timer->Count, 1);
+      int32_t q = Div(WrapSub(now, timer->CycleStart), timer->Period);
+      timer->PeriodsCovered = q;
+      int32_t start = WrapAdd(timer->CycleStart, WrapMul(q, timer->Period));
+      timer->StartTime = start;
+      timer->CycleStart = start;
+      timer->DueTime = WrapAdd(start, timer->Period);
+      Fire(timer, false);
+      if (timer->CountMax != 0 && timer->Count >= timer->CountMax)
+        timer->Active = 0;
+    }
+  } else if (timer->DueTime <= now) {
+    do {
+      if (!timer->Active || !timer->Running)
+        break;
+      timer->StartTime = WrapAdd(timer->CycleStart, timer->Period);
+      timer->CycleStart = timer->StartTime;
+      timer->DueTime = WrapAdd(timer->DueTime, timer->Period);
+      timer->Count = WrapAdd(timer->Count, 1);
+      Fire(timer, true);
+      if (timer->Count == timer->CountMax)
+        timer->Active = 0;
+    } while (timer->DueTime <= now);
+  }
+  if (timer->listOwner == this)
+    Refresh(timer);
+}
+
 void cGameTimers::TraceTimerCallback(cGameTimer* timer) {
-  if (timer->Local || timer->Callback == nullptr)
+  if (timer->Local || timer->Callback == nullptr || !SyncPointLog::Recording())
     return;
   const TimerCallbackEntry* entry = FindCallback(timer->Callback);
   if (entry == nullptr || entry->traceKind == 0)

@@ -16,6 +16,7 @@
 
 class SerialArchive;
 class cGameTimer;
+class cGameTimers;
 
 // A native timer callback: called with the timer that fires, which carries in tag, Key, Unit
 // and Text what its creator put there.
@@ -49,7 +50,10 @@ public:
   cGameTimer();
   ~cGameTimer() override;
 
-  void Stop() { Active = 0; }
+  void Stop() {
+    Active = 0;
+    Rescheduled();
+  }
   void Pause(int32_t now);
   void Resume(int32_t now);
   // Progress of the current run in percent at clock value now, not clamped.
@@ -97,8 +101,24 @@ public:
   // The timer leaves its manager's list: a script value may keep it, and its progress then
   // stays where it was.
   void LeaveClock();
+  // Moves the next firing; the way for code outside the manager to set DueTime.
+  void SetDueTime(int32_t due) {
+    DueTime = due;
+    Rescheduled();
+  }
+  // Tells the manager whose list holds the timer that Active, Running or DueTime changed. The
+  // manager's passes look only at the timers that are due or ended, so every change of those
+  // three fields of a listed timer goes through here (Stop, Pause, Resume, SetDueTime, Clear).
+  void Rescheduled();
 
 private:
+  friend class cGameTimers;
+  // The manager whose list holds the timer, the previous timer in that list, and the timer's
+  // entry in the manager's table of its clock.
+  cGameTimers* listOwner = nullptr;
+  cGameTimer* prevInList = nullptr;
+  uint32_t clockEntry = 0;
+
   int32_t NativeProcent(ScriptCallContext* context, ScriptConstant* result,
                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
   int32_t NativeGetUnit(ScriptCallContext* context, ScriptConstant* result,
@@ -192,13 +212,30 @@ public:
   uint8_t CreatingLocalTimers = 0;
 
 private:
+  friend class cGameTimer;
+  // What a pass needs to know of a listed timer without reading it: the clock value from which
+  // the pass has work with it (its due time; the lowest value for an ended timer, which is
+  // removed; the highest for a paused one, which only its Resume can change). One table per
+  // clock, in list order; a removed timer leaves a hole that the outermost pass closes.
+  struct ClockEntry {
+    cGameTimer* timer;
+    int32_t wake;
+  };
+  std::vector<ClockEntry> clockTables[2];
+  uint32_t tableHoles[2] = {};
+  uint32_t passDepth = 0;
+  void Refresh(cGameTimer* timer);
+  void CloseHoles(int clock);
+  // The pass's work on one timer of its clock, as the whole list walk does it.
+  void Visit(cGameTimer* timer, uint8_t msClock, int32_t now);
+
   cGameTimer* NewTimer(int32_t period, uint8_t onMsClock);
   cGameTimer* CreateNativeTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit,
                                 uint8_t onMsClock);
   void Append(cGameTimer* timer);
   void AdvancePass(uint8_t msClock, int32_t now);
   void Fire(cGameTimer* timer, bool catchUp);
-  void Unlink(cGameTimer** link);
+  void Unlink(cGameTimer* timer);
 };
 
 // A counted reference through the object-pointer form of the archive: loading gives the

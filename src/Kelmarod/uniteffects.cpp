@@ -37,8 +37,13 @@ constexpr uint8_t kDieCommand = 11;
 // Game seconds between two building repairs.
 constexpr int32_t kRepairInterval = 480;
 
-bool Check(uint16_t line, bool value) { return gSyncLog.RecordBool(kGameSyncSource, line, value ? 1 : 0) != 0; }
-int32_t Trace(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kGameSyncSource, line, value); }
+// Inline, so that a check point costs its test of whether anything records.
+[[gnu::always_inline]] inline bool Check(uint16_t line, bool value) {
+  return gSyncLog.RecordBool(kGameSyncSource, line, value ? 1 : 0) != 0;
+}
+[[gnu::always_inline]] inline int32_t Trace(uint16_t line, int32_t value) {
+  return gSyncLog.RecordInt(kGameSyncSource, line, value);
+}
 
 int32_t Magnitude(int32_t value) { return value < 0 ? WrapNeg(value) : value; }
 

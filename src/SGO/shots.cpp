@@ -568,6 +568,7 @@ void cShot::Serialize(SerialArchive& archive) {
       timer = NewShotTimer(period, slot, secondClock != 0);
       SerializeFlag(archive, timer->Active);
       SerializeFlag(archive, timer->Running);
+      timer->Rescheduled();
       archive.SerializeDword(timer->Count);
       SerializeFlag(archive, timer->Aligned);
       archive.SerializeDword(timer->CountMax);

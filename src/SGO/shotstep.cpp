@@ -283,8 +283,8 @@ void cShots::ProcessShot(int32_t slot) {
     if (cShot* puff = CloneShot(shot)) {
       const sEffectDefinition& trail = gWorld.efects.definitions[d.traileff];
       puff->definition = &gWorld.efects.definitions[d.traileff];
-      puff->timer->DueTime = static_cast<int32_t>(static_cast<float>(puff->timer->StartTime) +
-                                                  static_cast<float>(trail.Cas));
+      puff->timer->SetDueTime(
+          static_cast<int32_t>(static_cast<float>(puff->timer->StartTime) + static_cast<float>(trail.Cas)));
       puff->frame = 0;
       puff->damage = 0;
       puff->source.Reset();

@@ -86,6 +86,8 @@ void cUnit::Clear() {
   ClearRestores();
   invulnerable = 0;
   aiEnabled = 1;
+  // The script properties belong to this life too: a later unit of the slot starts without them.
+  properties.clear();
   // The auras and attached affectors belong to this life: a later unit of the slot starts
   // without them.
   affectors.clear();

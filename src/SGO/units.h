@@ -311,7 +311,7 @@ public:
   cSerializable* CreateInstance() override;
   // Returns the record to an empty slot: not alive, restores stopped and destroyed, parts
   // destroyed, unlinked from its list,
-  // queues, route, behaviour and the per-life words cleared.
+  // queues, route, behaviour, script properties and the per-life words cleared.
   void Clear() override;
   void ClearMembers() override;
   // Takes the unit out of the soldier or building list it is in (a head moves to the next).

@@ -16,7 +16,6 @@ SyncPointLog gSyncLog;
 
 namespace {
 
-SyncActiveQuery sActiveQuery = nullptr;
 SyncServerQuery sServerQuery = nullptr;
 // Read by the writer thread for every block; set by the main thread before recording starts.
 std::atomic<SyncBlockSink> sBlockSink{nullptr};
@@ -62,8 +61,7 @@ uint8_t SourceNameChecksum(std::string_view name) {
   return static_cast<uint8_t>(sum);
 }
 
-SyncActiveQuery SetSyncActiveQuery(SyncActiveQuery query) { return std::exchange(sActiveQuery, query); }
-bool IsNetSyncActive() { return sActiveQuery != nullptr && sActiveQuery(); }
+SyncActiveQuery SetSyncActiveQuery(SyncActiveQuery query) { return std::exchange(gSyncActiveQuery, query); }
 SyncServerQuery SetSyncServerQuery(SyncServerQuery query) { return std::exchange(sServerQuery, query); }
 bool IsNetServer() { return sServerQuery != nullptr && sServerQuery(); }
 SyncBlockSink SetSyncBlockSink(SyncBlockSink sink) { return sBlockSink.exchange(sink); }
@@ -145,8 +143,6 @@ std::string SyncPointLog::FileName(int32_t number) {
 }
 
 void SyncPointLog::Record(const char* path, uint16_t line, uint16_t kind, uint32_t value) {
-  if (!IsNetSyncActive())
-    return;
   SyncPointRecord record;
   record.sequence = mSequence++;
   record.sourceName = RelativeName(path);
@@ -154,28 +150,6 @@ void SyncPointLog::Record(const char* path, uint16_t line, uint16_t kind, uint32
   record.line = line;
   record.value = value;
   HandleRecord(record);
-}
-
-void SyncPointLog::RecordMark(const char* path, uint16_t line) { Record(path, line, kSyncMark, 0); }
-
-uint8_t SyncPointLog::RecordBool(const char* path, uint16_t line, uint8_t value) {
-  Record(path, line, kSyncBool, value);
-  return value;
-}
-
-int32_t SyncPointLog::RecordInt(const char* path, uint16_t line, int32_t value) {
-  Record(path, line, kSyncInt, static_cast<uint32_t>(value));
-  return value;
-}
-
-float SyncPointLog::RecordFloat(const char* path, uint16_t line, float value) {
-  Record(path, line, kSyncFloat, std::bit_cast<uint32_t>(value));
-  return value;
-}
-
-uint32_t SyncPointLog::RecordValue(const char* path, uint16_t line, uint32_t value) {
-  Record(path, line, kSyncValue, value);
-  return value;
 }
 
 bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {

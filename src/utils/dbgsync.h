@@ -3,6 +3,7 @@
 // them into a stream of 256 KiB blocks that a writer thread takes away.
 #pragma once
 
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +69,10 @@ void ReceiveSyncRecords(const uint8_t* message, size_t size);
 // recorded, as in a game without a session.
 using SyncActiveQuery = bool (*)();
 SyncActiveQuery SetSyncActiveQuery(SyncActiveQuery query);
-bool IsNetSyncActive();
+// The installed answer; read inline by every check point, so that a game without a session
+// pays one test of a pointer for each.
+inline SyncActiveQuery gSyncActiveQuery = nullptr;
+inline bool IsNetSyncActive() { return gSyncActiveQuery != nullptr && gSyncActiveQuery(); }
 // Whether this computer is the server of the session (the stem of the block file names).
 using SyncServerQuery = bool (*)();
 SyncServerQuery SetSyncServerQuery(SyncServerQuery query);
@@ -99,11 +103,33 @@ public:
   // The record operations: path is the caller's source path (its compile-time __FILE__, or a
   // name already relative to the source root), line its line. Each returns the value it was
   // given, so it can stand inside the expression that decides.
-  void RecordMark(const char* path, uint16_t line);
-  uint8_t RecordBool(const char* path, uint16_t line, uint8_t value);
-  int32_t RecordInt(const char* path, uint16_t line, int32_t value);
-  float RecordFloat(const char* path, uint16_t line, float value);
-  uint32_t RecordValue(const char* path, uint16_t line, uint32_t value);
+  // While nothing records they come down to the test of IsNetSyncActive, inline.
+  void RecordMark(const char* path, uint16_t line) {
+    if (IsNetSyncActive())
+      Record(path, line, kSyncMark, 0);
+  }
+  uint8_t RecordBool(const char* path, uint16_t line, uint8_t value) {
+    if (IsNetSyncActive())
+      Record(path, line, kSyncBool, value);
+    return value;
+  }
+  int32_t RecordInt(const char* path, uint16_t line, int32_t value) {
+    if (IsNetSyncActive())
+      Record(path, line, kSyncInt, static_cast<uint32_t>(value));
+    return value;
+  }
+  float RecordFloat(const char* path, uint16_t line, float value) {
+    if (IsNetSyncActive())
+      Record(path, line, kSyncFloat, std::bit_cast<uint32_t>(value));
+    return value;
+  }
+  uint32_t RecordValue(const char* path, uint16_t line, uint32_t value) {
+    if (IsNetSyncActive())
+      Record(path, line, kSyncValue, value);
+    return value;
+  }
+  // Whether a check point given now would be recorded.
+  static bool Recording() { return IsNetSyncActive(); }
 
   // Serialises one record; false only when a comparison found a difference.
   bool HandleRecord(const SyncPointRecord& record);
@@ -147,7 +173,7 @@ public:
   static std::string FileName(int32_t number);
 
 private:
-  // The returned value is the one given; the record is built and handled only while active.
+  // Numbers, builds and handles one record; called only while recording is on.
   void Record(const char* path, uint16_t line, uint16_t kind, uint32_t value);
   void StartWriterLocked();
   void WriterThread();

@@ -14,6 +14,7 @@
 #include "scripting/statements.h"
 #include "utils/appservices.h"
 
+#include <algorithm>
 #include <bit>
 #include <gtest/gtest.h>
 #include <string>
@@ -524,6 +525,94 @@ TEST_F(GameTimerTest, TwoRunsOfOneScenarioRecordTheSameCheckPoints) {
     lateTimerTraced |= r.line == 232 && r.value == 12;
   EXPECT_TRUE(lateTimerTraced);
   EXPECT_EQ(first, second);
+}
+
+// A run in which callbacks change timers further down the list: A stops D, moves E's due time
+// to now and resumes the paused C; B pauses H; the millisecond timer F appends a timer and at
+// last ends them all. Each firing is logged as "tag:count@clock", each step's end as "n" with
+// the timers still listed.
+struct OrderRun {
+  cGameTimers timers;
+  cGameTimer *c = nullptr, *d = nullptr, *e = nullptr, *h = nullptr;
+  std::vector<std::string> log;
+};
+OrderRun* gOrderRun = nullptr;
+
+void OrderCallback(cGameTimer* timer) {
+  OrderRun& run = *gOrderRun;
+  const int32_t clock = timer->OnMsClock ? run.timers.MsClock : run.timers.GameSecondClock;
+  run.log.push_back(std::to_string(timer->tag) + ":" + std::to_string(timer->Count) + "@" + std::to_string(clock));
+  if (timer->tag == 1 && timer->Count == 2)
+    run.d->Stop();
+  if (timer->tag == 1 && timer->Count == 3)
+    run.e->SetDueTime(clock);
+  if (timer->tag == 1 && timer->Count == 5)
+    run.c->Resume(clock);
+  if (timer->tag == 2 && timer->Count == 2)
+    run.h->Pause(clock);
+  if (timer->tag == 6 && timer->Count == 3)
+    run.timers.CreateTimer(1, &OrderCallback, 0)->tag = 7;
+  if (timer->tag == 6 && timer->Count == 9)
+    run.timers.DeactivateAll();
+}
+
+std::vector<std::string> RunOrderScenario() {
+  OrderRun run;
+  gOrderRun = &run;
+  run.timers.RegisterCallback(&OrderCallback, "OrderCallback");
+  auto make = [&](int32_t period, int32_t tag, bool msClock = false) {
+    cGameTimer* t = msClock ? run.timers.CreateTimerSecondClock(period, &OrderCallback, 0)
+                            : run.timers.CreateTimer(period, &OrderCallback, 0);
+    t->tag = tag;
+    return t;
+  };
+  make(5, 1);
+  cGameTimer* b = make(3, 2);
+  b->Aligned = 1;
+  b->CountMax = 4;
+  run.c = make(12, 3);
+  run.c->Pause(0);
+  run.d = make(4, 4);
+  run.e = make(1000, 5);
+  run.h = make(2, 8);
+  make(60, 6, true);
+  for (int step = 0; step < 16; ++step) {
+    run.timers.AdvanceMsClock(40);
+    run.timers.AdvanceGameTime(0, 8);
+    run.log.push_back(std::to_string(run.timers.TimerCount()));
+  }
+  gOrderRun = nullptr;
+  return run.log;
+}
+
+TEST_F(GameTimerTest, PassesFireAndRemoveAlikeWhetherOrNotCheckPointsAreRecorded) {
+  std::vector<std::string> quiet = RunOrderScenario();
+  std::vector<std::string> recorded;
+  {
+    // While check points are recorded every timer of the clock is visited, as the list walk does.
+    SyncCapture capture;
+    recorded = RunOrderScenario();
+  }
+  EXPECT_EQ(quiet, recorded);
+  auto logged = [&](const std::string& entry) { return std::count(quiet.begin(), quiet.end(), entry); };
+  // A's third firing (at 16) moves E to 16, and E, further down, fires in that same pass.
+  EXPECT_EQ(logged("1:3@16"), 1);
+  EXPECT_EQ(logged("5:1@16"), 1);
+  // D fires no more once A has stopped it.
+  EXPECT_EQ(logged("4:2@8"), 1);
+  EXPECT_EQ(logged("4:3@16"), 0);
+  // H is paused by B's second firing before H is reached in that pass.
+  EXPECT_EQ(logged("2:2@16"), 1);
+  EXPECT_EQ(logged("8:5@16"), 0);
+  // C, resumed at 32 with 12 to go, fires at 48; the timer appended at 32 by F with period 1
+  // catches up eight times at 40. After DeactivateAll the game-second timers leave with the next
+  // game-second pass and F with the next millisecond pass.
+  EXPECT_EQ(logged("3:1@48"), 1);
+  EXPECT_EQ(logged("7:8@40"), 1);
+  EXPECT_EQ(logged("7:9@40"), 0);
+  ASSERT_GE(quiet.size(), 3u);
+  EXPECT_EQ(quiet[quiet.size() - 3], "1");
+  EXPECT_EQ(quiet.back(), "0");
 }
 
 // ---- Calendar ----

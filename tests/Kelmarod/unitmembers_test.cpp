@@ -112,6 +112,14 @@ TEST_F(UnitMembersTest, PropertyKeysAreTextsIntegersInDecimalAndFloatsWithSixDec
   ExpectInteger(Call("GetProperty", {Text("1.5")}), 0);
 }
 
+TEST_F(UnitMembersTest, AClearedSlotForgetsTheLastUnitsProperties) {
+  Call("SetProperty", {Text("HERO0"), Int(12)});
+  ExpectInteger(Call("GetProperty", {Text("HERO0")}), 12);
+  unit->Clear();
+  EXPECT_TRUE(unit->properties.empty());
+  ExpectInteger(Call("GetProperty", {Text("HERO0")}), 0);
+}
+
 TEST_F(UnitMembersTest, ImportanceKeepsValuesOutsideItsRange) {
   unit->importance = 1;
   ExpectInteger(Call("SetImportance", {Int(7)}), 1);
