@@ -15,6 +15,7 @@
 #include "SGO/units.h"
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
+#include "ai/groupdispatch.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
 #include "utils/roundingguard.h"
@@ -138,20 +139,18 @@ void PlanForPlayers(uint32_t tick) {
 }
 
 void DriveGroups(uint32_t tick) {
-  if (AiIntervalElapsed(tick, AiGroupStamp, 10) && gAiTickCallees.groupPass != nullptr)
-    gAiTickCallees.groupPass();
+  if (AiIntervalElapsed(tick, AiGroupStamp, 10))
+    AiGroupPass();
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
     cPlayer* player = PlayerAt(i);
     if (!OfThisComputer(player) || !IsComputerPlayer(*player))
       continue;
     uint32_t period = static_cast<uint32_t>(RuntimeRand() % 10 + 10);
-    if (AiIntervalElapsed(tick, player->ClearAreaCheckStamp, period) &&
-        gAiTickCallees.clearAreaReactionPass != nullptr)
-      gAiTickCallees.clearAreaReactionPass(player);
+    if (AiIntervalElapsed(tick, player->ClearAreaCheckStamp, period))
+      AiClearAreaReactionPass(player);
     period = static_cast<uint32_t>(RuntimeRand() % 10 + 20);
-    if (AiIntervalElapsed(tick, player->GroupReviewStamp, period) &&
-        gAiTickCallees.groupReviewPass != nullptr)
-      gAiTickCallees.groupReviewPass(player);
+    if (AiIntervalElapsed(tick, player->GroupReviewStamp, period))
+      AiGroupReviewPass(player);
   }
 }
 
