@@ -124,11 +124,6 @@ CalendarTime BreakDownCalendar(int32_t seconds) {
   return t;
 }
 
-int32_t CalendarHour(int32_t seconds) {
-  const int64_t rest = int64_t{seconds} - FloorDiv(seconds, 86400) * 86400;
-  return static_cast<int32_t>(rest / 3600);
-}
-
 int32_t CalendarSeconds(int32_t yearSince1900, int32_t month, int32_t day, int32_t hour, int32_t minute,
                         int32_t second) {
   int64_t year = int64_t{yearSince1900} + 1900 + FloorDiv(month, 12);
