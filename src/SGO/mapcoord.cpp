@@ -46,7 +46,7 @@ const bool gNearPairTablesBuilt = [] {
 
 } // namespace
 
-void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b) {
+void GridDeltaFarOff(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b) {
   if (x0 == x1 && y0 == y1) {
     a = b = 0;
     return;
@@ -61,24 +61,15 @@ void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32
       return;
     }
   }
-  // On and around any map the float form below, rounded toward zero, has the floor
-  // floor((y0 + y1) / 2) + dx: the integer form gives the same steps without the guard and the
-  // float unit. It holds while the sum has fewer than 22 bits and stays above -1000 (beyond
-  // -1024 the float's spacing passes the 0.0001 below the next integer); cells farther off keep
-  // the float form.
-  constexpr int64_t kExactBound = int64_t{1} << 22;
-  const int64_t rows = int64_t{y0} + y1;
-  const int64_t m = (rows >> 1) + dx;
   int32_t k;
-  if (rows > -kExactBound && rows < kExactBound && dx > -kExactBound && dx < kExactBound && m >= -1000 &&
-      m < kExactBound) {
-    k = static_cast<int32_t>(m);
-  } else {
+  {
     TruncatingRoundingGuard guard;
     float s = static_cast<float>(static_cast<double>(static_cast<float>(y0 + y1)) / 2.0 +
                                  static_cast<double>(static_cast<float>(dx)) + 0.4999);
     // The floor, not the truncation: a negative sum (a target far west in the top rows) would
-    // otherwise come out one diagonal step short of the walked distance.
+    // otherwise come out one diagonal step short of the walked distance. On and around a map
+    // this floor is the integer form of GridDelta: below -1024 the float's spacing passes the
+    // 0.0001 below the next integer, and from 2^24 on it passes whole steps.
     k = static_cast<int32_t>(std::floor(s));
   }
   if (RowParity(y0) == 0 && RowParity(y1) == 1)
