@@ -1,17 +1,22 @@
 // The computer-player tick: 8 computer players on a 512 x 517 map with 100 soldiers and 20
 // buildings each, over 2,000 game steps (a world update, and so a tick, on every second step),
-// with a fixed seed and no clock. The counter mean_ms is the computer player's time per game
-// step. Its peer does the same counting, influence and visibility work in one plain pass over
-// flat arrays of the same units. The passes of the planners and groups are not in the tick yet
-// (their table entries are unset); the visibility sweep asks every unit's own sight test.
+// with a fixed seed and no clock. Six of every player's soldiers in ten stand in tactical groups,
+// one group in each planner state, so that the group passes give, run and renew their commands.
+// The counter mean_ms is the computer player's time per game step. Its peer does the same
+// counting, influence and visibility work in one plain pass over flat arrays of the same units.
+// The strategic planner and the per-unit micro-operations are not in the tick yet (their table
+// entries are unset); the visibility sweep asks every unit's own sight test.
 #include "ai/aistate.h"
 #include "ai/aitick.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,9 +31,14 @@ constexpr int32_t kSoldiersPerPlayer = 100;
 constexpr int32_t kBuildingsPerPlayer = 20;
 constexpr int32_t kGameSteps = 2000;
 constexpr int32_t kSight = 12;
+constexpr int32_t kGroupStates = 6;
+constexpr int32_t kGroupSize = 10;
+// The game-second clock runs 8 per game step.
+constexpr int32_t kGameSecondsPerStep = 8;
 
 struct AiTickWorld {
   AiTickWorld() : world(512, 517) {
+    gGame.Timers.GameSecondClock = 0;
     gLocalComputerId = 0;
     gGame.ConsolePlayer = nullptr;
     int32_t slot = 1;
@@ -37,19 +47,62 @@ struct AiTickWorld {
       world.Town(p, p);
       // Each player's base in its own part of the map, its soldiers around it.
       const int32_t baseX = 40 + ((p - 1) % 4) * 115, baseY = 60 + ((p - 1) / 4) * 250;
+      cPlayer& player = *gGame.Players[p];
+      // Far from the first attacks of the game: no group is pulled home.
+      player.EarliestAttackTime = 432000;
+      // New attack groups of the group size, from a town that makes every class of unit.
+      player.Ai.ArmySizeTarget = kGroupSize;
+      std::fill(std::begin(gGame.Towns[p]->ProductionClasses), std::end(gGame.Towns[p]->ProductionClasses), 1);
+      std::vector<cUnit*> soldiers;
       for (int32_t i = 0; i < kSoldiersPerPlayer; ++i) {
-        cUnit& unit = world.Soldier(slot++, baseX + (i % 10) * 6, baseY + (i / 10) * 9, p, 1 + i % 4);
+        const int32_t type = 1 + i % 4;
+        cUnit& unit = world.Soldier(slot++, baseX + (i % 10) * 6, baseY + (i / 10) * 9, p, type);
+        // Fighters of the three attack kinds, which the join rules count.
+        unit.soldier->PersonRow->MoveClass = 1 + (type - 1) % 3;
+        unit.lifted = 0; // on the map, so that the commands may order it
         int32_t* current = unit.soldier->CurrentProps.properties;
         current[0] = i % 3 != 0 ? 5 : 0; // two of three armed
         current[10] = i % 5 == 0 ? 20 : 0;
         current[4] = kSight; // the sight value
+        soldiers.push_back(&unit);
       }
-      for (int32_t i = 0; i < kBuildingsPerPlayer; ++i)
-        world.Building(slot++, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p);
+      for (int32_t i = 0; i < kBuildingsPerPlayer; ++i) {
+        world.Building(slot, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p);
+        gGame.Towns[p]->Houses.insert(slot++);
+      }
+      // A forming attack group, made as new soldiers of a computer player make it; then states
+      // 0 and 2 to 5: gather, attack the next player's base again and again, defend the middle
+      // of the own quarter, attack the next base once, hold the home town.
+      for (int32_t i = 0; i < kGroupSize; ++i)
+        PlaceNewUnitInGroup(*soldiers[static_cast<size_t>(kGroupSize + i)], nullptr, p);
+      const int32_t next = p % kPlayers;
+      const MapCoord enemyBase{40 + (next % 4) * 115 + 30, 60 + (next / 4) * 250 + 40};
+      for (int32_t state = 0; state < kGroupStates; ++state) {
+        if (state == 1)
+          continue;
+        cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+        group->player = &player;
+        group->homeTown = gGame.Towns[p].Get();
+        group->state = state;
+        group->replanCountdown = -1;
+        group->objective = state == 3 ? MapCoord{baseX + 30, baseY + 60} : state == 5 ? MapCoord{} : enemyBase;
+        group->objectiveRadius = 12.0f;
+        for (int32_t i = 0; i < kGroupSize; ++i)
+          group->AddUnit(*soldiers[static_cast<size_t>(state * kGroupSize + i)], true);
+        gGame.TacticalGroups.push_back(group);
+      }
     }
   }
+  ~AiTickWorld() { gGame.Timers.GameSecondClock = 0; }
   fixtures::AiWorld world;
 };
+
+// One game step's worth of the world clocks the commands read.
+void AdvanceClocks(int32_t step) {
+  gGame.Timers.GameSecondClock += kGameSecondsPerStep;
+  if (step % 2 == 1)
+    ++gWorld.worldTickCount;
+}
 
 void BM_AiTick(benchmark::State& state) {
   AiTickWorld world;
@@ -59,14 +112,21 @@ void BM_AiTick(benchmark::State& state) {
   int32_t steps = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int32_t step = 0; step < kGameSteps; ++step)
+    for (int32_t step = 0; step < kGameSteps; ++step) {
+      AdvanceClocks(step);
       if (step % 2 == 1)
         AiWorldStep();
+    }
     total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     steps += kGameSteps;
   }
   state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
   state.counters["units"] = static_cast<double>(AiSoldierList.size() + AiBuildingList.size());
+  int32_t commands = 0;
+  for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups)
+    commands += static_cast<int32_t>(group->commands.size());
+  state.counters["groups"] = static_cast<double>(gGame.TacticalGroups.size());
+  state.counters["commands"] = commands;
 }
 BENCHMARK(BM_AiTick)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -275,7 +275,8 @@ bool SetUnitNearTargetFlag(cUnit* target, cUnit* unit) {
 }
 
 int32_t cGame::ScaleByDaylight(int32_t value, const cUnit* unit) const {
-  int32_t hour = Timers.Now().hour;
+  // Asked for every pair of units the computer player compares: the hour alone, not the date.
+  int32_t hour = CalendarHour(Timers.Calendar);
   if (hour < 0 || hour > 23)
     hour = 0;
   const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;

@@ -39,6 +39,13 @@ struct CalendarTime {
 // Seconds since 1970-01-01 00:00:00 without time zone to the broken-down form, and back; the
 // way back carries fields outside their range into the next unit, as mktime does.
 CalendarTime BreakDownCalendar(int32_t seconds);
+// The hour of BreakDownCalendar(seconds), without working out the date.
+inline int32_t CalendarHour(int32_t seconds) {
+  int32_t rest = seconds % 86400;
+  if (rest < 0)
+    rest += 86400;
+  return rest / 3600;
+}
 int32_t CalendarSeconds(int32_t yearSince1900, int32_t month, int32_t day, int32_t hour, int32_t minute,
                         int32_t second);
 

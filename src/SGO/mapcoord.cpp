@@ -46,7 +46,7 @@ const bool gNearPairTablesBuilt = [] {
 
 } // namespace
 
-void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b) {
+void GridDeltaFarOff(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b) {
   if (x0 == x1 && y0 == y1) {
     a = b = 0;
     return;
@@ -67,7 +67,9 @@ void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32
     float s = static_cast<float>(static_cast<double>(static_cast<float>(y0 + y1)) / 2.0 +
                                  static_cast<double>(static_cast<float>(dx)) + 0.4999);
     // The floor, not the truncation: a negative sum (a target far west in the top rows) would
-    // otherwise come out one diagonal step short of the walked distance.
+    // otherwise come out one diagonal step short of the walked distance. On and around a map
+    // this floor is the integer form of GridDelta: below -1024 the float's spacing passes the
+    // 0.0001 below the next integer, and from 2^24 on it passes whole steps.
     k = static_cast<int32_t>(std::floor(s));
   }
   if (RowParity(y0) == 0 && RowParity(y1) == 1)

@@ -32,11 +32,30 @@ extern const int8_t GridDirTable[2][8][2];
 // The row parity index of GridDirTable for a row (negative rows included).
 inline int RowParity(int32_t y) { return y & 1; }
 
-// The displacement from cell 0 to cell 1 in the diamond axes: a steps toward NW (negative
-// toward SE) and b steps toward NE (negative toward SW).
-void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b);
+// GridDelta for cells far off any map, where the steps come from the float form.
+void GridDeltaFarOff(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b);
 
-// One entry of the near-pair tables through which GridDelta answers close pairs.
+// The displacement from cell 0 to cell 1 in the diamond axes: a steps toward NW (negative
+// toward SE) and b steps toward NE (negative toward SW). On and around any map these are the
+// walked steps, worked out in integers here: k = floor((y0 + y1) / 2) + x1 - x0, one more from
+// an even row to an odd one, a = y0 - k, b = k - y1. Farther off, the float form decides.
+inline void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b) {
+  constexpr int64_t kExactBound = int64_t{1} << 22;
+  const int64_t rows = int64_t{y0} + y1;
+  const int64_t dx = int64_t{x1} - x0;
+  const int64_t m = (rows >> 1) + dx;
+  if (rows > -kExactBound && rows < kExactBound && dx > -kExactBound && dx < kExactBound && m >= -1000 &&
+      m < kExactBound) {
+    const int32_t k = static_cast<int32_t>(m) + ((y0 & 1) == 0 && (y1 & 1) == 1 ? 1 : 0);
+    a = y0 - k;
+    b = k - y1;
+    return;
+  }
+  GridDeltaFarOff(x0, y0, x1, y1, a, b);
+}
+
+// One entry of the near-pair tables through which GridDelta answers close pairs far off the map
+// (on and around it the integer form gives the same walked steps).
 struct NearPairEntry {
   int32_t a = 0;
   int32_t b = 0;

@@ -172,11 +172,15 @@ bool cUnit::CanSee(const cUnit& viewer) const {
     GetCentre(cx, cy);
     int32_t a = 0, b = 0;
     GridDelta(cx, cy, viewer.cellX, viewer.cellY, a, b);
-    const float distance = std::sqrt(static_cast<float>(a * a + b * b));
+    const int32_t squared = a * a + b * b;
     const int32_t sight = CurrentSight(*viewer.soldier);
     // The daylight rule takes the subject, as the computer player has always measured it.
     const int32_t limit = dark ? 2 * sight : 2 * gGame.ScaleByDaylight(sight, this);
-    return distance <= static_cast<float>(limit);
+    // Below 2^24 and 2048 the float test sqrt(squared) <= limit is this integer one, in every
+    // rounding mode: the computer player asks it for every pair of units.
+    if (squared >= 0 && squared < (1 << 24) && limit >= 0 && limit < 2048)
+      return squared <= limit * limit;
+    return std::sqrt(static_cast<float>(squared)) <= static_cast<float>(limit);
   }
   if (building != nullptr && viewer.soldier != nullptr) {
     if (TownIsConsole(*this))

@@ -15,11 +15,13 @@
 #include "SGO/units.h"
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
+#include "ai/groupdispatch.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
 #include "utils/roundingguard.h"
 
 #include <cstring>
+#include <vector>
 
 AiTickCallees gAiTickCallees;
 
@@ -138,20 +140,18 @@ void PlanForPlayers(uint32_t tick) {
 }
 
 void DriveGroups(uint32_t tick) {
-  if (AiIntervalElapsed(tick, AiGroupStamp, 10) && gAiTickCallees.groupPass != nullptr)
-    gAiTickCallees.groupPass();
+  if (AiIntervalElapsed(tick, AiGroupStamp, 10))
+    AiGroupPass();
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
     cPlayer* player = PlayerAt(i);
     if (!OfThisComputer(player) || !IsComputerPlayer(*player))
       continue;
     uint32_t period = static_cast<uint32_t>(RuntimeRand() % 10 + 10);
-    if (AiIntervalElapsed(tick, player->ClearAreaCheckStamp, period) &&
-        gAiTickCallees.clearAreaReactionPass != nullptr)
-      gAiTickCallees.clearAreaReactionPass(player);
+    if (AiIntervalElapsed(tick, player->ClearAreaCheckStamp, period))
+      AiClearAreaReactionPass(player);
     period = static_cast<uint32_t>(RuntimeRand() % 10 + 20);
-    if (AiIntervalElapsed(tick, player->GroupReviewStamp, period) &&
-        gAiTickCallees.groupReviewPass != nullptr)
-      gAiTickCallees.groupReviewPass(player);
+    if (AiIntervalElapsed(tick, player->GroupReviewStamp, period))
+      AiGroupReviewPass(player);
   }
 }
 
@@ -215,15 +215,56 @@ int32_t SeenIndex(const cPlayer* player) {
   return player != nullptr && player->ID >= 0 && player->ID < 16 ? player->ID : -1;
 }
 
-void MarkSeenBy(cUnit& unit, const cPlayer* owner, const std::vector<cUnit*>& others) {
-  for (cUnit* other : others) {
-    const cPlayer* otherOwner = SightOwner(*other);
-    const int32_t index = SeenIndex(otherOwner);
+// A unit of this tick's lists with the owner whose sight it stands for.
+struct SightEntry {
+  cUnit* unit;
+  const cPlayer* owner;
+  int32_t index;
+};
+
+// The buildings, then the soldiers, with their sight owners: worked out once in the ticks in
+// which a unit looks again, for every unit that looks (nothing the sight tests do changes an
+// owner).
+class SightOwners {
+public:
+  void Forget() { ready_ = false; }
+  const std::vector<SightEntry>& Buildings() {
+    Ready();
+    return buildings_;
+  }
+  const std::vector<SightEntry>& Soldiers() {
+    Ready();
+    return soldiers_;
+  }
+
+private:
+  void Ready() {
+    if (ready_)
+      return;
+    Fill(AiBuildingList, buildings_);
+    Fill(AiSoldierList, soldiers_);
+    ready_ = true;
+  }
+  static void Fill(const std::vector<cUnit*>& units, std::vector<SightEntry>& out) {
+    out.clear();
+    for (cUnit* unit : units) {
+      const cPlayer* owner = SightOwner(*unit);
+      out.push_back({unit, owner, SeenIndex(owner)});
+    }
+  }
+  bool ready_ = false;
+  std::vector<SightEntry> buildings_;
+  std::vector<SightEntry> soldiers_;
+};
+SightOwners gSightOwners;
+
+void MarkSeenBy(cUnit& unit, const cPlayer* owner, const std::vector<SightEntry>& others) {
+  for (const SightEntry& other : others) {
     // A player already marked needs no further look.
-    if (otherOwner == owner || index < 0 || unit.flags16[index] != 0)
+    if (other.owner == owner || other.index < 0 || unit.flags16[other.index] != 0)
       continue;
-    if (unit.CanSee(*other))
-      unit.flags16[index] = 1;
+    if (unit.CanSee(*other.unit))
+      unit.flags16[other.index] = 1;
   }
 }
 
@@ -236,8 +277,8 @@ void UpdateSeenPlayers(cUnit& unit) {
   const cPlayer* owner = SightOwner(unit);
   if (const int32_t own = SeenIndex(owner); own >= 0)
     unit.flags16[own] = 1;
-  MarkSeenBy(unit, owner, AiBuildingList);
-  MarkSeenBy(unit, owner, AiSoldierList);
+  MarkSeenBy(unit, owner, gSightOwners.Buildings());
+  MarkSeenBy(unit, owner, gSightOwners.Soldiers());
   unit.SeenPlayersAge = 0;
 }
 
@@ -284,6 +325,7 @@ void AiTick(uint32_t tick) {
     if (cPlayer* player = PlayerAt(i))
       player->AlarmLevel = 0;
   CollectUnits();
+  gSightOwners.Forget();
   for (cUnit* unit : AiSoldierList)
     UpdateSeenPlayers(*unit);
   for (cUnit* unit : AiBuildingList)

@@ -4,26 +4,19 @@
 // per-unit micro-operations of every live soldier and building.
 #pragma once
 
-#include "ai/groupdispatch.h"
-
 #include <cstdint>
 
 class cPlayer;
 class cTown;
 class cUnit;
 
-// The planners and passes the tick hands work to. Each entry is the real function once its
-// code exists; an unset entry does nothing.
+// The planners the tick hands work to whose code is not in the game yet; an unset entry does
+// nothing. The group passes are called directly.
 struct AiTickCallees {
   // The nine production classes of a town, recomputed after its owner ranked its types anew.
   void (*getTownProductionClasses)(cTown* town, int32_t classes[9]) = nullptr;
   // One pass of a computer player's strategic planner.
   void (*strategicAi)(cPlayer* player) = nullptr;
-  // The tactical group pass over all groups, then per computer player the clear-area
-  // reaction pass and the group review pass.
-  void (*groupPass)() = AiGroupPass;
-  void (*clearAreaReactionPass)(cPlayer* player) = AiClearAreaReactionPass;
-  void (*groupReviewPass)(cPlayer* player) = AiGroupReviewPass;
   // The micro-operations of one unit in this tick.
   void (*groupMicroOps)(cUnit* unit, uint32_t tick) = nullptr;
 };

@@ -664,6 +664,16 @@ TEST_F(GameTimerTest, TheCalendarStartsAMinuteAndASecondLateAndShowsTheOffsetYea
   EXPECT_EQ(CalendarSeconds(100, 0, 1, 0, 0, 0), 946684800);
 }
 
+TEST(CalendarHour, IsTheHourOfTheBrokenDownCalendarBeforeAndAfter1970) {
+  for (int64_t seconds = INT32_MIN; seconds <= INT32_MAX; seconds += 599) {
+    const int32_t s = static_cast<int32_t>(seconds);
+    ASSERT_EQ(CalendarHour(s), BreakDownCalendar(s).hour) << s;
+  }
+  for (int32_t s : {INT32_MIN, -86401, -86400, -3601, -3600, -1, 0, 3599, 3600, 86399, 86400, INT32_MAX})
+    EXPECT_EQ(CalendarHour(s), BreakDownCalendar(s).hour) << s;
+  EXPECT_EQ(CalendarHour(-1), 23);
+}
+
 // ---- Saved form ----
 
 struct TimerBytes {

@@ -5,6 +5,7 @@
 #include "utils/roundingguard.h"
 
 #include <cfenv>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,49 @@ TEST(GridDelta, TheNearTablesHold49WalkedEntriesEach) {
   }
   EXPECT_EQ(odd, 49);
   EXPECT_EQ(even, 49);
+}
+
+// The steps as the float form computes them for every pair the near tables do not answer: the
+// rounded sum under the truncating guard, floored.
+void FloatFormDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a, int32_t& b) {
+  TruncatingRoundingGuard guard;
+  const float s = static_cast<float>(static_cast<double>(static_cast<float>(y0 + y1)) / 2.0 +
+                                     static_cast<double>(static_cast<float>(x1 - x0)) + 0.4999);
+  int32_t k = static_cast<int32_t>(std::floor(s));
+  if (RowParity(y0) == 0 && RowParity(y1) == 1)
+    ++k;
+  a = y0 - k;
+  b = k - y1;
+}
+
+void ExpectFloatFormDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (std::abs(x1 - x0) <= 6 && std::abs(y1 - y0) <= 6)
+    return; // the near tables answer these
+  int32_t a = 0, b = 0, fa = 0, fb = 0;
+  GridDelta(x0, y0, x1, y1, a, b);
+  FloatFormDelta(x0, y0, x1, y1, fa, fb);
+  ASSERT_TRUE(a == fa && b == fb) << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << "): " << a << ", " << b
+                                  << " against " << fa << ", " << fb;
+}
+
+TEST(GridDelta, GivesTheFloatFormsStepsOnAroundAndFarOffTheMap) {
+  // The whole map and a margin around it.
+  for (int32_t y0 = -16; y0 <= 533; y0 += 3)
+    for (int32_t y1 = -16; y1 <= 533; y1 += 5)
+      for (int32_t x0 : {-3, 0, 255, 511, 530})
+        for (int32_t x1 = -600; x1 <= 1100; x1 += 11)
+          ExpectFloatFormDelta(x0, y0, x1, y1);
+  // Far west in the top rows, where the float's spacing reaches the fraction of the sum.
+  for (int32_t x1 = -1300; x1 <= 0; ++x1)
+    for (int32_t y = -3; y <= 3; ++y)
+      ExpectFloatFormDelta(0, y, x1, y + 1);
+  // Far off any map, across the bound of the integer form.
+  std::srand(17);
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t range = 1 << (21 + i % 7);
+    auto any = [range] { return std::rand() % (2 * range) - range; };
+    ExpectFloatFormDelta(any(), any(), any(), any());
+  }
 }
 
 TEST(TruncatingRoundingGuard, NestsAndRestoresTheOuterMode) {

@@ -10,13 +10,17 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
+#include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
 #include "ai/targetchoice.h"
 #include "fixtures/fogreference.h"
 #include "fixtures/testmap.h"
+#include "utils/roundingguard.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -324,6 +328,44 @@ TEST_F(UnitSightTest, AnotherPlayersSoldierSeesExactlyTwiceItsSight) {
   // A night-sighted creature looking at a living one keeps its whole sight.
   viewer.soldier->PersonRow = &Row(14, true, false, false, true);
   EXPECT_TRUE(subject.CanSee(viewer));
+}
+
+TEST_F(UnitSightTest, TheLimitOfTwiceTheSightHoldsAtEverySightInBothRoundingModes) {
+  Row(10, true);
+  cUnit& subject = Soldier(30, 32, 40, 10, 1, 5);
+  cUnit& viewer = Soldier(31, 32, 40, 10, 2, 0);
+  // The cell a steps toward SE and b toward SW of the subject, on the map or off it.
+  auto place = [&](int32_t a, int32_t b) {
+    viewer.cellX = 32, viewer.cellY = 40;
+    for (auto [dir, n] : {std::pair{kDirSE, a}, std::pair{kDirSW, b}})
+      for (int32_t i = 0; i < n; ++i) {
+        viewer.cellX += GridDirTable[RowParity(viewer.cellY)][dir][0];
+        viewer.cellY += GridDirTable[RowParity(viewer.cellY)][dir][1];
+      }
+  };
+  for (bool truncating : {false, true}) {
+    std::optional<TruncatingRoundingGuard> guard;
+    if (truncating)
+      guard.emplace();
+    for (int32_t sight = 0; sight < 1024; ++sight) {
+      viewer.soldier->CurrentProps.properties[4] = sight;
+      place(2 * sight, 0);
+      ASSERT_TRUE(subject.CanSee(viewer)) << sight;
+      place(2 * sight, 1);
+      ASSERT_FALSE(subject.CanSee(viewer)) << sight;
+    }
+    // From a limit of 2048 the float's spacing reaches the step past the limit, which the
+    // truncating mode rounds back onto the limit.
+    viewer.soldier->CurrentProps.properties[4] = 1024;
+    place(2048, 1);
+    EXPECT_EQ(subject.CanSee(viewer), truncating);
+    place(2048, 2);
+    EXPECT_FALSE(subject.CanSee(viewer));
+    // A negative sight sees nothing, not even at the subject's own cell.
+    viewer.soldier->CurrentProps.properties[4] = -1;
+    place(0, 0);
+    EXPECT_FALSE(subject.CanSee(viewer));
+  }
 }
 
 TEST_F(UnitSightTest, TheConsolePlayersSoldiersSeeThroughTheFog) {

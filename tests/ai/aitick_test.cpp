@@ -2,12 +2,15 @@
 
 #include "Kelmarod/persontype.h"
 #include "SGO/efects.h"
+#include "ai/taccmd.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
 #include "utils/roundingguard.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,26 @@ using fixtures::AiWorld;
 std::vector<std::string> gCalls;
 uint32_t gTick = 0;
 bool gOutsideGuard = false;
+// When set, the planners' recorders also note the commands of every group.
+bool gWatchGroups = false;
+
+// " [first command, second command] [...]" for every group: each command's class, "started"
+// behind one that has started.
+std::string WatchedGroups() {
+  if (!gWatchGroups)
+    return "";
+  std::string out;
+  for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups) {
+    out += " [";
+    for (const cRefPtr<cTacCmd>& command : group->commands) {
+      if (out.back() != '[')
+        out += ", ";
+      out += command->GetTypeName() + (command->startTick != -1 ? " started" : "");
+    }
+    out += "]";
+  }
+  return out;
+}
 
 void Note(const std::string& what) {
   if (TruncatingRoundingGuard::Depth() == 0)
@@ -25,20 +48,17 @@ void Note(const std::string& what) {
   gCalls.push_back(what);
 }
 
-// Recorders in every callee: "name player" or "micro slot".
+// Recorders in the planners' entries: "name player" or "micro slot".
 void InstallRecorders() {
   gCalls.clear();
   gOutsideGuard = false;
   gAiTickCallees.getTownProductionClasses = [](cTown* town, int32_t*) {
     Note("classes " + std::to_string(town->ID));
   };
-  gAiTickCallees.strategicAi = [](cPlayer* p) { Note("strategic " + std::to_string(p->ID)); };
-  gAiTickCallees.groupPass = [] { Note("groups"); };
-  gAiTickCallees.clearAreaReactionPass = [](cPlayer* p) { Note("clear " + std::to_string(p->ID)); };
-  gAiTickCallees.groupReviewPass = [](cPlayer* p) { Note("review " + std::to_string(p->ID)); };
+  gAiTickCallees.strategicAi = [](cPlayer* p) { Note("strategic " + std::to_string(p->ID) + WatchedGroups()); };
   gAiTickCallees.groupMicroOps = [](cUnit* unit, uint32_t tick) {
     EXPECT_EQ(tick, gTick);
-    Note("micro " + std::to_string(unit->slotIndex));
+    Note("micro " + std::to_string(unit->slotIndex) + WatchedGroups());
   };
 }
 
@@ -71,6 +91,53 @@ std::vector<uint32_t> TicksOf(const std::string& call, uint32_t n) {
   return ticks;
 }
 
+// The ticks (from 1 to n) after which fired() holds; rearm() runs before the first tick and
+// after every tick.
+std::vector<uint32_t> TicksWhen(uint32_t n, const std::function<bool()>& fired, const std::function<void()>& rearm) {
+  ResetStamps();
+  rearm();
+  std::vector<uint32_t> ticks;
+  for (uint32_t t = 1; t <= n; ++t) {
+    RunTick(t);
+    if (fired())
+      ticks.push_back(t);
+    rearm();
+  }
+  return ticks;
+}
+
+// A group of the player without a home town, its one member a new soldier in the slot.
+cTacticalGroup& GroupOf(AiWorld& world, int32_t playerSlot, int32_t memberSlot) {
+  cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+  group->player = gGame.Players[playerSlot].Get();
+  group->AddUnit(world.Soldier(memberSlot, 20 + memberSlot, 60, playerSlot), true);
+  gGame.TacticalGroups.push_back(group);
+  return *group;
+}
+
+// The group's member was hit just now by a soldier of player 2 standing next to it: the
+// clear-area reaction answers with a clear command, which the attacker keeps alive.
+void AttackMember(AiWorld& world, cTacticalGroup& group, int32_t attackerSlot) {
+  cUnit& member = *group.members.front().Get();
+  cUnit& attacker = world.Soldier(attackerSlot, member.cellX, member.cellY + 4, 2);
+  member.behaviour.lastAttacker = &attacker;
+  member.behaviour.lastAttack.time = gWorld.worldTickCount;
+}
+
+bool ClearsFirst(const cTacticalGroup& group) {
+  return !group.commands.empty() && group.commands.front()->GetTypeName() == "cTacCmdClearArea";
+}
+
+// A held no-op command first in the group's list, which only the group's upkeep starts.
+cTacCmd& HoldNop(cTacticalGroup& group) {
+  group.commands.clear();
+  cRefPtr<cTacCmdNop> nop = AdoptRef(new cTacCmdNop);
+  nop->SetGroup(&group);
+  nop->hold = true;
+  group.commands.push_back(nop);
+  return *nop;
+}
+
 // How many draws of the shared generator one tick takes.
 int32_t DrawsOfOneTick(uint32_t tick) {
   RuntimeSrand(4711);
@@ -92,16 +159,63 @@ void AddPlayers(AiWorld& world) {
   world.Player(4, true).InUse = 0;
 }
 
+TEST(AiTick, TheGroupPassesRunOnTheirSchedulesForTheComputerPlayersOfThisComputer) {
+  AiWorld world;
+  AddPlayers(world);
+  // The group pass, every 11th tick, gives work to every idle group of a computer player, even
+  // one that another computer runs.
+  cTacticalGroup& elsewhere = GroupOf(world, 3, 10);
+  EXPECT_EQ(TicksWhen(
+                40, [&] { return !elsewhere.commands.empty(); }, [&] { elsewhere.commands.clear(); }),
+            (std::vector<uint32_t>{11, 22, 33}));
+
+  // The reaction pass answers an attack on a member every 11 to 20 ticks; the review runs the
+  // upkeep of the player's groups, which starts their first command, every 21 to 30 ticks. Both
+  // run for player 4 too, which is not active: they test only the computer flag.
+  auto reactions = [](cTacticalGroup& g) {
+    return TicksWhen(100, [&] { return ClearsFirst(g); }, [&] { g.commands.clear(); });
+  };
+  auto reviews = [](cTacticalGroup& g) {
+    cTacCmd* nop = nullptr;
+    return TicksWhen(100, [&] { return nop->startTick != -1; }, [&] { nop = &HoldNop(g); });
+  };
+  auto expectEvery = [](const std::vector<uint32_t>& ticks, uint32_t low, uint32_t high, int32_t slot) {
+    ASSERT_GE(ticks.size(), 100 / high) << "player " << slot;
+    uint32_t last = 0;
+    for (uint32_t t : ticks) {
+      EXPECT_GE(t - last, low) << "player " << slot;
+      EXPECT_LE(t - last, high) << "player " << slot;
+      last = t;
+    }
+  };
+  int32_t slot = 20;
+  for (int32_t player = 1; player <= 4; ++player) {
+    cTacticalGroup& hit = GroupOf(world, player, slot++);
+    AttackMember(world, hit, slot++);
+    cTacticalGroup& held = GroupOf(world, player, slot++);
+    const std::vector<uint32_t> reacted = reactions(hit);
+    const std::vector<uint32_t> reviewed = reviews(held);
+    if (player == 1 || player == 4) {
+      expectEvery(reacted, 11, 20, player);
+      expectEvery(reviewed, 21, 30, player);
+    } else {
+      EXPECT_TRUE(reacted.empty()) << "player " << player;
+      EXPECT_TRUE(reviewed.empty()) << "player " << player;
+    }
+  }
+}
+
 TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   AiWorld world;
   AddPlayers(world);
   world.Town(1, 1);
-  world.Soldier(5, 20, 20, 1);
-  world.Soldier(6, 30, 20, 3);
+  cUnit& first = world.Soldier(5, 20, 20, 1);
+  cUnit& attacker = world.Soldier(6, 20, 24, 3);
+  cUnit& fourth = world.Soldier(8, 22, 20, 4);
   world.Building(7, 40, 40, 1);
   InstallRecorders();
 
-  // The strategic planner of player 1 alone, every 51 to 75 ticks; the group pass every 11th.
+  // The strategic planner of player 1 alone, every 51 to 75 ticks.
   gAiTickCallees.groupMicroOps = nullptr;
   const std::vector<uint32_t> strategic = TicksOf("strategic 1", 400);
   ASSERT_GE(strategic.size(), 5u);
@@ -111,23 +225,23 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
     EXPECT_LE(t - last, 75u);
     last = t;
   }
-  const std::vector<uint32_t> groups = TicksOf("groups", 40);
-  EXPECT_EQ(groups, (std::vector<uint32_t>{11, 22, 33}));
-  for (const char* other : {"strategic 2", "strategic 3", "strategic 4", "clear 3", "review 3", "clear 2"})
+  for (const char* other : {"strategic 2", "strategic 3", "strategic 4"})
     EXPECT_TRUE(TicksOf(other, 100).empty()) << other;
-  // Player 4 is not active, yet its group passes run: they test only the computer flag.
-  const std::vector<uint32_t> clear = TicksOf("clear 4", 100);
-  ASSERT_FALSE(clear.empty());
-  EXPECT_GE(clear[0], 11u);
-  EXPECT_LE(clear[0], 20u);
-  const std::vector<uint32_t> review = TicksOf("review 4", 100);
-  ASSERT_FALSE(review.empty());
-  EXPECT_GE(review[0], 21u);
-  EXPECT_LE(review[0], 30u);
 
-  // In one tick on which everything fires: planner, groups, then every soldier and building.
+  // In one tick on which everything fires: the planner; the group pass, which gives the idle
+  // groups of players 1 and 4 a gathering command; the reaction passes, which put a clear
+  // command before it; the reviews, which start it; then every soldier and building.
   InstallRecorders();
   ResetStamps();
+  for (cUnit* member : {&first, &fourth}) {
+    cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+    group->player = member->GetOwner();
+    group->AddUnit(*member, true);
+    gGame.TacticalGroups.push_back(group);
+    member->behaviour.lastAttacker = &attacker;
+    member->behaviour.lastAttack.time = gWorld.worldTickCount;
+  }
+  gWatchGroups = true;
   world.map.AddTown(2, 2).Present = 1;
   gGame.Towns[1]->ProductionClassesStale = 1;
   gGame.Towns[2]->ProductionClassesStale = 1;
@@ -135,9 +249,11 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   gGame.Players[1]->GroupReviewStamp = AiGroupStamp = 5000;
   gGame.Players[4]->ClearAreaCheckStamp = gGame.Players[4]->GroupReviewStamp = 5000;
   RunTick(1000);
-  const std::vector<std::string> expected = {"classes 1", "classes 2", "strategic 1", "groups",
-                                             "clear 1",   "review 1",  "clear 4",     "review 4",
-                                             "micro 5",   "micro 6",   "micro 7"};
+  gWatchGroups = false;
+  const std::string worked = " [cTacCmdClearArea started, cTacCmdForm] [cTacCmdClearArea started, cTacCmdForm]";
+  const std::vector<std::string> expected = {"classes 1",        "classes 2",        "strategic 1 [] []",
+                                             "micro 5" + worked, "micro 6" + worked, "micro 8" + worked,
+                                             "micro 7" + worked};
   EXPECT_EQ(gCalls, expected);
   EXPECT_EQ(gGame.Towns[1]->ProductionClassesStale, 0);
   EXPECT_FALSE(gOutsideGuard);
@@ -302,12 +418,23 @@ TEST(AiTick, WithTheComputerPlayersOffTheSharedDataStillMoves) {
   soldier.importance = 2;
   soldier.soldier->CurrentProps.properties[2] = 5;
   soldier.SeenPlayersAge = 21;
-  world.Building(7, 40, 40, 1);
+  cUnit& building = world.Building(7, 40, 40, 1);
   gGame.Players[1]->PlannerCountdowns[0] = 5;
+  // An idle group under attack and an emptied group, for the group passes.
+  cRefPtr<cTacticalGroup> attacked = AdoptRef(new cTacticalGroup);
+  attacked->player = gGame.Players[1].Get();
+  attacked->AddUnit(soldier, true);
+  soldier.behaviour.lastAttacker = &building;
+  cRefPtr<cTacticalGroup> emptied = AdoptRef(new cTacticalGroup);
+  emptied->player = gGame.Players[1].Get();
+  gGame.TacticalGroups = {attacked, emptied};
   InstallRecorders();
   gGame.AiEnabled = 0;
   for (uint32_t t = 1; t <= 60; ++t)
     RunTick(t);
+  // No group pass ran: the idle group got no command and the emptied one stays.
+  EXPECT_TRUE(attacked->commands.empty());
+  EXPECT_EQ(gGame.TacticalGroups.size(), 2u);
   for (const std::string& c : gCalls)
     EXPECT_EQ(c.rfind("micro", 0), 0u) << c;
   EXPECT_EQ(gCalls.size(), 120u);
