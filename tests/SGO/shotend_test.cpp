@@ -184,8 +184,9 @@ TEST_F(ShotEndTest, TheImpactTableMakesItsCreatures) {
     EXPECT_EQ(ValueAt(PointsOf(capture.Finish(), "efects"), c.line), made->slotIndex) << c.id;
     EXPECT_TRUE(made->summoner.Equals(&caster)) << c.id;
     EXPECT_EQ(gReported.back(), made) << c.id;
-    if (c.height >= 0)
+    if (c.height >= 0) {
       EXPECT_EQ(made->flight.height, c.height) << c.id;
+    }
     EXPECT_TRUE(gGame.UnitCreation);
     x += 2;
   }
