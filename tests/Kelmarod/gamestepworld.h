@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/gamestep.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
@@ -60,6 +61,8 @@ public:
     cTown& town = map.AddTown(1, 1);
     town.Present = 1;
     gGame.Timers.DeactivateAll();
+    // The conversions throw debris: shots start timers of the registered callbacks.
+    RegisterGameTimerCallbacks(gGame.Timers);
     gGame.Timers.LightMode = 0;
     gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
     gGame.ProductionCountdown = 0;
