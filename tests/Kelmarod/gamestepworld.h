@@ -5,7 +5,6 @@
 #pragma once
 
 #include "Kelmarod/game.h"
-#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/gamestep.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
@@ -13,6 +12,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/efects.h"
 #include "SGO/sgo.h"

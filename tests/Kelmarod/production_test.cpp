@@ -302,7 +302,8 @@ TEST_F(ProductionTest, AMadePersonWalksOutJoinsTheTownAndTheGroupIsLetGo) {
       walks.push_back(person->orders.Waiting(i).argA);
   auto packed = [](int32_t x, int32_t y) { return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x); };
   EXPECT_EQ(walks, (std::vector<uint32_t>{packed(exit[0], exit[1]), packed(destination[0], destination[1])}));
-  EXPECT_EQ((MapCoord{person->behaviour.pairX, person->behaviour.pairY}), (MapCoord{destination[0], destination[1]}));
+  EXPECT_EQ((MapCoord{person->behaviour.pairX, person->behaviour.pairY}),
+            (MapCoord{destination[0], destination[1]}));
   // The console player's new person joins control group 9 and the triggers hear of it.
   EXPECT_TRUE(gGame.Groups[9].Ovl.IsSelected(static_cast<int32_t>(person->slotIndex)));
   EXPECT_EQ(person->flags10[9], 1);
@@ -379,7 +380,8 @@ TEST_F(ProductionTest, ALargerPersonKeepsItsOwnCellWithoutARallyPoint) {
   RunLocalNetObjectCreations();
   cUnit* person = gWorld.soldierListHead;
   ASSERT_NE(person, nullptr);
-  EXPECT_EQ((MapCoord{person->behaviour.pairX, person->behaviour.pairY}), (MapCoord{person->cellX, person->cellY}));
+  EXPECT_EQ((MapCoord{person->behaviour.pairX, person->behaviour.pairY}),
+            (MapCoord{person->cellX, person->cellY}));
   EXPECT_EQ(person->orders.count, 0);
   EXPECT_EQ(person->soldier->HomeTown, town);
   EXPECT_TRUE(gGame.Groups[9].Ovl.IsSelected(static_cast<int32_t>(person->slotIndex)));
@@ -439,7 +441,8 @@ TEST_F(ProductionTest, TheRecordsSaveTheirFieldsAndLoadReferencesOnlyFromWhatExi
   EXPECT_EQ(runner.Save([&](SerialArchive& a) { larger.Serialize(a); }), largerBytes);
 
   // Places the tables do not hold load as none; another version is refused.
-  const std::string far = Bytes({1}) + handle + U32(5) + U32(6) + U32(1) + U32(3) + U32(99) + U32(kGiant) + Str("");
+  const std::string far =
+      Bytes({1}) + handle + U32(5) + U32(6) + U32(1) + U32(3) + U32(99) + U32(kGiant) + Str("");
   NHV loadedLarger;
   loadedLarger.town = town;
   ASSERT_EQ(runner.Load(far, {}, [&](SerialArchive& a) { loadedLarger.Serialize(a); }), 1);
