@@ -116,6 +116,11 @@ void NetPersonRecord::SerializeShared(SerialArchive& archive) {
   archive.SerializeString(scriptCallback);
 }
 
+void NetPersonRecord::NetSerialize(SerialArchive& archive) {
+  archive.SerializeString(scriptCallback);
+  archive.SerializeDword(playerId);
+}
+
 void NHL::OnCreated(bool isLocal, cUnit* unit) {
   if (!Settle(isLocal, unit))
     return;

@@ -31,10 +31,19 @@ protected:
   void Finish(cUnit& unit);
   // The fields both records save, after the ones of their own.
   void SerializeShared(SerialArchive& archive);
+
+public:
+  // The compact form of a creation request carries only the script callback and the player.
+  void NetSerialize(SerialArchive& archive);
 };
 
 class NHL : public NetPersonRecord, public cSerializable {
 public:
+  static constexpr int32_t kTypeNumber = 1;
+  int32_t GetType() const { return kTypeNumber; }
+  // A new default record, with a count of 1.
+  NHL* CreateRequest() const { return new NHL; }
+
   std::string GetTypeName() const override { return "NHL"; }
   // Walks to the exit cell, then to the destination when both its coordinates are not 0, and
   // keeps the last goal in the behaviour's cell; a worker of a mine or of a building that takes
@@ -46,7 +55,7 @@ public:
   // the destination, the rally point, the target, the player, the group, the town, the person
   // type and the script callback.
   void Serialize(SerialArchive& archive) override;
-  cSerializable* CreateInstance() override { return new NHL; }
+  cSerializable* CreateInstance() override { return CreateRequest(); }
   void DestroyInstance(cSerializable* p) override { delete p; }
   // Drops the town.
   void Clear() override { town = nullptr; }
@@ -60,6 +69,11 @@ public:
 
 class NHV : public NetPersonRecord, public cSerializable {
 public:
+  static constexpr int32_t kTypeNumber = 2;
+  int32_t GetType() const { return kTypeNumber; }
+  // A new default record, with a count of 1.
+  NHV* CreateRequest() const { return new NHV; }
+
   std::string GetTypeName() const override { return "NHV"; }
   // Walks to a cell within 2 of the rally point when both its coordinates are not 0 and keeps
   // that cell in the behaviour's cell; otherwise keeps the person's own cell there.
@@ -69,7 +83,7 @@ public:
   // Version byte 1 (another throws -10); the building, the rally point, the player, the group,
   // the town, the person type and the script callback.
   void Serialize(SerialArchive& archive) override;
-  cSerializable* CreateInstance() override { return new NHV; }
+  cSerializable* CreateInstance() override { return CreateRequest(); }
   void DestroyInstance(cSerializable* p) override { delete p; }
   // Drops the town.
   void Clear() override { town = nullptr; }

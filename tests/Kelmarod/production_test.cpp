@@ -449,6 +449,12 @@ TEST_F(ProductionTest, TheRecordsSaveTheirFieldsAndLoadReferencesOnlyFromWhatExi
   EXPECT_EQ(loadedLarger.group.Get(), nullptr);
   EXPECT_EQ(loadedLarger.town, nullptr);
   EXPECT_EQ(loadedLarger.personType, kGiant);
+  // The compact form: the script callback and the player only.
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { walk.NetSerialize(a); }), Str("s:f:2") + U32(1));
+  NHV compact;
+  ASSERT_EQ(runner.Load(Str("s:f:2") + U32(1), {}, [&](SerialArchive& a) { compact.NetSerialize(a); }), 1);
+  EXPECT_EQ(compact.scriptCallback, "s:f:2");
+  EXPECT_EQ(compact.playerId, 1);
   std::string wrong = largerBytes;
   wrong[0] = 2;
   EXPECT_EQ(runner.Load(wrong, {}, [&](SerialArchive& a) { loadedLarger.Serialize(a); }), -10);
