@@ -153,6 +153,7 @@ int32_t cHouse::NativeNewVelitel(ScriptCallContext* context, ScriptConstant* res
     made.soldier->HomeTownRef = currentInfo->town;
   }
   made.MoveToCell(front.x, front.y, 0, true);
+  gGame.AddUnitToGroup(9, &made);
   SetObjectResult(result, &made);
   return 0;
 }

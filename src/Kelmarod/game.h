@@ -118,6 +118,11 @@ public:
   // Selects a soldier in the interface, after clearing the selection when asked; 0 clears it.
   // Buildings are never selected this way. The command mode and the placement end.
   void SelectUnit(int32_t slot, bool clearFirst);
+  // Control groups 0 to 11. Adding puts a soldier (a building is ignored) into the group's list,
+  // sets its membership byte for groups 0 to 9 and defines the group; removing works only on a
+  // defined group, which stays defined when it empties. Both forget the last recalled group.
+  void AddUnitToGroup(int32_t group, cUnit* unit);
+  void RemoveUnitFromGroup(int32_t group, cUnit* unit);
   // The player of a slot of the player array; none outside it.
   cPlayer* PlayerAt(int32_t slot) const;
   // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the

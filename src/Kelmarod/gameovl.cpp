@@ -115,6 +115,26 @@ bool cGameOvl::RemoveUnit(int32_t slot) {
   return true;
 }
 
+void cGame::AddUnitToGroup(int32_t group, cUnit* unit) {
+  if (group < 0 || group >= kControlGroups || unit == nullptr || unit->soldier == nullptr)
+    return;
+  Skupina& target = Groups[group];
+  target.Ovl.AddUnit(static_cast<int32_t>(unit->slotIndex));
+  if (group < 10)
+    unit->flags10[group] = 1;
+  target.Defined = !target.Ovl.Selection.empty();
+  LastRecalledGroup = -1;
+}
+
+void cGame::RemoveUnitFromGroup(int32_t group, cUnit* unit) {
+  if (group < 0 || group >= kControlGroups || unit == nullptr || !Groups[group].Defined)
+    return;
+  if (group < 10)
+    unit->flags10[group] = 0;
+  Groups[group].Ovl.RemoveUnit(static_cast<int32_t>(unit->slotIndex));
+  LastRecalledGroup = -1;
+}
+
 void cGameOvl::Serialize(SerialArchive& archive) {
   uint8_t version = 1;
   archive.SerializeByte(version);

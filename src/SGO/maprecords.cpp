@@ -90,6 +90,10 @@ cUnit* MapRecordLoader::CreateBuilding(uint32_t ordinal, int32_t x, int32_t y) {
   house.money = house.rawMaterial = 0;
   unit.mapByte2 = record.unitByte2;
   ApplyAura(unit, record.aura, type->Id_Vliv);
+  // The definitions the map's units use are marked while the objects are read; the map tables
+  // step clears every mark again.
+  if (sObjectDefinition* shown = unit.CurrentAnimation())
+    shown->loadedMark = 1;
   return &unit;
 }
 
@@ -181,5 +185,9 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
     unit.pendingMoveY = record.destinationY;
     unit.pendingMove = 1;
   }
+  for (const AnimGroup& group : type->AnimGroups)
+    for (sObjectDefinition* definition : group.defs)
+      if (definition != nullptr)
+        definition->loadedMark = 1;
   return &unit;
 }

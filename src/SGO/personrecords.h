@@ -5,6 +5,7 @@
 
 #include "SGO/netobjectcreation.h"
 #include "SGO/unithandle.h"
+#include "utils/serializable.h"
 
 #include <cstdint>
 
@@ -22,15 +23,42 @@ public:
   int32_t playerId = 0;
 
 protected:
-  // True when the person stands and the requesting computer should send it on.
+  // True when the person stands and the requesting computer should send it on; on the other
+  // computers it counts the person, and with no person the requester asks again.
   bool Settle(bool isLocal, cUnit* unit);
+  // The rest of the requester's work once the person walks: its town, the created-persons
+  // count, control group 9 for the console player, the triggers and the script callback.
+  void Finish(cUnit& unit);
+  // The fields both records save, after the ones of their own.
+  void SerializeShared(SerialArchive& archive);
+
+public:
+  // The compact form of a creation request carries only the script callback and the player.
+  void NetSerialize(SerialArchive& archive);
 };
 
-class NHL : public NetPersonRecord {
+class NHL : public NetPersonRecord, public cSerializable {
 public:
+  static constexpr int32_t kTypeNumber = 1;
+  int32_t GetType() const { return kTypeNumber; }
+  // A new default record, with a count of 1.
+  NHL* CreateRequest() const { return new NHL; }
+
   std::string GetTypeName() const override { return "NHL"; }
-  // Walks to the exit cell, then to the destination when both its coordinates are not 0.
+  // Walks to the exit cell, then to the destination when both its coordinates are not 0, and
+  // keeps the last goal in the behaviour's cell; a worker of a mine or of a building that takes
+  // workers gets its work order there.
   void OnCreated(bool isLocal, cUnit* unit) override;
+
+  std::string GetTypeName() override { return "NHL"; }
+  // Version byte 1 (another throws -10); the two flags as bools, the exit cell, the building,
+  // the destination, the rally point, the target, the player, the group, the town, the person
+  // type and the script callback.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return CreateRequest(); }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  // Drops the town.
+  void Clear() override { town = nullptr; }
 
   uint8_t mixedFlag = 0;
   uint8_t hasTarget = 0;
@@ -39,9 +67,24 @@ public:
   UnitHandle target;
 };
 
-class NHV : public NetPersonRecord {
+class NHV : public NetPersonRecord, public cSerializable {
 public:
+  static constexpr int32_t kTypeNumber = 2;
+  int32_t GetType() const { return kTypeNumber; }
+  // A new default record, with a count of 1.
+  NHV* CreateRequest() const { return new NHV; }
+
   std::string GetTypeName() const override { return "NHV"; }
-  // Walks to a cell within 2 of the rally point when both its coordinates are not 0.
+  // Walks to a cell within 2 of the rally point when both its coordinates are not 0 and keeps
+  // that cell in the behaviour's cell; otherwise keeps the person's own cell there.
   void OnCreated(bool isLocal, cUnit* unit) override;
+
+  std::string GetTypeName() override { return "NHV"; }
+  // Version byte 1 (another throws -10); the building, the rally point, the player, the group,
+  // the town, the person type and the script callback.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return CreateRequest(); }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  // Drops the town.
+  void Clear() override { town = nullptr; }
 };

@@ -300,6 +300,11 @@ TEST_F(BuildingMembersTest, NewVelitelMakesTheHeroAtTheDoorAtOnce) {
   EXPECT_EQ(hero->soldier->HomeTown, town);
   EXPECT_EQ(hero->soldier->OwnerPlayer, owner);
   EXPECT_GT(hero->orders.count, 0) << "sent to the front of the door";
+  EXPECT_TRUE(gGame.Groups[9].Defined);
+  EXPECT_TRUE(gGame.Groups[9].Ovl.IsSelected(static_cast<int32_t>(hero->slotIndex)));
+  EXPECT_EQ(hero->flags10[9], 1);
+  gGame.Groups[9].Ovl.Selection.clear();
+  gGame.Groups[9].Defined = false;
   // Without an owner no hero comes.
   building->info[0].town = nullptr;
   ExpectInteger(Call("NewVelitel", {Int(1)}), 0);

@@ -4,6 +4,7 @@
 #include "Kelmarod/gameovl.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
 #include "directx/display.h"
@@ -260,6 +261,44 @@ TEST_F(ZoomTransitionTest, SkippingSilencesEverySoldier) {
   EXPECT_EQ(game->Overlay.Cinematic, kCinematicSkipping);
   gWorld.soldierListHead = nullptr;
   unit.soldier = nullptr;
+}
+
+// Adding and removing through the control-group operations keeps the list, the unit's
+// membership byte, the defined flag and the last recalled group in step.
+TEST(ControlGroupTest, AddingAndRemovingKeepListBytesAndFlagInStep) {
+  auto game = std::make_unique<cGame>();
+  cUnit& soldierUnit = gWorld.objekty.units[41];
+  cUnit& buildingUnit = gWorld.objekty.units[42];
+  auto soldier = std::make_unique<cSoldier>();
+  auto house = std::make_unique<cHouse>();
+  soldierUnit.soldier = soldier.get();
+  buildingUnit.building = house.get();
+
+  game->LastRecalledGroup = 4;
+  game->AddUnitToGroup(9, &buildingUnit);
+  EXPECT_FALSE(game->Groups[9].Defined) << "a building is ignored";
+  EXPECT_EQ(game->LastRecalledGroup, 4);
+
+  game->RemoveUnitFromGroup(9, &soldierUnit); // an undefined group: nothing
+  game->AddUnitToGroup(9, &soldierUnit);
+  game->AddUnitToGroup(11, &soldierUnit);
+  game->AddUnitToGroup(12, &soldierUnit); // no such group
+  EXPECT_TRUE(game->Groups[9].Defined);
+  EXPECT_TRUE(game->Groups[11].Defined);
+  EXPECT_EQ(game->Groups[9].Ovl.Selection, (std::vector<int32_t>{41}));
+  EXPECT_EQ(game->Groups[11].Ovl.Selection, (std::vector<int32_t>{41}));
+  EXPECT_EQ(soldierUnit.flags10[9], 1);
+  EXPECT_EQ(game->LastRecalledGroup, -1);
+
+  game->LastRecalledGroup = 3;
+  game->RemoveUnitFromGroup(9, &soldierUnit);
+  EXPECT_TRUE(game->Groups[9].Ovl.Selection.empty());
+  EXPECT_TRUE(game->Groups[9].Defined) << "an emptied group stays defined";
+  EXPECT_EQ(soldierUnit.flags10[9], 0);
+  EXPECT_EQ(game->LastRecalledGroup, -1);
+
+  soldierUnit.soldier = nullptr;
+  buildingUnit.building = nullptr;
 }
 
 } // namespace

@@ -8,11 +8,17 @@
 #include "SGO/personrecords.h"
 #include "SGO/worldservices.h"
 #include "ai/tacticalgroup.h"
+#include "fixtures/serialbytes.h"
 #include "platform/runtimerandom.h"
 #include "utils/appservices.h"
 
 #include <list>
 #include <vector>
+
+using fixtures::Bool;
+using fixtures::Bytes;
+using fixtures::Str;
+using fixtures::U32;
 
 namespace {
 
@@ -21,11 +27,13 @@ constexpr int32_t kSmith = 4;
 constexpr int32_t kGiant = 8;
 
 std::vector<std::vector<int32_t>> gReports;
+std::vector<cUnit*> gCreated;
 int gSaves = 0;
 
 struct ProductionTest : ResearchWorldTest {
   sObjectDefinition* standing = nullptr;
   cHouse* building = nullptr;
+  fixtures::ArchiveRunner runner;
 
   void SetUp() override {
     ResearchWorldTest::SetUp();
@@ -44,7 +52,10 @@ struct ProductionTest : ResearchWorldTest {
     building->buildingType->DoorRT = 2; // a door on the north-east side: no search
     building->buildingType->Populace = 100;
     gReports.clear();
+    gCreated.clear();
     gSaves = 0;
+    ClearGroups();
+    gWorldServices.soldierCreated = [](cUnit& unit) { gCreated.push_back(&unit); };
     gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y) { gReports.push_back({report, x, y}); };
     SetEmergencySaver({[] { return true; }, [](const char*) { ++gSaves; }});
   }
@@ -55,10 +66,17 @@ struct ProductionTest : ResearchWorldTest {
     house->timer = nullptr;
     gWorldServices = WorldServices();
     SetEmergencySaver({});
+    ClearGroups();
     gLocalComputerId = 0;
     ResearchWorldTest::TearDown();
   }
 
+  static void ClearGroups() {
+    for (Skupina& group : gGame.Groups) {
+      group.Defined = false;
+      group.Ovl.Selection.clear();
+    }
+  }
   void SetQueue(std::list<int32_t> entries) { building->SetProductionQueue(entries); }
   static std::vector<int32_t> Reports() {
     std::vector<int32_t> out;
@@ -284,6 +302,163 @@ TEST_F(ProductionTest, AMadePersonWalksOutJoinsTheTownAndTheGroupIsLetGo) {
       walks.push_back(person->orders.Waiting(i).argA);
   auto packed = [](int32_t x, int32_t y) { return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x); };
   EXPECT_EQ(walks, (std::vector<uint32_t>{packed(exit[0], exit[1]), packed(destination[0], destination[1])}));
+  EXPECT_EQ((MapCoord{person->behaviour.pairX, person->behaviour.pairY}),
+            (MapCoord{destination[0], destination[1]}));
+  // The console player's new person joins control group 9 and the triggers hear of it.
+  EXPECT_TRUE(gGame.Groups[9].Ovl.IsSelected(static_cast<int32_t>(person->slotIndex)));
+  EXPECT_EQ(person->flags10[9], 1);
+  EXPECT_EQ(gCreated, (std::vector<cUnit*>{person}));
+  EXPECT_EQ(gSaves, 0) << "no script callback named";
+}
+
+// The requester's work after creation, and what the other computers and a failed creation do.
+TEST_F(ProductionTest, TheRecordsFinishOnTheRequesterOnlyAndAskAgainWhenNoPersonCame) {
+  building->buildingType->tag |= 1u;
+  gGame.PersonTypes[kWalker]->Type |= 1; // a worker of a building that takes workers
+  struct Case {
+    uint32_t specialFlags;
+    int32_t typeId;
+    int32_t kind;
+  };
+  for (const Case& c : {Case{0, 5, 3}, Case{1, 5, 1}, Case{2, 5, 1}, Case{0, 89, 1}}) {
+    building->buildingType->SpecialFlags = c.specialFlags;
+    const int32_t savedId = building->buildingType->Id;
+    building->buildingType->Id = c.typeId;
+    CreatePerson(*house, kWalker);
+    ASSERT_EQ(gPendingNetCreations.size(), 1u);
+    cRefPtr<NOC> request = gPendingNetCreations.front();
+    auto* walk = dynamic_cast<NHL*>(request->callback.Get());
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->mixedFlag, 1);
+    walk->scriptCallback = "nosuchscript:Made:4";
+    RunLocalNetObjectCreations();
+    cUnit* person = gWorld.soldierListHead;
+    while (person != nullptr && person->nextInList != nullptr)
+      person = person->nextInList;
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->soldier->Work.kind, c.kind) << c.specialFlags << " " << c.typeId;
+    EXPECT_EQ((MapCoord{person->soldier->Work.x, person->soldier->Work.y}), (MapCoord{20, 20}));
+    EXPECT_TRUE(person->soldier->Work.orderFlag) << "the console player's order";
+    building->buildingType->Id = savedId;
+    // Out of the way of the next person at the door.
+    person->Remove();
+    person->Delete();
+  }
+  EXPECT_EQ(gSaves, 4) << "a script callback that cannot be opened saves the game";
+  CreatePerson(*house, kWalker);
+  RunLocalNetObjectCreations();
+  ASSERT_NE(gWorld.soldierListHead, nullptr);
+
+  // Another computer only counts the person.
+  NHL other;
+  other.playerId = 1;
+  other.town = town;
+  cUnit* person = gWorld.soldierListHead;
+  const int32_t made = owner->VycvicilJednotek;
+  const size_t heard = gCreated.size();
+  ClearGroups();
+  person->soldier->HomeTown = nullptr;
+  other.OnCreated(false, person);
+  EXPECT_EQ(owner->VycvicilJednotek, made + 1);
+  EXPECT_EQ(person->soldier->HomeTown, nullptr);
+  EXPECT_FALSE(gGame.Groups[9].Defined);
+  EXPECT_EQ(gCreated.size(), heard);
+
+  // No person on the requester: the building asks again; with the building gone nothing.
+  other.building = house;
+  other.personType = kWalker;
+  other.OnCreated(true, nullptr);
+  EXPECT_EQ(gPendingNetCreations.size(), 1u);
+  NHV larger;
+  larger.personType = kGiant;
+  larger.OnCreated(true, nullptr);
+  EXPECT_EQ(gPendingNetCreations.size(), 1u);
+}
+
+TEST_F(ProductionTest, ALargerPersonKeepsItsOwnCellWithoutARallyPoint) {
+  CreatePerson(*house, kGiant);
+  RunLocalNetObjectCreations();
+  cUnit* person = gWorld.soldierListHead;
+  ASSERT_NE(person, nullptr);
+  EXPECT_EQ((MapCoord{person->behaviour.pairX, person->behaviour.pairY}),
+            (MapCoord{person->cellX, person->cellY}));
+  EXPECT_EQ(person->orders.count, 0);
+  EXPECT_EQ(person->soldier->HomeTown, town);
+  EXPECT_TRUE(gGame.Groups[9].Ovl.IsSelected(static_cast<int32_t>(person->slotIndex)));
+}
+
+// The saved forms: the fields in order, the town by its place in the town table + 1 and the
+// group by its place in the list of tactical groups, each none when the place is not there.
+TEST_F(ProductionTest, TheRecordsSaveTheirFieldsAndLoadReferencesOnlyFromWhatExists) {
+  cRefPtr<cTacticalGroup> first = AdoptRef(new cTacticalGroup);
+  cRefPtr<cTacticalGroup> second = AdoptRef(new cTacticalGroup);
+  gGame.TacticalGroups = {first, second};
+  int32_t townPlace = 0;
+  for (int32_t i = 0; i < gGame.TownCount; ++i)
+    if (gGame.Towns[i].Get() == town)
+      townPlace = i + 1;
+  ASSERT_NE(townPlace, 0);
+
+  NHL walk;
+  walk.mixedFlag = 1;
+  walk.exitCell[0] = 21, walk.exitCell[1] = 22;
+  walk.building = house;
+  walk.destination[0] = 30, walk.destination[1] = 41;
+  walk.rallyPoint[0] = 31, walk.rallyPoint[1] = 40;
+  walk.playerId = 1;
+  walk.group = second.Get();
+  walk.town = town;
+  walk.personType = kWalker;
+  walk.scriptCallback = "s:f:2";
+  const std::string handle = U32(house->slotIndex + 1) + U32(house->serial);
+  const std::string shared = U32(1) + U32(2) + U32(townPlace) + U32(kWalker) + Str("s:f:2");
+  const std::string walkBytes = Bytes({1}) + Bool(true) + Bool(false) + U32(21) + U32(22) + handle + U32(30) +
+                                U32(41) + U32(31) + U32(40) + U32(0) + U32(0) + shared;
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { walk.Serialize(a); }), walkBytes);
+  NHL loaded;
+  ASSERT_EQ(runner.Load(walkBytes, {}, [&](SerialArchive& a) { loaded.Serialize(a); }), 1);
+  EXPECT_EQ(loaded.mixedFlag, 1);
+  EXPECT_EQ((MapCoord{loaded.exitCell[0], loaded.exitCell[1]}), (MapCoord{21, 22}));
+  EXPECT_EQ(loaded.building.Get(), house);
+  EXPECT_EQ((MapCoord{loaded.destination[0], loaded.destination[1]}), (MapCoord{30, 41}));
+  EXPECT_EQ((MapCoord{loaded.rallyPoint[0], loaded.rallyPoint[1]}), (MapCoord{31, 40}));
+  EXPECT_FALSE(loaded.target.IsValid());
+  EXPECT_EQ(loaded.group.Get(), static_cast<cRefCounted*>(second.Get()));
+  EXPECT_EQ(loaded.town, town);
+  EXPECT_EQ(loaded.personType, kWalker);
+  EXPECT_EQ(loaded.scriptCallback, "s:f:2");
+
+  NHV larger;
+  larger.building = house;
+  larger.rallyPoint[0] = 5, larger.rallyPoint[1] = 6;
+  larger.playerId = 1;
+  larger.town = town;
+  larger.personType = kGiant;
+  // A group outside the list travels as none.
+  larger.group = AdoptRef(new cTacticalGroup).Get();
+  const std::string largerBytes =
+      Bytes({1}) + handle + U32(5) + U32(6) + U32(1) + U32(0) + U32(townPlace) + U32(kGiant) + Str("");
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { larger.Serialize(a); }), largerBytes);
+
+  // Places the tables do not hold load as none; another version is refused.
+  const std::string far =
+      Bytes({1}) + handle + U32(5) + U32(6) + U32(1) + U32(3) + U32(99) + U32(kGiant) + Str("");
+  NHV loadedLarger;
+  loadedLarger.town = town;
+  ASSERT_EQ(runner.Load(far, {}, [&](SerialArchive& a) { loadedLarger.Serialize(a); }), 1);
+  EXPECT_EQ(loadedLarger.group.Get(), nullptr);
+  EXPECT_EQ(loadedLarger.town, nullptr);
+  EXPECT_EQ(loadedLarger.personType, kGiant);
+  // The compact form: the script callback and the player only.
+  EXPECT_EQ(runner.Save([&](SerialArchive& a) { walk.NetSerialize(a); }), Str("s:f:2") + U32(1));
+  NHV compact;
+  ASSERT_EQ(runner.Load(Str("s:f:2") + U32(1), {}, [&](SerialArchive& a) { compact.NetSerialize(a); }), 1);
+  EXPECT_EQ(compact.scriptCallback, "s:f:2");
+  EXPECT_EQ(compact.playerId, 1);
+  std::string wrong = largerBytes;
+  wrong[0] = 2;
+  EXPECT_EQ(runner.Load(wrong, {}, [&](SerialArchive& a) { loadedLarger.Serialize(a); }), -10);
+  gGame.TacticalGroups.clear();
 }
 
 TEST_F(ProductionTest, ALargerPersonTakesAFreeCellNearTheBuilding) {

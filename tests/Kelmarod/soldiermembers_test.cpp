@@ -450,8 +450,24 @@ TEST_F(SoldierMembersTest, TheUnitsNativesActOnTheUnit) {
   unit->importance = 1;
   ExpectInteger(Call("SetImportance", {Int(7)}), 1);
   ExpectInteger(Call("SetImportance", {Int(2)}), 2);
+  // The console player's soldier shows its circle; mode 1 takes it off the fog at once and
+  // mode 0 brings it back.
+  const int32_t console = gGame.ConsolePlayer->ID;
+  gGame.SharedVision[console][console] = true;
+  unit->lifted = 0;
+  ASSERT_TRUE(unit->RelationToConsole());
+  unit->UpdateSight(true, -1, -1, -1, -1);
+  const uint16_t& seen = gWorld.mapa.SightGrid[cMapa::GridIndex(unit->cellX, unit->cellY)];
+  EXPECT_NE(seen, 0);
   ExpectInteger(Call("SetVisCicleMode", {Int(3)}), 0);
+  EXPECT_NE(seen, 0) << "another value leaves the mode";
   ExpectInteger(Call("SetVisCicleMode", {Int(1)}), 1);
+  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(unit->sightRadius, 0u);
+  ExpectInteger(Call("SetVisCicleMode", {Int(0)}), 0);
+  EXPECT_NE(seen, 0);
+  ExpectInteger(Call("SetVisCicleMode", {Int(1)}), 1);
+  gGame.SharedVision[console][console] = false;
   soldier->CurrentProps.properties[2] = soldier->BaseProps.properties[2] = 100;
   Call("Damage", {Int(30)});
   EXPECT_EQ(soldier->CurrentProps.properties[2], 70);

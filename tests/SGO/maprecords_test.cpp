@@ -179,6 +179,38 @@ TEST_F(MapRecordsTest, SoldierRecordsGiveTheirValues) {
   EXPECT_EQ(UnitAt(20, 30), nullptr) << "a record whose cell is not the referring cell";
 }
 
+// The object pass marks the definitions that created units use; the map tables step after it
+// clears the mark on every definition. A special object later in the pass shows the marks.
+std::vector<int32_t> gMarksInPass;
+
+TEST_F(MapRecordsTest, TheObjectPassMarksTheDefinitionsOfCreatedUnitsAndTheTablesStepClearsThem) {
+  cPersonType& walker = *gGame.PersonTypes[3];
+  sObjectDefinition& walking = map.Define(960, 3, false);
+  sObjectDefinition& dying = map.Define(961, 3, false);
+  for (sObjectDefinition*& def : walker.AnimGroups[kAnimWalk].defs)
+    def = &walking;
+  walker.AnimGroups[kAnimDeath].defs[7] = &dying;
+  gWorld.objekty.definitions[500].loadedMark = 1; // left from before: cleared as well
+  w.SetRecordSize(MapFileWriter::kBuildings, 29);
+  w.AddRecord(MapFileWriter::kBuildings,
+              RecordBytes().U8(1).U32(12).U32(400).U32(1).I32(10).I32(20).U8(100).U32(0).U8(100));
+  w.AddRecord(MapFileWriter::kSoldiers, SoldierRecord(3, 1, 20, 20));
+  Building(10, 20, 1);
+  Soldier(20, 20, 1);
+  w.SetCell(5, 45, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 231);
+  gMarksInPass.clear();
+  gMapLoadHooks.addSpecialObjectTrigger = [](int32_t, int32_t, int32_t) {
+    for (int32_t id : {400, 401, 960, 961, 500})
+      gMarksInPass.push_back(gWorld.objekty.definitions[id].loadedMark);
+  };
+  Load();
+  ASSERT_NE(UnitAt(10, 20), nullptr);
+  ASSERT_NE(UnitAt(20, 20), nullptr);
+  EXPECT_EQ(gMarksInPass, (std::vector<int32_t>{1, 0, 1, 1, 1}));
+  for (const sObjectDefinition& definition : gWorld.objekty.definitions)
+    ASSERT_EQ(definition.loadedMark, 0) << definition.id;
+}
+
 TEST_F(MapRecordsTest, SightOnlyForUnitsTheConsolePlayerIsNotHostileTo) {
   w.AddRecord(MapFileWriter::kSoldiers, SoldierRecord(3, 1, 10, 20));
   w.AddRecord(MapFileWriter::kSoldiers, SoldierRecord(3, 2, 30, 30));

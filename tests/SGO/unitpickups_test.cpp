@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -34,6 +36,8 @@ struct PickupTest : testing::Test {
     for (int32_t thing : {109, 110, 111, 112, 177, 178, 227, 350, 351, 388, 113})
       world.map.Define(thing, 0, true);
     gGame.PersonTypes[kWalker]->Typ_human = 1;
+    // No view left from an earlier test: the cells walked here lie outside any drawn range.
+    std::fill(std::begin(gVisibleCellRect), std::end(gVisibleCellRect), 0);
   }
   void TearDown() override { ViewUnchangedFlag = 0; }
 
@@ -120,6 +124,7 @@ TEST_F(PickupTest, TheHealingPotionHealsAWoundedHumanAThirdAndOnlyThenVanishes) 
     unit.soldier->BaseProps.properties[2] = 90;
     unit.soldier->CurrentProps.properties[2] = c.lives;
     const MapCoord at = ThingAhead(unit, 177);
+    ViewUnchangedFlag = 1; // whatever an earlier step left
     Walk(unit);
     EXPECT_EQ(unit.soldier->CurrentProps.properties[2], c.livesAfter) << c.lives << c.human;
     EXPECT_EQ(Thing(at), c.taken ? 0 : 177) << c.lives << c.human;
@@ -231,6 +236,7 @@ TEST_F(PickupTest, TheEffectTriggerPlaysItsEffectAndOtherThingsDoNothing) {
   cUnit& unit = *world.Create(kWalker, 10, 30, 0);
   const MapCoord at = ThingAhead(unit, 388);
   const uint32_t seed = unit.randomSeed;
+  ViewUnchangedFlag = 1; // whatever an earlier step left
   Walk(unit);
   EXPECT_EQ(LastEffectAt(at), 62);
   EXPECT_EQ(Thing(at), 388);
