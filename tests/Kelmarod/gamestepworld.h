@@ -62,8 +62,6 @@ public:
     town.Present = 1;
     RegisterGameTimerCallbacks(gGame.Timers); // as at start-up: the conversions start effects
     gGame.Timers.DeactivateAll();
-    // The conversions throw debris: shots start timers of the registered callbacks.
-    RegisterGameTimerCallbacks(gGame.Timers);
     gGame.Timers.LightMode = 0;
     gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
     gGame.ProductionCountdown = 0;
