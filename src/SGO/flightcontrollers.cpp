@@ -231,9 +231,12 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
   const cPlayer* owner = shot != nullptr && shot->ownerIndex != 0 ? gGame.PlayerAt(shot->ownerIndex) : nullptr;
   const cUnit* target = shot != nullptr ? shot->target.Get() : nullptr;
   const cUnit* source = shot != nullptr ? shot->source.Get() : nullptr;
+  // Whether the checks below leave check points; nothing in the scan changes it.
+  const bool recording = IsNetSyncActive();
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+    // The person type first: most soldiers walk, and their alive word is then never read.
     const cPersonType* row = unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
-    bool eligible = unit->IsAlive() && row != nullptr && row->Air_unit != 0;
+    bool eligible = row != nullptr && row->Air_unit != 0 && unit->IsAlive();
     // The flyers of a friend are passed by, unless the shot is aimed at one.
     if (eligible && owner != nullptr && unit != target &&
         gGame.GetRelation(owner, unit->GetOwner()) == kRelationAllied)
@@ -241,6 +244,13 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
     if (!Check(lines.eligible, eligible))
       continue;
     const auto ux = static_cast<int32_t>(unit->flight.x), uy = static_cast<int32_t>(unit->flight.y);
+    // No footprint reaches more than 15 cells from its centre: a flyer farther away is not met,
+    // and when no check point records its tests, nothing else comes of them.
+    if (!recording) {
+      const int32_t dx = WrapSub(cx, ux), dy = WrapSub(cy, uy);
+      if (dx < -15 || dx > 15 || dy < -15 || dy > 15)
+        continue;
+    }
     const sObjectDefinition* record = FootprintRecord(*unit);
     const int32_t size = record != nullptr ? record->Size_LT + record->Size_RT : 2;
     uint8_t mask[32 * 32];

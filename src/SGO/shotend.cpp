@@ -20,6 +20,7 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
+#include "ai/tacticalgroup.h"
 #include "platform/debugoutput.h"
 #include "utils/dbgsync.h"
 
@@ -47,26 +48,39 @@ struct Ending {
   float height = 0;
 };
 
-// The air state a created flyer starts with: its height and climb, and the altitude it climbs
-// or sinks to.
+// The air state a created flyer starts with: its height and climb, the altitude it climbs or
+// sinks to, the drawing offset the world update's lift shrinks, and the two flying bytes that
+// stay set until the lift has brought it to that altitude.
 void SetAirState(cUnit& unit, float height, float climb, float cruise) {
   unit.flight.height = height;
   unit.flight.climb = climb;
   unit.flight.stopHeight = cruise;
+  unit.flight.offsetX = 10.0f;
+  unit.behaviour.bytes[0] = unit.behaviour.bytes[1] = 1;
 }
 
 bool IsFlyer(const cUnit& unit) {
   return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
 }
 
-// A creature of an impact action: made for the tag's owner with the unit-creation flag cleared
-// around it, its slot (0 for none) recorded.
-cUnit* CreateCreature(const Ending& e, int32_t personType, int32_t owner, uint8_t mode, uint16_t line) {
-  gGame.UnitCreation = false;
-  const int32_t slot = gWorld.objekty.CreateUnit(e.x, e.y, personType, owner, mode, 0, 0, nullptr, 0);
-  gSyncLog.RecordInt(kEfectsSyncSource, line, slot);
-  gGame.UnitCreation = true;
-  return slot != 0 ? &gWorld.objekty.units[slot] : nullptr;
+// A creature of an ending effect, made at its cell for the owner, its slot (0 for none) recorded
+// under the line. When the creator is a live soldier of a tactical group, the creature joins
+// that group. The impact actions clear the unit-creation flag around their creations.
+cUnit* CreateCreature(const Ending& e, int32_t personType, int32_t owner, uint8_t mode, uint16_t line,
+                      bool clearFlag) {
+  const cUnit* creator = e.creator.Get();
+  cTacticalGroup* group = creator != nullptr && creator->soldier != nullptr ? creator->tacticalGroup : nullptr;
+  if (clearFlag)
+    gGame.UnitCreation = false;
+  const int32_t slot = gSyncLog.RecordInt(kEfectsSyncSource, line,
+                                          gWorld.objekty.CreateUnit(e.x, e.y, personType, owner, mode, 0, 0, group, 0));
+  cUnit* unit = slot != 0 ? &gWorld.objekty.units[slot] : nullptr;
+  if (unit != nullptr && group != nullptr && unit->tacticalGroup == nullptr)
+    if (cTacticalGroup* joined = NamedGroupFor(*unit, group))
+      joined->AddUnit(*unit, false);
+  if (clearFlag)
+    gGame.UnitCreation = true;
+  return unit;
 }
 
 struct CreatureRow {
@@ -87,7 +101,7 @@ constexpr CreatureRow kCreatures[] = {
 };
 
 void RunCreatureRow(const CreatureRow& row, const Ending& e) {
-  cUnit* unit = CreateCreature(e, row.personType, e.tag >> 16, row.mode, row.line);
+  cUnit* unit = CreateCreature(e, row.personType, e.tag >> 16, row.mode, row.line, true);
   if (unit == nullptr)
     return;
   const float cruise = cMapa::FlightAltitudeAt(e.x, e.y);
@@ -238,14 +252,12 @@ void TaggedPerson(const Ending& e) {
   const int32_t type = e.tag & 0xFFFF, owner = e.tag >> 16;
   if (type == 0 || owner == 0)
     return;
-  const int32_t slot = gSyncLog.RecordInt(kEfectsSyncSource, 917,
-                                          gWorld.objekty.CreateUnit(e.x, e.y, type, owner, 2, 0, 0, nullptr, 0));
-  if (slot == 0)
+  cUnit* unit = CreateCreature(e, type, owner, 2, 917, false);
+  if (unit == nullptr)
     return;
-  cUnit& unit = gWorld.objekty.units[slot];
-  if (IsFlyer(unit))
-    SetAirState(unit, e.height + 5.0f, 0.0f, cMapa::FlightAltitudeAt(e.x, e.y));
-  unit.summoner = e.creator;
+  if (IsFlyer(*unit))
+    SetAirState(*unit, e.height + 5.0f, 0.0f, cMapa::FlightAltitudeAt(e.x, e.y));
+  unit->summoner = e.creator;
 }
 
 } // namespace
@@ -296,12 +308,8 @@ int32_t cShots::EndShot(int32_t slot) {
     return follow;
   }
   if (d.add_Person != 0 && e.tag != 0) {
-    gGame.UnitCreation = false;
-    const int32_t made = gSyncLog.RecordInt(
-        kEfectsSyncSource, 850, gWorld.objekty.CreateUnit(e.x, e.y, d.add_Person, e.tag >> 16, 2, 0, 0, nullptr, 0));
-    if (made != 0)
-      gWorld.objekty.units[made].summoner = e.creator;
-    gGame.UnitCreation = true;
+    if (cUnit* made = CreateCreature(e, d.add_Person, e.tag >> 16, 2, 850, true))
+      made->summoner = e.creator;
   } else if (d.add_Build != 0) {
     RaiseBuilding(e, d.add_Build);
   } else if (e.tag != 0) {

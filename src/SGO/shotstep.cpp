@@ -335,9 +335,12 @@ void cShots::RunFrameActions(cShot& shot) {
     // A summons on a free cell: the person type in the tag's low half, its owner in the high.
     if (map.IsInsideMap(x, y) && map.Cell(x, y).contents.occupant == 0) {
       gGame.UnitCreation = false;
-      gWorld.objekty.CreateUnit(x, y, shot.tag & 0xFFFF, static_cast<int16_t>(shot.tag >> 16), 3, 0, 0, nullptr,
-                                0);
+      const int32_t slot = gWorld.objekty.CreateUnit(x, y, shot.tag & 0xFFFF, static_cast<int16_t>(shot.tag >> 16), 3,
+                                                     0, 0, nullptr, 0);
       gGame.UnitCreation = true;
+      // A summoned unit is the summoner's own: nothing of a conversion stays on it.
+      if (slot != 0)
+        gWorld.objekty.units[slot].conversionWord = 0;
     }
   }
   if (id == 27 && frame == 3) {

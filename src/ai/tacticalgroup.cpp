@@ -311,17 +311,23 @@ void RegisterTacticalPrototypes(SerialArchive& archive) {
 
 // ---- a new unit of a computer player ------------------------------------------------------------
 
+cTacticalGroup* NamedGroupFor(cUnit& unit, cRefCounted* namedGroup) {
+  cPlayer* owner = unit.GetOwner();
+  auto* named = dynamic_cast<cTacticalGroup*>(namedGroup);
+  if (owner == nullptr || named == nullptr || named->player != owner)
+    return nullptr;
+  for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups)
+    if (group.Get() == named && named->CanJoin(unit, true))
+      return named;
+  return nullptr;
+}
+
 void PlaceNewUnitInGroup(cUnit& unit, cRefCounted* namedGroup, int32_t homeTown) {
   cPlayer* owner = unit.GetOwner();
   if (owner == nullptr)
     return;
   std::list<cRefPtr<cTacticalGroup>>& list = gGame.TacticalGroups;
-  cTacticalGroup* chosen = nullptr;
-  if (auto* named = dynamic_cast<cTacticalGroup*>(namedGroup); named != nullptr && named->player == owner) {
-    for (const cRefPtr<cTacticalGroup>& group : list)
-      if (group.Get() == named && named->CanJoin(unit, true))
-        chosen = named;
-  }
+  cTacticalGroup* chosen = NamedGroupFor(unit, namedGroup);
   if (chosen == nullptr) {
     float best = kJoinSearchLimit;
     for (const cRefPtr<cTacticalGroup>& group : list) {

@@ -94,6 +94,9 @@ private:
   void Detach(const UnitHandle& handle) const;
 };
 
+// The group a creation names when it is one of the game's groups, belongs to the unit's owner
+// and takes the unit (a forced join test); null otherwise.
+cTacticalGroup* NamedGroupFor(cUnit& unit, cRefCounted* namedGroup);
 // Places a new soldier of a computer player in a group: the group the creation names when it is
 // the owner's and takes the unit, else the nearest of the owner's groups that takes it, else a
 // new attack group for the owner and the home town (the town table's entry homeTown) forming

@@ -9,10 +9,12 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/upgrade.h"
 #include "SGO/damageinfo.h"
 #include "SGO/efects.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/unitaffectorimpl.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
 #include "fixtures/synccapture.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -204,6 +208,64 @@ TEST_F(HouseDamageTest, TheDamageStopsAtTheMaximumAndExplodesOnce) {
   EXPECT_EQ(ActiveEffects().size(), shots) << "nothing more is thrown";
   unit.flags &= ~kUnitFrozenLook;
   unit.Release();
+}
+
+TEST_F(HouseDamageTest, TheFallingBombDropsItsBombAndSpreadsTheBlast) {
+  // The blast influence is row 12 of a table of its own.
+  const int32_t savedCount = std::exchange(gGame.VlivTypeCount, 12);
+  auto savedRows = std::exchange(gGame.VlivTypes, std::make_unique<cRefPtr<cVlivType>[]>(13));
+  for (int32_t id = 0; id <= 12; ++id) {
+    gGame.VlivTypes[id] = AdoptRef(new cVlivType);
+    gGame.VlivTypes[id]->Id = id;
+  }
+  gGame.AreaDeployers.clear();
+  map.DefineSpell(38, 38).Attack = 81;
+  Effect(113);
+  gWorld.efects.definitions[113].dosah_expl = 9;
+  Effect(114);
+
+  // An ordinary building spreads nothing.
+  Build().building->ExplodeBuilding();
+  EXPECT_TRUE(gGame.AreaDeployers.empty());
+  EXPECT_EQ(CountEffects(114, 114), 0);
+
+  auto grown = std::make_unique<cRefPtr<cBuildingType>[]>(162);
+  for (int32_t id = 0; id < gGame.BuildingTypeCount; ++id)
+    grown[id] = gGame.BuildingTypes[id];
+  gGame.BuildingTypes = std::move(grown);
+  gGame.BuildingTypeCount = 162;
+  map.DefineBuildingType(161, picture).Zivotu = 100;
+  const int32_t slot = gWorld.objekty.CreateBuilding(20, 20, 161, 1, 1, 0);
+  ASSERT_NE(slot, 0);
+  cUnit& unit = gWorld.objekty.units[slot];
+  ASSERT_EQ(unit.animation, picture);
+  const int32_t x = unit.building->position[0], y = unit.building->position[1];
+  unit.building->ExplodeBuilding();
+  ASSERT_EQ(gGame.AreaDeployers.size(), 1u);
+  const auto* deployer = dynamic_cast<cConditionalDeployer*>(gGame.AreaDeployers.front().Get());
+  ASSERT_NE(deployer, nullptr);
+  EXPECT_EQ(deployer->kinds & kDeploySkipAir, 0) << "radius 9 reaches the air too";
+  const auto* change = dynamic_cast<const cChangeSoldiersProperty*>(deployer->affector.Get());
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->influence, gGame.VlivTypes[12].Get());
+  EXPECT_EQ(change->damage, 20) << "a quarter of the spell's attack";
+  EXPECT_FALSE(change->source.IsValid());
+  const auto* range = dynamic_cast<const cInRangeCondition*>(deployer->condition.Get());
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->pointX, x);
+  EXPECT_EQ(range->pointY, y);
+  EXPECT_EQ(range->radiusSquared, 324.0f);
+  const cShot* bomb = nullptr;
+  const cShot* head = &gWorld.shots.shots[0];
+  for (const cShot* s = head->next; s != head; s = s->next)
+    if (s->definition->Id == 114)
+      bomb = s;
+  ASSERT_NE(bomb, nullptr);
+  EXPECT_EQ(bomb->damage, 81);
+
+  gGame.AreaDeployers.clear();
+  gGame.VlivTypes = std::move(savedRows);
+  gGame.VlivTypeCount = savedCount;
 }
 
 TEST_F(HouseDamageTest, AQuietDeathAndTheIndestructibleType) {

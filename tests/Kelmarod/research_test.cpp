@@ -3,14 +3,18 @@
 // special rows, the design variables, the deltas on a soldier and the rows' Research native.
 #include "Kelmarod/research.h"
 
+#include "Kelmarod/upgrade.h"
 #include "Kelmarod/upgraderequest.h"
+#include "SGO/unitaffectorimpl.h"
 #include "fixtures/nativecalls.h"
 #include "fixtures/synccapture.h"
 #include "platform/debugoutput.h"
 #include "researchworld.h"
 #include "scripting/scriptvalue.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,6 +279,33 @@ TEST_F(UpgradeResearchTest, DeltasOnASoldierFollowTheirOrderAndFloors) {
   EXPECT_EQ(unit.soldier->CurrentProps.properties[2], 49);
   EXPECT_EQ(unit.soldier->BaseProps.poisonDamage, 0);
   EXPECT_EQ(unit.soldier->BaseProps.invisible, 1);
+}
+
+TEST_F(UpgradeResearchTest, AnUpgradeWithAnInfluenceGivesTheSoldierItsAura) {
+  const int32_t savedCount = std::exchange(gGame.VlivTypeCount, 4);
+  auto savedRows = std::exchange(gGame.VlivTypes, std::make_unique<cRefPtr<cVlivType>[]>(5));
+  for (int32_t id = 0; id <= 4; ++id) {
+    gGame.VlivTypes[id] = AdoptRef(new cVlivType);
+    gGame.VlivTypes[id]->Id = id;
+  }
+  cUnit& unit = AddSoldier(331, 30, 30, 12, owner);
+  unit.deployers.clear();
+  cUpgradeType row;
+  row.Id_Vliv = 4;
+  ApplyUpgradeToSoldier(&row, unit.soldier);
+  ASSERT_EQ(unit.deployers.size(), 1u);
+  const auto* aura = dynamic_cast<const cConditionalDeployer*>(unit.deployers.back().Get());
+  ASSERT_NE(aura, nullptr);
+  const auto* change = dynamic_cast<const cChangeSoldiersProperty*>(aura->affector.Get());
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->influence, gGame.VlivTypes[4].Get());
+  // A row naming an influence the table does not have gives no aura.
+  row.Id_Vliv = 9;
+  ApplyUpgradeToSoldier(&row, unit.soldier);
+  EXPECT_EQ(unit.deployers.size(), 1u);
+  unit.deployers.clear();
+  gGame.VlivTypes = std::move(savedRows);
+  gGame.VlivTypeCount = savedCount;
 }
 
 TEST_F(UpgradeResearchTest, APerkGrantedOnlyOnceStaysAtOne) {

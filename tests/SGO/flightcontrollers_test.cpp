@@ -524,6 +524,45 @@ TEST_F(ShotFlightTest, AFlyerMetFromItsFarSideStopsTheFlightAndLargeOnesAreMetBy
   big.Clear();
 }
 
+TEST_F(ShotFlightTest, AFarFlyerIsPassedByAlikeWhetherOrNotItsTestsAreRecorded) {
+  shot.ownerIndex = 1;
+  map.AddPlayer(3);
+  // One flyer on the line, the other 16 rows off it and first in the list.
+  const MapCoord cell = At(-3, 2);
+  cUnit& near = Flyer(30, cell, 100.0f, 3);
+  const MapCoord off{cell.x, cell.y + 16};
+  cUnit& far = Flyer(31, off, 100.0f, 3);
+  ASSERT_EQ(gWorld.soldierListHead, &far);
+  struct Outcome {
+    const cUnit* hit;
+    float x, y;
+    int32_t active, impact;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto run = [&] {
+    Fly(*Straight(At(-3, -3), At(-3, 6), 100.0f, 100.5f), 16);
+    return Outcome{Flight().hitUnit.Get(), Flight().x, Flight().y, Flight().stepper.active, Flight().impact};
+  };
+  const Outcome quiet = run();
+  fixtures::SyncCapture capture;
+  const Outcome recorded = run();
+  EXPECT_EQ(quiet.hit, &near);
+  EXPECT_TRUE(quiet == recorded);
+  // Recorded, every scan still tests the far flyer's footprint: one inside test for each
+  // eligible flyer met in the list, the far one's all false.
+  size_t eligible = 0, inside = 0, insideTrue = 0;
+  for (const auto& [line, value] : fixtures::SourcePoints(capture.Finish(), kEfectsCtrlSyncSource)) {
+    eligible += line == 414 && value != 0;
+    inside += line == 425;
+    insideTrue += line == 425 && value != 0;
+  }
+  EXPECT_GE(eligible, 4u);
+  EXPECT_EQ(inside, eligible);
+  EXPECT_EQ(insideTrue, 1u) << "only the near flyer's cell";
+  far.Clear();
+  near.Clear();
+}
+
 TEST_F(ShotFlightTest, TheArcScansForFlyersOnItsWay) {
   shot.ownerIndex = 1;
   map.AddPlayer(3);

@@ -8,6 +8,8 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/spelltype.h"
 #include "SGO/worldservices.h"
+#include "ai/taccmdform.h"
+#include "ai/tacticalgroup.h"
 #include "platform/debugoutput.h"
 
 #include <memory>
@@ -49,6 +51,7 @@ struct ShotEndTest : ShotWorld {
     gWorldServices = savedServices;
     platform::SetDebugOutputSink(previousSink);
     gWorld.lightSources.clear();
+    gGame.TacticalGroups.clear();
     ShotWorld::TearDown();
   }
   // The unit standing on a cell, none when it is free.
@@ -184,9 +187,14 @@ TEST_F(ShotEndTest, TheImpactTableMakesItsCreatures) {
     EXPECT_EQ(ValueAt(PointsOf(capture.Finish(), "efects"), c.line), made->slotIndex) << c.id;
     EXPECT_TRUE(made->summoner.Equals(&caster)) << c.id;
     EXPECT_EQ(gReported.back(), made) << c.id;
-    if (c.height >= 0) {
+    // A flyer starts in the air: its drawing offset and both flying bytes set for the lift.
+    const bool air = c.height >= 0;
+    if (air) {
       EXPECT_EQ(made->flight.height, c.height) << c.id;
     }
+    EXPECT_EQ(made->flight.offsetX, air ? 10.0f : 0.0f) << c.id;
+    EXPECT_EQ(made->behaviour.bytes[0], air ? 1 : 0) << c.id;
+    EXPECT_EQ(made->behaviour.bytes[1], air ? 1 : 0) << c.id;
     EXPECT_TRUE(gGame.UnitCreation);
     x += 2;
   }
@@ -204,6 +212,10 @@ TEST_F(ShotEndTest, TheImpactTableMakesItsCreatures) {
   EXPECT_EQ(hovering->flight.height, 108.0f);
   EXPECT_EQ(hovering->flight.climb, -8.0f);
   EXPECT_EQ(hovering->flight.stopHeight, cMapa::FlightAltitudeAt(50, 40));
+  EXPECT_EQ(hovering->flight.offsetX, 10.0f);
+  EXPECT_EQ(hovering->behaviour.bytes[0], 1);
+  EXPECT_EQ(hovering->behaviour.bytes[1], 1);
+  EXPECT_NE(map.Cell(50, 40).contents.occupant, 0) << "its cell is marked";
   gReported.clear();
   Define(91);
   cShot& last = Effect(91, 52, 40);
@@ -225,6 +237,47 @@ TEST_F(ShotEndTest, TheImpactTableMakesItsCreatures) {
   EXPECT_EQ(UnitAt(54, 40), nullptr);
   EXPECT_EQ(ValueAt(PointsOf(capture.Finish(), "efects"), 640), 0);
   gGame.PersonTypes[28]->Id = 28;
+}
+
+TEST_F(ShotEndTest, CreaturesJoinTheTacticalGroupOfALiveCreator) {
+  cUnit& caster = world.Soldier(6, 11, 11, 1);
+  caster.soldier->OwnerPlayer = gGame.Players[2].Get();
+  cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+  group->player = gGame.Players[2].Get();
+  cRefPtr<cTacCmdForm> form = AdoptRef(new cTacCmdForm);
+  form->SetGroup(group.Get());
+  group->commands.push_back(form);
+  gGame.TacticalGroups.push_back(group);
+  group->AddUnit(caster, true);
+  ASSERT_EQ(caster.tacticalGroup, group.Get());
+  Define(21);
+  Define(75);
+  Define(76).add_Person = 33;
+
+  // The impact row, the definition's person and the tag's person all join; a creature of
+  // another player does not, nor one whose creator has died.
+  const struct {
+    int32_t id, tag;
+    bool creatorAlive, joins;
+  } cases[] = {
+      {21, 2 << 16, true, true},     {76, 2 << 16, true, true},  {75, (2 << 16) | 17, true, true},
+      {75, (3 << 16) | 17, true, false}, {21, 2 << 16, false, false},
+  };
+  int32_t x = 30;
+  for (const auto& c : cases) {
+    if (!c.creatorAlive)
+      caster.flags &= ~kUnitAlive;
+    cShot& shot = Effect(c.id, x, 40);
+    shot.tag = c.tag;
+    shot.source = &caster;
+    shots.EndShot(shot.slot);
+    cUnit* made = UnitAt(x, 40);
+    ASSERT_NE(made, nullptr) << c.id;
+    EXPECT_EQ(made->tacticalGroup, c.joins ? group.Get() : nullptr) << c.id << " " << c.tag;
+    x += 2;
+  }
+  EXPECT_EQ(group->members.size(), 4u) << "the caster and three creatures";
+  caster.flags |= kUnitAlive;
 }
 
 TEST_F(ShotEndTest, TheMeteorFallsOnItsCellAndIsLitOnlyForTheLocalOwner) {
@@ -364,6 +417,26 @@ TEST_F(ShotEndTest, ATagNamesAPersonOnAPlainDefinition) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(PersonOf(made), 17);
   EXPECT_EQ(made->soldier->OwnerPlayer, gGame.Players[3].Get());
+  EXPECT_EQ(made->behaviour.bytes[0], 0) << "a walker is no flyer";
+
+  // A flyer the tag names starts 5 above the shot, its flying bytes set.
+  map.DefinePersonType(34, true);
+  cShot& winged = Effect(75, 42, 40);
+  winged.tag = (3 << 16) | 34;
+  winged.flight.height = 20;
+  fixtures::SyncCapture capture;
+  shots.EndShot(winged.slot);
+  const int64_t slot = ValueAt(PointsOf(capture.Finish(), "efects"), 917);
+  ASSERT_GT(slot, 0);
+  const cUnit* flyer = &gWorld.objekty.units[slot];
+  ASSERT_NE(flyer->soldier, nullptr);
+  EXPECT_EQ(flyer->soldier->PersonRow->Id, 34);
+  EXPECT_EQ(flyer->flight.height, 25.0f);
+  EXPECT_EQ(flyer->flight.climb, 0.0f);
+  EXPECT_EQ(flyer->flight.stopHeight, cMapa::FlightAltitudeAt(42, 40));
+  EXPECT_EQ(flyer->flight.offsetX, 10.0f);
+  EXPECT_EQ(flyer->behaviour.bytes[0], 1);
+  EXPECT_EQ(flyer->behaviour.bytes[1], 1);
 
   gDebugText.clear();
   Define(85);

@@ -362,12 +362,17 @@ TEST_F(ShotStepTest, TheSummonsComesOnAFreeCellAndTheRemovalTakesTheOccupant) {
   cShot& summons = Effect(17, 40, 40);
   summons.frame = 2;
   summons.tag = (1 << 16) | 9;
+  // A converted unit that lived in the slot before left its conversion word behind.
+  for (cUnit& unit : gWorld.objekty.units)
+    if (!unit.IsAlive())
+      unit.conversionWord = 1;
   Step(summons);
   cUnit* made = map->Cell(40, 40).contents.occupant > 0 ? &gWorld.objekty.units[map.Cell(40, 40).contents.occupant]
                                                          : nullptr;
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->IsAlive());
   EXPECT_EQ(made->soldier->PersonRow->Id, 9);
+  EXPECT_EQ(made->conversionWord, 0u) << "a summoned unit carries no conversion";
   EXPECT_TRUE(gGame.UnitCreation) << "set again";
 
   // Another summons on the taken cell makes nothing.
