@@ -12,6 +12,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/efects.h"
 #include "SGO/sgo.h"
@@ -60,6 +61,8 @@ public:
     cTown& town = map.AddTown(1, 1);
     town.Present = 1;
     gGame.Timers.DeactivateAll();
+    // The units that conversions make start timers of the game's named callbacks.
+    RegisterGameTimerCallbacks(gGame.Timers);
     gGame.Timers.LightMode = 0;
     gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
     gGame.ProductionCountdown = 0;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ protected:
 
     saved = {gWorld.zoom, gWorld.viewOrigin[0], gWorld.viewOrigin[1], gWorld.visibleCells[0],
              gWorld.visibleCells[1], gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[1]};
+    std::copy(gVisibleCellRect, gVisibleCellRect + 4, savedVisibleCellRect);
     gWorld.zoom.tileWidth = 32;
     gWorld.zoom.tileHeight = 16;
     gWorld.zoom.heightStep = 4;
@@ -114,6 +116,8 @@ protected:
     gWorld.visibleCells[1] = saved.rows;
     gWorld.cachedViewPosition[0] = saved.cachedColumn;
     gWorld.cachedViewPosition[1] = saved.cachedRow;
+    // The cells drawn last: a later test's units would otherwise count as in view.
+    std::copy(savedVisibleCellRect, savedVisibleCellRect + 4, gVisibleCellRect);
     gWorld.drawnUnits.clear();
     gWorld.drawnBuildings.clear();
     gWorld.consoleRaceSense = 0;
@@ -226,6 +230,7 @@ protected:
     cZoom zoom;
     int32_t viewColumn, viewRow, columns, rows, cachedColumn, cachedRow;
   } saved;
+  int32_t savedVisibleCellRect[4] = {};
 };
 
 } // namespace worlddrawtest
