@@ -174,6 +174,10 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   for (uint32_t i = std::min<uint32_t>(footprintCount, kUnitFootprintCells); i < kUnitFootprintCells; ++i)
     footprint[i][0] = footprint[i][1] = 0;
   microOpSerial = 0;
+  // The track, climb and speed ramp of a flyer that held the slot before would carry the new
+  // unit off along the old flight line.
+  flight = cPrimyLet();
+  flightRamp = 0;
   blockedFrame = 0;
   blockedWords[0] = blockedWords[1] = 0;
   lastHitFrame = lastBloodFrame = 0;

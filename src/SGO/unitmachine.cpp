@@ -10,6 +10,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "SGO/mapservices.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
@@ -22,6 +23,7 @@
 #include "platform/debugoutput.h"
 #include "utils/dbgsync.h"
 
+#include <algorithm>
 #include <cstring>
 
 float gPathSliceFactor = 0.3f;
@@ -106,6 +108,25 @@ void ApplyRequestSlots(cUnit& unit, int32_t kind) {
       gSyncLog.RecordInt(kSyncSource, 10766, unit.soldier->Uroven);
     }
   }
+}
+
+// The visibility in which other players see an invisible soldier (the current block's byte)
+// moves toward the one its values give it (the base block's byte) by at most 10 per update.
+// A soldier that is no longer invisible drops the byte, as a new soldier has none: left at a
+// revealed 127 it would go on showing a visible soldier half seen to its enemies.
+void FadeVisibility(cSoldier& soldier) {
+  constexpr int32_t kFadeStep = 10;
+  uint8_t& current = soldier.CurrentProps.visibilityOverride;
+  const int32_t target = soldier.BaseProps.visibilityOverride;
+  if (soldier.CurrentProps.invisible == 0) {
+    current = 0;
+    return;
+  }
+  const int32_t now = current;
+  if (now < target)
+    current = static_cast<uint8_t>(std::min(now + kFadeStep, target));
+  else if (now > target)
+    current = static_cast<uint8_t>(std::max(now - kFadeStep, target));
 }
 
 } // namespace
@@ -193,6 +214,8 @@ bool cUnit::Tick() {
   if ((commands.active == 0 || commands.running.code == 0) && commands.count == 0)
     busy = false;
   ContinuePathSearch();
+  if (GameTimeMs() > 0 && soldier != nullptr)
+    FadeVisibility(*soldier);
   if (orders.count == 0 && commands.count == 0 && commands.active == 0)
     ReleasePathObject(pathObject);
 

@@ -61,8 +61,9 @@ void UnitMicroOp::Serialize(SerialArchive& archive) {
 
 void UnitControlInfo::Reset() {
   active = interrupt = stopIdle = locked = immediate = 0;
-  running.code = 0;
-  running.argA = running.argB = running.argC = 0;
+  // The whole running record: scratch words left behind would make the next handler that
+  // starts in it believe it had made progress.
+  running.Clear();
   ring.reset();
   capacity = head = count = 0;
 }

@@ -111,7 +111,8 @@ struct UnitControlInfo : public cSerializable {
   cSerializable* CreateInstance() override { return new UnitControlInfo; }
   void DestroyInstance(cSerializable* p) override { delete p; }
   void Clear() override { Reset(); }
-  // Flags off, running code and arguments 0, ring freed; level and owner kept.
+  // Flags off, the running record cleared (code, arguments, scratch words), ring freed; level
+  // and owner kept.
   void Reset();
 
   // The waiting record i, 0 the oldest.
@@ -467,6 +468,12 @@ public:
   void Remove();
   void Delete();
   void Release();
+
+  // Carrying (unitboard.cpp). HoldUnit takes the unit inside this carrier: off the map, out of
+  // sight and out of the selection. ReleaseHeldUnit lets one of this carrier's passengers out
+  // onto a free cell near it; false when the unit is not aboard or no cell is free.
+  void HoldUnit(cUnit& unit);
+  bool ReleaseHeldUnit(cUnit& unit);
 
   // Animation (unitanim.cpp). Picks the definition for the controller's state or the standing
   // one for the facing; the rectangle {0, 0, width, height}, and the frame's picture number when

@@ -14,6 +14,7 @@
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitattack.h"
+#include "SGO/unitboard.h"
 #include "SGO/unitduel.h"
 #include "SGO/unitflyer.h"
 #include "SGO/unitmachine.h"
@@ -707,6 +708,7 @@ const bool gWalkHandlersInstalled = [] {
   InstallFlyerHandlers();
   InstallDuelHandlers();
   InstallWorkHandlers();
+  InstallBoardHandlers();
   return true;
 }();
 

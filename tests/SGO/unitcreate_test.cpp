@@ -7,6 +7,8 @@
 #include "SGO/sgo.h"
 #include "SGO/unitcreation.h"
 #include "SGO/unithandle.h"
+#include "SGO/unitmachine.h"
+#include "SGO/unitwalk.h"
 #include "ai/tacticalgroup.h"
 #include "fixtures/testmap.h"
 #include "scripting/language.h"
@@ -96,6 +98,75 @@ TEST_F(UnitCreationTest, TwoCreationsInOneSlotRaiseTheSerialByTwoAndStaleOldHand
   EXPECT_EQ(Unit(1).serial, before + 2);
   EXPECT_FALSE(first.IsValid());
   EXPECT_TRUE(UnitHandle(&Unit(1)).IsValid());
+}
+
+TEST_F(UnitCreationTest, AUnitInASlotThatAFlyerLeftStartsOnTheGroundWithFreshRecords) {
+  ASSERT_EQ(Create(20, 20, kFlyer), 1);
+  cUnit& flyer = Unit(1);
+  // In mid-flight: a track toward (40, 30), climbing, at speed, waiting in a step command.
+  flyer.flight.SetNormalTrack(20, 20, 40, 30, 16, 0, 0, 0, 0);
+  flyer.flight.climb = 1.0f;
+  flyer.flight.stopHeight = 50.0f;
+  flyer.flight.offsetX = 12.0f;
+  flyer.flightRamp = 0.8f;
+  flyer.commands.running.Set(6, PackCell(21, 20), 0, 0);
+  flyer.commands.running.state.w[0] = 1;
+  flyer.commands.running.state.w[9] = 7;
+  flyer.commands.active = 1;
+  flyer.orders.running.Set(20, 5, 0, 0);
+  flyer.orders.running.state.w[2] = 3;
+  ASSERT_NE(flyer.flight.controller.Get(), nullptr);
+  ASSERT_NE(flyer.flight.stepper.active, 0);
+
+  flyer.Remove();
+  ReleaseDeadUnitSlots();
+  gWorld.freeSlotCursor = 0;
+  for (int32_t type : {kWalker, kFlyer}) {
+    ASSERT_EQ(Create(30, 24, type), 1) << type;
+    const cUnit& unit = Unit(1);
+    EXPECT_EQ(unit.flight.controller.Get(), nullptr) << type;
+    EXPECT_EQ(unit.flight.stepper.active, 0) << type;
+    EXPECT_EQ(unit.flight.climb, 0.0f) << type;
+    EXPECT_EQ(unit.flight.stopHeight, 0.0f) << type;
+    EXPECT_EQ(unit.flight.offsetX, 0.0f) << type;
+    EXPECT_EQ(unit.flight.x, 30.0f) << type;
+    EXPECT_EQ(unit.flight.y, 24.0f) << type;
+    EXPECT_EQ(unit.flightRamp, 0.0f) << "a new flyer starts from a standstill";
+    for (const UnitControlInfo* queue : {&unit.commands, &unit.orders}) {
+      EXPECT_EQ(queue->active, 0) << type;
+      EXPECT_EQ(queue->running.code, 0) << type;
+      EXPECT_TRUE(std::all_of(std::begin(queue->running.state.w), std::end(queue->running.state.w),
+                              [](uint32_t w) { return w == 0; }))
+          << "level " << queue->level << ", type " << type;
+    }
+    Unit(1).Remove();
+    ReleaseDeadUnitSlots();
+    gWorld.freeSlotCursor = 0;
+    // The second round reuses the slot after a flyer set up the same way again.
+    Unit(1).flightRamp = 0.5f;
+    Unit(1).flight.climb = -1.0f;
+  }
+}
+
+// A queue's reset leaves nothing of its running record, scratch words included.
+TEST(UnitQueueReset, ClearsTheWholeRunningRecord) {
+  UnitControlInfo queue;
+  queue.level = 1;
+  queue.running.Set(21, 1, 2, 3);
+  queue.running.requeued = 1;
+  for (uint32_t i = 0; i < 10; ++i)
+    queue.running.state.w[i] = i + 1;
+  queue.active = 1;
+  queue.Push(19, 4, 5, 6);
+  queue.Reset();
+  EXPECT_EQ(queue.running.code, 0);
+  EXPECT_EQ(queue.running.argA + queue.running.argB + queue.running.argC, 0u);
+  EXPECT_EQ(queue.running.requeued, 0);
+  for (uint32_t w : queue.running.state.w)
+    EXPECT_EQ(w, 0u);
+  EXPECT_EQ(queue.count, 0);
+  EXPECT_EQ(queue.active, 0);
+  EXPECT_EQ(queue.level, 1u);
 }
 
 TEST_F(UnitCreationTest, ARandomDirectionComesFromTheSeedSteppedBySlot) {

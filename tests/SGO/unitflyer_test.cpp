@@ -33,13 +33,11 @@ struct FlyerTest : testing::Test {
   }
   void TearDown() override { gGame.SharedVision[1][1] = sharedVision; }
 
-  // A flyer at rest: creation keeps the flight state and ramp that the slot's last unit left.
+  // A flyer at rest.
   cUnit& Create(int32_t x = 20, int32_t y = 40, uint8_t dir = 0, int32_t speed = 25) {
     cUnit* unit = world.Create(kFlyer, x, y, dir, speed);
     EXPECT_NE(unit, nullptr);
     EXPECT_EQ(unit->GetUnitKind(), kFlyerKind);
-    unit->flight.subX = unit->flight.subY = 0;
-    unit->flightRamp = 0;
     return *unit;
   }
   static void Run(cUnit& unit, int32_t phase = 0) {

@@ -197,6 +197,38 @@ TEST_F(UnitMachineTest, CodesPastTheTablesAreEmptyEntries) {
   EXPECT_EQ(unit->requests.slots[0].request.code, 2);
 }
 
+TEST_F(UnitMachineTest, AnInvisibleSoldiersVisibilityFadesTenPerUpdateTowardItsTarget) {
+  cSoldier& soldier = *unit->soldier;
+  unit->insideHolder = 1; // only the update itself, no idle command
+  const int32_t savedClock = gGame.Timers.MsClock;
+  gGame.Timers.MsClock = 0;
+  soldier.CurrentProps.invisible = 1;
+  soldier.BaseProps.visibilityOverride = 127;
+  soldier.CurrentProps.visibilityOverride = 0;
+  unit->Tick();
+  EXPECT_EQ(soldier.CurrentProps.visibilityOverride, 0) << "no fade before the game clock runs";
+
+  gGame.Timers.MsClock = 40;
+  std::vector<int> seen;
+  for (int i = 0; i < 14; ++i) {
+    unit->Tick();
+    seen.push_back(soldier.CurrentProps.visibilityOverride);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 127, 127}));
+  soldier.BaseProps.visibilityOverride = 0;
+  unit->Tick();
+  EXPECT_EQ(soldier.CurrentProps.visibilityOverride, 117);
+  EXPECT_EQ(soldier.GetVisibilityFor(2), 117) << "what other players see meanwhile";
+
+  // Visible again, the soldier keeps no half-faded byte that would hide it from enemies.
+  soldier.CurrentProps.invisible = 0;
+  soldier.BaseProps.visibilityOverride = 255;
+  unit->Tick();
+  EXPECT_EQ(soldier.CurrentProps.visibilityOverride, 0);
+  EXPECT_EQ(soldier.GetVisibilityFor(2), 255);
+  gGame.Timers.MsClock = savedClock;
+}
+
 TEST_F(UnitMachineTest, TheProbeSlotsNeverUpdate) {
   CreatePathProbe(1000, kWalker);
   cUnit& probe = gWorld.objekty.units[1000];

@@ -419,4 +419,62 @@ TEST_F(OrdersTest, GoingToABuildingEndsBesideItAndEnteringEndsAtItsDoor) {
   EXPECT_TRUE(far.IsAlive());
 }
 
+TEST_F(OrdersTest, AFollowOrderWaitsWhileItsTargetIsUnseenAndResumes) {
+  cUnit& unit = Create(20, 20);
+  cUnit& leader = Create(20, 40);
+  leader.soldier->CurrentProps.properties[2] = 10;
+  leader.visibleFootprintCells = 0;
+  ASSERT_FALSE(leader.CanSee(unit)) << "the fixture shows the console player nothing";
+  unit.orders.active = 1;
+  // Follow flag 4 only: a target the owner cannot see is not followed.
+  unit.orders.running.Set(19, leader.slotIndex, 4, 0);
+  unit.commands.Push(6, PackCell(20, 21), 0, 0);
+  EXPECT_TRUE(OrderFollow(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.orders.active, 1) << "the order stays and waits";
+  EXPECT_EQ(unit.commands.count, 0) << "and the unit stands";
+  EXPECT_TRUE(OrderFollow(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.commands.count, 0);
+
+  // Marked for the owner's player, the target is seen again: the unit plans toward it.
+  leader.flags16[1] = 1;
+  EXPECT_TRUE(OrderFollow(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.orders.active, 1);
+  ASSERT_EQ(unit.commands.count, 3);
+  EXPECT_EQ(Waiting(unit.commands).front(), (Record{1, PackCell(20, 40), leader.slotIndex << 16, 15}));
+
+  // An invisible target stays unseen by a player it is not allied with, marked or not.
+  unit.commands.AbortAll();
+  leader.soldier->CurrentProps.invisible = 1;
+  const int32_t relation = gGame.Relations[1][1];
+  gGame.Relations[1][1] = kRelationHostile;
+  EXPECT_TRUE(OrderFollow(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.commands.count, 0);
+  EXPECT_EQ(unit.orders.active, 1);
+  gGame.Relations[1][1] = relation;
+}
+
+TEST_F(OrdersTest, EnteringWithArgument12TakesTheUnitOutOfTheWorldOnABuildingCell) {
+  cUnit& house = world.map.PlaceUnit(95, 22, 20, world.small, fixtures::TestMap::Part::Building);
+  house.building->position[0] = 22;
+  house.building->position[1] = 20;
+  gWorld.mapa.Cell(23, 20).contents.occupant = -95; // a further cell of its footprint
+  cUnit& unit = Create(22, 40);
+  const UnitHandle handle(&unit);
+  unit.orders.active = 1;
+  unit.orders.running.Set(21, 95, 12, 0);
+  EXPECT_TRUE(OrderEnterBuilding(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_TRUE(unit.IsAlive()) << "still on its way";
+  // It has walked into the building: off its old cell, onto one of the building's.
+  gWorld.mapa.ClearFootprint(static_cast<int32_t>(unit.slotIndex));
+  gWorld.mapa.LiftFootprint(22, 40, static_cast<int32_t>(unit.slotIndex), unit.direction, 1, 1);
+  unit.cellX = 23;
+  unit.cellY = 20;
+  EXPECT_FALSE(OrderEnterBuilding(unit, unit.orders, unit.orders.running, 0));
+  EXPECT_EQ(unit.orders.active, 0);
+  EXPECT_FALSE(unit.IsAlive());
+  EXPECT_FALSE(handle.IsValid());
+  EXPECT_EQ(gWorld.mapa.Cell(23, 20).contents.occupant, -95) << "the building keeps its cell";
+  EXPECT_TRUE(house.IsAlive());
+}
+
 } // namespace
