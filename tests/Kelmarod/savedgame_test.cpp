@@ -1,0 +1,214 @@
+// Saved games: the file framing, a save read back and written again giving the same bytes, and
+// what a refused, missing, damaged or unwritable file leaves.
+#include "Kelmarod/savedgame.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/town.h"
+#include "SGO/sgo.h"
+#include "fixtures/tempdir.h"
+#include "fixtures/testmap.h"
+#include "platform/debugoutput.h"
+#include "scripting/functions.h"
+#include "scripting/scriptscope.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+namespace {
+
+std::string gDebugText;
+void CaptureDebug(const char* text) { gDebugText += text; }
+
+// Where two files first differ; npos when they are the same.
+size_t FirstDifference(const std::string& a, const std::string& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i])
+      return i;
+  return a.size() == b.size() ? std::string::npos : std::min(a.size(), b.size());
+}
+
+class SavedGameTest : public ::testing::Test {
+protected:
+  // The player and town tables of a running game: every player slot filled, two towns, the
+  // console player and the map's navigation data with its two path probes in the reserved
+  // unit slots, as a map start leaves them.
+  void MakeTables() {
+    gGame.PlayerCount = cGame::kPlayerSlots;
+    gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
+    for (int32_t slot = 0; slot < cGame::kPlayerSlots; ++slot)
+      map.AddPlayer(slot);
+    gGame.TownCount = 16;
+    gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(16);
+    for (auto [id, owner, name] : {std::tuple{1, 1, "Alpha"}, std::tuple{3, 2, "Gamma"}}) {
+      cTown& town = map.AddTown(id, owner);
+      town.Name = name;
+      town.Present = 1;
+    }
+    gGame.ConsolePlayer = gGame.Players[1].Get();
+    gWorld.mapa.regionData.Allocate();
+  }
+
+  void SetUp() override {
+    gDebugText.clear();
+    previousSink = platform::SetDebugOutputSink(&CaptureDebug);
+    MakeTables();
+    ASSERT_NE(gWorld.objekty.units[1000].flags, 0u);
+    gGame.Relations[1][2] = kRelationAllied;
+    gGame.SharedVision[2][3] = true;
+    gGame.DayCounter = 12;
+    gGame.ProductionCountdown = 7;
+    gGame.MusicPlaylist = {"one.ogg", "two.ogg"};
+    gGame.ReportText = "report";
+    gGame.PauseFlag = false;
+    map.DefineSpell(5, 5);
+    gGame.SpellTypes[5]->TAG = 17;
+    gGame.SpellTypes[5]->Cena = 120;
+    gGame.SpellTypes[5]->IkonFile = "icon.dds";
+    global = AdoptRef(new ScriptScriptVariable(1, "kept", nullptr));
+    gScriptGlobals.AddName("kept", cRefPtr<ScriptObject>(global.Get()));
+  }
+  void TearDown() override {
+    gScriptGlobals.RemoveName("kept");
+    gGame.MusicPlaylist.clear();
+    platform::SetDebugOutputSink(previousSink);
+  }
+
+  fixtures::TempDirectory dir;
+  fixtures::TestMap map{8, 8, fixtures::OnWorldMap{}};
+  cRefPtr<ScriptScriptVariable> global;
+  platform::DebugOutputSink previousSink = nullptr;
+};
+
+TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
+  ASSERT_TRUE(WriteSavedGame("first.sav")) << gDebugText;
+  const std::string first = dir.ReadFile("first.sav");
+  ASSERT_GT(first.size(), 10u + 1u + 3072u);
+  EXPECT_EQ(first.substr(0, 11), std::string("\x05\0\0\0cGame\0\x06", 11));
+
+  // The live game moves on; the load brings back what was saved.
+  gGame.Relations[1][2] = kRelationHostile;
+  gGame.DayCounter = 99;
+  gGame.MusicPlaylist.clear();
+  gGame.SpellTypes[5]->TAG = 0;
+  gGame.SpellTypes[6]->TAG = 3;
+  gGame.Towns[3]->Name = "changed";
+  gWorld.cachedViewPosition[0] = 100;
+  ASSERT_TRUE(ReadSavedGame("first.sav")) << gDebugText;
+  EXPECT_EQ(gGame.Relations[1][2], kRelationAllied);
+  EXPECT_TRUE(gGame.SharedVision[2][3]);
+  EXPECT_EQ(gGame.DayCounter, 12);
+  EXPECT_EQ(gGame.ProductionCountdown, 7);
+  EXPECT_EQ(gGame.MusicPlaylist, (std::list<std::string>{"one.ogg", "two.ogg"}));
+  EXPECT_EQ(gGame.SpellTypes[5]->TAG, 17u);
+  EXPECT_EQ(gGame.SpellTypes[5]->Cena, 120);
+  EXPECT_EQ(gGame.SpellTypes[5]->IkonFile, "icon.dds");
+  EXPECT_EQ(gGame.SpellTypes[6]->TAG, 0u) << "a spell without a saved choice reads 0";
+  ASSERT_EQ(gGame.PlayerCount, cGame::kPlayerSlots);
+  EXPECT_EQ(gGame.ConsolePlayer, gGame.Players[1].Get());
+  EXPECT_EQ(gGame.Towns[3]->Name, "Gamma");
+  EXPECT_FALSE(gGame.Towns[2]->Present) << "a town that did not exist stays the default";
+  EXPECT_TRUE(gGame.GameRunning);
+  EXPECT_FALSE(gGame.ClockPaused);
+  EXPECT_EQ(gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[0] < 0 ? gWorld.cachedViewPosition[0] : -1)
+      << "the view is marked changed";
+  cRefPtr<ScriptObject> kept;
+  gScriptGlobals.FindName(kept, "kept");
+  EXPECT_EQ(kept.Get(), global.Get()) << "an existing global is read in place";
+
+  ASSERT_TRUE(WriteSavedGame("second.sav")) << gDebugText;
+  const std::string second = dir.ReadFile("second.sav");
+  EXPECT_EQ(FirstDifference(second, first), std::string::npos) << "sizes " << second.size() << ", " << first.size();
+  EXPECT_EQ(gDebugText, "");
+}
+
+TEST_F(SavedGameTest, RefusedFilesLeaveTheGameAsItWas) {
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  const std::string good = dir.ReadFile("good.sav");
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"version 5", good.substr(0, 10) + '\x05' + good.substr(11)},
+      {"version 7", good.substr(0, 10) + '\x07' + good.substr(11)},
+      {"another root", std::string("\x05\0\0\0cGamf\0", 10) + good.substr(10)},
+  };
+  for (const Case& c : cases) {
+    gDebugText.clear();
+    gGame.GameRunning = true;
+    gGame.DayCounter = 55;
+    dir.WriteFile("bad.sav", c.bytes);
+    EXPECT_FALSE(ReadSavedGame("bad.sav")) << c.what;
+    EXPECT_EQ(gDebugText, "Map load failed\n") << c.what;
+    EXPECT_EQ(gGame.PlayerCount, cGame::kPlayerSlots) << c.what << ": nothing was unloaded";
+    EXPECT_EQ(gGame.DayCounter, 55) << c.what;
+  }
+  gDebugText.clear();
+  gGame.GameRunning = true;
+  EXPECT_FALSE(ReadSavedGame("missing.sav"));
+  EXPECT_EQ(gDebugText, "") << "a missing file is no failed load";
+  EXPECT_TRUE(gGame.GameRunning);
+  EXPECT_EQ(gGame.PlayerCount, cGame::kPlayerSlots);
+}
+
+TEST_F(SavedGameTest, AFileThatBreaksOffLeavesTheEmptyWorld) {
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  const std::string good = dir.ReadFile("good.sav");
+  for (size_t keep : {size_t{20}, good.size() / 2, good.size() - 3}) {
+    MakeTables();
+    dir.WriteFile("cut.sav", good.substr(0, keep));
+    gDebugText.clear();
+    EXPECT_FALSE(ReadSavedGame("cut.sav")) << keep;
+    EXPECT_EQ(gDebugText, "Map load failed\n");
+    EXPECT_EQ(gGame.PlayerCount, 0) << keep;
+    EXPECT_EQ(gGame.TownCount, 0) << keep;
+    EXPECT_EQ(gGame.ConsolePlayer, nullptr);
+    EXPECT_FALSE(gGame.GameRunning);
+    EXPECT_TRUE(gGame.ClockPaused);
+  }
+  MakeTables(); // for the fixture's own teardown
+}
+
+TEST_F(SavedGameTest, CountsOutsideTheTablesAreDamage) {
+  gGame.DayCounter = 0x5A5A5A5A; // a marker just before the speed, flags and counts
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  const std::string good = dir.ReadFile("good.sav");
+  const size_t marker = good.find("\x5A\x5A\x5A\x5A");
+  ASSERT_NE(marker, std::string::npos);
+  // Day, hour, speed, four bools and the map flags come before the player count.
+  const size_t players = marker + 4 * 8;
+  auto patched = [&](size_t at, uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  ASSERT_EQ(good.substr(players, 8), patched(players, 16).substr(players, 4) + patched(players + 4, 16).substr(players + 4, 4));
+  for (uint32_t bad : {0u, 17u, 0xFFFFFFFFu}) {
+    dir.WriteFile("bad.sav", patched(players, bad));
+    EXPECT_FALSE(ReadSavedGame("bad.sav")) << bad;
+    MakeTables();
+  }
+  for (uint32_t bad : {0u, 4097u}) {
+    dir.WriteFile("bad.sav", patched(players + 4, bad));
+    EXPECT_FALSE(ReadSavedGame("bad.sav")) << bad;
+    MakeTables();
+  }
+}
+
+TEST_F(SavedGameTest, AFailedSaveKeepsThePreviousFile) {
+  ASSERT_TRUE(WriteSavedGame("slot.sav"));
+  const std::string before = dir.ReadFile("slot.sav");
+  // A player slot without a player cannot be written.
+  gGame.Players[4] = nullptr;
+  EXPECT_FALSE(WriteSavedGame("slot.sav"));
+  EXPECT_EQ(gDebugText, "Map save failed\n");
+  EXPECT_EQ(dir.ReadFile("slot.sav"), before);
+  map.AddPlayer(4);
+}
+
+} // namespace
