@@ -12,6 +12,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/efects.h"
 #include "SGO/sgo.h"
@@ -59,6 +60,7 @@ public:
     gGame.Relations[1][1] = kRelationAllied;
     cTown& town = map.AddTown(1, 1);
     town.Present = 1;
+    RegisterGameTimerCallbacks(gGame.Timers); // as at start-up: the conversions start effects
     gGame.Timers.DeactivateAll();
     gGame.Timers.LightMode = 0;
     gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);

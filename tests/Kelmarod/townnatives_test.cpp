@@ -44,6 +44,8 @@ struct TownNativesTest : PlayerTablesTest {
     gMapServices = MapServices();
     gUnitCreationServices = UnitCreationServices();
     gGame.Overlay.CommandMode = 0;
+    gGame.Overlay.PlacementTown = 0;
+    gGame.Overlay.PlacementBuilder = 0;
     PlayerTablesTest::TearDown();
   }
 

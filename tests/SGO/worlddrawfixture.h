@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ protected:
     ASSERT_EQ(rt().BeginScene(), D3D_OK);
 
     saved = {gWorld.zoom, gWorld.viewOrigin[0], gWorld.viewOrigin[1], gWorld.visibleCells[0],
-             gWorld.visibleCells[1], gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[1]};
+             gWorld.visibleCells[1], gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[1],
+             {gVisibleCellRect[0], gVisibleCellRect[1], gVisibleCellRect[2], gVisibleCellRect[3]}};
     gWorld.zoom.tileWidth = 32;
     gWorld.zoom.tileHeight = 16;
     gWorld.zoom.heightStep = 4;
@@ -114,6 +116,7 @@ protected:
     gWorld.visibleCells[1] = saved.rows;
     gWorld.cachedViewPosition[0] = saved.cachedColumn;
     gWorld.cachedViewPosition[1] = saved.cachedRow;
+    std::copy(saved.visibleCellRect, saved.visibleCellRect + 4, gVisibleCellRect);
     gWorld.drawnUnits.clear();
     gWorld.drawnBuildings.clear();
     gWorld.consoleRaceSense = 0;
@@ -225,6 +228,8 @@ protected:
   struct Saved {
     cZoom zoom;
     int32_t viewColumn, viewRow, columns, rows, cachedColumn, cachedRow;
+    // The drawn cell rectangle a frame leaves: the units' moves near it clear the view flag.
+    int32_t visibleCellRect[4];
   } saved;
 };
 
