@@ -423,6 +423,10 @@ void cGame::Serialize(SerialArchive& archive) {
   if (loading)
     Overlay.Selection.clear();
   archive.SerializeObject(Timers);
+  // The timers of the game that was running, ended by the read, leave the list at once, so
+  // that a save made before the next step holds only the loaded game's timers.
+  if (loading)
+    Timers.RemoveInactive();
   archive.SerializeBool(PauseFlag);
   archive.SerializePair(LastHoveredCell[0], LastHoveredCell[1]);
   archive.SerializeBool(WorldFrameFlags[0]);

@@ -376,6 +376,16 @@ void cGameTimers::DeactivateAll() {
     timer->Active = 0;
 }
 
+void cGameTimers::RemoveInactive() {
+  cGameTimer** link = &Timers;
+  while (*link != nullptr) {
+    if ((*link)->Active)
+      link = &(*link)->Next;
+    else
+      Unlink(link);
+  }
+}
+
 void cGameTimers::Unlink(cGameTimer** link) {
   cGameTimer* timer = *link;
   *link = timer->Next;

@@ -4,6 +4,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "fixtures/tempdir.h"
@@ -56,6 +57,12 @@ protected:
     gDebugText.clear();
     previousSink = platform::SetDebugOutputSink(&CaptureDebug);
     MakeTables();
+    // A load drops the selection, so the game saved first holds none. The timers of earlier
+    // games leave the list: a timer read back takes a new identity, which it saves.
+    gGame.Overlay.Clear();
+    RegisterGameTimerCallbacks(gGame.Timers);
+    gGame.Timers.DeactivateAll();
+    gGame.Timers.RemoveInactive();
     ASSERT_NE(gWorld.objekty.units[1000].flags, 0u);
     gGame.Relations[1][2] = kRelationAllied;
     gGame.SharedVision[2][3] = true;
@@ -72,6 +79,7 @@ protected:
     gScriptGlobals.AddName("kept", cRefPtr<ScriptObject>(global.Get()));
   }
   void TearDown() override {
+    gGame.AffectorTimer = nullptr;
     gScriptGlobals.RemoveName("kept");
     gGame.MusicPlaylist.clear();
     platform::SetDebugOutputSink(previousSink);
@@ -113,8 +121,7 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_FALSE(gGame.Towns[2]->Present) << "a town that did not exist stays the default";
   EXPECT_TRUE(gGame.GameRunning);
   EXPECT_FALSE(gGame.ClockPaused);
-  EXPECT_EQ(gWorld.cachedViewPosition[0], gWorld.cachedViewPosition[0] < 0 ? gWorld.cachedViewPosition[0] : -1)
-      << "the view is marked changed";
+  EXPECT_EQ(gWorld.cachedViewPosition[0], -999 - 9999) << "the unloaded view, marked changed";
   cRefPtr<ScriptObject> kept;
   gScriptGlobals.FindName(kept, "kept");
   EXPECT_EQ(kept.Get(), global.Get()) << "an existing global is read in place";
@@ -123,6 +130,34 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
   const std::string second = dir.ReadFile("second.sav");
   EXPECT_EQ(FirstDifference(second, first), std::string::npos) << "sizes " << second.size() << ", " << first.size();
   EXPECT_EQ(gDebugText, "");
+}
+
+TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {
+  gGame.AffectorTimer = gGame.Timers.CreateTimer(30, &AffectorsPass, 0);
+  gGame.Timers.GameSecondClock = 400;
+  ASSERT_TRUE(WriteSavedGame("timers.sav"));
+  gGame.Timers.CreateTimer(77, &AffectorsPass, 0);
+  gGame.Timers.GameSecondClock = 9000;
+  ASSERT_TRUE(ReadSavedGame("timers.sav"));
+  ASSERT_EQ(gGame.Timers.TimerCount(), 1) << "the running game's two timers left the list";
+  EXPECT_EQ(gGame.Timers.Timers->Period, 30);
+  EXPECT_EQ(gGame.Timers.Timers->Callback, &AffectorsPass);
+  EXPECT_EQ(gGame.Timers.GameSecondClock, 400);
+  EXPECT_EQ(gGame.Timers.MsClock, 2000) << "the millisecond clock follows the game seconds";
+}
+
+TEST_F(SavedGameTest, AGameSavedPausedLoadsPaused) {
+  gGame.Pause();
+  gGame.PauseFlag = true;
+  ASSERT_TRUE(WriteSavedGame("paused.sav"));
+  EXPECT_TRUE(gGame.ClockPaused) << "saving left the user's pause alone";
+  gGame.PauseFlag = false;
+  gGame.Unpause();
+  ASSERT_TRUE(ReadSavedGame("paused.sav"));
+  EXPECT_TRUE(gGame.PauseFlag);
+  EXPECT_TRUE(gGame.ClockPaused);
+  gGame.PauseFlag = false;
+  gGame.Unpause();
 }
 
 TEST_F(SavedGameTest, RefusedFilesLeaveTheGameAsItWas) {
