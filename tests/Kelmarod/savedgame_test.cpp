@@ -6,23 +6,37 @@
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/userprofile.h"
 #include "SGO/sgo.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/debugoutput.h"
 #include "scripting/functions.h"
+#include "scripting/nativevariable.h"
+#include "utils/appservices.h"
 #include "scripting/scriptscope.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
 std::string gDebugText;
 void CaptureDebug(const char* text) { gDebugText += text; }
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> ListFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Where two files first differ; npos when they are the same.
 size_t FirstDifference(const std::string& a, const std::string& b) {
@@ -244,6 +258,33 @@ TEST_F(SavedGameTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(gDebugText, "Map save failed\n");
   EXPECT_EQ(dir.ReadFile("slot.sav"), before);
   map.AddPlayer(4);
+}
+
+TEST_F(SavedGameTest, TheEmergencySaveGoesToTheCurrentProfilesFolder) {
+  InstallEmergencySaver();
+  dir.MakeDirectory("PROFILES/Anna");
+  gGame.GameRunning = true;
+  gScriptFileGlobals.Profil = nullptr;
+  EXPECT_EQ(CrashSave(), 1);
+  EXPECT_TRUE(ListFiles(dir.File("PROFILES/Anna")).empty()) << "no profile, no file";
+
+  cRefPtr<cUserProfile> profile = AdoptRef(new cUserProfile);
+  profile->Name = "Anna";
+  gScriptFileGlobals.Profil = cRefPtr<ScriptObject>(profile.Get());
+  EXPECT_EQ(CrashSave(), 1);
+  const std::vector<std::string> files = ListFiles(dir.File("PROFILES/Anna"));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(0, 8), "crashsav");
+  EXPECT_EQ(files[0].size(), 8u + 14u + 4u);
+  gGame.GameRunning = false;
+  EXPECT_EQ(CrashSave(), 0) << "no game, no save";
+
+  // The saved file loads back with the profile's own member.
+  gGame.DayCounter = 31;
+  EXPECT_EQ(profile->LoadGame(files[0].substr(0, files[0].size() - 4)), true);
+  EXPECT_EQ(gGame.DayCounter, 12);
+  gScriptFileGlobals.Profil = nullptr;
+  SetEmergencySaver({});
 }
 
 } // namespace
