@@ -8,6 +8,7 @@
 #include "Kelmarod/town.h"
 #include "Kelmarod/userprofile.h"
 #include "SGO/sgo.h"
+#include "utils/serialarchive.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/debugoutput.h"
@@ -258,6 +259,38 @@ TEST_F(SavedGameTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(gDebugText, "Map save failed\n");
   EXPECT_EQ(dir.ReadFile("slot.sav"), before);
   map.AddPlayer(4);
+}
+
+TEST(SavedGamePrototypesTest, ALoadKnowsTheGamesClassesAndTheLiveObjects) {
+  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
+  SerialArchive archive(buffer.Get(), 1, 0);
+  SavedGamePrototypes prototypes;
+  prototypes.Register(archive);
+  EXPECT_EQ(archive.FindPrototype("cGame"), &gGame);
+  EXPECT_EQ(archive.FindPrototype("cGameTimers"), &gGame.Timers);
+  EXPECT_EQ(archive.FindPrototype("cMapa"), &gWorld.mapa);
+  EXPECT_EQ(archive.FindPrototype("cZoom"), &gWorld.zoom);
+  EXPECT_EQ(archive.FindPrototype("cGameOvl"), &gGame.Overlay);
+  EXPECT_EQ(archive.FindPrototype("Skupina"), &gGame.Groups[0]);
+  EXPECT_EQ(archive.FindPrototype("cShots"), &gWorld.shots);
+  for (const char* name :
+       {"cShot", "cPrimyLet", "UnitShadowableInfo", "UCISO", "UnitMicroOp", "UnitControlInfo", "TimedInfo",
+        "AICommand", "cUnit", "ShotTrajectory", "cWork", "cSoldier", "cGameTimer", "HouseInfo", "cHouse",
+        "ControlInfo", "cPlayer", "cTown", "sProperties", "cHoldPositionTrackControler", "cNormalTrackControler",
+        "cFallDownTrackControler", "cBalisticTrackControler", "cOrbitingTrackControler", "cRandomAirControl",
+        "cDirectFly", "cDamageArea", "cActionControler", "cDamageUnit", "cTacCmdNop", "cTacCmdForm",
+        "cTacCmdMoveTo", "cTacticalGroup", "cGroupJoinControl", "cCircularReflector", "cStaticParametrSource",
+        "cTwoFrameParametrSource", "cTypedJoinControl", "cTacCmdClearArea", "cTacCmdDefendArea", "cTacInfo",
+        "cGlobalMapAStarData", "cDefaultVC", "cDefaultShotVC", "cOhnivyDestVC", "cArrowVC", "cTorpedoVC",
+        "cRachejtleVC", "cUnitAffector", "cAffectorDeployer", "cChangeSoldiersStats", "cUnitCondition",
+        "cInRangeCondition", "cConditionalDeployer", "cChangeSoldiersProperty", "cInRangeConditionEx", "NCH",
+        "NHF", "NU", "AAOModifA", "cRestore", "NS", "HeroInfo", "cNote", "cNotes", "cUserProfile",
+        "SingleLevelData", "ScriptScriptVariable", "ScriptConstant"}) {
+    cSerializable* prototype = archive.FindPrototype(name);
+    ASSERT_NE(prototype, nullptr) << name;
+    EXPECT_EQ(prototype->GetTypeName(), name);
+  }
+  EXPECT_EQ(archive.FindPrototype("Profiles"), nullptr) << "nothing beyond the game's own classes";
 }
 
 TEST_F(SavedGameTest, TheEmergencySaveGoesToTheCurrentProfilesFolder) {
