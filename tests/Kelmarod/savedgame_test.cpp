@@ -243,6 +243,15 @@ TEST_F(SavedGameTest, CountsOutsideTheTablesAreDamage) {
     EXPECT_FALSE(ReadSavedGame("bad.sav")) << bad;
     MakeTables();
   }
+  // The record of the first reserved unit, its slot index moved past the table.
+  const size_t reserved = good.find(std::string("\xE8\x03\0\0\x05\0\0\0cUnit\0", 14));
+  ASSERT_NE(reserved, std::string::npos);
+  for (uint32_t bad : {0u, 1002u}) {
+    dir.WriteFile("bad.sav", patched(reserved, bad));
+    EXPECT_FALSE(ReadSavedGame("bad.sav")) << "unit slot " << bad;
+    EXPECT_EQ(gGame.PlayerCount, 0);
+    MakeTables();
+  }
   for (uint32_t bad : {0u, 4097u}) {
     dir.WriteFile("bad.sav", patched(players + 4, bad));
     EXPECT_FALSE(ReadSavedGame("bad.sav")) << bad;
