@@ -302,6 +302,21 @@ TEST(SavedGamePrototypesTest, ALoadKnowsTheGamesClassesAndTheLiveObjects) {
   EXPECT_EQ(archive.FindPrototype("Profiles"), nullptr) << "nothing beyond the game's own classes";
 }
 
+TEST_F(SavedGameTest, AProfileKeptInAGlobalLoadsBackAsACopy) {
+  cRefPtr<cUserProfile> profile = AdoptRef(new cUserProfile);
+  profile->Name = "Anna";
+  profile->GetLevel(3, false);
+  global->value = ScriptConstant(cRefPtr<ScriptObject>(profile.Get()), false);
+  ASSERT_TRUE(WriteSavedGame("profile.sav"));
+  global->value = ScriptConstant();
+  ASSERT_TRUE(ReadSavedGame("profile.sav")) << gDebugText;
+  auto* copy = dynamic_cast<cUserProfile*>(global->value.objectValue.Get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, profile.Get());
+  EXPECT_EQ(copy->Name, "Anna");
+  EXPECT_EQ(copy->MaxLevel(), 3);
+}
+
 TEST_F(SavedGameTest, TheEmergencySaveGoesToTheCurrentProfilesFolder) {
   InstallEmergencySaver();
   dir.MakeDirectory("PROFILES/Anna");
