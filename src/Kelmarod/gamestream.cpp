@@ -513,6 +513,10 @@ void cGame::Serialize(SerialArchive& archive) {
     RebuildAfterLoad(*this);
   if (!PauseFlag)
     Unpause();
-  if (loading)
+  if (loading) {
+    // The unload at the start took the map's ready flags with it; the loaded game has its map.
     GameRunning = true;
+    MapReady = true;
+    gWorld.gameRunning = 1;
+  }
 }

@@ -135,6 +135,7 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_EQ(gGame.Towns[3]->Name, "Gamma");
   EXPECT_FALSE(gGame.Towns[2]->Present) << "a town that did not exist stays the default";
   EXPECT_TRUE(gGame.GameRunning);
+  EXPECT_TRUE(gGame.MapReady);
   EXPECT_FALSE(gGame.ClockPaused);
   EXPECT_EQ(gWorld.cachedViewPosition[0], -999 - 9999) << "the unloaded view, marked changed";
   cRefPtr<ScriptObject> kept;
