@@ -8,6 +8,7 @@
 #include "Kelmarod/town.h"
 #include "Kelmarod/userprofile.h"
 #include "SGO/sgo.h"
+#include "utils/timer.h"
 #include "utils/serialarchive.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
@@ -174,6 +175,29 @@ TEST_F(SavedGameTest, AGameSavedPausedLoadsPaused) {
   EXPECT_TRUE(gGame.ClockPaused);
   gGame.PauseFlag = false;
   gGame.Unpause();
+}
+
+TEST_F(SavedGameTest, ALoadAppliesTheSavedSpeedOutsideANetworkGame) {
+  GameTimer step;
+  step.active = step.running = 1;
+  step.permission[0] = step.permission[1] = 1;
+  step.start = 1000;
+  step.end = 1080;
+  gGame.ClockTimers[0] = &step;
+  ASSERT_TRUE(WriteSavedGame("speed.sav"));
+  EXPECT_EQ(GetGameSpeed(), 80) << "saving keeps the speed";
+  EXPECT_EQ(step.running, 1) << "and runs the step timer again";
+
+  gGame.ApplySpeed(40);
+  ASSERT_TRUE(ReadSavedGame("speed.sav"));
+  EXPECT_EQ(GetGameSpeed(), 80);
+
+  gGame.ApplySpeed(40);
+  gWorld.session = reinterpret_cast<NetSession*>(&step); // any session makes a network game
+  ASSERT_TRUE(ReadSavedGame("speed.sav"));
+  EXPECT_EQ(GetGameSpeed(), 40) << "the session agrees on the speed in a network game";
+  gWorld.session = nullptr;
+  gGame.ClockTimers[0] = nullptr;
 }
 
 TEST_F(SavedGameTest, RefusedFilesLeaveTheGameAsItWas) {
