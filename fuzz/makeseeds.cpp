@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
@@ -27,6 +27,10 @@
 #include "soldiertables.h"
 #include "net/packets.h"
 #include "platform/net/dpframe.h"
+#include "Kelmarod/savedgame.h"
+#include "Kelmarod/timercallbacks.h"
+#include "Kelmarod/town.h"
+#include "SGO/sgo.h"
 #include "scripting/arrays.h"
 #include "scripting/calls.h"
 #include "scripting/functions.h"
@@ -473,6 +477,47 @@ template <typename Fill> std::string ProfileFile(const std::string& name, Fill f
   return Scratch("PROFILES/" + name + "/config.pro");
 }
 
+// ---- savedgame ----
+
+// A small running game saved as a profile's SaveGame writes it: two players, one town, a map of
+// 6 x 5 cells with its navigation data, a timer, a spell choice and a playlist.
+void SavedGameSeeds() {
+  RegisterGameTimerCallbacks(gGame.Timers);
+  gGame.PlayerCount = 3;
+  gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    gGame.Players[i] = AdoptRef(new cPlayer);
+    gGame.Players[i]->ID = i;
+  }
+  gGame.ConsolePlayer = gGame.Players[1].Get();
+  gGame.TownCount = 2;
+  gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(2);
+  for (int32_t i = 0; i < 2; ++i) {
+    gGame.Towns[i] = AdoptRef(new cTown);
+    gGame.Towns[i]->ID = i;
+  }
+  gGame.Towns[1]->Present = 1;
+  gGame.Towns[1]->Name = "Brod";
+  gGame.Towns[1]->OwnerPlayer = gGame.Players[1].Get();
+  cMapa& map = gWorld.mapa;
+  map.W = 6;
+  map.H = 5;
+  if (!map.SightGrid)
+    map.SightGrid = std::make_unique<uint16_t[]>(cMapa::kMaxWidth * cMapa::kMaxHeight);
+  if (!map.SenseGrid)
+    map.SenseGrid = std::make_unique<uint16_t[]>(cMapa::kMaxWidth * cMapa::kMaxHeight);
+  map.regionData.Allocate();
+  gGame.Timers.CreateTimer(30, &AffectorsPass, 0);
+  gGame.MusicPlaylist = {"theme.ogg"};
+  gGame.Relations[1][2] = 2;
+  gScratch->MakeDirectory("saves");
+  if (!WriteSavedGame("saves/small.sav"))
+    std::fprintf(stderr, "cannot save the game\n");
+  const std::string small = Scratch("saves/small.sav");
+  Put("savedgame", "small.sav", small);
+  Put("savedgame", "truncated.sav", small.substr(0, small.size() / 3));
+}
+
 void ProfileSeeds() {
   Put("profile", "empty.pro", ProfileFile("Empty", [](cUserProfile&) {}));
   const std::string full = ProfileFile("Full", [](cUserProfile& profile) {
@@ -898,7 +943,7 @@ void UpgradeRequestSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]\n",
                  argv[0]);
     return 2;
   }
@@ -910,6 +955,8 @@ int main(int argc, char** argv) {
     const std::string target = argv[2];
     if (target == "mapfile")
       MapSeeds();
+    if (target == "savedgame")
+      SavedGameSeeds();
     else if (target == "navfile")
       NavSeeds();
     else if (target == "netframe")
@@ -942,6 +989,7 @@ int main(int argc, char** argv) {
   WavSeeds();
   TextureSeeds();
   ProfileSeeds();
+  SavedGameSeeds();
   MapSeeds();
   NavSeeds();
   NetFrameSeeds();

@@ -34,8 +34,6 @@ cGame::cGame() = default;
 
 cGame::~cGame() = default;
 
-void cGame::Serialize(SerialArchive&) {}
-
 void cGame::Pause() {
   ClockPaused = true;
   if (ClockTimers[0] != nullptr)
@@ -188,6 +186,7 @@ void cGame::PrepareLevel() {
   UnitEffectsPhase = 0;
   NextBuildingRepairTime = 0;
   ProductionCountdown = 0;
+  LockStepRunning = false;
   DisplayFlags[0] = DisplayFlags[1] = false;
   DisplayValues[0] = 1;
   DisplayValues[1] = 0;

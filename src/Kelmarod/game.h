@@ -68,7 +68,9 @@ public:
   cGame& operator=(const cGame&) = delete;
 
   std::string GetTypeName() override { return "cGame"; }
-  // The saved body comes with the game-state stream; until then the game is not persistent.
+  // The saved body (gamestream.cpp): u8 version 6 and the whole running game. A load unloads
+  // the map, rebuilds players, towns and units, and throws -1 for counts and indexes outside
+  // the tables.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cGame; }
   void DestroyInstance(cSerializable* p) override { delete p; }
@@ -235,6 +237,8 @@ public:
   int32_t NormalSpeed = 40;
   int32_t TurnModeSpeed = 40;
   bool GameRunning = false;
+  // Whether the network lock step runs; saved with the game, cleared at a level start.
+  bool LockStepRunning = false;
   // The network session id of this computer and the view position the game tracks.
   int32_t LocalComputerId = 0;
   int32_t TrackedViewPosition[2] = {};

@@ -417,6 +417,16 @@ void cGameTimers::DeactivateAll() {
   }
 }
 
+void cGameTimers::RemoveInactive() {
+  cGameTimer* timer = Timers;
+  while (timer != nullptr) {
+    cGameTimer* next = timer->Next;
+    if (!timer->Active)
+      Unlink(timer);
+    timer = next;
+  }
+}
+
 void cGameTimers::Unlink(cGameTimer* timer) {
   cGameTimer* next = timer->Next;
   if (timer->prevInList != nullptr)

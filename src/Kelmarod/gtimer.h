@@ -183,6 +183,8 @@ public:
   void AdvanceMsClock(int32_t milliseconds);
   // Ends every timer; they leave the list at the next pass of their clocks.
   void DeactivateAll();
+  // The ended timers leave the list now instead of at the next pass.
+  void RemoveInactive();
   // Records the timer's state as check points (nothing for local and untraced timers).
   void TraceTimerCallback(cGameTimer* timer);
 

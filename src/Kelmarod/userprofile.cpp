@@ -2,13 +2,12 @@
 #include "Kelmarod/userprofile.h"
 
 #include "Kelmarod/memberglue.h"
+#include "Kelmarod/savedgame.h"
 #include "scripting/calls.h"
 #include "scripting/nativeargs.h"
 #include "utils/serialarchive.h"
 
 namespace {
-
-SavedGameFiles sSavedGameFiles;
 
 bool HoldsSeparator(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
 
@@ -22,8 +21,6 @@ ScriptConstant TextValue(const std::string& text) {
 }
 
 } // namespace
-
-void SetSavedGameFiles(const SavedGameFiles& files) { sSavedGameFiles = files; }
 
 bool IsPlainProfileName(const std::string& name) {
   return !name.empty() && !HoldsSeparator(name) && name != "." && name != "..";
@@ -107,15 +104,15 @@ void cUserProfile::SetLevelHeroesModified(bool modified) {
 }
 
 bool cUserProfile::SaveGame(std::string name) {
-  if (!IsPlainProfileName(Name) || !IsPlainSaveName(name) || sSavedGameFiles.save == nullptr)
+  if (!IsPlainProfileName(Name) || !IsPlainSaveName(name))
     return false;
-  return sSavedGameFiles.save("PROFILES\\" + Name + "\\" + name + ".sav");
+  return WriteSavedGame("PROFILES\\" + Name + "\\" + name + ".sav");
 }
 
 bool cUserProfile::LoadGame(std::string name) {
-  if (!IsPlainProfileName(Name) || !IsPlainSaveName(name) || sSavedGameFiles.load == nullptr)
+  if (!IsPlainProfileName(Name) || !IsPlainSaveName(name))
     return false;
-  return sSavedGameFiles.load("PROFILES\\" + Name + "\\" + name + ".sav");
+  return ReadSavedGame("PROFILES\\" + Name + "\\" + name + ".sav");
 }
 
 void cUserProfile::RegisterMembers() {

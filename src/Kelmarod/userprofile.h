@@ -13,14 +13,6 @@
 
 class cSoldier;
 
-// Writing and reading the running game's saved form, which the game object plugs in when it
-// is built: each gets the file's path and answers whether the whole game was written or read.
-struct SavedGameFiles {
-  bool (*save)(const std::string& path) = nullptr;
-  bool (*load)(const std::string& path) = nullptr;
-};
-void SetSavedGameFiles(const SavedGameFiles& files);
-
 // Whether a name may stand for one folder or file of a profile: not empty, no '\', '/' or
 // ':', and neither "." nor "..".
 bool IsPlainProfileName(const std::string& name);
@@ -50,7 +42,7 @@ public:
   void SetLevelHeroesModified(bool modified);
 
   // The running game saved into or read from the file "<save name>.sav" of the profile's
-  // folder; false for a name that is not a plain file name and when no game is plugged in.
+  // folder (savedgame.h); false for a name that is not a plain file name.
   bool SaveGame(std::string name);
   bool LoadGame(std::string name);
 

@@ -2,6 +2,8 @@
 // name members, the saved form and the saved-game members.
 #include "Kelmarod/userprofile.h"
 
+#include "fixtures/tempdir.h"
+
 #include "fixtures/nativecalls.h"
 #include "fixtures/serialbytes.h"
 
@@ -131,22 +133,11 @@ TEST(UserProfileTest, SavesVersion1AndReadsItBackUnmodified) {
   EXPECT_EQ(none->Name, "");
 }
 
-std::vector<std::string> gSavedPaths;
-
 TEST(UserProfileTest, SavedGamesGoToPlainNamesInTheProfilesFolder) {
+  fixtures::TempDirectory dir;
+  dir.MakeDirectory("PROFILES/Anna");
   cRefPtr<cUserProfile> profile = AdoptRef(new cUserProfile);
   profile->Name = "Anna";
-  EXPECT_EQ(CallMember(*profile, "SaveGame", Args({Text("one")})).intValue, 0) << "no game to save";
-
-  gSavedPaths.clear();
-  SetSavedGameFiles({[](const std::string& path) {
-                       gSavedPaths.push_back("save " + path);
-                       return true;
-                     },
-                     [](const std::string& path) {
-                       gSavedPaths.push_back("load " + path);
-                       return false;
-                     }});
   const struct {
     ScriptConstant name;
     int32_t saved;
@@ -155,13 +146,13 @@ TEST(UserProfileTest, SavedGamesGoToPlainNamesInTheProfilesFolder) {
   for (const auto& c : cases)
     EXPECT_EQ(CallMember(*profile, "SaveGame", Args({c.name, Text("never read")})).intValue, c.saved);
   EXPECT_EQ(CallMember(*profile, "SaveGame").intValue, 0);
-  EXPECT_EQ(CallMember(*profile, "LoadGame", Args({Text("7")})).intValue, 0);
+  EXPECT_TRUE(dir.Exists("PROFILES/Anna/7.sav"));
+  EXPECT_TRUE(dir.Exists("PROFILES/Anna/1.500000.sav"));
+  EXPECT_FALSE(dir.Exists("PROFILES/Anna/never read.sav"));
+  EXPECT_FALSE(dir.Exists("PROFILES/Anna/c:x.sav"));
+  EXPECT_EQ(CallMember(*profile, "LoadGame", Args({Text("missing")})).intValue, 0);
   profile->Name = "..";
   EXPECT_FALSE(profile->SaveGame("x")) << "a name read from a file names no other folder";
-  SetSavedGameFiles({});
-  EXPECT_EQ(gSavedPaths,
-            (std::vector<std::string>{"save PROFILES\\Anna\\7.sav", "save PROFILES\\Anna\\1.500000.sav",
-                                      "load PROFILES\\Anna\\7.sav"}));
 }
 
 } // namespace

@@ -1,0 +1,522 @@
+// The game object's saved body: the whole running game (the game's own fields, the world view,
+// the units, the shots, the map, the script globals and the computer player's values) written or
+// read in one pass through the archive. The archive keeps no back-references, so the body
+// carries indexes where the game holds pointers and a load turns them back.
+#include "Kelmarod/gamestream.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/notes.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/town.h"
+#include "SGO/sgo.h"
+#include "ai/aistate.h"
+#include "ai/aitick.h"
+#include "ai/navupkeep.h"
+#include "ai/tacticalgroup.h"
+#include "scripting/functions.h"
+#include "scripting/nativevariable.h"
+#include "scripting/scriptrecord.h"
+#include "scripting/scriptscope.h"
+#include "utils/serialarchive.h"
+
+#include <list>
+#include <string>
+
+namespace {
+
+constexpr uint8_t kGameBodyVersion = 6;
+// The unit slots a record may name: 1 to 999 hold units, 1000 and 1001 are the two reserved
+// units, which every save writes and which the count leaves out.
+constexpr int32_t kFirstReservedSlot = cObjekty::kFirstProbeSlot;
+constexpr int32_t kLastReservedSlot = cObjekty::kFirstProbeSlot + 1;
+
+bool sLoadReplacedWorld = false;
+
+// A count read from a saved game that cannot be right is damage (-1).
+void RequireRange(int32_t value, int32_t low, int32_t high) {
+  if (value < low || value > high)
+    throw -1;
+}
+
+// Marks the game state busy for the length of the stream, so that no redraw outside the main
+// loop draws a half-read world; restored also when the stream fails.
+struct StateBusyScope {
+  uint8_t before = gStateBusy;
+  StateBusyScope() { gStateBusy = 1; }
+  ~StateBusyScope() { gStateBusy = before; }
+};
+
+// A list of counted persistent objects: i32 count, then each in the pointer form. Loading
+// empties the list first; a none pointer is read and dropped (no list user expects an empty
+// entry), an object of a class that is not counted throws -2.
+void SerializeCountedList(SerialArchive& archive, std::list<cRefPtr<cRefCounted>>& list) {
+  int32_t count = static_cast<int32_t>(list.size());
+  archive.SerializeDword(count);
+  if (!archive.IsLoading()) {
+    for (cRefPtr<cRefCounted>& entry : list) {
+      cSerializable* p = dynamic_cast<cSerializable*>(entry.Get());
+      archive.SerializeObjectPtr(p);
+    }
+    return;
+  }
+  RequireRange(count, 0, INT32_MAX);
+  list.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    cSerializable* p = nullptr;
+    archive.SerializeObjectPtr(p);
+    if (p == nullptr)
+      continue;
+    cRefCounted* counted = dynamic_cast<cRefCounted*>(p);
+    if (counted == nullptr) {
+      p->DestroyInstance(p);
+      throw -2;
+    }
+    list.push_back(AdoptRef(counted));
+  }
+}
+
+// Item 37: the persistent script globals by name, then the qualified table.
+bool IsPersistentScriptVariable(ScriptObject* object) {
+  ScriptScriptVariable* variable = ScriptCast<ScriptScriptVariable>(object);
+  return variable != nullptr && (variable->flags & 1u) != 0;
+}
+
+// Reads one value into the global scope's existing object, or into a new one that becomes a
+// global when it is a script-declared variable.
+template <typename Found, typename Add> void ReadGlobalValue(SerialArchive& archive, Found found, Add add) {
+  cRefPtr<ScriptObject> existing;
+  found(existing);
+  if (existing) {
+    archive.SerializeObject(*existing);
+    return;
+  }
+  cRefPtr<ScriptObject> fresh;
+  SerializeObjectRef(archive, fresh);
+  if (fresh && ScriptCast<ScriptScriptVariable>(fresh.Get()) != nullptr)
+    add(fresh);
+}
+
+void SerializeScriptGlobals(SerialArchive& archive) {
+  ScriptMemoryManager& scope = gScriptGlobals;
+  if (!archive.IsLoading()) {
+    int32_t count = 0;
+    for (auto& [name, object] : scope.names)
+      if (IsPersistentScriptVariable(object.Get()))
+        ++count;
+    archive.SerializeDword(count);
+    for (auto& [name, object] : scope.names) {
+      if (!IsPersistentScriptVariable(object.Get()))
+        continue;
+      archive.SerializeStringOut(name);
+      archive.SerializeObject(*object);
+    }
+    int32_t outerCount = static_cast<int32_t>(scope.qualifiedNames.size());
+    archive.SerializeDword(outerCount);
+    for (auto& [outer, inner] : scope.qualifiedNames) {
+      archive.SerializeStringOut(outer);
+      // A name entered without an object has no record to write.
+      int32_t innerCount = 0;
+      for (auto& [name, object] : inner)
+        if (object)
+          ++innerCount;
+      archive.SerializeDword(innerCount);
+      for (auto& [name, object] : inner) {
+        if (!object)
+          continue;
+        archive.SerializeStringOut(name);
+        archive.SerializeObject(*object);
+      }
+    }
+    return;
+  }
+
+  int32_t count = 0;
+  archive.SerializeDword(count);
+  RequireRange(count, 0, INT32_MAX);
+  for (int32_t i = 0; i < count; ++i) {
+    std::string name;
+    archive.SerializeString(name);
+    ReadGlobalValue(
+        archive, [&](cRefPtr<ScriptObject>& out) { scope.FindName(out, name); },
+        [&](const cRefPtr<ScriptObject>& object) { scope.AddName(name, object); });
+  }
+  int32_t outerCount = 0;
+  archive.SerializeDword(outerCount);
+  RequireRange(outerCount, 0, INT32_MAX);
+  for (int32_t i = 0; i < outerCount; ++i) {
+    std::string outer;
+    archive.SerializeString(outer);
+    int32_t innerCount = 0;
+    archive.SerializeDword(innerCount);
+    RequireRange(innerCount, 0, INT32_MAX);
+    for (int32_t j = 0; j < innerCount; ++j) {
+      std::string name;
+      archive.SerializeString(name);
+      ReadGlobalValue(
+          archive, [&](cRefPtr<ScriptObject>& out) { scope.FindQualifiedName(out, outer, name); },
+          [&](const cRefPtr<ScriptObject>& object) { scope.AddQualifiedName(outer, name, object); });
+    }
+  }
+}
+
+// Item 25: the world view beside the view object.
+void SerializeWorldView(SerialArchive& archive) {
+  SGO& world = gWorld;
+  uint8_t reserved = 0; // read and dropped: nothing uses it
+  archive.SerializeByte(reserved);
+  archive.SerializePair(world.viewOrigin[0], world.viewOrigin[1]);
+  archive.SerializeDword(world.visibleCells[0]);
+  archive.SerializeDword(world.visibleCells[1]);
+  archive.SerializePair(world.originX, world.originY);
+  archive.SerializePair(world.baseX, world.baseY);
+  archive.SerializeQuad(world.viewRects[0]);
+  archive.SerializePair(world.mouseCellX, world.mouseCellY);
+  SerializeFlag(archive, world.consoleRaceSense);
+  SerializeFlag(archive, world.mapHasWalls);
+  archive.SerializeObject(world.zoom);
+}
+
+// Items 20 to 24: the counts, the player and town tables and the console player.
+void SerializePlayersAndTowns(SerialArchive& archive, cGame& game) {
+  int32_t playerCount = game.PlayerCount;
+  int32_t townCount = game.TownCount;
+  archive.SerializeDword(playerCount);
+  archive.SerializeDword(townCount);
+  if (archive.IsLoading()) {
+    RequireRange(playerCount, 1, cGame::kPlayerSlots);
+    RequireRange(townCount, 1, kMaxSavedTowns);
+    game.ConsolePlayer = nullptr;
+    game.Towns = std::make_unique<cRefPtr<cTown>[]>(static_cast<size_t>(townCount));
+    game.TownCount = townCount;
+    for (int32_t i = 0; i < townCount; ++i) {
+      game.Towns[i] = AdoptRef(new cTown);
+      game.Towns[i]->ID = i;
+    }
+    game.Players = std::make_unique<cRefPtr<cPlayer>[]>(static_cast<size_t>(playerCount));
+    game.PlayerCount = playerCount;
+    for (int32_t i = 0; i < playerCount; ++i) {
+      game.Players[i] = AdoptRef(new cPlayer);
+      game.Players[i]->ID = i;
+    }
+  }
+  for (int32_t i = 1; i < game.PlayerCount; ++i) {
+    // Every slot of the table holds a player; a table with a gap cannot be saved whole.
+    if (!game.Players || !game.Players[i])
+      throw -1;
+    archive.SerializeObject(*game.Players[i]);
+  }
+
+  int32_t console = game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0;
+  if (!archive.IsLoading() && console != 0 && (console < 0 || console >= game.PlayerCount))
+    throw -1;
+  archive.SerializeDword(console);
+  if (archive.IsLoading()) {
+    RequireRange(console, 0, game.PlayerCount - 1);
+    game.ConsolePlayer = console != 0 ? game.Players[console].Get() : nullptr;
+  }
+
+  for (int32_t i = 1; i < game.TownCount; ++i) {
+    cTown* town = game.Towns[i].Get();
+    bool exists = town != nullptr && town->Present != 0;
+    archive.SerializeBool(exists);
+    if (!exists)
+      continue;
+    if (town == nullptr) {
+      game.Towns[i] = AdoptRef(new cTown);
+      town = game.Towns[i].Get();
+    }
+    archive.SerializeObject(*town);
+  }
+}
+
+// Item 34: the used unit slots in slot order, the two reserved ones always.
+void SerializeUnits(SerialArchive& archive) {
+  cUnit* units = gWorld.objekty.units;
+  int32_t count = 0;
+  for (int32_t slot = 1; slot < kFirstReservedSlot; ++slot)
+    if (units[slot].flags != 0)
+      ++count;
+  archive.SerializeDword(count);
+  if (!archive.IsLoading()) {
+    for (int32_t slot = 1; slot <= kLastReservedSlot; ++slot) {
+      if (slot < kFirstReservedSlot && units[slot].flags == 0)
+        continue;
+      archive.SerializeDword(slot);
+      archive.SerializeObject(units[slot]);
+    }
+    return;
+  }
+  RequireRange(count, 0, kFirstReservedSlot - 1);
+  for (int32_t slot = 1; slot <= kLastReservedSlot; ++slot) {
+    if (units[slot].flags == 0)
+      continue;
+    units[slot].Remove();
+    units[slot].Delete();
+  }
+  for (int32_t i = 0; i < count + 2; ++i) {
+    int32_t slot = 0;
+    archive.SerializeDword(slot);
+    RequireRange(slot, 1, kLastReservedSlot);
+    archive.SerializeObject(units[slot]);
+  }
+}
+
+// Item 38: the tracked shot as its slot plus 1, 0 for none.
+void SerializeTrackedShot(SerialArchive& archive, cGame& game) {
+  cShot* table = gWorld.shots.shots;
+  int32_t tracked = 0;
+  if (game.TrackedShot != nullptr && game.TrackedShot >= table && game.TrackedShot < table + cShots::kCapacity)
+    tracked = static_cast<int32_t>(game.TrackedShot - table) + 1;
+  archive.SerializeDword(tracked);
+  if (archive.IsLoading()) {
+    RequireRange(tracked, 0, cShots::kCapacity);
+    game.TrackedShot = tracked != 0 ? &table[tracked - 1] : nullptr;
+  }
+}
+
+// Item 45: the computer player's two counters of every person type.
+void SerializePersonTypeCounters(SerialArchive& archive, cGame& game) {
+  int32_t count = game.PersonTypeCount;
+  archive.SerializeDword(count);
+  auto row = [&](int32_t i) -> cPersonType* {
+    if (i < 1 || i >= game.PersonTypeCount || !game.PersonTypes)
+      return nullptr;
+    cPersonType* type = game.PersonTypes[i].Get();
+    return type != nullptr && type->Id != 0 ? type : nullptr;
+  };
+  if (!archive.IsLoading()) {
+    for (int32_t i = 1; i < count; ++i) {
+      cPersonType* type = row(i);
+      int32_t dealt = type != nullptr ? type->DamageDealtByType : 0;
+      int32_t taken = type != nullptr ? type->DamageTakenByType : 0;
+      archive.SerializeDword(dealt);
+      archive.SerializeDword(taken);
+    }
+    return;
+  }
+  RequireRange(count, 0, INT32_MAX);
+  PostLoadTacticalGroups();
+  for (int32_t i = 1; i < game.PersonTypeCount; ++i)
+    if (cPersonType* type = row(i))
+      type->DamageDealtByType = type->DamageTakenByType = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    int32_t dealt = 0;
+    int32_t taken = 0;
+    archive.SerializeDword(dealt);
+    archive.SerializeDword(taken);
+    if (cPersonType* type = row(i)) {
+      type->DamageDealtByType = dealt;
+      type->DamageTakenByType = taken;
+    }
+  }
+}
+
+// Item 47: the music playlist.
+void SerializePlaylist(SerialArchive& archive, std::list<std::string>& playlist) {
+  int32_t count = static_cast<int32_t>(playlist.size());
+  archive.SerializeDword(count);
+  if (!archive.IsLoading()) {
+    for (std::string& name : playlist)
+      archive.SerializeString(name);
+    return;
+  }
+  RequireRange(count, 0, INT32_MAX);
+  playlist.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    std::string name;
+    archive.SerializeString(name);
+    playlist.push_back(std::move(name));
+  }
+}
+
+// Item 54: the person type chosen for a spell, with the price and icon that choice gave it.
+void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
+  auto row = [&](int32_t i) -> cSpellType* {
+    return game.SpellTypes && i >= 0 && i < game.SpellTypeCount ? game.SpellTypes[i].Get() : nullptr;
+  };
+  if (!archive.IsLoading()) {
+    for (int32_t i = 0; i < game.SpellTypeCount; ++i) {
+      cSpellType* spell = row(i);
+      if (spell == nullptr || spell->TAG == 0)
+        continue;
+      archive.SerializeDword(i);
+      archive.SerializeDword(spell->TAG);
+      archive.SerializeDword(spell->Cena);
+      archive.SerializeString(spell->IkonFile);
+    }
+    int32_t end = 0;
+    archive.SerializeDword(end);
+    archive.SerializeDword(end);
+    return;
+  }
+  for (int32_t i = 0; i < game.SpellTypeCount && game.SpellTypes; ++i)
+    if (game.SpellTypes[i])
+      game.SpellTypes[i]->TAG = 0;
+  for (;;) {
+    int32_t index = 0;
+    uint32_t tag = 0;
+    archive.SerializeDword(index);
+    archive.SerializeDword(tag);
+    if (tag == 0)
+      return;
+    int32_t price = 0;
+    std::string icon;
+    archive.SerializeDword(price);
+    archive.SerializeString(icon);
+    if (cSpellType* spell = row(index)) {
+      spell->TAG = tag;
+      spell->Cena = price;
+      spell->IkonFile = std::move(icon);
+    }
+  }
+}
+
+// Item 55: what the map and the computer player derive from the loaded state.
+void RebuildAfterLoad(cGame& game) {
+  gWorld.mapa.RebuildBuildingAreaGrid();
+  gWorld.mapa.FloodFillWaterBodies();
+  for (int32_t i = 1; i < game.TownCount; ++i) {
+    cTown* town = game.Towns[i].Get();
+    if (town == nullptr || town->Present == 0)
+      continue;
+    if (gAiTickCallees.getTownProductionClasses != nullptr)
+      gAiTickCallees.getTownProductionClasses(town, town->ProductionClasses);
+    town->ProductionClassesStale = 0;
+  }
+  game.AffectorsChanged = 0;
+  if (game.SoundOn && game.OptionBytes[6] != 0)
+    game.PlayMusic(1.0f, 0.0f);
+}
+
+} // namespace
+
+bool GameLoadReplacedWorld() { return sLoadReplacedWorld; }
+
+void cGame::Serialize(SerialArchive& archive) {
+  const bool loading = archive.IsLoading() != 0;
+  StateBusyScope busy;
+  if (loading) {
+    sLoadReplacedWorld = false;
+    GameRunning = false;
+  }
+  // The game clock stands still while the stream runs.
+  if (!PauseFlag)
+    Pause();
+  SerializeExactVersion(archive, kGameBodyVersion);
+  if (loading) {
+    sLoadReplacedWorld = true;
+    gWorld.mapa.UnloadMap();
+  }
+
+  archive.SerializeBool(SelectionPanel);
+  for (int32_t a = 0; a < kPlayerSlots; ++a)
+    for (int32_t b = 0; b < kPlayerSlots; ++b) {
+      archive.SerializeBool(SharedVision[a][b]);
+      archive.SerializeBool(MinimapSharing[a][b]);
+      archive.SerializeDword(Relations[a][b]);
+    }
+  archive.SerializeObject(Overlay);
+  for (Skupina& group : Groups)
+    archive.SerializeObject(group);
+  if (loading)
+    Overlay.Selection.clear();
+  archive.SerializeObject(Timers);
+  // The timers of the game that was running, ended by the read, leave the list at once, so
+  // that a save made before the next step holds only the loaded game's timers.
+  if (loading)
+    Timers.RemoveInactive();
+  archive.SerializeBool(PauseFlag);
+  archive.SerializePair(LastHoveredCell[0], LastHoveredCell[1]);
+  archive.SerializeBool(WorldFrameFlags[0]);
+  archive.SerializeBool(WorldFrameFlags[1]);
+  archive.SerializeString(ReportText);
+  archive.SerializePair(WorldFramePair[0], WorldFramePair[1]);
+  archive.SerializePair(LastHoveredCell[0], LastHoveredCell[1]);
+  archive.SerializeDword(DayCounter);
+  archive.SerializeDword(HourCounter);
+
+  int32_t speed = GetGameSpeed();
+  archive.SerializeDword(speed);
+  // A period of 0 would make the step timer fire without end: only a real period applies.
+  if (!gWorld.IsNetworkGame() && speed > 0)
+    ApplySpeed(speed);
+  archive.SerializeBool(ClockPaused);
+  archive.SerializeBool(DisplayFlags[0]);
+  archive.SerializeBool(DisplayFlags[1]);
+  archive.SerializeBool(LevelFlag);
+  archive.SerializeDword(MapFlags);
+
+  SerializePlayersAndTowns(archive, *this);
+  SerializeWorldView(archive);
+
+  ScriptFileGlobals& files = gScriptFileGlobals;
+  archive.SerializeString(files.ScriptPath);
+  archive.SerializeString(files.ScriptMap);
+  archive.SerializeString(files.ScriptFile);
+  archive.SerializePair(files.leftMargin, files.topMargin);
+  archive.SerializePair(files.penX, files.penY);
+
+  archive.SerializeDword(AiEnabled);
+  archive.SerializeDword(AiTickCounter);
+  // The six stamps, the work grids cleared on a load, the scan counter.
+  SerializeAiStamps(archive);
+  archive.SerializeBool(UnitCreation);
+  SerializeTacticalGroups(archive);
+  SerializeUnits(archive);
+  // The map's navigation data makes its path probes in the reserved slots again when it is
+  // read; they keep the serials the file gave them, so that handles saved with the game still
+  // name them and the game saves as it was loaded.
+  uint32_t reservedSerials[2] = {gWorld.objekty.units[kFirstReservedSlot].serial,
+                                 gWorld.objekty.units[kLastReservedSlot].serial};
+  archive.SerializeObject(gWorld.shots);
+  archive.SerializeObject(gWorld.mapa);
+  if (loading) {
+    gWorld.objekty.units[kFirstReservedSlot].serial = reservedSerials[0];
+    gWorld.objekty.units[kLastReservedSlot].serial = reservedSerials[1];
+  }
+  SerializeScriptGlobals(archive);
+  SerializeTrackedShot(archive, *this);
+  if (loading)
+    for (int32_t slot = kFirstReservedSlot - 1; slot >= 1; --slot)
+      if (gWorld.objekty.units[slot].flags != 0) {
+        gWorld.freeSlotCursor = slot;
+        break;
+      }
+
+  // The trigger manager's record belongs here; it is not written until the trigger manager
+  // exists, so saved games of this build carry none.
+
+  archive.SerializePair(LastAttack[0], LastAttack[1]);
+  archive.SerializeDword(LastAttack[2]);
+  archive.SerializeDword(gDarkening);
+  archive.SerializeDword(gDarkeningChange);
+  SerializeCountedList(archive, gWorld.lightSources);
+  archive.SerializeDword(LastRecalledGroup);
+  SerializePersonTypeCounters(archive, *this);
+  archive.SerializeDword(gNavRebuildMark);
+  archive.SerializeDword(gNavRouteSearchCount);
+  archive.SerializeDword(AffectorsPassCount);
+  SerializePlaylist(archive, MusicPlaylist);
+  SerializeCountedList(archive, AreaDeployers);
+  archive.SerializeDword(gWorld.gameStep);
+  archive.SerializeBool(LockStepRunning);
+  archive.SerializeDword(UnitEffectsPhase);
+  archive.SerializeObject(gNotes);
+  for (bool& indestructible : Indestructible)
+    archive.SerializeBool(indestructible);
+  archive.SerializeDword(ProductionCountdown);
+  SerializeSpellChoices(archive, *this);
+
+  if (loading)
+    RebuildAfterLoad(*this);
+  if (!PauseFlag)
+    Unpause();
+  if (loading) {
+    // The unload at the start took the map's ready flags with it; the loaded game has its map.
+    GameRunning = true;
+    MapReady = true;
+    gWorld.gameRunning = 1;
+  }
+}

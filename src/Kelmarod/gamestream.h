@@ -1,0 +1,14 @@
+// The game object's saved body: what a saved game holds after the class name "cGame". One
+// routine (cGame::Serialize, gamestream.cpp) writes and reads it; these are the pieces around it
+// that the saved-game reader needs.
+#pragma once
+
+#include <cstdint>
+
+// The largest town table a saved game may bring; a larger count is taken for damage.
+inline constexpr int32_t kMaxSavedTowns = 4096;
+
+// Whether the last load of the game body went past the point where it began replacing the
+// running game (the map unloaded). A reader that catches a failure uses it to tell a game left
+// untouched from one that is half read.
+bool GameLoadReplacedWorld();
