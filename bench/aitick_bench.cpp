@@ -8,6 +8,7 @@
 #include "ai/aitick.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,7 @@ struct AiTickWorld {
 };
 
 void BM_AiTick(benchmark::State& state) {
+  GlobalStateScope scope(state);
   AiTickWorld world;
   RuntimeSrand(1);
   ResetAiStateForMapStart();
@@ -80,6 +82,7 @@ struct FlatUnit {
 };
 
 void BM_AiTickPlainPass(benchmark::State& state) {
+  GlobalStateScope scope(state);
   AiTickWorld world;
   std::vector<FlatUnit> units;
   for (int32_t pass = 0; pass < 2; ++pass)

@@ -6,6 +6,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,7 @@ struct MessageWorld {
 };
 
 void BM_UnitMessagesApply(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MessageWorld world;
   for (auto _ : state) {
     gWorld.ResetOutgoing();
@@ -84,6 +86,7 @@ BENCHMARK(BM_UnitMessagesApply)->Unit(benchmark::kMicrosecond);
 
 // The same bytes copied: the own records into an outgoing buffer and every list into a buffer.
 void BM_UnitMessagesMemcpy(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MessageWorld world;
   std::vector<uint8_t> target(world.bytes + world.own.size() * kUnitMessageMaxBytes);
   const std::vector<uint8_t>& own = world.lists[0];
