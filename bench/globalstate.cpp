@@ -10,6 +10,7 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "ai/astar.h"
 #include "directx/display.h"
 #include "fixtures/aiworld.h"
 #include "fixtures/displaytest.h"
@@ -24,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace bench {
@@ -51,7 +54,9 @@ std::string GlobalStateLeftovers() {
     }
   if (gWorld.shots.shots[0].next != &gWorld.shots.shots[0])
     left.push_back("shots are flying");
-  if (gGame.Timers.Timers != nullptr)
+  if (std::any_of(std::begin(gCellPenaltyGrid), std::end(gCellPenaltyGrid), [](uint8_t cost) { return cost != 0; }))
+    left.push_back("the path search's cell penalties are raised");
+  if (gGame.Timers.Timers != nullptr || gGame.AffectorTimer)
     left.push_back("timers are listed");
   if (gWorld.mapa.W != 0 || gWorld.mapa.H != 0)
     left.push_back("the map has a size");
@@ -82,6 +87,7 @@ void ResetGlobalState() {
   gGame.Timers.CreatingLocalTimers = 0;
   for (GameTimer*& timer : gGame.ClockTimers)
     timer = nullptr;
+  gGame.AffectorTimer = nullptr;
   gGameClock.now = 0;
 
   // The units, then what they point at: groups, deployers, tables and players.
@@ -119,6 +125,7 @@ void ResetGlobalState() {
   // The map, its navigation data and the pictures the world holds, before the display that
   // made their textures goes.
   fixtures::NavProbes::ClearNavigation(gWorld.mapa.regionData);
+  ClearPathSearchGrids();
   gWorld.mapa.Reset();
   gWorld.mapa.W = gWorld.mapa.H = 0;
   gWorld.mapa.MapRandom = MapRandomState();
