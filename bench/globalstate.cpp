@@ -52,6 +52,15 @@ std::string GlobalStateLeftovers() {
       left.push_back("unit slots are taken");
       break;
     }
+  for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
+    const cUnit& unit = gWorld.objekty.units[slot];
+    if (unit.slotIndex != static_cast<uint32_t>(slot) || unit.netWord != static_cast<uint32_t>(slot)) {
+      left.push_back("unit slots have other indices or network words");
+      break;
+    }
+  }
+  if (gAStarNodePool.liveCount != 0)
+    left.push_back("path search nodes are live");
   if (gWorld.shots.shots[0].next != &gWorld.shots.shots[0])
     left.push_back("shots are flying");
   if (std::any_of(std::begin(gCellPenaltyGrid), std::end(gCellPenaltyGrid), [](uint8_t cost) { return cost != 0; }))
@@ -96,6 +105,12 @@ void ResetGlobalState() {
   for (int32_t slot = 0; slot < kUnitTableSlots; ++slot)
     if (fixtures::TestMap::SlotTaken(slot))
       fixtures::TestMap::GiveBackSlot(slot);
+  // A slot's index and network word are its own number until a unit is made in it (the
+  // probe slots' are 0).
+  for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
+    cUnit& unit = gWorld.objekty.units[slot];
+    unit.slotIndex = unit.netWord = static_cast<uint32_t>(slot);
+  }
   gWorld.soldierListHead = gWorld.buildingListHead = nullptr;
   gWorld.freeSlotCursor = 0;
   fixtures::AiWorld::ResetAiGlobals();

@@ -53,8 +53,9 @@ struct MessageWorld {
     for (int32_t slot = 1; slot <= kUnits; ++slot) {
       cUnit& unit = gWorld.objekty.units[slot];
       unit.requests.Clear();
-      unit.netWord = 0;
-      unit.slotIndex = 0;
+      // A slot's index and network word are its own number until a unit is made in it.
+      unit.netWord = static_cast<uint32_t>(slot);
+      unit.slotIndex = static_cast<uint32_t>(slot);
     }
     gWorld.ReleaseMessageBuffers();
   }
