@@ -15,6 +15,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitaffectorimpl.h"
 #include "SGO/units.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,6 +166,7 @@ struct PlainWorld {
 };
 
 void BM_AffectorsPass(benchmark::State& state) {
+  GlobalStateScope scope(state);
   AffectorWorld world;
   world.QueueBlasts();
   RunAffectorsPass();
@@ -186,6 +188,7 @@ void BM_AffectorsPass(benchmark::State& state) {
 BENCHMARK(BM_AffectorsPass)->Unit(benchmark::kMicrosecond);
 
 void BM_AffectorsPlainLoop(benchmark::State& state) {
+  GlobalStateScope scope(state);
   AffectorWorld world;
   PlainWorld plain(world);
   int64_t blastPairs = 0;

@@ -11,6 +11,7 @@
 #include "ai/tacticalgroup.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,7 @@ void AdvanceClocks(int32_t step) {
 }
 
 void BM_AiTick(benchmark::State& state) {
+  GlobalStateScope scope(state);
   AiTickWorld world;
   RuntimeSrand(1);
   ResetAiStateForMapStart();
@@ -140,6 +142,7 @@ struct FlatUnit {
 };
 
 void BM_AiTickPlainPass(benchmark::State& state) {
+  GlobalStateScope scope(state);
   AiTickWorld world;
   std::vector<FlatUnit> units;
   for (int32_t pass = 0; pass < 2; ++pass)

@@ -4,6 +4,7 @@
 
 #include "utils/dataarchive.h"
 #include "utils/stream.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,6 +146,7 @@ struct MountedArchive {
 
 // The call every loader makes: canonical form, look-up, a stream over the entry's bytes.
 void BM_ArchiveOpenFileStream(benchmark::State& state) {
+  GlobalStateScope scope(state);
   ArchiveFixture* fixture = Fixture(state);
   if (!fixture->ready)
     return;
@@ -167,6 +169,7 @@ void BM_ArchiveOpenFileStream(benchmark::State& state) {
 
 // The view's look-up alone, on names already in canonical form.
 void BM_ArchiveFind(benchmark::State& state) {
+  GlobalStateScope scope(state);
   ArchiveFixture* fixture = Fixture(state);
   if (!fixture->ready)
     return;

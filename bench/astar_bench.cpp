@@ -5,6 +5,7 @@
 // cell is generated) and against Dijkstra's search, which gives the least cost.
 #include "ai/astar.h"
 #include "fixtures/staggeredmap.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,7 @@ double PlainSearch(const cMapa& map, double weight, int64_t& closed) {
 }
 
 void BM_SpecAStar(benchmark::State& state) {
+  GlobalStateScope scope(state);
   SearchWorld setup(static_cast<MapKind>(state.range(0)));
   cAStar search;
   float cost = 0;
@@ -107,6 +109,7 @@ void BM_SpecAStar(benchmark::State& state) {
 }
 
 void BM_PlainAStar(benchmark::State& state) {
+  GlobalStateScope scope(state);
   SearchWorld setup(static_cast<MapKind>(state.range(0)));
   const double weight = state.range(1) / 10.0;
   int64_t closed = 0;

@@ -8,6 +8,7 @@
 #include "SGO/drawlist.h"
 #include "SGO/sgo.h"
 #include "directx/display.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,7 @@ struct Scene {
 };
 
 void Rebuild(benchmark::State& state, int shotCells, int things, int soldiers) {
+  GlobalStateScope scope(state);
   Scene scene(shotCells, things, soldiers);
   ViewUnchangedFlag = 0;
   Scene::Frame();
@@ -173,6 +175,7 @@ void BM_DrawListRebuild(benchmark::State& state) { Rebuild(state, 200, kThings, 
 BENCHMARK(BM_DrawListRebuild)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawListReuse(benchmark::State& state) {
+  GlobalStateScope scope(state);
   Scene scene(200, kThings, kSoldiers);
   ViewUnchangedFlag = 0;
   Scene::Frame();
@@ -186,6 +189,7 @@ BENCHMARK(BM_DrawListReuse)->Unit(benchmark::kMicrosecond);
 
 // The peer: the keys of the rebuilt list, shuffled, sorted by std::sort.
 void BM_DrawListKeysStdSort(benchmark::State& state) {
+  GlobalStateScope scope(state);
   Scene scene(200, kThings, kSoldiers);
   ViewUnchangedFlag = 0;
   Scene::Frame();

@@ -9,6 +9,7 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "utils/utils.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,7 @@ struct TraceWorld {
 };
 
 void BM_FlightTraceArcs(benchmark::State& state) {
+  GlobalStateScope scope(state);
   TraceWorld world;
   int64_t blocked = 0;
   for (auto _ : state) {
@@ -114,6 +116,7 @@ void BM_FlightTraceArcs(benchmark::State& state) {
 BENCHMARK(BM_FlightTraceArcs)->Unit(benchmark::kMillisecond);
 
 void BM_FlightTracePlainStepper(benchmark::State& state) {
+  GlobalStateScope scope(state);
   TraceWorld world;
   for (auto _ : state) {
     int64_t steps = 0;

@@ -7,6 +7,7 @@
 #include "papers2/book.h"
 #include "papers2/image.h"
 #include "utils/timer.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +79,7 @@ void FillCache(Book& book, const std::vector<std::string>& names) {
 }
 
 void BM_ImageCacheHot(benchmark::State& state) {
+  GlobalStateScope scope(state);
   const std::vector<std::string> names = Names();
   const std::vector<int> sequence = Sequence();
   gGameClock.now = 1000;
@@ -112,6 +114,7 @@ void BM_ImageMapHot(benchmark::State& state) {
 BENCHMARK(BM_ImageMapHot)->Unit(benchmark::kMillisecond);
 
 void BM_ImageCacheCold(benchmark::State& state) {
+  GlobalStateScope scope(state);
   const std::vector<std::string> names = Names();
   gGameClock.now = 1000;
   for (auto _ : state) {
@@ -153,6 +156,7 @@ void BM_ImageMapCold(benchmark::State& state) {
 BENCHMARK(BM_ImageMapCold)->Unit(benchmark::kMicrosecond);
 
 void BM_ImageCacheAgedWalk(benchmark::State& state) {
+  GlobalStateScope scope(state);
   const std::vector<std::string> names = Names();
   for (auto _ : state) {
     state.PauseTiming();

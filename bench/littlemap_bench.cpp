@@ -12,6 +12,7 @@
 #include "fixtures/displaytest.h"
 #include "platform/video/dddevice.h"
 #include "sound/soundeffects.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,7 @@ struct MinimapScene {
 };
 
 void BM_MinimapTerrainImage(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MinimapScene scene;
   if (!scene.ready) {
     state.SkipWithError("minimap set-up failed");

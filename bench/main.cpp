@@ -4,6 +4,7 @@
 // in a process with threads (their single-thread shortcuts off).
 #include "backends.h"
 #include "benchmarks.h"
+#include "globalstate.h"
 
 #include "utils/appservices.h"
 #include "utils/log.h"
@@ -96,10 +97,18 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("threads", idle.Running() ? "2 (one idle)" : "1");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Each benchmark starts from the state of a new program and gives it back; a change left
+  // behind would spoil the figures or the life of whatever runs after it.
+  int status = 0;
+  const std::string left = bench::GlobalStateLeftovers();
+  if (!left.empty()) {
+    std::fprintf(stderr, "mok_bench: the benchmarks left the process changed: %s\n", left.c_str());
+    status = 1;
+  }
 
   bench::ReleaseArchiveFixture();
   CloseAllLogs();
   std::error_code ignored;
   std::filesystem::remove_all(bench::gWorkDirectory, ignored);
-  return 0;
+  return status;
 }

@@ -13,6 +13,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "fixtures/mapfilewriter.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,6 +159,7 @@ void ReferenceWaterGrids(const std::vector<uint8_t>& types, int32_t w, int32_t h
 }
 
 void BM_FloodFillWaterBodies(benchmark::State& state) {
+  GlobalStateScope scope(state);
   WorldScope world;
   FillWorldMap(kGridHeight);
   cMapa& map = gWorld.mapa;
@@ -188,6 +190,7 @@ int32_t BlockWater(int32_t x, int32_t y, int32_t, int32_t, int32_t&, int32_t) {
 }
 
 void BM_RebuildBuildingAreaGrid(benchmark::State& state) {
+  GlobalStateScope scope(state);
   WorldScope world;
   FillWorldMap(kGridHeight);
   gMapServices.testBuildCell = &BlockWater;
@@ -250,6 +253,7 @@ void WriteGeneratedMap() {
 }
 
 void BM_LoadMap(benchmark::State& state) {
+  GlobalStateScope scope(state);
   WorldScope world;
   WriteGeneratedMap();
   RegisterGameTimerCallbacks(gGame.Timers); // as at start-up: the level start makes a timer

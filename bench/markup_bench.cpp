@@ -13,6 +13,7 @@
 #include "papers2/markuplayout.h"
 #include "platform/video/dddevice.h"
 #include "platform/video/ddtypes.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,6 +134,7 @@ void DropBatches() {
 }
 
 void BM_MarkupFormatHelp(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MarkupScene scene;
   if (!scene.ready) {
     state.SkipWithError("display or font set-up failed");
@@ -153,6 +155,7 @@ void BM_MarkupFormatHelp(benchmark::State& state) {
 BENCHMARK(BM_MarkupFormatHelp)->Unit(benchmark::kMicrosecond);
 
 void BM_MarkupDrawHelp(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MarkupScene scene;
   if (!scene.ready) {
     state.SkipWithError("display or font set-up failed");

@@ -22,6 +22,7 @@
 #include "platform/video/dddevice.h"
 #include "scripting/nativevariable.h"
 #include "utils/inputstate.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,7 @@ struct MenuScene {
 };
 
 void BM_MenuFrameMouseMoving(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
     state.SkipWithError("display or menu set-up failed");
@@ -153,6 +155,7 @@ void BM_MenuFrameMouseMoving(benchmark::State& state) {
 BENCHMARK(BM_MenuFrameMouseMoving)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuFrameStill(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
     state.SkipWithError("display or menu set-up failed");
@@ -166,6 +169,7 @@ void BM_MenuFrameStill(benchmark::State& state) {
 BENCHMARK(BM_MenuFrameStill)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuFrameOneButton(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
     state.SkipWithError("display or menu set-up failed");
@@ -182,6 +186,7 @@ BENCHMARK(BM_MenuFrameOneButton)->Unit(benchmark::kMicrosecond);
 
 // The peer: every frame the background and the 40 pictures blitted, the pictures keyed.
 void BM_MenuPlainBlit(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
     state.SkipWithError("display or menu set-up failed");

@@ -10,6 +10,7 @@
 #include "ai/globalmapastardata.h"
 #include "ai/navupkeep.h"
 #include "fixtures/staggeredmap.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,13 +36,11 @@ public:
       cBuildingType& key = world.map.DefineBuildingType(5, nullptr);
       key.tag = 1u << 4;
       int32_t slot = 1;
-      cUnit* last = nullptr;
       for (int32_t y = 12; y < kH - 8; y += 44)
         for (int32_t x = 6; x < kW - 8; x += 22) {
           cUnit& unit = world.map.PlaceUnit(slot++, x, y, nullptr, fixtures::TestMap::Part::Building);
           unit.building->buildingType = &key;
-          (last != nullptr ? last->nextInList : gWorld.buildingListHead) = &unit;
-          last = &unit;
+          world.map.JoinWorldList(unit);
         }
     }
     nav.Generate();
@@ -86,19 +85,6 @@ public:
   cGlobalMapAStarData& nav = world.map->regionData;
 };
 
-// The world of the last benchmark, kept for the next one of the same size. The last one is
-// left to the process's end: the world and game objects it restores may be gone by then.
-NavWorld& World(int32_t regions) {
-  static NavWorld* world = nullptr;
-  static int32_t made = 0;
-  if (world == nullptr || made != regions) {
-    delete world;
-    world = new NavWorld(regions);
-    made = regions;
-  }
-  return *world;
-}
-
 bool Checked(benchmark::State& state, NavWorld& world) {
   const int32_t expected = static_cast<int32_t>(state.range(0));
   if (world.Regions() != expected) {
@@ -113,7 +99,8 @@ bool Checked(benchmark::State& state, NavWorld& world) {
 }
 
 void BM_NavBuild(benchmark::State& state) {
-  NavWorld& world = World(static_cast<int32_t>(state.range(0)));
+  GlobalStateScope scope(state);
+  NavWorld world(static_cast<int32_t>(state.range(0)));
   if (!Checked(state, world))
     return;
   for (auto _ : state)
@@ -122,7 +109,8 @@ void BM_NavBuild(benchmark::State& state) {
 }
 
 void BM_NavRoutes(benchmark::State& state) {
-  NavWorld& world = World(static_cast<int32_t>(state.range(0)));
+  GlobalStateScope scope(state);
+  NavWorld world(static_cast<int32_t>(state.range(0)));
   if (!Checked(state, world))
     return;
   for (auto _ : state) {
@@ -136,7 +124,8 @@ void BM_NavRoutes(benchmark::State& state) {
 // The peer: one full flood per region with Dijkstra's search over the cells the probe stands
 // on, the same eight neighbours and step costs, a std::priority_queue with lazy deletion.
 void BM_NavDijkstraPerRegion(benchmark::State& state) {
-  NavWorld& world = World(static_cast<int32_t>(state.range(0)));
+  GlobalStateScope scope(state);
+  NavWorld world(static_cast<int32_t>(state.range(0)));
   const cMapa& map = *world.world.map;
   const size_t cells = static_cast<size_t>(kW) * kH;
   std::vector<uint8_t> passable(cells);
@@ -188,7 +177,8 @@ void BM_NavDijkstraPerRegion(benchmark::State& state) {
 // One refresh during play: the longest route of the first region asked for, searched in the
 // world update's slices (0.05 s, 200 nodes, 50 iterations; 0.24 s of account per update).
 void BM_NavRefresh(benchmark::State& state) {
-  NavWorld& world = World(static_cast<int32_t>(state.range(0)));
+  GlobalStateScope scope(state);
+  NavWorld world(static_cast<int32_t>(state.range(0)));
   cGlobalMapAStarData& nav = world.nav;
   const int32_t first = nav.regions[0].next;
   const uint8_t last = static_cast<uint8_t>(nav.regions[0].prev);

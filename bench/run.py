@@ -480,12 +480,16 @@ def nav_build_rows(table, results):
 # recorded to memory at most twice the pass without them.
 UNIT_UPDATE_LIMIT_MS = 2.0
 UNIT_UPDATE_CHECKPOINT_RATIO = 2.0
+UNIT_UPDATE_PASSES = 1000  # the passes of one run (kPasses in unitupdate_bench.cpp)
 
 
 def unit_update_rows(table, results):
-    ours = results.get(("BM_UnitUpdatePass", ""))
-    recorded = results.get(("BM_UnitUpdatePassCheckPoints", ""))
-    baseline = results.get(("BM_UnitUpdatePlainTouch", ""))
+    # Google Benchmark names a benchmark with a fixed iteration count NAME/iterations:N.
+    get = lambda base: (results.get(("%s/iterations:%d" % (base, UNIT_UPDATE_PASSES), "")) or
+                        results.get((base, "")))
+    ours = get("BM_UnitUpdatePass")
+    recorded = get("BM_UnitUpdatePassCheckPoints")
+    baseline = get("BM_UnitUpdatePlainTouch")
     label = ("unit pass 999 units, 800 walking, 100 fighting, 512x512, mean (worst) of 1,000 passes "
              "vs one touch per unit record")
     if ours and baseline and "error" not in ours and "error" not in baseline:

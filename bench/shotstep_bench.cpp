@@ -16,6 +16,7 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "utils/utils.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -161,6 +162,7 @@ struct ShotWorld {
 };
 
 void BM_ShotStep(benchmark::State& state) {
+  GlobalStateScope scope(state);
   ShotWorld world(static_cast<int>(state.range(0)));
   if (world.Active() != kArrows + kMissiles) {
     state.SkipWithError("the table did not take the 2,000 shots");
@@ -180,6 +182,7 @@ BENCHMARK(BM_ShotStep)->Arg(100)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same flights as bare line walks in sub-cell units, started again at their ends.
 void BM_ShotStepPlainLoop(benchmark::State& state) {
+  GlobalStateScope scope(state);
   ShotWorld world(0);
   gWorld.shots.RemoveAll();
   std::vector<cLineStepper> walks(world.launches.size());

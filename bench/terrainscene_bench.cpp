@@ -8,6 +8,7 @@
 #include "fixtures/displaytest.h"
 #include "platform/video/d3dtypes.h"
 #include "platform/video/dddevice.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,6 +137,7 @@ void TerrainPassStates(RenderTarget& rt) {
 // Arguments: the rasteriser's path (0 best, 1 generic) and the transition form (0 multitextured,
 // 1 blended by corner alpha).
 void BM_RasterTerrainScene(benchmark::State& state) {
+  GlobalStateScope scope(state);
   Scene scene;
   if (!scene.ready) {
     state.SkipWithError("display set-up failed");

@@ -6,6 +6,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,8 +53,9 @@ struct MessageWorld {
     for (int32_t slot = 1; slot <= kUnits; ++slot) {
       cUnit& unit = gWorld.objekty.units[slot];
       unit.requests.Clear();
-      unit.netWord = 0;
-      unit.slotIndex = 0;
+      // A slot's index and network word are its own number until a unit is made in it.
+      unit.netWord = static_cast<uint32_t>(slot);
+      unit.slotIndex = static_cast<uint32_t>(slot);
     }
     gWorld.ReleaseMessageBuffers();
   }
@@ -63,6 +65,7 @@ struct MessageWorld {
 };
 
 void BM_UnitMessagesApply(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MessageWorld world;
   for (auto _ : state) {
     gWorld.ResetOutgoing();
@@ -84,6 +87,7 @@ BENCHMARK(BM_UnitMessagesApply)->Unit(benchmark::kMicrosecond);
 
 // The same bytes copied: the own records into an outgoing buffer and every list into a buffer.
 void BM_UnitMessagesMemcpy(benchmark::State& state) {
+  GlobalStateScope scope(state);
   MessageWorld world;
   std::vector<uint8_t> target(world.bytes + world.own.size() * kUnitMessageMaxBytes);
   const std::vector<uint8_t>& own = world.lists[0];

@@ -9,6 +9,7 @@
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,7 @@ struct SightWorld {
 };
 
 void BM_UnitSightCrossings(benchmark::State& state) {
+  GlobalStateScope scope(state);
   SightWorld world;
   for (auto _ : state)
     world.Round();
@@ -108,6 +110,7 @@ BENCHMARK(BM_UnitSightCrossings)->Unit(benchmark::kMicrosecond);
 // The same soldiers' radii: per crossing, the old and the new circle added and taken away on two
 // grids, as runs of counters in rows of the grid.
 void BM_UnitSightPlainIncrements(benchmark::State& state) {
+  GlobalStateScope scope(state);
   std::vector<std::vector<int32_t>> circles;
   for (int i = 0; i < kCrossings; ++i)
     circles.push_back(CircleRows(10 + i % 11));

@@ -12,6 +12,7 @@
 #include "fixtures/fightworld.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/walkworld.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +101,7 @@ struct UnitWorld {
 };
 
 void RunPasses(benchmark::State& state, bool checkPoints) {
+  GlobalStateScope scope(state);
   std::unique_ptr<fixtures::SyncCapture> capture;
   if (checkPoints) {
     capture = std::make_unique<fixtures::SyncCapture>();
@@ -134,6 +136,7 @@ BENCHMARK(BM_UnitUpdatePassCheckPoints)->Iterations(kPasses)->Unit(benchmark::kM
 // The peer: one touch of each unit record per pass (its cell, facing and micro-operation code
 // read, a counter written), the least that any unit pass must do.
 void BM_UnitUpdatePlainTouch(benchmark::State& state) {
+  GlobalStateScope scope(state);
   UnitWorld world;
   double total = 0, worst = 0;
   int32_t pass = 0;

@@ -9,6 +9,7 @@
 #include "fixtures/displaytest.h"
 #include "fixtures/video/avifixture.h"
 #include "sound/avireader.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +83,7 @@ struct ScopedDisplay {
 };
 
 void RunReader(benchmark::State& state, const VideoFile& video, const std::vector<int32_t>& targets) {
+  GlobalStateScope scope(state);
   const std::string path = PathOf(video);
   ScopedDisplay display;
   cSurface surface;

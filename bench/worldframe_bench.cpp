@@ -17,6 +17,7 @@
 #include "fixtures/texturewriters.h"
 #include "platform/video/dddevice.h"
 #include "sound/soundeffects.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -190,6 +191,7 @@ struct FrameScene {
 // Arguments: the rasteriser's path (0 best, 1 generic) and the terrain layer (0 copied, 1 redrawn
 // whole, 2 redrawn after a one-column scroll).
 void BM_WorldFrame(benchmark::State& state) {
+  GlobalStateScope scope(state);
   FrameScene scene;
   if (!scene.ready) {
     state.SkipWithError("the scene could not be made");

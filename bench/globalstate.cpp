@@ -1,0 +1,182 @@
+// The shared state of the benchmarks, checked and given back between them.
+#include "globalstate.h"
+
+#include "benchmarks.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/upgrade.h"
+#include "SGO/mapa.h"
+#include "SGO/mapservices.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/sgo.h"
+#include "SGO/units.h"
+#include "ai/astar.h"
+#include "directx/display.h"
+#include "fixtures/aiworld.h"
+#include "fixtures/displaytest.h"
+#include "fixtures/staggeredmap.h"
+#include "fixtures/testmap.h"
+#include "platform/clock.h"
+#include "sound/soundeffects.h"
+#include "utils/appservices.h"
+#include "utils/dataarchive.h"
+#include "utils/log.h"
+#include "utils/timer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace bench {
+namespace {
+
+// The clock source installed now; the system's when no one installed another.
+bool CustomClockInstalled() {
+  platform::ClockSource* current = platform::SetClockSource(nullptr);
+  platform::ClockSource* system = platform::SetClockSource(current);
+  return current != system;
+}
+
+} // namespace
+
+std::string GlobalStateLeftovers() {
+  std::vector<const char*> left;
+  if (gWorld.soldierListHead != nullptr)
+    left.push_back("the soldier list is linked");
+  if (gWorld.buildingListHead != nullptr)
+    left.push_back("the building list is linked");
+  for (int32_t slot = 0; slot < kUnitTableSlots; ++slot)
+    if (fixtures::TestMap::SlotTaken(slot)) {
+      left.push_back("unit slots are taken");
+      break;
+    }
+  for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
+    const cUnit& unit = gWorld.objekty.units[slot];
+    if (unit.slotIndex != static_cast<uint32_t>(slot) || unit.netWord != static_cast<uint32_t>(slot)) {
+      left.push_back("unit slots have other indices or network words");
+      break;
+    }
+  }
+  if (gAStarNodePool.liveCount != 0)
+    left.push_back("path search nodes are live");
+  if (gWorld.shots.shots[0].next != &gWorld.shots.shots[0])
+    left.push_back("shots are flying");
+  if (std::any_of(std::begin(gCellPenaltyGrid), std::end(gCellPenaltyGrid), [](uint8_t cost) { return cost != 0; }))
+    left.push_back("the path search's cell penalties are raised");
+  if (gGame.Timers.Timers != nullptr || gGame.AffectorTimer)
+    left.push_back("timers are listed");
+  if (gWorld.mapa.W != 0 || gWorld.mapa.H != 0)
+    left.push_back("the map has a size");
+  if (gGame.PersonTypes || gGame.BuildingTypes || gGame.Players || gGame.Towns || gGame.SpellTypes ||
+      gGame.VlivTypes || gGame.ConsolePlayer != nullptr)
+    left.push_back("the game object holds tables or players");
+  if (gDisplay.DirectDraw || gDisplay.BackBuffer.surface)
+    left.push_back("the display has a device");
+  if (CustomClockInstalled())
+    left.push_back("a clock source of a benchmark is installed");
+  if (!gDataArchive.View().empty())
+    left.push_back("archives are mounted");
+  if (StartDirectory != WorkDirectory())
+    left.push_back("the start directory is another");
+  std::string text;
+  for (const char* clause : left)
+    text += (text.empty() ? "" : ", ") + std::string(clause);
+  return text;
+}
+
+void ResetGlobalState() {
+  // Shots and timers first: a timer leaving its list lets go of its unit.
+  gWorld.shots.RemoveAll();
+  gGame.Timers.DeactivateAll();
+  gGame.Timers.AdvanceMsClock(0);
+  gGame.Timers.AdvanceGameTime(0, 0);
+  gGame.Timers.Calendar = gGame.Timers.MsClock = gGame.Timers.GameSecondClock = 0;
+  gGame.Timers.CreatingLocalTimers = 0;
+  for (GameTimer*& timer : gGame.ClockTimers)
+    timer = nullptr;
+  gGame.AffectorTimer = nullptr;
+  gGameClock.now = 0;
+
+  // The units, then what they point at: groups, deployers, tables and players.
+  gGame.TacticalGroups.clear();
+  gGame.AreaDeployers.clear();
+  for (int32_t slot = 0; slot < kUnitTableSlots; ++slot)
+    if (fixtures::TestMap::SlotTaken(slot))
+      fixtures::TestMap::GiveBackSlot(slot);
+  // A slot's index and network word are its own number until a unit is made in it (the
+  // probe slots' are 0).
+  for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
+    cUnit& unit = gWorld.objekty.units[slot];
+    unit.slotIndex = unit.netWord = static_cast<uint32_t>(slot);
+  }
+  gWorld.soldierListHead = gWorld.buildingListHead = nullptr;
+  gWorld.freeSlotCursor = 0;
+  fixtures::AiWorld::ResetAiGlobals();
+  gGame.Overlay.Selection.clear();
+  gGame.ConsolePlayer = nullptr;
+  gGame.Players.reset();
+  gGame.PlayerCount = 0;
+  gGame.Towns.reset();
+  gGame.TownCount = 0;
+  gGame.PersonTypes.reset();
+  gGame.PersonTypeCount = 0;
+  gGame.BuildingTypes.reset();
+  gGame.BuildingTypeCount = 0;
+  gGame.SpellTypes.reset();
+  gGame.SpellTypeCount = 0;
+  gGame.VlivTypes.reset();
+  gGame.VlivTypeCount = 0;
+  gGame.AffectorsChanged = 0;
+  gGame.AffectorsPassCount = 0;
+  gGame.GameRunning = false;
+  gWorld.gameRunning = 0;
+  for (auto& row : gGame.Relations)
+    for (int32_t& relation : row)
+      relation = 0;
+  gLocalComputerId = 0;
+
+  // The map, its navigation data and the pictures the world holds, before the display that
+  // made their textures goes.
+  fixtures::NavProbes::ClearNavigation(gWorld.mapa.regionData);
+  ClearPathSearchGrids();
+  gWorld.mapa.Reset();
+  gWorld.mapa.W = gWorld.mapa.H = 0;
+  gWorld.mapa.MapRandom = MapRandomState();
+  gWorld.mapHasWalls = 1;
+  gMapServices = MapServices();
+  for (sObjectDefinition& definition : gWorld.objekty.definitions)
+    if (definition.id != 0 || definition.frames != nullptr || definition.heightGrid != nullptr) {
+      definition.Release();
+      definition = sObjectDefinition();
+    }
+  for (sEffectDefinition& definition : gWorld.efects.definitions)
+    if (definition.Id != 0 || definition.loaded != 0)
+      definition = sEffectDefinition();
+  gWorld.littleMap.ReleaseAll();
+  gWorld.littleMap.width = gWorld.littleMap.height = 0;
+  gWorld.littleMap.scaledW = gWorld.littleMap.scaledH = 0;
+  gWorld.terrainTextures.Release();
+  gWorld.renderTarget.Release();
+  gWorld.ReleaseMessageBuffers();
+  ResetDisplay();
+  gSoundOn = true;
+
+  platform::SetClockSource(nullptr);
+  gDataArchive.Close();
+  CloseAllLogs();
+  StartDirectory = WorkDirectory();
+}
+
+GlobalStateScope::GlobalStateScope(benchmark::State& state) {
+  const std::string left = GlobalStateLeftovers();
+  if (left.empty())
+    return;
+  state.SkipWithError(("an earlier benchmark left the process changed: " + left).c_str());
+  ResetGlobalState();
+}
+
+GlobalStateScope::~GlobalStateScope() { ResetGlobalState(); }
+
+} // namespace bench
