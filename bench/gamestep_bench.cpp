@@ -15,6 +15,7 @@
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "globalstate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -311,6 +312,7 @@ struct PlainWorld {
 };
 
 void BM_GameStep(benchmark::State& state) {
+  GlobalStateScope scope(state);
   StepWorld world;
   PlainWorld plain;
   world.Start();
