@@ -120,6 +120,26 @@ void PayExperience(cSoldier& soldier, int32_t amount) {
   AddWrapping(soldier.Zkusenost, amount);
 }
 
+// A hit by an attacker the victim's owner does not see: a melee blow remembers the attacker's
+// cell, a shot the point it was fired from.
+void RememberUnseenAttacker(AICommand& behaviour, cUnit& attacker, const cDamageInfo& d) {
+  if (d.damageKind == 1) {
+    TimedInfo& melee = behaviour.unseenMelee;
+    melee.time = gWorld.worldTickCount;
+    melee.unit = &attacker;
+    melee.cellX = attacker.cellX;
+    melee.cellY = attacker.cellY;
+    melee.word = 0;
+  } else if (d.damageKind == 2 && d.shot != nullptr) {
+    TimedInfo& shot = behaviour.unseenShot;
+    shot.time = gWorld.worldTickCount;
+    shot.unit = &attacker;
+    shot.cellX = static_cast<int32_t>(d.shot->originX);
+    shot.cellY = static_cast<int32_t>(d.shot->originY);
+    shot.word = static_cast<int32_t>(d.shot->originHeight);
+  }
+}
+
 } // namespace
 
 int32_t cDamageInfo::GetDamage(cUnit* victim) {
@@ -318,23 +338,8 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
     if (gSyncLog.RecordBool(kSyncSource, 4212, attacker != nullptr ? 1 : 0)) {
       if (gSyncLog.RecordBool(kSyncSource, 4213, attacker->soldier != nullptr ? 1 : 0)) {
         const int32_t ownerIndex = owner != nullptr ? owner->ID : -1;
-        if (attacker->soldier->GetVisibilityFor(ownerIndex) == 0) {
-          if (d.damageKind == 1) {
-            TimedInfo& melee = behaviour.unseenMelee;
-            melee.time = gWorld.worldTickCount;
-            melee.unit = attacker;
-            melee.cellX = attacker->cellX;
-            melee.cellY = attacker->cellY;
-            melee.word = 0;
-          } else if (d.damageKind == 2 && d.shot != nullptr) {
-            TimedInfo& shot = behaviour.unseenShot;
-            shot.time = gWorld.worldTickCount;
-            shot.unit = attacker;
-            shot.cellX = static_cast<int32_t>(d.shot->originX);
-            shot.cellY = static_cast<int32_t>(d.shot->originY);
-            shot.word = static_cast<int32_t>(d.shot->originHeight);
-          }
-        }
+        if (attacker->soldier->GetVisibilityFor(ownerIndex) == 0)
+          RememberUnseenAttacker(behaviour, *attacker, d);
         behaviour.lastAttack.cellX = attacker->cellX;
         behaviour.lastAttack.cellY = attacker->cellY;
       }
@@ -485,23 +490,8 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
     behaviour.lastAttack.time = gWorld.worldTickCount;
     if (attacker != nullptr && attacker->soldier != nullptr) {
       const int32_t ownerIndex = owner != nullptr ? owner->ID : -1;
-      if (attacker->soldier->GetVisibilityFor(ownerIndex) == 0) {
-        if (d.damageKind == 1) {
-          TimedInfo& melee = behaviour.unseenMelee;
-          melee.time = gWorld.worldTickCount;
-          melee.unit = attacker;
-          melee.cellX = attacker->cellX;
-          melee.cellY = attacker->cellY;
-          melee.word = 0;
-        } else if (d.damageKind == 2 && d.shot != nullptr) {
-          TimedInfo& shot = behaviour.unseenShot;
-          shot.time = gWorld.worldTickCount;
-          shot.unit = attacker;
-          shot.cellX = static_cast<int32_t>(d.shot->originX);
-          shot.cellY = static_cast<int32_t>(d.shot->originY);
-          shot.word = static_cast<int32_t>(d.shot->originHeight);
-        }
-      }
+      if (attacker->soldier->GetVisibilityFor(ownerIndex) == 0)
+        RememberUnseenAttacker(behaviour, *attacker, d);
       behaviour.lastAttack.cellX = attacker->cellX;
       behaviour.lastAttack.cellY = attacker->cellY;
     } else if (attacker != nullptr && attacker->building != nullptr) {

@@ -9,6 +9,19 @@ namespace {
 
 using namespace fixtures;
 
+// Runs the scenario in two processes of the scenario tool, which must both print one digest line
+// per update, the same lines.
+void ExpectTwoProcessesAlike(const std::string& scenario, int lines) {
+  TempDirectory dir;
+  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' " + scenario;
+  const ToolRun first = RunInDirectory(dir, command);
+  const ToolRun second = RunInDirectory(dir, command);
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(second.code, 0);
+  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), lines);
+  EXPECT_EQ(first.output, second.output);
+}
+
 // The scenario must really move its units and make decisions, or equal runs prove nothing.
 void ExpectActivity(const ScenarioRun& run) {
   ASSERT_GE(run.updates.size(), 200u);
@@ -61,14 +74,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheTickMessagesAlike) {
 // Each process starts from a new program's state, which a test binary that ran other tests no
 // longer has: the two processes are compared with each other.
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameUpdates) {
-  TempDirectory dir;
-  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' crossing";
-  const ToolRun first = RunInDirectory(dir, command);
-  const ToolRun second = RunInDirectory(dir, command);
-  ASSERT_EQ(first.code, 0);
-  ASSERT_EQ(second.code, 0);
-  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 200);
-  EXPECT_EQ(first.output, second.output);
+  ExpectTwoProcessesAlike("crossing", 200);
 }
 
 // The battle must really fight: blows and shots land, soldiers fall and die.
@@ -104,14 +110,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheBattleAlike) {
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameBattle) {
-  TempDirectory dir;
-  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' battle";
-  const ToolRun first = RunInDirectory(dir, command);
-  const ToolRun second = RunInDirectory(dir, command);
-  ASSERT_EQ(first.code, 0);
-  ASSERT_EQ(second.code, 0);
-  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 160);
-  EXPECT_EQ(first.output, second.output);
+  ExpectTwoProcessesAlike("battle", 160);
 }
 
 // The siege burns and explodes its building: fires are started, the building explodes once and
@@ -151,14 +150,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheSiegeAlike) {
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameSiege) {
-  TempDirectory dir;
-  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' siege";
-  const ToolRun first = RunInDirectory(dir, command);
-  const ToolRun second = RunInDirectory(dir, command);
-  ASSERT_EQ(first.code, 0);
-  ASSERT_EQ(second.code, 0);
-  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 160);
-  EXPECT_EQ(first.output, second.output);
+  ExpectTwoProcessesAlike("siege", 160);
 }
 
 // The air scenario must fly, convert its buildings and duel, or equal runs prove nothing.
@@ -200,14 +192,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysFlightsConversionsAndDuelsAlik
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameFlightsConversionsAndDuels) {
-  TempDirectory dir;
-  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' air";
-  const ToolRun first = RunInDirectory(dir, command);
-  const ToolRun second = RunInDirectory(dir, command);
-  ASSERT_EQ(first.code, 0);
-  ASSERT_EQ(second.code, 0);
-  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 200);
-  EXPECT_EQ(first.output, second.output);
+  ExpectTwoProcessesAlike("air", 200);
 }
 
 // The harvest must really work: trees fall, loads reach the storehouse and are credited.
@@ -244,14 +229,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheHarvestAndCreditsNothing) {
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameHarvest) {
-  TempDirectory dir;
-  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' harvest";
-  const ToolRun first = RunInDirectory(dir, command);
-  const ToolRun second = RunInDirectory(dir, command);
-  ASSERT_EQ(first.code, 0);
-  ASSERT_EQ(second.code, 0);
-  EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), 500);
-  EXPECT_EQ(first.output, second.output);
+  ExpectTwoProcessesAlike("harvest", 500);
 }
 
 } // namespace
