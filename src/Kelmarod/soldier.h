@@ -166,6 +166,9 @@ public:
   sProperties CurrentProps;
   sProperties BaseProps;
   int32_t NextManaTime = 0;
+  // The mana that a hero of hero row 13 gains for each human it kills (the damage code adds it);
+  // no table column sets it and the saved form leaves it out.
+  int32_t ManaPerKill = 0;
   int32_t NextCastTime = 0;
   int32_t NextLifeTime = 0;
   cPlayer* OwnerPlayer = nullptr;

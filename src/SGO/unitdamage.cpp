@@ -36,6 +36,7 @@ constexpr int32_t kAttack = 0;
 constexpr int32_t kDefence = 1;
 constexpr int32_t kLives = 2;
 constexpr int32_t kPrice = 6;
+constexpr int32_t kMana = 10;
 constexpr int32_t kBonusHuman = 16, kBonusAnimal = 17, kBonusMachine = 18, kBonusUndead = 19;
 constexpr int32_t kShotDefence = 20;
 
@@ -45,6 +46,7 @@ constexpr int32_t kIndestructibleBuildingType = 89;
 constexpr int32_t kBloodEffect = 7;
 constexpr int32_t kBountyEffect = 24;
 constexpr int32_t kBountyPerk = 9;
+constexpr int32_t kManaHero = 13;
 constexpr int32_t kExperienceCap = 20;
 constexpr uint32_t kBloodPause = 80;
 constexpr uint8_t kFallCommand = 11;
@@ -378,6 +380,12 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
                                                            static_cast<float>(summonerSoldier.Zkusenost));
         summonerSoldier.LevelUp();
       }
+      // A hero of row 13 draws mana from the humans it kills.
+      const int32_t mana = hitter.CurrentProps.properties[kMana];
+      if (row != nullptr && row->Typ_human != 0 && hitter.HeroRow != nullptr && hitter.HeroRow->Id == kManaHero &&
+          victim.CurrentProps.properties[kLives] <= amount && invulnerable == 0 &&
+          mana < hitter.BaseProps.properties[kMana])
+        AddWrapping(hitter.CurrentProps.properties[kMana], hitter.ManaPerKill);
     }
 
     if (gSyncLog.RecordBool(kSyncSource, 4219, invulnerable != 0 ? 1 : 0))

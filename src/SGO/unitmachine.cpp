@@ -404,6 +404,38 @@ void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t l
   }
 }
 
+RouteFields WalkedRoute(cUnit& unit) {
+  return {unit.routeState, unit.route, unit.routePosition, unit.routeRemaining};
+}
+
+RouteFields FoundPath(cUnit& unit) {
+  return {unit.searchState, unit.foundPath, unit.foundPathPosition, unit.foundPathLength};
+}
+
+void MoveRoute(const RouteFields& to, const RouteFields& from) {
+  if (&to.buffer == &from.buffer)
+    return;
+  to.buffer = std::move(from.buffer);
+  from.buffer.clear();
+  from.buffer.shrink_to_fit();
+  to.state = from.state;
+  to.cursor = from.cursor;
+  to.length = from.length;
+  from.state = 0;
+  from.cursor = 0;
+  from.length = 0;
+}
+
+int32_t AppendRouteBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& from, int32_t length,
+                         int32_t position, int32_t n) {
+  length = std::min(length, static_cast<int32_t>(from.size()));
+  if (position < 0 || position >= length || n <= 0)
+    return 0;
+  const int32_t count = std::min(n, length - position);
+  out.insert(out.end(), from.begin() + position, from.begin() + position + count);
+  return count;
+}
+
 int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std::vector<uint8_t>& other,
                      int32_t otherLength, int32_t aStart, int32_t aLen, int32_t bStart, int32_t bLen,
                      int32_t cStart, int32_t cLen) {
@@ -415,15 +447,11 @@ int32_t SpliceRoutes(std::vector<uint8_t>& route, int32_t routeLength, const std
     return 0;
   }
   std::vector<uint8_t> spliced;
-  auto copy = [&](const std::vector<uint8_t>& from, int32_t length, int32_t start, int32_t n) {
-    length = std::min(length, static_cast<int32_t>(from.size()));
-    for (int32_t i = start; i >= 0 && i < length && i < start + n; ++i)
-      spliced.push_back(from[static_cast<size_t>(i)]);
-  };
-  copy(route, routeLength, aStart, aLen);
-  copy(other, otherLength, bStart, bLen);
-  copy(route, routeLength, cStart, cLen);
-  const int32_t length = static_cast<int32_t>(spliced.size());
+  spliced.reserve(static_cast<size_t>(std::max(aLen, 0)) + static_cast<size_t>(std::max(bLen, 0)) +
+                  static_cast<size_t>(std::max(cLen, 0)) + 1);
+  int32_t length = AppendRouteBytes(spliced, route, routeLength, aStart, aLen);
+  length += AppendRouteBytes(spliced, other, otherLength, bStart, bLen);
+  length += AppendRouteBytes(spliced, route, routeLength, cStart, cLen);
   spliced.push_back(255);
   route = std::move(spliced);
   return length;

@@ -34,6 +34,25 @@ int32_t ApplyRemoteMicroOpList(const uint8_t* messages, int32_t size, uint32_t s
 // and at least one step, one step more is dropped and the goal is the cell before. Nothing
 // changes when the walk never meets the unit.
 void CutFoundPathAtUnit(cUnit& unit, int32_t x, int32_t y, int32_t id, int32_t layer, bool backOff);
+// The four fields of a route held by a unit: its state, its buffer of step directions ended by
+// 255, the cursor (index of the next direction) and its length. The walked route and the found
+// path have this shape.
+struct RouteFields {
+  uint32_t& state;
+  std::vector<uint8_t>& buffer;
+  uint32_t& cursor;
+  int32_t& length;
+};
+RouteFields WalkedRoute(cUnit& unit);
+RouteFields FoundPath(cUnit& unit);
+// Moves a route into another: the target's buffer is freed and it takes the source's state,
+// buffer, cursor and length; the source is left empty (state, cursor and length 0, no buffer).
+void MoveRoute(const RouteFields& to, const RouteFields& from);
+// Appends up to n bytes of a buffer, from a position on, at the write cursor (the end of out),
+// as far as the buffer holds bytes from there (it holds length of them); nothing when the
+// position is not below the length. The bytes appended.
+int32_t AppendRouteBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& from, int32_t length,
+                         int32_t position, int32_t n);
 // Rebuilds a route from three pieces, the middle one from another route: each piece copied as far
 // as its route holds bytes, then the end mark 255. The new length (0: the route emptied, with
 // "GoSmerBase!=NULL\n" on the debugger output when it held bytes).

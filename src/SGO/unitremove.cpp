@@ -35,6 +35,9 @@ constexpr int32_t kLives = 2;
 constexpr int32_t kDeathController = 7;
 constexpr int32_t kDefaultDeathSound = 5;
 constexpr int32_t kCorpseEffect = 106;
+// The corpse's drawing: fading out (mode 3) by 0.1 of alpha per step.
+constexpr int32_t kCorpseDrawMode = 3;
+constexpr float kCorpseFadeStep = 0.1f;
 constexpr int32_t kFeedingRace = 2;
 constexpr int32_t kBloodlessRace = 4;
 constexpr uint32_t kStorehouseBit = 1u << 9;
@@ -141,8 +144,14 @@ void DeathSteps(cUnit& unit, UnitMicroOp& record) {
   const int32_t level = gWorld.mapa.Cell(unit.cellX, unit.cellY).terrain.height;
   const int32_t height = -(SimulationHeightStep() * level);
   const auto fx = static_cast<float>(unit.cellX), fy = static_cast<float>(unit.cellY);
-  const int32_t effect = record.state.w[3] != 0 ? static_cast<int32_t>(record.state.w[3]) : kCorpseEffect;
+  const bool ownEffect = record.state.w[3] != 0;
+  const int32_t effect = ownEffect ? static_cast<int32_t>(record.state.w[3]) : kCorpseEffect;
   cShot* corpse = gWorld.shots.AddShot(fx, fy, effect, fx, fy, static_cast<float>(height), 0.0f, height, 0);
+  // The common corpse fades out slowly.
+  if (corpse != nullptr && !ownEffect) {
+    corpse->drawMode = kCorpseDrawMode;
+    corpse->tintA = kCorpseFadeStep;
+  }
 
   cPlayer* owner = unit.GetOwner();
   if (owner != nullptr)
@@ -175,6 +184,19 @@ void DeathSteps(cUnit& unit, UnitMicroOp& record) {
   unit.Remove();
   unit.Delete();
   gGame.Overlay.RemoveUnit(slot);
+}
+
+// Attached shots end with their unit; each one leaves the list as it is removed.
+void EndAttachedShots(cUnit& unit) {
+  std::vector<uint32_t>& attached = unit.attachedShots;
+  while (!attached.empty()) {
+    const uint32_t id = attached.back();
+    cShot* shot = id < static_cast<uint32_t>(cShots::kCapacity) ? &gWorld.shots.shots[id] : nullptr;
+    if (shot != nullptr && shot->attachList == &attached)
+      shot->Remove();
+    if (!attached.empty() && attached.back() == id)
+      attached.pop_back();
+  }
 }
 
 void ClearRouteAndPath(cUnit& unit) {
@@ -216,9 +238,6 @@ void RemoveBuildingFromWorld(cUnit& unit) {
     town->RemoveHouse(static_cast<int32_t>(unit.slotIndex));
   }
   cMapa& map = gWorld.mapa;
-  if (map.IsInsideMap(house.position[0], house.position[1]))
-    map.buildingBuckets[cMapa::BucketOf(house.position[0], house.position[1])].erase(
-        static_cast<uint16_t>(unit.slotIndex));
   if (map.loading == 0) {
     const sObjectDefinition* shape = unit.CurrentAnimation();
     const int32_t w = shape != nullptr ? shape->Size_LT : 1;
@@ -345,6 +364,16 @@ void cUnit::Remove() {
     liveCellCount = 0;
   }
 
+  // The block lists that area searches walk: a building's at its anchor, a soldier's at its cell.
+  cMapa& map = gWorld.mapa;
+  if (building != nullptr) {
+    if (map.IsInsideMap(building->position[0], building->position[1]))
+      map.buildingBuckets[cMapa::BucketOf(building->position[0], building->position[1])].erase(
+          static_cast<uint16_t>(slot));
+  } else if (soldier != nullptr && map.IsInsideMap(cellX, cellY)) {
+    map.soldierBuckets[cMapa::BucketOf(cellX, cellY)].erase(static_cast<uint16_t>(slot));
+  }
+
   UpdateSight(false, -1, -1, -1, -1);
   flags &= ~kUnitAlive;
 
@@ -356,6 +385,10 @@ void cUnit::Remove() {
   microOp.code = 255;
   ClearLifeWords(*this);
 
+  // What this computer's console player sees decides whether the unit is released now or keeps
+  // its remembered look until the fog update deletes it. Its shots belong to the simulation,
+  // which every computer runs alike: they end here either way.
+  EndAttachedShots(*this);
   if (visibleFootprintCells != 0)
     Delete();
   if ((flags & kUnitFrozenLook) == 0)
@@ -384,15 +417,7 @@ void cUnit::Release() {
   lastHitFrame = 0;
   properties.clear();
 
-  // Attached shots end with their unit; each one leaves the list as it is removed.
-  while (!attachedShots.empty()) {
-    const uint32_t id = attachedShots.back();
-    cShot* shot = id < static_cast<uint32_t>(cShots::kCapacity) ? &gWorld.shots.shots[id] : nullptr;
-    if (shot != nullptr && shot->attachList == &attachedShots)
-      shot->Remove();
-    if (!attachedShots.empty() && attachedShots.back() == id)
-      attachedShots.pop_back();
-  }
+  EndAttachedShots(*this);
 
   ResetBehaviour(*this);
   ClearRouteAndPath(*this);

@@ -567,14 +567,8 @@ bool CommandTakePath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp&, int32_t 
     queue.PushInFront(0, 0, 0, 0);
     return EndCommand(queue, true);
   }
-  unit.route = std::move(unit.foundPath);
+  MoveRoute(WalkedRoute(unit), FoundPath(unit));
   unit.routePosition = 0;
-  unit.routeRemaining = unit.foundPathLength;
-  unit.routeState = unit.searchState;
-  unit.foundPath.clear();
-  unit.foundPathPosition = 0;
-  unit.foundPathLength = 0;
-  unit.searchState = 0;
   return EndCommand(queue, false);
 }
 

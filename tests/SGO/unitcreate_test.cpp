@@ -77,10 +77,12 @@ TEST_F(UnitCreationTest, ASoldierStandsOnItsCellInTheListsWithItsRowAndOwner) {
   EXPECT_EQ(unit.invulnerable, 0);
 
   // A second unit goes in front of the list; its creation asks the minimap to draw its dots
-  // again.
+  // again and marks the view changed.
   gWorld.littleMap.dotsDrawn = 1;
+  ViewUnchangedFlag = 1;
   const int32_t second = Create(30, 20);
   EXPECT_EQ(gWorld.littleMap.dotsDrawn, 0);
+  EXPECT_EQ(ViewUnchangedFlag, 0);
   EXPECT_EQ(gWorld.soldierListHead, &Unit(second));
   EXPECT_EQ(Unit(second).nextInList, &unit);
 }

@@ -1,5 +1,6 @@
 // Hits on soldiers, the death threshold, the dying micro-operation and the removal of units.
 #include "Kelmarod/game.h"
+#include "Kelmarod/herotype.h"
 #include "Kelmarod/gameovl.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
@@ -16,6 +17,7 @@
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
+#include "ai/pathpool.h"
 #include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "SGO/netobjectcreation.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -99,6 +102,13 @@ struct UnitDamageTest : testing::Test {
     damage.amount = amount;
     damage.damageKind = kind;
     victim.TakeDamage(&damage);
+  }
+  static const cShot* LastShotOf(int32_t effect) {
+    const cShot* found = nullptr;
+    for (const cShot& shot : gWorld.shots.shots)
+      if (shot.definition == &gWorld.efects.definitions[effect] && shot.timer)
+        found = &shot;
+    return found;
   }
   static int32_t ShotsOf(int32_t effect) {
     int32_t n = 0;
@@ -265,6 +275,41 @@ TEST_F(UnitDamageTest, ExperienceIsCappedPerHitAndSharedWithTheSummoner) {
   EXPECT_EQ(summoner.soldier->Zkusenost, 13);
 }
 
+TEST_F(UnitDamageTest, AHeroOfRowThirteenDrawsManaFromTheHumansItKills) {
+  cHeroType manaHero, otherHero;
+  manaHero.Id = 13;
+  otherHero.Id = 12;
+  struct Case {
+    const char* what;
+    cHeroType* hero;
+    int32_t victimLives, amount, mana, human, invulnerable;
+    int32_t expected;
+  } cases[] = {
+      {"a kill", &manaHero, 30, 30, 10, 1, 0, 10 + 7},
+      {"past the maximum: no cap", &manaHero, 5, 40, 49, 1, 0, 49 + 7},
+      {"a hit that leaves lives", &manaHero, 31, 30, 10, 1, 0, 10},
+      {"full mana", &manaHero, 30, 30, 50, 1, 0, 50},
+      {"another hero", &otherHero, 30, 30, 10, 1, 0, 10},
+      {"no hero", nullptr, 30, 30, 10, 1, 0, 10},
+      {"not a human", &manaHero, 30, 30, 10, 0, 0, 10},
+      {"an invulnerable victim", &manaHero, 30, 30, 10, 1, 1, 10},
+  };
+  for (const Case& c : cases) {
+    cUnit& victim = Soldier(5, 2);
+    cUnit& attacker = Soldier(6, 1);
+    SetLives(victim, c.victimLives, 100);
+    victim.invulnerable = c.invulnerable;
+    row->Typ_human = static_cast<uint8_t>(c.human);
+    attacker.soldier->HeroRow = c.hero;
+    attacker.soldier->ManaPerKill = 7;
+    attacker.soldier->CurrentProps.properties[10] = c.mana;
+    attacker.soldier->BaseProps.properties[10] = 50;
+    Hit(victim, &attacker, c.amount);
+    EXPECT_EQ(attacker.soldier->CurrentProps.properties[10], c.expected) << c.what;
+    attacker.soldier->HeroRow = nullptr;
+  }
+}
+
 TEST_F(UnitDamageTest, BloodIsALocalEffectAtMostEvery81Frames) {
   cUnit& victim = Soldier(5, 2);
   gDisplay.FrameCounter = 1000;
@@ -358,6 +403,10 @@ TEST_F(UnitDyingTest, WithoutTheFallASoldierDiesAtOnceAndTheKillerIsPaid) {
   EXPECT_EQ(Lives(killer), 52) << "race 2 feeds on a human kill: 1 % of 250";
   EXPECT_TRUE(gGame.Overlay.Selection.empty());
   EXPECT_EQ(ShotsOf(106), 1) << "the corpse";
+  const cShot* corpse = LastShotOf(106);
+  ASSERT_NE(corpse, nullptr);
+  EXPECT_EQ(corpse->drawMode, 3) << "the common corpse fades out";
+  EXPECT_EQ(corpse->tintA, 0.1f);
   ASSERT_EQ(gWorld.lightSources.size(), lights + 1);
   auto* light = static_cast<cCircularReflector*>(gWorld.lightSources.back().Get());
   float radius[10] = {};
@@ -442,6 +491,68 @@ TEST_F(UnitDyingTest, RemovalTakesPassengersAlongAndHandlesGoStaleBeforeTheSlotI
   EXPECT_EQ(carrier.behaviour.pairX, 0);
   EXPECT_EQ(carrier.footprint[100][0], 0);
   EXPECT_FALSE(handle.IsValid());
+}
+
+TEST_F(UnitDyingTest, ACorpseEffectOfTheDeathAnimationKeepsItsOwnDrawing) {
+  // The death animation's trigger frame chose corpse effect 60; the unit is at its death steps.
+  cUnit& unit = Soldier(5, 2);
+  unit.SetMicroOpNow(12, 0, 0, 0);
+  unit.microOp.state.w[3] = 60;
+  unit.microOp.state.w[0] = 4;
+  Run(unit, 1);
+  EXPECT_FALSE(unit.IsAlive());
+  EXPECT_EQ(ShotsOf(106), 0);
+  const cShot* corpse = LastShotOf(60);
+  ASSERT_NE(corpse, nullptr);
+  EXPECT_EQ(corpse->drawMode, 0);
+  EXPECT_EQ(corpse->tintA, 0.0f);
+}
+
+TEST_F(UnitDyingTest, RemovalTakesTheUnitOutOfTheBlockListsAndGivesBackItsSearch) {
+  const int32_t slot = gWorld.objekty.CreateUnit(27, 25, kPerson, 1, 0, 0, 1, nullptr, 0);
+  ASSERT_GT(slot, 0);
+  cUnit& unit = gWorld.objekty.units[slot];
+  std::set<uint16_t>& block = map->soldierBuckets[cMapa::BucketOf(27, 25)];
+  ASSERT_EQ(block.count(static_cast<uint16_t>(slot)), 1u);
+  AcquirePathObject(unit.pathObject);
+  ASSERT_NE(unit.pathObject, nullptr);
+  unit.Remove();
+  EXPECT_EQ(block.count(static_cast<uint16_t>(slot)), 0u) << "area searches no longer meet the slot";
+  EXPECT_EQ(unit.pathObject, nullptr);
+  EXPECT_EQ(map.Cell(27, 25).contents.occupant, 0);
+  // A new unit of the slot elsewhere is found only in its own block.
+  ReleaseDeadUnitSlots();
+  gWorld.freeSlotCursor = slot - 1;
+  ASSERT_EQ(gWorld.objekty.CreateUnit(5, 5, kPerson, 1, 0, 0, 1, nullptr, 0), slot);
+  EXPECT_EQ(block.count(static_cast<uint16_t>(slot)), 0u);
+  EXPECT_EQ(map->soldierBuckets[cMapa::BucketOf(5, 5)].count(static_cast<uint16_t>(slot)), 1u);
+  gWorld.objekty.units[slot].Remove();
+}
+
+TEST_F(UnitDyingTest, AttachedShotsEndAtRemovalWhateverTheConsolePlayerSees) {
+  // A seen unit is released at once; a building that went out of the console player's sight
+  // keeps its remembered look until the fog update deletes it. Its fire is simulation and ends
+  // with the removal in both cases, as on every other computer.
+  for (bool seen : {true, false}) {
+    cUnit& house = map.PlaceUnit(40, 12, 12, nullptr, TestMap::Part::Building);
+    house.slotIndex = 40;
+    cShot* fire = gWorld.shots.AddShot(12.0f, 12.0f, 70, 12.0f, 12.0f, 0.0f, 0.0f, 0, 0);
+    ASSERT_NE(fire, nullptr);
+    fire->attachList = &house.attachedShots;
+    house.attachedShots.push_back(static_cast<uint32_t>(fire->slot));
+    ASSERT_EQ(ShotsOf(70), 1);
+    house.visibleFootprintCells = seen ? 1 : 0;
+    if (!seen)
+      house.flags |= kUnitFrozenLook;
+    house.Remove();
+    EXPECT_FALSE(house.IsAlive());
+    EXPECT_EQ(ShotsOf(70), 0) << seen;
+    EXPECT_TRUE(house.attachedShots.empty()) << seen;
+    EXPECT_EQ(house.building != nullptr, !seen) << "the remembered look waits for the fog update";
+    house.Delete();
+    EXPECT_EQ(house.building, nullptr);
+    EXPECT_EQ(house.flags, 0u);
+  }
 }
 
 TEST_F(UnitDyingTest, AFatalHitRunsTheFallThroughTheUnitsUpdatesToAFreeSlot) {

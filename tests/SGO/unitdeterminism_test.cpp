@@ -195,6 +195,64 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameFlightsConversionsAndDuels) {
   ExpectTwoProcessesAlike("air", 200);
 }
 
+// The last stand must fight to the death: soldiers leave the unit table, their slots are taken
+// again by the reinforcements, and every banner ends with its soldier.
+void ExpectLastStand(const ScenarioRun& run) {
+  ASSERT_EQ(run.updates.size(), 200u);
+  std::vector<int32_t> lastSeen(kUnitTableSlots, -1);
+  size_t removals = 0, reuses = 0;
+  for (size_t u = 0; u < run.updates.size(); ++u) {
+    const UpdateSnapshot& now = run.updates[u];
+    std::vector<bool> present(kUnitTableSlots, false);
+    size_t banners = 0;
+    for (const UnitSnapshot& unit : now.units)
+      present[static_cast<size_t>(unit.slot)] = true;
+    for (size_t i = 0; i + 1 < now.shots.size(); i += 7)
+      banners += now.shots[i + 1] == kBannerEffect ? 1 : 0;
+    EXPECT_EQ(banners, now.units.size()) << "update " << u << ": one banner per living soldier";
+    for (int32_t slot = 1; slot < kUnitTableSlots; ++slot) {
+      const int32_t seen = lastSeen[static_cast<size_t>(slot)];
+      if (!present[static_cast<size_t>(slot)] && seen == static_cast<int32_t>(u) - 1)
+        ++removals;
+      if (present[static_cast<size_t>(slot)]) {
+        if (seen >= 0 && seen < static_cast<int32_t>(u) - 1)
+          ++reuses;
+        lastSeen[static_cast<size_t>(slot)] = static_cast<int32_t>(u);
+      }
+    }
+  }
+  EXPECT_GE(removals, 6u);
+  EXPECT_GE(reuses, 3u) << "the slots of the dead were taken again";
+}
+
+TEST(UnitDeterminismTest, ALastStandWithRemovalAndReusedSlotsRepeatsUpdateByUpdate) {
+  const ScenarioRun a = RunScenario(LastStandScenario());
+  ExpectLastStand(a);
+  const ScenarioRun b = RunScenario(LastStandScenario());
+  EXPECT_EQ(FirstDifference(a, b), "");
+}
+
+// The second computer's onlooker sees none of the soldiers, so its removal keeps no dead unit
+// for the remembered view while the first computer's takes them off it; the unit tables, the
+// check points and the banners end alike.
+TEST(UnitDeterminismTest, TheSecondComputerReplaysTheLastStandAlikeWhateverItsConsoleSees) {
+  const ScenarioRun simulated = RunScenario(LastStandScenario(), true);
+  ExpectLastStand(simulated);
+  const ScenarioRun replayed = RunScenario(LastStandScenario(), true, &simulated.messages);
+  EXPECT_EQ(FirstDifference(simulated, replayed, false), "");
+  int32_t seenFirst = 0, seenSecond = 0;
+  for (size_t u = 0; u < simulated.updates.size(); ++u) {
+    seenFirst += simulated.updates[u].seenUnits;
+    seenSecond += replayed.updates[u].seenUnits;
+  }
+  EXPECT_GT(seenFirst, 0) << "the first computer's console player sees its soldiers";
+  EXPECT_EQ(seenSecond, 0);
+}
+
+TEST(UnitDeterminismTest, TwoProcessesPrintTheSameLastStand) {
+  ExpectTwoProcessesAlike("laststand", 200);
+}
+
 // The harvest must really work: trees fall, loads reach the storehouse and are credited.
 void ExpectHarvesting(const ScenarioRun& run) {
   ASSERT_EQ(run.updates.size(), 500u);

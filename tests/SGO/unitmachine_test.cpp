@@ -334,6 +334,65 @@ TEST(RouteSplice, PiecesAreCopiedAsFarAsTheirRoutesHoldBytes) {
   platform::SetDebugOutputSink(old);
 }
 
+TEST(RouteAppend, UpToNBytesAsFarAsTheBufferHoldsThem) {
+  const std::vector<uint8_t> from = {4, 5, 6, 7, 255};
+  struct Case {
+    int32_t length, position, n;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {4, 1, 2, {9, 5, 6}},     // n bytes from the position
+      {4, 2, 10, {9, 6, 7}},    // cut at the length
+      {3, 2, 10, {9, 6}},       // a shorter length holds fewer
+      {4, 4, 1, {9}},           // a position at the length appends nothing
+      {4, -1, 3, {9}},          // nor does one before the start
+      {40, 0, 40, {9, 4, 5, 6, 7, 255}}, // a length past the buffer stops at its end
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out = {9};
+    EXPECT_EQ(AppendRouteBytes(out, from, c.length, c.position, c.n), static_cast<int32_t>(c.expected.size()) - 1)
+        << c.length << " " << c.position << " " << c.n;
+    EXPECT_EQ(out, c.expected) << c.length << " " << c.position << " " << c.n;
+  }
+}
+
+TEST_F(UnitMachineTest, TakingTheFoundPathMovesItIntoTheRouteAndEmptiesIt) {
+  unit->route = {3, 3, 255};
+  unit->routeRemaining = 2;
+  unit->routePosition = 1;
+  unit->foundPath = {1, 2, 1, 255};
+  unit->foundPathLength = 3;
+  unit->foundPathPosition = 2;
+  unit->searchState = cAStar::kFound;
+  const uint8_t* bytes = unit->foundPath.data();
+  unit->commands.Push(2, 1, 0, 0);
+  // The command ends at once and the idle command takes over in the same update.
+  unit->RunCommandLevel(0, 0);
+  ASSERT_EQ(unit->commands.running.code, 0) << "the idle command runs after it";
+  EXPECT_EQ(unit->route.data(), bytes) << "the buffer itself moves";
+  EXPECT_EQ(unit->route, (std::vector<uint8_t>{1, 2, 1, 255}));
+  EXPECT_EQ(unit->routeRemaining, 3);
+  EXPECT_EQ(unit->routeState, static_cast<uint32_t>(cAStar::kFound));
+  EXPECT_EQ(unit->routePosition, 0u) << "the route is walked from its start";
+  EXPECT_TRUE(unit->foundPath.empty());
+  EXPECT_EQ(unit->foundPathLength, 0);
+  EXPECT_EQ(unit->foundPathPosition, 0u);
+  EXPECT_EQ(unit->searchState, 0u);
+
+  // The plain move keeps the source's cursor.
+  unit->foundPath = {5, 255};
+  unit->foundPathLength = 1;
+  unit->foundPathPosition = 1;
+  unit->searchState = 1;
+  MoveRoute(WalkedRoute(*unit), FoundPath(*unit));
+  EXPECT_EQ(unit->route, (std::vector<uint8_t>{5, 255}));
+  EXPECT_EQ(unit->routePosition, 1u);
+  EXPECT_EQ(unit->routeState, 1u);
+  // An empty source leaves an empty target.
+  MoveRoute(WalkedRoute(*unit), FoundPath(*unit));
+  EXPECT_TRUE(unit->route.empty());
+  EXPECT_EQ(unit->routeRemaining, 0);
+}
+
 // ---- the message ---------------------------------------------------------------------------
 
 struct UnitMessageTest : UnitMachineTest {

@@ -1,6 +1,6 @@
 // Runs a unit scenario of the determinism harness and prints one digest line per world update,
 // so that a test can compare runs in separate processes. Usage:
-// unit_scenario [crossing|battle|siege|air|harvest]
+// unit_scenario [crossing|battle|siege|air|harvest|laststand]
 #include "fixtures/unitscenario.h"
 
 #include <cstdio>
@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     scenario = fixtures::AirScenario();
   } else if (name == "harvest") {
     scenario = fixtures::HarvestScenario();
+  } else if (name == "laststand") {
+    scenario = fixtures::LastStandScenario();
   } else {
     std::fprintf(stderr, "unit_scenario: unknown scenario %s\n", name.c_str());
     return 2;
