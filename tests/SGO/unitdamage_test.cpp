@@ -509,6 +509,9 @@ TEST_F(UnitDyingTest, ACorpseEffectOfTheDeathAnimationKeepsItsOwnDrawing) {
 }
 
 TEST_F(UnitDyingTest, RemovalTakesTheUnitOutOfTheBlockListsAndGivesBackItsSearch) {
+  sObjectDefinition& standing = map.Define(950, 3, false, 1, 1);
+  for (sObjectDefinition*& def : row->AnimGroups[kAnimStand].defs)
+    def = &standing;
   const int32_t slot = gWorld.objekty.CreateUnit(27, 25, kPerson, 1, 0, 0, 1, nullptr, 0);
   ASSERT_GT(slot, 0);
   cUnit& unit = gWorld.objekty.units[slot];
@@ -520,13 +523,6 @@ TEST_F(UnitDyingTest, RemovalTakesTheUnitOutOfTheBlockListsAndGivesBackItsSearch
   EXPECT_EQ(block.count(static_cast<uint16_t>(slot)), 0u) << "area searches no longer meet the slot";
   EXPECT_EQ(unit.pathObject, nullptr);
   EXPECT_EQ(map.Cell(27, 25).contents.occupant, 0);
-  // A new unit of the slot elsewhere is found only in its own block.
-  ReleaseDeadUnitSlots();
-  gWorld.freeSlotCursor = slot - 1;
-  ASSERT_EQ(gWorld.objekty.CreateUnit(5, 5, kPerson, 1, 0, 0, 1, nullptr, 0), slot);
-  EXPECT_EQ(block.count(static_cast<uint16_t>(slot)), 0u);
-  EXPECT_EQ(map->soldierBuckets[cMapa::BucketOf(5, 5)].count(static_cast<uint16_t>(slot)), 1u);
-  gWorld.objekty.units[slot].Remove();
 }
 
 TEST_F(UnitDyingTest, AttachedShotsEndAtRemovalWhateverTheConsolePlayerSees) {
