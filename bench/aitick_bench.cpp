@@ -5,7 +5,8 @@
 // The counter mean_ms is the computer player's time per game step. Its peer does the same
 // counting, influence and visibility work in one plain pass over flat arrays of the same units.
 // The strategic planner and the per-unit micro-operations are not in the tick yet (their table
-// entries are unset); the visibility sweep asks every unit's own sight test.
+// entries are unset); the visibility sweep asks the units' sight test (CanSee's answers, taken
+// through the batch sight test).
 #include "ai/aistate.h"
 #include "ai/aitick.h"
 #include "ai/tacticalgroup.h"

@@ -2,6 +2,7 @@
 // playlist and the relation look-ups.
 #include "Kelmarod/game.h"
 
+#include "Kelmarod/daylight.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
@@ -273,16 +274,20 @@ bool SetUnitNearTargetFlag(cUnit* target, cUnit* unit) {
   return true;
 }
 
-int32_t cGame::ScaleByDaylight(int32_t value, const cUnit* unit) const {
+int32_t DaylightPercentFor(const cGameTimers& timers, const cPersonType* row) {
   // Asked for every pair of units the computer player compares: the hour alone, not the date.
-  int32_t hour = CalendarHour(Timers.Calendar);
+  int32_t hour = CalendarHour(timers.Calendar);
   if (hour < 0 || hour > 23)
     hour = 0;
-  const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
   if (row != nullptr && row->Typ_undea != 0)
     hour = (hour + 12) % 24;
-  int32_t percent = Timers.LightMode == 1 ? kHourLightTable[0] : kHourLightTable[hour];
+  int32_t percent = timers.LightMode == 1 ? kHourLightTable[0] : kHourLightTable[hour];
   if (row != nullptr && row->Typ_machi != 0)
     percent = 100;
-  return static_cast<int32_t>(static_cast<int64_t>(value) * percent / 100);
+  return percent;
+}
+
+int32_t cGame::ScaleByDaylight(int32_t value, const cUnit* unit) const {
+  const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
+  return ScaleByPercent(value, DaylightPercentFor(Timers, row));
 }

@@ -1,7 +1,9 @@
-// The sight of units on the console player's fog, whether one unit sees another, and the small
+// The sight of units on the console player's fog, whether one unit sees another (one pair, or
+// many pairs through the batch), and the small
 // questions about a unit that the order, attack and computer-player code ask: owner, radius,
 // attack and target classes, footprint size, the free-cell walk of the one-soldier panel and
 // the aborting of both queues.
+#include "Kelmarod/daylight.h"
 #include "Kelmarod/doors.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
@@ -14,6 +16,7 @@
 #include "SGO/mapcoord.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/sightbatch.h"
 #include "SGO/units.h"
 #include "ai/targetchoice.h"
 
@@ -176,11 +179,7 @@ bool cUnit::CanSee(const cUnit& viewer) const {
     const int32_t sight = CurrentSight(*viewer.soldier);
     // The daylight rule takes the subject, as the computer player has always measured it.
     const int32_t limit = dark ? 2 * sight : 2 * gGame.ScaleByDaylight(sight, this);
-    // Below 2^24 and 2048 the float test sqrt(squared) <= limit is this integer one, in every
-    // rounding mode: the computer player asks it for every pair of units.
-    if (squared >= 0 && squared < (1 << 24) && limit >= 0 && limit < 2048)
-      return squared <= limit * limit;
-    return std::sqrt(static_cast<float>(squared)) <= static_cast<float>(limit);
+    return SightReaches(squared, limit);
   }
   if (building != nullptr && viewer.soldier != nullptr) {
     if (TownIsConsole(*this))
@@ -192,6 +191,77 @@ bool cUnit::CanSee(const cUnit& viewer) const {
   if (building != nullptr && viewer.building != nullptr)
     return TownIsConsole(*this) || seen != 0;
   return false;
+}
+
+bool SightReachesFar(int32_t squared, int32_t limit) {
+  return std::sqrt(static_cast<float>(squared)) <= static_cast<float>(limit);
+}
+
+uint32_t UnitSightBatch::Add(const cUnit& unit) {
+  const cMapa& map = gWorld.mapa;
+  Entry e{};
+  unit.GetCentre(e.centreX, e.centreY);
+  e.cellX = unit.cellX;
+  e.cellY = unit.cellY;
+  if (unit.soldier != nullptr) {
+    const cPersonType* row = unit.soldier->PersonRow;
+    e.kind = kSoldier;
+    e.sight = CurrentSight(*unit.soldier);
+    e.percent = DaylightPercentFor(gGame.Timers, row);
+    e.consoleOwned = IsConsolePlayer(unit.soldier->OwnerPlayer);
+    e.nightLiving = IsNightSighted(row) && IsLivingCreature(row);
+    e.living = IsLivingCreature(row);
+    e.senseSeen = GridSeen(map.SenseGrid, unit.cellX, unit.cellY);
+    e.sightSeen = unit.visibleFootprintCells != 0 || GridSeen(map.SightGrid, unit.cellX, unit.cellY);
+    e.shownToBuildings = e.consoleOwned || unit.visibleFootprintCells > 0;
+  } else if (unit.building != nullptr) {
+    e.kind = kBuilding;
+    e.knownBuilding = TownIsConsole(unit) || unit.seen != 0;
+  }
+  entries_.push_back(e);
+  indexed_ = false;
+  return static_cast<uint32_t>(entries_.size() - 1);
+}
+
+void UnitSightBatch::Index() {
+  indexed_ = true;
+  filed_ = false;
+  others_.clear();
+  filedViewers_.clear();
+  const auto files = [](const Entry& e) { return e.kind == kSoldier && !e.consoleOwned && InArea(e.cellX, e.cellY); };
+  // A soldier's limit is at most twice its sight: the daylight gives at most 100 %.
+  int64_t limit = 0;
+  int32_t maxX = -1, maxY = -1;
+  for (const Entry& e : entries_)
+    if (files(e)) {
+      limit = std::max(limit, 2 * static_cast<int64_t>(e.sight));
+      maxX = std::max(maxX, e.cellX);
+      maxY = std::max(maxY, e.cellY);
+    }
+  // Beyond 512 the blocks would hardly sort anything out; below it the distance test is the
+  // integer one, so nothing farther than the limit sees.
+  constexpr int64_t kMostFiledLimit = 512;
+  filed_ = maxX >= 0 && limit <= kMostFiledLimit;
+  for (uint32_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].kind != kNeither && !(filed_ && files(entries_[i])))
+      others_.push_back(i);
+  if (!filed_)
+    return;
+  reach_ = static_cast<int32_t>(limit) + 2;
+  blocksX_ = maxX / kBlock + 1;
+  blocksY_ = maxY / kBlock + 1;
+  const auto block = [&](const Entry& e) { return (e.cellY / kBlock) * blocksX_ + e.cellX / kBlock; };
+  blockStart_.assign(static_cast<size_t>(blocksX_) * blocksY_ + 1, 0);
+  for (const Entry& e : entries_)
+    if (files(e))
+      ++blockStart_[static_cast<size_t>(block(e)) + 1];
+  for (size_t k = 1; k < blockStart_.size(); ++k)
+    blockStart_[k] += blockStart_[k - 1];
+  filedViewers_.resize(blockStart_.back());
+  std::vector<uint32_t> next(blockStart_.begin(), blockStart_.end() - 1);
+  for (uint32_t i = 0; i < entries_.size(); ++i)
+    if (files(entries_[i]))
+      filedViewers_[next[static_cast<size_t>(block(entries_[i]))]++] = i;
 }
 
 cPlayer* cUnit::GetOwner() const {

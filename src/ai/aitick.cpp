@@ -12,6 +12,7 @@
 #include "SGO/efects.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
+#include "SGO/sightbatch.h"
 #include "SGO/units.h"
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
@@ -215,70 +216,63 @@ int32_t SeenIndex(const cPlayer* player) {
   return player != nullptr && player->ID >= 0 && player->ID < 16 ? player->ID : -1;
 }
 
-// A unit of this tick's lists with the owner whose sight it stands for.
-struct SightEntry {
-  cUnit* unit;
-  const cPlayer* owner;
-  int32_t index;
-};
-
-// The buildings, then the soldiers, with their sight owners: worked out once in the ticks in
-// which a unit looks again, for every unit that looks (nothing the sight tests do changes an
-// owner).
-class SightOwners {
+// The units of this tick's lists with the owners whose sight they stand for, and their sight
+// facts for the pairs the pass compares: the buildings first, then the soldiers, each at its
+// index in the batch. Taken once in a tick in which a unit looks again (nothing the pass does
+// changes an owner, a position or the fog).
+class SightTable {
 public:
   void Forget() { ready_ = false; }
-  const std::vector<SightEntry>& Buildings() {
-    Ready();
-    return buildings_;
-  }
-  const std::vector<SightEntry>& Soldiers() {
-    Ready();
-    return soldiers_;
-  }
-
-private:
   void Ready() {
     if (ready_)
       return;
-    Fill(AiBuildingList, buildings_);
-    Fill(AiSoldierList, soldiers_);
+    batch_.Clear();
+    owners_.clear();
+    for (const std::vector<cUnit*>* list : {&AiBuildingList, &AiSoldierList})
+      for (const cUnit* unit : *list) {
+        batch_.Add(*unit);
+        const cPlayer* owner = SightOwner(*unit);
+        owners_.push_back({owner, SeenIndex(owner)});
+      }
     ready_ = true;
   }
-  static void Fill(const std::vector<cUnit*>& units, std::vector<SightEntry>& out) {
-    out.clear();
-    for (cUnit* unit : units) {
-      const cPlayer* owner = SightOwner(*unit);
-      out.push_back({unit, owner, SeenIndex(owner)});
-    }
-  }
-  bool ready_ = false;
-  std::vector<SightEntry> buildings_;
-  std::vector<SightEntry> soldiers_;
-};
-SightOwners gSightOwners;
-
-void MarkSeenBy(cUnit& unit, const cPlayer* owner, const std::vector<SightEntry>& others) {
-  for (const SightEntry& other : others) {
+  // Marks in the unit's seen-players bytes every player another unit of which the unit sees.
+  void MarkSeenBy(cUnit& unit, uint32_t self) {
+    const Owner* owners = owners_.data();
+    const cPlayer* owner = owners[self].owner;
+    uint8_t* marks = unit.flags16;
     // A player already marked needs no further look.
-    if (other.owner == owner || other.index < 0 || unit.flags16[other.index] != 0)
-      continue;
-    if (unit.CanSee(*other.unit))
-      unit.flags16[other.index] = 1;
+    batch_.ForViewers(
+        self,
+        [&](uint32_t other) {
+          const Owner& seen = owners[other];
+          return seen.owner != owner && seen.index >= 0 && marks[seen.index] == 0;
+        },
+        [&](uint32_t other) { marks[owners[other].index] = 1; });
   }
-}
 
-void UpdateSeenPlayers(cUnit& unit) {
+private:
+  struct Owner {
+    const cPlayer* owner;
+    int32_t index;
+  };
+  bool ready_ = false;
+  UnitSightBatch batch_;
+  std::vector<Owner> owners_;
+};
+SightTable gSightTable;
+
+// The unit at the index of the sight table looks again when its seen players are old enough.
+void UpdateSeenPlayers(cUnit& unit, uint32_t self) {
   if (unit.SeenPlayersAge <= kSeenPlayersRefreshAge) {
     ++unit.SeenPlayersAge;
     return;
   }
+  gSightTable.Ready();
   std::memset(unit.flags16, 0, sizeof(unit.flags16));
-  const cPlayer* owner = SightOwner(unit);
-  if (const int32_t own = SeenIndex(owner); own >= 0)
+  if (const int32_t own = SeenIndex(SightOwner(unit)); own >= 0)
     unit.flags16[own] = 1;
-  MarkSeenBy(unit, owner, gSightOwners.Buildings());
-  MarkSeenBy(unit, owner, gSightOwners.Soldiers());
+  gSightTable.MarkSeenBy(unit, self);
   unit.SeenPlayersAge = 0;
 }
 
@@ -325,11 +319,12 @@ void AiTick(uint32_t tick) {
     if (cPlayer* player = PlayerAt(i))
       player->AlarmLevel = 0;
   CollectUnits();
-  gSightOwners.Forget();
-  for (cUnit* unit : AiSoldierList)
-    UpdateSeenPlayers(*unit);
-  for (cUnit* unit : AiBuildingList)
-    UpdateSeenPlayers(*unit);
+  gSightTable.Forget();
+  const uint32_t buildings = static_cast<uint32_t>(AiBuildingList.size());
+  for (uint32_t i = 0; i < AiSoldierList.size(); ++i)
+    UpdateSeenPlayers(*AiSoldierList[i], buildings + i);
+  for (uint32_t i = 0; i < buildings; ++i)
+    UpdateSeenPlayers(*AiBuildingList[i], i);
   if (gAiTickCallees.groupMicroOps != nullptr) {
     for (cUnit* unit : AiSoldierList)
       gAiTickCallees.groupMicroOps(unit, tick);

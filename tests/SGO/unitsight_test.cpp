@@ -12,6 +12,7 @@
 #include "Kelmarod/town.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
+#include "SGO/sightbatch.h"
 #include "ai/targetchoice.h"
 #include "fixtures/fogreference.h"
 #include "fixtures/testmap.h"
@@ -413,6 +414,94 @@ TEST_F(UnitSightTest, BuildingsAndSoldiersSeeByOwnerAndSeenFlag) {
   EXPECT_TRUE(enemyHouse.CanSee(ownHouse));
   EXPECT_FALSE(plain.CanSee(ownSoldier));
   EXPECT_FALSE(ownSoldier.CanSee(plain));
+}
+
+// The batch gives CanSee's answer for every pair of a mixed crowd: soldiers of the console
+// player and of two others, humans, animals, machines, the undead and night-sighted creatures,
+// on and beside the fog grids, some far off the map or seeing far (so that they are not filed
+// by block), buildings of the console player's town, another's and none, seen and unseen; by
+// day, by night and in light mode 1, in both rounding modes. A row with a filter gets exactly
+// the seeing viewers it asks for.
+TEST_F(UnitSightTest, TheBatchAnswersAsCanSeeForEveryPair) {
+  map.AddPlayer(3);
+  Row(10, true);
+  Row(11, false, false, true);
+  Row(12, false, true);
+  Row(14, true, false, false, true);
+  cPersonType& animal = Row(15, false);
+  animal.Typ_anima = 1;
+  Row(16, false, false, false, true);
+  map.AddTown(3, 1);
+  map.AddTown(4, 2);
+  map.AddTown(5, 2).OwnerPlayer = nullptr;
+  const int32_t types[] = {10, 11, 12, 14, 15, 16};
+  std::mt19937 random(5);
+  const auto pick = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
+  std::vector<cUnit*> units;
+  for (int32_t i = 0; i < 90; ++i) {
+    cUnit& unit = Soldier(200 + i, pick(64), pick(64), types[pick(6)], 1 + pick(3), pick(12) - 1);
+    unit.visibleFootprintCells = pick(6) == 0 ? 1 : 0;
+    if (i % 23 == 0)
+      unit.cellX = 1500 + i; // outside the filed area
+    if (i == 40)
+      unit.soldier->CurrentProps.properties[kDohled] = 400; // too far for blocks
+    units.push_back(&unit);
+  }
+  for (int32_t i = 0; i < 12; ++i) {
+    const int32_t towns[] = {3, 4, 5, 0};
+    cUnit& house = Building(300 + i, pick(64), pick(64), 7, towns[i % 4]);
+    house.seen = pick(2);
+    units.push_back(&house);
+  }
+  units.push_back(&map.PlaceUnit(320, 4, 4, nullptr));
+  for (int32_t k = 0; k < 300; ++k) {
+    map->SightGrid[cMapa::GridIndex(pick(64), pick(64))] = 1;
+    map->SenseGrid[cMapa::GridIndex(pick(64), pick(64))] = 1;
+  }
+  for (int32_t hour : {3, 12, 21})
+    for (int32_t lightMode : {0, 1})
+      for (bool truncating : {false, true}) {
+        for (bool spread : {false, true}) {
+          // Once with the soldiers' sights as set (one seeing far), once with short sights only,
+          // so that the soldiers are filed by block.
+          if (spread)
+            units[40]->soldier->CurrentProps.properties[kDohled] = 3;
+          SetHour(hour);
+          gGame.Timers.LightMode = lightMode;
+          std::optional<TruncatingRoundingGuard> guard;
+          if (truncating)
+            guard.emplace();
+          UnitSightBatch batch;
+          for (const cUnit* unit : units)
+            batch.Add(*unit);
+          int32_t seenPairs = 0;
+          for (uint32_t s = 0; s < units.size(); ++s) {
+            std::vector<uint8_t> expected(units.size()), got(units.size()), asked(units.size());
+            for (uint32_t v = 0; v < units.size(); ++v) {
+              expected[v] = units[s]->CanSee(*units[v]);
+              seenPairs += expected[v];
+              ASSERT_EQ(batch.Sees(s, v), expected[v] != 0) << s << " seen by " << v;
+            }
+            batch.ForViewers(s, [](uint32_t) { return true; }, [&](uint32_t v) { ++got[v]; });
+            ASSERT_EQ(got, expected) << "row " << s << ", hour " << hour << ", mode " << lightMode;
+            // Every third viewer left out.
+            std::fill(got.begin(), got.end(), 0);
+            batch.ForViewers(
+                s,
+                [&](uint32_t v) {
+                  ++asked[v];
+                  return v % 3 != 0;
+                },
+                [&](uint32_t v) { ++got[v]; });
+            for (uint32_t v = 0; v < units.size(); ++v) {
+              ASSERT_EQ(got[v], v % 3 != 0 ? expected[v] : 0) << s << " " << v;
+              ASSERT_LE(asked[v], 1) << "each viewer is asked once at most";
+            }
+          }
+          EXPECT_GT(seenPairs, 0);
+          units[40]->soldier->CurrentProps.properties[kDohled] = 400;
+        }
+      }
 }
 
 TEST_F(UnitSightTest, OwnerRadiusAndClasses) {

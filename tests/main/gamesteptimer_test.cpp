@@ -1,6 +1,7 @@
 // The game-step timer on a hand-set clock: one game tick per firing, at most one per pass of the
 // game clock, none while the game is paused, the world update on every second step, and the
-// slots of dead units given back after each step.
+// slots of dead units given back after each step; in a network game a firing only marks the
+// tick as due.
 #include "main/gamesteptimer.h"
 
 #include "Kelmarod/game.h"
@@ -105,6 +106,40 @@ TEST_F(GameStepTimerTest, WhileTheClockIsPausedTheWorldIsNotUpdated) {
   GameStep(nullptr);
   EXPECT_EQ(gWorld.worldTickCount, worldTicks);
   EXPECT_EQ(gGame.Timers.MsClock, 80) << "the game tick itself still runs";
+}
+
+// In a network game the step leaves the tick to the lock step: it marks the tick as due and
+// changes nothing else (no game tick, no world update, no slot given back, no game-step count).
+TEST_F(GameStepTimerTest, ANetworkGameOnlyMarksTheTickAsDue) {
+  CreateGameStepTimer();
+  cUnit& dead = gWorld.objekty.units[7];
+  dead.flags = 0;
+  dead.inUse = 1;
+  int session = 0;
+  gWorld.session = reinterpret_cast<NetSession*>(&session); // any session makes a network game
+  gNetTickDue = 0;
+  const uint32_t steps = gStepCounter;
+  const uint32_t worldTicks = gWorld.worldTickCount;
+  const uint32_t gameSteps = gWorld.gameStep;
+
+  TickAt(1040);
+  TickAt(1080);
+  EXPECT_EQ(gNetTickDue, 1);
+  EXPECT_EQ(gStepCounter - steps, 2u);
+  EXPECT_EQ(gGame.Timers.MsClock, 0) << "no game tick";
+  EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
+  EXPECT_EQ(gWorld.worldTickCount, worldTicks) << "no world update";
+  EXPECT_EQ(gWorld.gameStep, gameSteps);
+  EXPECT_EQ(dead.inUse, 1) << "the lock step gives the slots back";
+
+  // Back in a local game the next firing is a whole step again.
+  gWorld.session = nullptr;
+  gNetTickDue = 0;
+  TickAt(1120);
+  EXPECT_EQ(gNetTickDue, 0);
+  EXPECT_EQ(gGame.Timers.MsClock, 40);
+  EXPECT_EQ(gWorld.gameStep, gameSteps + 1);
+  EXPECT_EQ(dead.inUse, 0);
 }
 
 } // namespace
