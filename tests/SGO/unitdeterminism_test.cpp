@@ -10,8 +10,9 @@ namespace {
 using namespace fixtures;
 
 // Runs the scenario in two processes of the scenario tool, which must both print one digest line
-// per update, the same lines.
-void ExpectTwoProcessesAlike(const std::string& scenario, int lines) {
+// per update, the same lines; the same scenario run in this process, after whatever the tests
+// before it left, must print them too.
+void ExpectTwoProcessesAlike(const std::string& scenario, int lines, const Scenario& inProcess) {
   TempDirectory dir;
   const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' " + scenario;
   const ToolRun first = RunInDirectory(dir, command);
@@ -20,6 +21,11 @@ void ExpectTwoProcessesAlike(const std::string& scenario, int lines) {
   ASSERT_EQ(second.code, 0);
   EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), lines);
   EXPECT_EQ(first.output, second.output);
+  const std::string here = DigestLines(RunScenario(inProcess));
+  size_t line = 0, at = 0;
+  while (at < here.size() && at < first.output.size() && here[at] == first.output[at])
+    line += here[at++] == '\n' ? 1 : 0;
+  EXPECT_EQ(here, first.output) << "this process differs from the scenario program from update " << line;
 }
 
 // The scenario must really move its units and make decisions, or equal runs prove nothing.
@@ -71,10 +77,10 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheTickMessagesAlike) {
   EXPECT_EQ(FirstDifference(simulated, replayed, false), "");
 }
 
-// Each process starts from a new program's state, which a test binary that ran other tests no
-// longer has: the two processes are compared with each other.
+// Each process starts from a new program's state; the run in this test binary must not depend
+// on what the tests before it left.
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameUpdates) {
-  ExpectTwoProcessesAlike("crossing", 200);
+  ExpectTwoProcessesAlike("crossing", 200, CrossingScenario());
 }
 
 // The battle must really fight: blows and shots land, soldiers fall and die.
@@ -110,7 +116,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheBattleAlike) {
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameBattle) {
-  ExpectTwoProcessesAlike("battle", 160);
+  ExpectTwoProcessesAlike("battle", 160, BattleScenario());
 }
 
 // The siege burns and explodes its building: fires are started, the building explodes once and
@@ -150,20 +156,26 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheSiegeAlike) {
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameSiege) {
-  ExpectTwoProcessesAlike("siege", 160);
+  ExpectTwoProcessesAlike("siege", 160, SiegeScenario());
 }
 
 // The air scenario must fly, convert its buildings and duel, or equal runs prove nothing.
 void ExpectFlightsConversionsAndDuels(const ScenarioRun& run) {
   ASSERT_EQ(run.updates.size(), 200u);
-  size_t cellChanges = 0, blows = 0;
+  size_t cellChanges = 0, blows = 0, parries = 0, parrySteps = 0;
   for (const UpdateSnapshot& u : run.updates)
     for (const SyncEntry& e : u.checkPoints) {
       cellChanges += e.line == 10424 && e.value != 0 ? 1 : 0;
       blows += e.line == 4459 && e.value == 8 ? 1 : 0;
+      parries += e.line == 8584 && e.value != 0 ? 1 : 0;
+      parrySteps += e.line == 8600 ? 1 : 0;
     }
   EXPECT_GT(cellChanges, 100u);
-  EXPECT_EQ(blows, 2u) << "each duel's blow of the fixed damage";
+  // Two duels whose blow kills, and the parried blows of the third pair, each of the fixed
+  // damage.
+  EXPECT_GE(blows, 4u);
+  EXPECT_EQ(parries + 2, blows) << "every blow that does not kill is parried";
+  EXPECT_GT(parrySteps, parries * 4) << "each parry plays its animation";
   // Each conversion takes a building away and (twice) brings a new soldier in its place.
   auto slots = [&](size_t update) {
     std::vector<int32_t> out;
@@ -192,7 +204,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysFlightsConversionsAndDuelsAlik
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameFlightsConversionsAndDuels) {
-  ExpectTwoProcessesAlike("air", 200);
+  ExpectTwoProcessesAlike("air", 200, AirScenario());
 }
 
 // The harvest must really work: trees fall, loads reach the storehouse and are credited.
@@ -229,7 +241,7 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheHarvestAndCreditsNothing) {
 }
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameHarvest) {
-  ExpectTwoProcessesAlike("harvest", 500);
+  ExpectTwoProcessesAlike("harvest", 500, HarvestScenario());
 }
 
 } // namespace
