@@ -7,6 +7,7 @@
 #include "Kelmarod/soldier.h"
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
+#include "SGO/unitmachine.h"
 #include "SGO/units.h"
 #include "SGO/unitsteps.h"
 #include "SGO/unitwalk.h"
@@ -25,6 +26,8 @@ constexpr int32_t kLives = 2;
 // The person type's defence animation runs on its sixth controller.
 constexpr int32_t kControllerDefence = 5;
 constexpr uint32_t kHoldAtDefence = 1;
+// The parry's request to a parry held at its defence phase: play on from there.
+constexpr uint32_t kParryPlaysOn = 2;
 // The blow of a duel: a melee attack (form 1) with the damage fixed or, with -1, rolled.
 constexpr uint32_t kMeleeBlow = 1;
 
@@ -135,38 +138,75 @@ bool CommandStartDuel(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
 bool CommandParry(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   if (phase == 2)
     return false;
-  gSyncLog.RecordValue(kSyncSource, 8575, unit.slotIndex);
-  gSyncLog.RecordMark(kSyncSource, 8576);
   uint32_t* w = record.state.w;
-  if (phase == 1)
-    w[1] |= 1;
-  const cPersonType* row = PersonRow(unit);
-  int32_t rect[4];
-  if (gSyncLog.RecordBool(kSyncSource, 8584, w[0] == 0 ? 1 : 0)) {
-    const bool none = row == nullptr || row->AnimGroups[kAnimDefence].defs[0] == nullptr;
-    if (gSyncLog.RecordBool(kSyncSource, 8586, none ? 1 : 0))
-      return EndCommand(queue, true);
-    unit.animationController = Controller(unit, kControllerDefence);
-    unit.animationTime = 0;
-    unit.SelectAnimation(rect);
+  // The parry itself is micro-operation 10, which every computer plays alike; the command asks
+  // for it and waits for its end. Interrupted before it began, it no longer holds.
+  if (w[0] == 0) {
+    if (phase == 1)
+      w[1] |= 1;
+    const uint32_t hold = (w[1] & 1) == 0 ? record.argA & kHoldAtDefence : 0;
+    w[9] = unit.PostMicroOp(kMicroParry, hold, 0, 0);
     w[0] |= 1;
     return true;
   }
-  if (!gSyncLog.RecordBool(kSyncSource, 8597, w[0] == 1 ? 1 : 0))
-    return EndCommand(queue, true);
+  // Interrupted while it holds at its defence phase: the parry plays on to its end.
+  if (phase == 1 && (w[1] & 1) == 0) {
+    w[1] |= 1;
+    if ((record.argA & kHoldAtDefence) != 0 && StillRunning(unit, record)) {
+      w[9] = unit.PostMicroOp(kMicroParry, kParryPlaysOn, 0, 0);
+      return true;
+    }
+  }
+  if (StillRunning(unit, record))
+    return true;
+  return EndCommand(queue, true);
+}
+
+void MicroParry(cUnit& unit, UnitMicroOp& record, int32_t phase) {
+  if (phase == 1) {
+    unit.EndMicroOp();
+    return;
+  }
+  gSyncLog.RecordValue(kSyncSource, 8575, unit.slotIndex);
+  gSyncLog.RecordMark(kSyncSource, 8576);
+  uint32_t* w = record.state.w;
+  const cPersonType* row = PersonRow(unit);
+  cAnimSequence* const defence = Controller(unit, kControllerDefence);
+  // Asked to play on, a parry that stands in its defence animation goes on from there.
+  if (w[0] == 0 && (record.argA & kParryPlaysOn) != 0 && defence != nullptr && unit.animationController == defence) {
+    w[0] = 1;
+    w[1] |= 1;
+  }
+  int32_t rect[4];
+  if (gSyncLog.RecordBool(kSyncSource, 8584, w[0] == 0 ? 1 : 0)) {
+    const bool none = row == nullptr || row->AnimGroups[kAnimDefence].defs[0] == nullptr;
+    if (gSyncLog.RecordBool(kSyncSource, 8586, none ? 1 : 0)) {
+      unit.EndMicroOp();
+      return;
+    }
+    unit.animationController = defence;
+    unit.animationTime = 0;
+    unit.SelectAnimation(rect);
+    w[0] |= 1;
+    return;
+  }
+  if (!gSyncLog.RecordBool(kSyncSource, 8597, w[0] == 1 ? 1 : 0)) {
+    unit.EndMicroOp();
+    return;
+  }
   const float defencePhase = static_cast<float>(row != nullptr ? row->Faze_obran : 0);
   const bool hold =
       (record.argA & kHoldAtDefence) != 0 && unit.animationTime == defencePhase && (w[1] & 1) == 0;
-  // Held at its defence phase, the parry waits for the blow until it is interrupted.
+  // Held at its defence phase, the parry waits for the blow until its command is interrupted.
   if (gSyncLog.RecordBool(kSyncSource, 8600, hold ? 1 : 0))
-    return true;
+    return;
   cAnimSequence* controller = Running(unit);
   if (controller != nullptr)
     controller->Advance(unit.animationTime, 1.0f);
   unit.SelectAnimation(rect);
   if (controller != nullptr && !controller->IsAtEnd(unit.animationTime))
-    return true;
-  return EndCommand(queue, true);
+    return;
+  unit.EndMicroOp();
 }
 
 void InstallDuelHandlers() {
@@ -174,6 +214,7 @@ void InstallDuelHandlers() {
     gUnitCommandTable[kind][7] = CommandWait;
     gUnitCommandTable[kind][9] = CommandParry;
     gUnitCommandTable[kind][15] = CommandMeet;
+    gUnitMicroOpTable[kind][kMicroParry] = MicroParry;
   }
   gUnitCommandTable[0][14] = CommandStartDuel;
 }

@@ -9,6 +9,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "SGO/littlemap2.h"
 #include "SGO/mapservices.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
@@ -237,6 +238,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
   int32_t v = kDirectionVector[dir][1] * distance;
 
   if (gSyncLog.RecordBool(kSyncSource, 9457, std::abs(u) > kBoundary || std::abs(v) > kBoundary ? 1 : 0)) {
+    MinimapUpdateUnit();
     w[0] |= 2;
     map.ClearFootprint(slot);
     int32_t fw = 0, fh = 0;
@@ -315,6 +317,7 @@ void MicroWalkLarge(cUnit& unit, UnitMicroOp& record, int32_t) {
     v += kDirectionVector[dir][1] * kLargePace;
   }
   if (gSyncLog.RecordBool(kSyncSource, 10133, std::abs(u) > kBoundary || std::abs(v) > kBoundary ? 1 : 0)) {
+    MinimapUpdateUnit();
     MapCoord next;
     map.StepDirection(next, unit.cellX, unit.cellY, dir, 1);
     u -= kDirectionVector[dir][0] * kCellSize;
@@ -507,13 +510,16 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
     search->minStepLimit = 5;
   }
   search->usePenaltyGrid = purpose.penaltyGrid ? 1 : 0;
-  // A computer player's own block costs and building areas are not kept yet: its searches read
-  // the all-zero grids with the computer player's weights.
+  // A computer player's units weigh the damage its units took in each block and its own
+  // building areas; the others use no grids.
   search->SetBlockCostGrid(nullptr);
   search->SetOccupancyGrid(nullptr);
   search->blockCostWeight = 0.0f;
   search->blockCostCap = cAStar::kDefaultBlockCostCap;
   if (IsComputerOwned(unit)) {
+    const cPlayer* owner = unit.GetOwner();
+    search->SetBlockCostGrid(owner->BlockCostGrid);
+    search->SetOccupancyGrid(&owner->BuildAreaGrid[0][0]);
     search->blockCostWeight = 0.01f;
     search->blockCostCap = 300;
   }

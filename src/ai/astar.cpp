@@ -96,6 +96,9 @@ sAStarNode* TakeAStarNode(bool unlimited) {
   sAStarNode* node = pool.freeList;
   pool.freeList = node->parent;
   --pool.freeCount;
+  // The next free node lies anywhere in memory: load it while the caller fills this one.
+  if (pool.freeList != nullptr)
+    __builtin_prefetch(pool.freeList, 1);
   return node;
 }
 
@@ -131,25 +134,32 @@ void cAStar::SetOccupancyGrid(const uint8_t* grid) { mOccupancyGrid = grid; }
 void cAStar::ReleaseSearch() {
   mResult = nullptr;
   mState = kIdle;
+  // Only the cells of the search's nodes hold bits: clearing them leaves the bitmap all zero
+  // for the next search, which saves allocating and zeroing a bitmap of the whole map each time.
+  auto release = [this](sAStarNode* node) {
+    const int32_t x = node->X(), y = node->Y();
+    if (mBitmap && x < mBitmapWidth && y < mBitmapHeight)
+      SetCellBits(x, y, 0);
+    ReleaseAStarNode(node);
+  };
   if (!mBucketsEmpty) {
     for (sAStarNode*& head : mBuckets) {
       while (head != nullptr) {
         sAStarNode* next = head->link;
-        ReleaseAStarNode(head);
+        release(head);
         head = next;
       }
     }
   }
   while (mClosed != nullptr) {
     sAStarNode* next = mClosed->link;
-    ReleaseAStarNode(mClosed);
+    release(mClosed);
     mClosed = next;
   }
   mBucketsEmpty = 1;
   mBestApproach = nullptr;
   mHeapCount = 0;
   mUnit.Reset();
-  mBitmap.reset();
 }
 
 void cAStar::Reset() { ReleaseSearch(); }
@@ -380,7 +390,7 @@ int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goa
   HeapPush(node);
 
   const cMapa& map = gWorld.mapa;
-  if (!mBitmap) {
+  if (!mBitmap || mBitmapWidth != map.W || mBitmapHeight != map.H) {
     mBitmapWidth = map.W;
     mBitmapHeight = map.H;
     const size_t bytes = static_cast<size_t>(map.W) * static_cast<size_t>(map.H) / 4 + 1;

@@ -135,8 +135,8 @@ public:
   // slice and the time budgets; writes the result node (null unless found) and returns the
   // state. 0 when the unit died or its slot was reused since Start.
   int32_t Run(int32_t newNodeBudget, int32_t iterationBudget, sAStarNode*& result);
-  // Every node back to the pool, the heap emptied, no unit, no result, state 0, no bitmap.
-  // Masks, unit slot and configuration stay.
+  // Every node back to the pool and no cell open or closed, the heap emptied, no unit, no
+  // result, state 0. Masks, unit slot, configuration and the cleared bitmap stay.
   void Reset();
 
   // Makes TestFootprint answer for the unit in the slot and the knowledge as a search of that
@@ -198,7 +198,7 @@ private:
   static constexpr uint8_t kClosedBit = 1;
   static constexpr uint8_t kOpenBit = 2;
 
-  // The nodes back to the pool, the heap emptied, no unit, no result, state 0, no bitmap.
+  // The nodes and their cells' bits released, the heap emptied, no unit, no result, state 0.
   void ReleaseSearch();
   void FreeMasks() {
     mMasks.reset();

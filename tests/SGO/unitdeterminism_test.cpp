@@ -156,14 +156,20 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameSiege) {
 // The air scenario must fly, convert its buildings and duel, or equal runs prove nothing.
 void ExpectFlightsConversionsAndDuels(const ScenarioRun& run) {
   ASSERT_EQ(run.updates.size(), 200u);
-  size_t cellChanges = 0, blows = 0;
+  size_t cellChanges = 0, blows = 0, parries = 0, parrySteps = 0;
   for (const UpdateSnapshot& u : run.updates)
     for (const SyncEntry& e : u.checkPoints) {
       cellChanges += e.line == 10424 && e.value != 0 ? 1 : 0;
       blows += e.line == 4459 && e.value == 8 ? 1 : 0;
+      parries += e.line == 8584 && e.value != 0 ? 1 : 0;
+      parrySteps += e.line == 8600 ? 1 : 0;
     }
   EXPECT_GT(cellChanges, 100u);
-  EXPECT_EQ(blows, 2u) << "each duel's blow of the fixed damage";
+  // Two duels whose blow kills, and the parried blows of the third pair, each of the fixed
+  // damage.
+  EXPECT_GE(blows, 4u);
+  EXPECT_EQ(parries + 2, blows) << "every blow that does not kill is parried";
+  EXPECT_GT(parrySteps, parries * 4) << "each parry plays its animation";
   // Each conversion takes a building away and (twice) brings a new soldier in its place.
   auto slots = [&](size_t update) {
     std::vector<int32_t> out;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -210,6 +211,8 @@ TEST_F(DuelTest, StartingADuelNeedsTheNamedUnitOnANeighbourCell) {
   EXPECT_FALSE(Waiting(near).empty());
 }
 
+// The parry plays as micro-operation 10, which every computer applies from the request: the
+// command asks for it and waits for its end.
 TEST_F(DuelTest, AHeldParryStopsAtItsDefencePhaseUntilInterrupted) {
   cPersonType& row = *gGame.PersonTypes[kFighter];
   for (sObjectDefinition*& def : row.AnimGroups[kAnimDefence].defs)
@@ -217,25 +220,57 @@ TEST_F(DuelTest, AHeldParryStopsAtItsDefencePhaseUntilInterrupted) {
   BuildPersonSequences(row);
   row.Faze_obran = 3;
   cUnit& unit = Fighter(20, 30);
-  StartCommand(unit, 9, 1);
-  EXPECT_TRUE(RunCommand(unit));
+  auto update = [] {
+    ++gDisplay.FrameCounter;
+    WorldTick();
+  };
+  auto parrying = [&] { return unit.commands.active != 0 && unit.commands.running.code == 9; };
+  unit.commands.Push(9, 1, 0, 0);
+  update();
+  ASSERT_TRUE(parrying());
+  EXPECT_EQ(unit.requests.slots[0].request.code, kMicroParry) << "asked for, not yet played";
+  EXPECT_EQ(unit.animationTime, 0.0f);
+  update();
+  EXPECT_EQ(unit.microOp.code, kMicroParry);
   EXPECT_EQ(unit.animationController, row.PersonSequences[5].Get());
-  for (int32_t call = 0; call < 8; ++call)
-    EXPECT_TRUE(RunCommand(unit));
+  for (int32_t i = 0; i < 8; ++i)
+    update();
   EXPECT_EQ(unit.animationTime, 3.0f) << "held at the defence phase";
-  EXPECT_EQ(unit.commands.active, 1);
-  EXPECT_TRUE(RunCommand(unit, 1));
-  EXPECT_EQ(unit.animationTime, 4.0f) << "interrupted, it plays on";
-  EXPECT_LT(CallsUntilEnd(unit), 8) << "to its end";
+  EXPECT_EQ(unit.microOp.code, kMicroParry);
+  EXPECT_TRUE(parrying());
+  unit.commands.SetInterrupt(true);
+  update();
+  EXPECT_EQ(unit.animationTime, 3.0f) << "the command asks the parry to play on";
+  update();
+  EXPECT_EQ(unit.animationTime, 4.0f) << "interrupted, it plays on from where it stood";
+  int32_t updates = 0;
+  while (parrying() && updates < 20) {
+    update();
+    ++updates;
+  }
+  EXPECT_LT(updates, 8) << "to its end";
+  EXPECT_NE(unit.microOp.code, kMicroParry);
 
   // Without bit 0 the parry plays through; without a defence animation it ends at once.
-  StartCommand(unit, 9, 0);
-  EXPECT_GT(CallsUntilEnd(unit), 4);
+  unit.commands.Push(9, 0, 0, 0);
+  update();
+  updates = 0;
+  while (parrying() && updates < 20) {
+    update();
+    ++updates;
+  }
+  EXPECT_GT(updates, 4);
+  EXPECT_LT(updates, 20);
   for (sObjectDefinition*& def : row.AnimGroups[kAnimDefence].defs)
     def = nullptr;
-  StartCommand(unit, 9, 1);
-  EXPECT_TRUE(RunCommand(unit));
-  EXPECT_EQ(unit.commands.active, 0);
+  fixtures::SyncCapture capture;
+  unit.commands.Push(9, 1, 0, 0);
+  update();
+  update();
+  EXPECT_FALSE(parrying());
+  const fixtures::SyncPoints points = fixtures::SourcePoints(capture.Finish(), "units");
+  EXPECT_NE(std::find(points.begin(), points.end(), std::make_pair(uint16_t{8586}, 1u)), points.end())
+      << "no defence animation";
 }
 
 // Through the unit machine: both face, meet, the defender parries and the blow of the fixed

@@ -188,6 +188,70 @@ TEST_F(OrdersTest, AUnitWalksAFoundPathRoundAWallOfThings) {
   EXPECT_EQ(world.map.Cell(20, 20).contents.occupant, static_cast<int32_t>(unit.slotIndex));
 }
 
+// The cells that a found path crosses, from the unit's cell.
+std::vector<MapCoord> PathCells(const cUnit& unit) {
+  std::vector<MapCoord> cells;
+  MapCoord at{unit.cellX, unit.cellY};
+  for (size_t i = 0; i < unit.foundPath.size() && unit.foundPath[i] < 8; ++i) {
+    gWorld.mapa.StepDirection(at, at.x, at.y, unit.foundPath[i], 1);
+    cells.push_back(at);
+  }
+  return cells;
+}
+
+// Plans with command 1 and runs the search to its end; the search state.
+uint32_t PlanAndSearch(cUnit& unit, int32_t x, int32_t y) {
+  unit.commands.active = 1;
+  unit.commands.running.Set(1, PackCell(x, y), 0, 5);
+  CommandPlanPath(unit, unit.commands, unit.commands.running, 0);
+  for (int32_t i = 0; i < 500 && unit.searchState == static_cast<uint32_t>(cAStar::kSearching); ++i)
+    unit.ContinuePathSearch();
+  return unit.searchState;
+}
+
+// A computer player's units plan with its own grids: the damage its units took in a block makes
+// the way through it dearer, and its building areas let the search cross breakable things.
+TEST_F(OrdersTest, AComputerPlayersUnitsWeighItsBlockCostsAndCrossBreakableThings) {
+  cPlayer& computer = world.map.AddPlayer(2);
+  computer.Control.flag = 1;
+  world.map.Define(952, 0, false);
+  // A wall across rows 40 and 41 with a gap at each end: x 22 and x 42.
+  for (int32_t x = 23; x <= 41; ++x)
+    for (int32_t y : {40, 41})
+      world.map.Cell(x, y).contents.thing = 952;
+  auto crossing = [](const cUnit& unit) {
+    for (const MapCoord& c : PathCells(unit))
+      if (c.y == 40 || c.y == 41)
+        return c.x;
+    return -1;
+  };
+  cUnit* unit = world.Create(kWalker, 32, 50, 0, 25, 2);
+  ASSERT_NE(unit, nullptr);
+  ASSERT_EQ(PlanAndSearch(*unit, 32, 30), static_cast<uint32_t>(cAStar::kFound));
+  const int32_t free = crossing(*unit);
+  ASSERT_TRUE(free == 22 || free == 42) << free;
+  // Damage taken in the blocks on the gap's side: the other gap is cheaper now.
+  for (int32_t by = 3; by <= 6; ++by)
+    for (int32_t bx = free == 22 ? 0 : 5; bx <= (free == 22 ? 2 : 6); ++bx)
+      computer.BlockCostGrid[by * 64 + bx] = 300;
+  ASSERT_EQ(PlanAndSearch(*unit, 32, 30), static_cast<uint32_t>(cAStar::kFound));
+  EXPECT_EQ(crossing(*unit), free == 22 ? 42 : 22);
+  // The same damage in the grid of a player that the computer does not steer changes nothing.
+  computer.Control.flag = 0;
+  ASSERT_EQ(PlanAndSearch(*unit, 32, 30), static_cast<uint32_t>(cAStar::kFound));
+  EXPECT_EQ(crossing(*unit), free);
+
+  // A wall of breakable things without gaps: only the computer player's search crosses it.
+  world.map.Define(954, 4, false);
+  for (int32_t x = 0; x < gWorld.mapa.W; ++x)
+    for (int32_t y : {40, 41})
+      world.map.Cell(x, y).contents.thing = 954;
+  EXPECT_NE(PlanAndSearch(*unit, 32, 30), static_cast<uint32_t>(cAStar::kFound));
+  computer.Control.flag = 1;
+  ASSERT_EQ(PlanAndSearch(*unit, 32, 30), static_cast<uint32_t>(cAStar::kFound));
+  EXPECT_NEAR(crossing(*unit), 32, 1) << "straight through";
+}
+
 TEST_F(OrdersTest, AStraightLineNeedsNoSearch) {
   cUnit& unit = Create(20, 30);
   unit.commands.active = 1;

@@ -53,10 +53,13 @@ TEST_F(WalkTest, AWalkerAtSpeed25CrossesInTheFourthTickAndArrivesWhenProgressIsF
   unit.SetMicroOpNow(5, 0, 0, 2000);
   std::vector<int32_t> v;
   int32_t ticks = 0;
+  // The minimap's unit marks are asked to refresh when the unit changes cell.
+  gWorld.littleMap.dotsDrawn = 1;
   while (unit.microOp.code == 5 && ticks < 20) {
     RunWalk(unit);
     ++ticks;
     v.push_back(unit.offsetA.y);
+    EXPECT_EQ(gWorld.littleMap.dotsDrawn, ticks < 4 ? 1 : 0) << ticks;
     if (ticks == 3) {
       EXPECT_EQ(Occupant(20, 19), -slot) << "the next cell is reserved while walking";
     }
@@ -172,12 +175,15 @@ TEST_F(WalkTest, ALargeWalkerWithChuze2GoesThirtyTwoAPace) {
   gGame.PersonTypes[kLarge]->chuze2 = 1;
   cUnit& unit = Create(kLarge, 20, 30);
   unit.SetMicroOpNow(5, 0, 0, 2000);
-  std::vector<int32_t> v;
+  std::vector<int32_t> v, marks;
+  gWorld.littleMap.dotsDrawn = 1;
   for (int32_t tick = 0; tick < 8 && unit.microOp.code == 5; ++tick) {
     RunWalk(unit);
     v.push_back(unit.offsetA.y);
+    marks.push_back(gWorld.littleMap.dotsDrawn);
   }
   EXPECT_EQ(v, (std::vector<int32_t>{32, 64, -32, 0}));
+  EXPECT_EQ(marks, (std::vector<int32_t>{1, 1, 0, 0})) << "the minimap refreshed at the crossing";
   EXPECT_EQ(unit.cellY, 29);
   gGame.PersonTypes[kLarge]->chuze2 = 0;
 }

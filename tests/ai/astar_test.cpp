@@ -479,6 +479,44 @@ TEST_F(AStarTest, ResetGivesTheNodesBackAndKeepsTheMasks) {
   EXPECT_EQ(search.UnitSlot(), kUnit);
 }
 
+// A search object keeps its cell bitmap from one search to the next, cleared: a reset leaves no
+// cell open or closed, and a second search finds what a new object finds.
+TEST_F(AStarTest, AReusedSearchLeavesNoMarksAndFindsWhatANewOneFinds) {
+  world.WallWithGap(24, 30, 32);
+  world.Walker(kUnit, 5, 12);
+  auto openOrClosed = [&] {
+    int32_t n = 0;
+    for (int32_t y = 0; y < world.map->H; ++y)
+      for (int32_t x = 0; x < world.map->W; ++x)
+        n += search.IsOpen(x, y) || search.IsClosed(x, y) ? 1 : 0;
+    return n;
+  };
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  EXPECT_GT(openOrClosed(), 100);
+  search.Reset();
+  EXPECT_EQ(openOrClosed(), 0);
+  // A search given up half-way leaves its open cells too.
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 30, 20, 1, 0, 0, 10000), cAStar::kSearching);
+  search.Run(200, 50, result);
+  search.Reset();
+  EXPECT_EQ(openOrClosed(), 0);
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  const std::vector<MapCoord> reused = PathCells(result);
+  const float cost = result->g;
+  cAStar fresh;
+  ASSERT_EQ(fresh.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* freshResult = nullptr;
+  int32_t state = cAStar::kSearching;
+  for (int32_t i = 0; i < 100000 && state == cAStar::kSearching; ++i)
+    state = fresh.Run(200, 50, freshResult);
+  ASSERT_EQ(state, cAStar::kFound);
+  EXPECT_EQ(PathCells(freshResult), reused);
+  EXPECT_EQ(freshResult->g, cost);
+}
+
 TEST_F(AStarTest, PenaltyCountersCostOnlyWhenAsked) {
   // Every way from the left half to the right one passes the single opening (20, 30).
   world.ColumnWallWithGap(20, 30);
