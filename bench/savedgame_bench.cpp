@@ -95,46 +95,35 @@ std::string CheckedBytes(SavedWorld& world, benchmark::State& state) {
   return first;
 }
 
-void BM_SavedGameSave(benchmark::State& state) {
+// Times one step on the checked world; the run fails at the step's first failure.
+template <typename Step> void TimeOnWorld(benchmark::State& state, const char* failure, Step step) {
   GlobalStateScope scope(state);
   SavedWorld world;
   const std::string bytes = CheckedBytes(world, state);
   if (bytes.empty())
     return;
   for (auto _ : state)
-    if (!WriteSavedGame("bench.sav")) {
-      state.SkipWithError("the save failed");
+    if (!step(world, bytes)) {
+      state.SkipWithError(failure);
       break;
     }
   state.SetItemsProcessed(state.iterations());
   state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_SavedGameSave(benchmark::State& state) {
+  TimeOnWorld(state, "the save failed", [](SavedWorld&, const std::string&) { return WriteSavedGame("bench.sav"); });
 }
 
 void BM_SavedGameLoad(benchmark::State& state) {
-  GlobalStateScope scope(state);
-  SavedWorld world;
-  const std::string bytes = CheckedBytes(world, state);
-  if (bytes.empty())
-    return;
-  for (auto _ : state)
-    if (!ReadSavedGame("first.sav")) {
-      state.SkipWithError("the load failed");
-      break;
-    }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+  TimeOnWorld(state, "the load failed", [](SavedWorld&, const std::string&) { return ReadSavedGame("first.sav"); });
 }
 
-// The peer: the same bytes written to a new file of the same folder in one call, flushed to
-// the disk and closed.
+// The peer: the same bytes written to a new file of the same folder, flushed to the disk and
+// closed.
 void BM_SavedGamePlainWrite(benchmark::State& state) {
-  GlobalStateScope scope(state);
-  SavedWorld world;
-  const std::string bytes = CheckedBytes(world, state);
-  if (bytes.empty())
-    return;
-  const std::string path = world.dir.File("plain.sav");
-  for (auto _ : state) {
+  TimeOnWorld(state, "the plain write failed", [](SavedWorld& world, const std::string& bytes) {
+    const std::string path = world.dir.File("plain.sav");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < bytes.size();) {
@@ -143,14 +132,8 @@ void BM_SavedGamePlainWrite(benchmark::State& state) {
       done += ok ? static_cast<size_t>(n) : 0;
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = fd >= 0 && ::close(fd) == 0 && ok;
-    if (!ok) {
-      state.SkipWithError("the plain write failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+    return fd >= 0 && ::close(fd) == 0 && ok;
+  });
 }
 
 BENCHMARK(BM_SavedGameSave)->Unit(benchmark::kMillisecond);
