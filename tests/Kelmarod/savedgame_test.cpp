@@ -191,6 +191,28 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
   gNotes.Reset();
 }
 
+TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
+  map.DefinePersonType(3);
+  for (auto [slot, x, owner] : {std::tuple{4, 2, 1}, std::tuple{9, 5, 2}}) {
+    cUnit& unit = map.PlaceUnit(slot, x, 3, nullptr, fixtures::TestMap::Part::Soldier, 3);
+    unit.soldier->OwnerPlayer = gGame.Players[owner].Get();
+    unit.soldier->UnitPtr = &unit;
+    map.JoinWorldList(unit);
+  }
+  ASSERT_TRUE(WriteSavedGame("units.sav")) << gDebugText;
+  const std::string first = dir.ReadFile("units.sav");
+  ASSERT_TRUE(ReadSavedGame("units.sav")) << gDebugText;
+  for (auto [slot, x, owner] : {std::tuple{4, 2, 1}, std::tuple{9, 5, 2}}) {
+    const cUnit& unit = gWorld.objekty.units[slot];
+    ASSERT_NE(unit.soldier, nullptr) << slot;
+    EXPECT_EQ(unit.cellX, x);
+    EXPECT_EQ(unit.soldier->OwnerPlayer, gGame.Players[owner].Get()) << slot;
+  }
+  EXPECT_EQ(gWorld.freeSlotCursor, 9) << "the highest slot in use";
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
+}
+
 TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {
   gGame.AffectorTimer = gGame.Timers.CreateTimer(30, &AffectorsPass, 0);
   gGame.Timers.GameSecondClock = 400;
