@@ -428,6 +428,25 @@ def game_step_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# A saved game of a full world (16 players, a 512x517 map, 999 units): saving and loading each
+# within twice a plain write of the same bytes.
+SAVED_GAME_LIMIT_RATIO = 2.0
+
+
+def saved_game_rows(table, results):
+    baseline = results.get(("BM_SavedGamePlainWrite", ""))
+    for name, what in (("BM_SavedGameSave", "save"), ("BM_SavedGameLoad", "load")):
+        ours = results.get((name, ""))
+        label = "saved game %s, 16 players, 512x517 map, 999 units vs plain write of the bytes" % what
+        if ours and baseline and "error" not in ours and "error" not in baseline:
+            ratio = ours["real_ns"] / baseline["real_ns"]
+            table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                      verdict(ratio, SAVED_GAME_LIMIT_RATIO))
+        else:
+            error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+
+
 # One step of 2,000 live shots among 1,000 soldiers: under 5 ms (an eighth of a 40 ms step) with 100
 # flyers, under 1 ms without flyers; the ratio to the plain line walks is printed.
 SHOT_STEP_LIMIT_MS = 5.0
@@ -936,6 +955,7 @@ def main():
         affector_pass_rows(table, results)
         shot_step_rows(table, results)
         game_step_rows(table, results)
+        saved_game_rows(table, results)
         flight_trace_rows(table, results)
         nav_build_rows(table, results)
         unit_update_rows(table, results)

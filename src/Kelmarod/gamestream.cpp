@@ -9,6 +9,7 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "ai/aistate.h"
@@ -23,6 +24,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -263,6 +265,32 @@ void SerializeUnits(SerialArchive& archive) {
   }
 }
 
+// The shots read in item 35 make their step timers anew, beside the step timers that the timer
+// list of item 9 brought back: left running, both would step the shot, and both would be saved
+// with the game again. A record takes back the step timer the list brought for its slot (the
+// schedule and the identity it was saved with, in its place in the list) and its new one ends;
+// any other step timer that is not its record's ends too, and the ended ones leave the list.
+void RelinkShotTimers(cGameTimers& timers) {
+  cShot* table = gWorld.shots.shots;
+  std::vector<cGameTimer*> saved(cShots::kCapacity, nullptr);
+  for (cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+    if (timer->Active && timer->Callback == &ShotTest && timer->tag >= 0 && timer->tag < cShots::kCapacity &&
+        table[timer->tag].timer.Get() != timer && saved[timer->tag] == nullptr)
+      saved[timer->tag] = timer;
+  for (int32_t slot = 0; slot < cShots::kCapacity; ++slot) {
+    cShot& shot = table[slot];
+    if (saved[slot] == nullptr || !shot.timer)
+      continue;
+    shot.timer->Stop();
+    shot.timer = saved[slot];
+  }
+  for (cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+    if (timer->Active && timer->Callback == &ShotTest &&
+        (timer->tag < 0 || timer->tag >= cShots::kCapacity || table[timer->tag].timer.Get() != timer))
+      timer->Stop();
+  timers.RemoveInactive();
+}
+
 // Item 38: the tracked shot as its slot plus 1, 0 for none.
 void SerializeTrackedShot(SerialArchive& archive, cGame& game) {
   cShot* table = gWorld.shots.shots;
@@ -274,6 +302,39 @@ void SerializeTrackedShot(SerialArchive& archive, cGame& game) {
     RequireRange(tracked, 0, cShots::kCapacity);
     game.TrackedShot = tracked != 0 ? &table[tracked - 1] : nullptr;
   }
+}
+
+// Item 40: the trigger manager, through its owner. Without one the game has no triggers: it
+// writes an empty manager (version 1, no entries, no clean-up pending) and reads a manager's
+// record the same way, so a file of a game with triggers still needs their classes (-2).
+void SerializeTriggerManager(SerialArchive& archive) {
+  if (gGameStreamServices.serializeTriggerManager != nullptr) {
+    gGameStreamServices.serializeTriggerManager(archive);
+    return;
+  }
+  std::string name = "TriggerManager";
+  archive.SerializeString(name);
+  if (name != "TriggerManager")
+    throw -2;
+  uint32_t version = 1;
+  archive.SerializeDword(version);
+  if (version != 1)
+    throw -10;
+  uint32_t entries = 0;
+  archive.SerializeDword(entries);
+  for (uint32_t i = 0; i < entries; ++i) {
+    uint32_t id = 0;
+    archive.SerializeDword(id);
+    cSerializable* trigger = nullptr;
+    archive.SerializeObjectPtr(trigger);
+    // Only an empty entry can be read without the trigger classes; it stands for no trigger.
+    if (trigger != nullptr) {
+      trigger->DestroyInstance(trigger);
+      throw -2;
+    }
+  }
+  bool cleanupPending = false;
+  archive.SerializeBool(cleanupPending);
 }
 
 // Item 45: the computer player's two counters of every person type.
@@ -392,6 +453,8 @@ void RebuildAfterLoad(cGame& game) {
 
 } // namespace
 
+GameStreamServices gGameStreamServices;
+
 bool GameLoadReplacedWorld() { return sLoadReplacedWorld; }
 
 void cGame::Serialize(SerialArchive& archive) {
@@ -473,6 +536,7 @@ void cGame::Serialize(SerialArchive& archive) {
   archive.SerializeObject(gWorld.shots);
   archive.SerializeObject(gWorld.mapa);
   if (loading) {
+    RelinkShotTimers(Timers);
     gWorld.objekty.units[kFirstReservedSlot].serial = reservedSerials[0];
     gWorld.objekty.units[kLastReservedSlot].serial = reservedSerials[1];
   }
@@ -485,8 +549,7 @@ void cGame::Serialize(SerialArchive& archive) {
         break;
       }
 
-  // The trigger manager's record belongs here; it is not written until the trigger manager
-  // exists, so saved games of this build carry none.
+  SerializeTriggerManager(archive);
 
   archive.SerializePair(LastAttack[0], LastAttack[1]);
   archive.SerializeDword(LastAttack[2]);

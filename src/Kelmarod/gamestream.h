@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class SerialArchive;
+
 // The largest town table a saved game may bring; a larger count is taken for damage.
 inline constexpr int32_t kMaxSavedTowns = 4096;
 
@@ -12,3 +14,11 @@ inline constexpr int32_t kMaxSavedTowns = 4096;
 // running game (the map unloaded). A reader that catches a failure uses it to tell a game left
 // untouched from one that is half read.
 bool GameLoadReplacedWorld();
+
+// The trigger manager lies above the game library. Its owner sets this at start-up and streams
+// the manager as the embedded object "TriggerManager"; unset, the game body carries the record
+// of a manager without triggers, so that saved games keep their one form either way.
+struct GameStreamServices {
+  void (*serializeTriggerManager)(SerialArchive& archive) = nullptr;
+};
+extern GameStreamServices gGameStreamServices;

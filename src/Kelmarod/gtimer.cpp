@@ -18,6 +18,7 @@
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -29,6 +30,17 @@ uint32_t NewIdentity() {
   if (++sNextIdentity == 0)
     ++sNextIdentity;
   return sNextIdentity;
+}
+// A loaded timer keeps the identity it was saved with, so that the game saves again as it was
+// loaded; the timers of the running game have all ended by then. Only an identity the file gave
+// no timer, or gave an earlier timer of the same file too, is replaced by a fresh one; timers
+// made later are numbered past every kept identity.
+uint32_t LoadedIdentity(uint32_t saved, std::unordered_set<uint32_t>& kept) {
+  if (saved == 0 || !kept.insert(saved).second)
+    return NewIdentity();
+  if (saved > sNextIdentity)
+    sNextIdentity = saved;
+  return saved;
 }
 
 // Division truncating toward zero; 0 for a zero divisor and the one quotient that overflows.
@@ -628,9 +640,9 @@ void cGameTimers::Serialize(SerialArchive& archive) {
   // clock; left as it was, loaded shots would stand still or fire a thousand times at once.
   MsClock = WrapMul(GameSecondClock, 5);
   DeactivateAll();
+  std::unordered_set<uint32_t> keptIdentities;
   for (int32_t i = 0; i < count; ++i) {
     cRefPtr<cGameTimer> timer = AdoptRef(new cGameTimer);
-    timer->Identity = NewIdentity();
     std::string name;
     archive.SerializeString(name);
     if (!name.empty()) {
@@ -640,6 +652,7 @@ void cGameTimers::Serialize(SerialArchive& archive) {
       timer->Callback = entry->callback;
     }
     archive.SerializeObject(*timer);
+    timer->Identity = LoadedIdentity(timer->SavedIdentity, keptIdentities);
     timer->ownClock = timer->OnMsClock ? &MsClock : &GameSecondClock;
     timer->AddRef(); // the list's reference
     Append(timer.Get());

@@ -18,6 +18,7 @@
 #include "Kelmarod/work.h"
 #include "SGO/efectsctrl.h"
 #include "SGO/netobjectcreationspeci.h"
+#include "SGO/personrecords.h"
 #include "SGO/reflector.h"
 #include "SGO/sgo.h"
 #include "SGO/unitaffectorimpl.h"
@@ -38,6 +39,7 @@
 #include "utils/serialarchive.h"
 #include "utils/shottrajectory.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -45,80 +47,63 @@ namespace {
 
 template <typename T> std::unique_ptr<cSerializable> Make() { return std::make_unique<T>(); }
 
-using Factory = std::unique_ptr<cSerializable> (*)();
-
-// The default objects of a game load, in registration order. The trigger classes and the
-// network requests NOC, NSld, NHL, NHV and NW have no persistent form yet and are not here.
-const Factory kPrototypeFactories[] = {
-    Make<cShot>,
-    Make<cPrimyLet>,
-    Make<UnitShadowableInfo>,
-    Make<UCISO>,
-    Make<UnitMicroOp>,
-    Make<UnitControlInfo>,
-    Make<TimedInfo>,
-    Make<AICommand>,
-    Make<cUnit>,
-    Make<ShotTrajectory>,
-    Make<cWork>,
-    Make<cSoldier>,
-    Make<cGameTimer>,
-    Make<HouseInfo>,
-    Make<cHouse>,
-    Make<ControlInfo>,
-    Make<cPlayer>,
-    Make<cTown>,
-    Make<sProperties>,
-    Make<cHoldPositionTrackControler>,
-    Make<cNormalTrackControler>,
-    Make<cFallDownTrackControler>,
-    Make<cBalisticTrackControler>,
-    Make<cOrbitingTrackControler>,
-    Make<cRandomAirControl>,
-    Make<cDirectFly>,
-    Make<cDamageArea>,
-    Make<cActionControler>,
-    Make<cDamageUnit>,
-    Make<cTacCmdNop>,
-    Make<cTacCmdForm>,
-    Make<cTacCmdMoveTo>,
-    Make<cTacticalGroup>,
-    Make<cGroupJoinControl>,
-    Make<cCircularReflector>,
-    Make<cStaticParametrSource>,
-    Make<cTwoFrameParametrSource>,
-    Make<cTypedJoinControl>,
-    Make<cTacCmdClearArea>,
-    Make<cTacCmdDefendArea>,
-    Make<cTacInfo>,
-    Make<cGlobalMapAStarData>,
-    Make<cDefaultVC>,
-    Make<cDefaultShotVC>,
-    Make<cOhnivyDestVC>,
-    Make<cArrowVC>,
-    Make<cTorpedoVC>,
-    Make<cRachejtleVC>,
-    Make<cUnitAffector>,
-    Make<cAffectorDeployer>,
-    Make<cChangeSoldiersStats>,
-    Make<cUnitCondition>,
-    Make<cInRangeCondition>,
-    Make<cConditionalDeployer>,
-    Make<cChangeSoldiersProperty>,
-    Make<cInRangeConditionEx>,
-    Make<NCH>,
-    Make<NHF>,
-    Make<NU>,
-    Make<AAOModifA>,
-    Make<cRestore>,
-    Make<NS>,
-    Make<HeroInfo>,
-    Make<cNote>,
-    Make<cNotes>,
+// The game library's rows, one list per subsystem, each under the places of the load's order.
+// The trigger classes (places 37 to 40, 60 to 64, 85, 86, 89 to 92) come with the natives
+// library; the network requests NOC, NSld and NW (73, 74, 80) have no saved form yet.
+const SavedGamePrototypeRow kGameStateRows[] = {
+    {20, Make<cGameTimer>}, {23, Make<ControlInfo>}, {24, Make<cPlayer>}, {26, Make<sProperties>},
+    {52, Make<cTacInfo>},   {84, Make<HeroInfo>},    {87, Make<cNote>},   {88, Make<cNotes>},
     // Profiles and level records that a script keeps in a game value are saved with the game;
     // they load back as copies detached from the profile list.
-    Make<cUserProfile>,
-    Make<SingleLevelData>,
+    {93, Make<cUserProfile>}, {94, Make<SingleLevelData>},
+};
+const SavedGamePrototypeRow kUnitRows[] = {
+    {10, Make<UnitShadowableInfo>}, {11, Make<UCISO>}, {12, Make<UnitMicroOp>}, {13, Make<UnitControlInfo>},
+    {14, Make<TimedInfo>},          {15, Make<AICommand>}, {16, Make<cUnit>},   {81, Make<AAOModifA>},
+};
+const SavedGamePrototypeRow kTownRows[] = {
+    {18, Make<cWork>}, {19, Make<cSoldier>}, {21, Make<HouseInfo>},
+    {22, Make<cHouse>}, {25, Make<cTown>},   {82, Make<cRestore>},
+};
+const SavedGamePrototypeRow kShotRows[] = {
+    {8, Make<cShot>},
+    {9, Make<cPrimyLet>},
+    {17, Make<ShotTrajectory>},
+    {27, Make<cHoldPositionTrackControler>},
+    {28, Make<cNormalTrackControler>},
+    {29, Make<cFallDownTrackControler>},
+    {30, Make<cBalisticTrackControler>},
+    {31, Make<cOrbitingTrackControler>},
+    {32, Make<cRandomAirControl>},
+    {33, Make<cDirectFly>},
+    {34, Make<cDamageArea>},
+    {35, Make<cActionControler>},
+    {36, Make<cDamageUnit>},
+    {46, Make<cCircularReflector>},
+    {47, Make<cStaticParametrSource>},
+    {48, Make<cTwoFrameParametrSource>},
+    {54, Make<cDefaultVC>},
+    {55, Make<cDefaultShotVC>},
+    {56, Make<cOhnivyDestVC>},
+    {57, Make<cArrowVC>},
+    {58, Make<cTorpedoVC>},
+    {59, Make<cRachejtleVC>},
+    {65, Make<cUnitAffector>},
+    {66, Make<cAffectorDeployer>},
+    {67, Make<cChangeSoldiersStats>},
+    {68, Make<cUnitCondition>},
+    {69, Make<cInRangeCondition>},
+    {70, Make<cConditionalDeployer>},
+    {71, Make<cChangeSoldiersProperty>},
+    {72, Make<cInRangeConditionEx>},
+};
+const SavedGamePrototypeRow kComputerPlayerRows[] = {
+    {41, Make<cTacCmdNop>},       {42, Make<cTacCmdForm>},       {43, Make<cTacCmdMoveTo>},
+    {44, Make<cTacticalGroup>},   {45, Make<cGroupJoinControl>}, {49, Make<cTypedJoinControl>},
+    {50, Make<cTacCmdClearArea>}, {51, Make<cTacCmdDefendArea>}, {53, Make<cGlobalMapAStarData>},
+};
+const SavedGamePrototypeRow kNetworkRequestRows[] = {
+    {75, Make<NHL>}, {76, Make<NHV>}, {77, Make<NCH>}, {78, Make<NHF>}, {79, Make<NU>}, {83, Make<NS>},
 };
 
 // The failure message of a save or a load, on the debugger output only.
@@ -141,20 +126,43 @@ void LeaveEmptyWorld() {
 
 } // namespace
 
-struct SavedGamePrototypes::Rows {
-  std::vector<std::unique_ptr<cSerializable>> objects;
-};
+bool SavedGamePrototypeTable::Add(std::span<const SavedGamePrototypeRow> rows) {
+  bool all = true;
+  for (const SavedGamePrototypeRow& row : rows) {
+    auto at = std::lower_bound(mRows.begin(), mRows.end(), row.place,
+                               [](const SavedGamePrototypeRow& r, int32_t place) { return r.place < place; });
+    if (row.make == nullptr || (at != mRows.end() && at->place == row.place)) {
+      all = false;
+      continue;
+    }
+    mRows.insert(at, row);
+  }
+  return all;
+}
 
-SavedGamePrototypes::SavedGamePrototypes() : mRows(new Rows) {
-  for (Factory make : kPrototypeFactories)
-    mRows->objects.push_back(make());
+SavedGamePrototypeTable& GameLoadPrototypeTable() {
+  static SavedGamePrototypeTable table = [] {
+    SavedGamePrototypeTable rows;
+    for (std::span<const SavedGamePrototypeRow> subsystem :
+         {std::span<const SavedGamePrototypeRow>(kGameStateRows), std::span<const SavedGamePrototypeRow>(kUnitRows),
+          std::span<const SavedGamePrototypeRow>(kTownRows), std::span<const SavedGamePrototypeRow>(kShotRows),
+          std::span<const SavedGamePrototypeRow>(kComputerPlayerRows),
+          std::span<const SavedGamePrototypeRow>(kNetworkRequestRows)})
+      rows.Add(subsystem);
+    return rows;
+  }();
+  return table;
+}
+
+SavedGamePrototypes::SavedGamePrototypes() {
+  for (const SavedGamePrototypeRow& row : GameLoadPrototypeTable().Rows())
+    mObjects.push_back(row.make());
 }
 
 SavedGamePrototypes::~SavedGamePrototypes() {
   // Reverse order of construction.
-  while (!mRows->objects.empty())
-    mRows->objects.pop_back();
-  delete mRows;
+  while (!mObjects.empty())
+    mObjects.pop_back();
 }
 
 void SavedGamePrototypes::Register(SerialArchive& archive) const {
@@ -165,7 +173,7 @@ void SavedGamePrototypes::Register(SerialArchive& archive) const {
   archive.RegisterPrototype(&gGame.Overlay);
   archive.RegisterPrototype(&gGame.Groups[0]);
   archive.RegisterPrototype(&gWorld.shots);
-  for (const std::unique_ptr<cSerializable>& object : mRows->objects)
+  for (const std::unique_ptr<cSerializable>& object : mObjects)
     archive.RegisterPrototype(object.get());
   RegisterScriptPrototypes(archive);
 }

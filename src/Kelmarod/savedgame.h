@@ -2,7 +2,13 @@
 // object's body. The profile's SaveGame and LoadGame and the emergency save come here.
 #pragma once
 
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 class SerialArchive;
 
@@ -16,9 +22,35 @@ bool WriteSavedGame(const std::string& path);
 // running). Failures write "Map load failed\n" to the debugger output.
 bool ReadSavedGame(const std::string& path);
 
-// Registers the prototypes a game load recreates objects from: the live global objects first,
-// then one default object of every persistent class of the game (kept alive by the holder until
-// it is destroyed), then the script classes.
+// One row of the prototype table of a game load: its place in the load's order and the maker
+// of its default object, which lives for the length of one load.
+struct SavedGamePrototypeRow {
+  int32_t place = 0;
+  std::unique_ptr<cSerializable> (*make)() = nullptr;
+};
+
+// The default objects a game load recreates objects from. Each subsystem appends its rows at
+// start-up under the places of the load's order; a load registers them by place, whatever
+// order the subsystems came in. Places 1 to 7 are the live objects the load itself registers;
+// places 93 and up follow the game's own 92 rows.
+class SavedGamePrototypeTable {
+public:
+  // A place that is already taken keeps its first row; answers whether every row was taken in.
+  bool Add(std::span<const SavedGamePrototypeRow> rows);
+  // The rows in place order.
+  const std::vector<SavedGamePrototypeRow>& Rows() const { return mRows; }
+
+private:
+  std::vector<SavedGamePrototypeRow> mRows;
+};
+
+// The program's table, with the rows of the game library's subsystems in it. The libraries
+// above the game (the natives' trigger classes) add theirs through it at their start-up.
+SavedGamePrototypeTable& GameLoadPrototypeTable();
+
+// Registers the prototypes of one game load: the live global objects first, then one default
+// object of each row of the table (kept alive by the holder until it is destroyed), then the
+// script classes.
 class SavedGamePrototypes {
 public:
   SavedGamePrototypes();
@@ -28,8 +60,7 @@ public:
   void Register(SerialArchive& archive) const;
 
 private:
-  struct Rows;
-  Rows* mRows;
+  std::vector<std::unique_ptr<cSerializable>> mObjects;
 };
 
 // Points the emergency save at the saved-game writer: the save goes into the folder of the

@@ -782,7 +782,11 @@ TEST_F(GameTimerSaveTest, AManagerOfThreeTimersSavesItsBytesAndLoadsBackRelinked
   EXPECT_EQ(list[1]->FunctionName, "Tick");
   EXPECT_EQ(list[0]->Local, 0);
   EXPECT_EQ(list[0]->SavedIdentity, first->Identity);
-  EXPECT_NE(list[0]->Identity, first->Identity);
+  EXPECT_EQ(list[0]->Identity, first->Identity) << "a loaded timer keeps its identity, so it saves as it was";
+  EXPECT_EQ(list[1]->Identity, second->Identity);
+  const uint32_t fresh = loaded.CreateTimer(5, &Callback<1>, 0)->Identity;
+  for (cGameTimer* t : list)
+    EXPECT_NE(fresh, t->Identity) << "a new timer is numbered past the loaded ones";
   EXPECT_EQ(list[0]->members.size(), 8u) << "members registered again after the load";
 
   // Holders find their timers by the saved identity, each identity once; an ended timer is
@@ -796,7 +800,24 @@ TEST_F(GameTimerSaveTest, AManagerOfThreeTimersSavesItsBytesAndLoadsBackRelinked
   // The loaded timers run on: the first is due at game second 18.
   loaded.AdvanceGameTime(0, 10);
   EXPECT_EQ(list[0]->Count, 1);
-  EXPECT_EQ(loaded.TimerCount(), 3);
+  EXPECT_EQ(loaded.TimerCount(), 4) << "the three loaded and the new one";
+}
+
+TEST_F(GameTimerSaveTest, AnIdentityAFileGivesTwoTimersIsKeptByTheFirstOnly) {
+  Build();
+  cGameTimers loaded;
+  RegisterStandard(loaded);
+  const std::string bytes = Str("cGameTimers") + Expected(first->Identity, first->Identity, 0);
+  ASSERT_EQ(runner.Load(bytes, {}, [&](SerialArchive& a) { a.SerializeObject(loaded); }), 1);
+  ASSERT_EQ(loaded.TimerCount(), 3);
+  cGameTimer* a = loaded.Timers;
+  cGameTimer* b = a->Next;
+  cGameTimer* c = b->Next;
+  EXPECT_EQ(a->Identity, first->Identity);
+  EXPECT_NE(b->Identity, first->Identity);
+  EXPECT_NE(c->Identity, 0u) << "a timer saved without identity gets one";
+  EXPECT_NE(b->Identity, c->Identity);
+  EXPECT_EQ(b->SavedIdentity, first->Identity) << "holders still find the second by what the file said";
 }
 
 TEST_F(GameTimerSaveTest, LoadedShotTimersRunOnTheClockOfTheSavedGame) {

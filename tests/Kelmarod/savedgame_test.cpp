@@ -7,9 +7,16 @@
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "Kelmarod/userprofile.h"
+#include "Kelmarod/notes.h"
 #include "SGO/sgo.h"
+#include "ai/taccmd.h"
+#include "ai/taccmdform.h"
+#include "ai/tacticalgroup.h"
 #include "utils/timer.h"
 #include "utils/serialarchive.h"
+#include "ai/aistate.h"
+#include "ai/navupkeep.h"
+#include "fixtures/serialbytes.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "platform/debugoutput.h"
@@ -22,11 +29,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
+
+using fixtures::Str;
+using fixtures::U32;
 
 std::string gDebugText;
 void CaptureDebug(const char* text) { gDebugText += text; }
@@ -73,8 +84,8 @@ protected:
     gDebugText.clear();
     previousSink = platform::SetDebugOutputSink(&CaptureDebug);
     MakeTables();
-    // A load drops the selection, so the game saved first holds none. The timers of earlier
-    // games leave the list: a timer read back takes a new identity, which it saves.
+    // A load drops the selection, so the game saved first holds none; the timers of earlier
+    // tests leave the list.
     gGame.Overlay.Clear();
     RegisterGameTimerCallbacks(gGame.Timers);
     gGame.Timers.DeactivateAll();
@@ -108,6 +119,30 @@ protected:
 };
 
 TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
+  // Beside the fixture's players, towns, relations, spell choice, playlist and global: map
+  // cells, timers (the second one held by nothing but the list), a tactical group with two
+  // commands, a note and a qualified global.
+  map.SetTerrain({"01234567", "89abcdef"});
+  map.SetHeights({"00112233", "44556677"});
+  gGame.AffectorTimer = gGame.Timers.CreateTimer(30, &AffectorsPass, 0);
+  cGameTimer* script = gGame.Timers.CreateScriptTimer(16, "maps/m.scr", "Tick", 3);
+  script->tag = 9;
+  script->Text = "bridge";
+  gGame.Timers.AdvanceGameTime(0, 8);
+  cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+  group->player = gGame.Players[2].Get();
+  group->homeTown = gGame.Towns[3].Get();
+  group->objective = {5, 6};
+  for (cTacCmd* command : {static_cast<cTacCmd*>(new cTacCmdNop), static_cast<cTacCmd*>(new cTacCmdForm)}) {
+    command->SetGroup(group.Get());
+    group->commands.push_back(AdoptRef(command));
+  }
+  gGame.TacticalGroups.push_back(group);
+  Objectives::AddMain("Hold the bridge", nullptr);
+  cRefPtr<ScriptScriptVariable> qualified = AdoptRef(new ScriptScriptVariable(0, "gold", nullptr));
+  qualified->value.AssignInt(250);
+  gScriptGlobals.AddQualifiedName("Hero", "gold", cRefPtr<ScriptObject>(qualified.Get()));
+
   ASSERT_TRUE(WriteSavedGame("first.sav")) << gDebugText;
   const std::string first = dir.ReadFile("first.sav");
   ASSERT_GT(first.size(), 10u + 1u + 3072u);
@@ -142,11 +177,40 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
   cRefPtr<ScriptObject> kept;
   gScriptGlobals.FindName(kept, "kept");
   EXPECT_EQ(kept.Get(), global.Get()) << "an existing global is read in place";
+  EXPECT_EQ(gWorld.mapa.Cell(3, 1).terrainType, 0xb);
+  EXPECT_EQ(gGame.Timers.TimerCount(), 2);
+  ASSERT_EQ(gGame.TacticalGroups.size(), 1u);
+  EXPECT_EQ(gGame.TacticalGroups.front()->commands.size(), 2u);
+  EXPECT_EQ(cNotes::Count(gNotes.mainList.get()), 1);
 
   ASSERT_TRUE(WriteSavedGame("second.sav")) << gDebugText;
   const std::string second = dir.ReadFile("second.sav");
   EXPECT_EQ(FirstDifference(second, first), std::string::npos) << "sizes " << second.size() << ", " << first.size();
   EXPECT_EQ(gDebugText, "");
+  gScriptGlobals.qualifiedNames.erase("Hero");
+  gNotes.Reset();
+}
+
+TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
+  map.DefinePersonType(3);
+  for (auto [slot, x, owner] : {std::tuple{4, 2, 1}, std::tuple{9, 5, 2}}) {
+    cUnit& unit = map.PlaceUnit(slot, x, 3, nullptr, fixtures::TestMap::Part::Soldier, 3);
+    unit.soldier->OwnerPlayer = gGame.Players[owner].Get();
+    unit.soldier->UnitPtr = &unit;
+    map.JoinWorldList(unit);
+  }
+  ASSERT_TRUE(WriteSavedGame("units.sav")) << gDebugText;
+  const std::string first = dir.ReadFile("units.sav");
+  ASSERT_TRUE(ReadSavedGame("units.sav")) << gDebugText;
+  for (auto [slot, x, owner] : {std::tuple{4, 2, 1}, std::tuple{9, 5, 2}}) {
+    const cUnit& unit = gWorld.objekty.units[slot];
+    ASSERT_NE(unit.soldier, nullptr) << slot;
+    EXPECT_EQ(unit.cellX, x);
+    EXPECT_EQ(unit.soldier->OwnerPlayer, gGame.Players[owner].Get()) << slot;
+  }
+  EXPECT_EQ(gWorld.freeSlotCursor, 9) << "the highest slot in use";
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
 }
 
 TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {
@@ -161,6 +225,30 @@ TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {
   EXPECT_EQ(gGame.Timers.Timers->Callback, &AffectorsPass);
   EXPECT_EQ(gGame.Timers.GameSecondClock, 400);
   EXPECT_EQ(gGame.Timers.MsClock, 2000) << "the millisecond clock follows the game seconds";
+}
+
+TEST_F(SavedGameTest, ALoadedShotStepsOnTheTimerItWasSavedWith) {
+  cShot& shot = gWorld.shots.shots[5];
+  shot.slot = 5;
+  shot.StartTimer(40);
+  gGame.Timers.AdvanceMsClock(15);
+  const int32_t due = shot.timer->DueTime;
+  const uint32_t identity = shot.timer->Identity;
+  ASSERT_TRUE(WriteSavedGame("shot.sav"));
+  const std::string first = dir.ReadFile("shot.sav");
+  ASSERT_TRUE(ReadSavedGame("shot.sav")) << gDebugText;
+  cShot& loaded = gWorld.shots.shots[5];
+  ASSERT_EQ(loaded.slot, 5);
+  ASSERT_TRUE(loaded.timer);
+  int32_t stepTimers = 0;
+  for (cGameTimer* timer = gGame.Timers.Timers; timer != nullptr; timer = timer->Next)
+    stepTimers += timer->Callback == &ShotTest;
+  EXPECT_EQ(stepTimers, 1) << "one timer steps the shot";
+  EXPECT_EQ(loaded.timer->DueTime, due) << "the saved schedule";
+  EXPECT_EQ(loaded.timer->Identity, identity);
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
+  loaded.Remove();
 }
 
 TEST_F(SavedGameTest, AGameSavedPausedLoadsPaused) {
@@ -293,6 +381,157 @@ TEST_F(SavedGameTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(gDebugText, "Map save failed\n");
   EXPECT_EQ(dir.ReadFile("slot.sav"), before);
   map.AddPlayer(4);
+}
+
+TEST_F(SavedGameTest, AGameWithoutTriggerManagerCarriesAnEmptyOne) {
+  gGame.LastAttack[0] = 0x0A0B0C0D;
+  gGame.LastAttack[1] = 0x1A1B1C1D;
+  gGame.LastAttack[2] = 0x2A2B2C2D;
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  const std::string good = dir.ReadFile("good.sav");
+  // No tracked shot, the manager (version 1, no entries, no clean-up pending), the last attack.
+  const std::string manager = Str("TriggerManager") + U32(1) + U32(0) + U32(0);
+  const std::string around = U32(0) + manager + U32(0x0A0B0C0D) + U32(0x1A1B1C1D) + U32(0x2A2B2C2D);
+  const size_t at = good.find(around);
+  ASSERT_NE(at, std::string::npos);
+  const size_t record = at + 4;
+  EXPECT_EQ(good.find(manager), record);
+  EXPECT_EQ(good.find(manager, record + 1), std::string::npos) << "written once";
+  auto with = [&](const std::string& replacement) {
+    return good.substr(0, record) + replacement + good.substr(record + manager.size());
+  };
+
+  // A manager's record read without the trigger classes: an empty entry is no trigger, a
+  // trigger cannot be made, another version or class is refused.
+  struct Case {
+    const char* what;
+    std::string record;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"an empty entry", Str("TriggerManager") + U32(1) + U32(1) + U32(7) + Str("") + U32(1), true},
+      {"a trigger", Str("TriggerManager") + U32(1) + U32(1) + U32(7) + Str("UnitDestroyedTrigger") + U32(1), false},
+      {"version 2", Str("TriggerManager") + U32(2) + U32(0) + U32(0), false},
+      {"another class", Str("TriggerManagex") + U32(1) + U32(0) + U32(0), false},
+  };
+  for (const Case& c : cases) {
+    MakeTables();
+    gDebugText.clear();
+    gGame.LastAttack[2] = 0;
+    dir.WriteFile("trigger.sav", with(c.record));
+    EXPECT_EQ(ReadSavedGame("trigger.sav"), c.loads) << c.what;
+    EXPECT_EQ(gDebugText, c.loads ? "" : "Map load failed\n") << c.what;
+    if (c.loads)
+      EXPECT_EQ(gGame.LastAttack[2], 0x2A2B2C2D) << c.what << ": the body goes on after the manager";
+    else
+      EXPECT_EQ(gGame.PlayerCount, 0) << c.what << ": the empty world";
+  }
+  MakeTables();
+}
+
+TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoad) {
+  // No tactical groups, reflectors, playlist or area deployers; markers around their counts.
+  gGame.MusicPlaylist.clear();
+  AiScanPassCounter = 0x51;
+  gGame.UnitCreation = true;
+  gDarkeningChange = 0.5f;
+  gGame.LastRecalledGroup = 0x53;
+  gGame.AffectorsPassCount = 0x54;
+  gGame.Timers.Calendar = 1000;
+  ASSERT_TRUE(WriteSavedGame("empty.sav"));
+  const std::string bytes = dir.ReadFile("empty.sav");
+  const std::string half = U32(0x3F000000);
+  EXPECT_NE(bytes.find(U32(0x51) + U32(1) + U32(0) + U32(0) + U32(1000)), std::string::npos)
+      << "no groups, no units but the two reserved";
+  EXPECT_NE(bytes.find(half + U32(0) + U32(0x53)), std::string::npos) << "no reflectors";
+  EXPECT_NE(bytes.find(U32(0x54) + U32(0) + U32(0)), std::string::npos) << "no playlist, no deployers";
+
+  // The calendar of the running program stays; the light mode and game seconds are the file's.
+  gGame.Timers.Calendar = 5000;
+  gGame.Timers.GameSecondClock = 999;
+  ASSERT_TRUE(ReadSavedGame("empty.sav"));
+  EXPECT_EQ(gGame.Timers.Calendar, 5000);
+  EXPECT_NE(gGame.Timers.GameSecondClock, 999);
+  AiScanPassCounter = 0;
+  gDarkeningChange = 0.0f;
+  gGame.AffectorsPassCount = 0;
+  gGame.LastRecalledGroup = -1;
+}
+
+TEST_F(SavedGameTest, TheAffectorPassCountIsSavedAndTheChangedFlagClearedByALoad) {
+  gNavRebuildMark = 0x31;
+  gNavRouteSearchCount = 0x32;
+  gGame.AffectorsPassCount = 1234;
+  ASSERT_TRUE(WriteSavedGame("affectors.sav"));
+  // After the two world-step counters, before the playlist.
+  const std::string bytes = dir.ReadFile("affectors.sav");
+  EXPECT_NE(bytes.find(U32(0x31) + U32(0x32) + U32(1234) + U32(2) + Str("one.ogg")), std::string::npos);
+
+  gGame.AffectorsPassCount = 7;
+  gGame.AffectorsChanged = 1;
+  gNavRebuildMark = 0;
+  gNavRouteSearchCount = 0;
+  ASSERT_TRUE(ReadSavedGame("affectors.sav"));
+  EXPECT_EQ(gGame.AffectorsPassCount, 1234);
+  EXPECT_EQ(gGame.AffectorsChanged, 0) << "the loaded units' affectors are rebuilt by no pass";
+  EXPECT_EQ(gNavRebuildMark, 0x31u);
+  EXPECT_EQ(gNavRouteSearchCount, 0x32);
+  gNavRebuildMark = 0;
+  gNavRouteSearchCount = 0;
+  gGame.AffectorsPassCount = 0;
+}
+
+TEST(SavedGamePrototypesTest, TheTableHoldsTheRowsOfEveryBuiltClassInTheLoadOrder) {
+  // The game's 92 rows in the load's order; the first seven are the live objects.
+  const char* const order[] = {
+      "cGame", "cGameTimers", "cMapa", "cZoom", "cGameOvl", "Skupina", "cShots", "cShot", "cPrimyLet",
+      "UnitShadowableInfo", "UCISO", "UnitMicroOp", "UnitControlInfo", "TimedInfo", "AICommand", "cUnit",
+      "ShotTrajectory", "cWork", "cSoldier", "cGameTimer", "HouseInfo", "cHouse", "ControlInfo", "cPlayer",
+      "cTown", "sProperties", "cHoldPositionTrackControler", "cNormalTrackControler", "cFallDownTrackControler",
+      "cBalisticTrackControler", "cOrbitingTrackControler", "cRandomAirControl", "cDirectFly", "cDamageArea",
+      "cActionControler", "cDamageUnit", "TriggerManager", "UnitDestroyedTrigger", "PersonUnitInRange",
+      "BuildingInMap", "cTacCmdNop", "cTacCmdForm", "cTacCmdMoveTo", "cTacticalGroup", "cGroupJoinControl",
+      "cCircularReflector", "cStaticParametrSource", "cTwoFrameParametrSource", "cTypedJoinControl",
+      "cTacCmdClearArea", "cTacCmdDefendArea", "cTacInfo", "cGlobalMapAStarData", "cDefaultVC",
+      "cDefaultShotVC", "cOhnivyDestVC", "cArrowVC", "cTorpedoVC", "cRachejtleVC", "ConsolePlayerFailed",
+      "DestroyAllEnemyHouse", "DestroyPlayerEnemyUnit", "UnitsPlayerSeePoint", "UnitTagSeePoint",
+      "cUnitAffector", "cAffectorDeployer", "cChangeSoldiersStats", "cUnitCondition", "cInRangeCondition",
+      "cConditionalDeployer", "cChangeSoldiersProperty", "cInRangeConditionEx", "NOC", "NSld", "NHL", "NHV",
+      "NCH", "NHF", "NU", "NW", "AAOModifA", "cRestore", "NS", "HeroInfo", "DestroyEachUnitOnTAG",
+      "KilledHero", "cNote", "cNotes", "CreateNewSoldier", "IsSoldiersTagStop", "IsPlayerChangeMany",
+      "DestroyUnit",
+      // Beyond the game's own: the profile records a script value may hold.
+      "cUserProfile", "SingleLevelData"};
+  // Not built in the game library: the trigger classes (the natives library adds them) and
+  // three network requests without a saved form.
+  const std::set<std::string> absent = {"TriggerManager", "UnitDestroyedTrigger", "PersonUnitInRange",
+                                        "BuildingInMap", "ConsolePlayerFailed", "DestroyAllEnemyHouse",
+                                        "DestroyPlayerEnemyUnit", "UnitsPlayerSeePoint", "UnitTagSeePoint",
+                                        "DestroyEachUnitOnTAG", "KilledHero", "CreateNewSoldier",
+                                        "IsSoldiersTagStop", "IsPlayerChangeMany", "DestroyUnit", "NOC",
+                                        "NSld", "NW"};
+  std::vector<std::string> expected;
+  for (int32_t place = 8; place <= static_cast<int32_t>(std::size(order)); ++place)
+    if (!absent.count(order[place - 1]))
+      expected.push_back(std::to_string(place) + " " + order[place - 1]);
+  std::vector<std::string> rows;
+  for (const SavedGamePrototypeRow& row : GameLoadPrototypeTable().Rows())
+    rows.push_back(std::to_string(row.place) + " " + row.make()->GetTypeName());
+  EXPECT_EQ(rows, expected);
+}
+
+TEST(SavedGamePrototypesTest, RowsAppendedInAnyOrderStandByPlaceAndAPlaceKeepsItsFirstRow) {
+  SavedGamePrototypeTable table;
+  const SavedGamePrototypeRow late[] = {{75, [] { return std::unique_ptr<cSerializable>(new cNote); }},
+                                        {20, [] { return std::unique_ptr<cSerializable>(new cNotes); }}};
+  const SavedGamePrototypeRow early[] = {{8, [] { return std::unique_ptr<cSerializable>(new cNotes); }},
+                                         {20, [] { return std::unique_ptr<cSerializable>(new cNote); }}};
+  EXPECT_TRUE(table.Add(late));
+  EXPECT_FALSE(table.Add(early)) << "place 20 was taken";
+  std::vector<std::string> rows;
+  for (const SavedGamePrototypeRow& row : table.Rows())
+    rows.push_back(std::to_string(row.place) + " " + row.make()->GetTypeName());
+  EXPECT_EQ(rows, (std::vector<std::string>{"8 cNotes", "20 cNotes", "75 cNote"}));
 }
 
 TEST(SavedGamePrototypesTest, ALoadKnowsTheGamesClassesAndTheLiveObjects) {
