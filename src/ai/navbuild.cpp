@@ -168,8 +168,10 @@ private:
   static constexpr int64_t kMaxCells = 4000000;
   // A cell's stamp says where it stands in the flood of generation g: 2g open, 2g + 1 settled,
   // anything lower not reached yet; kBlocked is never entered. A build floods at most once per
-  // region, so the generations fit.
-  static constexpr uint16_t kBlocked = UINT16_MAX;
+  // region, so the generations fit below kInZone, the bit that marks a cell within the near
+  // distance of a region's seed.
+  static constexpr uint16_t kBlocked = 0x7FFF;
+  static constexpr uint16_t kInZone = 0x8000;
   // A zone value naming more than one region; the regions are in the list of the cell.
   static constexpr uint8_t kSeveralZones = 255;
 
@@ -225,6 +227,7 @@ private:
           if (!WithinNearDistance(x, y, region.x, region.y))
             continue;
           const size_t at = Index(x, y);
+          k.stamp[at] |= kInZone;
           uint8_t& zone = k.zone[at];
           if (zone == 0) {
             zone = static_cast<uint8_t>(j);
@@ -256,7 +259,7 @@ private:
     KindCells& cells = CellsOf(source.kind);
     cAStar& search = mNav.search;
     const uint32_t probe = ProbeOf(source.kind);
-    const bool startFits = cells.stamp[Index(source.x, source.y)] != kBlocked;
+    const bool startFits = (cells.stamp[Index(source.x, source.y)] & kBlocked) != kBlocked;
     // The pairs that need a search, as the route search of each pair decides before it floods.
     mPending.clear();
     for (uint32_t to = from + 1; to < static_cast<uint32_t>(cGlobalMapAStarData::kRegions); ++to) {
@@ -302,7 +305,7 @@ private:
     uint8_t* const parentStep = mParentStep.data();
     const uint8_t* const zone = cells.zone.data();
     constexpr uint32_t kOddRow = 1u << 31;
-    stamp[start] = open;
+    stamp[start] = static_cast<uint16_t>((stamp[start] & kInZone) | open);
     cost[start] = 0.0f;
     CostQueue& queue = mOpen;
     queue.Clear();
@@ -316,12 +319,14 @@ private:
       while (!queue.Empty() && remaining > 0) {
         const uint32_t entry = queue.Pop();
         const size_t at = entry & ~kOddRow;
-        if (stamp[at] == settled)
+        const uint16_t here = stamp[at];
+        if ((here & kBlocked) == settled)
           continue;
-        stamp[at] = settled;
+        stamp[at] = static_cast<uint16_t>((here & kInZone) | settled);
         if (++count % kCursorCells == 0)
           gDisplay.UpdateCursor();
-        if (const uint8_t z = zone[at]; z != 0 && at != start) {
+        if ((here & kInZone) != 0 && at != start) {
+          const uint8_t z = zone[at];
           if (z != kSeveralZones) {
             if (mWanted[z] == mGeneration) {
               mWanted[z] = 0;
@@ -344,11 +349,11 @@ private:
         for (int d = 0; d < 8; ++d) {
           const size_t n = at + static_cast<size_t>(offset[d]);
           const uint16_t s = stamp[n];
-          if (s >= settled)
+          if ((s & kBlocked) >= settled)
             continue;
           const float c = static_cast<float>(g + step[d]);
-          if (s != open || c < cost[n]) {
-            stamp[n] = open;
+          if ((s & kBlocked) != open || c < cost[n]) {
+            stamp[n] = static_cast<uint16_t>((s & kInZone) | open);
             cost[n] = c;
             parentStep[n] = static_cast<uint8_t>(d);
             // Directions 1 and 5 keep the row, 3 and 7 move two rows; the others change its parity.
