@@ -34,8 +34,8 @@ float GridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 // The open cells of a flood, taken by least cost and, among equal costs, the one given last
-// first (the order in which the radix heap that came before gave them, so the paths and the
-// files stay as they were). A step costs between 1.01 and 1.43, so every cell given lies
+// first: that order decides which of two equal-cost paths a cell keeps, and so the waypoints
+// and the files. A step costs between 1.01 and 1.43, so every cell given lies
 // between 1 and 1.5 above the cost last taken: the queue is a ring of buckets 1/256 wide
 // covering two units of cost, each bucket kept in the order its cells came and sorted only when
 // its turn comes, by then complete. (The costs stay below 2^23, where a step always adds at
