@@ -44,13 +44,17 @@ int32_t RoundHalfEven(float v) {
   return v < 0 ? -n : n;
 }
 
+// steps cells in the direction positive (negative when steps < 0), which is one of the four
+// that change the row: two steps in a row move the same way from either parity, so the walk is
+// the pairs of steps and at most one step from the start's parity.
 void Walk(NavPoint& at, int32_t steps, uint8_t positive, uint8_t negative) {
   const uint8_t direction = steps > 0 ? positive : negative;
-  for (int32_t i = std::abs(steps); i > 0; --i) {
-    const int8_t* step = GridDirTable[RowParity(at.y)][direction];
-    at.x = static_cast<int16_t>(at.x + step[0]);
-    at.y = static_cast<int16_t>(at.y + step[1]);
-  }
+  const int32_t n = std::abs(steps);
+  const int8_t* first = GridDirTable[RowParity(at.y)][direction];
+  const int8_t* second = GridDirTable[RowParity(at.y + first[1])][direction];
+  const int32_t pairs = n / 2, odd = n & 1;
+  at.x = static_cast<int16_t>(at.x + pairs * (first[0] + second[0]) + odd * first[0]);
+  at.y = static_cast<int16_t>(at.y + pairs * (first[1] + second[1]) + odd * first[1]);
 }
 
 // The path cell between waypoint p (at path index from) and the new waypoint c (at index to,
@@ -121,8 +125,8 @@ void cGlobalMapAStarData::StartRegionPath(uint32_t from, uint32_t to) {
   const uint32_t probe = static_cast<uint32_t>(source.kind == 1 ? kWaterProbeSlot : kLandProbeSlot);
   std::vector<uint8_t> directions;
   int32_t count = 0;
-  routeSearchState = static_cast<uint32_t>(
-      search.TraceStraightPath(probe, source.x, source.y, destination.x, destination.y, 1, directions, count));
+  routeSearchState = static_cast<uint32_t>(search.TraceStraightPath(probe, source.x, source.y, destination.x,
+                                                                    destination.y, 1, directions, count));
   if (routeSearchState == static_cast<uint32_t>(cAStar::kFound)) {
     sRegionRoute& route = GetRoute(from, to);
     route.waypoints.clear();
@@ -130,8 +134,9 @@ void cGlobalMapAStarData::StartRegionPath(uint32_t from, uint32_t to) {
     routeSearchState = cAStar::kIdle;
     return;
   }
-  routeSearchState = static_cast<uint32_t>(search.Start(probe, source.x, source.y, destination.x, destination.y,
-                                                        1, cGlobalMapAStarData::kRouteNearDistance, 0, kRouteStepLimit));
+  routeSearchState =
+      static_cast<uint32_t>(search.Start(probe, source.x, source.y, destination.x, destination.y, 1,
+                                         cGlobalMapAStarData::kRouteNearDistance, 0, kRouteStepLimit));
 }
 
 bool cGlobalMapAStarData::StepRegionSearch(uint8_t set, float* budget) {
