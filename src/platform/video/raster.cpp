@@ -283,8 +283,9 @@ bool Rasterizer::DrawQuad(const RasterVertex* const first[3], const RasterVertex
   // Flat shading takes each triangle's first vertex.
   if (mState.flatShade && (first[0]->diffuse != second[0]->diffuse || first[0]->specular != second[0]->specular))
     return false;
+  // Both culled: DrawTriangle drops each at once.
   if ((mState.cullMode == D3DCULL_CW && s.area > 0) || (mState.cullMode == D3DCULL_CCW && s.area < 0))
-    return true;
+    return false;
   if (s.area < 0) {
     std::swap(v[1], v[2]);
     std::swap(s.X[1], s.X[2]);
