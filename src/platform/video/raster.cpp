@@ -233,9 +233,9 @@ namespace {
 
 bool SameVertex(const RasterVertex& p, const RasterVertex& q) {
   const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-  return bits(p.x) == bits(q.x) && bits(p.y) == bits(q.y) && bits(p.z) == bits(q.z) && p.diffuse == q.diffuse &&
-         p.specular == q.specular && bits(p.u[0]) == bits(q.u[0]) && bits(p.v[0]) == bits(q.v[0]) &&
-         bits(p.u[1]) == bits(q.u[1]) && bits(p.v[1]) == bits(q.v[1]);
+  return bits(p.x) == bits(q.x) && bits(p.y) == bits(q.y) && bits(p.z) == bits(q.z) &&
+         p.diffuse == q.diffuse && p.specular == q.specular && bits(p.u[0]) == bits(q.u[0]) &&
+         bits(p.v[0]) == bits(q.v[0]) && bits(p.u[1]) == bits(q.u[1]) && bits(p.v[1]) == bits(q.v[1]);
 }
 
 // Twice the signed area of the snapped triangle (p, q, r): positive when clockwise on screen.
@@ -281,7 +281,8 @@ bool Rasterizer::DrawQuad(const RasterVertex* const first[3], const RasterVertex
   if (mState.cullMode != D3DCULL_NONE && (s.area > 0) != (given2 > 0))
     return false;
   // Flat shading takes each triangle's first vertex.
-  if (mState.flatShade && (first[0]->diffuse != second[0]->diffuse || first[0]->specular != second[0]->specular))
+  if (mState.flatShade &&
+      (first[0]->diffuse != second[0]->diffuse || first[0]->specular != second[0]->specular))
     return false;
   // Both culled: DrawTriangle drops each at once.
   if ((mState.cullMode == D3DCULL_CW && s.area > 0) || (mState.cullMode == D3DCULL_CCW && s.area < 0))
@@ -411,7 +412,8 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
   ctx.alphaRef = mState.alphaRef;
   ctx.format = mTarget.format;
 
-  // Edges along the outline, corner order[i] to order[i + 1]; the interior is where every edge function is positive:
+  // Edges along the outline, corner order[i] to order[i + 1]; the interior is where every edge
+  // function is positive:
   // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0, bias -1 off the top and left edges.
   // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
   // A = -16 dy; the quotient and remainder step from row to row without a division.

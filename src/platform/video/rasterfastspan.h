@@ -180,9 +180,8 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
   // the point sample of the same coordinates. Steps of whole texels keep the fractions of the
   // first pixel, so then the whole span samples as the point filter does (a sprite drawn at its
   // size with the half-texel shift).
-  const bool pointLike =
-      !linear || ((du & 0xFFFF) == 0 && (dv & 0xFFFF) == 0 && (((u + 128) >> 8) & 255) == 128 &&
-                  (((v + 128) >> 8) & 255) == 128);
+  const bool pointLike = !linear || ((du & 0xFFFF) == 0 && (dv & 0xFFFF) == 0 &&
+                                     (((u + 128) >> 8) & 255) == 128 && (((v + 128) >> 8) & 255) == 128);
   // One texel per pixel along a texture row: a block's texels are loaded straight from the row
   // where they lie in it unwrapped and unclamped.
   constexpr bool clampBoth = K.addressU[0] == D3DTADDRESS_CLAMP && K.addressV[0] == D3DTADDRESS_CLAMP;
@@ -222,7 +221,8 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       if constexpr (linear && requires { O::kLinearLanes; }) {
         // The bilinear sample of every lane at once, where the operations have it for the
         // texture's addressing.
-        if (!loaded && !pointLike && O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
+        if (!loaded && !pointLike &&
+            O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
           u += static_cast<uint32_t>(n) * du;
           v += static_cast<uint32_t>(n) * dv;
           loaded = true;

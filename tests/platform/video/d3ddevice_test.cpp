@@ -167,7 +167,9 @@ TEST(D3dDeviceTest, ScreenFormEqualsWorldFormAndTheReference) {
 // one by one in order.
 TEST(D3dDeviceTest, TrianglesPairedIntoQuadsEqualTheReference) {
   rastertest::Texture checker = rastertest::CheckerTexture();
-  auto sv = [](float x, float y, float u, float v) { return ScreenVertex{x, y, 0, 0.5f, 0xE0FFC080, 0, u, v}; };
+  auto sv = [](float x, float y, float u, float v) {
+    return ScreenVertex{x, y, 0, 0.5f, 0xE0FFC080, 0, u, v};
+  };
   std::vector<ScreenVertex> strip;
   for (int i = 0; i < 4; ++i) {
     const auto x = static_cast<float>(6 + 22 * i);
@@ -187,14 +189,17 @@ TEST(D3dDeviceTest, TrianglesPairedIntoQuadsEqualTheReference) {
   dev.SetRenderState(D3DRS_CLIPPING, 0);
   EXPECT_EQ(dev.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x1C4, strip.data(), 8, 0), D3D_OK);
   EXPECT_EQ(dev.DrawPrimitive(D3DPT_TRIANGLELIST, 0x1C4, list.data(), 12, 0), D3D_OK);
-  EXPECT_EQ(dev.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x1C4, corners.data(), 7, indices.data(), 9, 0), D3D_OK);
+  EXPECT_EQ(dev.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x1C4, corners.data(), 7, indices.data(), 9, 0),
+            D3D_OK);
   EXPECT_TRUE(canvas.CanariesIntact());
 
   Canvas blank(kW, kH, RasterFormat::R5G6B5, false);
   RefImage ref = blank.Image();
   const PixelState state = dev.CurrentPixelState();
   auto tri = [&](const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
-    auto rv = [](const ScreenVertex& v) { return rastertest::V(v.x, v.y, v.z, v.diffuse, v.specular, v.u, v.v); };
+    auto rv = [](const ScreenVertex& v) {
+      return rastertest::V(v.x, v.y, v.z, v.diffuse, v.specular, v.u, v.v);
+    };
     fixtures::RefDrawTriangle(ref, {0, 0, kW, kH}, state, rv(p), rv(q), rv(r));
   };
   for (size_t t = 0; t + 2 < strip.size(); ++t)

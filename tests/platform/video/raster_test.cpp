@@ -248,8 +248,8 @@ TEST(RasterTest, QuadsDrawnWholeEqualTheirTwoTriangles) {
         {"at its size past the texture", strip(sprite(2, 30, 40, 12, -2.5f, 37.5f, -3.5f, 8.5f)), true});
     pairs.push_back({"flipped", list(sprite(50, 4, w, h, w + 0.5f, 0.5f, 0.5f, h + 0.5f)), true});
     pairs.push_back({"minified by two", strip(sprite(60, 40, 12, 8, 0.5f, 24.5f, 0.5f, 16.5f)), true});
-    pairs.push_back(
-        {"magnified on sub-pixel corners", list(sprite(7.25f, 50.5f, w * 1.375f, h * 1.375f, 0, w, 0, h)), true});
+    pairs.push_back({"magnified on sub-pixel corners",
+                     list(sprite(7.25f, 50.5f, w * 1.375f, h * 1.375f, 0, w, 0, h)), true});
     {
       // Corners on the 1/16 pixel grid, so the fourth is exactly the sum of the edges.
       const RasterVertex a = V(30, 20, 0.4f, 0xFFFFFFFF, 0x80000000, 0, 0, 0, 0);
@@ -319,7 +319,8 @@ TEST(RasterTest, QuadsDrawnWholeEqualTheirTwoTriangles) {
       BindTextures(s, &t->view, &mask.view);
       s.alphaRef = 80;
       s.fogColor = 0x3060C0;
-      const std::string label = name + ", " + std::to_string(t->view.width) + " x " + std::to_string(t->view.height);
+      const std::string label =
+          name + ", " + std::to_string(t->view.width) + " x " + std::to_string(t->view.height);
       Canvas reference(kQuadW, kQuadH, RasterFormat::R5G6B5, true);
       RefImage expected = reference.Image();
       for (const Pair& p : pairs) {
