@@ -198,8 +198,24 @@ void BM_WorldFrame(benchmark::State& state) {
     return;
   }
   RenderTarget& rt = gDisplay.BackBuffer;
-  rt.device->SetRasterPath(static_cast<Rasterizer::Path>(state.range(0)));
-  gWorld.renderTarget.device->SetRasterPath(static_cast<Rasterizer::Path>(state.range(0)));
+  const auto usePath = [&](Rasterizer::Path path) {
+    rt.device->SetRasterPath(path);
+    gWorld.renderTarget.device->SetRasterPath(path);
+  };
+  // The whole frame, terrain layer redrawn, must give the generic path's bytes.
+  const auto frameBytes = [&](Rasterizer::Path path) {
+    usePath(path);
+    gWorld.cachedViewPosition[0] = -9999;
+    gWorld.Frame();
+    const DdSurface& back = *rt.surface;
+    return std::vector<uint8_t>(back.Bits(), back.Bits() + static_cast<size_t>(back.Pitch()) * back.Height());
+  };
+  const auto path = static_cast<Rasterizer::Path>(state.range(0));
+  if (path != Rasterizer::Path::Generic && frameBytes(path) != frameBytes(Rasterizer::Path::Generic)) {
+    state.SkipWithError("the frame's bytes differ from the generic path's");
+    return;
+  }
+  usePath(path);
   const int64_t layer = state.range(1);
   gWorld.Frame(); // the layer drawn once, the draw list built
   state.counters["transition_share"] =

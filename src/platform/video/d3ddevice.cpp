@@ -432,6 +432,7 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
   for (uint32_t i = 0; i < vertexCount; ++i)
     mFetched[i] = FetchVertex(layout, vertices, i, transform);
   auto index = [&](uint32_t i) -> uint32_t { return indices ? indices[i] : i; };
+  mScratch.clear();
   for (uint32_t t = 0; t < triangles; ++t) {
     uint32_t a, b, c;
     if (type == D3DPT_TRIANGLELIST) {
@@ -448,10 +449,22 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
       b = index(t + 1);
       c = index(t + 2);
     }
-    mScratch.clear();
     ClipAndProject(layout, mFetched[a], mFetched[b], mFetched[c], transform, mScratch);
-    for (size_t i = 0; i + 2 < mScratch.size(); i += 3)
-      mRaster.DrawTriangle(mScratch[i], mScratch[i + 1], mScratch[i + 2]);
+  }
+  // In order; two triangles that make a quad (a strip's pair, a sprite) are drawn as one where
+  // that gives the same pixels.
+  const size_t count = mScratch.size() / 3;
+  for (size_t i = 0; i < count;) {
+    const RasterVertex* first[3] = {&mScratch[3 * i], &mScratch[3 * i + 1], &mScratch[3 * i + 2]};
+    if (i + 1 < count) {
+      const RasterVertex* second[3] = {&mScratch[3 * i + 3], &mScratch[3 * i + 4], &mScratch[3 * i + 5]};
+      if (mRaster.DrawQuad(first, second)) {
+        i += 2;
+        continue;
+      }
+    }
+    mRaster.DrawTriangle(*first[0], *first[1], *first[2]);
+    ++i;
   }
   return D3D_OK;
 }

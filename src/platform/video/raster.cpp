@@ -5,6 +5,7 @@
 #include "platform/video/rasterspans.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace platform {
@@ -139,9 +140,20 @@ struct Plane {
   uint32_t s = 0, gx = 0, gy = 0;
 };
 
-struct Setup {
-  int64_t X[3], Y[3];
-  Int128 area;
+} // namespace
+
+namespace raster {
+
+// The snapped corners of what one walk draws: a triangle, or the convex quad of two triangles
+// that share an edge. Corners 0 to 2 are a triangle of it in clockwise order (positive area),
+// whose planes every attribute takes; corner 3 is the quad's fourth. The edges run along the
+// outline in clockwise order.
+struct Outline {
+  int64_t X[4], Y[4];
+  Int128 area; // of corners 0 to 2
+  int count = 3;
+  int order[4] = {0, 1, 2, 3};
+  // The plane through the values of corners 0 to 2.
   Plane Make(int64_t q0, int64_t q1, int64_t q2) const {
     Plane p;
     if (q0 == q1 && q1 == q2) {
@@ -156,7 +168,19 @@ struct Setup {
     p.gy = static_cast<uint32_t>(RoundDiv(16 * ny, area));
     return p;
   }
+  // Whether value q3 at corner 3 lies exactly on the plane through corners 0 to 2, so that both
+  // triangles of the quad have the same plane.
+  bool OnPlane(int64_t q0, int64_t q1, int64_t q2, int64_t q3) const {
+    Int128 dq1 = q1 - q0, dq2 = q2 - q0;
+    Int128 nx = dq1 * (Y[2] - Y[0]) - dq2 * (Y[1] - Y[0]);
+    Int128 ny = dq2 * (X[1] - X[0]) - dq1 * (X[2] - X[0]);
+    return Int128{q3 - q0} * area == nx * (X[3] - X[0]) + ny * (Y[3] - Y[0]);
+  }
 };
+
+} // namespace raster
+
+namespace {
 
 uint32_t Byte(uint32_t c, int shift) { return (c >> shift) & 255; }
 
@@ -184,8 +208,8 @@ bool Rasterizer::WideSpans() { return BestVectorLevel() == VectorLevel::Avx2; }
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
   if (mScissor.x0 >= mScissor.x1 || mScissor.y0 >= mScissor.y1)
     return;
-  const RasterVertex* v[3] = {&a, &b, &c};
-  Setup s;
+  const RasterVertex* v[4] = {&a, &b, &c, nullptr};
+  Outline s;
   for (int i = 0; i < 3; ++i) {
     s.X[i] = Snap(v[i]->x);
     s.Y[i] = Snap(v[i]->y);
@@ -202,18 +226,112 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     std::swap(s.Y[1], s.Y[2]);
     s.area = -s.area;
   }
+  DrawOutline(s, v, &a);
+}
 
-  // Rows and columns of the scissor that the triangle's box covers.
-  int64_t minX = std::min({s.X[0], s.X[1], s.X[2]}), maxX = std::max({s.X[0], s.X[1], s.X[2]});
-  int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]}), maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
+namespace {
+
+bool SameVertex(const RasterVertex& p, const RasterVertex& q) {
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  return bits(p.x) == bits(q.x) && bits(p.y) == bits(q.y) && bits(p.z) == bits(q.z) &&
+         p.diffuse == q.diffuse && p.specular == q.specular && bits(p.u[0]) == bits(q.u[0]) &&
+         bits(p.v[0]) == bits(q.v[0]) && bits(p.u[1]) == bits(q.u[1]) && bits(p.v[1]) == bits(q.v[1]);
+}
+
+// Twice the signed area of the snapped triangle (p, q, r): positive when clockwise on screen.
+Int128 Turn(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t rx, int64_t ry) {
+  return Int128{qx - px} * (ry - py) - Int128{rx - px} * (qy - py);
+}
+
+} // namespace
+
+bool Rasterizer::DrawQuad(const RasterVertex* const first[3], const RasterVertex* const second[3]) {
+  if (mScissor.x0 >= mScissor.x1 || mScissor.y0 >= mScissor.y1)
+    return false;
+  // The corner of each triangle that the other lacks; the other two must be the same vertices.
+  int apex = -1, other = -1;
+  for (int i = 0; i < 3 && apex < 0; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const RasterVertex &p = *first[(i + 1) % 3], &q = *first[(i + 2) % 3];
+      const RasterVertex &m = *second[(j + 1) % 3], &n = *second[(j + 2) % 3];
+      if ((SameVertex(p, m) && SameVertex(q, n)) || (SameVertex(p, n) && SameVertex(q, m))) {
+        apex = i;
+        other = j;
+        break;
+      }
+    }
+  if (apex < 0)
+    return false;
+  // Corners 0 to 2 are the first triangle from its apex on, corner 3 the second's apex; the
+  // outline runs 0, 1, 3, 2.
+  const RasterVertex* v[4] = {first[apex], first[(apex + 1) % 3], first[(apex + 2) % 3], second[other]};
+  Outline s;
+  for (int i = 0; i < 4; ++i) {
+    s.X[i] = Snap(v[i]->x);
+    s.Y[i] = Snap(v[i]->y);
+  }
+  s.area = Turn(s.X[0], s.Y[0], s.X[1], s.Y[1], s.X[2], s.Y[2]);
+  // The second triangle as the outline turns (1, 3, 2) and as it was given.
+  const Int128 area2 = Turn(s.X[1], s.Y[1], s.X[3], s.Y[3], s.X[2], s.Y[2]);
+  const Int128 given2 = Turn(Snap(second[0]->x), Snap(second[0]->y), Snap(second[1]->x), Snap(second[1]->y),
+                             Snap(second[2]->x), Snap(second[2]->y));
+  // Both triangles drawn, on opposite sides of the shared edge, and drawn alike by the culling.
+  if (s.area == 0 || area2 == 0 || (s.area > 0) != (area2 > 0))
+    return false;
+  if (mState.cullMode != D3DCULL_NONE && (s.area > 0) != (given2 > 0))
+    return false;
+  // Flat shading takes each triangle's first vertex.
+  if (mState.flatShade &&
+      (first[0]->diffuse != second[0]->diffuse || first[0]->specular != second[0]->specular))
+    return false;
+  // Both culled: DrawTriangle drops each at once.
+  if ((mState.cullMode == D3DCULL_CW && s.area > 0) || (mState.cullMode == D3DCULL_CCW && s.area < 0))
+    return false;
+  if (s.area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(s.X[1], s.X[2]);
+    std::swap(s.Y[1], s.Y[2]);
+    s.area = -s.area;
+  }
+  // Convex at the shared edge's ends (a straight corner is fine: the outline is then the
+  // triangle it makes), so that each row crosses the quad in one span.
+  if (Turn(s.X[0], s.Y[0], s.X[1], s.Y[1], s.X[3], s.Y[3]) < 0 ||
+      Turn(s.X[3], s.Y[3], s.X[2], s.Y[2], s.X[0], s.Y[0]) < 0)
+    return false;
+  s.count = 4;
+  s.order[0] = 0;
+  s.order[1] = 1;
+  s.order[2] = 3;
+  s.order[3] = 2;
+  return DrawOutline(s, v, first[0]);
+}
+
+bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], const RasterVertex* flat) {
+  const int corners = s.count;
+  // Rows and columns of the scissor that the outline's box covers.
+  int64_t minX = s.X[0], maxX = s.X[0], minY = s.Y[0], maxY = s.Y[0];
+  for (int i = 1; i < corners; ++i) {
+    minX = std::min(minX, s.X[i]);
+    maxX = std::max(maxX, s.X[i]);
+    minY = std::min(minY, s.Y[i]);
+    maxY = std::max(maxY, s.Y[i]);
+  }
   int64_t colFirst = std::max<int64_t>(mScissor.x0, -FloorDiv64(-minX, 16));
   int64_t colLast = std::min<int64_t>(mScissor.x1 - 1, FloorDiv64(maxX, 16));
   int64_t rowFirst = std::max<int64_t>(mScissor.y0, -FloorDiv64(-minY, 16));
   int64_t rowLast = std::min<int64_t>(mScissor.y1 - 1, FloorDiv64(maxY, 16));
   if (colFirst > colLast || rowFirst > rowLast)
-    return;
+    return true; // nothing of either triangle lies in the scissor
 
-  // Attribute planes for what the key uses.
+  // Attribute planes for what the key uses. A quad is drawn whole only when every attribute's
+  // value at its fourth corner lies on the plane of the other three: then both triangles have
+  // the same planes, and every pixel the same values as when they are drawn one by one.
+  bool planar = true;
+  const auto plane = [&](auto&& q) {
+    if (corners == 4)
+      planar = planar && s.OnPlane(q(0), q(1), q(2), q(3));
+    return s.Make(q(0), q(1), q(2));
+  };
   PipelineKey key = mKey;
   const RasterTexture* tex[2] = {nullptr, nullptr};
   Plane planes[kAttrCount];
@@ -225,17 +343,15 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
   }
   used[kFog] = key.fog != 0;
   used[kZ] = key.zFunc != 0;
-  const RasterVertex* shade = v[0];
-  if (mState.flatShade)
-    shade = &a; // the triangle's first vertex as drawn
   auto colourPlane = [&](int attr, int shift, bool specular) {
     if (mState.flatShade) {
-      uint32_t c = specular ? shade->specular : shade->diffuse;
+      // The triangle's first vertex as drawn.
+      uint32_t c = specular ? flat->specular : flat->diffuse;
       planes[attr].s = Byte(c, shift) << 16;
       return;
     }
     auto q = [&](int i) { return int64_t{Byte(specular ? v[i]->specular : v[i]->diffuse, shift)} << 16; };
-    planes[attr] = s.Make(q(0), q(1), q(2));
+    planes[attr] = plane(q);
   };
   colourPlane(kR, 16, false);
   colourPlane(kG, 8, false);
@@ -250,7 +366,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     colourPlane(kFog, 24, true);
   if (used[kZ]) {
     auto q = [&](int i) { return Fix(static_cast<double>(v[i]->z) * 16777216.0); };
-    planes[kZ] = s.Make(q(0), q(1), q(2));
+    planes[kZ] = plane(q);
   }
   bool reselect = false;
   for (int st = 0; st < 2; ++st) {
@@ -262,8 +378,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     auto qu = [&](int i) { return Fix(static_cast<double>(v[i]->u[set]) * t->width * 65536.0); };
     auto qv = [&](int i) { return Fix(static_cast<double>(v[i]->v[set]) * t->height * 65536.0); };
     int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
-    planes[au] = s.Make(qu(0), qu(1), qu(2));
-    planes[av] = s.Make(qv(0), qv(1), qv(2));
+    planes[au] = plane(qu);
+    planes[av] = plane(qv);
     used[au] = used[av] = true;
     const RasterStage& stage = mState.stage[st];
     if (stage.magFilter != stage.minFilter) {
@@ -280,6 +396,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
       }
     }
   }
+  if (!planar)
+    return false;
   const SpanEntry* span = reselect ? FindSpan(key) : mSpan;
   if (mPath == Path::Generic)
     span = nullptr;
@@ -294,7 +412,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
   ctx.alphaRef = mState.alphaRef;
   ctx.format = mTarget.format;
 
-  // Edges v[i] -> v[i + 1]; the interior is where every edge function is positive:
+  // Edges along the outline, corner order[i] to order[i + 1]; the interior is where every edge
+  // function is positive:
   // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0, bias -1 off the top and left edges.
   // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
   // A = -16 dy; the quotient and remainder step from row to row without a division.
@@ -304,13 +423,15 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     int64_t k;    // for a horizontal edge
     int64_t q, r; // floor(k / a) and k mod a
     int64_t stepQ, stepR;
-  } edges[3];
-  for (int i = 0; i < 3; ++i) {
-    int j = (i + 1) % 3;
+    int64_t stepK; // for a horizontal edge
+  } edges[4];
+  for (int n = 0; n < corners; ++n) {
+    const int i = s.order[n], j = s.order[(n + 1) % corners];
     int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
     bool topLeft = dy < 0 || (dy == 0 && dx > 0);
     int64_t k = dx * (16 * rowFirst - s.Y[i]) + dy * s.X[i] + (topLeft ? 0 : -1);
-    EdgeWalk& e = edges[i];
+    EdgeWalk& e = edges[n];
+    e.stepK = 16 * dx;
     e.a = dy < 0 ? -16 * dy : 16 * dy;
     e.lower = dy < 0;
     e.k = k;
@@ -334,7 +455,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
   for (int64_t y = rowFirst; y <= rowLast; ++y) {
     int64_t xl = colFirst, xr = colLast;
     bool empty = false;
-    for (EdgeWalk& e : edges) {
+    for (int n = 0; n < corners; ++n) {
+      const EdgeWalk& e = edges[n];
       if (e.a == 0) {
         empty = empty || e.k < 0;
         continue;
@@ -345,11 +467,10 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         xr = std::min(xr, e.q);
     }
     // Step to the next row.
-    for (int i = 0; i < 3; ++i) {
-      EdgeWalk& e = edges[i];
+    for (int n = 0; n < corners; ++n) {
+      EdgeWalk& e = edges[n];
       if (e.a == 0) {
-        int j = (i + 1) % 3;
-        e.k += 16 * (s.X[j] - s.X[i]);
+        e.k += e.stepK;
         continue;
       }
       e.q += e.stepQ;
@@ -391,6 +512,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     else
       GenericSpan(key, ctx, row, vector != VectorLevel::None);
   }
+  return true;
 }
 
 void StoreSpanScalar(const PixelState& state, RasterFormat format, uint8_t* row, int x, int y, int count,

@@ -106,6 +106,7 @@ struct PipelineKey {
   constexpr bool operator==(const PipelineKey&) const = default;
 };
 struct SpanEntry;
+struct Outline;
 } // namespace raster
 
 class Rasterizer {
@@ -116,6 +117,11 @@ public:
 
   // Draws one triangle (culling is the caller's business).
   void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  // Draws two triangles as one quad, a row at a time, when that gives the same pixels as drawing
+  // them one after the other: they share an edge (two identical vertices), lie on opposite sides
+  // of it, make a convex quad, are culled alike, and every attribute the state uses lies on one
+  // plane over all four corners. Answers whether it drew them; when not, it drew nothing.
+  bool DrawQuad(const RasterVertex* const first[3], const RasterVertex* const second[3]);
 
   // For tests and benchmarks: draw every span through the generic path, through the
   // specialised spans without their vector forms, or with the 128-bit forms only. Best takes
@@ -134,6 +140,10 @@ public:
   static PixelState SpecialisedState(int index);
 
 private:
+  // Walks the outline's rows; false (nothing drawn) when a quad's attributes are not planar.
+  bool DrawOutline(const raster::Outline& outline, const RasterVertex* const corners[4],
+                   const RasterVertex* flat);
+
   RasterTarget mTarget;
   RasterRect mScissor;
   PixelState mState;

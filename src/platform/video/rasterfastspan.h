@@ -175,7 +175,17 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
   const bool wrapMask = K.addressU[0] == D3DTADDRESS_WRAP && K.addressV[0] == D3DTADDRESS_WRAP &&
                         (t.width & (t.width - 1)) == 0 && (t.height & (t.height - 1)) == 0;
   const int maskW = t.width - 1, maskH = t.height - 1;
-  const bool unitStep = wrapMask && du == 65536 && dv == 0;
+  constexpr bool linear = K.filter[0] == D3DTFILTER_LINEAR;
+  // A bilinear sample whose point lies on a texel's centre (both fractions 0) is that texel:
+  // the point sample of the same coordinates. Steps of whole texels keep the fractions of the
+  // first pixel, so then the whole span samples as the point filter does (a sprite drawn at its
+  // size with the half-texel shift).
+  const bool pointLike = !linear || ((du & 0xFFFF) == 0 && (dv & 0xFFFF) == 0 &&
+                                     (((u + 128) >> 8) & 255) == 128 && (((v + 128) >> 8) & 255) == 128);
+  // One texel per pixel along a texture row: a block's texels are loaded straight from the row
+  // where they lie in it unwrapped and unclamped.
+  constexpr bool clampBoth = K.addressU[0] == D3DTADDRESS_CLAMP && K.addressV[0] == D3DTADDRESS_CLAMP;
+  const bool unitStep = pointLike && (wrapMask || clampBoth) && du == 65536 && dv == 0;
   // A block is a multiple of four pixels wide, so every block has the dither of the first.
   const V dither = O::Dither(r.x, r.y);
   const V d5 = O::Srl(dither, 1), d6 = O::Srl(dither, 2);
@@ -191,20 +201,28 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
     Planar tex{c255, c255, c255, c255};
     if constexpr (sample) {
       bool loaded = false;
-      if constexpr (K.filter[0] != D3DTFILTER_LINEAR) {
-        if (unitStep) {
-          const int x = (static_cast<int32_t>(u) >> 16) & maskW, y = (static_cast<int32_t>(v) >> 16) & maskH;
-          if (t.width - x >= kLanes) {
-            tex = O::Texels(t.texels + static_cast<intptr_t>(y) * t.pitch + x);
-            u += static_cast<uint32_t>(kLanes) * du;
-            loaded = true;
-          }
+      if (unitStep) {
+        int x = static_cast<int32_t>(u) >> 16, y = static_cast<int32_t>(v) >> 16;
+        bool inside;
+        if (clampBoth) {
+          y = y < 0 ? 0 : y > maskH ? maskH : y;
+          inside = x >= 0 && x <= t.width - kLanes;
+        } else {
+          x &= maskW;
+          y &= maskH;
+          inside = t.width - x >= kLanes;
+        }
+        if (inside) {
+          tex = O::Texels(t.texels + static_cast<intptr_t>(y) * t.pitch + x);
+          u += static_cast<uint32_t>(kLanes) * du;
+          loaded = true;
         }
       }
-      if constexpr (K.filter[0] == D3DTFILTER_LINEAR && requires { O::kLinearLanes; }) {
+      if constexpr (linear && requires { O::kLinearLanes; }) {
         // The bilinear sample of every lane at once, where the operations have it for the
         // texture's addressing.
-        if (O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
+        if (!loaded && !pointLike &&
+            O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
           u += static_cast<uint32_t>(n) * du;
           v += static_cast<uint32_t>(n) * dv;
           loaded = true;
@@ -217,23 +235,21 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
           const RasterTexture& t;
           uint32_t u, v, du, dv;
           int n;
-          bool wrapMask;
+          bool pointLike, wrapMask;
           int maskW, maskH;
           MOK_PIXEL uint32_t operator()(int j) const {
             if (j >= n)
               return 0;
             const uint32_t uj = u + static_cast<uint32_t>(j) * du, vj = v + static_cast<uint32_t>(j) * dv;
-            if constexpr (K.filter[0] == D3DTFILTER_LINEAR) {
+            if (linear && !pointLike)
               return SampleLinear(t, uj, vj, K.addressU[0], K.addressV[0]);
-            } else {
-              if (wrapMask)
-                return t.texels[static_cast<intptr_t>((static_cast<int32_t>(vj) >> 16) & maskH) * t.pitch +
-                                ((static_cast<int32_t>(uj) >> 16) & maskW)];
-              return SamplePoint(t, uj, vj, K.addressU[0], K.addressV[0]);
-            }
+            if (wrapMask)
+              return t.texels[static_cast<intptr_t>((static_cast<int32_t>(vj) >> 16) & maskH) * t.pitch +
+                              ((static_cast<int32_t>(uj) >> 16) & maskW)];
+            return SamplePoint(t, uj, vj, K.addressU[0], K.addressV[0]);
           }
         };
-        const Fetch fetch{t, u, v, du, dv, n, wrapMask, maskW, maskH};
+        const Fetch fetch{t, u, v, du, dv, n, pointLike, wrapMask, maskW, maskH};
         tex = O::Gather(fetch);
         u += static_cast<uint32_t>(n) * du;
         v += static_cast<uint32_t>(n) * dv;

@@ -160,6 +160,57 @@ TEST(D3dDeviceTest, ScreenFormEqualsWorldFormAndTheReference) {
   ExpectSameImage(ours, ref, "device screen form");
 }
 
+// A draw call's triangles go to the rasteriser in pairs where two make a quad: a strip of three
+// sprite quads side by side (its triangles 1 and 2 share an edge too, but are taken as they
+// come, 0 with 1, 2 with 3), a list whose pairs start after a lone triangle and one that ends
+// with one, and the same through the indexed form, must equal the reference's triangles drawn
+// one by one in order.
+TEST(D3dDeviceTest, TrianglesPairedIntoQuadsEqualTheReference) {
+  rastertest::Texture checker = rastertest::CheckerTexture();
+  auto sv = [](float x, float y, float u, float v) {
+    return ScreenVertex{x, y, 0, 0.5f, 0xE0FFC080, 0, u, v};
+  };
+  std::vector<ScreenVertex> strip;
+  for (int i = 0; i < 4; ++i) {
+    const auto x = static_cast<float>(6 + 22 * i);
+    strip.push_back(sv(x, 4, 0.5f / 16 + static_cast<float>(i), 0.5f / 16));
+    strip.push_back(sv(x, 36.5f, 0.5f / 16 + static_cast<float>(i), 1.5f));
+  }
+  const ScreenVertex a = sv(10, 50, 0, 0), b = sv(45.25f, 50, 1.5f, 0), c = sv(10, 90, 0, 1.25f),
+                     d = sv(45.25f, 90, 1.5f, 1.25f), e = sv(70, 48, 0.3f, 0.2f), f = sv(120, 60, 0.9f, 0.4f),
+                     g = sv(80, 92, 0.1f, 1.0f);
+  const std::vector<ScreenVertex> list = {e, f, g, a, b, c, b, d, c, g, f, e};
+  const std::vector<ScreenVertex> corners = {a, b, c, d, e, f, g};
+  const std::vector<uint16_t> indices = {0, 1, 2, 1, 3, 2, 4, 5, 6};
+  Canvas canvas(kW, kH, RasterFormat::R5G6B5, false);
+  D3dDevice dev(canvas.Target());
+  SetSpriteStates(dev);
+  dev.SetTextureSampler(0, &checker.view);
+  dev.SetRenderState(D3DRS_CLIPPING, 0);
+  EXPECT_EQ(dev.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x1C4, strip.data(), 8, 0), D3D_OK);
+  EXPECT_EQ(dev.DrawPrimitive(D3DPT_TRIANGLELIST, 0x1C4, list.data(), 12, 0), D3D_OK);
+  EXPECT_EQ(dev.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x1C4, corners.data(), 7, indices.data(), 9, 0),
+            D3D_OK);
+  EXPECT_TRUE(canvas.CanariesIntact());
+
+  Canvas blank(kW, kH, RasterFormat::R5G6B5, false);
+  RefImage ref = blank.Image();
+  const PixelState state = dev.CurrentPixelState();
+  auto tri = [&](const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& r) {
+    auto rv = [](const ScreenVertex& v) {
+      return rastertest::V(v.x, v.y, v.z, v.diffuse, v.specular, v.u, v.v);
+    };
+    fixtures::RefDrawTriangle(ref, {0, 0, kW, kH}, state, rv(p), rv(q), rv(r));
+  };
+  for (size_t t = 0; t + 2 < strip.size(); ++t)
+    tri(strip[t + (t & 1)], strip[t + 1 - (t & 1)], strip[t + 2]);
+  for (size_t i = 0; i < list.size(); i += 3)
+    tri(list[i], list[i + 1], list[i + 2]);
+  for (size_t i = 0; i < indices.size(); i += 3)
+    tri(corners[indices[i]], corners[indices[i + 1]], corners[indices[i + 2]]);
+  ExpectSameImage(canvas.Image(), ref, "paired triangles");
+}
+
 TEST(D3dDeviceTest, DefaultsAreDirect3dSevensSoUnsetStatesShowAsOnHardware) {
   Canvas withZ(16, 16, RasterFormat::X8R8G8B8, true), noZ(16, 16, RasterFormat::X8R8G8B8, false);
   D3dDevice a(withZ.Target()), b(noZ.Target());

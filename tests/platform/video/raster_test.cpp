@@ -202,6 +202,164 @@ TEST(RasterTest, LinearSamplesOfEveryFractionEqualTheReference) {
   }
 }
 
+// Two triangles that share an edge are drawn as one quad, a row at a time, where that gives the
+// pixels of the two: sprites at their size (texel centres on pixel centres, reaching past the
+// texture, flipped, minified by whole texels), magnified on sub-pixel corners, a turned
+// parallelogram, colours and depth that change along the quad, a straight corner (two triangles
+// of a fan). Pairs whose attributes leave the plane, that fold over the shared edge, make a
+// concave outline, share no edge or only positions, or are wound apart under culling, are drawn
+// one by one. Every specialised state and the states that decide per triangle (culling, flat
+// shading), on every path, must give the reference's bytes for the two triangles.
+TEST(RasterTest, QuadsDrawnWholeEqualTheirTwoTriangles) {
+  constexpr int kQuadW = 128, kQuadH = 96;
+  std::mt19937 rng(1217);
+  rastertest::Texture checker = rastertest::CheckerTexture();
+  rastertest::Texture odd(24, 20, [&rng](int, int) { return (160 + rng() % 96) << 24 | (rng() & 0xFFFFFF); });
+  rastertest::Texture mask = rastertest::MaskTexture();
+  struct Pair {
+    std::string name;
+    std::array<RasterVertex, 6> v; // the first triangle, then the second
+    bool merges;                   // with culling off and smooth shading
+    bool woundApart = false;
+  };
+  const auto build = [](float w, float h) {
+    // A sprite's corners at (x, y) of size sx x sy showing texels u0 .. u1, v0 .. v1 of a w x h
+    // texture (both coordinate sets), in the order top-left, top-right, bottom-left, bottom-right.
+    return [w, h](float x, float y, float sx, float sy, float u0, float u1, float v0, float v1) {
+      const auto at = [&](float px, float py, float u, float v) {
+        return V(px, py, 0.4f, 0xE0C0A080, 0x80000000, u / w, v / h, u / w, v / h);
+      };
+      return std::array<RasterVertex, 4>{at(x, y, u0, v0), at(x + sx, y, u1, v0), at(x, y + sy, u0, v1),
+                                         at(x + sx, y + sy, u1, v1)};
+    };
+  };
+  const auto list = [](const std::array<RasterVertex, 4>& q) {
+    return std::array<RasterVertex, 6>{q[0], q[1], q[2], q[1], q[3], q[2]};
+  };
+  const auto strip = [](const std::array<RasterVertex, 4>& q) {
+    return std::array<RasterVertex, 6>{q[0], q[1], q[2], q[2], q[1], q[3]};
+  };
+  for (const rastertest::Texture* t : {&checker, &odd}) {
+    const float w = static_cast<float>(t->view.width), h = static_cast<float>(t->view.height);
+    const auto sprite = build(w, h);
+    std::vector<Pair> pairs;
+    pairs.push_back({"at its size", list(sprite(5, 3, w, h, 0.5f, w + 0.5f, 0.5f, h + 0.5f)), true});
+    pairs.push_back(
+        {"at its size past the texture", strip(sprite(2, 30, 40, 12, -2.5f, 37.5f, -3.5f, 8.5f)), true});
+    pairs.push_back({"flipped", list(sprite(50, 4, w, h, w + 0.5f, 0.5f, 0.5f, h + 0.5f)), true});
+    pairs.push_back({"minified by two", strip(sprite(60, 40, 12, 8, 0.5f, 24.5f, 0.5f, 16.5f)), true});
+    pairs.push_back({"magnified on sub-pixel corners",
+                     list(sprite(7.25f, 50.5f, w * 1.375f, h * 1.375f, 0, w, 0, h)), true});
+    {
+      // Corners on the 1/16 pixel grid, so the fourth is exactly the sum of the edges.
+      const RasterVertex a = V(30, 20, 0.4f, 0xFFFFFFFF, 0x80000000, 0, 0, 0, 0);
+      const RasterVertex b = V(50, 23.5f, 0.4f, 0xFFFFFFFF, 0x80000000, 1, 0, 1, 0);
+      const RasterVertex c = V(25.75f, 38, 0.4f, 0xFFFFFFFF, 0x80000000, 0, 1, 0, 1);
+      const RasterVertex d = V(45.75f, 41.5f, 0.4f, 0xFFFFFFFF, 0x80000000, 1, 1, 1, 1);
+      pairs.push_back({"turned parallelogram", {a, b, c, b, d, c}, true});
+    }
+    {
+      // Every channel, the fog factor and the depth change by the same amount along each side.
+      std::array<RasterVertex, 4> q = sprite(88, 2, 30, 20, 0, w, 0, h);
+      const uint32_t diffuse[4] = {0xFF204060, 0xFF406080, 0xFF30A070, 0xFF50C090};
+      const uint32_t fog[4] = {0x40000000, 0x60000000, 0x80000000, 0xA0000000};
+      const float depth[4] = {0.25f, 0.5f, 0.375f, 0.625f};
+      for (int i = 0; i < 4; ++i) {
+        q[i].diffuse = diffuse[i];
+        q[i].specular = fog[i];
+        q[i].z = depth[i];
+      }
+      pairs.push_back({"colours and depth along the quad", list(q), true});
+      q[3].diffuse += 1;
+      q[0].x = q[2].x = 90;
+      q[1].x = q[3].x = 120;
+      q[0].y = q[1].y = 60;
+      q[2].y = q[3].y = 80;
+      pairs.push_back({"a colour off the plane", list(q), false});
+    }
+    {
+      // A fan's centre halfway along the quad's left side: the outline is one triangle.
+      const auto at = [&](float x, float y) {
+        return V(x, y, 0.4f, 0xFFFFFFFF, 0x80000000, (x - 70) / 20, (y - 60) / 12, 0, 0);
+      };
+      const RasterVertex m = at(70, 66), r0 = at(70, 60), r1 = at(90, 66), r2 = at(70, 72);
+      pairs.push_back({"straight corner", {m, r0, r1, m, r1, r2}, true});
+    }
+    {
+      const std::array<RasterVertex, 4> q = sprite(100, 70, 20, 16, 0, w, 0, h);
+      RasterVertex inside = q[0];
+      inside.x += 6;
+      inside.y += 4;
+      pairs.push_back({"folded over the shared edge", {q[0], q[1], q[2], q[1], inside, q[2]}, false});
+      RasterVertex reflex = q[3];
+      reflex.x = 130;
+      reflex.y = 66;
+      pairs.push_back({"concave", {q[0], q[1], q[2], q[1], reflex, q[2]}, false});
+      RasterVertex other = q[1];
+      other.diffuse = 0xFF00FF00;
+      pairs.push_back({"a shared corner of another colour", {q[0], q[1], q[2], other, q[3], q[2]}, false});
+      const std::array<RasterVertex, 4> apart = sprite(4, 80, 20, 12, 0, w, 0, h);
+      pairs.push_back({"no shared edge", {q[0], q[1], q[2], apart[1], apart[3], apart[2]}, false});
+    }
+    {
+      const std::array<RasterVertex, 4> q = sprite(40, 64, 24, 14, 0.5f, w + 0.5f, 0.5f, h + 0.5f);
+      pairs.push_back({"wound apart", {q[0], q[1], q[2], q[1], q[2], q[3]}, true, true});
+    }
+
+    std::vector<std::pair<std::string, PixelState>> states;
+    for (int i = 0; i < Rasterizer::SpecialisedCount(); ++i)
+      states.emplace_back(Rasterizer::SpecialisedName(i), Rasterizer::SpecialisedState(i));
+    for (uint8_t cull : {D3DCULL_CW, D3DCULL_CCW}) {
+      states.emplace_back("sprite, culled " + std::to_string(cull), Rasterizer::SpecialisedState(0));
+      states.back().second.cullMode = cull;
+    }
+    states.emplace_back("sprite, flat", Rasterizer::SpecialisedState(1));
+    states.back().second.flatShade = true;
+    for (auto& [name, s] : states) {
+      BindTextures(s, &t->view, &mask.view);
+      s.alphaRef = 80;
+      s.fogColor = 0x3060C0;
+      const std::string label =
+          name + ", " + std::to_string(t->view.width) + " x " + std::to_string(t->view.height);
+      Canvas reference(kQuadW, kQuadH, RasterFormat::R5G6B5, true);
+      RefImage expected = reference.Image();
+      for (const Pair& p : pairs) {
+        RefDrawTriangle(expected, {0, 0, kQuadW, kQuadH}, s, p.v[0], p.v[1], p.v[2]);
+        RefDrawTriangle(expected, {0, 0, kQuadW, kQuadH}, s, p.v[3], p.v[4], p.v[5]);
+      }
+      for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Sse2, Rasterizer::Path::Scalar,
+                        Rasterizer::Path::Generic}) {
+        Canvas canvas(kQuadW, kQuadH, RasterFormat::R5G6B5, true);
+        Rasterizer r;
+        r.SetPath(path);
+        r.Begin(canvas.Target(), {0, 0, kQuadW, kQuadH}, s);
+        for (const Pair& p : pairs) {
+          const RasterVertex* first[3] = {&p.v[0], &p.v[1], &p.v[2]};
+          const RasterVertex* second[3] = {&p.v[3], &p.v[4], &p.v[5]};
+          const bool merged = r.DrawQuad(first, second);
+          // Culled pairs are left to the triangles; flat shading takes each one's first vertex.
+          bool merges = p.merges && s.cullMode != D3DCULL_CW && !(p.woundApart && s.cullMode != D3DCULL_NONE);
+          if (s.flatShade && (p.v[0].diffuse != p.v[3].diffuse || p.v[0].specular != p.v[3].specular))
+            merges = false;
+          EXPECT_EQ(merged, merges) << label << ": " << p.name;
+          if (!merged) {
+            r.DrawTriangle(p.v[0], p.v[1], p.v[2]);
+            r.DrawTriangle(p.v[3], p.v[4], p.v[5]);
+          }
+        }
+        EXPECT_TRUE(canvas.CanariesIntact()) << label;
+        const RefImage ours = canvas.Image();
+        const std::string suffix = path == Rasterizer::Path::Best     ? ""
+                                   : path == Rasterizer::Path::Sse2   ? "-sse2"
+                                   : path == Rasterizer::Path::Scalar ? "-scalar"
+                                                                      : "-generic";
+        ExpectSameImage(ours, expected, label + suffix);
+        EXPECT_EQ(ours.z, expected.z) << label << suffix << ": depth differs";
+      }
+    }
+  }
+}
+
 // States that only the generic path draws: other formats, every compare function and blend
 // factor, clamp and mirror, flat shading, culling, minification with another filter.
 TEST(RasterTest, GenericStatesEqualTheReference) {
