@@ -16,6 +16,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "SGO/unitorders.h"
 #include "ai/tacticalgroup.h"
 #include "utils/utils.h"
@@ -72,6 +73,7 @@ MapCoord CellOf(const cUnit& unit) { return MapCoord{unit.cellX, unit.cellY}; }
 void ChangePersonRow(cSoldier& soldier, cPersonType* person) {
   soldier.PersonRow = person;
   soldier.ResetMembers();
+  NoteSoldierChange();
 }
 
 // A converted or transformed soldier shows its sight anew when it counts for the console player,

@@ -14,13 +14,16 @@
 #include "SGO/flighttrace.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "utils/dbgsync.h"
 #include "utils/utils.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,11 @@ float HeadingOf(int32_t a, int32_t b) {
 // What a cell holds for a flight.
 struct CellProbe {
   CellProbe(int32_t x, int32_t y) { obstacle = CellObstacleHeight(x, y, unit, top, nearHalf); }
+  // The probe of cell (x, y), taken from that of cell (px, py) when it is the same cell: most
+  // steps of a flight stay in the cell they start in.
+  static CellProbe Of(int32_t x, int32_t y, const CellProbe& probed, int32_t px, int32_t py) {
+    return x == px && y == py ? probed : CellProbe(x, y);
+  }
   float obstacle = 0;
   float top = 0;
   cUnit* unit = nullptr;
@@ -220,6 +228,78 @@ bool HasHighHitWindow(const cUnit& unit) { return unit.visCircleMode == 2; }
 
 int32_t ScanKey(int32_t row, int32_t column) { return WrapMul(WrapAdd(WrapMul(row, 200), column), 4096); }
 
+// The units of the soldier list that the air-unit scan can meet, in list order: the alive
+// soldiers of flying person types, taken from the list when it has changed since. Every scan
+// tests each of them again as the list walk does, so one that died or took another row is
+// passed by as there; what it must not miss is a unit that became such a flyer, and the list
+// gains those only through a change that the key below sees: a unit joining or leaving the list
+// or a soldier taking another person row (the world's change count), a new head or a unit after
+// the last one, or a new time of the millisecond clock.
+class ListedFlyers {
+public:
+  const std::vector<cUnit*>& Get() {
+    if (!Current())
+      Build();
+    assert(MatchesList());
+    return flyers_;
+  }
+
+  static bool Eligible(const cUnit& unit) {
+    const cPersonType* row = unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
+    return row != nullptr && row->Air_unit != 0 && unit.IsAlive();
+  }
+
+private:
+  bool Current() const {
+    return built_ && changes_ == gSoldierChanges && clock_ == gGame.Timers.MsClock &&
+           head_ == gWorld.soldierListHead && (tail_ == nullptr || tail_->nextInList == nullptr);
+  }
+  void Build() {
+    flyers_.clear();
+    tail_ = nullptr;
+    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+      if (Eligible(*unit))
+        flyers_.push_back(unit);
+      tail_ = unit;
+    }
+    changes_ = gSoldierChanges;
+    clock_ = gGame.Timers.MsClock;
+    head_ = gWorld.soldierListHead;
+    built_ = true;
+  }
+  // Whether the scan of the held units meets the eligible units of the list in its order: each
+  // of them is held, in list order, and every held unit not met so is no longer eligible.
+  bool MatchesList() const {
+    size_t next = 0;
+    for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+      if (next < flyers_.size() && flyers_[next] == unit) {
+        ++next;
+        continue;
+      }
+      if (!Eligible(*unit))
+        continue;
+      while (next < flyers_.size() && flyers_[next] != unit && !Eligible(*flyers_[next]))
+        ++next;
+      if (next == flyers_.size() || flyers_[next] != unit)
+        return false;
+      ++next;
+    }
+    for (; next < flyers_.size(); ++next)
+      if (Eligible(*flyers_[next]))
+        return false;
+    return true;
+  }
+
+  std::vector<cUnit*> flyers_;
+  uint32_t changes_ = 0;
+  int32_t clock_ = 0;
+  const cUnit* head_ = nullptr;
+  const cUnit* tail_ = nullptr;
+  bool built_ = false;
+};
+
+ListedFlyers gListedFlyers;
+
 // The scan for flying units at cell (cx, cy) and height h, the flight coming from the old cell
 // (ox, oy): true when one was met, so that the step ends with false. A unit met from its near
 // sides lets the flight go on; otherwise the flight stops, impact telling whether it hit from
@@ -233,23 +313,22 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
   const cUnit* source = shot != nullptr ? shot->source.Get() : nullptr;
   // Whether the checks below leave check points; nothing in the scan changes it.
   const bool recording = IsNetSyncActive();
-  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    // The person type first: most soldiers walk, and their alive word is then never read.
-    const cPersonType* row = unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
-    bool eligible = row != nullptr && row->Air_unit != 0 && unit->IsAlive();
+  // 1: the flight met the unit and the scan ends; 0: it goes on to the next unit.
+  const auto meet = [&](cUnit* unit) -> bool {
+    bool eligible = ListedFlyers::Eligible(*unit);
     // The flyers of a friend are passed by, unless the shot is aimed at one.
     if (eligible && owner != nullptr && unit != target &&
         gGame.GetRelation(owner, unit->GetOwner()) == kRelationAllied)
       eligible = false;
     if (!Check(lines.eligible, eligible))
-      continue;
+      return false;
     const auto ux = static_cast<int32_t>(unit->flight.x), uy = static_cast<int32_t>(unit->flight.y);
     // No footprint reaches more than 15 cells from its centre: a flyer farther away is not met,
     // and when no check point records its tests, nothing else comes of them.
     if (!recording) {
       const int32_t dx = WrapSub(cx, ux), dy = WrapSub(cy, uy);
       if (dx < -15 || dx > 15 || dy < -15 || dy > 15)
-        continue;
+        return false;
     }
     const sObjectDefinition* record = FootprintRecord(*unit);
     const int32_t size = record != nullptr ? record->Size_LT + record->Size_RT : 2;
@@ -269,7 +348,7 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
                               ? altitude + 60.0f - 44.0f <= h && h <= altitude + 190.0f - 44.0f
                               : altitude - 60.0f <= h && h <= altitude + 60.0f;
     if (!Check(lines.hit, inside && inWindow && unit != source))
-      continue;
+      return false;
     flight.hitUnit = unit;
     int32_t a = 0, b = 0;
     GridDelta(ox, oy, cx, cy, a, b);
@@ -289,7 +368,18 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
     flight.impact = ScanKey(cy, cx) < ScanKey(uy, ux) ? 1 : 0;
     flight.stepper.active = 0;
     return true;
+  };
+  // A scan that records its eligibility test records it for every listed soldier; any other
+  // meets only the listed flyers, as the other soldiers leave no trace.
+  if (recording && lines.eligible != 0) {
+    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+      if (meet(unit))
+        return true;
+    return false;
   }
+  for (cUnit* unit : gListedFlyers.Get())
+    if (meet(unit))
+      return true;
   return false;
 }
 
@@ -428,7 +518,7 @@ bool cBalisticTrackControler::Update(int32_t steps) {
                         oy,
                         static_cast<int32_t>(f.x),
                         static_cast<int32_t>(f.y)};
-  const CellProbe old(ox, oy), now(segment.cellX, segment.cellY);
+  const CellProbe old(ox, oy), now = CellProbe::Of(segment.cellX, segment.cellY, old, ox, oy);
 
   // A flight that starts below the ground is armed once it has risen above it (or falls below
   // its start).
@@ -546,7 +636,7 @@ bool cDirectFly::Update(int32_t steps) {
 
   if (Check(210, WrapMul(vz, steps) != 0)) {
     const Segment segment{oldX, oldY, oldH, f.x - fx / 128.0f, f.y - fy / 128.0f, f.height, ox, oy, cx, cy};
-    const CellProbe old(ox, oy), now(cx, cy);
+    const CellProbe old(ox, oy), now = CellProbe::Of(cx, cy, old, ox, oy);
     const float fraction = SegmentTest(f, kStraightSegment, segment, old, now);
     if (Check(374, fraction < 1.0f)) {
       PlaceAtHit(f, segment, fraction);

@@ -133,12 +133,12 @@ bool cMapa::FellTreeAt(int32_t x, int32_t y) {
   gWorld.overlayCacheFlag = 0;
   ViewUnchangedFlag = 0;
   MapCell& cell = Cell(x, y);
-  float px = 0, py = 0;
-  ObjectWorldPosition(*this, gWorld.zoom.tileWidth, gWorld.zoom.tileHeight, x, y, cell.contents.thingRow,
-                      cell.contents.thingColumn, px, py);
   const sObjectDefinition* definition = ThingDefinition(cell.contents.thing);
   if (definition == nullptr || definition->kind != 1)
     return false;
+  float px = 0, py = 0;
+  ObjectWorldPosition(*this, gWorld.zoom.tileWidth, gWorld.zoom.tileHeight, x, y, cell.contents.thingRow,
+                      cell.contents.thingColumn, px, py);
   // The falling picture by the letters of the tree's kind, in this order of precedence.
   const char* letters = definition->tree_idx;
   const size_t length = strnlen(letters, sizeof definition->tree_idx);

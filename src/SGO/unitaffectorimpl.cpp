@@ -187,18 +187,34 @@ cVlivType* VlivRowById(int32_t id) {
 bool cInRangeCondition::InRange(cUnit* unit) {
   if (unit == nullptr)
     return false;
+  // The centre unit is never in its own range.
+  if (fixedPoint == 0 && centre.Get() == unit)
+    return false;
+  int32_t cx = 0, cy = 0;
+  if (!RangeCentre(cx, cy))
+    return false;
   int32_t x = 0, y = 0;
   Position(*unit, x, y);
-  if (fixedPoint != 0)
-    return SquaredDistance(x, y, pointX, pointY) <= radiusSquared;
-  cUnit* middle = centre.Get();
-  if (middle == nullptr || middle == unit)
+  return Reaches(x, y, cx, cy);
+}
+
+bool cInRangeCondition::RangeCentre(int32_t& x, int32_t& y) {
+  if (fixedPoint != 0) {
+    x = pointX;
+    y = pointY;
+    return true;
+  }
+  const cUnit* middle = centre.Get();
+  if (middle == nullptr)
     return false;
   // The aura reaches twice the centre's sight of the moment, whatever the row's range said.
   const int32_t s = middle->scaledSight;
   radiusSquared = static_cast<float>(4 * s * s);
-  int32_t cx = 0, cy = 0;
-  Position(*middle, cx, cy);
+  Position(*middle, x, y);
+  return true;
+}
+
+bool cInRangeCondition::Reaches(int32_t x, int32_t y, int32_t cx, int32_t cy) const {
   return SquaredDistance(x, y, cx, cy) <= radiusSquared;
 }
 

@@ -106,6 +106,12 @@ public:
 
   // The squared distance test alone, between the unit's position and the centre.
   bool InRange(cUnit* unit);
+  // The centre that the test of a unit other than the centre unit measures from: the fixed
+  // point, or the live centre unit's position, the radius then set from its sight as every such
+  // test sets it. False for a dead centre, which no unit is in range of.
+  bool RangeCentre(int32_t& x, int32_t& y);
+  // Whether a position lies within the radius of a centre: d² in grid steps against radius².
+  bool Reaches(int32_t x, int32_t y, int32_t cx, int32_t cy) const;
 
   UnitHandle centre;
   int32_t pointX = 0;

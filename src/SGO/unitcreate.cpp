@@ -19,6 +19,7 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "SGO/unitcreation.h"
 #include "SGO/units.h"
 #include "ai/pathpool.h"
@@ -358,6 +359,7 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
     if (nextInList != nullptr)
       nextInList->prevInList = this;
     gWorld.soldierListHead = this;
+    NoteSoldierChange();
   }
 
   SetBehaviourMode(*this, *row, player);

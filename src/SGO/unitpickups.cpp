@@ -11,6 +11,7 @@
 #include "SGO/efects.h"
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "SGO/units.h"
 #include "SGO/unitsteps.h"
 #include "scripting/nativevariable.h"
@@ -135,6 +136,7 @@ void TakeBag(cUnit& unit, int32_t x, int32_t y) {
     return;
   gWorld.mapa.DeleteVec(x, y, false);
   soldier.PersonRow = loaded;
+  NoteSoldierChange();
   soldier.CurrentProps.properties[kCarriedMoney] = 40 + unit.NextRandom() % 10;
   soldier.CurrentProps.properties[kCarriedRaw] = 0;
   ViewUnchangedFlag = 0;

@@ -7,11 +7,13 @@
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "ai/pathpool.h"
 
 #include <cstdio>
 
 uint32_t gUnitHandleSerial = 1;
+uint32_t gSoldierChanges = 0;
 
 const AICommand::ModeRow AICommand::kModeTable[7] = {
     {0, 0, 99999.0f, 99999.0f, 1, 99999.0f, 1, 0, 0, -1},
@@ -170,6 +172,7 @@ std::string cUnit::DescribeForDebug() const {
 }
 
 void cUnit::UnlinkFromList() {
+  NoteSoldierChange();
   if (gWorld.soldierListHead == this)
     gWorld.soldierListHead = nextInList;
   if (gWorld.buildingListHead == this)

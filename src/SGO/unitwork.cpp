@@ -16,6 +16,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "SGO/unitaffectorimpl.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitmoves.h"
@@ -345,8 +346,10 @@ void MicroWork(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const cRaceType* race = row != nullptr ? row->Race : nullptr;
   cPersonType* loaded =
       race != nullptr ? RowAt(gGame.PersonTypes, gGame.PersonTypeCount, race->Id_WorkBag) : nullptr;
-  if (Record(5297, loaded != nullptr))
+  if (Record(5297, loaded != nullptr)) {
     soldier.PersonRow = loaded;
+    NoteSoldierChange();
+  }
   unit.EndMicroOp();
 }
 
@@ -371,8 +374,10 @@ void MicroSetting(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     cPersonType* row = b < static_cast<uint32_t>(INT32_MAX)
                            ? RowAt(gGame.PersonTypes, gGame.PersonTypeCount, static_cast<int32_t>(b))
                            : nullptr;
-    if (Record(5311, unit.soldier != nullptr && row != nullptr))
+    if (Record(5311, unit.soldier != nullptr && row != nullptr)) {
       unit.soldier->PersonRow = row;
+      NoteSoldierChange();
+    }
     break;
   }
   case 6:

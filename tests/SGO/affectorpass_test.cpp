@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using fixtures::AffectorWorld;
@@ -233,6 +239,160 @@ TEST_F(AffectorPassTest, UnitsAndTheGlobalListAreCheckPointedShotsAreNot) {
   shot.next = shot.prev = &shot;
   gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
   (void)building;
+}
+
+// A range condition that tests as the influence condition does; being of another class, it makes
+// the pass give every listed soldier to its deployer, the walk that the range index shortens.
+struct ListWalkedCondition : cInRangeConditionEx {};
+
+template <typename T> cRefPtr<cUnitCondition> CopyOf(const cUnitCondition& condition) {
+  const auto& from = static_cast<const cInRangeConditionEx&>(condition);
+  cRefPtr<T> copy = AdoptRef(new T);
+  copy->centre = from.centre;
+  copy->pointX = from.pointX;
+  copy->pointY = from.pointY;
+  copy->radiusSquared = from.radiusSquared;
+  copy->fixedPoint = from.fixedPoint;
+  copy->influence = from.influence;
+  copy->ownerPlayer = from.ownerPlayer;
+  return copy;
+}
+
+// Auras of soldiers (live and dead centres, sight 0 to 12), a shot's aura and wide and narrow
+// blasts among 80 soldiers (flyers, a dead one, two on one cell, two far off any map): two
+// passes through the range index give the same attachments, properties, radii and check points
+// as two passes that give every soldier to every deployer.
+TEST_F(AffectorPassTest, TheRangeIndexReachesTheSoldiersThatTheWholeListWalkReaches) {
+  std::minstd_rand random(77);
+  fixtures::TestMap::PersonRow(1)->Typ_human = 1;
+  world.map.DefinePersonType(2, true).Typ_human = 1;
+  for (int32_t id = 1; id <= 11; ++id) {
+    cVlivType& row = world.Row(id);
+    row.use_you = 1;
+    row.use_enemy = id % 2;
+    row.use_human = 1;
+    row.bUtoc = id;
+    row.Dosah = 4;
+  }
+  std::vector<cUnit*> soldiers;
+  for (int32_t i = 0; i < 80; ++i) {
+    const auto x = static_cast<int32_t>(2 + random() % 40), y = static_cast<int32_t>(2 + random() % 40);
+    cUnit& unit = world.Soldier(10 + i, x, y, 1 + i % 2, i % 9 == 4 ? 2 : 1);
+    unit.soldier->BaseProps.properties[4] = unit.soldier->CurrentProps.properties[4] = i % 13;
+    soldiers.push_back(&unit);
+  }
+  soldiers[7]->flags = 0;  // dead: still walked, and a dead centre reaches nobody
+  soldiers[8]->cellX = soldiers[9]->cellX, soldiers[8]->cellY = soldiers[9]->cellY; // one cell
+  std::vector<cConditionalDeployer*> auras;
+  for (int32_t i = 0; i < 80; i += 3)
+    auras.push_back(AttachAuraDeployer(world.Row(1 + i % 11), *soldiers[static_cast<size_t>(i)]));
+  auras.push_back(AttachAuraDeployer(world.Row(5), *soldiers[7]));
+  cShot& shot = gWorld.shots.shots[5];
+  shot.next = shot.prev = &gWorld.shots.shots[0];
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  shot.flight.x = shot.flight.y = 64;
+  auras.push_back(AttachShotAuraDeployer(world.Row(6), shot));
+  static_cast<cInRangeConditionEx&>(*auras.back()->condition).ownerPlayer = 2;
+
+  struct Outcome {
+    std::vector<std::vector<std::string>> attached;
+    std::vector<int32_t> attack;
+    std::vector<float> radii;
+    std::vector<fixtures::SyncEntry> records;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto passes = [&](bool walkWholeList, bool recorded) {
+    const auto condition = [](cConditionalDeployer& deployer) -> cInRangeConditionEx& {
+      return static_cast<cInRangeConditionEx&>(*deployer.condition);
+    };
+    for (cConditionalDeployer* aura : auras) {
+      aura->condition = walkWholeList ? CopyOf<ListWalkedCondition>(*aura->condition)
+                                      : CopyOf<cInRangeConditionEx>(*aura->condition);
+      condition(*aura).radiusSquared = 1.0f; // until a test replaces it
+    }
+    for (cUnit* unit : soldiers) {
+      unit->affectors.clear();
+      unit->soldier->RecalculateProperties();
+    }
+    gGame.AffectorsChanged = 0;
+    gGame.AffectorsPassCount = 0;
+    std::map<const cRefCounted*, std::string> names;
+    for (size_t k = 0; k < auras.size(); ++k)
+      names[auras[k]->affector.Get()] = "aura " + std::to_string(k);
+    Outcome outcome;
+    {
+      std::unique_ptr<fixtures::SyncCapture> capture;
+      if (recorded)
+        capture = std::make_unique<fixtures::SyncCapture>();
+      for (int pass = 0; pass < 2; ++pass) {
+        const struct {
+          int32_t x, y, r;
+          bool wide;
+        } blasts[] = {{10, 10, 8, false}, {10, 11, 9, true}, {30, 20, 12, true}, {20, 30, 3, false}};
+        for (const auto& b : blasts) {
+          cConditionalDeployer* blast =
+              DeployPropertyAtArea(world.Row(12), b.x + pass, b.y, b.r, 0, soldiers[1], b.wide);
+          names[blast->affector.Get()] = "blast " + std::to_string(b.x) + "," + std::to_string(pass);
+          if (walkWholeList)
+            blast->condition = CopyOf<ListWalkedCondition>(*blast->condition);
+        }
+        RunAffectorsPass();
+      }
+      if (recorded)
+        outcome.records = fixtures::SyncRecords(fixtures::ReadSyncStream(capture->Finish()));
+    }
+    for (const cUnit* unit : soldiers) {
+      std::vector<std::string> attached;
+      for (const cRefPtr<cRefCounted>& entry : unit->affectors)
+        attached.push_back(names.count(entry.Get()) != 0 ? names[entry.Get()] : "unknown");
+      outcome.attached.push_back(attached);
+      outcome.attack.push_back(unit->soldier->CurrentProps.properties[0]);
+    }
+    for (cConditionalDeployer* aura : auras)
+      outcome.radii.push_back(condition(*aura).radiusSquared);
+    return outcome;
+  };
+  // Then with two soldiers far off any map, where the steps come from the float form.
+  const MapCoord near20{soldiers[20]->cellX, soldiers[20]->cellY}, near21{soldiers[21]->cellX, soldiers[21]->cellY};
+  for (const auto& [farOff, recorded] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+    soldiers[20]->cellX = farOff ? 9000 : near20.x;
+    soldiers[21]->cellY = farOff ? -6000 : near21.y;
+    const Outcome walked = passes(true, recorded);
+    const Outcome indexed = passes(false, recorded);
+    EXPECT_TRUE(indexed == walked) << (recorded ? "recorded" : "not recorded") << (farOff ? ", far off" : "");
+    EXPECT_EQ(indexed.attached, walked.attached);
+    EXPECT_EQ(indexed.radii, walked.radii);
+    EXPECT_EQ(indexed.records.size(), walked.records.size());
+    size_t reached = 0;
+    for (const auto& list : indexed.attached)
+      reached += list.size();
+    EXPECT_GT(reached, 150u) << "auras and blasts reach soldiers";
+    EXPECT_EQ(recorded, !indexed.records.empty());
+  }
+  // Not replaced for a dead centre; twice the sight, squared, for a live one.
+  const Outcome outcome = passes(false, false);
+  EXPECT_EQ(outcome.radii[auras.size() - 2], 1.0f);
+  const int32_t sight = soldiers[3]->scaledSight;
+  EXPECT_GT(sight, 0);
+  EXPECT_EQ(outcome.radii[1], static_cast<float>(4 * sight * sight));
+  for (cUnit* unit : soldiers)
+    unit->affectors.clear();
+  shot.deployers.clear();
+  shot.next = shot.prev = &shot;
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
+}
+
+// A soldier alone in the list with its aura: no other soldier is tested, the radius stays as built.
+TEST_F(AffectorPassTest, AnAuraWithNobodyElseListedKeepsItsRadius) {
+  cUnit& centre = world.Soldier(10, 40, 40, 1);
+  world.Row(3).Dosah = 5;
+  cConditionalDeployer* aura = AttachAuraDeployer(world.Row(3), centre);
+  RunAffectorsPass();
+  EXPECT_EQ(static_cast<cInRangeCondition&>(*aura->condition).radiusSquared, 25.0f);
+  cUnit& other = world.Soldier(11, 90, 90, 1);
+  RunAffectorsPass();
+  EXPECT_EQ(static_cast<cInRangeCondition&>(*aura->condition).radiusSquared, 36.0f) << "sight 3";
+  EXPECT_TRUE(other.affectors.empty()) << "out of range";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -582,6 +583,106 @@ TEST_F(ShotFlightTest, TheArcScansForFlyersOnItsWay) {
   EXPECT_FALSE(hit);
   EXPECT_FALSE(Flight().hitUnit.IsValid());
   flyer.Clear();
+}
+
+// 60 soldiers, a third of them flying (one dead, some friendly), and 40 straight flights through
+// them, the world changing between steps (flyers moving, walkers taking the flying row, flyers
+// dying): each flight meets the same flyer at the same place whether its scans test only the
+// listed flyers (nothing recorded) or every soldier of the list (their tests recorded).
+TEST_F(ShotFlightTest, TheListedFlyersMeetWhatTheWalkOfTheWholeListMeets) {
+  shot.ownerIndex = 1;
+  map.AddPlayer(3);
+  map.AddPlayer(4);
+  gGame.Relations[1][3] = kRelationHostile;
+  gGame.Relations[1][4] = kRelationAllied;
+  std::minstd_rand random(5);
+  const auto cell = [&] {
+    return MapCoord{static_cast<int32_t>(2 + random() % 36), static_cast<int32_t>(2 + random() % 28)};
+  };
+  std::vector<cUnit*> units;
+  for (int32_t i = 0; i < 60; ++i) {
+    cUnit& unit = Flyer(30 + i, cell(), 60.0f + 20.0f * static_cast<float>(i % 5), i % 4 == 0 ? 4 : 3);
+    if (i % 3 != 0)
+      unit.soldier->PersonRow = fixtures::TestMap::PersonRow(kWalkerType);
+    units.push_back(&unit);
+  }
+  units[3]->flags = 0;
+  struct Outcome {
+    const cUnit* hit;
+    float x, y, height;
+    int32_t active, impact;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto fly = [&](MapCoord from, MapCoord to, float h) {
+    Fly(*Straight(from, to, h, h + 6.0f), 4);
+    return Outcome{Flight().hitUnit.Get(), Flight().x,     Flight().y, Flight().height, Flight().stepper.active,
+                   Flight().impact};
+  };
+  int met = 0;
+  for (int k = 0; k < 40; ++k) {
+    const MapCoord from = cell(), to = cell();
+    const float h = 60.0f + static_cast<float>(random() % 90);
+    const Outcome quiet = fly(from, to, h);
+    Outcome recorded{};
+    {
+      fixtures::SyncCapture capture;
+      recorded = fly(from, to, h);
+    }
+    EXPECT_TRUE(quiet == recorded) << "flight " << k;
+    met += quiet.hit != nullptr ? 1 : 0;
+    // The next step.
+    gGame.Timers.AdvanceMsClock(40);
+    cUnit& moved = *units[random() % units.size()];
+    const MapCoord to2 = cell();
+    moved.flight.x = static_cast<float>(to2.x);
+    moved.flight.y = static_cast<float>(to2.y);
+    units[random() % units.size()]->soldier->PersonRow = fixtures::TestMap::PersonRow(kFlyerType);
+    if (k % 5 == 4)
+      units[random() % units.size()]->flags = 0;
+  }
+  EXPECT_GT(met, 5) << "flights that met a flyer";
+  for (cUnit* unit : units)
+    unit->Clear();
+}
+
+// Within one step the scan meets a flyer that joined the list at its head or after its last unit,
+// and passes by one that left it or died.
+TEST_F(ShotFlightTest, TheFlyerScanSeesTheListChangeWithinAStep) {
+  shot.ownerIndex = 1;
+  map.AddPlayer(3);
+  const MapCoord from = At(-3, -3), to = At(-3, 6), on = At(-3, 2);
+  const auto hit = [&] {
+    Fly(*Straight(from, to, 100.0f, 100.5f), 16);
+    return Flight().hitUnit.Get();
+  };
+  cUnit& walker = Flyer(29, At(-3, 4), 100.0f, 3);
+  walker.soldier->PersonRow = fixtures::TestMap::PersonRow(kWalkerType);
+  EXPECT_EQ(hit(), nullptr);
+  // At the head.
+  cUnit& first = Flyer(30, on, 100.0f, 3);
+  EXPECT_EQ(hit(), &first);
+  first.flags = 0;
+  EXPECT_EQ(hit(), nullptr) << "dead";
+  first.Clear();
+  EXPECT_EQ(hit(), nullptr) << "gone";
+  // After the last one.
+  cUnit& last = map.Slot(31);
+  last.flags = kUnitAlive;
+  last.inUse = 1;
+  last.soldier = new cSoldier;
+  last.soldier->PersonRow = fixtures::TestMap::PersonRow(kFlyerType);
+  last.soldier->OwnerPlayer = gGame.Players[3].Get();
+  last.flight.x = static_cast<float>(on.x);
+  last.flight.y = static_cast<float>(on.y);
+  last.flight.height = 100.0f;
+  map.JoinWorldList(last);
+  ASSERT_EQ(walker.nextInList, &last);
+  EXPECT_EQ(hit(), &last);
+  // Out of the list.
+  last.UnlinkFromList();
+  EXPECT_EQ(hit(), nullptr) << "unlinked";
+  last.Clear();
+  walker.Clear();
 }
 
 // ---- the straight flight -----------------------------------------------------------------------
