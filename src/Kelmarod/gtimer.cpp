@@ -12,6 +12,7 @@
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
 #include "utils/log.h"
+#include "utils/prefetch.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
@@ -314,6 +315,12 @@ const TimerCallbackEntry* cGameTimers::FindCallback(cGameTimerCallback callback)
   return nullptr;
 }
 
+void cGameTimers::SetCallbackPrefetch(cGameTimerCallback callback, cGameTimerPrefetch prefetch) {
+  for (TimerCallbackEntry& entry : Callbacks)
+    if (entry.callback == callback)
+      entry.prefetch = prefetch;
+}
+
 const TimerCallbackEntry* cGameTimers::FindCallbackByName(const std::string& name) const {
   for (const TimerCallbackEntry& entry : Callbacks)
     if (entry.name == name)
@@ -491,12 +498,47 @@ void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
     const ClockEntry entry = clockTables[clock][i];
     if (entry.timer == nullptr || (entry.wake > now && !recording))
       continue;
+    PrefetchAhead(clock, i, now, recording);
     Visit(entry.timer, msClock, now);
     recording = SyncPointLog::Recording();
   }
   if (--passDepth == 0) {
     CloseHoles(0);
     CloseHoles(1);
+  }
+}
+
+// A pass over many due timers (a step of every live shot) is bound by the memory latency of
+// the records each visit reads for the first time: the timer, the records its callback works
+// on and what they point at. Asking for them a few timers ahead lets them arrive in parallel.
+// The distances keep each stage behind the one that brings its addresses near.
+void cGameTimers::PrefetchAhead(int clock, size_t i, int32_t now, bool recording) const {
+  constexpr size_t kTimerAhead = 8;
+  constexpr size_t kStageAhead[2] = {4, 2};
+  const std::vector<ClockEntry>& table = clockTables[clock];
+  // The timer of a later entry that the pass will visit, as far as its table shows now.
+  const auto due = [&](size_t k) -> const cGameTimer* {
+    if (k >= table.size())
+      return nullptr;
+    const ClockEntry& entry = table[k];
+    return entry.timer != nullptr && (entry.wake <= now || recording) ? entry.timer : nullptr;
+  };
+  if (const cGameTimer* timer = due(i + kTimerAhead))
+    PrefetchObject(timer);
+  // The previous answer is kept: the timers of one pass mostly share their callback.
+  cGameTimerCallback known = nullptr;
+  cGameTimerPrefetch prefetch = nullptr;
+  for (int stage = 0; stage < 2; ++stage) {
+    const cGameTimer* timer = due(i + kStageAhead[stage]);
+    if (timer == nullptr || timer->Callback == nullptr)
+      continue;
+    if (timer->Callback != known) {
+      const TimerCallbackEntry* entry = FindCallback(timer->Callback);
+      known = timer->Callback;
+      prefetch = entry != nullptr ? entry->prefetch : nullptr;
+    }
+    if (prefetch != nullptr)
+      prefetch(timer, stage);
   }
 }
 

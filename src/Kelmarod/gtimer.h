@@ -21,6 +21,10 @@ class cGameTimers;
 // A native timer callback: called with the timer that fires, which carries in tag, Key, Unit
 // and Text what its creator put there.
 using cGameTimerCallback = void (*)(cGameTimer* timer);
+// Asks the memory for what a callback will read when the timer fires, changing nothing: stage 0
+// for the records the timer names, stage 1 for what those records point at (stage 0 has brought
+// them near by then). A pass calls it for the due timers a few places ahead of the one it visits.
+using cGameTimerPrefetch = void (*)(const cGameTimer* timer, int stage);
 
 // The light percentage of each hour of the day; entry 24 continues hour 23 for interpolation.
 inline constexpr int32_t kHourLightTable[25] = {70,  70,  70,  70,  70,  70,  80,  90,  100,
@@ -141,6 +145,7 @@ struct TimerCallbackEntry {
   std::string name;
   int32_t number = 0;
   int32_t traceKind = 0; // 0: none
+  cGameTimerPrefetch prefetch = nullptr; // null: nothing is asked for ahead
 };
 
 // The names of the program's native callbacks in the order of their registration at start-up,
@@ -167,6 +172,9 @@ public:
   void RegisterCallback(cGameTimerCallback callback, const std::string& name);
   const TimerCallbackEntry* FindCallback(cGameTimerCallback callback) const;
   const TimerCallbackEntry* FindCallbackByName(const std::string& name) const;
+  // Gives a registered callback the prefetch of its timers' records; nothing for a callback
+  // that is not registered.
+  void SetCallbackPrefetch(cGameTimerCallback callback, cGameTimerPrefetch prefetch);
 
   // A timer on the game-second clock calling a registered callback; an unregistered callback
   // ends the program. A period below 1 is taken as 1.
@@ -235,6 +243,8 @@ private:
   uint32_t passDepth = 0;
   void Refresh(cGameTimer* timer);
   void CloseHoles(int clock);
+  // Asks for the records of the due timers ahead of entry i of the clock's table.
+  void PrefetchAhead(int clock, size_t i, int32_t now, bool recording) const;
   // The pass's work on one timer of its clock, as the whole list walk does it.
   void Visit(cGameTimer* timer, uint8_t msClock, int32_t now);
 

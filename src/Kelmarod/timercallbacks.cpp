@@ -25,4 +25,5 @@ void RegisterGameTimerCallbacks(cGameTimers& timers) {
   };
   for (int i = 0; i < kTimerCallbackCount; ++i)
     timers.RegisterCallback(kCallbacks[i], kTimerCallbackNames[i].name);
+  timers.SetCallbackPrefetch(&ShotTest, &PrefetchShotTest);
 }

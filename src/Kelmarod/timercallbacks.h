@@ -29,6 +29,9 @@ void UpgradeResearched(cGameTimer* timer);
 void UnitBuildingCompleted(cGameTimer* timer);
 // One step of the shot in the timer's slot (cShots::ProcessShot).
 void ShotTest(cGameTimer* timer);
+// The prefetch of ShotTest's timers: the shot record, then its flight controller, its cell and
+// its cell's shot list.
+void PrefetchShotTest(const cGameTimer* timer, int stage);
 // The unit affectors make a pass.
 void AffectorsPass(cGameTimer* timer);
 // A restoration step is due.

@@ -69,12 +69,13 @@ struct sDeposit {
   int32_t firstAmount = 0, secondAmount = 0;
 };
 
-// The shots lying on one cell.
+// The shots lying on one cell. The counts come first: every shot step reads them with the first
+// entries, mostly the only ones, so they share a cache line.
 struct ShotListBlock {
   static constexpr int kCapacity = 256;
-  cShot* shots[kCapacity + 1] = {};
   int32_t count = 0;
   int32_t blocking = 0;
+  cShot* shots[kCapacity + 1] = {};
 };
 
 // A cell position as the map loader keeps it.

@@ -21,6 +21,7 @@
 #include "SGO/units.h"
 #include "sound/soundeffects.h"
 #include "utils/dbgsync.h"
+#include "utils/prefetch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -445,3 +446,24 @@ void cShots::Quake(cShot& shot) {
 }
 
 void ShotTest(cGameTimer* timer) { gWorld.shots.ProcessShot(timer->tag); }
+
+void PrefetchShotTest(const cGameTimer* timer, int stage) {
+  const int32_t slot = timer->tag;
+  if (slot < 0 || slot >= cShots::kCapacity)
+    return;
+  const cShot& shot = gWorld.shots.shots[slot];
+  if (stage == 0) {
+    PrefetchObject(&shot);
+    return;
+  }
+  if (const cTrackControler* controller = shot.flight.controller.Get())
+    PrefetchBytes(controller, sizeof(cTrackControler));
+  // The cell the flight starts its step in, which the step probes and whose shot list it updates;
+  // the position is tested before it is converted, as a saved game may bring any value.
+  const cMapa& map = gWorld.mapa;
+  const float x = shot.flight.x, y = shot.flight.y;
+  if (x >= 0.0f && y >= 0.0f && x < static_cast<float>(map.W) && y < static_cast<float>(map.H))
+    PrefetchObject(&map.Cell(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+  if (const ShotListBlock* block = shot.cellBlock)
+    PrefetchBytes(block, sizeof block->count + sizeof block->blocking + sizeof block->shots[0]);
+}
