@@ -615,6 +615,64 @@ TEST_F(GameTimerTest, PassesFireAndRemoveAlikeWhetherOrNotCheckPointsAreRecorded
   EXPECT_EQ(quiet.back(), "0");
 }
 
+// ---- Prefetch ----
+
+// The events of one pass: a prefetch of a timer (stage 0 or 1) or its visit (-1).
+std::vector<std::pair<const cGameTimer*, int>> gEvents;
+cGameTimers* gPassTimers = nullptr;
+cGameTimer* gVictim = nullptr;
+void PrefetchLogged(const cGameTimer* timer, int stage) { gEvents.emplace_back(timer, stage); }
+void VisitLogged(cGameTimer* timer) { gEvents.emplace_back(timer, -1); }
+// Visits, then ends and removes the victim at once (its record is freed).
+void RemoveVictim(cGameTimer* timer) {
+  VisitLogged(timer);
+  gVictim->Stop();
+  gPassTimers->RemoveInactive();
+}
+
+TEST_F(GameTimerTest, APassAsksTheCallbacksPrefetchForTheDueTimersAheadBeforeTheirVisits) {
+  timers.RegisterCallback(&VisitLogged, "VisitLogged");
+  timers.RegisterCallback(&RemoveVictim, "RemoveVictim");
+  timers.SetCallbackPrefetch(&VisitLogged, &PrefetchLogged);
+  timers.SetCallbackPrefetch(&RemoveVictim, &PrefetchLogged);
+  timers.SetCallbackPrefetch(&Callback<1>, nullptr); // an unknown callback is left alone
+  gPassTimers = &timers;
+  gEvents.clear();
+  // In table order: due timers, the remover at 2 and its victim at 5, one waiting for a later
+  // time at 7, a paused one at 9.
+  std::vector<cGameTimer*> order;
+  for (int i = 0; i < 14; ++i)
+    order.push_back(timers.CreateTimerSecondClock(i == 7 ? 80 : 40, i == 2 ? &RemoveVictim : &VisitLogged, 0));
+  gVictim = order[5];
+  order[9]->Pause(timers.MsClock);
+  timers.AdvanceMsClock(40);
+
+  const auto events = [&](const cGameTimer* timer) {
+    std::vector<int> stages;
+    for (const auto& [t, stage] : gEvents)
+      if (t == timer)
+        stages.push_back(stage);
+    return stages;
+  };
+  // Each timer is asked for from the visits four and two entries before it (stage 0, then 1),
+  // before its own visit: the first ones of the pass, and those behind entries the pass passes
+  // by (the victim's hole at 5, the waiting 7, the paused 9), lose the stages those would ask.
+  const std::vector<std::pair<int, std::vector<int>>> expected = {
+      {0, {-1}},       {1, {-1}},       {2, {1, -1}},  {3, {1, -1}},  {4, {0, 1, -1}},
+      {6, {0, 1, -1}}, {8, {0, 1, -1}}, {10, {0, 1, -1}}, {11, {-1}}, {12, {0, 1, -1}},
+      {13, {1, -1}},
+  };
+  for (const auto& [index, stages] : expected)
+    EXPECT_EQ(events(order[index]), stages) << index;
+  // The victim was asked for before the remover's visit freed it, then never again; the waiting
+  // and the paused timer never.
+  EXPECT_EQ(events(gVictim), std::vector<int>{0});
+  EXPECT_TRUE(events(order[7]).empty());
+  EXPECT_TRUE(events(order[9]).empty());
+  gPassTimers = nullptr;
+  gVictim = nullptr;
+}
+
 // ---- Calendar ----
 
 TEST_F(GameTimerTest, TheCalendarStartsAMinuteAndASecondLateAndShowsTheOffsetYear) {

@@ -523,4 +523,55 @@ TEST_F(ShotStepTest, AnArrowAndAnExplosionGiveTheSameCheckPointsInTwoRuns) {
   EXPECT_EQ(PointsOf(streams[0], "efectsctrl"), PointsOf(streams[1], "efectsctrl"));
 }
 
+TEST_F(ShotStepTest, AskingAheadForTheShotRecordsChangesNoStepAndStaysInsideTheTables) {
+  // Arrows in flight among records whose flights lie off the map (as a saved game may bring
+  // them) and step timers whose slots lie outside the table: the steps go alike with the
+  // prefetch of the shot timers and without it.
+  std::string streams[2];
+  std::vector<int32_t> stepCounts[2];
+  for (int run = 0; run < 2; ++run) {
+    shots.RemoveAll();
+    gGame.Timers.AdvanceMsClock(0);
+    gGame.Timers.SetCallbackPrefetch(&ShotTest, run == 0 ? &PrefetchShotTest : nullptr);
+    sEffectDefinition& arrow = Define(12);
+    arrow.Rychlost = 12;
+    arrow.Strela = 1;
+    Define(10).Vrstva = 3; // in no cell's list
+    fixtures::SyncCapture capture;
+    std::vector<cShot*> records;
+    std::vector<cGameTimer*> strays;
+    const float lost[] = {-3.0f, 1e9f, -2e9f};
+    for (int i = 0; i < 12; ++i) {
+      const auto x = static_cast<float>(10 + i);
+      records.push_back(shots.AddShot(x, 20.0f, 12, x + 6.0f, 26.0f, 10.0f, 0.0f, 0, 0));
+      ASSERT_NE(records.back(), nullptr);
+      if (i % 4 == 3) {
+        cShot& effect = Effect(10, 5, 20);
+        effect.flight.controller = nullptr;
+        effect.flight.x = lost[i / 4];
+        effect.flight.y = lost[2 - i / 4];
+        records.push_back(&effect);
+        cGameTimer* stray = gGame.Timers.CreateTimerSecondClock(40, &ShotTest, 0);
+        stray->tag = i == 3 ? -1 : i == 7 ? cShots::kCapacity : 70000;
+        strays.push_back(stray);
+      }
+    }
+    for (int step = 0; step < 30; ++step)
+      gGame.Timers.AdvanceMsClock(40);
+    streams[run] = capture.Finish();
+    for (const cShot* record : records)
+      stepCounts[run].push_back(record->stepCount);
+    for (cGameTimer* stray : strays)
+      stray->Stop();
+  }
+  gGame.Timers.SetCallbackPrefetch(&ShotTest, &PrefetchShotTest);
+
+  const Points flown = PointsOf(streams[0], "efectsctrl");
+  EXPECT_GT(flown.size(), 100u) << "the arrows flew";
+  EXPECT_EQ(flown, PointsOf(streams[1], "efectsctrl"));
+  EXPECT_EQ(PointsOf(streams[0], "efects"), PointsOf(streams[1], "efects"));
+  EXPECT_EQ(stepCounts[0], stepCounts[1]);
+  EXPECT_EQ(stepCounts[0][4], 30) << "the record off the map stepped every time";
+}
+
 } // namespace
