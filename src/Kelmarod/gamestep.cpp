@@ -14,6 +14,7 @@
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
+#include "SGO/soldierchanges.h"
 #include "SGO/units.h"
 #include "platform/runtimerandom.h"
 #include "utils/dbgsync.h"
@@ -53,6 +54,23 @@ int32_t TruncateToInt(float value) {
   return static_cast<int32_t>(value);
 }
 
+// Whether the unit has a soldier part that is invisible. The unit's memo answers without a look
+// at the part while the part and the count of soldier changes stay; a memo that says invisible
+// is only a hint, the part's own flag decides.
+bool InvisibleSoldier(cUnit& unit) {
+  const cSoldier* part = unit.soldier;
+  if (part == nullptr)
+    return false;
+  cUnit::InvisibilityMemo& memo = unit.invisibilityMemo;
+  if (memo.part != part || memo.changes != gSoldierChanges) {
+    memo.part = part;
+    memo.changes = gSoldierChanges;
+    memo.invisible = part->CurrentProps.invisible != 0;
+    return memo.invisible;
+  }
+  return memo.invisible && part->CurrentProps.invisible != 0;
+}
+
 // Each soldier's drawn alpha moves toward its target by 5 in a step whose clock has moved past
 // the unit's last fade stamp, and not at all while the clock stands at the stamp.
 void FadeUnits(const cGame& game) {
@@ -60,7 +78,7 @@ void FadeUnits(const cGame& game) {
   const int32_t viewer = game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0;
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
     float target = 255.0f;
-    if (unit->soldier != nullptr && unit->soldier->CurrentProps.invisible != 0)
+    if (InvisibleSoldier(*unit))
       target = static_cast<float>(unit->soldier->GetVisibilityFor(viewer));
     unit->drawAlphaTarget = target;
     if (unit->drawAlpha == target)

@@ -10,6 +10,12 @@ ScriptControlCode ScriptFlagVariable::Evaluate(ScriptCallContext*, ScriptConstan
 
 void ScriptFlagVariable::SetValue(ScriptCallContext*, const ScriptConstant* value) {
   int32_t number = 0;
-  if (value != nullptr && TryReadIntegerArg(*value, &number))
-    *flag = number != 0 ? 1 : 0;
+  if (value == nullptr || !TryReadIntegerArg(*value, &number))
+    return;
+  const uint8_t stored = number != 0 ? 1 : 0;
+  if (stored == *flag)
+    return;
+  *flag = stored;
+  if (changed != nullptr)
+    changed();
 }

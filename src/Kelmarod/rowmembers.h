@@ -20,18 +20,23 @@ inline void BindRowMember(ScriptAutomaticBodkable* row, MemberName name, uint32_
 
 // A byte flag seen as an Integer member: it reads 0 or 1, and writing stores whether the value
 // (a number, or a text by its leading integer) is not 0; a value of another kind changes nothing.
+// A flag whose changes others follow names the call that tells them (made after a write that
+// changed the byte).
 class ScriptFlagVariable : public ScriptNativeVariable {
 public:
-  explicit ScriptFlagVariable(uint8_t* flag) : ScriptNativeVariable(kNativeInteger, flag), flag(flag) {}
+  explicit ScriptFlagVariable(uint8_t* flag, void (*changed)() = nullptr)
+      : ScriptNativeVariable(kNativeInteger, flag), flag(flag), changed(changed) {}
 
   ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
   bool IsTrue(ScriptCallContext*) override { return *flag != 0; }
   void SetValue(ScriptCallContext* context, const ScriptConstant* value) override;
 
   uint8_t* flag;
+  void (*changed)();
 };
 
-inline void BindFlagMember(ScriptAutomaticBodkable* row, MemberName name, uint8_t* flag) {
+inline void BindFlagMember(ScriptAutomaticBodkable* row, MemberName name, uint8_t* flag,
+                           void (*changed)() = nullptr) {
   row->RegisterScriptMember(cRefPtr<ScriptObject>(MemberId(name)),
-                            AdoptRef<ScriptObject>(new ScriptFlagVariable(flag)));
+                            AdoptRef<ScriptObject>(new ScriptFlagVariable(flag, changed)));
 }

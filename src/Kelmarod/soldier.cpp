@@ -206,17 +206,20 @@ void cSoldier::RecalculateProperties() {
   const int32_t sight = C[kSight];
   for (int32_t slot : kCopiedAfterSight)
     C[slot] = B[slot];
-  CurrentProps.invisible = BaseProps.invisible;
   CurrentProps.poisonDamage = BaseProps.poisonDamage;
   C[24] = B[24];
   C[kManaPeriod] = B[kManaPeriod];
 
+  // Worked out before it is stored, so that a soldier that stays invisible does not count as a
+  // change of invisibility.
+  uint8_t invisible = BaseProps.invisible;
   if (SpellActiveCount(kInvisibleSpell) != 0) {
-    CurrentProps.invisible = 1;
+    invisible = 1;
     C[kManaPeriod] = kInvisibleManaPeriod;
   }
   if (SpellActiveCount(kHiddenSpell) != 0)
-    CurrentProps.invisible = 1;
+    invisible = 1;
+  CurrentProps.invisible = invisible;
 
   if (PersonRow != nullptr && PersonRow->Id == kFormPerson && B[kMana] != 0) {
     const cPersonType* form = RowAt(gGame.PersonTypes, gGame.PersonTypeCount, kFormPerson);

@@ -176,7 +176,7 @@ void cSoldier::RegisterMembers() {
   };
   for (const auto& [name, field] : values)
     BindRowMember(this, name, field);
-  BindFlagMember(this, "NoVisible", &BaseProps.invisible);
+  BindFlagMember(this, "NoVisible", BaseProps.invisible.Storage(), &NoteSoldierChange);
   if (person != nullptr)
     BindRowMember(this, "Pohlavi", &person->pohlavi);
   BindRowMember(this, "Body", &Bodu);

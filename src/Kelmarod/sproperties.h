@@ -2,10 +2,40 @@
 // a person type carries once and a soldier and a stored hero twice (current and base values).
 #pragma once
 
+#include "SGO/soldierchanges.h"
 #include "utils/serializable.h"
 
 #include <cstdint>
 #include <string>
+
+// A property block's invisibility: a byte flag that raises the program's count of soldier
+// changes whenever its value changes (a block made with the flag set counts as a change too).
+// The game step's fading keeps each soldier's flag beside its unit and reads the soldier part
+// again only after that count moved, so every write goes through this type.
+class InvisibilityFlag {
+public:
+  InvisibilityFlag() = default;
+  InvisibilityFlag(uint8_t value) : value_(value) {
+    if (value_ != 0)
+      NoteSoldierChange();
+  }
+  InvisibilityFlag(const InvisibilityFlag& other) : InvisibilityFlag(other.value_) {}
+  InvisibilityFlag& operator=(const InvisibilityFlag& other) { return *this = other.value_; }
+  InvisibilityFlag& operator=(uint8_t value) {
+    if (value != value_) {
+      value_ = value;
+      NoteSoldierChange();
+    }
+    return *this;
+  }
+  operator uint8_t() const { return value_; }
+  // The byte itself, for a script binding that writes it: the binding raises the count after a
+  // write (see ScriptFlagVariable).
+  uint8_t* Storage() { return &value_; }
+
+private:
+  uint8_t value_ = 0;
+};
 
 class sProperties : public cSerializable {
 public:
@@ -32,6 +62,6 @@ public:
   int32_t hitPointGain = 1; // per hit-point period; negative values are lost
   int32_t bleeding = 0;     // wound points still to bleed
   int32_t poisonDamage = 0; // "Poison_Dmg"
-  uint8_t invisible = 0;    // "NoVisible"
+  InvisibilityFlag invisible; // "NoVisible"
   uint8_t visibilityOverride = 0;
 };

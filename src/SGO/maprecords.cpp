@@ -171,7 +171,7 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
   soldier.CurrentProps = soldier.BaseProps;
   current[kCarriedMoney] = current[kCarriedRawMaterial] = 0;
   unit.mapByte1 = record.unitByte1;
-  soldier.BaseProps.invisible = record.invisible ? *record.invisible : type->base.invisible;
+  soldier.BaseProps.invisible = record.invisible ? *record.invisible : static_cast<uint8_t>(type->base.invisible);
   unit.mapByte2 = record.unitByte2;
   ApplyAura(unit, record.aura, type->Id_Vliv);
 

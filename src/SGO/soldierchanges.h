@@ -1,6 +1,7 @@
 // The count of changes to the world's soldier list: raised whenever a unit joins or leaves a
-// unit list and whenever a soldier takes another person row. The flyer scan of shots keeps its
-// list of the listed flyers while the count stays.
+// unit list, whenever a soldier takes another person row and whenever a property block's
+// invisibility changes. The flyer scan of shots keeps its list of the listed flyers, and the
+// game step's fading each unit's reading of its soldier's invisibility, while the count stays.
 #pragma once
 
 #include <cstdint>

@@ -489,7 +489,6 @@ public:
   uint8_t creationByte = 0;
   uint32_t randomSeed = 16383;
   uint32_t initialSeed = 16383;
-  uint32_t flags = 0;
   uint32_t slotIndex = 0;
   uint32_t liveCellCount = 0;
   uint32_t rememberedCellCount = 0;
@@ -555,7 +554,6 @@ public:
   int32_t footprint[kUnitFootprintCells][2] = {};
   uint32_t footprintCount = 0;
   cHouse* building = nullptr;  // owned
-  cSoldier* soldier = nullptr; // owned
   cPrimyLet flight;
   uint8_t lifted = 1;
   // Set while a shot impact throws the unit through the air, cleared when it lands.
@@ -566,7 +564,6 @@ public:
   uint32_t sightRadius = 0;
   uint32_t sightRadius2 = 0;
   uint8_t spellCastDone = 0;
-  cUnit* nextInList = nullptr;
   cUnit* prevInList = nullptr;
   uint32_t lastDrawnFrame = 0;
   // The index of the unit's entry in the draw list of the current frame; only a hint, taken when
@@ -577,9 +574,22 @@ public:
   uint32_t serialWords[4] = {};
   uint32_t orderMarker[4] = {};
   uint32_t markerWord = 0;
+  // What the game step reads of every listed unit in each step (the list walk, its life, the
+  // soldier part and the fading of the drawn alpha) shares one cache line.
+  alignas(64) cUnit* nextInList = nullptr;
+  cSoldier* soldier = nullptr; // owned
+  uint32_t flags = 0;
   float drawAlphaTarget = 255.0f;
   float drawAlpha = 255.0f;
   uint32_t drawAlphaTime = 0;
+  // The fading's last reading of whether the soldier part is invisible, kept while the part and
+  // the count of soldier changes are those it was read with (a change of invisibility raises
+  // the count); the fading reads the part again only when either moved.
+  struct InvisibilityMemo {
+    const cSoldier* part = nullptr;
+    uint32_t changes = 0;
+    bool invisible = false;
+  } invisibilityMemo;
   uint32_t lastArrivalTime = 0;
   uint32_t arrivalWord = 0;
   UnitHandle summoner;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,58 @@ TEST_F(GameStepTest, SoldiersFadeFivePerStepTowardTheirVisibility) {
     gGame.Tick();
     EXPECT_EQ(hidden.drawAlpha, c.alpha) << c.name;
   }
+}
+
+// Between steps the fading keeps what it read of each soldier's invisibility: every way the flag
+// or the soldier part changes has to show in the very next step, both ways.
+TEST_F(GameStepTest, TheFadingFollowsEveryChangeOfInvisibility) {
+  map.AddPlayer(2);
+  cUnit& unit = Soldier(10, 5, 2); // hostile to the console player: unseen when invisible
+  cSoldier& part = *unit.soldier;
+  part.SpellCount = 43;
+  part.SpellActive = std::make_unique<int32_t[]>(43);
+  cSoldier other; // invisible before it becomes the unit's part
+  other.UnitPtr = &unit;
+  other.OwnerPlayer = part.OwnerPlayer;
+  other.BaseProps.invisible = 1;
+  other.CurrentProps = other.BaseProps;
+
+  struct Case {
+    const char* name;
+    void (*set)(cUnit& unit, cSoldier& part, cSoldier& other, bool invisible);
+  };
+  const Case cases[] = {
+      {"the current flag written",
+       [](cUnit&, cSoldier& p, cSoldier&, bool invisible) { p.CurrentProps.invisible = invisible ? 1 : 0; }},
+      {"the block copied from the base",
+       [](cUnit&, cSoldier& p, cSoldier&, bool invisible) {
+         p.BaseProps.invisible = invisible ? 1 : 0;
+         p.CurrentProps = p.BaseProps;
+       }},
+      {"the invisibility spell, recalculated",
+       [](cUnit&, cSoldier& p, cSoldier&, bool invisible) {
+         p.SpellActive[32] = invisible ? 1 : 0;
+         p.RecalculateProperties();
+       }},
+      {"the other part taken",
+       [](cUnit& u, cSoldier& p, cSoldier& o, bool invisible) { u.soldier = invisible ? &o : &p; }},
+  };
+  for (const Case& c : cases) {
+    gGame.Timers.GameSecondClock = 1000;
+    unit.drawAlpha = 255.0f;
+    unit.drawAlphaTime = 0;
+    gGame.Tick(); // visible: nothing to fade
+    ASSERT_EQ(unit.drawAlphaTarget, 255.0f) << c.name;
+    c.set(unit, part, other, true);
+    gGame.Tick();
+    EXPECT_EQ(unit.drawAlphaTarget, 0.0f) << c.name;
+    EXPECT_EQ(unit.drawAlpha, 250.0f) << c.name;
+    c.set(unit, part, other, false);
+    gGame.Tick();
+    EXPECT_EQ(unit.drawAlphaTarget, 255.0f) << c.name;
+    EXPECT_EQ(unit.drawAlpha, 255.0f) << c.name;
+  }
+  unit.soldier = &part;
 }
 
 TEST_F(GameStepTest, AFinishedConverterTurnsAndHoldsTheOthersBackForTenMinutes) {

@@ -8,6 +8,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/town.h"
 #include "SGO/netobjectcreationspeci.h"
+#include "SGO/soldierchanges.h"
 #include "scripting/nativevariable.h"
 #include "soldierworld.h"
 #include "utils/appservices.h"
@@ -128,11 +129,17 @@ TEST_F(SoldierMembersTest, LivesAndTheMaximumAreSeparateAndNoVisibleIsAFlag) {
   EXPECT_EQ(soldier->CurrentProps.properties[2], 12) << "the maximum only";
 
   EXPECT_EQ(Read("NoVisible"), 0);
+  // Every change of the flag counts as a soldier change, a write of the same value does not.
+  const uint32_t changesBefore = gSoldierChanges;
   Assign("NoVisible", Int(5));
   EXPECT_EQ(soldier->BaseProps.invisible, 1);
   EXPECT_EQ(Read("NoVisible"), 1);
+  EXPECT_EQ(gSoldierChanges, changesBefore + 1);
+  Assign("NoVisible", Int(1));
+  EXPECT_EQ(gSoldierChanges, changesBefore + 1);
   Assign("NoVisible", Float(0.5f));
   EXPECT_EQ(soldier->BaseProps.invisible, 0);
+  EXPECT_EQ(gSoldierChanges, changesBefore + 2);
 
   ExpectInteger(Call("IsVisible"), 0);
   soldier->CurrentProps.invisible = 1;
