@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace gtimer_tests {
+
 using fixtures::Bool;
 using fixtures::Bytes;
 using fixtures::Str;
@@ -905,3 +907,5 @@ TEST_F(GameTimerSaveTest, TheTimerClassGlue) {
 }
 
 } // namespace
+
+}  // namespace gtimer_tests

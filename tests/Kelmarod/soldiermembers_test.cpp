@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace soldiermembers_tests {
+
 namespace {
 
 using fixtures::Float;
@@ -474,3 +476,5 @@ TEST_F(SoldierMembersTest, TheUnitsNativesActOnTheUnit) {
 }
 
 } // namespace
+
+}  // namespace soldiermembers_tests

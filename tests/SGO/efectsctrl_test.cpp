@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace efectsctrl_tests {
+
 namespace {
 
 using fixtures::Bool;
@@ -956,3 +958,5 @@ TEST_F(FlightTest, TwoRunsOfTheSameFlightsGiveTheSameCheckPoints) {
 }
 
 } // namespace
+
+}  // namespace efectsctrl_tests

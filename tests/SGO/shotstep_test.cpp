@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace shotstep_tests {
+
 namespace {
 
 using namespace shotworld;
@@ -524,3 +526,5 @@ TEST_F(ShotStepTest, AnArrowAndAnExplosionGiveTheSameCheckPointsInTwoRuns) {
 }
 
 } // namespace
+
+}  // namespace shotstep_tests
