@@ -1,10 +1,13 @@
 # One static library per source folder: every .cpp of the folder belongs to it. DIRS names
 # the folders (relative to the current one) when a library spans several, as the game library
 # and the platform layer's subfolders do.
+# The sources compile in batches (see mok_batch_sources); ALONE names the files (relative to the
+# current folder) that compile alone, since their file-scope helpers share names with another
+# file's of the library.
 #   mok_library(NAME utils DEPS platform)
-#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound)
+#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound ALONE SGO/drawlist.cpp)
 function(mok_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS;ALONE" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -22,6 +25,10 @@ function(mok_library)
     return()
   endif()
   add_library(${ARG_NAME} STATIC ${sources})
+  foreach(file ${ARG_ALONE})
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} src)")
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
 endfunction()
@@ -65,18 +72,18 @@ function(mok_test_suite)
   mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}")
 endfunction()
 
-# A suite's test files compile in batches of MOK_BATCH_SIZE files, one compiler run each: the
-# headers the files share (the game's, GoogleTest's) are read and their templates instantiated
-# once per batch, not once per file, which takes about two thirds off the compile time of the
-# tests. A batch is a generated file that includes its files by their path below the folder given
-# (tests/, on the include path of every suite), so a batch's text and the names the compiler
-# records (__FILE__, debug information, dependencies) are the same in every clone, as the
-# compiler cache needs. Names at file scope must therefore be unique within a suite: a test file
-# whose helpers share names with another's keeps them in a namespace of its own. A file with
-# properties of its own (definitions, options), a C file, and one that says
+# A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
+# compiler run each: the headers the files share (the game's, GoogleTest's) are read and their
+# templates instantiated once per batch, not once per file, which takes more than half off the
+# compile time. A batch is a generated file that includes its files by their path below the
+# folder given (src or tests, on the include path of every library and suite), so a batch's text
+# and the names the compiler records (__FILE__, debug information, dependencies) are the same in
+# every clone, as the compiler cache needs. Names at file scope must therefore be unique within a
+# library or suite: a test file whose helpers share names with another's keeps them in a
+# namespace of its own, and a library's file that does so is named in mok_library's ALONE. A
+# file with properties of its own (definitions, options), a C file, and one that says
 # SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
-# (The libraries compile file by file: many of their files keep helpers of the same names.)
-set(MOK_BATCH_SIZE 8 CACHE STRING "How many test files of a suite one compiler run compiles")
+set(MOK_BATCH_SIZE 8 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
 
 function(mok_batch_sources target root)
   get_target_property(sources ${target} SOURCES)
