@@ -17,8 +17,11 @@ deps:
 $(RELEASE)/build.ninja:
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The sanitizer build uses clang, which compiles the unoptimised, instrumented code in about
+# two thirds of g++'s time; the release build uses g++, so every test runs under both compilers.
 $(ASAN)/build.ninja:
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
 
 # mok_bench chooses the allocator behind operator new itself, hence no pooled operator new here.
 $(BENCH)/build.ninja:
@@ -56,7 +59,7 @@ $(FUZZ)/build.ninja:
 	  -DCMAKE_CXX_COMPILER=clang++ -DMOK_FUZZ=ON -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF -DMOK_BUILD_TESTS=OFF
 
 fuzz:
-	@scripts/install-deps fuzz
+	@scripts/install-deps
 	@$(MAKE) --no-print-directory $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers $(FUZZ)

@@ -1,10 +1,13 @@
 # One static library per source folder: every .cpp of the folder belongs to it. DIRS names
 # the folders (relative to the current one) when a library spans several, as the game library
 # and the platform layer's subfolders do.
+# The sources compile in batches (see mok_batch_sources); ALONE names the files (relative to the
+# current folder) that compile alone, since their file-scope helpers share names with another
+# file's of the library.
 #   mok_library(NAME utils DEPS platform)
-#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound)
+#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound ALONE SGO/drawlist.cpp)
 function(mok_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS;ALONE" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -22,6 +25,10 @@ function(mok_library)
     return()
   endif()
   add_library(${ARG_NAME} STATIC ${sources})
+  foreach(file ${ARG_ALONE})
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} src)")
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
 endfunction()
@@ -49,6 +56,7 @@ function(mok_test_suite)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   mok_test_pch(${ARG_NAME})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests)")
   # In the optimised builds test files run little and compile slowly (the GoogleTest macros
   # expand to much code at -O2 with full debug information), so they get light optimisation and
   # line tables only, enough for failure and crash reports: a third of the compile time. The
@@ -62,6 +70,56 @@ function(mok_test_suite)
     string(APPEND asan_options ":detect_leaks=0")
   endif()
   mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}")
+endfunction()
+
+# A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
+# compiler run each: the headers the files share (the game's, GoogleTest's) are read and their
+# templates instantiated once per batch, not once per file, which takes more than half off the
+# compile time. A batch is a generated file that includes its files by their path below the
+# folder given (src or tests, on the include path of every library and suite), so a batch's text
+# and the names the compiler records (__FILE__, debug information, dependencies) are the same in
+# every clone, as the compiler cache needs. Names at file scope must therefore be unique within a
+# library or suite: a test file whose helpers share names with another's keeps them in a
+# namespace of its own, and a library's file that does so is named in mok_library's ALONE. A
+# file with properties of its own (definitions, options), a C file, and one that says
+# SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
+set(MOK_BATCH_SIZE 8 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
+
+function(mok_batch_sources target root)
+  get_target_property(sources ${target} SOURCES)
+  set(batched)
+  set(alone)
+  foreach(source ${sources})
+    get_source_file_property(defs ${source} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${source} COMPILE_OPTIONS)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(defs OR opts OR skip OR MOK_BATCH_SIZE LESS_EQUAL 1 OR NOT source MATCHES "\\.cpp$")
+      list(APPEND alone ${source})
+    else()
+      list(APPEND batched ${source})
+    endif()
+  endforeach()
+  list(SORT batched)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
+  set(batch_files)
+  set(text "")
+  set(count 0)
+  set(index 0)
+  list(LENGTH batched left)
+  foreach(source ${batched})
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR}/${root} ${source})
+    string(APPEND text "#include \"${name}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(count EQUAL MOK_BATCH_SIZE OR left EQUAL 0)
+      file(CONFIGURE OUTPUT ${dir}/batch${index}.cpp CONTENT "${text}")
+      list(APPEND batch_files ${dir}/batch${index}.cpp)
+      set(text "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${batch_files} ${alone})
 endfunction()
 
 # The GoogleTest headers, which every test file includes, compiled once per test binary.

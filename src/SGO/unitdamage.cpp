@@ -32,7 +32,6 @@ namespace {
 constexpr const char* kSyncSource = "units";
 
 // Slots of a soldier's property blocks.
-constexpr int32_t kAttack = 0;
 constexpr int32_t kDefence = 1;
 constexpr int32_t kLives = 2;
 constexpr int32_t kPrice = 6;

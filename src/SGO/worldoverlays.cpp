@@ -342,7 +342,7 @@ void SGO::DrawPlacementPreview() {
   const cBuildingType* row = BuildingRow(type);
   if (row == nullptr)
     return;
-  const auto footprintOf = [&ovl](const cBuildingType& r, int32_t& w, int32_t& h) {
+  const auto footprintOf = [&](const cBuildingType& r, int32_t& w, int32_t& h) {
     const bool fixed = (r.SpecialFlags & 3u) != 0;
     w = fixed ? 8 : ovl.PlacementValues[0];
     h = fixed ? 8 : ovl.PlacementValues[1];

@@ -38,7 +38,6 @@ uint8_t AiResourceGrid[kAiBlocks4][kAiBlocks4] = {};
 
 namespace {
 
-constexpr int kLives = 2;
 constexpr int kMana = 10;
 constexpr int kManaPeriod = 11;
 constexpr int32_t kStockedBuildingType = 89;

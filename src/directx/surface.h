@@ -82,7 +82,7 @@ public:
   cSurface();
   // Waits for a pending asynchronous save; it neither releases nor unlinks the DirectDraw
   // surface, so owners release before they destroy.
-  ~cSurface();
+  virtual ~cSurface();
   cSurface(const cSurface&) = delete;
   cSurface& operator=(const cSurface&) = delete;
 

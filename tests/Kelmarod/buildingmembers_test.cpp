@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace buildingmembers_tests {
+
 namespace {
 
 using fixtures::Args;
@@ -76,11 +78,6 @@ struct BuildingMembersTest : ResearchWorldTest {
     return fixtures::CallMember(*building, name, values.empty() ? nullptr : Args(values));
   }
 };
-
-void ExpectInteger(const ScriptConstant& value, int32_t expected) {
-  EXPECT_EQ(value.type, kValueInteger);
-  EXPECT_EQ(value.intValue, expected);
-}
 
 TEST_F(BuildingMembersTest, TheTableIsFilledAtTheFirstLookUpWithEveryBuildingMember) {
   building->buildingType->Race = &gGame.Races[1];
@@ -319,3 +316,5 @@ TEST_F(BuildingMembersTest, DokonciBudovuFinishesConstruction) {
 }
 
 } // namespace
+
+}  // namespace buildingmembers_tests

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace gtimer_tests {
+
 using fixtures::Bool;
 using fixtures::Bytes;
 using fixtures::Str;
@@ -963,3 +965,5 @@ TEST_F(GameTimerSaveTest, TheTimerClassGlue) {
 }
 
 } // namespace
+
+}  // namespace gtimer_tests

@@ -23,6 +23,8 @@
 
 #include <vector>
 
+namespace house_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -432,3 +434,5 @@ TEST_F(HouseSaveTest, ClearForgetsTheTownAndBothFlags) {
 }
 
 } // namespace
+
+}  // namespace house_tests

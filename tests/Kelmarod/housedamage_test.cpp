@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+namespace housedamage_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -526,3 +528,5 @@ TEST_F(BuildingHitTest, AVictimThatExplodesIsOnlyCounted) {
 }
 
 } // namespace
+
+}  // namespace housedamage_tests

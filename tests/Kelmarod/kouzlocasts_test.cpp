@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace kouzlocasts_tests {
+
 namespace {
 
 constexpr int32_t kCaster = 10;
@@ -323,3 +325,5 @@ TEST_F(SpellCastsTest, AFullShotTableStillCharges) {
 }
 
 } // namespace
+
+}  // namespace kouzlocasts_tests

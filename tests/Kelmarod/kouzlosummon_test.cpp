@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace kouzlosummon_tests {
+
 namespace {
 
 constexpr int32_t kCaster = 10;
@@ -384,3 +386,5 @@ TEST_F(SummonTest, ATransformedSoldierTakesTheFormOfItsRowAndKeepsNoMoreLivesTha
 }
 
 } // namespace
+
+}  // namespace kouzlosummon_tests

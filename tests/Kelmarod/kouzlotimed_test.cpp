@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace kouzlotimed_tests {
+
 namespace {
 
 constexpr int32_t kCaster = 10;
@@ -238,3 +240,5 @@ TEST_F(TimedSpellTest, TheLightIsTheOwnersOnlyAndItsAuraTakesTheSpellsReach) {
 }
 
 } // namespace
+
+}  // namespace kouzlotimed_tests

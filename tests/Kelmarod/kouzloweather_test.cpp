@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace kouzloweather_tests {
+
 namespace {
 
 constexpr int32_t kCaster = 10;
@@ -253,3 +255,5 @@ TEST_F(WeatherTest, AWhirlNearTheEdgeIsPushedAwayAndEndsWithTheSpell) {
 }
 
 } // namespace
+
+}  // namespace kouzloweather_tests

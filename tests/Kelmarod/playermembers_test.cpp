@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace playermembers_tests {
+
 namespace {
 
 using fixtures::Args;
@@ -263,3 +265,5 @@ TEST_F(SharedSightTest, SetVisCicleModeSharesSightWithTheConsolePlayerAndReveals
 }
 
 } // namespace
+
+}  // namespace playermembers_tests

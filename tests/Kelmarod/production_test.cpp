@@ -15,6 +15,8 @@
 #include <list>
 #include <vector>
 
+namespace production_tests {
+
 using fixtures::Bool;
 using fixtures::Bytes;
 using fixtures::Str;
@@ -500,3 +502,5 @@ TEST_F(ProductionTest, OneProductionMakesOnePersonWhenTwoComputersRunIt) {
 }
 
 } // namespace
+
+}  // namespace production_tests

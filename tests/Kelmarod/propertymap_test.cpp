@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace propertymap_tests {
+
 using fixtures::Args;
 using fixtures::Bytes;
 using fixtures::Float;
@@ -217,3 +219,5 @@ TEST(PropertyMapTest, RecordMapsKeepTheOrderOfEqualKeysAndReadVersionOne) {
 }
 
 } // namespace
+
+}  // namespace propertymap_tests

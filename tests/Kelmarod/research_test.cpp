@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace research_tests {
+
 namespace {
 
 std::string gDebugText;
@@ -342,3 +344,5 @@ TEST_F(UpgradeResearchTest, TheResearchNativeStartsAtALiveBuildingOnly) {
 }
 
 } // namespace
+
+}  // namespace research_tests

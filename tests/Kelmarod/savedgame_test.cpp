@@ -34,6 +34,8 @@
 #include <tuple>
 #include <vector>
 
+namespace savedgame_tests {
+
 namespace {
 
 using fixtures::Str;
@@ -609,3 +611,5 @@ TEST_F(SavedGameTest, TheEmergencySaveGoesToTheCurrentProfilesFolder) {
 }
 
 } // namespace
+
+}  // namespace savedgame_tests

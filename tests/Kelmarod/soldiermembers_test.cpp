@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace soldiermembers_tests {
+
 namespace {
 
 using fixtures::Float;
@@ -481,3 +483,5 @@ TEST_F(SoldierMembersTest, TheUnitsNativesActOnTheUnit) {
 }
 
 } // namespace
+
+}  // namespace soldiermembers_tests

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace soldierspeech_tests {
+
 namespace {
 
 using fixtures::Int;
@@ -320,3 +322,5 @@ TEST_F(SoldierSpeechTest, LowExperienceWithLevelDefaultsToLevel1) {
 }
 
 } // namespace
+
+}  // namespace soldierspeech_tests

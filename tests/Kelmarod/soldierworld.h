@@ -140,8 +140,3 @@ struct SoldierWorld : testing::Test {
     return out;
   }
 };
-
-inline void ExpectInteger(const ScriptConstant& value, int32_t expected) {
-  EXPECT_EQ(value.type, kValueInteger);
-  EXPECT_EQ(value.intValue, expected);
-}

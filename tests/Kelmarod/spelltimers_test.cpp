@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace spelltimers_tests {
+
 namespace {
 
 std::vector<std::string> gEvents;
@@ -257,3 +259,5 @@ TEST_F(SpellTimersTest, TheRegisteredCallbacksRunWhenTheirTimersFire) {
 }
 
 } // namespace
+
+}  // namespace spelltimers_tests

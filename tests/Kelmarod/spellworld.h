@@ -34,12 +34,7 @@ enum SpellWorldPerson : int32_t {
 // The check points of "kouzlo" in a captured stream, as (line, value) in the order recorded, and
 // their lines alone.
 inline fixtures::SyncPoints KouzloPoints(const std::string& stream) { return fixtures::SourcePoints(stream, "kouzlo"); }
-inline std::vector<uint16_t> Lines(const fixtures::SyncPoints& points) {
-  std::vector<uint16_t> lines;
-  for (const auto& p : points)
-    lines.push_back(p.first);
-  return lines;
-}
+using fixtures::Lines;
 // The active shots, newest first.
 inline std::vector<cShot*> ActiveShots() {
   std::vector<cShot*> shots;

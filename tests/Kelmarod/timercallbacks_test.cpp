@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace timercallbacks_tests {
+
 namespace {
 
 std::vector<std::pair<int, cGameTimer*>> gRuns;
@@ -108,3 +110,5 @@ TEST_F(TimerCallbacksTest, ASavedTimerFindsItsCallbackAgainByNameInAFreshManager
 }
 
 } // namespace
+
+}  // namespace timercallbacks_tests

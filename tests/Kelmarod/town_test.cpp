@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace town_tests {
+
 namespace {
 
 using fixtures::Bool;
@@ -420,3 +422,5 @@ TEST_F(TownsTest, ClearDropsTheReferencesAndKeepsTheValues) {
 }
 
 } // namespace
+
+}  // namespace town_tests

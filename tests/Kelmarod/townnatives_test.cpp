@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+namespace townnatives_tests {
+
 namespace {
 
 using fixtures::Args;
@@ -57,11 +59,6 @@ struct TownNativesTest : PlayerTablesTest {
   cPlayer* owner = nullptr;
   cRefPtr<cTown> town;
 };
-
-void ExpectInteger(const ScriptConstant& value, int32_t expected) {
-  EXPECT_EQ(value.type, kValueInteger);
-  EXPECT_EQ(value.intValue, expected);
-}
 
 TEST_F(TownNativesTest, HousingCountsEveryBuildingAndFoodOnlyTheFinishedOnes) {
   Type(4).Civils = 5;
@@ -306,3 +303,5 @@ TEST_F(TownNativesTest, TheCivilBuildingRowAndTheLevelRise) {
 }
 
 } // namespace
+
+}  // namespace townnatives_tests

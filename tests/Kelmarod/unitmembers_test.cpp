@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+namespace unitmembers_tests {
+
 namespace {
 
 using fixtures::Args;
@@ -170,3 +172,5 @@ TEST_F(UnitMembersTest, AssigningPoziceXMovesOnlyTheRecordedCell) {
 }
 
 } // namespace
+
+}  // namespace unitmembers_tests

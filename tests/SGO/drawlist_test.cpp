@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace drawlist_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -392,3 +394,5 @@ TEST_F(DrawListTest, SeeThroughFollowsTheWorldSpriteMode) {
 }
 
 } // namespace
+
+}  // namespace drawlist_tests

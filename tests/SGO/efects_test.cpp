@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+namespace efects_tests {
+
 namespace {
 
 std::string gDebugText;
@@ -248,3 +250,5 @@ TEST_F(EffectTableTest, TheSoundIsPreloadedOnlyWhileSoundIsOn) {
 }
 
 } // namespace
+
+}  // namespace efects_tests

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace efectsctrl_tests {
+
 namespace {
 
 using fixtures::Bool;
@@ -835,7 +837,8 @@ TEST_F(FlightSaveTest, TheActionControllersByteForByte) {
       {areaDamage.Get(), Str("cDamageArea") + Byte(1) + Byte(1) + I32(2) + I32(3) + I32(9) + I32(4)},
       {positionDamage.Get(), Str("cDamageAtPosition") + Byte(1) + Byte(1) + I32(6) + I32(-2)},
   };
-  for (const auto& [action, expected] : cases) {
+  for (const auto& [controller, expected] : cases) {
+    cActionControler* action = controller;
     const std::string saved = runner.Save([action](SerialArchive& archive) {
       cSerializable* p = action;
       archive.SerializeObjectPtr(p);
@@ -956,3 +959,5 @@ TEST_F(FlightTest, TwoRunsOfTheSameFlightsGiveTheSameCheckPoints) {
 }
 
 } // namespace
+
+}  // namespace efectsctrl_tests

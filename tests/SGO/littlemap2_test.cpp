@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace littlemap2_tests {
+
 namespace {
 
 struct Rgb {
@@ -500,3 +502,5 @@ TEST_F(MinimapTest, AClickPlacesTheViewByTheMinimapColumnAndTheRowStep) {
 }
 
 } // namespace
+
+}  // namespace littlemap2_tests

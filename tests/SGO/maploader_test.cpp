@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace maploader_tests {
+
 namespace {
 
 using fixtures::MapFileWriter;
@@ -579,3 +581,5 @@ TEST_F(MapLoaderDeathTest, UnknownThingIsFatal) {
 }
 
 } // namespace
+
+}  // namespace maploader_tests

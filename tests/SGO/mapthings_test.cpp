@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace mapthings_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -554,3 +556,5 @@ TEST(MapThingsDeathTest, AThingBeyondTheDefinitionsEndsTheProgramBeforeAnyCellTa
 }
 
 } // namespace
+
+}  // namespace mapthings_tests

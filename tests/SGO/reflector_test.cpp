@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace reflector_tests {
+
 namespace {
 
 using fixtures::Bytes;
@@ -211,3 +213,5 @@ TEST_F(CircularReflectorTest, ClearEmptiesTheLightAndItsSources) {
 }
 
 } // namespace
+
+}  // namespace reflector_tests

@@ -15,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+namespace shotend_tests {
+
 namespace {
 
 using namespace shotworld;
@@ -448,3 +450,5 @@ TEST_F(ShotEndTest, ATagNamesAPersonOnAPlainDefinition) {
 }
 
 } // namespace
+
+}  // namespace shotend_tests

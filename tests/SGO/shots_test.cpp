@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace shots_tests {
+
 namespace {
 
 using fixtures::Bool;
@@ -690,3 +692,5 @@ TEST_F(ShotSaveTest, RecordsWithIndexesOutsideTheirTablesAreRefused) {
 }
 
 } // namespace
+
+}  // namespace shots_tests

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace shotstep_tests {
+
 namespace {
 
 using namespace shotworld;
@@ -575,3 +577,5 @@ TEST_F(ShotStepTest, AskingAheadForTheShotRecordsChangesNoStepAndStaysInsideTheT
 }
 
 } // namespace
+
+}  // namespace shotstep_tests

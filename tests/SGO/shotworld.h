@@ -60,12 +60,7 @@ inline int64_t ValueAt(const Points& points, uint16_t line) {
       return p.second;
   return -1;
 }
-inline std::vector<uint16_t> Lines(const Points& points) {
-  std::vector<uint16_t> lines;
-  for (const auto& p : points)
-    lines.push_back(p.first);
-  return lines;
-}
+using fixtures::Lines;
 
 struct ShotWorld : testing::Test {
   static constexpr int32_t kLives = 2;

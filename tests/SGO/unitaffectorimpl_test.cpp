@@ -10,6 +10,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace unitaffectorimpl_tests {
+
 namespace {
 
 using fixtures::AffectorWorld;
@@ -493,3 +495,5 @@ TEST_F(AffectorSaveTest, AVersionOneRangeLoadsNotFixedAndBadInputThrows) {
 }
 
 } // namespace
+
+}  // namespace unitaffectorimpl_tests

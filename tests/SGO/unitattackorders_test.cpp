@@ -22,6 +22,8 @@
 #include <tuple>
 #include <vector>
 
+namespace unitattackorders_tests {
+
 namespace {
 
 using fixtures::FightWorld;
@@ -342,3 +344,5 @@ TEST_F(AttackOrdersTest, ATowerShootsAtASoldierInRange) {
 }
 
 } // namespace
+
+}  // namespace unitattackorders_tests

@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+namespace unitboard_tests {
+
 namespace {
 
 using fixtures::WalkWorld;
@@ -249,3 +251,5 @@ TEST_F(BoardTest, AUnitWalksToItsCarrierBoardsAndIsUnloadedAgain) {
 }
 
 } // namespace
+
+}  // namespace unitboard_tests

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+namespace unitcreate_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -513,3 +515,5 @@ TEST(UnitNameDraw, DrawsUntilTheNameFitsTheRaceAndNeverWithoutOne) {
 }
 
 } // namespace
+
+}  // namespace unitcreate_tests

@@ -30,6 +30,8 @@
 #include <tuple>
 #include <vector>
 
+namespace unitdamage_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -613,3 +615,5 @@ TEST_F(UnitDyingTest, AWaitingRecordStopsTheFallAndADiscardedBoardingStillPosts)
 }
 
 } // namespace
+
+}  // namespace unitdamage_tests

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace unitflyer_tests {
+
 namespace {
 
 using fixtures::Stepped;
@@ -279,3 +281,5 @@ TEST_F(FlyerTest, AMoveOrderFliesTheFlyerToItsGoalAndFacesItsHeading) {
 }
 
 } // namespace
+
+}  // namespace unitflyer_tests

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace unitmachine_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -570,3 +572,5 @@ TEST_F(UnitMachineTest, TheWorldUpdateRunsSoldiersInListOrderThenBuildingsThatNe
 }
 
 } // namespace
+
+}  // namespace unitmachine_tests

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace unitmoves_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -264,3 +266,5 @@ TEST_F(UnitMovesTest, WalkersTurnAtOnceAndFlyToEndsForThem) {
 }
 
 } // namespace
+
+}  // namespace unitmoves_tests

@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+namespace unitorders_tests {
+
 namespace {
 
 using fixtures::WalkWorld;
@@ -542,3 +544,5 @@ TEST_F(OrdersTest, EnteringWithArgument12TakesTheUnitOutOfTheWorldOnABuildingCel
 }
 
 } // namespace
+
+}  // namespace unitorders_tests

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <vector>
 
+namespace unitpickups_tests {
+
 namespace {
 
 using fixtures::FightWorld;
@@ -251,3 +253,5 @@ TEST_F(PickupTest, TheEffectTriggerPlaysItsEffectAndOtherThingsDoNothing) {
 }
 
 } // namespace
+
+}  // namespace unitpickups_tests

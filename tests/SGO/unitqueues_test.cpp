@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace unitqueues_tests {
+
 namespace {
 
 using fixtures::TestMap;
@@ -290,3 +292,5 @@ TEST_F(UnitQueueTest, BadRecordsAreRefused) {
 }
 
 } // namespace
+
+}  // namespace unitqueues_tests

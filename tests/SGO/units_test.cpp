@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+namespace units_tests {
+
 namespace {
 
 using fixtures::TestMap;
@@ -494,3 +496,5 @@ TEST_F(UnitSaveTest, ASoldierOfAPersonTypeOrPlayerTheGameLacksIsRefused) {
 }
 
 } // namespace
+
+}  // namespace units_tests

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace unitwalk_tests {
+
 namespace {
 
 using fixtures::WalkWorld;
@@ -222,3 +224,5 @@ TEST_F(WalkTest, ACancelledWalkRunsOneMoreTick) {
 }
 
 } // namespace
+
+}  // namespace unitwalk_tests

@@ -23,6 +23,8 @@
 #include <tuple>
 #include <vector>
 
+namespace unitwork_tests {
+
 namespace {
 
 using fixtures::WorkWorld;
@@ -300,3 +302,5 @@ TEST_F(WorkMicroOpTest, TheWorkCommandPostsTheStepAndWaitsForItsEnd) {
 }
 
 } // namespace
+
+}  // namespace unitwork_tests

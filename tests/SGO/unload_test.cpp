@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace unload_tests {
+
 namespace {
 
 using fixtures::OnWorldMap;
@@ -204,3 +206,5 @@ TEST_F(UnloadOnDisplayTest, ClearsTheBackBufferAndFreesEveryTextureTile) {
 }
 
 } // namespace
+
+}  // namespace unload_tests

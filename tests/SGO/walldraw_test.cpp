@@ -22,7 +22,7 @@ struct V {
 // Lights L0..L3 of the test cell and the grey colours they give.
 constexpr uint8_t kL[4] = {10, 20, 40, 81};
 constexpr uint32_t Grey(uint32_t level, uint32_t alpha = 255) { return alpha << 24 | level << 16 | level << 8 | level; }
-constexpr uint32_t L0 = Grey(10), L1 = Grey(20), L2 = Grey(40), L3 = Grey(81);
+constexpr uint32_t L1 = Grey(20), L2 = Grey(40), L3 = Grey(81);
 constexpr uint32_t M12 = Grey(30), M23 = Grey(60);
 constexpr uint32_t B128 = Grey(0, 128);
 

@@ -12,6 +12,8 @@
 #include "scripting/language.h"
 #include "utils/inputstate.h"
 
+namespace worldframe_tests {
+
 namespace {
 
 using namespace worlddrawtest;
@@ -295,3 +297,5 @@ TEST_F(WorldFrameTest, ThePauseTextTakesAFontPerCharacterBetweenTheHudPapersUnle
 }
 
 } // namespace
+
+}  // namespace worldframe_tests

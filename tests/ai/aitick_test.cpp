@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace aitick_tests {
+
 namespace {
 
 using fixtures::AiWorld;
@@ -543,3 +545,5 @@ TEST(AiWorldStep, RaisesTheCounterAndTicksUnlessTheGameRunsInTurns) {
 }
 
 } // namespace
+
+}  // namespace aitick_tests

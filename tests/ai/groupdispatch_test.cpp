@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace groupdispatch_tests {
+
 namespace {
 
 using fixtures::TacticalWorld;
@@ -431,3 +433,5 @@ TEST_F(GroupDispatchTest, TheTickRunsThePassesWithGroupsInEveryState) {
 }
 
 } // namespace
+
+}  // namespace groupdispatch_tests

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace navfile_tests {
+
 namespace {
 
 using fixtures::NavFileWriter;
@@ -289,3 +291,5 @@ TEST_F(NavFileTest, PercentsAreShownWhenTheyChangeAndKeptFromOneLoadToTheNext) {
 }
 
 } // namespace
+
+}  // namespace navfile_tests

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+namespace regionroutes_tests {
+
 namespace {
 
 using fixtures::NavProbes;
@@ -490,3 +492,5 @@ TEST(ProjectOnStretch, HalvesRoundToEvenWhateverTheRoundingMode) {
   }
   std::fesetround(original);
 }
+
+}  // namespace regionroutes_tests

@@ -12,6 +12,8 @@
 
 #include <set>
 
+namespace taccmdarea_tests {
+
 namespace {
 
 using fixtures::Bytes;
@@ -265,3 +267,5 @@ TEST_F(ClearAreaTest, AfterALoadTheMembersLoseTheSetUntilTheNextUpkeep) {
 }
 
 } // namespace
+
+}  // namespace taccmdarea_tests

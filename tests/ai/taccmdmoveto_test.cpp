@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace taccmdmoveto_tests {
+
 namespace {
 
 using fixtures::Bytes;
@@ -372,3 +374,5 @@ TEST_F(TacCmdMoveToTest, TheSavedFormKeepsTheRouteFieldsAndLoadsWithoutARoute) {
 }
 
 } // namespace
+
+}  // namespace taccmdmoveto_tests

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tacticalgroup_tests {
+
 namespace {
 
 using fixtures::Bool;
@@ -393,3 +395,5 @@ TEST_F(TacticalGroupTest, ANewUnitJoinsTheNamedTheNearestOrANewGroup) {
 }
 
 } // namespace
+
+}  // namespace tacticalgroup_tests

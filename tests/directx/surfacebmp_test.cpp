@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace surfacebmp_tests {
+
 using platform::DdRect;
 
 namespace {
@@ -275,3 +277,5 @@ TEST_F(SurfaceBmpTest, MissingFileIsFatal) {
 }
 
 } // namespace
+
+}  // namespace surfacebmp_tests

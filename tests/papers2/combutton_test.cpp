@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace combutton_tests {
+
 namespace {
 
 using namespace platform;
@@ -467,3 +469,5 @@ TEST_F(ButtonLookTest, ADeviceThatRefusesGreyShadesInstead) {
 }
 
 } // namespace
+
+}  // namespace combutton_tests

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace bodkable_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -409,3 +411,5 @@ TEST_F(BodkableTest, RecordsAreOneVersionByte) {
 }
 
 } // namespace
+
+}  // namespace bodkable_tests

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace calls_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -695,3 +697,5 @@ TEST_F(CallRecordTest, ClassFrames) {
 }
 
 } // namespace
+
+}  // namespace calls_tests

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace functions_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -753,3 +755,5 @@ TEST_F(FunctionTest, ClassFrame) {
 }
 
 } // namespace
+
+}  // namespace functions_tests

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace identifiers_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -698,3 +700,5 @@ TEST_F(IdentifierRecordTest, ClassFrames) {
 }
 
 } // namespace
+
+}  // namespace identifiers_tests

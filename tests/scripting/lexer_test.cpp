@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace lexer_tests {
+
 namespace {
 
 using namespace grammar;
@@ -503,3 +505,5 @@ TEST_F(LexerTest, NumberOfIncludesIsBounded) {
 }
 
 } // namespace
+
+}  // namespace lexer_tests

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+namespace memberids_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -826,3 +828,5 @@ TEST_F(MemberAccessTest, IdentifierTheObjectLacksIsAnUnknownMember) {
 }
 
 } // namespace
+
+}  // namespace memberids_tests

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace nativevariable_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -334,3 +336,5 @@ TEST_F(NativeVariableTest, KindCodeLabelsAndRecords) {
 }
 
 } // namespace
+
+}  // namespace nativevariable_tests

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace operand_tests {
+
 namespace {
 
 std::vector<std::string> gBoxes;
@@ -120,3 +122,5 @@ TEST_F(OperandTest, RecursiveCallsGetFreshVariablesFromTheirPooledFrames) {
 }
 
 } // namespace
+
+}  // namespace operand_tests

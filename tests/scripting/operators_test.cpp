@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace operators_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -863,3 +865,5 @@ TEST(OperatorConversionTest, NumbersToText) {
 }
 
 } // namespace
+
+}  // namespace operators_tests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace parsecontext_tests {
+
 namespace {
 
 std::vector<std::string> gBoxes;
@@ -95,3 +97,5 @@ TEST(ParseContextTest, SetParseStopMarksOnlyItsCompilation) {
 }
 
 } // namespace
+
+}  // namespace parsecontext_tests

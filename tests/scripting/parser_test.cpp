@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+namespace parser_tests {
+
 namespace {
 
 std::vector<std::string> gBoxes;
@@ -521,3 +523,5 @@ TEST_F(ParserTest, TreesDeeperThanTheBoundAreRefused) {
 }
 
 } // namespace
+
+}  // namespace parser_tests

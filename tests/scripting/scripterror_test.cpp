@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace scripterror_tests {
+
 namespace {
 
 // What the report and the emergency save did, in order.
@@ -306,3 +308,5 @@ TEST_F(ScriptErrorTest, DeepTreesInsideDeepRecursionStopWithAnErrorNotACrash) {
 }
 
 } // namespace
+
+}  // namespace scripterror_tests

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace scriptloader_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -637,3 +639,5 @@ TEST_F(ScriptLoaderTest, ReleasingTheGlobalsEmptiesTheCacheAndTheGlobalNamesButK
 }
 
 } // namespace
+
+}  // namespace scriptloader_tests

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scriptrecord_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -177,3 +179,5 @@ TEST_F(ScriptRecordTest, ATruncatedRecordThrowsMinusOneAtEveryCut) {
 }
 
 } // namespace
+
+}  // namespace scriptrecord_tests

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace scriptscript_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -549,3 +551,5 @@ TEST_F(ScriptScriptTest, BuildScriptCallNodeFreezesTheCalleeAndArguments) {
 }
 
 } // namespace
+
+}  // namespace scriptscript_tests

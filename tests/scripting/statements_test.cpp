@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace statements_tests {
+
 using namespace scripttest;
 
 namespace {
@@ -917,3 +919,5 @@ TEST_F(StatementRecordTest, DamagedTreesAreRefused) {
 }
 
 } // namespace
+
+}  // namespace statements_tests

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace riff_tests {
+
 namespace {
 
 std::string U32(uint32_t v) {
@@ -116,3 +118,5 @@ TEST(RiffFile, DeepNestingStopsDescending) {
 }
 
 } // namespace
+
+}  // namespace riff_tests

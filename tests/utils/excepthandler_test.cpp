@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace excepthandler_tests {
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -354,3 +356,5 @@ TEST_F(CrashHandlerTest, LogCallStackWritesItsCallersIntoTheLog) {
 }
 
 } // namespace
+
+}  // namespace excepthandler_tests

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace timer_tests {
+
 namespace {
 
 // A clock set by hand. Each reading of a source can move that source on by the next of its
@@ -470,3 +472,5 @@ TEST_F(ManualClockTest, BadPauseReasonMakesTheEmergencySaveAndChangesNothing) {
 }
 
 } // namespace
+
+}  // namespace timer_tests

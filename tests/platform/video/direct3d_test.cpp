@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace platform::direct3d_tests {
 namespace {
 
 struct ScreenVertex {
@@ -238,7 +238,7 @@ TEST_F(Direct3DTest, EnumerationsStopWhenTheCallbackCancels) {
 } // namespace
 } // namespace platform
 
-namespace platform {
+namespace platform::direct3d_tests {
 namespace {
 
 class Direct3DSettingsTest : public testing::Test {

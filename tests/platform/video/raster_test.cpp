@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-namespace platform {
+namespace platform::raster_tests {
 namespace {
 
 using fixtures::ExpectSameImage;
@@ -572,7 +572,7 @@ TEST(RasterTest, DitherRoundsUpInProportionToTheRemainder) {
 } // namespace
 } // namespace platform
 
-namespace platform {
+namespace platform::raster_tests {
 namespace {
 
 double Round(double v) { return std::floor(v + 0.5); }
