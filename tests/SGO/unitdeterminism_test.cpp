@@ -303,29 +303,22 @@ TEST(UnitDeterminismTest, TwoProcessesPrintTheSameHarvest) {
 
 // A test binary runs other games before a scenario; the world made for the scenario must not
 // take anything over from them. Before the runs, the process holds what a game leaves: the
-// slots of a battle's soldiers (reloads, frames, cells, goals), an unloaded map's sharing of
-// every player's vision, and a calendar at the hour of a level's start (the daylight that scales
-// the sight). Each scenario then prints what it prints in a process of its own.
+// slots of a battle's soldiers, reloads in the free slots, an unloaded map's sharing of every
+// player's vision, and a calendar at the hour of a level's start (the daylight that scales the
+// sight). Each scenario then prints what it prints in a process of its own.
 TEST(UnitDeterminismTest, AfterAnotherGameInTheProcessEachScenarioPrintsWhatANewProcessPrints) {
-  constexpr int32_t kReloadProperty = 23; // of a person row's base values: steps between shots
   constexpr int32_t kPairs = cGame::kPlayerSlots * cGame::kPlayerSlots;
   bool sharedVision[kPairs], minimapSharing[kPairs];
   std::copy_n(&gGame.SharedVision[0][0], kPairs, sharedVision);
   std::copy_n(&gGame.MinimapSharing[0][0], kPairs, minimapSharing);
   const int32_t calendar = gGame.Timers.Calendar;
 
-  // The battle's archers reload for a while after each shot, and it stops while some still do.
-  Scenario battle = BattleScenario();
-  battle.setup = [setup = battle.setup](WalkWorld& world) {
-    setup(world);
-    TestMap::PersonRow(FightRows::kArcher)->base.properties[kReloadProperty] = 30;
-  };
-  battle.updates = 30;
-  RunScenario(battle);
-  int32_t reloading = 0;
-  for (const cUnit& unit : gWorld.objekty.units)
-    reloading += unit.reloadCountdown != 0 ? 1 : 0;
-  ASSERT_GT(reloading, 0);
+  ExpectFighting(RunScenario(BattleScenario()));
+  // A unit table that a game filled outside the test maps (a loaded game, a test's own slots)
+  // keeps its units' reloads: the next unit of each slot would wait for them.
+  for (cUnit& unit : gWorld.objekty.units)
+    if (unit.flags == 0)
+      unit.reloadCountdown = 7;
   {
     TestMap map(30, 30, OnWorldMap{});
     map->UnloadMap();
