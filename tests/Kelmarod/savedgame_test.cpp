@@ -59,11 +59,11 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? std::string::npos : std::min(a.size(), b.size());
 }
 
-// What a load replaces beyond the TestMap's tables, kept when a test starts and given back when
-// it ends: a load that fails part way leaves the empty world of an unload (every player sharing
-// vision, the clock paused, the game and the world stopped) and a good one the saved game's
-// flags, counters and timers, and either would steer the tests that run after it in the same
-// process.
+// What a load replaces beyond the TestMap's tables (and its relations and shared vision), kept
+// when a test starts and given back when it ends: a load that fails part way leaves the empty
+// world of an unload (the clock paused, the game and the world stopped, the view reset) and a
+// good one the saved game's flags, counters and timers, and either would steer the tests that
+// run after it in the same process.
 class KeptGameState {
 public:
   KeptGameState()
@@ -73,8 +73,6 @@ public:
         affectorsPassCount(gGame.AffectorsPassCount), unitEffectsPhase(gGame.UnitEffectsPhase),
         reportText(gGame.ReportText), calendar(gGame.Timers.Calendar), gameSeconds(gGame.Timers.GameSecondClock),
         gameStep(gWorld.gameStep) {
-    std::copy(&gGame.SharedVision[0][0], &gGame.SharedVision[0][0] + kPairs, &sharedVision[0][0]);
-    std::copy(&gGame.MinimapSharing[0][0], &gGame.MinimapSharing[0][0] + kPairs, &minimapSharing[0][0]);
     std::copy(std::begin(gWorld.cachedViewPosition), std::end(gWorld.cachedViewPosition), viewPosition);
   }
   ~KeptGameState() {
@@ -98,23 +96,18 @@ public:
     gGame.Timers.Calendar = calendar;
     gGame.Timers.GameSecondClock = gameSeconds;
     gWorld.gameStep = gameStep;
-    std::copy(&sharedVision[0][0], &sharedVision[0][0] + kPairs, &gGame.SharedVision[0][0]);
-    std::copy(&minimapSharing[0][0], &minimapSharing[0][0] + kPairs, &gGame.MinimapSharing[0][0]);
     std::copy(std::begin(viewPosition), std::end(viewPosition), gWorld.cachedViewPosition);
   }
   KeptGameState(const KeptGameState&) = delete;
   KeptGameState& operator=(const KeptGameState&) = delete;
 
 private:
-  static constexpr int kPairs = cGame::kPlayerSlots * cGame::kPlayerSlots;
   bool clockPaused, pauseFlag, gameRunning, mapReady;
   uint8_t worldRunning;
   int32_t dayCounter, hourCounter, productionCountdown, affectorsPassCount, unitEffectsPhase;
   std::string reportText;
   int32_t calendar, gameSeconds;
   uint32_t gameStep;
-  bool sharedVision[cGame::kPlayerSlots][cGame::kPlayerSlots];
-  bool minimapSharing[cGame::kPlayerSlots][cGame::kPlayerSlots];
   int32_t viewPosition[2];
 };
 

@@ -1,5 +1,4 @@
 #include "SGO/mapa.h"
-#include "fixtures/testmap.h"
 #include "fixtures/toolrun.h"
 #include "fixtures/unitscenario.h"
 
@@ -319,11 +318,8 @@ TEST(UnitDeterminismTest, AfterAnotherGameInTheProcessEachScenarioPrintsWhatANew
   for (cUnit& unit : gWorld.objekty.units)
     if (unit.flags == 0)
       unit.reloadCountdown = 7;
-  {
-    TestMap map(30, 30, OnWorldMap{});
-    map->UnloadMap();
-    gGame.Unpause();
-  }
+  gWorld.mapa.UnloadMap();
+  gGame.Unpause();
   ASSERT_TRUE(gGame.SharedVision[1][1] && gGame.SharedVision[1][2]);
   gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
 
