@@ -71,8 +71,8 @@ public:
         mapReady(gGame.MapReady), worldRunning(gWorld.gameRunning), dayCounter(gGame.DayCounter),
         hourCounter(gGame.HourCounter), productionCountdown(gGame.ProductionCountdown),
         affectorsPassCount(gGame.AffectorsPassCount), unitEffectsPhase(gGame.UnitEffectsPhase),
-        reportText(gGame.ReportText), calendar(gGame.Timers.Calendar), gameSeconds(gGame.Timers.GameSecondClock),
-        gameStep(gWorld.gameStep) {
+        reportText(gGame.ReportText), calendar(gGame.Timers.Calendar),
+        gameSeconds(gGame.Timers.GameSecondClock), gameStep(gWorld.gameStep) {
     std::copy(std::begin(gWorld.cachedViewPosition), std::end(gWorld.cachedViewPosition), viewPosition);
   }
   ~KeptGameState() {
