@@ -31,6 +31,13 @@ struct AffectorPassTest : testing::Test {
     return affector;
   }
   static int32_t Attack(const cUnit& unit) { return unit.soldier->CurrentProps.properties[0]; }
+  // Takes a shot that a test linked into the active list by hand out of it again, leaving the
+  // shots the pass started (a destroyed building's debris) in the list.
+  static void Unlink(cShot& shot) {
+    shot.prev->next = shot.next;
+    shot.next->prev = shot.prev;
+    shot.next = shot.prev = &shot;
+  }
 };
 
 TEST_F(AffectorPassTest, TheRecalculationAppliesEachInfluenceOnceAndEveryBlast) {
@@ -147,8 +154,9 @@ TEST_F(AffectorPassTest, BlastsClearTheirAreaHurtOnceAndLeave) {
 
 TEST_F(AffectorPassTest, BlastsOfTheGlobalListAndOfAShotBothReachABuilding) {
   cUnit& attacker = world.Soldier(10, 10, 10, 1);
-  cUnit& building = world.Building(20, 41, 41, 50);
-  // One blast in the global list, one in a shot's list: two blasts reach the building.
+  cUnit& building = world.Building(20, 41, 41, 500);
+  // One blast in the global list, one in a shot's list: two blasts reach the building and both
+  // hurt it.
   DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, &attacker, true);
   cShot& shot = gWorld.shots.shots[5];
   shot.deployers.push_back(gGame.AreaDeployers.back());
@@ -159,9 +167,45 @@ TEST_F(AffectorPassTest, BlastsOfTheGlobalListAndOfAShotBothReachABuilding) {
   RunAffectorsPass();
   ASSERT_EQ(building.affectors.size(), 2u);
   EXPECT_TRUE(shot.deployers.empty());
-  shot.next = shot.prev = &shot;
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
+  EXPECT_EQ(building.building->info[0].hitPoints, 500 - 60 - 60);
+  Unlink(shot);
   building.affectors.clear();
+}
+
+// A building that the first blast kills takes no further blast of the pass: one blast hit is
+// recorded, its owner counts the first blast's damage only, and the building is gone.
+TEST_F(AffectorPassTest, ABuildingKilledByTheFirstBlastTakesNoSecond) {
+  cUnit& attacker = world.Soldier(10, 10, 10, 1);
+  cUnit& building = world.Building(20, 41, 41, 1);
+  cPlayer& owner = *gGame.Players[2];
+  const int32_t takenBefore = owner.DamageTaken;
+  // The shot's blast attaches first (the shots run before the global list), then the global one.
+  DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, &attacker, true);
+  cShot& shot = gWorld.shots.shots[5];
+  shot.deployers.push_back(gGame.AreaDeployers.back());
+  gGame.AreaDeployers.clear();
+  shot.next = shot.prev = &gWorld.shots.shots[0];
+  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  DeployPropertyAtArea(world.Row(12), 41, 41, 3, 70, nullptr, true);
+  std::string stream;
+  {
+    fixtures::SyncCapture capture;
+    RunAffectorsPass();
+    stream = capture.Finish();
+  }
+  Unlink(shot);
+
+  // Both blasts reach a building that outlives them (the test above); this one dies of the first.
+  int32_t blastHits = 0, buildingHits = 0;
+  for (const auto& [line, value] : fixtures::SourcePoints(stream, "affectorpass"))
+    blastHits += line == 80 ? 1 : 0;
+  // The damage taken: the unit's slot on entry to its damage code (line 4201).
+  for (const auto& [line, value] : fixtures::SourcePoints(stream, "units"))
+    buildingHits += line == 4201 && value == building.slotIndex ? 1 : 0;
+  EXPECT_EQ(blastHits, 1);
+  EXPECT_EQ(buildingHits, 1);
+  EXPECT_FALSE(building.IsAlive()) << "the first blast destroyed it";
+  EXPECT_EQ(owner.DamageTaken - takenBefore, 60) << "the first blast only, of the shot's source";
 }
 
 TEST_F(AffectorPassTest, NarrowBlastsSkipFlyersAndWideOnesReachEveryListedSoldier) {
@@ -236,8 +280,7 @@ TEST_F(AffectorPassTest, UnitsAndTheGlobalListAreCheckPointedShotsAreNot) {
   }
   soldier.affectors.clear();
   shot.deployers.clear();
-  shot.next = shot.prev = &shot;
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
+  Unlink(shot);
   (void)building;
 }
 
@@ -378,8 +421,7 @@ TEST_F(AffectorPassTest, TheRangeIndexReachesTheSoldiersThatTheWholeListWalkReac
   for (cUnit* unit : soldiers)
     unit->affectors.clear();
   shot.deployers.clear();
-  shot.next = shot.prev = &shot;
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &gWorld.shots.shots[0];
+  Unlink(shot);
 }
 
 // A soldier alone in the list with its aura: no other soldier is tested, the radius stays as built.

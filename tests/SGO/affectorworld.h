@@ -1,11 +1,12 @@
 // A small world for the affector tests: the world's map with two players, soldiers and
-// buildings that join the world's lists, an influence table of its own and a damage hook that
-// records every hit and kills a unit whose hit reaches its lives.
+// buildings that join the world's lists, an influence table of its own, and the shots a pass or a
+// destroyed building starts removed again at the end.
 #pragma once
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/damageinfo.h"
 #include "SGO/mapservices.h"
@@ -35,6 +36,8 @@ public:
     gGame.AreaDeployers.clear();
     gGame.AffectorsPassCount = 0;
     gGame.AffectorsChanged = 0;
+    // As at start-up: a destroyed building's debris are shots stepped by timers.
+    RegisterGameTimerCallbacks(gGame.Timers);
     map.AddPlayer(1);
     map.AddPlayer(2);
     map.AddTown(1, 2);
@@ -74,12 +77,15 @@ public:
     unit.scaledSight = 3;
     return map.JoinWorldList(unit);
   }
-  // A building of town 1 (player 2) in the building list, at its cell, with lives.
+  // A whole building of town 1 (player 2) in the building list, at its cell, with lives; its
+  // part knows its unit, as a created building's does, so that damage can destroy it.
   cUnit& Building(int32_t slot, int32_t x, int32_t y, int32_t lives = 100) {
     cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, TestMap::Part::Building);
+    unit.building->unit = &unit;
     unit.building->position[0] = x;
     unit.building->position[1] = y;
     unit.building->info[0].town = gGame.Towns[1].Get();
+    unit.building->info[0].maxHitPoints = lives;
     unit.building->info[0].hitPoints = lives;
     return map.JoinWorldList(unit);
   }

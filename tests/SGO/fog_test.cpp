@@ -337,6 +337,8 @@ TEST_F(FogTest, ASpecialObjectRunsTheMapScriptEachTimeItComesBackIntoSight) {
 }
 
 TEST_F(FogTest, TheViewIsRefreshedOnlyWhenAChangeNearItCanShow) {
+  // The view at the map's corner, 10 x 12 cells.
+  gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
   gWorld.visibleCells[0] = 10;
   gWorld.visibleCells[1] = 12;
   // A reveal with r 2 and e 4: half-width 10, margin 13 cells around the view.

@@ -44,6 +44,8 @@ struct MapThingsTest : testing::Test {
   void SetUp() override {
     calls.clear();
     RegisterGameTimerCallbacks(gGame.Timers);
+    // The shots looked at are the test's own: none is left from an earlier test.
+    gWorld.shots.RemoveAll();
   }
   void TearDown() override { gWorld.shots.RemoveAll(); }
   // The shots started since the last look, oldest first, then the calls the hooks recorded; the

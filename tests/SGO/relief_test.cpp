@@ -154,6 +154,8 @@ struct HeightTest : testing::Test {
     gWorld.objekty.definitions[51].kind = 4;
   }
   void TearDown() override {
+    // The shots of the things hit end with the test.
+    gWorld.shots.RemoveAll();
     gWorld.mapHasWalls = 1;
     gMapServices = MapServices();
     gWorld.objekty.definitions[50].kind = 0;

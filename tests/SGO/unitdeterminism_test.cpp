@@ -1,3 +1,4 @@
+#include "SGO/mapa.h"
 #include "fixtures/toolrun.h"
 #include "fixtures/unitscenario.h"
 
@@ -11,11 +12,14 @@ using namespace fixtures;
 
 // Runs the scenario in two processes of the scenario tool, which must both print one digest line
 // per update, the same lines.
+ToolRun RunScenarioProgram(const TempDirectory& dir, const std::string& scenario) {
+  return RunInDirectory(dir, std::string("'") + UNIT_SCENARIO_PATH + "' " + scenario);
+}
+
 void ExpectTwoProcessesAlike(const std::string& scenario, int lines) {
   TempDirectory dir;
-  const std::string command = std::string("'") + UNIT_SCENARIO_PATH + "' " + scenario;
-  const ToolRun first = RunInDirectory(dir, command);
-  const ToolRun second = RunInDirectory(dir, command);
+  const ToolRun first = RunScenarioProgram(dir, scenario);
+  const ToolRun second = RunScenarioProgram(dir, scenario);
   ASSERT_EQ(first.code, 0);
   ASSERT_EQ(second.code, 0);
   EXPECT_EQ(std::count(first.output.begin(), first.output.end(), '\n'), lines);
@@ -294,6 +298,45 @@ TEST(UnitDeterminismTest, TheSecondComputerReplaysTheHarvestAndCreditsNothing) {
 
 TEST(UnitDeterminismTest, TwoProcessesPrintTheSameHarvest) {
   ExpectTwoProcessesAlike("harvest", 500);
+}
+
+// A test binary runs other games before a scenario; the world made for the scenario must not
+// take anything over from them. Before the runs, the process holds what a game leaves: the
+// slots of a battle's soldiers, reloads in the free slots, an unloaded map's sharing of every
+// player's vision, and a calendar at the hour of a level's start (the daylight that scales the
+// sight). Each scenario then prints what it prints in a process of its own.
+TEST(UnitDeterminismTest, AfterAnotherGameInTheProcessEachScenarioPrintsWhatANewProcessPrints) {
+  constexpr int32_t kPairs = cGame::kPlayerSlots * cGame::kPlayerSlots;
+  bool sharedVision[kPairs], minimapSharing[kPairs];
+  std::copy_n(&gGame.SharedVision[0][0], kPairs, sharedVision);
+  std::copy_n(&gGame.MinimapSharing[0][0], kPairs, minimapSharing);
+  const int32_t calendar = gGame.Timers.Calendar;
+
+  ExpectFighting(RunScenario(BattleScenario()));
+  // A unit table that a game filled outside the test maps (a loaded game, a test's own slots)
+  // keeps its units' reloads: the next unit of each slot would wait for them.
+  for (cUnit& unit : gWorld.objekty.units)
+    if (unit.flags == 0)
+      unit.reloadCountdown = 7;
+  gWorld.mapa.UnloadMap();
+  gGame.Unpause();
+  ASSERT_TRUE(gGame.SharedVision[1][1] && gGame.SharedVision[1][2]);
+  gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
+
+  TempDirectory dir;
+  for (const char* name : {"crossing", "battle", "siege", "air", "harvest", "laststand"}) {
+    const ToolRun own = RunScenarioProgram(dir, name);
+    ASSERT_EQ(own.code, 0) << name;
+    Scenario scenario;
+    ASSERT_TRUE(ScenarioNamed(name, scenario));
+    const std::string here = DigestLines(RunScenario(scenario));
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(here, own.output) << name;
+  }
+
+  std::copy_n(sharedVision, kPairs, &gGame.SharedVision[0][0]);
+  std::copy_n(minimapSharing, kPairs, &gGame.MinimapSharing[0][0]);
+  gGame.Timers.Calendar = calendar;
 }
 
 } // namespace

@@ -42,6 +42,7 @@ protected:
     gWorld.fadeFactor = 1.0f;
     gDisplay.RegenerationRequested = false;
     gGame.StatusText.clear();
+    gGame.StatusTextPosition[0] = gGame.StatusTextPosition[1] = 0;
     gGame.LoadMapValue = 0;
     gGame.Timers.Calendar = 0;
     gGame.Overlay.CommandMode = 0;

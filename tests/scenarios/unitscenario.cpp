@@ -9,19 +9,7 @@
 int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "crossing";
   fixtures::Scenario scenario;
-  if (name == "crossing") {
-    scenario = fixtures::CrossingScenario();
-  } else if (name == "battle") {
-    scenario = fixtures::BattleScenario();
-  } else if (name == "siege") {
-    scenario = fixtures::SiegeScenario();
-  } else if (name == "air") {
-    scenario = fixtures::AirScenario();
-  } else if (name == "harvest") {
-    scenario = fixtures::HarvestScenario();
-  } else if (name == "laststand") {
-    scenario = fixtures::LastStandScenario();
-  } else {
+  if (!fixtures::ScenarioNamed(name, scenario)) {
     std::fprintf(stderr, "unit_scenario: unknown scenario %s\n", name.c_str());
     return 2;
   }
