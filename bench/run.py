@@ -428,7 +428,7 @@ def game_step_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
-# A saved game of a full world (16 players, a 512x517 map, 999 units): saving and loading each
+# A saved game of a full world (16 players, a 512x515 map, 999 units): saving and loading each
 # within twice a plain write of the same bytes.
 SAVED_GAME_LIMIT_RATIO = 2.0
 
@@ -437,7 +437,7 @@ def saved_game_rows(table, results):
     baseline = results.get(("BM_SavedGamePlainWrite", ""))
     for name, what in (("BM_SavedGameSave", "save"), ("BM_SavedGameLoad", "load")):
         ours = results.get((name, ""))
-        label = "saved game %s, 16 players, 512x517 map, 999 units vs plain write of the bytes" % what
+        label = "saved game %s, 16 players, 512x515 map, 999 units vs plain write of the bytes" % what
         if ours and baseline and "error" not in ours and "error" not in baseline:
             ratio = ours["real_ns"] / baseline["real_ns"]
             table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,

@@ -1,4 +1,5 @@
-// Saved games of a full world: 16 players, a 512 x 517 map with varied cells, 15 towns and 999
+// Saved games of a full world: 16 players, a 512 x 515 map (the largest a load takes: the cell
+// array's last two rows stay below the map) with varied cells, 15 towns and 999
 // soldiers, written to a file through the saved-game writer and read back through the reader,
 // against a plain write of the same bytes to a file of the same folder (written, flushed to
 // the disk and closed, as the writer does). Before timing, a save of the loaded world must give
@@ -29,7 +30,7 @@ namespace {
 
 using fixtures::TestMap;
 
-constexpr int32_t kMapW = 512, kMapH = 517;
+constexpr int32_t kMapW = 512, kMapH = 515;
 constexpr int32_t kUnits = 999;
 constexpr int32_t kTowns = 16;
 constexpr int32_t kPersonType = 3;

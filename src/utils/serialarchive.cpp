@@ -52,8 +52,17 @@ uint8_t* SerialFileBuffer::Reserve(int32_t n) {
       throw -1;
     return mData + mOffset;
   }
+  // mOffset bytes wait in the block for the file; mRemaining more fit behind them.
   if (n > mRemaining) {
-    int64_t capacity = 2 * static_cast<int64_t>(n);
+    if (!WriteOut()) {
+      mFailed = true;
+      throw -1;
+    }
+    mRemaining += mOffset;
+    mOffset = 0;
+  }
+  if (n > mRemaining) {
+    int64_t capacity = std::max<int64_t>(2 * static_cast<int64_t>(n), kSaveBlock);
     if (capacity > INT32_MAX)
       capacity = INT32_MAX;
     void* grown = CountedRealloc(mData, static_cast<size_t>(capacity));
@@ -64,7 +73,7 @@ uint8_t* SerialFileBuffer::Reserve(int32_t n) {
     mData = static_cast<uint8_t*>(grown);
     mRemaining = static_cast<int32_t>(capacity);
   }
-  return mData;
+  return mData + mOffset;
 }
 
 void SerialFileBuffer::Advance(int32_t n) {
@@ -73,11 +82,22 @@ void SerialFileBuffer::Advance(int32_t n) {
     mRemaining -= n;
     return;
   }
-  if (!mStream || n > mSaveLimit - mWritten || mStream->Write(mData, n) < n) {
+  if (!mStream || n > mSaveLimit - mWritten) {
     mFailed = true;
     throw -1;
   }
+  mOffset += n;
+  mRemaining -= n;
   mWritten += n;
+}
+
+// The waiting bytes of a save go to the file in one write; false when the file takes fewer.
+bool SerialFileBuffer::WriteOut() {
+  if (mOffset == 0)
+    return true;
+  if (!mStream || mStream->Write(mData, mOffset) < mOffset)
+    return false;
+  return true;
 }
 
 void SerialFileBuffer::SetSaveLimit(int64_t bytes) {
@@ -87,6 +107,9 @@ void SerialFileBuffer::SetSaveLimit(int64_t bytes) {
 bool SerialFileBuffer::Close() {
   bool saved = true;
   if (mStream && !mLoading) {
+    // The bytes still in the block are written before the file is finished.
+    if (!mFailed && !WriteOut())
+      mFailed = true;
     saved = !mFailed;
     if (auto* file = dynamic_cast<FileStream*>(mStream.Get())) {
       if (mFailed)

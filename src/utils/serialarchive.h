@@ -14,7 +14,8 @@
 
 
 // Moves the bytes of an archive to and from one file: loading reads the whole file first,
-// saving writes every value at once.
+// saving gathers the values in a block of kSaveBlock bytes and writes each full block (and the
+// rest when the buffer closes), so a value costs a copy, not a write to the file.
 class SerialFileBuffer : public cRefCounted {
 public:
   SerialFileBuffer() = default;
@@ -28,7 +29,9 @@ public:
   // The address where the next n bytes are read or built; throws -1 when loading runs short
   // and 0 when the saving block cannot grow.
   virtual uint8_t* Reserve(int32_t n);
-  // Consumes (loading) or writes out (saving) the n bytes; throws -1 on a short write.
+  // Consumes (loading) or keeps for the file (saving) the n bytes; throws -1 past the save
+  // limit. A short write of a block throws -1 from the Reserve that writes it, or makes the
+  // closing fail.
   virtual void Advance(int32_t n);
   // Releases the stream and the data. A save that failed, or was marked failed, leaves the
   // previous file in place. Answers whether a save replaced the file (yes for a load and for a
@@ -46,7 +49,11 @@ public:
   int32_t Remaining() const { return mRemaining; }
   int32_t Offset() const { return mOffset; }
 
+  static constexpr int32_t kSaveBlock = 256 * 1024;
+
 private:
+  bool WriteOut();
+
   uint8_t* mData = nullptr;
   int32_t mRemaining = 0;
   int32_t mOffset = 0;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -406,6 +410,92 @@ TEST_F(SerialArchiveTest, ASaveStopsAtItsLimitAndKeepsThePreviousFile) {
   // Exactly the size: the save goes through.
   EXPECT_EQ(save(8), 1);
   EXPECT_EQ(dir.ReadFile("game.sav"), Bytes({2, 0, 0, 0, 2, 0, 0, 0}));
+}
+
+// Values of a save that spans several blocks of the buffer: strings of 1 to 40,000 characters
+// between dwords, about 700 KB in all, and the bytes the file must hold.
+std::string SaveManyBlocks(SerialArchive& ar) {
+  std::string expected;
+  for (uint32_t i = 0; expected.size() < 700000; ++i) {
+    uint32_t v = i * 2654435761u;
+    ar.SerializeDword(v);
+    expected += Bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+    std::string text(1 + (i * 7919) % 40000, static_cast<char>('a' + i % 26));
+    ar.SerializeString(text);
+    expected += Str(text);
+  }
+  return expected;
+}
+
+TEST_F(SerialArchiveTest, ASaveOfManyBlocksWritesEveryByteInOrder) {
+  std::string expected;
+  const std::string saved = Save([&](SerialArchive& ar) { expected = SaveManyBlocks(ar); });
+  ASSERT_GT(expected.size(), 2u * SerialFileBuffer::kSaveBlock);
+  EXPECT_TRUE(saved == expected);
+}
+
+// The file may grow to the size given (the process's file size limit, its signal ignored): a
+// write past it is short, as on a full disk.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    mSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &mPrevious);
+    rlimit limit = mPrevious;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &mPrevious);
+    std::signal(SIGXFSZ, mSignal);
+  }
+
+private:
+  rlimit mPrevious{};
+  void (*mSignal)(int);
+};
+
+TEST_F(SerialArchiveTest, AShortWriteOfABlockOrOfTheLastBytesFailsTheSaveAndKeepsThePreviousFile) {
+  struct Case {
+    rlim_t fileLimit;
+    bool manyBlocks; // else dwords a little past one block
+    int code;        // thrown by the save, or 1
+  };
+  const Case cases[] = {
+      // The second block's write is short: the reservation that writes it throws.
+      {300000, true, -1},
+      // Only the bytes that the closing writes pass the limit: the closing fails.
+      {SerialFileBuffer::kSaveBlock + 100, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileLimit);
+    dir.WriteFile("game.sav", "previous");
+    cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+    buffer->Release();
+    bool closed = true;
+    int code = 1;
+    {
+      FileSizeLimit limit(c.fileLimit);
+      ASSERT_TRUE(buffer->Open("game.sav", 0));
+      {
+        SerialArchive ar(buffer.Get(), 0, 0);
+        try {
+          if (c.manyBlocks) {
+            SaveManyBlocks(ar);
+          } else {
+            for (uint32_t v = 0; v < (SerialFileBuffer::kSaveBlock + 5000) / 4; ++v)
+              ar.SerializeDword(v);
+          }
+        } catch (int thrown) {
+          code = thrown;
+        }
+      }
+      closed = buffer->Close();
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
+  }
 }
 
 TEST_F(SerialArchiveTest, OpeningAMissingFileFails) {
