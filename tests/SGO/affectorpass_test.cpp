@@ -38,6 +38,18 @@ struct AffectorPassTest : testing::Test {
     shot.next->prev = shot.prev;
     shot.next = shot.prev = &shot;
   }
+  // Shot 5, linked by hand as the only shot of the active list.
+  static cShot& LinkedShot() {
+    cShot& shot = gWorld.shots.shots[5];
+    shot.next = shot.prev = &gWorld.shots.shots[0];
+    gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+    return shot;
+  }
+  // Moves the blast last deployed into the global list into the shot's list.
+  static void MoveBlastInto(cShot& shot) {
+    shot.deployers.push_back(gGame.AreaDeployers.back());
+    gGame.AreaDeployers.clear();
+  }
 };
 
 TEST_F(AffectorPassTest, TheRecalculationAppliesEachInfluenceOnceAndEveryBlast) {
@@ -158,11 +170,8 @@ TEST_F(AffectorPassTest, BlastsOfTheGlobalListAndOfAShotBothReachABuilding) {
   // One blast in the global list, one in a shot's list: two blasts reach the building and both
   // hurt it.
   DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, &attacker, true);
-  cShot& shot = gWorld.shots.shots[5];
-  shot.deployers.push_back(gGame.AreaDeployers.back());
-  gGame.AreaDeployers.clear();
-  shot.next = shot.prev = &gWorld.shots.shots[0];
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  cShot& shot = LinkedShot();
+  MoveBlastInto(shot);
   DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, nullptr, true);
   RunAffectorsPass();
   ASSERT_EQ(building.affectors.size(), 2u);
@@ -181,11 +190,8 @@ TEST_F(AffectorPassTest, ABuildingKilledByTheFirstBlastTakesNoSecond) {
   const int32_t takenBefore = owner.DamageTaken;
   // The shot's blast attaches first (the shots run before the global list), then the global one.
   DeployPropertyAtArea(world.Row(12), 41, 41, 3, 60, &attacker, true);
-  cShot& shot = gWorld.shots.shots[5];
-  shot.deployers.push_back(gGame.AreaDeployers.back());
-  gGame.AreaDeployers.clear();
-  shot.next = shot.prev = &gWorld.shots.shots[0];
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  cShot& shot = LinkedShot();
+  MoveBlastInto(shot);
   DeployPropertyAtArea(world.Row(12), 41, 41, 3, 70, nullptr, true);
   std::string stream;
   {
@@ -237,9 +243,7 @@ TEST_F(AffectorPassTest, UnitsAndTheGlobalListAreCheckPointedShotsAreNot) {
   cUnit& building = world.Building(20, 60, 60);
   cVlivType& row = world.Row(3);
   row.use_you = row.use_human = 1;
-  cShot& shot = gWorld.shots.shots[5];
-  shot.next = shot.prev = &gWorld.shots.shots[0];
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  cShot& shot = LinkedShot();
   shot.flight.x = shot.flight.y = 40;
   cRefPtr<cConditionalDeployer> light = AttachShotAuraDeployer(row, shot);
   static_cast<cInRangeConditionEx&>(*light->condition).ownerPlayer = 1;
@@ -330,9 +334,7 @@ TEST_F(AffectorPassTest, TheRangeIndexReachesTheSoldiersThatTheWholeListWalkReac
   for (int32_t i = 0; i < 80; i += 3)
     auras.push_back(AttachAuraDeployer(world.Row(1 + i % 11), *soldiers[static_cast<size_t>(i)]));
   auras.push_back(AttachAuraDeployer(world.Row(5), *soldiers[7]));
-  cShot& shot = gWorld.shots.shots[5];
-  shot.next = shot.prev = &gWorld.shots.shots[0];
-  gWorld.shots.shots[0].next = gWorld.shots.shots[0].prev = &shot;
+  cShot& shot = LinkedShot();
   shot.flight.x = shot.flight.y = 64;
   auras.push_back(AttachShotAuraDeployer(world.Row(6), shot));
   static_cast<cInRangeConditionEx&>(*auras.back()->condition).ownerPlayer = 2;
