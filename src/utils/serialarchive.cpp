@@ -23,8 +23,10 @@ bool SerialFileBuffer::Open(const std::string& fileName, uint8_t loading) {
     return false;
   mStream = stream;
   stream->Release();
-  if (!loading)
+  if (!loading) {
+    UpdateWindow();
     return true;
+  }
 
   int32_t size = mStream->Size();
   if (size < 0) {
@@ -39,69 +41,90 @@ bool SerialFileBuffer::Open(const std::string& fileName, uint8_t loading) {
     return false;
   }
   mData[size] = 0;
-  mRemaining = size;
-  mOffset = 0;
+  mCursor = mData;
+  mEnd = mData + size;
+  UpdateWindow();
   return true;
+}
+
+void SerialFileBuffer::UpdateWindow() {
+  if (mLoading) {
+    mWindowEnd = mEnd;
+    return;
+  }
+  // A failed save takes nothing more; a value never passes the save limit inside the window.
+  if (!mStream || mFailed) {
+    mWindowEnd = mCursor;
+    return;
+  }
+  int64_t allowed = std::max<int64_t>(mSaveLimit - Written(), 0);
+  mWindowEnd = mCursor + std::min<int64_t>(mEnd - mCursor, allowed);
 }
 
 uint8_t* SerialFileBuffer::Reserve(int32_t n) {
   if (n < 0)
     throw -1;
   if (mLoading) {
-    if (mRemaining < n)
+    if (mEnd - mCursor < n)
       throw -1;
-    return mData + mOffset;
+    return mCursor;
   }
-  // mOffset bytes wait in the block for the file; mRemaining more fit behind them.
-  if (n > mRemaining) {
+  // The bytes from mData to mCursor wait in the block for the file; mEnd - mCursor more fit
+  // behind them.
+  if (n > mEnd - mCursor) {
     if (!WriteOut()) {
       mFailed = true;
+      UpdateWindow();
       throw -1;
     }
-    mRemaining += mOffset;
-    mOffset = 0;
+    mFlushed += mCursor - mData;
+    mCursor = mData;
   }
-  if (n > mRemaining) {
+  if (n > mEnd - mCursor) {
     int64_t capacity = std::max<int64_t>(2 * static_cast<int64_t>(n), kSaveBlock);
     if (capacity > INT32_MAX)
       capacity = INT32_MAX;
     void* grown = CountedRealloc(mData, static_cast<size_t>(capacity));
     if (grown == nullptr) {
       mFailed = true;
+      UpdateWindow();
       throw 0;
     }
     mData = static_cast<uint8_t*>(grown);
-    mRemaining = static_cast<int32_t>(capacity);
+    mCursor = mData;
+    mEnd = mData + capacity;
   }
-  return mData + mOffset;
+  UpdateWindow();
+  return mCursor;
 }
 
 void SerialFileBuffer::Advance(int32_t n) {
   if (mLoading) {
-    mOffset += n;
-    mRemaining -= n;
+    mCursor += n;
     return;
   }
-  if (!mStream || n > mSaveLimit - mWritten) {
+  if (!mStream || n > mSaveLimit - Written()) {
     mFailed = true;
+    UpdateWindow();
     throw -1;
   }
-  mOffset += n;
-  mRemaining -= n;
-  mWritten += n;
+  mCursor += n;
+  UpdateWindow();
 }
 
 // The waiting bytes of a save go to the file in one write; false when the file takes fewer.
 bool SerialFileBuffer::WriteOut() {
-  if (mOffset == 0)
+  const int32_t waiting = Offset();
+  if (waiting == 0)
     return true;
-  if (!mStream || mStream->Write(mData, mOffset) < mOffset)
+  if (!mStream || mStream->Write(mData, waiting) < waiting)
     return false;
   return true;
 }
 
 void SerialFileBuffer::SetSaveLimit(int64_t bytes) {
   mSaveLimit = std::clamp<int64_t>(bytes, 0, INT32_MAX);
+  UpdateWindow();
 }
 
 bool SerialFileBuffer::Close() {
@@ -121,9 +144,10 @@ bool SerialFileBuffer::Close() {
   mStream = nullptr;
   CountedFree(mData);
   mData = nullptr;
-  mRemaining = 0;
-  mOffset = 0;
-  mWritten = 0;
+  mCursor = nullptr;
+  mEnd = nullptr;
+  mWindowEnd = nullptr;
+  mFlushed = 0;
   return saved;
 }
 
@@ -144,79 +168,41 @@ cSerializable* SerialArchive::FindPrototype(const std::string& className) const 
 }
 
 void SerialArchive::Plain(void* value, int32_t w) {
-  uint8_t* p = mBuffer->Reserve(w);
+  SerialFileBuffer& buffer = *mBuffer;
+  if (w > 0 && buffer.mWindowEnd - buffer.mCursor >= w) {
+    if (mLoading)
+      std::memcpy(value, buffer.mCursor, static_cast<size_t>(w));
+    else
+      std::memcpy(buffer.mCursor, value, static_cast<size_t>(w));
+    buffer.mCursor += w;
+    return;
+  }
+  uint8_t* p = buffer.Reserve(w);
   if (mLoading)
     std::memcpy(value, p, static_cast<size_t>(w));
   else
     std::memcpy(p, value, static_cast<size_t>(w));
-  mBuffer->Advance(w);
+  buffer.Advance(w);
 }
 
 // Values pass as their bytes in memory, which is little-endian on every machine this runs on.
 static_assert(std::endian::native == std::endian::little);
 
-SerialArchive& SerialArchive::SerializeByte(uint8_t& value) { Plain(&value, 1); return *this; }
-SerialArchive& SerialArchive::SerializeByte(int8_t& value) { Plain(&value, 1); return *this; }
-SerialArchive& SerialArchive::SerializeChar(char& value) { Plain(&value, 1); return *this; }
-SerialArchive& SerialArchive::SerializeWord(uint16_t& value) { Plain(&value, 2); return *this; }
-SerialArchive& SerialArchive::SerializeWord(int16_t& value) { Plain(&value, 2); return *this; }
-SerialArchive& SerialArchive::SerializeDword(uint32_t& value) { Plain(&value, 4); return *this; }
-SerialArchive& SerialArchive::SerializeDword(int32_t& value) { Plain(&value, 4); return *this; }
-SerialArchive& SerialArchive::SerializeDword(float& value) { Plain(&value, 4); return *this; }
-
-SerialArchive& SerialArchive::SerializeDwordOut(const uint32_t& value) {
-  uint32_t copy = value;
-  Plain(&copy, 4);
-  return *this;
-}
-
-SerialArchive& SerialArchive::SerializeDwordOut(const int32_t& value) {
-  int32_t copy = value;
-  Plain(&copy, 4);
-  return *this;
-}
-
-SerialArchive& SerialArchive::SerializeBool(bool& value) {
-  uint32_t word = value ? 1 : 0;
-  Plain(&word, 4);
-  if (mLoading)
-    value = word != 0;
-  return *this;
-}
-
-SerialArchive& SerialArchive::SerializePair(int32_t& first, int32_t& second) {
-  Plain(&first, 4);
-  Plain(&second, 4);
-  return *this;
-}
-
-SerialArchive& SerialArchive::SerializePair(uint32_t& first, uint32_t& second) {
-  Plain(&first, 4);
-  Plain(&second, 4);
-  return *this;
-}
-
-SerialArchive& SerialArchive::SerializePair(float& first, float& second) {
-  Plain(&first, 4);
-  Plain(&second, 4);
-  return *this;
-}
-
 SerialArchive& SerialArchive::SerializeQuad(int32_t (&values)[4]) {
   for (int32_t& v : values)
-    Plain(&v, 4);
+    Fixed<4>(&v);
   return *this;
 }
 
 SerialArchive& SerialArchive::SerializeQuad(uint32_t (&values)[4]) {
   for (uint32_t& v : values)
-    Plain(&v, 4);
+    Fixed<4>(&v);
   return *this;
 }
 
 SerialArchive& SerialArchive::SerializeQuad(float (&values)[4]) {
   for (float& v : values)
-    Plain(&v, 4);
+    Fixed<4>(&v);
   return *this;
 }
 

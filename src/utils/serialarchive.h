@@ -9,6 +9,7 @@
 #include "utils/stream.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -16,6 +17,13 @@
 // Moves the bytes of an archive to and from one file: loading reads the whole file first,
 // saving gathers the values in a block of kSaveBlock bytes and writes each full block (and the
 // rest when the buffer closes), so a value costs a copy, not a write to the file.
+//
+// The archive copies a plain value straight to or from the current place while the value fits
+// in the open window (the unread rest of the file; the free room of the saving block up to the
+// save limit), and calls Reserve and Advance only for a value that does not fit, which refill
+// or write out the block and answer every failure. The window covers only the buffer's own
+// block: a buffer that is not open (as a subclass keeping its bytes elsewhere through its own
+// Reserve and Advance) has an empty one, and every value reaches it through them.
 class SerialFileBuffer : public cRefCounted {
 public:
   SerialFileBuffer() = default;
@@ -38,26 +46,39 @@ public:
   // buffer that was not open).
   bool Close();
   // Marks a save as failed: closing then keeps the previous file.
-  void MarkFailed() { mFailed = true; }
+  void MarkFailed() {
+    mFailed = true;
+    UpdateWindow();
+  }
   // A save that would write more than this many bytes in all fails (-1) and keeps the previous
   // file. Files are read back whole with 32-bit sizes, so the limit never exceeds INT32_MAX,
   // which is also where it starts.
   void SetSaveLimit(int64_t bytes);
-  int64_t Written() const { return mWritten; }
+  int64_t Written() const { return mLoading ? 0 : mFlushed + (mCursor - mData); }
 
   uint8_t IsLoading() const { return mLoading; }
-  int32_t Remaining() const { return mRemaining; }
-  int32_t Offset() const { return mOffset; }
+  // Loading: the bytes not yet consumed. Saving: the free room of the block.
+  int32_t Remaining() const { return static_cast<int32_t>(mEnd - mCursor); }
+  // Loading: the bytes consumed. Saving: the bytes that wait in the block for the file.
+  int32_t Offset() const { return static_cast<int32_t>(mCursor - mData); }
 
   static constexpr int32_t kSaveBlock = 256 * 1024;
 
 private:
-  bool WriteOut();
+  friend class SerialArchive;
 
+  bool WriteOut();
+  // Sets the end of the window from the place, the data's end, the save limit and the state.
+  void UpdateWindow();
+
+  // The data (the file, or the saving block) runs from mData to mEnd; mCursor is the current
+  // place and mWindowEnd the end of the bytes a value may use without Reserve and Advance.
   uint8_t* mData = nullptr;
-  int32_t mRemaining = 0;
-  int32_t mOffset = 0;
-  int64_t mWritten = 0;
+  uint8_t* mCursor = nullptr;
+  uint8_t* mEnd = nullptr;
+  uint8_t* mWindowEnd = nullptr;
+  // Saving: the bytes already written to the file.
+  int64_t mFlushed = 0;
   int64_t mSaveLimit = INT32_MAX;
   cRefPtr<Stream> mStream;
   uint8_t mLoading = 0;
@@ -88,28 +109,40 @@ public:
   void RegisterPrototype(cSerializable* prototype);
   cSerializable* FindPrototype(const std::string& className) const;
 
-  SerialArchive& SerializeByte(uint8_t& value);
-  SerialArchive& SerializeByte(int8_t& value);
-  SerialArchive& SerializeChar(char& value);
-  SerialArchive& SerializeWord(uint16_t& value);
-  SerialArchive& SerializeWord(int16_t& value);
+  SerialArchive& SerializeByte(uint8_t& value) { return Fixed<1>(&value); }
+  SerialArchive& SerializeByte(int8_t& value) { return Fixed<1>(&value); }
+  SerialArchive& SerializeChar(char& value) { return Fixed<1>(&value); }
+  SerialArchive& SerializeWord(uint16_t& value) { return Fixed<2>(&value); }
+  SerialArchive& SerializeWord(int16_t& value) { return Fixed<2>(&value); }
   SerialArchive& SerializeWord2(uint16_t& value) { return SerializeWord(value); }
   SerialArchive& SerializeWord2(int16_t& value) { return SerializeWord(value); }
-  SerialArchive& SerializeDword(uint32_t& value);
-  SerialArchive& SerializeDword(int32_t& value);
-  SerialArchive& SerializeDword(float& value);
+  SerialArchive& SerializeDword(uint32_t& value) { return Fixed<4>(&value); }
+  SerialArchive& SerializeDword(int32_t& value) { return Fixed<4>(&value); }
+  SerialArchive& SerializeDword(float& value) { return Fixed<4>(&value); }
   // The numbered variants are the same encodings under the names their callers use.
   template <typename T> SerialArchive& SerializeDword2(T& value) { return SerializeDword(value); }
   template <typename T> SerialArchive& SerializeDword3(T& value) { return SerializeDword(value); }
   template <typename T> SerialArchive& SerializeDword4(T& value) { return SerializeDword(value); }
   template <typename T> SerialArchive& SerializeDword5(T& value) { return SerializeDword(value); }
   // Written when saving; loading consumes the four bytes and leaves the value alone.
-  SerialArchive& SerializeDwordOut(const uint32_t& value);
-  SerialArchive& SerializeDwordOut(const int32_t& value);
-  SerialArchive& SerializeBool(bool& value);
-  SerialArchive& SerializePair(int32_t& first, int32_t& second);
-  SerialArchive& SerializePair(uint32_t& first, uint32_t& second);
-  SerialArchive& SerializePair(float& first, float& second);
+  SerialArchive& SerializeDwordOut(const uint32_t& value) {
+    uint32_t copy = value;
+    return Fixed<4>(&copy);
+  }
+  SerialArchive& SerializeDwordOut(const int32_t& value) {
+    int32_t copy = value;
+    return Fixed<4>(&copy);
+  }
+  SerialArchive& SerializeBool(bool& value) {
+    uint32_t word = value ? 1 : 0;
+    Fixed<4>(&word);
+    if (mLoading)
+      value = word != 0;
+    return *this;
+  }
+  SerialArchive& SerializePair(int32_t& first, int32_t& second) { return Fixed<4>(&first).Fixed<4>(&second); }
+  SerialArchive& SerializePair(uint32_t& first, uint32_t& second) { return Fixed<4>(&first).Fixed<4>(&second); }
+  SerialArchive& SerializePair(float& first, float& second) { return Fixed<4>(&first).Fixed<4>(&second); }
   template <typename T> SerialArchive& SerializePair2(T& first, T& second) { return SerializePair(first, second); }
   SerialArchive& SerializeQuad(int32_t (&values)[4]);
   SerialArchive& SerializeQuad(uint32_t (&values)[4]);
@@ -132,8 +165,23 @@ public:
   SerialArchive& SerializeDword(unsigned long long&) = delete;
 
 private:
-  // Copies w bytes between the value and the archive.
+  // Copies w bytes between the value and the archive: in the buffer's window when they fit,
+  // else through its Reserve and Advance.
   void Plain(void* value, int32_t w);
+  // A value of W bytes, copied inline while it fits in the window.
+  template <int32_t W> SerialArchive& Fixed(void* value) {
+    SerialFileBuffer& buffer = *mBuffer;
+    if (buffer.mWindowEnd - buffer.mCursor >= W) [[likely]] {
+      if (mLoading)
+        std::memcpy(value, buffer.mCursor, W);
+      else
+        std::memcpy(buffer.mCursor, value, W);
+      buffer.mCursor += W;
+    } else {
+      Plain(value, W);
+    }
+    return *this;
+  }
   void SkipString();
 
   std::map<std::string, cSerializable*> mRegistry;
