@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 MapServices gMapServices;
@@ -38,28 +39,136 @@ bool SameTerrain(const CellTerrain& a, const CellTerrain& b) {
 // One byte holding a field in its low bits.
 template <typename T> uint8_t Low(T v) { return static_cast<uint8_t>(v); }
 
-void PassByte(SerialArchive& ar, uint8_t& b) { ar.SerializeByte(b); }
+// A cell's record is built and read byte by byte, its words low byte first, so that a row of
+// records passes through the archive as one run of bytes. Version 2 keeps the sight and sense
+// counters as words, version 1 as bytes.
+constexpr int32_t kContentsBytes = 11;
+constexpr int32_t kCellBytes = 14 + 2 * kContentsBytes + 8 + 4;
+constexpr int32_t kCellBytesV1 = kCellBytes - 2;
 
-// A contents record as the saved map holds it; check tells whether values read are plausible.
-void SerializeContents(SerialArchive& ar, CellContents& c) {
-  int16_t occupant = c.occupant;
-  uint8_t flagA = c.occupantFlagA ? 0xFF : 0;
-  uint8_t marked = c.occupantMarked ? 0xFF : 0;
-  int16_t thing = c.thing;
-  int8_t row = c.thingRow, column = c.thingColumn;
-  ar.SerializeWord(occupant).SerializeByte(flagA).SerializeByte(marked);
-  ar.SerializeByte(c.byteA).SerializeByte(c.byteB).SerializeWord(thing);
-  ar.SerializeByte(row).SerializeByte(column).SerializeByte(c.thingHitPoints);
-  if (!ar.IsLoading())
-    return;
+void PutWord(uint8_t*& p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p += 2;
+}
+
+uint16_t GetWord(const uint8_t*& p) {
+  uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+  p += 2;
+  return v;
+}
+
+// A contents record as the saved map holds it: word occupant, its two flags as 0 or 0xFF, the
+// two bytes, word thing, the thing's row, column and hit points.
+void PutContents(uint8_t*& p, const CellContents& c) {
+  PutWord(p, static_cast<uint16_t>(static_cast<int16_t>(c.occupant)));
+  *p++ = c.occupantFlagA ? 0xFF : 0;
+  *p++ = c.occupantMarked ? 0xFF : 0;
+  *p++ = c.byteA;
+  *p++ = c.byteB;
+  PutWord(p, static_cast<uint16_t>(c.thing));
+  *p++ = static_cast<uint8_t>(c.thingRow);
+  *p++ = static_cast<uint8_t>(c.thingColumn);
+  *p++ = c.thingHitPoints;
+}
+
+// Reads a contents record; an occupant or a thing out of range is damage (-10).
+void GetContents(const uint8_t*& p, CellContents& c) {
+  int16_t occupant = static_cast<int16_t>(GetWord(p));
+  uint8_t flagA = *p++;
+  uint8_t marked = *p++;
+  uint8_t byteA = *p++;
+  uint8_t byteB = *p++;
+  int16_t thing = static_cast<int16_t>(GetWord(p));
+  int8_t row = static_cast<int8_t>(*p++);
+  int8_t column = static_cast<int8_t>(*p++);
+  uint8_t hitPoints = *p++;
   if (std::abs(occupant) > kMaxOccupant || std::abs(thing) > kMaxThing)
     throw -10;
   c.occupant = occupant;
   c.occupantFlagA = flagA & 1;
   c.occupantMarked = marked & 1;
+  c.byteA = byteA;
+  c.byteB = byteB;
   c.thing = thing;
   c.thingRow = row;
   c.thingColumn = column;
+  c.thingHitPoints = hitPoints;
+}
+
+// The saved record of a cell: 14 terrain bytes (kind, explored, variant, transition turn, wall
+// corners, the live and the remembered height, base level, corner code and shade, fogged), the
+// live and the remembered contents, the wall's texture, shape and four lights, word shot
+// block, then the sight and sense counters.
+void PutCell(uint8_t*& p, const MapCell& c, uint16_t sight, uint16_t sense, bool byteCounters) {
+  *p++ = Low(c.terrainType);
+  *p++ = Low(c.explored);
+  *p++ = Low(c.variant);
+  *p++ = Low(c.transitionTurn);
+  *p++ = Low(c.wallCorners);
+  *p++ = Low(c.terrain.height);
+  *p++ = Low(c.terrain.baseLevel);
+  *p++ = Low(c.terrain.cornerCode);
+  *p++ = c.terrain.shade;
+  *p++ = Low(c.rememberedTerrain.height);
+  *p++ = Low(c.rememberedTerrain.baseLevel);
+  *p++ = Low(c.rememberedTerrain.cornerCode);
+  *p++ = c.rememberedTerrain.shade;
+  *p++ = c.fogged;
+  PutContents(p, c.contents);
+  PutContents(p, c.remembered);
+  *p++ = c.wallTexture;
+  *p++ = c.wallShape;
+  for (uint8_t light : c.wallLight)
+    *p++ = light;
+  PutWord(p, c.shotBlock);
+  if (byteCounters) {
+    *p++ = static_cast<uint8_t>(sight);
+    *p++ = static_cast<uint8_t>(sense);
+  } else {
+    PutWord(p, sight);
+    PutWord(p, sense);
+  }
+}
+
+// Reads a cell's record into the cell; a terrain kind or a shot block out of range is damage
+// (-10), found after the whole record, and leaves the cell as it was.
+void GetCell(const uint8_t*& p, MapCell& live, uint16_t& sight, uint16_t& sense, bool byteCounters) {
+  MapCell c = live;
+  uint8_t b[14];
+  std::memcpy(b, p, sizeof b);
+  p += sizeof b;
+  GetContents(p, c.contents);
+  GetContents(p, c.remembered);
+  c.wallTexture = *p++;
+  c.wallShape = *p++;
+  for (uint8_t& light : c.wallLight)
+    light = *p++;
+  c.shotBlock = GetWord(p);
+  if (byteCounters) {
+    sight = *p++;
+    sense = *p++;
+  } else {
+    sight = GetWord(p);
+    sense = GetWord(p);
+  }
+  if (b[0] > kMaxTerrainKind || c.shotBlock > cMapa::kShotBlocks)
+    throw -10;
+  c.terrainType = b[0];
+  c.explored = b[1];
+  c.variant = b[2];
+  c.transitionTurn = b[3];
+  c.wallCorners = b[4];
+  c.terrain.height = b[5];
+  c.terrain.baseLevel = b[6];
+  c.terrain.cornerCode = b[7];
+  c.terrain.shade = b[8];
+  c.rememberedTerrain.height = b[9];
+  c.rememberedTerrain.baseLevel = b[10];
+  c.rememberedTerrain.cornerCode = b[11];
+  c.rememberedTerrain.shade = b[12];
+  c.fogged = b[13];
+  live = c;
 }
 
 } // namespace
@@ -172,76 +281,47 @@ void cMapa::Serialize(SerialArchive& ar) {
     ClearCellsAndGrids();
   }
 
+  // The phase bytes, then the cells, pass a row at a time.
+  std::vector<uint8_t> row(static_cast<size_t>(W) * (byteCounters ? kCellBytesV1 : kCellBytes));
   for (int32_t y = 0; y < H; ++y) {
     KeepAlive(y);
-    for (int32_t x = 0; x < W; ++x)
-      ar.SerializeByte(PhaseTable[(x % kPhaseSide) * kPhaseSide + y % kPhaseSide]);
+    auto phase = [&](int32_t x) -> uint8_t& { return PhaseTable[(x % kPhaseSide) * kPhaseSide + y % kPhaseSide]; };
+    if (!loading)
+      for (int32_t x = 0; x < W; ++x)
+        row[x] = phase(x);
+    ar.SerializeBytes(row.data(), W);
+    if (loading)
+      for (int32_t x = 0; x < W; ++x)
+        phase(x) = row[x];
   }
 
   bool kindPresent[32] = {};
   gWorld.terrainTextures.animateWater = false;
+  const int32_t rowBytes = static_cast<int32_t>(row.size());
   for (int32_t y = 0; y < H; ++y) {
     KeepAlive(y);
-    for (int32_t x = 0; x < W; ++x) {
-      MapCell& live = Cell(x, y);
-      MapCell c = live;
-      uint8_t b[14] = {Low(c.terrainType),
-                       Low(c.explored),
-                       Low(c.variant),
-                       Low(c.transitionTurn),
-                       Low(c.wallCorners),
-                       Low(c.terrain.height),
-                       Low(c.terrain.baseLevel),
-                       Low(c.terrain.cornerCode),
-                       c.terrain.shade,
-                       Low(c.rememberedTerrain.height),
-                       Low(c.rememberedTerrain.baseLevel),
-                       Low(c.rememberedTerrain.cornerCode),
-                       c.rememberedTerrain.shade,
-                       c.fogged};
-      for (uint8_t& byte : b)
-        PassByte(ar, byte);
-      SerializeContents(ar, c.contents);
-      SerializeContents(ar, c.remembered);
-      ar.SerializeByte(c.wallTexture).SerializeByte(c.wallShape);
-      for (uint8_t& light : c.wallLight)
-        ar.SerializeByte(light);
-      ar.SerializeWord(c.shotBlock);
-      const int index = GridIndex(x, y);
-      uint16_t sight = SightGrid ? SightGrid[index] : 0;
-      uint16_t sense = SenseGrid ? SenseGrid[index] : 0;
-      if (byteCounters) {
-        uint8_t sight8 = static_cast<uint8_t>(sight), sense8 = static_cast<uint8_t>(sense);
-        ar.SerializeByte(sight8).SerializeByte(sense8);
-        sight = sight8;
-        sense = sense8;
-      } else {
-        ar.SerializeWord(sight).SerializeWord(sense);
-      }
-      if (loading) {
-        if (b[0] > kMaxTerrainKind || c.shotBlock > kShotBlocks)
-          throw -10;
-        c.terrainType = b[0];
-        c.explored = b[1];
-        c.variant = b[2];
-        c.transitionTurn = b[3];
-        c.wallCorners = b[4];
-        c.terrain.height = b[5];
-        c.terrain.baseLevel = b[6];
-        c.terrain.cornerCode = b[7];
-        c.terrain.shade = b[8];
-        c.rememberedTerrain.height = b[9];
-        c.rememberedTerrain.baseLevel = b[10];
-        c.rememberedTerrain.cornerCode = b[11];
-        c.rememberedTerrain.shade = b[12];
-        c.fogged = b[13];
-        live = c;
+    if (loading) {
+      ar.SerializeBytes(row.data(), rowBytes);
+      const uint8_t* p = row.data();
+      for (int32_t x = 0; x < W; ++x) {
+        uint16_t sight = 0, sense = 0;
+        GetCell(p, Cell(x, y), sight, sense, byteCounters);
+        const int index = GridIndex(x, y);
         if (SightGrid)
           SightGrid[index] = sight;
         if (SenseGrid)
           SenseGrid[index] = sense;
       }
-      int kind = live.terrainType & 31;
+    } else {
+      uint8_t* p = row.data();
+      for (int32_t x = 0; x < W; ++x) {
+        const int index = GridIndex(x, y);
+        PutCell(p, Cell(x, y), SightGrid ? SightGrid[index] : 0, SenseGrid ? SenseGrid[index] : 0, byteCounters);
+      }
+      ar.SerializeBytes(row.data(), rowBytes);
+    }
+    for (int32_t x = 0; x < W; ++x) {
+      int kind = Cell(x, y).terrainType & 31;
       kindPresent[kind] = true;
       if (kind < cTerrainTextures::kKinds && gWorld.terrainTextures.largeSets[kind].animated)
         gWorld.terrainTextures.animateWater = true;

@@ -178,10 +178,12 @@ void SerialArchive::Plain(void* value, int32_t w) {
     return;
   }
   uint8_t* p = buffer.Reserve(w);
-  if (mLoading)
-    std::memcpy(value, p, static_cast<size_t>(w));
-  else
-    std::memcpy(p, value, static_cast<size_t>(w));
+  if (w > 0) {
+    if (mLoading)
+      std::memcpy(value, p, static_cast<size_t>(w));
+    else
+      std::memcpy(p, value, static_cast<size_t>(w));
+  }
   buffer.Advance(w);
 }
 
