@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 MapServices gMapServices;
@@ -46,43 +45,42 @@ constexpr int32_t kContentsBytes = 11;
 constexpr int32_t kCellBytes = 14 + 2 * kContentsBytes + 8 + 4;
 constexpr int32_t kCellBytesV1 = kCellBytes - 2;
 
-void PutWord(uint8_t*& p, uint16_t v) {
+// The writers answer the place after what they wrote. The place is passed by value, so that a
+// byte stored does not make the compiler load the place again.
+uint8_t* PutWord(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
-  p += 2;
+  return p + 2;
 }
 
-uint16_t GetWord(const uint8_t*& p) {
-  uint16_t v = static_cast<uint16_t>(p[0] | (p[1] << 8));
-  p += 2;
-  return v;
-}
+uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // A contents record as the saved map holds it: word occupant, its two flags as 0 or 0xFF, the
 // two bytes, word thing, the thing's row, column and hit points.
-void PutContents(uint8_t*& p, const CellContents& c) {
-  PutWord(p, static_cast<uint16_t>(static_cast<int16_t>(c.occupant)));
-  *p++ = c.occupantFlagA ? 0xFF : 0;
-  *p++ = c.occupantMarked ? 0xFF : 0;
-  *p++ = c.byteA;
-  *p++ = c.byteB;
-  PutWord(p, static_cast<uint16_t>(c.thing));
-  *p++ = static_cast<uint8_t>(c.thingRow);
-  *p++ = static_cast<uint8_t>(c.thingColumn);
-  *p++ = c.thingHitPoints;
+uint8_t* PutContents(uint8_t* p, const CellContents& c) {
+  p = PutWord(p, static_cast<uint16_t>(static_cast<int16_t>(c.occupant)));
+  p[0] = c.occupantFlagA ? 0xFF : 0;
+  p[1] = c.occupantMarked ? 0xFF : 0;
+  p[2] = c.byteA;
+  p[3] = c.byteB;
+  p = PutWord(p + 4, static_cast<uint16_t>(c.thing));
+  p[0] = static_cast<uint8_t>(c.thingRow);
+  p[1] = static_cast<uint8_t>(c.thingColumn);
+  p[2] = c.thingHitPoints;
+  return p + 3;
 }
 
 // Reads a contents record; an occupant or a thing out of range is damage (-10).
-void GetContents(const uint8_t*& p, CellContents& c) {
+void GetContents(const uint8_t* p, CellContents& c) {
   int16_t occupant = static_cast<int16_t>(GetWord(p));
-  uint8_t flagA = *p++;
-  uint8_t marked = *p++;
-  uint8_t byteA = *p++;
-  uint8_t byteB = *p++;
-  int16_t thing = static_cast<int16_t>(GetWord(p));
-  int8_t row = static_cast<int8_t>(*p++);
-  int8_t column = static_cast<int8_t>(*p++);
-  uint8_t hitPoints = *p++;
+  uint8_t flagA = p[2];
+  uint8_t marked = p[3];
+  uint8_t byteA = p[4];
+  uint8_t byteB = p[5];
+  int16_t thing = static_cast<int16_t>(GetWord(p + 6));
+  int8_t row = static_cast<int8_t>(p[8]);
+  int8_t column = static_cast<int8_t>(p[9]);
+  uint8_t hitPoints = p[10];
   if (std::abs(occupant) > kMaxOccupant || std::abs(thing) > kMaxThing)
     throw -10;
   c.occupant = occupant;
@@ -100,57 +98,57 @@ void GetContents(const uint8_t*& p, CellContents& c) {
 // corners, the live and the remembered height, base level, corner code and shade, fogged), the
 // live and the remembered contents, the wall's texture, shape and four lights, word shot
 // block, then the sight and sense counters.
-void PutCell(uint8_t*& p, const MapCell& c, uint16_t sight, uint16_t sense, bool byteCounters) {
-  *p++ = Low(c.terrainType);
-  *p++ = Low(c.explored);
-  *p++ = Low(c.variant);
-  *p++ = Low(c.transitionTurn);
-  *p++ = Low(c.wallCorners);
-  *p++ = Low(c.terrain.height);
-  *p++ = Low(c.terrain.baseLevel);
-  *p++ = Low(c.terrain.cornerCode);
-  *p++ = c.terrain.shade;
-  *p++ = Low(c.rememberedTerrain.height);
-  *p++ = Low(c.rememberedTerrain.baseLevel);
-  *p++ = Low(c.rememberedTerrain.cornerCode);
-  *p++ = c.rememberedTerrain.shade;
-  *p++ = c.fogged;
-  PutContents(p, c.contents);
-  PutContents(p, c.remembered);
-  *p++ = c.wallTexture;
-  *p++ = c.wallShape;
-  for (uint8_t light : c.wallLight)
-    *p++ = light;
-  PutWord(p, c.shotBlock);
+uint8_t* PutCell(uint8_t* p, const MapCell& c, uint16_t sight, uint16_t sense, bool byteCounters) {
+  p[0] = Low(c.terrainType);
+  p[1] = Low(c.explored);
+  p[2] = Low(c.variant);
+  p[3] = Low(c.transitionTurn);
+  p[4] = Low(c.wallCorners);
+  p[5] = Low(c.terrain.height);
+  p[6] = Low(c.terrain.baseLevel);
+  p[7] = Low(c.terrain.cornerCode);
+  p[8] = c.terrain.shade;
+  p[9] = Low(c.rememberedTerrain.height);
+  p[10] = Low(c.rememberedTerrain.baseLevel);
+  p[11] = Low(c.rememberedTerrain.cornerCode);
+  p[12] = c.rememberedTerrain.shade;
+  p[13] = c.fogged;
+  p = PutContents(p + 14, c.contents);
+  p = PutContents(p, c.remembered);
+  p[0] = c.wallTexture;
+  p[1] = c.wallShape;
+  for (int i = 0; i < 4; ++i)
+    p[2 + i] = c.wallLight[i];
+  p = PutWord(p + 6, c.shotBlock);
   if (byteCounters) {
-    *p++ = static_cast<uint8_t>(sight);
-    *p++ = static_cast<uint8_t>(sense);
-  } else {
-    PutWord(p, sight);
-    PutWord(p, sense);
+    p[0] = static_cast<uint8_t>(sight);
+    p[1] = static_cast<uint8_t>(sense);
+    return p + 2;
   }
+  return PutWord(PutWord(p, sight), sense);
 }
 
 // Reads a cell's record into the cell; a terrain kind or a shot block out of range is damage
 // (-10), found after the whole record, and leaves the cell as it was.
-void GetCell(const uint8_t*& p, MapCell& live, uint16_t& sight, uint16_t& sense, bool byteCounters) {
+void GetCell(const uint8_t* p, MapCell& live, uint16_t& sight, uint16_t& sense, bool byteCounters) {
   MapCell c = live;
-  uint8_t b[14];
-  std::memcpy(b, p, sizeof b);
-  p += sizeof b;
+  const uint8_t* b = p;
+  p += 14;
   GetContents(p, c.contents);
-  GetContents(p, c.remembered);
-  c.wallTexture = *p++;
-  c.wallShape = *p++;
-  for (uint8_t& light : c.wallLight)
-    light = *p++;
-  c.shotBlock = GetWord(p);
+  GetContents(p + kContentsBytes, c.remembered);
+  p += 2 * kContentsBytes;
+  c.wallTexture = p[0];
+  c.wallShape = p[1];
+  for (int i = 0; i < 4; ++i)
+    c.wallLight[i] = p[2 + i];
+  c.shotBlock = GetWord(p + 6);
+  p += 8;
   if (byteCounters) {
-    sight = *p++;
-    sense = *p++;
+    sight = p[0];
+    sense = p[1];
   } else {
     sight = GetWord(p);
-    sense = GetWord(p);
+    sense = GetWord(p + 2);
   }
   if (b[0] > kMaxTerrainKind || c.shotBlock > cMapa::kShotBlocks)
     throw -10;
@@ -302,10 +300,10 @@ void cMapa::Serialize(SerialArchive& ar) {
     KeepAlive(y);
     if (loading) {
       ar.SerializeBytes(row.data(), rowBytes);
-      const uint8_t* p = row.data();
+      const int32_t cellBytes = byteCounters ? kCellBytesV1 : kCellBytes;
       for (int32_t x = 0; x < W; ++x) {
         uint16_t sight = 0, sense = 0;
-        GetCell(p, Cell(x, y), sight, sense, byteCounters);
+        GetCell(row.data() + x * cellBytes, Cell(x, y), sight, sense, byteCounters);
         const int index = GridIndex(x, y);
         if (SightGrid)
           SightGrid[index] = sight;
@@ -316,7 +314,7 @@ void cMapa::Serialize(SerialArchive& ar) {
       uint8_t* p = row.data();
       for (int32_t x = 0; x < W; ++x) {
         const int index = GridIndex(x, y);
-        PutCell(p, Cell(x, y), SightGrid ? SightGrid[index] : 0, SenseGrid ? SenseGrid[index] : 0, byteCounters);
+        p = PutCell(p, Cell(x, y), SightGrid ? SightGrid[index] : 0, SenseGrid ? SenseGrid[index] : 0, byteCounters);
       }
       ar.SerializeBytes(row.data(), rowBytes);
     }
