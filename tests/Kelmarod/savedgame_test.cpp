@@ -8,7 +8,9 @@
 #include "Kelmarod/town.h"
 #include "Kelmarod/userprofile.h"
 #include "Kelmarod/notes.h"
+#include "SGO/drawlist.h"
 #include "SGO/sgo.h"
+#include "directx/display.h"
 #include "ai/taccmd.h"
 #include "ai/taccmdform.h"
 #include "ai/tacticalgroup.h"
@@ -245,6 +247,48 @@ TEST_F(SavedGameTest, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_EQ(gDebugText, "");
   gScriptGlobals.qualifiedNames.erase("Hero");
   gNotes.Reset();
+}
+
+TEST_F(SavedGameTest, TheFirstFrameAfterALoadBuildsTheDrawListAgain) {
+  // A tree stands in the saved game; the running game has none by the time the load comes, and
+  // its draw list, kept while the view stays, has no entry.
+  const sObjectDefinition& tree = map.Define(907, 1, false);
+  map.Cell(3, 4).contents.thing = 907;
+  ASSERT_TRUE(WriteSavedGame("drawn.sav")) << gDebugText;
+  map.Cell(3, 4).contents.thing = 0;
+
+  int32_t clip[4];
+  std::copy(std::begin(gVisibleCellRect), std::end(gVisibleCellRect), clip);
+  const int32_t mode = gDisplay.WorldRenderLevel;
+  const int32_t all[4] = {0, 0, 7, 7};
+  std::copy(std::begin(all), std::end(all), gVisibleCellRect);
+  gDisplay.WorldRenderLevel = 10;
+  cDrawList list;
+  // One frame as the world pass runs it: the view's cells only when the list is not valid.
+  auto frame = [&] {
+    list.Reset();
+    if (!cDrawList::Valid()) {
+      uint32_t counter = 0;
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+          list.CollectVisibleObjects(x, y, false, counter);
+    }
+    list.Sort();
+    list.Finish();
+  };
+  frame();
+  frame();
+  EXPECT_TRUE(cDrawList::Valid()) << "an unchanged view reuses the list";
+  EXPECT_EQ(list.count, 0);
+
+  ASSERT_TRUE(ReadSavedGame("drawn.sav")) << gDebugText;
+  frame();
+  ASSERT_EQ(list.count, 1) << "the loaded map's cells are collected";
+  EXPECT_EQ(list.entries[0].definition, &tree);
+
+  std::copy(std::begin(clip), std::end(clip), gVisibleCellRect);
+  gDisplay.WorldRenderLevel = mode;
+  ViewUnchangedFlag = 0;
 }
 
 TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {

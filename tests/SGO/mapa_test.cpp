@@ -249,6 +249,16 @@ TEST_F(MapaTest, DamagedSavedMapsAreRefused) {
   }
 }
 
+TEST_F(MapaTest, ASavedMapThatBreaksOffIsShortData) {
+  const std::string bytes = SavedMapBytes({});
+  // Version and size take 9 bytes, the phase bytes 6, a cell's record 48.
+  const size_t cuts[] = {9 + 2, 9 + 6 + 20, 9 + 6 + 3 * 48 + 47, 9 + 6 + 6 * 48, bytes.size() - 1};
+  for (size_t cut : cuts) {
+    fixtures::TestMap map(3, 2);
+    EXPECT_EQ(Load(*map, bytes.substr(0, cut)), -1) << cut;
+  }
+}
+
 TEST_F(MapaTest, LoadingMakesTheTerrainKindsInUseResident) {
   // Unnamed textures count each use: the kinds on the map (0 and 5) are made resident.
   cTexture textures[3];

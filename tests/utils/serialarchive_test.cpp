@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -183,6 +184,27 @@ TEST_F(SerialArchiveTest, AShortFileThrowsMinusOneAfterTheValuesBeforeIt) {
             -1);
   EXPECT_EQ(first, 7u);
   EXPECT_EQ(second, 0u);
+}
+
+TEST_F(SerialArchiveTest, WhatRemainsCountsEveryValueRead) {
+  // A reader checks the counts of a file against what remains: plain values, strings and
+  // skipped records all come off it.
+  const std::string bytes = Bytes({1, 0, 0, 0, 2, 0}) + Str("abc") + Str("skipped") + Bytes({9, 9, 9});
+  std::vector<int32_t> remaining;
+  EXPECT_EQ(Load(bytes,
+                 [&](SerialArchive& ar) {
+                   uint32_t d = 0;
+                   uint16_t w = 0;
+                   std::string s;
+                   remaining.push_back(ar.Remaining());
+                   ar.SerializeDword(d).SerializeWord(w);
+                   remaining.push_back(ar.Remaining());
+                   ar.SerializeString(s).SerializeStringOut(s);
+                   remaining.push_back(ar.Remaining());
+                 }),
+            1);
+  const int32_t total = static_cast<int32_t>(bytes.size());
+  EXPECT_EQ(remaining, (std::vector<int32_t>{total, total - 6, 3}));
 }
 
 TEST_F(SerialArchiveTest, WriteOnlyValuesAreSkippedWhenLoading) {
@@ -386,8 +408,9 @@ TEST_F(SerialArchiveTest, ASaveStopsAtItsLimitAndKeepsThePreviousFile) {
   dir.WriteFile("game.sav", "previous");
   cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
   buffer->Release();
-  // Writes two dwords under the limit; answers the code thrown, or 1.
-  auto save = [&](int64_t limit) {
+  // Writes as many dwords under the limit; answers the code thrown, or 1, and checks that a
+  // failed save wrote every dword before the one that did not fit.
+  auto save = [&](int64_t limit, int32_t dwords) {
     EXPECT_TRUE(buffer->Open("game.sav", 0));
     buffer->SetSaveLimit(limit);
     int code = 1;
@@ -395,20 +418,24 @@ TEST_F(SerialArchiveTest, ASaveStopsAtItsLimitAndKeepsThePreviousFile) {
       SerialArchive ar(buffer.Get(), 0, 0);
       uint32_t v = 2;
       try {
-        ar.SerializeDword(v).SerializeDword(v);
+        for (int32_t i = 0; i < dwords; ++i)
+          ar.SerializeDword(v);
       } catch (int thrown) {
         code = thrown;
       }
     }
-    EXPECT_EQ(buffer->Written(), code == 1 ? 8 : 4);
+    EXPECT_EQ(buffer->Written(), code == 1 ? 4 * dwords : limit / 4 * 4) << limit;
     buffer->Close();
     return code;
   };
   // One byte short: -1 after the first dword, and the old file stays.
-  EXPECT_EQ(save(7), -1);
+  EXPECT_EQ(save(7, 2), -1);
+  EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
+  // The limit well inside the block, where the values go in without a reservation each.
+  EXPECT_EQ(save(1002, 300), -1);
   EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
   // Exactly the size: the save goes through.
-  EXPECT_EQ(save(8), 1);
+  EXPECT_EQ(save(8, 2), 1);
   EXPECT_EQ(dir.ReadFile("game.sav"), Bytes({2, 0, 0, 0, 2, 0, 0, 0}));
 }
 
