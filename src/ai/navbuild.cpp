@@ -97,9 +97,13 @@ private:
     Entry PopFront() { return mEntries[mHead++ & mMask]; }
     void Push(const Entry& e) { mEntries[mTail++ & mMask] = e; }
     void Reserve() {
-      if (mTail - mHead + 8 <= mEntries.size())
-        return;
-      // Twice the room, the entries moved to the start in their order.
+      if (mTail - mHead + 8 > mEntries.size()) [[unlikely]]
+        Grow();
+    }
+
+  private:
+    // Twice the room, the entries moved to the start in their order.
+    [[gnu::noinline]] void Grow() {
       std::vector<Entry> grown(std::max<size_t>(mEntries.size() * 2, 1024));
       uint32_t n = 0;
       for (uint32_t i = mHead; i != mTail; ++i)
@@ -110,7 +114,6 @@ private:
       mTail = n;
     }
 
-  private:
     std::vector<Entry> mEntries;
     uint32_t mMask = 0;
     uint32_t mHead = 0, mTail = 0; // counting up and wrapping; the entries are at index & mask
@@ -119,14 +122,17 @@ private:
   // Moves the run of the least cost from the fronts of both rings to the tied list, the one
   // given last at its back.
   void Gather() {
-    uint32_t key = UINT32_MAX;
-    for (const Ring& r : mRing)
-      if (!r.Empty())
-        key = std::min(key, r.Front().key);
-    for (Ring& r : mRing)
-      while (!r.Empty() && r.Front().key == key)
-        mTied.push_back(r.PopFront());
-    std::sort(mTied.begin(), mTied.end(), [](const Entry& x, const Entry& y) { return x.given < y.given; });
+    Ring& a = mRing[0];
+    Ring& b = mRing[1];
+    const uint32_t key = a.Empty() ? b.Front().key : b.Empty() ? a.Front().key : std::min(a.Front().key, b.Front().key);
+    for (;;) {
+      const bool fromA = !a.Empty() && a.Front().key == key;
+      const bool fromB = !b.Empty() && b.Front().key == key;
+      if (!fromA && !fromB)
+        break;
+      Ring& r = fromA && (!fromB || a.Front().given < b.Front().given) ? a : b;
+      mTied.push_back(r.PopFront());
+    }
   }
 
   Ring mRing[2];
