@@ -400,6 +400,7 @@ private:
     uint32_t* const key = mKey.data();
     uint8_t* const parentStep = mParentStep.data();
     mOpen.Reserve();
+#pragma GCC unroll 8
     for (int d = 0; d < 8; ++d) {
       const size_t n = at + static_cast<size_t>(offset[d]);
       // Directions 1 and 5 keep the row, 3 and 7 move two rows; the others change its parity.
