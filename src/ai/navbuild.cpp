@@ -419,18 +419,21 @@ private:
   void StorePath(uint32_t from, uint32_t to, uint32_t entry, size_t start) {
     mPath.clear();
     size_t at = entry & ~kOddRow;
-    int parity = (entry & kOddRow) != 0 ? 1 : 0;
+    // The cell's position once; each step back moves it by the step's offsets.
+    int32_t y = static_cast<int32_t>(at / mStride);
+    int32_t x = static_cast<int32_t>(at - static_cast<size_t>(y) * mStride) - 1;
+    y -= 2;
     for (;;) {
-      const int32_t y = static_cast<int32_t>(at / mStride);
-      mPath.push_back({static_cast<int16_t>(static_cast<int32_t>(at - static_cast<size_t>(y) * mStride) - 1),
-                       static_cast<int16_t>(y - 2)});
+      mPath.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
       if (at == start)
         break;
       const int d = mParentStep[at];
       // The row the step came from: the same parity for directions 1, 3, 5 and 7.
-      const int fromParity = (d & 1) != 0 ? parity : parity ^ 1;
+      const int fromParity = (d & 1) != 0 ? RowParity(y) : RowParity(y) ^ 1;
+      const int8_t* step = GridDirTable[fromParity][d];
+      x -= step[0];
+      y -= step[1];
       at -= static_cast<size_t>(mOffset[fromParity][d]);
-      parity = fromParity;
     }
     sRegionRoute& route = mNav.GetRoute(from, to);
     route.waypoints.clear();
