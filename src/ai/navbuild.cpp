@@ -102,9 +102,10 @@ private:
     }
 
   private:
-    // Twice the room, the entries moved to the start in their order.
+    // Twice the room, the entries moved to the start in their order. The rings last through a
+    // build and start small: they grow during the first floods, wrapped round by then.
     [[gnu::noinline]] void Grow() {
-      std::vector<Entry> grown(std::max<size_t>(mEntries.size() * 2, 1024));
+      std::vector<Entry> grown(std::max<size_t>(mEntries.size() * 2, 64));
       uint32_t n = 0;
       for (uint32_t i = mHead; i != mTail; ++i)
         grown[n++] = mEntries[i & mMask];
