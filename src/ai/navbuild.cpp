@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -125,7 +124,9 @@ private:
   void Gather() {
     Ring& a = mRing[0];
     Ring& b = mRing[1];
-    const uint32_t key = a.Empty() ? b.Front().key : b.Empty() ? a.Front().key : std::min(a.Front().key, b.Front().key);
+    const uint32_t key = a.Empty()   ? b.Front().key
+                         : b.Empty() ? a.Front().key
+                                     : std::min(a.Front().key, b.Front().key);
     for (;;) {
       const bool fromA = !a.Empty() && a.Front().key == key;
       const bool fromB = !b.Empty() && b.Front().key == key;
@@ -182,7 +183,8 @@ public:
   }
 
   // True when the build can stand for the route searches: both probes move, the route search
-  // adds nothing to the plain step costs, and the map is small enough for the flood's queue.
+  // adds nothing to the plain step costs, which come in the two amounts of the queue's rings,
+  // and the map is small enough for the flood's queue.
   bool Usable() const {
     const cAStar& search = mNav.search;
     if (search.blockCostWeight != 0 || search.usePenaltyGrid != 0 || mStride == 0 || !mTwoStepCosts)
@@ -348,7 +350,7 @@ private:
     // made after it, as a stored search makes them.
     {
       TruncatingRoundingGuard guard;
-      // The seed is taken first, at cost 0; the cells it reaches are not in its own zone.
+      // The seed is taken first, at cost 0, and reaches no region's near distance itself.
       key[start] = kClosed;
       Expand(start, RowParity(sourceY) != 0 ? kOddRow : 0, 0.0f);
       uint32_t count = 1;
