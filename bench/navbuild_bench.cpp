@@ -14,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <queue>
 #include <vector>
 
@@ -80,6 +82,30 @@ public:
     return differ;
   }
 
+  // FNV-1a over every route in pair order (ids, flag, waypoints): what the navigation file holds
+  // beside the seeds, so two builds with the same hash write the same file.
+  uint64_t RouteHash() const {
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](int32_t v) {
+      for (int i = 0; i < 4; ++i) {
+        h ^= static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+        h *= 1099511628211ull;
+      }
+    };
+    for (int32_t i = 1; i < cGlobalMapAStarData::kRegions; ++i)
+      for (const auto& [j, route] : nav.regions[i].routes) {
+        add(i);
+        add(j);
+        add(route.valid);
+        add(static_cast<int32_t>(route.waypoints.size()));
+        for (const NavPoint& p : route.waypoints) {
+          add(p.x);
+          add(p.y);
+        }
+      }
+    return h;
+  }
+
   fixtures::StaggeredMap world{kW, kH};
   fixtures::NavProbes probes{world};
   cGlobalMapAStarData& nav = world.map->regionData;
@@ -106,6 +132,9 @@ void BM_NavBuild(benchmark::State& state) {
   for (auto _ : state)
     world.nav.Generate();
   state.counters["pairs"] = world.nav.CountRoutePairs();
+  char label[32];
+  std::snprintf(label, sizeof label, "routes %016" PRIx64, world.RouteHash());
+  state.SetLabel(label);
 }
 
 void BM_NavRoutes(benchmark::State& state) {

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,80 +34,112 @@ float GridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 // The open cells of a flood, taken by least cost and, among equal costs, the one given last
 // first: that order decides which of two equal-cost paths a cell keeps, and so the waypoints
-// and the files. A step costs between 1.01 and 1.43, so every cell given lies
-// between 1 and 1.5 above the cost last taken: the queue is a ring of buckets 1/256 wide
-// covering two units of cost, each bucket kept in the order its cells came and sorted only when
-// its turn comes, by then complete. (The costs stay below 2^23, where a step always adds at
-// least 1; larger maps keep the route searches.)
+// and the files. A step costs one of two amounts, along an axis or across one, and a cell given
+// costs the cost last taken plus a step, rounded: a function of the cost taken that never falls
+// when it rises. Since the costs taken never fall, the cells given through one kind of step
+// come in order of cost, so each kind has its own first-in first-out ring and the least cost
+// is at the front of one of the two. The cells of one cost were all given before the first of
+// them is taken (a step adds more than 1), so the run of them at the fronts is taken in the
+// reverse of the order they were given.
 class CostQueue {
 public:
-  bool Empty() const { return mCount == 0; }
+  struct Entry {
+    uint32_t key;   // the cost's bits: non-negative floats order as their bits
+    uint32_t cell;  // the cell, with the parity of its row in the top bit
+    uint32_t given; // the number of cells given before it in this flood
+  };
+
+  bool Empty() const { return mTied.empty() && mRing[0].Empty() && mRing[1].Empty(); }
   void Clear() {
-    for (uint32_t i = 0; i < kRing; ++i)
-      mRing[i].clear();
-    std::fill(std::begin(mFilled), std::end(mFilled), 0);
-    mCurrent = 0;
-    mCount = 0;
+    mRing[0].Clear();
+    mRing[1].Clear();
+    mTied.clear();
+    mGiven = 0;
   }
-  void Push(float cost, uint32_t cell) {
-    const uint32_t at = static_cast<uint32_t>(static_cast<uint64_t>(cost * kScale) & (kRing - 1));
-    mRing[at].push_back({std::bit_cast<uint32_t>(cost), cell});
-    mFilled[at / 64] |= uint64_t{1} << (at % 64);
-    ++mCount;
+  // Makes room for eight more entries in each ring.
+  void Reserve() {
+    mRing[0].Reserve();
+    mRing[1].Reserve();
   }
-  uint32_t Pop() {
-    std::vector<Entry>* bucket = &mRing[mCurrent];
-    if (bucket->empty()) {
-      mFilled[mCurrent / 64] &= ~(uint64_t{1} << (mCurrent % 64));
-      mCurrent = NextFilled(mCurrent);
-      bucket = &mRing[mCurrent];
-      Order(*bucket);
+  // Gives a cell reached by a step of the kind, after Reserve.
+  void Push(int kind, uint32_t key, uint32_t cell) { mRing[kind].Push({key, cell, mGiven++}); }
+
+  Entry Pop() {
+    if (mTied.empty()) {
+      Ring& a = mRing[0];
+      Ring& b = mRing[1];
+      Ring* least = nullptr;
+      if (a.Empty())
+        least = &b;
+      else if (b.Empty() || a.Front().key < b.Front().key)
+        least = &a;
+      else if (b.Front().key < a.Front().key)
+        least = &b;
+      if (least != nullptr && !least->FrontTiesNext())
+        return least->PopFront();
+      Gather();
     }
-    const Entry e = bucket->back();
-    bucket->pop_back();
-    --mCount;
-    return e.cell;
+    const Entry e = mTied.back();
+    mTied.pop_back();
+    return e;
   }
 
 private:
-  static constexpr float kScale = 256.0f;
-  static constexpr uint32_t kRing = 512;
-  struct Entry {
-    uint32_t key; // the cost's bits: non-negative floats order as their bits
-    uint32_t cell;
+  class Ring {
+  public:
+    bool Empty() const { return mHead == mTail; }
+    void Clear() { mHead = mTail = 0; }
+    const Entry& Front() const { return mEntries[mHead & mMask]; }
+    bool FrontTiesNext() const {
+      return mTail - mHead > 1 && mEntries[(mHead + 1) & mMask].key == mEntries[mHead & mMask].key;
+    }
+    Entry PopFront() { return mEntries[mHead++ & mMask]; }
+    void Push(const Entry& e) { mEntries[mTail++ & mMask] = e; }
+    void Reserve() {
+      if (mTail - mHead + 8 > mEntries.size()) [[unlikely]]
+        Grow();
+    }
+
+  private:
+    // Twice the room, the entries moved to the start in their order. The rings last through a
+    // build and start small: they grow during the first floods, wrapped round by then.
+    [[gnu::noinline]] void Grow() {
+      std::vector<Entry> grown(std::max<size_t>(mEntries.size() * 2, 64));
+      uint32_t n = 0;
+      for (uint32_t i = mHead; i != mTail; ++i)
+        grown[n++] = mEntries[i & mMask];
+      mEntries.swap(grown);
+      mMask = static_cast<uint32_t>(mEntries.size() - 1);
+      mHead = 0;
+      mTail = n;
+    }
+
+    std::vector<Entry> mEntries;
+    uint32_t mMask = 0;
+    uint32_t mHead = 0, mTail = 0; // counting up and wrapping; the entries are at index & mask
   };
 
-  // The first filled bucket after the one given, round the ring.
-  uint32_t NextFilled(uint32_t from) const {
-    for (uint32_t step = 0, i = (from + 1) % kRing; step < kRing / 64 + 1; ++step) {
-      const uint64_t bits = mFilled[i / 64] & (~uint64_t{0} << (i % 64));
-      if (bits != 0)
-        return (i & ~63u) + static_cast<uint32_t>(std::countr_zero(bits));
-      i = ((i / 64 + 1) % (kRing / 64)) * 64;
-    }
-    return from;
-  }
-  // Descending costs, the cells of one cost in the order they came, so that the back is the
-  // least cost given last.
-  static void Order(std::vector<Entry>& bucket) {
-    auto later = [](const Entry& a, const Entry& b) { return a.key > b.key; };
-    if (bucket.size() > 32) {
-      std::stable_sort(bucket.begin(), bucket.end(), later);
-      return;
-    }
-    for (size_t i = 1; i < bucket.size(); ++i) {
-      const Entry e = bucket[i];
-      size_t j = i;
-      for (; j > 0 && later(e, bucket[j - 1]); --j)
-        bucket[j] = bucket[j - 1];
-      bucket[j] = e;
+  // Moves the run of the least cost from the fronts of both rings to the tied list, the one
+  // given last at its back.
+  void Gather() {
+    Ring& a = mRing[0];
+    Ring& b = mRing[1];
+    const uint32_t key = a.Empty()   ? b.Front().key
+                         : b.Empty() ? a.Front().key
+                                     : std::min(a.Front().key, b.Front().key);
+    for (;;) {
+      const bool fromA = !a.Empty() && a.Front().key == key;
+      const bool fromB = !b.Empty() && b.Front().key == key;
+      if (!fromA && !fromB)
+        break;
+      Ring& r = fromA && (!fromB || a.Front().given < b.Front().given) ? a : b;
+      mTied.push_back(r.PopFront());
     }
   }
 
-  std::vector<Entry> mRing[kRing];
-  uint64_t mFilled[kRing / 64] = {};
-  uint32_t mCurrent = 0;
-  size_t mCount = 0;
+  Ring mRing[2];
+  std::vector<Entry> mTied;
+  uint32_t mGiven = 0;
 };
 
 } // namespace
@@ -118,6 +149,11 @@ private:
 // The cells lie in a padded layout, two rows above and below the map and a column on each side,
 // so that a neighbour is one fixed offset away and every cell off the map, in its first row or
 // where the probe cannot stand is a blocked cell the flood never enters.
+//
+// A flood keeps one word per cell, the bits of the least cost found so far: a cell not reached
+// yet holds the bits of infinity, and a cell settled or blocked holds 0, which no cost given is
+// below. So a neighbour is given exactly when its cost comes below the word, with one load and
+// one compare, and an entry taken from the queue is stale exactly when its cell holds 0.
 class NavRouteBuilder {
 public:
   NavRouteBuilder(cGlobalMapAStarData& nav, void (*progress)(uint32_t, uint32_t))
@@ -128,7 +164,7 @@ public:
     TruncatingRoundingGuard guard;
     mStride = static_cast<size_t>(mW) + 2;
     const size_t cells = static_cast<size_t>(mH + 4) * mStride;
-    mCost.resize(cells);
+    mKey.resize(cells);
     mParentStep.resize(cells);
     // The step cost between neighbours depends only on the parity of the row.
     for (int parity = 0; parity < 2; ++parity)
@@ -138,14 +174,20 @@ public:
         mStep[parity][d] = static_cast<double>(GridDistance(x, y, x + step[0], y + step[1]));
         mOffset[parity][d] = static_cast<ptrdiff_t>(step[1]) * static_cast<ptrdiff_t>(mStride) + step[0];
       }
+    // The queue holds one ring per step cost: the steps along an axis (even directions) cost one
+    // amount and those across (odd directions) another, in both parities of row.
+    for (int parity = 0; parity < 2; ++parity)
+      for (int d = 0; d < 8; ++d)
+        mTwoStepCosts = mTwoStepCosts && mStep[parity][d] == mStep[0][d & 1];
     mTotal = nav.CountRoutePairs();
   }
 
   // True when the build can stand for the route searches: both probes move, the route search
-  // adds nothing to the plain step costs, and the map is small enough for the flood's queue.
+  // adds nothing to the plain step costs, which come in the two amounts of the queue's rings,
+  // and the map is small enough for the flood's queue.
   bool Usable() const {
     const cAStar& search = mNav.search;
-    if (search.blockCostWeight != 0 || search.usePenaltyGrid != 0 || mStride == 0)
+    if (search.blockCostWeight != 0 || search.usePenaltyGrid != 0 || mStride == 0 || !mTwoStepCosts)
       return false;
     for (int32_t slot : {cGlobalMapAStarData::kLandProbeSlot, cGlobalMapAStarData::kWaterProbeSlot}) {
       const cUnit& probe = gWorld.objekty.units[slot];
@@ -166,18 +208,18 @@ public:
 private:
   // The largest map whose least-cost paths stay below 2^23 (a step costs at most 1.43).
   static constexpr int64_t kMaxCells = 4000000;
-  // A cell's stamp says where it stands in the flood of generation g: 2g open, 2g + 1 settled,
-  // anything lower not reached yet; kBlocked is never entered. A build floods at most once per
-  // region, so the generations fit below kInZone, the bit that marks a cell within the near
-  // distance of a region's seed.
-  static constexpr uint16_t kBlocked = 0x7FFF;
-  static constexpr uint16_t kInZone = 0x8000;
+  // A cell's word before a flood: the bits of infinity where the probe may stand, 0 elsewhere.
+  static constexpr uint32_t kUnreached = 0x7F800000u;
+  static constexpr uint32_t kClosed = 0;
+  // The parity of a queued cell's row.
+  static constexpr uint32_t kOddRow = 1u << 31;
   // A zone value naming more than one region; the regions are in the list of the cell.
   static constexpr uint8_t kSeveralZones = 255;
 
   struct KindCells {
     bool made = false;
-    std::vector<uint16_t> stamp;
+    // Every cell's word at the start of a flood.
+    std::vector<uint32_t> fresh;
     // Per cell the region whose seed's near distance holds it (0: none; kSeveralZones: the
     // cell's list in several names them).
     std::vector<uint8_t> zone;
@@ -202,8 +244,8 @@ private:
     k.made = true;
     // The near distance as the route search measures it, under the truncating rounding.
     TruncatingRoundingGuard guard;
-    const size_t cells = mCost.size();
-    k.stamp.assign(cells, kBlocked);
+    const size_t cells = mKey.size();
+    k.fresh.assign(cells, kClosed);
     k.zone.assign(cells, 0);
     cAStar& search = mNav.search;
     const uint32_t probe = ProbeOf(kind);
@@ -216,7 +258,7 @@ private:
         if (swims && type != 13 && type != 14)
           continue;
         if (search.TestFootprint(x, y, nullptr))
-          k.stamp[Index(x, y)] = 0;
+          k.fresh[Index(x, y)] = kUnreached;
       }
     for (int32_t j = 1; j < cGlobalMapAStarData::kRegions; ++j) {
       const sNavRegion& region = mNav.regions[j];
@@ -227,7 +269,6 @@ private:
           if (!WithinNearDistance(x, y, region.x, region.y))
             continue;
           const size_t at = Index(x, y);
-          k.stamp[at] |= kInZone;
           uint8_t& zone = k.zone[at];
           if (zone == 0) {
             zone = static_cast<uint8_t>(j);
@@ -259,7 +300,7 @@ private:
     KindCells& cells = CellsOf(source.kind);
     cAStar& search = mNav.search;
     const uint32_t probe = ProbeOf(source.kind);
-    const bool startFits = (cells.stamp[Index(source.x, source.y)] & kBlocked) != kBlocked;
+    const bool startFits = cells.fresh[Index(source.x, source.y)] != kClosed;
     // The pairs that need a search, as the route search of each pair decides before it floods.
     mPending.clear();
     for (uint32_t to = from + 1; to < static_cast<uint32_t>(cGlobalMapAStarData::kRegions); ++to) {
@@ -292,75 +333,52 @@ private:
   }
 
   // The least-cost flood from the source's seed until every pending region's near distance is
-  // reached or no cell is left. The queue's cells carry the parity of their row in the top bit.
+  // reached or no cell is left.
   void Flood(uint32_t from, int32_t sourceY, KindCells& cells) {
     ++mGeneration;
-    const uint16_t open = static_cast<uint16_t>(2 * mGeneration), settled = static_cast<uint16_t>(open + 1);
     for (uint32_t to : mPending)
       mWanted[to] = mGeneration;
     size_t remaining = mPending.size();
     const size_t start = Index(mNav.regions[from].x, sourceY);
-    uint16_t* const stamp = cells.stamp.data();
-    float* const cost = mCost.data();
-    uint8_t* const parentStep = mParentStep.data();
+    std::copy(cells.fresh.begin(), cells.fresh.end(), mKey.begin());
+    uint32_t* const key = mKey.data();
     const uint8_t* const zone = cells.zone.data();
-    constexpr uint32_t kOddRow = 1u << 31;
-    stamp[start] = static_cast<uint16_t>((stamp[start] & kInZone) | open);
-    cost[start] = 0.0f;
     CostQueue& queue = mOpen;
     queue.Clear();
-    queue.Push(0.0f, static_cast<uint32_t>(start) | (RowParity(sourceY) != 0 ? kOddRow : 0));
     mReached.clear();
-    uint32_t count = 0;
     // The costs add up as in the route search, under the truncating rounding; the waypoints are
     // made after it, as a stored search makes them.
     {
       TruncatingRoundingGuard guard;
+      // The seed is taken first, at cost 0, and reaches no region's near distance itself.
+      key[start] = kClosed;
+      Expand(start, RowParity(sourceY) != 0 ? kOddRow : 0, 0.0f);
+      uint32_t count = 1;
       while (!queue.Empty() && remaining > 0) {
-        const uint32_t entry = queue.Pop();
-        const size_t at = entry & ~kOddRow;
-        const uint16_t here = stamp[at];
-        if ((here & kBlocked) == settled)
+        const CostQueue::Entry e = queue.Pop();
+        const size_t at = e.cell & ~kOddRow;
+        if (key[at] == kClosed)
           continue;
-        stamp[at] = static_cast<uint16_t>((here & kInZone) | settled);
+        key[at] = kClosed;
         if (++count % kCursorCells == 0)
           gDisplay.UpdateCursor();
-        if ((here & kInZone) != 0 && at != start) {
-          const uint8_t z = zone[at];
+        if (const uint8_t z = zone[at]; z != 0) {
           if (z != kSeveralZones) {
             if (mWanted[z] == mGeneration) {
               mWanted[z] = 0;
               --remaining;
-              mReached.push_back({z, entry});
+              mReached.push_back({z, e.cell});
             }
           } else {
             for (uint8_t to : cells.several.at(static_cast<uint32_t>(at)))
               if (mWanted[to] == mGeneration) {
                 mWanted[to] = 0;
                 --remaining;
-                mReached.push_back({to, entry});
+                mReached.push_back({to, e.cell});
               }
           }
         }
-        const int parity = (entry & kOddRow) != 0 ? 1 : 0;
-        const double g = static_cast<double>(cost[at]) + 0.01;
-        const ptrdiff_t* offset = mOffset[parity];
-        const double* step = mStep[parity];
-        for (int d = 0; d < 8; ++d) {
-          const size_t n = at + static_cast<size_t>(offset[d]);
-          const uint16_t s = stamp[n];
-          if ((s & kBlocked) >= settled)
-            continue;
-          const float c = static_cast<float>(g + step[d]);
-          if ((s & kBlocked) != open || c < cost[n]) {
-            stamp[n] = static_cast<uint16_t>((s & kInZone) | open);
-            cost[n] = c;
-            parentStep[n] = static_cast<uint8_t>(d);
-            // Directions 1 and 5 keep the row, 3 and 7 move two rows; the others change its parity.
-            const uint32_t oddRow = (d & 1) != 0 ? (entry & kOddRow) : ((entry & kOddRow) ^ kOddRow);
-            queue.Push(c, static_cast<uint32_t>(n) | oddRow);
-          }
-        }
+        Expand(at, e.cell & kOddRow, std::bit_cast<float>(e.key));
       }
     }
     // A settled cell's path back to the seed no longer changes: the waypoints are made from it
@@ -376,24 +394,49 @@ private:
       }
   }
 
+  // Gives the neighbours of a settled cell that its cost brings lower, in direction order.
+  void Expand(size_t at, uint32_t oddRow, float cost) {
+    const double g = static_cast<double>(cost) + 0.01;
+    const uint32_t across = std::bit_cast<uint32_t>(static_cast<float>(g + mStep[0][1]));
+    const uint32_t along = std::bit_cast<uint32_t>(static_cast<float>(g + mStep[0][0]));
+    const ptrdiff_t* const offset = mOffset[oddRow != 0 ? 1 : 0];
+    uint32_t* const key = mKey.data();
+    uint8_t* const parentStep = mParentStep.data();
+    mOpen.Reserve();
+#pragma GCC unroll 8
+    for (int d = 0; d < 8; ++d) {
+      const size_t n = at + static_cast<size_t>(offset[d]);
+      // Directions 1 and 5 keep the row, 3 and 7 move two rows; the others change its parity.
+      const int kind = d & 1;
+      const uint32_t c = kind != 0 ? across : along;
+      if (c < key[n]) {
+        key[n] = c;
+        parentStep[n] = static_cast<uint8_t>(d);
+        mOpen.Push(kind, c, static_cast<uint32_t>(n) | (kind != 0 ? oddRow : oddRow ^ kOddRow));
+      }
+    }
+  }
+
   // The path from the seed to the cell reached, back from the cell, by the step each cell was
   // entered with.
   void StorePath(uint32_t from, uint32_t to, uint32_t entry, size_t start) {
-    constexpr uint32_t kOddRow = 1u << 31;
     mPath.clear();
     size_t at = entry & ~kOddRow;
-    int parity = (entry & kOddRow) != 0 ? 1 : 0;
+    // The cell's position once; each step back moves it by the step's offsets.
+    int32_t y = static_cast<int32_t>(at / mStride);
+    int32_t x = static_cast<int32_t>(at - static_cast<size_t>(y) * mStride) - 1;
+    y -= 2;
     for (;;) {
-      const int32_t y = static_cast<int32_t>(at / mStride);
-      mPath.push_back({static_cast<int16_t>(static_cast<int32_t>(at - static_cast<size_t>(y) * mStride) - 1),
-                       static_cast<int16_t>(y - 2)});
+      mPath.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
       if (at == start)
         break;
       const int d = mParentStep[at];
       // The row the step came from: the same parity for directions 1, 3, 5 and 7.
-      const int fromParity = (d & 1) != 0 ? parity : parity ^ 1;
+      const int fromParity = (d & 1) != 0 ? RowParity(y) : RowParity(y) ^ 1;
+      const int8_t* step = GridDirTable[fromParity][d];
+      x -= step[0];
+      y -= step[1];
       at -= static_cast<size_t>(mOffset[fromParity][d]);
-      parity = fromParity;
     }
     sRegionRoute& route = mNav.GetRoute(from, to);
     route.waypoints.clear();
@@ -410,9 +453,11 @@ private:
   uint32_t mTotal = 0;
   uint32_t mDoneCount = 0;
   double mStep[2][8] = {};
+  bool mTwoStepCosts = true;
   ptrdiff_t mOffset[2][8] = {};
   KindCells mKinds[2];
-  std::vector<float> mCost;
+  // The flood's word per cell (see the class comment).
+  std::vector<uint32_t> mKey;
   // The direction of the step that gave each cell its cost.
   std::vector<uint8_t> mParentStep;
   uint32_t mWanted[cGlobalMapAStarData::kRegions] = {};
