@@ -197,7 +197,7 @@ GlobalStateScope::GlobalStateScope(benchmark::State& state)
   if (gFailedBenchmarks.count(mBenchmark) != 0) {
     // Google Benchmark cannot sum up the repetitions of a benchmark whose first one failed and
     // later ones passed; the run fails as the earlier one did (and is not timed).
-    state.SkipWithError("an earlier run of this benchmark failed");
+    state.SkipWithError("an earlier run of this benchmark (these or other arguments) failed");
     return;
   }
   const std::string left = GlobalStateLeftovers();

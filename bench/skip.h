@@ -14,8 +14,7 @@ namespace bench {
 
 // A run that skipped before its timed loop began enters the loop now, which ends at once.
 inline void CountSkippedRun(benchmark::State& state) {
-  // iterations() is 0 only before the loop began (or inside it, where a skip makes it the
-  // run's count again).
+  // Before the loop began iterations() is 0; once it began, a skip makes it the run's count.
   if (!state.error_occurred() || state.iterations() != 0)
     return;
   for (auto _ : state) {
