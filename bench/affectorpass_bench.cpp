@@ -16,6 +16,7 @@
 #include "SGO/unitaffectorimpl.h"
 #include "SGO/units.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,7 +175,7 @@ void BM_AffectorsPass(benchmark::State& state) {
   int64_t blastPairs = 0;
   const int64_t expected = plain.Run(blastPairs);
   if (world.AttachedAuraPairs() != expected || expected == 0) {
-    state.SkipWithError("the pass and the plain loop found different soldier-aura pairs");
+    SkipRun(state, "the pass and the plain loop found different soldier-aura pairs");
     return;
   }
   for (auto _ : state) {

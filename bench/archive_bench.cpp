@@ -5,6 +5,7 @@
 #include "utils/dataarchive.h"
 #include "utils/stream.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +92,7 @@ std::string CallerSpelling(const std::string& name, std::mt19937& random) {
 ArchiveFixture* Fixture(benchmark::State& state) {
   if (gFixture != nullptr) {
     if (!gFixture->ready)
-      state.SkipWithError("the archive of the look-up benchmarks could not be built");
+      SkipRun(state, "the archive of the look-up benchmarks could not be built");
     return gFixture;
   }
   gFixture = new ArchiveFixture;
@@ -100,7 +101,7 @@ ArchiveFixture* Fixture(benchmark::State& state) {
   // Entry data of 16 to 79 bytes: the look-up cost, not the copying, is measured.
   DataArchive writer;
   if (!writer.CreateWritable("lookup.dat")) {
-    state.SkipWithError("cannot create the archive");
+    SkipRun(state, "cannot create the archive");
     return gFixture;
   }
   std::string data(80, 'x');
@@ -112,7 +113,7 @@ ArchiveFixture* Fixture(benchmark::State& state) {
   writer.Close();
   if (!gDataArchive.Mount("lookup.dat", 0) || gDataArchive.View().size() != kArchiveEntries) {
     gDataArchive.Close();
-    state.SkipWithError("the archive of 50,000 entries did not mount whole");
+    SkipRun(state, "the archive of 50,000 entries did not mount whole");
     return gFixture;
   }
 
@@ -136,7 +137,7 @@ struct MountedArchive {
   explicit MountedArchive(benchmark::State& state) {
     ok = gDataArchive.Mount("lookup.dat", 0) && gDataArchive.View().size() == kArchiveEntries;
     if (!ok)
-      state.SkipWithError("the archive of 50,000 entries did not mount whole");
+      SkipRun(state, "the archive of 50,000 entries did not mount whole");
   }
   MountedArchive(const MountedArchive&) = delete;
   MountedArchive& operator=(const MountedArchive&) = delete;
@@ -157,7 +158,7 @@ void BM_ArchiveOpenFileStream(benchmark::State& state) {
   for (auto _ : state) {
     Stream* stream = OpenFileStream(fixture->queries[next], 0);
     if (stream == nullptr) {
-      state.SkipWithError("an entry of the archive was not found");
+      SkipRun(state, "an entry of the archive was not found");
       break;
     }
     benchmark::DoNotOptimize(stream);
@@ -180,7 +181,7 @@ void BM_ArchiveFind(benchmark::State& state) {
   ArchiveEntry entry;
   for (auto _ : state) {
     if (!gDataArchive.Find(fixture->canonicalQueries[next], entry)) {
-      state.SkipWithError("an entry of the archive was not found");
+      SkipRun(state, "an entry of the archive was not found");
       break;
     }
     benchmark::DoNotOptimize(entry.location);
@@ -198,7 +199,7 @@ void BM_FoldingHashFind(benchmark::State& state) {
   for (auto _ : state) {
     auto found = fixture->baseline.find(fixture->queries[next]);
     if (found == fixture->baseline.end()) {
-      state.SkipWithError("an entry of the baseline map was not found");
+      SkipRun(state, "an entry of the baseline map was not found");
       break;
     }
     benchmark::DoNotOptimize(found->second.data);

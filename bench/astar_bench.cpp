@@ -6,6 +6,7 @@
 #include "ai/astar.h"
 #include "fixtures/staggeredmap.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +98,7 @@ void BM_SpecAStar(benchmark::State& state) {
     search.Start(kSlot, kFrom.x, kFrom.y, kTo.x, kTo.y, 1, 0, 0, 10000);
     sAStarNode* result = nullptr;
     if (search.Run(1 << 30, 1 << 30, result) != cAStar::kFound)
-      state.SkipWithError("no path");
+      SkipRun(state, "no path");
     cost = result != nullptr ? result->g : 0;
     benchmark::DoNotOptimize(result);
   }

@@ -5,6 +5,9 @@
 #include "scripting/parser.h"
 #include "scripting/scriptscope.h"
 
+#include "globalstate.h"
+#include "skip.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,12 +72,13 @@ const std::string& GeneratedScript() {
 
 // Compiles the script again and again; freeing each tree is left out of the timing.
 void BM_CompileScript(benchmark::State& state) {
+  GlobalStateScope globalState(state);
   const std::string& text = GeneratedScript();
   ScriptMemoryManager scope;
   for (auto _ : state) {
     cRefPtr<ScriptScript> script = CompileScript("bench.scr", text.c_str(), &scope, "");
     if (!script) {
-      state.SkipWithError("the generated script did not compile (see scripterr.log)");
+      SkipRun(state, "the generated script did not compile (see scripterr.log)");
       break;
     }
     state.PauseTiming();

@@ -8,7 +8,9 @@
 #include "SGO/drawlist.h"
 #include "SGO/sgo.h"
 #include "directx/display.h"
+#include "fixtures/testmap.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,15 +100,10 @@ struct Scene {
     gDrawList.originRow = kViewRow - 30;
   }
   ~Scene() {
-    for (int slot : units) {
-      cUnit& unit = gWorld.objekty.units[slot];
-      delete unit.soldier;
-      unit.soldier = nullptr;
-      unit.animation = nullptr;
-      unit.flags = 0;
-      unit.inUse = 0;
-      unit.visibleFootprintCells = 0;
-    }
+    // The slots as a new program has them: a later scene that places a unit in one of them
+    // without setting its facing or position gets none of these soldiers'.
+    for (int slot : units)
+      fixtures::TestMap::GiveBackSlot(slot);
     for (int32_t id = 800; id <= 803; ++id)
       gWorld.objekty.definitions[id] = sObjectDefinition();
     gWorld.mapa.Reset();
@@ -161,7 +158,7 @@ void Rebuild(benchmark::State& state, int shotCells, int things, int soldiers) {
   ViewUnchangedFlag = 0;
   Scene::Frame();
   if (!scene.Check()) {
-    state.SkipWithError("the draw list misses objects or is out of order");
+    SkipRun(state, "the draw list misses objects or is out of order");
     return;
   }
   for (auto _ : state) {
@@ -183,7 +180,7 @@ void BM_DrawListReuse(benchmark::State& state) {
   for (auto _ : state)
     Scene::Frame();
   if (gDrawList.count != count || !scene.Check())
-    state.SkipWithError("the reused list changed");
+    SkipRun(state, "the reused list changed");
 }
 BENCHMARK(BM_DrawListReuse)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,9 @@
 #include "SGO/mapa.h"
 #include "fixtures/fogreference.h"
 
+#include "globalstate.h"
+#include "skip.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -89,8 +92,9 @@ bool SameAsTheSquareWalk() {
 }
 
 void BM_FogMoves(benchmark::State& state) {
+  GlobalStateScope scope(state);
   if (!SameAsTheSquareWalk()) {
-    state.SkipWithError("the fast walk and the square walk disagree");
+    SkipRun(state, "the fast walk and the square walk disagree");
     return;
   }
   auto map = MakeMap();

@@ -2,6 +2,7 @@
 #include "globalstate.h"
 
 #include "benchmarks.h"
+#include "skip.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/upgrade.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace bench {
@@ -37,6 +39,17 @@ bool CustomClockInstalled() {
   platform::ClockSource* current = platform::SetClockSource(nullptr);
   platform::ClockSource* system = platform::SetClockSource(current);
   return current != system;
+}
+
+// The benchmarks with a failed run, by the place in their code that opened the scope.
+std::set<const void*> gFailedBenchmarks;
+
+// A free slot that keeps an earlier unit's picture, position or facing: the next unit made in
+// it without setting them all (a benchmark's scene) would be drawn or moved from there.
+bool SlotKeepsEarlierUnit(int32_t slot) {
+  const cUnit& unit = gWorld.objekty.units[slot];
+  return unit.animation != nullptr || unit.cellX != 0 || unit.cellY != 0 || unit.direction != 0 ||
+         unit.visibleFootprintCells != 0;
 }
 
 } // namespace
@@ -59,6 +72,11 @@ std::string GlobalStateLeftovers() {
       break;
     }
   }
+  for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot)
+    if (SlotKeepsEarlierUnit(slot)) {
+      left.push_back("free unit slots keep an earlier unit's picture, position or facing");
+      break;
+    }
   if (gAStarNodePool.liveCount != 0)
     left.push_back("path search nodes are live");
   if (gWorld.shots.shots[0].next != &gWorld.shots.shots[0])
@@ -74,6 +92,8 @@ std::string GlobalStateLeftovers() {
     left.push_back("the game object holds tables or players");
   if (gDisplay.DirectDraw || gDisplay.BackBuffer.surface)
     left.push_back("the display has a device");
+  if (gWorld.orderTexture != nullptr || gWorld.rangeTexture != nullptr || gWorld.spellTexture != nullptr)
+    left.push_back("the world holds the view's pictures");
   if (CustomClockInstalled())
     left.push_back("a clock source of a benchmark is installed");
   if (!gDataArchive.View().empty())
@@ -103,7 +123,7 @@ void ResetGlobalState() {
   gGame.TacticalGroups.clear();
   gGame.AreaDeployers.clear();
   for (int32_t slot = 0; slot < kUnitTableSlots; ++slot)
-    if (fixtures::TestMap::SlotTaken(slot))
+    if (fixtures::TestMap::SlotTaken(slot) || (slot < cObjekty::kFirstProbeSlot && SlotKeepsEarlierUnit(slot)))
       fixtures::TestMap::GiveBackSlot(slot);
   // A slot's index and network word are its own number until a unit is made in it (the
   // probe slots' are 0).
@@ -158,6 +178,9 @@ void ResetGlobalState() {
   gWorld.littleMap.width = gWorld.littleMap.height = 0;
   gWorld.littleMap.scaledW = gWorld.littleMap.scaledH = 0;
   gWorld.terrainTextures.Release();
+  // The view's pictures (the world's start made them) go with the display's textures.
+  for (cTexture** picture : {&gWorld.orderTexture, &gWorld.rangeTexture, &gWorld.spellTexture})
+    gDisplay.FreeOwnedTexture(*picture);
   gWorld.renderTarget.Release();
   gWorld.ReleaseMessageBuffers();
   ResetDisplay();
@@ -169,7 +192,14 @@ void ResetGlobalState() {
   StartDirectory = WorkDirectory();
 }
 
-GlobalStateScope::GlobalStateScope(benchmark::State& state) {
+GlobalStateScope::GlobalStateScope(benchmark::State& state)
+    : mState(state), mBenchmark(__builtin_return_address(0)) {
+  if (gFailedBenchmarks.count(mBenchmark) != 0) {
+    // Google Benchmark cannot sum up the repetitions of a benchmark whose first one failed and
+    // later ones passed; the run fails as the earlier one did (and is not timed).
+    state.SkipWithError("an earlier run of this benchmark (these or other arguments) failed");
+    return;
+  }
   const std::string left = GlobalStateLeftovers();
   if (left.empty())
     return;
@@ -177,6 +207,11 @@ GlobalStateScope::GlobalStateScope(benchmark::State& state) {
   ResetGlobalState();
 }
 
-GlobalStateScope::~GlobalStateScope() { ResetGlobalState(); }
+GlobalStateScope::~GlobalStateScope() {
+  if (mState.error_occurred())
+    gFailedBenchmarks.insert(mBenchmark);
+  CountSkippedRun(mState);
+  ResetGlobalState();
+}
 
 } // namespace bench

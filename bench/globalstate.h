@@ -30,11 +30,18 @@ void ResetGlobalState();
 class GlobalStateScope {
 public:
   // A benchmark that finds the state left by an earlier one reports so (the run fails and names
-  // what was left) and starts from a reset state all the same.
-  explicit GlobalStateScope(benchmark::State& state);
+  // what was left) and starts from a reset state all the same. Once a run of a benchmark has
+  // failed, its later runs fail too (the benchmark is known by the place that opens the
+  // scope), so that its repetitions end as passed ones followed by failed ones.
+  [[gnu::noinline]] explicit GlobalStateScope(benchmark::State& state);
+  // A run that failed before its timed loop is counted as its repetitions are (skip.h).
   ~GlobalStateScope();
   GlobalStateScope(const GlobalStateScope&) = delete;
   GlobalStateScope& operator=(const GlobalStateScope&) = delete;
+
+private:
+  benchmark::State& mState;
+  const void* mBenchmark;
 };
 
 } // namespace bench

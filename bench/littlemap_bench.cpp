@@ -13,6 +13,7 @@
 #include "platform/video/dddevice.h"
 #include "sound/soundeffects.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +88,7 @@ void BM_MinimapTerrainImage(benchmark::State& state) {
   GlobalStateScope scope(state);
   MinimapScene scene;
   if (!scene.ready) {
-    state.SkipWithError("minimap set-up failed");
+    SkipRun(state, "minimap set-up failed");
     return;
   }
   for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include "SGO/sgo.h"
 #include "fixtures/mapfilewriter.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,7 +174,7 @@ void BM_FloodFillWaterBodies(benchmark::State& state) {
   const size_t n = open.size();
   if (!std::equal(open.begin(), open.end(), map.OpenWaterDistanceGrid.get()) ||
       !std::equal(land.begin(), land.end(), map.LandDistanceGrid.get(), map.LandDistanceGrid.get() + n))
-    state.SkipWithError("the water grids differ from the reference");
+    SkipRun(state, "the water grids differ from the reference");
 }
 
 void BM_WaterGridsQueueReference(benchmark::State& state) {
@@ -267,7 +268,7 @@ void BM_LoadMap(benchmark::State& state) {
   for (auto _ : state)
     gWorld.mapa.LoadMapFiles("big.map", "big.sav", "big.nav", -1);
   if (gWorld.mapa.W != kWidth || gWorld.mapa.H != kFileHeight)
-    state.SkipWithError("the map did not load");
+    SkipRun(state, "the map did not load");
 }
 
 void BM_LoadMapRawRead(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "platform/video/dddevice.h"
 #include "platform/video/ddtypes.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +138,7 @@ void BM_MarkupFormatHelp(benchmark::State& state) {
   GlobalStateScope scope(state);
   MarkupScene scene;
   if (!scene.ready) {
-    state.SkipWithError("display or font set-up failed");
+    SkipRun(state, "display or font set-up failed");
     return;
   }
   const std::string text = HelpText();
@@ -158,7 +159,7 @@ void BM_MarkupDrawHelp(benchmark::State& state) {
   GlobalStateScope scope(state);
   MarkupScene scene;
   if (!scene.ready) {
-    state.SkipWithError("display or font set-up failed");
+    SkipRun(state, "display or font set-up failed");
     return;
   }
   MarkupScene::StartState();

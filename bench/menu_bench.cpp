@@ -23,6 +23,7 @@
 #include "scripting/nativevariable.h"
 #include "utils/inputstate.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,7 +143,7 @@ void BM_MenuFrameMouseMoving(benchmark::State& state) {
   GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
-    state.SkipWithError("display or menu set-up failed");
+    SkipRun(state, "display or menu set-up failed");
     return;
   }
   size_t next = 0;
@@ -158,7 +159,7 @@ void BM_MenuFrameStill(benchmark::State& state) {
   GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
-    state.SkipWithError("display or menu set-up failed");
+    SkipRun(state, "display or menu set-up failed");
     return;
   }
   MenuScene::MouseAt(scene.buttons[5]);
@@ -172,7 +173,7 @@ void BM_MenuFrameOneButton(benchmark::State& state) {
   GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
-    state.SkipWithError("display or menu set-up failed");
+    SkipRun(state, "display or menu set-up failed");
     return;
   }
   MenuScene::MouseAt(scene.buttons[5]);
@@ -189,7 +190,7 @@ void BM_MenuPlainBlit(benchmark::State& state) {
   GlobalStateScope scope(state);
   MenuScene scene;
   if (!scene.ready) {
-    state.SkipWithError("display or menu set-up failed");
+    SkipRun(state, "display or menu set-up failed");
     return;
   }
   RenderTarget& rt = gDisplay.BackBuffer;
@@ -199,7 +200,7 @@ void BM_MenuPlainBlit(benchmark::State& state) {
   cSurface* label = gBook.LoadImage("menu_label.bmp")->LoadSurface();
   cSurface* bar = gBook.LoadImage("menu_bar.bmp")->LoadSurface();
   if (!back || !normal || !over || !label || !bar) {
-    state.SkipWithError("pictures not loaded");
+    SkipRun(state, "pictures not loaded");
     return;
   }
   const int32_t key = static_cast<int32_t>(GetSmallestPixelValue());

@@ -9,6 +9,9 @@
 #include "platform/net/dpserver.h"
 #include "platform/net/dpservice.h"
 
+#include "globalstate.h"
+#include "skip.h"
+
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
@@ -97,9 +100,10 @@ struct Session {
 };
 
 void BM_NetRoundTripOurs(benchmark::State& state) {
+  GlobalStateScope scope(state);
   Session session;
   if (!session.Start()) {
-    state.SkipWithError("the session did not start");
+    SkipRun(state, "the session did not start");
     return;
   }
   const std::vector<uint8_t> payload(kRoundTripBytes, 0x42);
@@ -112,7 +116,7 @@ void BM_NetRoundTripOurs(benchmark::State& state) {
     DPNHANDLE handle;
     session.clients[0]->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
     if (!session.done.Wait(30000)) {
-      state.SkipWithError("no answer");
+      SkipRun(state, "no answer");
       break;
     }
     times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
@@ -125,10 +129,11 @@ void BM_NetRoundTripOurs(benchmark::State& state) {
 BENCHMARK(BM_NetRoundTripOurs)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
 void BM_NetRelayOurs(benchmark::State& state) {
+  GlobalStateScope scope(state);
   Session session;
   session.mode = Session::kRelay;
   if (!session.Start()) {
-    state.SkipWithError("the session did not start");
+    SkipRun(state, "the session did not start");
     return;
   }
   const std::vector<uint8_t> payload(kRelayBytes, 0x17);
@@ -144,7 +149,7 @@ void BM_NetRelayOurs(benchmark::State& state) {
       }
     if (!session.done.Wait(60000)) {
       fprintf(stderr, "delivered %lld of %lld\n", (long long)session.delivered.load(), (long long)session.target.load());
-      state.SkipWithError("relays missing");
+      SkipRun(state, "relays missing");
       break;
     }
   }
@@ -202,9 +207,10 @@ struct EnetSession {
 };
 
 void BM_NetRoundTripEnet(benchmark::State& state) {
+  GlobalStateScope scope(state);
   EnetSession session;
   if (!session.Start()) {
-    state.SkipWithError("the hosts did not connect");
+    SkipRun(state, "the hosts did not connect");
     return;
   }
   const std::vector<uint8_t> payload(kRoundTripBytes, 0x42);
@@ -235,9 +241,10 @@ void BM_NetRoundTripEnet(benchmark::State& state) {
 BENCHMARK(BM_NetRoundTripEnet)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
 void BM_NetRelayEnet(benchmark::State& state) {
+  GlobalStateScope scope(state);
   EnetSession session;
   if (!session.Start()) {
-    state.SkipWithError("the hosts did not connect");
+    SkipRun(state, "the hosts did not connect");
     return;
   }
   const std::vector<uint8_t> payload(kRelayBytes, 0x17);

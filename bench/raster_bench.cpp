@@ -4,8 +4,11 @@
 #include "platform/video/d3ddevice.h"
 #include "platform/video/dddevice.h"
 #include "platform/video/ddsurface.h"
+#include "globalstate.h"
+#include "skip.h"
 
 #include <SDL.h>
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -216,6 +219,7 @@ uint16_t KeyedPixel(int x, int y) {
 }
 
 void BM_DdKeyedBlits(benchmark::State& state) {
+  GlobalStateScope scope(state);
   using namespace platform;
   DdDevice dd;
   dd.SetCooperativeLevel(nullptr, DDSCL_NORMAL);
@@ -232,7 +236,7 @@ void BM_DdKeyedBlits(benchmark::State& state) {
   };
   DdSurfacePtr dst = make(kW, kH), src = make(kSprite, kSprite);
   if (!dst || !src) {
-    state.SkipWithError("surface creation failed");
+    SkipRun(state, "surface creation failed");
     return;
   }
   for (int y = 0; y < kSprite; ++y)

@@ -19,6 +19,7 @@ import json
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -86,6 +87,34 @@ def verdict(ratio, limit):
 BENCHMARK_ERRORS = []
 
 
+def read_benchmark_runs(path):
+    """The runs of a Google Benchmark JSON file. A process that died leaves the file cut off;
+    the runs written whole before that are kept."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return []
+    try:
+        return json.loads(text).get("benchmarks", [])
+    except ValueError:
+        pass
+    runs = []
+    start = text.find('"benchmarks"')
+    position = text.find("[", start) + 1 if start >= 0 else 0
+    decoder = json.JSONDecoder()
+    while 0 < position < len(text):
+        while position < len(text) and text[position] in " \t\r\n,":
+            position += 1
+        try:
+            run, position = decoder.raw_decode(text, position)
+        except ValueError:
+            break
+        if isinstance(run, dict):
+            runs.append(run)
+    return runs
+
+
 def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False):
     """Runs mok_bench with the allocator env_new behind operator new and answers the best
     (lowest real time) run of each benchmark, keyed by (name, label). With interleave the
@@ -100,18 +129,20 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
         args.append("--benchmark_enable_random_interleaving=true")
     print("+ MOK_BENCH_NEW=%s %s" % (env_new, " ".join(args[0:1] + args[4:])), flush=True)
     proc = subprocess.run(args, env=env, stdout=subprocess.DEVNULL)
-    try:
-        with open(out_path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        data = {"benchmarks": []}
-    finally:
-        os.unlink(out_path)
+    runs = read_benchmark_runs(out_path)
+    os.unlink(out_path)
     if proc.returncode != 0:
-        print("mok_bench exited with %d" % proc.returncode, file=sys.stderr)
-        BENCHMARK_ERRORS.append("mok_bench %s exited with status %d" % (" ".join(extra_args), proc.returncode))
+        how = "exited with status %d" % proc.returncode
+        if proc.returncode < 0:
+            try:
+                name = signal.Signals(-proc.returncode).name
+            except ValueError:
+                name = "signal %d" % -proc.returncode
+            how = "was stopped by %s (%d runs written before are kept)" % (name, len(runs))
+        print("mok_bench %s" % how, file=sys.stderr)
+        BENCHMARK_ERRORS.append("mok_bench %s %s" % (" ".join(extra_args), how))
     best = {}
-    for b in data.get("benchmarks", []):
+    for b in runs:
         if b.get("run_type", "iteration") != "iteration":
             continue
         key = (b.get("run_name", b["name"]), b.get("label", ""))

@@ -17,6 +17,7 @@
 #include "SGO/units.h"
 #include "utils/utils.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -165,7 +166,7 @@ void BM_ShotStep(benchmark::State& state) {
   GlobalStateScope scope(state);
   ShotWorld world(static_cast<int>(state.range(0)));
   if (world.Active() != kArrows + kMissiles) {
-    state.SkipWithError("the table did not take the 2,000 shots");
+    SkipRun(state, "the table did not take the 2,000 shots");
     return;
   }
   int64_t ended = 0;

@@ -3,6 +3,8 @@
 // (the bytes must be identical); Ogg streaming through our stream callbacks against vorbisfile's
 // own file reader.
 #include "benchmarks.h"
+#include "globalstate.h"
+#include "skip.h"
 
 #include "fixtures/audio/audiofixtures.h"
 #include "platform/audio/audiodevice.h"
@@ -11,6 +13,7 @@
 #include "utils/stream.h"
 
 #include <SDL.h>
+
 #include <benchmark/benchmark.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,12 +60,13 @@ platform::WaveFormat Pcm(uint32_t rate, uint16_t channels) {
 float VoiceSeconds(uint32_t i) { return i < 18 ? 2.0f : i < 20 ? 10.0f : 1.0f; }
 
 void BM_SoundMix(benchmark::State& state) {
+  GlobalStateScope scope(state);
   BenchClock clock;
   platform::ClockSource* previous = platform::SetClockSource(&clock);
   platform::SetAudioSettings(platform::AudioSettings{platform::AudioOutput::Null, {}, {}});
   platform::AudioDevice* device = nullptr;
   if (platform::AudioDeviceCreate(&device) != platform::kAudioOk) {
-    state.SkipWithError("no device");
+    SkipRun(state, "no device");
     return;
   }
   platform::AudioBufferDesc primaryDesc;
@@ -223,12 +227,13 @@ void DecodeDirect(const std::string& wav, std::string& out) {
 }
 
 void BM_AdpcmOurs(benchmark::State& state) {
+  GlobalStateScope scope(state);
   const std::string& wav = AdpcmFile(static_cast<int>(state.range(0)));
   std::string ours, direct;
   DecodeOurs(wav, ours);
   DecodeDirect(wav, direct);
   if (ours.empty() || ours != direct) {
-    state.SkipWithError("the decoded bytes differ from libavcodec's");
+    SkipRun(state, "the decoded bytes differ from libavcodec's");
     return;
   }
   size_t bytes = 0;
@@ -269,6 +274,7 @@ const std::string& OggPath() {
 }
 
 void BM_OggOurs(benchmark::State& state) {
+  GlobalStateScope scope(state);
   OggPath(); // writes the file once
   std::vector<uint8_t> piece(88200);
   size_t bytes = 0;
@@ -277,7 +283,7 @@ void BM_OggOurs(benchmark::State& state) {
     cRefPtr<Stream> file = AdoptRef(CreateFileStream("music.ogg", 0, 0));
     cRefPtr<SoundStreamOgg> stream = AdoptRef(new SoundStreamOgg);
     if (!file || !stream->Open(file.Get())) {
-      state.SkipWithError("cannot open the Ogg file");
+      SkipRun(state, "cannot open the Ogg file");
       return;
     }
     uint32_t position = 0;
@@ -290,13 +296,14 @@ void BM_OggOurs(benchmark::State& state) {
 BENCHMARK(BM_OggOurs)->Unit(benchmark::kMillisecond);
 
 void BM_OggVorbisfile(benchmark::State& state) {
+  GlobalStateScope scope(state);
   const std::string& path = OggPath();
   std::vector<char> piece(88200);
   size_t bytes = 0;
   for (auto _ : state) {
     OggVorbis_File file;
     if (ov_fopen(path.c_str(), &file) != 0) {
-      state.SkipWithError("ov_fopen failed");
+      SkipRun(state, "ov_fopen failed");
       return;
     }
     // The same pieces as a streaming refill asks for, filled by repeated ov_read calls.

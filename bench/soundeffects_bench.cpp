@@ -11,6 +11,9 @@
 #include "sound/soundeffects.h"
 #include "sound/soundsystem.h"
 
+#include "globalstate.h"
+#include "skip.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,9 +94,10 @@ private:
 };
 
 void BM_PlacedSoundsUpdate(benchmark::State& state) {
+  GlobalStateScope scope(state);
   PlacedSounds sounds;
   if (!sounds.Ready()) {
-    state.SkipWithError("the sound system did not start");
+    SkipRun(state, "the sound system did not start");
     return;
   }
   for (auto _ : state) {
@@ -106,9 +110,10 @@ void BM_PlacedSoundsUpdate(benchmark::State& state) {
 // Everything recomputed: each instance's distance, volume and pan, a new set of all instances and
 // a full sort of them by distance, then the same stops, volumes and restarts.
 void BM_PlacedSoundsRebuild(benchmark::State& state) {
+  GlobalStateScope scope(state);
   PlacedSounds sounds;
   if (!sounds.Ready()) {
-    state.SkipWithError("the sound system did not start");
+    SkipRun(state, "the sound system did not start");
     return;
   }
   SoundInstanceMixer& mixer = gSoundInstanceMixer;

@@ -4,6 +4,9 @@
 // surfaces that exist (the device keeps a list of them for loss and eviction).
 #include "platform/video/dddevice.h"
 
+#include "globalstate.h"
+#include "skip.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,6 +15,7 @@ namespace bench {
 namespace {
 
 void BM_SurfaceCreation(benchmark::State& state) {
+  GlobalStateScope scope(state);
   const auto count = static_cast<size_t>(state.range(0));
   platform::SurfaceDesc desc;
   desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
@@ -28,7 +32,7 @@ void BM_SurfaceCreation(benchmark::State& state) {
     for (size_t i = 0; i < count; ++i) {
       platform::DdSurfacePtr surface;
       if (device.CreateSurface(desc, surface) != platform::DD_OK) {
-        state.SkipWithError("a surface could not be made");
+        SkipRun(state, "a surface could not be made");
         return;
       }
       surfaces.push_back(std::move(surface));

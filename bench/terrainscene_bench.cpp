@@ -9,6 +9,7 @@
 #include "platform/video/d3dtypes.h"
 #include "platform/video/dddevice.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,7 +141,7 @@ void BM_RasterTerrainScene(benchmark::State& state) {
   GlobalStateScope scope(state);
   Scene scene;
   if (!scene.ready) {
-    state.SkipWithError("display set-up failed");
+    SkipRun(state, "display set-up failed");
     return;
   }
   RenderTarget& rt = gDisplay.BackBuffer;

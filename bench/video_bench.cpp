@@ -10,6 +10,7 @@
 #include "fixtures/video/avifixture.h"
 #include "sound/avireader.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ void RunReader(benchmark::State& state, const VideoFile& video, const std::vecto
   ScopedDisplay display;
   cSurface surface;
   if (surface.CreateWithFormat(video.width, video.height, kPixelFormatR5G6B5, true) != platform::DD_OK) {
-    state.SkipWithError("no surface");
+    SkipRun(state, "no surface");
     return;
   }
   int64_t frames = 0;
@@ -96,12 +97,12 @@ void RunReader(benchmark::State& state, const VideoFile& video, const std::vecto
     AviReader reader;
     // The work directory is the start directory.
     if (!reader.Open(std::string(video.encoder) + ".avi") || !reader.OpenDecompressor(&surface)) {
-      state.SkipWithError("the reader cannot open the file");
+      SkipRun(state, "the reader cannot open the file");
       break;
     }
     for (int32_t frame : targets) {
       if (!reader.ReadFrame(frame, &surface, 0, 0)) {
-        state.SkipWithError("a frame failed");
+        SkipRun(state, "a frame failed");
         break;
       }
     }
@@ -213,13 +214,13 @@ void RunLibav(benchmark::State& state, const VideoFile& video, bool random) {
   for (auto _ : state) {
     LibavPlayer player(path);
     if (!player.Ready()) {
-      state.SkipWithError("libav cannot open the file");
+      SkipRun(state, "libav cannot open the file");
       return;
     }
     if (random) {
       for (int32_t frame : targets) {
         if (!player.Show(frame)) {
-          state.SkipWithError("a seek failed");
+          SkipRun(state, "a seek failed");
           return;
         }
       }

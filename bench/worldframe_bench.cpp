@@ -18,6 +18,7 @@
 #include "platform/video/dddevice.h"
 #include "sound/soundeffects.h"
 #include "globalstate.h"
+#include "skip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,6 +134,8 @@ struct FrameScene {
       const int32_t slot = 100 + i;
       cUnit& unit = map->PlaceUnit(slot, x, y, &body, TestMap::Part::Soldier, 1);
       unit.slotIndex = static_cast<uint32_t>(slot);
+      // The person type has the standing picture of this facing only.
+      unit.direction = 0;
       unit.visibleFootprintCells = 1;
       unit.soldier->OwnerPlayer = &player;
       unit.soldier->CurrentProps.properties[2] = 30 + i % 60;
@@ -194,7 +197,7 @@ void BM_WorldFrame(benchmark::State& state) {
   GlobalStateScope scope(state);
   FrameScene scene;
   if (!scene.ready) {
-    state.SkipWithError("the scene could not be made");
+    SkipRun(state, "the scene could not be made");
     return;
   }
   RenderTarget& rt = gDisplay.BackBuffer;
@@ -212,7 +215,7 @@ void BM_WorldFrame(benchmark::State& state) {
   };
   const auto path = static_cast<Rasterizer::Path>(state.range(0));
   if (path != Rasterizer::Path::Generic && frameBytes(path) != frameBytes(Rasterizer::Path::Generic)) {
-    state.SkipWithError("the frame's bytes differ from the generic path's");
+    SkipRun(state, "the frame's bytes differ from the generic path's");
     return;
   }
   usePath(path);
