@@ -189,7 +189,7 @@ void FadeUnits(const cGame& game) {
   }
   fading.clear();
   const cUnit* last = nullptr;
-  sFadeOrder.Walk(
+  sFadeOrder.Walk<40, 20>(
       gWorld.soldierListHead,
       [&](cUnit& unit) {
         FadeUnit(unit, clock, viewer);

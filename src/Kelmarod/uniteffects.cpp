@@ -141,7 +141,7 @@ void UpdateUnitEffects() {
   game.UnitEffectsPhase = WrapAdd(game.UnitEffectsPhase, 1) % 4;
   const int32_t clock = game.Timers.GameSecondClock;
   // A hit may take the unit out of the list; the walk reads each unit's link before its visit.
-  sEffectsOrder.Walk(
+  sEffectsOrder.Walk<8, 4>(
       gWorld.soldierListHead,
       [clock, &game](cUnit& unit) {
         if (Check(4482, unit.IsAlive() && unit.soldier != nullptr && unit.soldier->CurrentProps.properties[kLives] > 0))

@@ -18,15 +18,14 @@
 
 class cUnitListOrder {
 public:
-  // How far ahead the two stages of ahead(unit, stage) are called: stage 0 for the unit's own
-  // record, stage 1 (nearer, when stage 0 has brought the unit near) for what it points at.
-  static constexpr size_t kFarAhead = 40;
-  static constexpr size_t kNearAhead = 20;
-
   // Calls visit(unit) for every unit of the list from head on, in list order; each unit's link
   // is read before its visit. ahead(unit, stage) is a hint that must change nothing: it gets
-  // the units that the remembered order puts further along.
-  template <typename Visit, typename Ahead> void Walk(cUnit* head, Visit&& visit, Ahead&& ahead) {
+  // the units that the remembered order puts further along, kFarAhead places ahead for stage 0
+  // (the unit's own record) and kNearAhead places for stage 1 (what the unit points at, once
+  // stage 0 has brought the unit near). The distances suit how much a visit reads.
+  template <size_t kFarAhead, size_t kNearAhead, typename Visit, typename Ahead>
+  void Walk(cUnit* head, Visit&& visit, Ahead&& ahead) {
+    static_assert(kNearAhead < kFarAhead);
     const size_t known = order_.size();
     size_t i = 0;
     cUnit* unit = head;
