@@ -13,7 +13,6 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/town.h"
-#include "Kelmarod/unitlistorder.h"
 #include "SGO/sgo.h"
 #include "SGO/soldierchanges.h"
 #include "SGO/units.h"
@@ -74,9 +73,6 @@ bool InvisibleSoldier(cUnit& unit) {
   return memo.invisible && part->CurrentProps.invisible != 0;
 }
 
-// The order of the soldier list as the fading found it in the last walk.
-cUnitListOrder sFadeOrder;
-
 // Each soldier's drawn alpha moves toward its target by 5 in a step whose clock has moved past
 // the unit's last fade stamp, and not at all while the clock stands at the stamp. The fading
 // keeps track of its own writes of the alpha and the target (see FadeState), so they are quiet.
@@ -102,20 +98,6 @@ void FadeUnit(cUnit& unit, int32_t clock, int32_t viewer) {
 
 bool StillFading(const cUnit& unit) { return !(unit.drawAlpha.Get() == unit.drawAlphaTarget.Get()); }
 
-// Asks for the lines the fading reads: the unit's line first, then, for a unit whose memo says
-// invisible, what its visibility reads of the soldier part.
-void FadeAhead(const cUnit* unit, int stage) {
-  if (stage == 0) {
-    __builtin_prefetch(&unit->nextInList);
-    return;
-  }
-  const cSoldier* part = unit->soldier;
-  if (part != nullptr && unit->invisibilityMemo.invisible && unit->invisibilityMemo.part == part) {
-    __builtin_prefetch(&part->CurrentProps.invisible);
-    __builtin_prefetch(&part->OwnerPlayer);
-  }
-}
-
 // What the fading keeps between steps: the listed units that still fade, in list order, and
 // what the others depended on when the list was last walked. A unit at rest (its alpha at its
 // target) stays at rest with the same target until one of its inputs changes: its soldier part,
@@ -140,11 +122,9 @@ struct FadeState {
   PlayerIndex players[cGame::kPlayerSlots] = {};
   std::vector<cUnit*> fading;
 
-  static int32_t ListedPlayers(const cGame& game) {
-    return game.Players ? std::clamp(game.PlayerCount, 0, cGame::kPlayerSlots) : 0;
-  }
+  static int32_t ListedPlayers(const cGame& game) { return std::clamp(game.PlayerCount, 0, cGame::kPlayerSlots); }
   static PlayerIndex PlayerAt(const cGame& game, int32_t i) {
-    const cPlayer* player = game.Players[i].Get();
+    const cPlayer* player = game.PlayerAt(i);
     return {player, player != nullptr ? player->ID : 0};
   }
   bool InputsStayed(const cGame& game) const {
@@ -189,15 +169,12 @@ void FadeUnits(const cGame& game) {
   }
   fading.clear();
   const cUnit* last = nullptr;
-  sFadeOrder.Walk<40, 20>(
-      gWorld.soldierListHead,
-      [&](cUnit& unit) {
-        FadeUnit(unit, clock, viewer);
-        if (StillFading(unit))
-          fading.push_back(&unit);
-        last = &unit;
-      },
-      &FadeAhead);
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+    FadeUnit(*unit, clock, viewer);
+    if (StillFading(*unit))
+      fading.push_back(unit);
+    last = unit;
+  }
   sFade.Remember(game, last);
 }
 

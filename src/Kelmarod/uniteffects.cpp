@@ -8,12 +8,10 @@
 #include "Kelmarod/house.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
-#include "Kelmarod/unitlistorder.h"
 #include "SGO/damageinfo.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "utils/dbgsync.h"
-#include "utils/prefetch.h"
 #include "utils/utils.h"
 
 #include <cstdint>
@@ -113,41 +111,19 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
   soldier.NextManaTime = WrapAdd(clock, Magnitude(manaPeriod));
 }
 
-// The order of the soldier list as the last pass found it.
-cUnitListOrder sEffectsOrder;
-
-// Asks for what a pass reads of a soldier: the unit's line, then the soldier part's times, its
-// hero row and both property blocks.
-void EffectsAhead(const cUnit* unit, int stage) {
-  if (stage == 0) {
-    __builtin_prefetch(&unit->nextInList);
-    return;
-  }
-  if (const cSoldier* soldier = unit->soldier) {
-    __builtin_prefetch(&soldier->HeroRow);
-    PrefetchBytes(&soldier->CurrentProps.properties[0], sizeof soldier->CurrentProps.properties);
-    PrefetchBytes(&soldier->CurrentProps.hitPointGain, 2 * sizeof(int32_t));
-    PrefetchBytes(&soldier->BaseProps.properties[kLives], sizeof(int32_t));
-    PrefetchBytes(&soldier->BaseProps.properties[kMana], 2 * sizeof(int32_t));
-    __builtin_prefetch(&soldier->NextManaTime);
-    __builtin_prefetch(&soldier->NextLifeTime);
-  }
-}
-
 } // namespace
 
 void UpdateUnitEffects() {
   cGame& game = gGame;
   game.UnitEffectsPhase = WrapAdd(game.UnitEffectsPhase, 1) % 4;
   const int32_t clock = game.Timers.GameSecondClock;
-  // A hit may take the unit out of the list; the walk reads each unit's link before its visit.
-  sEffectsOrder.Walk<8, 4>(
-      gWorld.soldierListHead,
-      [clock, &game](cUnit& unit) {
-        if (Check(4482, unit.IsAlive() && unit.soldier != nullptr && unit.soldier->CurrentProps.properties[kLives] > 0))
-          SoldierEffects(unit, clock, game.UnitEffectsPhase);
-      },
-      &EffectsAhead);
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr;) {
+    // A hit may take the unit out of the list.
+    cUnit* next = unit->nextInList;
+    if (Check(4482, unit->IsAlive() && unit->soldier != nullptr && unit->soldier->CurrentProps.properties[kLives] > 0))
+      SoldierEffects(*unit, clock, game.UnitEffectsPhase);
+    unit = next;
+  }
 
   if (!Check(4565, game.NextBuildingRepairTime < clock))
     return;
