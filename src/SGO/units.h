@@ -575,10 +575,9 @@ public:
   uint32_t serialWords[4] = {};
   uint32_t orderMarker[4] = {};
   uint32_t markerWord = 0;
-  // What the game step reads of every listed unit in each step (the list walk, its life, the
-  // soldier part and the fading of the drawn alpha) shares one cache line.
-  // Writes of the soldier part and of the drawn alpha are noted (see NotedField), so the
-  // fading visits only the units that still fade.
+  // What the fading reads of a listed unit (the list walk, its life, the soldier part and the
+  // drawn alpha) shares one cache line. Writes of the soldier part and of the drawn alpha and
+  // its target are noted (see NotedField): the fading visits only the units that still fade.
   alignas(64) cUnit* nextInList = nullptr;
   NotedField<cSoldier*> soldier = nullptr; // owned
   uint32_t flags = 0;
