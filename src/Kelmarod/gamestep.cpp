@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 GameStepInterfaceHooks gGameStepInterfaceHooks;
 
@@ -72,28 +74,108 @@ bool InvisibleSoldier(cUnit& unit) {
 }
 
 // Each soldier's drawn alpha moves toward its target by 5 in a step whose clock has moved past
-// the unit's last fade stamp, and not at all while the clock stands at the stamp.
+// the unit's last fade stamp, and not at all while the clock stands at the stamp. The fading
+// keeps track of its own writes of the alpha and the target (see FadeState), so they are quiet.
+void FadeUnit(cUnit& unit, int32_t clock, int32_t viewer) {
+  float target = 255.0f;
+  if (InvisibleSoldier(unit))
+    target = static_cast<float>(unit.soldier->GetVisibilityFor(viewer));
+  unit.drawAlphaTarget.SetQuietly(target);
+  const float alpha = unit.drawAlpha;
+  if (alpha == target)
+    return;
+  const int32_t d = WrapSub(static_cast<int32_t>(unit.drawAlphaTime), clock);
+  if (d == 0)
+    return;
+  // A stamp ahead of the clock (a calendar set back) moves by the whole distance at once.
+  const int64_t steps = d < 0 ? 1 : d;
+  unit.drawAlphaTime = static_cast<uint32_t>(clock);
+  const float distance = std::abs(target - alpha);
+  const float change = std::min(static_cast<float>(steps * 50 / 10), distance);
+  const float moved = target > alpha ? alpha + change : alpha - change;
+  unit.drawAlpha.SetQuietly(std::clamp(moved, 0.0f, 255.0f));
+}
+
+bool StillFading(const cUnit& unit) { return !(unit.drawAlpha.Get() == unit.drawAlphaTarget.Get()); }
+
+// What the fading keeps between steps: the listed units that still fade, in list order, and
+// what the others depended on when the list was last walked. A unit at rest (its alpha at its
+// target) stays at rest with the same target until one of its inputs changes: its soldier part,
+// that part's invisibility, visibility override or owner, its drawn alpha or target (all noted
+// writes, see NotedField), the relations of the players, the console player or the players'
+// indexes. Any of these, and any change of the list (a noted join or leave, another head, a unit
+// linked after the last one), makes the next step walk the whole list again.
+struct FadeState {
+  struct PlayerIndex {
+    const cPlayer* player;
+    int32_t id;
+    bool operator==(const PlayerIndex&) const = default;
+  };
+  bool walked = false;
+  uint32_t changes = 0;
+  const cUnit* head = nullptr;
+  const cUnit* last = nullptr;
+  const cPlayer* viewerPlayer = nullptr;
+  int32_t viewer = 0;
+  int32_t relations[cGame::kPlayerSlots][cGame::kPlayerSlots] = {};
+  int32_t playerCount = 0;
+  PlayerIndex players[cGame::kPlayerSlots] = {};
+  std::vector<cUnit*> fading;
+
+  static int32_t ListedPlayers(const cGame& game) { return std::clamp(game.PlayerCount, 0, cGame::kPlayerSlots); }
+  static PlayerIndex PlayerAt(const cGame& game, int32_t i) {
+    const cPlayer* player = game.PlayerAt(i);
+    return {player, player != nullptr ? player->ID : 0};
+  }
+  bool InputsStayed(const cGame& game) const {
+    if (!walked || changes != gSoldierChanges || head != gWorld.soldierListHead ||
+        (last != nullptr && last->nextInList != nullptr) || viewerPlayer != game.ConsolePlayer ||
+        (viewerPlayer != nullptr && viewer != viewerPlayer->ID) || playerCount != ListedPlayers(game) ||
+        std::memcmp(relations, game.Relations, sizeof relations) != 0)
+      return false;
+    for (int32_t i = 0; i < playerCount; ++i)
+      if (!(players[i] == PlayerAt(game, i)))
+        return false;
+    return true;
+  }
+  void Remember(const cGame& game, const cUnit* lastUnit) {
+    walked = true;
+    changes = gSoldierChanges;
+    head = gWorld.soldierListHead;
+    last = lastUnit;
+    viewerPlayer = game.ConsolePlayer;
+    viewer = viewerPlayer != nullptr ? viewerPlayer->ID : 0;
+    std::memcpy(relations, game.Relations, sizeof relations);
+    playerCount = ListedPlayers(game);
+    for (int32_t i = 0; i < playerCount; ++i)
+      players[i] = PlayerAt(game, i);
+  }
+};
+FadeState sFade;
+
 void FadeUnits(const cGame& game) {
   const int32_t clock = game.Timers.GameSecondClock;
   const int32_t viewer = game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0;
-  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    float target = 255.0f;
-    if (InvisibleSoldier(*unit))
-      target = static_cast<float>(unit->soldier->GetVisibilityFor(viewer));
-    unit->drawAlphaTarget = target;
-    if (unit->drawAlpha == target)
-      continue;
-    const int32_t d = WrapSub(static_cast<int32_t>(unit->drawAlphaTime), clock);
-    if (d == 0)
-      continue;
-    // A stamp ahead of the clock (a calendar set back) moves by the whole distance at once.
-    const int64_t steps = d < 0 ? 1 : d;
-    unit->drawAlphaTime = static_cast<uint32_t>(clock);
-    const float distance = std::abs(target - unit->drawAlpha);
-    const float change = std::min(static_cast<float>(steps * 50 / 10), distance);
-    const float moved = target > unit->drawAlpha ? unit->drawAlpha + change : unit->drawAlpha - change;
-    unit->drawAlpha = std::clamp(moved, 0.0f, 255.0f);
+  std::vector<cUnit*>& fading = sFade.fading;
+  if (sFade.InputsStayed(game)) {
+    size_t kept = 0;
+    for (cUnit* unit : fading) {
+      FadeUnit(*unit, clock, viewer);
+      if (StillFading(*unit))
+        fading[kept++] = unit;
+    }
+    fading.resize(kept);
+    return;
   }
+  fading.clear();
+  const cUnit* last = nullptr;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+    FadeUnit(*unit, clock, viewer);
+    if (StillFading(*unit))
+      fading.push_back(unit);
+    last = unit;
+  }
+  sFade.Remember(game, last);
 }
 
 // The housing cost of a person type; 0 for a type the table does not have.

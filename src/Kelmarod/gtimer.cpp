@@ -319,6 +319,7 @@ void cGameTimers::SetCallbackPrefetch(cGameTimerCallback callback, cGameTimerPre
   for (TimerCallbackEntry& entry : Callbacks)
     if (entry.callback == callback)
       entry.prefetch = prefetch;
+  ++prefetchChanges;
 }
 
 const TimerCallbackEntry* cGameTimers::FindCallbackByName(const std::string& name) const {
@@ -525,21 +526,23 @@ void cGameTimers::PrefetchAhead(int clock, size_t i, int32_t now, bool recording
   };
   if (const cGameTimer* timer = due(i + kTimerAhead))
     PrefetchObject(timer);
-  // The previous answer is kept: the timers of one pass mostly share their callback.
-  cGameTimerCallback known = nullptr;
-  cGameTimerPrefetch prefetch = nullptr;
   for (int stage = 0; stage < 2; ++stage) {
     const cGameTimer* timer = due(i + kStageAhead[stage]);
     if (timer == nullptr || timer->Callback == nullptr)
       continue;
-    if (timer->Callback != known) {
-      const TimerCallbackEntry* entry = FindCallback(timer->Callback);
-      known = timer->Callback;
-      prefetch = entry != nullptr ? entry->prefetch : nullptr;
-    }
-    if (prefetch != nullptr)
+    if (const cGameTimerPrefetch prefetch = PrefetchOf(timer->Callback))
       prefetch(timer, stage);
   }
+}
+
+// The timers of one pass mostly share their callback, so the last answer is kept, for as long
+// as no callback is registered or given another prefetch.
+cGameTimerPrefetch cGameTimers::PrefetchOf(cGameTimerCallback callback) const {
+  if (callback != prefetchMemo.callback || prefetchMemo.registry != Callbacks.size() + prefetchChanges) {
+    const TimerCallbackEntry* entry = FindCallback(callback);
+    prefetchMemo = {callback, entry != nullptr ? entry->prefetch : nullptr, Callbacks.size() + prefetchChanges};
+  }
+  return prefetchMemo.prefetch;
 }
 
 void cGameTimers::Visit(cGameTimer* timer, uint8_t msClock, int32_t now) {

@@ -245,6 +245,16 @@ private:
   void CloseHoles(int clock);
   // Asks for the records of the due timers ahead of entry i of the clock's table.
   void PrefetchAhead(int clock, size_t i, int32_t now, bool recording) const;
+  // The prefetch registered for a callback, null for none; the last answer is kept while the
+  // registry stays as it was (its size and the count of prefetch changes).
+  cGameTimerPrefetch PrefetchOf(cGameTimerCallback callback) const;
+  struct PrefetchMemo {
+    cGameTimerCallback callback = nullptr;
+    cGameTimerPrefetch prefetch = nullptr;
+    size_t registry = 0;
+  };
+  mutable PrefetchMemo prefetchMemo;
+  size_t prefetchChanges = 0;
   // The pass's work on one timer of its clock, as the whole list walk does it.
   void Visit(cGameTimer* timer, uint8_t msClock, int32_t now);
 

@@ -171,7 +171,7 @@ public:
   int32_t ManaPerKill = 0;
   int32_t NextCastTime = 0;
   int32_t NextLifeTime = 0;
-  cPlayer* OwnerPlayer = nullptr;
+  NotedField<cPlayer*> OwnerPlayer = nullptr;
   cPersonType* PersonRow = nullptr;
   cUnit* UnitPtr = nullptr;
   cTown* HomeTown = nullptr;

@@ -25,7 +25,9 @@ void sProperties::Serialize(SerialArchive& archive) {
   bool hidden = invisible != 0;
   archive.SerializeBool(hidden);
   invisible = hidden ? 1 : 0;
-  archive.SerializeByte(visibilityOverride);
+  uint8_t shown = visibilityOverride;
+  archive.SerializeByte(shown);
+  visibilityOverride = shown;
   archive.SerializeDword(bleeding);
   archive.SerializeDword(poisonDamage);
 }

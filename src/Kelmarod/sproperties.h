@@ -63,5 +63,5 @@ public:
   int32_t bleeding = 0;     // wound points still to bleed
   int32_t poisonDamage = 0; // "Poison_Dmg"
   InvisibilityFlag invisible; // "NoVisible"
-  uint8_t visibilityOverride = 0;
+  NotedField<uint8_t> visibilityOverride = 0;
 };

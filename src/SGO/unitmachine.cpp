@@ -116,7 +116,7 @@ void ApplyRequestSlots(cUnit& unit, int32_t kind) {
 // revealed 127 it would go on showing a visible soldier half seen to its enemies.
 void FadeVisibility(cSoldier& soldier) {
   constexpr int32_t kFadeStep = 10;
-  uint8_t& current = soldier.CurrentProps.visibilityOverride;
+  NotedField<uint8_t>& current = soldier.CurrentProps.visibilityOverride;
   const int32_t target = soldier.BaseProps.visibilityOverride;
   if (soldier.CurrentProps.invisible == 0) {
     current = 0;

@@ -7,6 +7,7 @@
 #include "Kelmarod/restore.h"
 #include "SGO/efectsctrl.h"
 #include "SGO/mapcoord.h"
+#include "SGO/soldierchanges.h"
 #include "SGO/unithandle.h"
 #include "scripting/bodkable.h"
 #include "scripting/scriptvalue.h"
@@ -574,13 +575,14 @@ public:
   uint32_t serialWords[4] = {};
   uint32_t orderMarker[4] = {};
   uint32_t markerWord = 0;
-  // What the game step reads of every listed unit in each step (the list walk, its life, the
-  // soldier part and the fading of the drawn alpha) shares one cache line.
+  // What the fading reads of a listed unit (the list walk, its life, the soldier part and the
+  // drawn alpha) shares one cache line. Writes of the soldier part and of the drawn alpha and
+  // its target are noted (see NotedField): the fading visits only the units that still fade.
   alignas(64) cUnit* nextInList = nullptr;
-  cSoldier* soldier = nullptr; // owned
+  NotedField<cSoldier*> soldier = nullptr; // owned
   uint32_t flags = 0;
-  float drawAlphaTarget = 255.0f;
-  float drawAlpha = 255.0f;
+  NotedField<float> drawAlphaTarget = 255.0f;
+  NotedField<float> drawAlpha = 255.0f;
   uint32_t drawAlphaTime = 0;
   // The fading's last reading of whether the soldier part is invisible, kept while the part and
   // the count of soldier changes are those it was read with (a change of invisibility raises

@@ -72,6 +72,18 @@ template <typename T> void SerializePart(SerialArchive& archive, T*& part) {
     throw -2;
   }
 }
+// The same for a part held in a noted field; the field takes what the read left, also when it
+// fails.
+template <typename T> void SerializePart(SerialArchive& archive, NotedField<T*>& part) {
+  T* raw = part;
+  try {
+    SerializePart(archive, raw);
+  } catch (...) {
+    part = raw;
+    throw;
+  }
+  part = raw;
+}
 
 // A list of counted references as u32 count, then each object as an owned object.
 void SerializeObjectList(SerialArchive& archive, std::list<cRefPtr<cRefCounted>>& list) {

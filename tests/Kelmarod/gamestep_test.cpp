@@ -193,6 +193,64 @@ TEST_F(GameStepTest, TheFadingFollowsEveryChangeOfInvisibility) {
   unit.soldier = &part;
 }
 
+// A soldier whose alpha has reached its target is not looked at again until something its
+// target depends on changes; each of those changes has to show in the very next step.
+TEST_F(GameStepTest, ASoldierAtRestFollowsEveryChangeOfItsTarget) {
+  cPlayer& enemy = map.AddPlayer(2);
+  gGame.Relations[2][2] = kRelationAllied;
+  cUnit& unit = Soldier(10, 5, 2); // hostile to the console player: unseen when invisible
+  cSoldier& part = *unit.soldier;
+  part.CurrentProps.invisible = 1;
+  cPlayer& console = *gGame.ConsolePlayer;
+
+  struct Case {
+    const char* name;
+    float target;
+    void (*set)(cSoldier& part, cPlayer& console, cPlayer& enemy, bool changed);
+  };
+  const Case cases[] = {
+      {"the owner's relation to the console player", 127.0f,
+       [](cSoldier&, cPlayer&, cPlayer&, bool changed) {
+         gGame.Relations[2][1] = changed ? kRelationAllied : kRelationHostile;
+       }},
+      {"another console player", 127.0f,
+       [](cSoldier&, cPlayer& c, cPlayer& e, bool changed) { gGame.ConsolePlayer = changed ? &e : &c; }},
+      {"another owner", 127.0f,
+       [](cSoldier& p, cPlayer& c, cPlayer& e, bool changed) { p.OwnerPlayer = changed ? &c : &e; }},
+      {"the owner's index", 127.0f, [](cSoldier&, cPlayer&, cPlayer& e, bool changed) { e.ID = changed ? 1 : 2; }},
+      {"a visibility override", 200.0f,
+       [](cSoldier& p, cPlayer&, cPlayer&, bool changed) { p.CurrentProps.visibilityOverride = changed ? 200 : 0; }},
+  };
+  for (const Case& c : cases) {
+    gGame.Timers.GameSecondClock = 1000;
+    unit.drawAlpha = 0.0f;
+    unit.drawAlphaTime = 0;
+    gGame.Tick();
+    gGame.Tick(); // at rest: nothing changed since the last step
+    ASSERT_EQ(unit.drawAlphaTarget, 0.0f) << c.name;
+    c.set(part, console, enemy, true);
+    gGame.Tick();
+    EXPECT_EQ(unit.drawAlphaTarget, c.target) << c.name;
+    EXPECT_EQ(unit.drawAlpha, 5.0f) << c.name;
+    c.set(part, console, enemy, false);
+  }
+}
+
+TEST_F(GameStepTest, ASoldierLinkedByHandAfterTheLastFadesInTheNextStep) {
+  Soldier(10, 5);
+  cUnit& late = map.PlaceUnit(11, 20, 20, nullptr, fixtures::TestMap::Part::Soldier, 5);
+  late.soldier->UnitPtr = &late;
+  late.soldier->OwnerPlayer = gGame.ConsolePlayer;
+  late.drawAlpha = 100.0f;
+  late.drawAlphaTime = 0;
+  gGame.Tick();
+  gGame.Tick(); // at rest, and the new unit not yet in the list
+  EXPECT_EQ(late.drawAlpha, 100.0f);
+  map.JoinWorldList(late); // only the new link tells
+  gGame.Tick();
+  EXPECT_EQ(late.drawAlpha, 105.0f);
+}
+
 TEST_F(GameStepTest, AFinishedConverterTurnsAndHoldsTheOthersBackForTenMinutes) {
   Person(31).base.properties[8] = 2;
   Person(2).base.properties[8] = 2;
