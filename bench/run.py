@@ -503,9 +503,18 @@ def shot_step_rows(table, results):
 NAV_BUILD_LIMIT_MS = 2000.0
 
 
+def result_of(results, name):
+    """The result of a benchmark whatever label it set (its first, if several)."""
+    for (run_name, _), result in results.items():
+        if run_name == name:
+            return result
+    return None
+
+
 def nav_build_rows(table, results):
     for regions in (229, 50):
-        ours = results.get(("BM_NavBuild/%d/iterations:2" % regions, ""))
+        # The whole generation's label names a hash of its routes, for comparing two builds.
+        ours = result_of(results, "BM_NavBuild/%d/iterations:2" % regions)
         routes = results.get(("BM_NavRoutes/%d/iterations:2" % regions, ""))
         peer = results.get(("BM_NavDijkstraPerRegion/%d/iterations:1" % regions, ""))
         label = "navigation generation, 512x517 maze, %d regions vs a Dijkstra flood per region" % regions
