@@ -17,10 +17,15 @@
 #include "utils/utils.h"
 
 #include <array>
+#include <cstddef>
 #include <climits>
 #include <cstdio>
 #include <unordered_set>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -66,6 +71,27 @@ int32_t CheckedPeriod(int32_t period) {
   CrashSave();
   FatalError(text);
   __builtin_unreachable();
+}
+
+// The first index from on whose wake value has come at clock value now; the size when none has.
+// Four values are compared at a time where the processor has the vector instructions.
+size_t NextWake(const std::vector<int32_t>& wakes, size_t from, int32_t now) {
+  const size_t size = wakes.size();
+  const int32_t* values = wakes.data();
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi32(now);
+  for (; from + 8 <= size; from += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from + 4));
+    const int later = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, limit))) |
+                      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, limit))) << 4;
+    if (later != 0xFF)
+      return from + static_cast<size_t>(__builtin_ctz(~later & 0xFF));
+  }
+#endif
+  while (from < size && values[from] > now)
+    ++from;
+  return from;
 }
 
 // The source tag of this file's check points.
@@ -359,28 +385,33 @@ void cGameTimers::Append(cGameTimer* timer) {
   *link = timer;
   timer->prevInList = last;
   timer->listOwner = this;
-  std::vector<ClockEntry>& table = clockTables[timer->OnMsClock != 0 ? 1 : 0];
-  timer->clockEntry = static_cast<uint32_t>(table.size());
-  table.push_back({timer, 0});
+  const int clock = timer->OnMsClock != 0 ? 1 : 0;
+  timer->clockEntry = static_cast<uint32_t>(clockTables[clock].size());
+  clockTables[clock].push_back({timer, nullptr});
+  clockWakes[clock].push_back(0);
   Refresh(timer);
 }
 
 void cGameTimers::Refresh(cGameTimer* timer) {
-  ClockEntry& entry = clockTables[timer->OnMsClock != 0 ? 1 : 0][timer->clockEntry];
-  entry.wake = !timer->Active ? INT32_MIN : !timer->Running ? INT32_MAX : timer->DueTime;
+  const int clock = timer->OnMsClock != 0 ? 1 : 0;
+  clockTables[clock][timer->clockEntry].callback = timer->Callback;
+  clockWakes[clock][timer->clockEntry] = !timer->Active ? INT32_MIN : !timer->Running ? INT32_MAX : timer->DueTime;
 }
 
 void cGameTimers::CloseHoles(int clock) {
   if (tableHoles[clock] == 0)
     return;
   std::vector<ClockEntry>& table = clockTables[clock];
+  std::vector<int32_t>& wakes = clockWakes[clock];
   size_t kept = 0;
-  for (const ClockEntry& entry : table)
-    if (entry.timer != nullptr) {
-      entry.timer->clockEntry = static_cast<uint32_t>(kept);
-      table[kept++] = entry;
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].timer != nullptr) {
+      table[i].timer->clockEntry = static_cast<uint32_t>(kept);
+      wakes[kept] = wakes[i];
+      table[kept++] = table[i];
     }
   table.resize(kept);
+  wakes.resize(kept);
   tableHoles[clock] = 0;
 }
 
@@ -459,6 +490,7 @@ void cGameTimers::Unlink(cGameTimer* timer) {
   timer->prevInList = nullptr;
   const int clock = timer->OnMsClock != 0 ? 1 : 0;
   clockTables[clock][timer->clockEntry].timer = nullptr;
+  clockWakes[clock][timer->clockEntry] = INT32_MAX;
   ++tableHoles[clock];
   timer->listOwner = nullptr;
   if (cUnit* unit = timer->Unit.Get())
@@ -494,13 +526,18 @@ void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
   ++passDepth;
   // Whether check points are recorded changes only through what the visits call.
   bool recording = SyncPointLog::Recording();
-  // Timers appended by the calls of this pass are reached at the end of the table.
-  for (size_t i = 0; i < clockTables[clock].size(); ++i) {
-    const ClockEntry entry = clockTables[clock][i];
-    if (entry.timer == nullptr || (entry.wake > now && !recording))
+  // Timers appended by the calls of this pass are reached at the end of the table, and the
+  // visits may change any entry, so the next due entry is sought anew after each visit.
+  for (size_t i = 0;; ++i) {
+    if (!recording)
+      i = NextWake(clockWakes[clock], i, now);
+    if (i >= clockTables[clock].size())
+      break;
+    cGameTimer* timer = clockTables[clock][i].timer;
+    if (timer == nullptr)
       continue;
     PrefetchAhead(clock, i, now, recording);
-    Visit(entry.timer, msClock, now);
+    Visit(timer, msClock, now);
     recording = SyncPointLog::Recording();
   }
   if (--passDepth == 0) {
@@ -517,21 +554,22 @@ void cGameTimers::PrefetchAhead(int clock, size_t i, int32_t now, bool recording
   constexpr size_t kTimerAhead = 8;
   constexpr size_t kStageAhead[2] = {4, 2};
   const std::vector<ClockEntry>& table = clockTables[clock];
-  // The timer of a later entry that the pass will visit, as far as its table shows now.
-  const auto due = [&](size_t k) -> const cGameTimer* {
+  const std::vector<int32_t>& wakes = clockWakes[clock];
+  // The entry of a later timer that the pass will visit, as far as its table shows now.
+  const auto due = [&](size_t k) -> const ClockEntry* {
     if (k >= table.size())
       return nullptr;
-    const ClockEntry& entry = table[k];
-    return entry.timer != nullptr && (entry.wake <= now || recording) ? entry.timer : nullptr;
+    return table[k].timer != nullptr && (wakes[k] <= now || recording) ? &table[k] : nullptr;
   };
-  if (const cGameTimer* timer = due(i + kTimerAhead))
-    PrefetchObject(timer);
+  if (const ClockEntry* entry = due(i + kTimerAhead))
+    PrefetchObject(entry->timer);
+  // The callback comes from the table: reading it from a timer not yet near would wait for it.
   for (int stage = 0; stage < 2; ++stage) {
-    const cGameTimer* timer = due(i + kStageAhead[stage]);
-    if (timer == nullptr || timer->Callback == nullptr)
+    const ClockEntry* entry = due(i + kStageAhead[stage]);
+    if (entry == nullptr || entry->callback == nullptr)
       continue;
-    if (const cGameTimerPrefetch prefetch = PrefetchOf(timer->Callback))
-      prefetch(timer, stage);
+    if (const cGameTimerPrefetch prefetch = PrefetchOf(entry->callback))
+      prefetch(entry->timer, stage);
   }
 }
 

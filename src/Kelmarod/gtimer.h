@@ -232,13 +232,17 @@ private:
   friend class cGameTimer;
   // What a pass needs to know of a listed timer without reading it: the clock value from which
   // the pass has work with it (its due time; the lowest value for an ended timer, which is
-  // removed; the highest for a paused one, which only its Resume can change). One table per
-  // clock, in list order; a removed timer leaves a hole that the outermost pass closes.
+  // removed; the highest for a paused one, which only its Resume can change), and its callback
+  // as of that value's last refresh (for the prefetch of the timers ahead). One table per clock,
+  // in list order; a removed timer leaves a hole (no timer, the highest wake value) that the
+  // outermost pass closes. The wake values are an array of their own, so that a pass finds its
+  // next due timer by a scan of packed values.
   struct ClockEntry {
     cGameTimer* timer;
-    int32_t wake;
+    cGameTimerCallback callback;
   };
   std::vector<ClockEntry> clockTables[2];
+  std::vector<int32_t> clockWakes[2];
   uint32_t tableHoles[2] = {};
   uint32_t passDepth = 0;
   void Refresh(cGameTimer* timer);

@@ -163,14 +163,17 @@ public:
   int32_t Zkusenost = 0;
   int32_t PendingExperience = -1;
   int32_t MaxUroven = 0;
+  // The pass of the unit effects visits every listed soldier each game minute and, for most of
+  // them, only finds that nothing is due: both next times, the hit points and the mana period
+  // (the first twelve values of the current block) share one aligned cache line for that test.
+  alignas(64) int32_t NextManaTime = 0;
+  int32_t NextLifeTime = 0;
   sProperties CurrentProps;
   sProperties BaseProps;
-  int32_t NextManaTime = 0;
   // The mana that a hero of hero row 13 gains for each human it kills (the damage code adds it);
   // no table column sets it and the saved form leaves it out.
   int32_t ManaPerKill = 0;
   int32_t NextCastTime = 0;
-  int32_t NextLifeTime = 0;
   NotedField<cPlayer*> OwnerPlayer = nullptr;
   cPersonType* PersonRow = nullptr;
   cUnit* UnitPtr = nullptr;

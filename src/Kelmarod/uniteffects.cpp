@@ -111,17 +111,36 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
   soldier.NextManaTime = WrapAdd(clock, Magnitude(manaPeriod));
 }
 
+// Whether SoldierEffects would change nothing: neither next time has come, the mana period is
+// set, and no wound bleeds in this phase. The fields tested lie in the soldier's first aligned
+// line beside each other (bleeding only in phase 0), so a soldier with nothing due costs that
+// line and its unit's; the answer needs no other field. While check points are recorded every
+// soldier is visited, as each visit records its values.
+bool NothingDue(const cSoldier& soldier, int32_t clock, int32_t phase) {
+  return soldier.NextLifeTime >= clock && soldier.NextManaTime >= clock &&
+         soldier.CurrentProps.properties[kManaPeriod] != 0 && (phase != 0 || soldier.CurrentProps.bleeding <= 0);
+}
+
 } // namespace
 
 void UpdateUnitEffects() {
   cGame& game = gGame;
   game.UnitEffectsPhase = WrapAdd(game.UnitEffectsPhase, 1) % 4;
   const int32_t clock = game.Timers.GameSecondClock;
+  // Whether check points are recorded changes only through what the visits call.
+  bool recording = SyncPointLog::Recording();
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr;) {
     // A hit may take the unit out of the list.
     cUnit* next = unit->nextInList;
-    if (Check(4482, unit->IsAlive() && unit->soldier != nullptr && unit->soldier->CurrentProps.properties[kLives] > 0))
+    const cSoldier* part = unit->soldier;
+    if (!recording && part != nullptr && NothingDue(*part, clock, game.UnitEffectsPhase)) {
+      unit = next;
+      continue;
+    }
+    if (Check(4482, unit->IsAlive() && part != nullptr && part->CurrentProps.properties[kLives] > 0)) {
       SoldierEffects(*unit, clock, game.UnitEffectsPhase);
+      recording = SyncPointLog::Recording();
+    }
     unit = next;
   }
 

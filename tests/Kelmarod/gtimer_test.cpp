@@ -161,6 +161,37 @@ TEST_F(GameTimerTest, ACallbackThatStopsItsTimerEndsTheCatchUpLoop) {
   EXPECT_EQ(Calls(), 1);
 }
 
+// A pass finds its due timers among many waiting ones in list order, wherever they stand: at the
+// ends of the groups of eight that it compares at once, in the rest after the last group, behind
+// a paused timer and behind the hole of one that ended.
+TEST_F(GameTimerTest, APassFiresTheDueTimersAmongManyInListOrder) {
+  constexpr int kTimers = 21;
+  std::vector<cGameTimer*> list;
+  std::vector<int32_t> periods;
+  for (int k = 0; k < kTimers; ++k) {
+    const bool everyStep = k == 0 || k == 7 || k == 8 || k == 15 || k == 16 || k == 20;
+    periods.push_back(everyStep ? 8 : 8 * (k % 5 + 2));
+    list.push_back(timers.CreateTimer(periods.back(), &Callback<1>, 0));
+  }
+  constexpr int kPaused = 3, kEnded = 12;
+  list[kPaused]->Pause(timers.GameSecondClock);
+  for (int step = 1; step <= 12; ++step) {
+    if (step == 3)
+      list[kEnded]->Stop();
+    gCalls.clear();
+    Step();
+    const int32_t now = 8 * step;
+    std::vector<cGameTimer*> expected, fired;
+    for (int k = 0; k < kTimers; ++k)
+      if (k != kPaused && !(k == kEnded && step >= 3) && now % periods[k] == 0)
+        expected.push_back(list[k]);
+    for (const Call& call : gCalls)
+      fired.push_back(call.timer);
+    EXPECT_EQ(fired, expected) << "step " << step;
+  }
+  EXPECT_EQ(timers.TimerCount(), kTimers - 1);
+}
+
 TEST_F(GameTimerTest, EachClockLeavesTheOtherClocksTimersAlone) {
   cGameTimer* seconds = timers.CreateTimer(1, &Callback<1>, 0);
   cGameTimer* ms = timers.CreateTimerSecondClock(40, &Callback<9>, 0);

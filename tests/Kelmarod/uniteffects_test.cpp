@@ -133,6 +133,32 @@ TEST_F(UnitEffectsTest, TheRepairTimeMovesOnWithoutBuildings) {
   EXPECT_EQ(gGame.NextBuildingRepairTime, 64 + 480);
 }
 
+// Between the due times of its hit points and mana a soldier still bleeds from a new wound in
+// the pass of phase 0, and a mana period that went to 0 is replaced in the very next pass.
+TEST_F(UnitEffectsTest, AWoundOrALostManaPeriodCountsWhileBothTimesAreAhead) {
+  cUnit& wounded = Caster(10, 10, 50, 600);
+  wounded.soldier->CurrentProps.properties[2] = 40;
+  wounded.soldier->CurrentProps.hitPointGain = 1;
+  wounded.soldier->CurrentProps.properties[24] = 600;
+  cUnit& caster = Caster(11, 10, 50, 600);
+  NextMinute(); // pass 1, clock 64: both next times 664
+  ASSERT_EQ(Lives(wounded), 41);
+  ASSERT_EQ(Mana(caster), 11);
+  wounded.soldier->CurrentProps.bleeding = 2;
+  caster.soldier->CurrentProps.properties[11] = 0;
+  NextMinute();
+  EXPECT_EQ(caster.soldier->CurrentProps.properties[11], 1200);
+  EXPECT_EQ(caster.soldier->BaseProps.properties[11], 1200);
+  EXPECT_EQ(Mana(caster), 11) << "its next time has not come";
+  std::vector<int32_t> lives = {Lives(wounded)};
+  for (int pass = 3; pass <= 5; ++pass) {
+    NextMinute();
+    lives.push_back(Lives(wounded));
+  }
+  EXPECT_EQ(lives, (std::vector<int32_t>{41, 41, 40, 40})) << "one point in the pass of phase 0";
+  EXPECT_EQ(wounded.soldier->CurrentProps.bleeding, 1);
+}
+
 TEST_F(UnitEffectsTest, ASetCalendarWaitsForTheKeptTimes) {
   cUnit& unit = Wounded(10, 10, 50, 1, 600);
   cUnit& draining = Caster(11, 50, 50, -600);
