@@ -73,27 +73,6 @@ int32_t CheckedPeriod(int32_t period) {
   __builtin_unreachable();
 }
 
-// The first index from on whose wake value has come at clock value now; the size when none has.
-// Four values are compared at a time where the processor has the vector instructions.
-size_t NextWake(const std::vector<int32_t>& wakes, size_t from, int32_t now) {
-  const size_t size = wakes.size();
-  const int32_t* values = wakes.data();
-#if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi32(now);
-  for (; from + 8 <= size; from += 8) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from + 4));
-    const int later = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, limit))) |
-                      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, limit))) << 4;
-    if (later != 0xFF)
-      return from + static_cast<size_t>(__builtin_ctz(~later & 0xFF));
-  }
-#endif
-  while (from < size && values[from] > now)
-    ++from;
-  return from;
-}
-
 // The source tag of this file's check points.
 constexpr const char* kTraceSource = __FILE__;
 
@@ -392,7 +371,8 @@ void cGameTimers::Append(cGameTimer* timer) {
   Refresh(timer);
 }
 
-void cGameTimers::Refresh(cGameTimer* timer) {
+inline void cGameTimers::Refresh(cGameTimer* timer) {
+  ++tableEdits;
   const int clock = timer->OnMsClock != 0 ? 1 : 0;
   clockTables[clock][timer->clockEntry].callback = timer->Callback;
   clockWakes[clock][timer->clockEntry] = !timer->Active ? INT32_MIN : !timer->Running ? INT32_MAX : timer->DueTime;
@@ -489,8 +469,9 @@ void cGameTimers::Unlink(cGameTimer* timer) {
   timer->Next = nullptr;
   timer->prevInList = nullptr;
   const int clock = timer->OnMsClock != 0 ? 1 : 0;
-  clockTables[clock][timer->clockEntry].timer = nullptr;
+  clockTables[clock][timer->clockEntry] = {nullptr, nullptr};
   clockWakes[clock][timer->clockEntry] = INT32_MAX;
+  ++tableEdits;
   ++tableHoles[clock];
   timer->listOwner = nullptr;
   if (cUnit* unit = timer->Unit.Get())
@@ -499,98 +480,42 @@ void cGameTimers::Unlink(cGameTimer* timer) {
   timer->Release();
 }
 
-void cGameTimers::Fire(cGameTimer* timer, bool catchUp) {
-  if (!timer->ScriptFile.empty()) {
-    cRefPtr<ScriptScript> script = OpenScriptFile(timer->ScriptFile);
-    if (!script) {
-      CrashSave();
-    } else {
-      ScriptConstant result;
-      ScriptConstant arguments[2];
-      arguments[0].SetObject(timer);
-      script->CallFunction(timer->FunctionName, &result, arguments);
-      if (catchUp)
-        platform::DebugOutput(
-            ("Musim spustit " + timer->ScriptFile + " " + timer->FunctionName + "\n").c_str());
-    }
+void cGameTimers::FireScript(cGameTimer* timer, bool catchUp) {
+  cRefPtr<ScriptScript> script = OpenScriptFile(timer->ScriptFile);
+  if (!script) {
+    CrashSave();
+    return;
   }
+  ScriptConstant result;
+  ScriptConstant arguments[2];
+  arguments[0].SetObject(timer);
+  script->CallFunction(timer->FunctionName, &result, arguments);
+  if (catchUp)
+    platform::DebugOutput(("Musim spustit " + timer->ScriptFile + " " + timer->FunctionName + "\n").c_str());
+}
+
+inline void cGameTimers::Fire(cGameTimer* timer, bool catchUp) {
+  if (!timer->ScriptFile.empty())
+    FireScript(timer, catchUp);
   if (timer->Callback != nullptr)
     timer->Callback(timer);
 }
 
-// The pass takes the timers of its clock in list order, as a walk of the whole list would,
-// but passes over those that its table shows waiting for a later due time or paused: for them
-// the walk would only record their check points, and while nothing records it has nothing to do.
-void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
-  const int clock = msClock != 0 ? 1 : 0;
-  ++passDepth;
-  // Whether check points are recorded changes only through what the visits call.
-  bool recording = SyncPointLog::Recording();
-  // Timers appended by the calls of this pass are reached at the end of the table, and the
-  // visits may change any entry, so the next due entry is sought anew after each visit.
-  for (size_t i = 0;; ++i) {
-    if (!recording)
-      i = NextWake(clockWakes[clock], i, now);
-    if (i >= clockTables[clock].size())
-      break;
-    cGameTimer* timer = clockTables[clock][i].timer;
-    if (timer == nullptr)
-      continue;
-    PrefetchAhead(clock, i, now, recording);
-    Visit(timer, msClock, now);
-    recording = SyncPointLog::Recording();
-  }
-  if (--passDepth == 0) {
-    CloseHoles(0);
-    CloseHoles(1);
-  }
+// A hole in the table has no timer to ask for.
+void cGameTimers::PrefetchVisit(const cGameTimer* timer) {
+  if (timer != nullptr)
+    __builtin_prefetch(&timer->Callback);
 }
 
-// A pass over many due timers (a step of every live shot) is bound by the memory latency of
-// the records each visit reads for the first time: the timer, the records its callback works
-// on and what they point at. Asking for them a few timers ahead lets them arrive in parallel.
-// The distances keep each stage behind the one that brings its addresses near.
-void cGameTimers::PrefetchAhead(int clock, size_t i, int32_t now, bool recording) const {
-  constexpr size_t kTimerAhead = 8;
-  constexpr size_t kStageAhead[2] = {4, 2};
-  const std::vector<ClockEntry>& table = clockTables[clock];
-  const std::vector<int32_t>& wakes = clockWakes[clock];
-  // The entry of a later timer that the pass will visit, as far as its table shows now.
-  const auto due = [&](size_t k) -> const ClockEntry* {
-    if (k >= table.size())
-      return nullptr;
-    return table[k].timer != nullptr && (wakes[k] <= now || recording) ? &table[k] : nullptr;
-  };
-  if (const ClockEntry* entry = due(i + kTimerAhead))
-    PrefetchObject(entry->timer);
-  // The callback comes from the table: reading it from a timer not yet near would wait for it.
-  for (int stage = 0; stage < 2; ++stage) {
-    const ClockEntry* entry = due(i + kStageAhead[stage]);
-    if (entry == nullptr || entry->callback == nullptr)
-      continue;
-    if (const cGameTimerPrefetch prefetch = PrefetchOf(entry->callback))
-      prefetch(entry->timer, stage);
-  }
-}
-
-// The timers of one pass mostly share their callback, so the last answer is kept, for as long
-// as no callback is registered or given another prefetch.
-cGameTimerPrefetch cGameTimers::PrefetchOf(cGameTimerCallback callback) const {
-  if (callback != prefetchMemo.callback || prefetchMemo.registry != Callbacks.size() + prefetchChanges) {
-    const TimerCallbackEntry* entry = FindCallback(callback);
-    prefetchMemo = {callback, entry != nullptr ? entry->prefetch : nullptr, Callbacks.size() + prefetchChanges};
-  }
-  return prefetchMemo.prefetch;
-}
-
-void cGameTimers::Visit(cGameTimer* timer, uint8_t msClock, int32_t now) {
+[[gnu::always_inline]] inline void cGameTimers::Visit(cGameTimer* timer, uint8_t msClock, int32_t now, bool recording) {
   if (timer->OnMsClock != msClock)
     return;
   if (!timer->Active) {
     Unlink(timer);
     return;
   }
-  TraceTimerCallback(timer);
+  if (recording)
+    TraceTimerCallback(timer);
   // The list's reference keeps the timer alive through its own calls.
   if (timer->Aligned) {
     // A paused timer does not fire, in this mode as in the other.
@@ -621,6 +546,144 @@ void cGameTimers::Visit(cGameTimer* timer, uint8_t msClock, int32_t now) {
   }
   if (timer->listOwner == this)
     Refresh(timer);
+}
+
+// The places of the set bits of each byte value, lowest first, the rest zero: a group of eight
+// wake values is packed by its mask of due entries without a branch on each entry.
+struct BitPlaces {
+  uint8_t places[256][8] = {};
+  constexpr BitPlaces() {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned n = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        if ((mask >> bit & 1u) != 0)
+          places[mask][n++] = static_cast<uint8_t>(bit);
+    }
+  }
+};
+constexpr BitPlaces kBitPlaces;
+
+// The entries from `from` on that a pass at clock value now visits, appended to dueStack in
+// table order: those whose wake value has come (due or ended timers; a hole's value is the
+// highest, which only a clock at its very end reaches, and the pass passes over holes), or
+// while check points are recorded every entry. Eight wake values are compared at a time where
+// the processor has the vector instructions.
+void cGameTimers::CollectDue(int clock, size_t from, int32_t now, bool recording) {
+  const size_t size = clockTables[clock].size();
+  if (from >= size)
+    return;
+  const size_t base = dueStack.size();
+  // Room for every entry, and for the eight places each group writes whether due or not.
+  dueStack.resize(base + (size - from) + 8);
+  uint32_t* out = dueStack.data() + base;
+  size_t n = 0;
+  size_t k = from;
+  if (recording) {
+    for (; k < size; ++k)
+      out[n++] = static_cast<uint32_t>(k);
+  } else {
+    const int32_t* values = clockWakes[clock].data();
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi32(now);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 8 <= size; k += 8) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k + 4));
+      const unsigned later =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, limit))) |
+                                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, limit))) << 4);
+      const unsigned come = ~later & 0xFFu;
+      // The places of the due entries as eight 32-bit indexes, stored whole; only the first
+      // popcount of them count.
+      const __m128i places = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[come])), zero);
+      const __m128i first = _mm_set1_epi32(static_cast<int32_t>(k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(_mm_unpacklo_epi16(places, zero), first));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4),
+                       _mm_add_epi32(_mm_unpackhi_epi16(places, zero), first));
+      n += static_cast<size_t>(__builtin_popcount(come));
+    }
+#endif
+    for (; k < size; ++k)
+      if (values[k] <= now)
+        out[n++] = static_cast<uint32_t>(k);
+  }
+  dueStack.resize(base + n);
+}
+
+// The pass takes the timers of its clock in list order, as a walk of the whole list would,
+// but passes over those that its table shows waiting for a later due time or paused: for them
+// the walk would only record their check points, and while nothing records it has nothing to do.
+//
+// A pass over many due timers (a step of every live shot) is bound by the memory latency of the
+// records each visit reads for the first time: the timer, the records its callback works on and
+// what they point at. So the pass lists its due entries before its visits and asks for them
+// ahead: the line of the timer record that a visit reads eight due entries before its visit
+// (the first eight at once), and through the prefetch its callback registers, the callback's
+// records four entries before (stage 0) and what they point at two before (stage 1). The list
+// is only good while no visit changes the table beyond its own timer's entry (counted by
+// tableEdits) and the recording stays as it was: otherwise the pass lists again from the entry
+// after the one it visited, as timers appended by the visits are reached at the end of the table
+// and a visit may change any entry. Passes that the visits start list their entries after the
+// outer pass's in dueStack and take them away again.
+void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
+  constexpr size_t kTimerAhead = 8;
+  constexpr size_t kStageAhead[2] = {4, 2};
+  const int clock = msClock != 0 ? 1 : 0;
+  ++passDepth;
+  // Whether check points are recorded changes only through what the visits call.
+  bool recording = SyncPointLog::Recording();
+  const size_t base = dueStack.size();
+  size_t next = base;
+  const auto list = [&](size_t from) {
+    dueStack.resize(base);
+    CollectDue(clock, from, now, recording);
+    next = base;
+    const size_t end = std::min(dueStack.size(), base + kTimerAhead);
+    for (size_t j = base; j < end; ++j)
+      PrefetchVisit(clockTables[clock][dueStack[j]].timer);
+  };
+  list(0);
+  while (next < dueStack.size()) {
+    const std::vector<ClockEntry>& table = clockTables[clock];
+    const size_t listed = dueStack.size();
+    if (next + kTimerAhead < listed)
+      PrefetchVisit(table[dueStack[next + kTimerAhead]].timer);
+    for (int stage = 0; stage < 2; ++stage) {
+      if (next + kStageAhead[stage] >= listed)
+        continue;
+      // A hole has neither timer nor callback.
+      const ClockEntry& entry = table[dueStack[next + kStageAhead[stage]]];
+      if (entry.callback == nullptr)
+        continue;
+      if (const cGameTimerPrefetch prefetch = PrefetchOf(entry.callback))
+        prefetch(entry.timer, stage);
+    }
+    const size_t i = dueStack[next++];
+    cGameTimer* timer = table[i].timer;
+    if (timer == nullptr)
+      continue;
+    const uint64_t editsBefore = tableEdits;
+    Visit(timer, msClock, now, recording);
+    const bool nowRecording = SyncPointLog::Recording();
+    // A visit that changed only its own timer's entry made one edit.
+    if (tableEdits != editsBefore + 1 || nowRecording != recording) {
+      recording = nowRecording;
+      list(i + 1);
+    }
+  }
+  dueStack.resize(base);
+  if (--passDepth == 0) {
+    CloseHoles(0);
+    CloseHoles(1);
+  }
+}
+
+// The timers of one pass mostly share their callback, so the last answer is kept, for as long
+// as no callback is registered or given another prefetch.
+void cGameTimers::LookUpPrefetch(cGameTimerCallback callback) const {
+  const TimerCallbackEntry* entry = FindCallback(callback);
+  prefetchMemo = {callback, entry != nullptr ? entry->prefetch : nullptr, Callbacks.size() + prefetchChanges};
 }
 
 void cGameTimers::TraceTimerCallback(cGameTimer* timer) {

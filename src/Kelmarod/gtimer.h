@@ -86,23 +86,39 @@ public:
   uint32_t Identity = 0;
   uint32_t SavedIdentity = 0;
   cGameTimer* Next = nullptr;
-  std::string ScriptFile;
-  std::string FunctionName;
-  cGameTimerCallback Callback = nullptr;
-  uint8_t Active = 0;
-  uint8_t Running = 0;
-  UnitHandle Unit;
-  std::string Text;
+  // What a pass reads and writes of a timer it visits, while nothing records, lies in one
+  // aligned cache line: the callback, the list owner, the times and counts, the table entry,
+  // the flags and the script file (whose emptiness is its length, the second word of the
+  // string), so that a visit waits for one line and the pass asks for only that one ahead.
+  alignas(64) cGameTimerCallback Callback = nullptr;
+
+private:
+  // The manager whose list holds the timer.
+  cGameTimers* listOwner = nullptr;
+
+public:
   int32_t StartTime = 0;
   int32_t DueTime = 0;
   int32_t Count = 0;
   int32_t CountMax = 0;
   int32_t CycleStart = 0;
   int32_t Period = 0;
-  int32_t tag = 0;
-  int32_t Key = 0;
+
+private:
+  // The timer's entry in the manager's table of its clock.
+  uint32_t clockEntry = 0;
+
+public:
+  uint8_t Active = 0;
+  uint8_t Running = 0;
   uint8_t Aligned = 0;
   uint8_t OnMsClock = 0;
+  std::string ScriptFile;
+  std::string FunctionName;
+  UnitHandle Unit;
+  std::string Text;
+  int32_t tag = 0;
+  int32_t Key = 0;
   int32_t PeriodsCovered = 0;
   uint8_t Local = 0;
   // The clock the member Procent reads: the manager's clock of the timer while it is listed,
@@ -124,11 +140,8 @@ public:
 
 private:
   friend class cGameTimers;
-  // The manager whose list holds the timer, the previous timer in that list, and the timer's
-  // entry in the manager's table of its clock.
-  cGameTimers* listOwner = nullptr;
+  // The previous timer in the list of the manager that holds the timer.
   cGameTimer* prevInList = nullptr;
-  uint32_t clockEntry = 0;
 
   int32_t NativeProcent(ScriptCallContext* context, ScriptConstant* result,
                         const cRefPtr<ScriptExpressionList>& arguments, uint32_t userWord);
@@ -245,13 +258,24 @@ private:
   std::vector<int32_t> clockWakes[2];
   uint32_t tableHoles[2] = {};
   uint32_t passDepth = 0;
+  // Raised by every change of a table entry (a refresh, an append, a removal), so that a pass
+  // sees whether a visit changed more than its own timer's entry.
+  uint64_t tableEdits = 0;
+  // The entries each running pass visits, the outermost pass's first (see AdvancePass).
+  std::vector<uint32_t> dueStack;
+  void CollectDue(int clock, size_t from, int32_t now, bool recording);
   void Refresh(cGameTimer* timer);
   void CloseHoles(int clock);
-  // Asks for the records of the due timers ahead of entry i of the clock's table.
-  void PrefetchAhead(int clock, size_t i, int32_t now, bool recording) const;
+  // Asks for the line of a timer record that its visit reads.
+  static void PrefetchVisit(const cGameTimer* timer);
   // The prefetch registered for a callback, null for none; the last answer is kept while the
   // registry stays as it was (its size and the count of prefetch changes).
-  cGameTimerPrefetch PrefetchOf(cGameTimerCallback callback) const;
+  cGameTimerPrefetch PrefetchOf(cGameTimerCallback callback) const {
+    if (callback != prefetchMemo.callback || prefetchMemo.registry != Callbacks.size() + prefetchChanges)
+      LookUpPrefetch(callback);
+    return prefetchMemo.prefetch;
+  }
+  void LookUpPrefetch(cGameTimerCallback callback) const;
   struct PrefetchMemo {
     cGameTimerCallback callback = nullptr;
     cGameTimerPrefetch prefetch = nullptr;
@@ -260,7 +284,7 @@ private:
   mutable PrefetchMemo prefetchMemo;
   size_t prefetchChanges = 0;
   // The pass's work on one timer of its clock, as the whole list walk does it.
-  void Visit(cGameTimer* timer, uint8_t msClock, int32_t now);
+  void Visit(cGameTimer* timer, uint8_t msClock, int32_t now, bool recording);
 
   cGameTimer* NewTimer(int32_t period, uint8_t onMsClock);
   cGameTimer* CreateNativeTimer(int32_t period, cGameTimerCallback callback, int32_t countLimit,
@@ -268,6 +292,7 @@ private:
   void Append(cGameTimer* timer);
   void AdvancePass(uint8_t msClock, int32_t now);
   void Fire(cGameTimer* timer, bool catchUp);
+  void FireScript(cGameTimer* timer, bool catchUp);
   void Unlink(cGameTimer* timer);
 };
 

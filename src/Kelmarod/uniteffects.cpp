@@ -91,8 +91,11 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
   }
 
   const int32_t manaPeriod = current.properties[kManaPeriod];
-  const bool heldBack = soldier.HeroRow != nullptr && soldier.HeroRow->Id == kNoRegenerationHero && manaPeriod > 0;
-  if (!Check(4534, soldier.NextManaTime < clock && manaPeriod != 0 && !heldBack))
+  // The hero row is read only when the mana is due: it lies in another line of the record.
+  const auto heldBack = [&] {
+    return soldier.HeroRow != nullptr && soldier.HeroRow->Id == kNoRegenerationHero && manaPeriod > 0;
+  };
+  if (!Check(4534, soldier.NextManaTime < clock && manaPeriod != 0 && !heldBack()))
     return;
   Trace(4538, manaPeriod);
   Trace(4539, current.properties[kMana]);
@@ -136,6 +139,13 @@ void UpdateUnitEffects() {
     if (!recording && part != nullptr && NothingDue(*part, clock, game.UnitEffectsPhase)) {
       unit = next;
       continue;
+    }
+    // The visit reads further lines of the soldier record: asked for together, they arrive
+    // together rather than one after the other.
+    if (part != nullptr) {
+      __builtin_prefetch(&part->CurrentProps.hitPointGain);
+      __builtin_prefetch(&part->HeroRow);
+      __builtin_prefetch(&part->BaseProps.properties[kMana]);
     }
     if (Check(4482, unit->IsAlive() && part != nullptr && part->CurrentProps.properties[kLives] > 0)) {
       SoldierEffects(*unit, clock, game.UnitEffectsPhase);

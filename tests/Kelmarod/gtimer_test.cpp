@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -687,13 +688,15 @@ TEST_F(GameTimerTest, APassAsksTheCallbacksPrefetchForTheDueTimersAheadBeforeThe
         stages.push_back(stage);
     return stages;
   };
-  // Each timer is asked for from the visits four and two entries before it (stage 0, then 1),
-  // before its own visit: the first ones of the pass, and those behind entries the pass passes
-  // by (the victim's hole at 5, the waiting 7, the paused 9), lose the stages those would ask.
+  // Each timer is asked for from the visits four and two due entries before it (stage 0, then
+  // 1), before its own visit; the timers the pass passes by (the waiting 7, the paused 9) are no
+  // places. The first ones of the pass lose the stages that no visit before them asks. The
+  // remover's visit changed other entries, so the pass listed the due entries after it again:
+  // without the victim, 8 came from four places ahead to three and was asked for stage 1 only.
   const std::vector<std::pair<int, std::vector<int>>> expected = {
-      {0, {-1}},       {1, {-1}},       {2, {1, -1}},  {3, {1, -1}},  {4, {0, 1, -1}},
-      {6, {0, 1, -1}}, {8, {0, 1, -1}}, {10, {0, 1, -1}}, {11, {-1}}, {12, {0, 1, -1}},
-      {13, {1, -1}},
+      {0, {-1}},       {1, {-1}},       {2, {1, -1}},     {3, {1, -1}},     {4, {0, 1, -1}},
+      {6, {0, 1, -1}}, {8, {1, -1}},    {10, {0, 1, -1}}, {11, {0, 1, -1}}, {12, {0, 1, -1}},
+      {13, {0, 1, -1}},
   };
   for (const auto& [index, stages] : expected)
     EXPECT_EQ(events(order[index]), stages) << index;
@@ -702,6 +705,37 @@ TEST_F(GameTimerTest, APassAsksTheCallbacksPrefetchForTheDueTimersAheadBeforeThe
   EXPECT_EQ(events(gVictim), std::vector<int>{0});
   EXPECT_TRUE(events(order[7]).empty());
   EXPECT_TRUE(events(order[9]).empty());
+  gPassTimers = nullptr;
+  gVictim = nullptr;
+}
+
+// At the very end of the clock a removed timer's hole has come too (its wake value is the
+// highest): the pass neither visits it nor gives it to a prefetch.
+TEST_F(GameTimerTest, AHoleAtTheEndOfTheClockIsPassedOverAndNeverAskedFor) {
+  timers.RegisterCallback(&VisitLogged, "VisitLogged");
+  timers.RegisterCallback(&RemoveVictim, "RemoveVictim");
+  timers.SetCallbackPrefetch(&VisitLogged, &PrefetchLogged);
+  timers.SetCallbackPrefetch(&RemoveVictim, &PrefetchLogged);
+  gPassTimers = &timers;
+  gEvents.clear();
+  timers.MsClock = INT32_MAX - 40;
+  std::vector<cGameTimer*> order;
+  // One firing each: past the end of the clock a due time wraps to the lowest values.
+  for (int i = 0; i < 12; ++i)
+    order.push_back(timers.CreateTimerSecondClock(40, i == 0 ? &RemoveVictim : &VisitLogged, 1));
+  gVictim = order[6];
+  timers.AdvanceMsClock(40);
+  ASSERT_EQ(timers.MsClock, INT32_MAX);
+  std::vector<const cGameTimer*> visited;
+  for (const auto& [t, stage] : gEvents) {
+    EXPECT_NE(t, nullptr);
+    if (stage == -1)
+      visited.push_back(t);
+  }
+  std::vector<const cGameTimer*> expected(order.begin(), order.end());
+  expected.erase(expected.begin() + 6);
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(timers.TimerCount(), 11);
   gPassTimers = nullptr;
   gVictim = nullptr;
 }
