@@ -203,9 +203,11 @@ constexpr Conversion kConversionD{1941, 145, 12, &cUnit::BuildingDestroyedShots3
 bool TryConversion(cGame& game, cUnit& unit, const Conversion& conversion) {
   const cHouse* house = unit.building;
   const cBuildingType* type = house != nullptr ? house->buildingType : nullptr;
+  // The type is tested before the build counter and the summoner: most buildings are of none
+  // of the four types, and those two lie in further lines of the records.
   const bool candidate = unit.flags != 0 && game.ProductionCountdown == 0 && type != nullptr &&
-                         house->info[0].buildCounter == type->Doba && !unit.summoner.IsValid() &&
-                         type->Id == conversion.buildingType;
+                         type->Id == conversion.buildingType && house->info[0].buildCounter == type->Doba &&
+                         !unit.summoner.IsValid();
   if (!Check(conversion.line, candidate))
     return false;
   const cPlayer* owner = house->Owner();
@@ -249,6 +251,9 @@ void BuildingPass(cGame& game) {
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr;) {
     // A conversion removes the building from the list.
     cUnit* next = unit->nextInList;
+    // The next building's line with its building part, asked for while this one is tested.
+    if (next != nullptr)
+      __builtin_prefetch(&next->building);
     if (!TryConversion(game, *unit, kConversionA)) {
       SelfBuild(*unit);
       if (!TryConversion(game, *unit, kConversionB) && !TryConversion(game, *unit, kConversionC))

@@ -552,12 +552,14 @@ void cGameTimers::PrefetchVisit(const cGameTimer* timer) {
 // wake values is packed by its mask of due entries without a branch on each entry.
 struct BitPlaces {
   uint8_t places[256][8] = {};
+  uint8_t count[256] = {};
   constexpr BitPlaces() {
     for (unsigned mask = 0; mask < 256; ++mask) {
       unsigned n = 0;
       for (unsigned bit = 0; bit < 8; ++bit)
         if ((mask >> bit & 1u) != 0)
           places[mask][n++] = static_cast<uint8_t>(bit);
+      count[mask] = static_cast<uint8_t>(n);
     }
   }
 };
@@ -575,12 +577,12 @@ void cGameTimers::CollectDue(int clock, size_t from, int32_t now, bool recording
   const size_t base = dueStack.size();
   // Room for every entry, and for the eight places each group writes whether due or not.
   dueStack.resize(base + (size - from) + 8);
-  uint32_t* out = dueStack.data() + base;
+  DuePlace* out = dueStack.data() + base;
   size_t n = 0;
   size_t k = from;
   if (recording) {
     for (; k < size; ++k)
-      out[n++] = static_cast<uint32_t>(k);
+      out[n++].entry = static_cast<uint32_t>(k);
   } else {
     const int32_t* values = clockWakes[clock].data();
 #if defined(__SSE2__)
@@ -593,20 +595,20 @@ void cGameTimers::CollectDue(int clock, size_t from, int32_t now, bool recording
           static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(low, limit))) |
                                 _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(high, limit))) << 4);
       const unsigned come = ~later & 0xFFu;
-      // The places of the due entries as eight 32-bit indexes, stored whole; only the first
-      // popcount of them count.
+      // The places of the due entries as eight 32-bit indexes, stored whole; only as many of
+      // them count as the mask has bits.
       const __m128i places = _mm_unpacklo_epi8(
           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kBitPlaces.places[come])), zero);
       const __m128i first = _mm_set1_epi32(static_cast<int32_t>(k));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(_mm_unpacklo_epi16(places, zero), first));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4),
                        _mm_add_epi32(_mm_unpackhi_epi16(places, zero), first));
-      n += static_cast<size_t>(__builtin_popcount(come));
+      n += kBitPlaces.count[come];
     }
 #endif
     for (; k < size; ++k)
       if (values[k] <= now)
-        out[n++] = static_cast<uint32_t>(k);
+        out[n++].entry = static_cast<uint32_t>(k);
   }
   dueStack.resize(base + n);
 }
@@ -641,25 +643,25 @@ void cGameTimers::AdvancePass(uint8_t msClock, int32_t now) {
     next = base;
     const size_t end = std::min(dueStack.size(), base + kTimerAhead);
     for (size_t j = base; j < end; ++j)
-      PrefetchVisit(clockTables[clock][dueStack[j]].timer);
+      PrefetchVisit(clockTables[clock][dueStack[j].entry].timer);
   };
   list(0);
   while (next < dueStack.size()) {
     const std::vector<ClockEntry>& table = clockTables[clock];
     const size_t listed = dueStack.size();
     if (next + kTimerAhead < listed)
-      PrefetchVisit(table[dueStack[next + kTimerAhead]].timer);
+      PrefetchVisit(table[dueStack[next + kTimerAhead].entry].timer);
     for (int stage = 0; stage < 2; ++stage) {
       if (next + kStageAhead[stage] >= listed)
         continue;
       // A hole has neither timer nor callback.
-      const ClockEntry& entry = table[dueStack[next + kStageAhead[stage]]];
+      const ClockEntry& entry = table[dueStack[next + kStageAhead[stage]].entry];
       if (entry.callback == nullptr)
         continue;
       if (const cGameTimerPrefetch prefetch = PrefetchOf(entry.callback))
         prefetch(entry.timer, stage);
     }
-    const size_t i = dueStack[next++];
+    const size_t i = dueStack[next++].entry;
     cGameTimer* timer = table[i].timer;
     if (timer == nullptr)
       continue;

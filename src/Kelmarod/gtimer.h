@@ -261,8 +261,13 @@ private:
   // Raised by every change of a table entry (a refresh, an append, a removal), so that a pass
   // sees whether a visit changed more than its own timer's entry.
   uint64_t tableEdits = 0;
-  // The entries each running pass visits, the outermost pass's first (see AdvancePass).
-  std::vector<uint32_t> dueStack;
+  // The entries each running pass visits, the outermost pass's first (see AdvancePass). An
+  // entry place is left as it is when the list grows: the pass writes each place it reads.
+  struct DuePlace {
+    DuePlace() {} // NOLINT: no value is given on purpose
+    uint32_t entry;
+  };
+  std::vector<DuePlace> dueStack;
   void CollectDue(int clock, size_t from, int32_t now, bool recording);
   void Refresh(cGameTimer* timer);
   void CloseHoles(int clock);
