@@ -45,6 +45,10 @@ endif()
 if(MOK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every record its own heap block, so that the sanitizer sees each one's use after its end.
+  add_compile_definitions(MOK_RECORD_POOLS=0)
+else()
+  add_compile_definitions(MOK_RECORD_POOLS=1)
 endif()
 
 if(MOK_FUZZ)

@@ -11,6 +11,7 @@
 #include "scripting/scriptloader.h"
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
+#include "utils/fixedpool.h"
 #include "utils/log.h"
 #include "utils/prefetch.h"
 #include "utils/serialarchive.h"
@@ -166,6 +167,10 @@ bool cGameTimers::IsNight() const { return kHourLightTable[Now().hour] == kHourL
 // ---- cGameTimer --------------------------------------------------------------------------------
 
 cGameTimer::cGameTimer() = default;
+
+void* cGameTimer::operator new(size_t size) { return RecordPool<cGameTimer>::Allocate(size); }
+
+void cGameTimer::operator delete(void* p, size_t size) { RecordPool<cGameTimer>::Release(p, size); }
 
 cGameTimer::~cGameTimer() { ClearMembers(); }
 

@@ -60,6 +60,9 @@ class cGameTimer : public ScriptAutomaticBodkable {
 public:
   cGameTimer();
   ~cGameTimer() override;
+  // Records come from a pool of their own (see RecordPool).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   void Stop() {
     Active = 0;

@@ -15,6 +15,7 @@
 #include "SGO/units.h"
 #include "SGO/worldservices.h"
 #include "ai/tacticalgroup.h"
+#include "utils/fixedpool.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -86,6 +87,10 @@ void HouseInfo::Clear() {
 }
 
 cHouse::cHouse() = default;
+
+void* cHouse::operator new(size_t size) { return RecordPool<cHouse>::Allocate(size); }
+
+void cHouse::operator delete(void* p, size_t size) { RecordPool<cHouse>::Release(p, size); }
 
 cHouse::~cHouse() { ClearMembers(); }
 

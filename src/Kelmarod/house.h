@@ -52,6 +52,9 @@ class cHouse : public ScriptAutomaticBodkable {
 public:
   cHouse();
   ~cHouse() override;
+  // Records come from a pool of their own (see RecordPool).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   std::string GetTypeName() override { return "cHouse"; }
   // Version 3 (1 to 3 read, else -10). A building type or unit slot the game does not have

@@ -15,6 +15,7 @@
 #include "SGO/sgo.h"
 #include "SGO/worldservices.h"
 #include "SGO/unitaffectorimpl.h"
+#include "utils/fixedpool.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
@@ -96,6 +97,10 @@ int32_t GetExperienceForLevel(int32_t level) {
 }
 
 cSoldier::cSoldier() = default;
+
+void* cSoldier::operator new(size_t size) { return RecordPool<cSoldier>::Allocate(size); }
+
+void cSoldier::operator delete(void* p, size_t size) { RecordPool<cSoldier>::Release(p, size); }
 
 int32_t cSoldier::SpellActiveCount(int32_t spell) const {
   if (!SpellActive || spell < 0 || spell >= SpellCount)

@@ -58,6 +58,9 @@ class cSoldier : public ScriptAutomaticBodkable {
 public:
   cSoldier();
   ~cSoldier() override;
+  // Records come from a pool of their own (see RecordPool).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   std::string GetTypeName() override { return "cSoldier"; }
   // Version 1 and the record's fields: rows, player, unit and town as their number + 1, the

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class FixedSizePool {
 public:
@@ -55,4 +56,30 @@ private:
   size_t mLive = 0;
   size_t mChunks = 0;
   platform::Mutex mLock;
+};
+
+// The class-specific operator new and delete of a record type T made by the hundred and visited
+// by the whole set every game step (soldiers, buildings, timers): records of exactly T's size
+// come from one pool of T's own, so that they lie together in few (large) pages whatever the
+// rest of the heap looks like after hours of play, instead of one page each among everything
+// else. A type derived from T (another size) and the sanitizer build (MOK_RECORD_POOLS=0: each
+// record its own block, so that a use after its end is seen) take the global operator new.
+template <typename T> struct RecordPool {
+  static void* Allocate(size_t size) {
+    if (MOK_RECORD_POOLS && size == sizeof(T))
+      return Pool().Allocate();
+    return ::operator new(size, std::align_val_t{alignof(T)});
+  }
+  static void Release(void* p, size_t size) {
+    if (MOK_RECORD_POOLS && size == sizeof(T))
+      Pool().Release(p);
+    else
+      ::operator delete(p, std::align_val_t{alignof(T)});
+  }
+
+private:
+  static FixedSizePool& Pool() {
+    static constinit FixedSizePool pool(sizeof(T), alignof(T));
+    return pool;
+  }
 };
