@@ -13,7 +13,6 @@
 #include "utils/dbgsync.h"
 #include "utils/fixedpool.h"
 #include "utils/log.h"
-#include "utils/prefetch.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
