@@ -127,7 +127,8 @@ bool OrderLinesShown() {
 }
 
 bool OwnedByConsole(const cPlayer* owner) {
-  if (gWorldDrawHooks.isCheatMode != nullptr && gWorldDrawHooks.isCheatMode())
+  // In cheat mode the order lines show every owner's units.
+  if (IsCheatMode())
     return true;
   return owner != nullptr && owner == gGame.ConsolePlayer;
 }

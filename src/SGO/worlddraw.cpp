@@ -34,8 +34,6 @@
 
 using namespace platform;
 
-WorldDrawHooks gWorldDrawHooks;
-
 namespace {
 
 constexpr int32_t kMaxPlausibleDefinitionId = 4194303;

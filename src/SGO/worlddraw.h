@@ -70,14 +70,6 @@ void CollectCellShots(int32_t x, int32_t y);
 // drawn by the layer passes of the frame.
 bool IsLyingShot(const cShot& shot);
 
-// What the pass calls in code that is not written yet; each owner sets its entry at start-up and
-// an unset entry draws nothing (or affects nothing).
-struct WorldDrawHooks {
-  // The framework: whether cheat mode is on (the order lines then show every owner's units).
-  bool (*isCheatMode)() = nullptr;
-};
-extern WorldDrawHooks gWorldDrawHooks;
-
 // The frame of an attached animation for a phase value, placed at the sprite's top left plus
 // its offset in base pixels; false when the animation has no such frame.
 struct AttachedFrame {

@@ -6,6 +6,14 @@
 
 #include <cstring>
 
+int32_t gScreenW = 1024;
+int32_t gScreenH = 768;
+uint8_t gSoftwareMixing = 1;
+int32_t gLanguage = 0;
+char gLanguageFile[kLanguageFileSize] = {};
+void* gInstance = nullptr;
+int32_t gShowCommand = 0;
+
 LoadingScreen gLoadingScreen;
 int32_t gLoadingPercent = 0;
 std::unique_ptr<cPendingFrame> gPendingFrames;

@@ -17,6 +17,20 @@
 inline constexpr size_t kVersionBannerSize = 128;
 extern char gVersionBanner[kVersionBannerSize];
 
+// The start-up's settings (main/startup.h settles them before the window exists).
+// The screen size: 800 x 600, 1024 x 768 or 1280 x 1024.
+extern int32_t gScreenW;
+extern int32_t gScreenH;
+// The sound device mixes in software.
+extern uint8_t gSoftwareMixing;
+// The index of the language text file, and the file.
+extern int32_t gLanguage;
+inline constexpr size_t kLanguageFileSize = 260;
+extern char gLanguageFile[kLanguageFileSize];
+// The program's instance and the show command of its window, as the entry received them.
+extern void* gInstance;
+extern int32_t gShowCommand;
+
 // Gives the registered native GetVersione its body: the banner as a String; it evaluates none
 // of its arguments.
 void RegisterFrameworkNatives();

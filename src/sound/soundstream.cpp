@@ -47,18 +47,30 @@ void SoundStreamCompressed::ForgetConversion() {
   destinationFormat.clear();
 }
 
-bool SoundStreamCompressed::Open(Stream* stream) {
+bool SoundStreamCompressed::Open(Stream* stream) { return OpenAs(stream, false); }
+
+bool SoundStreamCompressed::OpenForDecoding(Stream* stream) { return OpenAs(stream, true); }
+
+bool SoundStreamCompressed::OpenAs(Stream* stream, bool anyFormat) {
   source = stream;
   time = 0.0f;
+  readInPlace = false;
   if (!stream || !stream->Seek(0, 0) || !reader.Open(stream)) {
     source = nullptr;
     return false;
   }
   const platform::WaveFormat& f = reader.format;
-  if (IsPcm())
-    return (f.channels == 1 || f.channels == 2) && f.bitsPerSample == 16 && PlayableRate(f.samplesPerSec) &&
-           f.blockAlign == f.channels * 2;
-  if (mode != 1)
+  const bool pcm16 =
+      IsPcm() && (f.channels == 1 || f.channels == 2) && f.bitsPerSample == 16 && f.blockAlign == f.channels * 2;
+  if (IsPcm() && !anyFormat) {
+    readInPlace = pcm16 && PlayableRate(f.samplesPerSec);
+    return readInPlace;
+  }
+  if (pcm16) {
+    readInPlace = true;
+    return true;
+  }
+  if (mode != 1 && !anyFormat)
     return false;
 
   uint32_t maxFormat = 0;
@@ -74,7 +86,7 @@ bool SoundStreamCompressed::Open(Stream* stream) {
   std::copy(reader.extra.begin(), reader.extra.begin() + extraBytes,
             sourceFormat.data() + platform::kWaveFormatBytes);
 
-  if (!PlayableRate(f.samplesPerSec))
+  if (!anyFormat && !PlayableRate(f.samplesPerSec))
     SoundInternalError();
   destinationFormat.assign(maxFormat, 0);
   uint8_t* d = destinationFormat.data();
@@ -157,7 +169,7 @@ uint32_t SoundStreamCompressed::Read(uint32_t count, uint8_t* destination, uint3
     time = 0.0f;
   if (!reader.stream)
     return 0;
-  return IsPcm() ? ReadPcm(count, destination, position, loop)
+  return readInPlace ? ReadPcm(count, destination, position, loop)
                  : ReadConverted(count, destination, position, loop);
 }
 

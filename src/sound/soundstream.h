@@ -60,6 +60,9 @@ public:
   // Opens the file on the stream (callers always pass one). PCM needs one or two channels,
   // 16 bits and 44100 or 22050 Hz; other formats need mode 1 and a converter.
   bool Open(Stream* source);
+  // Opens any WAV file for decoding it whole, whatever its rate: 16-bit PCM is read in place,
+  // every other format (PCM of other sample sizes too) is converted to 16-bit PCM.
+  bool OpenForDecoding(Stream* source);
   // One conversion of the waiting source bytes; first starts the converter afresh.
   bool ConvertBlock(bool first);
 
@@ -71,6 +74,8 @@ public:
   int32_t GetSampleRate() override { return static_cast<int32_t>(reader.format.samplesPerSec); }
 
   bool IsPcm() const { return reader.format.formatTag == platform::kWaveFormatPcm; }
+  // The data is 16-bit PCM read as it is stored; otherwise it goes through the conversion.
+  bool readInPlace = false;
 
   WavReader reader;
   platform::AcmStream* acmStream = nullptr;
@@ -92,6 +97,7 @@ public:
   bool damageReported = false;
 
 private:
+  bool OpenAs(Stream* source, bool anyFormat);
   uint32_t ReadPcm(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);
   uint32_t ReadConverted(uint32_t count, uint8_t* destination, uint32_t& position, bool loop);
   // ConvertBlock of the first sourceBytes of sourceBuffer with the PCM written to target
@@ -109,6 +115,9 @@ public:
   // Opens the decoder on the stream; false when it is no Vorbis file or its rate is neither
   // 44100 nor 22050 Hz (the stream is then unusable and its creator drops it).
   bool Open(Stream* source);
+  // Opens any WAV file for decoding it whole, whatever its rate: 16-bit PCM is read in place,
+  // every other format (PCM of other sample sizes too) is converted to 16-bit PCM.
+  bool OpenForDecoding(Stream* source);
 
   uint32_t Read(uint32_t count, uint8_t* destination, uint32_t& position, bool loop) override;
   uint32_t GetLength() override { return static_cast<uint32_t>(totalFrames); }

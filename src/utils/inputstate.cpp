@@ -1,4 +1,4 @@
-// The input state's one definition.
+// The input state's one definition, and the cheat-mode test over it.
 #include "utils/inputstate.h"
 
 uint8_t gKeyDown[256] = {};
@@ -13,3 +13,6 @@ uint8_t gMousePrevButtons = 0;
 uint8_t gMouseDoubleClick = 0;
 uint16_t gMouseWheel = 0;
 platform::Rect gWindowRect;
+uint8_t gCheatSwitch = 0;
+
+bool IsCheatMode() { return platform::GetKeyState(platform::VK_SCROLL) != 0 || gCheatSwitch != 0; }

@@ -31,3 +31,8 @@ extern uint8_t gMouseDoubleClick;
 extern uint16_t gMouseWheel;
 // The main window's client area in screen coordinates.
 extern platform::Rect gWindowRect;
+
+// Set by the -T switch: cheat mode is on for the whole run.
+extern uint8_t gCheatSwitch;
+// Cheat mode: Scroll Lock toggled on or held down, or the -T switch.
+bool IsCheatMode();

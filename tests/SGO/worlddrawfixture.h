@@ -94,7 +94,6 @@ protected:
     gGame.SpotSwitch = 1;
     gGame.HoverHighlight = 0;
     gGame.Overlay.CommandMode = 0;
-    gWorldDrawHooks = WorldDrawHooks();
     effect.visualController = AdoptRef(new RecordingVC);
     gDrawnShots.clear();
     gOnShot = nullptr;
@@ -122,7 +121,6 @@ protected:
     gWorld.consoleRaceSense = 0;
     for (cShot& shot : gWorld.shots.shots)
       shot.Clear();
-    gWorldDrawHooks = WorldDrawHooks();
     gGame.SpotSwitch = 1;
     gGame.HoverHighlight = 1;
     gGame.Overlay.CommandMode = 0;

@@ -53,6 +53,20 @@ AVCodecID CodecOf(const SourceFormat& f) {
     return AV_CODEC_ID_PCM_MULAW;
   case 0x0003:
     return f.bitsPerSample == 64 ? AV_CODEC_ID_PCM_F64LE : AV_CODEC_ID_PCM_F32LE;
+  case 0x0001:
+    // PCM of any sample size to 16 bits, as the system's own PCM converter does.
+    switch (f.bitsPerSample) {
+    case 8:
+      return AV_CODEC_ID_PCM_U8;
+    case 16:
+      return AV_CODEC_ID_PCM_S16LE;
+    case 24:
+      return AV_CODEC_ID_PCM_S24LE;
+    case 32:
+      return AV_CODEC_ID_PCM_S32LE;
+    default:
+      return AV_CODEC_ID_NONE;
+    }
   default:
     return AV_CODEC_ID_NONE;
   }
@@ -75,6 +89,7 @@ uint32_t FramesPerBlock(const SourceFormat& f) {
     return f.blockAlign > 7 * ch ? (f.blockAlign - 7 * ch) * 8 / (4 * ch) + 2 : 0;
   case 0x0031:
     return f.blockAlign == 65 ? 320 : 0;
+  case 0x0001:
   case 0x0006:
   case 0x0007:
   case 0x0003:

@@ -1,7 +1,7 @@
 // Our audio compression manager: conversion of compressed WAV data (MS ADPCM, IMA ADPCM,
-// GSM 6.10, MPEG layer 3, A-law, mu-law, float) to 16-bit PCM through libavcodec, with the calls
-// and flags the original manager offers. Formats are the bytes of an 18-byte wave format record
-// followed by its extra bytes.
+// GSM 6.10, MPEG layer 3, A-law, mu-law, float) and of PCM of 8, 24 and 32 bits to 16-bit PCM
+// through libavcodec, with the calls and flags the original manager offers. Formats are the
+// bytes of an 18-byte wave format record followed by its extra bytes.
 #pragma once
 
 #include "platform/audio/waveformat.h"

@@ -88,6 +88,11 @@ bool DisplayExists() {
 
 } // namespace
 
+bool WantSdlVideo() {
+  const char* choice = std::getenv("MOK_VIDEO");
+  return choice != nullptr ? std::strcmp(choice, "sdl") == 0 : DisplayExists();
+}
+
 SDL_Window* ProgramSdlWindow() { return gProgramWindow; }
 void SetProgramSdlWindow(SDL_Window* window) { gProgramWindow = window; }
 void SetProgramSdlWindowUser(SdlWindowUser* user) { gProgramWindowUser = user; }
@@ -252,9 +257,7 @@ void SdlBackend::ClientOrigin(const Window*, int32_t* x, int32_t* y) {
 }
 
 std::unique_ptr<Presenter> InstallVideoBackends(const char* title) {
-  const char* choice = std::getenv("MOK_VIDEO");
-  const bool wantSdl = choice != nullptr ? std::strcmp(choice, "sdl") == 0 : DisplayExists();
-  if (wantSdl) {
+  if (WantSdlVideo()) {
     std::unique_ptr<SdlBackend> backend = SdlBackend::Create();
     std::unique_ptr<SdlPresenter> presenter = backend ? SdlPresenter::Create(title) : nullptr;
     if (backend && presenter) {

@@ -53,4 +53,7 @@ private:
 // the headless pair. The backend is installed; the presenter is returned for the display.
 std::unique_ptr<Presenter> InstallVideoBackends(const char* title);
 
+// Whether MOK_VIDEO asks for SDL's video: "sdl", or unset while a display exists.
+bool WantSdlVideo();
+
 } // namespace platform

@@ -1,0 +1,29 @@
+// The program's start-up: the version banner, the head of mok.log, the timer services, the
+// settings from mok.cfg and the command line (with the settings dialog when they are asked
+// for), the data archives and the language file, in that order, before the main window exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The program's entry: the command line as Windows would hand it over (the arguments joined by
+// single blanks, without the program's name). Answers the exit code: -1 when the settings
+// dialog is cancelled, 0 for the early ends (the -A tool, -R) and, for now, after the start-up
+// has settled the settings: the main window, the intro and the main loop are not built yet.
+// A missing mok.dat ends the process through FatalError.
+int WinMain(void* instance, void* previousInstance, char* commandLine, int32_t showCommand);
+
+// The patch version from the registry (HKEY_CURRENT_USER\Software\Korvo team\MOK, "Version"):
+// 0 without the key, 0x10000 (1.00) when the key has no readable value, the value of a 4-byte
+// DWORD, and 0 for a value of any other type or size. The major number is the high word.
+uint32_t GetPatchVersion();
+
+// Writes a non-zero patch version as "%d.%02d" over the banner's "_.__", and the banner ends
+// right after it. 0 leaves the banner as it is.
+void WritePatchVersionToBanner(uint32_t version);
+
+// The name the start-up log gives the system of an OS code.
+const char* StartupSystemName(uint32_t code);
+
+// The screen size of a "resolution" value: 0 800 x 600, 2 1280 x 1024, anything else 1024 x 768.
+void ScreenSizeOfResolution(int32_t resolution, int32_t* width, int32_t* height);

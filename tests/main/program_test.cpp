@@ -1,0 +1,94 @@
+// The program mok as a process: headless, -R runs the settings dialog alone and writes mok.cfg,
+// a cancelled dialog ends it with -1, and a crash while it runs writes crash.log.
+#include "fixtures/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Starts mok in the folder with the arguments and the environment entries added; answers the
+// child's process id.
+pid_t Start(const std::string& folder, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment) {
+  const pid_t child = ::fork();
+  if (child != 0)
+    return child;
+  if (::chdir(folder.c_str()) != 0)
+    ::_exit(120);
+  for (const std::string& entry : environment)
+    ::putenv(const_cast<char*>(entry.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(MOK_PROGRAM_PATH));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execv(MOK_PROGRAM_PATH, argv.data());
+  ::_exit(121);
+}
+
+int ExitStatusOf(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child)
+    return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::vector<std::string> Headless(const fixtures::TempDirectory& dir) {
+  return {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_REGISTRY=" + dir.File("registry.reg")};
+}
+
+TEST(Program, SettingsDialogAloneHeadless) {
+  fixtures::TempDirectory dir;
+  std::vector<std::string> env = Headless(dir);
+  env.push_back("MOK_DIALOG=cancel");
+  EXPECT_EQ(ExitStatusOf(Start(dir.Path(), {"-I", "-R"}, env)), 255);
+  EXPECT_FALSE(dir.Exists("mok.cfg"));
+
+  env.back() = "MOK_DIALOG=ok";
+  EXPECT_EQ(ExitStatusOf(Start(dir.Path(), {"-I", "-R"}, env)), 0);
+  const std::string config = dir.ReadFile("mok.cfg");
+  EXPECT_NE(config.find("Resolution=1\n"), std::string::npos);
+  EXPECT_NE(config.find("UseSound=yes\n"), std::string::npos);
+  EXPECT_NE(dir.ReadFile("mok.log").find("Params:-I -R\n"), std::string::npos);
+}
+
+TEST(Program, CrashWhileRunningWritesTheReport) {
+  fixtures::TempDirectory dir;
+  // The registry is a pipe: the program waits in its first step, reading it, until the crash.
+  const std::string pipe = dir.File("registry.reg");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const pid_t child = Start(dir.Path(), {"-I"}, Headless(dir));
+  ASSERT_GT(child, 0);
+  // Opening the writing end waits until the program has opened the reading end.
+  const int writer = ::open(pipe.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::kill(child, SIGSEGV), 0);
+  // Under AddressSanitizer its own handler comes after ours and ends the process with code 1.
+  EXPECT_EQ(ExitStatusOf(child), kAddressSanitizer ? 1 : -SIGSEGV);
+  ::close(writer);
+  const std::string report = dir.ReadFile("crash.log");
+  EXPECT_NE(report.find("Crash log"), std::string::npos) << report;
+}
+
+} // namespace
