@@ -34,9 +34,14 @@ build: deps $(RELEASE)/build.ninja
 build-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 
+# The programs a user runs: the program mok and the tools, without the test suites.
+PROGRAMS := mok scriptrun mokdat moktable texconv mokmedia mokmap
+
 # The sample program runs from a copy under the build folder (times kept, so its compiled file
-# is reused), which keeps hello.cps and scripterr.log out of the sources.
-run: build
+# is reused), which keeps hello.cps and scripterr.log out of the sources. Only the programs are
+# built, never the test suites.
+run: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS)
 	@mkdir -p $(RELEASE)/examples && cp -p examples/*.scr $(RELEASE)/examples/
 	cd $(RELEASE)/examples && ../tools/scriptrun hello.scr
 
