@@ -47,6 +47,16 @@ void cGame::Unpause() {
     ClockTimers[0]->Resume(1);
 }
 
+uint8_t gNetworkPaused = 0;
+
+void SetNetworkPause(bool on) {
+  if (on)
+    gGame.Pause();
+  else
+    gGame.Unpause();
+  gNetworkPaused = on ? 1 : 0;
+}
+
 int32_t GetGameSpeed() {
   const GameTimer* step = gGame.ClockTimers[0];
   return step != nullptr ? static_cast<int32_t>(step->end - step->start) : 0;

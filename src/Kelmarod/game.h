@@ -251,6 +251,8 @@ public:
   static constexpr int32_t kControlGroups = 12;
   // The live interface state and the control groups.
   cGameOvl Overlay;
+  // The unit under the cursor while the mouse is over the in-game interface; 0 for none.
+  int32_t HoveredUnitId = 0;
   Skupina Groups[kControlGroups];
   // Game-clock time of the last cinematic zoom step; not saved.
   uint32_t LastZoomStepTime = 0;
@@ -280,6 +282,12 @@ private:
 };
 
 extern cGame gGame;
+
+// The game is paused through SetNetworkPause.
+extern uint8_t gNetworkPaused;
+// Pauses (cGame::Pause) or resumes (cGame::Unpause) the game, then notes it in gNetworkPaused:
+// at once in a local game, on every computer when the server relays a pause request.
+void SetNetworkPause(bool on);
 
 // Set while the game object is read or written and while every unit slot is cleared at once:
 // no world is drawn by a redraw outside the main loop then.

@@ -44,6 +44,9 @@ extern SpeechServices gSpeechServices;
 // The end timer of a speech on the game clock: the soldier of the unit whose slot the timer
 // carries stops showing its sentence, and the report line is emptied unless it is held.
 void TalkExpired(GameTimer* timer);
+// The main loop's Enter during a stopped game: every live soldier's speech ends at once (its end
+// timer stopped, its sentence freed) and the world's speech voice stops.
+void CutRunningSpeeches();
 // The main loop's end of the speeches that wait for their voice: once the speech-wait flag is
 // set and the world's speech stream has stopped or is gone, every live soldier stops showing
 // its sentence and the flag is cleared.

@@ -86,6 +86,16 @@ int32_t VoiceLength(SoundStream& stream) {
   return ms < 2147483648.0f ? static_cast<int32_t>(ms) : INT32_MAX;
 }
 
+// Stops the end timer of the unit's speech: only that unit's own, since other timers of the
+// clock may carry the same number.
+void StopTalkTimer(int32_t slot) {
+  for (GameTimer* timer = gGameClock.firstTimer; timer != nullptr; timer = timer->next)
+    if (timer->active != 0 && timer->callback == &TalkExpired && SlotOf(*timer) == slot) {
+      timer->Stop();
+      break;
+    }
+}
+
 void AddEndTimer(int32_t milliseconds, int32_t slot) {
   GameTimer* timer = gGameClock.AddTimer(static_cast<uint32_t>(milliseconds), &TalkExpired, 0);
   timer->user = SlotWord(slot);
@@ -107,12 +117,7 @@ void TalkExpired(GameTimer* timer) {
 void cSoldier::Talk(const std::string& text, std::string voice, int32_t duration) {
   const int32_t slot = UnitSlot(*this);
   if (TalkText) {
-    // Only this soldier's own end timer: other timers of the clock may carry the same number.
-    for (GameTimer* timer = gGameClock.firstTimer; timer != nullptr; timer = timer->next)
-      if (timer->active != 0 && timer->callback == &TalkExpired && SlotOf(*timer) == slot) {
-        timer->Stop();
-        break;
-      }
+    StopTalkTimer(slot);
     FreeExtraBuffers();
   }
 
@@ -161,6 +166,15 @@ void cSoldier::Talk(const std::string& text, std::string voice, int32_t duration
     if (gSpeechServices.setReportLine != nullptr)
       gSpeechServices.setReportLine(markup);
   }
+}
+
+void CutRunningSpeeches() {
+  for (cUnit& unit : gWorld.objekty.units)
+    if (unit.IsAlive() && unit.soldier != nullptr && unit.soldier->TalkText) {
+      StopTalkTimer(static_cast<int32_t>(unit.slotIndex));
+      unit.soldier->FreeExtraBuffers();
+    }
+  StopWorldSpeech();
 }
 
 void EndSpeechesAfterVoice() {

@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace net {
 class NetSession;
+}
 class cChangeSoldiersProperty;
 struct CellContents;
 struct DrawEntry;
@@ -223,7 +225,7 @@ public:
   cWalls walls;
   // 15-18: light sources and the network.
   std::list<cRefPtr<cRefCounted>> lightSources;
-  NetSession* session = nullptr;
+  net::NetSession* session = nullptr;
   uint8_t stopNetworkOnUnload = 1;
   // The outgoing tick message (owned; null until first used), and the incoming one being
   // replayed (the lock-step's). Positions count the 12-byte header.

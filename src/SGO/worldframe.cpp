@@ -56,12 +56,17 @@ void DrawSelectionRectangle() {
     t.FillRect(t.toColor(255, 255, 255, 255), &r);
 }
 
-// The language text of "lPause", one character at a time in the race fonts, centred across the
-// target and between the desktop's two HUD papers.
+// The language text of "lPause" centred across the back buffer and between the desktop's two
+// HUD papers.
 void DrawPauseText(int32_t firstPaper, int32_t secondPaper) {
   const char* text = gLang.GetText("lPause");
-  if (text == nullptr)
-    return;
+  if (text != nullptr)
+    DrawRaceText(text, (gDisplay.Height - firstPaper - secondPaper) / 2 + firstPaper);
+}
+
+} // namespace
+
+void DrawRaceText(const char* text, int32_t y) {
   cFont& small = FontSlot(kSmallRaceFont);
   cFont& large = FontSlot(kLargeRaceFont);
   small.SetPaletteColor(kPauseColour);
@@ -72,7 +77,6 @@ void DrawPauseText(int32_t firstPaper, int32_t secondPaper) {
     width += fontOf(*c).advance;
   RenderTarget& t = Target();
   int32_t x = (t.width - width) / 2;
-  const int32_t y = (gDisplay.Height - firstPaper - secondPaper) / 2 + firstPaper;
   for (const char* c = text; *c != 0; ++c) {
     cFont& font = fontOf(*c);
     const char one[2] = {*c, 0};
@@ -80,8 +84,6 @@ void DrawPauseText(int32_t firstPaper, int32_t secondPaper) {
     x += font.advance;
   }
 }
-
-} // namespace
 
 int32_t DaylightLevel(int32_t hour, int32_t minute) {
   if (hour < 0 || hour > 23)

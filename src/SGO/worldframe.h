@@ -35,6 +35,9 @@ struct WorldFrameHooks {
 };
 extern WorldFrameHooks gWorldFrameHooks;
 
+// A text one character at a time in the race fonts (capitals in the large one) in palette
+// colour 15, centred across the back buffer, its top at row y.
+void DrawRaceText(const char* text, int32_t y);
 // The light level in percent at an hour and minute of the day, between the hour's entry of the
 // daylight table and the next one.
 int32_t DaylightLevel(int32_t hour, int32_t minute);

@@ -1,6 +1,7 @@
 // The framework's globals and the GetVersione native.
 #include "main/globals.h"
 
+#include "main/videoplayback.h"
 #include "natives/nativetable.h"
 #include "scripting/bodkable.h"
 
@@ -29,4 +30,7 @@ int32_t NativeGetVersione(ScriptCallContext*, ScriptConstant* result, const cRef
 
 } // namespace
 
-void RegisterFrameworkNatives() { InstallNativeBody("GetVersione", &NativeGetVersione); }
+void RegisterFrameworkNatives() {
+  InstallNativeBody("GetVersione", &NativeGetVersione);
+  RegisterVideoNatives();
+}

@@ -31,8 +31,8 @@ extern char gLanguageFile[kLanguageFileSize];
 extern void* gInstance;
 extern int32_t gShowCommand;
 
-// Gives the registered native GetVersione its body: the banner as a String; it evaluates none
-// of its arguments.
+// Gives the framework's natives their bodies: GetVersione (the banner as a String; it evaluates
+// none of its arguments), PlayMovie and pokus.
 void RegisterFrameworkNatives();
 
 // The loading screen: the background, the frame of the progress bar, the bar, and the last

@@ -4,6 +4,8 @@
 // sound off).
 #include "main/startup.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/savedgame.h"
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "main/globals.h"
@@ -11,8 +13,11 @@
 #include "main/wavtool.h"
 #include "platform/osversion.h"
 #include "platform/registry.h"
+#include "platform/steppedclock.h"
+#include "platform/ui/sdl/sdlbackend.h"
 #include "platform/ui/sdl/sdldialog.h"
 #include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 #include "utils/appservices.h"
 #include "utils/config.h"
 #include "utils/dataarchive.h"
@@ -156,7 +161,20 @@ void ScreenSizeOfResolution(int32_t resolution, int32_t* width, int32_t* height)
   }
 }
 
+void InstallProgramServices() {
+  InstallEmergencySaver();
+  RegisterFrameworkNatives();
+  DisplayServices services = GetDisplayServices();
+  services.cinematicState = [] { return gGame.StopState; };
+  services.soundOn = [] { return gSoundOn; };
+  services.updateSound = [] { UpdateSound(); };
+  SetDisplayServices(services);
+}
+
 int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
+  // Headless runs may ask for the stepped clock; it must be in place before the first reading.
+  if (!platform::WantSdlVideo())
+    platform::InstallClockFromEnvironment();
   if (commandLine == nullptr)
     commandLine = const_cast<char*>("");
   const uint32_t patch = GetPatchVersion();
@@ -167,6 +185,7 @@ int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
   InitTimerServices();
   gGameClock.now = GetTimeMs();
   // There is no COM to start on this system.
+  InstallProgramServices();
 
   TheConfig.Load();
   TheConfig.SetDefaultOption("usesound", kOptionYes);

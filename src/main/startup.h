@@ -13,6 +13,11 @@
 // A missing mok.dat ends the process through FatalError.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int32_t showCommand);
 
+// What the program's parts ask of the start-up before the window exists: the emergency save
+// through the saved-game writer, the framework natives' bodies, and the display's view of the game (the stop state, which
+// hides the cursor in states 2 and 4) and of the sound.
+void InstallProgramServices();
+
 // The patch version from the registry (HKEY_CURRENT_USER\Software\Korvo team\MOK, "Version"):
 // 0 without the key, 0x10000 (1.00) when the key has no readable value, the value of a 4-byte
 // DWORD, and 0 for a value of any other type or size. The major number is the high word.

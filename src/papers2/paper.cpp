@@ -385,17 +385,33 @@ void cPaper::Input(int32_t refresh, int32_t dispatch) {
         e->OnMouse(sx, sy);
     }
     if (e->deletePending) {
-      if (e->eraseUnder)
-        RestoreBackground(sElementRect{e->x, e->y, e->x + e->rect.Width(), e->y + e->rect.Height()});
-      *link = e->next;
-      e->Release();
-      delete e;
+      DestroyLinkedElement(link, e->eraseUnder != 0);
       continue;
     }
     link = &e->next;
   }
   if (barInput)
     scrollBar->OnMouse(sx, sy);
+}
+
+void cPaper::DestroyLinkedElement(cComBase** link, bool restoreBackground) {
+  cComBase* e = *link;
+  if (restoreBackground)
+    RestoreBackground(sElementRect{e->x, e->y, e->x + e->rect.Width(), e->y + e->rect.Height()});
+  *link = e->next;
+  e->Release();
+  delete e;
+}
+
+void cPaper::RemovePendingElements() {
+  cComBase** link = &firstElement;
+  while (cComBase* e = *link) {
+    if (!e->deletePending) {
+      link = &e->next;
+      continue;
+    }
+    DestroyLinkedElement(link, true);
+  }
 }
 
 void cPaper::ScrollContent(int32_t oldPosition, int32_t newPosition) {

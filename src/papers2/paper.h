@@ -146,6 +146,9 @@ public:
   // Draws at (x, y): mode 0 renders the dirty elements into the composite, mode 1 blits the
   // composite and draws the direct elements.
   void Draw(int32_t x, int32_t y, int32_t mode);
+  // Takes every element marked for removal out of the list, puts the background back over its
+  // rectangle and destroys it (the main loop's pass while a script has stopped the game).
+  void RemovePendingElements();
   // Dispatches the mouse to the elements (refresh: buttons only) and destroys the elements
   // marked delete-pending.
   void Input(int32_t refresh, int32_t dispatch);
@@ -191,6 +194,8 @@ private:
   void MakeSurfaces(int32_t width, int32_t height);
   // The frame of a skinned paper from the 3 x 3 tiles of the skin image.
   void DrawSkinFrame(const char* skinName);
+  // Unlinks the element at link, puts the background back under it when asked, and destroys it.
+  void DestroyLinkedElement(cComBase** link, bool restoreBackground);
   // Copies the background's part under the rectangle into the composite (cut to the native
   // size).
   void RestoreBackground(const sElementRect& area);

@@ -62,6 +62,8 @@ ClockSource* SetClockSource(ClockSource* source) {
   return gSource.exchange(source ? source : &gSystemClock);
 }
 
+ClockSource* CurrentClockSource() { return gSource.load(); }
+
 uint32_t PreciseMs() { return gSource.load()->PreciseMs(); }
 uint32_t CoarseMs() { return gSource.load()->CoarseMs(); }
 uint64_t HighResCounter() { return gSource.load()->HighResCounter(); }
@@ -69,6 +71,8 @@ uint64_t HighResFrequency() { return gSource.load()->HighResFrequency(); }
 LocalTime Now() { return gSource.load()->Now(); }
 
 bool PreciseTimerCaps(uint32_t& minPeriod, uint32_t& maxPeriod) {
+  if (!gSource.load()->MovesWhileWaiting())
+    return false;
   timespec res{};
   if (clock_getres(CLOCK_MONOTONIC, &res) != 0)
     return false;

@@ -30,10 +30,15 @@ public:
   virtual uint64_t HighResCounter() = 0;
   virtual uint64_t HighResFrequency() = 0;
   virtual LocalTime Now() = 0;
+  // Whether the clocks move on while the program waits for them; one that only moves between
+  // passes of the program (the stepped clock) cannot be measured by waiting.
+  virtual bool MovesWhileWaiting() const { return true; }
 };
 
 // Installs a source (null restores the system clocks) and returns the previous one.
 ClockSource* SetClockSource(ClockSource* source);
+// The source installed now.
+ClockSource* CurrentClockSource();
 
 uint32_t PreciseMs();
 uint32_t CoarseMs();
@@ -42,7 +47,7 @@ uint64_t HighResFrequency();
 LocalTime Now();
 
 // The precise clock's capabilities: its smallest and largest period in ms. False when the
-// clock cannot be read.
+// clock cannot be read, and for a source that does not move while the program waits.
 bool PreciseTimerCaps(uint32_t& minPeriod, uint32_t& maxPeriod);
 
 } // namespace platform

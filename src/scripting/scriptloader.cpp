@@ -179,3 +179,11 @@ cRefPtr<ScriptScript> OpenScriptFile(const std::string& name) {
 bool OpenScriptFileInScriptDir(const std::string& name) {
   return static_cast<bool>(OpenScriptFile("SCRIPT/" + name));
 }
+
+void RunScriptFile(const char* fileName, const char* functionName) {
+  cRefPtr<ScriptScript> script = OpenScriptFile(fileName ? fileName : "");
+  ScriptConstant result;
+  if (!script)
+    return;
+  script->CallFunction(functionName ? functionName : "", &result, nullptr);
+}

@@ -16,6 +16,11 @@
 // The script of name, null when it could be neither loaded nor compiled. The cache keeps a
 // reference of its own.
 cRefPtr<ScriptScript> OpenScriptFile(const std::string& name);
+// Loads the script of fileName through OpenScriptFile and calls its function of that name
+// without arguments, dropping the result: the program's way to hand control to a script (menu
+// actions, the restart after a display change, the end of a light fade). A script that cannot
+// be loaded calls nothing; a missing function is the interpreter's script error.
+void RunScriptFile(const char* fileName, const char* functionName);
 // OpenScriptFile("SCRIPT/" + name); true when a script resulted.
 bool OpenScriptFileInScriptDir(const std::string& name);
 // Compiles prefix + name; null when the file is missing or the text has errors (reported).

@@ -101,7 +101,7 @@ TEST_F(GameTest, SpeedChangesAndTheNetworkGame) {
   EXPECT_EQ(game->TurnModeSpeed, 20);
   EXPECT_EQ(game->NormalSpeed, 80);
 
-  gWorld.session = reinterpret_cast<NetSession*>(&step);
+  gWorld.session = reinterpret_cast<net::NetSession*>(&step);
   game->SetSpeed(160);
   EXPECT_EQ(step.end - step.start, 20u);
   EXPECT_EQ(game->TurnModeSpeed, 20);

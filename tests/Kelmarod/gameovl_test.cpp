@@ -240,7 +240,7 @@ TEST_F(ZoomTransitionTest, ZoomingOutStopsAtTheReturnLevelAndRestoresTheSpeed) {
 
   // In a network game the speed stays as it is.
   int fakeSession = 0;
-  gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
+  gWorld.session = reinterpret_cast<net::NetSession*>(&fakeSession);
   game->Overlay.Cinematic = kCinematicZoomingOut;
   game->Overlay.ReturnZoomLevel = 32;
   game->Overlay.SavedSpeed = 120;

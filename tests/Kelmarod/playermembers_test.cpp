@@ -31,7 +31,7 @@ ScriptNativeVariable* Variable(cPlayer& player, MemberName name) {
 
 // A network session stands in for the world's session pointer while the object lives.
 struct NetworkGame {
-  NetworkGame() { gWorld.session = reinterpret_cast<NetSession*>(this); }
+  NetworkGame() { gWorld.session = reinterpret_cast<net::NetSession*>(this); }
   ~NetworkGame() { gWorld.session = nullptr; }
 };
 

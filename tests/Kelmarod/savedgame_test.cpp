@@ -381,7 +381,7 @@ TEST_F(SavedGameTest, ALoadAppliesTheSavedSpeedOutsideANetworkGame) {
   EXPECT_EQ(GetGameSpeed(), 80);
 
   gGame.ApplySpeed(40);
-  gWorld.session = reinterpret_cast<NetSession*>(&step); // any session makes a network game
+  gWorld.session = reinterpret_cast<net::NetSession*>(&step); // any session makes a network game
   ASSERT_TRUE(ReadSavedGame("speed.sav"));
   EXPECT_EQ(GetGameSpeed(), 40) << "the session agrees on the speed in a network game";
   gWorld.session = nullptr;

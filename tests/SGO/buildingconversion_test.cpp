@@ -52,7 +52,7 @@ struct ConversionTest : testing::Test {
     gWorld.ReleaseMessageBuffers();
   }
   void NetworkGame() {
-    gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
+    gWorld.session = reinterpret_cast<net::NetSession*>(&fakeSession);
     gWorld.ResetOutgoing();
   }
 

@@ -479,7 +479,7 @@ TEST_F(UnitMessageTest, ARecordFromAComputerThatDoesNotSimulateTheUnitIsSkipped)
 // applies them one update later and moves the unit alike.
 TEST_F(UnitMessageTest, AnotherComputerReplaysTheUnitFromTheMessagesAlone) {
   int fakeSession = 0;
-  gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
+  gWorld.session = reinterpret_cast<net::NetSession*>(&fakeSession);
   auto run = [&](uint32_t computer, const std::vector<std::string>* received,
                  std::vector<std::string>* sent) {
     gWorld.freeSlotCursor = 0;

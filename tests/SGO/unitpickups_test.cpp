@@ -211,7 +211,7 @@ TEST_F(PickupTest, AWorkerOfTheConsolePlayerTakesABagAndBecomesALoadedWorker) {
                {true, 2, 1, kWalker, false}, {false, 1, 0, kLoaded, false}, {true, 1, 1, kWalker, false}};
   int32_t x = 6;
   for (const Case& c : cases) {
-    gWorld.session = c.network ? reinterpret_cast<NetSession*>(&fakeSession) : nullptr;
+    gWorld.session = c.network ? reinterpret_cast<net::NetSession*>(&fakeSession) : nullptr;
     Player(c.owner).Control.flag = c.computer;
     cUnit& unit = *world.Create(c.type, x, 30, 0, 25, c.owner);
     x += 4;

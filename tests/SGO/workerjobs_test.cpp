@@ -116,7 +116,7 @@ cUnit& LoadedHarvester(WorkWorld& world, int32_t x, int32_t y, int32_t treeX, in
 
 TEST_F(WorkerJobTest, InANetworkGameTheDeliveryIsAnnouncedInSixteenBytes) {
   int fakeSession = 0;
-  gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
+  gWorld.session = reinterpret_cast<net::NetSession*>(&fakeSession);
   player->NatezilSuroviny = 0x01020304;
   player->NatezilZlata = 7;
   world.Building(WorkWorld::kStoreType, 30, 30);

@@ -258,7 +258,7 @@ TEST_F(ViewTest, TheNearestScreenCellOfAUnitAtRestIsItsOwnCell) {
 TEST_F(ViewTest, UnitPositionsOfANetworkGameDoNotDependOnTheZoom) {
   cUnit& unit = map.PlaceUnit(43, 31, 61, nullptr);
   int fakeSession = 0;
-  gWorld.session = reinterpret_cast<NetSession*>(&fakeSession);
+  gWorld.session = reinterpret_cast<net::NetSession*>(&fakeSession);
   float x0 = 0, y0 = 0;
   gWorld.UnitScreenPosition(unit, 31, 61, 10, -20, 1.5f, 2.0f, x0, y0);
   for (int32_t h : {10, 18, 24}) {

@@ -116,7 +116,7 @@ TEST_F(GameStepTimerTest, ANetworkGameOnlyMarksTheTickAsDue) {
   dead.flags = 0;
   dead.inUse = 1;
   int session = 0;
-  gWorld.session = reinterpret_cast<NetSession*>(&session); // any session makes a network game
+  gWorld.session = reinterpret_cast<net::NetSession*>(&session); // any session makes a network game
   gNetTickDue = 0;
   const uint32_t steps = gStepCounter;
   const uint32_t worldTicks = gWorld.worldTickCount;

@@ -73,6 +73,25 @@ TEST(Program, SettingsDialogAloneHeadless) {
   EXPECT_NE(dir.ReadFile("mok.log").find("Params:-I -R\n"), std::string::npos);
 }
 
+TEST(Program, TheSteppedClockGivesTheSameLogEveryRun) {
+  std::string logs[2];
+  for (std::string& log : logs) {
+    fixtures::TempDirectory dir;
+    std::vector<std::string> env = Headless(dir);
+    env.push_back("MOK_DIALOG=ok");
+    env.push_back("MOK_CLOCK=step:10:1700000000");
+    EXPECT_EQ(ExitStatusOf(Start(dir.Path(), {"-I", "-R"}, env)), 0);
+    log = dir.ReadFile("mok.log");
+    // Only the folder differs between the runs.
+    for (size_t at = log.find(dir.Path()); at != std::string::npos; at = log.find(dir.Path()))
+      log.replace(at, dir.Path().size(), "DIR");
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_NE(logs[0].find("Using GetTickCount() function\n"), std::string::npos)
+      << "a clock that stands while waited for is not measured";
+  EXPECT_EQ(logs[0].find("Multimedia timers precision"), std::string::npos);
+}
+
 TEST(Program, CrashWhileRunningWritesTheReport) {
   fixtures::TempDirectory dir;
   // The registry is a pipe: the program waits in its first step, reading it, until the crash.

@@ -3,6 +3,7 @@
 // codes, the archives, the settings from mok.cfg and the switches, the settings dialog's part
 // in them, cheat mode, and the -A sound-file tool.
 #include "main/startup.h"
+#include "Kelmarod/game.h"
 
 #include "directx/display.h"
 #include "directx/rendertarget.h"
@@ -293,6 +294,26 @@ TEST_F(StartupTest, DialogWithoutConfigurationOpensWithTheSoundSwitchedOff) {
   EXPECT_TRUE(gSeen.soundBoxChecked);
   // The dialog's choice went into mok.cfg.
   EXPECT_NE(folder.Dir().ReadFile("mok.cfg").find("UseSound=no\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, TheStartInstallsTheEmergencySaveAndTheDisplaysView) {
+  SetEmergencySaver({});
+  SetDisplayServices(DisplayServices{});
+  EXPECT_EQ(Run("-I"), 0);
+  // A running game without a profile: the save counts as made, and nothing is written.
+  gGame.GameRunning = true;
+  EXPECT_EQ(CrashSave(), 1);
+  gGame.GameRunning = false;
+  EXPECT_EQ(CrashSave(), 0);
+  const DisplayServices& services = GetDisplayServices();
+  ASSERT_NE(services.cinematicState, nullptr);
+  gGame.StopState = 4;
+  EXPECT_EQ(services.cinematicState(), 4);
+  gGame.StopState = 0;
+  ASSERT_NE(services.soundOn, nullptr);
+  EXPECT_NE(services.updateSound, nullptr);
+  SetEmergencySaver({});
+  SetDisplayServices(DisplayServices{});
 }
 
 TEST(CheatMode, ScrollLockOrTheSwitch) {

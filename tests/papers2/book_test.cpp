@@ -441,7 +441,7 @@ TEST_F(DesktopTest, InANetworkGameAPausingPaperLosesItsFlagAndPausesNothing) {
   for (int index : {0, 2, 3})
     gGame.ClockTimers[index] = gGameClock.AddTimer(100, nullptr, 0);
   int session = 0;
-  gWorld.session = reinterpret_cast<NetSession*>(&session);
+  gWorld.session = reinterpret_cast<net::NetSession*>(&session);
   cPaper* p = MakePaper(0, 0, 10, 10, kPaperPausing | kPaperTopLayer, 0);
   gBook.Input();
   gWorld.session = nullptr;

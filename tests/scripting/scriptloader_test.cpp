@@ -638,6 +638,38 @@ TEST_F(ScriptLoaderTest, ReleasingTheGlobalsEmptiesTheCacheAndTheGlobalNamesButK
   EXPECT_EQ(RunMain(second), "0 Integer: 6");
 }
 
+// The program's call of a script function: relative to ScriptPath, without arguments, the
+// result dropped; a missing file calls nothing, a missing function is one script error.
+TEST_F(ScriptLoaderTest, RunScriptFileCallsTheFunctionByName) {
+  gScriptFileGlobals.ScriptPath = "mods/";
+  // A program global the function counts its calls in.
+  cRefPtr<ScriptScriptVariable> calls = AdoptRef(new ScriptScriptVariable(0, "calls", nullptr));
+  calls->value = ScriptConstant(0, false);
+  gScriptGlobals.AddName("calls", calls.Get());
+  Source("mods/menu.scr", "function Count() { return calls; }\n"
+                          "function Bump() { calls := calls + 1; return 5; }\n");
+  cRefPtr<ScriptScript> script = OpenScriptFile("menu.scr");
+  ASSERT_TRUE(script) << (gBoxes.empty() ? std::string() : gBoxes[0]) << (gDebug.empty() ? std::string() : gDebug[0]);
+  const auto count = [&] {
+    ScriptConstant result;
+    CallScriptFunction(script->functions.Get(), "Count", &result, nullptr, &script->scope, script.Get());
+    return PrintScriptValue(result);
+  };
+  const std::string before = count();
+  RunScriptFile("menu.scr", "Bump");
+  RunScriptFile("menu.scr", "Bump");
+  EXPECT_NE(count(), before);
+  EXPECT_EQ(count(), "Integer: 2") << "two calls";
+  EXPECT_TRUE(gBoxes.empty());
+
+  RunScriptFile("absent.scr", "Bump");
+  EXPECT_TRUE(gBoxes.empty()) << "a missing file calls nothing";
+  RunScriptFile("menu.scr", "Missing");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Missing"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(count(), "Integer: 2");
+}
+
 } // namespace
 
 }  // namespace scriptloader_tests

@@ -2,6 +2,7 @@
 #include "platform/ui/messagequeue.h"
 
 #include "platform/process.h"
+#include "platform/steppedclock.h"
 
 #include <deque>
 #include <mutex>
@@ -62,7 +63,11 @@ LRESULT SendMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lPar
 
 bool PeekMessage(Msg* message, uint32_t removal) {
   CurrentWindowBackend().Pump();
-  return TakeOrPeek(message, (removal & PM_REMOVE) != 0);
+  if (TakeOrPeek(message, (removal & PM_REMOVE) != 0))
+    return true;
+  // A stepped clock moves on each time the program finds nothing to do.
+  StepClockOnIdle();
+  return false;
 }
 
 int32_t GetMessage(Msg* message) {

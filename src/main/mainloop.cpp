@@ -1,0 +1,377 @@
+// The main loop, its idle pass and the shutdown after it.
+#include "main/mainloop.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/profiles.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/reflector.h"
+#include "SGO/sgo.h"
+#include "SGO/worldframe.h"
+#include "SGO/zoom.h"
+#include "ai/astar.h"
+#include "directx/cursor.h"
+#include "directx/display.h"
+#include "directx/dxerror.h"
+#include "directx/font.h"
+#include "directx/texture.h"
+#include "net/netsession.h"
+#include "net/pauserequest.h"
+#include "net/syncstate.h"
+#include "papers2/book.h"
+#include "papers2/paper.h"
+#include "platform/clock.h"
+#include "platform/ui/messagequeue.h"
+#include "scripting/language.h"
+#include "scripting/nativevariable.h"
+#include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
+#include "sound/videoplayer.h"
+#include "utils/inputstate.h"
+#include "utils/timer.h"
+
+#include <algorithm>
+
+MainLoopHooks gMainLoopHooks;
+
+namespace {
+
+constexpr uint8_t kVkReturn = 0x0D;
+constexpr uint8_t kVkShift = 0x10;
+constexpr uint8_t kVkControl = 0x11;
+constexpr uint8_t kVkMenu = 0x12;
+constexpr uint8_t kVkF12 = 0x7B;
+constexpr uint8_t kMiddleButton = 0x10;
+constexpr uint8_t kCharEnter = 13;
+constexpr uint8_t kCharEscape = 27;
+constexpr uint8_t kCharSpace = 32;
+constexpr uint32_t kFramePeriodMs = 30;
+constexpr uint32_t kTriggerPeriodMs = 1000;
+constexpr int32_t kMaxClockShiftMs = 20000;
+constexpr int32_t kSmallestTile = 20;
+constexpr int32_t kWheelNotch = 120;
+constexpr int32_t kSyncFont = 4;
+constexpr int32_t kCheatFont = 3;
+constexpr int8_t kNoticeColour = 15;
+constexpr const char* kSource = "main\\main";
+
+// The two time stamps of the loop: the last drawn frame (GetTimeMs) and the last per-second
+// trigger pass (the precise clock).
+struct LoopTimes {
+  uint32_t lastFrame = 0;
+  uint32_t lastSecondPass = 0;
+};
+LoopTimes gLoopTimes;
+
+bool StepTimerPermitted() {
+  const GameTimer* step = gGame.ClockTimers[0];
+  return step != nullptr && step->permission[0] != 0;
+}
+
+bool IsCursorArrow(const cCursor* cursor) {
+  return cursor == &gCursorArrow || cursor == &gCursorArrowDown || cursor == &gCursorArrowClick;
+}
+
+void CentreOnFirstSelected() {
+  if (gGame.Overlay.Selection.empty())
+    return;
+  const int32_t slot = gGame.Overlay.Selection.front();
+  if (slot < 0 || slot >= static_cast<int32_t>(std::size(gWorld.objekty.units)))
+    return;
+  const cUnit& unit = gWorld.objekty.units[slot];
+  gWorld.zoom.CenterOn(unit.cellX, unit.cellY);
+}
+
+void RecallGroup(int32_t group) {
+  if (gMainLoopHooks.recallGroup != nullptr)
+    gMainLoopHooks.recallGroup(group);
+}
+
+// The game view's mouse, the cheat keys and the zoom by the middle button and the wheel.
+void GameViewPass() {
+  if (gMainLoopHooks.updateMouse != nullptr)
+    gMainLoopHooks.updateMouse();
+  if (gKeyDown[kVkShift] != 0 && IsCheatMode() && gMainLoopHooks.cheatKeys != nullptr)
+    gMainLoopHooks.cheatKeys();
+  if (gGame.StopState == 0 && (gMouseButtons & kMiddleButton) != 0)
+    gWorld.zoom.SetZoom(32, 16);
+  if (gGame.StopState == 0 && gMouseWheel != 0) {
+    const int32_t notches = static_cast<int16_t>(gMouseWheel) / kWheelNotch;
+    const int32_t current = gWorld.zoom.tileWidth;
+    const int32_t size = std::min(std::max(current + 4 * notches, kSmallestTile), TileSizeForResolution());
+    if (size != current)
+      gWorld.zoom.SetZoom(size, size / 2);
+  }
+  gMouseWheel = 0;
+}
+
+// The mouse is over the GUI: the hovered unit is noted and the cursor becomes the arrow.
+void GuiMousePass() {
+  gGame.HoveredUnitId = gGame.Overlay.HoveredUnit;
+  if (!IsCursorArrow(gDisplay.Cursor)) {
+    gDisplay.Cursor = &gCursorArrow;
+    gDisplay.CursorFrame = 0;
+    gDisplay.CursorSwitchFrame = 0;
+    gDisplay.NextCursor = nullptr;
+  }
+}
+
+// Pause, Enter and the control groups' digit keys.
+void KeysPass() {
+  const bool network = gWorld.IsNetworkGame();
+  if ((!network && gLastChar == kCharSpace) || (network && gPausePressed != 0)) {
+    gLastChar = 0;
+    gPausePressed = 0;
+    RequestPause(gNetworkPaused == 0);
+  }
+  if (gKeyDown[kVkReturn] != 0) {
+    gKeyDown[kVkReturn] = 0;
+    int32_t x = 0, y = 0;
+    if (gMainLoopHooks.recentReportCell != nullptr && gMainLoopHooks.recentReportCell(&x, &y))
+      gWorld.zoom.CenterOn(x, y);
+  }
+  if (gKeyDown[kVkControl] != 0)
+    for (int32_t digit = 1; digit <= 9; ++digit) {
+      uint8_t& key = gKeyDown['0' + digit];
+      if (key == 0)
+        continue;
+      if (gMainLoopHooks.storeGroup != nullptr)
+        gMainLoopHooks.storeGroup(digit - 1, 1);
+      key = 0;
+    }
+  const auto groupOf = [](int32_t digit) { return digit == 0 ? 9 : digit - 1; };
+  if (gKeyDown[kVkMenu] != 0)
+    for (int32_t digit = 0; digit <= 9; ++digit) {
+      uint8_t& key = gKeyDown['0' + digit];
+      if (key == 0)
+        continue;
+      RecallGroup(groupOf(digit));
+      CentreOnFirstSelected();
+      key = 0;
+    }
+  if (!(IsCheatMode() && gKeyDown[kVkShift] != 0))
+    for (int32_t digit = 0; digit <= 9; ++digit) {
+      uint8_t& key = gKeyDown['0' + digit];
+      if (key == 0)
+        continue;
+      const int32_t group = groupOf(digit);
+      const bool again = group == gGame.LastRecalledGroup;
+      RecallGroup(group);
+      key = 0;
+      if (again)
+        CentreOnFirstSelected();
+    }
+}
+
+void TriggerPasses() {
+  if (!StepTimerPermitted())
+    return;
+  if (gMainLoopHooks.checkTriggers != nullptr)
+    gMainLoopHooks.checkTriggers(0);
+  const uint32_t now = platform::PreciseMs();
+  const auto since = static_cast<int32_t>(now - gLoopTimes.lastSecondPass);
+  if (since < 0 || since > static_cast<int32_t>(kTriggerPeriodMs)) {
+    if (gMainLoopHooks.checkTriggers != nullptr)
+      gMainLoopHooks.checkTriggers(1);
+    gLoopTimes.lastSecondPass = now;
+  }
+}
+
+// Every light source of the world is updated; a finished one, or one never started, leaves.
+void UpdateReflectors() {
+  auto& list = gWorld.lightSources;
+  for (auto it = list.begin(); it != list.end();) {
+    auto* reflector = dynamic_cast<cReflector*>(it->Get());
+    const bool started = reflector != nullptr && reflector->started;
+    if (reflector == nullptr || !UpdateIfStarted(*reflector) || !started)
+      it = list.erase(it);
+    else
+      ++it;
+  }
+}
+
+// The rows of the strip between the in-game interface's upper and lower paper, as the pause
+// text finds them: the whole height without the interface.
+int32_t StripCentreRow() {
+  int32_t first = 0, second = 0;
+  if (gWorldFrameHooks.desktopPapers == nullptr || !gWorldFrameHooks.desktopPapers(first, second))
+    first = second = 0;
+  return (gDisplay.Height - first - second) / 2 + first;
+}
+
+void DrawSyncLostNotice() {
+  RenderTarget& target = gDisplay.BackBuffer;
+  if (gSyncLost == 0 || !target.surface)
+    return;
+  const std::string text = SyncLostText();
+  cFont& font = FontSlot(kSyncFont);
+  font.SetPaletteColor(kNoticeColour);
+  const int32_t width = static_cast<int32_t>(text.size()) * font.advance;
+  font.DrawText(&target, (target.width - width) / 2, StripCentreRow(), text.c_str(), false);
+}
+
+void DrawCheatNotice() {
+  if (!IsCheatMode())
+    return;
+  FontSlot(kCheatFont).DrawText(&gDisplay.BackBuffer, 5, gDisplay.Height * 60 / 1024, "Cheat mode [Scroll Lock]",
+                                false);
+}
+
+void DrawStopNotice() {
+  if (gGame.StopState != 4 || gDarkening != 0.0f)
+    return;
+  const char* text = gLang.GetText("lMoment");
+  if (text == nullptr)
+    return;
+  RenderTarget& target = gDisplay.BackBuffer;
+  LogDxError(target.BeginScene(), kSource, __LINE__);
+  DrawRaceText(text, gDisplay.Height / 2);
+  FlushFontBatches();
+  LogDxError(target.EndScene(), kSource, __LINE__);
+}
+
+void DrawFrame() {
+  if (gGame.MapReady)
+    gWorld.Frame();
+  else
+    gDisplay.BackBuffer.FillRect(0, nullptr);
+  gGame.UpdateZoomTransition();
+  gBook.Draw();
+  gGame.ShiftClock(static_cast<int32_t>(std::min<uint32_t>(LastTextureLoadTime, kMaxClockShiftMs)));
+  if (gWorld.IsNetworkGame()) {
+    if (gMainLoopHooks.drawNetMessages != nullptr)
+      gMainLoopHooks.drawNetMessages();
+  } else if (gMainLoopHooks.clearNetMessages != nullptr) {
+    gMainLoopHooks.clearNetMessages();
+  }
+  DrawSyncLostNotice();
+  if (gKeyDown[kVkF12] != 0 && gMainLoopHooks.exportScreenPicture != nullptr)
+    gMainLoopHooks.exportScreenPicture();
+  DrawCheatNotice();
+  gMouseWheel = 0;
+  DrawStopNotice();
+  gDisplay.Present();
+}
+
+void StopStateKeys() {
+  if (gGame.StopState == 0 || gGame.StopState == 1)
+    return;
+  if (gLastChar == kCharEnter) {
+    CutRunningSpeeches();
+    gLastChar = 0;
+  }
+  if (gLastChar == kCharEscape) {
+    const bool allowed = gGame.StopState == 2 || gGame.StopState == 4 || gDarkeningChange > 0.0f;
+    const bool objectives = gMainLoopHooks.objectivesPaperOpen != nullptr && gMainLoopHooks.objectivesPaperOpen();
+    if (allowed && !objectives) {
+      gGame.StopState = 4;
+      gGame.SetSpeed(1);
+      gLastChar = 0;
+      gDarkeningChange = -1.0f;
+    }
+  }
+}
+
+} // namespace
+
+std::string SyncLostText() {
+  std::string text = "sync lost with computers:";
+  bool first = true;
+  for (int32_t computer : gSyncLostComputers) {
+    if (!first)
+      text += ',';
+    text += std::to_string(computer);
+    first = false;
+  }
+  return text;
+}
+
+void RunIdlePass() {
+  // 1. Lost surfaces: everything is made again, and this pass ends.
+  if (gDisplay.RegenerationRequested) {
+    gWorld.Regenerate();
+    return;
+  }
+  // 2-4. The network session, the sound and a pending change of the screen size go on even
+  // while the window is minimised.
+  if (net::gNetSession && gMainLoopHooks.sessionStep != nullptr)
+    gMainLoopHooks.sessionStep();
+  if (gSoundOn)
+    UpdateSound();
+  if (gMainLoopHooks.applyScreenSize != nullptr)
+    gMainLoopHooks.applyScreenSize();
+  // 5.
+  if (gAppActive != 1)
+    return;
+  // 6. While a script has stopped the game, elements marked for removal leave their papers.
+  if (gGame.StopState != 0)
+    for (cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
+      paper->RemovePendingElements();
+  // 7-10.
+  if (gMainLoopHooks.refreshDesktop != nullptr)
+    gMainLoopHooks.refreshDesktop();
+  const bool overGui = gBook.Input();
+  if ((overGui && gGame.Overlay.HoveredUnit == 0) || !StepTimerPermitted())
+    GuiMousePass();
+  else
+    GameViewPass();
+  // 11.
+  if (StepTimerPermitted() && gGame.StopState == 0)
+    KeysPass();
+  // 12-14. The game clock with the game step; a texture load during the pass sets the shift.
+  LastTextureLoadTime = 0;
+  gGameClock.Tick();
+  if (gMainLoopHooks.netGameStep != nullptr)
+    gMainLoopHooks.netGameStep();
+  // 15-17.
+  TriggerPasses();
+  UpdateReflectors();
+  if (!gWorld.IsNetworkGame())
+    RunLocalNetObjectCreations();
+  // 18-19. At most one frame every 30 ms; at once when the clock went back.
+  const uint32_t now = GetTimeMs();
+  const auto since = static_cast<int32_t>(now - gLoopTimes.lastFrame);
+  if (since < 0 || since > static_cast<int32_t>(kFramePeriodMs)) {
+    gLoopTimes.lastFrame = now;
+    DrawFrame();
+  }
+  // 20-22.
+  StopStateKeys();
+  EndSpeechesAfterVoice();
+  gMousePrevButtons = 0;
+  gLastChar = 0;
+}
+
+int32_t RunMainLoop() {
+  gLoopTimes.lastFrame = GetTimeMs();
+  gLoopTimes.lastSecondPass = platform::PreciseMs();
+  gDisplay.IndependentCursorEnabled = true;
+  platform::Msg message;
+  for (;;) {
+    if (!platform::PeekMessage(&message, platform::PM_NOREMOVE)) {
+      RunIdlePass();
+      continue;
+    }
+    if (platform::GetMessage(&message) == 0)
+      break;
+    platform::TranslateMessage(&message);
+    platform::DispatchMessage(&message);
+  }
+  gDisplay.IndependentCursorEnabled = false;
+  return static_cast<int32_t>(message.wParam);
+}
+
+int32_t RunShutdown(int32_t exitCode) {
+  gDisplay.IndependentCursorEnabled = false;
+  net::gNetSession = nullptr;
+  if (Profiles* profiles = ProfileListOf(gGame)) {
+    profiles->SaveOnExit(false);
+    profiles->Empty();
+  }
+  if (gMainLoopHooks.releaseDisplayResources != nullptr)
+    gMainLoopHooks.releaseDisplayResources();
+  gVideoPlayer.Close();
+  FreeAStarNodePool();
+  ResetTimerServices();
+  return exitCode;
+}

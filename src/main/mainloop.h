@@ -1,0 +1,55 @@
+// The main loop: every waiting window message first, then one idle pass (the network session,
+// the sound, input, the game clock with the game step, triggers, the lock step, the creation
+// requests and, at most every 30 ms, a frame), until the quit message; then the shutdown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Calls of the loop into parts of the program still to come; each does nothing while unset.
+struct MainLoopHooks {
+  // The network session's queues and events (a session exists).
+  void (*sessionStep)() = nullptr;
+  // A pending change of the screen size.
+  void (*applyScreenSize)() = nullptr;
+  // The in-game interface: its refresh, and the game view's mouse (cursor cell, hovering,
+  // clicks and orders).
+  void (*refreshDesktop)() = nullptr;
+  void (*updateMouse)() = nullptr;
+  // The cheat keys, with Shift held in cheat mode.
+  void (*cheatKeys)() = nullptr;
+  // The cell of the most recent report that has a position; false when there is none.
+  bool (*recentReportCell)(int32_t* x, int32_t* y) = nullptr;
+  // The control groups: store the selection as a group, recall a group as the selection.
+  void (*storeGroup)(int32_t group, int32_t flag) = nullptr;
+  void (*recallGroup)(int32_t group) = nullptr;
+  // The network lock step.
+  void (*netGameStep)() = nullptr;
+  // The map triggers' pass: 0 every step, 1 every second.
+  void (*checkTriggers)(int32_t pass) = nullptr;
+  // The timed network messages: drawn in a network game, else forgotten.
+  void (*drawNetMessages)() = nullptr;
+  void (*clearNetMessages)() = nullptr;
+  // The F12 picture of the back buffer.
+  void (*exportScreenPicture)() = nullptr;
+  // Whether the objectives paper is open.
+  bool (*objectivesPaperOpen)() = nullptr;
+  // The release of what depends on the display, at shutdown.
+  void (*releaseDisplayResources)() = nullptr;
+};
+extern MainLoopHooks gMainLoopHooks;
+
+// Runs the loop until the quit message and answers its code; gDisplay.IndependentCursorEnabled
+// is set for exactly that time.
+int32_t RunMainLoop();
+
+// One idle pass. The loop calls it whenever no message waits.
+void RunIdlePass();
+
+// The shutdown after the loop: the network session released, the marked player profiles
+// written and the list emptied, the display's resources released, the video player closed,
+// the path-search node pool freed and the timer services reset. Answers the exit code given.
+int32_t RunShutdown(int32_t exitCode);
+
+// The text of the lost-synchronisation notice for the computers listed.
+std::string SyncLostText();

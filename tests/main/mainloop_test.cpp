@@ -1,0 +1,512 @@
+// The main loop on the null window backend and the null presenter with a replaced clock: the
+// pump before the pass, the frame gate, the minimised window, regeneration, the pausing paper,
+// the pause, zoom and stop-state keys, the notices of the frame, the light sources, and the
+// shutdown in its order.
+#include "main/mainloop.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/profiles.h"
+#include "SGO/reflector.h"
+#include "SGO/sgo.h"
+#include "SGO/zoom.h"
+#include "directx/cursor.h"
+#include "directx/devicetable.h"
+#include "directx/font.h"
+#include "fixtures/displaytest.h"
+#include "fixtures/fontpage.h"
+#include "fixtures/manualclock.h"
+#include "main/gamesteptimer.h"
+#include "main/mainwndproc.h"
+#include "net/directplayclient.h"
+#include "net/directplayserver.h"
+#include "net/netsession.h"
+#include "net/syncstate.h"
+#include "platform/steppedclock.h"
+#include "platform/ui/messagequeue.h"
+#include "platform/ui/nullbackend.h"
+#include "scripting/nativevariable.h"
+#include "utils/inputstate.h"
+#include "utils/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+void ClearInput() {
+  std::memset(gKeyDown, 0, sizeof gKeyDown);
+  gLastChar = gSkipVideo = gPausePressed = 0;
+  gMouseButtons = gMousePrevButtons = gMouseDoubleClick = 0;
+  gMouseWheel = 0;
+  gAppActive = 1;
+}
+
+class MainLoopTest : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    WriteDisplayCreationFiles(dir);
+    previousClock = SetClockSource(&clock);
+    clock.Set(1000);
+    clock.preciseSteps = {1};
+    clock.coarseStep = 1;
+    ResetTimerServices();
+    InitTimerServices();
+    clock.preciseSteps.clear();
+    clock.coarseStep = 0;
+    clock.Set(1000);
+    gGameClock.Reset();
+    gGameClock.now = GetTimeMs();
+    ResetWindowSystem();
+    SetWindowBackend(std::make_unique<NullBackend>());
+    ASSERT_TRUE(RegisterWindowClass(WindowClass{"Main", &MainWndProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS}));
+    window = CreateWindow("Main", "Main", 0, 0, 0, 800, 600);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(gDisplay.CreateWindowedDisplay(nullptr, 800, 600), 0);
+    ClearInput();
+    CreateGameStepTimer();
+    steps = gStepCounter;
+  }
+  void TearDown() override {
+    ClearInput();
+    gGame.StopState = 0;
+    gGame.ClockPaused = false;
+    gGame.ClockTimers[0] = nullptr;
+    gGame.MapReady = false;
+    gNetworkPaused = 0;
+    gSyncLost = 0;
+    gSyncLostComputers.clear();
+    gCheatSwitch = 0;
+    gDarkening = gDarkeningChange = 0.0f;
+    gWorld.lightSources.clear();
+    gGameClock.Reset();
+    gDisplay.ReleaseResources();
+    ResetWindowSystem();
+    SetClockSource(previousClock);
+    ResetTimerServices();
+    DisplayTest::TearDown();
+  }
+
+  NullPresenter& Screen() { return *static_cast<NullPresenter*>(gDisplay.Screen.get()); }
+  int32_t Presents() { return gDisplay.Screen ? Screen().presents : 0; }
+  // One pass at the time given.
+  void PassAt(uint32_t ms) {
+    clock.Set(ms);
+    RunIdlePass();
+  }
+  uint32_t StepsRun() const { return gStepCounter - steps; }
+
+  fixtures::ManualClock clock;
+  ClockSource* previousClock = nullptr;
+  Window* window = nullptr;
+  uint32_t steps = 0;
+};
+
+TEST_F(MainLoopTest, AFrameAtMostEvery30MsAndAtOnceWhenTheClockWentBack) {
+  // RunMainLoop takes the entry time as the last frame time; the passes here start from 1000.
+  PassAt(1000 + 40);
+  const int32_t first = Presents();
+  std::vector<int32_t> drawn;
+  for (uint32_t t = 1050; t <= 1130; t += 10) {
+    PassAt(t);
+    drawn.push_back(Presents() - first);
+  }
+  // The frame at 1040 is the last; 1050 to 1070 are within 30 ms, 1080 is 40 ms on.
+  EXPECT_EQ(drawn, (std::vector<int32_t>{0, 0, 0, 1, 1, 1, 1, 2, 2}));
+  PassAt(1100);
+  EXPECT_EQ(Presents() - first, 3) << "a clock that went back draws at once";
+}
+
+TEST_F(MainLoopTest, MinimisedTheClockStandsAndNoFrameIsDrawn) {
+  PassAt(1100);
+  const int32_t frames = Presents();
+  const uint32_t steps0 = StepsRun();
+  gAppActive = 0;
+  for (uint32_t t = 1200; t <= 2000; t += 100)
+    PassAt(t);
+  EXPECT_EQ(Presents(), frames);
+  EXPECT_EQ(StepsRun(), steps0);
+  gAppActive = 1;
+  PassAt(2100);
+  EXPECT_GT(StepsRun(), steps0);
+  EXPECT_GT(Presents(), frames);
+}
+
+TEST_F(MainLoopTest, ARequestedRegenerationEndsThePass) {
+  fixtures::WriteFontSet(dir); // the regeneration loads the fonts again
+  gDisplay.RegenerationRequested = true;
+  gLastChar = 'x';
+  PassAt(1100);
+  EXPECT_FALSE(gDisplay.RegenerationRequested);
+  EXPECT_EQ(Presents(), 0);
+  EXPECT_EQ(StepsRun(), 0u);
+  EXPECT_EQ(gLastChar, 'x') << "the pass ended before the input";
+}
+
+TEST_F(MainLoopTest, SpacePausesALocalGameAndThePauseKeyDoesNot) {
+  PassAt(1100);
+  const uint32_t running = StepsRun();
+  EXPECT_GT(running, 0u);
+  gPausePressed = 1;
+  PassAt(1200);
+  EXPECT_EQ(gNetworkPaused, 0) << "the Pause key belongs to network games";
+  gLastChar = ' ';
+  PassAt(1300);
+  EXPECT_EQ(gNetworkPaused, 1);
+  const uint32_t paused = StepsRun();
+  const int32_t frames = Presents();
+  PassAt(1400);
+  PassAt(1500);
+  EXPECT_EQ(StepsRun(), paused) << "the step timer stands while paused";
+  EXPECT_EQ(Presents(), frames + 2) << "frames go on";
+  gLastChar = ' ';
+  PassAt(1600);
+  EXPECT_EQ(gNetworkPaused, 0);
+  PassAt(1700);
+  EXPECT_GT(StepsRun(), paused);
+}
+
+TEST_F(MainLoopTest, ATypedCharacterIsSeenByOnePass) {
+  gLastChar = ' ';
+  PassAt(1100);
+  EXPECT_EQ(gNetworkPaused, 1);
+  EXPECT_EQ(gLastChar, 0);
+  PassAt(1200);
+  EXPECT_EQ(gNetworkPaused, 1) << "the second pass saw no Space";
+  gMousePrevButtons = 1;
+  PassAt(1300);
+  EXPECT_EQ(gMousePrevButtons, 0);
+}
+
+TEST_F(MainLoopTest, APausingPaperStopsTheKeysButNotTheFrameAndGivesTheArrow) {
+  gGame.ClockTimers[0]->Pause(0); // what an open pausing paper does
+  gDisplay.Cursor = &gCursorAttack;
+  gDisplay.CursorFrame = 3;
+  gDisplay.CursorSwitchFrame = 2;
+  gDisplay.NextCursor = &gCursorAttack;
+  gLastChar = ' ';
+  gMouseButtons = 0x10;
+  const int32_t tile = gWorld.zoom.tileWidth;
+  PassAt(1100);
+  EXPECT_EQ(gNetworkPaused, 0);
+  EXPECT_EQ(gWorld.zoom.tileWidth, tile) << "no game-view pass";
+  EXPECT_EQ(Presents(), 1);
+  EXPECT_EQ(gDisplay.Cursor, &gCursorArrow);
+  EXPECT_EQ(gDisplay.CursorFrame, 0);
+  EXPECT_EQ(gDisplay.CursorSwitchFrame, 0);
+  EXPECT_EQ(gDisplay.NextCursor, nullptr);
+  gDisplay.Cursor = &gCursorArrowDown;
+  gDisplay.CursorFrame = 1;
+  PassAt(1200);
+  EXPECT_EQ(gDisplay.Cursor, &gCursorArrowDown) << "an arrow stays as it is";
+  EXPECT_EQ(gDisplay.CursorFrame, 1);
+  gGame.ClockTimers[0]->Resume(0);
+}
+
+TEST_F(MainLoopTest, TheMiddleButtonAndTheWheelZoom) {
+  const int32_t largest = TileSizeForResolution();
+  gWorld.zoom.SetZoom(24, 12);
+  struct Case {
+    int32_t from;
+    int16_t wheel;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {24, 120, 28}, {24, 240, 32}, {24, -120, 20}, {20, -240, 20}, {24, 119, 24}, {28, 360, std::min(40, largest)},
+      {largest, 120, largest},
+  };
+  uint32_t t = 1100;
+  for (const Case& c : cases) {
+    gWorld.zoom.SetZoom(c.from, c.from / 2);
+    gMouseWheel = static_cast<uint16_t>(c.wheel);
+    PassAt(t += 100);
+    EXPECT_EQ(gWorld.zoom.tileWidth, c.expected) << c.from << " by " << c.wheel;
+    EXPECT_EQ(gWorld.zoom.tileHeight, c.expected / 2);
+    EXPECT_EQ(gMouseWheel, 0);
+  }
+  gWorld.zoom.SetZoom(20, 10);
+  gMouseButtons = 0x10;
+  PassAt(t += 100);
+  EXPECT_EQ(gWorld.zoom.tileWidth, 32);
+  gWorld.zoom.SetZoom(20, 10);
+  gGame.StopState = 1;
+  gMouseWheel = 120;
+  PassAt(t += 100);
+  EXPECT_EQ(gWorld.zoom.tileWidth, 20) << "no zoom while a script stopped the game";
+  EXPECT_EQ(gMouseWheel, 0);
+}
+
+TEST_F(MainLoopTest, EscapeHurriesTheStopStateAsTheRulesAllow) {
+  struct Case {
+    int32_t state;
+    float fade;
+    bool accepted;
+  };
+  const Case cases[] = {{3, 0.5f, true}, {3, 0.0f, false}, {3, -0.5f, false}, {2, 0.0f, true},
+                        {4, -1.0f, true}, {1, 1.0f, false}, {0, 1.0f, false}};
+  uint32_t t = 1100;
+  for (const Case& c : cases) {
+    gGame.StopState = c.state;
+    gDarkeningChange = c.fade;
+    gGame.SetSpeed(40);
+    gLastChar = 27;
+    PassAt(t += 100);
+    if (c.accepted) {
+      EXPECT_EQ(gGame.StopState, 4) << c.state << " " << c.fade;
+      EXPECT_EQ(GetGameSpeed(), 1);
+      EXPECT_EQ(gDarkeningChange, -1.0f);
+    } else {
+      EXPECT_EQ(gGame.StopState, c.state) << c.state << " " << c.fade;
+      EXPECT_EQ(GetGameSpeed(), 40);
+      EXPECT_EQ(gDarkeningChange, c.fade);
+    }
+  }
+}
+
+TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
+  fixtures::WriteFontSet(dir);
+  // The two surface fonts of the notices know every character they draw.
+  for (const auto& [page, layoutName, cell] :
+       {std::tuple{"f12x22.bmp", "f12x22-bmp.txt", std::pair{12, 22}}, std::tuple{"f08x14s.bmp", "f08x14s.txt", std::pair{8, 14}}}) {
+    fixtures::FontPageLayout layout;
+    layout.cellWidth = cell.first;
+    layout.cellHeight = cell.second;
+    layout.rows = {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789:,[] "};
+    dir.WriteFile(std::string("PICTURES/FONTS/") + layoutName, fixtures::FontLayoutText(layout));
+    dir.WriteFile(std::string("PICTURES/FONTS/") + page, fixtures::FontPageBmp(layout));
+  }
+  LoadFonts();
+  gSyncLostComputers = {5, 1, 2};
+  EXPECT_EQ(SyncLostText(), "sync lost with computers:1,2,5");
+
+  // Each notice changes the rows it is drawn on and nothing else of an empty frame.
+  const auto frame = [&](uint32_t t) {
+    PassAt(t);
+    return Screen().frame;
+  };
+  const auto rowsChanged = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < Screen().height; ++y)
+      if (std::memcmp(&a[static_cast<size_t>(y) * Screen().width], &b[static_cast<size_t>(y) * Screen().width],
+                      static_cast<size_t>(Screen().width) * 4) != 0)
+        rows.push_back(y);
+    return rows;
+  };
+  gDisplay.Cursor = nullptr;
+  const std::vector<uint32_t> empty = frame(1100);
+  gSyncLost = 1;
+  std::vector<int32_t> rows = rowsChanged(empty, frame(1200));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front(), 300) << "centred in the strip: the whole height without the interface";
+  EXPECT_LT(rows.back(), 300 + 22);
+  gSyncLost = 0;
+  EXPECT_TRUE(rowsChanged(empty, frame(1300)).empty());
+
+  gCheatSwitch = 1;
+  rows = rowsChanged(empty, frame(1400));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front(), 600 * 60 / 1024);
+  EXPECT_LT(rows.back(), 600 * 60 / 1024 + 14);
+  gCheatSwitch = 0;
+  for (cFont& font : gFonts)
+    font.Free();
+}
+
+TEST_F(MainLoopTest, ALightSourceNeverStartedLeavesTheList) {
+  gWorld.lightSources.push_back(AdoptRef<cRefCounted>(new cCircularReflector));
+  PassAt(1100);
+  EXPECT_TRUE(gWorld.lightSources.empty());
+}
+
+// Waits, in real time as the network counts it, until the condition holds; at most 30 s.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST_F(MainLoopTest, OnAClientThePauseKeySendsThePauseRequestToTheServer) {
+  cRefPtr<::net::DirectPlayServer> server(new ::net::DirectPlayServer);
+  server->Release();
+  server->SetDeviceHost("127.0.0.1");
+  ASSERT_EQ(server->Host(0, "Game", 4, "Host", ""), 0);
+  cRefPtr<::net::DirectPlayClient> client(new ::net::DirectPlayClient);
+  client->Release();
+  client->SetDeviceHost("127.0.0.1");
+  ASSERT_EQ(client->Create(), 0);
+  client->EnumerateHosts("127.0.0.1", server->BoundPort(), nullptr, 0);
+  ASSERT_TRUE(WaitFor([&] { return !client->HostList().empty(); }));
+  client->CancelEnumeration();
+  client->Connect(0, "Guest", "");
+  HRESULT connected = 0;
+  ASSERT_TRUE(WaitFor([&] { return client->PollConnect(&connected); }));
+  ASSERT_EQ(connected, 0);
+  gWorld.session = client.Get();
+
+  const auto received = [&] {
+    std::vector<std::vector<uint8_t>> messages;
+    std::lock_guard<std::recursive_mutex> lock(server->Lock());
+    for (const ::net::NetBuffer& buffer : server->mReceivedMessages)
+      messages.push_back(buffer.data);
+    return messages;
+  };
+  std::vector<uint8_t> pause(16, 0), resume(16, 0);
+  pause[0] = resume[0] = 4;
+  pause[1] = resume[1] = 6;
+  resume[4] = 1;
+
+  gLastChar = ' ';
+  PassAt(1100);
+  gPausePressed = 1;
+  PassAt(1200);
+  EXPECT_EQ(gPausePressed, 0);
+  EXPECT_EQ(gNetworkPaused, 0) << "nobody pauses before the server relays the request";
+  ASSERT_TRUE(WaitFor([&] { return !received().empty(); }));
+  gNetworkPaused = 1; // as the relay does
+  gPausePressed = 1;
+  PassAt(1300);
+  ASSERT_TRUE(WaitFor([&] { return received().size() >= 2; }));
+  EXPECT_EQ(received(), (std::vector<std::vector<uint8_t>>{pause, resume})) << "Space sent nothing";
+  gWorld.session = nullptr;
+}
+
+// A session whose end notes whether the profile was written by then.
+class NoteOnRelease : public ::net::NetSession {
+public:
+  explicit NoteOnRelease(const fixtures::TempDirectory& where, bool* writtenFirst) : dir(where), noted(writtenFirst) {}
+  ~NoteOnRelease() override { *noted = dir.Exists("PROFILES/Anna/config.bak"); }
+  void SetLocalPlayerInfo(const std::string&, const void*, uint32_t) override {}
+  HRESULT Send(const void*, uint32_t, uint32_t) override { return 0; }
+  HRESULT SendToServer(const void*, uint32_t, uint32_t) override { return 0; }
+  void ReturnBuffer(::platform::net::DPNHANDLE) override {}
+  bool IsServer() const override { return true; }
+  uint8_t GetLocalComputerId() const override { return 0; }
+  std::string GetLocalPlayerName() const override { return "Host"; }
+
+private:
+  const fixtures::TempDirectory& dir;
+  bool* noted;
+};
+
+TEST_F(MainLoopTest, ShutdownReleasesTheSessionThenWritesTheMarkedProfiles) {
+  dir.MakeDirectory("PROFILES");
+  cRefPtr<Profiles> list = AdoptRef(new Profiles);
+  for (const char* name : {"Anna", "Bob"}) {
+    ASSERT_TRUE(list->CreateProfile(name, false, false));
+    ASSERT_TRUE(list->SaveProfile(name));
+    list->FindProfile(name)->Modified = false;
+  }
+  list->FindProfile("Anna")->Modified = true;
+  gGame.Profiles = list;
+  bool writtenBeforeTheSessionEnded = true;
+  ::net::gNetSession = AdoptRef<::net::NetSession>(new NoteOnRelease(dir, &writtenBeforeTheSessionEnded));
+  const std::string log = Log();
+
+  EXPECT_EQ(RunShutdown(7), 7);
+  EXPECT_FALSE(::net::gNetSession);
+  EXPECT_FALSE(writtenBeforeTheSessionEnded);
+  EXPECT_TRUE(dir.Exists("PROFILES/Anna/config.bak"));
+  EXPECT_FALSE(dir.Exists("PROFILES/Bob/config.bak"));
+  EXPECT_EQ(list->Count(), 0u);
+  EXPECT_FALSE(gDisplay.IndependentCursorEnabled);
+  clock.preciseSteps = {1}; // the measurement waits for the clocks to move
+  clock.coarseStep = 1;
+  GetTimeMs();
+  EXPECT_NE(Log().find("Initializing timer services", log.size()), std::string::npos)
+      << "the timer services start again at the next reading";
+  gGame.Profiles = nullptr;
+}
+
+// The whole loop on an input script and the stepped clock.
+class MainLoopRunTest : public MainLoopTest {
+protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    const char* input = std::getenv("MOK_INPUT");
+    keptInput = input ? input : "";
+    hadInput = input != nullptr;
+  }
+  void TearDown() override {
+    if (hadInput)
+      setenv("MOK_INPUT", keptInput.c_str(), 1);
+    else
+      unsetenv("MOK_INPUT");
+    SetClockSource(&clock);
+    MainLoopTest::TearDown();
+  }
+  // A fresh main window that plays the script, on a stepped clock of 10 ms.
+  void Play(const std::string& script) {
+    dir.WriteFile("input.txt", script);
+    setenv("MOK_INPUT", dir.File("input.txt").c_str(), 1);
+    SetClockSource(&stepped);
+    gGameClock.Reset();
+    gGameClock.now = GetTimeMs();
+    CreateGameStepTimer();
+    ResetWindowSystem();
+    ASSERT_TRUE(RegisterWindowClass(WindowClass{"Main", &MainWndProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS}));
+    window = CreateWindow("Main", "Main", 0, 0, 0, 800, 600);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+  }
+
+  SteppedClock stepped{10, kSteppedClockDefaultStart};
+  // Each run goes on from where the last one stopped.
+
+  std::string keptInput;
+  bool hadInput = false;
+};
+
+TEST_F(MainLoopRunTest, WaitingMessagesComeFirstAndTheCloseEndsTheLoopWithZero) {
+  // Space typed alone pauses the game at the next pass; followed at once by another character,
+  // no pass sees it.
+  for (bool alone : {true, false}) {
+    Play("at 500 close\n");
+    gNetworkPaused = 0;
+    PostMessage(window, WM_CHAR, ' ', 0);
+    if (!alone)
+      PostMessage(window, WM_CHAR, 'x', 0);
+    // Presenting asks the display's services for the stop state: the loop is seen running.
+    static bool seenRunning;
+    seenRunning = false;
+    DisplayServices services = GetDisplayServices();
+    SetDisplayServices(DisplayServices{[] {
+      seenRunning = seenRunning || gDisplay.IndependentCursorEnabled;
+      return 0;
+    }});
+    const uint32_t before = gStepCounter;
+    const int32_t frames = Presents();
+    gDisplay.Cursor = &gCursorArrow;
+    EXPECT_EQ(RunMainLoop(), 0);
+    SetDisplayServices(services);
+    EXPECT_EQ(gNetworkPaused, alone ? 1 : 0);
+    EXPECT_TRUE(seenRunning);
+    EXPECT_FALSE(gDisplay.IndependentCursorEnabled);
+    EXPECT_TRUE(window->destroyed);
+    // 500 ms in steps of 10: a frame whenever more than 30 ms passed, and, while the game
+    // runs, a game step every 40 ms.
+    EXPECT_EQ(Presents() - frames, 12);
+    EXPECT_EQ(gStepCounter - before, alone ? 0u : 12u);
+    SetNetworkPause(false);
+  }
+}
+
+TEST_F(MainLoopRunTest, TheExitCodeIsTheQuitsValue) {
+  Play("");
+  PostQuitMessage(5);
+  EXPECT_EQ(RunMainLoop(), 5);
+}
+
+} // namespace
