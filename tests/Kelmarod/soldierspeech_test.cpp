@@ -222,6 +222,27 @@ TEST_F(SoldierSpeechTest, AVoiceWithoutLengthWaitsForTheVoiceToEnd) {
   EXPECT_EQ(gGame.SpeechWait, 0);
 }
 
+TEST_F(SoldierSpeechTest, EnterInAStoppedGameCutsEverySpeech) {
+  cSoldier& other = *AddSoldier(14, 12, 20, kFighter).soldier;
+  Voice("a.wav", 400);
+  Call("Talk", {Text("Prvni"), Text("a.wav")});
+  other.Talk("Druhy", "", 0);
+  // A timer of another kind that carries the same slot keeps running.
+  GameTimer* foreign = gGameClock.AddTimer(5000, [](GameTimer*) {}, 0);
+  foreign->user = reinterpret_cast<void*>(static_cast<intptr_t>(kSlot));
+  ASSERT_EQ(EndTimers().size(), 2u);
+  ASSERT_TRUE(gWorld.speechSound);
+
+  CutRunningSpeeches();
+  EXPECT_TRUE(EndTimers().empty());
+  EXPECT_FALSE(soldier->TalkText);
+  EXPECT_FALSE(soldier->TalkLine);
+  EXPECT_FALSE(other.TalkText);
+  EXPECT_FALSE(gWorld.speechSound) << "the voice stopped and released";
+  EXPECT_EQ(foreign->active, 1);
+  foreign->Stop();
+}
+
 // ---- faces, behaviour functions, click scripts ----
 
 TEST_F(SoldierSpeechTest, SetFaceTakesTheLastMatchingClipElseAPersonIcon) {

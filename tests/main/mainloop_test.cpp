@@ -6,12 +6,14 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/profiles.h"
+#include "SGO/netobjectcreation.h"
 #include "SGO/reflector.h"
 #include "SGO/sgo.h"
 #include "SGO/zoom.h"
 #include "directx/cursor.h"
 #include "directx/devicetable.h"
 #include "directx/font.h"
+#include "fixtures/dbfbuilder.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/fontpage.h"
 #include "fixtures/manualclock.h"
@@ -21,10 +23,15 @@
 #include "net/directplayserver.h"
 #include "net/netsession.h"
 #include "net/syncstate.h"
+#include "papers2/book.h"
+#include "papers2/combase.h"
+#include "papers2/paper.h"
 #include "platform/steppedclock.h"
 #include "platform/ui/messagequeue.h"
 #include "platform/ui/nullbackend.h"
+#include "scripting/language.h"
 #include "scripting/nativevariable.h"
+#include "sound/soundstream.h"
 #include "utils/inputstate.h"
 #include "utils/timer.h"
 
@@ -272,6 +279,18 @@ TEST_F(MainLoopTest, EscapeHurriesTheStopStateAsTheRulesAllow) {
   }
 }
 
+TEST_F(MainLoopTest, EnterCutsTheSpeechOnlyInStopStatesTwoToFour) {
+  uint32_t t = 1100;
+  for (int32_t state : {0, 1, 2, 3, 4}) {
+    gWorld.speechSound = AdoptRef<SoundStream>(new SoundStreamOgg);
+    gGame.StopState = state;
+    gLastChar = 13;
+    PassAt(t += 100);
+    EXPECT_EQ(static_cast<bool>(gWorld.speechSound), state < 2) << state;
+  }
+  gWorld.speechSound = nullptr;
+}
+
 TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
   fixtures::WriteFontSet(dir);
   // The two surface fonts of the notices know every character they draw.
@@ -317,6 +336,46 @@ TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
   EXPECT_GE(rows.front(), 600 * 60 / 1024);
   EXPECT_LT(rows.back(), 600 * 60 / 1024 + 14);
   gCheatSwitch = 0;
+
+  // The stop notice: the language text of "lMoment" in the race fonts, only in stop state 4 while
+  // the picture is not darkened at all.
+  const auto load = [&](int32_t slot, const char* name, int32_t w, int32_t h) {
+    fixtures::FontPageLayout layout;
+    layout.cellWidth = w;
+    layout.cellHeight = h;
+    layout.rows = {"MOENTmoent"};
+    layout.width = layout.height = 256;
+    const std::string page = std::string("PICTURES/FONTS/") + name + ".dds";
+    const std::string text = std::string("PICTURES/FONTS/") + name + ".txt";
+    dir.WriteFile(page, fixtures::FontPageDds(layout));
+    dir.WriteFile(text, fixtures::FontLayoutText(layout));
+    ASSERT_EQ(FontSlot(slot).LoadDDS(page.c_str(), text.c_str(), w, h), 0);
+  };
+  load(9, "large", 20, 23);
+  load(8, "small", 12, 22);
+  fixtures::DbfBuilder names; // the language load reads the name table too
+  names.AddField("NAME", 'C', 31).AddField("TYP_RACE", 'N', 2);
+  names.Write("DATA/names.dbf");
+  dir.WriteFile("DATA/moment.txt", "lMoment=Moment\n");
+  gLang.Load("DATA/moment.txt", false);
+  struct Case {
+    int32_t state;
+    float darkening;
+    bool shown;
+  };
+  uint32_t t = 1500;
+  for (const Case& c : {Case{4, 0.0f, true}, Case{4, 0.5f, false}, Case{3, 0.0f, false}}) {
+    gGame.StopState = c.state;
+    gDarkening = c.darkening;
+    rows = rowsChanged(empty, frame(t += 100));
+    EXPECT_EQ(!rows.empty(), c.shown) << c.state << " " << c.darkening;
+    if (c.shown && !rows.empty()) {
+      EXPECT_GE(rows.front(), 300);
+      EXPECT_LT(rows.back(), 300 + 23);
+    }
+  }
+  gGame.StopState = 0;
+  gLang.Free();
   for (cFont& font : gFonts)
     font.Free();
 }
@@ -325,6 +384,93 @@ TEST_F(MainLoopTest, ALightSourceNeverStartedLeavesTheList) {
   gWorld.lightSources.push_back(AdoptRef<cRefCounted>(new cCircularReflector));
   PassAt(1100);
   EXPECT_TRUE(gWorld.lightSources.empty());
+}
+
+// A rectangle of one colour.
+struct FillElement : cComBase {
+  uint32_t color;
+  explicit FillElement(uint32_t c) : color(c) {}
+  void Draw(int32_t px, int32_t py) override {
+    cComBase::Draw(px, py);
+    platform::DdRect r{px, py, px + 10, py + 10};
+    gBook.renderTarget->FillRect(color, &r);
+    rect = sElementRect{x, y, x + 10, y + 10};
+  }
+};
+
+TEST_F(MainLoopTest, InAStoppedGameElementsMarkedForRemovalLeaveWithTheBackgroundBack) {
+  gBook.Init(&gDisplay.BackBuffer);
+  const auto colour = [](uint8_t r, uint8_t g, uint8_t b) {
+    return rGBToColor(gDisplay.BackBuffer.pixelFormat, r, g, b, 255);
+  };
+  const auto pixel = [](cSurface& s, int32_t x, int32_t y) {
+    SurfaceLock lock;
+    EXPECT_EQ(s.Lock(&lock, nullptr), DD_OK);
+    const uint32_t p = s.GetPixelLocked(x, y);
+    s.Unlock();
+    return p;
+  };
+  uint32_t t = 1100;
+  gDarkening = 1.0f;
+  for (int32_t state : {0, 2}) {
+    gDarkening = 1.0f;
+    cPaper* paper = gBook.NewPaper();
+    paper->SetRect(100, 100, 0, 0);
+    paper->background.FillRect(colour(0, 0, 255), nullptr);
+    paper->composite.FillRect(colour(0, 0, 255), nullptr);
+    paper->dirty = 1;
+    auto* element = new FillElement(colour(255, 0, 0));
+    element->x = element->y = 20;
+    paper->AddElement(element);
+    PassAt(t += 100);
+    ASSERT_EQ(pixel(paper->composite, 25, 25), colour(255, 0, 0));
+    // A darkened picture keeps the papers' own input pass away, as in a cut-scene.
+    gDarkening = 0.00005f;
+    element->deletePending = 1;
+    gGame.StopState = state;
+    PassAt(t += 100);
+    if (state == 0) {
+      EXPECT_EQ(paper->firstElement, element);
+    } else {
+      EXPECT_EQ(paper->firstElement, nullptr);
+      EXPECT_EQ(pixel(paper->composite, 25, 25), colour(0, 0, 255));
+    }
+    gGame.StopState = 0;
+    gDarkening = 0.0f;
+    gBook.FreePaper(paper);
+  }
+  gBook.Clear();
+  gBook.renderTarget = nullptr;
+}
+
+// A creator that counts the objects it was asked to make.
+class CountingCreator : public NetObjectSpec {
+public:
+  std::string GetTypeName() const override { return "CountingCreator"; }
+  cUnit* Create(uint32_t, bool) override {
+    ++made;
+    return nullptr;
+  }
+  int made = 0;
+};
+
+TEST_F(MainLoopTest, OutsideANetworkGameACreationRequestRunsInTheSamePass) {
+  cRefPtr<CountingCreator> creator = AdoptRef(new CountingCreator);
+  cRefPtr<NOC> request = NetObjectCreateRequest(creator.Get(), nullptr);
+  QueueNetObjectCreation(request.Get());
+  PassAt(1100);
+  EXPECT_EQ(creator->made, 1);
+  EXPECT_TRUE(gPendingNetCreations.empty());
+
+  // In a network game the lock step carries the requests instead.
+  int session = 0;
+  gWorld.session = reinterpret_cast<::net::NetSession*>(&session); // any session makes a network game
+  QueueNetObjectCreation(NetObjectCreateRequest(creator.Get(), nullptr).Get());
+  PassAt(1200);
+  gWorld.session = nullptr;
+  EXPECT_EQ(creator->made, 1);
+  gPendingNetCreations.clear();
+  gNetCreationsByComputer.clear();
 }
 
 // Waits, in real time as the network counts it, until the condition holds; at most 30 s.
