@@ -7,6 +7,7 @@
 #include "directx/devicetable.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/displaytest.h"
+#include "fixtures/testmap.h"
 #include "fixtures/video/avifixture.h"
 #include "main/globals.h"
 #include "main/mainwndproc.h"
@@ -201,6 +202,22 @@ TEST_F(VideoPlaybackTest, PlayMovieAsAScriptCallsIt) {
   Msg message;
   ASSERT_TRUE(PeekMessage(&message, PM_NOREMOVE));
   EXPECT_EQ(GetMessage(&message), 0);
+  ReleaseScriptGlobals();
+}
+
+TEST_F(VideoPlaybackTest, PokusUncoversTheWholeMapAndRedrawsTheView) {
+  fixtures::TestMap map(40, 44, fixtures::OnWorldMap{});
+  RegisterScriptGlobals();
+  RegisterFrameworkNatives();
+  dir.WriteFile("cheat.scr", "function Uncover() { pokus(); return 0; }\n");
+  gWorld.cachedViewPosition[0] = 5;
+  RunScriptFile("cheat.scr", "Uncover");
+  int32_t unseen = 0;
+  for (int32_t x = 0; x < 40; ++x)
+    for (int32_t y = 0; y < 44; ++y)
+      unseen += map->SightGrid[cMapa::GridIndex(x, y)] != 1 || !map.Cell(x, y).explored;
+  EXPECT_EQ(unseen, 0);
+  EXPECT_EQ(gWorld.cachedViewPosition[0], -9999);
   ReleaseScriptGlobals();
 }
 
