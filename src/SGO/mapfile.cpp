@@ -1,5 +1,7 @@
 #include "SGO/mapfile.h"
 
+#include "Kelmarod/gamestream.h"
+
 #include "Kelmarod/tabletext.h"
 #include "platform/debugoutput.h"
 #include "utils/appservices.h"
@@ -176,6 +178,12 @@ bool MapObjectFile::ReadBytes(const std::string& fileName, std::vector<uint8_t> 
       return Fatal("Poskozena mapa %s ", fileName.c_str());
     if (s == 0 && section.count > kMaxPlayers)
       return Fatal("Mapa %s ma prilis mnoho hracu (%u) ", fileName.c_str(), section.count);
+    // Every record holds at least its first byte (the in-use or valid flag): records of no size
+    // would let any count pass the length check below. The towns become objects each, so their
+    // count is capped as a saved game caps it.
+    if ((section.count != 0 && section.size == 0) ||
+        (s == 1 && section.count > static_cast<uint32_t>(kMaxSavedTowns)))
+      return Fatal("Poskozena mapa %s ", fileName.c_str());
     section.first = in.Position();
     const uint64_t total = static_cast<uint64_t>(section.count) * section.size;
     if (total > in.Remaining())

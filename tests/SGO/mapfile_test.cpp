@@ -303,6 +303,30 @@ TEST(MapFileDeathTest, OversizedAndDamagedFilesAreRefused) {
   lying.F64(1.01).U32(0).U32(49).U32(0).U32(56).U32(0xFFFFFFFF).U32(0xFFFFFFFF);
   EXPECT_EXIT(MapObjectFile().ReadBytes("l.sav", AsBytes(lying.Bytes())), testing::ExitedWithCode(3),
               "Poskozena mapa l.sav");
+  // Records of no size pass any length check, so a huge count of them is damage in every section;
+  // a towns section may not hold more towns than a saved game.
+  struct Section {
+    uint32_t counts[4];
+    uint32_t sizes[4];
+  };
+  for (const Section& c : {Section{{0, 786432, 0, 0}, {49, 0, 56, 80}}, Section{{0, 0, 1000000, 0}, {49, 56, 0, 80}},
+                           Section{{0, 0, 0, 1000000}, {49, 56, 56, 0}}, Section{{0, 4097, 0, 0}, {49, 1, 56, 80}}}) {
+    RecordBytes file;
+    file.F64(1.01);
+    for (int i = 0; i < 4; ++i) {
+      file.U32(c.counts[i]).U32(c.sizes[i]);
+      file.Fill(static_cast<size_t>(c.counts[i]) * c.sizes[i], 0);
+    }
+    EXPECT_EXIT(MapObjectFile().ReadBytes("z.sav", AsBytes(file.Bytes())), testing::ExitedWithCode(3),
+                "Poskozena mapa z.sav")
+        << c.counts[1] << " " << c.counts[2] << " " << c.counts[3];
+  }
+  // 4096 towns of one byte each still load.
+  RecordBytes many;
+  many.F64(1.01).U32(0).U32(49).U32(4096).U32(1).Fill(4096, 1).U32(0).U32(56).U32(0).U32(80);
+  MapObjectFile towns;
+  EXPECT_TRUE(towns.ReadBytes("m.sav", AsBytes(many.Bytes())));
+  EXPECT_EQ(towns.Towns().size(), 4097u);
 }
 
 } // namespace

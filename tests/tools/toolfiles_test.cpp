@@ -22,22 +22,26 @@ using fixtures::ToolRun;
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The tools' folder layout: the user works in "work", the inputs lie in "other folder", the
-// outputs go to "the results".
+// outputs go to "the results", all in a folder of the given name ("" for the top).
 struct Workspace {
   fixtures::TempDirectory dir;
-  Workspace() {
-    dir.MakeDirectory("work");
-    dir.MakeDirectory("the results");
-    dir.WriteFile("other folder/a picture.bmp", fixtures::WriteBmp(Picture()));
+  std::string root;
+  explicit Workspace(std::string folder = "") : root(std::move(folder)) {
+    dir.MakeDirectory(root + "work");
+    dir.MakeDirectory(root + "the results");
+    Write("other folder/a picture.bmp", fixtures::WriteBmp(Picture()));
     fixtures::DbfBuilder table;
     table.AddField("NAME", 'C', 8).AddField("HP", 'N', 4);
     table.AddRecord({"Elf", "12"}).AddRecord({"Orc", "7"});
-    dir.WriteFile("other folder/a table.dbf", table.Bytes());
-    dir.WriteFile("other folder/a table.csv", "NAME:C:8,HP:N:4\nElf,12\n");
-    dir.WriteFile("other folder/a sound.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(500, 1)));
-    dir.WriteFile("other folder/my script.scr", "function main() { return 6 * 7; }\n");
-    dir.WriteFile("other folder/content/DATA/a file.txt", "some data");
+    Write("other folder/a table.dbf", table.Bytes());
+    Write("other folder/a table.csv", "NAME:C:8,HP:N:4\nElf,12\n");
+    Write("other folder/a sound.wav", fixtures::PcmWav(1, 22050, fixtures::TestTone(500, 1)));
+    Write("other folder/my script.scr", "function main() { return 6 * 7; }\n");
+    Write("other folder/content/DATA/a file.txt", "some data");
   }
+  void Write(const std::string& name, const std::string& bytes) const { dir.WriteFile(root + name, bytes); }
+  std::string Read(const std::string& name) const { return dir.ReadFile(root + name); }
+  bool Exists(const std::string& name) const { return dir.Exists(root + name); }
   static fixtures::BmpLayout Picture() {
     fixtures::BmpLayout layout;
     layout.width = 3;
@@ -46,64 +50,72 @@ struct Workspace {
     return layout;
   }
   // Runs the command in "work".
-  ToolRun Run(const std::string& command) const { return fixtures::RunInDirectoryApart(dir, "cd work && " + command); }
+  ToolRun Run(const std::string& command) const {
+    return fixtures::RunInDirectoryApart(dir, "cd " + Quoted(root + "work") + " && " + command);
+  }
 };
 
 struct ToolCase {
   const char* what;
-  // The command line with IN for the input folder and OUT for the output folder, each already
-  // followed by "/".
-  std::string command;
+  // The command line for the input folder and the output folder, each already followed by "/".
+  std::function<std::string(const std::string& in, const std::string& out)> command;
   std::function<void(const Workspace&, const ToolRun&)> check;
 };
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST(ToolFiles, EveryToolTakesNamesOfOtherFoldersAbsoluteNamesAndSpaces) {
+  using Names = const std::string&;
+  const std::string texconv = Quoted(TEXCONV_PATH), mokdat = Quoted(MOKDAT_PATH), moktable = Quoted(MOKTABLE_PATH);
+  const std::string mokmedia = Quoted(MOKMEDIA_PATH), scriptrun = Quoted(SCRIPTRUN_PATH);
   const std::vector<ToolCase> cases = {
-      {"texconv", "'" TEXCONV_PATH "' 'INa picture.bmp' 'OUTa picture.png'",
-       [](const Workspace& w, const ToolRun&) {
-         EXPECT_EQ(w.dir.ReadFile("the results/a picture.png").substr(1, 3), "PNG");
-       }},
-      {"mokdat pack and list", "'" MOKDAT_PATH "' pack 'OUTan archive.dat' -C 'INcontent' DATA && '" MOKDAT_PATH
-                               "' list 'OUTan archive.dat'",
+      {"texconv", [&](Names in, Names out) { return texconv + " " + Quoted(in + "a picture.bmp") + " " + Quoted(out + "a picture.png"); },
+       [](const Workspace& w, const ToolRun&) { EXPECT_EQ(w.Read("the results/a picture.png").substr(1, 3), "PNG"); }},
+      {"mokdat pack and list",
+       [&](Names in, Names out) {
+         return mokdat + " pack " + Quoted(out + "an archive.dat") + " -C " + Quoted(in + "content") + " DATA && " +
+                mokdat + " list " + Quoted(out + "an archive.dat");
+       },
        [](const Workspace&, const ToolRun& run) {
          EXPECT_NE(run.output.find("DATA\\a file.txt\t9\n"), std::string::npos) << run.output;
        }},
-      {"mokdat extract", "'" MOKDAT_PATH "' pack 'OUTx.dat' -C 'IN' 'content/DATA/a file.txt' && '" MOKDAT_PATH
-                         "' extract 'OUTx.dat' 'OUTunpacked here'",
+      {"mokdat extract",
+       [&](Names in, Names out) {
+         return mokdat + " pack " + Quoted(out + "x.dat") + " -C " + Quoted(in) + " 'content/DATA/a file.txt' && " +
+                mokdat + " extract " + Quoted(out + "x.dat") + " " + Quoted(out + "unpacked here");
+       },
        [](const Workspace& w, const ToolRun&) {
-         EXPECT_EQ(w.dir.ReadFile("the results/unpacked here/content/DATA/a file.txt"), "some data");
+         EXPECT_EQ(w.Read("the results/unpacked here/content/DATA/a file.txt"), "some data");
        }},
-      {"moktable dump", "'" MOKTABLE_PATH "' dump 'INa table.dbf'",
+      {"moktable dump", [&](Names in, Names) { return moktable + " dump " + Quoted(in + "a table.dbf"); },
        [](const Workspace&, const ToolRun& run) { EXPECT_EQ(run.output, "NAME:C:8,HP:N:4\nElf,12\nOrc,7\n"); }},
-      {"moktable build", "'" MOKTABLE_PATH "' build 'INa table.csv' 'OUTa table.dbf'",
-       [](const Workspace& w, const ToolRun&) { EXPECT_TRUE(w.dir.Exists("the results/a table.dbf")); }},
-      {"mokmedia sound", "'" MOKMEDIA_PATH "' sound 'INa sound.wav' 'OUTa sound.wav'",
+      {"moktable build",
+       [&](Names in, Names out) { return moktable + " build " + Quoted(in + "a table.csv") + " " + Quoted(out + "a table.dbf"); },
+       [](const Workspace& w, const ToolRun&) { EXPECT_TRUE(w.Exists("the results/a table.dbf")); }},
+      {"mokmedia sound",
+       [&](Names in, Names out) { return mokmedia + " sound " + Quoted(in + "a sound.wav") + " " + Quoted(out + "a sound.wav"); },
        [](const Workspace& w, const ToolRun&) {
-         EXPECT_EQ(w.dir.ReadFile("the results/a sound.wav"), fixtures::PcmWav(1, 22050, fixtures::TestTone(500, 1)));
+         EXPECT_EQ(w.Read("the results/a sound.wav"), fixtures::PcmWav(1, 22050, fixtures::TestTone(500, 1)));
        }},
-      {"scriptrun", "'" SCRIPTRUN_PATH "' 'INmy script.scr'",
+      {"scriptrun", [&](Names in, Names) { return scriptrun + " " + Quoted(in + "my script.scr"); },
        [](const Workspace& w, const ToolRun& run) {
          EXPECT_EQ(run.output, "0 Integer: 42\n");
-         EXPECT_TRUE(w.dir.Exists("other folder/my script.cps")) << "the compiled copy lies beside the script";
+         EXPECT_TRUE(w.Exists("other folder/my script.cps")) << "the compiled copy lies beside the script";
        }},
   };
-  for (const ToolCase& c : cases) {
-    for (const bool absolute : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (absolute ? " with absolute names" : " with names through .."));
-      Workspace w;
-      const std::string base = absolute ? w.dir.Path() + "/" : std::string("../");
-      const std::string command =
-          Replace(Replace(c.command, "IN", base + "other folder/"), "OUT", base + "the results/");
-      const ToolRun run = w.Run(command);
-      ASSERT_EQ(run.code, 0) << command << "\n" << run.errors;
-      EXPECT_EQ(run.errors, "") << "no progress or noise when standard error is no terminal";
-      c.check(w, run);
+  // The folders lie at the top of a temporary folder, and once in a folder whose name holds the
+  // words a command might be written with.
+  for (const char* root : {"", "INPUT and OUTPUT IN OUT/"}) {
+    for (const ToolCase& c : cases) {
+      for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (absolute ? " with absolute names" : " with names through ..") + " in '" +
+                     root + "'");
+        Workspace w(root);
+        const std::string base = absolute ? w.dir.Path() + "/" + root : std::string("../");
+        const std::string command = c.command(base + "other folder/", base + "the results/");
+        const ToolRun run = w.Run(command);
+        ASSERT_EQ(run.code, 0) << command << "\n" << run.errors;
+        EXPECT_EQ(run.errors, "") << "no progress or noise when standard error is no terminal";
+        c.check(w, run);
+      }
     }
   }
 }
