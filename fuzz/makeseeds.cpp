@@ -654,6 +654,11 @@ void ShotSeeds() {
   third->tintA = 70.0f;
   third->timer->Count = 2;
   const std::string saved = SaveArchive([&](SerialArchive& a) { table.Serialize(a); });
+  // A flight position no number of the map can hold (the loader refuses it).
+  const float flightX = first->flight.x;
+  first->flight.x = 2.4e21f;
+  Put("shots", "farflight.bin", SaveArchive([&](SerialArchive& a) { table.Serialize(a); }));
+  first->flight.x = flightX;
   table.RemoveAll();
   Put("shots", "table.bin", saved);
   Put("shots", "version2.bin", std::string(1, '\2') + saved.substr(1));

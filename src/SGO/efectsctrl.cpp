@@ -8,6 +8,7 @@
 #include "SGO/damageinfo.h"
 #include "SGO/efects.h"
 #include "SGO/flighttrace.h"
+#include "SGO/mapfile.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
@@ -19,6 +20,12 @@
 #include <memory>
 
 namespace {
+
+// A coordinate in cells that is a number within a whole map of the largest map's edges.
+bool IsPlausibleFlightCoordinate(float value, int32_t mapSize) {
+  return std::isfinite(value) && value >= -static_cast<float>(mapSize) &&
+         value <= 2.0f * static_cast<float>(mapSize);
+}
 
 // Every controller class writes one version byte 1 for its own part and one for each base part;
 // another value read is refused.
@@ -224,6 +231,11 @@ void cPrimyLet::Clear() {
 void cPrimyLet::Serialize(SerialArchive& archive) {
   SerializeControllerVersion(archive);
   archive.SerializePair(x, y);
+  // The position becomes a cell by conversion to an integer all over the world's code: a saved
+  // one that is no number, or lies more than a whole map away from the largest map, is damage.
+  if (archive.IsLoading() && !(IsPlausibleFlightCoordinate(x, mapfile::kMaxWidth) &&
+                               IsPlausibleFlightCoordinate(y, mapfile::kMaxHeight)))
+    throw -2;
   archive.SerializePair(targetX, targetY);
   archive.SerializeDword(holdData);
   archive.SerializeDword(subX);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -777,6 +779,24 @@ TEST_F(FlightSaveTest, TheRecordWithEachTrackControllerByteForByte) {
   EXPECT_EQ(back->radius, 5);
   EXPECT_EQ(back->lastSteps, 0);
   EXPECT_EQ(back->randomSeed, 16383);
+}
+
+TEST_F(FlightSaveTest, APositionThatIsNoNumberOrFarOffTheMapIsDamage) {
+  struct Case {
+    float x, y;
+    int result;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{20.5f, 30.25f, 1}, {-1.5f, -0.5f, 1}, {1024.0f, 1030.0f, 1}, {nan, 3.0f, -2},
+                        {3.0f, inf, -2},    {2.4e21f, 3.0f, -2}, {-513.0f, 3.0f, -2}, {3.0f, 1031.0f, -2}};
+  for (const Case& c : cases) {
+    cPrimyLet& f = Flight();
+    FillFlight(f);
+    f.x = c.x;
+    f.y = c.y;
+    cPrimyLet loaded;
+    EXPECT_EQ(Load(Save(f), loaded), c.result) << c.x << ", " << c.y;
+  }
 }
 
 TEST_F(FlightSaveTest, ALoadedWandererTakesANewCourseAtItsNextStep) {
