@@ -209,6 +209,8 @@ bool ReadSavedGame(const std::string& path) {
     return false;
   }
   bool read = false;
+  // Whether this load reached the game's body: only then can a failure have replaced the world.
+  bool enteredBody = false;
   {
     SerialArchive archive(buffer.Get(), 1, 0);
     std::unique_ptr<SavedGamePrototypes> prototypes = std::make_unique<SavedGamePrototypes>();
@@ -221,10 +223,11 @@ bool ReadSavedGame(const std::string& path) {
       archive.SerializeString(root);
       if (root != gGame.GetTypeName())
         throw -2;
+      enteredBody = true;
       gGame.Serialize(archive);
       read = true;
     } catch (int) {
-      if (GameLoadReplacedWorld())
+      if (enteredBody && GameLoadReplacedWorld())
         LeaveEmptyWorld();
     }
   }

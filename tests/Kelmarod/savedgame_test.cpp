@@ -400,15 +400,38 @@ TEST_F(SavedGameTest, RefusedFilesLeaveTheGameAsItWas) {
       {"version 7", good.substr(0, 10) + '\x07' + good.substr(11)},
       {"another root", std::string("\x05\0\0\0cGamf\0", 10) + good.substr(10)},
   };
-  for (const Case& c : cases) {
-    gDebugText.clear();
-    gGame.GameRunning = true;
-    gGame.DayCounter = 55;
-    dir.WriteFile("bad.sav", c.bytes);
-    EXPECT_FALSE(ReadSavedGame("bad.sav")) << c.what;
-    EXPECT_EQ(gDebugText, "Map load failed\n") << c.what;
-    EXPECT_EQ(gGame.PlayerCount, cGame::kPlayerSlots) << c.what << ": nothing was unloaded";
-    EXPECT_EQ(gGame.DayCounter, 55) << c.what;
+  // A file of another root class is refused before the game's body is read: it leaves the whole
+  // state as it was, whether or not an earlier load succeeded. A refused version is met inside
+  // the body, which stops the game first.
+  struct State {
+    int32_t players, towns, day, width, height;
+    const cPlayer* console;
+    bool running, paused;
+    bool operator==(const State&) const = default;
+  };
+  const auto now = [] {
+    return State{gGame.PlayerCount, gGame.TownCount, gGame.DayCounter, gWorld.mapa.W, gWorld.mapa.H,
+                 gGame.ConsolePlayer, gGame.GameRunning, gGame.ClockPaused};
+  };
+  for (const bool afterALoad : {false, true}) {
+    for (const Case& c : cases) {
+      if (afterALoad) {
+        ASSERT_TRUE(ReadSavedGame("good.sav"));
+      }
+      gDebugText.clear();
+      gGame.GameRunning = true;
+      gGame.DayCounter = 55;
+      const State before = now();
+      dir.WriteFile("bad.sav", c.bytes);
+      EXPECT_FALSE(ReadSavedGame("bad.sav")) << c.what;
+      EXPECT_EQ(gDebugText, "Map load failed\n") << c.what;
+      const bool anotherRoot = std::string(c.what) == "another root";
+      EXPECT_TRUE(!anotherRoot || now() == before) << c.what << (afterALoad ? " after a load" : " in a fresh game")
+                                   << ": players " << gGame.PlayerCount << ", towns " << gGame.TownCount
+                                   << ", running " << gGame.GameRunning;
+      EXPECT_EQ(gGame.PlayerCount, cGame::kPlayerSlots) << c.what << ": nothing was unloaded";
+      EXPECT_EQ(gGame.DayCounter, 55) << c.what;
+    }
   }
   gDebugText.clear();
   gGame.GameRunning = true;
