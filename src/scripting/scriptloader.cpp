@@ -91,6 +91,7 @@ void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
     return;
   buffer->SetSaveLimit(kCompiledSizeAllowance +
                        kCompiledBytesPerSourceByte * static_cast<int64_t>(script->sourceText.size()));
+  bool reported = false;
   try {
     SerialArchive archive(buffer.Get(), 0, 0);
     uint32_t version = kCompiledScriptVersion;
@@ -99,10 +100,14 @@ void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
     archive.SerializeObjectPtr(root);
   } catch (...) {
     platform::DebugOutput("Script save failed\n");
+    reported = true;
     // The half-written file is dropped; the next start compiles the source again.
     buffer->MarkFailed();
   }
-  buffer->Close();
+  // The last block is written as the file closes; a file that does not take it is a failed save
+  // too, and the previous compiled file stays.
+  if (!buffer->Close() && !reported)
+    platform::DebugOutput("Script save failed\n");
 }
 
 cRefPtr<ScriptScript> LoadCompiledScript(const std::string& compiledName) {

@@ -109,6 +109,17 @@ void SerialFileBuffer::Advance(int32_t n) {
     throw -1;
   }
   mCursor += n;
+  // A full block, or one grown for a value larger than a block, goes to the file at once, so a
+  // write that comes short throws from the call that made the bytes.
+  if (Offset() >= kSaveBlock) {
+    if (!WriteOut()) {
+      mFailed = true;
+      UpdateWindow();
+      throw -1;
+    }
+    mFlushed += mCursor - mData;
+    mCursor = mData;
+  }
   UpdateWindow();
 }
 

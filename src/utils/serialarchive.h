@@ -38,8 +38,9 @@ public:
   // and 0 when the saving block cannot grow.
   virtual uint8_t* Reserve(int32_t n);
   // Consumes (loading) or keeps for the file (saving) the n bytes; throws -1 past the save
-  // limit. A short write of a block throws -1 from the Reserve that writes it, or makes the
-  // closing fail.
+  // limit. A block that is full (or was grown for one large value) is written at once; a short
+  // write throws -1 from the Advance or Reserve that writes it, or makes the closing fail for
+  // the last block.
   virtual void Advance(int32_t n);
   // Releases the stream and the data. A save that failed, or was marked failed, leaves the
   // previous file in place. Answers whether a save replaced the file (yes for a load and for a

@@ -4,6 +4,7 @@
 #include "scripting/scriptloader.h"
 
 #include "fixtures/archivebuilder.h"
+#include "fixtures/filesizelimit.h"
 #include "fixtures/filetime.h"
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
@@ -668,6 +669,20 @@ TEST_F(ScriptLoaderTest, RunScriptFileCallsTheFunctionByName) {
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("Missing"), std::string::npos) << gBoxes[0];
   EXPECT_EQ(count(), "Integer: 2");
+}
+
+// A compiled file the disk does not take whole is a failed save, reported once, and no
+// half-written compiled file is left.
+TEST_F(ScriptLoaderTest, ACompiledFileThatComesShortIsReportedAndKeepsThePreviousOne) {
+  Source("big.scr", "function main() { return 1; }");
+  Compiled("big.cps", "an older compiled file", 500000);
+  Touch("big.cps", 500000); // older than the source: compiled and saved again
+  {
+    fixtures::FileSizeLimit limit(16);
+    EXPECT_TRUE(OpenScriptFile("big.scr"));
+  }
+  EXPECT_EQ(Count(gDebug, kSaveFailed), 1);
+  EXPECT_FALSE(dir.Exists("big.cps")) << "the stale file went before the compile, the new one is dropped";
 }
 
 } // namespace

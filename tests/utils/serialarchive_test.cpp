@@ -2,12 +2,11 @@
 // name through prototypes, and the file buffer beneath.
 #include "utils/serialarchive.h"
 
+#include "fixtures/filesizelimit.h"
 #include "fixtures/tempdir.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <csignal>
 #include <vector>
@@ -461,56 +460,48 @@ TEST_F(SerialArchiveTest, ASaveOfManyBlocksWritesEveryByteInOrder) {
   EXPECT_TRUE(saved == expected);
 }
 
-// The file may grow to the size given (the process's file size limit, its signal ignored): a
-// write past it is short, as on a full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    mSignal = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &mPrevious);
-    rlimit limit = mPrevious;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &mPrevious);
-    std::signal(SIGXFSZ, mSignal);
-  }
-
-private:
-  rlimit mPrevious{};
-  void (*mSignal)(int);
-};
-
 TEST_F(SerialArchiveTest, AShortWriteOfABlockOrOfTheLastBytesFailsTheSaveAndKeepsThePreviousFile) {
+  enum Values { kManyBlocks, kPastOneBlock, kOneString, kSmallValues };
   struct Case {
     rlim_t fileLimit;
-    bool manyBlocks; // else dwords a little past one block
-    int code;        // thrown by the save, or 1
+    Values values;
+    size_t size; // of the one string, or of all small values
+    int code;    // thrown by the save, or 1
   };
   const Case cases[] = {
-      // The second block's write is short: the reservation that writes it throws.
-      {300000, true, -1},
+      // The second block's write is short: the call that writes it throws.
+      {300000, kManyBlocks, 0, -1},
       // Only the bytes that the closing writes pass the limit: the closing fails.
-      {SerialFileBuffer::kSaveBlock + 100, false, 1},
+      {SerialFileBuffer::kSaveBlock + 100, kPastOneBlock, 0, 1},
+      // Under 4 KiB: a 64 KiB value waits in the block for the closing; a 300 KiB value is written
+      // by the call that makes it; many small values by the one that fills the first block.
+      {4096, kOneString, 64 * 1024, 1},
+      {4096, kOneString, 300 * 1024, -1},
+      {4096, kSmallValues, 600 * 1024, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fileLimit);
+    SCOPED_TRACE(testing::Message() << c.fileLimit << " " << c.values << " " << c.size);
     dir.WriteFile("game.sav", "previous");
     cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
     buffer->Release();
     bool closed = true;
     int code = 1;
     {
-      FileSizeLimit limit(c.fileLimit);
+      fixtures::FileSizeLimit limit(c.fileLimit);
       ASSERT_TRUE(buffer->Open("game.sav", 0));
       {
         SerialArchive ar(buffer.Get(), 0, 0);
         try {
-          if (c.manyBlocks) {
+          if (c.values == kManyBlocks) {
             SaveManyBlocks(ar);
-          } else {
+          } else if (c.values == kPastOneBlock) {
             for (uint32_t v = 0; v < (SerialFileBuffer::kSaveBlock + 5000) / 4; ++v)
+              ar.SerializeDword(v);
+          } else if (c.values == kOneString) {
+            std::string value(c.size, 'x');
+            ar.SerializeString(value);
+          } else {
+            for (uint32_t v = 0; v < c.size / 4; ++v)
               ar.SerializeDword(v);
           }
         } catch (int thrown) {
