@@ -375,8 +375,10 @@ int32_t RegOpenKeyEx(HKEY root, const char* subKey, HKEY* result) {
   const std::string name = FullKeyName(root, subKey);
   if (name.empty())
     return ERROR_INVALID_HANDLE;
+  // A root always exists, even in a store that holds nothing under it.
+  const bool bareRoot = RootName(root) != nullptr && CleanPath(subKey).empty();
   RegistryStore store = LoadStore();
-  if (!FindKey(store, name))
+  if (!bareRoot && !FindKey(store, name))
     return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(name);
   return ERROR_SUCCESS;
