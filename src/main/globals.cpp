@@ -28,9 +28,16 @@ int32_t NativeGetVersione(ScriptCallContext*, ScriptConstant* result, const cRef
   return 0;
 }
 
+// The script's cheat switch does nothing: Integer 0, and no argument is evaluated.
+int32_t NativeCheat(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+  result->SetInt(0);
+  return 0;
+}
+
 } // namespace
 
 void RegisterFrameworkNatives() {
   InstallNativeBody("GetVersione", &NativeGetVersione);
+  InstallNativeBody("Cheat", &NativeCheat);
   RegisterVideoNatives();
 }

@@ -32,7 +32,7 @@ extern void* gInstance;
 extern int32_t gShowCommand;
 
 // Gives the framework's natives their bodies: GetVersione (the banner as a String; it evaluates
-// none of its arguments), PlayMovie and pokus.
+// none of its arguments), Cheat (Integer 0, evaluating nothing), PlayMovie and pokus.
 void RegisterFrameworkNatives();
 
 // The loading screen: the background, the frame of the progress bar, the bar, and the last

@@ -40,13 +40,14 @@ struct CountingExpression : ScriptExpression {
   bool IsTrue(ScriptCallContext*) override { return true; }
 };
 
-ScriptConstant CallGetVersione(int* evaluations) {
+// Calls the global function `name` with two counting arguments.
+ScriptConstant CallWithTwoArguments(const char* name, int* evaluations) {
   cRefPtr<ScriptObject> found;
-  gScriptGlobals.FindName(found, "GetVersione");
+  gScriptGlobals.FindName(found, name);
   auto* function = dynamic_cast<ScriptFunction*>(found.Get());
   ScriptConstant result;
   if (function == nullptr) {
-    ADD_FAILURE() << "GetVersione is not registered";
+    ADD_FAILURE() << name << " is not registered";
     return result;
   }
   cRefPtr<ScriptExpressionList> arguments = AdoptRef(new ScriptExpressionList);
@@ -76,7 +77,7 @@ TEST(FrameworkGlobals, GetVersioneGivesTheCurrentBannerAndEvaluatesNothing) {
   RegisterScriptGlobals();
   RegisterFrameworkNatives();
   int evaluations = 0;
-  ScriptConstant result = CallGetVersione(&evaluations);
+  ScriptConstant result = CallWithTwoArguments("GetVersione", &evaluations);
   EXPECT_EQ(result.type, kValueString);
   EXPECT_EQ(std::string(result.stringValue.c_str()), gVersionBanner);
   EXPECT_NE(std::string(result.stringValue.c_str()).find("patched version _.__ Compiled:"), std::string::npos);
@@ -87,9 +88,21 @@ TEST(FrameworkGlobals, GetVersioneGivesTheCurrentBannerAndEvaluatesNothing) {
   char* placeholder = std::strstr(gVersionBanner, "_.__");
   ASSERT_NE(placeholder, nullptr);
   std::memcpy(placeholder, "1.05", 4);
-  result = CallGetVersione(&evaluations);
+  result = CallWithTwoArguments("GetVersione", &evaluations);
   std::memcpy(placeholder, "_.__", 4);
   EXPECT_NE(std::string(result.stringValue.c_str()).find("patched version 1.05 Compiled:"), std::string::npos);
+  EXPECT_EQ(evaluations, 0);
+  ReleaseScriptGlobals();
+}
+
+TEST(FrameworkGlobals, CheatIsIntegerZeroAndEvaluatesNothing) {
+  RegisterScriptGlobals();
+  RegisterFrameworkNatives();
+  int evaluations = 0;
+  const ScriptConstant result = CallWithTwoArguments("Cheat", &evaluations);
+  EXPECT_EQ(result.type, kValueInteger);
+  EXPECT_EQ(result.intValue, 0);
+  EXPECT_EQ(result.mark, 0);
   EXPECT_EQ(evaluations, 0);
   ReleaseScriptGlobals();
 }
