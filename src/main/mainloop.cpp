@@ -1,6 +1,8 @@
 // The main loop, its idle pass and the shutdown after it.
 #include "main/mainloop.h"
 
+#include "main/cheatkeys.h"
+
 #include "Kelmarod/game.h"
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
@@ -91,8 +93,8 @@ void RecallGroup(int32_t group) {
 void GameViewPass() {
   if (gMainLoopHooks.updateMouse != nullptr)
     gMainLoopHooks.updateMouse();
-  if (gKeyDown[kVkShift] != 0 && IsCheatMode() && gMainLoopHooks.cheatKeys != nullptr)
-    gMainLoopHooks.cheatKeys();
+  if (gKeyDown[kVkShift] != 0 && IsCheatMode())
+    RunCheatKeys();
   if (gGame.StopState == 0 && (gMouseButtons & kMiddleButton) != 0)
     gWorld.zoom.SetZoom(32, 16);
   if (gGame.StopState == 0 && gMouseWheel != 0) {

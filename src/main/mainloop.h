@@ -16,8 +16,6 @@ struct MainLoopHooks {
   // clicks and orders).
   void (*refreshDesktop)() = nullptr;
   void (*updateMouse)() = nullptr;
-  // The cheat keys, with Shift held in cheat mode.
-  void (*cheatKeys)() = nullptr;
   // The cell of the most recent report that has a position; false when there is none.
   bool (*recentReportCell)(int32_t* x, int32_t* y) = nullptr;
   // The control groups: store the selection as a group, recall a group as the selection.

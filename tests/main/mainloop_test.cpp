@@ -5,6 +5,14 @@
 #include "main/mainloop.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/units.h"
+#include "ai/taccmdarea.h"
+#include "ai/tacticalgroup.h"
+#include "fixtures/testmap.h"
 #include "Kelmarod/profiles.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/reflector.h"
@@ -653,6 +661,203 @@ TEST_F(MainLoopRunTest, TheExitCodeIsTheQuitsValue) {
   Play("");
   PostQuitMessage(5);
   EXPECT_EQ(RunMainLoop(), 5);
+}
+
+
+// The cheat keys through the idle pass on a world of real unit slots, with the cursor on a cell
+// and Shift held.
+class CheatKeysTest : public MainLoopTest {
+protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    keptRaces = std::move(gGame.Races);
+    gGame.Races = std::make_unique<cRaceType[]>(3);
+    for (int32_t r = 0; r < 3; ++r)
+      gGame.Races[r].Id = r;
+    for (int32_t id : {1, 2, 3, 37}) {
+      map.DefinePersonType(id);
+      map.PersonRow(id)->Race = &gGame.Races[id == 2 ? 2 : 1];
+    }
+    console = &map.AddPlayer(1);
+    gGame.ConsolePlayer = console;
+    gWorld.mouseCellX = 9;
+    gWorld.mouseCellY = 15;
+  }
+  void TearDown() override {
+    gPendingNetCreations.clear();
+    gNetCreationsByComputer.clear();
+    gGame.TacticalGroups.clear();
+    gGame.Overlay.Selection.clear();
+    gGame.HoveredUnitId = 0;
+    gGame.ConsolePlayer = nullptr;
+    gGame.GroupOperations = false;
+    for (int32_t slot = 1; slot <= 8; ++slot)
+      map.Slot(slot);
+    gGame.Races = std::move(keptRaces);
+    MainLoopTest::TearDown();
+  }
+  // One pass with Shift and the keys down.
+  void Press(std::initializer_list<uint8_t> keys, uint32_t at) {
+    gKeyDown[0x10] = 1;
+    for (uint8_t key : keys)
+      gKeyDown[key] = 1;
+    PassAt(at);
+  }
+  // The live soldiers of the world: slot, cell, person type and owner.
+  static std::vector<std::vector<int32_t>> Soldiers() {
+    std::vector<std::vector<int32_t>> found;
+    for (int32_t slot = 1; slot < 20; ++slot) {
+      const cUnit& unit = gWorld.objekty.units[slot];
+      if (unit.IsAlive() && unit.soldier != nullptr)
+        found.push_back({slot, unit.cellX, unit.cellY, unit.soldier->PersonRow->Id, unit.soldier->OwnerPlayer->ID});
+    }
+    return found;
+  }
+
+  fixtures::TestMap map{24, 28, fixtures::OnWorldMap{}};
+  std::unique_ptr<cRaceType[]> keptRaces;
+  cPlayer* console = nullptr;
+};
+
+TEST_F(CheatKeysTest, WithoutCheatModeTheKeysDoNothingAndShiftWithADigitRecallsTheGroup) {
+  static std::vector<int32_t> recalled;
+  recalled.clear();
+  gMainLoopHooks.recallGroup = [](int32_t group) { recalled.push_back(group); };
+  Press({'5', 'M'}, 1100);
+  EXPECT_TRUE(Soldiers().empty());
+  EXPECT_EQ(console->Penize, 0);
+  EXPECT_EQ(recalled, (std::vector<int32_t>{4}));
+
+  // In cheat mode the digit makes a soldier and recalls no group.
+  gCheatSwitch = 1;
+  Press({'5'}, 1200);
+  gMainLoopHooks.recallGroup = nullptr;
+  EXPECT_EQ(recalled, (std::vector<int32_t>{4}));
+  EXPECT_EQ(Soldiers().size(), 1u);
+}
+
+TEST_F(CheatKeysTest, TheSoldierKeysMakeOneOnAFreeCellAndNoneOnAnOccupiedOne) {
+  gCheatSwitch = 1;
+  Press({'5'}, 1100);
+  EXPECT_EQ(Soldiers(), (std::vector<std::vector<int32_t>>{{1, 9, 15, 1, 1}}));
+  EXPECT_EQ(gKeyDown['5'], 0) << "consumed when it acts";
+  Press({'6'}, 1200);
+  EXPECT_EQ(Soldiers().size(), 1u) << "the cell is taken";
+  EXPECT_EQ(gKeyDown['6'], 1) << "held while it does not act";
+  gKeyDown['6'] = 0;
+
+  // Shift+0 held: one soldier of race 1 on the free cell, then nothing once it is taken.
+  gWorld.mouseCellX = 12;
+  Press({'0'}, 1300);
+  Press({'0'}, 1400);
+  Press({'0'}, 1500);
+  const auto soldiers = Soldiers();
+  ASSERT_EQ(soldiers.size(), 2u);
+  EXPECT_EQ(soldiers[1][1], 12);
+  EXPECT_TRUE(soldiers[1][3] == 1 || soldiers[1][3] == 37) << soldiers[1][3];
+}
+
+TEST_F(CheatKeysTest, UncoveringTheMapForcesTheDrawListAndLosesATypedCharacter) {
+  gCheatSwitch = 1;
+  gWorld.cachedViewPosition[0] = 5;
+  gLastChar = ' ';
+  Press({'O'}, 1100);
+  int32_t unseen = 0;
+  for (int32_t x = 0; x < 24; ++x)
+    for (int32_t y = 0; y < 28; ++y)
+      unseen += !map.Cell(x, y).explored;
+  EXPECT_EQ(unseen, 0);
+  EXPECT_EQ(gWorld.cachedViewPosition[0], -9999);
+  EXPECT_EQ(gNetworkPaused, 0) << "the space typed with O is lost";
+}
+
+TEST_F(CheatKeysTest, MoneyGoesToTheConsolePlayerOrToTheHoveredUnitsOwners) {
+  gCheatSwitch = 1;
+  Press({'M'}, 1100);
+  EXPECT_EQ(console->Penize, 100);
+  EXPECT_EQ(console->Surovina, 100);
+  EXPECT_EQ(gKeyDown['M'], 0);
+
+  cPlayer& other = map.AddPlayer(2);
+  sObjectDefinition look{};
+  cUnit& soldier = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &look, fixtures::TestMap::Part::Soldier, 1));
+  soldier.soldier->OwnerPlayer = &other;
+  gGame.HoveredUnitId = 3;
+  Press({'M'}, 1200);
+  EXPECT_EQ(other.Penize, 100);
+  EXPECT_EQ(other.Surovina, 100);
+  EXPECT_EQ(console->Penize, 100);
+}
+
+TEST_F(CheatKeysTest, TheCommandKeysQueueForTheSelectionWithAnInterrupt) {
+  gCheatSwitch = 1;
+  gGame.ClockPaused = true; // no unit tick takes the commands and requests before they are seen
+  sObjectDefinition single = map.Define(910, 3, false, 1, 1);
+  sObjectDefinition wide = map.Define(911, 3, false, 2, 2);
+  cUnit& small = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &single, fixtures::TestMap::Part::Soldier, 1));
+  cUnit& big = map.JoinWorldList(map.PlaceUnit(4, 6, 12, &wide, fixtures::TestMap::Part::Soldier, 2));
+  cUnit& target = map.JoinWorldList(map.PlaceUnit(5, 14, 20, &single, fixtures::TestMap::Part::Soldier, 3));
+  map.PersonRow(3)->Type = 1; // flag bit 0: key 4 passes it over
+  small.soldier->OwnerPlayer = big.soldier->OwnerPlayer = target.soldier->OwnerPlayer = console;
+  const auto last = [](cUnit& unit) {
+    UnitMicroOp& record = unit.commands.Waiting(unit.commands.count - 1);
+    const bool interrupted = unit.commands.interrupt != 0;
+    unit.commands.interrupt = 0;
+    return std::vector<uint32_t>{record.code, record.argA, interrupted ? 1u : 0u};
+  };
+  gGame.Overlay.Selection = {3, 4};
+  Press({'1'}, 1100);
+  EXPECT_EQ(last(small), (std::vector<uint32_t>{9, 0, 1}));
+  EXPECT_EQ(last(big), (std::vector<uint32_t>{9, 0, 1}));
+  Press({'2'}, 1200);
+  EXPECT_EQ(last(small), (std::vector<uint32_t>{10, 0, 1}));
+  Press({'3'}, 1300);
+  EXPECT_EQ(last(small), (std::vector<uint32_t>{8, 9u | 15u << 16, 1}));
+  gGame.HoveredUnitId = 5;
+  Press({'3'}, 1400);
+  EXPECT_EQ(last(small), (std::vector<uint32_t>{14, 5, 1}));
+  EXPECT_EQ(last(big), (std::vector<uint32_t>{8, 14u | 20u << 16, 1}));
+
+  // Key 4: micro-operation 11 in the first request slot of soldiers without flag bit 0.
+  Press({'4'}, 1500);
+  EXPECT_EQ(small.requests.slots[0].request.code, 11);
+  EXPECT_EQ(big.requests.slots[0].request.code, 11);
+  EXPECT_EQ(target.requests.slots[0].requestState, 0);
+  EXPECT_TRUE(gGame.Overlay.Selection.empty());
+}
+
+TEST_F(CheatKeysTest, TheSwitchTheGroupsAndTheMinimapMode) {
+  gCheatSwitch = 1;
+  Press({'T'}, 1100);
+  EXPECT_TRUE(gGame.GroupOperations);
+  Press({'T'}, 1200);
+  EXPECT_FALSE(gGame.GroupOperations);
+
+  sObjectDefinition look{};
+  cUnit& member = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &look, fixtures::TestMap::Part::Soldier, 1));
+  member.soldier->OwnerPlayer = console;
+  cRefPtr<cTacticalGroup> empty = AdoptRef(new cTacticalGroup);
+  cRefPtr<cTacticalGroup> full = AdoptRef(new cTacticalGroup);
+  full->player = console;
+  full->AddUnit(member, true);
+  gGame.TacticalGroups = {empty, full};
+  Press({'P'}, 1300);
+  EXPECT_TRUE(empty->commands.empty());
+  ASSERT_EQ(full->commands.size(), 1u);
+  const auto* defend = dynamic_cast<const cTacCmdDefendArea*>(full->commands.front().Get());
+  ASSERT_NE(defend, nullptr);
+  EXPECT_EQ(defend->centre, (MapCoord{9, 15}));
+  EXPECT_EQ(defend->innerRadius, 400.0f);
+  EXPECT_EQ(defend->outerRadius, 1600.0f);
+  EXPECT_EQ(defend->holdRadius, 100.0f);
+  EXPECT_EQ(defend->engagementDistance, 16777215.0f);
+
+  std::vector<int32_t> modes;
+  for (uint32_t at : {1400u, 1500u, 1600u}) {
+    Press({'V'}, at);
+    modes.push_back(gWorld.littleMap.mode);
+  }
+  EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 0}));
 }
 
 } // namespace
