@@ -506,3 +506,17 @@ void RegisterAffectorPrototypes(SerialArchive& archive) {
   for (const cRefPtr<cRefCounted>& prototype : prototypes)
     archive.RegisterPrototype(dynamic_cast<cSerializable*>(prototype.Get()));
 }
+
+void RetargetRangeDeployers(cUnit& unit, int32_t oldOwner, int32_t newOwner) {
+  for (const cRefPtr<cRefCounted>& entry : unit.deployers) {
+    const auto* deployer = dynamic_cast<const cAffectorDeployer*>(entry.Get());
+    if (deployer == nullptr || deployer->GetClassName() != "cConditionalDeployer")
+      continue;
+    cUnitCondition* condition = static_cast<const cConditionalDeployer*>(deployer)->condition.Get();
+    if (condition == nullptr || condition->GetClassName() != "cInRangeConditionEx")
+      continue;
+    auto* range = static_cast<cInRangeConditionEx*>(condition);
+    if (range->ownerPlayer == oldOwner)
+      range->ownerPlayer = newOwner;
+  }
+}

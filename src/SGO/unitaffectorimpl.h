@@ -212,5 +212,9 @@ cConditionalDeployer* DeployPropertyAtArea(cVlivType& row, int32_t x, int32_t y,
 // applies once per affector. False when an affector left the unit dead: the walk stopped there.
 bool ApplyUnitAffectors(cUnit& unit);
 
+// The unit's range deployers whose influence reached the side of player oldOwner now reach the
+// side of player newOwner (a unit that changed its owner).
+void RetargetRangeDeployers(cUnit& unit, int32_t oldOwner, int32_t newOwner);
+
 // One prototype of every class of the family.
 void RegisterAffectorPrototypes(SerialArchive& archive);

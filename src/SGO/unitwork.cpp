@@ -180,19 +180,8 @@ void Convert(cUnit& unit, uint32_t slot) {
   if (newOwner != nullptr && target->RelationToConsole())
     target->UpdateSight(true, -1, -1, -1, -1);
   // The auras that reached the old owner's side now reach the new owner's.
-  if (oldOwner != nullptr && newOwner != nullptr) {
-    for (const cRefPtr<cRefCounted>& entry : target->deployers) {
-      const auto* deployer = dynamic_cast<const cAffectorDeployer*>(entry.Get());
-      if (deployer == nullptr || deployer->GetClassName() != "cConditionalDeployer")
-        continue;
-      cUnitCondition* condition = static_cast<const cConditionalDeployer*>(deployer)->condition.Get();
-      if (condition == nullptr || condition->GetClassName() != "cInRangeConditionEx")
-        continue;
-      auto* range = static_cast<cInRangeConditionEx*>(condition);
-      if (range->ownerPlayer == oldOwner->ID)
-        range->ownerPlayer = newOwner->ID;
-    }
-  }
+  if (oldOwner != nullptr && newOwner != nullptr)
+    RetargetRangeDeployers(*target, oldOwner->ID, newOwner->ID);
   const int32_t maximum = soldier.BaseProps.properties[kHitPoints];
   soldier.CurrentProps.properties[kHitPoints] =
       RecordInt(5303, std::min(GetDeathThreshold(*target) + 5, maximum));

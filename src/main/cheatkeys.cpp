@@ -11,11 +11,16 @@
 #include "SGO/damageinfo.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
+#include "SGO/unitaffectorimpl.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "ai/taccmdarea.h"
 #include "ai/tacticalgroup.h"
 #include "directx/display.h"
+#include "directx/texture.h"
+#include "platform/video/dddevice.h"
+#include "platform/video/ddtypes.h"
+#include "utils/log.h"
 #include "utils/inputstate.h"
 
 #include <cstdint>
@@ -32,6 +37,13 @@ constexpr uint8_t kMicroOpKeyFour = 11;
 
 // The status of a tactical group without members.
 constexpr int32_t kGroupEmpty = 2;
+
+// Soldier properties: hit points and mana; the base block holds their maximums.
+constexpr int32_t kHitPoints = 2;
+constexpr int32_t kMana = 10;
+
+// The textures key H loads at most in one pass.
+constexpr int32_t kTexturesPerPass = 30;
 
 // Whether the key is down; Take also clears a key that is down (a consumed key).
 bool Held(uint8_t key) { return gKeyDown[key] != 0; }
@@ -81,6 +93,123 @@ bool MakeSoldierAtCursor(int32_t personType) {
   NetRequestNewSoldier(x, y, personType, gGame.ConsolePlayer->ID, 255, 0, 0, nullptr, 0, nullptr, true,
                        std::string());
   return true;
+}
+
+// Whether the typed character of this pass is the letter, in either case.
+bool Typed(char letter) { return gLastChar == letter || gLastChar == letter - 'A' + 'a'; }
+
+// Micro-operation 11 with zero arguments in the soldier's first request slot, which the unit's
+// next tick takes up.
+void RequestKeyFourOperation(cUnit& unit) {
+  AAOModifA::Slot& slot = unit.requests.slots[0];
+  slot.requestState = 1;
+  slot.request.Set(kMicroOpKeyFour, 0, 0, 0);
+}
+
+// The last player in use that the computer plays; null when there is none.
+cPlayer* LastComputerPlayer() {
+  cPlayer* last = nullptr;
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
+    cPlayer* player = gGame.Players[i].Get();
+    if (player != nullptr && player->InUse != 0 && player->Control.flag == 1)
+      last = player;
+  }
+  return last;
+}
+
+bool IsComputerSoldier(const cSoldier& soldier) {
+  const cPlayer* owner = soldier.OwnerPlayer;
+  return owner != nullptr && owner->Control.flag == 1;
+}
+
+// The hovered soldier goes over to the last computer player, with the auras that reached its
+// old side now reaching the new one.
+void ConvertHovered(cUnit* hovered) {
+  cPlayer* newOwner = LastComputerPlayer();
+  if (hovered == nullptr || hovered->soldier == nullptr || newOwner == nullptr)
+    return;
+  cSoldier& soldier = *hovered->soldier;
+  const cPlayer* oldOwner = soldier.OwnerPlayer;
+  hovered->UpdateSight(false, -1, -1, -1, -1);
+  if (oldOwner != nullptr)
+    RetargetRangeDeployers(*hovered, oldOwner->ID, newOwner->ID);
+  soldier.OwnerPlayer = newOwner;
+  hovered->behaviour.SetMode(1);
+  if (hovered->RelationToConsole())
+    hovered->UpdateSight(true, -1, -1, -1, -1);
+}
+
+// The console player's soldiers are healed, get experience and a level and full mana; the
+// computer players' soldiers are left with 1 hit point and get the operation of key 4.
+void StrengthenConsoleSide() {
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+    if (!unit->IsAlive() || unit->soldier == nullptr)
+      continue;
+    cSoldier& soldier = *unit->soldier;
+    int32_t* current = soldier.CurrentProps.properties;
+    if (gGame.ConsolePlayer != nullptr && soldier.OwnerPlayer == gGame.ConsolePlayer) {
+      current[kHitPoints] = soldier.BaseProps.properties[kHitPoints];
+      soldier.PendingExperience = soldier.Zkusenost + 20;
+      soldier.LevelUp();
+      current[kMana] = soldier.BaseProps.properties[kMana];
+    } else if (IsComputerSoldier(soldier)) {
+      current[kHitPoints] = 1;
+      RequestKeyFourOperation(*unit);
+    }
+  }
+}
+
+// Loads the textures of object definitions that have no tiles yet, at most a pass's share.
+void LoadMissingTextures() {
+  int32_t loaded = 0;
+  for (sObjectDefinition& definition : gWorld.objekty.definitions) {
+    if (definition.frames == nullptr)
+      continue;
+    for (int32_t frame = 0; frame < definition.Anim_Count; ++frame) {
+      cTexture* texture = definition.frames[frame];
+      if (texture == nullptr || texture->firstTile != nullptr)
+        continue;
+      if (loaded == kTexturesPerPass)
+        return;
+      LoadTexture(texture);
+      ++loaded;
+    }
+  }
+}
+
+// A line per surface of the display's device and the totals of those in video memory.
+void ReportVideoSurfaces() {
+  LogWrite("mok.log", "Starting enumeration\n");
+  int32_t count = 0, total = 0, total64 = 0, total256 = 0, count256 = 0;
+  if (gDisplay.DirectDraw != nullptr) {
+    LogNestScope nested;
+    gDisplay.DirectDraw->EnumSurfaces([&](const platform::DdSurfacePtr& surface) {
+      platform::SurfaceDesc desc;
+      desc.size = sizeof desc;
+      if (surface->GetSurfaceDesc(desc) != 0)
+        return;
+      const uint32_t caps = desc.caps.caps;
+      const bool video = (caps & platform::DDSCAPS_VIDEOMEMORY) != 0;
+      const bool local = (caps & platform::DDSCAPS_LOCALVIDMEM) != 0;
+      const int32_t width = static_cast<int32_t>(desc.width), height = static_cast<int32_t>(desc.height);
+      const int32_t size = desc.pitch * height;
+      LogPrintf("mok.log", "Vid:%d Locvid:%d %dx%d(%d) %d %d %x\n", video ? 1 : 0, local ? 1 : 0, width, height,
+                desc.pitch, width * height * 2, size,
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(surface.get())));
+      if (!video)
+        return;
+      ++count;
+      total += size;
+      if (width == 64)
+        total64 += size;
+      if (width == 256) {
+        total256 += size;
+        ++count256;
+      }
+    });
+  }
+  LogPrintf("mok.log", "Enumeration completed Count:%d TotalSize:%d TotalSize64:%d TotalSize256:%d(%d)\n", count,
+            total, total64, total256, count256);
 }
 
 void Reward(cPlayer* player) {
@@ -134,9 +263,7 @@ void RunCheatKeys() {
       const cPersonType* row = unit->soldier->PersonRow;
       if (row != nullptr && (row->Type & 1) != 0)
         continue;
-      AAOModifA::Slot& slot = unit->requests.slots[0];
-      slot.requestState = 1;
-      slot.request.Set(kMicroOpKeyFour, 0, 0, 0);
+      RequestKeyFourOperation(*unit);
     }
     gGame.Overlay.ClearSelection();
   }
@@ -153,6 +280,8 @@ void RunCheatKeys() {
     gDisplay.FreeAllTiles();
     gDisplay.FreeSpareTiles();
   }
+  if (Take('H'))
+    LoadMissingTextures();
   if (Held('J')) {
     cUnit* hovered = HoveredUnit();
     if (hovered != nullptr && hovered->soldier != nullptr) {
@@ -172,6 +301,8 @@ void RunCheatKeys() {
   }
   if (Take('D'))
     Hit(1);
+  if (Take('E'))
+    ConvertHovered(HoveredUnit());
   if (Take('T'))
     gGame.GroupOperations = !gGame.GroupOperations;
   if (Take('P'))
@@ -186,7 +317,16 @@ void RunCheatKeys() {
       defend->engagementDistance = 16777215.0f;
       group->commands.push_back(defend);
     }
+  if (Typed('I')) {
+    // The unit's map flag, which the map file gives every unit it places.
+    if (cUnit* hovered = HoveredUnit())
+      hovered->mapByte2 = 1;
+  }
+  if (Typed('A'))
+    StrengthenConsoleSide();
   Take('F');
+  if (Typed('W'))
+    ReportVideoSurfaces();
   if (Take('V'))
     gWorld.littleMap.SetMode((gWorld.littleMap.mode + 1) % 3);
   if (Take('U'))

@@ -9,10 +9,12 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "SGO/unitaffectorimpl.h"
 #include "SGO/units.h"
 #include "ai/taccmdarea.h"
 #include "ai/tacticalgroup.h"
 #include "fixtures/testmap.h"
+#include "fixtures/texturewriters.h"
 #include "Kelmarod/profiles.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/reflector.h"
@@ -21,6 +23,7 @@
 #include "directx/cursor.h"
 #include "directx/devicetable.h"
 #include "directx/font.h"
+#include "directx/texture.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/fontpage.h"
@@ -41,11 +44,13 @@
 #include "scripting/nativevariable.h"
 #include "sound/soundstream.h"
 #include "utils/inputstate.h"
+#include "utils/log.h"
 #include "utils/timer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -679,6 +684,7 @@ protected:
       map.PersonRow(id)->Race = &gGame.Races[id == 2 ? 2 : 1];
     }
     console = &map.AddPlayer(1);
+    console->Control.flag = 0; // played by the user
     gGame.ConsolePlayer = console;
     gWorld.mouseCellX = 9;
     gWorld.mouseCellY = 15;
@@ -858,6 +864,180 @@ TEST_F(CheatKeysTest, TheSwitchTheGroupsAndTheMinimapMode) {
     modes.push_back(gWorld.littleMap.mode);
   }
   EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 0}));
+}
+
+TEST_F(CheatKeysTest, ConversionAndTheTypedKeysOfTheSides) {
+  gCheatSwitch = 1;
+  gGame.ClockPaused = true;
+  cPlayer& first = map.AddPlayer(2);
+  cPlayer& last = map.AddPlayer(3);
+  map.AddPlayer(4).Control.flag = 0;
+  map.AddPlayer(5).InUse = 0;
+  ASSERT_EQ(first.Control.flag, 1);
+  sObjectDefinition look{};
+  cUnit& mine = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &look, fixtures::TestMap::Part::Soldier, 1));
+  cUnit& theirs = map.JoinWorldList(map.PlaceUnit(4, 6, 12, &look, fixtures::TestMap::Part::Soldier, 1));
+  cUnit& turned = map.JoinWorldList(map.PlaceUnit(5, 8, 12, &look, fixtures::TestMap::Part::Soldier, 1));
+  mine.soldier->OwnerPlayer = turned.soldier->OwnerPlayer = console;
+  theirs.soldier->OwnerPlayer = &first;
+  for (cUnit* unit : {&mine, &theirs}) {
+    int32_t* base = unit->soldier->BaseProps.properties;
+    int32_t* current = unit->soldier->CurrentProps.properties;
+    base[2] = 50;
+    current[2] = 10;
+    base[10] = 30;
+    current[10] = 0;
+    unit->soldier->Zkusenost = 5;
+  }
+
+  // E: the hovered soldier goes to the last computer player, its aura with it.
+  cRefPtr<cConditionalDeployer> aura = AdoptRef(new cConditionalDeployer);
+  cRefPtr<cInRangeConditionEx> range = AdoptRef(new cInRangeConditionEx);
+  range->ownerPlayer = 1;
+  aura->condition = range;
+  turned.deployers.push_back(aura);
+  gGame.HoveredUnitId = 5;
+  Press({'E'}, 1100);
+  EXPECT_EQ(static_cast<cPlayer*>(turned.soldier->OwnerPlayer), &last);
+  EXPECT_EQ(range->ownerPlayer, 3);
+  EXPECT_EQ(turned.behaviour.mode, 1u);
+  EXPECT_EQ(gKeyDown['E'], 0);
+
+  // The typed I sets the hovered unit's map flag.
+  gLastChar = 'I';
+  Press({}, 1200);
+  EXPECT_EQ(turned.mapByte2, 1);
+  EXPECT_EQ(mine.mapByte2, 0);
+
+  // The typed A: the console side healed with experience due and full mana, the computer side
+  // left with 1 hit point and the operation of key 4.
+  gLastChar = 'A';
+  Press({}, 1300);
+  EXPECT_EQ(mine.soldier->CurrentProps.properties[2], 50);
+  EXPECT_EQ(mine.soldier->CurrentProps.properties[10], 30);
+  EXPECT_EQ(mine.soldier->PendingExperience, 25);
+  EXPECT_EQ(theirs.soldier->CurrentProps.properties[2], 1);
+  EXPECT_EQ(theirs.requests.slots[0].request.code, 11);
+  EXPECT_EQ(mine.requests.slots[0].requestState, 0);
+}
+
+TEST_F(CheatKeysTest, DamageExperienceAndTheBuildingKey) {
+  gCheatSwitch = 1;
+  gGame.ClockPaused = true;
+  sObjectDefinition look{};
+  cUnit& soldier = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &look, fixtures::TestMap::Part::Soldier, 1));
+  soldier.soldier->OwnerPlayer = console;
+  soldier.soldier->CurrentProps.properties[2] = soldier.soldier->BaseProps.properties[2] = 2000;
+  gGame.HoveredUnitId = 3;
+  Press({'D'}, 1100);
+  EXPECT_EQ(soldier.soldier->CurrentProps.properties[2], 1999);
+  Press({'U'}, 1200);
+  EXPECT_EQ(soldier.soldier->CurrentProps.properties[2], 999);
+  const int32_t experience = soldier.soldier->Zkusenost;
+  Press({'J'}, 1300);
+  EXPECT_GE(soldier.soldier->Zkusenost, experience + 100);
+  EXPECT_EQ(gKeyDown['J'], 1) << "J acts while held";
+
+  // B on the soldier's own cell makes no soldier of type 101 there.
+  gWorld.mouseCellX = 4;
+  gWorld.mouseCellY = 12;
+  Press({'B'}, 1400);
+  EXPECT_EQ(gKeyDown['B'], 0);
+  EXPECT_TRUE(gPendingNetCreations.empty());
+}
+
+TEST_F(CheatKeysTest, TheTypedWReportsTheSurfacesOfTheDevice) {
+  gCheatSwitch = 1;
+  // The counts and sizes of the display's own surfaces, then with three more.
+  const auto report = [&](uint32_t at) {
+    CloseAllLogs();
+    dir.WriteFile("mok.log", "");
+    gLastChar = 'W';
+    Press({}, at);
+    CloseAllLogs();
+    return Log();
+  };
+  const auto totals = [](const std::string& log) {
+    const size_t at = log.find("Enumeration completed ");
+    std::vector<int32_t> values(5, -1);
+    if (at != std::string::npos)
+      std::sscanf(log.c_str() + at, "Enumeration completed Count:%d TotalSize:%d TotalSize64:%d TotalSize256:%d(%d)",
+                  &values[0], &values[1], &values[2], &values[3], &values[4]);
+    return values;
+  };
+  const std::string before = report(1100);
+  ASSERT_EQ(before.rfind("Starting enumeration\n", 0), 0u) << before;
+  const std::vector<int32_t> start = totals(before);
+  ASSERT_NE(start[0], -1) << before;
+
+  const auto make = [](uint32_t width, uint32_t height, uint32_t caps) {
+    SurfaceDesc desc;
+    desc.size = sizeof desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = width;
+    desc.height = height;
+    desc.caps.caps = caps;
+    DdSurfacePtr surface;
+    EXPECT_EQ(gDisplay.DirectDraw->CreateSurface(desc, surface), 0);
+    return surface;
+  };
+  const DdSurfacePtr small = make(64, 64, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+  const DdSurfacePtr large = make(256, 256, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+  const DdSurfacePtr system = make(100, 20, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+  const std::string after = report(1200);
+  const auto line = [](const DdSurfacePtr& surface, const char* head) {
+    SurfaceDesc desc;
+    desc.size = sizeof desc;
+    surface->GetSurfaceDesc(desc);
+    char text[128];
+    std::snprintf(text, sizeof text, "\t%s(%d) %u %d %x\n", head, desc.pitch, desc.width * desc.height * 2,
+                  desc.pitch * static_cast<int32_t>(desc.height),
+                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(surface.get())));
+    return std::string(text);
+  };
+  EXPECT_NE(after.find(line(small, "Vid:1 Locvid:1 64x64")), std::string::npos) << after;
+  EXPECT_NE(after.find(line(large, "Vid:1 Locvid:1 256x256")), std::string::npos) << after;
+  EXPECT_NE(after.find(line(system, "Vid:0 Locvid:0 100x20")), std::string::npos) << after;
+  SurfaceDesc desc;
+  desc.size = sizeof desc;
+  small->GetSurfaceDesc(desc);
+  const int32_t smallSize = desc.pitch * 64;
+  large->GetSurfaceDesc(desc);
+  const int32_t largeSize = desc.pitch * 256;
+  EXPECT_EQ(totals(after), (std::vector<int32_t>{start[0] + 2, start[1] + smallSize + largeSize, start[2] + smallSize,
+                                                 start[3] + largeSize, start[4] + 1}));
+}
+
+TEST_F(CheatKeysTest, RFreesTheTilesAndHLoadsThirtyTexturesAPass) {
+  gCheatSwitch = 1;
+  constexpr int32_t kFrames = 32;
+  cTexture* frames[kFrames];
+  for (int32_t i = 0; i < kFrames; ++i) {
+    const std::string name = "PICTURES/t" + std::to_string(i) + ".dds";
+    dir.WriteFile(name, fixtures::WriteDds16(64, 64, false, std::vector<uint16_t>(64 * 64, 0x07E0)));
+    frames[i] = gDisplay.CreateTexture(name.c_str(), nullptr);
+  }
+  sObjectDefinition& definition = gWorld.objekty.definitions[900];
+  definition.frames = frames;
+  definition.Anim_Count = kFrames;
+  const auto tiled = [&] {
+    int32_t count = 0;
+    for (cTexture* texture : frames)
+      count += texture->firstTile != nullptr;
+    return count;
+  };
+  LoadTexture(frames[0]);
+  ASSERT_EQ(tiled(), 1);
+  Press({'R'}, 1100);
+  EXPECT_EQ(tiled(), 0);
+  Press({'H'}, 1200);
+  EXPECT_EQ(tiled(), 30);
+  Press({'H'}, 1300);
+  EXPECT_EQ(tiled(), kFrames);
+  definition.frames = nullptr;
+  definition.Anim_Count = 0;
+  for (cTexture* texture : frames)
+    gDisplay.FreeTexture(texture);
 }
 
 } // namespace

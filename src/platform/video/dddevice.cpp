@@ -168,6 +168,14 @@ void DdDevice::SetDesktop(int32_t width, int32_t height, const PixelFormatDesc& 
 
 void DdDevice::SetFullScreen16BitFormat(const PixelFormatDesc& format) { mFormat16 = format; }
 
+void DdDevice::EnumSurfaces(const std::function<void(const DdSurfacePtr&)>& visit) const {
+  // A copy of the list, so that a visit that makes or frees surfaces cannot disturb the walk.
+  const std::vector<std::weak_ptr<DdSurface>> surfaces = mBudget->surfaces;
+  for (const auto& weak : surfaces)
+    if (DdSurfacePtr surface = weak.lock())
+      visit(surface);
+}
+
 void DdDevice::ForceSurfaceLoss() {
   for (const auto& weak : mBudget->surfaces)
     if (DdSurfacePtr surface = weak.lock())

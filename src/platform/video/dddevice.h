@@ -6,6 +6,7 @@
 
 #include "platform/video/ddsurface.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
   void SetDesktop(int32_t width, int32_t height, const PixelFormatDesc& format);
   // The 16-bit format of full-screen modes: R5G6B5 by default, X1R5G5B5 to exercise that path.
   void SetFullScreen16BitFormat(const PixelFormatDesc& format);
+  // Every surface of the device that exists now, in creation order; each is held while visit
+  // runs and given back after it.
+  void EnumSurfaces(const std::function<void(const DdSurfacePtr&)>& visit) const;
   // Makes every live surface lost, as when another program takes the display.
   void ForceSurfaceLoss();
 
