@@ -38,6 +38,7 @@
 #include "papers2/combase.h"
 #include "papers2/paper.h"
 #include "platform/steppedclock.h"
+#include "platform/ui/inputscript.h"
 #include "platform/ui/messagequeue.h"
 #include "platform/ui/nullbackend.h"
 #include "scripting/language.h"
@@ -1038,6 +1039,31 @@ TEST_F(CheatKeysTest, RFreesTheTilesAndHLoadsThirtyTexturesAPass) {
   definition.Anim_Count = 0;
   for (cTexture* texture : frames)
     gDisplay.FreeTexture(texture);
+}
+
+TEST_F(CheatKeysTest, ScrollLockToggledByTheInputScriptTurnsTheKeysOn) {
+  for (const bool toggled : {false, true}) {
+    SCOPED_TRACE(toggled);
+    const std::string script = std::string(toggled ? "key down scrolllock\nkey up scrolllock\n" : "") +
+                               "key down shift\nkey down m\n";
+    InputScript input;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(script, &input, &error)) << error;
+    ResetWindowSystem();
+    SetWindowBackend(std::make_unique<NullBackend>(std::move(input)));
+    ASSERT_TRUE(RegisterWindowClass(WindowClass{"Main", &MainWndProc, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS}));
+    window = CreateWindow("Main", "Main", 0, 0, 0, 800, 600);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    ClearInput();
+    Msg message;
+    while (PeekMessage(&message, PM_REMOVE))
+      DispatchMessage(&message);
+    ASSERT_NE(gKeyDown['M'], 0);
+    console->Penize = 0;
+    PassAt(toggled ? 1200 : 1100);
+    EXPECT_EQ(console->Penize, toggled ? 100 : 0);
+  }
 }
 
 } // namespace
