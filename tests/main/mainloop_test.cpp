@@ -44,6 +44,7 @@
 #include "scripting/language.h"
 #include "scripting/nativevariable.h"
 #include "sound/soundstream.h"
+#include "utils/appservices.h"
 #include "utils/inputstate.h"
 #include "utils/log.h"
 #include "utils/timer.h"
@@ -1064,6 +1065,19 @@ TEST_F(CheatKeysTest, ScrollLockToggledByTheInputScriptTurnsTheKeysOn) {
     PassAt(toggled ? 1200 : 1100);
     EXPECT_EQ(console->Penize, toggled ? 100 : 0);
   }
+}
+
+TEST_F(CheatKeysTest, ARaceWithoutPersonTypesMakesTheEmergencySaveAndNoSoldier) {
+  gCheatSwitch = 1;
+  static int saves;
+  saves = 0;
+  SetEmergencySaver({[] { return true; }, [](const char*) { ++saves; }});
+  for (int32_t id : {1, 3, 37})
+    map.PersonRow(id)->Race = &gGame.Races[2];
+  Press({'0'}, 1100);
+  SetEmergencySaver({});
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(Soldiers().empty()) << "the creation of type 0 fails cleanly";
 }
 
 } // namespace
