@@ -293,7 +293,7 @@ void RunCheatKeys() {
   }
   Take('K');
   if (Held('N') && MakeSoldierAtCursor(224))
-    gKeyDown['N'] = 0;
+    Take('N');
   if (Take('B') && !MakeSoldierAtCursor(101)) {
     cUnit* hovered = HoveredUnit();
     if (hovered != nullptr)

@@ -748,11 +748,11 @@ TEST_F(CheatKeysTest, TheSoldierKeysMakeOneOnAFreeCellAndNoneOnAnOccupiedOne) {
   gCheatSwitch = 1;
   Press({'5'}, 1100);
   EXPECT_EQ(Soldiers(), (std::vector<std::vector<int32_t>>{{1, 9, 15, 1, 1}}));
-  EXPECT_EQ(gKeyDown['5'], 0) << "consumed when it acts";
+  EXPECT_EQ(gKeyDown[static_cast<uint8_t>('5')], 0) << "consumed when it acts";
   Press({'6'}, 1200);
   EXPECT_EQ(Soldiers().size(), 1u) << "the cell is taken";
-  EXPECT_EQ(gKeyDown['6'], 1) << "held while it does not act";
-  gKeyDown['6'] = 0;
+  EXPECT_EQ(gKeyDown[static_cast<uint8_t>('6')], 1) << "held while it does not act";
+  gKeyDown[static_cast<uint8_t>('6')] = 0;
 
   // Shift+0 held: one soldier of race 1 on the free cell, then nothing once it is taken.
   gWorld.mouseCellX = 12;
@@ -784,7 +784,7 @@ TEST_F(CheatKeysTest, MoneyGoesToTheConsolePlayerOrToTheHoveredUnitsOwners) {
   Press({'M'}, 1100);
   EXPECT_EQ(console->Penize, 100);
   EXPECT_EQ(console->Surovina, 100);
-  EXPECT_EQ(gKeyDown['M'], 0);
+  EXPECT_EQ(gKeyDown[static_cast<uint8_t>('M')], 0);
 
   cPlayer& other = map.AddPlayer(2);
   sObjectDefinition look{};
@@ -903,7 +903,7 @@ TEST_F(CheatKeysTest, ConversionAndTheTypedKeysOfTheSides) {
   EXPECT_EQ(static_cast<cPlayer*>(turned.soldier->OwnerPlayer), &last);
   EXPECT_EQ(range->ownerPlayer, 3);
   EXPECT_EQ(turned.behaviour.mode, 1u);
-  EXPECT_EQ(gKeyDown['E'], 0);
+  EXPECT_EQ(gKeyDown[static_cast<uint8_t>('E')], 0);
 
   // The typed I sets the hovered unit's map flag.
   gLastChar = 'I';
@@ -938,13 +938,13 @@ TEST_F(CheatKeysTest, DamageExperienceAndTheBuildingKey) {
   const int32_t experience = soldier.soldier->Zkusenost;
   Press({'J'}, 1300);
   EXPECT_GE(soldier.soldier->Zkusenost, experience + 100);
-  EXPECT_EQ(gKeyDown['J'], 1) << "J acts while held";
+  EXPECT_EQ(gKeyDown[static_cast<uint8_t>('J')], 1) << "J acts while held";
 
   // B on the soldier's own cell makes no soldier of type 101 there.
   gWorld.mouseCellX = 4;
   gWorld.mouseCellY = 12;
   Press({'B'}, 1400);
-  EXPECT_EQ(gKeyDown['B'], 0);
+  EXPECT_EQ(gKeyDown[static_cast<uint8_t>('B')], 0);
   EXPECT_TRUE(gPendingNetCreations.empty());
 }
 
@@ -1060,7 +1060,7 @@ TEST_F(CheatKeysTest, ScrollLockToggledByTheInputScriptTurnsTheKeysOn) {
     Msg message;
     while (PeekMessage(&message, PM_REMOVE))
       DispatchMessage(&message);
-    ASSERT_NE(gKeyDown['M'], 0);
+    ASSERT_NE(gKeyDown[static_cast<uint8_t>('M')], 0);
     console->Penize = 0;
     PassAt(toggled ? 1200 : 1100);
     EXPECT_EQ(console->Penize, toggled ? 100 : 0);
