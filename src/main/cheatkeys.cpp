@@ -11,17 +11,18 @@
 #include "SGO/damageinfo.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/objekty.h"
-#include "SGO/unitaffectorimpl.h"
 #include "SGO/sgo.h"
+#include "SGO/unitaffectorimpl.h"
 #include "SGO/units.h"
+#include "SGO/unitwalk.h"
 #include "ai/taccmdarea.h"
 #include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "directx/texture.h"
 #include "platform/video/dddevice.h"
 #include "platform/video/ddtypes.h"
-#include "utils/log.h"
 #include "utils/inputstate.h"
+#include "utils/log.h"
 
 #include <cstdint>
 #include <string>
@@ -52,10 +53,6 @@ bool Take(uint8_t key) {
     return false;
   gKeyDown[key] = 0;
   return true;
-}
-
-uint32_t PackCell(int32_t x, int32_t y) {
-  return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) << 16);
 }
 
 cUnit* HoveredUnit() {
