@@ -13,6 +13,7 @@
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
 #include "SGO/unitaffectorimpl.h"
+#include "SGO/unitordersteps.h"
 #include "SGO/units.h"
 #include "SGO/unitwalk.h"
 #include "ai/taccmdarea.h"
@@ -55,25 +56,18 @@ bool Take(uint8_t key) {
   return true;
 }
 
-cUnit* HoveredUnit() {
-  const int32_t id = gGame.HoveredUnitId;
-  if (id <= 0 || id >= cObjekty::kUnitSlots)
-    return nullptr;
-  cUnit& unit = gWorld.objekty.units[id];
-  return unit.inUse != 0 ? &unit : nullptr;
+// The unit of a slot while the slot is in use; none for slot 0 and past the table.
+cUnit* UnitInUse(int32_t slot) {
+  cUnit* unit = OrderSteps::SlotUnit(static_cast<uint32_t>(slot));
+  return unit != nullptr && unit->inUse != 0 ? unit : nullptr;
 }
 
-cUnit* SelectedUnit(int32_t slot) {
-  if (slot <= 0 || slot >= cObjekty::kUnitSlots)
-    return nullptr;
-  cUnit& unit = gWorld.objekty.units[slot];
-  return unit.inUse != 0 ? &unit : nullptr;
-}
+cUnit* HoveredUnit() { return UnitInUse(gGame.HoveredUnitId); }
 
 // A command for every selected unit, followed by an interrupt of its running one.
 template <typename Command> void CommandSelection(Command command) {
   for (int32_t slot : gGame.Overlay.Selection) {
-    cUnit* unit = SelectedUnit(slot);
+    cUnit* unit = UnitInUse(slot);
     if (unit == nullptr)
       continue;
     command(*unit);
@@ -114,11 +108,6 @@ cPlayer* LastComputerPlayer() {
   return last;
 }
 
-bool IsComputerSoldier(const cSoldier& soldier) {
-  const cPlayer* owner = soldier.OwnerPlayer;
-  return owner != nullptr && owner->Control.flag == 1;
-}
-
 // The hovered soldier goes over to the last computer player, with the auras that reached its
 // old side now reaching the new one.
 void ConvertHovered(cUnit* hovered) {
@@ -149,7 +138,7 @@ void StrengthenConsoleSide() {
       soldier.PendingExperience = soldier.Zkusenost + 20;
       soldier.LevelUp();
       current[kMana] = soldier.BaseProps.properties[kMana];
-    } else if (IsComputerSoldier(soldier)) {
+    } else if (OrderSteps::ComputerOwned(*unit)) {
       current[kHitPoints] = 1;
       RequestKeyFourOperation(*unit);
     }
