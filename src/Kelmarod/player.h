@@ -190,13 +190,11 @@ PersonTypeRating SetPersonTypeRating(PersonTypeRating rating);
 float RatePersonType(int32_t personTypeId);
 
 // What the player's members ask of code outside the game library or not built yet. Unset: the
-// session knows no player (no name), and no person is created.
+// session knows no player (no name).
 struct PlayerServices {
   // The name of the network session's player with that id, looked up under the session's
   // lock; false when the session has none.
   bool (*sessionPlayerName)(int32_t computerId, std::string* name) = nullptr;
-  // A person of the type created at the house's door.
-  void (*createPersonAtHouse)(cUnit& house, int32_t personTypeId) = nullptr;
 };
 extern PlayerServices gPlayerServices;
 

@@ -176,8 +176,8 @@ int32_t cPlayer::NativeProbudCampaignHrdiny(ScriptCallContext*, ScriptConstant*,
       continue;
     const int32_t id = ReadIntegerArg(value);
     const cHeroType* row = id != 0 ? RowAt(gGame.HeroTypes, gGame.HeroTypeCount, id) : nullptr;
-    if (row != nullptr && row->Cena == 0 && row->Person != nullptr && gPlayerServices.createPersonAtHouse != nullptr)
-      gPlayerServices.createPersonAtHouse(*house, row->Person->Id);
+    if (row != nullptr && row->Cena == 0 && row->Person != nullptr)
+      CreatePerson(*house, row->Person->Id);
   }
   return 0;
 }

@@ -106,8 +106,9 @@ void cRestore::Execute(int32_t x, int32_t y, int32_t multiplier) {
     owner->Penize -= WrapMul(row->Cena, m);
     owner->Surovina -= WrapMul(row->Cena_Surov, m);
   }
-  if (row->Id_Person != 0 && gPlayerServices.createPersonAtHouse != nullptr)
-    gPlayerServices.createPersonAtHouse(*unit, row->Id_Person);
+  // A person unit has no building to make the person at: CreatePerson makes none then.
+  if (row->Id_Person != 0)
+    CreatePerson(*unit, row->Id_Person);
   if (row->Id_spell != 0) {
     unit->behaviour.SetOrderFlag(1);
     const uint32_t target = (static_cast<uint32_t>(x) & 0xFFFFu) | (static_cast<uint32_t>(y) << 16);

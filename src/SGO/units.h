@@ -534,7 +534,6 @@ public:
   uint8_t scaledSight = 0;
   uint8_t downed = 0;
   cGameTimer* timer = nullptr;
-  std::list<cRefPtr<cRefCounted>> references;
   UnitControlInfo commands;
   UnitControlInfo orders;
   UnitMicroOp microOp;

@@ -5,6 +5,7 @@
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/propertymap.h"
+#include "Kelmarod/restore.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/mapservices.h"
 #include "SGO/objekty.h"
@@ -85,12 +86,15 @@ template <typename T> void SerializePart(SerialArchive& archive, NotedField<T*>&
   part = raw;
 }
 
-// A list of counted references as u32 count, then each object as an owned object.
-void SerializeObjectList(SerialArchive& archive, std::list<cRefPtr<cRefCounted>>& list) {
+// A list of counted references as u32 count, then each object as an owned object. A list of
+// one class refuses an object of another with -2; an empty entry is kept where the list can
+// hold one and dropped from a list whose entries are always objects.
+template <typename T>
+void SerializeObjectList(SerialArchive& archive, std::list<cRefPtr<T>>& list, bool keepsEmptyEntries = true) {
   uint32_t n = static_cast<uint32_t>(list.size());
   archive.SerializeDword(n);
   if (!archive.IsLoading()) {
-    for (cRefPtr<cRefCounted>& ref : list) {
+    for (cRefPtr<T>& ref : list) {
       cSerializable* p = dynamic_cast<cSerializable*>(ref.Get());
       archive.SerializeObjectPtr(p);
     }
@@ -103,19 +107,20 @@ void SerializeObjectList(SerialArchive& archive, std::list<cRefPtr<cRefCounted>>
     cSerializable* p = nullptr;
     archive.SerializeObjectPtr(p);
     if (p == nullptr) {
-      list.emplace_back();
+      if (keepsEmptyEntries)
+        list.emplace_back();
       continue;
     }
-    cRefCounted* counted = dynamic_cast<cRefCounted*>(p);
-    if (counted == nullptr) {
+    T* object = dynamic_cast<T*>(p);
+    if (object == nullptr) {
       p->DestroyInstance(p);
       throw -2;
     }
     // Script objects come with no reference, others with the one of their creation.
-    const bool holdsOne = counted->RefCount() != 0;
-    list.emplace_back(counted);
+    const bool holdsOne = object->RefCount() != 0;
+    list.emplace_back(object);
     if (holdsOne)
-      counted->Release();
+      object->Release();
   }
 }
 
@@ -380,7 +385,7 @@ void cUnit::Serialize(SerialArchive& archive) {
     microOpSerial = 0;
     requests.Clear();
     firstTick = 1;
-    references.clear();
+    ClearRestores();
     std::fill(std::begin(flags10), std::end(flags10), 0);
   }
 
@@ -418,7 +423,8 @@ void cUnit::Serialize(SerialArchive& archive) {
     archive.SerializeDword(microOpSerial);
     archive.SerializeObject(requests);
     archive.SerializeByte(firstTick);
-    SerializeObjectList(archive, references);
+    // The restore list; each restore's own record links it to its unit and its cooldown timer.
+    SerializeObjectList(archive, restores, false);
     SerializeFlags(archive, flags10, 10);
   }
   if (loading && version > kUnitVersion)

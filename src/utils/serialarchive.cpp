@@ -333,7 +333,10 @@ SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
   if (prototype == nullptr)
     throw -2;
   NestingGuard guard(mNesting);
+  // A base class that makes no instance of itself cannot be made from saved data.
   pointer = prototype->CreateInstance();
+  if (pointer == nullptr)
+    throw -2;
   try {
     pointer->Serialize(*this);
   } catch (int) {

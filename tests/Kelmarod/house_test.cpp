@@ -2,6 +2,7 @@
 // work of a finished building, change of type, forced completion, and the saved forms against
 // bodies written field by field.
 #include "Kelmarod/house.h"
+#include "Kelmarod/restore.h"
 #include "Kelmarod/upgrade.h"
 
 #include "Kelmarod/game.h"
@@ -391,7 +392,8 @@ TEST_F(HouseSaveTest, ABuildingUnitComesBackWholeFromItsSavedForm) {
   unit.Clear();
   ASSERT_EQ(unit.building, nullptr);
   cHouse housePrototype;
-  ASSERT_EQ(runner.Load(bytes, {&housePrototype, &infoPrototype},
+  cRestore restorePrototype;
+  ASSERT_EQ(runner.Load(bytes, {&housePrototype, &infoPrototype, &restorePrototype},
                         [&](SerialArchive& archive) { archive.SerializeObject(unit); }),
             1);
   ASSERT_NE(unit.building, nullptr);

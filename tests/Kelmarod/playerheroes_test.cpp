@@ -1,6 +1,7 @@
 // The player's heroes: stored heroes by name, the offer slots a removed hero takes, the hero
 // house pictures that follow the losses, and the members Hero and ProbudCampaignHrdiny.
 #include "playertables.h"
+#include "researchworld.h"
 
 #include "Kelmarod/heroinfo.h"
 #include "fixtures/nativecalls.h"
@@ -18,8 +19,6 @@ using fixtures::Text;
 
 constexpr int32_t kHeroHouse = 7;
 constexpr int32_t kPicture = 100;
-
-std::vector<std::pair<int32_t, int32_t>> gCreated; // (house slot, person type)
 
 struct PlayerHeroesTest : PlayerTablesTest {
   cRefPtr<cPlayer> player;
@@ -40,13 +39,8 @@ struct PlayerHeroesTest : PlayerTablesTest {
     player->SetupTables();
     player->RegisterMembers();
     town = AddTown(1, player.Get());
-    gCreated.clear();
-    gPlayerServices.createPersonAtHouse = [](cUnit& unit, int32_t personType) {
-      gCreated.emplace_back(static_cast<int32_t>(unit.slotIndex), personType);
-    };
   }
   void TearDown() override {
-    gPlayerServices = PlayerServices();
     gGame.Towns.reset();
     gGame.TownCount = 0;
     PlayerTablesTest::TearDown();
@@ -220,19 +214,61 @@ TEST_F(PlayerHeroesTest, TheHeroMemberFindsOrCreatesARecord) {
   EXPECT_EQ(player->StoredHeroes->count("12"), 1u) << "an Integer name is its decimal text";
 }
 
-TEST_F(PlayerHeroesTest, WakingTheCampaignHeroesCreatesTheFreeOnesAtTheLastHeroHouse) {
-  Offer(0, 3); // price 0
-  Offer(1, 4); // price 50
-  Offer(2, 0);
-  Offer(3, 77); // outside the hero table
-  CallMember(*player, "ProbudCampaignHrdiny");
-  EXPECT_TRUE(gCreated.empty()) << "no hero house";
+// On a map, so that the heroes are made as the game makes persons: through the creation queue.
+struct CampaignHeroesTest : ResearchWorldTest {
+  std::unique_ptr<cRefPtr<cHeroType>[]> savedHeroes;
+  int32_t savedHeroCount = 0;
 
-  HeroHouse(20);
-  HeroHouse(21, false); // the last one, unfinished
-  HeroHouse(22).flags = 0;
-  CallMember(*player, "ProbudCampaignHrdiny");
-  EXPECT_EQ(gCreated, (std::vector<std::pair<int32_t, int32_t>>{{21, 109}}));
+  void SetUp() override {
+    ResearchWorldTest::SetUp();
+    savedHeroes = std::move(gGame.HeroTypes);
+    savedHeroCount = gGame.HeroTypeCount;
+    MakeRuleRows(gGame.HeroTypes, gGame.HeroTypeCount, 8);
+    sObjectDefinition& standing = map.Define(950, 3, false, 1, 1);
+    for (int32_t type : {3, 4})
+      for (sObjectDefinition*& def : map.DefinePersonType(type).AnimGroups[kAnimStand].defs)
+        def = &standing;
+    gGame.BuildingTypes[kHouseType]->DoorRT = 2;
+    gGame.HeroTypes[3]->Person = fixtures::TestMap::PersonRow(3);
+    gGame.HeroTypes[4]->Person = fixtures::TestMap::PersonRow(4);
+    gGame.HeroTypes[4]->Cena = 50;
+    gGame.BuildingTypes[kHouseType]->tag = 0x40;
+    owner->SetupTables();
+    owner->RegisterMembers();
+    town->OwnerPlayer = owner;
+  }
+  void TearDown() override {
+    gGame.BuildingTypes[kHouseType]->tag = 0;
+    gGame.HeroTypes = std::move(savedHeroes);
+    gGame.HeroTypeCount = savedHeroCount;
+    ResearchWorldTest::TearDown();
+  }
+  std::vector<std::pair<int32_t, const cPersonType*>> Made() const {
+    std::vector<std::pair<int32_t, const cPersonType*>> made;
+    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+      made.emplace_back(std::abs(unit->cellX - 40) <= 6 && std::abs(unit->cellY - 40) <= 8 ? 40 : 20,
+                        unit->soldier->PersonRow);
+    return made;
+  }
+};
+
+TEST_F(CampaignHeroesTest, WakingTheCampaignHeroesMakesTheFreeOnesAtTheLastHeroHouse) {
+  SetScriptVariable(owner->ScriptVariables, "HERO0", ScriptConstant(3, false)); // price 0
+  SetScriptVariable(owner->ScriptVariables, "HERO1", ScriptConstant(4, false)); // price 50
+  SetScriptVariable(owner->ScriptVariables, "HERO2", ScriptConstant(77, false)); // no such hero
+  gGame.BuildingTypes[kHouseType]->tag = 0;
+  CallMember(*owner, "ProbudCampaignHrdiny");
+  RunLocalNetObjectCreations();
+  EXPECT_EQ(gWorld.soldierListHead, nullptr) << "no hero house";
+
+  gGame.BuildingTypes[kHouseType]->tag = 0x40;
+  AddBuilding(701, 40, 40, kHouseType); // first in the building list: the other is the last
+  CallMember(*owner, "ProbudCampaignHrdiny");
+  RunLocalNetObjectCreations();
+  const auto made = Made();
+  ASSERT_EQ(made.size(), 1u) << "one free hero";
+  EXPECT_EQ(made[0].second, fixtures::TestMap::PersonRow(3));
+  EXPECT_EQ(made[0].first, 20) << "at the last hero house of the list";
 }
 
 } // namespace

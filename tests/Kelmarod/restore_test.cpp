@@ -4,24 +4,31 @@
 #include "Kelmarod/restore.h"
 
 #include "fixtures/serialbytes.h"
+#include "SGO/netobjectcreationspeci.h"
 #include "researchworld.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 struct RestoreTest : ResearchWorldTest {
-  static inline std::vector<std::pair<int32_t, int32_t>> persons;
   void SetUp() override {
     ResearchWorldTest::SetUp();
-    persons.clear();
-    gPlayerServices.createPersonAtHouse = [](cUnit& unit, int32_t person) {
-      persons.push_back({static_cast<int32_t>(unit.slotIndex), person});
-    };
+    // Person 9 stands on one cell; the house has a door on its north-east side.
+    sObjectDefinition& standing = map.Define(950, 3, false, 1, 1);
+    for (sObjectDefinition*& def : map.DefinePersonType(9).AnimGroups[kAnimStand].defs)
+      def = &standing;
+    gGame.BuildingTypes[kHouseType]->DoorRT = 2;
   }
-  void TearDown() override {
-    gPlayerServices = PlayerServices();
-    ResearchWorldTest::TearDown();
+  // The person types of the soldiers asked for since the last call; the requests are dropped.
+  static std::vector<int32_t> TakeRequestedPersons() {
+    std::vector<int32_t> types;
+    for (const cRefPtr<NOC>& request : gPendingNetCreations)
+      if (const auto* soldier = dynamic_cast<const NSld*>(request->creator.Get()))
+        types.push_back(soldier->personType);
+    gPendingNetCreations.clear();
+    return types;
   }
   std::vector<int32_t> RowIds(const cUnit& unit) const {
     std::vector<int32_t> ids;
@@ -130,13 +137,12 @@ TEST_F(RestoreTest, AUseCostsGainsCreatesAndCastsWithTheMultiplierOnlyWhenAfford
   for (const Case& c : cases) {
     owner->Penize = c.money;
     owner->Surovina = c.raw;
-    persons.clear();
     house->orders.Reset();
     restore.Execute(5, 300, c.multiplier);
     const int32_t m = c.paidMoney / 30;
     EXPECT_EQ(owner->Penize, c.money - c.paidMoney + c.gainedMoney) << c.money;
     EXPECT_EQ(owner->Surovina, c.raw - 2 * m + c.gainedRaw) << c.money;
-    EXPECT_EQ(persons, (std::vector<std::pair<int32_t, int32_t>>{{kHouseSlot, 9}})) << "one person";
+    EXPECT_EQ(TakeRequestedPersons(), (std::vector<int32_t>{9})) << "one person";
     ASSERT_EQ(house->orders.count, 1) << "one cast";
     const UnitMicroOp& cast = house->orders.Waiting(0);
     EXPECT_EQ(cast.code, 24);
@@ -149,6 +155,34 @@ TEST_F(RestoreTest, AUseCostsGainsCreatesAndCastsWithTheMultiplierOnlyWhenAfford
   // A foreign player's restore, or another row, is never multiplied.
   gGame.ConsolePlayer = nullptr;
   EXPECT_EQ(RestoreMultiplier(restore, true), 1);
+}
+
+TEST_F(RestoreTest, APersonRowMakesASoldierAtTheBuildingAndNoneForAPersonUnit) {
+  RestoreRow(4).Id_Build1 = kHouseType;
+  RestoreRow(4).Id_Person = 9;
+  RestoreRow(5).Id_Person1 = 9; // the soldier's own restore names a person too
+  RestoreRow(5).Id_Person = 9;
+  owner->PersonStates.Set(9, kStateAvailable);
+  house->SetupRestores();
+  house->StartRestores();
+  ASSERT_EQ(house->restores.size(), 1u);
+  house->restores.front()->Execute(house->cellX, house->cellY);
+  ASSERT_EQ(gPendingNetCreations.size(), 1u);
+  RunLocalNetObjectCreations();
+  cUnit* made = nullptr;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit->soldier != nullptr && unit->soldier->PersonRow == fixtures::TestMap::PersonRow(9))
+      made = unit;
+  ASSERT_NE(made, nullptr) << "the creation step makes the person";
+  EXPECT_LE(std::abs(made->cellX - house->cellX) + std::abs(made->cellY - house->cellY), 12);
+
+  cUnit& person = AddSoldier(710, 40, 40, 9, owner);
+  person.SetupRestores();
+  person.StartRestores();
+  ASSERT_EQ(person.restores.size(), 1u);
+  person.restores.front()->Execute(40, 40);
+  EXPECT_TRUE(gPendingNetCreations.empty()) << "a person unit has no building to make one at";
+  EXPECT_EQ(person.restores.front()->ready, 1) << "the use still happened";
 }
 
 TEST_F(RestoreTest, AUsedRestoreCoolsDownAndIgnoresUseUntilReady) {

@@ -3,6 +3,12 @@
 #include "Kelmarod/savedgame.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/restore.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
@@ -171,7 +177,7 @@ protected:
   // Made before the map, so that it gives the state back after the map has given back its tables.
   KeptGameState kept;
   fixtures::TempDirectory dir;
-  fixtures::TestMap map{8, 8, fixtures::OnWorldMap{}};
+  fixtures::TestMap map{24, 24, fixtures::OnWorldMap{}};
   cRefPtr<ScriptScriptVariable> global;
   platform::DebugOutputSink previousSink = nullptr;
 };
@@ -311,6 +317,116 @@ TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
   EXPECT_EQ(gWorld.freeSlotCursor, 9) << "the highest slot in use";
   ASSERT_TRUE(WriteSavedGame("again.sav"));
   EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
+}
+
+// The game's restore table replaced by one of the test's rows, given back at the end.
+struct KeptRestoreTable {
+  KeptRestoreTable() : rows(std::move(gGame.RestoreTypes)), count(gGame.RestoreTypeCount) {
+    gGame.RestoreTypeCount = 6;
+    gGame.RestoreTypes = std::make_unique<cRefPtr<cRestoreType>[]>(7);
+    for (int32_t i = 0; i <= 6; ++i) {
+      gGame.RestoreTypes[i] = AdoptRef(new cRestoreType);
+      gGame.RestoreTypes[i]->Id = i;
+    }
+  }
+  ~KeptRestoreTable() {
+    gPendingNetCreations.clear();
+    for (int32_t slot = 0; slot < kUnitTableSlots; ++slot)
+      gWorld.objekty.units[slot].ClearRestores();
+    gGame.RestoreTypes = std::move(rows);
+    gGame.RestoreTypeCount = count;
+  }
+  std::unique_ptr<cRefPtr<cRestoreType>[]> rows;
+  int32_t count;
+};
+
+TEST_F(SavedGameTest, UnitsKeepTheirRestoresWithTheirStateAndTimer) {
+  KeptRestoreTable table;
+  cRestoreType& producer = *gGame.RestoreTypes[2]; // a building's own periodic person
+  producer.Doba = 2;
+  producer.Auto_Run = 1;
+  producer.Id_Person = 3;
+  cRestoreType& spell = *gGame.RestoreTypes[4]; // a soldier's spell, ready at once
+  spell.Id_spell = 5;
+  cRestoreType& gift = *gGame.RestoreTypes[5];
+  gift.Get_Penize = 1;
+
+  sObjectDefinition& standing = map.Define(950, 3, false, 1, 1);
+  for (sObjectDefinition*& def : map.DefinePersonType(3).AnimGroups[kAnimStand].defs)
+    def = &standing;
+  cBuildingType& type = map.DefineBuildingType(6, &standing);
+  type.DoorRT = 2;
+  cUnit& building = map.PlaceUnit(20, 8, 12, &standing, fixtures::TestMap::Part::Building);
+  building.building->buildingType = &type;
+  building.building->unit = &building;
+  building.building->info[0].town = gGame.Towns[1].Get();
+  building.building->info[0].buildCounter = type.Doba;
+  map.JoinWorldList(building);
+  cUnit& soldier = map.PlaceUnit(4, 4, 14, nullptr, fixtures::TestMap::Part::Soldier, 3);
+  soldier.soldier->OwnerPlayer = gGame.Players[1].Get();
+  soldier.soldier->UnitPtr = &soldier;
+  map.JoinWorldList(soldier);
+
+  // As SetupRestores makes them for the rows that match; started as a finished building starts them.
+  for (cRestoreType* row : {&producer, &gift})
+    building.restores.push_back(AdoptRef(new cRestore(&building, row)));
+  soldier.restores.push_back(AdoptRef(new cRestore(&soldier, &spell)));
+  soldier.restores.front()->autoUse = 1; // the panel's toggle
+  building.StartRestores();
+  soldier.StartRestores();
+  gGame.Timers.AdvanceGameTime(0, 50); // 70 of the cooldown's 120 left
+  ASSERT_TRUE(building.restores.front()->timer);
+
+  ASSERT_TRUE(WriteSavedGame("restores.sav")) << gDebugText;
+  const std::string first = dir.ReadFile("restores.sav");
+  // The building's record: the count, then each restore as a "cRestore" record.
+  const uint32_t timerId = building.restores.front()->timer->Identity;
+  const std::string restoreRecords =
+      U32(2) + Str("cRestore") + fixtures::Bytes({2}) + U32(3) + U32(21) + U32(timerId) + fixtures::Bool(false) +
+      fixtures::Bool(true) + Str("cRestore") + fixtures::Bytes({2}) + U32(6) + U32(21) + U32(0) +
+      fixtures::Bool(true) + fixtures::Bool(false);
+  EXPECT_NE(first.find(restoreRecords), std::string::npos);
+  building.ClearRestores();
+  soldier.ClearRestores();
+
+  ASSERT_TRUE(ReadSavedGame("restores.sav")) << gDebugText;
+  cUnit& loadedBuilding = gWorld.objekty.units[20];
+  cUnit& loadedSoldier = gWorld.objekty.units[4];
+  const auto state = [](const cUnit& unit) {
+    std::vector<std::tuple<int32_t, const cUnit*, int, int, bool>> rows;
+    for (const cRefPtr<cRestore>& restore : unit.restores)
+      rows.emplace_back(restore->row->Id, restore->unit, restore->ready, restore->autoUse, bool(restore->timer));
+    return rows;
+  };
+  using Row = std::tuple<int32_t, const cUnit*, int, int, bool>;
+  EXPECT_EQ(state(loadedBuilding), (std::vector<Row>{{2, &loadedBuilding, 0, 1, true}, {5, &loadedBuilding, 1, 0, false}}));
+  EXPECT_EQ(state(loadedSoldier), (std::vector<Row>{{4, &loadedSoldier, 1, 1, false}}));
+  cGameTimer* timer = loadedBuilding.restores.front()->timer.Get();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->Active);
+  EXPECT_EQ(timer->Callback, &RestoreRedy);
+
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
+
+  // The cooldown ends after what was left of it, and the building's person comes through the
+  // creation queue.
+  gGame.Timers.AdvanceGameTime(0, 69);
+  EXPECT_EQ(loadedBuilding.restores.front()->ready, 0);
+  EXPECT_TRUE(gPendingNetCreations.empty());
+  gGame.Timers.AdvanceGameTime(0, 1);
+  ASSERT_EQ(gPendingNetCreations.size(), 1u);
+  const auto* request = dynamic_cast<const NSld*>(gPendingNetCreations.front()->creator.Get());
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->personType, 3);
+  EXPECT_EQ(request->owner, 1);
+  RunLocalNetObjectCreations();
+  std::vector<const cUnit*> persons;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit != &loadedSoldier && unit->soldier != nullptr)
+      persons.push_back(unit);
+  ASSERT_EQ(persons.size(), 1u) << "the person the restore made";
+  EXPECT_EQ(persons[0]->soldier->PersonRow, fixtures::TestMap::PersonRow(3));
 }
 
 TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {

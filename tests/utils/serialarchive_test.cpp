@@ -64,6 +64,13 @@ public:
   std::string GetTypeName() override { return "Other"; }
 };
 
+// A base class whose prototype makes no instance of itself.
+class Abstract : public Nest {
+public:
+  std::string GetTypeName() override { return "Abstract"; }
+  cSerializable* CreateInstance() override { return nullptr; }
+};
+
 struct SerialArchiveTest : testing::Test {
   fixtures::TempDirectory dir;
 
@@ -261,6 +268,18 @@ TEST_F(SerialArchiveTest, AnUnregisteredClassThrowsMinusTwoAndLeavesThePointer) 
   cSerializable* p = &prototype;
   EXPECT_EQ(Load(Str("Unknown") + Bytes({1, 0, 0, 0}), [&](SerialArchive& ar) { ar.SerializeObjectPtr(p); }), -2);
   EXPECT_EQ(p, &prototype);
+}
+
+TEST_F(SerialArchiveTest, APrototypeThatMakesNoInstanceThrowsMinusTwo) {
+  Abstract prototype;
+  cSerializable* p = &prototype;
+  EXPECT_EQ(Load(Str("Abstract") + Bytes({1, 0, 0, 0}) + Str(""),
+                 [&](SerialArchive& ar) {
+                   ar.RegisterPrototype(&prototype);
+                   ar.SerializeObjectPtr(p);
+                 }),
+            -2);
+  EXPECT_EQ(p, nullptr) << "no object was made";
 }
 
 TEST_F(SerialArchiveTest, AnEmbeddedObjectOfAnotherClassIsNotTouched) {
