@@ -15,6 +15,7 @@
 #include "ai/aistate.h"
 #include "ai/aitick.h"
 #include "ai/navupkeep.h"
+#include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "scripting/functions.h"
 #include "scripting/nativevariable.h"
@@ -471,6 +472,9 @@ void cGame::Serialize(SerialArchive& archive) {
   if (loading) {
     sLoadReplacedWorld = true;
     gWorld.mapa.UnloadMap();
+    // The tactical records are numbered afresh before the players bring theirs: each loaded
+    // record raises the counter past its serial. (The map, read after the players, leaves it.)
+    ResetSerialCounter();
   }
 
   archive.SerializeBool(SelectionPanel);

@@ -102,16 +102,18 @@ void BuildingRecords(const cMapa& map, const std::function<void(int32_t)>& progr
     if (owner != nullptr && type.Id != kGateType)
       if (const cBuildingType* recorded = RecordedType(type)) {
         cTacInfo record = Record(kBuildingRecord, {unit.cellX, unit.cellY}, recorded->Id, 0);
-        record.serial = cTacInfo::NextSerial();
+        AssignNextSerial(record);
         owner->TacticalInfo.push_back(record);
       }
     if (type.Id == kGateType) {
-      const int32_t serial = cTacInfo::NextSerial();
+      // The serial is drawn whether or not the approach finds a free cell.
+      cTacInfo numbered;
+      AssignNextSerial(numbered);
       MapCoord cell;
       map.StepDirection(cell, unit.cellX, unit.cellY, 6, 5);
       if (FindFreeSpotNearForType(kWalkerType, cell)) {
         cTacInfo record = Record(kPointRecord, cell, kGateApproach, 0);
-        record.serial = serial;
+        record.serial = numbered.serial;
         AddToEveryPlayer(record, kGateRace);
       }
     }
@@ -122,7 +124,7 @@ void BuildingRecords(const cMapa& map, const std::function<void(int32_t)>& progr
       if (!FindFreeSpotNearForType(kWalkerType, cell))
         return;
       cTacInfo record = Record(kPointRecord, cell, value, town.ID);
-      record.serial = cTacInfo::NextSerial();
+      AssignNextSerial(record);
       owner->TacticalInfo.push_back(record);
     };
     if (owner != nullptr && (type.SpecialFlags & kMoneyMineFlag) != 0)
@@ -170,7 +172,7 @@ void GuardPosts(const std::function<void(int32_t)>& progress) {
     posts.push_back({unit.cellX, unit.cellY});
     cPlayer* owner = unit.GetOwner();
     cTacInfo record = Record(kPointRecord, {unit.cellX, unit.cellY}, kGuardPost, NearestTownOf(owner, unit.cellX, unit.cellY));
-    record.serial = cTacInfo::NextSerial();
+    AssignNextSerial(record);
     if (owner != nullptr)
       owner->TacticalInfo.push_back(record);
   }
@@ -273,11 +275,12 @@ void StrategicPoints(const cMapa& map, const cGlobalMapAStarData& nav, const std
     if (placed >= kStrategicPoints)
       break;
     MapCoord cell = at;
-    const int32_t serial = cTacInfo::NextSerial();
+    cTacInfo numbered;
+    AssignNextSerial(numbered); // drawn whether or not the point finds a free cell
     if (!FindFreeSpotNearForType(kWalkerType, cell))
       continue;
     cTacInfo record = Record(kPointRecord, cell, kStrategicPoint, 0);
-    record.serial = serial;
+    record.serial = numbered.serial;
     AddToEveryPlayer(record, 0);
     ++placed;
   }

@@ -259,8 +259,6 @@ void cMapa::SyncRememberedTerrain(int32_t x, int32_t y) {
 
 void cMapa::Serialize(SerialArchive& ar) {
   const bool loading = ar.IsLoading() != 0;
-  if (loading)
-    gUnitHandleSerial = 1;
   ViewUnchangedFlag = 0;
 
   uint8_t version = 2;

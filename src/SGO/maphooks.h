@@ -23,10 +23,8 @@ extern MapUnloadHooks gMapUnloadHooks;
 struct MapLoadHooks {
   // The loading screen: its progress and its end.
   void (*endLoadingPaper)() = nullptr;
-  // Before the old map goes: the in-game desktop, the person serial counter restarted at 1 and
-  // the effect counter reset.
+  // Before the old map goes: the in-game desktop.
   void (*resetInterface)() = nullptr;
-  void (*resetCounters)() = nullptr;
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;

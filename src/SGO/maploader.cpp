@@ -24,6 +24,7 @@
 #include "SGO/sgo.h"
 #include "ai/aiclusters.h"
 #include "ai/astar.h"
+#include "ai/tacinfo.h"
 #include "directx/display.h"
 #include "platform/debugoutput.h"
 #include "platform/runtimerandom.h"
@@ -302,7 +303,9 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   // 1. Start.
   const Progress progress;
   progress(0);
-  CallHook(gMapLoadHooks.resetCounters);
+  // The tactical records are numbered from 1 again. The effect table keeps no counter: its slot
+  // search starts at its first slot every time.
+  ResetSerialCounter();
   MapRandom.current = MapRandom.initial;
   loading = 1;
   gGame.MapReady = false;

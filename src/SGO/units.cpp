@@ -12,7 +12,6 @@
 
 #include <cstdio>
 
-uint32_t gUnitHandleSerial = 1;
 uint32_t gSoldierChanges = 0;
 
 const AICommand::ModeRow AICommand::kModeTable[7] = {

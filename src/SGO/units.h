@@ -275,9 +275,6 @@ struct AICommand : public cSerializable {
 // The script properties of a unit: names to script values, ordered byte by byte.
 using UnitPropertyMap = std::map<std::string, ScriptConstant>;
 
-// The serial counter of unit handles; a saved map being read sets it back to 1.
-extern uint32_t gUnitHandleSerial;
-
 // What the computer player's target choice notes of a unit as seen from the unit scanning it:
 // ten 32-bit fields, cleared by the computer-player tick for every unit it collects.
 struct TargetDistanceRecord {

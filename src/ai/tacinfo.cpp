@@ -7,13 +7,12 @@ namespace {
 int32_t sSerialCounter = 1;
 }
 
-int32_t cTacInfo::NextSerial() {
-  int32_t serial = sSerialCounter;
+void AssignNextSerial(cTacInfo& record) {
+  record.serial = sSerialCounter;
   sSerialCounter = static_cast<int32_t>(static_cast<uint32_t>(sSerialCounter) + 1u);
-  return serial;
 }
 
-void cTacInfo::ResetSerials() { sSerialCounter = 1; }
+void ResetSerialCounter() { sSerialCounter = 1; }
 
 int32_t cTacInfo::SerialCounter() { return sSerialCounter; }
 

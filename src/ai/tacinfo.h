@@ -9,16 +9,13 @@
 
 class cTacInfo : public cSerializable {
 public:
-  // Every field 0; the computer player gives a new record its serial from NextSerial.
+  // Every field 0; the computer player gives a new record its serial with AssignNextSerial.
   cTacInfo() = default;
   // Copies every field; the computer player's containers copy records this way.
   cTacInfo(const cTacInfo&) = default;
   cTacInfo& operator=(const cTacInfo&) = default;
 
-  // The serial for a new record: the counter's value, which then counts up.
-  static int32_t NextSerial();
-  // A map load starts the serials at 1 again.
-  static void ResetSerials();
+  // The counter's value: the serial the next record gets.
   static int32_t SerialCounter();
 
   std::string GetTypeName() override { return "cTacInfo"; }
@@ -41,3 +38,9 @@ public:
   int32_t W8 = 0;
   bool W9 = false;
 };
+
+// The serial counter of the tactical records. A map load and the start of a game load set it to
+// 1; each loaded record then raises it past its own serial.
+void ResetSerialCounter();
+// Gives the record the counter's value as its serial; the counter counts up.
+void AssignNextSerial(cTacInfo& record);

@@ -19,6 +19,7 @@
 #include "directx/display.h"
 #include "ai/taccmd.h"
 #include "ai/taccmdform.h"
+#include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "utils/timer.h"
 #include "utils/serialarchive.h"
@@ -427,6 +428,26 @@ TEST_F(SavedGameTest, UnitsKeepTheirRestoresWithTheirStateAndTimer) {
       persons.push_back(unit);
   ASSERT_EQ(persons.size(), 1u) << "the person the restore made";
   EXPECT_EQ(persons[0]->soldier->PersonRow, fixtures::TestMap::PersonRow(3));
+}
+
+TEST_F(SavedGameTest, ALoadNumbersNewTacticalRecordsAfterTheLoadedOnes) {
+  ResetSerialCounter();
+  for (int32_t slot : {1, 2})
+    for (int i = 0; i < 3; ++i) {
+      cTacInfo record;
+      AssignNextSerial(record); // 1 to 6
+      gGame.Players[slot]->TacticalInfo.push_back(record);
+    }
+  ASSERT_TRUE(WriteSavedGame("serials.sav")) << gDebugText;
+  const std::string first = dir.ReadFile("serials.sav");
+  for (cTacInfo far; far.serial < 5000;)
+    AssignNextSerial(far); // a process that has played long before
+  ASSERT_TRUE(ReadSavedGame("serials.sav")) << gDebugText;
+  cTacInfo next;
+  AssignNextSerial(next);
+  EXPECT_EQ(next.serial, 7) << "after the loaded records, never one of theirs";
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
 }
 
 TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {

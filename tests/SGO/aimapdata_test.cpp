@@ -54,7 +54,7 @@ struct AiMapDataTest : testing::Test {
     world.map.AddTown(2, 2);
     gGame.Towns[3] = AdoptRef(new cTown); // a town without an owner
     gGame.Towns[3]->ID = 3;
-    cTacInfo::ResetSerials();
+    ResetSerialCounter();
   }
   void TearDown() override {
     world.map->regionData.Reset();

@@ -21,6 +21,8 @@
 #include "platform/debugoutput.h"
 #include "platform/files.h"
 
+#include "ai/tacinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +337,30 @@ TEST_F(MapLoaderTest, TheBuildingClustersAreCompleteWhenTheLoadEnds) {
   EXPECT_EQ(owner, 2);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(centre, (MapCoord{building->building->position[0], building->building->position[1]}));
+  gAiBaseClusters.Clear();
+}
+
+TEST_F(MapLoaderTest, EveryLoadNumbersTheTacticalRecordsFromOne) {
+  MapFileWriter w = Tiny();
+  w.AddRecord(MapFileWriter::kBuildings, RecordBytes().U8(1).U32(12).U32(400).U32(1));
+  w.SetCell(9, 6, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kBuilding), 2);
+  const auto serials = [] {
+    std::vector<int32_t> all;
+    for (int32_t i = 0; i < gGame.PlayerCount; ++i)
+      if (gGame.Players[i])
+        for (const cTacInfo& record : gGame.Players[i]->TacticalInfo)
+          all.push_back(record.serial);
+    return all;
+  };
+  cTacInfo earlier;
+  for (int i = 0; i < 50; ++i)
+    AssignNextSerial(earlier); // the counter of a process that has played before
+  Load(w);
+  const std::vector<int32_t> first = serials();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(*std::min_element(first.begin(), first.end()), 1);
+  Load(w);
+  EXPECT_EQ(serials(), first) << "a second load numbers them as a single one";
   gAiBaseClusters.Clear();
 }
 

@@ -35,7 +35,7 @@ TEST(TacInfoTest, TheSavedFormWritesTheFourthWordTwice) {
   EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObject(record); }),
             Str("cTacInfo") + Bytes({2}) + body + Bool(true));
 
-  cTacInfo::ResetSerials();
+  ResetSerialCounter();
   cTacInfo loaded;
   ASSERT_EQ(runner.Load(Str("cTacInfo") + Bytes({1}) + body, {},
                         [&](SerialArchive& a) { a.SerializeObject(loaded); }),
@@ -44,7 +44,9 @@ TEST(TacInfoTest, TheSavedFormWritesTheFourthWordTwice) {
   EXPECT_EQ(loaded.W7, 7);
   EXPECT_FALSE(loaded.W9) << "version 1 has no W9";
   EXPECT_EQ(cTacInfo::SerialCounter(), 41) << "raised past the loaded serial";
-  EXPECT_EQ(cTacInfo::NextSerial(), 41);
+  cTacInfo made;
+  AssignNextSerial(made);
+  EXPECT_EQ(made.serial, 41);
   EXPECT_EQ(cTacInfo::SerialCounter(), 42);
 
   // A counter already above the loaded serial stays.
@@ -58,8 +60,9 @@ TEST(TacInfoTest, TheSavedFormWritesTheFourthWordTwice) {
                           [&](SerialArchive& a) { a.SerializeObject(loaded); }),
               -10)
         << version;
-  cTacInfo::ResetSerials();
-  EXPECT_EQ(cTacInfo::NextSerial(), 1);
+  ResetSerialCounter();
+  AssignNextSerial(made);
+  EXPECT_EQ(made.serial, 1);
 }
 
 TEST(TacInfoTest, CopiesAndNewInstances) {
