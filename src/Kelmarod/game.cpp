@@ -21,6 +21,7 @@
 #include "sound/sounddevice.h"
 #include "sound/soundstream.h"
 #include "utils/appservices.h"
+#include "utils/inputstate.h"
 #include "utils/log.h"
 #include "utils/timer.h"
 
@@ -29,7 +30,6 @@
 cGame gGame;
 uint8_t gStateBusy = 0;
 WorldLight gWorldLight;
-GameLevelServices gGameLevelServices;
 
 cGame::cGame() = default;
 
@@ -173,8 +173,8 @@ void cGame::PrepareLevel() {
 
   ApplyCalendarLight(Timers);
 
-  if (gGameLevelServices.resetLevelState != nullptr)
-    gGameLevelServices.resetLevelState();
+  // A key typed during the last game or the load is not the new level's.
+  gLastChar = 0;
   TacticalGroups.clear();
   AreaDeployers.clear();
   Indestructible[0] = Indestructible[1] = Indestructible[2] = false;
@@ -194,6 +194,9 @@ void cGame::PrepareLevel() {
   AffectorsPassCount = 0;
   AffectorsChanged = 0;
 
+  // The level's steps count from 0: check points and creation requests carry the same ticks on
+  // every computer and in every process, however many games ran before.
+  gWorld.gameStep = 0;
   UnitEffectsPhase = 0;
   NextBuildingRepairTime = 0;
   ProductionCountdown = 0;

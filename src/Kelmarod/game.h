@@ -49,14 +49,6 @@ public:
   int32_t thresholdDays;
 };
 
-// State of other subsystems that a level start resets: the computer player's step setting and
-// saved values, the main loop's last typed character and affector-pass values, the lock step's
-// game-step counter and running flag. Unset: nothing.
-struct GameLevelServices {
-  void (*resetLevelState)() = nullptr;
-};
-extern GameLevelServices gGameLevelServices;
-
 class cGame : public cSerializable {
 public:
   static constexpr int32_t kPlayerSlots = 16;

@@ -101,7 +101,6 @@ void cMapa::UnloadMap() {
   W = H = 0;
   for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot)
     gWorld.objekty.units[slot].inUse = 0;
-  CallHook(gGameLevelServices.resetLevelState);
   gGame.TacticalGroups.clear();
   gGame.AffectorsPassCount = 0;
   gGame.AffectorsChanged = 0;

@@ -21,6 +21,7 @@
 #include "sound/soundsystem.h"
 #include "sound/soundstream.h"
 #include "utils/appservices.h"
+#include "utils/inputstate.h"
 #include "utils/timer.h"
 
 #include <gtest/gtest.h>
@@ -139,15 +140,9 @@ TEST_F(GameTest, ClearLeavesTheStepTimerAloneWhileThePauseFlagIsSet) {
   EXPECT_FALSE(game->ClockPaused);
 }
 
-int gOutsideResets = 0;
-
 struct LevelTest : GameTest {
-  void SetUp() override {
-    GameTest::SetUp();
-    gOutsideResets = 0;
-    gGameLevelServices.resetLevelState = [] { ++gOutsideResets; };
-  }
-  void TearDown() override { gGameLevelServices = GameLevelServices(); }
+  uint32_t keptStep = gWorld.gameStep;
+  void TearDown() override { gWorld.gameStep = keptStep; }
 };
 
 TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
@@ -171,6 +166,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   game->AreaDeployers.push_back(AdoptRef(new cRefCounted));
   game->AffectorsPassCount = 6;
   game->AffectorsChanged = 1;
+  gLastChar = 'q';
+  gWorld.gameStep = 7777;
   // The light comes from the calendar as it stands before the level start resets it: night.
   game->Timers.SetDateTime(1200, 1, 1, 2, 0, 0);
   gWorldLight = WorldLight();
@@ -206,7 +203,8 @@ TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {
   EXPECT_TRUE(game->AreaDeployers.empty());
   EXPECT_EQ(game->AffectorsPassCount, 0);
   EXPECT_EQ(game->AffectorsChanged, 0);
-  EXPECT_EQ(gOutsideResets, 1);
+  EXPECT_EQ(gLastChar, 0);
+  EXPECT_EQ(gWorld.gameStep, 0u);
   ASSERT_TRUE(game->LevelTest);
   EXPECT_FALSE(game->LevelTest->Reached(9));
   EXPECT_TRUE(game->LevelTest->Reached(10));

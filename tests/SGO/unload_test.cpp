@@ -42,7 +42,10 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
                                      // The units go after the triggers.
                                      Record(gWorld.objekty.units[1].IsAlive() ? "clearTriggers" : "units gone");
                                    },
-                                   [] { Record("clearTriggerQueue"); }};
+                                   [] {
+                                     // After the units have gone.
+                                     Record(gWorld.objekty.units[1].IsAlive() ? "units left" : "clearTriggerQueue");
+                                   }};
   // A clustering of the computer player is running and its stamps are set.
   gAiBaseClusters.Start(kAiClusterRadius);
   AiClusterStamp = AiScanStamp = 5;
@@ -51,11 +54,6 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
     EXPECT_EQ(a, 1.0f);
     EXPECT_EQ(b, 0.0f);
     Record("setLightTransition");
-  };
-  gGameLevelServices.resetLevelState = [] {
-    if (!gWorld.objekty.units[1].IsAlive())
-      Record("removeUnit");
-    Record("resetLevelState");
   };
   map.PlaceUnit(1, 6, 6, nullptr, TestMap::Part::Soldier).slotIndex = 1;
   const bool soundWas = gSoundOn;
@@ -85,8 +83,7 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   gSoundOn = soundWas;
 
   const std::vector<std::string> expected = {"stopNetwork",      "clearReports", "setLightTransition",
-                                             "clearTriggers",    "removeUnit",   "resetLevelState",
-                                             "clearTriggerQueue"};
+                                             "clearTriggers",    "clearTriggerQueue"};
   EXPECT_EQ(gCalls, expected);
   EXPECT_FALSE(gAiBaseClusters.Running());
   EXPECT_EQ(AiClusterStamp + AiScanStamp, 0u);
@@ -126,7 +123,6 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
 
   gMapUnloadHooks = MapUnloadHooks();
   gMapLoadHooks = MapLoadHooks();
-  gGameLevelServices = GameLevelServices();
   gGame.Unpause();
   gGame.GameRunning = false;
 }

@@ -4,6 +4,16 @@
 // tick as due.
 #include "main/gamesteptimer.h"
 
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/mapfile.h"
+#include "SGO/maphooks.h"
+#include "SGO/netobjectcreation.h"
+#include "fixtures/mapfilewriter.h"
+#include "fixtures/testmap.h"
+#include "main/mainwndproc.h"
+#include "platform/ui/messages.h"
+#include "utils/inputstate.h"
+
 #include "Kelmarod/game.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
@@ -106,6 +116,44 @@ TEST_F(GameStepTimerTest, WhileTheClockIsPausedTheWorldIsNotUpdated) {
   GameStep(nullptr);
   EXPECT_EQ(gWorld.worldTickCount, worldTicks);
   EXPECT_EQ(gGame.Timers.MsClock, 80) << "the game tick itself still runs";
+}
+
+// A level starts its steps at 0: the creation requests of the second map carry the ticks of a
+// fresh process, and a key typed in the last game is not the new level's.
+TEST_F(GameStepTimerTest, ALevelStartCountsTheStepsFromZeroAndDropsTheTypedKey) {
+  fixtures::TestMap map{1, 1, fixtures::OnWorldMap{}};
+  RegisterGameTimerCallbacks(gGame.Timers);
+  map->InitMapWorkBuffers();
+  fixtures::MapFileWriter w;
+  w.SetSize(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      w.SetCell(x, y, mapfile::MakeGroundWord(1, 0, 0, 0));
+  dir.WriteFile("m.sav", w.ObjectFile());
+  dir.WriteFile("m.map", w.TerrainFile());
+  const auto load = [] {
+    gWorld.mapa.LoadMapFiles("m.map", "m.sav", "m.nav", -1);
+    gGame.Unpause();
+  };
+  load();
+  const uint32_t freshTick = NetObjectCreateRequest(nullptr, nullptr)->tick;
+  EXPECT_EQ(freshTick, 0u);
+
+  CreateGameStepTimer();
+  for (uint32_t ms = 1040; ms <= 1200; ms += 40)
+    TickAt(ms);
+  ASSERT_GT(gWorld.gameStep, 0u);
+  MainWndProc(nullptr, platform::WM_CHAR, 'k', 1);
+  ASSERT_EQ(gLastChar, 'k');
+
+  load();
+  EXPECT_EQ(gWorld.gameStep, 0u);
+  EXPECT_EQ(NetObjectCreateRequest(nullptr, nullptr)->tick, freshTick);
+  EXPECT_EQ(gLastChar, 0) << "the typed key went with the last level";
+  gWorld.shots.RemoveAll();
+  gMapLoadHooks = MapLoadHooks();
+  gGame.GameRunning = false;
+  gWorld.gameRunning = 0;
 }
 
 // In a network game the step leaves the tick to the lock step: it marks the tick as due and
