@@ -60,6 +60,9 @@ void cHintBox::Draw(int32_t, int32_t) {
   const int32_t savedColour = m.currentColour;
   cFont* const savedFont = m.currentFont;
   const uint8_t savedBold = m.bold;
+  // The defaults too: a script's DefaultFont and the colour texts fall back to outlast a hint.
+  cFont* const savedDefaultFont = m.style.defaultFont;
+  const int32_t savedDefaultColour = m.style.defaultRGB;
   cFont* small = MarkupFont7x13();
   m.currentFont = small;
 
@@ -94,6 +97,8 @@ void cHintBox::Draw(int32_t, int32_t) {
   m.currentColour = savedColour;
   m.currentFont = savedFont;
   m.bold = savedBold;
+  m.style.defaultFont = savedDefaultFont;
+  m.style.defaultRGB = savedDefaultColour;
 }
 
 void DrawOverlayHint(cHintBox* hint, int32_t x, int32_t y) {

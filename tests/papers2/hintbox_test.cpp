@@ -257,6 +257,25 @@ TEST_F(HintTrackingTest, TheHintWaitsForTheMouseToRest) {
   EXPECT_EQ(gDisplay.ActiveHint, nullptr);
 }
 
+// The hint box lays its texts out in its own font and colours, and gives the mark-up state back
+// as it found it: the defaults a script set included.
+TEST_F(HintTrackingTest, AHintLeavesTheDefaultFontAndColourAScriptSet) {
+  DefaultFontVar variable(&gScriptFileGlobals.style);
+  const ScriptConstant big(3, false); // the value FBIG gives
+  variable.SetValue(nullptr, &big);
+  const int32_t colour = Markup().style.defaultRGB;
+  Frame(30, 30);
+  gGameClock.now += 400;
+  DrawHintNow();
+  ASSERT_TRUE(AnythingDrawn());
+  ScriptConstant now;
+  variable.Evaluate(nullptr, &now);
+  EXPECT_EQ(now.intValue, 3);
+  EXPECT_EQ(Markup().style.defaultRGB, colour);
+  const ScriptConstant small(1, false);
+  variable.SetValue(nullptr, &small);
+}
+
 // The box at the right edge on the panel's top, and the name frame above it; without a name
 // frame picture (width 0) there is no name frame.
 TEST_F(HintTrackingTest, TheFramesStandOnTheSelectionPanelAtTheRightEdge) { CheckFrames(true); }
