@@ -19,8 +19,6 @@ constexpr int32_t kDebrisFirst = 107;
 constexpr int32_t kDebrisKinds = 3;
 constexpr int32_t kNestEffect = 42;
 constexpr int32_t kSummoningEffect = 91;
-// The tile width that picture offsets are given for; every computer of a network game uses it.
-constexpr int32_t kBaseTileWidth = 32;
 
 MapCoord Moved(MapCoord from, int32_t dir, int32_t n) {
   MapCoord out;
@@ -34,7 +32,7 @@ MapCoord FootprintCentre(MapCoord anchor, int32_t w, int32_t h) {
   return Moved(Moved(anchor, 0, h / 2), 6, w / 2);
 }
 
-int32_t ViewTileWidth() { return gWorld.IsNetworkGame() ? kBaseTileWidth : gWorld.zoom.tileWidth; }
+int32_t ViewTileWidth() { return gWorld.IsNetworkGame() ? cZoom::kBaseTileWidth : gWorld.zoom.tileWidth; }
 
 // The corner code of a cell's terrain; a network game reads the live terrain, which every
 // computer has alike, not what its console player remembers of it.

@@ -55,11 +55,11 @@ struct ViewPoint {
   float x;
   float height;
 };
-ViewPoint FlightViewPoint(const cPrimyLet& flight) {
-  const int32_t w = gWorld.zoom.tileWidth, h = gWorld.zoom.tileHeight;
+// The flight's point in pixels of a tile of w x h.
+ViewPoint FlightViewPoint(const cPrimyLet& flight, int32_t w, int32_t h) {
   const auto column = static_cast<int32_t>(flight.x), row = static_cast<int32_t>(flight.y);
   float px = 0, py = 0;
-  CellToViewPosition(static_cast<int8_t>(flight.subX), static_cast<int8_t>(flight.subY), px, py);
+  CellToViewPosition(w, h, static_cast<int8_t>(flight.subX), static_cast<int8_t>(flight.subY), px, py);
   ViewPoint point;
   point.x = static_cast<float>(WrapAdd(WrapMul(row & 1, h), WrapMul(column, w))) + px;
   point.height = static_cast<float>(static_cast<int32_t>(static_cast<double>(h) * flight.height / 16.0));
@@ -176,18 +176,22 @@ void cPrimyLet::Update(int32_t steps) {
   prevSubY = subY;
   prevSubX = subX;
   prevHeight = height;
-  const ViewPoint before = FlightViewPoint(*this);
+  const ViewPoint before = FlightViewPoint(*this, gWorld.zoom.tileWidth, gWorld.zoom.tileHeight);
+  const ViewPoint baseBefore = FlightViewPoint(*this, cZoom::kBaseTileWidth, cZoom::kBaseTileHeight);
 
   impact = 0;
   // The controller may be replaced or dropped by its own step; it lives until the step ends.
   if (cRefPtr<cTrackControler> running = controller)
     running->Update(steps);
 
-  const ViewPoint after = FlightViewPoint(*this);
+  const ViewPoint after = FlightViewPoint(*this, gWorld.zoom.tileWidth, gWorld.zoom.tileHeight);
   const float dx = after.x - before.x;
-  const float dh = after.height - before.height;
   const sEffectDefinition* definition = shot != nullptr ? shot->definition : nullptr;
   if (definition != nullptr && definition->turnsToHeading != 0) {
+    // The heading is saved with the shot: it is taken in the base tile, alike at every zoom.
+    const ViewPoint baseAfter = FlightViewPoint(*this, cZoom::kBaseTileWidth, cZoom::kBaseTileHeight);
+    const float dx = baseAfter.x - baseBefore.x;
+    const float dh = baseAfter.height - baseBefore.height;
     if (dx == 0.0f)
       heading = dh <= 0.0f ? 90.0f : 270.0f;
     else

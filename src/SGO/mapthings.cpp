@@ -136,8 +136,10 @@ bool cMapa::FellTreeAt(int32_t x, int32_t y) {
   const sObjectDefinition* definition = ThingDefinition(cell.contents.thing);
   if (definition == nullptr || definition->kind != 1)
     return false;
+  // The offset in the base tile, which the shot's drawing scales to the zoom: every computer
+  // makes the same shot at whatever zoom it views the world.
   float px = 0, py = 0;
-  ObjectWorldPosition(*this, gWorld.zoom.tileWidth, gWorld.zoom.tileHeight, x, y, cell.contents.thingRow,
+  ObjectWorldPosition(*this, cZoom::kBaseTileWidth, cZoom::kBaseTileHeight, x, y, cell.contents.thingRow,
                       cell.contents.thingColumn, px, py);
   // The falling picture by the letters of the tree's kind, in this order of precedence.
   const char* letters = definition->tree_idx;

@@ -13,6 +13,11 @@ class SGO;
 
 // The persistent view of the world ("cZoom", version 1: the four tile metrics).
 struct cZoom : public cSerializable {
+  // The base tile: the zoom that picture offsets are given for, and the one that everything every
+  // computer must compute alike is computed in.
+  static constexpr int32_t kBaseTileWidth = 32;
+  static constexpr int32_t kBaseTileHeight = 16;
+
   // A zoom (w, h) is valid when 1 <= h <= 24, w = 2h and the zoom table has a row step for h
   // (h = 10, 12, ..., 24).
   static bool IsValidZoom(int32_t width, int32_t height);

@@ -113,6 +113,32 @@ TEST_F(FlightTest, TheHeadingTurnsOnlyForTurningDefinitions) {
   EXPECT_EQ(f.heading, 12.5f);
 }
 
+// The heading is saved with the shot: the same flight turns alike at every zoom.
+TEST_F(FlightTest, TheHeadingIsTheSameAtEveryZoom) {
+  const cZoom kept = gWorld.zoom;
+  definition.arcAcceleration = 0.4f; // an arc: up, then down
+  std::vector<std::vector<float>> headings;
+  for (int32_t h : {10, 24}) {
+    gWorld.zoom.tileWidth = 2 * h;
+    gWorld.zoom.tileHeight = h;
+    cPrimyLet& f = Flight();
+    f = cPrimyLet();
+    f.shot = &shot;
+    f.Attach(new cBalisticTrackControler(&f, 10.0f, 20.0f, 17.0f, 31.0f, 30, 20.0f, 20.0f, 40));
+    std::vector<float> turns;
+    for (int i = 0; i < 12; ++i) {
+      f.Update(40);
+      turns.push_back(f.heading);
+    }
+    headings.push_back(turns);
+  }
+  gWorld.zoom.tileWidth = kept.tileWidth;
+  gWorld.zoom.tileHeight = kept.tileHeight;
+  ASSERT_EQ(headings.size(), 2u);
+  EXPECT_EQ(headings[0], headings[1]);
+  EXPECT_NE(headings[0].front(), headings[0].back()) << "the flight turned";
+}
+
 TEST_F(FlightTest, AnArrowAnimationStretchesTheSpriteByTheScreenMove) {
   sAnimDefinition arrow;
   arrow.id = 24;

@@ -4,6 +4,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/player.h"
+#include "SGO/cellposition.h"
 #include "SGO/unitaffectorimpl.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitwalk.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -94,6 +96,39 @@ TEST_F(WorkMicroOpTest, FellingCarriesTwiceTheCapacityAfterAWaitOfFour) {
   EXPECT_EQ(Run(other, 11, 4, PackCell(40, 40)), 1);
   EXPECT_EQ(other.soldier->CurrentProps.properties[22], 0);
   EXPECT_EQ(other.soldier->PersonRow->Id, WorkWorld::kWorker);
+}
+
+// The falling tree's shot is the same at every zoom: its offset is given in the base tile, and
+// the drawing scales it to the zoom, onto the tree's part.
+TEST_F(WorkMicroOpTest, AFelledTreeGivesTheSameShotAtEveryZoom) {
+  const cZoom kept = gWorld.zoom;
+  std::vector<std::tuple<float, float, float, float, float>> records;
+  for (int32_t h : {10, 24}) {
+    const int32_t w = 2 * h;
+    gWorld.zoom.tileWidth = w;
+    gWorld.zoom.tileHeight = h;
+    gWorld.shots.RemoveAll();
+    world.Tree(22, 22);
+    MapCell& cell = gWorld.mapa.Cell(22, 22);
+    cell.contents.thingRow = 40;
+    cell.contents.thingColumn = -30;
+    float partX = 0, partY = 0;
+    ObjectWorldPosition(gWorld.mapa, w, h, 22, 22, 40, -30, partX, partY);
+    Run(*worker, 11, 4, PackCell(22, 22), 1);
+    cShot* head = &gWorld.shots.shots[0];
+    ASSERT_NE(head->next, head) << "the falling tree";
+    const cPrimyLet& flight = head->next->flight;
+    records.emplace_back(flight.x, flight.y, flight.offsetX, flight.offsetY, flight.height);
+    // Drawn at the zoom, the offset lands on the tree's part (within the integer pixel).
+    EXPECT_NEAR(flight.offsetX / 32.0f * static_cast<float>(w), std::trunc(partX), 1.0f) << w;
+    EXPECT_NEAR(flight.offsetY / 16.0f * static_cast<float>(h), std::trunc(partY), 1.0f) << w;
+    worker->EndMicroOp();
+  }
+  gWorld.shots.RemoveAll();
+  gWorld.zoom.tileWidth = kept.tileWidth;
+  gWorld.zoom.tileHeight = kept.tileHeight;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], records[1]) << "the same shot at zoom 20 and 48";
 }
 
 TEST_F(WorkMicroOpTest, MiningLowersTheBuildingAndItsRecordReportsLowStockAndRemovesTheEmptyMine) {
