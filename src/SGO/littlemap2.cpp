@@ -203,6 +203,12 @@ void cLittleMap::KeepScalesForMap() {
   imagesStale = 1;
 }
 
+void cLittleMap::ZeroScalesUntilRemade() {
+  sx = sy = mx = my = 0.0f;
+  // No map has this size: the next KeepScalesForMap makes the scales.
+  scaledW = scaledH = -1;
+}
+
 void cLittleMap::Create(int32_t newWidth, int32_t newHeight) {
   TruncatingRoundingGuard guard;
   ReleaseAll();

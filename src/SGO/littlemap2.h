@@ -86,6 +86,9 @@ public:
   MapCoord PixelCell(int32_t px, int32_t py) const;
   // Makes the scales again when the map's size is not the one they were made for.
   void KeepScalesForMap();
+  // A map load sets the four scales to 0 while it reveals the units' sight, so that the fog
+  // hooks it calls land on pixel (0, 0); the next Create or Refresh makes them for the new map.
+  void ZeroScalesUntilRemade();
 
   int32_t width = 0;
   int32_t height = 0;

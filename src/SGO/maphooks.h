@@ -30,10 +30,8 @@ struct MapLoadHooks {
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
   // The two light-transition values of the script light.
   void (*setLightTransition)(float a, float b) = nullptr;
-  // The last steps: the player command mode and the interface's optional textures (the world
-  // reloads its own view textures).
+  // The last step: the player command mode.
   void (*setCommandMode)(int32_t mode) = nullptr;
-  void (*makeViewTexturesResident)() = nullptr;
 };
 extern MapLoadHooks gMapLoadHooks;
 

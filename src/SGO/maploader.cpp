@@ -549,7 +549,9 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     }
   }
 
-  // 18-19. Sight of the units the console player is not hostile to; every unit refreshed.
+  // 18-19. Sight of the units the console player is not hostile to; every unit refreshed. The
+  // minimap's scales are 0 meanwhile: what the fog hooks draw lands on its pixel (0, 0).
+  gWorld.littleMap.ZeroScalesUntilRemade();
   for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot) {
     if (slot % 50 == 0)
       progress(40 + 5 * slot / 1000);
@@ -593,8 +595,8 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     }
   if (gWorld.mapHasWalls)
     gWorld.walls.Reload();
+  // The world's own view textures; the interface has no optional textures to make resident.
   gWorld.ReloadViewTextures();
-  CallHook(gMapLoadHooks.makeViewTexturesResident);
   ClearPathSearchGrids();
   gGame.PrepareLevel();
   gGame.Unpause();

@@ -4,6 +4,12 @@
 // 32-bit surfaces.
 #include "SGO/littlemap2.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/mapfile.h"
+#include "SGO/maphooks.h"
+#include "fixtures/mapfilewriter.h"
+
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
@@ -384,6 +390,45 @@ TEST_F(MinimapTest, HookAndDotPixelsStayOnTheMinimapWhenTheMapGrew) {
   lm().Refresh(0, 0);
   EXPECT_FLOAT_EQ(lm().sx, 10.0f / 40.0f);
   EXPECT_EQ(lm().scaledW, 40);
+}
+
+// While a map loads, the minimap of the last map has no scales: what the fog hooks draw lands on
+// its pixel (0, 0). The first refresh makes the scales of the new map.
+TEST_F(MinimapTest, AMapLoadZeroesTheScalesUntilTheNextRefresh) {
+  Start(kPixelFormatX8R8G8B8, 10, 10);
+  lm().Create(11, 11);
+  lm().BuildImages();
+  ASSERT_FLOAT_EQ(lm().sx, 1.0f);
+  RegisterGameTimerCallbacks(gGame.Timers);
+  map->map->InitMapWorkBuffers();
+  fixtures::MapFileWriter w;
+  w.SetSize(10, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      w.SetCell(x, y, mapfile::MakeGroundWord(1, 0, 0, 0));
+  dir.WriteFile("m.sav", w.ObjectFile());
+  dir.WriteFile("m.map", w.TerrainFile());
+  gWorld.mapa.LoadMapFiles("m.map", "m.sav", "m.nav", -1);
+  gWorld.shots.RemoveAll();
+  gMapLoadHooks = MapLoadHooks();
+  gGame.GameRunning = false;
+  gWorld.gameRunning = 0;
+
+  EXPECT_EQ(std::vector<float>({lm().sx, lm().sy, lm().mx, lm().my}), std::vector<float>(4, 0.0f));
+  const uint32_t marker = 0x00ABCDEFu;
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 11; ++x)
+      lm().WritePixel(lm().displayBuffer.get(), Index(x, y), marker);
+  lm().LitHook(7, 6);
+  lm().ClearHook(3, 8);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 11; ++x)
+      EXPECT_EQ(lm().ReadPixel(lm().displayBuffer.get(), Index(x, y)) != marker, x == 0 && y == 0) << x << "," << y;
+  clock.Set(3000);
+  lm().Refresh(0, 0);
+  EXPECT_FLOAT_EQ(lm().sx, 1.0f);
+  EXPECT_FLOAT_EQ(lm().my, 0.9f);
+  EXPECT_EQ(lm().scaledW, 10);
 }
 
 TEST_F(MinimapTest, AFlyerOverASeenCellGetsADotThatIsErasedAgain) {
