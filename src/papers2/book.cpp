@@ -279,7 +279,8 @@ void Book::Draw() {
   for (cPaper* p = firstPaper; p; p = p->next)
     if (p->flags & kPaperTopLayer)
       p->Draw(p->x, p->y, 1);
-  if (worldShown && renderTarget && gDarkening < 1.0f) {
+  // The fade overlay over a loaded map whose drawing is not held back by a load or a save.
+  if (gGame.MapReady && gStateBusy == 0 && renderTarget && gDarkening < 1.0f) {
     platform::DdRect all{0, 0, renderTarget->width, renderTarget->height};
     const float alpha = (1.0f - gDarkening) * 255.0f;
     renderTarget->FillRectBlended(0, 0, 0, &all, static_cast<uint8_t>(alpha));

@@ -50,9 +50,6 @@ public:
   cComBase* hoveredElement = nullptr;
   // The mouse position at which the shown hint's wait was last restarted.
   int32_t hintMouseX = 0, hintMouseY = 0;
-  // Whether a map is shown under the papers, so that the fade overlay darkens it; the world's
-  // frame sets it.
-  uint8_t worldShown = 0;
 
   Book() = default;
   Book(const Book&) = delete;

@@ -1,10 +1,12 @@
 #include "papers2/guiinstall.h"
 
+#include "Kelmarod/gamestep.h"
 #include "Kelmarod/gametables.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/guihooks.h"
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
+#include "SGO/worldframe.h"
 #include "directx/display.h"
 #include "natives/nativetable.h"
 #include "papers2/book.h"
@@ -51,6 +53,49 @@ std::string LayoutSpeech(const std::string& markup, int32_t width, int32_t* widt
   return laidOut;
 }
 
+// A text of the world frame (the status line, a soldier's sentence) as mark-up on the back
+// buffer, in the font a soldier's sentence is laid out with and in the colour and alpha given.
+// The mark-up state is given back afterwards.
+void DrawWorldText(const std::string& text, int32_t x, int32_t y, uint8_t red, uint8_t green, uint8_t blue,
+                   uint8_t alpha) {
+  MarkupState& m = Markup();
+  cFont* const savedDefaultFont = m.style.defaultFont;
+  const int32_t savedDefaultColour = m.style.defaultRGB;
+  cFont* const savedFont = m.currentFont;
+  const int32_t savedColour = m.currentColour;
+  const int32_t savedAlpha = m.textAlpha;
+  const uint8_t savedBold = m.bold;
+  const int32_t savedPen[4] = {m.penX, m.penY, m.leftMargin, m.topMargin};
+  cSurface& back = gDisplay.BackBuffer;
+  const auto colour = static_cast<int32_t>(back.toColor(red, green, blue, 255));
+  m.style.defaultFont = m.currentFont = MarkupFont10x18();
+  m.style.defaultRGB = m.currentColour = colour;
+  m.textAlpha = alpha;
+  m.bold = 0;
+  DrawMarkupText(&back, x, y, text, true);
+  m.style.defaultFont = savedDefaultFont;
+  m.style.defaultRGB = savedDefaultColour;
+  m.currentFont = savedFont;
+  m.currentColour = savedColour;
+  m.textAlpha = savedAlpha;
+  m.bold = savedBold;
+  m.penX = savedPen[0];
+  m.penY = savedPen[1];
+  m.leftMargin = savedPen[2];
+  m.topMargin = savedPen[3];
+}
+
+// A paper of the desktop that pauses the game (flag 4) is open: the pause text is not drawn.
+bool PausingPaperOpen() {
+  for (const cPaper* paper = gBook.firstPaper; paper; paper = paper->next)
+    if ((paper->flags & kPaperPausing) != 0)
+      return true;
+  return false;
+}
+
+// The game step builds the date text only while the hint shown is the date element's.
+bool HintShowsDate() { return gDisplay.ActiveHint != nullptr && gDisplay.ActiveHint->description == "<DateTime>"; }
+
 } // namespace
 
 void InstallGui() {
@@ -66,4 +111,7 @@ void InstallGui() {
   gMapServices.showLoadingProgress = &ShowLoadingProgress;
   gRuleTableServices.showLoadingProgress = &ShowLoadingProgress;
   gMapLoadHooks.endLoadingPaper = &EndLoadingPaper;
+  gWorldFrameHooks.drawMarkupText = &DrawWorldText;
+  gWorldFrameHooks.flaggedPaperOpen = &PausingPaperOpen;
+  gGameStepInterfaceHooks.dateElementShowsDate = &HintShowsDate;
 }

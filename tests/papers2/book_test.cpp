@@ -83,7 +83,9 @@ protected:
   void TearDown() override {
     gBook.Clear();
     gBook.renderTarget = nullptr;
-    gBook.worldShown = gBook.mouseOverGui = gBook.buttonUnderMouse = 0;
+    gBook.mouseOverGui = gBook.buttonUnderMouse = 0;
+    gGame.MapReady = false;
+    gStateBusy = 0;
     gBook.pressedElement = gBook.hoveredElement = nullptr;
     for (GameTimer*& timer : gGame.ClockTimers)
       timer = nullptr;
@@ -137,10 +139,19 @@ TEST_F(DesktopTest, KeyColourIsTheDarkestNonZeroMagentaOfEachFormat) {
 }
 
 TEST_F(DesktopTest, WithoutPapersInputIsFalseAndDrawOnlyFades) {
-  gBook.worldShown = 1;
   EXPECT_FALSE(gBook.Input());
   const uint32_t white = Color(255, 255, 255);
   gDisplay.BackBuffer.FillRect(white, nullptr);
+  gDarkening = 0.5f;
+  // No map loaded, or its drawing held back while a load or a save runs: no fade.
+  gGame.MapReady = false;
+  gBook.Draw();
+  EXPECT_EQ(Screen(5, 5), white);
+  gGame.MapReady = true;
+  gStateBusy = 1;
+  gBook.Draw();
+  EXPECT_EQ(Screen(5, 5), white);
+  gStateBusy = 0;
   gDarkening = 1.0f;
   gBook.Draw();
   EXPECT_EQ(Screen(5, 5), white);

@@ -3,7 +3,11 @@
 // the capture output driven by a manual clock.
 #include "papers2/hintbox.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/gamestep.h"
+#include "Kelmarod/gtimer.h"
 #include "SGO/guihooks.h"
+#include "SGO/worldframe.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
@@ -26,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +101,8 @@ protected:
     gDisplay.ActiveHint = nullptr;
     SetDisplayServices(DisplayServices{});
     gWorldGuiHooks = WorldGuiHooks{};
+    gWorldFrameHooks = WorldFrameHooks{};
+    gGameStepInterfaceHooks = GameStepInterfaceHooks{};
     gBook.Clear();
     MarkupTest::TearDown();
   }
@@ -274,6 +282,73 @@ TEST_F(HintTrackingTest, AHintLeavesTheDefaultFontAndColourAScriptSet) {
   EXPECT_EQ(Markup().style.defaultRGB, colour);
   const ScriptConstant small(1, false);
   variable.SetValue(nullptr, &small);
+}
+
+// While the hint shown is the date element's ("<DateTime>"), the game step rebuilds the date text
+// at each new minute; with another hint, or none, the text stays.
+TEST_F(HintTrackingTest, TheGameStepBuildsTheDateTextWhileTheDateHintIsShown) {
+  const std::string keptText = gGame.Timers.DateText;
+  const int32_t keptCalendar = gGame.Timers.Calendar;
+  const auto nextMinute = [] {
+    gGame.Timers.Calendar = CalendarSeconds(100, 1, 7, 9, 5, 55);
+    for (int i = 0; i < 10 && gGame.Timers.Now().minute == 5; ++i)
+      gGame.Tick();
+  };
+  gGame.Timers.DateText = "old";
+  Frame(30, 30); // the button's hint, another description
+  ASSERT_EQ(gDisplay.ActiveHint, button->hint);
+  nextMinute();
+  EXPECT_EQ(gGame.Timers.DateText, "old");
+  Frame(150, 80); // no hint
+  nextMinute();
+  EXPECT_EQ(gGame.Timers.DateText, "old");
+  button->SetHint("Date", "<DateTime>");
+  Frame(30, 30);
+  nextMinute();
+  EXPECT_EQ(gGame.Timers.DateText, FormatDateText(gGame.Timers));
+  EXPECT_NE(gGame.Timers.DateText, "old");
+  gGame.Timers.DateText = keptText;
+  gGame.Timers.Calendar = keptCalendar;
+}
+
+// The world frame's texts: mark-up on the back buffer in the sentence font and the colour given,
+// with the mark-up state given back; and its test for a paper that pauses the game.
+TEST_F(HintTrackingTest, TheWorldFramesTextsAndPausingPapersAfterInstall) {
+  ASSERT_NE(gWorldFrameHooks.drawMarkupText, nullptr);
+  ASSERT_NE(gWorldFrameHooks.flaggedPaperOpen, nullptr);
+  const auto drawn = [](const std::function<void()>& draw) {
+    gDisplay.BackBuffer.FillRect(0, nullptr);
+    gBook.BeginDraw();
+    draw();
+    FlushFontBatches();
+    gBook.EndDraw();
+    return Screen();
+  };
+  MarkupState& m = Markup();
+  const cFont* font = m.currentFont;
+  const int32_t colour = m.currentColour, defaultColour = m.style.defaultRGB;
+  const std::vector<uint32_t> ours =
+      drawn([] { gWorldFrameHooks.drawMarkupText("abcd ABCD", 40, 50, 255, 255, 255, 255); });
+  EXPECT_EQ(m.currentFont, font);
+  EXPECT_EQ(m.currentColour, colour);
+  EXPECT_EQ(m.style.defaultRGB, defaultColour);
+  const std::vector<uint32_t> expected = drawn([] {
+    MarkupState& s = Markup();
+    s.style.defaultFont = s.currentFont = MarkupFont10x18();
+    s.style.defaultRGB = s.currentColour = static_cast<int32_t>(gDisplay.BackBuffer.toColor(255, 255, 255, 255));
+    DrawMarkupText(&gDisplay.BackBuffer, 40, 50, "abcd ABCD", true);
+  });
+  m.currentFont = m.style.defaultFont = const_cast<cFont*>(font);
+  m.currentColour = colour;
+  m.style.defaultRGB = defaultColour;
+  EXPECT_EQ(ours, expected);
+  EXPECT_NE(std::count(ours.begin(), ours.end(), 0u), static_cast<std::ptrdiff_t>(ours.size())) << "drawn";
+
+  EXPECT_FALSE(gWorldFrameHooks.flaggedPaperOpen());
+  panel->flags |= kPaperPausing;
+  EXPECT_TRUE(gWorldFrameHooks.flaggedPaperOpen());
+  panel->flags &= ~kPaperPausing;
+  EXPECT_FALSE(gWorldFrameHooks.flaggedPaperOpen());
 }
 
 // The box at the right edge on the panel's top, and the name frame above it; without a name
