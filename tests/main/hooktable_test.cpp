@@ -1,0 +1,209 @@
+// The seams of the game library after the start-up functions that exist: every entry of its
+// hook structures and of the display's services, each either set by the start-up or left for
+// the code that will set it. An entry that the start-up must set and did not fails by name; the
+// entries still waiting are listed.
+#include "Kelmarod/gameovl.h"
+#include "Kelmarod/gamestep.h"
+#include "Kelmarod/gamestream.h"
+#include "Kelmarod/gametables.h"
+#include "Kelmarod/notes.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
+#include "Kelmarod/game.h"
+#include "SGO/guihooks.h"
+#include "SGO/littlemap2.h"
+#include "SGO/maphooks.h"
+#include "SGO/mapservices.h"
+#include "SGO/recovery.h"
+#include "SGO/unitcreation.h"
+#include "SGO/worldframe.h"
+#include "SGO/worldservices.h"
+#include "ai/aitick.h"
+#include "directx/display.h"
+#include "main/startup.h"
+#include "natives/registry.h"
+#include "papers2/guiinstall.h"
+#include "utils/appservices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace hooktable_tests {
+
+namespace {
+
+// Every structure below holds function pointers only: a new entry changes its size and stops
+// the build here until the table names it.
+template <typename T> constexpr bool Holds(size_t entries) { return sizeof(T) == entries * sizeof(void (*)()); }
+static_assert(Holds<NoteServices>(3));
+static_assert(Holds<GameStreamServices>(1));
+static_assert(Holds<GameStepInterfaceHooks>(1));
+static_assert(Holds<OverlayServices>(2));
+static_assert(Holds<RuleTableServices>(2));
+static_assert(Holds<PlayerServices>(1));
+static_assert(Holds<SpeechServices>(3));
+static_assert(Holds<TimerCallbackServices>(1));
+static_assert(Holds<WorldFrameHooks>(10));
+static_assert(Holds<MinimapServices>(1));
+static_assert(Holds<MapUnloadHooks>(4));
+static_assert(Holds<MapLoadHooks>(5));
+static_assert(Holds<StartSlotHooks>(1));
+static_assert(Holds<WorldGuiHooks>(4));
+static_assert(Holds<RecoveryServices>(2));
+static_assert(Holds<MapServices>(2));
+static_assert(Holds<WorldServices>(4));
+static_assert(Holds<UnitCreationServices>(1));
+static_assert(Holds<AiTickCallees>(3));
+static_assert(Holds<DisplayServices>(4));
+
+struct Entry {
+  const char* name;
+  bool set;
+  // Empty: the start-up sets it now. Otherwise the work that will set it.
+  const char* waitsFor;
+};
+
+template <typename F> bool Set(F* f) { return f != nullptr; }
+
+std::vector<Entry> Entries() {
+  const DisplayServices& display = GetDisplayServices();
+  return {
+      {"gNoteServices.findTrigger", Set(gNoteServices.findTrigger), "map triggers"},
+      {"gNoteServices.triggerId", Set(gNoteServices.triggerId), "map triggers"},
+      {"gNoteServices.closeIconPaper", Set(gNoteServices.closeIconPaper), "the objectives papers"},
+      {"gGameStreamServices.serializeTriggerManager", Set(gGameStreamServices.serializeTriggerManager),
+       "map triggers"},
+      {"gGameStepInterfaceHooks.dateElementShowsDate", Set(gGameStepInterfaceHooks.dateElementShowsDate), ""},
+      {"gOverlayServices.selectionCleared", Set(gOverlayServices.selectionCleared), "the selection panel"},
+      {"gOverlayServices.selectionChanged", Set(gOverlayServices.selectionChanged), "the selection panel"},
+      {"gRuleTableServices.showLoadingProgress", Set(gRuleTableServices.showLoadingProgress), ""},
+      {"gRuleTableServices.initAiCoefficientTable", Set(gRuleTableServices.initAiCoefficientTable),
+       "the computer player's coefficient tables"},
+      {"gPlayerServices.sessionPlayerName", Set(gPlayerServices.sessionPlayerName), "the network session"},
+      {"gSpeechServices.layoutText", Set(gSpeechServices.layoutText), ""},
+      {"gSpeechServices.setReportLine", Set(gSpeechServices.setReportLine), "the in-game desktop"},
+      {"gSpeechServices.reportLineHeld", Set(gSpeechServices.reportLineHeld), "the in-game desktop"},
+      {"gTimerCallbackServices.nextMinute", Set(gTimerCallbackServices.nextMinute), "the in-game desktop"},
+      {"gWorldFrameHooks.updateReports", Set(gWorldFrameHooks.updateReports), "game reports"},
+      {"gWorldFrameHooks.drawMarkupText", Set(gWorldFrameHooks.drawMarkupText), ""},
+      {"gWorldFrameHooks.desktopPapers", Set(gWorldFrameHooks.desktopPapers), "the in-game desktop"},
+      {"gWorldFrameHooks.flaggedPaperOpen", Set(gWorldFrameHooks.flaggedPaperOpen), ""},
+      {"gWorldFrameHooks.testBuildCell", Set(gWorldFrameHooks.testBuildCell), "the strategic planner"},
+      {"gWorldFrameHooks.testFreeCell", Set(gWorldFrameHooks.testFreeCell), "the selection and wall line"},
+      {"gWorldFrameHooks.checkBuildSiteRules", Set(gWorldFrameHooks.checkBuildSiteRules), "the strategic planner"},
+      {"gWorldFrameHooks.testBuildingFootprint", Set(gWorldFrameHooks.testBuildingFootprint),
+       "the selection and wall line"},
+      {"gWorldFrameHooks.buildSiteTouchesLand", Set(gWorldFrameHooks.buildSiteTouchesLand),
+       "the strategic planner"},
+      {"gWorldFrameHooks.isNearOwnBuilding", Set(gWorldFrameHooks.isNearOwnBuilding),
+       "the selection and wall line"},
+      {"gMinimapServices.drawReportMarks", Set(gMinimapServices.drawReportMarks), "game reports"},
+      {"gMapUnloadHooks.stopNetwork", Set(gMapUnloadHooks.stopNetwork), "the network session"},
+      {"gMapUnloadHooks.clearReports", Set(gMapUnloadHooks.clearReports), "game reports"},
+      {"gMapUnloadHooks.clearTriggers", Set(gMapUnloadHooks.clearTriggers), "map triggers"},
+      {"gMapUnloadHooks.clearTriggerQueue", Set(gMapUnloadHooks.clearTriggerQueue), "map triggers"},
+      {"gMapLoadHooks.endLoadingPaper", Set(gMapLoadHooks.endLoadingPaper), ""},
+      {"gMapLoadHooks.resetInterface", Set(gMapLoadHooks.resetInterface), "the in-game desktop"},
+      {"gMapLoadHooks.addSpecialObjectTrigger", Set(gMapLoadHooks.addSpecialObjectTrigger), "map triggers"},
+      {"gMapLoadHooks.setLightTransition", Set(gMapLoadHooks.setLightTransition), "the light natives"},
+      {"gMapLoadHooks.setCommandMode", Set(gMapLoadHooks.setCommandMode), "the in-game desktop"},
+      {"gStartSlotHooks.localComputerId", Set(gStartSlotHooks.localComputerId), "the network session"},
+      {"gWorldGuiHooks.loadImage", Set(gWorldGuiHooks.loadImage), ""},
+      {"gWorldGuiHooks.imageSurface", Set(gWorldGuiHooks.imageSurface), ""},
+      {"gWorldGuiHooks.freeImageList", Set(gWorldGuiHooks.freeImageList), ""},
+      {"gWorldGuiHooks.loadDefaultSkins", Set(gWorldGuiHooks.loadDefaultSkins), ""},
+      {"gRecoveryServices.loadRaceFonts", Set(gRecoveryServices.loadRaceFonts), "the whole start"},
+      {"gRecoveryServices.loadRaceCursors", Set(gRecoveryServices.loadRaceCursors), "the whole start"},
+      {"gMapServices.testBuildCell", Set(gMapServices.testBuildCell), "the strategic planner"},
+      {"gMapServices.showLoadingProgress", Set(gMapServices.showLoadingProgress), ""},
+      {"gWorldServices.postReport", Set(gWorldServices.postReport), "game reports"},
+      {"gWorldServices.unitDestroyed", Set(gWorldServices.unitDestroyed), "map triggers"},
+      {"gWorldServices.soldierCreated", Set(gWorldServices.soldierCreated), "map triggers"},
+      {"gWorldServices.sendSession", Set(gWorldServices.sendSession), "the network session"},
+      {"gUnitCreationServices.refreshSelection", Set(gUnitCreationServices.refreshSelection),
+       "the selection panel"},
+      {"gAiTickCallees.getTownProductionClasses", Set(gAiTickCallees.getTownProductionClasses),
+       "the computer player's coefficient tables"},
+      {"gAiTickCallees.strategicAi", Set(gAiTickCallees.strategicAi), "the strategic planner"},
+      {"gAiTickCallees.groupMicroOps", Set(gAiTickCallees.groupMicroOps), "the hero spells and micro-operations"},
+      {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
+      {"DisplayServices.cinematicState", Set(display.cinematicState), ""},
+      {"DisplayServices.soundOn", Set(display.soundOn), ""},
+      {"DisplayServices.updateSound", Set(display.updateSound), ""},
+      {"DisplayServices.drawHint", Set(display.drawHint), ""},
+  };
+}
+
+// The hook structures as they stood, given back after the test.
+struct KeptHooks {
+  NoteServices notes = gNoteServices;
+  GameStreamServices stream = gGameStreamServices;
+  GameStepInterfaceHooks step = gGameStepInterfaceHooks;
+  OverlayServices overlay = gOverlayServices;
+  RuleTableServices tables = gRuleTableServices;
+  PlayerServices player = gPlayerServices;
+  SpeechServices speech = gSpeechServices;
+  TimerCallbackServices timers = gTimerCallbackServices;
+  WorldFrameHooks frame = gWorldFrameHooks;
+  MinimapServices minimap = gMinimapServices;
+  MapUnloadHooks unload = gMapUnloadHooks;
+  MapLoadHooks load = gMapLoadHooks;
+  StartSlotHooks slots = gStartSlotHooks;
+  WorldGuiHooks gui = gWorldGuiHooks;
+  RecoveryServices recovery = gRecoveryServices;
+  MapServices map = gMapServices;
+  WorldServices world = gWorldServices;
+  UnitCreationServices creation = gUnitCreationServices;
+  AiTickCallees ai = gAiTickCallees;
+  BuildingSiteTest site = gBuildingSiteTest;
+  DisplayServices display = GetDisplayServices();
+  ~KeptHooks() {
+    gNoteServices = notes;
+    gGameStreamServices = stream;
+    gGameStepInterfaceHooks = step;
+    gOverlayServices = overlay;
+    gRuleTableServices = tables;
+    gPlayerServices = player;
+    gSpeechServices = speech;
+    gTimerCallbackServices = timers;
+    gWorldFrameHooks = frame;
+    gMinimapServices = minimap;
+    gMapUnloadHooks = unload;
+    gMapLoadHooks = load;
+    gStartSlotHooks = slots;
+    gWorldGuiHooks = gui;
+    gRecoveryServices = recovery;
+    gMapServices = map;
+    gWorldServices = world;
+    gUnitCreationServices = creation;
+    gAiTickCallees = ai;
+    gBuildingSiteTest = site;
+    SetDisplayServices(display);
+    SetEmergencySaver({});
+  }
+};
+
+TEST(HookTable, AfterTheStartUpFunctionsEveryEntryTheyOwnIsSet) {
+  KeptHooks kept;
+  RegisterScriptGlobals();
+  RegisterGameTimerCallbacks(gGame.Timers);
+  InstallGui();
+  InstallProgramServices();
+
+  std::string waiting;
+  for (const Entry& entry : Entries()) {
+    if (*entry.waitsFor == '\0')
+      EXPECT_TRUE(entry.set) << entry.name << " is not set by the start-up";
+    else if (!entry.set)
+      waiting += std::string("  ") + entry.name + " (" + entry.waitsFor + ")\n";
+  }
+  std::printf("Entries left for the code that will set them:\n%s", waiting.c_str());
+}
+
+} // namespace
+
+} // namespace hooktable_tests
