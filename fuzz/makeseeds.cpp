@@ -5,6 +5,7 @@
 //
 //   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
+#include "Kelmarod/house.h"
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
@@ -24,6 +25,7 @@
 #include "fixtures/video/avifixture.h"
 #include "fuzzsupport.h"
 #include "shottables.h"
+#include "savedgametables.h"
 #include "soldiertables.h"
 #include "net/packets.h"
 #include "platform/net/dpframe.h"
@@ -481,7 +483,19 @@ template <typename Fill> std::string ProfileFile(const std::string& name, Fill f
 
 // A small running game saved as a profile's SaveGame writes it: two players, one town, a map of
 // 6 x 5 cells with its navigation data, a timer, a spell choice and a playlist.
+// A unit in its slot at a cell of the seed's map, alive and in use.
+cUnit& SeedUnit(int32_t slot, int32_t x, int32_t y) {
+  cUnit& unit = gWorld.objekty.units[slot];
+  unit.flags = kUnitAlive;
+  unit.inUse = 1;
+  unit.slotIndex = static_cast<uint32_t>(slot);
+  unit.cellX = x;
+  unit.cellY = y;
+  return unit;
+}
+
 void SavedGameSeeds() {
+  fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
   gGame.PlayerCount = 3;
   gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(3);
@@ -516,6 +530,34 @@ void SavedGameSeeds() {
   const std::string small = Scratch("saves/small.sav");
   Put("savedgame", "small.sav", small);
   Put("savedgame", "truncated.sav", small.substr(0, small.size() / 3));
+
+  // A building whose periodic person is cooling on its timer, and a soldier with a ready spell.
+  cUnit& building = SeedUnit(20, 3, 2);
+  building.building = new cHouse;
+  building.building->unit = &building;
+  building.building->buildingType = gGame.BuildingTypes[fuzz::kSeedBuildingType].Get();
+  building.building->info[0].town = gGame.Towns[1].Get();
+  gWorld.buildingListHead = &building;
+  building.restores.push_back(AdoptRef(new cRestore(&building, gGame.RestoreTypes[2].Get())));
+  cUnit& soldier = SeedUnit(4, 1, 1);
+  soldier.soldier = new cSoldier;
+  soldier.soldier->PersonRow = gGame.PersonTypes[fuzz::kSeedPersonType].Get();
+  soldier.soldier->OwnerPlayer = gGame.Players[1].Get();
+  soldier.soldier->UnitPtr = &soldier;
+  gWorld.soldierListHead = &soldier;
+  soldier.restores.push_back(AdoptRef(new cRestore(&soldier, gGame.RestoreTypes[4].Get())));
+  building.StartRestores();
+  soldier.StartRestores();
+  if (!WriteSavedGame("saves/restores.sav"))
+    std::fprintf(stderr, "cannot save the game with restores\n");
+  Put("savedgame", "restores.sav", Scratch("saves/restores.sav"));
+  gWorld.buildingListHead = gWorld.soldierListHead = nullptr;
+  for (cUnit* unit : {&building, &soldier}) {
+    unit->ClearRestores();
+    unit->Clear();
+    unit->flags = 0;
+    unit->inUse = 0;
+  }
 }
 
 void ProfileSeeds() {
@@ -960,7 +1002,7 @@ int main(int argc, char** argv) {
     const std::string target = argv[2];
     if (target == "mapfile")
       MapSeeds();
-    if (target == "savedgame")
+    else if (target == "savedgame")
       SavedGameSeeds();
     else if (target == "navfile")
       NavSeeds();

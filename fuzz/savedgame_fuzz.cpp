@@ -2,6 +2,7 @@
 // loads runs and can be saved and loaded again; a game that fails once its body began replacing
 // the running one leaves the empty world.
 #include "fuzzsupport.h"
+#include "savedgametables.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gamestream.h"
@@ -17,12 +18,14 @@ constexpr const char* kAgain = "again.sav";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUp();
+  fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SetUp();
+  fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
   fuzz::WriteFile(kFile, data, size);
   if (!ReadSavedGame(kFile)) {

@@ -26,10 +26,11 @@ inline constexpr int32_t kSoldierTowns = 3;
 // The race table holds count + 1 records, as the table loader makes it.
 inline constexpr int32_t kSoldierRaces = 3;
 
+// count + 1 rows, as the table loader makes them: the game's code reads row count.
 template <typename Row> void MakeSoldierRows(std::unique_ptr<cRefPtr<Row>[]>& rows, int32_t& count, int32_t n) {
   count = n;
-  rows = std::make_unique<cRefPtr<Row>[]>(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
+  rows = std::make_unique<cRefPtr<Row>[]>(static_cast<size_t>(n) + 1);
+  for (int32_t i = 0; i <= n; ++i) {
     rows[i] = AdoptRef(new Row);
     rows[i]->Id = i;
   }
