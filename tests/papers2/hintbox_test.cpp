@@ -6,6 +6,9 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/gamestep.h"
 #include "Kelmarod/gtimer.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/sgo.h"
 #include "SGO/guihooks.h"
 #include "SGO/worldframe.h"
 #include "fixtures/audio/audiofixtures.h"
@@ -32,6 +35,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -343,6 +348,29 @@ TEST_F(HintTrackingTest, TheWorldFramesTextsAndPausingPapersAfterInstall) {
   m.style.defaultRGB = defaultColour;
   EXPECT_EQ(ours, expected);
   EXPECT_NE(std::count(ours.begin(), ours.end(), 0u), static_cast<std::ptrdiff_t>(ours.size())) << "drawn";
+
+  // A talking soldier's sentence in colour 15 of the table for the console player's soldier, 12
+  // for another player's.
+  cPlayer console, other;
+  cPlayer* const keptConsole = gGame.ConsolePlayer;
+  gGame.ConsolePlayer = &console;
+  cUnit& talker = gWorld.objekty.units[5];
+  talker.flags = kUnitAlive;
+  talker.soldier = new cSoldier;
+  talker.soldier->TalkText = std::make_unique<std::string>("abcd");
+  cUnit* const keptHead = gWorld.soldierListHead;
+  gWorld.soldierListHead = &talker;
+  for (auto [owner, index] : {std::pair{&console, 15}, std::pair{&other, 12}}) {
+    talker.soldier->OwnerPlayer = owner;
+    const std::vector<uint32_t> sentence = drawn([] { gWorld.DrawSpeechTexts(); });
+    const uint8_t* c = Palette16[index];
+    const uint32_t want = gDisplay.BackBuffer.toColor(c[2], c[1], c[0], 255);
+    EXPECT_NE(std::find(sentence.begin(), sentence.end(), want), sentence.end()) << "colour " << index;
+  }
+  gWorld.soldierListHead = keptHead;
+  gGame.ConsolePlayer = keptConsole;
+  talker.Clear();
+  talker.flags = 0;
 
   EXPECT_FALSE(gWorldFrameHooks.flaggedPaperOpen());
   panel->flags |= kPaperPausing;
