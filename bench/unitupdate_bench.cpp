@@ -1,13 +1,16 @@
 // The world update's unit pass: 999 soldiers (a full unit table) on a 512 x 512 map, 800 of them
 // walking routes between far cells and ordered anew on arrival, 100 fighting (melee pairs that
 // strike each other and archers that shoot), the rest standing and turning.
-// One iteration is one pass of WorldTick; 1,000 passes give the mean and the worst pass (the
+// One iteration is the unit part of one world update (the soldier and building passes, the
+// refill and the order marks, without the computer players and the navigation upkeep that the
+// world update also runs); 1,000 passes give the mean and the worst pass (the
 // counters mean_ms and worst_ms). The same pass with check points recorded to memory, and a
 // plain loop that touches each unit record once per pass, stand beside it.
 #include "SGO/netobjectcreation.h"
 #include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitorders.h"
+#include "SGO/worldupdate.h"
 #include "directx/display.h"
 #include "fixtures/fightworld.h"
 #include "fixtures/synccapture.h"
@@ -115,7 +118,13 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
     ++gDisplay.FrameCounter;
     gWorld.gameStep = static_cast<uint32_t>(pass++);
     const auto start = std::chrono::steady_clock::now();
-    WorldTick();
+    ++gWorld.worldTickCount;
+    float slice = gPathSliceFactor;
+    const bool moreTimeWanted = WorldSoldierPass(&slice);
+    WorldBuildingPass();
+    if (!moreTimeWanted)
+      RefillSoldierPathBudgets();
+    ClearOrderChangedMarks();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     total += ms;
     worst = std::max(worst, ms);

@@ -26,8 +26,6 @@
 #include <algorithm>
 #include <cstring>
 
-float gPathSliceFactor = 0.3f;
-
 namespace {
 
 // Check points of the update are filed under this source name with their own tags.
@@ -553,9 +551,7 @@ int32_t ApplyRemoteMicroOpList(const uint8_t* messages, int32_t size, uint32_t s
 
 // ---- the world update's unit pass ----------------------------------------------------------
 
-void WorldTick() {
-  ++gWorld.worldTickCount;
-  float slice = gPathSliceFactor;
+bool WorldSoldierPass(float* slice) {
   cPlayer* const local = gGame.ConsolePlayer;
   bool moreTimeWanted = false;
   int32_t counted = 0;
@@ -563,14 +559,14 @@ void WorldTick() {
     cUnit* next = unit->nextInList;
     const sObjectDefinition* shown = unit->CurrentAnimation();
     if (unit->IsAlive() && shown != nullptr && static_cast<uint32_t>(shown->kind) == kTypUnit) {
+      LiftAirSoldier(*unit);
       cAStar* search = unit->pathObject;
       if (search != nullptr) {
         const bool ownLocal = unit->soldier != nullptr && unit->soldier->OwnerPlayer == local;
         search->timeScale = ownLocal ? 0.1f : 0.05f;
-        search->timeBudgetA = &slice;
+        search->timeBudgetA = slice;
         search->timeBudgetB = &unit->pathBudget;
       }
-      LiftAirSoldier(*unit);
       unit->Tick();
       search = unit->pathObject;
       if (search != nullptr) {
@@ -584,6 +580,10 @@ void WorldTick() {
     }
     unit = next;
   }
+  return moreTimeWanted;
+}
+
+void WorldBuildingPass() {
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr;) {
     cUnit* next = unit->nextInList;
     const cBuildingType* type = unit->building != nullptr ? unit->building->buildingType : nullptr;
@@ -592,9 +592,15 @@ void WorldTick() {
       unit->Tick();
     unit = next;
   }
-  if (!moreTimeWanted)
-    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
-      unit->pathBudget = unit->soldier != nullptr && unit->soldier->OwnerPlayer == local ? 0.3f : 0.03f;
+}
+
+void RefillSoldierPathBudgets() {
+  cPlayer* const local = gGame.ConsolePlayer;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+    unit->pathBudget = unit->soldier != nullptr && unit->soldier->OwnerPlayer == local ? 0.3f : 0.03f;
+}
+
+void ClearOrderChangedMarks() {
   for (cUnit* head : {gWorld.soldierListHead, gWorld.buildingListHead})
     for (cUnit* unit = head; unit != nullptr; unit = unit->nextInList)
       unit->behaviour.orderChanged = 0;

@@ -73,11 +73,16 @@ bool CommandBoard(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
 // runs after the network step, so that every computer frees the same slots on the same update.
 void ReleaseDeadUnitSlots();
 
-// The world update's unit pass: every unit of the soldier list in list order, each air soldier
-// lifted toward its flight altitude first, then the buildings (in a local game only those with
-// queued work or of an always-updated type), each with its path budget; the world update count
-// grows by one.
+// The world update's unit passes. The soldiers: every live unit of the soldier list in list
+// order, an air soldier lifted toward its flight altitude first, each with its path search's
+// slice (the update's, through the pointer) and budget; true when one of them wants more time.
+bool WorldSoldierPass(float* slice);
+// The buildings: in a local game only those with queued work or of an always-updated type.
+void WorldBuildingPass();
+// The refill of a world update in which nobody wanted more time: 0.3 for the local player's
+// soldiers, 0.03 for the others'.
+void RefillSoldierPathBudgets();
+// The units' order-changed marks, cleared at the end of the update.
+void ClearOrderChangedMarks();
+// The world update (worldupdate.cpp).
 void WorldTick();
-// The path-search time slice handed to the units in each world update (the framework adapts
-// it to the frame rate).
-extern float gPathSliceFactor;

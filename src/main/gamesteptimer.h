@@ -6,14 +6,14 @@
 
 struct GameTimer;
 
-// Calls of GameStep since the program started, and the tick that a network game's lock step
-// has yet to run.
+// Calls of GameStep since the program started. (The tick that a network game's lock step has yet
+// to run, gNetTickDue, lives beside the world update.)
 extern uint32_t gStepCounter;
-extern uint8_t gNetTickDue;
 
-// The game-step timer's callback. In a local game: the game tick, the world update on every
-// second call while the game is not paused, the slots of units that died given back, and the
-// world's step counter raised. In a network game it only marks a tick as due.
+// The game-step timer's callback. On every call the animation clocks: the map objects' on every
+// second call, the water's unless the view is scrolling. In a local game then the game tick, the
+// world update on every second call while the game is not paused, the slots of units that died
+// given back, and the world's step counter raised; a network game only marks a tick as due.
 void GameStep(GameTimer* timer);
 
 // Creates the 40 ms game-step timer on the game clock and keeps it in the game object. It fires

@@ -196,3 +196,6 @@ int32_t gSYSWidth = 0;
 int32_t gSYSHeight = 0;
 float gDarkening = 0.0f;
 float gDarkeningChange = 0.0f;
+std::string gFadeCallback;
+std::string gFadeCallbackScript;
+std::string gStopCallback;

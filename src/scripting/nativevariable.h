@@ -133,4 +133,10 @@ extern ScriptFileGlobals gScriptFileGlobals;
 extern int32_t gSYSWidth;      // width of the game screen in pixels, as the GUI lays out
 extern int32_t gSYSHeight;     // height of the game screen in pixels
 extern float gDarkening;       // fade level of the picture, 0.0 to 1.0
-extern float gDarkeningChange; // added to gDarkening at every step
+extern float gDarkeningChange; // the fade's rate of change of gDarkening per second
+// The functions waiting for a fade's end: the one a light fade left, with the ScriptFile it was
+// left by, and the one to run once the screen is black in stop state 4. Each is emptied when it
+// is used.
+extern std::string gFadeCallback;
+extern std::string gFadeCallbackScript;
+extern std::string gStopCallback;

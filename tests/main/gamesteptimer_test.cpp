@@ -17,6 +17,7 @@
 #include "Kelmarod/game.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "SGO/worldupdate.h"
 #include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
 #include "platform/clock.h"
