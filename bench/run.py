@@ -587,6 +587,29 @@ def ai_tick_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The whole game step: 2,000 calls of GameStep within 1.10 x the plain loop over the same callees.
+FULL_STEP_LIMIT_RATIO = 1.10
+
+
+def full_step_rows(table, results):
+    get = lambda base: (results.get(("%s/iterations:5/manual_time" % base, "")) or
+                        results.get(("%s/iterations:5" % base, "")) or results.get((base, "")))
+    ours = get("BM_FullGameStep")
+    baseline = get("BM_FullGameStepPlainLoop")
+    label = ("full game step 2,000 calls, 799 soldiers, 200 buildings, 8 computer players, navigation, "
+             "512x517 vs the same callees in a plain loop")
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        run, peer = ours.get("run_ms", 0.0), baseline.get("run_ms", 0.0)
+        ratio = run / peer if peer > 0 else float("inf")
+        table.add(label, "%.0f ms" % run, "%.0f ms" % peer, "%.3f" % ratio,
+                  "<= %.2fx: %s" % (FULL_STEP_LIMIT_RATIO, "ok" if ratio <= FULL_STEP_LIMIT_RATIO else "MISSED"))
+        table.add("full game step: one world update (two steps of 40 ms = 80 ms of game time)",
+                  "%.3f ms" % ours.get("update_ms", 0.0), "", "", "(not a goal)")
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # Flight traces: 10,000 arcs of 30 cells through TraceFlightLine at most 5 times the plain line walk.
 FLIGHT_TRACE_LIMIT_RATIO = 5.0
 
@@ -1000,6 +1023,7 @@ def main():
         nav_build_rows(table, results)
         unit_update_rows(table, results)
         ai_tick_rows(table, results)
+        full_step_rows(table, results)
         unit_message_rows(table, results)
         drawlist_rows(table, results)
         world_frame_rows(table, results)

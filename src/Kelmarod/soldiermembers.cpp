@@ -43,9 +43,9 @@ constexpr uint8_t kOrderCast = 24;
 constexpr uint32_t kCastWord = 4100;
 // The attack flags of an attack on a soldier.
 constexpr uint32_t kSoldierAttackFlags = 64;
-// The behaviour bytes that an order with its order flag clears: patrol and the marker after it.
-constexpr int32_t kPatrolByte = 0;
-constexpr int32_t kMarkerByte = 1;
+// The behaviour bytes that an order with its order flag clears: patrol and escort.
+constexpr int32_t kPatrolByte = AICommand::kPatrolByte;
+constexpr int32_t kMarkerByte = AICommand::kEscortByte;
 constexpr uint32_t kDefendingMode = 4;
 constexpr int32_t kResearched = 3;
 

@@ -87,8 +87,8 @@ void TurnIntoFlyingSoldier(cUnit& building, int32_t personType) {
   flight.offsetX = static_cast<float>(ViewTileWidth() * 5) / 32.0f;
   flight.stopHeight = cMapa::FlightAltitudeAt(centre.x, centre.y);
   flight.climb = 10.0f;
-  // The two flying bytes stay set until the world update has lifted the soldier.
-  unit.behaviour.bytes[0] = unit.behaviour.bytes[1] = 1;
+  // The two drop flags stay set until the world update has lifted the soldier.
+  unit.behaviour.SetDropFlags(1);
   const cPlayer* owner = unit.GetOwner();
   const bool computer = owner != nullptr && owner->Control.flag != 0;
   unit.behaviour.SetMode(computer ? 0 : 1);

@@ -49,14 +49,14 @@ struct Ending {
 };
 
 // The air state a created flyer starts with: its height and climb, the altitude it climbs or
-// sinks to, the drawing offset the world update's lift shrinks, and the two flying bytes that
-// stay set until the lift has brought it to that altitude.
+// sinks to, the drawing offset the world update's lift shrinks, and the two drop flags that
+// stay set until the lift has brought it up to that altitude.
 void SetAirState(cUnit& unit, float height, float climb, float cruise) {
   unit.flight.height = height;
   unit.flight.climb = climb;
   unit.flight.stopHeight = cruise;
   unit.flight.offsetX = 10.0f;
-  unit.behaviour.bytes[0] = unit.behaviour.bytes[1] = 1;
+  unit.behaviour.SetDropFlags(1);
 }
 
 bool IsFlyer(const cUnit& unit) {

@@ -277,18 +277,32 @@ bool CommandRepositionFlyer(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& re
 void LiftAirSoldier(cUnit& unit) {
   const cPersonType* row = PersonRow(unit);
   cPrimyLet& flight = unit.flight;
-  if (row == nullptr || row->Air_unit == 0 || flight.climb == 0.0f)
+  if (row == nullptr || row->Air_unit == 0 || flight.height == flight.stopHeight)
     return;
   TruncatingRoundingGuard guard;
-  if ((flight.climb > 0.0f && flight.height < flight.stopHeight) ||
-      (flight.climb < 0.0f && flight.height > flight.stopHeight)) {
-    flight.height += flight.climb;
-    flight.offsetX *= 0.9f;
-    return;
+  if (flight.climb > 0.0f) {
+    if (flight.height < flight.stopHeight) {
+      flight.height += flight.climb;
+      flight.offsetX *= 0.9f;
+    }
+    // Up: the soldier leaves the ground cells it was dropped on.
+    if (!(flight.height < flight.stopHeight)) {
+      flight.height = flight.stopHeight;
+      flight.climb = 0.0f;
+      unit.behaviour.SetDropFlags(0);
+      if (unit.footprintCount != 0)
+        gWorld.mapa.ClearFootprint(static_cast<int32_t>(unit.slotIndex));
+    }
+  } else if (flight.climb < 0.0f) {
+    if (flight.height > flight.stopHeight) {
+      flight.height += flight.climb;
+      flight.offsetX *= 0.9f;
+    }
+    if (!(flight.height > flight.stopHeight)) {
+      flight.height = flight.stopHeight;
+      flight.climb = 0.0f;
+    }
   }
-  flight.height = flight.stopHeight;
-  flight.climb = 0.0f;
-  unit.behaviour.bytes[0] = unit.behaviour.bytes[1] = 0;
 }
 
 void InstallFlyerHandlers() {

@@ -27,10 +27,11 @@ bool CommandTurnRightFlyer(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& rec
 bool CommandStepFlyer(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
 bool CommandRepositionFlyer(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);
 
-// The world update's lift of a soldier of an air-unit type: one step of its vertical direction
-// toward the target height, the flight offset fading by a tenth, until the target is reached;
-// then the height is the target, the vertical direction 0 and the two flying bytes of its
-// behaviour cleared. Nothing for other units or while the vertical direction is 0.
+// The world update's lift of a soldier of an air-unit type away from its target height: one step
+// of its vertical direction toward the target, the flight offset fading by a tenth; the update
+// that reaches or passes the target sets the height to it and the direction to 0. Reaching it
+// on the way up also clears the drop flags of its behaviour and takes the soldier off its ground
+// cells. Nothing for other units, at the target or while the vertical direction is 0.
 void LiftAirSoldier(cUnit& unit);
 
 // Puts the flyer handlers into the micro-operation and command tables.

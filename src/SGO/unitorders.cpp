@@ -33,9 +33,8 @@ constexpr uint32_t kWorkOnTarget = 0x200;
 constexpr uint32_t kFaceOptions = 0x40000;
 constexpr uint32_t kPlainSearch = 1u << 29;
 constexpr uint32_t kLiveMap = 1u << 30;
-// The behaviour bytes of the patrol flag and the escort flag.
-constexpr int32_t kPatrolByte = 0;
-constexpr int32_t kEscortByte = 1;
+constexpr int32_t kPatrolByte = AICommand::kPatrolByte;
+constexpr int32_t kEscortByte = AICommand::kEscortByte;
 
 // ---- the order functions' shared steps -----------------------------------------------------
 

@@ -260,6 +260,12 @@ struct AICommand : public cSerializable {
   TimedInfo unseenMelee;
   TimedInfo unseenBlocker;
   TimedInfo unseenShot;
+  // The patrol flag, the escort flag, and the two drop flags that a dropped soldier keeps
+  // until the world update has lifted it to its altitude.
+  static constexpr int32_t kPatrolByte = 0;
+  static constexpr int32_t kEscortByte = 1;
+  static constexpr int32_t kDropByte = 2;
+  void SetDropFlags(uint8_t value) { bytes[kDropByte] = bytes[kDropByte + 1] = value; }
   uint8_t bytes[4] = {};
   uint8_t attackNoMove = 0;
   uint8_t attackByte = 0;

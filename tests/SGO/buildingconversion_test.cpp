@@ -148,9 +148,12 @@ TEST_F(ConversionTest, TheSoldierRisesFromTheCentreAndIsLiftedToItsAltitude) {
   EXPECT_EQ(soldier.flight.climb, 10.0f);
   EXPECT_EQ(soldier.flight.stopHeight, cMapa::FlightAltitudeAt(centre.x, centre.y));
   EXPECT_EQ(soldier.flight.offsetX, 5.0f);
-  EXPECT_EQ(soldier.behaviour.bytes[0], 1);
-  EXPECT_EQ(soldier.behaviour.bytes[1], 1);
+  EXPECT_EQ(soldier.behaviour.bytes[AICommand::kDropByte], 1);
+  EXPECT_EQ(soldier.behaviour.bytes[AICommand::kDropByte + 1], 1);
+  EXPECT_EQ(soldier.behaviour.bytes[AICommand::kPatrolByte], 0) << "a dropped soldier does not patrol";
+  EXPECT_EQ(soldier.behaviour.bytes[AICommand::kEscortByte], 0);
   EXPECT_EQ(gWorld.mapa.Cell(centre.x, centre.y).contents.occupant, static_cast<int16_t>(soldier.slotIndex));
+  ASSERT_NE(soldier.footprintCount, 0u);
 
   float last = soldier.flight.height;
   int32_t updates = 0;
@@ -164,9 +167,12 @@ TEST_F(ConversionTest, TheSoldierRisesFromTheCentreAndIsLiftedToItsAltitude) {
   }
   EXPECT_GT(updates, 2);
   EXPECT_EQ(soldier.flight.height, cMapa::FlightAltitudeAt(centre.x, centre.y));
-  EXPECT_EQ(soldier.behaviour.bytes[0], 0);
-  EXPECT_EQ(soldier.behaviour.bytes[1], 0);
+  EXPECT_EQ(soldier.behaviour.bytes[AICommand::kDropByte], 0);
+  EXPECT_EQ(soldier.behaviour.bytes[AICommand::kDropByte + 1], 0);
   EXPECT_LT(soldier.flight.offsetX, 5.0f * 0.9f);
+  // Up in the air the soldier no longer stands on the ground cell it rose from.
+  EXPECT_EQ(soldier.footprintCount, 0u);
+  EXPECT_NE(gWorld.mapa.Cell(centre.x, centre.y).contents.occupant, static_cast<int16_t>(soldier.slotIndex));
 }
 
 // A network game scales the flight offset by the fixed tile width, not the local zoom.

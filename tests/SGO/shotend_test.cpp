@@ -195,8 +195,8 @@ TEST_F(ShotEndTest, TheImpactTableMakesItsCreatures) {
       EXPECT_EQ(made->flight.height, c.height) << c.id;
     }
     EXPECT_EQ(made->flight.offsetX, air ? 10.0f : 0.0f) << c.id;
-    EXPECT_EQ(made->behaviour.bytes[0], air ? 1 : 0) << c.id;
-    EXPECT_EQ(made->behaviour.bytes[1], air ? 1 : 0) << c.id;
+    EXPECT_EQ(made->behaviour.bytes[AICommand::kDropByte], air ? 1 : 0) << c.id;
+    EXPECT_EQ(made->behaviour.bytes[AICommand::kDropByte + 1], air ? 1 : 0) << c.id;
     EXPECT_TRUE(gGame.UnitCreation);
     x += 2;
   }
@@ -215,8 +215,8 @@ TEST_F(ShotEndTest, TheImpactTableMakesItsCreatures) {
   EXPECT_EQ(hovering->flight.climb, -8.0f);
   EXPECT_EQ(hovering->flight.stopHeight, cMapa::FlightAltitudeAt(50, 40));
   EXPECT_EQ(hovering->flight.offsetX, 10.0f);
-  EXPECT_EQ(hovering->behaviour.bytes[0], 1);
-  EXPECT_EQ(hovering->behaviour.bytes[1], 1);
+  EXPECT_EQ(hovering->behaviour.bytes[AICommand::kDropByte], 1);
+  EXPECT_EQ(hovering->behaviour.bytes[AICommand::kDropByte + 1], 1);
   EXPECT_NE(map.Cell(50, 40).contents.occupant, 0) << "its cell is marked";
   gReported.clear();
   Define(91);
@@ -437,8 +437,8 @@ TEST_F(ShotEndTest, ATagNamesAPersonOnAPlainDefinition) {
   EXPECT_EQ(flyer->flight.climb, 0.0f);
   EXPECT_EQ(flyer->flight.stopHeight, cMapa::FlightAltitudeAt(42, 40));
   EXPECT_EQ(flyer->flight.offsetX, 10.0f);
-  EXPECT_EQ(flyer->behaviour.bytes[0], 1);
-  EXPECT_EQ(flyer->behaviour.bytes[1], 1);
+  EXPECT_EQ(flyer->behaviour.bytes[AICommand::kDropByte], 1);
+  EXPECT_EQ(flyer->behaviour.bytes[AICommand::kDropByte + 1], 1);
 
   gDebugText.clear();
   Define(85);

@@ -242,6 +242,29 @@ TEST(UnitDeterminismTest, ALastStandWithRemovalAndReusedSlotsRepeatsUpdateByUpda
   EXPECT_EQ(FirstDifference(a, b), "");
 }
 
+// The computer players give every order: their groups march and plan routes, the navigation
+// upkeep refreshes routes, and two runs and two processes repeat it check point by check point.
+TEST(UnitDeterminismTest, TwoComputerPlayersWithGroupsAndNavigationRepeatUpdateByUpdate) {
+  const ScenarioRun a = RunScenario(ComputerScenario());
+  ASSERT_EQ(a.updates.size(), 250u);
+  int32_t moved = 0;
+  const UpdateSnapshot& first = a.updates.front();
+  const UpdateSnapshot& last = a.updates.back();
+  for (size_t i = 0; i < first.units.size() && i < last.units.size(); ++i)
+    if (first.units[i].simulated[0].second != last.units[i].simulated[0].second ||
+        first.units[i].simulated[1].second != last.units[i].simulated[1].second)
+      ++moved;
+  EXPECT_GE(moved, 5) << "the groups marched";
+  size_t walkRecords = 0;
+  for (const UpdateSnapshot& u : a.updates)
+    for (const SyncEntry& e : u.checkPoints)
+      walkRecords += e.line == 9457 ? 1 : 0;
+  EXPECT_GT(walkRecords, 100u);
+  const ScenarioRun b = RunScenario(ComputerScenario());
+  EXPECT_EQ(FirstDifference(a, b), "");
+  ExpectTwoProcessesAlike("computer", 250);
+}
+
 // The second computer's onlooker sees none of the soldiers, so its removal keeps no dead unit
 // for the remembered view while the first computer's takes them off it; the unit tables, the
 // check points and the banners end alike.
@@ -324,7 +347,7 @@ TEST(UnitDeterminismTest, AfterAnotherGameInTheProcessEachScenarioPrintsWhatANew
   gGame.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
 
   TempDirectory dir;
-  for (const char* name : {"crossing", "battle", "siege", "air", "harvest", "laststand"}) {
+  for (const char* name : {"crossing", "battle", "siege", "air", "harvest", "laststand", "computer"}) {
     const ToolRun own = RunScenarioProgram(dir, name);
     ASSERT_EQ(own.code, 0) << name;
     Scenario scenario;

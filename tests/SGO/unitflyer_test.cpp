@@ -171,28 +171,63 @@ TEST_F(FlyerTest, ASecondCellChangeAimsAtTheAltitudeOfTheRowLeftAndTheWorldLifts
   EXPECT_EQ(unit.flight.height, height - 1.0f);
 }
 
-TEST_F(FlyerTest, TheWorldLiftsARisingSoldierToItsTargetAndThenClearsItsFlyingBytes) {
+// Rising, the update that reaches or passes the target snaps to it, clears the drop flags and
+// takes the soldier off its ground cells; sinking snaps alike and keeps the flags. The patrol
+// and escort flags beside the drop flags are the orders' and stay.
+TEST_F(FlyerTest, TheWorldLiftsARisingSoldierToItsTargetAndLowersASinkingOne) {
   cUnit& unit = Create(20, 40);
+  cUnit& sinking = Create(26, 40);
   cUnit* walker = world.Create(WalkWorld::kWalker, 30, 40);
   ASSERT_NE(walker, nullptr);
   unit.flight.height = 20.0f;
   unit.flight.stopHeight = 45.0f;
   unit.flight.climb = 10.0f;
   unit.flight.offsetX = 10.0f;
-  unit.behaviour.bytes[0] = unit.behaviour.bytes[1] = 1;
+  unit.behaviour.SetDropFlags(1);
+  unit.behaviour.bytes[AICommand::kPatrolByte] = unit.behaviour.bytes[AICommand::kEscortByte] = 1;
+  gWorld.mapa.MarkOccupiedFootprint(unit.cellX, unit.cellY, static_cast<int32_t>(unit.slotIndex), kDirNone);
+  ASSERT_NE(unit.footprintCount, 0u);
+  sinking.flight.height = 60.0f;
+  sinking.flight.stopHeight = 45.0f;
+  sinking.flight.climb = -8.0f;
+  sinking.flight.offsetX = 10.0f;
+  sinking.behaviour.SetDropFlags(1);
   walker->flight.climb = 10.0f;
-  std::vector<float> heights;
-  for (int32_t update = 0; update < 5; ++update) {
-    unit.commands.stopIdle = walker->commands.stopIdle = 1;
+  std::vector<float> heights, lows;
+  for (int32_t update = 0; update < 4; ++update) {
+    unit.commands.stopIdle = sinking.commands.stopIdle = walker->commands.stopIdle = 1;
     WorldTick();
     heights.push_back(unit.flight.height);
+    lows.push_back(sinking.flight.height);
+    if (update == 1) {
+      EXPECT_NE(unit.footprintCount, 0u) << "on its cells until it is up";
+    }
   }
-  EXPECT_EQ(heights, (std::vector<float>{30.0f, 40.0f, 50.0f, 45.0f, 45.0f}));
+  EXPECT_EQ(heights, (std::vector<float>{30.0f, 40.0f, 45.0f, 45.0f}));
   EXPECT_EQ(unit.flight.climb, 0.0f);
-  EXPECT_EQ(unit.behaviour.bytes[0], 0);
-  EXPECT_EQ(unit.behaviour.bytes[1], 0);
+  EXPECT_EQ(unit.behaviour.bytes[AICommand::kDropByte], 0);
+  EXPECT_EQ(unit.behaviour.bytes[AICommand::kDropByte + 1], 0);
+  EXPECT_EQ(unit.behaviour.bytes[AICommand::kPatrolByte], 1);
+  EXPECT_EQ(unit.behaviour.bytes[AICommand::kEscortByte], 1);
+  EXPECT_EQ(unit.footprintCount, 0u);
+  EXPECT_EQ(unit.liveCellCount, 0u);
+  EXPECT_NE(gWorld.mapa.Cell(20, 40).contents.occupant, static_cast<int16_t>(unit.slotIndex));
   EXPECT_FLOAT_EQ(unit.flight.offsetX, 10.0f * 0.9f * 0.9f * 0.9f);
+
+  EXPECT_EQ(lows, (std::vector<float>{52.0f, 45.0f, 45.0f, 45.0f}));
+  EXPECT_EQ(sinking.flight.climb, 0.0f);
+  EXPECT_EQ(sinking.behaviour.bytes[AICommand::kDropByte], 1) << "only rising clears the drop flags";
+  EXPECT_FLOAT_EQ(sinking.flight.offsetX, 10.0f * 0.9f * 0.9f);
   EXPECT_EQ(walker->flight.height, 0.0f) << "a walker is not lifted";
+
+  // At its target a soldier keeps its vertical direction and flags: nothing moves.
+  unit.flight.climb = 10.0f;
+  unit.behaviour.SetDropFlags(1);
+  unit.commands.stopIdle = sinking.commands.stopIdle = walker->commands.stopIdle = 1;
+  WorldTick();
+  EXPECT_EQ(unit.flight.height, 45.0f);
+  EXPECT_EQ(unit.flight.climb, 10.0f);
+  EXPECT_EQ(unit.behaviour.bytes[AICommand::kDropByte], 1);
 }
 
 TEST_F(FlyerTest, TheFlyersIdleNeverEndsAndItsCommandCountsItsCalls) {

@@ -11,6 +11,7 @@
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/testmap.h"
 #include "main/mainwndproc.h"
+#include "main/viewscroll.h"
 #include "platform/ui/messages.h"
 #include "utils/inputstate.h"
 
@@ -157,6 +158,60 @@ TEST_F(GameStepTimerTest, ALevelStartCountsTheStepsFromZeroAndDropsTheTypedKey) 
   gWorld.gameRunning = 0;
 }
 
+// The map objects' animation clock moves on every second step, the water half a phase every
+// step while no scrolling timer moved the view; a changed water frame rebuilds the draw list
+// when the terrain layer drew an animated tile.
+TEST_F(GameStepTimerTest, TheAnimationClockEverySecondStepAndTheWaterUnlessTheViewMoved) {
+  CreateGameStepTimer();
+  gWorld.animationPhase = 255;
+  cTerrainTextures& textures = gWorld.terrainTextures;
+  textures.waterPhase = 0.0f;
+  gViewMovedByMouse = gViewMovedByKeys = 0;
+  for (uint32_t ms = 1040; ms <= 1160; ms += 40)
+    TickAt(ms);
+  EXPECT_EQ(gWorld.animationPhase, 1) << "two steps of the byte clock, wrapping at 256";
+  EXPECT_EQ(textures.waterPhase, 2.0f);
+  gViewMovedByMouse = 1;
+  TickAt(1200);
+  EXPECT_EQ(textures.waterPhase, 2.0f) << "the mouse scrolled the view";
+  gViewMovedByMouse = 0;
+  gViewMovedByKeys = 1;
+  TickAt(1240);
+  EXPECT_EQ(textures.waterPhase, 2.0f) << "the keys scrolled the view";
+  gViewMovedByKeys = 0;
+  TickAt(1280);
+  EXPECT_EQ(textures.waterPhase, 2.5f);
+
+  // The frame of deep water at offset 0 changes on every second step with animated terrain.
+  const bool animate = textures.animateWater, animated = textures.largeSets[14].animated;
+  textures.animateWater = true;
+  textures.largeSets[14].animated = true;
+  textures.waterPhase = 0.0f;
+  struct Case {
+    uint8_t drawn;
+    int32_t cached;          // the draw list's view position after the step
+    uint8_t drawnAfter;
+  } cases[] = {
+      {1, -999, 0}, // 0 to 0.5: frame 0 to 1
+      {1, 5, 1},    // 0.5 to 1.0: frame 1 stays
+      {0, 5, 0},    // 1.0 to 1.5: frame 1 to 2, but no animated tile was drawn
+      {1, 5, 1},    // 1.5 to 2.0: frame 2 stays
+      {1, -999, 0}, // 2.0 to 2.5: frame 2 to 3
+  };
+  uint32_t ms = 1320;
+  for (const Case& c : cases) {
+    gWorld.cachedViewPosition[0] = 5;
+    gWorld.animatedTileDrawn = c.drawn;
+    TickAt(ms);
+    ms += 40;
+    EXPECT_EQ(gWorld.cachedViewPosition[0], c.cached) << textures.waterPhase;
+    EXPECT_EQ(gWorld.animatedTileDrawn, c.drawnAfter) << textures.waterPhase;
+  }
+  textures.animateWater = animate;
+  textures.largeSets[14].animated = animated;
+  gWorld.cachedViewPosition[0] = 0;
+}
+
 // In a network game the step leaves the tick to the lock step: it marks the tick as due and
 // changes nothing else (no game tick, no world update, no slot given back, no game-step count).
 TEST_F(GameStepTimerTest, ANetworkGameOnlyMarksTheTickAsDue) {
@@ -170,11 +225,16 @@ TEST_F(GameStepTimerTest, ANetworkGameOnlyMarksTheTickAsDue) {
   const uint32_t steps = gStepCounter;
   const uint32_t worldTicks = gWorld.worldTickCount;
   const uint32_t gameSteps = gWorld.gameStep;
+  gWorld.animationPhase = 7;
+  gWorld.terrainTextures.waterPhase = 1.0f;
+  gViewMovedByMouse = gViewMovedByKeys = 0;
 
   TickAt(1040);
   TickAt(1080);
   EXPECT_EQ(gNetTickDue, 1);
   EXPECT_EQ(gStepCounter - steps, 2u);
+  EXPECT_EQ(gWorld.animationPhase, 8) << "the clocks of the picture still run";
+  EXPECT_EQ(gWorld.terrainTextures.waterPhase, 2.0f);
   EXPECT_EQ(gGame.Timers.MsClock, 0) << "no game tick";
   EXPECT_EQ(gGame.Timers.GameSecondClock, 0);
   EXPECT_EQ(gWorld.worldTickCount, worldTicks) << "no world update";
