@@ -13,6 +13,9 @@
 #include "SGO/efects.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
+#include "ai/joincontrol.h"
+#include "ai/taccmdform.h"
+#include "ai/tacticalgroup.h"
 #include "fixtures/archivebuilder.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
@@ -558,6 +561,32 @@ void SavedGameSeeds() {
     unit->flags = 0;
     unit->inUse = 0;
   }
+
+  // Two tactical groups of player 2 forming up, one under a typed join rule with its quotas and
+  // one under the rule that admits every unit.
+  for (int32_t typed = 0; typed < 2; ++typed) {
+    cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+    group->player = gGame.Players[2].Get();
+    group->homeTown = gGame.Towns[1].Get();
+    group->objective = {3, 2};
+    group->objectiveRadius = 4.0f;
+    cRefPtr<cTacCmdForm> form = AdoptRef(new cTacCmdForm);
+    form->SetGroup(group.Get());
+    if (typed != 0) {
+      cRefPtr<cTypedJoinControl> rule = AdoptRef(new cTypedJoinControl);
+      for (int32_t k = 0; k < kUnitClasses; ++k)
+        rule->quotas[k] = k + 1;
+      form->joinRule = rule;
+    } else {
+      form->joinRule = AdoptRef(new cGroupJoinControl);
+    }
+    group->commands.push_back(form);
+    gGame.TacticalGroups.push_back(group);
+  }
+  if (!WriteSavedGame("saves/groups.sav"))
+    std::fprintf(stderr, "cannot save the game with tactical groups\n");
+  Put("savedgame", "groups.sav", Scratch("saves/groups.sav"));
+  gGame.TacticalGroups.clear();
 }
 
 void ProfileSeeds() {

@@ -20,6 +20,7 @@
 #include "ai/taccmd.h"
 #include "ai/taccmdform.h"
 #include "ai/tacinfo.h"
+#include "ai/joincontrol.h"
 #include "ai/tacticalgroup.h"
 #include "utils/timer.h"
 #include "utils/serialarchive.h"
@@ -428,6 +429,92 @@ TEST_F(SavedGameTest, UnitsKeepTheirRestoresWithTheirStateAndTimer) {
       persons.push_back(unit);
   ASSERT_EQ(persons.size(), 1u) << "the person the restore made";
   EXPECT_EQ(persons[0]->soldier->PersonRow, fixtures::TestMap::PersonRow(3));
+}
+
+// The records that ride inside a unit and a tactical group: a restore, a form-up command and
+// its two kinds of join rule. The good file loads them back; a file with another version byte
+// of one of them, or a typed rule with more quotas than there are classes, is refused part way
+// and leaves the empty world.
+TEST_F(SavedGameTest, RestoresAndJoinRulesOfAnotherVersionOrDamagedRefuseTheFile) {
+  KeptRestoreTable table;
+  cRestoreType& gift = *gGame.RestoreTypes[5];
+  gift.Get_Penize = 1;
+  sObjectDefinition& standing = map.Define(950, 3, false, 1, 1);
+  cBuildingType& type = map.DefineBuildingType(6, &standing);
+  cUnit& building = map.PlaceUnit(20, 8, 12, &standing, fixtures::TestMap::Part::Building);
+  building.building->buildingType = &type;
+  building.building->unit = &building;
+  building.building->info[0].town = gGame.Towns[1].Get();
+  map.JoinWorldList(building);
+  building.restores.push_back(AdoptRef(new cRestore(&building, &gift)));
+  for (int32_t typed = 0; typed < 2; ++typed) {
+    cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+    group->player = gGame.Players[2].Get();
+    cRefPtr<cTacCmdForm> form = AdoptRef(new cTacCmdForm);
+    form->SetGroup(group.Get());
+    if (typed != 0) {
+      cRefPtr<cTypedJoinControl> rule = AdoptRef(new cTypedJoinControl);
+      for (int32_t k = 0; k < kUnitClasses; ++k)
+        rule->quotas[k] = 10 + k;
+      form->joinRule = rule;
+    } else {
+      form->joinRule = AdoptRef(new cGroupJoinControl);
+    }
+    group->commands.push_back(form);
+    gGame.TacticalGroups.push_back(group);
+  }
+  ASSERT_TRUE(WriteSavedGame("rules.sav")) << gDebugText;
+  const std::string good = dir.ReadFile("rules.sav");
+  building.ClearRestores();
+  gGame.TacticalGroups.clear();
+
+  ASSERT_TRUE(ReadSavedGame("rules.sav")) << gDebugText;
+  ASSERT_EQ(gWorld.objekty.units[20].restores.size(), 1u);
+  EXPECT_EQ(gWorld.objekty.units[20].restores.front()->row, &gift);
+  ASSERT_EQ(gGame.TacticalGroups.size(), 2u);
+  std::vector<std::string> rules;
+  for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups) {
+    ASSERT_EQ(group->commands.size(), 1u);
+    const auto* form = dynamic_cast<const cTacCmdForm*>(group->commands.front().Get());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->joinRule);
+    rules.push_back(form->joinRule->GetTypeName());
+    if (const auto* typed = dynamic_cast<const cTypedJoinControl*>(form->joinRule.Get())) {
+      EXPECT_EQ(typed->quotas[kUnitClasses - 1], 10 + kUnitClasses - 1);
+    }
+  }
+  EXPECT_EQ(rules, (std::vector<std::string>{"cGroupJoinControl", "cTypedJoinControl"}));
+  gGame.TacticalGroups.clear();
+
+  // Each damage is put at the first byte after the record's class name: its version byte, or
+  // for the typed rule the quota count behind it.
+  struct Case {
+    const char* record;
+    size_t offset;
+    std::string bytes;
+  } cases[] = {
+      {"cRestore", 0, fixtures::Bytes({9})},
+      {"cRestore", 0, fixtures::Bytes({0})},
+      {"cTacCmdForm", 0, fixtures::Bytes({7})},
+      {"cGroupJoinControl", 0, fixtures::Bytes({2})},
+      {"cTypedJoinControl", 0, fixtures::Bytes({2})},
+      {"cTypedJoinControl", 1, U32(kUnitClasses + 1)},
+      {"cTypedJoinControl", 1, U32(0x80000000u)},
+  };
+  for (const Case& c : cases) {
+    const std::string tag = Str(c.record);
+    const size_t at = good.find(tag);
+    ASSERT_NE(at, std::string::npos) << c.record;
+    std::string damaged = good;
+    damaged.replace(at + tag.size() + c.offset, c.bytes.size(), c.bytes);
+    // Each read replaces the world the one before left: the loaded game, then the empty one.
+    dir.WriteFile("damaged.sav", damaged);
+    EXPECT_FALSE(ReadSavedGame("damaged.sav")) << c.record << " at " << c.offset;
+    EXPECT_EQ(gGame.PlayerCount, 0) << c.record;
+    EXPECT_FALSE(gGame.GameRunning);
+    EXPECT_TRUE(gGame.TacticalGroups.empty()) << c.record;
+  }
+  MakeTables(); // for the fixture's own teardown
 }
 
 TEST_F(SavedGameTest, ALoadNumbersNewTacticalRecordsAfterTheLoadedOnes) {
