@@ -1,7 +1,5 @@
 // The world's recovery after a lost display device, and the release of its resources at
 // shutdown.
-#include "SGO/recovery.h"
-
 #include "SGO/guihooks.h"
 #include "SGO/sgo.h"
 #include "directx/cursor.h"
@@ -13,55 +11,15 @@
 
 #include <string>
 
-RecoveryServices gRecoveryServices;
-
 namespace {
 
 constexpr int32_t kTextureStages = 8;
 
-// The fonts made again, in this order; a cell width of 0 is a BMP page whose grid gives it.
-struct FontFiles {
-  const char* page;
-  const char* layout;
-  int32_t cellWidth;
-  int32_t cellHeight;
-};
-constexpr FontFiles kFontsBeforeRace[] = {
-    {"f12x22.bmp", "f12x22-bmp.txt", 0, 0}, {"f08x14s.bmp", "f08x14s.txt", 0, 0},
-    {"f07x13.bmp", "f07x13.txt", 0, 0},     {"f38x38.bmp", "f38x38.txt", 0, 0},
-    {"f07x13.dds", "f07x13.txt", 7, 13},    {"f08x14.dds", "f08x14.txt", 8, 14},
-    {"f10x18.dds", "f10x18.txt", 10, 18},
-};
-constexpr FontFiles kFontsAfterRace[] = {
-    {"f38x38.dds", "f38x38.txt", 38, 38},
-    {"F53x47.dds", "f53x47.txt", 51, 45}, // the page's cells are 51 x 45, not what its name says
-    {"Numbers.dds", "Numbers.txt", 12, 18},
-    {"Numbers-small.dds", "Numbers-small.txt", 5, 9},
-};
-
-bool LoadFont(const FontFiles& files) {
-  cFont* font = FontOfPage(files.page);
-  if (font == nullptr)
-    return false;
-  const std::string folder = "PICTURES/FONTS/";
-  const std::string page = folder + files.page, layout = folder + files.layout;
-  const HRESULT result = files.cellWidth == 0
-                             ? font->Load(page.c_str(), layout.c_str())
-                             : font->LoadDDS(page.c_str(), layout.c_str(), files.cellWidth, files.cellHeight);
-  font->SetPaletteColor(15);
-  return result >= 0;
-}
-
-// Every font of the table; one that fails does not stop the others.
+// Every font, the race's two between the others; one that fails does not stop the others.
 bool LoadAllFonts() {
-  bool loaded = true;
-  for (const FontFiles& files : kFontsBeforeRace)
-    loaded = LoadFont(files) && loaded;
-  if (gRecoveryServices.loadRaceFonts != nullptr)
-    loaded = gRecoveryServices.loadRaceFonts(0) && loaded;
-  for (const FontFiles& files : kFontsAfterRace)
-    loaded = LoadFont(files) && loaded;
-  return loaded;
+  bool loaded = LoadFontsBeforeRace();
+  loaded = LoadRaceFonts(0) && loaded;
+  return LoadFontsAfterRace() && loaded;
 }
 
 void UnbindTextures(RenderTarget& target) {
@@ -141,7 +99,7 @@ bool SGO::Regenerate() {
 
   if (!LoadAllFonts())
     return false;
-  if (gRecoveryServices.loadRaceCursors != nullptr && !gRecoveryServices.loadRaceCursors(-1))
+  if (!LoadRaceCursors(-1))
     return false;
   ReloadViewTextures();
   if (walls.textures[0] != nullptr)

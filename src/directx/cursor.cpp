@@ -5,6 +5,8 @@
 #include "directx/globalorder.h"
 #include "directx/texture.h"
 
+#include <string>
+
 uint32_t gTransparentColor = 0;
 
 // One priority for the group: built in this order right after the display, destroyed in the
@@ -26,6 +28,82 @@ cCursor* const gCursorPictures[kCursorPictureCount] = {
     &gCursorArrow,  &gCursorLupa,       &gCursorBota,       &gCursorAttack, &gCursorZakaz,        &gCursorZakaz2,
     &gCursorHodiny, &gCursorArrowDown,  &gCursorArrowClick, &gCursorMapa,   &gCursorArrowNoClick, &gCursorArrowNo,
 };
+
+int32_t gCursorRace = 1;
+
+namespace {
+
+constexpr const char* kCursorFolder = "PICTURES/CURSORS/";
+
+struct CursorFile {
+  cCursor* cursor;
+  const char* file;
+  int32_t hotSpotX;
+  int32_t hotSpotY;
+  int8_t frames;
+  bool pingPong;
+  int32_t delay;
+};
+
+bool LoadCursorFile(const CursorFile& entry) {
+  const std::string name = std::string(kCursorFolder) + entry.file;
+  return entry.cursor->LoadBMP(name.c_str(), entry.hotSpotX, entry.hotSpotY, entry.frames, entry.pingPong,
+                               entry.delay);
+}
+
+} // namespace
+
+bool LoadRaceCursors(int32_t race) {
+  if (race > 0)
+    gCursorRace = race;
+  if (gCursorRace < 1 || gCursorRace > 4)
+    return true;
+  struct Spot {
+    int32_t x, y;
+  };
+  // Per race: the hot spot of the three arrows, the "no" picture and its hot spot. The "noclick"
+  // picture is the barbarian one for every race, and the first race shows the elves' "no".
+  struct RaceCursors {
+    const char* name;
+    Spot arrows;
+    const char* no;
+    Spot noSpot;
+  };
+  static constexpr RaceCursors kRaces[] = {
+      {"clovek", {1, 1}, "elf-arrow-no.bmp", {-4, -3}},
+      {"barbar", {10, 10}, "barbar-arrow-no.bmp", {15, 15}},
+      {"trpaslik", {1, 1}, "trpaslik-arrow-no.bmp", {-3, -3}},
+      {"elf", {2, 1}, "elf-arrow-no.bmp", {-4, -3}},
+  };
+  const RaceCursors& r = kRaces[gCursorRace - 1];
+  const std::string click = std::string(r.name) + "-arrow-click.bmp";
+  const std::string down = std::string(r.name) + "-arrow-down.bmp";
+  const std::string arrow = std::string(r.name) + "-arrow.bmp";
+  const CursorFile files[] = {
+      {&gCursorArrowClick, click.c_str(), r.arrows.x, r.arrows.y, 8, true, 16},
+      {&gCursorArrowDown, down.c_str(), r.arrows.x, r.arrows.y, 1, false, 0},
+      {&gCursorArrow, arrow.c_str(), r.arrows.x, r.arrows.y, 1, false, 0},
+      {&gCursorArrowNoClick, "barbar-arrow-noclick.bmp", 15, 15, 16, true, 333},
+      {&gCursorArrowNo, r.no, r.noSpot.x, r.noSpot.y, 1, false, 0},
+  };
+  bool loaded = true;
+  for (const CursorFile& entry : files)
+    loaded = LoadCursorFile(entry) && loaded;
+  return loaded;
+}
+
+bool LoadCommandCursors() {
+  const CursorFile files[] = {
+      {&gCursorHodiny, "hodiny.bmp", 18, 18, 8, false, 333}, {&gCursorLupa, "lupa.bmp", 10, 8, 1, false, 0},
+      {&gCursorBota, "bota.bmp", 10, 15, 1, false, 0},       {&gCursorAttack, "attack.bmp", 12, 12, 1, false, 0},
+      {&gCursorZakaz, "zakaz.bmp", 18, 15, 8, true, 333},    {&gCursorZakaz2, "zakaz.bmp", 18, 15, 8, true, 333},
+      {&gCursorMapa, "mapa.bmp", 16, 12, 16, false, 100},
+  };
+  bool loaded = true;
+  for (const CursorFile& entry : files)
+    loaded = LoadCursorFile(entry) && loaded;
+  return loaded;
+}
 
 void SetTransparentColor() {
   gTransparentColor = rGBToColor(gDisplay.BackBuffer.pixelFormat, 255, 0, 255, 255);

@@ -59,6 +59,16 @@ extern cCursor gCursorMapa;         // "mapa.bmp"
 extern cCursor gCursorArrowNoClick; // "-arrow-noclick.bmp"
 extern cCursor gCursorArrowNo;      // "-arrow-no.bmp"
 
+// The race whose arrows LoadRaceCursors loads: 1 "clovek", 2 "barbar", 3 "trpaslik", 4 "elf".
+extern int32_t gCursorRace;
+// A race above 0 becomes gCursorRace; then its five arrows (click, down, arrow, noclick, no) are
+// loaded. False when one did not load (the others are loaded all the same); a gCursorRace
+// outside 1 to 4 loads nothing and answers true.
+bool LoadRaceCursors(int32_t race);
+// The seven command cursors (hour-glass, magnifier, boot, attack, the two "forbidden" and the
+// map); false when one did not load.
+bool LoadCommandCursors();
+
 // All twelve in their order of construction, for the loops that release or reload them.
 inline constexpr int32_t kCursorPictureCount = 12;
 extern cCursor* const gCursorPictures[kCursorPictureCount];

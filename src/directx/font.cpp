@@ -12,9 +12,12 @@
 #include "utils/log.h"
 #include "utils/stream.h"
 
+#include "platform/runtimerandom.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 using platform::DdRect;
@@ -195,36 +198,48 @@ struct SlotFiles {
   int32_t cellHeight;
 };
 
-constexpr SlotFiles kStartupSlots[] = {
-    {1, "f07x13.bmp", "f07x13.txt", 0, 0},
-    {3, "f08x14s.bmp", "f08x14s.txt", 0, 0},
-    {4, "f12x22.bmp", "f12x22-bmp.txt", 0, 0},
-    {5, "f38x38.bmp", "f38x38.txt", 0, 0},
-    {6, "f07x13.dds", "f07x13.txt", 7, 13},
-    {7, "f08x14.dds", "f08x14.txt", 8, 14},
-    {10, "f38x38.dds", "f38x38.txt", 38, 38},
+// The start-up fonts in their load order; the race's two fonts come between the two lists.
+constexpr SlotFiles kFontsBeforeRace[] = {
+    {4, "f12x22.bmp", "f12x22-bmp.txt", 0, 0}, {3, "f08x14s.bmp", "f08x14s.txt", 0, 0},
+    {1, "f07x13.bmp", "f07x13.txt", 0, 0},     {5, "f38x38.bmp", "f38x38.txt", 0, 0},
+    {6, "f07x13.dds", "f07x13.txt", 7, 13},    {7, "f08x14.dds", "f08x14.txt", 8, 14},
     {11, "f10x18.dds", "f10x18.txt", 10, 18},
-    {12, "F53x47.dds", "f53x47.txt", 51, 45},
+};
+constexpr SlotFiles kFontsAfterRace[] = {
+    {10, "f38x38.dds", "f38x38.txt", 38, 38},
+    {12, "F53x47.dds", "f53x47.txt", 51, 45}, // the page's cells are 51 x 45, not what its name says
     {13, "Numbers.dds", "Numbers.txt", 12, 18},
     {14, "Numbers-small.dds", "Numbers-small.txt", 5, 9},
 };
 
-void LoadSlot(const SlotFiles& files) {
+constexpr const char* kRaceNames[] = {"clovek", "barbar", "trpaslik", "elf"};
+
+bool LoadSlot(const SlotFiles& files) {
   cFont& font = FontSlot(files.slot);
   const std::string page = FontPath(files.page), layout = FontPath(files.layout);
-  if (files.cellWidth == 0)
-    font.Load(page.c_str(), layout.c_str());
-  else
-    font.LoadDDS(page.c_str(), layout.c_str(), files.cellWidth, files.cellHeight);
+  const HRESULT result = files.cellWidth == 0
+                             ? font.Load(page.c_str(), layout.c_str())
+                             : font.LoadDDS(page.c_str(), layout.c_str(), files.cellWidth, files.cellHeight);
   font.SetPaletteColor(15);
+  return result >= 0;
+}
+
+// Every font of the list; one that fails does not stop the others.
+template <size_t N> bool LoadSlots(const SlotFiles (&list)[N]) {
+  bool loaded = true;
+  for (const SlotFiles& files : list)
+    loaded = LoadSlot(files) && loaded;
+  return loaded;
 }
 
 } // namespace
 
 cFont* FontOfPage(std::string_view page) {
-  for (const SlotFiles& files : kStartupSlots)
-    if (page == files.page)
-      return &FontSlot(files.slot);
+  for (const std::span<const SlotFiles> list : {std::span<const SlotFiles>(kFontsBeforeRace),
+                                                std::span<const SlotFiles>(kFontsAfterRace)})
+    for (const SlotFiles& files : list)
+      if (page == files.page)
+        return &FontSlot(files.slot);
   const auto peoplePage = [page](std::string_view stem) {
     return page.size() > stem.size() + 4 && page.starts_with(stem) && page.ends_with(".dds");
   };
@@ -241,21 +256,41 @@ void PublishScriptFonts() {
   gFont38x38 = FontOfPage("f38x38.dds");
 }
 
-void LoadFonts() {
-  for (const SlotFiles& files : kStartupSlots)
-    LoadSlot(files);
+bool LoadFontsBeforeRace() {
+  const bool loaded = LoadSlots(kFontsBeforeRace);
   PublishScriptFonts();
+  return loaded;
 }
 
-void LoadPeopleFonts(const char* people) {
+bool LoadFontsAfterRace() {
+  const bool loaded = LoadSlots(kFontsAfterRace);
+  PublishScriptFonts();
+  return loaded;
+}
+
+void LoadFonts() {
+  LoadFontsBeforeRace();
+  LoadFontsAfterRace();
+}
+
+const char* RaceName(int32_t race) { return race >= 1 && race <= 4 ? kRaceNames[race - 1] : nullptr; }
+
+bool LoadPeopleFonts(const char* people) {
   const std::string set = people ? people : "";
   const std::string page12 = "f12x22-" + set + ".dds", page20 = "f20x23-" + set + ".dds";
   const char* layout12 = set == "clovek" ? "f12x22-clovek.txt" : "f12x22.txt";
   FontSlot(8).Free();
   FontSlot(9).Free();
-  LoadSlot(SlotFiles{8, page12.c_str(), layout12, 12, 22});
-  LoadSlot(SlotFiles{9, page20.c_str(), "f20x23.txt", 20, 23});
+  const bool loaded12 = LoadSlot(SlotFiles{8, page12.c_str(), layout12, 12, 22});
+  const bool loaded20 = LoadSlot(SlotFiles{9, page20.c_str(), "f20x23.txt", 20, 23});
   PublishScriptFonts();
+  return loaded12 && loaded20;
+}
+
+bool LoadRaceFonts(int32_t race) {
+  if (RaceName(race) == nullptr)
+    race = RuntimeRand() % 4 + 1;
+  return LoadPeopleFonts(RaceName(race));
 }
 
 void FreeFonts() {

@@ -121,11 +121,20 @@ private:
 inline constexpr int32_t kFontSlots = 14;
 extern cFont gFonts[kFontSlots];
 inline cFont& FontSlot(int32_t slot) { return gFonts[slot - 1]; }
-// The start-up load: slots 1, 3 to 7 and 10 to 14, each set to colour 15.
+// The start-up load in its order: the seven fonts before the race's two (slots 4, 3, 1, 5, 6, 7
+// and 11), and the four after them (slots 10, 12, 13 and 14), each set to colour 15; false when
+// one did not load (the others are loaded all the same). LoadFonts loads both lists.
+bool LoadFontsBeforeRace();
+bool LoadFontsAfterRace();
 void LoadFonts();
+// The folder name of a race 1 to 4 ("clovek", "barbar", "trpaslik", "elf"); null for another.
+const char* RaceName(int32_t race);
 // Slots 8 and 9 for an interface set ("clovek", "barbar", "trpaslik", "elf"), freed and loaded
-// again at every choice.
-void LoadPeopleFonts(const char* people);
+// again at every choice; false when one did not load.
+bool LoadPeopleFonts(const char* people);
+// The two fonts of race 1 to 4; any other value picks one of the four from the run-time
+// generator. False when one did not load.
+bool LoadRaceFonts(int32_t race);
 void FreeFonts();
 // The slot that the font set loads from a page file: a start-up page ("f08x14s.bmp",
 // "f10x18.dds", ...) or a people's page ("f12x22-" or "f20x23-" + set + ".dds", slots 8 and 9

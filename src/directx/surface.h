@@ -120,9 +120,11 @@ public:
   bool Restore();
 
   // File output: a 32-bit TGA picture or a "DDS " file of a rectangle (the whole surface when
-  // none), and the whole surface as a "DDS " file written by the surface's worker thread.
-  void SaveToTGA(const char* fileName, const platform::DdRect* rect);
-  void SaveToDDS(const char* fileName, const platform::DdRect* rect);
+  // none), and the whole surface as a "DDS " file written by the surface's worker thread. The
+  // two direct writers answer whether the whole file was written: false when there was nothing
+  // to write, or the file could not be created or written (the caller reports it).
+  bool SaveToTGA(const char* fileName, const platform::DdRect* rect);
+  bool SaveToDDS(const char* fileName, const platform::DdRect* rect);
   void SaveAsync(const char* fileName);
   void WaitAsyncSave();
 
@@ -154,9 +156,8 @@ public:
 
 private:
   // The locked surface and the open file of a synchronous save of the area of rect cut to the
-  // surface; null when there is nothing to write or the file cannot be made (fatal).
-  FILE* OpenForSave(const char* name, const platform::DdRect* rect, const char* writer,
-                    platform::DdRect& area, platform::SurfaceLock& desc);
+  // surface; null when there is nothing to write or the file cannot be made.
+  FILE* OpenForSave(const char* name, const platform::DdRect* rect, platform::DdRect& area, platform::SurfaceLock& desc);
   void RaiseAsyncSaveFailure();
   void DrawTransfer(int32_t x, int32_t y, cSurface* source, const platform::DdRect* sourceRect, bool add);
   void ChangeColor(uint32_t color, const platform::DdRect* rect, bool add);

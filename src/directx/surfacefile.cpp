@@ -185,33 +185,32 @@ void cSurface::WaitAsyncSave() {
   RaiseAsyncSaveFailure();
 }
 
-FILE* cSurface::OpenForSave(const char* name, const DdRect* rect, const char* writer, DdRect& area,
+FILE* cSurface::OpenForSave(const char* name, const DdRect* rect, DdRect& area,
                             SurfaceLock& desc) {
   if (!surface || !SaveArea(*this, rect, area))
     return nullptr;
   if (Lock(&desc, nullptr) != platform::DD_OK)
     return nullptr;
   FILE* file = OpenFileLogged(name, "wb");
-  if (file == nullptr) {
-    FatalError((std::string("Nepodarilo se zalozit file ") + writer + " " + name).c_str());
+  if (file == nullptr)
     Unlock();
-  }
   return file;
 }
 
-void cSurface::SaveToTGA(const char* name, const DdRect* rect) {
+bool cSurface::SaveToTGA(const char* name, const DdRect* rect) {
   DdRect area;
   SurfaceLock desc;
-  FILE* file = OpenForSave(name, rect, "SaveToTGA", area, desc);
+  FILE* file = OpenForSave(name, rect, area, desc);
   if (file == nullptr)
-    return;
+    return false;
+  bool written = true;
   const int32_t w = area.right - area.left, h = area.bottom - area.top;
   uint8_t header[18] = {0, 0, 2};
   Put16(header + 12, static_cast<uint32_t>(w));
   Put16(header + 14, static_cast<uint32_t>(h));
   header[16] = 32;
   header[17] = 8;
-  std::fwrite(header, 1, sizeof header, file);
+  written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
   std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
   for (int32_t y = area.bottom - 1; y >= area.top; --y) {
     for (int32_t x = area.left; x < area.right; ++x) {
@@ -224,18 +223,19 @@ void cSurface::SaveToTGA(const char* name, const DdRect* rect) {
       uint8_t* out = row.data() + 4 * static_cast<size_t>(x - area.left);
       colorToRGB(pixelFormat, pixel, &out[2], &out[1], &out[0], &out[3]);
     }
-    std::fwrite(row.data(), 1, row.size(), file);
+    written = std::fwrite(row.data(), 1, row.size(), file) == row.size() && written;
   }
-  std::fclose(file);
+  written = std::fclose(file) == 0 && written;
   Unlock();
+  return written;
 }
 
-void cSurface::SaveToDDS(const char* name, const DdRect* rect) {
+bool cSurface::SaveToDDS(const char* name, const DdRect* rect) {
   DdRect area;
   SurfaceLock desc;
-  FILE* file = OpenForSave(name, rect, "SaveToDDS", area, desc);
+  FILE* file = OpenForSave(name, rect, area, desc);
   if (file == nullptr)
-    return;
+    return false;
   const uint32_t bits = desc.desc.pixelFormat.rgbBitCount;
   const int32_t w = area.right - area.left, h = area.bottom - area.top;
   platform::SurfaceDesc header = desc.desc;
@@ -246,16 +246,18 @@ void cSurface::SaveToDDS(const char* name, const DdRect* rect) {
   }
   uint8_t head[kDdsHeaderBytes];
   PutDdsHeader(head, header);
-  std::fwrite(head, 1, sizeof head, file);
+  bool written = std::fwrite(head, 1, sizeof head, file) == sizeof head;
   const size_t rowSize = static_cast<size_t>(bits) * static_cast<size_t>(w) / 8;
   for (int32_t y = area.top; y < area.bottom; ++y) {
-    std::fwrite(desc.bits + static_cast<ptrdiff_t>(y) * desc.desc.pitch +
-                    static_cast<ptrdiff_t>(area.left) * bits / 8,
-                1, rowSize, file);
+    written = std::fwrite(desc.bits + static_cast<ptrdiff_t>(y) * desc.desc.pitch +
+                              static_cast<ptrdiff_t>(area.left) * bits / 8,
+                          1, rowSize, file) == rowSize &&
+              written;
     // Long saves keep the mouse cursor moving.
     if (y % 50 == 0)
       gDisplay.UpdateCursor();
   }
-  std::fclose(file);
+  written = std::fclose(file) == 0 && written;
   Unlock();
+  return written;
 }

@@ -2,6 +2,8 @@
 #include "main/mainloop.h"
 
 #include "main/cheatkeys.h"
+#include "main/displayrelease.h"
+#include "main/mainwindow.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/profiles.h"
@@ -247,8 +249,8 @@ void DrawFrame() {
     gMainLoopHooks.clearNetMessages();
   }
   DrawSyncLostNotice();
-  if (gKeyDown[kVkF12] != 0 && gMainLoopHooks.exportScreenPicture != nullptr)
-    gMainLoopHooks.exportScreenPicture();
+  if (gKeyDown[kVkF12] != 0)
+    ExportScreenPicture();
   DrawCheatNotice();
   gMouseWheel = 0;
   DrawStopNotice();
@@ -300,8 +302,7 @@ void RunIdlePass() {
     gMainLoopHooks.sessionStep();
   if (gSoundOn)
     UpdateSound();
-  if (gMainLoopHooks.applyScreenSize != nullptr)
-    gMainLoopHooks.applyScreenSize();
+  ApplyRequestedDisplayMode();
   // 5.
   if (gAppActive != 1)
     return;
@@ -370,8 +371,7 @@ int32_t RunShutdown(int32_t exitCode) {
     profiles->SaveOnExit(false);
     profiles->Empty();
   }
-  if (gMainLoopHooks.releaseDisplayResources != nullptr)
-    gMainLoopHooks.releaseDisplayResources();
+  ReleaseDisplayResources(false);
   gVideoPlayer.Close();
   FreeAStarNodePool();
   ResetTimerServices();

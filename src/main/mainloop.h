@@ -10,8 +10,6 @@
 struct MainLoopHooks {
   // The network session's queues and events (a session exists).
   void (*sessionStep)() = nullptr;
-  // A pending change of the screen size.
-  void (*applyScreenSize)() = nullptr;
   // The in-game interface: its refresh, and the game view's mouse (cursor cell, hovering,
   // clicks and orders).
   void (*refreshDesktop)() = nullptr;
@@ -28,12 +26,18 @@ struct MainLoopHooks {
   // The timed network messages: drawn in a network game, else forgotten.
   void (*drawNetMessages)() = nullptr;
   void (*clearNetMessages)() = nullptr;
-  // The F12 picture of the back buffer.
-  void (*exportScreenPicture)() = nullptr;
   // Whether the objectives paper is open.
   bool (*objectivesPaperOpen)() = nullptr;
-  // The release of what depends on the display, at shutdown.
-  void (*releaseDisplayResources)() = nullptr;
+  // The start and the release of what depends on the display: the natives library's install
+  // (beside the GUI's), the network session layer's, the report table loaded and released, the
+  // in-game desktop reset, and the layout of the timed network messages (at most `count`, the
+  // right edge, the top, the seconds each stays, right-aligned).
+  void (*installNatives)() = nullptr;
+  void (*installSessionLayer)() = nullptr;
+  void (*loadReports)(const char* tableName) = nullptr;
+  void (*releaseReports)() = nullptr;
+  void (*resetDesktop)() = nullptr;
+  void (*layoutNetMessages)(int32_t count, int32_t right, int32_t top, int32_t seconds, bool rightAligned) = nullptr;
 };
 extern MainLoopHooks gMainLoopHooks;
 

@@ -8,7 +8,17 @@
 #include "Kelmarod/savedgame.h"
 #include "directx/display.h"
 #include "directx/rendertarget.h"
+#include "main/gamesteptimer.h"
 #include "main/globals.h"
+#include "main/mainloop.h"
+#include "main/mainwindow.h"
+#include "main/startupresources.h"
+#include "main/videoplayback.h"
+#include "main/viewscroll.h"
+#include "Kelmarod/timercallbacks.h"
+#include "papers2/guiinstall.h"
+#include "platform/ui/window.h"
+#include "scripting/scriptloader.h"
 #include "main/settingsdialog.h"
 #include "main/wavtool.h"
 #include "platform/osversion.h"
@@ -33,6 +43,7 @@ namespace {
 constexpr const char* kProgramTitle = "Morvanthal";
 constexpr const char* kRegistryKey = "Software\\Korvo team\\MOK";
 constexpr const char* kBannerPlaceholder = "_.__";
+constexpr const char* kStartScript = "SCRIPT/index.scr";
 
 // The option word "no" of mok.cfg.
 constexpr int32_t kOptionNo = 2;
@@ -106,6 +117,29 @@ bool RunSettingsDialog() {
   return true;
 }
 
+// The logos play while nothing skipped them (a released key or a quit); the intro always plays.
+// False when a quit ended the intro.
+bool PlayIntro() {
+  static constexpr const char* kLogos[][2] = {{"intro/logo_qarvel.avi", "intro/logo_qarvel.ogg"},
+                                              {"intro/presents.avi", "intro/presents.ogg"},
+                                              {"intro/logo_vistral.avi", "intro/logo_vistral.ogg"}};
+  int32_t result = 0;
+  for (const auto& logo : kLogos)
+    if (result != kVideoQuit && gSkipVideo == 0)
+      result = PlayVideo(logo[0], logo[1]);
+  return PlayVideo("intro/intro.avi", "intro/intro.ogg") != kVideoQuit;
+}
+
+// main of the start script. Without the script there is nothing to start, so the start ends
+// loudly instead of showing an empty screen.
+void RunStartScript() {
+  cRefPtr<ScriptScript> script = OpenScriptFile(kStartScript);
+  if (!script)
+    FatalError("Nepovedlo se nacist skript SCRIPT/index.scr");
+  ScriptConstant result;
+  script->CallFunction("main", &result, nullptr);
+}
+
 } // namespace
 
 uint32_t GetPatchVersion() {
@@ -164,6 +198,12 @@ void ScreenSizeOfResolution(int32_t resolution, int32_t* width, int32_t* height)
 void InstallProgramServices() {
   InstallEmergencySaver();
   RegisterFrameworkNatives();
+  RegisterDisplayModeNative();
+  InstallGui();
+  if (gMainLoopHooks.installNatives != nullptr)
+    gMainLoopHooks.installNatives();
+  if (gMainLoopHooks.installSessionLayer != nullptr)
+    gMainLoopHooks.installSessionLayer();
   DisplayServices services = GetDisplayServices();
   services.cinematicState = [] { return gGame.StopState; };
   services.soundOn = [] { return gSoundOn; };
@@ -216,8 +256,22 @@ int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
   if (gLanguage >= 0 && gLanguage < static_cast<int32_t>(std::size(kLanguageFiles)))
     std::snprintf(gLanguageFile, sizeof gLanguageFile, "%s", kLanguageFiles[gLanguage]);
 
-  // The main window with the display and the sound device, the intro, the first resources, the
-  // game timers and the start script come next; until they are built the program ends here.
-  std::fprintf(stderr, "mok: the settings are ready; the main window and the game are not built yet\n");
-  return 0;
+  if (CreateMainWindow(gScreenW, gScreenH, Has(line, "-W")) != 0)
+    return 0;
+  // The display draws its own cursor.
+  platform::ShowCursor(false);
+  gDisplay.BackBuffer.FillRect(0, nullptr);
+  gDisplay.Primary.FillRect(0, nullptr);
+  if (!PlayIntro()) {
+    if (gSoundOn)
+      ShutdownSoundSystem();
+    return 0;
+  }
+  LoadStartupResources(false);
+  RegisterGameTimerCallbacks(gGame.Timers);
+  CreateGameStepTimer();
+  CreateViewScrollTimers();
+  CreateLightFadeTimer();
+  RunStartScript();
+  return RunShutdown(RunMainLoop());
 }

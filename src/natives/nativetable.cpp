@@ -6,6 +6,7 @@
 #include "SGO/mapnatives.h"
 #include "natives/checksumnatives.h"
 #include "natives/filenatives.h"
+#include "natives/fontnatives.h"
 #include "natives/randomnatives.h"
 #include "natives/stringnatives.h"
 #include "natives/timenatives.h"
@@ -153,7 +154,7 @@ constexpr NativeRow kRows[] = {
     {308, "DeleteTriggers", "DeleteTriggers", kLinked},
     {309, "EnableTriggers", "EnableTriggers", kLinked},
     {314, "GameAIEnable", "GameAIEnable", kLinked},
-    {317, "SetFontRace", "SetFontRace", kLinked},
+    {317, "SetFontRace", "SetFontRace", kLinked, &NativeSetFontRace},
     {318, "NewSoldier", "NewSoldier", kLinked},
     {319, "Cheat", "Cheat", kFramework},
     {329, "CreateReflector", "CreateReflector", kLinked},

@@ -70,6 +70,18 @@ uint64_t HighResCounter() { return gSource.load()->HighResCounter(); }
 uint64_t HighResFrequency() { return gSource.load()->HighResFrequency(); }
 LocalTime Now() { return gSource.load()->Now(); }
 
+uint32_t CalendarSeconds() {
+  const LocalTime now = Now();
+  std::tm fields{};
+  fields.tm_year = now.year - 1900;
+  fields.tm_mon = now.month - 1;
+  fields.tm_mday = now.day;
+  fields.tm_hour = now.hour;
+  fields.tm_min = now.minute;
+  fields.tm_sec = now.second;
+  return static_cast<uint32_t>(timegm(&fields));
+}
+
 bool PreciseTimerCaps(uint32_t& minPeriod, uint32_t& maxPeriod) {
   if (!gSource.load()->MovesWhileWaiting())
     return false;

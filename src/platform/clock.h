@@ -45,6 +45,9 @@ uint32_t CoarseMs();
 uint64_t HighResCounter();
 uint64_t HighResFrequency();
 LocalTime Now();
+// The calendar time in seconds (the local date and time of Now() counted from 1 January 1970),
+// the C library's time() as the installed source sees it.
+uint32_t CalendarSeconds();
 
 // The precise clock's capabilities: its smallest and largest period in ms. False when the
 // clock cannot be read, and for a source that does not move while the program waits.

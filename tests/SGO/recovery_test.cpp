@@ -2,13 +2,12 @@
 // four vertex buffers, the fonts (a missing one fails the attempt after all were tried, and the
 // next attempt succeeds), the back buffer restored only in full screen, the minimap made again;
 // and the release of the world's resources at shutdown.
-#include "SGO/recovery.h"
-
 #include "SGO/guihooks.h"
 #include "SGO/sgo.h"
 #include "directx/cursor.h"
 #include "directx/devicetable.h"
 #include "directx/font.h"
+#include "fixtures/cursorset.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/fontpage.h"
 #include "platform/debugoutput.h"
@@ -39,14 +38,7 @@ protected:
       gSteps.push_back("paper skins");
       return true;
     };
-    gRecoveryServices.loadRaceFonts = [](int32_t race) {
-      gSteps.push_back("race fonts " + std::to_string(race));
-      return true;
-    };
-    gRecoveryServices.loadRaceCursors = [](int32_t race) {
-      gSteps.push_back("race cursors " + std::to_string(race));
-      return true;
-    };
+    fixtures::WriteCursorSet(dir);
   }
   void TearDown() override {
     if (world) {
@@ -55,7 +47,9 @@ protected:
     }
     FreeFonts();
     gWorldGuiHooks = WorldGuiHooks();
-    gRecoveryServices = RecoveryServices();
+    for (cCursor* cursor : gCursorPictures)
+      cursor->ReleaseSurfaceTexture();
+    gCursorRace = 1;
     platform::SetDebugOutputSink(previousSink);
     UseHardwareTnL = true;
     gDisplay.ReleaseResources();
@@ -89,9 +83,10 @@ TEST_F(RecoveryTest, ARegenerationRebuildsInOrderAndClearsTheMark) {
   MakeWorld(false);
   UseHardwareTnL = false; // software vertex processing: vertex buffers in system memory
   world->littleMap.surfaceStale = 0;
+  gCursorRace = 3;
   ASSERT_TRUE(world->Regenerate());
-  EXPECT_EQ(gSteps, (std::vector<std::string>{"Starting regeneration\n", "gui images", "race fonts 0",
-                                              "race cursors -1", "paper skins", "Regeneration completed\n"}));
+  EXPECT_EQ(gSteps, (std::vector<std::string>{"Starting regeneration\n", "gui images", "paper skins",
+                                              "Regeneration completed\n"}));
   EXPECT_FALSE(gDisplay.RegenerationRequested);
   // The next frame draws the whole terrain layer again.
   EXPECT_EQ(world->cachedViewPosition[0], -9999);
@@ -111,6 +106,11 @@ TEST_F(RecoveryTest, ARegenerationRebuildsInOrderAndClearsTheMark) {
   EXPECT_TRUE(FontOfPage("f08x14s.bmp")->glyphPage.surface);
   EXPECT_EQ(FontOfPage("Numbers-small.dds")->currentColor,
             static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(15)));
+  // A race's two fonts, and the current race's arrows (the dwarves' own "no" hot spot).
+  EXPECT_EQ(FontSlot(8).advance, 12);
+  EXPECT_EQ(FontSlot(9).cellHeight, 23);
+  EXPECT_TRUE(gCursorArrow.surface);
+  EXPECT_EQ(gCursorArrowNo.hotSpotX, -3);
   EXPECT_TRUE(world->littleMap.surface.surface);
   EXPECT_EQ(world->littleMap.surfaceStale, 1);
   EXPECT_EQ(world->littleMap.imagesStale, 1);
@@ -123,8 +123,8 @@ TEST_F(RecoveryTest, AMissingFontFailsTheAttemptAfterTheOthersAndTheNextPassRetr
   EXPECT_EQ(FontOfPage("Numbers.dds")->advance, 12);
   EXPECT_EQ(FontOfPage("F53x47.dds")->advance, 51);
   EXPECT_TRUE(FontOfPage("f07x13.bmp")->glyphPage.surface);
-  // The race fonts were tried; nothing after the fonts ran.
-  EXPECT_EQ(gSteps, (std::vector<std::string>{"Starting regeneration\n", "gui images", "race fonts 0"}));
+  // Nothing after the fonts ran.
+  EXPECT_EQ(gSteps, (std::vector<std::string>{"Starting regeneration\n", "gui images"}));
 
   fixtures::WriteFontSet(dir);
   gSteps.clear();

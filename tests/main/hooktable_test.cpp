@@ -15,7 +15,6 @@
 #include "SGO/littlemap2.h"
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
-#include "SGO/recovery.h"
 #include "SGO/unitcreation.h"
 #include "SGO/worldframe.h"
 #include "SGO/worldservices.h"
@@ -53,7 +52,6 @@ static_assert(Holds<MapUnloadHooks>(4));
 static_assert(Holds<MapLoadHooks>(5));
 static_assert(Holds<StartSlotHooks>(1));
 static_assert(Holds<WorldGuiHooks>(4));
-static_assert(Holds<RecoveryServices>(2));
 static_assert(Holds<MapServices>(2));
 static_assert(Holds<WorldServices>(4));
 static_assert(Holds<UnitCreationServices>(1));
@@ -116,8 +114,6 @@ std::vector<Entry> Entries() {
       {"gWorldGuiHooks.imageSurface", Set(gWorldGuiHooks.imageSurface), ""},
       {"gWorldGuiHooks.freeImageList", Set(gWorldGuiHooks.freeImageList), ""},
       {"gWorldGuiHooks.loadDefaultSkins", Set(gWorldGuiHooks.loadDefaultSkins), ""},
-      {"gRecoveryServices.loadRaceFonts", Set(gRecoveryServices.loadRaceFonts), "the whole start"},
-      {"gRecoveryServices.loadRaceCursors", Set(gRecoveryServices.loadRaceCursors), "the whole start"},
       {"gMapServices.testBuildCell", Set(gMapServices.testBuildCell), "the strategic planner"},
       {"gMapServices.showLoadingProgress", Set(gMapServices.showLoadingProgress), ""},
       {"gWorldServices.postReport", Set(gWorldServices.postReport), "game reports"},
@@ -154,7 +150,6 @@ struct KeptHooks {
   MapLoadHooks load = gMapLoadHooks;
   StartSlotHooks slots = gStartSlotHooks;
   WorldGuiHooks gui = gWorldGuiHooks;
-  RecoveryServices recovery = gRecoveryServices;
   MapServices map = gMapServices;
   WorldServices world = gWorldServices;
   UnitCreationServices creation = gUnitCreationServices;
@@ -176,7 +171,6 @@ struct KeptHooks {
     gMapLoadHooks = load;
     gStartSlotHooks = slots;
     gWorldGuiHooks = gui;
-    gRecoveryServices = recovery;
     gMapServices = map;
     gWorldServices = world;
     gUnitCreationServices = creation;

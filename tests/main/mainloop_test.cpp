@@ -3,6 +3,7 @@
 // the pause, zoom and stop-state keys, the notices of the frame, the light sources, and the
 // shutdown in its order.
 #include "main/mainloop.h"
+#include "main/mainwindow.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/persontype.h"
@@ -26,6 +27,7 @@
 #include "directx/texture.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/displaytest.h"
+#include "fixtures/cursorset.h"
 #include "fixtures/fontpage.h"
 #include "fixtures/manualclock.h"
 #include "main/gamesteptimer.h"
@@ -94,6 +96,9 @@ protected:
     window = CreateWindow("Main", "Main", 0, 0, 0, 800, 600);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(gDisplay.CreateWindowedDisplay(nullptr, 800, 600), 0);
+    // The size the main window asked for, so that no pass changes the display mode.
+    gRequestedWidth = 800;
+    gRequestedHeight = 600;
     ClearInput();
     CreateGameStepTimer();
     steps = gStepCounter;
@@ -164,7 +169,9 @@ TEST_F(MainLoopTest, MinimisedTheClockStandsAndNoFrameIsDrawn) {
 }
 
 TEST_F(MainLoopTest, ARequestedRegenerationEndsThePass) {
-  fixtures::WriteFontSet(dir); // the regeneration loads the fonts again
+  // The regeneration loads the fonts and the current race's cursors again.
+  fixtures::WriteFontSet(dir);
+  fixtures::WriteCursorSet(dir);
   gDisplay.RegenerationRequested = true;
   gLastChar = 'x';
   PassAt(1100);

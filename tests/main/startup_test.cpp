@@ -16,6 +16,7 @@
 #include "platform/osversion.h"
 #include "platform/ui/messagequeue.h"
 #include "platform/ui/nullbackend.h"
+#include "platform/ui/window.h"
 #include "sound/soundeffects.h"
 #include "utils/appservices.h"
 #include "utils/config.h"
@@ -65,8 +66,14 @@ protected:
     gSeen = DialogSeen();
     previousDriver = platform::SetDialogDriver(&RecordDialog);
     platform::SetDialogRunner(nullptr);
+    // The program's one window exists already, so the start ends where the main window cannot
+    // be made (with 0), right after the settings these tests look at.
+    platform::ResetWindowSystem();
+    ASSERT_TRUE(platform::RegisterWindowClass(platform::WindowClass{"Occupied", &MainWndProc, 0}));
+    ASSERT_NE(platform::CreateWindow("Occupied", "", 0, 0, 0, 64, 64), nullptr);
   }
   void TearDown() override {
+    platform::ResetWindowSystem();
     platform::SetDialogDriver(previousDriver);
     gDataArchive.Close();
     TheConfig = ConfigFile("mok.cfg");

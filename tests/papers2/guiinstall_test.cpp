@@ -6,6 +6,7 @@
 #include "SGO/guihooks.h"
 #include "SGO/sgo.h"
 #include "directx/font.h"
+#include "fixtures/cursorset.h"
 #include "fixtures/fontpage.h"
 #include "picturetest.h"
 
@@ -125,6 +126,7 @@ TEST_F(GuiInstallTest, TheRecoveryRebuildsEveryKindOfPaperAfterALostDisplay) {
 // papers through the hooks InstallGui set.
 TEST_F(GuiInstallTest, TheWorldsRecoveryRebuildsASkinnedPaper) {
   fixtures::WriteFontSet(dir);
+  fixtures::WriteCursorSet(dir);
   WriteBmp(kDefaultSkin, 40, 40, [](int x, int y) { return x % 13 == 0 || y % 13 == 0 ? 0x101010u : 0x804020u; });
   WriteBmp("back.bmp", 60, 60, Gradient);
   cPaper* skinned = gBook.NewPaper();

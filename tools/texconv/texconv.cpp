@@ -355,11 +355,11 @@ int Run(int argc, char** argv) {
   cSurface surface;
   if (!FillSurface(surface, image, code))
     return Fail(shownOut, "cannot be made");
-  if (type == ".tga")
-    surface.SaveToTGA(out.c_str(), nullptr);
-  else
-    surface.SaveToDDS(out.c_str(), nullptr);
+  const bool tga = type == ".tga";
+  const bool written = tga ? surface.SaveToTGA(out.c_str(), nullptr) : surface.SaveToDDS(out.c_str(), nullptr);
   surface.Release();
+  if (!written)
+    return Fail(shownOut, std::string("Nepodarilo se zalozit file ") + (tga ? "SaveToTGA " : "SaveToDDS ") + out);
   return 0;
 }
 

@@ -112,6 +112,17 @@ bool DestroyWindow(Window* window) {
   return true;
 }
 
+bool SetWindowPos(Window* window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!Live(window))
+    return false;
+  window->x = x;
+  window->y = y;
+  window->width = width > 0 ? width : 0;
+  window->height = height > 0 ? height : 0;
+  CurrentWindowBackend().WindowResized(window);
+  return true;
+}
+
 bool ShowWindow(Window* window, int32_t command) {
   if (!Live(window))
     return false;

@@ -65,6 +65,8 @@ public:
   virtual uint16_t KeyState(uint8_t vk) = 0;
   // The screen position of the window's client point (0, 0).
   virtual void ClientOrigin(const Window* window, int32_t* x, int32_t* y) = 0;
+  // The window was moved or given a new client size.
+  virtual void WindowResized(Window* window) { static_cast<void>(window); }
 };
 
 // Installs a backend in place of the current one (null: the headless backend, made from
@@ -89,6 +91,8 @@ Window* CreateWindow(const char* className, const char* title, uint32_t style, i
 bool DestroyWindow(Window* window);
 // Shows, hides, minimises or restores by the SW_ command; answers whether it was visible.
 bool ShowWindow(Window* window, int32_t command);
+// Moves the window and gives it a new client size; false for a window that is gone.
+bool SetWindowPos(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
 // Minimises the window (it is not destroyed).
 bool MinimizeWindow(Window* window);
 // The client area in client coordinates: (0, 0, width, height).

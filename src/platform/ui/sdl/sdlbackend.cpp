@@ -140,6 +140,15 @@ void SdlBackend::WindowCreated(Window* made) {
   state.originY = made->y;
 }
 
+void SdlBackend::WindowResized(Window* resized) {
+  if (resized != window)
+    return;
+  // The mouse is mapped into the new client size; the display's next creation sizes the SDL
+  // window itself.
+  state.width = resized->width;
+  state.height = resized->height;
+}
+
 void SdlBackend::Open(Window* shown) {
   const bool fullScreen = (shown->style & WS_POPUP) != 0;
   const int32_t width = shown->width > 0 ? shown->width : 1;

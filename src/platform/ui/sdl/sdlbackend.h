@@ -31,6 +31,7 @@ public:
   void SystemCursorVisible(bool visible) override;
   uint16_t KeyState(uint8_t vk) override;
   void ClientOrigin(const Window* window, int32_t* x, int32_t* y) override;
+  void WindowResized(Window* window) override;
 
   SDL_Window* SdlWindow() const { return sdlWindow; }
   const SdlInputState& InputState() const { return state; }
