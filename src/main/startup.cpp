@@ -117,19 +117,6 @@ bool RunSettingsDialog() {
   return true;
 }
 
-// The logos play while nothing skipped them (a released key or a quit); the intro always plays.
-// False when a quit ended the intro.
-bool PlayIntro() {
-  static constexpr const char* kLogos[][2] = {{"intro/logo_qarvel.avi", "intro/logo_qarvel.ogg"},
-                                              {"intro/presents.avi", "intro/presents.ogg"},
-                                              {"intro/logo_vistral.avi", "intro/logo_vistral.ogg"}};
-  int32_t result = 0;
-  for (const auto& logo : kLogos)
-    if (result != kVideoQuit && gSkipVideo == 0)
-      result = PlayVideo(logo[0], logo[1]);
-  return PlayVideo("intro/intro.avi", "intro/intro.ogg") != kVideoQuit;
-}
-
 // main of the start script. Without the script there is nothing to start, so the start ends
 // loudly instead of showing an empty screen.
 void RunStartScript() {
@@ -141,6 +128,17 @@ void RunStartScript() {
 }
 
 } // namespace
+
+bool PlayIntro() {
+  static constexpr const char* kLogos[][2] = {{"intro/logo_qarvel.avi", "intro/logo_qarvel.ogg"},
+                                              {"intro/presents.avi", "intro/presents.ogg"},
+                                              {"intro/logo_vistral.avi", "intro/logo_vistral.ogg"}};
+  int32_t result = 0;
+  for (const auto& logo : kLogos)
+    if (result != kVideoQuit && gSkipVideo == 0)
+      result = PlayVideo(logo[0], logo[1]);
+  return PlayVideo("intro/intro.avi", "intro/intro.ogg") != kVideoQuit;
+}
 
 uint32_t GetPatchVersion() {
   platform::HKEY key = 0;

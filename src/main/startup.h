@@ -1,27 +1,32 @@
 // The program's start-up: the version banner, the head of mok.log, the timer services, the
 // settings from mok.cfg and the command line (with the settings dialog when they are asked
-// for), the data archives and the language file, in that order, before the main window exists.
+// for), the data archives and the language file; then the main window, the intro, the start-up
+// resources, the game's timers and main of the start script, the main loop and the shutdown.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 // The program's entry: the command line as Windows would hand it over (the arguments joined by
-// single blanks, without the program's name). Answers the exit code: -1 when the settings
-// dialog is cancelled, 0 for the early ends (the -A tool, -R) and, for now, after the start-up
-// has settled the settings: the main window, the intro and the main loop are not built yet.
-// A missing mok.dat ends the process through FatalError.
+// single blanks, without the program's name). Answers the exit code: the quit message's code
+// when the main loop ends; -1 when the settings dialog is cancelled; 0 for the early ends (the
+// -A tool, -R, a main window that cannot be made, a quit during the intro). A missing mok.dat or
+// SCRIPT/index.scr ends the process through FatalError.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int32_t showCommand);
 
 // What the program's parts ask of the start-up before the window exists: the emergency save
-// through the saved-game writer, the framework natives' bodies, and the display's view of the game (the stop state, which
-// hides the cursor in states 2 and 4) and of the sound.
+// through the saved-game writer, the framework natives' bodies, the GUI's hooks with the
+// natives library's and the session layer's installs, and the display's view of the game (the
+// stop state, which hides the cursor in states 2 and 4) and of the sound.
 void InstallProgramServices();
 
 // The patch version from the registry (HKEY_CURRENT_USER\Software\Korvo team\MOK, "Version"):
 // 0 without the key, 0x10000 (1.00) when the key has no readable value, the value of a 4-byte
 // DWORD, and 0 for a value of any other type or size. The major number is the high word.
 uint32_t GetPatchVersion();
+// The intro videos: the three logos, each while the one before was not ended by a quit and no
+// released key skipped it, then the intro itself, always. False when a quit ended the intro.
+bool PlayIntro();
 
 // Writes a non-zero patch version as "%d.%02d" over the banner's "_.__", and the banner ends
 // right after it. 0 leaves the banner as it is.

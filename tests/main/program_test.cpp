@@ -1,5 +1,7 @@
 // The program mok as a process: headless, -R runs the settings dialog alone and writes mok.cfg,
-// a cancelled dialog ends it with -1, and a crash while it runs writes crash.log.
+// a cancelled dialog ends it with -1, a crash while it runs writes crash.log, and the whole
+// start on the content fixture reaches the start script and the main loop.
+#include "fixtures/startupcontent.h"
 #include "fixtures/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,54 @@ TEST(Program, CrashWhileRunningWritesTheReport) {
   ::close(writer);
   const std::string report = dir.ReadFile("crash.log");
   EXPECT_NE(report.find("Crash log"), std::string::npos) << report;
+}
+
+// The whole start on the content fixture, headless and on the stepped clock: main of the start
+// script asks for 800 x 600, the next pass releases what depends on the display, makes it again
+// at that size, loads the start-up resources again and runs main of index.scr, then VideoMenu
+// of globfunc.scr; the close of the input script ends the program with 0.
+TEST(Program, TheWholeStartReachesMainAndAModeChangeRestartsTheScripts) {
+  fixtures::TempDirectory dir;
+  // The file natives look for names under ScriptPath, which main sets after its first look.
+  fixtures::WriteStartupContent(dir, "function main() {\n"
+                                     "  if (ExistFile(\"first.flag\")) {\n"
+                                     "    DeleteFile(\"first.flag\"); SetVideoMode(800, 600);\n"
+                                     "  } else { DeleteFile(\"main.flag\"); };\n"
+                                     "  ScriptPath := \"SCRIPT/\";\n"
+                                     "  return 0;\n"
+                                     "}\n");
+  dir.WriteFile("SCRIPT/globfunc.scr", "function VideoMenu() { DeleteFile(\"video.flag\"); return 0; }\n");
+  for (const char* flag : {"first.flag", "main.flag", "video.flag"})
+    dir.WriteFile(flag, "");
+  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  dir.WriteFile("input.txt", "at 2000 close\n");
+  std::vector<std::string> env = Headless(dir);
+  env.push_back("MOK_CLOCK=step:10:1700000000");
+  env.push_back("MOK_INPUT=" + dir.File("input.txt"));
+  EXPECT_EQ(ExitStatusOf(Start(dir.Path(), {"-I", "-W"}, env)), 0);
+  const std::string log = dir.ReadFile("mok.log");
+  const size_t first = log.find("Creating windowed mode 1024x768\n");
+  const size_t firstDone = log.find("init completed\n", first);
+  const size_t second = log.find("Creating windowed mode 800x600\n", firstDone);
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(firstDone, std::string::npos) << log;
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_NE(log.find("init completed\n", second), std::string::npos) << log;
+  EXPECT_FALSE(dir.Exists("first.flag")) << "main ran at the start";
+  EXPECT_FALSE(dir.Exists("main.flag")) << "main ran again after the change";
+  EXPECT_FALSE(dir.Exists("video.flag")) << "VideoMenu ran after it";
+}
+
+// Without the start script there is nothing to start: the start ends through the fatal error.
+TEST(Program, AMissingStartScriptEndsTheStartLoudly) {
+  fixtures::TempDirectory dir;
+  fixtures::WriteStartupContent(dir);
+  ::unlink(dir.File("SCRIPT/index.scr").c_str());
+  dir.WriteFile("mok.cfg", "UseSound=no\n");
+  std::vector<std::string> env = Headless(dir);
+  env.push_back("MOK_CLOCK=step:10:1700000000");
+  EXPECT_EQ(ExitStatusOf(Start(dir.Path(), {"-I", "-W"}, env)), 3);
+  EXPECT_NE(dir.ReadFile("mok.log").find("Error:Nepovedlo se nacist skript SCRIPT/index.scr\n"), std::string::npos);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "fixtures/video/avifixture.h"
 #include "main/globals.h"
 #include "main/mainwndproc.h"
+#include "main/startup.h"
 #include "natives/registry.h"
 #include "platform/steppedclock.h"
 #include "platform/ui/messagequeue.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -219,6 +221,42 @@ TEST_F(VideoPlaybackTest, PokusUncoversTheWholeMapAndRedrawsTheView) {
   EXPECT_EQ(unseen, 0);
   EXPECT_EQ(gWorld.cachedViewPosition[0], -9999);
   ReleaseScriptGlobals();
+}
+
+TEST_F(VideoPlaybackTest, TheIntroSkipsTheLogosOnAKeyOrAQuitAndAlwaysPlaysTheIntro) {
+  // Logos of 10, 20 and 30 frames, the intro of 40: each shows one frame fewer than it has.
+  Video("intro/logo_qarvel.avi", 4, 4, 10);
+  Video("intro/presents.avi", 4, 4, 20);
+  Video("intro/logo_vistral.avi", 4, 4, 30);
+  Video("intro/intro.avi", 4, 4, 40);
+  OpenWindow();
+  EXPECT_TRUE(PlayIntro());
+  EXPECT_EQ(Presents(), 9 + 19 + 29 + 39);
+
+  // A key released during the first logo ends it and skips the other two, not the intro.
+  OpenWindow("at 25 key down a\nat 30 key up a\n");
+  int32_t before = Presents();
+  EXPECT_TRUE(PlayIntro());
+  EXPECT_GE(Presents() - before, 39);
+  EXPECT_LT(Presents() - before, 9 + 39);
+  EXPECT_EQ(FrameShown(), 39) << "the intro played to its end";
+
+  // A quit during a logo skips the other logos; the intro still plays.
+  before = Presents();
+  PostQuitMessage(0);
+  EXPECT_TRUE(PlayIntro());
+  EXPECT_EQ(Presents() - before, 39);
+
+  // Without the logos the intro plays; a quit during it ends the start.
+  for (const char* logo : {"intro/logo_qarvel.avi", "intro/presents.avi", "intro/logo_vistral.avi"})
+    std::remove(dir.File(logo).c_str());
+  before = Presents();
+  PostQuitMessage(0);
+  EXPECT_FALSE(PlayIntro());
+  EXPECT_EQ(Presents(), before);
+  // With no video at all the start goes on.
+  std::remove(dir.File("intro/intro.avi").c_str());
+  EXPECT_TRUE(PlayIntro());
 }
 
 } // namespace
