@@ -37,6 +37,27 @@ void CreateDisplay(int32_t width, int32_t height, bool fullScreen) {
     gDisplay.CreateWindowedDisplay(gMainWindow, width, height);
 }
 
+// The program's icon (the resource 133 of the window class), drawn here: a red shield with a golden rim
+// and a white sword from corner to corner, on transparency.
+platform::WindowIcon ProgramIcon() {
+  constexpr int32_t kSide = 32;
+  platform::WindowIcon icon;
+  icon.width = icon.height = kSide;
+  icon.pixels.assign(kSide * kSide, 0);
+  for (int32_t y = 2; y < kSide - 1; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      // The shield narrows from its upper half down to a point.
+      const float half = y < 16 ? 13.0f : 13.0f - static_cast<float>(y - 16) * 0.9f;
+      const float off = static_cast<float>(x) - 15.5f;
+      if (off < -half || off > half)
+        continue;
+      const bool rim = y < 4 || off < -half + 2.0f || off > half - 2.0f;
+      const bool sword = x - y >= -1 && x - y <= 1 && y > 5 && y < 25;
+      icon.pixels[static_cast<size_t>(y * kSide + x)] = rim ? 0xFFD8A020u : sword ? 0xFFF0F0F0u : 0xFF901818u;
+    }
+  return icon;
+}
+
 int32_t NativeSetVideoMode(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
                            uint32_t) {
   int32_t width = 1024, height = 768;
@@ -73,6 +94,7 @@ int32_t CreateMainWindow(int32_t width, int32_t height, bool windowed) {
   if (window == nullptr)
     return kFailed;
   gMainWindow = window;
+  window->icon = ProgramIcon();
   platform::ShowWindow(window, gShowCommand);
   CreateDisplay(width, height, !windowed);
   gDisplay.Primary.FillRect(0, nullptr);

@@ -1,7 +1,7 @@
 // The whole start in process on the content fixture: the main window with its display, the
 // start-up resources behind the loading screen and what they leave, the race fonts and cursors
 // by their tables, SetVideoMode and the change of display mode it leads to, the release of the
-// display's dependants with the captured frames, and the F12 picture.
+// display's dependants with the captured frames, the F12 picture, and the main window itself.
 #include "main/displayrelease.h"
 #include "main/globals.h"
 #include "main/mainloop.h"
@@ -20,6 +20,8 @@
 #include "fixtures/startupcontent.h"
 #include "natives/registry.h"
 #include "papers2/book.h"
+#include "platform/audio/audiodevice.h"
+#include "platform/messagebox.h"
 #include "platform/runtimerandom.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
@@ -27,6 +29,7 @@
 #include "scripting/nativevariable.h"
 #include "scripting/scriptloader.h"
 #include "sound/soundeffects.h"
+#include "sound/soundsystem.h"
 #include "utils/inputstate.h"
 #include "utils/log.h"
 
@@ -54,6 +57,7 @@ protected:
     ResetWindowSystem();
     SetWindowBackend(std::make_unique<NullBackend>());
     gSoundOn = false;
+    gShowCommand = 1; // as the program's entry receives it
     std::snprintf(gLanguageFile, sizeof gLanguageFile, "%s", "DATA/!cesky.txt");
   }
   void TearDown() override {
@@ -401,6 +405,72 @@ TEST_F(WholeStartTest, F12WritesTheFirstFreePictureWithItsCaption) {
   ExportScreenPicture();
   const std::string log = FreshLog();
   EXPECT_NE(log.find("Nepodarilo se zalozit file SaveToTGA vistral02.tga\n"), std::string::npos) << log;
+}
+
+TEST_F(WholeStartTest, TheMainWindowIsCaptionedOrCoversTheScreenAndStartsTheSound) {
+  Open(800, 600);
+  ASSERT_NE(gMainWindow, nullptr);
+  EXPECT_EQ(gMainWindow->style, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) << "no sizing border, no maximise box";
+  EXPECT_EQ(gMainWindow->title, gVersionBanner);
+  EXPECT_EQ(gMainWindow->windowClass.name, gVersionBanner);
+  EXPECT_EQ(gMainWindow->windowClass.style, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS) << "double-clicks come";
+  EXPECT_EQ(gMainWindow->icon.width, 32);
+  EXPECT_EQ(gMainWindow->icon.pixels.size(), 32u * 32u);
+  EXPECT_EQ(gMainWindow->width, 800);
+  EXPECT_EQ(gMainWindow->height, 600);
+  EXPECT_TRUE(gMainWindow->visible);
+  EXPECT_EQ(gDisplay.Width, 800);
+  EXPECT_FALSE(gDisplay.FullScreen);
+  EXPECT_EQ(gRequestedWidth, 800);
+  EXPECT_EQ(gRequestedHeight, 600);
+
+  // Full screen: a borderless window with the mode's size; the sound starts at full volume, and
+  // a device that cannot be made switches the sound off.
+  struct Case {
+    bool deviceFails;
+    bool soundAfter;
+  };
+  const AudioSettings original = GetAudioSettings();
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.deviceFails);
+    gDisplay.ReleaseResources();
+    ResetWindowSystem();
+    AudioSettings settings = GetAudioSettings();
+    settings.output = AudioOutput::Null;
+    settings.faults.failDeviceCreate = c.deviceFails;
+    SetAudioSettings(settings);
+    gSoundOn = true;
+    ASSERT_EQ(CreateMainWindow(1024, 768, false), 0);
+    EXPECT_EQ(gMainWindow->style, WS_POPUP);
+    EXPECT_EQ(gMainWindow->width, 1024);
+    EXPECT_TRUE(gDisplay.FullScreen);
+    EXPECT_EQ(gSoundOn, c.soundAfter);
+    if (c.soundAfter) {
+      EXPECT_FLOAT_EQ(GetSoundDevice().GetMusicVolume(), 1.0f);
+      EXPECT_FLOAT_EQ(GetSoundDevice().GetEffectsVolume(), 1.0f);
+      ShutdownSoundSystem();
+    }
+  }
+  SetAudioSettings(original);
+  gSoundOn = false;
+  // The class is registered once: a second window cannot be made.
+  EXPECT_EQ(CreateMainWindow(800, 600, true), static_cast<int32_t>(0x80004005));
+}
+
+TEST_F(WholeStartTest, AFullScreenSizeTheDisplayDoesNotOfferEndsThroughItsFatalError) {
+  // Any other size is reached, so a mode change never repeats on every pass.
+  EXPECT_EXIT(
+      {
+        SetMessageBoxSink([](const char* text, const char*, uint32_t) {
+          std::fprintf(stderr, "box %s\n", text);
+          return 1;
+        });
+        ASSERT_EQ(CreateMainWindow(1024, 768, false), 0);
+        gRequestedWidth = 5000;
+        gRequestedHeight = 4000;
+        ApplyRequestedDisplayMode();
+      },
+      testing::ExitedWithCode(3), "box Your graphic card failed to enter mode 5000x4000- 16 bit color");
 }
 
 } // namespace

@@ -10,11 +10,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 struct Window;
 using WindowProc = LRESULT (*)(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// A window's icon: 0xAARRGGBB pixels, the top row first.
+struct WindowIcon {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
 
 struct WindowClass {
   std::string name;
@@ -41,6 +49,9 @@ struct Window {
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
+  // The icon of its caption and of the desktop's task list; none when empty. Set before the
+  // window is first shown.
+  WindowIcon icon;
   bool visible = false;
   bool minimized = false;
   bool destroyed = false;

@@ -162,6 +162,16 @@ void SdlBackend::Open(Window* shown) {
   if (sdlWindow == nullptr)
     return;
   windowId = SDL_GetWindowID(sdlWindow);
+  const WindowIcon& icon = shown->icon;
+  if (icon.width > 0 && icon.height > 0 &&
+      icon.pixels.size() == static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) {
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+                                                              icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (picture != nullptr) {
+      SDL_SetWindowIcon(sdlWindow, picture);
+      SDL_FreeSurface(picture);
+    }
+  }
   SetProgramSdlWindow(sdlWindow);
   if (fullScreen) {
     state.originX = state.originY = 0;
