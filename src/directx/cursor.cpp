@@ -2,6 +2,7 @@
 #include "directx/cursor.h"
 
 #include "directx/display.h"
+#include "directx/font.h"
 #include "directx/globalorder.h"
 #include "directx/texture.h"
 
@@ -64,21 +65,21 @@ bool LoadRaceCursors(int32_t race) {
   // Per race: the hot spot of the three arrows, the "no" picture and its hot spot. The "noclick"
   // picture is the barbarian one for every race, and the first race shows the elves' "no".
   struct RaceCursors {
-    const char* name;
     Spot arrows;
     const char* no;
     Spot noSpot;
   };
   static constexpr RaceCursors kRaces[] = {
-      {"clovek", {1, 1}, "elf-arrow-no.bmp", {-4, -3}},
-      {"barbar", {10, 10}, "barbar-arrow-no.bmp", {15, 15}},
-      {"trpaslik", {1, 1}, "trpaslik-arrow-no.bmp", {-3, -3}},
-      {"elf", {2, 1}, "elf-arrow-no.bmp", {-4, -3}},
+      {{1, 1}, "elf-arrow-no.bmp", {-4, -3}},
+      {{10, 10}, "barbar-arrow-no.bmp", {15, 15}},
+      {{1, 1}, "trpaslik-arrow-no.bmp", {-3, -3}},
+      {{2, 1}, "elf-arrow-no.bmp", {-4, -3}},
   };
   const RaceCursors& r = kRaces[gCursorRace - 1];
-  const std::string click = std::string(r.name) + "-arrow-click.bmp";
-  const std::string down = std::string(r.name) + "-arrow-down.bmp";
-  const std::string arrow = std::string(r.name) + "-arrow.bmp";
+  const std::string name = RaceName(gCursorRace);
+  const std::string click = name + "-arrow-click.bmp";
+  const std::string down = name + "-arrow-down.bmp";
+  const std::string arrow = name + "-arrow.bmp";
   const CursorFile files[] = {
       {&gCursorArrowClick, click.c_str(), r.arrows.x, r.arrows.y, 8, true, 16},
       {&gCursorArrowDown, down.c_str(), r.arrows.x, r.arrows.y, 1, false, 0},

@@ -254,6 +254,9 @@ int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
   if (gLanguage >= 0 && gLanguage < static_cast<int32_t>(std::size(kLanguageFiles)))
     std::snprintf(gLanguageFile, sizeof gLanguageFile, "%s", kLanguageFiles[gLanguage]);
 
+  // The window layer and the screen behind the display: SDL's, or the headless ones
+  // (MOK_VIDEO=null, with the input script of MOK_INPUT).
+  gDisplay.Screen = platform::InstallVideoBackends(gVersionBanner);
   if (CreateMainWindow(gScreenW, gScreenH, Has(line, "-W")) != 0)
     return 0;
   // The display draws its own cursor.

@@ -185,7 +185,7 @@ TEST(HookTable, AfterTheStartUpFunctionsEveryEntryTheyOwnIsSet) {
   KeptHooks kept;
   RegisterScriptGlobals();
   RegisterGameTimerCallbacks(gGame.Timers);
-  InstallGui();
+  // What the program's entry calls before its window: the GUI's hooks come with it.
   InstallProgramServices();
 
   std::string waiting;

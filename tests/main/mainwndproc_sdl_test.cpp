@@ -3,6 +3,13 @@
 // into SDL's queue (Shift and a key, the text "ě", a quit) reach MainWndProc through the
 // program's peek, get and dispatch and end the run with quit code 0.
 #include "main/mainwndproc.h"
+#include "main/globals.h"
+#include "main/mainwindow.h"
+
+#include "directx/devicetable.h"
+#include "directx/display.h"
+#include "fixtures/tempdir.h"
+#include "sound/soundeffects.h"
 
 #include "platform/ui/messagequeue.h"
 #include "platform/ui/sdl/sdlbackend.h"
@@ -125,6 +132,53 @@ TEST(MainWindowOnSdl, EventsReachTheProcedureAndTheFramesTheSameWindow) {
   std::memset(gKeyDown, 0, sizeof gKeyDown);
   gLastChar = 0;
   gAppActive = 0;
+}
+
+// The main window full screen: a borderless window over the desktop whose picture is the mode
+// scaled; the mouse arrives in the mode's coordinates.
+TEST(MainWindowOnSdl, FullScreenGivesTheMouseInTheModesSize) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("MOK_VIDEO", "sdl", 1);
+  fixtures::TempDirectory dir;
+  WriteDisplayCreationFiles(dir);
+  ResetWindowSystem();
+  gDisplay.Screen = InstallVideoBackends("MOK test");
+  unsetenv("MOK_VIDEO");
+  auto* backend = dynamic_cast<SdlBackend*>(&CurrentWindowBackend());
+  ASSERT_NE(backend, nullptr) << "SDL's offscreen video driver did not start";
+  gSoundOn = false;
+  gShowCommand = 1;
+  ASSERT_EQ(CreateMainWindow(800, 600, false), 0);
+  ASSERT_NE(backend->SdlWindow(), nullptr);
+  EXPECT_NE(SDL_GetWindowFlags(backend->SdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  gDisplay.Present();
+  int outerWidth = 0, outerHeight = 0;
+  SDL_GetWindowSize(backend->SdlWindow(), &outerWidth, &outerHeight);
+  RunUntilIdle();
+
+  // The far corner of the picture on the desktop is the mode's far corner.
+  SDL_Renderer* renderer = SDL_GetRenderer(backend->SdlWindow());
+  ASSERT_NE(renderer, nullptr);
+  SDL_Rect viewport;
+  float scaleX = 1.0f, scaleY = 1.0f;
+  SDL_RenderGetViewport(renderer, &viewport);
+  SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = SDL_GetWindowID(backend->SdlWindow());
+  motion.motion.x = static_cast<int32_t>((viewport.x + 400) * scaleX);
+  motion.motion.y = static_cast<int32_t>((viewport.y + 300) * scaleY);
+  ASSERT_EQ(SDL_PushEvent(&motion), 1);
+  RunUntilIdle();
+  EXPECT_EQ(gMouseX, 400u) << outerWidth << " x " << outerHeight;
+  EXPECT_EQ(gMouseY, 300u);
+
+  gDisplay.ReleaseResources();
+  gDisplay.Screen.reset();
+  gMainWindow = nullptr;
+  ResetWindowSystem();
+  gSoundOn = true;
 }
 
 } // namespace
