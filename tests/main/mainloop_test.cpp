@@ -313,6 +313,8 @@ TEST_F(MainLoopTest, EnterCutsTheSpeechOnlyInStopStatesTwoToFour) {
   gWorld.speechSound = nullptr;
 }
 
+constexpr uint8_t kVkF12 = 0x7B;
+
 TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
   fixtures::WriteFontSet(dir);
   // The two surface fonts of the notices know every character they draw.
@@ -357,6 +359,22 @@ TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
   ASSERT_FALSE(rows.empty());
   EXPECT_GE(rows.front(), 600 * 60 / 1024);
   EXPECT_LT(rows.back(), 600 * 60 / 1024 + 14);
+  // F12 saves the frame before the cheat notice is drawn: right of the caption, where only the
+  // notice draws, the picture stays black while the screen shows the notice.
+  gKeyDown[kVkF12] = 1;
+  PassAt(1500);
+  const std::string picture = dir.ReadFile("vistral01.tga");
+  ASSERT_EQ(picture.size(), 18u + 800u * 600u * 4u);
+  size_t inPicture = 0, onScreen = 0;
+  for (int32_t y = 600 * 60 / 1024; y < 600 * 60 / 1024 + 14; ++y)
+    for (int32_t x = 160; x < 200; ++x) {
+      // The picture's rows run bottom up, four bytes a pixel.
+      const size_t at = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
+      inPicture += (picture[at] | picture[at + 1] | picture[at + 2]) != 0;
+      onScreen += (Screen().frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF) != 0;
+    }
+  EXPECT_EQ(inPicture, 0u);
+  EXPECT_GT(onScreen, 0u);
   gCheatSwitch = 0;
 
   // The stop notice: the language text of "lMoment" in the race fonts, only in stop state 4 while

@@ -13,6 +13,7 @@
 #include "directx/cursor.h"
 #include "directx/display.h"
 #include "directx/font.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/fontpage.h"
@@ -471,6 +472,29 @@ TEST_F(WholeStartTest, AFullScreenSizeTheDisplayDoesNotOfferEndsThroughItsFatalE
         ApplyRequestedDisplayMode();
       },
       testing::ExitedWithCode(3), "box Your graphic card failed to enter mode 5000x4000- 16 bit color");
+}
+
+TEST_F(WholeStartTest, WithSoundTheMusicIsRegisteredOnceAndTheFifthTrackPlaysTheSixthsFile) {
+  const AudioSettings original = GetAudioSettings();
+  AudioSettings settings = original;
+  settings.output = AudioOutput::Null;
+  SetAudioSettings(settings);
+  dir.WriteFile("music/magie02.ogg", fixtures::EncodeOgg(1, 22050, std::vector<int16_t>(2205, 100)));
+  gSoundOn = true;
+  Open(800, 600);
+  ASSERT_TRUE(gSoundOn);
+  dir.WriteFile("mok.log", "");
+  LoadStartupResources(false);
+  EXPECT_NE(FreshLog().find("\nregistering sounds\n"), std::string::npos);
+  EXPECT_NE(FindSoundByName("music/magie01.wav"), nullptr);
+  EXPECT_NE(FindSoundByName("music/magie02.wav"), nullptr);
+  EXPECT_EQ(FindSoundByName("music/intro.wav"), nullptr) << "its file is missing";
+  // The eighteen tracks took the indices 1 to 18 (a missing file's too); a reload takes none.
+  LoadStartupResources(true);
+  EXPECT_EQ(LoadSoundFile("probe", "music/magie02.ogg", 0, 1, 1), 19);
+  ShutdownSoundSystem();
+  SetAudioSettings(original);
+  gSoundOn = false;
 }
 
 } // namespace
