@@ -50,6 +50,9 @@ inline int32_t CalendarHour(int32_t seconds) {
     rest += 86400;
   return rest / 3600;
 }
+// Each game step moves the millisecond clock by 40 and the game-second clock by 8: a game second
+// is 5 ms of the millisecond clock, on which lights and other timed effects run.
+inline constexpr uint32_t kMsClockPerGameSecond = 5;
 int32_t CalendarSeconds(int32_t yearSince1900, int32_t month, int32_t day, int32_t hour, int32_t minute,
                         int32_t second);
 

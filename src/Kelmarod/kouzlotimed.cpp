@@ -24,9 +24,6 @@ namespace {
 constexpr int32_t kLightAuraRow = 11;
 // The spell whose effect is drawn higher above its soldier.
 constexpr int32_t kRaisedEffectSpell = 10;
-// The millisecond clock, which the light sources read, runs 5 ms for each unit of the game time:
-// 40 ms and 8 units per game step.
-constexpr uint32_t kMsPerGameTime = 5;
 
 struct MarkLines {
   uint16_t attack, damage, effect, stationary;
@@ -130,8 +127,8 @@ void cSpellType31::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
     radius->count = 1;
     radius->startValues[0] = static_cast<float>(row->V_S_CIRCLE);
     radius->endValues[0] = 0.0f;
-    radius->startTime = now + static_cast<uint32_t>(WrapSub(row->Doba, 300)) * kMsPerGameTime;
-    radius->endTime = now + static_cast<uint32_t>(row->Doba) * kMsPerGameTime;
+    radius->startTime = now + static_cast<uint32_t>(WrapSub(row->Doba, 300)) * kMsClockPerGameSecond;
+    radius->endTime = now + static_cast<uint32_t>(row->Doba) * kMsClockPerGameSecond;
     cRefPtr<cCircularReflector> light = AdoptRef(new cCircularReflector);
     light->sources[0] = AdoptRef<cParametrSource>(position);
     light->sources[1] = AdoptRef<cParametrSource>(radius);

@@ -28,8 +28,6 @@ struct MapLoadHooks {
   // A trigger of the special object 231 at a cell, for the console player, running
   // "ViewSpecObj" of the map's script file.
   void (*addSpecialObjectTrigger)(int32_t x, int32_t y, int32_t player) = nullptr;
-  // The two light-transition values of the script light.
-  void (*setLightTransition)(float a, float b) = nullptr;
   // The last step: the player command mode.
   void (*setCommandMode)(int32_t mode) = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "directx/display.h"
 #include "platform/debugoutput.h"
 #include "platform/runtimerandom.h"
+#include "scripting/nativevariable.h"
 #include "utils/appservices.h"
 
 #include <cstdio>
@@ -570,7 +571,9 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   // 20-22. The computer player's data, transitions again, the building clusters.
   PrepareComputerPlayerData(terrainFile, navigationFile, progress);
   AssignTerrainTransitions();
-  CallHook(gMapLoadHooks.setLightTransition, 0.0f, 0.25f);
+  // The new map fades in from black over four seconds.
+  gDarkening = 0.0f;
+  gDarkeningChange = 0.25f;
   gAiBaseClusters.Rebuild();
   for (int32_t i = 0; i < gGame.PersonTypeCount; ++i) {
     // The computer player's damage tallies of each person type start again at 0.

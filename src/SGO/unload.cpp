@@ -10,6 +10,7 @@
 #include "ai/tacticalgroup.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
+#include "scripting/nativevariable.h"
 #include "sound/soundeffects.h"
 
 #include <algorithm>
@@ -73,7 +74,9 @@ void cMapa::UnloadMap() {
   regionData.Reset();
   ViewUnchangedFlag = 0;
   gWorld.overlayCacheFlag = 0;
-  CallHook(gMapLoadHooks.setLightTransition, 1.0f, 0.0f);
+  // The screen stays at full brightness until the next map fades in.
+  gDarkening = 1.0f;
+  gDarkeningChange = 0.0f;
   gWorld.lightSources.clear();
   CallHook(gMapUnloadHooks.clearTriggers);
   // Placed and looping sounds go; the music plays on.

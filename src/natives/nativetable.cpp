@@ -5,10 +5,13 @@
 
 #include "SGO/mapnatives.h"
 #include "natives/checksumnatives.h"
+#include "natives/displaynatives.h"
 #include "natives/filenatives.h"
 #include "natives/fontnatives.h"
 #include "natives/randomnatives.h"
+#include "natives/soundnatives.h"
 #include "natives/stringnatives.h"
+#include "natives/textnatives.h"
 #include "natives/timenatives.h"
 #include "scripting/nativevariable.h"
 #include "scripting/scripterror.h"
@@ -45,8 +48,8 @@ constexpr NativeHome kNetwork = NativeHome::Network;
 
 // Insert number, script name, native function, home of the body, the body once built.
 constexpr NativeRow kRows[] = {
-    {2, "txt", "txt", kLinked},
-    {3, "Flip", "Flip", kLinked},
+    {2, "txt", "txt", kLinked, &NativeTxt},
+    {3, "Flip", "Flip", kInterface},
     {4, "DesktopDisable", "DesktopDisable", kLinked},
     {5, "DesktopEnabled", "DesktopEnabled", kLinked},
     {6, "rand", "rand", kLinked, &NativeRand},
@@ -62,7 +65,7 @@ constexpr NativeRow kRows[] = {
     {24, "PlayMovie", "PlayMovie", kFramework},
     {25, "SetVideoMode", "SetVideoMode", kFramework},
     {26, "SkipTalk", "SkipTalk", kLinked},
-    {27, "MessageBox", "MessageBox", kLinked},
+    {27, "MessageBox", "MessageBox", kLinked, &NativeMessageBox},
     {28, "DeleteFile", "DeleteFile", kLinked, &NativeDeleteFile},
     {29, "GetTimeMin", "GetTimeMin", kLinked, &NativeGetTimeMin},
     {30, "GetTimeHour", "GetTimeHour", kLinked, &NativeGetTimeHour},
@@ -93,8 +96,8 @@ constexpr NativeRow kRows[] = {
     {55, "StrTrim", "StrTrim", kLinked, &NativeStrTrim},
     {56, "StrDivideBy", "StrDivideBy", kLinked, &NativeStrDivideBy},
     {59, "NewPapper", "NewPapper", kInterface},
-    {60, "RGB", "RGB", kLinked},
-    {61, "EGA", "EGA", kLinked},
+    {60, "RGB", "RGB", kLinked, &NativeRGB},
+    {61, "EGA", "EGA", kLinked, &NativeEGA},
     {62, "SetMouseImage", "SetMouseImage", kLinked, &NativeSetMouseImage},
     {63, "SgoRect", "SgoFace", kLinked},
     {64, "SgoGetUnit", "SgoGetUnit", kLinked},
@@ -125,14 +128,14 @@ constexpr NativeRow kRows[] = {
     {89, "GameExit", "GameExit", kLinked},
     {90, "GameTurn", "GameTurn", kLinked},
     {91, "GameInitBoj", "GameInitBoj", kLinked},
-    {92, "VideoStartPlayback", "VideoStartPlayback", kLinked},
-    {93, "VideoStopPlayback", "VideoStopPlayback", kLinked},
-    {94, "PlaySound", "PlaySound", kLinked},
-    {95, "StopSound", "StopSound", kLinked},
-    {96, "PlayMusic", "PlayMusic", kLinked},
-    {97, "FSMALL", "FSMALL", kLinked},
-    {98, "FMED", "FMED", kLinked},
-    {99, "FBIG", "FBIG", kLinked},
+    {92, "VideoStartPlayback", "VideoStartPlayback", kLinked, &NativeVideoStartPlayback},
+    {93, "VideoStopPlayback", "VideoStopPlayback", kLinked, &NativeVideoStopPlayback},
+    {94, "PlaySound", "PlaySound", kLinked, &NativePlaySound},
+    {95, "StopSound", "StopSound", kLinked, &NativeStopSound},
+    {96, "PlayMusic", "PlayMusic", kLinked, &NativePlayMusic},
+    {97, "FSMALL", "FSMALL", kLinked, &NativeFSMALL},
+    {98, "FMED", "FMED", kLinked, &NativeFMED},
+    {99, "FBIG", "FBIG", kLinked, &NativeFBIG},
     {100, "DesktopInit", "DesktopInit", kLinked},
     {101, "IsMultiplayer", "IsMultiplayer", kLinked},
     {110, "SgoFace", "SgoFace", kLinked},
@@ -142,8 +145,8 @@ constexpr NativeRow kRows[] = {
     {222, "SetConsolePlayer", "SetConsolePlayer", kLinked},
     {223, "GetUnitOnMap", "GetUnitOnMap", kLinked},
     {224, "GetObjectOnMap", "GetObjectOnMap", kLinked},
-    {239, "SetMasterMusicVolume", "SetMasterMusicVolume", kLinked},
-    {240, "SetMasterSoundVolume", "SetMasterSoundVolume", kLinked},
+    {239, "SetMasterMusicVolume", "SetMasterMusicVolume", kLinked, &NativeSetMasterMusicVolume},
+    {240, "SetMasterSoundVolume", "SetMasterSoundVolume", kLinked, &NativeSetMasterSoundVolume},
     {298, "SetRelations", "SetRelations", kLinked},
     {299, "GetSelectedUnits", "GetSelectedUnits", kLinked},
     {303, "GetSelectedUnits", "GetSelectedUnits", kLinked},
@@ -157,8 +160,8 @@ constexpr NativeRow kRows[] = {
     {317, "SetFontRace", "SetFontRace", kLinked, &NativeSetFontRace},
     {318, "NewSoldier", "NewSoldier", kLinked},
     {319, "Cheat", "Cheat", kFramework},
-    {329, "CreateReflector", "CreateReflector", kLinked},
-    {330, "SetLight", "SetLight", kLinked},
+    {329, "CreateReflector", "CreateReflector", kLinked, &NativeCreateReflector},
+    {330, "SetLight", "SetLight", kLinked, &NativeSetLight},
     {375, "ReselectUnit", "ReselectUnit", kLinked},
     {382, "NetStartServer", "NetStartServer", kNetwork},
     {383, "NetStop", "NetStop", kNetwork},
@@ -211,8 +214,8 @@ constexpr NativeRow kRows[] = {
     {433, "CleatInfoTipy", "CleatInfoTipy", kLinked},
     {434, "HlavniUkolSplnen", "HlavniUkolSplnen", kLinked},
     {435, "NepovinyUkolSplnen", "NepovinyUkolSplnen", kLinked},
-    {436, "SetGamma", "SetGamma", kLinked},
-    {437, "GetGamma", "GetGamma", kLinked},
+    {436, "SetGamma", "SetGamma", kLinked, &NativeSetGamma},
+    {437, "GetGamma", "GetGamma", kLinked, &NativeGetGamma},
     {438, "CampaignPaper", "CampaignPaper", kLinked},
     {439, "EpizodePaper", "EpizodePaper", kLinked},
     {440, "AddMap", "AddMap", kLinked},

@@ -96,6 +96,12 @@ bool PausingPaperOpen() {
 // The game step builds the date text only while the hint shown is the date element's.
 bool HintShowsDate() { return gDisplay.ActiveHint != nullptr && gDisplay.ActiveHint->description == "<DateTime>"; }
 
+// Flip: one whole frame drawn and presented at once, as while scripts or the loader work long.
+int32_t NativeFlip(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+  RedrawWorldFrame();
+  return 0;
+}
+
 } // namespace
 
 void InstallGui() {
@@ -108,6 +114,7 @@ void InstallGui() {
   services.drawHint = &DrawOverlayHint;
   SetDisplayServices(services);
   InstallNativeBody("NewPapper", &NativeNewPapper);
+  InstallNativeBody("Flip", &NativeFlip);
   gMapServices.showLoadingProgress = &ShowLoadingProgress;
   gRuleTableServices.showLoadingProgress = &ShowLoadingProgress;
   gMapLoadHooks.endLoadingPaper = &EndLoadingPaper;

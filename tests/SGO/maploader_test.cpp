@@ -20,6 +20,7 @@
 #include "fixtures/testmap.h"
 #include "platform/debugoutput.h"
 #include "platform/files.h"
+#include "scripting/nativevariable.h"
 
 #include "ai/tacinfo.h"
 
@@ -338,6 +339,20 @@ TEST_F(MapLoaderTest, TheBuildingClustersAreCompleteWhenTheLoadEnds) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(centre, (MapCoord{building->building->position[0], building->building->position[1]}));
   gAiBaseClusters.Clear();
+}
+
+// The load unloads the last map (full light, no fade) and ends with the new map fading in from
+// black at a quarter a second.
+TEST_F(MapLoaderTest, TheNewMapFadesInFromBlack) {
+  gDarkening = 0.6f;
+  gDarkeningChange = -0.25f;
+  Load(Tiny());
+  EXPECT_EQ(gDarkening, 0.0f);
+  EXPECT_EQ(gDarkeningChange, 0.25f);
+  gWorld.mapa.UnloadMap();
+  EXPECT_EQ(gDarkening, 1.0f);
+  EXPECT_EQ(gDarkeningChange, 0.0f);
+  gDarkening = gDarkeningChange = 0.0f;
 }
 
 TEST_F(MapLoaderTest, EveryLoadNumbersTheTacticalRecordsFromOne) {

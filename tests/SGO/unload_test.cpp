@@ -13,6 +13,7 @@
 #include "fixtures/texturewriters.h"
 #include "platform/audio/audiodevice.h"
 #include "platform/runtimerandom.h"
+#include "scripting/nativevariable.h"
 #include "sound/soundeffects.h"
 #include "sound/soundsystem.h"
 
@@ -50,11 +51,8 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   gAiBaseClusters.Start(kAiClusterRadius);
   AiClusterStamp = AiScanStamp = 5;
   gMapLoadHooks = MapLoadHooks();
-  gMapLoadHooks.setLightTransition = [](float a, float b) {
-    EXPECT_EQ(a, 1.0f);
-    EXPECT_EQ(b, 0.0f);
-    Record("setLightTransition");
-  };
+  gDarkening = 0.3f;
+  gDarkeningChange = -0.25f;
   map.PlaceUnit(1, 6, 6, nullptr, TestMap::Part::Soldier).slotIndex = 1;
   const bool soundWas = gSoundOn;
   gSoundOn = true;
@@ -82,9 +80,11 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   EXPECT_EQ(gWorld.shots.shots[0].next, &gWorld.shots.shots[0]);
   gSoundOn = soundWas;
 
-  const std::vector<std::string> expected = {"stopNetwork",      "clearReports", "setLightTransition",
-                                             "clearTriggers",    "clearTriggerQueue"};
+  const std::vector<std::string> expected = {"stopNetwork", "clearReports", "clearTriggers", "clearTriggerQueue"};
   EXPECT_EQ(gCalls, expected);
+  // The unload leaves the screen at full brightness, not fading.
+  EXPECT_EQ(gDarkening, 1.0f);
+  EXPECT_EQ(gDarkeningChange, 0.0f);
   EXPECT_FALSE(gAiBaseClusters.Running());
   EXPECT_EQ(AiClusterStamp + AiScanStamp, 0u);
 

@@ -49,7 +49,7 @@ static_assert(Holds<TimerCallbackServices>(1));
 static_assert(Holds<WorldFrameHooks>(10));
 static_assert(Holds<MinimapServices>(1));
 static_assert(Holds<MapUnloadHooks>(4));
-static_assert(Holds<MapLoadHooks>(5));
+static_assert(Holds<MapLoadHooks>(4));
 static_assert(Holds<StartSlotHooks>(1));
 static_assert(Holds<WorldGuiHooks>(4));
 static_assert(Holds<MapServices>(2));
@@ -107,7 +107,6 @@ std::vector<Entry> Entries() {
       {"gMapLoadHooks.endLoadingPaper", Set(gMapLoadHooks.endLoadingPaper), ""},
       {"gMapLoadHooks.resetInterface", Set(gMapLoadHooks.resetInterface), "the in-game desktop"},
       {"gMapLoadHooks.addSpecialObjectTrigger", Set(gMapLoadHooks.addSpecialObjectTrigger), "map triggers"},
-      {"gMapLoadHooks.setLightTransition", Set(gMapLoadHooks.setLightTransition), "the light natives"},
       {"gMapLoadHooks.setCommandMode", Set(gMapLoadHooks.setCommandMode), "the in-game desktop"},
       {"gStartSlotHooks.localComputerId", Set(gStartSlotHooks.localComputerId), "the network session"},
       {"gWorldGuiHooks.loadImage", Set(gWorldGuiHooks.loadImage), ""},

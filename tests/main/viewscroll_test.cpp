@@ -10,6 +10,7 @@
 #include "fixtures/manualclock.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
+#include "natives/registry.h"
 #include "papers2/book.h"
 #include "platform/clock.h"
 #include "platform/ui/messages.h"
@@ -325,6 +326,43 @@ TEST_F(FadeTest, TheStopCallbackRunsInStopState4AndTheFadeCallbackOfTheSameScrip
   EXPECT_EQ(gDarkening, 1.0f);
   EXPECT_EQ(Log(), before + "lit ");
   EXPECT_EQ(gStopCallback, "Dark");
+}
+
+// A script's SetLight on the real registry starts the fade that this timer runs: full light to
+// dark in four seconds with the callback called once; a script changed meanwhile loses it.
+TEST_F(FadeTest, ScriptsSetLightFadesToDarkInFourSecondsAndCallsBackOnce) {
+  RegisterScriptGlobals();
+  dir.WriteFile("mise2.scr", "variable log := \"\";\n"
+                             "function Log() { return log; }\n"
+                             "function Lit() { log := log + \"lit \"; }\n"
+                             "function Go() { SetLight(0, \"Lit\"); }\n");
+  cRefPtr<ScriptScript> script = OpenScriptFile("mise2.scr");
+  ASSERT_NE(script, nullptr);
+  auto log = [&] {
+    ScriptConstant result;
+    script->CallFunction("Log", &result, nullptr);
+    return result.stringValue;
+  };
+  for (const char* scriptAtTheEnd : {"mise2", "mise1"}) {
+    SCOPED_TRACE(scriptAtTheEnd);
+    gScriptFileGlobals.ScriptFile = "mise2";
+    gDarkening = 1.0f;
+    ScriptConstant ignored;
+    script->CallFunction("Go", &ignored, nullptr);
+    EXPECT_FLOAT_EQ(gDarkeningChange, -0.25f);
+    gScriptFileGlobals.ScriptFile = scriptAtTheEnd;
+    for (int32_t period = 0; period < 39; ++period)
+      Advance(100);
+    EXPECT_GT(gDarkening, 0.0f) << "not dark before four seconds";
+    EXPECT_LT(gDarkening, 0.05f);
+    for (int32_t period = 0; period < 5; ++period)
+      Advance(100);
+    EXPECT_EQ(gDarkening, 0.0f);
+    EXPECT_EQ(gDarkeningChange, 0.0f);
+  }
+  EXPECT_EQ(log(), "lit ") << "once, and not for the script that changed";
+  script = nullptr;
+  ReleaseScriptGlobals();
 }
 
 } // namespace

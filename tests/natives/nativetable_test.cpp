@@ -23,7 +23,7 @@ using nativestest::RegistryTest;
 // or below), one registration a line, in the order of the registration.
 constexpr const char* kRegistrations = R"(
 2 txt txt -
-3 Flip Flip -
+3 Flip Flip interface
 4 DesktopDisable DesktopDisable -
 5 DesktopEnabled DesktopEnabled -
 6 rand rand -

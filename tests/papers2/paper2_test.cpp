@@ -790,6 +790,49 @@ TEST_F(ScriptPaperTest, EachLoadingStepPresentsTheWholeScreenWithoutTheCursor) {
   EXPECT_EQ(screen->presents, after);
 }
 
+// Flip from a script: one frame of the papers over black while no map is loaded, the cursor
+// put back, and no result.
+TEST_F(ScriptPaperTest, FlipPresentsThePapersOnBlackOnceAndGivesNoResult) {
+  Call("open", {I(0), I(60), I(30)});
+  Frame(0, 0, 0);
+  // The first Flip lays the marked paper out; the display makes its presenter on its first
+  // present. The paper's picture is then made plain blue.
+  Paper2* object = Object();
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->paper, nullptr);
+  object->paper->dirty = 1;
+  Call("flip");
+  ASSERT_TRUE(object->paper->shown);
+  object->paper->composite.FillRect(0x1F, nullptr);
+  auto* screen = dynamic_cast<platform::NullPresenter*>(gDisplay.Screen.get());
+  ASSERT_NE(screen, nullptr);
+  const int32_t before = screen->presents;
+  cCursor* const cursor = gDisplay.Cursor;
+  gDisplay.CursorSaved = true;
+  gGame.MapReady = false;
+  gDisplay.BackBuffer.FillRect(0xFFFF, nullptr);
+
+  EXPECT_EQ(Call("flip").type, uint32_t{kValueUnspecified});
+  EXPECT_EQ(screen->presents, before + 1);
+  EXPECT_EQ(gDisplay.Cursor, cursor);
+  EXPECT_FALSE(gDisplay.CursorSaved);
+  ASSERT_EQ(screen->width, 800);
+  const auto at = [&](int32_t x, int32_t y) { return screen->frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(at(799, 599), 0u) << "black beside the paper";
+  EXPECT_EQ(at(0, 0), 0u);
+  // The paper at (10, 20) is on the black, whole.
+  int32_t lit = 0;
+  for (int32_t y = 20; y < 50; ++y)
+    for (int32_t x = 10; x < 70; ++x)
+      lit += at(x, y) != 0 ? 1 : 0;
+  EXPECT_EQ(lit, 60 * 30) << "the paper is on the presented frame";
+  int32_t outside = 0;
+  for (int32_t y = 60; y < 600; y += 7)
+    for (int32_t x = 0; x < 800; x += 7)
+      outside += at(x, y) != 0 ? 1 : 0;
+  EXPECT_EQ(outside, 0) << "nothing of the screen drawn before is left";
+}
+
 TEST_F(ScriptPaperTest, AClosedLoadingPaperIsForgotten) {
   Call("open_loading");
   ASSERT_NE(gLoadingPaper, nullptr);
