@@ -21,6 +21,7 @@
 #include "directx/texture.h"
 #include "net/netsession.h"
 #include "net/pauserequest.h"
+#include "natives/trigger.h"
 #include "net/syncstate.h"
 #include "papers2/book.h"
 #include "papers2/paper.h"
@@ -50,7 +51,6 @@ constexpr uint8_t kCharEnter = 13;
 constexpr uint8_t kCharEscape = 27;
 constexpr uint8_t kCharSpace = 32;
 constexpr uint32_t kFramePeriodMs = 30;
-constexpr uint32_t kTriggerPeriodMs = 1000;
 constexpr int32_t kMaxClockShiftMs = 20000;
 constexpr int32_t kSmallestTile = 20;
 constexpr int32_t kWheelNotch = 120;
@@ -170,15 +170,7 @@ void KeysPass() {
 void TriggerPasses() {
   if (!StepTimerPermitted())
     return;
-  if (gMainLoopHooks.checkTriggers != nullptr)
-    gMainLoopHooks.checkTriggers(0);
-  const uint32_t now = platform::PreciseMs();
-  const auto since = static_cast<int32_t>(now - gLoopTimes.lastSecondPass);
-  if (since < 0 || since > static_cast<int32_t>(kTriggerPeriodMs)) {
-    if (gMainLoopHooks.checkTriggers != nullptr)
-      gMainLoopHooks.checkTriggers(1);
-    gLoopTimes.lastSecondPass = now;
-  }
+  RunTriggerPasses(platform::PreciseMs(), gLoopTimes.lastSecondPass);
 }
 
 // Every light source of the world is updated; a finished one, or one never started, leaves.

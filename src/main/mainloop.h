@@ -21,18 +21,15 @@ struct MainLoopHooks {
   void (*recallGroup)(int32_t group) = nullptr;
   // The network lock step.
   void (*netGameStep)() = nullptr;
-  // The map triggers' pass: 0 every step, 1 every second.
-  void (*checkTriggers)(int32_t pass) = nullptr;
   // The timed network messages: drawn in a network game, else forgotten.
   void (*drawNetMessages)() = nullptr;
   void (*clearNetMessages)() = nullptr;
   // Whether the objectives paper is open.
   bool (*objectivesPaperOpen)() = nullptr;
-  // The start and the release of what depends on the display: the natives library's install
-  // (beside the GUI's), the network session layer's, the report table loaded and released, the
+  // The start and the release of what depends on the display: the network session layer's
+  // install, the report table loaded and released, the
   // in-game desktop reset, and the layout of the timed network messages (at most `count`, the
   // right edge, the top, the seconds each stays, right-aligned).
-  void (*installNatives)() = nullptr;
   void (*installSessionLayer)() = nullptr;
   void (*loadReports)(const char* tableName) = nullptr;
   void (*releaseReports)() = nullptr;

@@ -16,6 +16,7 @@
 #include "main/videoplayback.h"
 #include "main/viewscroll.h"
 #include "Kelmarod/timercallbacks.h"
+#include "natives/install.h"
 #include "papers2/guiinstall.h"
 #include "platform/ui/window.h"
 #include "scripting/scriptloader.h"
@@ -198,8 +199,7 @@ void InstallProgramServices() {
   RegisterFrameworkNatives();
   RegisterDisplayModeNative();
   InstallGui();
-  if (gMainLoopHooks.installNatives != nullptr)
-    gMainLoopHooks.installNatives();
+  InstallNatives();
   if (gMainLoopHooks.installSessionLayer != nullptr)
     gMainLoopHooks.installSessionLayer();
   DisplayServices services = GetDisplayServices();

@@ -1,0 +1,128 @@
+// Map triggers: a condition on the running game, a script function to call when it holds, and
+// the one manager that holds every trigger of the map by the number the script gave it. The
+// main loop runs two passes, one every game step and one every second of wall time; unit deaths
+// and new soldiers wake the event triggers at once.
+#pragma once
+
+#include "scripting/scriptvalue.h"
+#include "utils/refcounted.h"
+#include "utils/serializable.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class SerialArchive;
+class cUnit;
+
+// The trigger's flags.
+constexpr uint32_t kTriggerFlagOnChange = 1;         // fire only when the test result changes
+constexpr uint32_t kTriggerFlagTestWhileDisabled = 2; // a disabled trigger is tested (some kinds)
+constexpr uint32_t kTriggerFlagKeep = 4;             // stays in the table when its count is spent
+
+// The base of the trigger kinds. It is persistent and counted; its own prototype makes nothing.
+class Trigger : public cRefCounted, public cSerializable {
+public:
+  Trigger() = default;
+
+  // The condition tests of the two passes; the slot of the pass the kind does not take part in
+  // gives the last result unchanged.
+  virtual bool TestPerFrame() { return lastResult; }
+  virtual bool TestPerSecond() { return lastResult; }
+  // Whether TriggerFlagTestWhileDisabled lets the disabled trigger be tested.
+  virtual bool GateWhileDisabled() const { return false; }
+  virtual bool UsesSecondPass() const { return false; }
+  virtual bool UsesFramePass() const { return false; }
+  // Calls the function with the id and a copy of the value.
+  virtual void Fire();
+
+  // The firing step: the function is called while fires are left (count above 0, or -1 for
+  // unlimited); a count that falls to 0 without TriggerFlagKeep answers true, and the trigger
+  // leaves the table. The trigger is held for the length of the call, so that a function that
+  // removes it does not destroy it under the call.
+  static bool Execute(const cRefPtr<Trigger>& trigger);
+
+  std::string GetTypeName() override { return "Trigger"; }
+  // The base record: version 1, then the fields (a wrong version throws -10).
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return nullptr; }
+  void DestroyInstance(cSerializable* p) override;
+  // Id, flags and count 0, the flags false but deleted, both names empty, the value Integer 0.
+  void Clear() override;
+
+  uint32_t serial = 0;
+  uint32_t id = 0;
+  bool enabled = true;
+  bool deleted = false;
+  uint32_t flags = 0;
+  int32_t count = -1;
+  bool lastResult = false;
+  bool pending = false;
+  bool fullCall = false;
+  std::string scriptFile;
+  std::string function;
+  ScriptConstant value;
+
+protected:
+  // Opens the script file and calls the function with the values; nothing when either name is
+  // empty, the emergency save when the script cannot be opened. The result is dropped.
+  void CallFunction(std::vector<ScriptConstant> values) const;
+  // The id and a copy of the value, with which a full call begins.
+  std::vector<ScriptConstant> IdAndValue() const;
+  // The kinds' records: version 1 (else -10), then the base record.
+  void SerializeKindHeader(SerialArchive& archive);
+};
+
+// The one table of triggers, ordered by id; triggers of one id keep the order they were added in.
+class TriggerManager : public cSerializable {
+public:
+  // Numbers the trigger (the serial wraps past 4294967295 to 1) and inserts it after those of
+  // its id.
+  void Add(const cRefPtr<Trigger>& trigger);
+  void Enable(uint32_t id, bool enabled);
+  void EnableAll(bool enabled);
+  // Removes the triggers of the id, or all of them. While a pass or an event walk runs they are
+  // only marked, and the outermost walk removes them when it ends.
+  void Delete(uint32_t id);
+  void Clear() override;
+  // One pass over the table: the per-second pass (true) or the per-step pass (false).
+  void Check(bool perSecond);
+  // The event walks of the new soldier and the destroyed unit.
+  void OnSoldierCreated(cUnit& unit);
+  void OnUnitDestroyed(cUnit& unit);
+
+  // The first trigger of the id that is not marked deleted, or null.
+  Trigger* Find(uint32_t id) const;
+  size_t Size() const { return table.size(); }
+  // Only the mark that a removal waits; the manager has no second container.
+  void ClearCleanupPending() { cleanupPending = false; }
+
+  std::string GetTypeName() override { return "TriggerManager"; }
+  // Version 1, the entries (id and the trigger as an object pointer), cleanup pending. Loading
+  // empties the table first and keeps the next serial.
+  void Serialize(SerialArchive& archive) override;
+  cSerializable* CreateInstance() override { return new TriggerManager; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+
+  uint32_t nextSerial = 0;
+  std::multimap<uint32_t, cRefPtr<Trigger>> table;
+  bool cleanupPending = false;
+  bool passUnderWay = false;
+
+private:
+  // Every trigger removed, or marked while a walk runs.
+  void RemoveAll();
+  // Removes the marked triggers once no walk runs any more.
+  void EndWalk();
+
+  // The passes and event walks under way, nested through the functions they call.
+  int32_t walkDepth = 0;
+};
+
+extern TriggerManager gTriggerManager;
+
+// The two passes as the main loop runs them: the per-step pass, then the per-second pass when
+// the millisecond clock reads more than 1000 ms past the last per-second pass, or less than it
+// (the clock went back); the reading is then remembered in lastSecondPass.
+void RunTriggerPasses(uint32_t nowMs, uint32_t& lastSecondPass);
