@@ -152,7 +152,7 @@ public:
   cSerializable* CreateInstance() override { return new CreateNewSoldier; }
   void Clear() override;
   // Calls the function for the new soldier's slot.
-  void FireFor(int32_t slot) const;
+  virtual void FireFor(int32_t slot) const;
 
   int32_t player = 0;
 };
@@ -201,7 +201,7 @@ public:
   cSerializable* CreateInstance() override { return new DestroyUnit; }
   void Clear() override;
   // Calls the function with the slot (or 0).
-  void FireFor(int32_t slot) const;
+  virtual void FireFor(int32_t slot) const;
   // What the destroyed-unit walk does for this trigger.
   void OnDestroyed(const cUnit& unit) const;
 

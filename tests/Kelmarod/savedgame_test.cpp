@@ -28,6 +28,7 @@
 #include "ai/navupkeep.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/keptgamestate.h"
 #include "fixtures/testmap.h"
 #include "platform/debugoutput.h"
 #include "scripting/functions.h"
@@ -48,6 +49,7 @@ namespace savedgame_tests {
 
 namespace {
 
+using fixtures::KeptGameState;
 using fixtures::Str;
 using fixtures::U32;
 
@@ -70,58 +72,6 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
       return i;
   return a.size() == b.size() ? std::string::npos : std::min(a.size(), b.size());
 }
-
-// What a load replaces beyond the TestMap's tables (and its relations and shared vision), kept
-// when a test starts and given back when it ends: a load that fails part way leaves the empty
-// world of an unload (the clock paused, the game and the world stopped, the view reset) and a
-// good one the saved game's flags, counters and timers, and either would steer the tests that
-// run after it in the same process.
-class KeptGameState {
-public:
-  KeptGameState()
-      : clockPaused(gGame.ClockPaused), pauseFlag(gGame.PauseFlag), gameRunning(gGame.GameRunning),
-        mapReady(gGame.MapReady), worldRunning(gWorld.gameRunning), dayCounter(gGame.DayCounter),
-        hourCounter(gGame.HourCounter), productionCountdown(gGame.ProductionCountdown),
-        affectorsPassCount(gGame.AffectorsPassCount), unitEffectsPhase(gGame.UnitEffectsPhase),
-        reportText(gGame.ReportText), calendar(gGame.Timers.Calendar),
-        gameSeconds(gGame.Timers.GameSecondClock), gameStep(gWorld.gameStep) {
-    std::copy(std::begin(gWorld.cachedViewPosition), std::end(gWorld.cachedViewPosition), viewPosition);
-  }
-  ~KeptGameState() {
-    // The loaded game's timers end with it.
-    gGame.Timers.DeactivateAll();
-    gGame.Timers.RemoveInactive();
-    if (clockPaused)
-      gGame.Pause();
-    else
-      gGame.Unpause();
-    gGame.PauseFlag = pauseFlag;
-    gGame.GameRunning = gameRunning;
-    gGame.MapReady = mapReady;
-    gWorld.gameRunning = worldRunning;
-    gGame.DayCounter = dayCounter;
-    gGame.HourCounter = hourCounter;
-    gGame.ProductionCountdown = productionCountdown;
-    gGame.AffectorsPassCount = affectorsPassCount;
-    gGame.UnitEffectsPhase = unitEffectsPhase;
-    gGame.ReportText = reportText;
-    gGame.Timers.Calendar = calendar;
-    gGame.Timers.GameSecondClock = gameSeconds;
-    gWorld.gameStep = gameStep;
-    std::copy(std::begin(viewPosition), std::end(viewPosition), gWorld.cachedViewPosition);
-  }
-  KeptGameState(const KeptGameState&) = delete;
-  KeptGameState& operator=(const KeptGameState&) = delete;
-
-private:
-  bool clockPaused, pauseFlag, gameRunning, mapReady;
-  uint8_t worldRunning;
-  int32_t dayCounter, hourCounter, productionCountdown, affectorsPassCount, unitEffectsPhase;
-  std::string reportText;
-  int32_t calendar, gameSeconds;
-  uint32_t gameStep;
-  int32_t viewPosition[2];
-};
 
 class SavedGameTest : public ::testing::Test {
 protected:
