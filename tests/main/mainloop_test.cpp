@@ -4,6 +4,7 @@
 // shutdown in its order.
 #include "main/mainloop.h"
 #include "main/mainwindow.h"
+#include "natives/trigger.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/persontype.h"
@@ -239,6 +240,55 @@ TEST_F(MainLoopTest, APausingPaperStopsTheKeysButNotTheFrameAndGivesTheArrow) {
   EXPECT_EQ(gDisplay.Cursor, &gCursorArrowDown) << "an arrow stays as it is";
   EXPECT_EQ(gDisplay.CursorFrame, 1);
   gGame.ClockTimers[0]->Resume(0);
+}
+
+// A trigger of both passes that counts its tests.
+class CountingTrigger : public Trigger {
+public:
+  bool TestPerFrame() override {
+    ++frameTests;
+    return false;
+  }
+  bool TestPerSecond() override {
+    ++secondTests;
+    return false;
+  }
+  bool UsesFramePass() const override { return true; }
+  bool UsesSecondPass() const override { return true; }
+  int frameTests = 0;
+  int secondTests = 0;
+};
+
+TEST_F(MainLoopTest, TheTriggerPassesRunOnEveryIdlePassUnlessAPausingPaperIsOpen) {
+  cRefPtr<CountingTrigger> trigger = AdoptRef(new CountingTrigger);
+  gTriggerManager.Add(trigger);
+  // The per-second pass runs at 100000 (far past whatever pass came before) and again at 1000,
+  // the clock gone back; the counting starts there.
+  PassAt(100000);
+  PassAt(1000);
+  EXPECT_EQ(trigger->secondTests, 2);
+  trigger->frameTests = trigger->secondTests = 0;
+  auto tests = [&] { return std::pair{trigger->frameTests, trigger->secondTests}; };
+  const uint32_t steps0 = StepsRun();
+  for (uint32_t ms = 1010; ms <= 1040; ms += 10)
+    PassAt(ms);
+  EXPECT_LE(StepsRun() - steps0, 1u);
+  EXPECT_EQ(tests(), (std::pair{4, 0})) << "four passes of one game step";
+  PassAt(2000);
+  EXPECT_EQ(tests(), (std::pair{5, 0})) << "1000 ms is not past the second";
+  PassAt(2001);
+  PassAt(2500);
+  EXPECT_EQ(tests(), (std::pair{7, 1}));
+  PassAt(1900);
+  EXPECT_EQ(tests(), (std::pair{8, 2})) << "the clock went back";
+  gGame.ClockTimers[0]->Pause(0); // what an open pausing paper does
+  PassAt(2450);
+  PassAt(4000);
+  EXPECT_EQ(tests(), (std::pair{8, 2}));
+  gGame.ClockTimers[0]->Resume(0);
+  PassAt(4100);
+  EXPECT_EQ(tests(), (std::pair{9, 3}));
+  gTriggerManager.Clear();
 }
 
 TEST_F(MainLoopTest, TheMiddleButtonAndTheWheelZoom) {

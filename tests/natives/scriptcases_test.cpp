@@ -1,6 +1,12 @@
 // The cases of the natives corpus that need a world: each runs in process through the script
-// runner's load-and-call loop, on a world that a builder named by its "world" line makes.
+// runner's load-and-call loop, on a world that a builder named by its "world" line makes, with
+// the game steps of its "step" lines between the calls.
 #include "natives/scriptrunner.h"
+
+#include "Kelmarod/player.h"
+#include "main/gamesteptimer.h"
+#include "natives/install.h"
+#include "natives/triggerkinds.h"
 
 #include "fixtures/testmap.h"
 #include "registrytest.h"
@@ -9,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,9 +43,77 @@ std::unique_ptr<TestMap> SoldiersWorld() {
   return map;
 }
 
+// "triggers": a 24 x 24 map of the world with players 1 and 2, a soldier of player 1 in slot 5,
+// and triggers of triggers.scr: an empty unit handle (id 1, on change) whose value is player 2,
+// player 2's money and resources (id 2), and a tag no unit carries (id 3, every second).
+std::unique_ptr<TestMap> TriggersWorld() {
+  auto map = std::make_unique<TestMap>(24, 24, fixtures::OnWorldMap{});
+  sObjectDefinition& look = map->Define(100, 0, false);
+  map->AddPlayer(1);
+  map->AddPlayer(2).RegisterMembers(); // as a map load registers them
+  map->DefinePersonType(1, false, false, &look);
+  map->JoinWorldList(map->PlaceUnit(5, 3, 4, &look, TestMap::Part::Soldier, 1));
+  gGame.ConsolePlayer = gGame.Players[1].Get();
+  InstallNatives();
+  auto script = [](Trigger& t, uint32_t id, const char* function) {
+    t.id = id;
+    t.scriptFile = "triggers.scr";
+    t.function = function;
+  };
+  cRefPtr<UnitDestroyedTrigger> empty = AdoptRef(new UnitDestroyedTrigger);
+  script(*empty, 1, "Got");
+  empty->flags = kTriggerFlagOnChange;
+  empty->value.SetObject(gGame.Players[2].Get());
+  gTriggerManager.Add(empty);
+  cRefPtr<IsPlayerChangeMany> money = AdoptRef(new IsPlayerChangeMany);
+  script(*money, 2, "Changed");
+  money->player = 2;
+  money->SeeNow();
+  gTriggerManager.Add(money);
+  cRefPtr<DestroyEachUnitOnTAG> tag = AdoptRef(new DestroyEachUnitOnTAG);
+  script(*tag, 3, "Second");
+  tag->tag = 99;
+  gTriggerManager.Add(tag);
+  return map;
+}
+
 const std::map<std::string, std::function<std::unique_ptr<TestMap>()>> kWorlds = {
     {"soldiers", SoldiersWorld},
+    {"triggers", TriggersWorld},
 };
+
+// The game steps of a case: the manual clock, 40 ms a step, and the reading of the last
+// per-second pass.
+struct CaseClock {
+  uint32_t now = 0;
+  uint32_t lastSecondPass = 0;
+  void Steps(int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      now += 40;
+      GameStep(nullptr);
+      RunTriggerPasses(now, lastSecondPass);
+    }
+  }
+};
+
+// The case's arguments cut at its step and clock marks: the calls of each stretch, then what
+// comes after it.
+struct Stretch {
+  std::vector<std::string> calls;
+  std::string mark;
+};
+std::vector<Stretch> Stretches(const std::vector<std::string>& arguments) {
+  std::vector<Stretch> out(1);
+  for (const std::string& word : arguments) {
+    if (word.rfind(scriptcases::kStepMark, 0) == 0 || word.rfind(scriptcases::kClockMark, 0) == 0) {
+      out.back().mark = word;
+      out.emplace_back();
+    } else {
+      out.back().calls.push_back(word);
+    }
+  }
+  return out;
+}
 
 std::vector<CorpusCase> WorldCases() {
   std::vector<CorpusCase> cases;
@@ -59,17 +134,29 @@ TEST_P(WorldCase, RunsInProcessOnItsWorld) {
     if (entry.is_regular_file() && entry.path().extension() != ".case" && entry.path().extension() != ".md")
       dir.WriteFile(fs::relative(entry.path(), folder).string(), fixtures::ReadWholeFile(entry.path().string()));
 
-  ScriptRunRequest request;
-  ASSERT_TRUE(ParseScriptRunArguments(test.arguments, request)) << test.file;
   std::string output, errors;
   int code = 0;
   {
     const std::unique_ptr<TestMap> world = builder->second();
-    code = RunScriptCalls(
-        request, [&](const std::string& line) { output += line + "\n"; },
-        [&](const std::string& message) { errors += message + "\n"; });
-    // The timers the calls made leave the units' records while the units are there.
+    CaseClock clock;
+    for (const Stretch& stretch : Stretches(test.arguments)) {
+      if (!stretch.calls.empty()) {
+        ScriptRunRequest request;
+        ASSERT_TRUE(ParseScriptRunArguments(stretch.calls, request)) << test.file;
+        code = std::max(code, RunScriptCalls(
+                                  request, [&](const std::string& line) { output += line + "\n"; },
+                                  [&](const std::string& message) { errors += message + "\n"; }));
+      }
+      if (stretch.mark.rfind(scriptcases::kStepMark, 0) == 0)
+        clock.Steps(std::stoi(stretch.mark.substr(scriptcases::kStepMark.size())));
+      else if (!stretch.mark.empty())
+        clock.now = static_cast<uint32_t>(std::stoul(stretch.mark.substr(scriptcases::kClockMark.size())));
+    }
+    // The timers the calls made leave the units' records while the units are there, and the
+    // triggers the world made go with it.
     nativestest::EndGameTimers();
+    gTriggerManager.Clear();
+    gGame.ConsolePlayer = nullptr;
   }
   EXPECT_EQ(scriptcases::Mask(output), test.stdoutText);
   EXPECT_EQ(code, test.exitCode) << errors;

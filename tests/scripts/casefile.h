@@ -35,6 +35,11 @@ struct CorpusCase {
   std::string world; // the world the case needs ("world NAME"), which only the natives tests build
 };
 
+// The marks that "step N" and "clock T" leave among the arguments, at their place between the
+// calls: "@step:N" and "@clock:T". Only the natives tests, which run a world, read them.
+inline const std::string kStepMark = "@step:";
+inline const std::string kClockMark = "@clock:";
+
 // How a case shows in test listings.
 inline void PrintTo(const CorpusCase& test, std::ostream* out) { *out << test.file.string(); }
 
@@ -73,6 +78,10 @@ inline CorpusCase ParseCase(const fs::path& file) {
         result.arguments.push_back(word);
     } else if (line.rfind("exit ", 0) == 0) {
       result.exitCode = std::stoi(line.substr(5));
+    } else if (line.rfind("step ", 0) == 0) {
+      result.arguments.push_back(kStepMark + line.substr(5));
+    } else if (line.rfind("clock ", 0) == 0) {
+      result.arguments.push_back(kClockMark + line.substr(6));
     } else if (line.rfind("world ", 0) == 0) {
       result.world = line.substr(6);
     } else if (line == "recompiles") {
