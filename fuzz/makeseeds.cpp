@@ -3,9 +3,11 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
+#include "natives/trigger.h"
+#include "natives/triggerkinds.h"
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
@@ -1017,9 +1019,82 @@ void UpgradeRequestSeeds() {
   Put("upgraderequest", "null.bin", object("", ""));
 }
 
+// ---- triggers ----
+
+// The trigger manager's records: one of each kind, every kind in one table, and the empty one.
+void TriggerSeeds() {
+  auto base = [](Trigger& t, uint32_t id) {
+    t.id = id;
+    t.flags = kTriggerFlagOnChange | kTriggerFlagKeep;
+    t.count = 2;
+    t.scriptFile = "maps/m.scr";
+    t.function = "F";
+    t.value.SetString("v");
+  };
+  std::vector<cRefPtr<Trigger>> kinds;
+  auto add = [&](Trigger* t) { kinds.push_back(AdoptRef(t)); };
+  auto* gone = new UnitDestroyedTrigger;
+  gone->unit = &gWorld.objekty.units[1000];
+  add(gone);
+  add(new ConsolePlayerFailed);
+  auto* houses = new DestroyAllEnemyHouse;
+  houses->buildings = true;
+  add(houses);
+  auto* enemy = new DestroyPlayerEnemyUnit;
+  enemy->player = 3;
+  enemy->soldiers = true;
+  add(enemy);
+  auto* seePlayer = new UnitsPlayerSeePoint;
+  seePlayer->player = 1;
+  seePlayer->x = 4;
+  seePlayer->y = 5;
+  add(seePlayer);
+  auto* seeTag = new UnitTagSeePoint;
+  seeTag->tag = 6;
+  add(seeTag);
+  auto* tag = new DestroyEachUnitOnTAG;
+  tag->tag = 8;
+  add(tag);
+  auto* hero = new KilledHero;
+  hero->hero = 11;
+  hero->owner = 2;
+  add(hero);
+  auto* created = new CreateNewSoldier;
+  created->player = 4;
+  add(created);
+  auto* idle = new IsSoldiersTagStop;
+  idle->tag = 13;
+  add(idle);
+  auto* money = new IsPlayerChangeMany;
+  money->player = 1;
+  money->moneySeen = 500;
+  add(money);
+  auto* death = new DestroyUnit;
+  death->tag = 14;
+  death->each = true;
+  add(death);
+  auto save = [](TriggerManager& manager) {
+    return SaveArchive([&](SerialArchive& a) { a.SerializeObject(manager); });
+  };
+  TriggerManager all;
+  uint32_t id = 1;
+  for (const cRefPtr<Trigger>& trigger : kinds) {
+    base(*trigger, id++);
+    TriggerManager one;
+    one.Add(trigger);
+    Put("triggers", trigger->GetTypeName() + ".bin", save(one));
+    all.Add(trigger);
+  }
+  const std::string every = save(all);
+  Put("triggers", "every.bin", every);
+  Put("triggers", "truncated.bin", every.substr(0, every.size() / 2));
+  TriggerManager empty;
+  Put("triggers", "empty.bin", save(empty));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers]\n",
                  argv[0]);
     return 2;
   }
@@ -1049,6 +1124,8 @@ int main(int argc, char** argv) {
       ShotSeeds();
     else if (target == "upgraderequest")
       UpgradeRequestSeeds();
+    else if (target == "triggers")
+      TriggerSeeds();
     else
       return 2;
     return 0;
@@ -1075,5 +1152,6 @@ int main(int argc, char** argv) {
   TownSeeds();
   ShotSeeds();
   UpgradeRequestSeeds();
+  TriggerSeeds();
   return 0;
 }
