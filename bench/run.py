@@ -441,6 +441,28 @@ def affector_pass_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The map triggers' per-step pass over 500 triggers within 0.5 ms (the main loop runs it on
+# every idle pass) and at most 3 times the plain loop of the same tests.
+TRIGGER_PASS_LIMIT_MS = 0.5
+TRIGGER_PASS_LIMIT_RATIO = 3.0
+
+
+def trigger_pass_rows(table, results):
+    ours = results.get(("BM_TriggerStepPass", ""))
+    baseline = results.get(("BM_TriggerPlainLoop", ""))
+    label = "trigger per-step pass, 500 triggers, 1,000 units vs plain records"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        met = ms < TRIGGER_PASS_LIMIT_MS and ratio <= TRIGGER_PASS_LIMIT_RATIO
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "< %.1f ms, <= %.0fx: %s" % (TRIGGER_PASS_LIMIT_MS, TRIGGER_PASS_LIMIT_RATIO,
+                                               "ok" if met else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # 10,000 game steps of 1,000 units and 500 timers within 1.5 times the plain loop of the same
 # fading, timer, effect and daylight arithmetic.
 GAME_STEP_LIMIT_RATIO = 1.5
@@ -1016,6 +1038,7 @@ def main():
         minimap_rows(table, results)
         unit_sight_rows(table, results)
         affector_pass_rows(table, results)
+        trigger_pass_rows(table, results)
         shot_step_rows(table, results)
         game_step_rows(table, results)
         saved_game_rows(table, results)

@@ -56,8 +56,12 @@ std::string Save(TriggerManager& manager) {
 }
 
 void CheckLoaded(const TriggerManager& manager) {
-  for (const auto& [id, trigger] : manager.table)
-    MOK_FUZZ_CHECK(trigger && trigger->GetTypeName() != "Trigger");
+  uint32_t lastId = 0;
+  for (const TriggerEntry& entry : manager.table) {
+    MOK_FUZZ_CHECK(entry.trigger && entry.trigger->GetTypeName() != "Trigger");
+    MOK_FUZZ_CHECK(entry.id >= lastId);
+    lastId = entry.id;
+  }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "utils/appservices.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
+
 TriggerManager gTriggerManager;
 
 namespace {
@@ -93,43 +95,60 @@ void Trigger::Clear() {
   value.SetInt(0);
 }
 
+std::pair<size_t, size_t> TriggerManager::Range(uint32_t id) const {
+  const auto first = std::lower_bound(table.begin(), table.end(), id,
+                                      [](const TriggerEntry& e, uint32_t key) { return e.id < key; });
+  const auto last = std::upper_bound(first, table.end(), id,
+                                     [](uint32_t key, const TriggerEntry& e) { return key < e.id; });
+  return {static_cast<size_t>(first - table.begin()), static_cast<size_t>(last - table.begin())};
+}
+
+void TriggerManager::Insert(uint32_t id, const cRefPtr<Trigger>& trigger) {
+  const size_t at = Range(id).second;
+  const auto passes = static_cast<uint8_t>((trigger->UsesFramePass() ? 1 : 0) | (trigger->UsesSecondPass() ? 2 : 0));
+  table.insert(table.begin() + static_cast<std::ptrdiff_t>(at), TriggerEntry{id, trigger, passes});
+  // A walk at or after the new place has its entry one further on now.
+  for (size_t* place : walkPlaces)
+    if (at <= *place)
+      ++*place;
+}
+
 void TriggerManager::Add(const cRefPtr<Trigger>& trigger) {
   if (!trigger)
     return;
   if (++nextSerial == 0)
     nextSerial = 1;
   trigger->serial = nextSerial;
-  // A multimap puts a new entry after the entries of its key.
-  table.emplace(trigger->id, trigger);
+  Insert(trigger->id, trigger);
 }
 
 void TriggerManager::Enable(uint32_t id, bool enabled) {
-  const auto [first, last] = table.equal_range(id);
-  for (auto it = first; it != last; ++it)
-    it->second->enabled = enabled;
+  const auto [first, last] = Range(id);
+  for (size_t i = first; i < last; ++i)
+    table[i].trigger->enabled = enabled;
 }
 
 void TriggerManager::EnableAll(bool enabled) {
-  for (auto& entry : table)
-    entry.second->enabled = enabled;
+  for (TriggerEntry& entry : table)
+    entry.trigger->enabled = enabled;
 }
 
 void TriggerManager::Delete(uint32_t id) {
-  const auto [first, last] = table.equal_range(id);
+  const auto [first, last] = Range(id);
   if (walkDepth > 0) {
-    for (auto it = first; it != last; ++it) {
-      it->second->deleted = true;
+    for (size_t i = first; i < last; ++i) {
+      table[i].trigger->deleted = true;
       cleanupPending = true;
     }
     return;
   }
-  table.erase(first, last);
+  table.erase(table.begin() + static_cast<std::ptrdiff_t>(first), table.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
 void TriggerManager::RemoveAll() {
   if (walkDepth > 0) {
-    for (auto& entry : table)
-      entry.second->deleted = true;
+    for (TriggerEntry& entry : table)
+      entry.trigger->deleted = true;
     cleanupPending = !table.empty() || cleanupPending;
     return;
   }
@@ -140,31 +159,49 @@ void TriggerManager::RemoveAll() {
 void TriggerManager::Clear() { RemoveAll(); }
 
 void TriggerManager::EndWalk() {
+  walkPlaces.pop_back();
   if (--walkDepth > 0 || !cleanupPending)
     return;
-  for (auto it = table.begin(); it != table.end();)
-    it = it->second->deleted ? table.erase(it) : std::next(it);
+  std::erase_if(table, [](const TriggerEntry& entry) { return entry.trigger->deleted; });
   cleanupPending = false;
+}
+
+void TriggerManager::Walk(const std::function<void(Trigger&)>& f) {
+  size_t place = 0;
+  ++walkDepth;
+  walkPlaces.push_back(&place);
+  for (; place < table.size(); ++place) {
+    // The call may add to the table; the trigger is held for it.
+    const cRefPtr<Trigger> held = table[place].trigger;
+    if (!held->deleted)
+      f(*held);
+  }
+  EndWalk();
 }
 
 void TriggerManager::Check(bool perSecond) {
   const bool outerPass = !passUnderWay;
   passUnderWay = true;
+  size_t place = 0;
   ++walkDepth;
-  for (auto it = table.begin(); it != table.end();) {
-    const cRefPtr<Trigger> trigger = it->second;
-    Trigger& t = *trigger;
-    if (t.deleted) {
-      cleanupPending = true;
-      ++it;
+  walkPlaces.push_back(&place);
+  // Entries leave the table only below (or are marked, while a walk runs), so the table holds
+  // each trigger for its tests; Execute holds the one it fires.
+  const uint8_t pass = perSecond ? 2 : 1;
+  while (place < table.size()) {
+    if ((table[place].passes & pass) == 0) {
+      cleanupPending = cleanupPending || table[place].trigger->deleted;
+      ++place;
       continue;
     }
-    if (!(perSecond ? t.UsesSecondPass() : t.UsesFramePass())) {
-      ++it;
+    Trigger& t = *table[place].trigger;
+    if (t.deleted) {
+      cleanupPending = true;
+      ++place;
       continue;
     }
     if (!t.enabled && !((t.flags & kTriggerFlagTestWhileDisabled) != 0 && t.GateWhileDisabled())) {
-      ++it;
+      ++place;
       continue;
     }
     bool result = perSecond ? t.TestPerSecond() : t.TestPerFrame();
@@ -177,17 +214,19 @@ void TriggerManager::Check(bool perSecond) {
     }
     if (t.enabled && (t.pending || result)) {
       t.pending = false;
-      if (Trigger::Execute(trigger) && !t.deleted) {
-        // Leaves at once; nothing below this walk holds a place in the table.
+      // The function may add triggers, which moves this one's place.
+      const cRefPtr<Trigger> fired = table[place].trigger;
+      if (Trigger::Execute(fired) && !t.deleted) {
+        // Leaves at once when no other walk runs; else the outermost one removes it.
         if (walkDepth == 1) {
-          it = table.erase(it);
+          table.erase(table.begin() + static_cast<std::ptrdiff_t>(place));
           continue;
         }
         t.deleted = true;
         cleanupPending = true;
       }
     }
-    ++it;
+    ++place;
   }
   if (outerPass)
     passUnderWay = false;
@@ -195,10 +234,10 @@ void TriggerManager::Check(bool perSecond) {
 }
 
 Trigger* TriggerManager::Find(uint32_t id) const {
-  const auto [first, last] = table.equal_range(id);
-  for (auto it = first; it != last; ++it)
-    if (!it->second->deleted)
-      return it->second.Get();
+  const auto [first, last] = Range(id);
+  for (size_t i = first; i < last; ++i)
+    if (!table[i].trigger->deleted)
+      return table[i].trigger.Get();
   return nullptr;
 }
 
@@ -207,10 +246,10 @@ void TriggerManager::Serialize(SerialArchive& archive) {
   if (!archive.IsLoading()) {
     auto entries = static_cast<uint32_t>(table.size());
     archive.SerializeDword(entries);
-    for (auto& [key, trigger] : table) {
-      uint32_t id = key;
+    for (TriggerEntry& entry : table) {
+      uint32_t id = entry.id;
       archive.SerializeDword(id);
-      cSerializable* saved = trigger.Get();
+      cSerializable* saved = entry.trigger.Get();
       archive.SerializeObjectPtr(saved);
     }
     archive.SerializeBool(cleanupPending);
@@ -234,7 +273,7 @@ void TriggerManager::Serialize(SerialArchive& archive) {
       loaded->DestroyInstance(loaded);
       throw -2;
     }
-    table.emplace(id, AdoptRef(trigger));
+    Insert(id, AdoptRef(trigger));
   }
   bool pendingCleanup = false;
   archive.SerializeBool(pendingCleanup);

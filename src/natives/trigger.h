@@ -9,8 +9,9 @@
 #include "utils/serializable.h"
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SerialArchive;
@@ -74,7 +75,19 @@ protected:
   void SerializeKindHeader(SerialArchive& archive);
 };
 
+// A place of the manager's table: the id the trigger is filed under, the trigger, and the passes
+// its kind takes part in (bit 0 the per-step pass, bit 1 the per-second pass), read when it was
+// filed so that a pass skips the others' triggers without a call.
+struct TriggerEntry {
+  uint32_t id = 0;
+  cRefPtr<Trigger> trigger;
+  uint8_t passes = 0;
+};
+
 // The one table of triggers, ordered by id; triggers of one id keep the order they were added in.
+// The table is a vector, which the passes walk by index: a trigger added while a walk runs moves
+// the walk's place along with the entries after it, so an id at or after the walk's is still
+// reached in this walk and a smaller one in the next.
 class TriggerManager : public cSerializable {
 public:
   // Numbers the trigger (the serial wraps past 4294967295 to 1) and inserts it after those of
@@ -106,18 +119,26 @@ public:
   void DestroyInstance(cSerializable* p) override { delete p; }
 
   uint32_t nextSerial = 0;
-  std::multimap<uint32_t, cRefPtr<Trigger>> table;
+  std::vector<TriggerEntry> table;
   bool cleanupPending = false;
   bool passUnderWay = false;
 
 private:
+  // Files the trigger after the triggers of its id.
+  void Insert(uint32_t id, const cRefPtr<Trigger>& trigger);
+  // The places of the id's triggers.
+  std::pair<size_t, size_t> Range(uint32_t id) const;
+  // Calls f for every trigger of the table that is not marked deleted, by index, as a walk.
+  void Walk(const std::function<void(Trigger&)>& f);
   // Every trigger removed, or marked while a walk runs.
   void RemoveAll();
   // Removes the marked triggers once no walk runs any more.
   void EndWalk();
 
-  // The passes and event walks under way, nested through the functions they call.
+  // The passes and event walks under way, nested through the functions they call, and the place
+  // each has reached.
   int32_t walkDepth = 0;
+  std::vector<size_t*> walkPlaces;
 };
 
 extern TriggerManager gTriggerManager;

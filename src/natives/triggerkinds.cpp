@@ -389,25 +389,19 @@ void DestroyUnit::Clear() {
 void TriggerManager::OnSoldierCreated(cUnit& unit) {
   if (unit.soldier == nullptr)
     return;
-  ++walkDepth;
-  for (auto& entry : table) {
-    const cRefPtr<Trigger> held = entry.second;
-    auto* trigger = dynamic_cast<CreateNewSoldier*>(held.Get());
-    if (trigger != nullptr && !trigger->deleted && OwnerIndex(unit) >= 0 && OwnerIndex(unit) == trigger->player)
+  const int32_t owner = OwnerIndex(unit);
+  Walk([&](Trigger& t) {
+    auto* trigger = dynamic_cast<CreateNewSoldier*>(&t);
+    if (trigger != nullptr && owner >= 0 && owner == trigger->player)
       trigger->FireFor(static_cast<int32_t>(unit.slotIndex));
-  }
-  EndWalk();
+  });
 }
 
 void TriggerManager::OnUnitDestroyed(cUnit& unit) {
-  ++walkDepth;
-  for (auto& entry : table) {
-    const cRefPtr<Trigger> held = entry.second;
-    auto* trigger = dynamic_cast<DestroyUnit*>(held.Get());
-    if (trigger != nullptr && !trigger->deleted)
+  Walk([&](Trigger& t) {
+    if (auto* trigger = dynamic_cast<DestroyUnit*>(&t))
       trigger->OnDestroyed(unit);
-  }
-  EndWalk();
+  });
 }
 
 namespace {
