@@ -19,15 +19,18 @@
 #include "SGO/worldservices.h"
 #include "Kelmarod/savedgame.h"
 #include "Kelmarod/town.h"
+#include "Kelmarod/userprofile.h"
 #include "fixtures/keptgamestate.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
 #include "registrytest.h"
+#include "scripting/nativevariable.h"
 #include "scripting/scriptscript.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -230,17 +233,25 @@ TEST_F(TriggerTest, ClearFromAFiredFunctionEmptiesTheTableAtThePassesEnd) {
 }
 
 TEST_F(TriggerTest, AnUnopenableScriptMakesTheEmergencySave) {
-  int saves = 0;
-  static int* counter = nullptr;
-  counter = &saves;
-  SetEmergencySaver({[] { return true; }, [](const char*) { ++*counter; }});
+  // The saver as the start-up installs it, with a running game and a current profile.
+  InstallEmergencySaver();
+  dir.MakeDirectory("PROFILES/Anna");
+  cRefPtr<cUserProfile> profile = AdoptRef(new cUserProfile);
+  profile->Name = "Anna";
+  gScriptFileGlobals.Profil = cRefPtr<ScriptObject>(profile.Get());
+  gGame.GameRunning = true;
   cRefPtr<ScriptCondition> trigger = Make(1);
   trigger->scriptFile = "missing.scr";
   gTriggerManager.Add(trigger);
   Set(1, 1);
   Pass();
-  EXPECT_EQ(saves, 1);
+  gGame.GameRunning = false;
+  gScriptFileGlobals.Profil = nullptr;
   EXPECT_EQ(Take(), "?1 ");
+  int saves = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("PROFILES/Anna")))
+    saves += entry.path().filename().string().rfind("crashsav", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(saves, 1);
 }
 
 // ---- the kinds on a small world --------------------------------------------------------------
