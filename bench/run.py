@@ -445,6 +445,9 @@ def affector_pass_rows(table, results):
 # every idle pass) and at most 3 times the plain loop of the same tests.
 TRIGGER_PASS_LIMIT_MS = 0.5
 TRIGGER_PASS_LIMIT_RATIO = 3.0
+# The per-second pass over 500 searches and 200 see-points within 5 ms and 2 times the plain loop.
+TRIGGER_SECOND_LIMIT_MS = 5.0
+TRIGGER_SECOND_LIMIT_RATIO = 2.0
 
 
 def trigger_pass_rows(table, results):
@@ -458,6 +461,19 @@ def trigger_pass_rows(table, results):
         table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
                   "< %.1f ms, <= %.0fx: %s" % (TRIGGER_PASS_LIMIT_MS, TRIGGER_PASS_LIMIT_RATIO,
                                                "ok" if met else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+    ours = results.get(("BM_TriggerSecondPass", ""))
+    baseline = results.get(("BM_TriggerSecondPlainLoop", ""))
+    label = "trigger per-second pass, 500 searches, 200 see-points, 1,000 soldiers vs plain arrays"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ms = ours["real_ns"] / 1e6
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        met = ms <= TRIGGER_SECOND_LIMIT_MS and ratio <= TRIGGER_SECOND_LIMIT_RATIO
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0f ms, <= %.0fx: %s" % (TRIGGER_SECOND_LIMIT_MS, TRIGGER_SECOND_LIMIT_RATIO,
+                                                "ok" if met else "MISSED"))
     else:
         error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
         table.add(label, "n/a", "n/a", "", error)

@@ -6,6 +6,7 @@
 //   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
+#include "natives/searchtriggers.h"
 #include "natives/trigger.h"
 #include "natives/triggerkinds.h"
 #include "Kelmarod/profiles.h"
@@ -1021,7 +1022,8 @@ void UpgradeRequestSeeds() {
 
 // ---- triggers ----
 
-// The trigger manager's records: one of each kind, every kind in one table, and the empty one.
+// The trigger manager's records: one of each of the fourteen kinds, every kind in one table, and
+// the empty one.
 void TriggerSeeds() {
   auto base = [](Trigger& t, uint32_t id) {
     t.id = id;
@@ -1073,6 +1075,25 @@ void TriggerSeeds() {
   death->tag = 14;
   death->each = true;
   add(death);
+  // The search kinds with found lists of a test, which their records leave out.
+  auto* near = new PersonUnitInRange;
+  near->mode = kSearchList;
+  near->pointX = 3;
+  near->radius = 8;
+  near->centre = &gWorld.objekty.units[1000];
+  near->specificSlot = 1000;
+  near->specific = &gWorld.objekty.units[1000];
+  near->personType = 2;
+  near->player = 1;
+  near->foundCount = 1;
+  near->foundList = AdoptRef(new ScriptNormalArray);
+  add(near);
+  auto* buildings = new BuildingInMap;
+  buildings->mode = kSearchCount;
+  buildings->buildingType = 5;
+  buildings->player = 2;
+  buildings->foundCount = 2;
+  add(buildings);
   auto save = [](TriggerManager& manager) {
     return SaveArchive([&](SerialArchive& a) { a.SerializeObject(manager); });
   };

@@ -10,6 +10,7 @@
 #include "natives/fontnatives.h"
 #include "natives/randomnatives.h"
 #include "natives/soundnatives.h"
+#include "natives/triggernatives.h"
 #include "natives/stringnatives.h"
 #include "natives/textnatives.h"
 #include "natives/timenatives.h"
@@ -151,11 +152,11 @@ constexpr NativeRow kRows[] = {
     {299, "GetSelectedUnits", "GetSelectedUnits", kLinked},
     {303, "GetSelectedUnits", "GetSelectedUnits", kLinked},
     {304, "SetRelations", "SetRelations", kLinked},
-    {305, "CreateTrigger", "CreateTrigger", kLinked},
-    {306, "DeleteTrigger", "DeleteTrigger", kLinked},
-    {307, "EnableTrigger", "EnableTrigger", kLinked},
-    {308, "DeleteTriggers", "DeleteTriggers", kLinked},
-    {309, "EnableTriggers", "EnableTriggers", kLinked},
+    {305, "CreateTrigger", "CreateTrigger", kLinked, &NativeCreateTrigger},
+    {306, "DeleteTrigger", "DeleteTrigger", kLinked, &NativeDeleteTrigger},
+    {307, "EnableTrigger", "EnableTrigger", kLinked, &NativeEnableTrigger},
+    {308, "DeleteTriggers", "DeleteTriggers", kLinked, &NativeDeleteTriggers},
+    {309, "EnableTriggers", "EnableTriggers", kLinked, &NativeEnableTriggers},
     {314, "GameAIEnable", "GameAIEnable", kLinked},
     {317, "SetFontRace", "SetFontRace", kLinked, &NativeSetFontRace},
     {318, "NewSoldier", "NewSoldier", kLinked},

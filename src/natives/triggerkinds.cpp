@@ -10,6 +10,7 @@
 #include "Kelmarod/soldier.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
+#include "natives/searchtriggers.h"
 #include "utils/serialarchive.h"
 
 #include <cmath>
@@ -409,7 +410,8 @@ namespace {
 template <typename T> std::unique_ptr<cSerializable> Make() { return std::make_unique<T>(); }
 
 const SavedGamePrototypeRow kTriggerRows[] = {
-    {37, Make<TriggerManager>},      {38, Make<UnitDestroyedTrigger>}, {60, Make<ConsolePlayerFailed>},
+    {37, Make<TriggerManager>},      {38, Make<UnitDestroyedTrigger>}, {39, Make<PersonUnitInRange>},
+    {40, Make<BuildingInMap>},       {60, Make<ConsolePlayerFailed>},
     {61, Make<DestroyAllEnemyHouse>}, {62, Make<DestroyPlayerEnemyUnit>}, {63, Make<UnitsPlayerSeePoint>},
     {64, Make<UnitTagSeePoint>},     {85, Make<DestroyEachUnitOnTAG>}, {86, Make<KilledHero>},
     {89, Make<CreateNewSoldier>},    {90, Make<IsSoldiersTagStop>},    {91, Make<IsPlayerChangeMany>},

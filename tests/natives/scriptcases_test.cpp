@@ -4,6 +4,7 @@
 #include "natives/scriptrunner.h"
 
 #include "Kelmarod/player.h"
+#include "Kelmarod/soldier.h"
 #include "main/gamesteptimer.h"
 #include "natives/install.h"
 #include "natives/triggerkinds.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,8 +79,26 @@ std::unique_ptr<TestMap> TriggersWorld() {
   return map;
 }
 
+// "search": a 64 x 64 map of the world with players 1 to 3, a soldier of player 3 in slot 5 at
+// (40, 50) and one of player 1 in slot 6 at (10, 10).
+std::unique_ptr<TestMap> SearchWorld() {
+  auto map = std::make_unique<TestMap>(64, 64, fixtures::OnWorldMap{});
+  sObjectDefinition& look = map->Define(100, 0, false);
+  for (int32_t slot : {1, 2, 3})
+    map->AddPlayer(slot);
+  map->DefinePersonType(1, false, false, &look);
+  for (auto [slot, owner, x, y] : {std::tuple{5, 3, 40, 50}, std::tuple{6, 1, 10, 10}}) {
+    cUnit& unit = map->PlaceUnit(slot, x, y, &look, TestMap::Part::Soldier, 1);
+    unit.soldier->OwnerPlayer = gGame.Players[owner].Get();
+    map->JoinWorldList(unit);
+  }
+  InstallNatives();
+  return map;
+}
+
 const std::map<std::string, std::function<std::unique_ptr<TestMap>()>> kWorlds = {
     {"soldiers", SoldiersWorld},
+    {"search", SearchWorld},
     {"triggers", TriggersWorld},
 };
 

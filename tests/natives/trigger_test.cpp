@@ -1,131 +1,17 @@
 // Map triggers: the manager's rules on a kind whose condition is a script variable, triggers
 // added and removed while a pass or an event walk runs, the kinds' conditions on a small world,
 // the trigger that a map's special object adds, and the saved form.
-#include "natives/install.h"
-#include "natives/trigger.h"
-#include "natives/triggerkinds.h"
-
-#include "Kelmarod/herotype.h"
-#include "Kelmarod/player.h"
-#include "Kelmarod/propertymap.h"
-#include "Kelmarod/researchworld.h"
-#include "Kelmarod/soldier.h"
-#include "Kelmarod/timercallbacks.h"
-#include "SGO/mapfile.h"
-#include "SGO/maphooks.h"
-#include "SGO/netobjectcreation.h"
-#include "SGO/sgo.h"
-#include "SGO/unitmachine.h"
-#include "SGO/worldservices.h"
-#include "Kelmarod/savedgame.h"
-#include "Kelmarod/town.h"
-#include "Kelmarod/userprofile.h"
-#include "fixtures/keptgamestate.h"
-#include "fixtures/mapfilewriter.h"
-#include "fixtures/serialbytes.h"
-#include "fixtures/testmap.h"
-#include "registrytest.h"
-#include "scripting/nativevariable.h"
-#include "scripting/scriptscript.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include "triggerfixtures.h"
 
 namespace trigger_tests {
 
 namespace {
 
+using namespace triggertest;
 using fixtures::Bool;
 using fixtures::Str;
 using fixtures::TestMap;
 using fixtures::U32;
-
-// The script of the tests: cond[id] is the condition of the test kind's triggers of that id,
-// Hit logs a call with its id and value, L0 to L5 one with that many values, Cond each test.
-const char* const kScript = R"(
-variable log := "";
-variable cond := {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-function Set(i, v) { cond[i] := v; return 0; }
-function Cond(id) { log := log + "?" + id + " "; return cond[id]; }
-function Hit(id, value) { log := log + id + value + " "; return 0; }
-function L0() { log := log + "() "; return 0; }
-function L1(a) { log := log + "(" + a + ") "; return 0; }
-function L3(a, b, c) { log := log + "(" + a + "," + b + "," + c + ") "; return 0; }
-function L5(a, b, c, d, e) { log := log + "(" + a + "," + b + "," + c + "," + d + "," + e + ") "; return 0; }
-function Take() { variable s; s := log; log := ""; return s; }
-)";
-
-// A trigger of the per-step pass whose condition is cond[id] of the script; an action may stand
-// for what the trigger natives do from a fired function.
-class ScriptCondition : public Trigger {
-public:
-  bool TestPerFrame() override { return Call("Cond", {Int(static_cast<int32_t>(id))}).intValue != 0; }
-  bool GateWhileDisabled() const override { return true; }
-  bool UsesFramePass() const override { return true; }
-  void Fire() override {
-    Trigger::Fire();
-    if (onFire)
-      onFire();
-  }
-  std::string GetTypeName() override { return "ScriptCondition"; }
-  cSerializable* CreateInstance() override { return new ScriptCondition; }
-
-  static ScriptConstant Int(int32_t number) {
-    ScriptConstant value;
-    value.SetInt(number);
-    return value;
-  }
-  static ScriptConstant Call(const std::string& function, std::vector<ScriptConstant> values = {}) {
-    cRefPtr<ScriptScript> script = OpenScriptFile("t.scr");
-    ScriptConstant result;
-    if (!script)
-      return result;
-    values.emplace_back();
-    script->CallFunction(function, &result, values.data());
-    return result;
-  }
-
-  std::function<void()> onFire;
-};
-
-cRefPtr<ScriptCondition> Make(uint32_t id, const std::string& value = "", uint32_t flags = 0, int32_t count = -1,
-                              const std::string& function = "Hit") {
-  cRefPtr<ScriptCondition> trigger = AdoptRef(new ScriptCondition);
-  trigger->id = id;
-  trigger->flags = flags;
-  trigger->count = count;
-  trigger->scriptFile = "t.scr";
-  trigger->function = function;
-  trigger->value.SetString(value);
-  return trigger;
-}
-
-class TriggerTest : public nativestest::RegistryTest {
-protected:
-  void SetUp() override {
-    RegistryTest::SetUp();
-    InstallNatives();
-    gTriggerManager.Clear();
-    gTriggerManager.nextSerial = 0;
-    dir.WriteFile("t.scr", kScript);
-  }
-  void TearDown() override {
-    gTriggerManager.Clear();
-    RegistryTest::TearDown();
-  }
-
-  static void Set(int32_t id, int32_t on) {
-    ScriptCondition::Call("Set", {ScriptCondition::Int(id), ScriptCondition::Int(on)});
-  }
-  // What the script logged since the last call.
-  static std::string Take() { return ScriptCondition::Call("Take").stringValue; }
-  static void Pass() { gTriggerManager.Check(false); }
-};
 
 TEST_F(TriggerTest, TriggersOfOneIdAreTestedInOrderAndSwitchedAndDeletedTogether) {
   gTriggerManager.Add(Make(2, "c"));
@@ -253,66 +139,6 @@ TEST_F(TriggerTest, AnUnopenableScriptMakesTheEmergencySave) {
     saves += entry.path().filename().string().rfind("crashsav", 0) == 0 ? 1 : 0;
   EXPECT_EQ(saves, 1);
 }
-
-// ---- the kinds on a small world --------------------------------------------------------------
-
-constexpr int32_t kPerson = 2;
-
-class TriggerKindsTest : public TriggerTest {
-protected:
-  void SetUp() override {
-    TriggerTest::SetUp();
-    RegisterGameTimerCallbacks(gGame.Timers);
-    race.Id = 1;
-    race.Smrt_zran = 20;
-    row = &map.DefinePersonType(kPerson);
-    row->Race = &race;
-    row->base.properties[2] = 30;
-    row->Typ_human = 1;
-    for (int32_t slot : {0, 1, 2, 3, 4})
-      map.AddPlayer(slot);
-    gGame.ConsolePlayer = gGame.Players[1].Get();
-  }
-  void TearDown() override {
-    gTriggerManager.Clear();
-    gGame.ConsolePlayer = nullptr;
-    gGame.Overlay.Clear();
-    for (cShot& shot : gWorld.shots.shots)
-      if (shot.definition != nullptr)
-        shot.Remove();
-    gWorld.lightSources.clear();
-    TriggerTest::TearDown();
-  }
-
-  cUnit& Soldier(int32_t slot, int32_t owner, int32_t x = 10, int32_t y = 10, int32_t tag = 0) {
-    cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, TestMap::Part::Soldier, kPerson);
-    unit.soldier->OwnerPlayer = gGame.Players[owner].Get();
-    unit.soldier->UnitPtr = &unit;
-    unit.soldier->tag = tag;
-    unit.soldier->CurrentProps.properties[2] = unit.soldier->BaseProps.properties[2] = 100;
-    unit.forcedCommand.Clear();
-    unit.EndMicroOp();
-    return map.JoinWorldList(unit);
-  }
-  // The unit dies as a fight ends it: the dying micro-operation runs until it is gone.
-  static void Kill(cUnit& unit) {
-    unit.SetMicroOpNow(12, 0, 0, 0);
-    for (int i = 0; i < 20 && unit.microOp.code == 12 && unit.IsAlive(); ++i)
-      MicroDying(unit, unit.microOp, 0);
-    ASSERT_FALSE(unit.IsAlive());
-  }
-  template <typename T> static cRefPtr<T> Kind(uint32_t id, const std::string& function = "L1") {
-    cRefPtr<T> trigger = AdoptRef(new T);
-    trigger->id = id;
-    trigger->scriptFile = "t.scr";
-    trigger->function = function;
-    return trigger;
-  }
-
-  TestMap map{24, 24, fixtures::OnWorldMap{}};
-  cRaceType race;
-  cPersonType* row = nullptr;
-};
 
 TEST_F(TriggerKindsTest, APointIsSeenFromLessThanTenCells) {
   Soldier(5, 1, 3, 3, 7);
@@ -560,97 +386,6 @@ TEST_F(ProducedSoldierTest, ADisabledNewSoldierTriggerStillHearsThePerson) {
 }
 
 
-// ---- the saved form ----------------------------------------------------------------------------
-
-class TriggerRecordTest : public TriggerTest {
-protected:
-  void SetUp() override {
-    TriggerTest::SetUp();
-    for (const SavedGamePrototypeRow& row : TriggerPrototypeRows())
-      prototypes.push_back(row.make());
-  }
-  std::vector<cSerializable*> Prototypes() const {
-    std::vector<cSerializable*> out;
-    for (const auto& p : prototypes)
-      out.push_back(p.get());
-    return out;
-  }
-  std::string SaveManager() {
-    return runner.Save([](SerialArchive& archive) { archive.SerializeObject(gTriggerManager); });
-  }
-  int LoadManager(const std::string& bytes) {
-    return runner.Load(bytes, Prototypes(), [](SerialArchive& archive) { archive.SerializeObject(gTriggerManager); });
-  }
-  // One trigger of every kind, each field away from its default.
-  static void AddEveryKind() {
-    auto base = [](Trigger& t, uint32_t id) {
-      t.id = id;
-      t.flags = kTriggerFlagOnChange;
-      t.count = 3;
-      t.enabled = false;
-      t.lastResult = t.pending = t.fullCall = true;
-      t.scriptFile = "s.scr";
-      t.function = "F" + std::to_string(id);
-      t.value.SetInt(static_cast<int32_t>(id) * 10);
-    };
-    std::vector<cRefPtr<Trigger>> all;
-    auto add = [&](Trigger* t) { all.push_back(AdoptRef(t)); };
-    auto* gone = new UnitDestroyedTrigger;
-    gone->unit = &gWorld.objekty.units[1000];
-    add(gone);
-    add(new ConsolePlayerFailed);
-    auto* houses = new DestroyAllEnemyHouse;
-    houses->soldiers = true;
-    add(houses);
-    auto* enemy = new DestroyPlayerEnemyUnit;
-    enemy->player = 3;
-    enemy->buildings = true;
-    add(enemy);
-    auto* seePlayer = new UnitsPlayerSeePoint;
-    seePlayer->player = 2;
-    seePlayer->seerSlot = 9;
-    seePlayer->x = 4;
-    seePlayer->y = 5;
-    add(seePlayer);
-    auto* seeTag = new UnitTagSeePoint;
-    seeTag->tag = 6;
-    seeTag->x = 7;
-    add(seeTag);
-    auto* tagGone = new DestroyEachUnitOnTAG;
-    tagGone->tag = 8;
-    add(tagGone);
-    auto* hero = new KilledHero;
-    hero->hero = 11;
-    hero->heroSlot = 12;
-    hero->owner = 2;
-    add(hero);
-    auto* created = new CreateNewSoldier;
-    created->player = 4;
-    add(created);
-    auto* idle = new IsSoldiersTagStop;
-    idle->tag = 13;
-    add(idle);
-    auto* money = new IsPlayerChangeMany;
-    money->player = 1;
-    money->moneySeen = 500;
-    money->resourcesSeen = 60;
-    add(money);
-    auto* death = new DestroyUnit;
-    death->player = 5;
-    death->tag = 14;
-    death->each = true;
-    add(death);
-    uint32_t id = 1;
-    for (const cRefPtr<Trigger>& t : all) {
-      base(*t, id++);
-      gTriggerManager.Add(t);
-    }
-  }
-
-  fixtures::ArchiveRunner runner;
-  std::vector<std::unique_ptr<cSerializable>> prototypes;
-};
-
 TEST_F(TriggerRecordTest, TheRecordOfASeePointTrigger) {
   cRefPtr<UnitsPlayerSeePoint> trigger = AdoptRef(new UnitsPlayerSeePoint);
   trigger->id = 7;
@@ -679,10 +414,20 @@ TEST_F(TriggerRecordTest, EveryKindReadsBackAsItWasWritten) {
   gTriggerManager.Clear();
   gTriggerManager.nextSerial = 77;
   ASSERT_EQ(LoadManager(first), 1);
-  EXPECT_EQ(gTriggerManager.Size(), 12u);
+  EXPECT_EQ(gTriggerManager.Size(), 14u);
   EXPECT_EQ(gTriggerManager.nextSerial, 77u) << "the next serial is the running game's";
   EXPECT_EQ(gTriggerManager.Find(12)->GetTypeName(), "DestroyUnit");
   EXPECT_EQ(static_cast<DestroyUnit*>(gTriggerManager.Find(12))->tag, 14);
+  auto* near = dynamic_cast<PersonUnitInRange*>(gTriggerManager.Find(13));
+  ASSERT_NE(near, nullptr);
+  EXPECT_EQ((std::vector<int32_t>{near->mode, near->pointX, near->pointY, near->radius, near->personType,
+                                  near->specificSlot, near->player, near->foundCount}),
+            (std::vector<int32_t>{kSearchList, 3, 4, 8, 2, 1000, 1, 0}));
+  EXPECT_EQ(near->foundList.Get(), nullptr) << "found lists are not saved";
+  auto* buildings = dynamic_cast<BuildingInMap*>(gTriggerManager.Find(14));
+  ASSERT_NE(buildings, nullptr);
+  EXPECT_EQ((std::vector<int32_t>{buildings->mode, buildings->buildingType, buildings->player, buildings->foundCount}),
+            (std::vector<int32_t>{kSearchCount, 5, 2, 0}));
   EXPECT_EQ(SaveManager(), first);
 }
 
@@ -700,6 +445,11 @@ TEST_F(TriggerRecordTest, WrongVersionsUnknownClassesAndShortRecords) {
   EXPECT_EQ(LoadManager(with(managerVersion, U32(2))), -10);
   EXPECT_EQ(LoadManager(with(kindVersion, U32(2))), -10);
   EXPECT_EQ(LoadManager(with(kindVersion + 4, U32(2))), -10);
+  for (const char* search : {"PersonUnitInRange", "BuildingInMap"}) {
+    const size_t at = good.find(Str(search));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(LoadManager(with(at + Str(search).size(), U32(2))), -10) << search;
+  }
   std::string unknown = good;
   unknown[kindName + 4] = 'X';
   EXPECT_EQ(LoadManager(unknown), -2);
@@ -718,35 +468,6 @@ TEST_F(TriggerRecordTest, ALoadEmptiesTheTableFirstAndTheEmptyManagerIs31Bytes) 
   EXPECT_EQ(gTriggerManager.nextSerial, 2u);
 }
 
-// A saved game of a running map holds its triggers, and the load gives them back.
-class TriggerSavedGameTest : public TriggerRecordTest {
-protected:
-  void SetUp() override {
-    TriggerRecordTest::SetUp();
-    RegisterGameTimerCallbacks(gGame.Timers);
-    gGame.Timers.DeactivateAll();
-    gGame.Timers.RemoveInactive();
-    gGame.Overlay.Clear();
-    gGame.PlayerCount = cGame::kPlayerSlots;
-    gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
-    for (int32_t slot = 0; slot < cGame::kPlayerSlots; ++slot)
-      map.AddPlayer(slot);
-    gGame.TownCount = 16;
-    gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(16);
-    map.AddTown(1, 1).Present = 1;
-    gGame.ConsolePlayer = gGame.Players[1].Get();
-    gWorld.mapa.regionData.Allocate();
-  }
-  void TearDown() override {
-    gTriggerManager.Clear();
-    gGame.ConsolePlayer = nullptr;
-    TriggerRecordTest::TearDown();
-  }
-
-  fixtures::KeptGameState kept;
-  TestMap map{24, 24, fixtures::OnWorldMap{}};
-};
-
 TEST_F(TriggerSavedGameTest, EveryKindRoundTripsThroughASavedGame) {
   AddEveryKind();
   const std::string manager = SaveManager();
@@ -754,7 +475,7 @@ TEST_F(TriggerSavedGameTest, EveryKindRoundTripsThroughASavedGame) {
   const std::string first = dir.ReadFile("first.sav");
   gTriggerManager.Clear();
   ASSERT_TRUE(ReadSavedGame("first.sav"));
-  EXPECT_EQ(gTriggerManager.Size(), 12u);
+  EXPECT_EQ(gTriggerManager.Size(), 14u);
   EXPECT_EQ(SaveManager(), manager);
   ASSERT_TRUE(WriteSavedGame("second.sav"));
   EXPECT_EQ(dir.ReadFile("second.sav"), first);
