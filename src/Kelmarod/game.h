@@ -92,6 +92,9 @@ public:
   // One step of the cinematic view mode; the main loop calls it once per pass while a map is
   // loaded. Zoom steps of 4 come at most once per 100 ms boundary of the game clock.
   void UpdateZoomTransition();
+  // The state of a script's stop mode (CinematicState), written to the three fields that the
+  // world drawing, the main loop and the zoom transition read it by.
+  void SetStopState(int32_t state) { StopState = ModalState = Overlay.Cinematic = state; }
 
   // Relation look-ups; 3 for a missing player, 1 for a unit without owner.
   int32_t GetRelationByIndex(int32_t a, int32_t b) const { return Relations[a][b]; }
@@ -266,6 +269,18 @@ public:
   // The world frame's switches (not saved): the range display mode (0 none, 1 the auras of the
   // selected units, 2 those of every own object) and the status text drawn at its position.
   int32_t RangeDisplayMode = 0;
+  // The seven world-display switches above as a script's stop mode keeps them while it holds
+  // the view (not saved); their defaults until the first stop.
+  struct DisplaySwitches {
+    uint8_t orderLines = 0;
+    uint8_t spots = 1;
+    uint8_t hoverHighlight = 1;
+    uint8_t ownerColours = 0;
+    uint8_t groupNumbers = 1;
+    int32_t colourView = 0;
+    int32_t rangeDisplay = 0;
+  };
+  DisplaySwitches StopSavedSwitches;
   std::string StatusText;
   int32_t StatusTextPosition[2] = {};
 

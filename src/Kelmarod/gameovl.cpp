@@ -193,7 +193,7 @@ void cGame::UpdateZoomTransition() {
     }
     LastZoomStepTime = now;
     if (level == target)
-      ovl.Cinematic = kCinematicHeld;
+      SetStopState(kCinematicHeld);
     break;
   }
   case kCinematicZoomingOut: {
@@ -205,7 +205,7 @@ void cGame::UpdateZoomTransition() {
       gWorld.CenterMap(ovl.ViewCentre[0], ovl.ViewCentre[1]);
     }
     if (level == ovl.ReturnZoomLevel) {
-      ovl.Cinematic = kCinematicOff;
+      SetStopState(kCinematicOff);
       SetSpeed(ovl.SavedSpeed);
     }
     LastZoomStepTime = now;

@@ -12,33 +12,32 @@
 #include "scripting/nativeargs.h"
 #include "scripting/nativevariable.h"
 
-namespace {
-
-std::string ScriptRelative(const ScriptConstant& name) {
-  return gScriptFileGlobals.ScriptPath + ReadTextArg(name);
-}
-
-} // namespace
-
-int32_t NativeLoadMap(ScriptCallContext* context, ScriptConstant* result,
-                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  result->AssignInt(0);
+int32_t NativeLoadMap(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
+                      uint32_t) {
   ScriptConstant values[3];
   const int32_t count = EvaluateNativeArguments(context, 3, values, arguments, true);
-  if (count < 2)
-    return 0;
-  const std::string object = ScriptRelative(values[1]);
-  gWorld.mapa.LoadMapFiles(ScriptRelative(values[0]), object, mapfile::NavigationFileName(object), -1);
-  gGame.LoadMapValue = count >= 3 ? ReadIntegerArg(values[2]) : 0;
+  const std::string map = count >= 1 ? ReadTextArg(values[0]) : std::string();
+  const std::string object = count >= 2 ? ReadTextArg(values[1]) : std::string();
+  const int32_t mode = count >= 3 ? ReadIntegerArg(values[2]) : 0;
+  // The navigation file is named after the object file, before the folder goes in front.
+  const std::string& path = gScriptFileGlobals.ScriptPath;
+  gWorld.mapa.LoadMapFiles(path + map, path + object, path + mapfile::NavigationFileName(object), -1);
+  gGame.LoadMapValue = mode;
   return 0;
 }
 
-int32_t NativeSaveMap(ScriptCallContext* context, ScriptConstant* result,
-                      const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  result->AssignInt(0);
+int32_t NativeSaveMap(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>& arguments,
+                      uint32_t) {
   ScriptConstant values[2];
-  if (EvaluateNativeArguments(context, 2, values, arguments, true) == 2)
-    gWorld.mapa.SaveMapFiles(ScriptRelative(values[0]), ScriptRelative(values[1]));
+  const int32_t count = EvaluateNativeArguments(context, 2, values, arguments, true);
+  // A missing name is empty; the saver reports the file it cannot create.
+  std::string map, object;
+  if (count >= 1)
+    map = ReadTextArg(values[0]);
+  if (count >= 2)
+    ToText(values[1], &object);
+  const std::string& path = gScriptFileGlobals.ScriptPath;
+  gWorld.mapa.SaveMapFiles(path + map, path + object);
   return 0;
 }
 

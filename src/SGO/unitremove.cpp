@@ -337,7 +337,7 @@ void cUnit::Remove() {
     soldier->OwnerPlayer->OnHeroRemoved(soldier);
   affectors.clear();
   deployers.clear();
-  moveParameter = moveFloat = 2000.0f;
+  moveParameter = savedMoveParameter = 2000.0f;
   lastArrivalTime = 0;
   visCircleMode = 0;
 

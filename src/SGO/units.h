@@ -604,7 +604,9 @@ public:
   uint32_t importance = 0;
   float flightRamp = 0;
   float moveParameter = 2000.0f;
-  float moveFloat = 2000.0f;
+  // The move parameter kept while a script's stop mode holds the units (2000, as the parameter,
+  // until the first stop saves it).
+  float savedMoveParameter = 2000.0f;
   std::list<cRefPtr<cRefCounted>> affectors;
   std::list<cRefPtr<cRefCounted>> deployers;
   // The unit's restores in restore row order; the list owns them.

@@ -260,7 +260,7 @@ void StopStateKeys() {
     const bool allowed = gGame.StopState == 2 || gGame.StopState == 4 || gDarkeningChange > 0.0f;
     const bool objectives = gMainLoopHooks.objectivesPaperOpen != nullptr && gMainLoopHooks.objectivesPaperOpen();
     if (allowed && !objectives) {
-      gGame.StopState = 4;
+      gGame.SetStopState(kCinematicSkipping);
       gGame.SetSpeed(1);
       gLastChar = 0;
       gDarkeningChange = -1.0f;

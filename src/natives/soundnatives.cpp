@@ -94,7 +94,7 @@ int32_t NativePlayMusic(ScriptCallContext* context, ScriptConstant* result,
   }
   gGame.MusicPlaylist.clear();
   // A call without any argument has no list to count: it stops the music like a short one.
-  const size_t expressions = arguments ? arguments->Count() : 0;
+  const size_t expressions = NativeArgumentCount(arguments);
   if (expressions >= 3) {
     std::vector<ScriptConstant> values(expressions);
     const int32_t count =

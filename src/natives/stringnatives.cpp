@@ -136,7 +136,7 @@ int32_t NativeStrDivideBy(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t NativeStrParamReplace(ScriptCallContext* context, ScriptConstant* result,
                               const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  const size_t given = arguments ? arguments->Count() : 0;
+  const size_t given = NativeArgumentCount(arguments);
   std::vector<ScriptConstant> values(given);
   const int32_t count =
       EvaluateNativeArguments(context, static_cast<int32_t>(given), values.data(), arguments, true);

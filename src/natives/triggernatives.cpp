@@ -36,9 +36,6 @@ struct TriggerArguments {
   }
 };
 
-// The number of the expressions given to a native, without evaluating them.
-size_t ArgumentCount(const cRefPtr<ScriptExpressionList>& arguments) { return arguments ? arguments->Count() : 0; }
-
 int32_t PlayerIndex(const cPlayer* player) { return player != nullptr ? player->ID : 0; }
 
 // The kinds 5 to 13 take the full layout (the id and the value first in the call) at one count.
@@ -201,7 +198,7 @@ int32_t NativeCreateTrigger(ScriptCallContext* context, ScriptConstant* result,
 
 int32_t NativeEnableTrigger(ScriptCallContext* context, ScriptConstant*,
                             const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  if (ArgumentCount(arguments) != 2)
+  if (NativeArgumentCount(arguments) != 2)
     CrashSave();
   ScriptConstant values[2];
   EvaluateNativeArguments(context, 2, values, arguments, true);
@@ -211,7 +208,7 @@ int32_t NativeEnableTrigger(ScriptCallContext* context, ScriptConstant*,
 
 int32_t NativeDeleteTrigger(ScriptCallContext* context, ScriptConstant*,
                             const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  if (ArgumentCount(arguments) != 1)
+  if (NativeArgumentCount(arguments) != 1)
     CrashSave();
   ScriptConstant value;
   EvaluateNativeArguments(context, 1, &value, arguments, true);
@@ -221,7 +218,7 @@ int32_t NativeDeleteTrigger(ScriptCallContext* context, ScriptConstant*,
 
 int32_t NativeEnableTriggers(ScriptCallContext* context, ScriptConstant*,
                              const cRefPtr<ScriptExpressionList>& arguments, uint32_t) {
-  if (ArgumentCount(arguments) != 1)
+  if (NativeArgumentCount(arguments) != 1)
     CrashSave();
   ScriptConstant value;
   EvaluateNativeArguments(context, 1, &value, arguments, true);

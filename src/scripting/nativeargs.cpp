@@ -2,6 +2,7 @@
 #include "scripting/nativeargs.h"
 
 #include "scripting/operators.h"
+#include "scripting/statements.h"
 
 void ToText(const ScriptConstant& value, std::string* out) {
   switch (value.type) {
@@ -73,3 +74,7 @@ void SetIntegerResult(ScriptConstant* result, int32_t value) { result->SetInt(va
 void SetTextResult(ScriptConstant* result, std::string text) { result->SetString(std::move(text)); }
 
 void SetObjectResult(ScriptConstant* result, ScriptObject* object) { result->SetObject(object); }
+
+size_t NativeArgumentCount(const cRefPtr<ScriptExpressionList>& arguments) {
+  return arguments ? arguments->Count() : 0;
+}

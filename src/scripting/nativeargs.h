@@ -5,8 +5,11 @@
 
 #include "scripting/scriptvalue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+class ScriptExpressionList;
 
 // The text form of a value into out: a String's text, an Integer in decimal, a Float by "%f";
 // an unspecified or Object value leaves out as it was.
@@ -29,6 +32,9 @@ bool ReadFlagArg(const ScriptConstant& value, bool fallback = false);
 // An Object argument: the object an Object value holds (a counted reference for the call);
 // null for any other value.
 cRefPtr<ScriptObject> ReadObjectArg(const ScriptConstant& value);
+
+// The number of argument expressions of a native's call, without evaluating them (0 for none).
+size_t NativeArgumentCount(const cRefPtr<ScriptExpressionList>& arguments);
 
 // Results: the kind and its field set, the cached mark cleared.
 void SetIntegerResult(ScriptConstant* result, int32_t value);

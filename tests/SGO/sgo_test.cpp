@@ -83,7 +83,7 @@ TEST(UnitRecord, ConstructedDefaults) {
   EXPECT_EQ(unit->drawAlphaTarget, 255.0f);
   EXPECT_EQ(unit->drawAlpha, 255.0f);
   EXPECT_EQ(unit->moveParameter, 2000.0f);
-  EXPECT_EQ(unit->moveFloat, 2000.0f);
+  EXPECT_EQ(unit->savedMoveParameter, 2000.0f);
   EXPECT_EQ(unit->GetTypeName(), "cUnit");
   EXPECT_EQ(unit->kindCode, kKindBodkable);
 }

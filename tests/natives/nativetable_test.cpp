@@ -300,27 +300,27 @@ TEST_F(NativeCallTest, TheEmptyNativesLeaveTheResultAsPrepared) {
 }
 
 TEST_F(NativeCallTest, ANativeWithoutBodyReportsEveryCallAndAnswersZero) {
-  for (const char* name : {"SgoRect", "SgoFace"}) {
+  for (int call = 0; call < 2; ++call) {
     ScriptControlCode code = kScriptError;
     const ScriptConstant result =
-        CallNative(static_cast<ScriptNativeFunctionCount*>(Global(name)), fixtures::Text("x"), {}, &code);
+        CallNative(static_cast<ScriptNativeFunctionCount*>(Global("ViewUkoly")), fixtures::Text("x"), {}, &code);
     EXPECT_EQ(code, kScriptNormal);
     EXPECT_EQ(result.type, uint32_t{kValueInteger});
     EXPECT_EQ(result.intValue, 0);
   }
   ASSERT_EQ(gReports.size(), 2u);
   for (const std::string& report : gReports)
-    EXPECT_EQ(report.rfind("Nativni funkce \"SgoFace\" neni v tomto programu k dispozici\n", 0), 0u)
+    EXPECT_EQ(report.rfind("Nativni funkce \"ViewUkoly\" neni v tomto programu k dispozici\n", 0), 0u)
         << report;
 
   // From a script: the call goes on with Integer 0, once per call.
   gReports.clear();
-  const nativestest::ScriptRun run = Run("function main() { variable a; a := GetConsolePlayer(); "
-                                         "return a + GetConsolePlayer() + 5; }");
+  const nativestest::ScriptRun run = Run("function main() { variable a; a := CampaignPaper(); "
+                                         "return a + CampaignPaper() + 5; }");
   EXPECT_EQ(run.code, kScriptNormal);
   EXPECT_EQ(run.result.intValue, 5);
   ASSERT_EQ(gReports.size(), 2u);
-  EXPECT_NE(gReports[0].find("\"GetConsolePlayer\""), std::string::npos) << gReports[0];
+  EXPECT_NE(gReports[0].find("\"CampaignPaper\""), std::string::npos) << gReports[0];
 }
 
 int32_t gSlotCalls = 0;

@@ -8,6 +8,7 @@
 #include "main/gamesteptimer.h"
 #include "natives/install.h"
 #include "natives/triggerkinds.h"
+#include "SGO/netobjectcreation.h"
 
 #include "fixtures/testmap.h"
 #include "registrytest.h"
@@ -102,8 +103,8 @@ const std::map<std::string, std::function<std::unique_ptr<TestMap>()>> kWorlds =
     {"triggers", TriggersWorld},
 };
 
-// The game steps of a case: the manual clock, 40 ms a step, and the reading of the last
-// per-second pass.
+// The game steps of a case, each followed by the idle pass's trigger passes and creation
+// requests: the manual clock, 40 ms a step, and the reading of the last per-second pass.
 struct CaseClock {
   uint32_t now = 0;
   uint32_t lastSecondPass = 0;
@@ -112,6 +113,8 @@ struct CaseClock {
       now += 40;
       GameStep(nullptr);
       RunTriggerPasses(now, lastSecondPass);
+      // The local game's creation requests, as the idle pass runs them after the triggers.
+      RunLocalNetObjectCreations();
     }
   }
 };

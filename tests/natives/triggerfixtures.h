@@ -27,7 +27,9 @@
 #include "fixtures/serialbytes.h"
 #include "fixtures/testmap.h"
 #include "registrytest.h"
+#include "scripting/functions.h"
 #include "scripting/nativevariable.h"
+#include "scripting/scriptscope.h"
 #include "scripting/scriptscript.h"
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -189,6 +191,52 @@ protected:
   TestMap map{64, 64, fixtures::OnWorldMap{}};
   cRaceType race;
   cPersonType* row = nullptr;
+};
+
+// ---- natives called from a script on the small world ---------------------------------------------
+
+class NativesScriptTest : public TriggerKindsTest {
+protected:
+  void SetUp() override {
+    TriggerKindsTest::SetUp();
+    saves = 0;
+    SetEmergencySaver({[] { return true; }, [](const char*) { ++saves; }});
+  }
+  void TearDown() override {
+    for (const std::string& name : globals)
+      gScriptGlobals.RemoveName(name);
+    ClearCompiledScriptCache();
+    TriggerKindsTest::TearDown();
+  }
+
+  // A script global holding the object, as the game's own globals hold theirs.
+  void Global(const std::string& name, ScriptObject* object) {
+    cRefPtr<ScriptScriptVariable> variable = AdoptRef(new ScriptScriptVariable(1, name, nullptr));
+    variable->value.SetObject(object);
+    gScriptGlobals.AddName(name, cRefPtr<ScriptObject>(variable.Get()));
+    globals.push_back(name);
+  }
+  // n.scr with the text; compiled again on its first call.
+  void Script(const std::string& text) {
+    ClearCompiledScriptCache();
+    std::filesystem::remove(dir.File(CompiledScriptName("n.scr")));
+    dir.WriteFile("n.scr", text);
+  }
+  static ScriptConstant Call(const std::string& function, std::vector<ScriptConstant> values = {}) {
+    cRefPtr<ScriptScript> script = OpenScriptFile("n.scr");
+    ScriptConstant result;
+    EXPECT_TRUE(script) << "n.scr does not compile";
+    if (!script)
+      return result;
+    values.emplace_back();
+    script->CallFunction(function, &result, values.data());
+    return result;
+  }
+  static int32_t Number(const std::string& function) { return Call(function).intValue; }
+
+  // The emergency saves made since the test began.
+  static inline int saves = 0;
+  std::vector<std::string> globals;
 };
 
 // ---- the saved form ----------------------------------------------------------------------------

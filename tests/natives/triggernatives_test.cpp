@@ -46,44 +46,10 @@ function Tick(t) { return 0; }
 function Unit(slot) { variable t; t := AddTimer(slot, 1000, 100, "n.scr", "Tick"); return t.GetUnit(); }
 )";
 
-class TriggerNativesTest : public TriggerKindsTest {
+class TriggerNativesTest : public NativesScriptTest {
 protected:
-  void SetUp() override {
-    TriggerKindsTest::SetUp();
-    saves = 0;
-    SetEmergencySaver({[] { return true; }, [](const char*) { ++saves; }});
-  }
-  void TearDown() override {
-    for (const std::string& name : globals)
-      gScriptGlobals.RemoveName(name);
-    ClearCompiledScriptCache();
-    TriggerKindsTest::TearDown();
-  }
-
-  // A script global holding the object, as the game's own globals hold theirs.
-  void Global(const std::string& name, ScriptObject* object) {
-    cRefPtr<ScriptScriptVariable> variable = AdoptRef(new ScriptScriptVariable(1, name, nullptr));
-    variable->value.SetObject(object);
-    gScriptGlobals.AddName(name, cRefPtr<ScriptObject>(variable.Get()));
-    globals.push_back(name);
-  }
-  // n.scr with the functions given after the shared ones; compiled again on its first call.
-  void Script(const std::string& functions) {
-    ClearCompiledScriptCache();
-    std::filesystem::remove(dir.File(CompiledScriptName("n.scr")));
-    dir.WriteFile("n.scr", std::string(kNativesScript) + functions);
-  }
-  static ScriptConstant Call(const std::string& function, std::vector<ScriptConstant> values = {}) {
-    cRefPtr<ScriptScript> script = OpenScriptFile("n.scr");
-    ScriptConstant result;
-    EXPECT_TRUE(script) << "n.scr does not compile";
-    if (!script)
-      return result;
-    values.emplace_back();
-    script->CallFunction(function, &result, values.data());
-    return result;
-  }
-  static int32_t Number(const std::string& function) { return Call(function).intValue; }
+  // n.scr with the functions given after the shared ones.
+  void Script(const std::string& functions) { NativesScriptTest::Script(std::string(kNativesScript) + functions); }
   static std::string Log() { return Call("Take").stringValue; }
 
   cUnit& Building(int32_t slot, int32_t x, int32_t y, int32_t type, cTown* town, bool complete) {
@@ -94,9 +60,6 @@ protected:
     unit.building->info[0].buildCounter = complete ? unit.building->buildingType->Doba : 0;
     return map.JoinWorldList(unit);
   }
-
-  static inline int saves = 0;
-  std::vector<std::string> globals;
 };
 
 TEST_F(TriggerNativesTest, TheFullAndTheShortLayoutOfASeePointTrigger) {
