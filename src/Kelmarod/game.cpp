@@ -28,6 +28,7 @@
 #include <vector>
 
 cGame gGame;
+std::string gScreenNotice;
 uint8_t gStateBusy = 0;
 WorldLight gWorldLight;
 

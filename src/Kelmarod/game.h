@@ -212,7 +212,6 @@ public:
   int32_t NextBuildingRepairTime = 0;
   cShot* TrackedShot = nullptr;
   bool SpellCursor = false;
-  std::string ReportText;
   // The script stop state (0 the game runs normally; set by SetSTOP, 4 by the main loop), the
   // speech switch, and the speech-wait flag: set while a voice plays without an end timer, so
   // that the main loop ends the speech when the voice stops.
@@ -266,8 +265,8 @@ public:
   uint8_t OwnerColourView = 0;
   int32_t ColourViewKind = 0;
   uint8_t ShowGroupNumbers = 1;
-  // The world frame's switches (not saved): the range display mode (0 none, 1 the auras of the
-  // selected units, 2 those of every own object) and the status text drawn at its position.
+  // The world frame's switch (not saved): the range display mode (0 none, 1 the auras of the
+  // selected units, 2 those of every own object).
   int32_t RangeDisplayMode = 0;
   // The seven world-display switches above as a script's stop mode keeps them while it holds
   // the view (not saved); their defaults until the first stop.
@@ -281,7 +280,7 @@ public:
     int32_t rangeDisplay = 0;
   };
   DisplaySwitches StopSavedSwitches;
-  std::string StatusText;
+  // Where the world frame draws the screen notice (gScreenNotice); not saved.
   int32_t StatusTextPosition[2] = {};
 
 private:
@@ -289,6 +288,11 @@ private:
 };
 
 extern cGame gGame;
+
+// The screen notice: one mark-up line the world frame draws at cGame::StatusTextPosition (a
+// sound file that would not open names itself there; a report line of a script empties it).
+// Saved with the game.
+extern std::string gScreenNotice;
 
 // The game is paused through SetNetworkPause.
 extern uint8_t gNetworkPaused;

@@ -498,7 +498,7 @@ void cGame::Serialize(SerialArchive& archive) {
   archive.SerializePair(LastHoveredCell[0], LastHoveredCell[1]);
   archive.SerializeBool(WorldFrameFlags[0]);
   archive.SerializeBool(WorldFrameFlags[1]);
-  archive.SerializeString(ReportText);
+  archive.SerializeString(gScreenNotice);
   archive.SerializePair(WorldFramePair[0], WorldFramePair[1]);
   archive.SerializePair(LastHoveredCell[0], LastHoveredCell[1]);
   archive.SerializeDword(DayCounter);

@@ -291,7 +291,7 @@ void cHouse::UpdateBuilding(bool quiet) {
   if (owner != nullptr && owner == gGame.ConsolePlayer && !completionReported) {
     completionReported = true;
     if (gWorldServices.postReport != nullptr)
-      gWorldServices.postReport(kReportBuildingFinished, position[0], position[1]);
+      gWorldServices.postReport(kReportBuildingFinished, position[0], position[1], true);
   }
 }
 

@@ -273,7 +273,7 @@ void cHouse::DamageBuilding(int32_t amount, bool quietDeath, cShot* hitShot) {
     return;
   cPlayer* owner = Owner();
   if (owner != nullptr && owner == gGame.ConsolePlayer && gWorldServices.postReport != nullptr)
-    gWorldServices.postReport(kReportDestroyed, position[0], position[1]);
+    gWorldServices.postReport(kReportDestroyed, position[0], position[1], true);
   if (unit != nullptr && gWorldServices.unitDestroyed != nullptr)
     gWorldServices.unitDestroyed(*unit);
   ExplodeBuilding();

@@ -174,7 +174,7 @@ void cHouse::UpdateProductionBlock(int32_t housing, int32_t population) {
     if (owner != nullptr && owner == gGame.ConsolePlayer && owner->blockReported == 0) {
       owner->blockReported = 1;
       if (gWorldServices.postReport != nullptr)
-        gWorldServices.postReport(block == kNoHousing ? kReportNoHousing : kReportUnitLimit, -1, -1);
+        gWorldServices.postReport(block == kNoHousing ? kReportNoHousing : kReportUnitLimit, -1, -1, true);
     }
   } else if (timer.Running == 0) {
     if (owner != nullptr)
@@ -204,7 +204,7 @@ void UnitBuildingCompleted(cGameTimer* timer) {
   cPlayer* owner = building->GetOwner();
   if (row != nullptr && owner != nullptr && owner == gGame.ConsolePlayer && (row->Type & kTypeQuiet) == 0) {
     if (gWorldServices.postReport != nullptr)
-      gWorldServices.postReport(kReportPersonCreated, house->position[0], house->position[1]);
+      gWorldServices.postReport(kReportPersonCreated, house->position[0], house->position[1], row->Sid_Create == 0);
     if (row->Sid_Create != 0)
       PlaySoundById(gWorld.soundTable.PickSoundFile(row->Sid_Create, 0), 1.0f, 0.0f, 0.0f);
   }

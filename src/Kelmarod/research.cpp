@@ -293,10 +293,10 @@ void ApplyUpgrade(cUpgradeType* row, cPlayer* player, cTown*, cUnit* unit) {
       unit->building->info[0].town->RaiseLevel();
     if (player == gGame.ConsolePlayer && gWorldServices.postReport != nullptr) {
       const int32_t* at = unit->building != nullptr ? unit->building->position : nullptr;
-      gWorldServices.postReport(kReportUpgrade, at != nullptr ? at[0] : unit->cellX, at != nullptr ? at[1] : unit->cellY);
+      gWorldServices.postReport(kReportUpgrade, at != nullptr ? at[0] : unit->cellX, at != nullptr ? at[1] : unit->cellY, true);
     }
   } else if (player == gGame.ConsolePlayer && gWorldServices.postReport != nullptr) {
-    gWorldServices.postReport(kReportUpgrade, -1, -1);
+    gWorldServices.postReport(kReportUpgrade, -1, -1, true);
   }
 
   upgrades.Set(id, kStateAvailable);

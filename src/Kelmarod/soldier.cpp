@@ -263,7 +263,7 @@ void cSoldier::RecalculateProperties() {
       console->ID >= 0 && console->ID < cGame::kPlayerSlots &&
       gGame.GetRelationToUnit(console, unit) != kRelationAllied && unit->flags16[console->ID] != 0 &&
       gWorldServices.postReport != nullptr)
-    gWorldServices.postReport(kReportHalfVisible, unit->cellX, unit->cellY);
+    gWorldServices.postReport(kReportHalfVisible, unit->cellX, unit->cellY, true);
 }
 
 bool cSoldier::HealThird() {

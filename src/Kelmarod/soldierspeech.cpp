@@ -67,7 +67,7 @@ SoundStream* StartVoice(const std::string& voice) {
   StopWorldSpeech();
   cRefPtr<Stream> file = AdoptRef(OpenFileStream(voice, 0));
   if (!file) {
-    gGame.ReportText = "Sound file open failed <EGA(14)>" + voice + "</RGB>";
+    gScreenNotice = "Sound file open failed <EGA(14)>" + voice + "</RGB>";
     return nullptr;
   }
   cRefPtr<SoundStream> stream = OpenSoundStream(file.Get(), voice, 0, 1);

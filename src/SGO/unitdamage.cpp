@@ -114,7 +114,7 @@ int32_t HalvedInSingle(int32_t amount) { return static_cast<int32_t>(static_cast
 
 void PostReport(int32_t report, int32_t x, int32_t y) {
   if (gWorldServices.postReport != nullptr)
-    gWorldServices.postReport(report, x, y);
+    gWorldServices.postReport(report, x, y, true);
 }
 
 void PayExperience(cSoldier& soldier, int32_t amount) {

@@ -93,7 +93,7 @@ void PostConsoleReport(const cUnit& building, int32_t report) {
   if (building.GetOwner() != gGame.ConsolePlayer || gGame.ConsolePlayer == nullptr)
     return;
   if (gWorldServices.postReport != nullptr)
-    gWorldServices.postReport(report, building.building->position[0], building.building->position[1]);
+    gWorldServices.postReport(report, building.building->position[0], building.building->position[1], true);
 }
 
 // A = 6: raw material first, else money, as much as the worker carries; an emptied mine loses

@@ -225,8 +225,8 @@ void SGO::Frame() {
   if (!GameStepRunning() && desktop &&
       (gWorldFrameHooks.flaggedPaperOpen == nullptr || !gWorldFrameHooks.flaggedPaperOpen()))
     DrawPauseText(firstPaper, secondPaper);
-  if (!gGame.StatusText.empty() && gWorldFrameHooks.drawMarkupText != nullptr)
-    gWorldFrameHooks.drawMarkupText(gGame.StatusText, gGame.StatusTextPosition[0], gGame.StatusTextPosition[1], 255,
+  if (!gScreenNotice.empty() && gWorldFrameHooks.drawMarkupText != nullptr)
+    gWorldFrameHooks.drawMarkupText(gScreenNotice, gGame.StatusTextPosition[0], gGame.StatusTextPosition[1], 255,
                                     255, 255, 255);
   if (gWorldFrameHooks.updateReports != nullptr)
     gWorldFrameHooks.updateReports();

@@ -8,8 +8,9 @@
 class cUnit;
 
 struct WorldServices {
-  // Posts a game report of the console player at a map cell.
-  void (*postReport)(int32_t report, int32_t x, int32_t y) = nullptr;
+  // Posts a game report of the console player at a map cell ((-1, -1): none); without its
+  // sound when the caller plays a sound of its own.
+  void (*postReport)(int32_t report, int32_t x, int32_t y, bool withSound) = nullptr;
   // A unit died: the triggers that wait for it.
   void (*unitDestroyed)(cUnit& unit) = nullptr;
   // An ending effect made a soldier: the triggers that wait for new soldiers.

@@ -11,6 +11,7 @@
 #include "directx/display.h"
 #include "directx/font.h"
 #include "natives/nativetable.h"
+#include "natives/reports.h"
 #include "papers2/book.h"
 #include "platform/clock.h"
 #include "scripting/language.h"
@@ -64,8 +65,7 @@ void ReleaseDisplayResources(bool forModeChange) {
   if (gMainLoopHooks.resetDesktop != nullptr)
     gMainLoopHooks.resetDesktop();
   gNotes.Reset();
-  if (gMainLoopHooks.releaseReports != nullptr)
-    gMainLoopHooks.releaseReports();
+  gGameReports.Release();
   gBook.Clear();
   gWorld.ReleaseResources();
   gGame.FreeTables();

@@ -21,6 +21,7 @@
 #include "directx/texture.h"
 #include "net/netsession.h"
 #include "net/pauserequest.h"
+#include "natives/reports.h"
 #include "natives/trigger.h"
 #include "net/syncstate.h"
 #include "papers2/book.h"
@@ -131,7 +132,7 @@ void KeysPass() {
   if (gKeyDown[kVkReturn] != 0) {
     gKeyDown[kVkReturn] = 0;
     int32_t x = 0, y = 0;
-    if (gMainLoopHooks.recentReportCell != nullptr && gMainLoopHooks.recentReportCell(&x, &y))
+    if (gGameReports.GetRecentMessage(&x, &y))
       gWorld.zoom.CenterOn(x, y);
   }
   if (gKeyDown[kVkControl] != 0)

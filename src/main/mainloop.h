@@ -14,8 +14,6 @@ struct MainLoopHooks {
   // clicks and orders).
   void (*refreshDesktop)() = nullptr;
   void (*updateMouse)() = nullptr;
-  // The cell of the most recent report that has a position; false when there is none.
-  bool (*recentReportCell)(int32_t* x, int32_t* y) = nullptr;
   // The control groups: store the selection as a group, recall a group as the selection.
   void (*storeGroup)(int32_t group, int32_t flag) = nullptr;
   void (*recallGroup)(int32_t group) = nullptr;
@@ -27,12 +25,9 @@ struct MainLoopHooks {
   // Whether the objectives paper is open.
   bool (*objectivesPaperOpen)() = nullptr;
   // The start and the release of what depends on the display: the network session layer's
-  // install, the report table loaded and released, the
-  // in-game desktop reset, and the layout of the timed network messages (at most `count`, the
-  // right edge, the top, the seconds each stays, right-aligned).
+  // install, the in-game desktop reset, and the layout of the timed network messages (at most
+  // `count`, the right edge, the top, the seconds each stays, right-aligned).
   void (*installSessionLayer)() = nullptr;
-  void (*loadReports)(const char* tableName) = nullptr;
-  void (*releaseReports)() = nullptr;
   void (*resetDesktop)() = nullptr;
   void (*layoutNetMessages)(int32_t count, int32_t right, int32_t top, int32_t seconds, bool rightAligned) = nullptr;
 };

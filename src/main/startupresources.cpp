@@ -11,6 +11,7 @@
 #include "directx/display.h"
 #include "directx/font.h"
 #include "natives/registry.h"
+#include "natives/reports.h"
 #include "papers2/book.h"
 #include "papers2/markup.h"
 #include "papers2/paper2.h"
@@ -166,8 +167,7 @@ void LoadStartupResources(bool reload) {
   ShowLoadingProgress(70, std::string());
   Step(80, "paper engine", "initing desktops\n", [] { gBook.Init(&gDisplay.BackBuffer); });
   Step(90, "hlasky", "initing reports\n", [] {
-    if (gMainLoopHooks.loadReports != nullptr)
-      gMainLoopHooks.loadReports("DATA/reports.dbf");
+    gGameReports.Load("DATA/reports.dbf");
     // At most 10 timed network messages, right-aligned 10 pixels from the right edge, each
     // shown for 20 seconds.
     if (gMainLoopHooks.layoutNetMessages != nullptr)

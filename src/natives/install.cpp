@@ -4,8 +4,11 @@
 #include "Kelmarod/gamestream.h"
 #include "Kelmarod/notes.h"
 #include "Kelmarod/savedgame.h"
+#include "SGO/littlemap2.h"
 #include "SGO/maphooks.h"
+#include "SGO/worldframe.h"
 #include "SGO/worldservices.h"
+#include "natives/reports.h"
 #include "natives/triggerkinds.h"
 #include "scripting/nativevariable.h"
 #include "utils/serialarchive.h"
@@ -28,6 +31,17 @@ void AddSpecialObjectTrigger(int32_t x, int32_t y, int32_t player) {
   gTriggerManager.Add(trigger);
 }
 
+// A report of the game; a caller that plays a sound of its own posts it with the sound channel
+// off for that one post.
+void PostGameReport(int32_t report, int32_t x, int32_t y, bool withSound) {
+  const bool hasPosition = x != -1 || y != -1;
+  const uint32_t sounds = gGameReports.soundMask;
+  if (!withSound)
+    gGameReports.soundMask = 0;
+  gGameReports.Post(report, hasPosition, x, y, 0, 0, 0);
+  gGameReports.soundMask = sounds;
+}
+
 } // namespace
 
 void InstallNatives() {
@@ -38,6 +52,12 @@ void InstallNatives() {
   gNoteServices.triggerId = [](const Trigger* trigger) { return trigger != nullptr ? trigger->id : 0u; };
   gWorldServices.unitDestroyed = [](cUnit& unit) { gTriggerManager.OnUnitDestroyed(unit); };
   gWorldServices.soldierCreated = [](cUnit& unit) { gTriggerManager.OnSoldierCreated(unit); };
+  gWorldServices.postReport = &PostGameReport;
+  gWorldFrameHooks.updateReports = [] { gGameReports.Update(); };
+  gMinimapServices.drawReportMarks = [](int32_t left, int32_t top, int32_t width, int32_t height) {
+    gGameReports.DrawMinimapMarks(left, top, width, height);
+  };
+  gMapUnloadHooks.clearReports = [] { gGameReports.Clear(); };
   gGameStreamServices.serializeTriggerManager = [](SerialArchive& archive) { archive.SerializeObject(gTriggerManager); };
   // A second install finds the places taken and leaves them.
   GameLoadPrototypeTable().Add(TriggerPrototypeRows());

@@ -10,6 +10,7 @@
 #include "natives/fontnatives.h"
 #include "natives/gameflownatives.h"
 #include "natives/randomnatives.h"
+#include "natives/reports.h"
 #include "natives/soundnatives.h"
 #include "natives/triggernatives.h"
 #include "natives/stringnatives.h"
@@ -58,7 +59,7 @@ constexpr NativeRow kRows[] = {
     {6, "rand", "rand", kLinked, &NativeRand},
     {7, "GetVersione", "GetVersione", kFramework},
     {8, "SystemTime", "SystemTime", kLinked, &NativeSystemTime},
-    {9, "AddReport", "AddReport", kLinked},
+    {9, "AddReport", "AddReport", kLinked, &NativeAddReport},
     {10, "SetSTOP", "SetSTOP", kLinked, &NativeSetSTOP},
     {19, "Run", "Run", kLinked, &NativeRun},
     {20, "LoadMap", "LoadMap", kLinked, &NativeLoadMap},
@@ -205,8 +206,8 @@ constexpr NativeRow kRows[] = {
     {417, "NetPing", "NetPing", kNetwork},
     {419, "CalculateDataFileChecksum", "CalculateDataFileChecksum", kLinked, &NativeCalculateDataFileChecksum},
     {420, "CalculateMapFileChecksum", "CalculateMapFileChecksum", kLinked, &NativeCalculateMapFileChecksum},
-    {421, "AddReportString", "AddReportString", kLinked},
-    {422, "TriggerReport", "TriggerReport", kLinked},
+    {421, "AddReportString", "AddReportString", kLinked, &NativeAddReportString},
+    {422, "TriggerReport", "TriggerReport", kLinked, &NativeTriggerReport},
     {426, "IsNoVisible", "IsNoVisible", kLinked, &NativeIsNoVisible},
     {427, "ViewUkoly", "ViewUkoly", kLinked},
     {428, "AddHlavniUkol", "AddHlavniUkol", kLinked},
@@ -223,7 +224,7 @@ constexpr NativeRow kRows[] = {
     {439, "EpizodePaper", "EpizodePaper", kLinked},
     {440, "AddMap", "AddMap", kLinked},
     {442, "DesktopTime", "DesktopTime", kInterface},
-    {446, "WarningOnLittleMap", "WarningOnLittleMap", kLinked},
+    {446, "WarningOnLittleMap", "WarningOnLittleMap", kLinked, &NativeWarningOnLittleMap},
     {449, "GameSetUndestructibleMask", "GameSetUndestructibleMask", kLinked, &NativeGameSetUndestructibleMask},
     {454, "StrParamReplace", "StrParamReplace", kLinked, &NativeStrParamReplace},
 };

@@ -1,5 +1,6 @@
 // The clock, calendar and timer natives over the game object's timers.
 #include "natives/timenatives.h"
+#include "natives/worldnatives.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gtimer.h"
@@ -10,13 +11,6 @@
 
 #include <ctime>
 #include <string>
-
-namespace {
-
-// The unit slots that scripts may name.
-constexpr int32_t kScriptUnitSlots = 1000;
-
-} // namespace
 
 int32_t NativeSystemTime(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
                          uint32_t) {

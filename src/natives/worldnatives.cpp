@@ -30,8 +30,6 @@
 
 namespace worldobjects {
 
-// The unit slots scripts may name.
-constexpr int32_t kScriptUnitSlots = 1000;
 // The effect that makes a damage area in place of a shot.
 constexpr int32_t kDamageAreaEffect = 48;
 constexpr int32_t kTreeKind = 1;

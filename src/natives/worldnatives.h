@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The unit slots a script may name (the probe slots above them are the program's own).
+inline constexpr int32_t kScriptUnitSlots = 1000;
+
 // The periods of the scroll timers in ms, by scroll level 0 to 6.
 inline constexpr int32_t ScrollPeriodTable[7] = {30, 20, 10, 5, 3, 2, 1};
 

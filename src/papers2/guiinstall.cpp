@@ -9,6 +9,7 @@
 #include "SGO/worldframe.h"
 #include "directx/display.h"
 #include "natives/nativetable.h"
+#include "natives/reports.h"
 #include "papers2/book.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
@@ -102,6 +103,21 @@ int32_t NativeFlip(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpr
   return 0;
 }
 
+// A report line in the mark-up state the reports set, on the screen with the texture fonts.
+void DrawReportLine(const std::string& text, int32_t x, int32_t y) {
+  DrawMarkupText(&gDisplay.BackBuffer, x, y, text, true);
+}
+
+// A report line of a script laid out to the width, without indent or centring.
+std::string FormatReportLine(const std::string& text, int32_t width) {
+  cMarkupScript object;
+  int32_t laidWidth = 0, laidHeight = 0;
+  const char* laidOut = FormatMarkupText(&object, text, width, &laidWidth, &laidHeight, false, false);
+  std::string line = laidOut != nullptr ? laidOut : "";
+  object.Free();
+  return line;
+}
+
 } // namespace
 
 void InstallGui() {
@@ -119,6 +135,8 @@ void InstallGui() {
   gRuleTableServices.showLoadingProgress = &ShowLoadingProgress;
   gMapLoadHooks.endLoadingPaper = &EndLoadingPaper;
   gWorldFrameHooks.drawMarkupText = &DrawWorldText;
+  gReportTextServices.draw = &DrawReportLine;
+  gReportTextServices.format = &FormatReportLine;
   gWorldFrameHooks.flaggedPaperOpen = &PausingPaperOpen;
   gGameStepInterfaceHooks.dateElementShowsDate = &HintShowsDate;
 }

@@ -47,7 +47,7 @@ struct HouseTest : testing::Test {
     owner = &map.AddPlayer(1);
     map.AddTown(1, 1);
     gGame.ConsolePlayer = owner;
-    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y) {
+    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y, bool) {
       gCalls.push_back({9, report, x, y});
     };
     // One restore of building type 20, without a cooldown: started, it is ready.

@@ -49,7 +49,7 @@ struct HouseDamageTest : testing::Test {
     gWorld.shots.RemoveAll();
     gReports.clear();
     gDestroyed = 0;
-    gWorldServices.postReport = [](int32_t report, int32_t, int32_t) { gReports.push_back(report); };
+    gWorldServices.postReport = [](int32_t report, int32_t, int32_t, bool) { gReports.push_back(report); };
     gWorldServices.unitDestroyed = [](cUnit&) { ++gDestroyed; };
     // Four cells toward north-west, three toward north-east; heights 10 × row + cell.
     picture = &map.Define(800, 2, false, 4, 3);

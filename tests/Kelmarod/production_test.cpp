@@ -58,7 +58,7 @@ struct ProductionTest : ResearchWorldTest {
     gSaves = 0;
     ClearGroups();
     gWorldServices.soldierCreated = [](cUnit& unit) { gCreated.push_back(&unit); };
-    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y) { gReports.push_back({report, x, y}); };
+    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y, bool) { gReports.push_back({report, x, y}); };
     SetEmergencySaver({[] { return true; }, [](const char*) { ++gSaves; }});
   }
   void TearDown() override {

@@ -110,7 +110,7 @@ protected:
     gGame.DayCounter = 12;
     gGame.ProductionCountdown = 7;
     gGame.MusicPlaylist = {"one.ogg", "two.ogg"};
-    gGame.ReportText = "report";
+    gScreenNotice = "report";
     gGame.PauseFlag = false;
     map.DefineSpell(5, 5);
     gGame.SpellTypes[5]->TAG = 17;

@@ -636,7 +636,7 @@ TEST_F(SoldierTest, SightIsScaledByDaylightAndRedrawnOnlyWhenItChanged) {
 TEST_F(SoldierTest, NoHalfVisibleReportWithoutARevealingInfluence) {
   static int reports = 0;
   reports = 0;
-  gWorldServices.postReport = [](int32_t, int32_t, int32_t) { ++reports; };
+  gWorldServices.postReport = [](int32_t, int32_t, int32_t, bool) { ++reports; };
   gGame.ConsolePlayer = Player(2);
   Unit().flags16[2] = 1;
   soldier->BaseProps.invisible = 1;

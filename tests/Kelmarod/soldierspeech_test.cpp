@@ -174,13 +174,13 @@ TEST_F(SoldierSpeechTest, AVoiceLastsItsLengthOrTheGivenTime) {
 
 TEST_F(SoldierSpeechTest, AMissingVoiceIsReportedAndTheSentenceTakesItsEstimate) {
   Call("Talk", {Text("Kde"), Text("nic.wav")});
-  EXPECT_EQ(gGame.ReportText, "Sound file open failed <EGA(14)>nic.wav</RGB>");
+  EXPECT_EQ(gScreenNotice, "Sound file open failed <EGA(14)>nic.wav</RGB>");
   EXPECT_EQ(EndTimers(), (std::vector<std::pair<int32_t, uint32_t>>{{kSlot, 240}}));
   EXPECT_FALSE(gWorld.speechSound);
 
   // Without sound, or with speech off, no voice is tried.
   Voice("hlas.wav", 500);
-  gGame.ReportText.clear();
+  gScreenNotice.clear();
   gSoundOn = false;
   Call("Talk", {Text("Kde"), Text("hlas.wav")});
   gSoundOn = true;

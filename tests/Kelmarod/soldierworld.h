@@ -80,7 +80,7 @@ struct SoldierWorld : testing::Test {
     gGame.ConsolePlayer = nullptr;
     gGame.StopState = 0;
     gGame.SpeechWait = 0;
-    gGame.ReportText.clear();
+    gScreenNotice.clear();
     gSpeechServices = SpeechServices();
     for (GameTimer* timer = gGameClock.firstTimer; timer != nullptr; timer = timer->next)
       if (timer->callback == &TalkExpired)

@@ -63,7 +63,7 @@ struct UnitDamageTest : testing::Test {
   void SetUp() override {
     RegisterGameTimerCallbacks(gGame.Timers);
     gReports.clear();
-    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y) { gReports.emplace_back(report, x, y); };
+    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y, bool) { gReports.emplace_back(report, x, y); };
     race.Id = 1;
     race.Smrt_zran = 20;
     row = &map.DefinePersonType(kPerson);

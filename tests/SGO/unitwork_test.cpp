@@ -32,7 +32,7 @@ namespace {
 using fixtures::WorkWorld;
 
 std::vector<std::tuple<int32_t, int32_t, int32_t>> gReports;
-void RecordReport(int32_t report, int32_t x, int32_t y) { gReports.emplace_back(report, x, y); }
+void RecordReport(int32_t report, int32_t x, int32_t y, bool) { gReports.emplace_back(report, x, y); }
 
 struct WorkMicroOpTest : testing::Test {
   WorkWorld world{64, 64};

@@ -41,7 +41,7 @@ protected:
     gWorldFrameHooks = WorldFrameHooks();
     gWorld.fadeFactor = 1.0f;
     gDisplay.RegenerationRequested = false;
-    gGame.StatusText.clear();
+    gScreenNotice.clear();
     gGame.StatusTextPosition[0] = gGame.StatusTextPosition[1] = 0;
     gGame.LoadMapValue = 0;
     gGame.Timers.Calendar = 0;
@@ -98,7 +98,7 @@ TEST_F(WorldFrameTest, TheStepsRunInOrderAndALostDisplayOrAFadedWorldDrawsNothin
   LayerShot(1, 1, 2, 4);
   LayerShot(3, 0, 2, 4);
   LyingShot(2, 1, 4);
-  gGame.StatusText = "Hello";
+  gScreenNotice = "Hello";
   gGame.StatusTextPosition[0] = 3;
   gGame.Overlay.CommandMode = 4;
   gGame.Overlay.DragStart[0] = 10;
@@ -134,7 +134,7 @@ TEST_F(WorldFrameTest, TheStepsRunInOrderAndALostDisplayOrAFadedWorldDrawsNothin
 TEST_F(WorldFrameTest, ASceneThatCannotBeginOnALostDisplayEndsTheFrameBeforeItsSteps) {
   SeeAll();
   LayerShot(3, 0, 2, 4);
-  gGame.StatusText = "Hello";
+  gScreenNotice = "Hello";
   gGame.StatusTextPosition[0] = 5;
   gGame.StatusTextPosition[1] = 6;
   // Another program takes the display: every surface is lost, the scene cannot begin.
