@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers|reports]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
 #include "natives/searchtriggers.h"
@@ -1113,9 +1113,40 @@ void TriggerSeeds() {
   Put("triggers", "empty.bin", save(empty));
 }
 
+// ---- reports ----
+
+void ReportSeeds() {
+  fixtures::DbfBuilder table;
+  table.AddField("ID", 'N', 5)
+      .AddField("LEVELS", 'N', 5)
+      .AddField("TEXT", 'C', 40)
+      .AddField("SOUND", 'N', 5)
+      .AddField("MARKPOS", 'L', 1)
+      .AddField("PRIORITY", 'N', 3)
+      .AddField("REPEATTI", 'N', 6)
+      .AddField("REPEATSO", 'N', 6)
+      .AddField("NOIFVIS", 'N', 3)
+      .AddField("LITTLCOL", 'N', 10)
+      .AddField("LITTLTIM", 'N', 6)
+      .AddField("LITTLSIZ", 'N', 4);
+  table.AddRecord({"1", "15", "lHit", "1", "T", "2", "2000", "0", "9", "255", "600", "10"})
+      .AddRecord({"7", "15", "made", "2", "T", "1", "0", "0", "0", "65280", "600", "10"})
+      .AddRecord({"7", "15", "again", "0", "F", "0", "0", "0", "0", "0", "0", "0"})
+      .AddRecord({"0", "15", "never", "0", "F", "0", "0", "0", "0", "0", "0", "0"})
+      .AddRecord({"15", "8", "", "0", "F", "0", "0", "0", "0", "16777215", "600", "10"})
+      .AddRecord({"-3", "-1", "<B>odd</B>", "-2", "T", "-9", "-1", "-1", "-1", "-1", "-1", "-1"});
+  const std::string bytes = table.Bytes();
+  Put("reports", "reports.dbf", bytes);
+  Put("reports", "truncated.dbf", bytes.substr(0, bytes.size() * 2 / 3));
+  fixtures::DbfBuilder narrow;
+  narrow.AddField("ID", 'N', 3).AddField("TEXT", 'C', 8);
+  narrow.AddRecord({"4", "columns"});
+  Put("reports", "fewcolumns.dbf", narrow.Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers|reports]\n",
                  argv[0]);
     return 2;
   }
@@ -1147,6 +1178,8 @@ int main(int argc, char** argv) {
       UpgradeRequestSeeds();
     else if (target == "triggers")
       TriggerSeeds();
+    else if (target == "reports")
+      ReportSeeds();
     else
       return 2;
     return 0;
@@ -1174,5 +1207,6 @@ int main(int argc, char** argv) {
   ShotSeeds();
   UpgradeRequestSeeds();
   TriggerSeeds();
+  ReportSeeds();
   return 0;
 }

@@ -29,6 +29,8 @@ constexpr int32_t kSmith = 4;
 constexpr int32_t kGiant = 8;
 
 std::vector<std::vector<int32_t>> gReports;
+// Whether each report was posted with its own sound.
+std::vector<bool> gReportSounds;
 std::vector<cUnit*> gCreated;
 int gSaves = 0;
 
@@ -54,11 +56,15 @@ struct ProductionTest : ResearchWorldTest {
     building->buildingType->DoorRT = 2; // a door on the north-east side: no search
     building->buildingType->Populace = 100;
     gReports.clear();
+    gReportSounds.clear();
     gCreated.clear();
     gSaves = 0;
     ClearGroups();
     gWorldServices.soldierCreated = [](cUnit& unit) { gCreated.push_back(&unit); };
-    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y, bool) { gReports.push_back({report, x, y}); };
+    gWorldServices.postReport = [](int32_t report, int32_t x, int32_t y, bool withSound) {
+      gReports.push_back({report, x, y});
+      gReportSounds.push_back(withSound);
+    };
     SetEmergencySaver({[] { return true; }, [](const char*) { ++gSaves; }});
   }
   void TearDown() override {
@@ -210,12 +216,22 @@ TEST_F(ProductionTest, CompletionRequestsThePersonAtTheDoorAndStartsTheNextEntry
   EXPECT_EQ(soldier->word, 2u) << "town 1, counted from 1";
   ASSERT_NE(PendingWalk(), nullptr);
   EXPECT_EQ(gReports, (std::vector<std::vector<int32_t>>{{7, 20, 20}}));
+  EXPECT_EQ(gReportSounds, std::vector<bool>{true});
 
   // The smith is quiet (Type bit 3): no report.
   gGame.Timers.AdvanceGameTime(0, 10);
   EXPECT_EQ(house->timer, nullptr);
   EXPECT_EQ(gPendingNetCreations.size(), 2u);
   EXPECT_EQ(gReports.size(), 1u);
+}
+
+TEST_F(ProductionTest, APersonWithACreationSoundOfItsOwnIsReportedWithoutTheReportsSound) {
+  gGame.PersonTypes[kWalker]->Type = 0;
+  gGame.PersonTypes[kWalker]->Sid_Create = 12;
+  SetQueue({kWalker});
+  gGame.Timers.AdvanceGameTime(0, 10);
+  EXPECT_EQ(Reports(), std::vector<int32_t>{7});
+  EXPECT_EQ(gReportSounds, std::vector<bool>{false});
 }
 
 TEST_F(ProductionTest, WithoutAFreeDoorNothingIsMadeAndTheNextEntryStartsAtOnce) {

@@ -4,6 +4,7 @@
 // shutdown in its order.
 #include "main/mainloop.h"
 #include "main/mainwindow.h"
+#include "natives/reports.h"
 #include "natives/trigger.h"
 
 #include "Kelmarod/game.h"
@@ -361,6 +362,52 @@ TEST_F(MainLoopTest, EnterCutsTheSpeechOnlyInStopStatesTwoToFour) {
     EXPECT_EQ(static_cast<bool>(gWorld.speechSound), state < 2) << state;
   }
   gWorld.speechSound = nullptr;
+}
+
+// Enter centres the view on the cell of the most recent positioned report; a report without a
+// cell gives none, and the view stays.
+class ReportKeyTest : public MainLoopTest {
+protected:
+  static constexpr uint8_t kVkReturn = 0x0D;
+  void TearDown() override {
+    gGameReports = cReports();
+    gGame.Timers.GameSecondClock = 0;
+    MainLoopTest::TearDown();
+  }
+  fixtures::TestMap map{64, 64, fixtures::OnWorldMap{}};
+};
+
+TEST_F(ReportKeyTest, EnterCentresTheViewOnTheRecentReportsCell) {
+  sReportDef attack;
+  attack.id = 1;
+  attack.levels = kReportPosition;
+  attack.markPos = true;
+  gGameReports.definitions[1] = attack;
+  gWorld.zoom.CenterOn(10, 16);
+  const std::vector<int32_t> start{gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
+  gGame.Timers.GameSecondClock = 50;
+  gGameReports.Post(1, false, 0, 0, 0, 0, 0);
+  gGameReports.queue.clear();
+  gKeyDown[kVkReturn] = 1;
+  PassAt(1100);
+  EXPECT_EQ(gKeyDown[kVkReturn], 0);
+  EXPECT_EQ((std::vector<int32_t>{gWorld.viewOrigin[0], gWorld.viewOrigin[1]}), start);
+
+  gGame.Timers.GameSecondClock = 100;
+  gGameReports.Post(1, true, 40, 33, 0, 0, 0);
+  gGameReports.queue.clear();
+  gKeyDown[kVkReturn] = 1;
+  PassAt(1200);
+  const std::vector<int32_t> centred{gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
+  gWorld.zoom.CenterOn(40, 33);
+  EXPECT_EQ(centred, (std::vector<int32_t>{gWorld.viewOrigin[0], gWorld.viewOrigin[1]}));
+  EXPECT_NE(centred, start);
+  // 2401 game seconds later the cell is forgotten.
+  gWorld.zoom.CenterOn(10, 16);
+  gGame.Timers.GameSecondClock = 2501;
+  gKeyDown[kVkReturn] = 1;
+  PassAt(1400);
+  EXPECT_EQ((std::vector<int32_t>{gWorld.viewOrigin[0], gWorld.viewOrigin[1]}), start);
 }
 
 constexpr uint8_t kVkF12 = 0x7B;

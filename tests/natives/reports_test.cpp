@@ -6,12 +6,18 @@
 #include "natives/reports.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "SGO/damageinfo.h"
+#include "SGO/units.h"
 #include "SGO/sgo.h"
 #include "SGO/worldservices.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/manualclock.h"
+#include "fixtures/nativecalls.h"
 #include "fixtures/testmap.h"
 #include "platform/audio/audiodevice.h"
 #include "registrytest.h"
@@ -332,6 +338,41 @@ TEST_F(ReportsTest, TheGamesPostsReachTheReports) {
   gWorldServices.postReport(7, -1, -1, true);
   EXPECT_TRUE(gGameReports.currentSound);
   EXPECT_EQ(gGameReports.marks.size(), 1u) << "no mark without a cell";
+}
+
+TEST_F(ReportsTest, AConsolePlayersSoldierHitByAnAttackPostsReportOneAtItsCell) {
+  cRaceType race;
+  race.Id = 1;
+  cPersonType& row = map.DefinePersonType(3);
+  row.Race = &race;
+  row.base.properties[2] = 30; // hit points
+  row.Typ_human = 1;
+  map.AddPlayer(1);
+  map.AddPlayer(2);
+  gGame.ConsolePlayer = gGame.Players[1].Get();
+  const auto soldier = [&](int32_t slot, int32_t owner, int32_t x, int32_t y) -> cUnit& {
+    cUnit& unit = map.PlaceUnit(slot, x, y, nullptr, TestMap::Part::Soldier, 3);
+    unit.slotIndex = static_cast<uint32_t>(slot);
+    unit.soldier->OwnerPlayer = gGame.Players[owner].Get();
+    unit.soldier->UnitPtr = &unit;
+    unit.soldier->CurrentProps.properties[2] = unit.soldier->BaseProps.properties[2] = 100;
+    return unit;
+  };
+  cUnit& victim = soldier(5, 1, 44, 50);
+  cUnit& attacker = soldier(6, 2, 45, 50);
+  At(500);
+  cDamageInfo damage;
+  damage.attacker = &attacker;
+  damage.amount = 10;
+  victim.TakeDamage(&damage);
+  gGame.ConsolePlayer = nullptr;
+  EXPECT_EQ(Queue(), std::vector<int32_t>{1});
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Under attack"});
+  EXPECT_EQ(Recent(), (std::vector<int32_t>{44, 50}));
+  ASSERT_EQ(gGameReports.marks.size(), 1u);
+  EXPECT_EQ((std::vector<int32_t>{gGameReports.marks.front().x, gGameReports.marks.front().y}),
+            (std::vector<int32_t>{44, 50}));
+  EXPECT_TRUE(gGameReports.currentSound);
 }
 
 // ---- the natives --------------------------------------------------------------------------------

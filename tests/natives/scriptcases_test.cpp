@@ -7,9 +7,11 @@
 #include "Kelmarod/soldier.h"
 #include "main/gamesteptimer.h"
 #include "natives/install.h"
+#include "natives/reports.h"
 #include "natives/triggerkinds.h"
 #include "SGO/netobjectcreation.h"
 
+#include "fixtures/dbfbuilder.h"
 #include "fixtures/testmap.h"
 #include "registrytest.h"
 #include "scripting/scripterror.h"
@@ -97,7 +99,24 @@ std::unique_ptr<TestMap> SearchWorld() {
   return map;
 }
 
+// "reports": a 64 x 64 map of the world with the report table of ids 1, 7 and 15 loaded as the
+// start-up loads it.
+std::unique_ptr<TestMap> ReportsWorld() {
+  auto map = std::make_unique<TestMap>(64, 64, fixtures::OnWorldMap{});
+  fixtures::DbfBuilder table;
+  table.AddField("ID", 'N', 5).AddField("LEVELS", 'N', 5).AddField("TEXT", 'C', 20).AddField("MARKPOS", 'L', 1)
+      .AddField("LITTLCOL", 'N', 10).AddField("LITTLTIM", 'N', 6).AddField("LITTLSIZ", 'N', 4);
+  table.AddRecord({"1", "15", "hit", "T", "255", "600", "10"})
+      .AddRecord({"7", "15", "made", "T", "65280", "600", "10"})
+      .AddRecord({"15", "8", "", "F", "16777215", "600", "10"});
+  table.Write("DATA/reports.dbf");
+  InstallNatives();
+  gGameReports.Load("DATA/reports.dbf");
+  return map;
+}
+
 const std::map<std::string, std::function<std::unique_ptr<TestMap>()>> kWorlds = {
+    {"reports", ReportsWorld},
     {"soldiers", SoldiersWorld},
     {"search", SearchWorld},
     {"triggers", TriggersWorld},
@@ -180,6 +199,19 @@ TEST_P(WorldCase, RunsInProcessOnItsWorld) {
     nativestest::EndGameTimers();
     gTriggerManager.Clear();
     gGame.ConsolePlayer = nullptr;
+    if (test.world == "reports") {
+      // What the calls left: the lines, the queue and the marks.
+      std::vector<std::string> lines;
+      for (const sReportLine& line : gGameReports.lines)
+        lines.push_back(line.text);
+      EXPECT_EQ(lines, (std::vector<std::string>{"text", "2.500000", "", "<B>news</B>", "made"}));
+      std::vector<int32_t> queued;
+      for (const sQueuedReport& report : gGameReports.queue)
+        queued.push_back(report.id);
+      EXPECT_EQ(queued, (std::vector<int32_t>{7, 7, 1, 0, 15, 15, 15, 15}));
+      EXPECT_EQ(gGameReports.marks.size(), 0u) << "the queue's head plays first; the marks wait";
+    }
+    gGameReports = cReports();
   }
   EXPECT_EQ(scriptcases::Mask(output), test.stdoutText);
   EXPECT_EQ(code, test.exitCode) << errors;
