@@ -102,19 +102,3 @@ void LoadAttackCoefficients(sAttackCoefficients (&table)[kAttackerTypes]) {
   }
   flagFile.Close();
 }
-
-float AttackCoefficient(const sAttackCoefficients (&table)[kAttackerTypes], float f, int32_t attacker,
-                        int32_t defender, int32_t selector) {
-  if (selector != 0 && selector != 1)
-    return 1.0f;
-  if (attacker < 0 || attacker >= kAttackerTypes || defender < 0 ||
-      defender >= sAttackCoefficients::kDefenderTypes)
-    return 1.0f;
-  const float* bands = selector == 0 ? table[attacker].D[defender] : table[attacker].P[defender];
-  float nearValue = bands[0], middle = bands[1], farValue = bands[2];
-  if (f < 0.3f)
-    return nearValue + (middle - nearValue) * f * 3.3333333f;
-  if (f < 0.6f)
-    return middle + (farValue - middle) * (f - 0.3f) * 3.3333333f;
-  return farValue - farValue * (f - 0.6f) * 2.5f;
-}

@@ -33,7 +33,3 @@ void ResetAttackCoefficients(sAttackCoefficients (&table)[kAttackerTypes]);
 // type lies outside the table are skipped with a log line.
 void LoadAttackCoefficients(sAttackCoefficients (&table)[kAttackerTypes]);
 
-// The coefficient at a distance fraction f between the three bands: selector 0 reads D, 1 reads
-// P, any other value (or a type outside the table) gives 1.0.
-float AttackCoefficient(const sAttackCoefficients (&table)[kAttackerTypes], float f, int32_t attacker,
-                        int32_t defender, int32_t selector);

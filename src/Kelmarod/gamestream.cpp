@@ -17,6 +17,7 @@
 #include "ai/navupkeep.h"
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
+#include "ai/typeratings.h"
 #include "scripting/functions.h"
 #include "scripting/nativevariable.h"
 #include "scripting/scriptrecord.h"
@@ -443,8 +444,7 @@ void RebuildAfterLoad(cGame& game) {
     cTown* town = game.Towns[i].Get();
     if (town == nullptr || town->Present == 0)
       continue;
-    if (gAiTickCallees.getTownProductionClasses != nullptr)
-      gAiTickCallees.getTownProductionClasses(town, town->ProductionClasses);
+    GetTownProductionClasses(town, town->ProductionClasses);
     town->ProductionClassesStale = 0;
   }
   game.AffectorsChanged = 0;

@@ -11,6 +11,7 @@
 #include "Kelmarod/town.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/sgo.h"
+#include "ai/aicoefficients.h"
 #include "ai/tacticalgroup.h"
 #include "utils/allocator.h"
 #include "utils/log.h"
@@ -92,8 +93,7 @@ void LoadGameTables(cGame& game) {
   ShowProgress(92);
   LoadRaceTypes(game);
   LoadBuildingTypes(game);
-  if (gRuleTableServices.initAiCoefficientTable != nullptr)
-    gRuleTableServices.initAiCoefficientTable();
+  InitAiCoefficientTable(game);
   ShowProgress(94);
   LoadPersonTypes(game);
   ShowProgress(96);

@@ -15,8 +15,6 @@ struct sObjectDefinition;
 struct RuleTableServices {
   // The loading screen's progress bar; an empty text keeps the text shown.
   void (*showLoadingProgress)(int32_t percent, const char* text) = nullptr;
-  // The computer player's coefficient pairs, after the building types are loaded.
-  void (*initAiCoefficientTable)() = nullptr;
 };
 extern RuleTableServices gRuleTableServices;
 

@@ -343,18 +343,47 @@ void cHouse::FinishConstruction() {
   RefreshAfterChange();
 }
 
-bool IsMineWorkable(const cUnit* unit, bool finishedRequired) {
+namespace minequeries {
+
+// The deposit thing of a live mine building that is not destroyed; 0 for anything else.
+int32_t MineThing(const cUnit* unit) {
   if (unit == nullptr || !unit->IsAlive() || unit->building == nullptr)
-    return false;
+    return 0;
   const cHouse& house = *unit->building;
   const cBuildingType* type = house.buildingType;
-  const HouseInfo& state = house.info[0];
-  if (type == nullptr || state.damage >= state.maxHitPoints || (type->SpecialFlags & 3u) == 0)
-    return false;
-  const int32_t mineThing = (type->SpecialFlags & 2u) != 0 ? 233 : 232;
+  if (type == nullptr || house.info[0].damage >= house.info[0].maxHitPoints || (type->SpecialFlags & 3u) == 0)
+    return 0;
+  return (type->SpecialFlags & 2u) != 0 ? 233 : 232;
+}
+
+bool OnItsDeposit(const cUnit& unit, int32_t mineThing) {
   const cMapa& map = gWorld.mapa;
-  if (!map.IsInsideMap(unit->cellX, unit->cellY) ||
-      std::abs(static_cast<int32_t>(map.Cell(unit->cellX, unit->cellY).contents.thing)) != mineThing)
+  return map.IsInsideMap(unit.cellX, unit.cellY) &&
+         std::abs(static_cast<int32_t>(map.Cell(unit.cellX, unit.cellY).contents.thing)) == mineThing;
+}
+
+} // namespace minequeries
+
+bool IsMineWorkable(const cUnit* unit, bool finishedRequired) {
+  const int32_t mineThing = minequeries::MineThing(unit);
+  if (mineThing == 0 || !minequeries::OnItsDeposit(*unit, mineThing))
     return false;
-  return !finishedRequired || state.buildCounter == type->Doba;
+  return !finishedRequired || unit->building->info[0].buildCounter == unit->building->buildingType->Doba;
+}
+
+bool MineHasFreePlace(const cUnit* unit) { return minequeries::MineThing(unit) != 0; }
+
+bool MineIsExhausted(const cUnit* unit) {
+  const int32_t mineThing = minequeries::MineThing(unit);
+  return mineThing != 0 && !minequeries::OnItsDeposit(*unit, mineThing);
+}
+
+int32_t GetMineRemaining(const cUnit* unit) {
+  if (unit == nullptr || unit->building == nullptr)
+    return 0;
+  const int32_t record = unit->building->mineRecord;
+  if (record <= 0 || record >= cMapa::kDeposits)
+    return 0;
+  const sDeposit& deposit = gWorld.mapa.deposits[record];
+  return deposit.firstAmount != 0 ? deposit.firstAmount : deposit.secondAmount;
 }

@@ -204,6 +204,13 @@ private:
 // raw-material mine on thing 233, else bit 0 a money mine on thing 232) standing on that thing,
 // and finished when finishedRequired.
 bool IsMineWorkable(const cUnit* unit, bool finishedRequired);
+// A live mine building that is not destroyed, finished or not, on its deposit or not.
+bool MineHasFreePlace(const cUnit* unit);
+// A live mine building, not destroyed, whose cell no longer holds its deposit thing.
+bool MineIsExhausted(const cUnit* unit);
+// What the building's deposit still holds: its first amount, else its second; 0 for a unit that
+// is no building or a building without a deposit.
+int32_t GetMineRemaining(const cUnit* unit);
 
 // A building makes one person of the type at its door (a 1 x 1 person) or at a free cell near
 // it, through a creation request with its walking record; nothing when no cell is free or the

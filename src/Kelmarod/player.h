@@ -182,12 +182,6 @@ enum ResearchState : int8_t {
   kStateResearched = 5,
 };
 
-// The computer player's rating of a person type, by which the ranking is ordered; higher is
-// stronger. The computer player registers it; without one every type rates 0.
-using PersonTypeRating = float (*)(int32_t personTypeId);
-// Installs a rating (null removes it) and returns the previous one.
-PersonTypeRating SetPersonTypeRating(PersonTypeRating rating);
-float RatePersonType(int32_t personTypeId);
 
 // What the player's members ask of code outside the game library or not built yet. Unset: the
 // session knows no player (no name).
@@ -413,6 +407,8 @@ public:
   float IdleGroupStrength = 0.0f;
   float AttackShare = 0.8f;
   bool EnemyHasAir = false;
+  // The last building the planner had created was a mine or a storehouse.
+  bool MineOrStoreBuilt = false;
   // Set when a building of the player is created, removed or changes town, so that the
   // computer player looks at its buildings again.
   uint8_t BuildingsChanged = 1;

@@ -15,6 +15,7 @@
 #include "Kelmarod/upgraderequest.h"
 #include "SGO/efects.h"
 #include "SGO/sgo.h"
+#include "ai/typeratings.h"
 #include "scripting/calls.h"
 #include "scripting/nativeargs.h"
 #include "utils/utils.h"
@@ -24,8 +25,6 @@
 #include <iterator>
 
 namespace {
-
-PersonTypeRating gPersonTypeRating = nullptr;
 
 // The rows that every player may use from the start.
 constexpr int32_t kStartItems[] = {1, 3, 6, 21, 22, 41, 45, 49, 61, 64, 67};
@@ -71,16 +70,6 @@ int32_t TableRowCount(int32_t table) {
 }
 
 } // namespace
-
-PersonTypeRating SetPersonTypeRating(PersonTypeRating rating) {
-  PersonTypeRating previous = gPersonTypeRating;
-  gPersonTypeRating = rating;
-  return previous;
-}
-
-float RatePersonType(int32_t personTypeId) {
-  return gPersonTypeRating != nullptr ? gPersonTypeRating(personTypeId) : 0.0f;
-}
 
 void cPlayer::SetupTables() {
   cGame& game = gGame;
@@ -185,7 +174,7 @@ void cPlayer::RankAvailablePersonTypes() {
   for (int32_t id = 1; id < gGame.PersonTypeCount; ++id) {
     const cPersonType* row = RowAt(gGame.PersonTypes, gGame.PersonTypeCount, id);
     if (row != nullptr && row->Id != 0 && PersonStates.Get(id) == kStateAvailable)
-      PersonRanking.emplace(RatePersonType(id), id);
+      PersonRanking.emplace(RatePlayerStrength(id), id);
   }
 }
 
@@ -250,7 +239,7 @@ int32_t cPlayer::StateNative(ResearchStateArray& array, int32_t which, ScriptCal
         for (auto entry = PersonRanking.begin(); entry != PersonRanking.end();)
           entry = entry->second == id ? PersonRanking.erase(entry) : std::next(entry);
       } else if (state == kStateAvailable) {
-        PersonRanking.emplace(RatePersonType(id), id);
+        PersonRanking.emplace(RatePlayerStrength(id), id);
       }
       for (int32_t t = 1; t < gGame.TownCount && gGame.Towns; ++t)
         if (cTown* town = gGame.Towns[t].Get(); town != nullptr && town->Present && town->OwnerPlayer == this)

@@ -1,6 +1,7 @@
 // The computer-player tick: seventeen steps in a fixed order, many of them behind interval
 // stamps, all inside the truncating-rounding guard.
 #include "ai/aitick.h"
+#include "ai/typeratings.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
@@ -120,8 +121,7 @@ void PlanForPlayers(uint32_t tick) {
           cTown* town = TownAt(t);
           if (town == nullptr || town->Present == 0 || town->ProductionClassesStale == 0)
             continue;
-          if (gAiTickCallees.getTownProductionClasses != nullptr)
-            gAiTickCallees.getTownProductionClasses(town, town->ProductionClasses);
+          GetTownProductionClasses(town, town->ProductionClasses);
           town->ProductionClassesStale = 0;
         }
         if (gAiTickCallees.strategicAi != nullptr)

@@ -13,8 +13,6 @@ class cUnit;
 // The planners the tick hands work to whose code is not in the game yet; an unset entry does
 // nothing. The group passes are called directly.
 struct AiTickCallees {
-  // The nine production classes of a town, recomputed after its owner ranked its types anew.
-  void (*getTownProductionClasses)(cTown* town, int32_t classes[9]) = nullptr;
   // One pass of a computer player's strategic planner.
   void (*strategicAi)(cPlayer* player) = nullptr;
   // The micro-operations of one unit in this tick.

@@ -1,5 +1,5 @@
 // Experience levels and attack coefficients: sizing by the largest level, hundredths, defaults,
-// the defence flag, out-of-range rows and the interpolation between the distance bands.
+// the defence flag and out-of-range rows.
 #include "Kelmarod/experience.h"
 
 #include "ruletabletest.h"
@@ -59,34 +59,6 @@ TEST_F(ExperienceTest, CoefficientRowsInHundredths) {
   EXPECT_THAT(log, HasSubstr("AIDPCOEF.dbf index mimo rozsah TYPUTOCNIK 5"));
   EXPECT_THAT(log, HasSubstr("AIDPCOEF.dbf index mimo rozsah TYPOBRANCE 7"));
   EXPECT_THAT(log, HasSubstr("AITCOEF.dbf index mimo rozsah TYPUTOCNIK 9"));
-}
-
-TEST(AttackCoefficient, InterpolatesBetweenTheBands) {
-  sAttackCoefficients table[kAttackerTypes];
-  ResetAttackCoefficients(table);
-  table[1].D[2][0] = 1.0f;
-  table[1].D[2][1] = 2.0f;
-  table[1].D[2][2] = 4.0f;
-  table[1].P[2][2] = 0.5f;
-  struct Case {
-    float f;
-    int32_t selector;
-    float expected;
-  };
-  const Case cases[] = {
-      {0.0f, 0, 1.0f},
-      {0.15f, 0, 1.0f + 1.0f * 0.15f * 3.3333333f},
-      {0.3f, 0, 2.0f},
-      {0.45f, 0, 2.0f + 2.0f * 0.15f * 3.3333333f},
-      {0.6f, 0, 4.0f},
-      {1.0f, 0, 0.0f},
-      {0.8f, 1, 0.5f - 0.5f * 0.2f * 2.5f},
-      {0.5f, 2, 1.0f},
-  };
-  for (const Case& c : cases)
-    EXPECT_NEAR(AttackCoefficient(table, c.f, 1, 2, c.selector), c.expected, 1e-5f)
-        << c.f << " " << c.selector;
-  EXPECT_FLOAT_EQ(AttackCoefficient(table, 0.5f, 7, 2, 0), 1.0f);
 }
 
 } // namespace

@@ -102,25 +102,17 @@ TEST_F(GameTablesTest, LongTextsAreKeptWhole) {
 }
 
 std::vector<int32_t> gProgress;
-int gAiInits = 0;
 
-TEST_F(GameTablesTest, LoadingScreenStepsAndServicesInOrder) {
+TEST_F(GameTablesTest, LoadingScreenStepsInOrder) {
   gProgress.clear();
-  gAiInits = 0;
   gRuleTableServices.showLoadingProgress = [](int32_t percent, const char* text) {
     EXPECT_STREQ(text, "");
     gProgress.push_back(percent);
   };
-  gRuleTableServices.initAiCoefficientTable = [] {
-    // After the building types, before the person types.
-    gProgress.push_back(-1);
-    ++gAiInits;
-  };
   Load();
   game->FreeTables();
   gRuleTableServices = RuleTableServices();
-  EXPECT_EQ(gProgress, (std::vector<int32_t>{92, -1, 94, 96, 98}));
-  EXPECT_EQ(gAiInits, 1);
+  EXPECT_EQ(gProgress, (std::vector<int32_t>{92, 94, 96, 98}));
 }
 
 TEST_F(GameTablesTest, LoadingSetsTheCalendar) {

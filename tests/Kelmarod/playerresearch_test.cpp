@@ -66,7 +66,6 @@ struct ResearchTest : PlayerTablesTest {
 
   void TearDown() override {
     gPendingNetCreations.clear();
-    SetPersonTypeRating(nullptr);
     PlayerTablesTest::TearDown();
   }
 };
@@ -227,22 +226,27 @@ TEST_F(ResearchTest, ForbiddingABuildingSpreadsToEveryTypeThatExtendsIt) {
   EXPECT_EQ(p.BuildStates.Get(6), kStateForbidden);
 }
 
-std::map<int32_t, float>& Ratings() {
-  static std::map<int32_t, float> ratings;
-  return ratings;
+// The ids of the ranking, weakest first.
+std::vector<int32_t> RankedIds(const cPlayer& player) {
+  std::vector<int32_t> ids;
+  for (const auto& [rating, id] : player.PersonRanking)
+    ids.push_back(id);
+  return ids;
 }
-float TableRating(int32_t id) { return Ratings()[id]; }
 
 TEST_F(ResearchTest, TheRankingHoldsTheAvailablePersonTypesByRating) {
-  Ratings() = {{1, 5.0f}, {109, -9999.0f}, {404, 5.0f}, {407, 12.5f}, {2, 100.0f}};
-  SetPersonTypeRating(TableRating);
+  // Ratings three times the attack less a hundredth of the price, less a draw below 3: the
+  // attacks keep them apart; person 109 costs nothing and rates -9999.
+  for (auto [id, attack] : {std::pair{1, 10}, {404, 20}, {407, 5}, {2, 40}}) {
+    gGame.PersonTypes[id]->base.properties[0] = attack;
+    gGame.PersonTypes[id]->base.properties[6] = 100;
+  }
   cRefPtr<cPlayer> player = AdoptRef(new cPlayer);
   cPlayer& p = *player;
   p.RankAvailablePersonTypes();
   // Person 2 needs research; 200 and the other fixed ids have no row Id.
-  std::vector<std::pair<float, int32_t>> ranking(p.PersonRanking.begin(), p.PersonRanking.end());
-  EXPECT_EQ(ranking,
-            (std::vector<std::pair<float, int32_t>>{{-9999.0f, 109}, {5.0f, 1}, {5.0f, 404}, {12.5f, 407}}));
+  EXPECT_EQ(RankedIds(p), (std::vector<int32_t>{109, 407, 1, 404}));
+  EXPECT_EQ(p.PersonRanking.begin()->first, -9999.0f);
 
   // rsPerson keeps the ranking and the towns of the player in step.
   cRefPtr<cTown> own = AddTown(1, player.Get());
@@ -254,8 +258,7 @@ TEST_F(ResearchTest, TheRankingHoldsTheAvailablePersonTypesByRating) {
   EXPECT_EQ(other->ProductionClassesStale, 0);
   EXPECT_EQ(CallInt(p, &cPlayer::NativeRsPerson, {Int(404), Int(2)}), 2);
   EXPECT_EQ(CallInt(p, &cPlayer::NativeRsPerson, {Int(1), Int(1)}), 1);
-  ranking.assign(p.PersonRanking.begin(), p.PersonRanking.end());
-  EXPECT_EQ(ranking, (std::vector<std::pair<float, int32_t>>{{-9999.0f, 109}, {12.5f, 407}, {100.0f, 2}}));
+  EXPECT_EQ(RankedIds(p), (std::vector<int32_t>{109, 407, 2}));
 }
 
 TEST_F(ResearchTest, SettingAnUpgradeAvailableOnlyRequestsItsApplication) {

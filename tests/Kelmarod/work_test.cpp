@@ -99,6 +99,31 @@ TEST_F(WorkTest, TheConsolePlayerSeesTheRememberedCopyUnderFog) {
   EXPECT_EQ(work->kind, 2);
 }
 
+TEST_F(WorkTest, AMineHasAPlaceUntilDestroyedIsExhaustedOffItsThingAndHoldsItsDepositsAmount) {
+  cUnit& mine = Mine(701, 30, 30, false);
+  EXPECT_TRUE(MineHasFreePlace(&mine)) << "unfinished too";
+  EXPECT_FALSE(MineIsExhausted(&mine));
+  Thing(30, 30, 0); // the deposit is used up
+  EXPECT_TRUE(MineHasFreePlace(&mine));
+  EXPECT_TRUE(MineIsExhausted(&mine));
+  mine.building->info[0].damage = mine.building->info[0].maxHitPoints;
+  EXPECT_FALSE(MineHasFreePlace(&mine)) << "destroyed: no mine";
+  EXPECT_FALSE(MineIsExhausted(&mine));
+  EXPECT_FALSE(MineHasFreePlace(house) || MineIsExhausted(house)) << "not a mine";
+  EXPECT_FALSE(MineHasFreePlace(nullptr) || MineIsExhausted(nullptr));
+
+  // The first amount while there is one, else the second.
+  EXPECT_EQ(GetMineRemaining(&mine), 0) << "no deposit";
+  mine.building->mineRecord = 3;
+  gWorld.mapa.deposits[3].firstAmount = 0;
+  gWorld.mapa.deposits[3].secondAmount = 70;
+  EXPECT_EQ(GetMineRemaining(&mine), 70);
+  gWorld.mapa.deposits[3].firstAmount = 50;
+  EXPECT_EQ(GetMineRemaining(&mine), 50);
+  EXPECT_EQ(GetMineRemaining(nullptr), 0);
+  gWorld.mapa.deposits[3] = sDeposit();
+}
+
 TEST_F(WorkTest, TheMineTestAsksForALiveUndestroyedMineOnItsThing) {
   cUnit& mine = Mine(701, 30, 30, false);
   EXPECT_TRUE(IsMineWorkable(&mine, false));

@@ -54,9 +54,6 @@ void Note(const std::string& what) {
 void InstallRecorders() {
   gCalls.clear();
   gOutsideGuard = false;
-  gAiTickCallees.getTownProductionClasses = [](cTown* town, int32_t*) {
-    Note("classes " + std::to_string(town->ID));
-  };
   gAiTickCallees.strategicAi = [](cPlayer* p) { Note("strategic " + std::to_string(p->ID) + WatchedGroups()); };
   gAiTickCallees.groupMicroOps = [](cUnit* unit, uint32_t tick) {
     EXPECT_EQ(tick, gTick);
@@ -253,11 +250,12 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   RunTick(1000);
   gWatchGroups = false;
   const std::string worked = " [cTacCmdClearArea started, cTacCmdForm] [cTacCmdClearArea started, cTacCmdForm]";
-  const std::vector<std::string> expected = {"classes 1",        "classes 2",        "strategic 1 [] []",
-                                             "micro 5" + worked, "micro 6" + worked, "micro 8" + worked,
-                                             "micro 7" + worked};
+  const std::vector<std::string> expected = {"strategic 1 [] []", "micro 5" + worked, "micro 6" + worked,
+                                             "micro 8" + worked, "micro 7" + worked};
   EXPECT_EQ(gCalls, expected);
+  // The towns' production classes were made again before the planner ran.
   EXPECT_EQ(gGame.Towns[1]->ProductionClassesStale, 0);
+  EXPECT_EQ(gGame.Towns[2]->ProductionClassesStale, 0);
   EXPECT_FALSE(gOutsideGuard);
   EXPECT_EQ(TruncatingRoundingGuard::Depth(), 0);
 }

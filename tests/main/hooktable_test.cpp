@@ -42,7 +42,7 @@ static_assert(Holds<NoteServices>(3));
 static_assert(Holds<GameStreamServices>(1));
 static_assert(Holds<GameStepInterfaceHooks>(1));
 static_assert(Holds<OverlayServices>(2));
-static_assert(Holds<RuleTableServices>(2));
+static_assert(Holds<RuleTableServices>(1));
 static_assert(Holds<PlayerServices>(1));
 static_assert(Holds<SpeechServices>(3));
 static_assert(Holds<TimerCallbackServices>(1));
@@ -55,7 +55,7 @@ static_assert(Holds<WorldGuiHooks>(4));
 static_assert(Holds<MapServices>(2));
 static_assert(Holds<WorldServices>(4));
 static_assert(Holds<UnitCreationServices>(1));
-static_assert(Holds<AiTickCallees>(3));
+static_assert(Holds<AiTickCallees>(2));
 static_assert(Holds<DisplayServices>(4));
 
 struct Entry {
@@ -79,8 +79,6 @@ std::vector<Entry> Entries() {
       {"gOverlayServices.selectionCleared", Set(gOverlayServices.selectionCleared), "the selection panel"},
       {"gOverlayServices.selectionChanged", Set(gOverlayServices.selectionChanged), "the selection panel"},
       {"gRuleTableServices.showLoadingProgress", Set(gRuleTableServices.showLoadingProgress), ""},
-      {"gRuleTableServices.initAiCoefficientTable", Set(gRuleTableServices.initAiCoefficientTable),
-       "the computer player's coefficient tables"},
       {"gPlayerServices.sessionPlayerName", Set(gPlayerServices.sessionPlayerName), "the network session"},
       {"gSpeechServices.layoutText", Set(gSpeechServices.layoutText), ""},
       {"gSpeechServices.setReportLine", Set(gSpeechServices.setReportLine), "the in-game desktop"},
@@ -121,8 +119,6 @@ std::vector<Entry> Entries() {
       {"gWorldServices.sendSession", Set(gWorldServices.sendSession), "the network session"},
       {"gUnitCreationServices.refreshSelection", Set(gUnitCreationServices.refreshSelection),
        "the selection panel"},
-      {"gAiTickCallees.getTownProductionClasses", Set(gAiTickCallees.getTownProductionClasses),
-       "the computer player's coefficient tables"},
       {"gAiTickCallees.strategicAi", Set(gAiTickCallees.strategicAi), "the strategic planner"},
       {"gAiTickCallees.groupMicroOps", Set(gAiTickCallees.groupMicroOps), "the hero spells and micro-operations"},
       {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
