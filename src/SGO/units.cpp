@@ -142,6 +142,9 @@ void cUnit::Clear() {
   showBar = 1;
   SeenPlayersAge = 0;
   targetDistance = TargetDistanceRecord();
+  ThreatBonus = 0;
+  ListedAsEnemy = 0;
+  AdjacentScanner = nullptr;
   clearAreaMark = nullptr;
 }
 

@@ -638,6 +638,12 @@ public:
   // of flags16 by player index), and the distance record its target choice fills each tick.
   int32_t SeenPlayersAge = 0;
   TargetDistanceRecord targetDistance;
+  // The target choice's marks, none of them saved: the bonus the unit has as a target for every
+  // friend it attacked (reset when it is listed as an enemy), whether it is in the current
+  // pass's enemy list, and the melee scanner that found it next to itself in the current pass.
+  float ThreatBonus = 0;
+  uint8_t ListedAsEnemy = 0;
+  cUnit* AdjacentScanner = nullptr;
   // A building: the computer player's clear-area command that last chose it as a target; the
   // command clears its marks when it ends. Not saved.
   cTacCmdClearArea* clearAreaMark = nullptr;
