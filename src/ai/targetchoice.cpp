@@ -80,10 +80,11 @@ bool IsSeaSoldier(const cUnit& unit) {
 // A soldier whose type flags, copied from its person type when it was made, are exactly 1.
 bool IsPlainWorker(const cUnit& unit) { return unit.soldier != nullptr && unit.soldier->UnitKind == 1; }
 
+// A building's position, else the unit's cell.
 MapCoord PositionOf(const cUnit& unit) {
-  if (unit.building != nullptr)
-    return {unit.building->position[0], unit.building->position[1]};
-  return {unit.cellX, unit.cellY};
+  MapCoord at;
+  unit.GetCentre(at.x, at.y);
+  return at;
 }
 MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
 

@@ -170,6 +170,46 @@ TEST_F(TypeRatingsTest, TheTickGivesEachTownTheBestTypeOfEveryClassItCanMake) {
   EXPECT_EQ(classes, (std::vector<int32_t>{0, 10, 13, 16, 0, 0, 0, 15, 0}));
 }
 
+// Nine types of the nine classes (class 8 is type 323, so the table runs to 420 rows), all made
+// by the town: the walk stops once eight classes are set, leaving the weakest type's class out.
+TEST_F(TypeRatingsTest, TheWalkStopsOnceEightClassesAreSet) {
+  constexpr int32_t kRows = 420;
+  gGame.PersonTypes = std::make_unique<cRefPtr<cPersonType>[]>(kRows + 1);
+  for (int32_t id = 0; id <= kRows; ++id) {
+    gGame.PersonTypes[id] = AdoptRef(new cPersonType);
+    gGame.PersonTypes[id]->Id = id;
+  }
+  gGame.PersonTypeCount = kRows;
+  owner->PersonStates.Allocate(kRows + 1);
+  const int32_t ids[9] = {30, 31, 32, 33, 34, 35, 36, 37, 323};
+  for (int32_t i = 0; i < 9; ++i) {
+    cPersonType& row = *gGame.PersonTypes[ids[i]];
+    row.Race = race.get();
+    row.Id_Build1 = 20;
+    row.MoveClass = i >= 1 && i <= 3 ? i : 0;
+    row.Air_unit = i == 4;
+    row.Sea_unit = i == 5;
+    row.base.properties[10] = i == 6 ? 5 : 0;
+    row.Type = i == 7 ? 1 : 0;
+    row.base.properties[0] = 100 - 10 * i; // 323 the weakest
+    row.base.properties[6] = 100;
+    owner->PersonStates.Set(ids[i], kStateAvailable);
+  }
+  Type(20, 0);
+  Type(21, 1u << 0);
+  House(200, 20);
+  House(201, 21);
+
+  int32_t classes[9];
+  owner->RankAvailablePersonTypes();
+  GetTownProductionClasses(town, classes);
+  EXPECT_EQ(std::vector<int32_t>(classes, classes + 9), (std::vector<int32_t>{30, 31, 32, 33, 34, 35, 36, 37, 0}));
+  owner->PersonStates.Set(30, kStateNeedsResearch);
+  owner->RankAvailablePersonTypes();
+  GetTownProductionClasses(town, classes);
+  EXPECT_EQ(std::vector<int32_t>(classes, classes + 9), (std::vector<int32_t>{0, 31, 32, 33, 34, 35, 36, 37, 323}));
+}
+
 TEST_F(TypeRatingsTest, BuildingScoresByTagBitsHousesAndCoefficients) {
   AiBuildingCoefficient(&c)[kAiTagBits] = gAiBuildingCoefficients[1];
   c[0] = {0.5f, 4.0f};
