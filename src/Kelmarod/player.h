@@ -370,7 +370,8 @@ public:
   uint8_t LeftNetworkGame = 0;
   ComputerPlayerState Ai;
   int32_t AiWordsE[2] = {};
-  int32_t TacticalWord = 0;
+  // The game-second time at which a soldier of the player last chose a building spell.
+  uint32_t BuildingSpellStamp = 0;
   // Kept by the explosion of the player's buildings: the alarm byte, the game-second time of the
   // last building lost and how many were lost in a row.
   uint8_t lossAlarm = 0;

@@ -158,7 +158,7 @@ void cPlayer::SetupTables() {
   std::fill(std::begin(PlannerCountdowns), std::end(PlannerCountdowns), 0);
   StrategicStamp = GroupReviewStamp = ClearAreaCheckStamp = RankingStamp = 0;
   std::fill(std::begin(AiWordsD), std::end(AiWordsD), 0);
-  TacticalWord = 0;
+  BuildingSpellStamp = 0;
   AiWordK = 1;
   EarliestAttackTime = 432000;
   BuildingsChanged = 1;

@@ -214,7 +214,7 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(LimitA);
   archive.SerializeDword(EarliestAttackTime);
   archive.SerializeBytes(BuildAreaGrid, static_cast<int32_t>(sizeof(BuildAreaGrid)));
-  archive.SerializeDword(TacticalWord);
+  archive.SerializeDword(BuildingSpellStamp);
   SerializeFlag(archive, ProductionBlock);
   archive.SerializeDword(ViewWords[0]);
   archive.SerializeDword(ViewWords[1]);

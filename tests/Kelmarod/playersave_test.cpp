@@ -149,7 +149,7 @@ struct PlayerSaveTest : PlayerTablesTest {
     p->LastBuildingHit = 44;
     p->EarliestAttackTime = 432000;
     p->BuildAreaGrid[3][5] = 30;
-    p->TacticalWord = 45;
+    p->BuildingSpellStamp = 45;
     p->ProductionBlock = 1;
     p->ViewWords[0] = 46, p->ViewWords[1] = 47;
     p->ComputerId = 5;
