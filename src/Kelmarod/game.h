@@ -204,6 +204,9 @@ public:
   // The computer players plan and steer groups while this is non-zero; the world update
   // raises the tick counter before every computer-player tick.
   int32_t AiEnabled = 1;
+  // The interface's option that the console player's units also go for hostile buildings; not
+  // saved.
+  uint8_t TargetBuildingsOption = 0;
   uint32_t AiTickCounter = 0;
   int32_t ProductionCountdown = 0;
   // The unit effects of each game minute (uniteffects.cpp): their passes modulo 4 (saved), and

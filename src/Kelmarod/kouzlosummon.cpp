@@ -358,7 +358,7 @@ void cSpellType39::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   if (caster->soldier != nullptr)
     soldier.OwnerPlayer = caster->soldier->OwnerPlayer;
   t->behaviour.SetMode(1);
-  t->behaviour.settingValue = 2;
+  t->behaviour.RestoreUsePolicy = 2;
   FinishConversion(*t);
   // The converted soldier no longer regenerates.
   soldier.BaseProps.properties[kLifePeriodSlot] = 999999999;

@@ -278,7 +278,7 @@ MOK_SOLDIER_NATIVE_IMPL(SetPlayer) {
   unit->UpdateSight(false, -1, -1, -1, -1);
   OwnerPlayer = player;
   unit->behaviour.SetMode(1);
-  unit->behaviour.SetSettingValue(2);
+  unit->behaviour.SetRestoreUsePolicy(2);
   if (unit->RelationToConsole())
     unit->UpdateSight(true, -1, -1, -1, -1);
   // The new owner's researched spells of this person type become available.
@@ -321,7 +321,7 @@ MOK_SOLDIER_NATIVE_IMPL(Calculate) {
 }
 
 MOK_SOLDIER_NATIVE_IMPL(IsDefend) {
-  return Answer(result, UnitPtr != nullptr && UnitPtr->behaviour.row.modeFlagB != 0 ? 1 : 0);
+  return Answer(result, UnitPtr != nullptr && UnitPtr->behaviour.row.DefendFlag != 0 ? 1 : 0);
 }
 
 MOK_SOLDIER_NATIVE_IMPL(IsStoped) { return Answer(result, IsIdle() ? 1 : 0); }

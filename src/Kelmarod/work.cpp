@@ -169,7 +169,7 @@ void cWork::SetAtCell(int32_t newX, int32_t newY, bool flag) {
 }
 
 void cWork::Update() {
-  if (owner == nullptr || owner->behaviour.row.modeFlagB != 0)
+  if (owner == nullptr || owner->behaviour.row.DefendFlag != 0)
     return;
   cPlayer* player = OwnerPlayerOf(owner);
   const bool seeLive = player == nullptr || player != gGame.ConsolePlayer;

@@ -92,7 +92,7 @@ void TurnIntoFlyingSoldier(cUnit& building, int32_t personType) {
   const cPlayer* owner = unit.GetOwner();
   const bool computer = owner != nullptr && owner->Control.flag != 0;
   unit.behaviour.SetMode(computer ? 0 : 1);
-  unit.behaviour.SetSettingValue(computer ? 1 : 2);
+  unit.behaviour.SetRestoreUsePolicy(computer ? 1 : 2);
   gWorld.mapa.MarkFootprintCell(centre.x, centre.y, slot, true);
 }
 

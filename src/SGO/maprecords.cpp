@@ -160,9 +160,9 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
   AICommand& behaviour = unit.behaviour;
   if (owner->Control.flag == 0) {
     behaviour.SetMode(1);
-    behaviour.settingValue = 2;
+    behaviour.RestoreUsePolicy = 2;
   } else {
-    behaviour.settingValue = 1;
+    behaviour.RestoreUsePolicy = 1;
   }
   static constexpr uint32_t kModeOfBehaviour[] = {3, 0, 5};
   if (record.behaviour < 3)

@@ -91,10 +91,10 @@ void SetBehaviourMode(cUnit& unit, const cPersonType& row, cPlayer* owner) {
   AICommand& behaviour = unit.behaviour;
   if (owner != gGame.ConsolePlayer && owner->Control.flag != 0) {
     behaviour.SetMode((row.Type & 1) != 0 ? 6 : 0);
-    behaviour.settingValue = 1;
+    behaviour.RestoreUsePolicy = 1;
   } else {
     behaviour.SetMode(1);
-    behaviour.settingValue = 2;
+    behaviour.RestoreUsePolicy = 2;
   }
 }
 
@@ -136,6 +136,7 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
       byte = 0;
   }
   firstTick = 1;
+  NewOrderFlag = 0;
   // A fade the previous occupant was drawn with would hide the new unit.
   fadeIn[0] = fadeIn[1] = fadeOut[0] = fadeOut[1] = 0;
   darkened = 0;

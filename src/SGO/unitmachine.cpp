@@ -274,6 +274,8 @@ bool cUnit::RunCommandLevel(int32_t kind, int32_t level) {
           return result;
         PopOldest(queue);
         queue.stopIdle = 0;
+        // Tells the computer player's next pass that the unit took up a new order.
+        NewOrderFlag = 1;
       } else {
         for (;;) {
           if (queue.count > 0) {

@@ -75,7 +75,7 @@ void cUnit::BuildScriptMembers() {
   BindRowMember(this, "PoziceY", &cellY);
   BindRowMember(this, "Id", &slotIndex);
   BindRowMember(this, "Imortal", &invulnerable);
-  BindRowMember(this, "AIEnabled", &aiEnabled);
+  BindRowMember(this, "AIEnabled", &AiDriven);
   const struct {
     MemberName name;
     ScriptNativeMethod<cUnit> method;

@@ -373,7 +373,7 @@ bool OrderSetParameter(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record,
     unit.behaviour.SetMode(record.argB);
     return Finish(queue, false);
   case 3:
-    unit.behaviour.SetSettingValue(record.argB);
+    unit.behaviour.SetRestoreUsePolicy(record.argB);
     return Finish(queue, false);
   case 4:
     unit.behaviour.SetOrderFlag(record.argB != 0 ? 1 : 0);

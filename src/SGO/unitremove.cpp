@@ -413,7 +413,7 @@ void cUnit::Release() {
   gGame.Overlay.RemoveUnit(static_cast<int32_t>(slotIndex));
   summoner.Reset();
   invulnerable = 0;
-  aiEnabled = 1;
+  AiDriven = 1;
   lastHitFrame = 0;
   properties.clear();
 

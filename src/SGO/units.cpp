@@ -29,7 +29,7 @@ void AICommand::SetMode(uint32_t newMode) {
   if (newMode < 7)
     row = kModeTable[newMode];
   if (unit != nullptr && unit->soldier != nullptr && unit->soldier->OwnerPlayer != gGame.ConsolePlayer)
-    row.foreign = 1;
+    row.TargetBuildings = 1;
 }
 
 void AICommand::Reset() {
@@ -39,10 +39,9 @@ void AICommand::Reset() {
   name.clear();
   for (auto& pair : pairs)
     pair[0] = pair[1] = 0;
-  for (uint32_t& word : words)
-    word = 0;
+  MicroPassStamp = MicroPassCounter = LastSpellOrderTime = 0;
   orderFlag = 0;
-  settingValue = 1;
+  RestoreUsePolicy = 1;
   SetMode(4);
   target.Reset();
   attackTarget.Reset();
@@ -86,7 +85,7 @@ void cUnit::Clear() {
   flags = 0;
   ClearRestores();
   invulnerable = 0;
-  aiEnabled = 1;
+  AiDriven = 1;
   // The script properties belong to this life too: a later unit of the slot starts without them.
   properties.clear();
   // The auras and attached affectors belong to this life: a later unit of the slot starts
@@ -143,6 +142,7 @@ void cUnit::Clear() {
   SeenPlayersAge = 0;
   targetDistance = TargetDistanceRecord();
   ThreatBonus = 0;
+  NewOrderFlag = 0;
   ListedAsEnemy = 0;
   AdjacentScanner = nullptr;
   clearAreaMark = nullptr;

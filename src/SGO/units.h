@@ -211,16 +211,16 @@ struct TimedInfo : public cSerializable {
 struct AICommand : public cSerializable {
   // The static row of a behaviour mode.
   struct ModeRow {
-    uint8_t modeFlagA;
-    uint8_t modeFlagB;
-    float modeRange1;
-    float modeRange2;
-    uint8_t modeFlagC;
-    float modeRange3;
-    uint8_t foreign;
-    uint8_t modeFlagD;
+    uint8_t GuardPost;
+    uint8_t DefendFlag;
+    float EngageRange;
+    float LeashRange;
+    uint8_t SeekAll;
+    float AssistRadius;
+    uint8_t TargetBuildings;
+    uint8_t PursueAssigned;
     uint8_t modeByte;
-    int32_t modeValue;
+    int32_t NextMode;
   };
   static const ModeRow kModeTable[7];
 
@@ -229,7 +229,7 @@ struct AICommand : public cSerializable {
   AICommand& operator=(const AICommand&) = delete;
 
   std::string GetTypeName() override { return "AICommand"; }
-  // Version 1 and the fields in their saved order (modeFlagD twice, the second read wins); the
+  // Version 1 and the fields in their saved order (PursueAssigned twice, the second read wins); the
   // three words become 0 and the two references are released both ways.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new AICommand; }
@@ -237,17 +237,17 @@ struct AICommand : public cSerializable {
   void Clear() override { Reset(); }
 
   // Copies the mode's row; a unit whose soldier part belongs to a player other than the
-  // console player gets foreign set (never cleared here).
+  // console player gets TargetBuildings set (never cleared here).
   void SetMode(uint32_t newMode);
   void SetOrderFlag(uint8_t b) { orderFlag = b; }
-  void SetSettingValue(uint32_t v) { settingValue = v; }
+  void SetRestoreUsePolicy(uint32_t v) { RestoreUsePolicy = v; }
   // References released, limit 16777215, name empty, mode 4, every handle emptied, the pairs,
   // words, bytes and flags cleared, setting value 1.
   void Reset();
 
   uint32_t mode = 0;
   ModeRow row{};
-  uint32_t settingValue = 0;
+  uint32_t RestoreUsePolicy = 0;
   float limit = 0;
   uint8_t orderFlag = 0;
   int32_t pairX = 0, pairY = 0;
@@ -272,7 +272,11 @@ struct AICommand : public cSerializable {
   UnitHandle loneHandle;
   int32_t pairs[2][2] = {};
   cUnit* unit = nullptr;
-  uint32_t words[3] = {};
+  // The computer player's micro-operations: the tick of the last pass past its throttle, the
+  // passes since the last full scan, and the game time of the last spell order it gave.
+  uint32_t MicroPassStamp = 0;
+  uint32_t MicroPassCounter = 0;
+  uint32_t LastSpellOrderTime = 0;
   uint8_t orderChanged = 0;
   std::string name;
   cRefPtr<cRefCounted> references[2];
@@ -600,7 +604,7 @@ public:
   // 1 once a spell converted or transformed the soldier.
   uint32_t conversionWord = 0;
   int32_t invulnerable = 0;
-  uint32_t aiEnabled = 1;
+  uint32_t AiDriven = 1;
   uint32_t importance = 0;
   float flightRamp = 0;
   float moveParameter = 2000.0f;
@@ -615,7 +619,8 @@ public:
   uint8_t flags10[10] = {};
   uint32_t orderTargets[4] = {};
   uint8_t firstTick = 1;
-  uint8_t tickByte = 0;
+  // Set by the command machine when an order record starts; the micro-operations clear it.
+  uint8_t NewOrderFlag = 0;
   uint8_t membersBuilt = 0;
   int32_t syncCounter = 1;
   uint32_t syncWord = 1;

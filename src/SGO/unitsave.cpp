@@ -167,19 +167,19 @@ void TimedInfo::Serialize(SerialArchive& archive) {
 void AICommand::Serialize(SerialArchive& archive) {
   SerializeExactVersion(archive, 1);
   archive.SerializeDword(mode);
-  SerializeFlag(archive, row.modeFlagC);
-  SerializeFlag(archive, row.foreign);
-  archive.SerializeDword(row.modeRange1);
-  SerializeFlag(archive, row.modeFlagB);
-  archive.SerializeDword(row.modeRange3);
-  SerializeFlag(archive, row.modeFlagA);
-  archive.SerializeDword(row.modeRange2);
+  SerializeFlag(archive, row.SeekAll);
+  SerializeFlag(archive, row.TargetBuildings);
+  archive.SerializeDword(row.EngageRange);
+  SerializeFlag(archive, row.DefendFlag);
+  archive.SerializeDword(row.AssistRadius);
+  SerializeFlag(archive, row.GuardPost);
+  archive.SerializeDword(row.LeashRange);
   // Stored twice; loading keeps the second copy.
-  uint8_t firstCopy = row.modeFlagD;
+  uint8_t firstCopy = row.PursueAssigned;
   SerializeFlag(archive, firstCopy);
-  SerializeFlag(archive, row.modeFlagD);
-  archive.SerializeDword(row.modeValue);
-  archive.SerializeDword(settingValue);
+  SerializeFlag(archive, row.PursueAssigned);
+  archive.SerializeDword(row.NextMode);
+  archive.SerializeDword(RestoreUsePolicy);
   SerializeFlag(archive, orderFlag);
   archive.SerializePair(pairX, pairY);
   target.Serialize(archive);
@@ -193,7 +193,7 @@ void AICommand::Serialize(SerialArchive& archive) {
   archive.SerializePair(pairs[0][0], pairs[0][1]);
   archive.SerializePair(pairs[1][0], pairs[1][1]);
   SerializeUnitSlot(archive, unit);
-  words[0] = words[1] = words[2] = 0;
+  MicroPassStamp = MicroPassCounter = LastSpellOrderTime = 0;
   SerializeFlag(archive, orderChanged);
   archive.SerializeString(name);
   SerializeFlags(archive, bytes, 4);
@@ -368,7 +368,7 @@ void cUnit::Serialize(SerialArchive& archive) {
         LinkAtFront(*this, gWorld.soldierListHead);
     }
     invulnerable = 0;
-    aiEnabled = 1;
+    AiDriven = 1;
     properties.clear();
     importance = 0;
     affectors.clear();
@@ -392,7 +392,7 @@ void cUnit::Serialize(SerialArchive& archive) {
   if (version >= 2) {
     SerializePropertyMap(archive, properties);
     archive.SerializeDword(invulnerable);
-    archive.SerializeDword(aiEnabled);
+    archive.SerializeDword(AiDriven);
     archive.SerializeDword(markerWord);
   }
   if (version >= 3) {

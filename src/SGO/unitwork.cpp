@@ -353,7 +353,7 @@ void MicroSetting(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     unit.behaviour.SetMode(b);
     break;
   case 3:
-    unit.behaviour.SetSettingValue(b);
+    unit.behaviour.SetRestoreUsePolicy(b);
     break;
   case 4:
     unit.behaviour.SetOrderFlag(b != 0 ? 1 : 0);

@@ -1,6 +1,7 @@
 // The computer-player tick: seventeen steps in a fixed order, many of them behind interval
 // stamps, all inside the truncating-rounding guard.
 #include "ai/aitick.h"
+#include "ai/microops.h"
 #include "ai/typeratings.h"
 
 #include "Kelmarod/game.h"
@@ -325,12 +326,10 @@ void AiTick(uint32_t tick) {
     UpdateSeenPlayers(*AiSoldierList[i], buildings + i);
   for (uint32_t i = 0; i < buildings; ++i)
     UpdateSeenPlayers(*AiBuildingList[i], i);
-  if (gAiTickCallees.groupMicroOps != nullptr) {
-    for (cUnit* unit : AiSoldierList)
-      gAiTickCallees.groupMicroOps(unit, tick);
-    for (cUnit* unit : AiBuildingList)
-      gAiTickCallees.groupMicroOps(unit, tick);
-  }
+  for (cUnit* unit : AiSoldierList)
+    GroupMicroOps(unit, tick);
+  for (cUnit* unit : AiBuildingList)
+    GroupMicroOps(unit, tick);
 }
 
 void AiWorldStep() {

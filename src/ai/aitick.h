@@ -15,8 +15,6 @@ class cUnit;
 struct AiTickCallees {
   // One pass of a computer player's strategic planner.
   void (*strategicAi)(cPlayer* player) = nullptr;
-  // The micro-operations of one unit in this tick.
-  void (*groupMicroOps)(cUnit* unit, uint32_t tick) = nullptr;
 };
 extern AiTickCallees gAiTickCallees;
 

@@ -228,7 +228,7 @@ uint16_t GetOrderSpell(const cUnit& unit) {
 }
 
 void RevertBehaviourMode(cUnit& unit) {
-  const int32_t next = unit.behaviour.row.modeValue;
+  const int32_t next = unit.behaviour.row.NextMode;
   if (next != -1)
     unit.behaviour.SetMode(static_cast<uint32_t>(next));
 }
@@ -247,7 +247,7 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
   context = MicroPassContext();
   const cPlayer* owner = scanner.GetOwner();
   context.playerIndex = owner != nullptr ? owner->ID : 0;
-  context.seekAll = scanner.behaviour.row.modeFlagC;
+  context.seekAll = scanner.behaviour.row.SeekAll;
   context.position = PositionOf(scanner);
   context.alerted = alerted;
   if (scanner.soldier != nullptr) {
@@ -260,15 +260,13 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
     context.sight = scanner.building->buildingType->Dohled;
     context.range = scanner.building->buildingType->Dostrel;
   }
-  if (alerted)
-    context.sight = 60;
   MicroFriendList.Clear();
   MicroEnemyList.Clear();
 }
 
 void FillTargetDistanceRecord(const cUnit& scanner, const cUnit& candidate, TargetDistanceRecord& record) {
   const MapCoord from = PositionOf(scanner);
-  const MapCoord destination{scanner.finalGoalX, scanner.finalGoalY};
+  const MapCoord destination{scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]};
   int32_t nearest = 0, nearestToDestination = 0;
   if (candidate.building != nullptr) {
     const cHouse& house = *candidate.building;
@@ -498,7 +496,7 @@ struct Scorer {
         Weigh(score, weights, 15, 16);
       }
     }
-    if (leash && behaviour.row.modeFlagA != 0 && record.destinationDistance > behaviour.row.modeRange2 &&
+    if (leash && behaviour.row.GuardPost != 0 && record.destinationDistance > behaviour.row.LeashRange &&
         !context.alerted)
       score = 0;
     if (enemy.importance == 1 && AlarmLevel() == kAlarmed && !IsPlainWorker(scanner) && !console)
@@ -609,7 +607,7 @@ struct Scorer {
 
   // The mode's engage range drops a farther target unless the scanner can shoot it now.
   void DropBeyondEngageRange() {
-    if (choice.best == nullptr || !(scanner.behaviour.row.modeRange1 < choice.best->targetDistance.distance))
+    if (choice.best == nullptr || !(scanner.behaviour.row.EngageRange < choice.best->targetDistance.distance))
       return;
     bool shootable = false;
     if (scanner.soldier != nullptr) {
@@ -627,6 +625,12 @@ struct Scorer {
 
 } // namespace targetchoice
 
+bool IsHiddenConsoleSoldier(const cUnit& unit) {
+  const cPlayer* owner = unit.GetOwner();
+  return unit.soldier != nullptr && owner != nullptr && owner == gGame.ConsolePlayer &&
+         unit.soldier->CurrentProps.invisible != 0 && unit.soldier->CurrentProps.visibilityOverride == 0;
+}
+
 UnitTargetChoice ChooseBestTarget(cUnit& scanner) {
   UnitTargetChoice choice;
   const cPlayer* owner = scanner.GetOwner();
@@ -642,10 +646,7 @@ UnitTargetChoice ChooseBestTarget(cUnit& scanner) {
                 scanner.behaviour.limit,
                 IsPlainWorker(scanner) && console,
                 choice};
-  const bool hiddenConsoleSoldier = scanner.soldier != nullptr && console &&
-                                    scanner.soldier->CurrentProps.invisible != 0 &&
-                                    scanner.soldier->CurrentProps.visibilityOverride == 0;
-  if (!hiddenConsoleSoldier) {
+  if (!IsHiddenConsoleSoldier(scanner)) {
     scorer.ScoreEnemies();
     scorer.PreferFightersOverBuildings();
   }

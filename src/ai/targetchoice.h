@@ -70,8 +70,8 @@ extern MicroUnitList MicroFriendList;
 extern MicroUnitList MicroEnemyList;
 
 // Starts a pass of the scanner: the context from the scanner (its owner's player index, its
-// mode's seek-all, ranged, sight, range and position; the sight 60 while alerted), no marked
-// neighbours and both lists empty.
+// mode's seek-all, ranged, sight, range and position, and whether it is alerted), no marked
+// neighbours and both lists empty. The pass itself widens the sight of an alerted scanner.
 void BeginMicroPass(const cUnit& scanner, bool alerted);
 
 // The score weights of the target choice: units of a human player use the first table, units of
@@ -101,6 +101,8 @@ struct UnitTargetChoice {
   // The score of the target that the scanner's attack order gave up on, before its weight.
   float givenUpScore = 0;
 };
+// A soldier of the console player that is invisible without an override: it picks no target.
+bool IsHiddenConsoleSoldier(const cUnit& unit);
 // Scores every listed enemy for the scanner and picks the best target, then unmarks the
 // neighbours and the listed enemies; a target beyond the mode's engage range is dropped unless
 // the scanner can shoot it now.

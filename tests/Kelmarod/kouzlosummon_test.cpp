@@ -343,7 +343,7 @@ TEST_F(SummonTest, AConvertedSoldierChangesSidesAndNoLongerRegenerates) {
   EXPECT_EQ(Lines(KouzloPoints(capture.Finish())), (std::vector<uint16_t>{3243, 3244, 3248, 3250, 3251, 3252, 3261}));
   EXPECT_EQ(foe.soldier->OwnerPlayer, gGame.Players[1].Get());
   EXPECT_EQ(foe.behaviour.mode, 1u);
-  EXPECT_EQ(foe.behaviour.settingValue, 2u);
+  EXPECT_EQ(foe.behaviour.RestoreUsePolicy, 2u);
   EXPECT_EQ(foe.conversionWord, 1u);
   EXPECT_EQ(foe.soldier->BaseProps.properties[24], 999999999);
   EXPECT_EQ(foe.orders.count, 0) << "its orders are dropped";

@@ -749,7 +749,7 @@ TEST_F(SoldierTest, IdleOverTheQueues) {
 TEST_F(SoldierTest, BehaviourModeGoesToTheUnitsControlBlock) {
   soldier->SetBehaviourMode(2);
   EXPECT_EQ(Unit().behaviour.mode, 2u);
-  EXPECT_EQ(Unit().behaviour.row.modeValue, AICommand::kModeTable[2].modeValue);
+  EXPECT_EQ(Unit().behaviour.row.NextMode, AICommand::kModeTable[2].NextMode);
 }
 
 } // namespace

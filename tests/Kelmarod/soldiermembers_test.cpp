@@ -216,7 +216,7 @@ TEST_F(SoldierMembersTest, SetPlayerTakesOnlyAPlayerAndGivesItsResearchedSpells)
   Call("SetPlayer", {Object(cRefPtr<ScriptObject>(&other))});
   EXPECT_EQ(soldier->OwnerPlayer, &other);
   EXPECT_EQ(unit->behaviour.mode, 1u);
-  EXPECT_EQ(unit->behaviour.settingValue, 2u);
+  EXPECT_EQ(unit->behaviour.RestoreUsePolicy, 2u);
   EXPECT_EQ(soldier->SpellAvailable[4], 1);
   EXPECT_EQ(soldier->SpellAvailable[5], 0);
   EXPECT_EQ(soldier->SpellAvailable[6], 0);

@@ -202,7 +202,7 @@ TEST_F(ConversionTest, TheOwnerChoosesTheBehaviourAndTheScaleIsFixedInANetworkGa
         soldier = unit;
     ASSERT_NE(soldier, nullptr);
     EXPECT_EQ(soldier->behaviour.mode, c.mode) << c.town;
-    EXPECT_EQ(soldier->behaviour.settingValue, c.setting) << c.town;
+    EXPECT_EQ(soldier->behaviour.RestoreUsePolicy, c.setting) << c.town;
     EXPECT_EQ(soldier->flight.offsetX, c.offset) << c.tileWidth << c.network;
   }
 }

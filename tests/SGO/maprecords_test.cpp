@@ -162,14 +162,14 @@ TEST_F(MapRecordsTest, SoldierRecordsGiveTheirValues) {
     cUnit* unit = UnitAt(10 + 2 * i, 20);
     ASSERT_TRUE(unit != nullptr && unit->soldier != nullptr) << i;
     EXPECT_EQ(unit->behaviour.mode, modes[i]) << i;
-    EXPECT_EQ(unit->behaviour.settingValue, 1u) << i;
+    EXPECT_EQ(unit->behaviour.RestoreUsePolicy, 1u) << i;
     EXPECT_EQ(unit->soldier->CurrentProps.properties[2], 30) << "the hit points as stored";
     EXPECT_EQ(unit->direction, 2);
   }
   cUnit* jan = UnitAt(18, 20);
   ASSERT_TRUE(jan != nullptr && jan->soldier != nullptr);
   EXPECT_EQ(jan->behaviour.mode, 3u) << "behaviour 0 after the human mode 1";
-  EXPECT_EQ(jan->behaviour.settingValue, 2u);
+  EXPECT_EQ(jan->behaviour.RestoreUsePolicy, 2u);
   EXPECT_EQ(jan->soldier->CurrentProps.properties[2], 10) << "25 % of 40";
   EXPECT_EQ(jan->soldier->Name, "Jan") << "an untranslated name stays when no listed name fits";
   EXPECT_EQ(jan->soldier->BaseProps.properties[0], 8) << "-1 keeps the type's attack";

@@ -70,16 +70,16 @@ TEST(UnitRecord, ConstructedDefaults) {
   EXPECT_EQ(unit->microOp.code, 255);
   EXPECT_EQ(unit->behaviour.unit, unit.get());
   EXPECT_EQ(unit->behaviour.mode, 4u);
-  EXPECT_EQ(unit->behaviour.row.modeFlagB, 1);
-  EXPECT_EQ(unit->behaviour.row.modeRange2, 40.0f);
-  EXPECT_EQ(unit->behaviour.settingValue, 1u);
+  EXPECT_EQ(unit->behaviour.row.DefendFlag, 1);
+  EXPECT_EQ(unit->behaviour.row.LeashRange, 40.0f);
+  EXPECT_EQ(unit->behaviour.RestoreUsePolicy, 1u);
   EXPECT_EQ(unit->behaviour.limit, 16777215.0f);
   EXPECT_EQ(unit->lifted, 1);
   EXPECT_EQ(unit->serial, 1u);
   EXPECT_EQ(unit->firstTick, 1);
   EXPECT_EQ(unit->syncCounter, 1);
   EXPECT_EQ(unit->syncWord, 1u);
-  EXPECT_EQ(unit->aiEnabled, 1u);
+  EXPECT_EQ(unit->AiDriven, 1u);
   EXPECT_EQ(unit->drawAlphaTarget, 255.0f);
   EXPECT_EQ(unit->drawAlpha, 255.0f);
   EXPECT_EQ(unit->moveParameter, 2000.0f);
@@ -97,13 +97,13 @@ TEST(UnitRecord, ForeignBehaviourForUnitsOfOtherPlayers) {
   unit->soldier = soldier.get();
   soldier->OwnerPlayer = other;
   unit->behaviour.SetMode(1);
-  EXPECT_EQ(unit->behaviour.row.foreign, 1);
+  EXPECT_EQ(unit->behaviour.row.TargetBuildings, 1);
   unit->behaviour.SetMode(0);
-  EXPECT_EQ(unit->behaviour.row.foreign, 1); // from the row
+  EXPECT_EQ(unit->behaviour.row.TargetBuildings, 1); // from the row
   soldier->OwnerPlayer = console;
   unit->behaviour.SetMode(1);
-  EXPECT_EQ(unit->behaviour.row.foreign, 0);
-  EXPECT_EQ(unit->behaviour.row.modeRange1, 30.0f);
+  EXPECT_EQ(unit->behaviour.row.TargetBuildings, 0);
+  EXPECT_EQ(unit->behaviour.row.EngageRange, 30.0f);
   unit->soldier = nullptr;
   gGame.ConsolePlayer = nullptr;
 }
@@ -120,7 +120,7 @@ TEST(UnitRecord, ClearEmptiesTheSlotAndUnlinksIt) {
   first.building = new cHouse;
   first.building->target = UnitHandle(&first);
   first.invulnerable = 5;
-  first.aiEnabled = 0;
+  first.AiDriven = 0;
   first.visCircleMode = 2;
   first.flags16[3] = 1;
   first.behaviour.mode = 2;
@@ -144,7 +144,7 @@ TEST(UnitRecord, ClearEmptiesTheSlotAndUnlinksIt) {
   EXPECT_EQ(second.prevInList, nullptr);
   EXPECT_EQ(first.nextInList, nullptr);
   EXPECT_EQ(first.invulnerable, 0);
-  EXPECT_EQ(first.aiEnabled, 1u);
+  EXPECT_EQ(first.AiDriven, 1u);
   EXPECT_EQ(first.visCircleMode, 0u);
   EXPECT_EQ(first.flags16[3], 0);
   EXPECT_EQ(first.behaviour.mode, 4u);

@@ -75,7 +75,7 @@ TEST_F(UnitCreationTest, ASoldierStandsOnItsCellInTheListsWithItsRowAndOwner) {
   EXPECT_EQ(gWorld.soldierListHead, &unit);
   EXPECT_EQ(map->soldierBuckets[cMapa::BucketOf(20, 20)].count(1), 1u);
   EXPECT_EQ(unit.behaviour.mode, 1u); // the console player's own unit
-  EXPECT_EQ(unit.behaviour.settingValue, 2u);
+  EXPECT_EQ(unit.behaviour.RestoreUsePolicy, 2u);
   EXPECT_EQ(unit.invulnerable, 0);
 
   // A second unit goes in front of the list; its creation asks the minimap to draw its dots
@@ -251,8 +251,8 @@ TEST_F(UnitCreationTest, AComputerPlayersUnitTakesItsBehaviourMode) {
   gGame.Players[2]->Control.flag = 1;
   cUnit& unit = Unit(gWorld.objekty.CreateUnit(20, 20, kWalker, 2, 0, 0, 1, nullptr, 0));
   EXPECT_EQ(unit.behaviour.mode, 0u);
-  EXPECT_EQ(unit.behaviour.settingValue, 1u);
-  EXPECT_EQ(unit.behaviour.row.foreign, 1);
+  EXPECT_EQ(unit.behaviour.RestoreUsePolicy, 1u);
+  EXPECT_EQ(unit.behaviour.row.TargetBuildings, 1);
   gGame.PersonTypes[kWalker]->Type = 1;
   EXPECT_EQ(Unit(gWorld.objekty.CreateUnit(24, 20, kWalker, 2, 0, 0, 1, nullptr, 0)).behaviour.mode, 6u);
 }

@@ -212,7 +212,7 @@ struct UnitSaveTest : testing::Test {
     EXPECT_EQ(unit.flags16[3], 1);
     EXPECT_FLOAT_EQ(unit.pathBudget, 1.5f);
     EXPECT_EQ(unit.behaviour.mode, 2u);
-    EXPECT_EQ(unit.behaviour.row.modeFlagD, 1); // the second copy
+    EXPECT_EQ(unit.behaviour.row.PursueAssigned, 1); // the second copy
     EXPECT_EQ(unit.behaviour.name, "Hlidka");
     EXPECT_EQ(unit.behaviour.unseenBlocker.time, 900u);
     EXPECT_EQ(unit.behaviour.unseenBlocker.cellX, 8);
@@ -238,7 +238,7 @@ UnitSaveTest* UnitSaveTest::current = nullptr;
 TEST_F(UnitSaveTest, VersionOneLoadsWithTheDefaultsOfLaterFields) {
   cUnit& unit = map.Slot(44);
   unit.invulnerable = 5;
-  unit.aiEnabled = 0;
+  unit.AiDriven = 0;
   unit.microOp.code = 3;
   unit.heldUnits.emplace_back();
   unit.properties["x"] = ScriptConstant(1, false);
@@ -246,7 +246,7 @@ TEST_F(UnitSaveTest, VersionOneLoadsWithTheDefaultsOfLaterFields) {
   ASSERT_EQ(Load(unit, fixtures::WriteUnitBody(Distinct(1))), 1);
   ExpectVersionOneFields(unit);
   EXPECT_EQ(unit.invulnerable, 0);
-  EXPECT_EQ(unit.aiEnabled, 1u);
+  EXPECT_EQ(unit.AiDriven, 1u);
   EXPECT_TRUE(unit.properties.empty());
   EXPECT_TRUE(unit.affectors.empty());
   EXPECT_TRUE(unit.heldUnits.empty());
@@ -262,7 +262,7 @@ TEST_F(UnitSaveTest, EachVersionLoadsTheFieldsItStores) {
     ASSERT_EQ(Load(unit, fixtures::WriteUnitBody(Distinct(version))), 1);
     ExpectVersionOneFields(unit);
     EXPECT_EQ(unit.invulnerable, 1);
-    EXPECT_EQ(unit.aiEnabled, 0u);
+    EXPECT_EQ(unit.AiDriven, 0u);
     EXPECT_EQ(unit.markerWord, 19u);
     EXPECT_EQ(unit.importance, version >= 3 ? 2u : 0u);
     EXPECT_EQ(unit.visCircleMode, version >= 4 ? 2u : 0u);
@@ -290,7 +290,7 @@ TEST_F(UnitSaveTest, TheSecondCopyOfTheBehaviourFlagWins) {
     cUnit& unit = map.Slot(44);
     unit.flags = 0;
     ASSERT_EQ(Load(unit, fixtures::WriteUnitBody(body)), 1);
-    EXPECT_EQ(unit.behaviour.row.modeFlagD, first ? 0 : 1);
+    EXPECT_EQ(unit.behaviour.row.PursueAssigned, first ? 0 : 1);
   }
 }
 

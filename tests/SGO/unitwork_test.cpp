@@ -308,7 +308,7 @@ TEST_F(WorkMicroOpTest, SettingsChangeOnTheUnitAndAMissingPersonRowChangesNothin
   Run(*worker, 14, 6, std::bit_cast<uint32_t>(123.25f));
   EXPECT_EQ(worker->moveParameter, 123.25f);
   Run(*worker, 14, 3, 77);
-  EXPECT_EQ(worker->behaviour.settingValue, 77u);
+  EXPECT_EQ(worker->behaviour.RestoreUsePolicy, 77u);
   Run(*worker, 14, 4, 5);
   EXPECT_EQ(worker->behaviour.orderFlag, 1);
 }

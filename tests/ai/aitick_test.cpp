@@ -1,4 +1,5 @@
 #include "ai/aitick.h"
+#include "ai/microops.h"
 
 #include "Kelmarod/persontype.h"
 #include "SGO/efects.h"
@@ -50,15 +51,11 @@ void Note(const std::string& what) {
   gCalls.push_back(what);
 }
 
-// Recorders in the planners' entries: "name player" or "micro slot".
+// A recorder in the strategic planner's entry: "strategic player".
 void InstallRecorders() {
   gCalls.clear();
   gOutsideGuard = false;
   gAiTickCallees.strategicAi = [](cPlayer* p) { Note("strategic " + std::to_string(p->ID) + WatchedGroups()); };
-  gAiTickCallees.groupMicroOps = [](cUnit* unit, uint32_t tick) {
-    EXPECT_EQ(tick, gTick);
-    Note("micro " + std::to_string(unit->slotIndex) + WatchedGroups());
-  };
 }
 
 void RunTick(uint32_t tick) {
@@ -215,7 +212,6 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   InstallRecorders();
 
   // The strategic planner of player 1 alone, every 51 to 75 ticks.
-  gAiTickCallees.groupMicroOps = nullptr;
   const std::vector<uint32_t> strategic = TicksOf("strategic 1", 400);
   ASSERT_GE(strategic.size(), 5u);
   uint32_t last = 0;
@@ -247,12 +243,22 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   gGame.Players[1]->StrategicStamp = gGame.Players[1]->ClearAreaCheckStamp = 5000;
   gGame.Players[1]->GroupReviewStamp = AiGroupStamp = 5000;
   gGame.Players[4]->ClearAreaCheckStamp = gGame.Players[4]->GroupReviewStamp = 5000;
+  for (cUnit* member : {&first, &fourth}) {
+    member->soldier->CurrentProps.properties[0] = 4; // armed
+    member->lifted = 0;
+  }
+  const uint32_t scansBefore = MicroScanStats.scans;
   RunTick(1000);
-  gWatchGroups = false;
   const std::string worked = " [cTacCmdClearArea started, cTacCmdForm] [cTacCmdClearArea started, cTacCmdForm]";
-  const std::vector<std::string> expected = {"strategic 1 [] []", "micro 5" + worked, "micro 6" + worked,
-                                             "micro 8" + worked, "micro 7" + worked};
-  EXPECT_EQ(gCalls, expected);
+  EXPECT_EQ(WatchedGroups(), worked);
+  gWatchGroups = false;
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"strategic 1 [] []"}));
+  // Then every soldier's and building's micro-operations ran: the armed soldiers under attack
+  // passed at once and made their full scan, the unarmed building ended at once.
+  EXPECT_EQ(first.behaviour.MicroPassStamp, 1000u);
+  EXPECT_EQ(fourth.behaviour.MicroPassStamp, 1000u);
+  EXPECT_FALSE(first.behaviour.lastAttacker.IsValid());
+  EXPECT_EQ(MicroScanStats.scans, scansBefore + 2);
   // The towns' production classes were made again before the planner ran.
   EXPECT_EQ(gGame.Towns[1]->ProductionClassesStale, 0);
   EXPECT_EQ(gGame.Towns[2]->ProductionClassesStale, 0);
@@ -430,14 +436,18 @@ TEST(AiTick, WithTheComputerPlayersOffTheSharedDataStillMoves) {
   gGame.TacticalGroups = {attacked, emptied};
   InstallRecorders();
   gGame.AiEnabled = 0;
+  const uint32_t scansBefore = MicroScanStats.scans + MicroScanStats.skips;
   for (uint32_t t = 1; t <= 60; ++t)
     RunTick(t);
   // No group pass ran: the idle group got no command and the emptied one stays.
   EXPECT_TRUE(attacked->commands.empty());
   EXPECT_EQ(gGame.TacticalGroups.size(), 2u);
-  for (const std::string& c : gCalls)
-    EXPECT_EQ(c.rfind("micro", 0), 0u) << c;
-  EXPECT_EQ(gCalls.size(), 120u);
+  // Nor did the soldier's micro-operations do more than look whether it has a script to run.
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(MicroScanStats.scans + MicroScanStats.skips, scansBefore);
+  EXPECT_EQ(soldier.behaviour.MicroPassStamp, 0u);
+  EXPECT_EQ(soldier.behaviour.lastAttacker.Get(), &building);
+  EXPECT_FALSE(soldier.orders.HasCommands());
   EXPECT_EQ(gGame.Players[1]->AlarmLevel, 2);
   EXPECT_EQ(soldier.flags16[1], 1);
   EXPECT_EQ(AiUnitCountGrid[1][2][2], 1);
@@ -530,16 +540,19 @@ TEST(AiWorldStep, RaisesTheCounterAndTicksUnlessTheGameRunsInTurns) {
   AiWorld world;
   world.Player(1);
   world.Soldier(1, 10, 10, 1);
+  cUnit& soldier = gWorld.objekty.units[1];
+  soldier.soldier->CurrentProps.properties[0] = 4; // armed
+  soldier.lifted = 0;
   InstallRecorders();
-  gGame.AiEnabled = 0;
   gGame.AiTickCounter = 41;
-  gTick = 42;
   AiWorldStep();
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"micro 1"}));
+  // The soldier's pass ran in tick 42.
+  EXPECT_EQ(soldier.behaviour.MicroPassStamp, 42u);
   gGame.TurnMode = true;
+  soldier.behaviour.lastAttacker = &soldier; // would pass at once
   AiWorldStep();
   EXPECT_EQ(gGame.AiTickCounter, 43u);
-  EXPECT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(soldier.behaviour.MicroPassStamp, 42u);
 }
 
 } // namespace

@@ -84,7 +84,7 @@ public:
     // What a creation gives the slot's new unit; the slot may have held a unit of another case.
     unit.importance = 0;
     unit.orders.Clear();
-    unit.finalGoalX = unit.finalGoalY = 0;
+    unit.behaviour.pairs[0][0] = unit.behaviour.pairs[0][1] = 0;
     unit.behaviour.unit = &unit;
     unit.behaviour.Reset();
     return unit;
@@ -227,8 +227,8 @@ TEST(FillTargetDistanceRecord, ABuildingIsAsNearAsItsNearestCornerOrItsOwnCell) 
   Scene scene;
   cUnit& scanner = scene.Soldier(10, kHere, kOwn);
   const MapCoord goal = {40, 80};
-  scanner.finalGoalX = goal.x;
-  scanner.finalGoalY = goal.y;
+  scanner.behaviour.pairs[0][0] = goal.x;
+  scanner.behaviour.pairs[0][1] = goal.y;
   cUnit& hall = scene.Building(11, AtDistance(kHere, 100), kEnemyTown);
   cHouse& house = *hall.building;
   const MapCoord corner = AtDistance(kHere, 36), cell = AtDistance(kHere, 25);
@@ -355,15 +355,15 @@ TEST(ChooseBestTarget, ScoresOfOneEnemyOverBothWeightTables) {
       {"beyond the leash of a guard post", false,
        [](Scene&, cUnit& u, cUnit&) {
          u.behaviour.SetMode(3);
-         u.finalGoalX = 40;
-         u.finalGoalY = 120;
+         u.behaviour.pairs[0][0] = 40;
+         u.behaviour.pairs[0][1] = 120;
        },
        [](float, float) { return 0.0f; }},
       {"beyond the leash while alerted", false,
        [](Scene& s, cUnit& u, cUnit& e) {
          u.behaviour.SetMode(3);
-         u.finalGoalX = 40;
-         u.finalGoalY = 120;
+         u.behaviour.pairs[0][0] = 40;
+         u.behaviour.pairs[0][1] = 120;
          s.Scan(u, {&e}, true);
        },
        [](float p, float) { return p; }},
@@ -630,8 +630,8 @@ TEST(ChooseBestTarget, TiesKeepTheFirstAndTheEngageRangeSparesWhatCanBeShotNow) 
     Scene scene;
     cUnit& scanner = scene.Soldier(10, kHere, kOwn, type);
     scanner.behaviour.SetMode(2);
-    scanner.finalGoalX = kHere.x; // the guard post, within its leash of the enemy
-    scanner.finalGoalY = kHere.y;
+    scanner.behaviour.pairs[0][0] = kHere.x; // the guard post, within its leash of the enemy
+    scanner.behaviour.pairs[0][1] = kHere.y;
     cUnit& enemy = scene.Soldier(11, AtDistance(kHere, 64), kEnemy);
     scene.Scan(scanner, {&enemy});
     EXPECT_EQ(ChooseBestTarget(scanner).best, type == kArcher ? &enemy : nullptr) << type;

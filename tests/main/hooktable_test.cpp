@@ -55,7 +55,7 @@ static_assert(Holds<WorldGuiHooks>(4));
 static_assert(Holds<MapServices>(2));
 static_assert(Holds<WorldServices>(4));
 static_assert(Holds<UnitCreationServices>(1));
-static_assert(Holds<AiTickCallees>(2));
+static_assert(Holds<AiTickCallees>(1));
 static_assert(Holds<DisplayServices>(4));
 
 struct Entry {
@@ -120,7 +120,6 @@ std::vector<Entry> Entries() {
       {"gUnitCreationServices.refreshSelection", Set(gUnitCreationServices.refreshSelection),
        "the selection panel"},
       {"gAiTickCallees.strategicAi", Set(gAiTickCallees.strategicAi), "the strategic planner"},
-      {"gAiTickCallees.groupMicroOps", Set(gAiTickCallees.groupMicroOps), "the hero spells and micro-operations"},
       {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
       {"DisplayServices.cinematicState", Set(display.cinematicState), ""},
       {"DisplayServices.soundOn", Set(display.soundOn), ""},
