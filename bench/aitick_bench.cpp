@@ -2,14 +2,18 @@
 // buildings each, over 2,000 game steps (a world update, and so a tick, on every second step),
 // with a fixed seed and no clock. Six of every player's soldiers in ten stand in tactical groups,
 // one group in each planner state, so that the group passes give, run and renew their commands.
-// The counter mean_ms is the computer player's time per game step. Its peer does the same
-// counting, influence and visibility work in one plain pass over flat arrays of the same units.
-// The strategic planner and the per-unit micro-operations are not in the tick yet (their table
-// entries are unset); the visibility sweep asks the units' sight test (CanSee's answers, taken
-// through the batch sight test).
+// The tick runs the per-unit micro-operations of every unit, and the world's unit pass (the
+// soldier and building passes of the world update) runs after it, so that the orders take
+// effect. The counter mean_ms is the computer player's time per game step, unit_pass_ms the unit
+// pass's in the same run. The peers: the same world's unit pass alone, and the same counting,
+// influence and visibility work in one plain pass over flat arrays of the same units. The
+// strategic planner is not in the tick yet (its table entry is unset); the visibility sweep asks
+// the units' sight test (CanSee's answers, taken through the batch sight test).
 #include "ai/aistate.h"
 #include "ai/aitick.h"
+#include "ai/microops.h"
 #include "ai/tacticalgroup.h"
+#include "SGO/unitmachine.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
 #include "globalstate.h"
@@ -40,6 +44,8 @@ constexpr int32_t kGameSecondsPerStep = 8;
 
 struct AiTickWorld {
   AiTickWorld() : world(512, 517) {
+    // The unit pass steps the soldiers shown by a unit picture.
+    sObjectDefinition& picture = world.map.Define(900, 3, false);
     gGame.Timers.GameSecondClock = 0;
     gLocalComputerId = 0;
     gGame.ConsolePlayer = nullptr;
@@ -62,6 +68,8 @@ struct AiTickWorld {
         // Fighters of the three attack kinds, which the join rules count.
         unit.soldier->PersonRow->MoveClass = 1 + (type - 1) % 3;
         unit.lifted = 0; // on the map, so that the commands may order it
+        unit.animation = &picture;
+        gWorld.mapa.soldierBuckets[cMapa::BucketOf(unit.cellX, unit.cellY)].insert(static_cast<uint16_t>(unit.slotIndex));
         int32_t* current = unit.soldier->CurrentProps.properties;
         current[0] = i % 3 != 0 ? 5 : 0; // two of three armed
         current[10] = i % 5 == 0 ? 20 : 0;
@@ -69,7 +77,9 @@ struct AiTickWorld {
         soldiers.push_back(&unit);
       }
       for (int32_t i = 0; i < kBuildingsPerPlayer; ++i) {
-        world.Building(slot, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p);
+        cUnit& building = world.Building(slot, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p);
+        gWorld.mapa.buildingBuckets[cMapa::BucketOf(building.building->position[0], building.building->position[1])]
+            .insert(static_cast<uint16_t>(slot));
         gGame.Towns[p]->Houses.insert(slot++);
       }
       // A forming attack group, made as new soldiers of a computer player make it; then states
@@ -106,24 +116,40 @@ void AdvanceClocks(int32_t step) {
     ++gWorld.worldTickCount;
 }
 
+// The world update's unit passes, as the world update runs them after the computer player.
+void RunUnitPass() {
+  float slice = 1.0f;
+  WorldSoldierPass(&slice);
+  WorldBuildingPass();
+  ClearOrderChangedMarks();
+}
+
 void BM_AiTick(benchmark::State& state) {
   GlobalStateScope scope(state);
   AiTickWorld world;
   RuntimeSrand(1);
   ResetAiStateForMapStart();
-  double total = 0;
+  double total = 0, unitPass = 0;
   int32_t steps = 0;
+  const MicroScanCounters before = MicroScanStats;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     for (int32_t step = 0; step < kGameSteps; ++step) {
       AdvanceClocks(step);
-      if (step % 2 == 1)
+      if (step % 2 == 1) {
+        const auto start = std::chrono::steady_clock::now();
         AiWorldStep();
+        const auto ticked = std::chrono::steady_clock::now();
+        RunUnitPass();
+        total += std::chrono::duration<double, std::milli>(ticked - start).count();
+        unitPass += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ticked).count();
+      }
     }
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     steps += kGameSteps;
   }
   state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
+  state.counters["unit_pass_ms"] = steps > 0 ? unitPass / steps : 0;
+  state.counters["scans"] = MicroScanStats.scans - before.scans;
+  state.counters["skips"] = MicroScanStats.skips - before.skips;
   state.counters["units"] = static_cast<double>(AiSoldierList.size() + AiBuildingList.size());
   int32_t commands = 0;
   for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups)
@@ -132,6 +158,28 @@ void BM_AiTick(benchmark::State& state) {
   state.counters["commands"] = commands;
 }
 BENCHMARK(BM_AiTick)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The peer: the same world's unit pass alone, on every second game step.
+void BM_AiTickUnitPass(benchmark::State& state) {
+  GlobalStateScope scope(state);
+  AiTickWorld world;
+  RuntimeSrand(1);
+  double total = 0;
+  int32_t steps = 0;
+  for (auto _ : state) {
+    for (int32_t step = 0; step < kGameSteps; ++step) {
+      AdvanceClocks(step);
+      if (step % 2 == 1) {
+        const auto start = std::chrono::steady_clock::now();
+        RunUnitPass();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      }
+    }
+    steps += kGameSteps;
+  }
+  state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
+}
+BENCHMARK(BM_AiTickUnitPass)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The peer: the same units copied into flat arrays, counted every sixth tick, their influence
 // marked every 41st and each unit's seen players recomputed every 22nd tick by a distance sweep.

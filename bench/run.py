@@ -623,6 +623,19 @@ def ai_tick_rows(table, results):
     else:
         error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
         table.add(label, "n/a", "n/a", "", error)
+    # The same run against the world's unit pass alone on the same world: under 1 ms, and no more
+    # than the unit pass per game step.
+    unit_pass = results.get(("BM_AiTickUnitPass/iterations:3", "")) or results.get(("BM_AiTickUnitPass", ""))
+    label = "ai_tick with every unit's micro-operations, per game step vs the same world's unit pass alone"
+    if ours and unit_pass and "error" not in ours and "error" not in unit_pass:
+        mean, peer = ours.get("mean_ms", 0.0), unit_pass.get("mean_ms", 0.0)
+        ratio = mean / peer if peer > 0 else float("inf")
+        ok = mean < AI_TICK_LIMIT_MS and ratio <= 1.0
+        table.add(label, "%.4f ms" % mean, "%.4f ms" % peer, "%.2f" % ratio,
+                  "< %.0f ms, <= 1.0x: %s" % (AI_TICK_LIMIT_MS, "ok" if ok else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (unit_pass or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
 
 
 # The whole game step: 2,000 calls of GameStep within 1.10 x the plain loop over the same callees.

@@ -158,7 +158,7 @@ void BM_TriggerStepPass(benchmark::State& state) {
   GlobalStateScope scope(state);
   TriggerWorld world;
   gTriggerManager.Check(false);
-  if (gTriggerManager.Size() != kUnitTriggers + kMoneyTriggers || TriggerWorld::Quiet() != gTriggerManager.Size()) {
+  if (gTriggerManager.Size() != kUnitTriggers + kMoneyTriggers || static_cast<int64_t>(TriggerWorld::Quiet()) != gTriggerManager.Size()) {
     SkipRun(state, "a trigger of the pass held or left the table");
     return;
   }

@@ -156,18 +156,21 @@ bool OwnerRecentlyHit(const cPlayer& owner) {
   return false;
 }
 
-// Hostile soldiers counted in the blocks of 8 cells within r blocks of the unit's block.
-uint32_t HostileSoldiersNear(MapCoord cell, int32_t playerIndex, int32_t r) {
+// Whether a hostile soldier is counted in the blocks of 8 cells within r blocks of the unit's
+// block (the sum of the counts is not 0).
+bool HostileSoldiersNear(MapCoord cell, int32_t playerIndex, int32_t r) {
   const int32_t bx = cell.x / 8, by = cell.y / 8;
-  uint32_t sum = 0;
+  const int32_t x0 = std::max(bx - r, 0), x1 = std::min(bx + r + 1, kAiBlocks8);
+  const int32_t y0 = std::max(by - r, 0), y1 = std::min(by + r + 1, kAiBlocks8);
   for (int32_t p = 1; p < gGame.PlayerCount && p < kAiPlayerSlots; ++p) {
     if (gGame.GetRelationByIndex(playerIndex, p) != 0)
       continue;
-    for (int32_t x = std::max(bx - r, 0); x < std::min(bx + r + 1, kAiBlocks8); ++x)
-      for (int32_t y = std::max(by - r, 0); y < std::min(by + r + 1, kAiBlocks8); ++y)
-        sum += AiUnitCountGrid[p][x][y];
+    for (int32_t x = x0; x < x1; ++x)
+      for (int32_t y = y0; y < y1; ++y)
+        if (AiUnitCountGrid[p][x][y] != 0)
+          return true;
   }
-  return sum;
+  return false;
 }
 
 // The candidates of the full scan.
@@ -466,7 +469,7 @@ void Pass(cUnit& unit, uint32_t tick) {
   }
 
   // 4. Unarmed, thrown or newly ordered units are left alone.
-  if (!IsArmed(unit, false) || unit.airborne != 0 || behaviour.orderChanged != 0)
+  if (unit.airborne != 0 || behaviour.orderChanged != 0 || !IsArmed(unit, false))
     return;
   // 5.
   const bool following = RunningOrder(unit) == kFollowOrder;
@@ -540,7 +543,7 @@ void Pass(cUnit& unit, uint32_t tick) {
   ++behaviour.MicroPassCounter;
   const uint32_t m = unit.soldier != nullptr && HasTypeBit(unit, 4) ? 2 : 4;
   if (behaviour.MicroPassCounter % m != 0 && radius != kUnlimited && !attacked) {
-    if (HostileSoldiersNear(PositionOf(unit), context.playerIndex, radius / 8 + 1) == 0 && !HasScript(unit)) {
+    if (!HasScript(unit) && !HostileSoldiersNear(PositionOf(unit), context.playerIndex, radius / 8 + 1)) {
       ++MicroScanStats.skips;
       return;
     }

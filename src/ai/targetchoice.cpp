@@ -525,12 +525,12 @@ struct Scorer {
       }
     }
     score *= AttackAffinityTable[attackClasses & 7][enemy.GetTargetClass() & 7];
+    // The cheap tests that zero the score first: the neighbour walk only matters for a score
+    // they leave.
+    if (distance >= engagement || (plainWorkerGuard && enemy.AdjacentScanner != &scanner) || score == 0)
+      return 0;
     if (scanner.soldier != nullptr && enemy.soldier != nullptr && (IsWorkerKind(scanner) || context.siegeRestoreReady) &&
         !(enemy.importance == 1 && AlarmLevel() == kAlarmed) && HasNonHostileNeighbour(enemy, scanner))
-      score = 0;
-    if (distance >= engagement)
-      score = 0;
-    if (plainWorkerGuard && enemy.AdjacentScanner != &scanner)
       score = 0;
     return score;
   }
