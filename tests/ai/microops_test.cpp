@@ -7,6 +7,9 @@
 
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/restore.h"
+#include "Kelmarod/upgrade.h"
+#include "Kelmarod/kouzlo.h"
 #include "Kelmarod/spelltype.h"
 #include "SGO/mapservices.h"
 #include "SGO/unitattack.h"
@@ -645,6 +648,143 @@ TEST(MicroOps, AnAttackWhoseTargetIsGoneStopsButARepairGoesOn) {
     scene.Tick();
     EXPECT_EQ(unit.orders.interrupt, repair ? 0 : 1) << repair;
     EXPECT_EQ(unit.behaviour.orderChanged, repair ? 0 : 1) << repair;
+  }
+}
+
+// A soldier able to cast: 50 mana and spell tables of the game's spell rows, every spell unknown.
+void GiveSpellTables(cUnit& unit) {
+  cSoldier& s = *unit.soldier;
+  s.CurrentProps.properties[10] = 50;
+  s.SpellCount = gGame.SpellTypeCount + 1;
+  for (auto* table : {&s.SpellAvailable, &s.SpellActive, &s.SpellSaved}) {
+    *table = std::make_unique<int32_t[]>(static_cast<size_t>(s.SpellCount));
+    std::memset(table->get(), 0, sizeof(int32_t) * static_cast<size_t>(s.SpellCount));
+  }
+}
+
+TEST(MicroOps, ACasterCastsItsSpellOnTheTargetInsteadOfAttacking) {
+  Scene scene;
+  for (int32_t row = 1; row < TestMap::kSpellTypes; ++row)
+    scene.world.map.DefineSpell(row, row == 34 ? 4 : row);
+  gGame.Players[kOwn]->Penize = gGame.Players[kOwn]->Surovina = 1000;
+  gGame.Timers.GameSecondClock = 4000;
+  cUnit& caster = scene.Soldier(10, {40, 20}, kOwn);
+  GiveSpellTables(caster);
+  caster.soldier->SpellAvailable[4] = 2;
+  // The target among two more plain enemies, so that an area spell is safe.
+  cUnit& target = scene.Soldier(20, {40, 60}, kEnemy);
+  scene.Soldier(21, {41, 60}, kEnemy).AiDriven = 0;
+  scene.Soldier(22, {39, 61}, kEnemy).AiDriven = 0;
+  target.AiDriven = 0;
+  target.importance = 1; // the one the choice goes for
+  PassNow(caster);
+  scene.Tick();
+  ASSERT_EQ(caster.behaviour.target.Get(), nullptr) << "the stop before the cast empties the target";
+  const std::vector<UnitMicroOp> orders = Orders(caster);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].code, kCast);
+  EXPECT_EQ(orders[0].argB, (4u << 16) + 4);
+  // A ground spell: at the cell the choice gave, the target's.
+  ASSERT_FALSE(gGame.SpellTypes[4]->Behaviour->CanTargetUnit());
+  EXPECT_EQ(orders[0].argA, Cell(40, 60));
+  EXPECT_EQ(caster.behaviour.LastSpellOrderTime, 4000u);
+  // A caster that knows no spell attacks.
+  caster.soldier->SpellAvailable[4] = 0;
+  caster.orders.Clear();
+  PassNow(caster);
+  scene.Tick();
+  EXPECT_EQ(OnlyOrder(caster), kAttackSoldier);
+}
+
+TEST(MicroOps, ARestoreCasterBesiegesItsTargetAndHealsWithItsRestores) {
+  Scene scene;
+  // Person type 323 is the restore caster: the person table runs to it.
+  constexpr int32_t kRows = 330, kCaster = 323;
+  gGame.PersonTypes = std::make_unique<cRefPtr<cPersonType>[]>(kRows + 1);
+  for (int32_t id = 0; id <= kRows; ++id) {
+    gGame.PersonTypes[id] = AdoptRef(new cPersonType);
+    gGame.PersonTypes[id]->Id = id;
+  }
+  gGame.PersonTypeCount = kRows;
+  scene.Row(kMelee, 1, 1).TypyUtoku = 1;
+  scene.Row(kCaster, 1, 1).TypyUtoku = 1;
+  gGame.Players[kOwn]->Penize = gGame.Players[kOwn]->Surovina = 100;
+  struct Case {
+    const char* name;
+    int32_t kind;
+    bool autoUse;
+    uint32_t policy;
+    bool enemy, wounded;
+    uint32_t spellCell; // where the restore's spell goes, 0 for no order
+  };
+  for (const Case& c : {Case{"siege", 22, true, 0, true, false, Cell(46, 40)},
+                        Case{"siege not automatic", 22, false, 0, true, false, 0},
+                        Case{"siege not automatic, used all the same", 22, false, 1, true, false, Cell(46, 40)},
+                        Case{"heal", 21, true, 0, false, true, Cell(42, 40)}}) {
+    cUnit& caster = scene.Soldier(10, {40, 40}, kOwn, kCaster);
+    cRestoreType row;
+    row.Id = c.kind;
+    row.Id_spell = 6;
+    row.Cena = 10;
+    caster.ClearRestores();
+    caster.restores.push_back(AdoptRef(new cRestore(&caster, &row)));
+    cRestore& restore = *caster.restores.back();
+    restore.ready = 1;
+    restore.autoUse = c.autoUse ? 1 : 0;
+    caster.behaviour.RestoreUsePolicy = c.policy;
+    if (c.enemy) {
+      scene.Soldier(20, {46, 40}, kEnemy).AiDriven = 0;
+    } else {
+      gWorld.objekty.units[20].flags = 0;
+    }
+    cUnit& friendUnit = scene.Soldier(11, {42, 40}, kOwn);
+    friendUnit.AiDriven = 0;
+    friendUnit.soldier->CurrentProps.properties[2] = c.wounded ? 60 : 100;
+    friendUnit.importance = 2;
+    const int32_t money = gGame.Players[kOwn]->Penize;
+    PassNow(caster);
+    scene.Tick();
+    const std::vector<UnitMicroOp> orders = Orders(caster);
+    if (c.spellCell == 0) {
+      EXPECT_NE(OnlyOrder(caster), kCast) << c.name;
+      EXPECT_EQ(gGame.Players[kOwn]->Penize, money) << c.name;
+      continue;
+    }
+    ASSERT_EQ(orders.size(), 1u) << c.name;
+    EXPECT_EQ(orders[0].code, kCast) << c.name;
+    EXPECT_EQ(orders[0].argA, c.spellCell) << c.name;
+    EXPECT_EQ(orders[0].argB, (6u << 16) | 4u) << c.name;
+    EXPECT_EQ(gGame.Players[kOwn]->Penize, money - 10) << c.name;
+    caster.ClearRestores();
+  }
+}
+
+TEST(MicroOps, AFarTargetIsKeptWhenTheBetterOneIsAsFar) {
+  struct Case {
+    const char* name;
+    MapCoord cur, best;
+    bool keeps;
+  };
+  for (const Case& c : {Case{"both far, alike", {500, 300}, {500, 290}, true},
+                        Case{"both near", {60, 300}, {60, 290}, false},
+                        Case{"both far, the better much nearer", {500, 300}, {440, 300}, false}}) {
+    Scene scene(512, 512);
+    cUnit& unit = scene.Soldier(10, {10, 300}, kOwn);
+    cUnit& cur = scene.Soldier(20, c.cur, kEnemy);
+    cUnit& best = scene.Soldier(21, c.best, kEnemy);
+    for (cUnit* enemy : {&cur, &best})
+      enemy->AiDriven = 0;
+    best.importance = 1;
+    const float dCur = std::sqrt(static_cast<float>(::SquaredGridDistance(10, 300, c.cur.x, c.cur.y)));
+    const float dBest = std::sqrt(static_cast<float>(::SquaredGridDistance(10, 300, c.best.x, c.best.y)));
+    const bool far = std::fabs(dBest - dCur) < 15.0f && dBest > 400.0f;
+    ASSERT_EQ(far, c.keeps) << c.name << " " << dCur << " " << dBest;
+    unit.behaviour.target = &cur;
+    PassNow(unit);
+    scene.Tick();
+    const std::vector<UnitMicroOp> orders = Orders(unit);
+    ASSERT_EQ(orders.size(), 1u) << c.name;
+    EXPECT_EQ(orders[0].argA & 0xFFFF, (c.keeps ? cur : best).slotIndex) << c.name;
   }
 }
 
