@@ -15,6 +15,7 @@
 #include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitorders.h"
+#include "ai/taccmd.h"
 #include "ai/targetchoice.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
@@ -786,6 +787,48 @@ TEST(MicroOps, AFarTargetIsKeptWhenTheBetterOneIsAsFar) {
     ASSERT_EQ(orders.size(), 1u) << c.name;
     EXPECT_EQ(orders[0].argA & 0xFFFF, (c.keeps ? cur : best).slotIndex) << c.name;
   }
+}
+
+TEST(MicroOps, ASoldierInsideABuildingWalksOutToItsCommandedDestination) {
+  struct Case {
+    const char* name;
+    MapCoord at;
+    bool flies, ordered;
+  };
+  for (const Case& c : {Case{"inside", {40, 40}, false, true}, Case{"a flyer", {40, 40}, true, false},
+                        Case{"at the map's edge", {1, 40}, false, false}}) {
+    Scene scene;
+    cUnit& unit = scene.Soldier(10, c.at, kOwn, c.flies ? kFlyer : kMelee);
+    unit.lifted = 1; // off the map, inside the building
+    unit.behaviour.pairs[0][0] = 60;
+    unit.behaviour.pairs[0][1] = 50;
+    // The building over the soldier's cell, with a door on one axis.
+    cUnit& house = scene.Building(30, c.at, 1);
+    house.building->buildingType->DoorLT = 1;
+    PassNow(unit);
+    scene.Tick();
+    const std::vector<UnitMicroOp> orders = Orders(unit);
+    const bool out = orders.size() == 1 && orders[0].code == kMove && orders[0].argA == Cell(60, 50) &&
+                     orders[0].argB == 0 && orders[0].argC == 32;
+    EXPECT_EQ(out, c.ordered) << c.name;
+  }
+}
+
+TEST(MicroOps, APrimaryTargetSetOfAlliesFillsTheFriendListNoFurther) {
+  Scene scene(256, 256);
+  cUnit& unit = scene.Soldier(10, {128, 128}, kOwn);
+  cRefPtr<UnitIdSet> set = AdoptRef(new UnitIdSet);
+  for (int32_t i = 0; i < 600; ++i) {
+    cUnit& ally = scene.Soldier(100 + i, {20 + (i % 30) * 7, 20 + (i / 30) * 7}, kOwn);
+    ally.AiDriven = 0;
+    set->slots.insert(ally.slotIndex);
+  }
+  unit.behaviour.references[0] = set;
+  PassNow(unit);
+  scene.Tick();
+  // Each ally is offered twice, from the set and as an ally of the soldier list.
+  EXPECT_EQ(MicroFriendList.count, MicroUnitList::kCapacity);
+  unit.behaviour.references[0] = nullptr;
 }
 
 // A mixed world over 2,000 updates, the unit passes running on every second one: after every
