@@ -12,6 +12,8 @@
 #include "utils/serialarchive.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <cstdlib>
 #include <vector>
 
@@ -175,6 +177,19 @@ cMapa::cMapa() = default;
 
 cMapa::~cMapa() = default;
 
+void cMapa::ClearCells() {
+  // One empty cell copied over the rest in doubling blocks: a few large copies instead of a
+  // store per cell over ten megabytes.
+  static_assert(std::is_trivially_copyable_v<MapCell>);
+  constexpr size_t kCells = sizeof(cells) / sizeof(cells[0]);
+  cells[0] = MapCell();
+  for (size_t done = 1; done < kCells;) {
+    const size_t n = std::min(done, kCells - done);
+    std::memcpy(&cells[done], &cells[0], n * sizeof(MapCell));
+    done += n;
+  }
+}
+
 void cMapa::ClearCellsAndGrids() {
   for (ShotListBlock& block : shotBlocks)
     block = ShotListBlock();
@@ -182,8 +197,7 @@ void cMapa::ClearCellsAndGrids() {
     std::fill_n(SightGrid.get(), kMaxWidth * kMaxHeight, 0);
   if (SenseGrid)
     std::fill_n(SenseGrid.get(), kMaxWidth * kMaxHeight, 0);
-  for (MapCell& cell : cells)
-    cell = MapCell();
+  ClearCells();
   SeenCellsExplored = true;
   std::fill(std::begin(ExploredBits), std::end(ExploredBits), 0);
 }

@@ -351,6 +351,8 @@ public:
 
 private:
   void ClearCellsAndGrids();
+  // Every cell of the largest map back to an empty cell.
+  void ClearCells();
   void BuildCornerNormalTable();
   void RecomputeBuildCell(int32_t x, int32_t y);
   void WalkBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t value, bool fromRowStart);

@@ -90,8 +90,7 @@ void cMapa::UnloadMap() {
   ClearFogOfWar();
   gDisplay.UpdateCursor();
   gWorld.shots.RemoveAll();
-  for (MapCell& cell : cells)
-    cell = MapCell();
+  ClearCells();
   for (ShotListBlock& block : shotBlocks)
     block = ShotListBlock();
   gWorld.cachedViewPosition[0] = gWorld.cachedViewPosition[1] = -999;
