@@ -82,6 +82,7 @@ void cUnit::ClearMembers() {
 }
 
 void cUnit::Clear() {
+  releasedClean = 0;
   flags = 0;
   ClearRestores();
   invulnerable = 0;

@@ -619,6 +619,9 @@ public:
   uint8_t flags10[10] = {};
   uint32_t orderTargets[4] = {};
   uint8_t firstTick = 1;
+  // Set once the unload has emptied the free slot, until a unit is made in it, loaded into it or
+  // it is cleared: the next unload has nothing to empty there.
+  uint8_t releasedClean = 0;
   // Set by the command machine when an order record starts; the micro-operations clear it.
   uint8_t NewOrderFlag = 0;
   uint8_t membersBuilt = 0;

@@ -212,6 +212,8 @@ void AICommand::Serialize(SerialArchive& archive) {
 
 void cUnit::Serialize(SerialArchive& archive) {
   const bool loading = archive.IsLoading() != 0;
+  if (loading)
+    releasedClean = 0;
   if (loading && flags != 0) {
     // The unit living in the slot leaves the map and the slot before another is read into it.
     Remove();

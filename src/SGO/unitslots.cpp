@@ -42,10 +42,17 @@ void cObjekty::RemoveAllUnits() {
     if (slot % 10 == 0)
       gDisplay.UpdateCursor();
     cUnit& unit = units[slot];
+    // A slot the last unload emptied, untouched since, holds nothing to remove.
+    if (unit.releasedClean != 0 && unit.flags == 0 && unit.inUse == 0 && unit.soldier == nullptr &&
+        unit.building == nullptr && unit.heldUnits.empty() && unit.timer == nullptr && unit.restores.empty() &&
+        unit.attachedShots.empty() && unit.liveCellCount == 0 && unit.rememberedCellCount == 0 &&
+        unit.visibleFootprintCells == 0)
+      continue;
     unit.Remove();
     unit.Delete();
     unit.Release();
     unit.inUse = 0;
+    unit.releasedClean = 1;
   }
   gWorld.mapa.bulkRemoval = 0;
   unitIds.clear();
