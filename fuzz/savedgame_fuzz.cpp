@@ -1,6 +1,6 @@
 // Saved games as the profile's LoadGame reads them: the input is the ".sav" file. A game that
 // loads runs and can be saved and loaded again; a game that fails once its body began replacing
-// the running one leaves the empty world.
+// the running one leaves the empty world; a fatal error ends the input as it ends the program.
 #include "fuzzsupport.h"
 #include "savedgametables.h"
 
@@ -28,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
   fuzz::WriteFile(kFile, data, size);
-  if (!ReadSavedGame(kFile)) {
+  // A timer naming a callback the program does not have ends the program with a fatal error
+  // (after an emergency save): the load's answer to such a file.
+  bool loaded = false;
+  if (fuzz::RunGuarded([&] { loaded = ReadSavedGame(kFile); }))
+    return 0;
+  if (!loaded) {
     MOK_FUZZ_CHECK(!gGame.GameRunning || !GameLoadReplacedWorld());
     if (GameLoadReplacedWorld())
       MOK_FUZZ_CHECK(gGame.PlayerCount == 0 && gGame.TownCount == 0 && gGame.ConsolePlayer == nullptr);
