@@ -5,9 +5,12 @@
 #include "fuzzsupport.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/persontype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
+#include "ai/globalmapastardata.h"
+#include "soldiertables.h"
 
 #include <cstdlib>
 #include <string>
@@ -26,30 +29,40 @@ void DefineThings() {
     d.Size_LT = static_cast<int8_t>(row.rows);
     d.Size_RT = static_cast<int8_t>(row.cells);
   }
+  // The person rows of the navigation's two probes, a walker and a sailor standing on one cell,
+  // so that the load builds its routes as the game does rather than pair by pair.
+  fuzz::MakeSoldierRows(gGame.PersonTypes, gGame.PersonTypeCount, fuzz::kSoldierPersons);
+  sObjectDefinition& look = gWorld.objekty.definitions[900];
+  look.id = 900;
+  look.kind = 3;
+  look.Size_LT = look.Size_RT = 1;
+  for (int32_t id : {cGlobalMapAStarData::kLandProbeType, cGlobalMapAStarData::kWaterProbeType}) {
+    cPersonType& row = *gGame.PersonTypes[id];
+    row.Sea_unit = id == cGlobalMapAStarData::kWaterProbeType;
+    row.AnimGroups[kAnimStand].defs[0] = &look;
+  }
 }
 
 bool Load(const char* terrain, const char* object) {
   return !fuzz::RunGuarded([&] { gWorld.mapa.LoadMapFiles(terrain, object, "f.nav", -1); });
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::SetUp();
-  RegisterGameTimerCallbacks(gGame.Timers);
-  gWorld.mapa.InitMapWorkBuffers();
-  DefineThings();
-  return 0;
+// The input's world ends as a level does: the map unloaded, its players and towns freed, and
+// the timers it ended dropped as the next timer pass drops them. Each input then gives back
+// what it took, so the fuzzer's leak check (run after an input that allocated more than it
+// freed) need not scan the whole world after every other input.
+void EndWorld() {
+  gWorld.mapa.UnloadMap();
+  gGame.ConsolePlayer = nullptr;
+  gGame.Towns.reset();
+  gGame.TownCount = 0;
+  gGame.Players.reset();
+  gGame.PlayerCount = 0;
+  gGame.Timers.RemoveInactive();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::SetUp();
-  if (!gWorld.mapa.BuildAreaGrid) {
-    RegisterGameTimerCallbacks(gGame.Timers);
-    gWorld.mapa.InitMapWorkBuffers();
-    DefineThings();
-  }
-  const fuzz::InputPair input = fuzz::SplitInput(data, size);
+// The input's pair loaded; a pair that loads is saved, loaded and saved again.
+void LoadTwice(const fuzz::InputPair& input) {
   fuzz::WriteFile("f.sav", input.first);
   if (input.hasSecond)
     fuzz::WriteFile("f.map", input.second);
@@ -59,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // loader would ask whether to regenerate it.
   fuzz::RemoveFile("f.nav");
   if (!Load("f.map", "f.sav"))
-    return 0;
+    return;
 
   cMapa& map = gWorld.mapa;
   MOK_FUZZ_CHECK(map.W > 0 && map.W <= 512 && map.H > 0 && map.H <= 515);
@@ -79,5 +92,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(map.SaveMapFiles("h.map", "h.sav"));
   MOK_FUZZ_CHECK(fuzz::ReadFile("g.sav") == fuzz::ReadFile("h.sav"));
   MOK_FUZZ_CHECK(fuzz::ReadFile("g.map") == fuzz::ReadFile("h.map"));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::SetUp();
+  RegisterGameTimerCallbacks(gGame.Timers);
+  gWorld.mapa.InitMapWorkBuffers();
+  DefineThings();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::SetUp();
+  if (!gWorld.mapa.BuildAreaGrid) {
+    RegisterGameTimerCallbacks(gGame.Timers);
+    gWorld.mapa.InitMapWorkBuffers();
+    DefineThings();
+  }
+  LoadTwice(fuzz::SplitInput(data, size));
+  EndWorld();
   return 0;
 }

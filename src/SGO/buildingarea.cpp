@@ -7,6 +7,7 @@
 #include "directx/display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -115,7 +116,8 @@ float cMapa::FlightAltitudeAt(int32_t, int32_t y) {
 void cMapa::RebuildBuildingAreaGrid() {
   if (!BuildAreaGrid)
     BuildAreaGrid = std::make_unique<uint16_t[]>(static_cast<size_t>(kMaxWidth) * kMaxHeight * 2);
-  std::fill_n(BuildAreaGrid.get(), static_cast<size_t>(kMaxWidth) * kMaxHeight * 2, kFreeing);
+  static_assert(kFreeing == 0xFFFF, "every byte of a freeing run is 0xFF");
+  std::memset(BuildAreaGrid.get(), 0xFF, sizeof(uint16_t) * kMaxWidth * kMaxHeight * 2);
   if (W <= 0 || H <= 0)
     return;
   const size_t cells = static_cast<size_t>(W) * static_cast<size_t>(H);

@@ -93,6 +93,8 @@ public:
   // Ends the record at once: its action, deployers and controller go, it leaves its cell's
   // list, its unit's attach list and the active list, its timer stops and its slot is free.
   void Remove();
+  // Whether the record is as Remove leaves it, so that a Remove would change nothing.
+  bool Removed() const;
   // Draws the record through its definition's visual controller when the local player may see
   // it: through fog when it is fog-free and visible, or always visible, else where the
   // visibility grid marks its cell.

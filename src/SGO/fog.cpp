@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -331,11 +332,16 @@ void cMapa::SetAllExplored(uint8_t flag) {
   CheckSeenCellsExplored();
 }
 
-void cMapa::ClearFogOfWar() {
+void cMapa::ClearFogGrids() {
+  constexpr size_t kBytes = sizeof(uint16_t) * kMaxWidth * kMaxHeight;
   if (SightGrid)
-    std::fill_n(SightGrid.get(), kMaxWidth * kMaxHeight, 0);
+    std::memset(SightGrid.get(), 0, kBytes);
   if (SenseGrid)
-    std::fill_n(SenseGrid.get(), kMaxWidth * kMaxHeight, 0);
+    std::memset(SenseGrid.get(), 0, kBytes);
+}
+
+void cMapa::ClearFogOfWar() {
+  ClearFogGrids();
   SetAllExplored(0);
 }
 

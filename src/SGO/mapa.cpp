@@ -177,26 +177,31 @@ cMapa::cMapa() = default;
 
 cMapa::~cMapa() = default;
 
-void cMapa::ClearCells() {
+void cMapa::ClearCells(int32_t columns) {
   // One empty cell copied over the rest in doubling blocks: a few large copies instead of a
-  // store per cell over ten megabytes.
+  // store per cell over ten megabytes. A column's cells lie together, so the first columns are
+  // one block.
   static_assert(std::is_trivially_copyable_v<MapCell>);
-  constexpr size_t kCells = sizeof(cells) / sizeof(cells[0]);
+  const size_t count = static_cast<size_t>(std::clamp(columns, 0, kMaxWidth)) * kMaxHeight;
+  if (count == 0)
+    return;
   cells[0] = MapCell();
-  for (size_t done = 1; done < kCells;) {
-    const size_t n = std::min(done, kCells - done);
+  for (size_t done = 1; done < count;) {
+    const size_t n = std::min(done, count - done);
     std::memcpy(&cells[done], &cells[0], n * sizeof(MapCell));
     done += n;
   }
 }
 
-void cMapa::ClearCellsAndGrids() {
+void cMapa::ClearShotBlocks() {
   for (ShotListBlock& block : shotBlocks)
-    block = ShotListBlock();
-  if (SightGrid)
-    std::fill_n(SightGrid.get(), kMaxWidth * kMaxHeight, 0);
-  if (SenseGrid)
-    std::fill_n(SenseGrid.get(), kMaxWidth * kMaxHeight, 0);
+    if (block.count != 0 || block.blocking != 0 || block.shots[0] != nullptr)
+      block = ShotListBlock();
+}
+
+void cMapa::ClearCellsAndGrids() {
+  ClearShotBlocks();
+  ClearFogGrids();
   ClearCells();
   SeenCellsExplored = true;
   std::fill(std::begin(ExploredBits), std::end(ExploredBits), 0);

@@ -351,8 +351,14 @@ public:
 
 private:
   void ClearCellsAndGrids();
-  // Every cell of the largest map back to an empty cell.
-  void ClearCells();
+  // The cells of the first `columns` columns (every row of them) back to empty cells; by
+  // default every cell of the largest map.
+  void ClearCells(int32_t columns = kMaxWidth);
+  // The sight and sense counts of every cell back to 0.
+  void ClearFogGrids();
+  // Every cell's shot list back to an empty one; a list already emptied (no count, nothing
+  // blocking, no first entry) reads as a new one and is left as it is.
+  void ClearShotBlocks();
   void BuildCornerNormalTable();
   void RecomputeBuildCell(int32_t x, int32_t y);
   void WalkBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t value, bool fromRowStart);

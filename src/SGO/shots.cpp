@@ -128,6 +128,11 @@ void cShot::Remove() {
   next = prev = this;
 }
 
+bool cShot::Removed() const {
+  return slot == 0 && next == this && prev == this && !action && deployers.empty() && !flight.controller &&
+         cellBlock == nullptr && attachList == nullptr && !timer;
+}
+
 void cShot::Draw() {
   if (definition == nullptr)
     return;
@@ -435,7 +440,8 @@ int32_t cShots::StartFollowUp(cShot& ending) {
 
 void cShots::RemoveAll() {
   for (cShot& shot : shots)
-    shot.Remove();
+    if (!shot.Removed())
+      shot.Remove();
   shots[0].next = &shots[0];
 }
 

@@ -90,9 +90,10 @@ void cMapa::UnloadMap() {
   ClearFogOfWar();
   gDisplay.UpdateCursor();
   gWorld.shots.RemoveAll();
-  ClearCells();
-  for (ShotListBlock& block : shotBlocks)
-    block = ShotListBlock();
+  // Only the map's own columns hold anything: nothing writes a cell outside the map, and the
+  // next load clears its own area before it reads.
+  ClearCells(W);
+  ClearShotBlocks();
   gWorld.cachedViewPosition[0] = gWorld.cachedViewPosition[1] = -999;
   for (int a = 0; a < cGame::kPlayerSlots; ++a)
     for (int b = 0; b < cGame::kPlayerSlots; ++b) {
