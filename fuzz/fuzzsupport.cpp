@@ -4,6 +4,7 @@
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "utils/appservices.h"
+#include "utils/excepthandler.h"
 #include "utils/log.h"
 
 #include <cstdio>
@@ -44,9 +45,12 @@ void RemoveDirectory() {
 
 } // namespace
 
+void LeaveCrashesToTheFuzzer() { gCrashHandler.Unhook(); }
+
 void SetUp() {
   if (!gDirectory.empty())
     return;
+  LeaveCrashesToTheFuzzer();
   std::string pattern = BaseDirectory() + "/mok-fuzz-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

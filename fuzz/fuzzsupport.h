@@ -36,8 +36,14 @@ private:
 
 // Makes the process's private start directory (once; in /dev/shm where there is one, else in
 // TMPDIR or /tmp) and points StartDirectory at it. Its mok.log leads to /dev/null, so inputs
-// rejected with a log line do not fill the disk. Fatal errors are trapped from then on.
+// rejected with a log line do not fill the disk. Fatal errors are trapped from then on, and the
+// crash signals are left to the fuzzer (LeaveCrashesToTheFuzzer).
 void SetUp();
+// The program's crash handler, hooked when the process starts, would write its crash report and
+// end the process on a failed invariant's abort or a fault before the fuzzer could save the
+// input: it is unhooked, so that the fuzzer's and the sanitizers' handlers report and keep the
+// reproducer. Called from LLVMFuzzerInitialize, before the fuzzer installs its handlers.
+void LeaveCrashesToTheFuzzer();
 const std::string& Directory();
 
 // Writes the bytes to a file relative to the start directory; its folders must exist. A write

@@ -36,6 +36,9 @@
 #include "net/packets.h"
 #include "platform/net/dpframe.h"
 #include "Kelmarod/savedgame.h"
+#include "SGO/netobjectcreationspeci.h"
+#include "SGO/personrecords.h"
+#include "SGO/visualcontroler.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
@@ -590,6 +593,28 @@ void SavedGameSeeds() {
     std::fprintf(stderr, "cannot save the game with tactical groups\n");
   Put("savedgame", "groups.sav", Scratch("saves/groups.sav"));
   gGame.TacticalGroups.clear();
+
+  // The light-source list holds any counted record: a building's two person records (one with a
+  // script callback), a unit-design request with its arrays and two visual controllers.
+  cRefPtr<NHL> walk = AdoptRef(new NHL);
+  walk->exitCell[0] = 2;
+  walk->exitCell[1] = 3;
+  walk->personType = fuzz::kSeedPersonType;
+  walk->playerId = 2;
+  walk->scriptCallback = "lide:vyjdi:1";
+  cRefPtr<NHV> large = AdoptRef(new NHV);
+  large->rallyPoint[0] = 4;
+  large->rallyPoint[1] = 2;
+  large->town = gGame.Towns[1].Get();
+  cRefPtr<NS> design = AdoptRef(new NS);
+  design->design.AllocateArrays();
+  design->design.points = 2;
+  design->design.perkUses.values[1] = 1;
+  gWorld.lightSources = {walk, large, design, AdoptRef(new cDefaultVC), AdoptRef(new cArrowVC)};
+  if (!WriteSavedGame("saves/records.sav"))
+    std::fprintf(stderr, "cannot save the game with person records\n");
+  Put("savedgame", "records.sav", Scratch("saves/records.sav"));
+  gWorld.lightSources.clear();
 }
 
 void ProfileSeeds() {

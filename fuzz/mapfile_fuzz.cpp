@@ -2,6 +2,7 @@
 // and the terrain file (".map"). A pair that loads gives a world of the file's size in which
 // every thing names a definition with a footprint; saved, it loads again, and saved once more
 // it gives the same bytes.
+#include "endworld.h"
 #include "fuzzsupport.h"
 
 #include "Kelmarod/game.h"
@@ -45,20 +46,6 @@ void DefineThings() {
 
 bool Load(const char* terrain, const char* object) {
   return !fuzz::RunGuarded([&] { gWorld.mapa.LoadMapFiles(terrain, object, "f.nav", -1); });
-}
-
-// The input's world ends as a level does: the map unloaded, its players and towns freed, and
-// the timers it ended dropped as the next timer pass drops them. Each input then gives back
-// what it took, so the fuzzer's leak check (run after an input that allocated more than it
-// freed) need not scan the whole world after every other input.
-void EndWorld() {
-  gWorld.mapa.UnloadMap();
-  gGame.ConsolePlayer = nullptr;
-  gGame.Towns.reset();
-  gGame.TownCount = 0;
-  gGame.Players.reset();
-  gGame.PlayerCount = 0;
-  gGame.Timers.RemoveInactive();
 }
 
 // The input's pair loaded; a pair that loads is saved, loaded and saved again.
@@ -112,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DefineThings();
   }
   LoadTwice(fuzz::SplitInput(data, size));
-  EndWorld();
+  fuzz::EndWorld();
   return 0;
 }

@@ -55,6 +55,11 @@ void Check(const uint8_t* data, size_t size) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::LeaveCrashesToTheFuzzer();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 21))
     return 0;

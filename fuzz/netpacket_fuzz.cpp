@@ -32,6 +32,11 @@ void CheckComputers(NetSession& session) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::LeaveCrashesToTheFuzzer();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16))
     return 0;

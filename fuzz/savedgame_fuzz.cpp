@@ -1,6 +1,7 @@
-// Saved games as the profile's LoadGame reads them: the input is the ".sav" file. A game that
-// loads runs and can be saved and loaded again; a game that fails once its body began replacing
-// the running one leaves the empty world; a fatal error ends the input as it ends the program.
+// Saved games as the profile's LoadGame reads them: the input is the ".sav" file, read into the
+// empty world. A game that loads runs and can be saved and loaded again; a file that is refused
+// or fails part way leaves the empty world; a fatal error ends the input as it ends the program.
+#include "endworld.h"
 #include "fuzzsupport.h"
 #include "savedgametables.h"
 
@@ -20,10 +21,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUp();
   fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
+  // The tables' players and towns give way to the empty world the inputs are read into.
+  fuzz::EndWorld();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// The input read; a game that loads is saved and read again.
+void ReadAndSaveAgain(const uint8_t* data, size_t size) {
   fuzz::SetUp();
   fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
@@ -32,17 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (after an emergency save): the load's answer to such a file.
   bool loaded = false;
   if (fuzz::RunGuarded([&] { loaded = ReadSavedGame(kFile); }))
-    return 0;
+    return;
   if (!loaded) {
-    MOK_FUZZ_CHECK(!gGame.GameRunning || !GameLoadReplacedWorld());
-    if (GameLoadReplacedWorld())
-      MOK_FUZZ_CHECK(gGame.PlayerCount == 0 && gGame.TownCount == 0 && gGame.ConsolePlayer == nullptr);
-    return 0;
+    // Each input starts from the empty world (EndWorld), which a refused file keeps and a file
+    // that fails part way leaves again.
+    MOK_FUZZ_CHECK(!gGame.GameRunning && gGame.PlayerCount == 0 && gGame.TownCount == 0 &&
+                   gGame.ConsolePlayer == nullptr);
+    return;
   }
   MOK_FUZZ_CHECK(gGame.GameRunning);
   MOK_FUZZ_CHECK(gGame.PlayerCount >= 1 && gGame.PlayerCount <= cGame::kPlayerSlots);
   MOK_FUZZ_CHECK(gGame.TownCount >= 1 && gGame.TownCount <= kMaxSavedTowns);
   MOK_FUZZ_CHECK(WriteSavedGame(kAgain));
   MOK_FUZZ_CHECK(ReadSavedGame(kAgain));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ReadAndSaveAgain(data, size);
+  fuzz::EndWorld();
   return 0;
 }

@@ -6,6 +6,11 @@
 
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::LeaveCrashesToTheFuzzer();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20))
     return 0;

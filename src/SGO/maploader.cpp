@@ -397,8 +397,18 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
         break;
       case mapfile::kAnchor: {
         const int32_t reference = static_cast<int16_t>(record.reference);
-        if (reference < 1)
+        if (reference < 1) {
+          // The saver writes a cell that a thing covers as the thing's negated number: such a
+          // cell is kept as it was saved, also where the thing's own anchor was covered by a
+          // later thing (which the anchor's walk below would not bring back).
+          if (reference < 0 && record.Class() == mapfile::kThing && -reference <= kMaxThing &&
+              gWorld.objekty.definitions[-reference].id == -reference) {
+            cell.contents.thing = static_cast<int16_t>(reference);
+            cell.contents.thingRow = static_cast<int8_t>(record.FirstOffset());
+            cell.contents.thingColumn = static_cast<int8_t>(record.SecondOffset());
+          }
           break;
+        }
         if (record.Class() == mapfile::kBuilding) {
           // A mine takes its stored amount at once: its deposit entry is numbered in the
           // order of the pass and its block must be free of the things met so far.

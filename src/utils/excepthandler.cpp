@@ -85,11 +85,17 @@ CrashHandler::CrashHandler(const char* applicationName, const char* logFileName)
 }
 
 CrashHandler::~CrashHandler() {
+  Unhook();
+  mLogFileName.clear();
+  mApplicationName.clear();
+}
+
+void CrashHandler::Unhook() {
+  if (mPreviousFilter < 0)
+    return;
   platform::DebugOutput("Unhooking exception handler\n");
   platform::RestoreCrashFilter(mPreviousFilter);
   mPreviousFilter = -1;
-  mLogFileName.clear();
-  mApplicationName.clear();
 }
 
 void CrashFilterEntry(const platform::CrashEvent& event) { gCrashHandler.Filter(event); }

@@ -23,6 +23,10 @@ public:
   // before, which normally ends the process by the same signal.
   void Filter(const platform::CrashEvent& event);
 
+  // Gives the crash signals back to what handled them before the handler was hooked (a
+  // fuzzer's or a sanitizer's own reports); the destructor does it too.
+  void Unhook();
+
   // Seconds the emergency save may take before the process is ended anyway.
   void SetSaveTimeLimit(unsigned seconds) { mSaveTimeLimit = seconds; }
 

@@ -9,6 +9,8 @@
 #include "Kelmarod/soldier.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/netobjectcreationspeci.h"
+#include "SGO/personrecords.h"
+#include "SGO/visualcontroler.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
@@ -464,6 +466,90 @@ TEST_F(SavedGameTest, RestoresAndJoinRulesOfAnotherVersionOrDamagedRefuseTheFile
     EXPECT_FALSE(gGame.GameRunning);
     EXPECT_TRUE(gGame.TacticalGroups.empty()) << c.record;
   }
+  MakeTables(); // for the fixture's own teardown
+}
+
+// The counted records a saved list may hold besides its own kind: a building's two person
+// records, a unit-design request and two visual controllers, saved in the light-source list. The
+// good file loads each back; another version byte of any, or a script callback longer than the
+// file, refuses the file and leaves the empty world; a town tag the table does not hold loads
+// as no town.
+TEST_F(SavedGameTest, PersonRecordsDesignsAndVisualControllersOfAnotherVersionOrDamagedRefuseTheFile) {
+  cRefPtr<NHL> walk = AdoptRef(new NHL);
+  walk->exitCell[0] = 4;
+  walk->exitCell[1] = 6;
+  walk->personType = 3;
+  walk->playerId = 2;
+  walk->scriptCallback = "lide:vyjdi:7";
+  cRefPtr<NHV> large = AdoptRef(new NHV);
+  large->rallyPoint[0] = 9;
+  large->rallyPoint[1] = 11;
+  large->town = gGame.Towns[1].Get();
+  cRefPtr<NS> design = AdoptRef(new NS);
+  design->design.AllocateArrays();
+  design->design.points = 5;
+  gWorld.lightSources = {walk, large, design, AdoptRef(new cDefaultVC), AdoptRef(new cArrowVC)};
+  ASSERT_TRUE(WriteSavedGame("records.sav")) << gDebugText;
+  const std::string good = dir.ReadFile("records.sav");
+  gWorld.lightSources.clear();
+
+  ASSERT_TRUE(ReadSavedGame("records.sav")) << gDebugText;
+  std::vector<std::string> names;
+  for (const cRefPtr<cRefCounted>& entry : gWorld.lightSources)
+    names.push_back(dynamic_cast<cSerializable*>(entry.Get())->GetTypeName());
+  EXPECT_EQ(names, (std::vector<std::string>{"NHL", "NHV", "NS", "cDefaultVC", "cArrowVC"}));
+  ASSERT_EQ(gWorld.lightSources.size(), 5u);
+  auto entry = [](size_t i) { return std::next(gWorld.lightSources.begin(), static_cast<std::ptrdiff_t>(i))->Get(); };
+  const auto* loadedWalk = dynamic_cast<const NHL*>(entry(0));
+  ASSERT_NE(loadedWalk, nullptr);
+  EXPECT_EQ(loadedWalk->exitCell[1], 6);
+  EXPECT_EQ(loadedWalk->scriptCallback, "lide:vyjdi:7");
+  const auto* loadedLarge = dynamic_cast<const NHV*>(entry(1));
+  ASSERT_NE(loadedLarge, nullptr);
+  EXPECT_EQ(loadedLarge->town, gGame.Towns[1].Get());
+  EXPECT_EQ(dynamic_cast<const NS*>(entry(2))->design.points, 5);
+
+  // Each damage is put after the record's class name: at its version byte, at the length of
+  // the script callback, or at the NHV's town tag (version, building handle, rally point,
+  // player and group before it).
+  const std::string callback = Str("lide:vyjdi:7");
+  struct Case {
+    const char* record;
+    size_t offset;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"NHL", 0, fixtures::Bytes({2}), false},
+      {"NHV", 0, fixtures::Bytes({0}), false},
+      {"NS", 0, fixtures::Bytes({9}), false},
+      {"cDefaultVC", 0, fixtures::Bytes({2}), false},
+      {"cArrowVC", 0, fixtures::Bytes({0}), false},
+      {nullptr, 0, U32(0x7FFFFFF0u), false},
+      {"NHV", 1 + 8 + 8 + 4 + 4, U32(99), true},
+  };
+  for (const Case& c : cases) {
+    const std::string tag = c.record != nullptr ? Str(c.record) : callback;
+    const size_t at = good.find(tag);
+    ASSERT_NE(at, std::string::npos) << tag;
+    std::string damaged = good;
+    damaged.replace(c.record != nullptr ? at + tag.size() + c.offset : at, c.bytes.size(), c.bytes);
+    dir.WriteFile("damaged.sav", damaged);
+    const char* what = c.record != nullptr ? c.record : "callback";
+    if (!c.loads) {
+      EXPECT_FALSE(ReadSavedGame("damaged.sav")) << what << " at " << c.offset;
+      EXPECT_EQ(gGame.PlayerCount, 0) << what;
+      EXPECT_FALSE(gGame.GameRunning);
+      EXPECT_TRUE(gWorld.lightSources.empty()) << what;
+      continue;
+    }
+    ASSERT_TRUE(ReadSavedGame("damaged.sav")) << gDebugText;
+    ASSERT_EQ(gWorld.lightSources.size(), 5u);
+    const auto* townless = dynamic_cast<const NHV*>(entry(1));
+    ASSERT_NE(townless, nullptr);
+    EXPECT_EQ(townless->town, nullptr);
+    EXPECT_EQ(townless->rallyPoint[1], 11);
+  }
+  gWorld.lightSources.clear();
   MakeTables(); // for the fixture's own teardown
 }
 

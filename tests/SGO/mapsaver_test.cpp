@@ -169,6 +169,59 @@ TEST_F(MapSaverTest, TerrainAndThingsRoundTripToTheSameBytes) {
   EXPECT_EQ(map.Cell(6, 9).contents.thingColumn, -8);
 }
 
+// A thing anchored on a cell that a later thing covers: the cells of the first that the second
+// does not cover keep the first's part, and the covered anchor its offsets, in the map loaded,
+// saved and loaded again; saved once more it gives the same bytes.
+TEST_F(MapSaverTest, PartsOfAThingWhoseAnchorALaterThingCoversSurviveTheRoundTrip) {
+  gMapLoadHooks = MapLoadHooks();
+  auto ground = [](MapFileWriter& w) {
+    w.SetSize(14, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 14; ++x)
+        w.SetCell(x, y, MakeGroundWord(1, 0, 0, 0));
+  };
+  auto parts = [&] {
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 14; ++x)
+        if (map.Cell(x, y).contents.thing == -300)
+          cells.emplace_back(x, y);
+    return cells;
+  };
+  // The cells thing 300 at (6, 9) covers; the first of them in the pass's order (row by row)
+  // comes before the anchor, and takes the first thing.
+  MapFileWriter alone;
+  ground(alone);
+  alone.SetCell(6, 9, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 300);
+  dir.WriteFile("alone.map", alone.TerrainFile());
+  dir.WriteFile("alone.sav", alone.ObjectFile());
+  map->LoadMapFiles("alone.map", "alone.sav", "alone.nav", -1);
+  const auto covered = parts();
+  ASSERT_FALSE(covered.empty());
+  const auto [px, py] = covered.front();
+  ASSERT_TRUE(py < 9 || (py == 9 && px < 6));
+
+  MapFileWriter w;
+  ground(w);
+  w.SetCell(px, py, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 16, -24, mapfile::kThing), 300);
+  w.SetCell(6, 9, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing), 300);
+  dir.WriteFile("a.map", w.TerrainFile());
+  dir.WriteFile("a.sav", w.ObjectFile());
+  map->LoadMapFiles("a.map", "a.sav", "a.nav", -1);
+  const auto loaded = parts();
+  ASSERT_GT(loaded.size(), covered.size()) << "the first thing's own parts";
+  const MapCell first = map.Cell(px, py);
+  ASSERT_TRUE(map->SaveMapFiles("b.map", "b.sav"));
+  map->LoadMapFiles("b.map", "b.sav", "b.nav", -1);
+  EXPECT_EQ(parts(), loaded);
+  EXPECT_EQ(map.Cell(px, py).contents.thingRow, first.contents.thingRow);
+  EXPECT_EQ(map.Cell(px, py).contents.thingColumn, first.contents.thingColumn);
+  EXPECT_EQ(map.Cell(6, 9).contents.thing, 300);
+  ASSERT_TRUE(map->SaveMapFiles("c.map", "c.sav"));
+  EXPECT_EQ(dir.ReadFile("b.map"), dir.ReadFile("c.map"));
+  EXPECT_EQ(dir.ReadFile("b.sav"), dir.ReadFile("c.sav"));
+}
+
 TEST_F(MapSaverTest, AFailedWriteKeepsTheOldFiles) {
   dir.WriteFile("k.sav", "old objects");
   dir.WriteFile("k.map", "old terrain");
