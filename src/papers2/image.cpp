@@ -7,6 +7,7 @@
 #include "sound/avireader.h"
 #include "utils/appservices.h"
 #include "utils/timer.h"
+#include "utils/utils.h"
 
 namespace {
 
@@ -268,12 +269,15 @@ void Image::DrawFrame(int32_t x, int32_t y, int32_t drawWidth, int32_t drawHeigh
   GetSize(w, h);
   // A strip of no frames is one frame.
   const int32_t frameHeight = h / (frameCount > 0 ? frameCount : 1);
-  const platform::DdRect source{0, frame * frameHeight, w, (frame + 1) * frameHeight};
+  // Sizes and places come from scripts and mark-up text: the edges wrap as 32-bit values, and a
+  // rectangle turned inside out by it draws nothing.
+  const platform::DdRect source{0, WrapMul(frame, frameHeight), w, WrapMul(WrapAdd(frame, 1), frameHeight)};
   if (drawWidth == 0)
-    DrawStretched(platform::DdRect{x, y, x + w, y + frameHeight}, &source, alpha);
+    DrawStretched(platform::DdRect{x, y, WrapAdd(x, w), WrapAdd(y, frameHeight)}, &source, alpha);
   else
-    DrawStretched(platform::DdRect{x, y, x + drawWidth, y + (drawHeight != 0 ? drawHeight : frameHeight)},
-                  &source, alpha);
+    DrawStretched(
+        platform::DdRect{x, y, WrapAdd(x, drawWidth), WrapAdd(y, drawHeight != 0 ? drawHeight : frameHeight)},
+        &source, alpha);
 }
 
 // ---- BMP key colours ----
