@@ -441,6 +441,23 @@ def affector_pass_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The wall's cell line over 1,000 lines at most 2 times a textbook Bresenham of the same deltas.
+WALL_LINE_LIMIT_RATIO = 2.0
+
+
+def wall_line_rows(table, results):
+    ours = results.get(("BM_WallCellLines", ""))
+    baseline = results.get(("BM_WallTextbookLines", ""))
+    label = "wall cell line, 1,000 lines of up to 120 cells vs textbook Bresenham"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0fx: %s" % (WALL_LINE_LIMIT_RATIO, "ok" if ratio <= WALL_LINE_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The map triggers' per-step pass over 500 triggers within 0.5 ms (the main loop runs it on
 # every idle pass) and at most 3 times the plain loop of the same tests.
 TRIGGER_PASS_LIMIT_MS = 0.5
@@ -1068,6 +1085,7 @@ def main():
         unit_sight_rows(table, results)
         affector_pass_rows(table, results)
         trigger_pass_rows(table, results)
+        wall_line_rows(table, results)
         shot_step_rows(table, results)
         game_step_rows(table, results)
         saved_game_rows(table, results)

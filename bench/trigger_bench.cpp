@@ -158,7 +158,8 @@ void BM_TriggerStepPass(benchmark::State& state) {
   GlobalStateScope scope(state);
   TriggerWorld world;
   gTriggerManager.Check(false);
-  if (gTriggerManager.Size() != kUnitTriggers + kMoneyTriggers || static_cast<int64_t>(TriggerWorld::Quiet()) != gTriggerManager.Size()) {
+  const auto size = static_cast<int64_t>(gTriggerManager.Size());
+  if (size != kUnitTriggers + kMoneyTriggers || TriggerWorld::Quiet() != size) {
     SkipRun(state, "a trigger of the pass held or left the table");
     return;
   }

@@ -15,6 +15,7 @@
 #include "SGO/mapcoord.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "SGO/sitequeries.h"
 #include "SGO/unitaffectorimpl.h"
 #include "SGO/worlddraw.h"
 #include "SGO/worldframe.h"
@@ -299,11 +300,9 @@ void SGO::DrawPlacementPreview() {
     if (ovl.WallCells.empty() || (ovl.WallStart.x == 0 && ovl.WallStart.y == 0) ||
         (ovl.WallEnd.x == 0 && ovl.WallEnd.y == 0))
       return;
-    const auto freeCode = [](MapCoord c) {
-      return gWorldFrameHooks.testFreeCell != nullptr ? gWorldFrameHooks.testFreeCell(c.x, c.y) : 3;
-    };
+    const auto freeCode = [](MapCoord c) { return TestFreeCell(c.x, c.y); };
     const auto nearOwn = [console](MapCoord c) {
-      return gWorldFrameHooks.isNearOwnBuilding != nullptr && gWorldFrameHooks.isNearOwnBuilding(console, c.x, c.y);
+      return console != nullptr && IsNearOwnBuilding(c.x, c.y, console->ID);
     };
     for (const WallPlanCell& planned : ovl.WallCells) {
       const MapCoord cell{planned.x, planned.y};
@@ -392,8 +391,7 @@ void SGO::DrawPlacementPreview() {
       }
     }
   } else {
-    placeable = forced != nullptr && gWorldFrameHooks.testBuildingFootprint != nullptr &&
-                gWorldFrameHooks.testBuildingFootprint(start.x, start.y, type, forced);
+    placeable = forced != nullptr && TestBuildingFootprint(start.x, start.y, type, ovl.PlacementTown);
     type = FindBuildingVariantForRace(type, forced);
     row = BuildingRow(type);
     if (row == nullptr)

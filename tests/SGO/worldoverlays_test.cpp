@@ -219,15 +219,21 @@ TEST_F(WorldOverlaysTest, ABuildingPreviewWithoutMoneyIsAllRedUntestedAndHasNoGh
 TEST_F(WorldOverlaysTest, AWallPreviewDrawsAPieceOnEverySecondCellWhileTheMoneyLasts) {
   sObjectDefinition& piece = Sprite(242, 0, 8, 8, {kBlue}, 0, 0);
   (void)piece;
-  gWorldFrameHooks.testFreeCell = [](int32_t, int32_t) { return 0; };
-  gWorldFrameHooks.isNearOwnBuilding = [](const cPlayer*, int32_t, int32_t) { return true; };
+  // Free open cells near a building of the console player's town.
+  cTown& town = map.AddTown(1, 1);
+  cUnit& hall = map.PlaceUnit(30, 9, 5, nullptr, Part::Building);
+  hall.building->info[0].town = &town;
+  hall.building->position[0] = 9;
+  hall.building->position[1] = 5;
+  hall.sightRadius = 10;
+  map.JoinWorldList(hall);
   cGameOvl& ovl = gGame.Overlay;
   ovl.CommandMode = 11;
   ovl.WallBuildingType = 0;
-  ovl.WallStart = {1, 1};
-  ovl.WallEnd = {1, 5};
-  for (int32_t row = 1; row <= 5; ++row)
-    ovl.WallCells.push_back({1, row, 0});
+  ovl.WallStart = {3, 3};
+  ovl.WallEnd = {3, 7};
+  for (int32_t row = 3; row <= 7; ++row)
+    ovl.WallCells.push_back({3, row, 0});
   console->Penize = 45; // two pieces of 20: the third would leave too little
   console->Surovina = 100;
   ClearScreen();

@@ -46,7 +46,7 @@ static_assert(Holds<RuleTableServices>(1));
 static_assert(Holds<PlayerServices>(1));
 static_assert(Holds<SpeechServices>(3));
 static_assert(Holds<TimerCallbackServices>(1));
-static_assert(Holds<WorldFrameHooks>(10));
+static_assert(Holds<WorldFrameHooks>(7));
 static_assert(Holds<MinimapServices>(1));
 static_assert(Holds<MapUnloadHooks>(4));
 static_assert(Holds<MapLoadHooks>(4));
@@ -89,14 +89,9 @@ std::vector<Entry> Entries() {
       {"gWorldFrameHooks.desktopPapers", Set(gWorldFrameHooks.desktopPapers), "the in-game desktop"},
       {"gWorldFrameHooks.flaggedPaperOpen", Set(gWorldFrameHooks.flaggedPaperOpen), ""},
       {"gWorldFrameHooks.testBuildCell", Set(gWorldFrameHooks.testBuildCell), "the strategic planner"},
-      {"gWorldFrameHooks.testFreeCell", Set(gWorldFrameHooks.testFreeCell), "the selection and wall line"},
       {"gWorldFrameHooks.checkBuildSiteRules", Set(gWorldFrameHooks.checkBuildSiteRules), "the strategic planner"},
-      {"gWorldFrameHooks.testBuildingFootprint", Set(gWorldFrameHooks.testBuildingFootprint),
-       "the selection and wall line"},
       {"gWorldFrameHooks.buildSiteTouchesLand", Set(gWorldFrameHooks.buildSiteTouchesLand),
        "the strategic planner"},
-      {"gWorldFrameHooks.isNearOwnBuilding", Set(gWorldFrameHooks.isNearOwnBuilding),
-       "the selection and wall line"},
       {"gMinimapServices.drawReportMarks", Set(gMinimapServices.drawReportMarks), ""},
       {"gMapUnloadHooks.stopNetwork", Set(gMapUnloadHooks.stopNetwork), "the network session"},
       {"gMapUnloadHooks.clearReports", Set(gMapUnloadHooks.clearReports), ""},
