@@ -92,9 +92,8 @@ public:
   // One step of the cinematic view mode; the main loop calls it once per pass while a map is
   // loaded. Zoom steps of 4 come at most once per 100 ms boundary of the game clock.
   void UpdateZoomTransition();
-  // The state of a script's stop mode (CinematicState), written to the three fields that the
-  // world drawing, the main loop and the zoom transition read it by.
-  void SetStopState(int32_t state) { StopState = ModalState = Overlay.Cinematic = state; }
+  // The state of a script's stop mode (CinematicState), the saved modal state of the interface.
+  void SetStopState(int32_t state) { Overlay.Cinematic = state; }
 
   // Relation look-ups; 3 for a missing player, 1 for a unit without owner.
   int32_t GetRelationByIndex(int32_t a, int32_t b) const { return Relations[a][b]; }
@@ -120,6 +119,15 @@ public:
   // defined group, which stays defined when it empties. Both forget the last recalled group.
   void AddUnitToGroup(int32_t group, cUnit* unit);
   void RemoveUnitFromGroup(int32_t group, cUnit* unit);
+  // Stores the selection as a group unless it holds a building: the group is cleared, defined and
+  // given the selection's units, whose membership bytes it sets (groups 0 to 9). Exclusive, for
+  // groups 0 to 8, also takes them out of the other defined groups 0 to 9.
+  void StoreGroup(int32_t group, bool exclusive);
+  // A defined group becomes the selection, its leading unit selected (not for the drag's working
+  // group 11), and the last recalled group. An undefined group changes nothing.
+  void RecallGroup(int32_t group);
+  // Clears the members' membership bytes, undefines the group and empties it.
+  void ClearGroup(int32_t group);
   // The player of a slot of the player array; none outside it.
   cPlayer* PlayerAt(int32_t slot) const;
   // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the
@@ -215,10 +223,8 @@ public:
   int32_t NextBuildingRepairTime = 0;
   cShot* TrackedShot = nullptr;
   bool SpellCursor = false;
-  // The script stop state (0 the game runs normally; set by SetSTOP, 4 by the main loop), the
-  // speech switch, and the speech-wait flag: set while a voice plays without an end timer, so
-  // that the main loop ends the speech when the voice stops.
-  int32_t StopState = 0;
+  // The speech switch, and the speech-wait flag: set while a voice plays without an end timer,
+  // so that the main loop ends the speech when the voice stops.
   uint8_t SpeechOn = 1;
   uint8_t SpeechWait = 0;
   // The selection is one building chosen by a click.
@@ -239,8 +245,6 @@ public:
   // The network session id of this computer and the view position the game tracks.
   int32_t LocalComputerId = 0;
   int32_t TrackedViewPosition[2] = {};
-  // Non-zero while a modal state (a cut-scene stop) holds the view; zooming then centres.
-  int32_t ModalState = 0;
   // Set once a map has been loaded; the value the script gave LoadMap besides the file names.
   bool MapReady = false;
   int32_t LoadMapValue = 0;
@@ -248,6 +252,11 @@ public:
   static constexpr int32_t kControlGroups = 12;
   // The live interface state and the control groups.
   cGameOvl Overlay;
+  // The interface's modal state under the names its readers know it by: the script stop state
+  // (0 the game runs normally; set by SetSTOP, 4 by the main loop) and the modal state of the
+  // world drawing and the zoom. One saved field.
+  int32_t& StopState = Overlay.Cinematic;
+  int32_t& ModalState = Overlay.Cinematic;
   // The unit under the cursor while the mouse is over the in-game interface; 0 for none.
   int32_t HoveredUnitId = 0;
   Skupina Groups[kControlGroups];

@@ -7,6 +7,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitorders.h"
 #include "SGO/zoom.h"
+#include "utils/inputstate.h"
 #include "utils/serialarchive.h"
 #include "utils/timer.h"
 
@@ -28,6 +29,15 @@ void SerializeUnitList(SerialArchive& archive, std::vector<int32_t>& list) {
   }
   for (int32_t& slot : list)
     archive.SerializeDword(slot);
+}
+
+// Whether an id names a unit slot at all; 0 and the ids past the table are none.
+bool IsUnitId(int32_t id) {
+  return id > 0 && id < cGame::kUnitRecords;
+}
+
+const cSoldier* SoldierOf(int32_t slot) {
+  return IsUnitId(slot) ? gWorld.objekty.units[slot].soldier : nullptr;
 }
 
 } // namespace
@@ -52,7 +62,7 @@ void cGameOvl::ClearSelection() {
   Selection.clear();
   WallCells.clear();
   WallStart = WallEnd = MapCoord();
-  if (gOverlayServices.selectionCleared != nullptr)
+  if (gMouseButtons == 0 && gOverlayServices.selectionCleared != nullptr)
     gOverlayServices.selectionCleared();
 }
 
@@ -115,6 +125,72 @@ bool cGameOvl::RemoveUnit(int32_t slot) {
   return true;
 }
 
+int32_t cGameOvl::LeadingUnit() const {
+  int32_t leader = 0;
+  int32_t best = 0;
+  for (int32_t slot : Selection) {
+    const cSoldier* soldier = SoldierOf(slot);
+    if (soldier == nullptr)
+      continue;
+    if (leader == 0 || soldier->Zkusenost > best) {
+      leader = slot;
+      best = soldier->Zkusenost;
+    }
+  }
+  return leader;
+}
+
+void cGame::StoreGroup(int32_t group, bool exclusive) {
+  if (group < 0 || group >= kControlGroups)
+    return;
+  for (int32_t slot : Overlay.Selection)
+    if (IsUnitId(slot) && gWorld.objekty.units[slot].building != nullptr)
+      return;
+  ClearGroup(group);
+  Skupina& target = Groups[group];
+  target.Defined = true;
+  target.Ovl.Selection = Overlay.Selection;
+  if (group < 9 && exclusive) {
+    for (int32_t other = 0; other < 10; ++other) {
+      if (other == group || !Groups[other].Defined)
+        continue;
+      for (int32_t slot : target.Ovl.Selection) {
+        Groups[other].Ovl.RemoveUnit(slot);
+        if (IsUnitId(slot))
+          gWorld.objekty.units[slot].flags10[other] = 0;
+      }
+    }
+    LastRecalledGroup = -1;
+  }
+  if (group < 10)
+    for (int32_t slot : target.Ovl.Selection)
+      if (IsUnitId(slot))
+        gWorld.objekty.units[slot].flags10[group] = 1;
+}
+
+void cGame::RecallGroup(int32_t group) {
+  if (group < 0 || group >= kControlGroups || !Groups[group].Defined)
+    return;
+  Overlay.ClearSelection();
+  Overlay.Selection = Groups[group].Ovl.Selection;
+  if (group != 11)
+    SelectUnit(Overlay.LeadingUnit(), false);
+  LastRecalledGroup = group;
+}
+
+void cGame::ClearGroup(int32_t group) {
+  if (group < 0 || group >= kControlGroups)
+    return;
+  Skupina& target = Groups[group];
+  if (target.Defined && group < 10)
+    for (int32_t slot : target.Ovl.Selection)
+      if (IsUnitId(slot))
+        gWorld.objekty.units[slot].flags10[group] = 0;
+  target.Defined = false;
+  target.Ovl.ClearSelection();
+  LastRecalledGroup = -1;
+}
+
 void cGame::AddUnitToGroup(int32_t group, cUnit* unit) {
   if (group < 0 || group >= kControlGroups || unit == nullptr || unit->soldier == nullptr)
     return;
@@ -165,6 +241,13 @@ void cGameOvl::Serialize(SerialArchive& archive) {
   archive.SerializeDword(PlacementValues[1]);
   if (version != 1)
     throw -10;
+  if (archive.IsLoading()) {
+    std::erase_if(Selection, [](int32_t slot) { return !IsUnitId(slot); });
+    if (!IsUnitId(HoveredUnit))
+      HoveredUnit = 0;
+    if (!IsUnitId(SpellCaster))
+      SpellCaster = 0;
+  }
 }
 
 void Skupina::Serialize(SerialArchive& archive) {

@@ -50,13 +50,15 @@ public:
   // u8 version 1, the modes, the view centre, the bar and speaking flags, the hovered unit, both
   // unit lists, the spell, the two pairs and the placement. A version below 1 throws -10 at
   // once, one above 1 after the fields; a list count below 0 or above the unit slots throws -5.
+  // A load keeps no unit id outside 1 to 999 in the selection, the hovered unit or the caster.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cGameOvl; }
   void DestroyInstance(cSerializable* p) override;
   // Both unit lists empty, command mode 0.
   void Clear() override;
 
-  // Empties the selection and the wall plan and tells the interface.
+  // Empties the selection and the wall plan; the interface rebuilds its selection panel unless a
+  // mouse button is held (a rectangle drag rebuilds it at its end).
   void ClearSelection();
   // Wall placement (command mode 11) of a wall type, with an empty plan: no end points and no
   // cells, the cells' buffer given back.
@@ -69,6 +71,9 @@ public:
   void AddUnit(int32_t slot);
   // Takes the slot out of the selection; true when it was there.
   bool RemoveUnit(int32_t slot);
+  // The soldier of the list with the most experience (heroes not raised), the first in list
+  // order on ties; 0 for a list without soldiers.
+  int32_t LeadingUnit() const;
 
   int32_t CommandMode = 0;
   int32_t Cinematic = kCinematicOff;

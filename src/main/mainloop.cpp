@@ -87,11 +87,6 @@ void CentreOnFirstSelected() {
   gWorld.zoom.CenterOn(unit.cellX, unit.cellY);
 }
 
-void RecallGroup(int32_t group) {
-  if (gMainLoopHooks.recallGroup != nullptr)
-    gMainLoopHooks.recallGroup(group);
-}
-
 // The game view's mouse, the cheat keys and the zoom by the middle button and the wheel.
 void GameViewPass() {
   if (gMainLoopHooks.updateMouse != nullptr)
@@ -140,8 +135,7 @@ void KeysPass() {
       uint8_t& key = gKeyDown['0' + digit];
       if (key == 0)
         continue;
-      if (gMainLoopHooks.storeGroup != nullptr)
-        gMainLoopHooks.storeGroup(digit - 1, 1);
+      gGame.StoreGroup(digit - 1, true);
       key = 0;
     }
   const auto groupOf = [](int32_t digit) { return digit == 0 ? 9 : digit - 1; };
@@ -150,7 +144,7 @@ void KeysPass() {
       uint8_t& key = gKeyDown['0' + digit];
       if (key == 0)
         continue;
-      RecallGroup(groupOf(digit));
+      gGame.RecallGroup(groupOf(digit));
       CentreOnFirstSelected();
       key = 0;
     }
@@ -161,7 +155,7 @@ void KeysPass() {
         continue;
       const int32_t group = groupOf(digit);
       const bool again = group == gGame.LastRecalledGroup;
-      RecallGroup(group);
+      gGame.RecallGroup(group);
       key = 0;
       if (again)
         CentreOnFirstSelected();

@@ -14,9 +14,6 @@ struct MainLoopHooks {
   // clicks and orders).
   void (*refreshDesktop)() = nullptr;
   void (*updateMouse)() = nullptr;
-  // The control groups: store the selection as a group, recall a group as the selection.
-  void (*storeGroup)(int32_t group, int32_t flag) = nullptr;
-  void (*recallGroup)(int32_t group) = nullptr;
   // The network lock step.
   void (*netGameStep)() = nullptr;
   // The timed network messages: drawn in a network game, else forgotten.

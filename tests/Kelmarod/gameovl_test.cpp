@@ -4,11 +4,13 @@
 #include "Kelmarod/gameovl.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/sgo.h"
 #include "directx/display.h"
 #include "fixtures/serialbytes.h"
+#include "utils/inputstate.h"
 #include "utils/log.h"
 #include "utils/timer.h"
 
@@ -54,9 +56,9 @@ cGameOvl& Filled(cGameOvl& ovl) {
 }
 
 // The saved body of Filled after the version byte, with the two lists given.
-std::string FilledBody(const std::string& lists) {
+std::string FilledBody(const std::string& lists, uint32_t hovered = 7, uint32_t caster = 9) {
   return U32(5) + U32(2) + U32(32) + U32(40) + U32(100) + U32(200) + Bool(true) + Bool(true) + Bool(false) +
-         U32(7) + lists + U32(9) + U32(12) + U32(1) + U32(2) + U32(3) + U32(4) + U32(50) + U32(60) +
+         U32(hovered) + lists + U32(caster) + U32(12) + U32(1) + U32(2) + U32(3) + U32(4) + U32(50) + U32(60) +
          Bool(true) + Bytes({2, 1, 9}) + U32(44) + U32(static_cast<uint32_t>(-1)) + U32(8);
 }
 const std::string kLists = U32(2) + U32(3) + U32(9) + U32(1) + U32(4);
@@ -104,6 +106,29 @@ TEST(GameOvlTest, TheStreamCarriesBothListsAndNotTheInterfaceScratch) {
   EXPECT_EQ(loaded.PlacementValues[0], -1);
   EXPECT_EQ(loaded.CommandPanelByte, 0);
   EXPECT_TRUE(loaded.WallCells.empty());
+}
+
+TEST(GameOvlTest, ALoadKeepsNoUnitIdOutsideTheUnitSlots) {
+  fixtures::ArchiveRunner runner;
+  const std::string lists = U32(5) + U32(0) + U32(3) + U32(1000) + U32(8191) + U32(999) + U32(1) + U32(8191);
+  for (bool asGroup : {false, true}) {
+    Skupina group;
+    cGameOvl& loaded = group.Ovl;
+    const std::string body = Bytes({1}) + FilledBody(lists, 8191, 1000);
+    const int result = asGroup ? runner.Load(Bytes({1}) + Bool(true) + Str("cGameOvl") + body, {},
+                                             [&](SerialArchive& a) { group.Serialize(a); })
+                               : runner.Load(body, {}, [&](SerialArchive& a) { loaded.Serialize(a); });
+    ASSERT_EQ(result, 1) << asGroup;
+    EXPECT_EQ(loaded.Selection, (std::vector<int32_t>{3, 999})) << asGroup;
+    EXPECT_EQ(loaded.SecondList, (std::vector<int32_t>{8191})) << "a list nothing reads stays as it was";
+    EXPECT_EQ(loaded.HoveredUnit, 0);
+    EXPECT_EQ(loaded.SpellCaster, 0);
+  }
+  cGameOvl inRange;
+  ASSERT_EQ(runner.Load(Bytes({1}) + FilledBody(kLists, 999, 1), {}, [&](SerialArchive& a) { inRange.Serialize(a); }),
+            1);
+  EXPECT_EQ(inRange.HoveredUnit, 999);
+  EXPECT_EQ(inRange.SpellCaster, 1);
 }
 
 TEST(GameOvlTest, BadVersionsAndListCountsAreRefused) {
@@ -261,6 +286,88 @@ TEST_F(ZoomTransitionTest, SkippingSilencesEverySoldier) {
   EXPECT_EQ(game->Overlay.Cinematic, kCinematicSkipping);
   gWorld.soldierListHead = nullptr;
   unit.soldier = nullptr;
+}
+
+// Soldiers in unit slots 41 to 45 for the list order: experience 10, 30, a hero of 5, a unit
+// without a soldier part, a hero of 50.
+class SelectionListTest : public testing::Test {
+protected:
+  void SetUp() override {
+    const int32_t experience[5] = {10, 30, 5, 0, 50};
+    for (int32_t i = 0; i < 5; ++i) {
+      cUnit& unit = gWorld.objekty.units[41 + i];
+      unit.inUse = 1;
+      unit.slotIndex = static_cast<uint32_t>(41 + i);
+      if (i == 3)
+        continue;
+      soldiers[i].Zkusenost = experience[i];
+      soldiers[i].HeroRow = i == 2 || i == 4 ? &hero : nullptr;
+      unit.soldier = &soldiers[i];
+    }
+  }
+  void TearDown() override {
+    for (int32_t slot = 41; slot <= 45; ++slot) {
+      gWorld.objekty.units[slot].soldier = nullptr;
+      gWorld.objekty.units[slot].inUse = 0;
+    }
+    gMouseButtons = 0;
+    gOverlayServices.selectionCleared = nullptr;
+  }
+  cSoldier soldiers[5];
+  cHeroType hero;
+};
+
+TEST_F(SelectionListTest, SoldiersComeFirstByExperienceWithHeroesRaisedAndTheMostExperiencedLeads) {
+  struct Case {
+    std::vector<int32_t> added;
+    std::vector<int32_t> order;
+    int32_t leading;
+  };
+  const Case cases[] = {
+      {{41, 42}, {42, 41}, 42},
+      {{41, 43}, {43, 41}, 41},             // a weaker hero sorts first, the soldier leads
+      {{44, 41, 44}, {41, 44}, 41},         // added twice, there once; no soldier part last
+      {{42, 43, 45, 41}, {45, 43, 42, 41}, 45},
+      {{44}, {44}, 0},                      // no soldier: no leading unit
+      {{}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    cGameOvl ovl;
+    for (int32_t slot : c.added)
+      ovl.AddUnit(slot);
+    EXPECT_EQ(ovl.Selection, c.order);
+    EXPECT_EQ(ovl.LeadingUnit(), c.leading);
+  }
+  cGameOvl tie;
+  soldiers[1].Zkusenost = 10;
+  tie.AddUnit(41);
+  tie.AddUnit(42);
+  EXPECT_EQ(tie.LeadingUnit(), tie.Selection.front()) << "the first in list order on a tie";
+  EXPECT_FALSE(tie.RemoveUnit(43));
+  EXPECT_EQ(tie.Selection.size(), 2u);
+}
+
+TEST_F(SelectionListTest, TheSelectionPanelWaitsWhileAMouseButtonIsHeld) {
+  static int cleared = 0;
+  cleared = 0;
+  gOverlayServices.selectionCleared = [] { ++cleared; };
+  auto game = std::make_unique<cGame>();
+  game->Overlay.AddUnit(41);
+  game->StoreGroup(0, true);
+  cleared = 0;
+  gMouseButtons = 1; // the left button of a rectangle drag
+  game->Overlay.ClearSelection();
+  game->RecallGroup(0);
+  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(game->Overlay.Selection, (std::vector<int32_t>{41}));
+  gMouseButtons = 0;
+  game->RecallGroup(0);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(game->LastRecalledGroup, 0);
+  game->ClearGroup(0);
+  EXPECT_FALSE(game->Groups[0].Defined);
+  EXPECT_EQ(gWorld.objekty.units[41].flags10[0], 0);
+  EXPECT_EQ(cleared, 2) << "an emptied group refreshes the panel as well";
 }
 
 // Adding and removing through the control-group operations keeps the list, the unit's

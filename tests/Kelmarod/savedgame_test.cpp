@@ -273,6 +273,51 @@ TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
   EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
 }
 
+TEST_F(SavedGameTest, TheSelectionAndTheGroupsLoadWithoutIdsOutsideTheUnitSlots) {
+  map.DefinePersonType(3);
+  for (int32_t slot : {4, 9}) {
+    cUnit& unit = map.PlaceUnit(slot, slot, 3, nullptr, fixtures::TestMap::Part::Soldier, 3);
+    unit.soldier->OwnerPlayer = gGame.Players[1].Get();
+    unit.soldier->UnitPtr = &unit;
+    map.JoinWorldList(unit);
+  }
+  gGame.Overlay.Selection = {4, 0, 1000, 8191, 9};
+  gGame.Overlay.HoveredUnit = 8191;
+  gGame.Overlay.SpellCaster = 1000;
+  gGame.Groups[2].Defined = true;
+  gGame.Groups[2].Ovl.Selection = {9, 8191};
+  gWorld.objekty.units[9].flags10[2] = 1;
+  gGame.Groups[5].Defined = true; // emptied, still defined
+  gGame.LastRecalledGroup = 2;
+  ASSERT_TRUE(WriteSavedGame("groups.sav")) << gDebugText;
+  EXPECT_NE(dir.ReadFile("groups.sav").find(U32(5) + U32(4) + U32(0) + U32(1000) + U32(8191) + U32(9)),
+            std::string::npos)
+      << "saved as they were";
+  gGame.Overlay.Selection.clear();
+  for (int32_t group : {2, 5}) {
+    gGame.Groups[group].Defined = false;
+    gGame.Groups[group].Ovl.Selection.clear();
+  }
+  gGame.LastRecalledGroup = -1;
+  ASSERT_TRUE(ReadSavedGame("groups.sav")) << gDebugText;
+  EXPECT_TRUE(gGame.Overlay.Selection.empty()) << "a loaded game starts without a selection";
+  EXPECT_EQ(gGame.Overlay.HoveredUnit, 0);
+  EXPECT_EQ(gGame.Overlay.SpellCaster, 0);
+  EXPECT_TRUE(gGame.Groups[2].Defined);
+  EXPECT_EQ(gGame.Groups[2].Ovl.Selection, (std::vector<int32_t>{9}));
+  EXPECT_EQ(gWorld.objekty.units[9].flags10[2], 1);
+  EXPECT_TRUE(gGame.Groups[5].Defined);
+  EXPECT_TRUE(gGame.Groups[5].Ovl.Selection.empty());
+  EXPECT_FALSE(gGame.Groups[3].Defined);
+  EXPECT_EQ(gGame.LastRecalledGroup, 2);
+  gGame.Overlay.Selection.clear();
+  for (Skupina& group : gGame.Groups) {
+    group.Defined = false;
+    group.Ovl.Selection.clear();
+  }
+  gGame.LastRecalledGroup = -1;
+}
+
 // The game's restore table replaced by one of the test's rows, given back at the end.
 struct KeptRestoreTable {
   KeptRestoreTable() : rows(std::move(gGame.RestoreTypes)), count(gGame.RestoreTypeCount) {

@@ -230,6 +230,9 @@ TEST_F(WorldOverlaysTest, AWallPreviewDrawsAPieceOnEverySecondCellWhileTheMoneyL
   cGameOvl& ovl = gGame.Overlay;
   ovl.CommandMode = 11;
   ovl.WallBuildingType = 0;
+  // Away from the map's margin, where a piece's neighbour cell would not be free; the view starts
+  // two columns and rows in, so that the cells stay on the small screen.
+  gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 2;
   ovl.WallStart = {3, 3};
   ovl.WallEnd = {3, 7};
   for (int32_t row = 3; row <= 7; ++row)

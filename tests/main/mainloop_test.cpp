@@ -8,6 +8,7 @@
 #include "natives/trigger.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/herotype.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
@@ -318,7 +319,7 @@ TEST_F(MainLoopTest, TheMiddleButtonAndTheWheelZoom) {
   PassAt(t += 100);
   EXPECT_EQ(gWorld.zoom.tileWidth, 32);
   gWorld.zoom.SetZoom(20, 10);
-  gGame.StopState = 1;
+  gGame.StopState = kCinematicHeld; // held: the cinematic zoom does not step either
   gMouseWheel = 120;
   PassAt(t += 100);
   EXPECT_EQ(gWorld.zoom.tileWidth, 20) << "no zoom while a script stopped the game";
@@ -850,19 +851,19 @@ protected:
 };
 
 TEST_F(CheatKeysTest, WithoutCheatModeTheKeysDoNothingAndShiftWithADigitRecallsTheGroup) {
-  static std::vector<int32_t> recalled;
-  recalled.clear();
-  gMainLoopHooks.recallGroup = [](int32_t group) { recalled.push_back(group); };
+  gGame.Groups[4].Defined = true;
+  gGame.LastRecalledGroup = -1;
   Press({'5', 'M'}, 1100);
   EXPECT_TRUE(Soldiers().empty());
   EXPECT_EQ(console->Penize, 0);
-  EXPECT_EQ(recalled, (std::vector<int32_t>{4}));
+  EXPECT_EQ(gGame.LastRecalledGroup, 4);
 
   // In cheat mode the digit makes a soldier and recalls no group.
   gCheatSwitch = 1;
+  gGame.LastRecalledGroup = -1;
   Press({'5'}, 1200);
-  gMainLoopHooks.recallGroup = nullptr;
-  EXPECT_EQ(recalled, (std::vector<int32_t>{4}));
+  gGame.Groups[4].Defined = false;
+  EXPECT_EQ(gGame.LastRecalledGroup, -1);
   EXPECT_EQ(Soldiers().size(), 1u);
 }
 
@@ -1200,6 +1201,195 @@ TEST_F(CheatKeysTest, ARaceWithoutPersonTypesMakesTheEmergencySaveAndNoSoldier) 
   SetEmergencySaver({});
   EXPECT_EQ(saves, 1);
   EXPECT_TRUE(Soldiers().empty()) << "the creation of type 0 fails cleanly";
+}
+
+// The control groups' digit keys as window messages through the window procedure and the idle
+// pass, on a world of real unit slots: four soldiers (slot 3 a hero with the least experience,
+// slot 2 the most) and a building in slot 5.
+class GroupKeysTest : public MainLoopTest {
+protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    map.DefinePersonType(1);
+    console = &map.AddPlayer(1);
+    gGame.ConsolePlayer = console;
+    const int32_t cells[4][2] = {{30, 30}, {34, 36}, {40, 28}, {44, 44}};
+    const int32_t experience[4] = {10, 30, 5, 1};
+    for (int32_t slot = 1; slot <= 4; ++slot) {
+      cUnit& unit = map.PlaceUnit(slot, cells[slot - 1][0], cells[slot - 1][1], nullptr, Part::Soldier, 1);
+      unit.soldier->OwnerPlayer = console;
+      unit.soldier->Zkusenost = experience[slot - 1];
+      map.JoinWorldList(unit);
+    }
+    gWorld.objekty.units[3].soldier->HeroRow = &hero;
+    map.JoinWorldList(map.PlaceUnit(5, 50, 50, nullptr, Part::Building));
+    gMouseX = 400; // the mouse away from the scrolling edges
+    gMouseY = 300;
+  }
+  void TearDown() override {
+    gWorld.objekty.units[3].soldier->HeroRow = nullptr;
+    for (int32_t group = 0; group < cGame::kControlGroups; ++group) {
+      gGame.Groups[group].Defined = false;
+      gGame.Groups[group].Ovl.Selection.clear();
+    }
+    gGame.Overlay.Selection.clear();
+    gGame.LastRecalledGroup = -1;
+    gGame.ConsolePlayer = nullptr;
+    for (int32_t slot = 1; slot <= 5; ++slot)
+      map.Slot(slot);
+    MainLoopTest::TearDown();
+  }
+
+  // The groups of every case before its keys: 2 = {1}, 3 = {2, 3}, 4 = {3, 4}, 9 = {4} and the
+  // drag's working group 11 = {2}; no selection.
+  void Prepare() {
+    for (int32_t group = 0; group < cGame::kControlGroups; ++group)
+      gGame.ClearGroup(group);
+    for (int32_t slot = 1; slot <= 4; ++slot)
+      std::memset(gWorld.objekty.units[slot].flags10, 0, sizeof gWorld.objekty.units[slot].flags10);
+    const std::pair<int32_t, int32_t> members[] = {{2, 1}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {9, 4}, {11, 2}};
+    for (auto [group, slot] : members)
+      gGame.AddUnitToGroup(group, &gWorld.objekty.units[slot]);
+    gGame.Overlay.Selection.clear();
+    gGame.LastRecalledGroup = -1;
+  }
+
+  // One pass: the keys of a step go down as messages ("^" Ctrl, "!" Alt, "+" Shift before a
+  // digit; "=" leaves the digit held after the pass), the window procedure takes them, the idle
+  // pass runs, and the keys go up again. Answers whether the pass centred the view, and on the
+  // first selected unit's cell.
+  bool Pass(const std::string& step) {
+    const bool alt = step.find('!') != std::string::npos;
+    const bool held = step.find('=') != std::string::npos;
+    std::vector<std::pair<uint32_t, uint32_t>> downs;
+    if (step.find('^') != std::string::npos)
+      downs.push_back({WM_KEYDOWN, VK_CONTROL});
+    if (step.find('+') != std::string::npos)
+      downs.push_back({WM_KEYDOWN, VK_SHIFT});
+    if (alt)
+      downs.push_back({WM_SYSKEYDOWN, VK_MENU});
+    for (char c : step)
+      if (c >= '0' && c <= '9')
+        downs.push_back({alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<uint32_t>(c)});
+    for (auto [message, key] : downs)
+      PostMessage(window, message, key, 0);
+    Pump();
+    gWorld.zoom.CenterOn(1, 1);
+    const int32_t before[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
+    PassAt(time += 100);
+    const int32_t after[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
+    for (auto [message, key] : downs)
+      if (!(held && key >= '0' && key <= '9'))
+        PostMessage(window, message == WM_SYSKEYDOWN ? WM_SYSKEYUP : WM_KEYUP, key, 0);
+    Pump();
+    if (after[0] == before[0] && after[1] == before[1])
+      return false;
+    const cUnit& first = gWorld.objekty.units[gGame.Overlay.Selection.at(0)];
+    gWorld.zoom.CenterOn(first.cellX, first.cellY);
+    EXPECT_EQ(after[0], gWorld.viewOrigin[0]) << step << ": centred on the first selected unit";
+    EXPECT_EQ(after[1], gWorld.viewOrigin[1]) << step;
+    return true;
+  }
+  static void Pump() {
+    Msg message;
+    while (PeekMessage(&message, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  // The defined groups with their members, then each soldier's membership bytes.
+  static std::string Groups() {
+    std::string text;
+    for (int32_t group = 0; group < cGame::kControlGroups; ++group) {
+      if (!gGame.Groups[group].Defined)
+        continue;
+      text += std::to_string(group) + ":";
+      for (int32_t slot : gGame.Groups[group].Ovl.Selection)
+        text += std::to_string(slot) + ",";
+      text += " ";
+    }
+    text += "|";
+    for (int32_t slot = 1; slot <= 4; ++slot) {
+      text += " " + std::to_string(slot) + ":";
+      for (int32_t group = 0; group < 10; ++group)
+        if (gWorld.objekty.units[slot].flags10[group] != 0)
+          text += std::to_string(group);
+    }
+    return text;
+  }
+
+  fixtures::TestMap map{64, 64, fixtures::OnWorldMap{}};
+  using Part = fixtures::TestMap::Part;
+  cPlayer* console = nullptr;
+  cHeroType hero;
+  uint32_t time = 1100;
+};
+
+TEST_F(GroupKeysTest, TheDigitKeysStoreRecallAndCentreAsTheirModifiersSay) {
+  const std::string prepared = "2:1, 3:3,2, 4:3,4, 9:4, 11:2, | 1:2 2:3 3:34 4:49";
+  struct Case {
+    const char* what;
+    std::vector<int32_t> selection; // before the keys
+    std::function<void()> before;
+    std::vector<std::string> steps;
+    std::vector<bool> centred;
+    std::vector<int32_t> selected;
+    int32_t lastRecalled;
+    std::string groups;
+  };
+  const Case cases[] = {
+      {"Ctrl+3 with a building selected", {1, 5}, nullptr, {"^3"}, {false}, {1, 5}, -1, prepared},
+      {"Ctrl+3 stores exclusively", {2, 4}, nullptr, {"^3"}, {false}, {2, 4}, -1,
+       "2:2,4, 3:3, 4:3, 9: 11:2, | 1: 2:2 3:34 4:2"},
+      {"4 4 centres at the second", {}, nullptr, {"4", "4"}, {false, true}, {3, 2}, 3, prepared},
+      {"4 5 4 centres only at a further 4", {}, nullptr, {"4", "5", "4", "4"}, {false, false, false, true},
+       {3, 2}, 3, prepared},
+      {"Alt+4 recalls and centres at once", {}, nullptr, {"!4"}, {true}, {3, 2}, 3, prepared},
+      {"Ctrl+0 recalls group 9", {1}, nullptr, {"^0"}, {false}, {4}, 9, prepared},
+      {"a held key acts once", {}, nullptr, {"=4", "", ""}, {false, false, false}, {3, 2}, 3, prepared},
+      // 9, which no cheat key takes.
+      {"cheat mode and Shift",
+       {1},
+       [] {
+         gCheatSwitch = 1;
+         gGame.AddUnitToGroup(8, &gWorld.objekty.units[4]);
+         gGame.LastRecalledGroup = -1;
+       },
+       {"+9"},
+       {false},
+       {1},
+       -1,
+       "2:1, 3:3,2, 4:3,4, 8:4, 9:4, 11:2, | 1:2 2:3 3:34 4:489"},
+      {"an emptied group stays defined",
+       {1},
+       [] {
+         gGame.RemoveUnitFromGroup(4, &gWorld.objekty.units[3]);
+         gGame.RemoveUnitFromGroup(4, &gWorld.objekty.units[4]);
+       },
+       {"5"},
+       {false},
+       {},
+       4,
+       "2:1, 3:3,2, 4: 9:4, 11:2, | 1:2 2:3 3:3 4:9"},
+      {"an undefined group changes nothing", {1}, nullptr, {"7"}, {false}, {1}, -1, prepared},
+  };
+  for (const Case& c : cases) {
+    Prepare();
+    gGame.Overlay.Selection = c.selection;
+    gCheatSwitch = 0;
+    gWorld.mouseCellX = gWorld.mouseCellY = -1; // the cheat keys find no cell
+    if (c.before)
+      c.before();
+    std::vector<bool> centred;
+    for (const std::string& step : c.steps)
+      centred.push_back(Pass(step));
+    EXPECT_EQ(centred, c.centred) << c.what;
+    EXPECT_EQ(gGame.Overlay.Selection, c.selected) << c.what;
+    EXPECT_EQ(gGame.LastRecalledGroup, c.lastRecalled) << c.what;
+    EXPECT_EQ(Groups(), c.groups) << c.what;
+    std::memset(gKeyDown, 0, sizeof gKeyDown);
+  }
+  gCheatSwitch = 0;
 }
 
 } // namespace
