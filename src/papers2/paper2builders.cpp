@@ -15,6 +15,7 @@
 #include "papers2/image.h"
 #include "papers2/markup.h"
 #include "papers2/markuplayout.h"
+#include "papers2/menupaper.h"
 #include "papers2/paper.h"
 #include "scripting/nativeargs.h"
 #include "scripting/reference.h"
@@ -31,7 +32,7 @@ constexpr int32_t kButtonArguments = 19;
 // Arguments 7 to 9 are the click, over and out callbacks.
 constexpr int32_t kFirstCallback = 6;
 constexpr int32_t kCallbackCount = 3;
-// Buttons with any of these flags are menu buttons of the in-game interface.
+// Buttons with any of these flags are menu buttons.
 constexpr uint32_t kMenuFlags = 0x8 | 0x10 | 0x20 | 0x400;
 constexpr uint32_t kIconFlag = 0x100;
 // Scrolling texts up to this height stop centred; higher ones leave the paper at the top.
@@ -74,6 +75,33 @@ struct ButtonFaces {
   uint32_t flags;
   std::string a, b, c;
 };
+
+// The menu form: a menu button of the light skin with face A as its label, as wide as the skin,
+// 169 or 129 pixels as the flags say. Its hot letter becomes its second hot key (the first is the
+// key argument's), and the script callback alone answers its click.
+cComButton* BuildMenuButton(cPaper* paper, const ButtonFaces& f, bool withCallback) {
+  int32_t skinWidth = 0, skinHeight = 0;
+  if (Image* skin = gBook.LoadImage("script/image/button4.dds"))
+    skin->GetSize(skinWidth, skinHeight);
+  int32_t width = 0;
+  if (f.flags & 0x8)
+    width = skinWidth;
+  if (f.flags & 0x10)
+    width = 169;
+  if (f.flags & 0x20)
+    width = 129;
+  if (f.flags & 0x400)
+    width = skinWidth;
+  cComButton* button = MenuPaper::BuildLook(kMenuSkin4, f.a, withCallback, width);
+  button->HotKeys[1] = button->HotKeys[0];
+  button->OnClick = nullptr;
+  button->x = f.x;
+  button->y = f.y;
+  // Where the mouse finds it before its first drawing.
+  button->rect = sElementRect{f.x, f.y, f.x + button->Width, f.y + button->Height};
+  paper->AddElement(button);
+  return button;
+}
 
 cComButton* BuildIconButton(cPaper* paper, const ButtonFaces& f) {
   cComPicture* p1 = Picture(f.a, f.width, f.height, 1, 0);
@@ -196,14 +224,11 @@ int32_t Paper2::AddButton(ScriptCallContext* context, ScriptConstant* result,
     SetIntegerResult(result, 0);
     return 0;
   }
-  if (faces.flags & kMenuFlags) {
-    // Menu buttons are built by the in-game interface.
-    ReportMemberWithoutInterface(context, result, "AddButton");
-    return 0;
-  }
   gDisplay.FreeSpareTiles();
   cComButton* button = nullptr;
-  if (faces.flags & kIconFlag)
+  if (faces.flags & kMenuFlags)
+    button = BuildMenuButton(paper, faces, callbacks[0] != nullptr);
+  else if (faces.flags & kIconFlag)
     button = BuildIconButton(paper, faces);
   else if (!anyImage)
     button = BuildTextButton(paper, faces);

@@ -12,6 +12,7 @@
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/testmap.h"
+#include "fixtures/texturewriters.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/mapfile.h"
 #include "guitest.h"
@@ -79,7 +80,7 @@ protected:
     gLastChar = 0;
     const std::string text = fixtures::ReadWholeFile(std::string(PAPERS2_SCRIPTS_DIR) + "/papers.scr");
     script = CompileScript("papers.scr", text.c_str(), &gScriptGlobals, "");
-    ASSERT_TRUE(script) << "papers.scr does not compile";
+    ASSERT_TRUE(script) << "papers.scr does not compile" << (gErrors.empty() ? "" : ": " + gErrors[0]);
   }
   void TearDown() override {
     gBook.Clear();
@@ -564,14 +565,52 @@ TEST_F(ScriptPaperTest, ButtonFacesGiveTheFormAndItsStates) {
   EXPECT_EQ(icon->Width, 6);
   EXPECT_EQ(icon->Flags, 0x100u);
 
-  // The menu form needs the in-game interface: a report naming the member, Integer 0, no button.
+  // The members that need the in-game interface: a report naming each, no element.
   const int32_t before = Top()->lastHandle;
   EXPECT_EQ(Int("missing"), 0);
   EXPECT_EQ(Top()->lastHandle, before);
-  ASSERT_EQ(gErrors.size(), 3u);
+  ASSERT_EQ(gErrors.size(), 2u);
   EXPECT_NE(gErrors[0].find("\"AddMovie\""), std::string::npos) << gErrors[0];
   EXPECT_NE(gErrors[1].find("\"SetKsichtis\""), std::string::npos) << gErrors[1];
-  EXPECT_NE(gErrors[2].find("\"AddButton\""), std::string::npos) << gErrors[2];
+}
+
+TEST_F(ScriptPaperTest, MenuButtonsAreClickedAndTypedAndTheirWidthsFollowTheFlags) {
+  // The light skin: 90 x 60, frames of 20 rows.
+  dir.WriteFile("script/image/button4.dds", fixtures::WriteDds16(90, 60, false, std::vector<uint16_t>(90 * 60, 0x07E0)));
+  const int32_t handle = Int("menu_buttons");
+  auto* start = dynamic_cast<cComButton*>(Element(handle));
+  auto* back = dynamic_cast<cComButton*>(Element(handle + 1));
+  auto* off = dynamic_cast<cComButton*>(Element(handle + 2));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(std::vector<int32_t>({start->Width, back->Width, off->Width}), std::vector<int32_t>({90, 169, 129}));
+  EXPECT_EQ(start->Height, 20);
+  EXPECT_EQ(std::vector<uint32_t>({start->Flags, back->Flags, off->Flags}), std::vector<uint32_t>({1024, 16, 32}));
+  EXPECT_EQ(start->x, 10);
+  EXPECT_EQ(back->y, 50);
+  // The hot letter moves to the second key; the first is the key argument's.
+  EXPECT_EQ(start->HotKeys[0], 0);
+  EXPECT_EQ(start->HotKeys[1], 'S');
+  EXPECT_EQ(back->HotKeys[0], 27);
+  EXPECT_EQ(start->OnClick, nullptr);
+  EXPECT_NE(start->ClickHandler, nullptr);
+  // The light skin's labels: a callback or none.
+  EXPECT_EQ(dynamic_cast<cComText*>(start->NormalChildren[1])->MarkupText, "<EGA(15)><EGA(14)>S<EGA(15)>tart");
+  EXPECT_EQ(dynamic_cast<cComText*>(off->NormalChildren[1])->MarkupText, "Off");
+
+  Frame(0, 0, 0);
+  Click(20, 25);
+  EXPECT_EQ(Str("Counts"), "1 0 0 0") << "the click runs the callback";
+  gLastChar = 27; // Escape, as the window procedure stores it
+  Frame(250, 150, 0);
+  EXPECT_EQ(Str("Counts"), "101 0 0 0") << "Escape presses the Back button";
+  gLastChar = 's';
+  Frame(250, 150, 0);
+  Frame(250, 150, 0);
+  EXPECT_EQ(Str("Counts"), "102 0 0 0") << "the hot letter, in either case";
+  gLastChar = 0;
+  EXPECT_EQ(gErrors.size(), 0u);
 }
 
 TEST_F(ScriptPaperTest, ButtonKeysCallbacksAndRestart) {
