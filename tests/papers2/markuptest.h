@@ -13,40 +13,47 @@
 #include <string>
 #include <vector>
 
+// The whole font set as small glyph pages under PICTURES/FONTS/ of the folder: every font has
+// the characters of MarkupFontRows(), texture pages are one 256 x 256 tile.
+inline std::vector<std::string> MarkupFontRows() { return {"abcd", "ABCD", "xyz5"}; }
+inline void WriteMarkupFontPages(fixtures::TempDirectory& dir) {
+  struct Page {
+    const char* page;
+    const char* layout;
+    int32_t w, h;
+    bool dds;
+  };
+  const Page pages[] = {
+      {"f07x13", "f07x13", 7, 13, false},       {"f08x14s", "f08x14s", 8, 14, false},
+      {"f12x22", "f12x22-bmp", 12, 22, false},  {"f38x38", "f38x38", 38, 38, false},
+      {"f07x13", "f07x13", 7, 13, true},        {"f08x14", "f08x14", 8, 14, true},
+      {"f38x38", "f38x38", 38, 38, true},       {"f10x18", "f10x18", 10, 18, true},
+      {"F53x47", "f53x47", 51, 45, true},       {"Numbers", "Numbers", 12, 18, true},
+      {"Numbers-small", "Numbers-small", 5, 9, true}, {"f12x22-clovek", "f12x22-clovek", 12, 22, true},
+      {"f20x23-clovek", "f20x23", 20, 23, true},
+  };
+  for (const Page& p : pages) {
+    fixtures::FontPageLayout layout;
+    layout.cellWidth = p.w;
+    layout.cellHeight = p.h;
+    layout.rows = MarkupFontRows();
+    if (p.dds)
+      layout.width = layout.height = 256;
+    const std::string base = "PICTURES/FONTS/";
+    dir.WriteFile(base + p.page + (p.dds ? ".dds" : ".bmp"),
+                  p.dds ? fixtures::FontPageDds(layout) : fixtures::FontPageBmp(layout));
+    dir.WriteFile(base + p.layout + ".txt", fixtures::FontLayoutText(layout));
+  }
+}
+
 class MarkupTest : public FontTest {
 protected:
   // The characters every font has.
-  static std::vector<std::string> Rows() { return {"abcd", "ABCD", "xyz5"}; }
+  static std::vector<std::string> Rows() { return MarkupFontRows(); }
 
   void SetUp() override {
     FontTest::SetUp();
-    struct Page {
-      const char* page;
-      const char* layout;
-      int32_t w, h;
-      bool dds;
-    };
-    const Page pages[] = {
-        {"f07x13", "f07x13", 7, 13, false},       {"f08x14s", "f08x14s", 8, 14, false},
-        {"f12x22", "f12x22-bmp", 12, 22, false},  {"f38x38", "f38x38", 38, 38, false},
-        {"f07x13", "f07x13", 7, 13, true},        {"f08x14", "f08x14", 8, 14, true},
-        {"f38x38", "f38x38", 38, 38, true},       {"f10x18", "f10x18", 10, 18, true},
-        {"F53x47", "f53x47", 51, 45, true},       {"Numbers", "Numbers", 12, 18, true},
-        {"Numbers-small", "Numbers-small", 5, 9, true}, {"f12x22-clovek", "f12x22-clovek", 12, 22, true},
-        {"f20x23-clovek", "f20x23", 20, 23, true},
-    };
-    for (const Page& p : pages) {
-      fixtures::FontPageLayout layout;
-      layout.cellWidth = p.w;
-      layout.cellHeight = p.h;
-      layout.rows = Rows();
-      if (p.dds)
-        layout.width = layout.height = 256;
-      const std::string base = "PICTURES/FONTS/";
-      dir.WriteFile(base + p.page + (p.dds ? ".dds" : ".bmp"),
-                    p.dds ? fixtures::FontPageDds(layout) : fixtures::FontPageBmp(layout));
-      dir.WriteFile(base + p.layout + ".txt", fixtures::FontLayoutText(layout));
-    }
+    WriteMarkupFontPages(dir);
     LoadFonts();
     LoadPeopleFonts("clovek");
     gDisplay.BackBuffer.guardBandUsable = true;
