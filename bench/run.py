@@ -458,6 +458,32 @@ def wall_line_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# A rectangle drag's rebuild of 999 soldiers, one ordered insertion at a time, at most 2 times one
+# sort of the same ids; the old full sort after every insertion is shown beside it.
+SELECTION_DRAG_LIMIT_RATIO = 2.0
+
+
+def selection_drag_rows(table, results):
+    ours = results.get(("BM_SelectionDragInsertions", ""))
+    baseline = results.get(("BM_SelectionDragOneSort", ""))
+    old = results.get(("BM_SelectionDragSortPerInsertion", ""))
+    label = "rectangle drag rebuild, 999 soldiers inserted in order vs one std::sort"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0fx: %s" % (SELECTION_DRAG_LIMIT_RATIO, "ok" if ratio <= SELECTION_DRAG_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+    label = "rectangle drag rebuild, a full sort after every insertion vs one std::sort"
+    if old and baseline and "error" not in old and "error" not in baseline:
+        table.add(label, fmt_time_ns(old["real_ns"]), fmt_time_ns(baseline["real_ns"]),
+                  "%.1f" % (old["real_ns"] / baseline["real_ns"]), "shown for comparison")
+    else:
+        error = (old or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The map triggers' per-step pass over 500 triggers within 0.5 ms (the main loop runs it on
 # every idle pass) and at most 3 times the plain loop of the same tests.
 TRIGGER_PASS_LIMIT_MS = 0.5
@@ -1086,6 +1112,7 @@ def main():
         affector_pass_rows(table, results)
         trigger_pass_rows(table, results)
         wall_line_rows(table, results)
+        selection_drag_rows(table, results)
         shot_step_rows(table, results)
         game_step_rows(table, results)
         saved_game_rows(table, results)

@@ -12,6 +12,9 @@
 #include "utils/timer.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 OverlayServices gOverlayServices;
 
@@ -87,15 +90,36 @@ void cGameOvl::BeginBuildingPlacement(int32_t type, int32_t rows, int32_t cells,
 }
 
 bool cGameOvl::IsSelected(int32_t slot) const {
-  return std::find(Selection.begin(), Selection.end(), slot) != Selection.end();
+  // A rectangle drag asks this for every one of hundreds of units every frame: sixteen ids are
+  // compared at a time where the processor can.
+  const int32_t* ids = Selection.data();
+  const size_t count = Selection.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i key = _mm_set1_epi32(slot);
+  const auto equal = [&](size_t at) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + at)), key);
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(equal(i), equal(i + 4)), _mm_or_si128(equal(i + 8), equal(i + 12)));
+    if (_mm_movemask_epi8(any) != 0)
+      return true;
+  }
+#endif
+  for (; i < count; ++i)
+    if (ids[i] == slot)
+      return true;
+  return false;
 }
 
 void cGameOvl::AddUnit(int32_t slot) {
   if (IsSelected(slot))
     return;
-  Selection.push_back(slot);
-  std::stable_sort(Selection.begin(), Selection.end(),
-                   [](const int32_t& a, const int32_t& b) { return CompareSelectedUnits(&a, &b) < 0; });
+  // One insertion into the ordered list, after the units it does not sort before: a rectangle
+  // drag rebuilds a selection of hundreds one unit at a time every frame.
+  const auto before = [](int32_t a, int32_t b) { return CompareSelectedUnits(&a, &b) < 0; };
+  Selection.insert(std::upper_bound(Selection.begin(), Selection.end(), slot, before), slot);
 }
 
 void cGame::SelectUnit(int32_t slot, bool clearFirst) {

@@ -347,6 +347,20 @@ TEST_F(SelectionListTest, SoldiersComeFirstByExperienceWithHeroesRaisedAndTheMos
   EXPECT_EQ(tie.Selection.size(), 2u);
 }
 
+TEST(GameOvlTest, AnIdIsFoundAtEveryPlaceOfListsOfEveryLength) {
+  // Lists compared sixteen ids at a time and the ones left over one by one.
+  for (int32_t length : {0, 1, 15, 16, 17, 31, 32, 33, 47}) {
+    cGameOvl ovl;
+    for (int32_t i = 0; i < length; ++i)
+      ovl.Selection.push_back(100 + i);
+    for (int32_t i = 0; i < length; ++i)
+      EXPECT_TRUE(ovl.IsSelected(100 + i)) << length << " " << i;
+    EXPECT_FALSE(ovl.IsSelected(99)) << length;
+    EXPECT_FALSE(ovl.IsSelected(100 + length)) << length;
+    EXPECT_FALSE(ovl.IsSelected(0)) << length;
+  }
+}
+
 TEST_F(SelectionListTest, TheSelectionPanelWaitsWhileAMouseButtonIsHeld) {
   static int cleared = 0;
   cleared = 0;
