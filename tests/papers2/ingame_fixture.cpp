@@ -24,6 +24,9 @@
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
 #include "scripting/parser.h"
+#include "sound/soundeffects.h"
+#include "sound/soundstream.h"
+#include "sound/soundsystem.h"
 #include "scripting/scriptloader.h"
 #include "scripting/scriptscope.h"
 #include "utils/appservices.h"
@@ -74,6 +77,11 @@ void InGameTest::SetUp() {
   window = platform::CreateWindow("Main", "Main", 0, 0, 0, size.width, size.height);
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(gDisplay.CreateWindowedDisplay(nullptr, size.width, size.height), 0);
+  // The sound as the main window starts it, on the capture output.
+  gSoundOn = true;
+  ASSERT_TRUE(InitSoundSystem(window, true));
+  GetSoundDevice().SetMusicVolume(1.0f);
+  GetSoundDevice().SetEffectsVolume(1.0f);
   gRequestedWidth = size.width;
   gRequestedHeight = size.height;
   SetTransparentColor();
@@ -121,6 +129,10 @@ void InGameTest::TearDown() {
   ClearInput();
   Markup().currentFont = Markup().style.defaultFont = nullptr;
   gBook.renderTarget = nullptr;
+  StopAllSounds(true);
+  ShutdownSoundSystem();
+  gWorld.soundTable.entries.clear();
+  gSoundOn = true;
   FreeFonts();
   gDisplay.ReleaseResources();
   platform::ResetWindowSystem();
@@ -292,6 +304,14 @@ uint32_t InGameTest::ScreenPixel(int32_t x, int32_t y) {
   const auto g = static_cast<uint8_t>((p >> 5 & 63) * 255 / 63);
   const auto b = static_cast<uint8_t>((p & 31) * 255 / 31);
   return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+std::vector<std::string> InGameTest::SoundsPlaying() {
+  std::vector<std::string> names;
+  for (auto& [name, entry] : gSoundNameCache)
+    if (entry.stream && entry.stream->IsPlaying())
+      names.push_back(name);
+  return names;
 }
 
 void InGameTest::DrawDesktop() {

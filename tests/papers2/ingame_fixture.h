@@ -1,7 +1,7 @@
 // The harness of the in-game interface's tests: the program's window procedure and message queue
 // on the null window backend, the software display (1280 x 1024, or the size a derived fixture
 // gives), the font set, the GUI installed as the start-up installs it, the manual clock behind
-// the process and game clocks, the capture audio output, the runtime's random numbers seeded
+// the process and game clocks, the sound system on the capture audio output, the runtime's random numbers seeded
 // with 1, and a 64 x 64 world with the local player in slot 1. Input goes in as window messages
 // and reaches the interface through the main loop's idle pass; the tests read back the state it
 // leaves: the selection and groups, the units' order records, the shots, the pending creations,
@@ -78,6 +78,8 @@ protected:
   static std::string Shots();
   // The network creations waiting, by the spec's class name.
   static std::string PendingCreations();
+  // The names of the loaded sounds that are playing now (the sound runs on the capture output).
+  static std::vector<std::string> SoundsPlaying();
   // A pixel of the back buffer after the desktop's last drawing, as 0xRRGGBB.
   static uint32_t ScreenPixel(int32_t x, int32_t y);
   // The desktop drawn into the back buffer now.
