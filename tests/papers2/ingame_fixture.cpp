@@ -8,6 +8,8 @@
 #include "directx/devicetable.h"
 #include "directx/display.h"
 #include "directx/font.h"
+#include "directx/texture.h"
+#include "fixtures/texturewriters.h"
 #include "fixtures/displaytest.h"
 #include "main/gamesteptimer.h"
 #include "main/mainloop.h"
@@ -106,6 +108,13 @@ void InGameTest::SetUp() {
 }
 
 void InGameTest::TearDown() {
+  gGame.MapReady = false;
+  gWorld.drawnUnits.clear();
+  gWorld.drawnBuildings.clear();
+  for (int32_t id : definedSprites) {
+    gWorld.objekty.definitions[id].Release();
+    gWorld.objekty.definitions[id] = sObjectDefinition();
+  }
   for (int32_t slot = 1; slot < cGame::kUnitRecords; ++slot)
     if (gWorld.objekty.units[slot].soldier != nullptr && gWorld.objekty.units[slot].soldier->HeroRow == heroRow)
       gWorld.objekty.units[slot].soldier->HeroRow = nullptr;
@@ -211,6 +220,36 @@ cUnit& InGameTest::AddBuilding(int32_t slot, int32_t x, int32_t y, int32_t townI
   unit.building->position[1] = y;
   map.JoinWorldList(unit);
   return unit;
+}
+
+sObjectDefinition& InGameTest::Sprite(int32_t id, int16_t w, int16_t h, uint16_t colour) {
+  gWorld.objekty.definitions[id].Release();
+  sObjectDefinition& definition = map.Define(id, 0, false);
+  definedSprites.push_back(id);
+  const std::string name = "sprite" + std::to_string(id) + ".dds";
+  dir.WriteFile(name, fixtures::WriteDds16(w, h, true, std::vector<uint16_t>(static_cast<size_t>(w * h), colour)));
+  definition.Width = w;
+  definition.Height = h;
+  definition.Anim_Count = 1;
+  definition.frames = new cTexture*[1];
+  definition.frames[0] = gDisplay.CreateTexture(name.c_str(), nullptr);
+  definition.frames[0]->packing = false;
+  return definition;
+}
+
+void InGameTest::ShowWorld() {
+  cMapa& world = gWorld.mapa;
+  for (int32_t y = 0; y < world.H; ++y)
+    for (int32_t x = 0; x < world.W; ++x) {
+      world.SightGrid[cMapa::GridIndex(x, y)] = 1;
+      world.Cell(x, y).explored = 1;
+    }
+  const ScreenSize size = Screen();
+  gWorld.zoom.SetFace(0, 0, size.width, size.height);
+  gWorld.zoom.SetZoom(32, 16);
+  gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
+  gWorld.originX = gWorld.originY = 0;
+  gGame.MapReady = true;
 }
 
 void InGameTest::LoadScript(const std::string& text) {

@@ -55,6 +55,11 @@ protected:
   // to the world's soldier list; a hero when asked.
   cUnit& AddSoldier(int32_t slot, int32_t x, int32_t y, int32_t ownerSlot, int32_t experience = 0,
                     bool hero = false);
+  // A definition of one frame of w x h pixels of one colour (ARGB 4444), for a unit's animation.
+  sObjectDefinition& Sprite(int32_t id, int16_t w, int16_t h, uint16_t colour);
+  // The whole map seen and explored, the view at its top-left corner with tiles of 32 x 16, and
+  // the map marked as loaded, so that the main loop's frames draw the world.
+  void ShowWorld();
   // A building of a town in a slot, with its anchor at (x, y), joined to the building list.
   cUnit& AddBuilding(int32_t slot, int32_t x, int32_t y, int32_t townId);
 
@@ -93,4 +98,5 @@ protected:
   cHeroType* heroRow = nullptr;
   cRefPtr<ScriptScript> script;
   uint32_t time = 1000;
+  std::vector<int32_t> definedSprites;
 };

@@ -1,5 +1,6 @@
-// Selecting in map cells on the in-game harness's world: the local player's soldiers on the cells
-// walked, another player's soldier given for inspection, the flags, ids outside the unit slots,
+// Selecting in map cells and in a screen rectangle on the in-game harness: the local player's
+// soldiers on the cells walked or under the sprites the main loop's world frames drew, another
+// player's soldier given for inspection, the flags, ids outside the unit slots,
 // the leading unit and the click taken; and the annoyed voice of a soldier clicked again and
 // again, heard on the sound device.
 #include "ingame_fixture.h"
@@ -11,6 +12,7 @@
 #include "utils/inputstate.h"
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -104,6 +106,56 @@ TEST_F(SelectionTest, TheFourthEighthAndTwelfthClickOnOneSoldierPlayItsAngryVoic
   for (int32_t i = 0; i < 4; ++i)
     angry.push_back(click(10));
   EXPECT_EQ(angry, (std::vector<bool>{false, false, false, false, false, false, false, false, false, false, true}));
+}
+
+} // namespace
+
+namespace {
+
+// The rectangle over what the main loop's world frames drew.
+class RectangleSelectionTest : public InGameTest {
+protected:
+  void SetUp() override {
+    InGameTest::SetUp();
+    sObjectDefinition& body = Sprite(900, 16, 16, 0xF0F0);
+    for (auto [slot, x, owner, experience] : {std::tuple{1, 10, 1, 5}, {2, 12, 1, 9}, {3, 14, 2, 0}}) {
+      cUnit& unit = AddSoldier(slot, x, 10, owner, experience);
+      unit.animation = &body;
+      unit.visibleFootprintCells = 1; // the world pass draws it on its cell
+    }
+    ShowWorld();
+    for (int32_t i = 0; i < 4; ++i)
+      Pass(); // a frame at least every 30 ms
+  }
+  // The screen rectangle the last frame drew a unit's sprite in.
+  static std::vector<int32_t> Drawn(int32_t slot) {
+    for (const DrawnUnit& drawn : gWorld.drawnUnits)
+      if (drawn.unit == &gWorld.objekty.units[slot])
+        return std::vector<int32_t>(drawn.destination, drawn.destination + 4);
+    return {};
+  }
+};
+
+TEST_F(RectangleSelectionTest, SpritesTouchingTheRectangleInAnyCornerOrderGiveTheLocalPlayersSoldiers) {
+  const std::vector<int32_t> first = Drawn(1), second = Drawn(2), other = Drawn(3);
+  ASSERT_EQ(first.size(), 4u) << "the frame drew the soldier";
+  ASSERT_EQ(second.size(), 4u);
+  ASSERT_EQ(other.size(), 4u);
+  cGameOvl& list = gGame.Groups[11].Ovl;
+  const auto run = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t flags, int32_t unit) {
+    list.Selection.clear();
+    SelectInRect(gGame, list, x0, y0, x1, y1, flags, unit);
+    return list.Selection;
+  };
+  using V = std::vector<int32_t>;
+  // Touching at the sprites' edges, with the corners given either way round.
+  EXPECT_EQ(run(first[2], first[3], first[2] + 40, first[3] + 40, kSelectAdd, 0), V{1});
+  EXPECT_EQ(run(first[0] - 1, first[1] - 1, first[0] - 20, first[1] - 20, kSelectAdd, 0), V{});
+  EXPECT_EQ(run(other[2], other[3], first[0], first[1], kSelectAdd, 0), (V{2, 1})) << "another player's is left";
+  EXPECT_EQ(run(0, 0, 0, 0, kSelectAdd, 3), V{3}) << "unless it is the given unit";
+  // The leading unit becomes the selection.
+  run(other[2], other[3], first[0], first[1], kSelectAdd | kSelectLeading, 0);
+  EXPECT_EQ(Selection(), "2");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "utils/inputstate.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,34 @@ ClickRun gClickRun;
 
 } // namespace
 
+namespace {
+
+// The given unit: any player's soldier unless its owner's player type keeps it out.
+void TakeGivenUnit(cGameOvl& list, int32_t unitId, uint32_t flags) {
+  const cUnit* given = SoldierOfId(unitId);
+  if (given == nullptr)
+    return;
+  const cPlayer* owner = given->soldier->OwnerPlayer;
+  if (owner == nullptr || owner->Povaha != kUnselectablePlayerType)
+    AddOrRemove(list, unitId, flags);
+}
+
+// Whether a soldier found on the map or the screen is the local player's and, with
+// kSelectSamePersonType, of the given unit's person type.
+bool Takes(const cGame& game, const cUnit& unit, uint32_t flags, const cUnit* given) {
+  if (game.ConsolePlayer == nullptr || unit.soldier->OwnerPlayer != game.ConsolePlayer)
+    return false;
+  return !(flags & kSelectSamePersonType) || given == nullptr || unit.soldier->PersonRow == given->soldier->PersonRow;
+}
+
+void ConsumeClick(const cGameOvl& list, uint32_t flags) {
+  // The click is the release edge the pass saw: taking it leaves nothing for the next handler.
+  if ((flags & kSelectConsumeClick) && !list.Selection.empty())
+    gMousePrevButtons = 0;
+}
+
+} // namespace
+
 void SelectInCells(cGame& game, cGameOvl& list, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t flags,
                    int32_t unitId) {
   const cUnit* given = SoldierOfId(unitId);
@@ -59,21 +88,12 @@ void SelectInCells(cGame& game, cGameOvl& list, int32_t x0, int32_t y0, int32_t 
         if (!map.IsInsideMap(x, y))
           return;
         const int32_t id = map.Cell(x, y).contents.occupant;
-        const cUnit* unit = SoldierOfId(id);
-        if (unit == nullptr || game.ConsolePlayer == nullptr || unit->soldier->OwnerPlayer != game.ConsolePlayer)
-          return;
-        if ((flags & kSelectSamePersonType) && given != nullptr &&
-            unit->soldier->PersonRow != given->soldier->PersonRow)
-          return;
-        AddOrRemove(list, id, flags);
+        if (const cUnit* unit = SoldierOfId(id); unit != nullptr && Takes(game, *unit, flags, given))
+          AddOrRemove(list, id, flags);
       });
     });
   }
-  if (given != nullptr) {
-    const cPlayer* owner = given->soldier->OwnerPlayer;
-    if (owner == nullptr || owner->Povaha != kUnselectablePlayerType)
-      AddOrRemove(list, unitId, flags);
-  }
+  TakeGivenUnit(list, unitId, flags);
   if (flags & kSelectLeading) {
     if (!list.Selection.empty()) {
       const int32_t leading = list.LeadingUnit();
@@ -86,9 +106,29 @@ void SelectInCells(cGame& game, cGameOvl& list, int32_t x0, int32_t y0, int32_t 
       game.SelectUnit(0, false);
     }
   }
-  // The click is the release edge the pass saw: taking it leaves nothing for the next handler.
-  if ((flags & kSelectConsumeClick) && !list.Selection.empty())
-    gMousePrevButtons = 0;
+  ConsumeClick(list, flags);
+}
+
+void SelectInRect(cGame& game, cGameOvl& list, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t flags,
+                  int32_t unitId) {
+  if (x0 > x1)
+    std::swap(x0, x1);
+  if (y0 > y1)
+    std::swap(y0, y1);
+  const cUnit* given = SoldierOfId(unitId);
+  for (const DrawnUnit& drawn : gWorld.drawnUnits) {
+    const int32_t* r = drawn.destination; // left, top, right, bottom
+    if (r[0] > x1 || r[2] < x0 || r[1] > y1 || r[3] < y0 || drawn.unit == nullptr)
+      continue;
+    const cUnit& unit = *drawn.unit;
+    const auto id = static_cast<int32_t>(unit.slotIndex);
+    if (SoldierOfId(id) == &unit && Takes(game, unit, flags, given))
+      AddOrRemove(list, id, flags);
+  }
+  TakeGivenUnit(list, unitId, flags);
+  if ((flags & kSelectLeading) && !list.Selection.empty())
+    game.SelectUnit(list.LeadingUnit(), false);
+  ConsumeClick(list, flags);
 }
 
 void PlayRepeatedClickVoice(bool ask, int32_t unitId) {

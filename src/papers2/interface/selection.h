@@ -25,6 +25,12 @@ enum SelectionFlags : uint32_t {
 void SelectInCells(cGame& game, cGameOvl& list, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t flags,
                    int32_t unitId);
 
+// The same for a rectangle of the screen: the local player's soldiers whose sprites the last
+// world frame drew touching it (the corners in any order), then the given unit; kSelectLeading
+// selects the leading unit without a voice.
+void SelectInRect(cGame& game, cGameOvl& list, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t flags,
+                  int32_t unitId);
+
 // Counts the clicks on one soldier: asked for the same soldier again, the fourth time in a row
 // plays its person type's angry voice and starts the count again; anything else (another unit,
 // or not asked) starts the count with the id given.
