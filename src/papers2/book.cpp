@@ -18,7 +18,6 @@
 #include <vector>
 
 Book gBook;
-int32_t gCommandMode = 0;
 uint8_t gChatTyping = 0;
 cDesktop* gDesktop = nullptr;
 
@@ -115,7 +114,7 @@ void Book::Clear() {
 }
 
 bool Book::Input() {
-  if (gCommandMode == 4)
+  if (gGame.Overlay.CommandMode == 4)
     return false;
   if (gDarkening < 0.0001f)
     return false;

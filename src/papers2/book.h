@@ -99,9 +99,8 @@ private:
 
 extern Book gBook;
 
-// The game view's command mode and whether the chat line takes typed characters; the in-game
-// interface sets them. In command mode 4 the desktop takes no input.
-extern int32_t gCommandMode;
+// Whether the chat line takes typed characters; the in-game interface sets it. (While the game
+// view's command mode, gGame.Overlay.CommandMode, is 4 the desktop takes no input.)
 extern uint8_t gChatTyping;
 
 // The paper key colour: the first non-zero display pixel of (i, 0, i, 255) for i = 1, 2, ...

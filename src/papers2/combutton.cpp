@@ -1,5 +1,6 @@
 #include "papers2/combutton.h"
 
+#include "Kelmarod/game.h"
 #include "directx/display.h"
 #include "directx/dxerror.h"
 #include "directx/fpuprecision.h"
@@ -457,7 +458,7 @@ void cComButton::HandleMouse(int32_t mx, int32_t my, bool allowOut, bool allowOv
   const bool hit = PointInRect(mx, my, rect.left, rect.top, rect.right, rect.bottom);
   if (hit)
     gBook.hoveredElement = this;
-  if (IgnoreInCommandMode && gCommandMode != 0)
+  if (IgnoreInCommandMode && gGame.Overlay.CommandMode != 0)
     return;
   if (std::vector<cComBase*>* list = ChildList(State))
     for (cComBase* child : std::vector<cComBase*>(*list))

@@ -77,7 +77,7 @@ protected:
     ASSERT_EQ(gDisplay.BackBuffer.Create(kW, kH, false), 0);
     gBook.Init(&gDisplay.BackBuffer);
     gDarkening = 1.0f;
-    gCommandMode = 0;
+    gGame.Overlay.CommandMode = 0;
     ClearInput();
   }
   void TearDown() override {
@@ -93,7 +93,7 @@ protected:
     ResetTimerServices();
     platform::SetClockSource(previousClock);
     gDarkening = 1.0f;
-    gCommandMode = 0;
+    gGame.Overlay.CommandMode = 0;
     ClearInput();
     DisplayTest::TearDown();
   }
@@ -167,10 +167,10 @@ TEST_F(DesktopTest, WithoutPapersInputIsFalseAndDrawOnlyFades) {
 TEST_F(DesktopTest, CommandModeFourOrAFadedScreenTakesNoInput) {
   cPaper* p = MakePaper(0, 0, 50, 50, 0, Color(255, 0, 0));
   p->closeRequest = 1;
-  gCommandMode = 4;
+  gGame.Overlay.CommandMode = 4;
   EXPECT_FALSE(gBook.Input());
   EXPECT_EQ(Count(), 1);
-  gCommandMode = 0;
+  gGame.Overlay.CommandMode = 0;
   gDarkening = 0.00005f;
   EXPECT_FALSE(gBook.Input());
   EXPECT_EQ(Count(), 1);
@@ -486,7 +486,7 @@ TEST_F(DesktopTest, TheInputPassUpdatesTheSelectionPanelOnlyWhenItAsks) {
   EXPECT_EQ(panel.updates, 1);
   // Nothing is dispatched in command mode 4, the panel's update neither.
   panel.needsUpdate = 1;
-  gCommandMode = 4;
+  gGame.Overlay.CommandMode = 4;
   gBook.Input();
   EXPECT_EQ(panel.updates, 1);
   gDesktop = nullptr;

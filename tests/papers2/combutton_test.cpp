@@ -56,13 +56,13 @@ protected:
     paper = gBook.NewPaper();
     paper->SetRect(kW, kH, 0, 0);
     paper->dirty = 1;
-    gCommandMode = 0;
+    gGame.Overlay.CommandMode = 0;
     gChatTyping = 0;
     gMousePrevButtons = 0;
     gClicks = gRightClicks = gOvers = gOuts = 0;
   }
   void TearDown() override {
-    gCommandMode = 0;
+    gGame.Overlay.CommandMode = 0;
     gChatTyping = 0;
     gMousePrevButtons = 0;
     PictureTest::TearDown();
@@ -205,11 +205,11 @@ TEST_F(ButtonInputTest, HotKeys) {
 TEST_F(ButtonInputTest, CommandModeSilencesButtonsThatAskForIt) {
   cComButton* b = MakeButton();
   b->IgnoreInCommandMode = 1;
-  gCommandMode = 2;
+  gGame.Overlay.CommandMode = 2;
   Frame(20, 15, 0);
   EXPECT_EQ(b->State, 0);
   EXPECT_EQ(gBook.hoveredElement, b) << "still the element under the mouse";
-  gCommandMode = 0;
+  gGame.Overlay.CommandMode = 0;
   Frame(20, 15, 0);
   EXPECT_EQ(b->State, 1);
 }

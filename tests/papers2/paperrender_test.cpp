@@ -24,7 +24,7 @@ protected:
   void SetUp() override {
     PictureTest::SetUp();
     StartDesktop(false);
-    gCommandMode = 0;
+    gGame.Overlay.CommandMode = 0;
     gChatTyping = 0;
     gMousePrevButtons = 0;
     // A background that differs at every pixel, so that a part copied to the wrong place or
