@@ -257,8 +257,9 @@ public:
   // world drawing and the zoom. One saved field.
   int32_t& StopState = Overlay.Cinematic;
   int32_t& ModalState = Overlay.Cinematic;
-  // The unit under the cursor while the mouse is over the in-game interface; 0 for none.
-  int32_t HoveredUnitId = 0;
+  // The unit under the cursor (0 none): the game view's mouse finds it, and over the papers it is
+  // the desktop's hovered icon. One field with the interface's.
+  int32_t& HoveredUnitId = Overlay.HoveredUnit;
   Skupina Groups[kControlGroups];
   // Game-clock time of the last cinematic zoom step; not saved.
   uint32_t LastZoomStepTime = 0;

@@ -20,6 +20,23 @@ struct OverlayServices {
 };
 extern OverlayServices gOverlayServices;
 
+// The command modes of the next map click (cGameOvl::CommandMode).
+enum InterfaceCommandMode : int32_t {
+  kCmdNone = 0,          // a right click takes the default action
+  kCmdMove = 1,
+  kCmdAttack = 2,
+  kCmdPlaceBuilding = 3, // the building, builder, town and footprint in the placement fields
+  kCmdDrag = 4,          // a rectangle selection in progress
+  kCmdCast = 5,          // the caster and the spell in SpellCaster and SpellIndex
+  kCmdRally = 6,         // a building's gathering target
+  kCmdOccupy = 7,
+  kCmdConvert = 8,
+  kCmdPatrol = 9,
+  kCmdWork = 10,
+  kCmdPlaceWall = 11,
+  kCmdUnload = 12,
+};
+
 // A cell of a planned wall with the direction of the wall through it (-1 none).
 struct WallPlanCell {
   int32_t x = 0;
@@ -85,7 +102,9 @@ public:
   bool Speaking = false;
   int32_t HoveredUnit = 0;
   std::vector<int32_t> Selection; // unit slots, kept sorted by the interface
-  uint8_t CommandPanelByte = 0;   // not saved
+  // Set by the selection panel while the selected building has a gathering target: the default
+  // action is then the gathering target. Not saved.
+  uint8_t HasGatheringPoint = 0;
   std::vector<int32_t> SecondList;
   int32_t SpellCaster = 0;
   int32_t SpellIndex = 0;

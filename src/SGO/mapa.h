@@ -56,6 +56,10 @@ struct MapCell {
   uint8_t wallShape = 0;   // bits 0-4 the piece, bit 5 right half, bit 6 alternative tile
   uint8_t wallLight[4] = {};
   uint16_t shotBlock = 0; // 1-based shot-list block, 0 none
+
+  // What the local player knows stands on the cell: the remembered contents under fog, else
+  // the live ones.
+  const CellContents& Known() const { return (fogged & 1) ? remembered : contents; }
 };
 
 struct TerrainChoice {

@@ -160,3 +160,14 @@ void cCursor::ReleaseSurfaceTexture() {
     Release();
   gDisplay.FreeOwnedTexture(texture);
 }
+
+bool IsArrowCursor(const cCursor* cursor) {
+  return cursor == &gCursorArrow || cursor == &gCursorArrowDown || cursor == &gCursorArrowClick;
+}
+
+void SelectCursor(cCursor* cursor) {
+  gDisplay.Cursor = cursor;
+  gDisplay.CursorFrame = 0;
+  gDisplay.CursorSwitchFrame = 0;
+  gDisplay.NextCursor = nullptr;
+}

@@ -72,3 +72,10 @@ bool LoadCommandCursors();
 // All twelve in their order of construction, for the loops that release or reload them.
 inline constexpr int32_t kCursorPictureCount = 12;
 extern cCursor* const gCursorPictures[kCursorPictureCount];
+
+// Whether the cursor is one of the three arrows the left button animates: the plain arrow, the
+// click and the held arrow.
+bool IsArrowCursor(const cCursor* cursor);
+// The cursor becomes the display's current one with its animation from the start (the first
+// frame, no switch pending).
+void SelectCursor(cCursor* cursor);

@@ -11,6 +11,7 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/reflector.h"
 #include "SGO/sgo.h"
+#include "SGO/units.h"
 #include "SGO/worldframe.h"
 #include "SGO/zoom.h"
 #include "ai/astar.h"
@@ -25,6 +26,8 @@
 #include "natives/trigger.h"
 #include "net/syncstate.h"
 #include "papers2/book.h"
+#include "papers2/interface/desktop.h"
+#include "papers2/interface/gamemouse.h"
 #include "papers2/paper.h"
 #include "platform/clock.h"
 #include "platform/ui/messagequeue.h"
@@ -73,10 +76,6 @@ bool StepTimerPermitted() {
   return step != nullptr && step->permission[0] != 0;
 }
 
-bool IsCursorArrow(const cCursor* cursor) {
-  return cursor == &gCursorArrow || cursor == &gCursorArrowDown || cursor == &gCursorArrowClick;
-}
-
 void CentreOnFirstSelected() {
   if (gGame.Overlay.Selection.empty())
     return;
@@ -89,8 +88,7 @@ void CentreOnFirstSelected() {
 
 // The game view's mouse, the cheat keys and the zoom by the middle button and the wheel.
 void GameViewPass() {
-  if (gMainLoopHooks.updateMouse != nullptr)
-    gMainLoopHooks.updateMouse();
+  UpdateMouse(gGame);
   if (gKeyDown[kVkShift] != 0 && IsCheatMode())
     RunCheatKeys();
   if (gGame.StopState == 0 && (gMouseButtons & kMiddleButton) != 0)
@@ -107,13 +105,10 @@ void GameViewPass() {
 
 // The mouse is over the GUI: the hovered unit is noted and the cursor becomes the arrow.
 void GuiMousePass() {
-  gGame.HoveredUnitId = gGame.Overlay.HoveredUnit;
-  if (!IsCursorArrow(gDisplay.Cursor)) {
-    gDisplay.Cursor = &gCursorArrow;
-    gDisplay.CursorFrame = 0;
-    gDisplay.CursorSwitchFrame = 0;
-    gDisplay.NextCursor = nullptr;
-  }
+  const cUnit* icon = gDesktop->hoveredUnit;
+  gGame.Overlay.HoveredUnit = icon != nullptr ? static_cast<int32_t>(icon->slotIndex) : 0;
+  if (!IsArrowCursor(gDisplay.Cursor))
+    SelectCursor(&gCursorArrow);
 }
 
 // Pause, Enter and the control groups' digit keys.
@@ -301,7 +296,7 @@ void RunIdlePass() {
   if (gMainLoopHooks.refreshDesktop != nullptr)
     gMainLoopHooks.refreshDesktop();
   const bool overGui = gBook.Input();
-  if ((overGui && gGame.Overlay.HoveredUnit == 0) || !StepTimerPermitted())
+  if ((overGui && gDesktop->hoveredUnit == nullptr) || !StepTimerPermitted())
     GuiMousePass();
   else
     GameViewPass();

@@ -10,10 +10,8 @@
 struct MainLoopHooks {
   // The network session's queues and events (a session exists).
   void (*sessionStep)() = nullptr;
-  // The in-game interface: its refresh, and the game view's mouse (cursor cell, hovering,
-  // clicks and orders).
+  // The in-game interface's refresh.
   void (*refreshDesktop)() = nullptr;
-  void (*updateMouse)() = nullptr;
   // The network lock step.
   void (*netGameStep)() = nullptr;
   // The timed network messages: drawn in a network game, else forgotten.

@@ -5,7 +5,7 @@
 #include "directx/rendertarget.h"
 #include "Kelmarod/game.h"
 #include "papers2/comscrollbar.h"
-#include "papers2/desktop.h"
+#include "papers2/interface/desktop.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
 #include "papers2/loadingpaper.h"
@@ -19,7 +19,6 @@
 
 Book gBook;
 uint8_t gChatTyping = 0;
-cDesktop* gDesktop = nullptr;
 
 namespace {
 
@@ -202,8 +201,8 @@ bool Book::Input() {
   if (!(gMouseButtons & (platform::MK_LBUTTON | platform::MK_RBUTTON)))
     pressedElement = nullptr;
 
-  if (gDesktop && gDesktop->selectionPanel && gDesktop->selectionPanel->needsUpdate)
-    gDesktop->selectionPanel->Update();
+  if (gDesktop->currentPanel && gDesktop->currentPanel->needsUpdate)
+    gDesktop->currentPanel->Update();
 
   for (cPaper* p = firstPaper; p;) {
     cPaper* next = p->next;

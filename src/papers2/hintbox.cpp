@@ -4,7 +4,7 @@
 #include "directx/font.h"
 #include "papers2/book.h"
 #include "papers2/combase.h"
-#include "papers2/desktop.h"
+#include "papers2/interface/desktop.h"
 #include "papers2/image.h"
 #include "papers2/markup.h"
 #include "papers2/markuplayout.h"
@@ -46,7 +46,7 @@ void cHintBox::SetText(const std::string& text, const std::string& desc) {
 }
 
 void cHintBox::Draw(int32_t, int32_t) {
-  cPaper* panel = gDesktop ? gDesktop->selectionPanelPaper : nullptr;
+  cPaper* panel = gDesktop->PanelPaper();
   RenderTarget* target = gBook.renderTarget;
   if (!panel || !target || GameMs() < time + 350)
     return;

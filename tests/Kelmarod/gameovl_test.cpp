@@ -50,7 +50,7 @@ cGameOvl& Filled(cGameOvl& ovl) {
   ovl.PlacementBuildingType = 44;
   ovl.PlacementValues[0] = -1;
   ovl.PlacementValues[1] = 8;
-  ovl.CommandPanelByte = 6;
+  ovl.HasGatheringPoint = 6;
   ovl.WallCells = {{1, 1}};
   return ovl;
 }
@@ -104,7 +104,7 @@ TEST(GameOvlTest, TheStreamCarriesBothListsAndNotTheInterfaceScratch) {
   EXPECT_EQ(loaded.SecondList, (std::vector<int32_t>{4}));
   EXPECT_EQ(loaded.PlacementBytes[2], 9);
   EXPECT_EQ(loaded.PlacementValues[0], -1);
-  EXPECT_EQ(loaded.CommandPanelByte, 0);
+  EXPECT_EQ(loaded.HasGatheringPoint, 0);
   EXPECT_TRUE(loaded.WallCells.empty());
 }
 

@@ -811,8 +811,21 @@ protected:
     console = &map.AddPlayer(1);
     console->Control.flag = 0; // played by the user
     gGame.ConsolePlayer = console;
-    gWorld.mouseCellX = 9;
-    gWorld.mouseCellY = 15;
+    // The view at the map's corner with tiles of 32 x 16, every cell seen: the game view's mouse
+    // finds the cursor cell and the unit on it.
+    map.SeeWholeMap();
+    gWorld.zoom.SetFace(0, 0, 640, 480);
+    gWorld.zoom.SetZoom(32, 16);
+    gWorld.viewOrigin[0] = gWorld.viewOrigin[1] = 0;
+    gWorld.originX = gWorld.originY = 0;
+    PointAt(9, 15);
+  }
+  // The mouse on the cell: the cursor cell, and the unit standing there is the hovered one.
+  static void PointAt(int32_t x, int32_t y) {
+    float px = 0, py = 0;
+    gWorld.MapToScreen(x, y, 0, 0, px, py);
+    gMouseX = static_cast<uint32_t>(px);
+    gMouseY = static_cast<uint32_t>(py);
   }
   void TearDown() override {
     gPendingNetCreations.clear();
@@ -878,7 +891,7 @@ TEST_F(CheatKeysTest, TheSoldierKeysMakeOneOnAFreeCellAndNoneOnAnOccupiedOne) {
   gKeyDown[static_cast<uint8_t>('6')] = 0;
 
   // Shift+0 held: one soldier of race 1 on the free cell, then nothing once it is taken.
-  gWorld.mouseCellX = 12;
+  PointAt(12, 15);
   Press({'0'}, 1300);
   Press({'0'}, 1400);
   Press({'0'}, 1500);
@@ -913,7 +926,7 @@ TEST_F(CheatKeysTest, MoneyGoesToTheConsolePlayerOrToTheHoveredUnitsOwners) {
   sObjectDefinition look{};
   cUnit& soldier = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &look, fixtures::TestMap::Part::Soldier, 1));
   soldier.soldier->OwnerPlayer = &other;
-  gGame.HoveredUnitId = 3;
+  PointAt(4, 12);
   Press({'M'}, 1200);
   EXPECT_EQ(other.Penize, 100);
   EXPECT_EQ(other.Surovina, 100);
@@ -944,7 +957,7 @@ TEST_F(CheatKeysTest, TheCommandKeysQueueForTheSelectionWithAnInterrupt) {
   EXPECT_EQ(last(small), (std::vector<uint32_t>{10, 0, 1}));
   Press({'3'}, 1300);
   EXPECT_EQ(last(small), (std::vector<uint32_t>{8, 9u | 15u << 16, 1}));
-  gGame.HoveredUnitId = 5;
+  PointAt(14, 20);
   Press({'3'}, 1400);
   EXPECT_EQ(last(small), (std::vector<uint32_t>{14, 5, 1}));
   EXPECT_EQ(last(big), (std::vector<uint32_t>{8, 14u | 20u << 16, 1}));
@@ -1021,7 +1034,7 @@ TEST_F(CheatKeysTest, ConversionAndTheTypedKeysOfTheSides) {
   range->ownerPlayer = 1;
   aura->condition = range;
   turned.deployers.push_back(aura);
-  gGame.HoveredUnitId = 5;
+  PointAt(8, 12);
   Press({'E'}, 1100);
   EXPECT_EQ(static_cast<cPlayer*>(turned.soldier->OwnerPlayer), &last);
   EXPECT_EQ(range->ownerPlayer, 3);
@@ -1053,7 +1066,7 @@ TEST_F(CheatKeysTest, DamageExperienceAndTheBuildingKey) {
   cUnit& soldier = map.JoinWorldList(map.PlaceUnit(3, 4, 12, &look, fixtures::TestMap::Part::Soldier, 1));
   soldier.soldier->OwnerPlayer = console;
   soldier.soldier->CurrentProps.properties[2] = soldier.soldier->BaseProps.properties[2] = 2000;
-  gGame.HoveredUnitId = 3;
+  PointAt(4, 12);
   Press({'D'}, 1100);
   EXPECT_EQ(soldier.soldier->CurrentProps.properties[2], 1999);
   Press({'U'}, 1200);
@@ -1064,8 +1077,7 @@ TEST_F(CheatKeysTest, DamageExperienceAndTheBuildingKey) {
   EXPECT_EQ(gKeyDown[static_cast<uint8_t>('J')], 1) << "J acts while held";
 
   // B on the soldier's own cell makes no soldier of type 101 there.
-  gWorld.mouseCellX = 4;
-  gWorld.mouseCellY = 12;
+  PointAt(4, 12);
   Press({'B'}, 1400);
   EXPECT_EQ(gKeyDown[static_cast<uint8_t>('B')], 0);
   EXPECT_TRUE(gPendingNetCreations.empty());
@@ -1223,6 +1235,8 @@ protected:
     }
     gWorld.objekty.units[3].soldier->HeroRow = &hero;
     map.JoinWorldList(map.PlaceUnit(5, 50, 50, nullptr, Part::Building));
+    // The game view keeps the selection to soldiers the local player sees.
+    map.SeeWholeMap();
     gMouseX = 400; // the mouse away from the scrolling edges
     gMouseY = 300;
   }

@@ -3,7 +3,7 @@
 #include "directx/rendertarget.h"
 #include "fixtures/displaytest.h"
 #include "guitest.h"
-#include "papers2/desktop.h"
+#include "papers2/interface/desktop.h"
 #include "papers2/paper.h"
 #include "SGO/sgo.h"
 #include "platform/video/dddevice.h"
@@ -472,12 +472,10 @@ struct CountingPanel : cBookMan {
 };
 
 TEST_F(DesktopTest, TheInputPassUpdatesTheSelectionPanelOnlyWhenItAsks) {
-  EXPECT_EQ(gDesktop, nullptr) << "no in-game desktop until the in-game interface builds one";
+  EXPECT_EQ(gDesktop->currentPanel, nullptr) << "no panel until something is selected";
   EXPECT_FALSE(gBook.Input());
-  cDesktop desktop;
   CountingPanel panel;
-  desktop.selectionPanel = &panel;
-  gDesktop = &desktop;
+  gDesktop->currentPanel = &panel;
   gBook.Input();
   EXPECT_EQ(panel.updates, 0);
   panel.needsUpdate = 1;
@@ -489,7 +487,7 @@ TEST_F(DesktopTest, TheInputPassUpdatesTheSelectionPanelOnlyWhenItAsks) {
   gGame.Overlay.CommandMode = 4;
   gBook.Input();
   EXPECT_EQ(panel.updates, 1);
-  gDesktop = nullptr;
+  gDesktop->currentPanel = nullptr;
 }
 
 TEST_F(DesktopTest, ExitHandlerRunsOnceOnCloseAndNeverOnClear) {

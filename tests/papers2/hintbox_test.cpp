@@ -18,7 +18,7 @@
 #include "markuptest.h"
 #include "papers2/combase.h"
 #include "papers2/combutton.h"
-#include "papers2/desktop.h"
+#include "papers2/interface/desktop.h"
 #include "papers2/guiinstall.h"
 #include "papers2/image.h"
 #include "papers2/paper.h"
@@ -73,7 +73,6 @@ TEST(HintBoxText, TheAmpersandMarksTheHotKey) {
 // a hint, and the selection panel's paper at the bottom.
 class HintTrackingTest : public MarkupTest {
 protected:
-  cDesktop desktop;
   cPaper* paper = nullptr;
   cPaper* panel = nullptr;
   cComButton* button = nullptr;
@@ -97,12 +96,11 @@ protected:
     button->SetHint("&abcd", "ABCD abcd xyz5 abcd ABCD");
     panel = gBook.NewPaper();
     panel->y = kPanelY;
-    desktop.selectionPanelPaper = panel;
-    gDesktop = &desktop;
+    gDesktop->barPapers[cDesktop::kBarBottomRight] = panel;
     InstallGui();
   }
   void TearDown() override {
-    gDesktop = nullptr;
+    gDesktop->barPapers[cDesktop::kBarBottomRight] = nullptr;
     gDisplay.ActiveHint = nullptr;
     SetDisplayServices(DisplayServices{});
     gWorldGuiHooks = WorldGuiHooks{};
@@ -246,11 +244,11 @@ TEST_F(HintTrackingTest, TheHintWaitsForTheMouseToRest) {
   DrawHintNow();
   EXPECT_TRUE(AnythingDrawn());
 
-  // Without a selection panel nothing is drawn.
-  gDesktop = nullptr;
+  // Without a selection-panel paper nothing is drawn.
+  gDesktop->barPapers[cDesktop::kBarBottomRight] = nullptr;
   DrawHintNow();
   EXPECT_FALSE(AnythingDrawn());
-  gDesktop = &desktop;
+  gDesktop->barPapers[cDesktop::kBarBottomRight] = panel;
 
   // A disabled element shows no new hint; off every element the hint goes.
   Frame(150, 80);

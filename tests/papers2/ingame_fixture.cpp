@@ -180,6 +180,11 @@ void InGameTest::Click(int32_t x, int32_t y, int32_t button) {
   Pass();
 }
 
+void InGameTest::Mouse(uint32_t message, uint32_t keyFlags, int32_t x, int32_t y) {
+  Post(message, keyFlags, Point(x, y));
+  Pass();
+}
+
 void InGameTest::Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   Post(platform::WM_MOUSEMOVE, 0, Point(x0, y0));
   Pass();
@@ -222,12 +227,21 @@ cUnit& InGameTest::AddBuilding(int32_t slot, int32_t x, int32_t y, int32_t townI
   return unit;
 }
 
-sObjectDefinition& InGameTest::Sprite(int32_t id, int16_t w, int16_t h, uint16_t colour) {
+sObjectDefinition& InGameTest::Sprite(int32_t id, int16_t w, int16_t h, uint16_t colour, bool disc) {
   gWorld.objekty.definitions[id].Release();
   sObjectDefinition& definition = map.Define(id, 0, false);
   definedSprites.push_back(id);
   const std::string name = "sprite" + std::to_string(id) + ".dds";
-  dir.WriteFile(name, fixtures::WriteDds16(w, h, true, std::vector<uint16_t>(static_cast<size_t>(w * h), colour)));
+  std::vector<uint16_t> pixels(static_cast<size_t>(w * h), colour);
+  if (disc)
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - 0.5f;
+        const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(h) - 0.5f;
+        if (dx * dx + dy * dy > 0.25f)
+          pixels[static_cast<size_t>(y * w + x)] = static_cast<uint16_t>(colour & 0x0FFF); // clear
+      }
+  dir.WriteFile(name, fixtures::WriteDds16(w, h, true, pixels));
   definition.Width = w;
   definition.Height = h;
   definition.Anim_Count = 1;
@@ -238,12 +252,7 @@ sObjectDefinition& InGameTest::Sprite(int32_t id, int16_t w, int16_t h, uint16_t
 }
 
 void InGameTest::ShowWorld() {
-  cMapa& world = gWorld.mapa;
-  for (int32_t y = 0; y < world.H; ++y)
-    for (int32_t x = 0; x < world.W; ++x) {
-      world.SightGrid[cMapa::GridIndex(x, y)] = 1;
-      world.Cell(x, y).explored = 1;
-    }
+  map.SeeWholeMap();
   const ScreenSize size = Screen();
   gWorld.zoom.SetFace(0, 0, size.width, size.height);
   gWorld.zoom.SetZoom(32, 16);

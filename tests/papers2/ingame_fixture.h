@@ -44,6 +44,8 @@ protected:
   // Mouse messages at (x, y), each followed by a pass: a move, the press and the release of the
   // left (0) or right (1) button.
   void Click(int32_t x, int32_t y, int32_t button = 0);
+  // One mouse message at (x, y) with its key flags (MK_ values), then a pass.
+  void Mouse(uint32_t message, uint32_t keyFlags, int32_t x, int32_t y);
   // The left button pressed at the first point, moved to the second and released there.
   void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   // A key pressed and released (each message followed by a pass), its character typed between
@@ -55,8 +57,9 @@ protected:
   // to the world's soldier list; a hero when asked.
   cUnit& AddSoldier(int32_t slot, int32_t x, int32_t y, int32_t ownerSlot, int32_t experience = 0,
                     bool hero = false);
-  // A definition of one frame of w x h pixels of one colour (ARGB 4444), for a unit's animation.
-  sObjectDefinition& Sprite(int32_t id, int16_t w, int16_t h, uint16_t colour);
+  // A definition of one frame of w x h pixels of one colour (ARGB 4444), for a unit's animation;
+  // with disc, the pixels outside the frame's inscribed disc are clear (alpha 0).
+  sObjectDefinition& Sprite(int32_t id, int16_t w, int16_t h, uint16_t colour, bool disc = false);
   // The whole map seen and explored, the view at its top-left corner with tiles of 32 x 16, and
   // the map marked as loaded, so that the main loop's frames draw the world.
   void ShowWorld();
