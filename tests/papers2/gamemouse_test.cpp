@@ -9,6 +9,7 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/efects.h"
+#include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "directx/cursor.h"
@@ -19,6 +20,9 @@
 #include "utils/inputstate.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -39,8 +43,17 @@ protected:
     gGame.Relations[1][2] = gGame.Relations[2][1] = kRelationHostile;
     body = &Sprite(900, 24, 24, 0xF0F0, true);
     ShowWorld();
+    // The order marker's effect.
+    sEffectDefinition& marker = gWorld.efects.definitions[12];
+    marker.Id = 12;
+    marker.loaded = 1;
+    marker.Cas = 40;
+    marker.Alpha = 255;
+    marker.Rychlost = 1;
   }
   void TearDown() override {
+    gWorld.shots.RemoveAll();
+    gWorld.efects.definitions[12] = sEffectDefinition();
     gDesktop->hoveredUnit = nullptr;
     gDesktop->cancelButton = nullptr;
     gDesktop->currentPanel = nullptr;
@@ -56,8 +69,9 @@ protected:
     unit.visibleFootprintCells = 1;
     return unit;
   }
-  // Frames until the world has been drawn with what stands now.
+  // Frames until the world has been drawn with what stands now (the draw list made again).
   void Frames() {
+    ViewUnchangedFlag = 0;
     for (int32_t i = 0; i < 4; ++i)
       Pass();
   }
@@ -216,6 +230,215 @@ TEST_F(GameMouseTest, ASelectedSoldierTheLocalPlayerNoLongerSeesLeavesTheSelecti
   ghost.soldier->CurrentProps.invisible = 1;
   Pass();
   EXPECT_EQ(Selection(), "");
+}
+
+// The orders the clicks give, read from each unit's order records. The clock stands, so that no
+// unit takes its records up before they are read.
+class GameOrdersTest : public GameMouseTest {
+protected:
+  void SetUp() override {
+    GameMouseTest::SetUp();
+    gGame.ClockPaused = true;
+  }
+  void TearDown() override {
+    gGame.ClockPaused = false;
+    GameMouseTest::TearDown();
+  }
+  // An armed soldier of the person type (melee 1, ranged 2 as its attack kinds).
+  cUnit& Fighter(int32_t slot, int32_t x, int32_t y, int32_t owner, int32_t personType, int32_t kinds) {
+    cUnit& unit = Soldier(slot, x, y, owner);
+    map.DefinePersonType(personType);
+    cPersonType* type = map.PersonRow(personType);
+    type->TypyUtoku = kinds + 1;
+    unit.soldier->PersonRow = type;
+    unit.soldier->CurrentProps.properties[0] = 10;
+    return unit;
+  }
+  void Select(std::initializer_list<int32_t> slots) {
+    gGame.Overlay.Selection.clear();
+    for (int32_t slot : slots)
+      gGame.Overlay.AddUnit(slot);
+  }
+  // The record of an attack on a cell: its kind and flags, then the cell.
+  static std::string Position(int32_t x, int32_t y, uint32_t kind, uint32_t flags) {
+    return "25(" + std::to_string((flags | kind) << 16) + "," + std::to_string(x | y << 16) + ",0) ";
+  }
+  // The cell of the unit's last move record, or (-1, -1).
+  static MapCoord MoveGoal(int32_t slot) {
+    UnitControlInfo& orders = gWorld.objekty.units[slot].orders;
+    MapCoord goal{-1, -1};
+    for (int32_t i = 0; i < orders.count; ++i)
+      if (orders.Waiting(i).code == 18)
+        goal = {static_cast<int32_t>(orders.Waiting(i).argA & 0xFFFF), static_cast<int32_t>(orders.Waiting(i).argA >> 16)};
+    return goal;
+  }
+};
+
+TEST_F(GameOrdersTest, NineUnitsSentFarKeepTheirFormationScaledAndAClickInsideThemConverges) {
+  int32_t slot = 1;
+  for (int32_t y : {20, 22, 24})
+    for (int32_t x : {20, 22, 24})
+      Soldier(slot++, x, y);
+  Select({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Frames();
+  RightClick(CellPoint(36, 50));
+  // The centroid is (22, 22); a unit d grid steps from it keeps its offset scaled by sqrt 3 / sqrt d.
+  for (int32_t i = 1; i <= 9; ++i) {
+    const cUnit& unit = gWorld.objekty.units[i];
+    int32_t a = 0, b = 0;
+    GridDelta(22, 22, unit.cellX, unit.cellY, a, b);
+    const float d = std::sqrt(static_cast<float>(a * a + b * b));
+    const float scale = d < 3.0f ? 1.0f : std::sqrt(3.0f) / std::sqrt(d);
+    const MapCoord expected{static_cast<int32_t>(static_cast<float>(unit.cellX - 22) * scale + 36.0f),
+                            static_cast<int32_t>(static_cast<float>(unit.cellY - 22) * scale + 50.0f)};
+    EXPECT_EQ(MoveGoal(i), expected) << "unit " << i;
+    EXPECT_EQ(unit.behaviour.pairX, 36);
+    EXPECT_EQ(unit.behaviour.pairY, 50);
+  }
+  // Inside half the spread every unit goes to the cell itself.
+  RightClick(CellPoint(23, 22));
+  for (int32_t i = 1; i <= 9; ++i)
+    EXPECT_EQ(MoveGoal(i), (MapCoord{23, 22})) << "unit " << i;
+}
+
+TEST_F(GameOrdersTest, ASecondClickOnTheCellOrASpotThingSendsEveryUnitExactlyThere) {
+  Soldier(1, 20, 20);
+  Soldier(2, 26, 20);
+  Select({1, 2});
+  Frames();
+  RightClick(CellPoint(36, 50));
+  EXPECT_NE(MoveGoal(1), (MapCoord{36, 50}));
+  Advance(1500);
+  RightClick(CellPoint(36, 50));
+  EXPECT_EQ(MoveGoal(1), (MapCoord{36, 50})) << "within 2000 ms";
+  EXPECT_EQ(MoveGoal(2), (MapCoord{36, 50}));
+  Advance(2500);
+  RightClick(CellPoint(36, 50));
+  EXPECT_NE(MoveGoal(1), (MapCoord{36, 50})) << "later the formation again";
+  for (int32_t thing : {109, 110, 111, 112, 177, 178, 227}) {
+    Advance(2500);
+    map.Cell(30, 40).contents.thing = static_cast<int16_t>(thing);
+    RightClick(CellPoint(30, 40));
+    EXPECT_EQ(MoveGoal(1), (MapCoord{30, 40})) << thing;
+    EXPECT_EQ(MoveGoal(2), (MapCoord{30, 40})) << thing;
+    map.Cell(30, 40).contents.thing = 0;
+  }
+}
+
+TEST_F(GameOrdersTest, AFlyerIsNotSentAboveRowTwentyAndAShipIsBoarded) {
+  cUnit& flyer = Soldier(1, 20, 30);
+  map.DefinePersonType(40, true);
+  flyer.soldier->PersonRow = map.PersonRow(40);
+  Select({1});
+  Frames();
+  RightClick(CellPoint(20, 18));
+  EXPECT_EQ(Orders(1), "");
+  RightClick(CellPoint(20, 26));
+  EXPECT_EQ(MoveGoal(1), (MapCoord{20, 26}));
+
+  cUnit& ship = Soldier(2, 30, 30);
+  map.DefinePersonType(41, false, true);
+  ship.soldier->PersonRow = map.PersonRow(41);
+  Soldier(3, 24, 30);
+  Select({3});
+  Frames();
+  RightClick(Centre(2));
+  EXPECT_EQ(Orders(3), "16(4,1,0) 27(2,0,0) ");
+  // A soldier that is no ship is followed.
+  Soldier(4, 34, 30);
+  Frames();
+  RightClick(Centre(4));
+  EXPECT_EQ(gWorld.objekty.units[3].behaviour.bytes[AICommand::kEscortByte], 1);
+  EXPECT_EQ(gWorld.objekty.units[3].behaviour.loneHandle.Get(), &gWorld.objekty.units[4]);
+}
+
+TEST_F(GameOrdersTest, AttacksOnASoldierABuildingAndACell) {
+  Fighter(1, 20, 30, 1, 20, 1); // melee
+  Fighter(2, 22, 30, 1, 21, 2); // ranged
+  Soldier(3, 30, 30, 2);
+  Select({1, 2});
+  Frames();
+  RightClick(Centre(3));
+  EXPECT_EQ(Orders(1), "16(4,1,0) 17(" + std::to_string(0x41 << 16 | 3) + ",0,0) ") << "melee, flag 0x40";
+  EXPECT_EQ(Orders(2), "16(4,1,0) 17(" + std::to_string(0x42 << 16 | 3) + ",0,0) ") << "ranged";
+
+  // A hostile building, found as its cell's occupant.
+  map.AddTown(2, 2);
+  cUnit& building = AddBuilding(4, 30, 40, 2);
+  building.seen = 1;
+  building.visibleFootprintCells = 1;
+  RightClick(CellPoint(30, 40));
+  EXPECT_EQ(Orders(1).substr(0, 13), "16(4,1,0) 23(") << Orders(1);
+  // A building of type 89 is never attacked.
+  map.DefineBuildingType(89, nullptr);
+  building.building->buildingType = gGame.BuildingTypes[89].Get();
+  Advance(200);
+  RightClick(CellPoint(30, 40));
+  EXPECT_EQ(MoveGoal(1), (MapCoord{-1, -1})) << "nor moved onto: " << Orders(1);
+
+  // The attack mode on a cell: the shooter at the cell, the melee soldier at an object of kind 4
+  // next to it.
+  sObjectDefinition& rock = map.Define(950, 4, false);
+  (void)rock;
+  map.Cell(41, 40).contents.thing = 950;
+  gGame.Overlay.CommandMode = kCmdAttack;
+  LeftClick(CellPoint(40, 40));
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone) << "the mode ends with the orders";
+  EXPECT_EQ(Orders(2), "16(4,1,0) " + Position(40, 40, 2, 0));
+  EXPECT_EQ(Orders(1), "16(4,1,0) " + Position(41, 40, 1, 0x400));
+}
+
+TEST_F(GameOrdersTest, AWorkersCellAttackGivesTheWorkersOrderThenItsKindsAndAHolderOfFireStops) {
+  Fighter(1, 20, 30, 1, 1, 1); // a worker with a melee attack
+  map.Define(950, 5, false);
+  map.Cell(41, 40).contents.thing = 950;
+  Select({1});
+  Frames();
+  gKeyDown[16] = 1; // the queue key keeps both
+  gGame.Overlay.CommandMode = kCmdAttack;
+  LeftClick(CellPoint(41, 40));
+  gKeyDown[16] = 0;
+  EXPECT_EQ(Orders(1), "16(4,1,0) " + Position(41, 40, 2, 0) + "16(4,1,0) " + Position(41, 40, 1, 0x400));
+  // Without it the second replaces the first.
+  gGame.Overlay.CommandMode = kCmdAttack;
+  LeftClick(CellPoint(41, 40));
+  EXPECT_EQ(Orders(1), "16(4,1,0) " + Position(41, 40, 1, 0x400));
+
+  // With an own unit that may attack in the selection, a type that holds fire stops instead.
+  cUnit& holder = Fighter(2, 24, 30, 1, 22, 1);
+  map.PersonRow(22)->not_r_utok = 1;
+  holder.orders.Push(18, 5 | 5 << 16, 0, 0);
+  Fighter(3, 26, 30, 1, 20, 1);
+  Soldier(4, 34, 30, 2);
+  Select({2, 3});
+  Frames();
+  RightClick(Centre(4));
+  EXPECT_EQ(Orders(2), "");
+  EXPECT_EQ(Orders(3), "16(4,1,0) 17(" + std::to_string(0x41 << 16 | 4) + ",0,0) ");
+}
+
+TEST_F(GameOrdersTest, ATowerAttacksACellWithinTwiceItsSight) {
+  map.AddTown(1, 1);
+  cUnit& tower = AddBuilding(1, 30, 40, 1);
+  cBuildingType& type = map.DefineBuildingType(60, nullptr);
+  type.tag = 0x800;
+  type.Dohled = 10;
+  tower.building->buildingType = &type;
+  tower.building->info[0].buildCounter = type.Doba;
+  tower.seen = 1;
+  tower.visibleFootprintCells = 1;
+  Frames();
+  LeftClick(CellPoint(30, 40));
+  ASSERT_EQ(Selection(), "1");
+  ASSERT_EQ(gGame.BuildingSelected, 1);
+  gGame.Overlay.CommandMode = kCmdAttack;
+  LeftClick(CellPoint(30, 60)); // 20 rows south: a squared distance of 200, below 4 x 10 x 10
+  const std::string orders = Orders(1);
+  gGame.Overlay.CommandMode = kCmdAttack;
+  LeftClick(CellPoint(50, 40)); // 20 columns east: 800, beyond
+  EXPECT_EQ(Orders(1), orders) << "out of reach: no order";
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdAttack) << "and the mode stays";
+  EXPECT_EQ(orders, "16(4,1,0) " + Position(30, 60, 2, 0));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ingame_fixture.h"
 
 #include "Kelmarod/herotype.h"
+#include "Kelmarod/timercallbacks.h"
 #include "SGO/efects.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/units.h"
@@ -95,6 +96,7 @@ void InGameTest::SetUp() {
   Markup().style.defaultFont = Markup().currentFont = MarkupFont8x14();
   SetEmergencySaver({[] { return false; }, nullptr});
   RegisterScriptGlobals();
+  RegisterGameTimerCallbacks(gGame.Timers);
   InstallGui();
   gDarkening = 1.0f;
   ClearInput();
