@@ -9,12 +9,16 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/efects.h"
+#include "SGO/efectsctrl.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "directx/cursor.h"
 #include "directx/display.h"
+#include "papers2/book.h"
+#include "papers2/combutton.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/paper.h"
 #include "papers2/interface/gamemouse.h"
 #include "platform/ui/messages.h"
 #include "utils/inputstate.h"
@@ -292,6 +296,7 @@ TEST_F(GameOrdersTest, NineUnitsSentFarKeepTheirFormationScaledAndAClickInsideTh
     const MapCoord expected{static_cast<int32_t>(static_cast<float>(unit.cellX - 22) * scale + 36.0f),
                             static_cast<int32_t>(static_cast<float>(unit.cellY - 22) * scale + 50.0f)};
     EXPECT_EQ(MoveGoal(i), expected) << "unit " << i;
+    EXPECT_EQ(unit.behaviour.mode, 1u) << "an ordered unit takes the ordered behaviour";
     EXPECT_EQ(unit.behaviour.pairX, 36);
     EXPECT_EQ(unit.behaviour.pairY, 50);
   }
@@ -439,6 +444,216 @@ TEST_F(GameOrdersTest, ATowerAttacksACellWithinTwiceItsSight) {
   EXPECT_EQ(Orders(1), orders) << "out of reach: no order";
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdAttack) << "and the mode stays";
   EXPECT_EQ(orders, "16(4,1,0) " + Position(30, 60, 2, 0));
+}
+
+TEST_F(GameOrdersTest, ACastIsQueuedOnceForTheSelectionAndWithTheQueueKeyOncePerUnit) {
+  map.DefineSpell(4, 4); // a spell on the ground
+  map.DefineSpell(1, 1); // a spell on a unit
+  cUnit& caster = Soldier(1, 20, 30);
+  Soldier(2, 22, 30);
+  Soldier(3, 30, 30, 2);
+  Select({1, 2});
+  Frames();
+  const auto cast = [&](int32_t spell) {
+    gGame.Overlay.CommandMode = kCmdCast;
+    gGame.Overlay.SpellCaster = 1;
+    gGame.Overlay.SpellIndex = spell;
+  };
+  const uint32_t mode = caster.behaviour.mode;
+  cast(4);
+  MoveTo(CellPoint(40, 40));
+  EXPECT_EQ(gDisplay.Cursor, &gCursorArrowNo) << "the spell's cursor over a cell it may be cast at";
+  LeftClick(CellPoint(40, 40));
+  const std::string ground = "16(4,1,0) 24(" + std::to_string(40 | 40 << 16) + "," + std::to_string(4 << 16 | 0x1004) + ",0) ";
+  EXPECT_EQ(Orders(1), ground) << "each of the two issues stopped the caster first";
+  EXPECT_EQ(Orders(2), "");
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(caster.behaviour.mode, mode) << "a cast leaves the behaviour as it was";
+
+  caster.orders.Clear();
+  cast(4);
+  gKeyDown[16] = 1;
+  LeftClick(CellPoint(40, 40));
+  gKeyDown[16] = 0;
+  EXPECT_EQ(Orders(1), ground + ground);
+
+  // On a unit (a healing, of a wounded human): its slot.
+  map.PersonRow(1)->Typ_human = 1;
+  gWorld.objekty.units[3].soldier->BaseProps.properties[2] = 10;
+  gWorld.objekty.units[3].soldier->CurrentProps.properties[2] = 5;
+  caster.orders.Clear();
+  cast(1);
+  Select({1});
+  LeftClick(Centre(3));
+  EXPECT_EQ(Orders(1), "16(4,1,0) 24(3," + std::to_string(1 << 16 | 0x1004) + ",0) ");
+  EXPECT_EQ(gWorld.objekty.units[3].orderMarker[2], 50u << 16 | 50u << 8 | 150u) << "the blue highlight";
+}
+
+TEST_F(GameOrdersTest, APatrolIsTakenByEveryUnitAndTheModeEndsAfterOneClick) {
+  Soldier(1, 20, 30);
+  Soldier(2, 22, 30);
+  Select({1, 2});
+  Frames();
+  gGame.Overlay.CommandMode = kCmdPatrol;
+  LeftClick(CellPoint(40, 44));
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  for (int32_t slot : {1, 2}) {
+    const AICommand& b = gWorld.objekty.units[slot].behaviour;
+    EXPECT_EQ(b.bytes[AICommand::kPatrolByte], 1) << slot;
+    EXPECT_EQ((std::vector<int32_t>{b.pairs[0][0], b.pairs[0][1], b.pairs[1][0], b.pairs[1][1]}),
+              (std::vector<int32_t>{gWorld.objekty.units[slot].cellX, 30, 40, 44}))
+        << slot;
+    EXPECT_EQ(Orders(slot), "") << "no order is given";
+  }
+  // A patrol is never the default action.
+  RightClick(CellPoint(10, 44));
+  EXPECT_EQ(MoveGoal(1).y, 44) << "a right click moves";
+}
+
+TEST_F(GameOrdersTest, TheDefaultActionAndItsCursorHoldForAHundredMillisecondsUnlessAButtonIsReleased) {
+  Fighter(1, 20, 30, 1, 1, 1);  // a worker
+  Fighter(2, 22, 30, 1, 20, 1); // a swordsman
+  Soldier(3, 30, 30, 2);
+  Soldier(4, 36, 30, 1);
+  Select({1, 2});
+  Frames();
+  Advance(200);
+  MoveTo(Centre(3));
+  EXPECT_EQ(gDisplay.Cursor, &gCursorAttack) << "attack on an enemy soldier";
+  MoveTo(Centre(4));
+  EXPECT_EQ(gDisplay.Cursor, &gCursorAttack) << "held within 100 ms";
+  Advance(100);
+  MoveTo(Centre(4));
+  EXPECT_EQ(gDisplay.Cursor, &gCursorArrow) << "an own soldier: no attack";
+  // The move row takes a pointed-at soldier as the one to follow.
+  RightClick(Centre(4));
+  EXPECT_EQ(Orders(1) + Orders(2), "");
+  EXPECT_EQ(gWorld.objekty.units[1].behaviour.loneHandle.Get(), &gWorld.objekty.units[4]);
+  EXPECT_EQ(gWorld.objekty.units[2].behaviour.bytes[AICommand::kEscortByte], 1);
+  // A release works the action out at once.
+  MoveTo(Centre(3));
+  EXPECT_EQ(gDisplay.Cursor, &gCursorArrow);
+  RightClick(Centre(3));
+  EXPECT_EQ(Orders(2), "16(4,1,0) 17(" + std::to_string(0x41 << 16 | 3) + ",0,0) ");
+}
+
+// A cancel button that counts its clicks, on a paper of the desktop.
+int gCancelClicks = 0;
+
+TEST_F(GameOrdersTest, ARightClickInACommandModeOnlyEndsItAndPressesTheCancelButton) {
+  cPaper* paper = gBook.NewPaper();
+  paper->SetRect(200, 100, 0, 0);
+  paper->y = 900;
+  paper->dirty = 1;
+  cComButton* cancel = paper->AddButton(60, 30, 10, 10, 0, nullptr, nullptr, nullptr, nullptr);
+  cancel->OnClick = [](cComButton*) { ++gCancelClicks; };
+  gCancelClicks = 0;
+  struct Panel : cBookMan {
+    const char* GetName() const override { return "panel"; }
+    void Update() override {}
+  } panel;
+  cUnit& soldier = Soldier(1, 20, 30);
+  panel.unit = &soldier;
+  gDesktop->currentPanel = &panel;
+  gDesktop->cancelButton = cancel;
+  Select({1});
+  Frames();
+  gGame.Overlay.CommandMode = kCmdMove;
+  RightClick(CellPoint(40, 40));
+  Pass();
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(Orders(1), "") << "the click only ends the mode";
+  EXPECT_EQ(gCancelClicks, 1);
+  // A move by the mode's left click presses it too.
+  gGame.Overlay.CommandMode = kCmdMove;
+  LeftClick(CellPoint(40, 40));
+  Pass();
+  EXPECT_EQ(MoveGoal(1), (MapCoord{40, 40}));
+  EXPECT_EQ(gCancelClicks, 2);
+  // While the panel shows a building, nothing is pressed.
+  map.AddTown(1, 1);
+  panel.unit = &AddBuilding(2, 50, 50, 1);
+  gGame.Overlay.CommandMode = kCmdMove;
+  RightClick(CellPoint(40, 40));
+  Pass();
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(gCancelClicks, 2);
+
+  // With nothing selected a right click does nothing at all.
+  gGame.Overlay.Selection.clear();
+  const std::string shots = Shots();
+  RightClick(CellPoint(40, 42));
+  EXPECT_EQ(Shots(), shots);
+  gDesktop->cancelButton = nullptr;
+  gDesktop->currentPanel = nullptr;
+}
+
+TEST_F(GameOrdersTest, OneMarkerShowsWhereTheLastOrderWentInItsColourAndLayer) {
+  Soldier(1, 20, 30);
+  Soldier(2, 30, 30, 2).soldier->CurrentProps.properties[0] = 0;
+  Fighter(3, 22, 30, 1, 20, 1);
+  Select({1});
+  Frames();
+  RightClick(CellPoint(40, 40));
+  cShot* marker = gGame.Overlay.OrderTargetMarker;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->definition->Id, 12);
+  EXPECT_EQ(marker->layer, 1) << "an empty cell in sight";
+  EXPECT_EQ(marker->drawMode, 1);
+  EXPECT_EQ((std::vector<float>{marker->tintR, marker->tintG, marker->tintB, marker->tintA}),
+            (std::vector<float>{50, 150, 50, 255}));
+  // On a fogged cell the higher layer; the first marker ends.
+  map.Cell(40, 44).fogged = 1;
+  Advance(2500);
+  RightClick(CellPoint(40, 44));
+  marker = gGame.Overlay.OrderTargetMarker;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->layer, 3);
+  EXPECT_EQ(Shots(), "12 ") << "one marker at a time";
+  // Yellow on a spot thing, alpha kept.
+  map.Cell(40, 44).fogged = 0;
+  map.Cell(40, 44).contents.thing = 177;
+  Advance(2500);
+  RightClick(CellPoint(40, 44));
+  marker = gGame.Overlay.OrderTargetMarker;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ((std::vector<float>{marker->tintR, marker->tintG, marker->tintB, marker->tintA}),
+            (std::vector<float>{255, 255, 0, 255}));
+  map.Cell(40, 44).contents.thing = 0;
+
+  // An attack marks its target with a red marker that follows it.
+  Select({3});
+  RightClick(Centre(2));
+  marker = gGame.Overlay.OrderTargetMarker;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ((std::vector<float>{marker->tintR, marker->tintG, marker->tintB}), (std::vector<float>{150, 50, 50}));
+  const auto* follow = dynamic_cast<const cOrbitingTrackControler*>(marker->flight.controller.Get());
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ(follow->radius, 0);
+  EXPECT_EQ(follow->orbitedUnit.Get(), &gWorld.objekty.units[2]);
+  EXPECT_EQ(gWorld.objekty.units[2].orderMarker[2], 150u << 16 | 50u << 8 | 50u) << "and the red highlight";
+  EXPECT_EQ(gWorld.objekty.units[2].orderMarker[1] - gWorld.objekty.units[2].orderMarker[0], 500u);
+
+  // The marker ends by itself and other shots fill the table: the stale marker's slot holds another
+  // effect now and is left alone, and with the table full no marker is made or remembered.
+  gGame.Overlay.OrderTargetMarker->Remove();
+  sEffectDefinition& other = gWorld.efects.definitions[13];
+  other.Id = 13;
+  other.loaded = 1;
+  other.Cas = 40;
+  other.Alpha = 255;
+  other.Rychlost = 1;
+  while (gWorld.shots.AddShot(5, 5, 13, 5, 5, 0, 0, 0, 0, 1, -1, 1) != nullptr) {
+  }
+  const std::string full = Shots();
+  Select({1});
+  Advance(2500);
+  RightClick(CellPoint(44, 40));
+  EXPECT_EQ(MoveGoal(1), (MapCoord{44, 40})) << "the order is given";
+  EXPECT_EQ(gGame.Overlay.OrderTargetMarker, nullptr);
+  EXPECT_EQ(Shots(), full);
+  gWorld.shots.RemoveAll();
+  gWorld.efects.definitions[13] = sEffectDefinition();
 }
 
 } // namespace
