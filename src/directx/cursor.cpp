@@ -5,6 +5,7 @@
 #include "directx/font.h"
 #include "directx/globalorder.h"
 #include "directx/texture.h"
+#include "platform/clock.h"
 
 #include <string>
 
@@ -170,4 +171,12 @@ void SelectCursor(cCursor* cursor) {
   gDisplay.CursorFrame = 0;
   gDisplay.CursorSwitchFrame = 0;
   gDisplay.NextCursor = nullptr;
+}
+
+void StartArrowPress() {
+  gDisplay.CursorFrame = 0;
+  gDisplay.Cursor = &gCursorArrowClick;
+  gDisplay.CursorSwitchFrame = 7;
+  gDisplay.NextCursor = &gCursorArrowDown;
+  gDisplay.CursorFrameTime = static_cast<int32_t>(platform::PreciseMs());
 }

@@ -79,3 +79,6 @@ bool IsArrowCursor(const cCursor* cursor);
 // The cursor becomes the display's current one with its animation from the start (the first
 // frame, no switch pending).
 void SelectCursor(cCursor* cursor);
+// A press of the left button: the click arrow plays its frames 0 to 6 from now, then the held
+// arrow follows.
+void StartArrowPress();

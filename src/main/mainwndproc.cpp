@@ -17,13 +17,8 @@ int32_t Now() { return static_cast<int32_t>(PreciseMs()); }
 
 // A left press on the plain arrow plays the click frames 0 to 6, then the held arrow.
 void StartPressAnimation() {
-  if (gDisplay.Cursor != &gCursorArrow)
-    return;
-  gDisplay.CursorFrame = 0;
-  gDisplay.Cursor = &gCursorArrowClick;
-  gDisplay.CursorSwitchFrame = 7;
-  gDisplay.NextCursor = &gCursorArrowDown;
-  gDisplay.CursorFrameTime = Now();
+  if (gDisplay.Cursor == &gCursorArrow)
+    StartArrowPress();
 }
 
 // A release lets a running click animation finish its turn back to 0, or plays the click

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 #include <string>
@@ -300,6 +301,14 @@ TEST_F(GameOrdersTest, NineUnitsSentFarKeepTheirFormationScaledAndAClickInsideTh
     EXPECT_EQ(unit.behaviour.pairX, 36);
     EXPECT_EQ(unit.behaviour.pairY, 50);
   }
+  // Near the map's corner every destination stays in the area a move may go to.
+  Advance(2500);
+  RightClick(CellPoint(3, 9));
+  for (int32_t i = 1; i <= 9; ++i) {
+    const MapCoord goal = MoveGoal(i);
+    EXPECT_TRUE(goal.x >= 2 && goal.x < 64 - 4 && goal.y >= 8 && goal.y < 64 - 4) << i << ": " << goal.x << "," << goal.y;
+  }
+  EXPECT_EQ(MoveGoal(1), (MapCoord{2, 8})) << "clamped at the corner";
   // Inside half the spread every unit goes to the cell itself.
   RightClick(CellPoint(23, 22));
   for (int32_t i = 1; i <= 9; ++i)
@@ -654,6 +663,107 @@ TEST_F(GameOrdersTest, OneMarkerShowsWhereTheLastOrderWentInItsColourAndLayer) {
   EXPECT_EQ(Shots(), full);
   gWorld.shots.RemoveAll();
   gWorld.efects.definitions[13] = sEffectDefinition();
+}
+
+TEST_F(GameOrdersTest, ClicksDoNothingUnderAPausingPaperInAModalStateWhileTheGameStandsOrAfterADefeat) {
+  Soldier(1, 20, 30);
+  Soldier(2, 24, 30);
+  Frames();
+  struct Gate {
+    const char* what;
+    std::function<void()> close, open;
+  };
+  cPaper* pausing = nullptr;
+  int fake = 0;
+  const Gate gates[] = {
+      {"a pausing paper",
+       [&] {
+         pausing = gBook.NewPaper();
+         pausing->SetRect(100, 100, kPaperPausing, 0);
+         pausing->Layout();
+       },
+       [&] { gBook.FreePaper(pausing); }},
+      {"a modal state", [] { gGame.Overlay.Cinematic = kCinematicHeld; }, [] { gGame.Overlay.Cinematic = 0; }},
+      {"a paused game step", [] { gGame.ClockTimers[0]->Pause(0); }, [] { gGame.ClockTimers[0]->Resume(0); }},
+      {"a defeated local player of a network game",
+       [&] {
+         gWorld.session = reinterpret_cast<net::NetSession*>(&fake); // only its presence is read
+         console->Defeated = 1;
+       },
+       [&] {
+         gWorld.session = nullptr;
+         console->Defeated = 0;
+       }},
+  };
+  for (const Gate& gate : gates) {
+    Select({1});
+    gWorld.objekty.units[1].orders.Clear();
+    gate.close();
+    RightClick(CellPoint(40, 40));
+    LeftClick(Centre(2));
+    EXPECT_EQ(Orders(1), "") << gate.what;
+    EXPECT_EQ(Selection(), "1") << gate.what;
+    gate.open();
+    Advance(2500);
+    RightClick(CellPoint(40, 40));
+    EXPECT_EQ(MoveGoal(1).x, 40) << gate.what << ": open again";
+  }
+}
+
+TEST_F(GameMouseTest, AnOccupantOutsideTheUnitSlotsIsNoHoveredUnit) {
+  for (int16_t id : {int16_t{1000}, int16_t{4000}, int16_t{-8000}}) {
+    map.Cell(30, 30).contents.occupant = id;
+    MoveTo(CellPoint(30, 30));
+    EXPECT_EQ(gGame.Overlay.HoveredUnit, 0) << id;
+    LeftClick(CellPoint(30, 30));
+    EXPECT_EQ(Selection(), "") << id;
+  }
+  map.Cell(30, 30).contents.occupant = 0;
+}
+
+TEST_F(GameMouseTest, TheDragRectangleIsDrawnWhileTheButtonIsHeld) {
+  Frames();
+  MoveTo({300, 300});
+  Mouse(platform::WM_LBUTTONDOWN, MK_LBUTTON, 300, 300);
+  Mouse(platform::WM_MOUSEMOVE, MK_LBUTTON, 400, 380);
+  for (int32_t i = 0; i < 4; ++i)
+    Pass(); // a frame at least every 30 ms
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdDrag);
+  // White as the frame shows it over the world, a black shadow a pixel up and left.
+  const auto light = [](uint32_t c) { return (c >> 16 & 255) > 200 && (c >> 8 & 255) > 200 && (c & 255) > 200; };
+  const auto dark = [](uint32_t c) { return (c >> 16 & 255) < 48 && (c >> 8 & 255) < 48 && (c & 255) < 48; };
+  EXPECT_TRUE(light(ScreenPixel(300, 340))) << "the left edge " << std::hex << ScreenPixel(300, 340);
+  EXPECT_TRUE(dark(ScreenPixel(299, 340))) << "its shadow " << std::hex << ScreenPixel(299, 340);
+  EXPECT_TRUE(light(ScreenPixel(350, 300))) << "the top edge";
+  EXPECT_TRUE(light(ScreenPixel(399, 340))) << "the right edge";
+  EXPECT_FALSE(light(ScreenPixel(350, 340))) << "nothing inside";
+  Mouse(platform::WM_LBUTTONUP, 0, 400, 380);
+  for (int32_t i = 0; i < 4; ++i)
+    Pass();
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_FALSE(light(ScreenPixel(300, 340))) << "gone with the release";
+}
+
+TEST_F(GameMouseTest, ADragBegunWithTheAttackCursorShowsTheClickThenTheHeldArrow) {
+  cUnit& fighter = Soldier(1, 20, 30);
+  fighter.soldier->CurrentProps.properties[0] = 10;
+  map.DefinePersonType(20);
+  map.PersonRow(20)->TypyUtoku = 2; // a melee attack
+  fighter.soldier->PersonRow = map.PersonRow(20);
+  Soldier(2, 30, 30, 2);
+  gGame.Overlay.AddUnit(1);
+  Frames();
+  const auto [x, y] = Centre(2);
+  Advance(200);
+  MoveTo({x, y});
+  ASSERT_EQ(gDisplay.Cursor, &gCursorAttack);
+  Mouse(platform::WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+  EXPECT_EQ(gDisplay.Cursor, &gCursorArrowClick);
+  EXPECT_EQ(gDisplay.NextCursor, &gCursorArrowDown) << "the held arrow follows the click";
+  Mouse(platform::WM_MOUSEMOVE, MK_LBUTTON, x + 40, y + 40);
+  EXPECT_EQ(gDisplay.NextCursor, &gCursorArrowDown) << "the drag keeps the animation";
+  Mouse(platform::WM_LBUTTONUP, 0, x + 40, y + 40);
+  EXPECT_TRUE(IsArrowCursor(gDisplay.Cursor));
 }
 
 } // namespace

@@ -118,10 +118,16 @@ struct DefaultActionCache {
 };
 DefaultActionCache gDefaultAction;
 
-void ApplyCursor(cCursor* chosen) {
+// A press that starts a drag turns the attack cursor into the click arrow, which then gives way
+// to the held arrow as a press on the plain arrow does.
+void ApplyCursor(cCursor* chosen, bool pressed) {
   if (chosen == &gCursorArrow && (gDisplay.Cursor == &gCursorArrowDown || gDisplay.Cursor == &gCursorArrowClick))
     return;
-  if (chosen != gDisplay.Cursor)
+  if (chosen == gDisplay.Cursor)
+    return;
+  if (pressed && chosen == &gCursorArrowClick)
+    StartArrowPress();
+  else
     SelectCursor(chosen);
 }
 
@@ -319,12 +325,14 @@ void HandleClick(cGame& game, cUnit* hovered) {
   // 12. The rectangle selection: the press on open map starts it, every frame of the drag
   // works the selection out again from the one at the press, the release ends it.
   const auto mx = static_cast<int32_t>(gMouseX), my = static_cast<int32_t>(gMouseY);
+  bool pressed = false;
   if ((gMouseButtons & kLeft) && ovl.CommandMode == kCmdNone && gDesktop->hoveredUnit == nullptr) {
     ovl.CommandMode = kCmdDrag;
     ovl.DragStart[0] = mx;
     ovl.DragStart[1] = my;
     ovl.DragStart[2] = gWorld.mouseCellX;
     ovl.DragStart[3] = gWorld.mouseCellY;
+    pressed = !IsArrowCursor(chosen);
     ReplaceNonArrow(chosen, &gCursorArrowClick);
     if (!(gMouseButtons & (kShift | kCtrl)) || game.BuildingSelected != 0)
       ovl.ClearSelection();
@@ -431,5 +439,5 @@ void HandleClick(cGame& game, cUnit* hovered) {
   }
 
   // 17.
-  ApplyCursor(chosen);
+  ApplyCursor(chosen, pressed);
 }
