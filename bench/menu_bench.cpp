@@ -9,6 +9,7 @@
 // frame: the background and the 40 pictures blitted at the same places, keyed alike (the bar
 // as a picture of its size).
 // Goals: the moving frame under 2x the plain redraw and under 2 ms.
+#include "Kelmarod/game.h"
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "fixtures/bmpbuilder.h"
@@ -101,7 +102,7 @@ struct MenuScene {
       return;
     gBook.Init(&rt);
     gDarkening = 1.0f;
-    gCommandMode = 0;
+    gGame.Overlay.CommandMode = 0;
     gMouseX = gMouseY = 0;
     gMouseButtons = 0;
     gLastChar = 0;

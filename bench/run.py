@@ -484,6 +484,24 @@ def selection_drag_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# The game view's hover hit test over 999 drawn sprites at most 0.1 of reading every sprite's texel
+# under the mouse.
+HOVER_LIMIT_RATIO = 0.1
+
+
+def hover_rows(table, results):
+    ours = results.get(("BM_HoverHitTest", ""))
+    baseline = results.get(("BM_HoverEveryTexel", ""))
+    label = "hover hit test, 999 drawn sprites, 200 mouse points vs reading every sprite's texel"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.1fx: %s" % (HOVER_LIMIT_RATIO, "ok" if ratio <= HOVER_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # The map triggers' per-step pass over 500 triggers within 0.5 ms (the main loop runs it on
 # every idle pass) and at most 3 times the plain loop of the same tests.
 TRIGGER_PASS_LIMIT_MS = 0.5
@@ -1113,6 +1131,7 @@ def main():
         trigger_pass_rows(table, results)
         wall_line_rows(table, results)
         selection_drag_rows(table, results)
+        hover_rows(table, results)
         shot_step_rows(table, results)
         game_step_rows(table, results)
         saved_game_rows(table, results)

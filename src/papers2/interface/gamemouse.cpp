@@ -26,6 +26,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The person type that is never hovered.
@@ -69,23 +73,6 @@ template <typename Drops> void RemoveSelectedSoldiers(cGameOvl& ovl, Drops drops
     }
     ++i;
   }
-}
-
-// The first sprite of a drawn list whose rectangle holds the mouse with an opaque pixel there.
-int32_t HitDrawnSprite(const std::vector<DrawnUnit>& list, int32_t mx, int32_t my) {
-  for (const DrawnUnit& drawn : list) {
-    const int32_t* r = drawn.destination;
-    if (mx < r[0] || mx > r[2] || my < r[1] || my > r[3] || drawn.unit == nullptr || drawn.texture == nullptr)
-      continue;
-    FloatRect dest{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
-                   static_cast<float>(r[3])};
-    const FloatRect source{static_cast<float>(drawn.source[0]), static_cast<float>(drawn.source[1]),
-                           static_cast<float>(drawn.source[2]), static_cast<float>(drawn.source[3])};
-    const uint32_t colour = static_cast<cTexture*>(drawn.texture)->GetPixelColor(dest, &source, mx, my);
-    if ((colour >> 24) == 0xFF)
-      return static_cast<int32_t>(drawn.unit->slotIndex);
-  }
-  return 0;
 }
 
 // A lone soldier next to the cursor cell: the eight neighbours (clamped to the map) counted by
@@ -156,6 +143,37 @@ void ResolveDrag(cGame& game, cUnit* hovered, uint32_t extraFlags) {
 
 } // namespace
 
+int32_t SpriteUnderMouse(const std::vector<DrawnUnit>& list, int32_t mx, int32_t my) {
+#if defined(__SSE2__)
+  const __m128i mouse = _mm_setr_epi32(mx, my, mx, my);
+  const __m128i low = _mm_setr_epi32(-1, -1, 0, 0);
+#endif
+  for (const DrawnUnit& drawn : list) {
+    const int32_t* r = drawn.destination;
+    // One test of the four edges without a branch each: the mouse lies outside nearly every
+    // sprite, at random sides, which no branch predicts.
+#if defined(__SSE2__)
+    const __m128i rect = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    // left > mx or top > my in the low lanes, mx > right or my > bottom in the high ones.
+    const __m128i outside = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(rect, mouse), low),
+                                         _mm_andnot_si128(low, _mm_cmpgt_epi32(mouse, rect)));
+    const bool inside = _mm_movemask_epi8(outside) == 0;
+#else
+    const bool inside = (mx >= r[0]) & (mx <= r[2]) & (my >= r[1]) & (my <= r[3]);
+#endif
+    if (!inside || drawn.unit == nullptr || drawn.texture == nullptr)
+      continue;
+    FloatRect dest{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                   static_cast<float>(r[3])};
+    const FloatRect source{static_cast<float>(drawn.source[0]), static_cast<float>(drawn.source[1]),
+                           static_cast<float>(drawn.source[2]), static_cast<float>(drawn.source[3])};
+    const uint32_t colour = static_cast<cTexture*>(drawn.texture)->GetPixelColor(dest, &source, mx, my);
+    if ((colour >> 24) == 0xFF)
+      return static_cast<int32_t>(drawn.unit->slotIndex);
+  }
+  return 0;
+}
+
 void UpdateMouse(cGame& game) {
   cGameOvl& ovl = game.Overlay;
   const auto mx = static_cast<int32_t>(gMouseX), my = static_cast<int32_t>(gMouseY);
@@ -177,9 +195,9 @@ void UpdateMouse(cGame& game) {
 
   // 3. The hovered id: an opaque pixel of a drawn soldier, then of a drawn building, then the
   // explored cursor cell's occupant.
-  int32_t id = HitDrawnSprite(gWorld.drawnUnits, mx, my);
+  int32_t id = SpriteUnderMouse(gWorld.drawnUnits, mx, my);
   if (id == 0)
-    id = HitDrawnSprite(gWorld.drawnBuildings, mx, my);
+    id = SpriteUnderMouse(gWorld.drawnBuildings, mx, my);
   if (id == 0 && gWorld.mapa.IsInsideMap(cx, cy) && gWorld.mapa.Cell(cx, cy).explored)
     id = std::abs(static_cast<int32_t>(gWorld.mapa.Cell(cx, cy).contents.occupant));
   ovl.HoveredUnit = id;
