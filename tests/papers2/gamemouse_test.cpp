@@ -766,4 +766,32 @@ TEST_F(GameMouseTest, ADragBegunWithTheAttackCursorShowsTheClickThenTheHeldArrow
   EXPECT_TRUE(IsArrowCursor(gDisplay.Cursor));
 }
 
+TEST_F(GameMouseTest, AClickedSoldiersSelectionRingStandsInTheNextFrame) {
+  Soldier(1, 20, 20);
+  console->Colour[0] = 0;
+  console->Colour[1] = 255;
+  console->Colour[2] = 0;
+  Frames();
+  const std::vector<int32_t> r = Rect(1);
+  ASSERT_EQ(r.size(), 4u);
+  // The ring lies on the ground under the soldier: its part left of the sprite shows.
+  const auto green = [&] {
+    int32_t n = 0;
+    for (int32_t y = r[1] - 12; y <= r[1] + 12; ++y)
+      for (int32_t x = r[0] - 20; x < r[0]; ++x) {
+        const uint32_t c = ScreenPixel(x, y);
+        n += (c >> 8 & 255) > 96 && (c >> 16 & 255) < 32 && (c & 255) < 32;
+      }
+    return n;
+  };
+  EXPECT_EQ(green(), 0);
+  LeftClick(Centre(1));
+  ASSERT_EQ(Selection(), "1");
+  Frames();
+  EXPECT_GT(green(), 20) << "the ring in the player's colour";
+  LeftClick(CellPoint(40, 50));
+  Frames();
+  EXPECT_EQ(green(), 0) << "gone with the selection";
+}
+
 } // namespace

@@ -4,14 +4,16 @@
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/efects.h"
 #include "SGO/netobjectcreation.h"
+#include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "directx/cursor.h"
 #include "directx/devicetable.h"
 #include "directx/display.h"
 #include "directx/font.h"
 #include "directx/texture.h"
-#include "fixtures/texturewriters.h"
+#include "fixtures/dbfbuilder.h"
 #include "fixtures/displaytest.h"
+#include "fixtures/texturewriters.h"
 #include "main/gamesteptimer.h"
 #include "main/mainloop.h"
 #include "main/mainwindow.h"
@@ -89,6 +91,16 @@ void InGameTest::SetUp() {
   gRequestedHeight = size.height;
   SetTransparentColor();
   WriteMarkupFontPages(dir);
+  // The world started as the start-up starts it, on its own terrain data and view pictures: the
+  // order picture holds the selection rings (white, opaque).
+  dir.WriteFile("DATA/teren.dat", std::string(SGO::kTerrainDataBytes, '\0'));
+  dir.WriteFile("PICTURES/order.dds", fixtures::WriteDds16(256, 128, true, std::vector<uint16_t>(256 * 128, 0xFFFF)));
+  dir.WriteFile("PICTURES/dosah20.dds", fixtures::WriteDds16(64, 64, true, std::vector<uint16_t>(64 * 64, 0xFFFF)));
+  dir.WriteFile("PICTURES/curSpell.dds", fixtures::WriteDds16(64, 64, true, std::vector<uint16_t>(64 * 64, 0xFFFF)));
+  fixtures::DbfBuilder sounds;
+  sounds.AddField("ID", 'N', 5).AddField("SOUBOR", 'C', 40);
+  sounds.Write(dir.File("DATA/zvuky.dbf"));
+  gWorld.Init();
   LoadFonts();
   LoadPeopleFonts("clovek");
   gDisplay.BackBuffer.guardBandUsable = true;
