@@ -15,20 +15,22 @@
 #include "SGO/units.h"
 #include "directx/cursor.h"
 #include "directx/display.h"
+#include "fixtures/audio/audiofixtures.h"
 #include "papers2/book.h"
 #include "papers2/combutton.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/paper.h"
 #include "papers2/interface/gamemouse.h"
 #include "platform/ui/messages.h"
+#include "sound/soundeffects.h"
 #include "utils/inputstate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdio>
-
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -792,6 +794,55 @@ TEST_F(GameMouseTest, AClickedSoldiersSelectionRingStandsInTheNextFrame) {
   LeftClick(CellPoint(40, 50));
   Frames();
   EXPECT_EQ(green(), 0) << "gone with the selection";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameOrdersTest, TheOrderVoiceIsThePanelUnitsAndOnlyWithTheOptionOn) {
+  dir.WriteFile("move.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(22050, 2)));
+  dir.WriteFile("attack.wav", fixtures::PcmWav(2, 44100, fixtures::TestTone(22050, 2)));
+  gWorld.soundTable.entries.insert({78, SoundTableEntry{78, "move.wav", -1}});
+  gWorld.soundTable.entries.insert({79, SoundTableEntry{79, "attack.wav", -1}});
+  struct Panel : cBookMan {
+    const char* GetName() const override { return "panel"; }
+    void Update() override {}
+  } panel;
+  cUnit& soldier = Fighter(1, 20, 30, 1, 1, 1);
+  soldier.soldier->PersonRow->sid_move = 78;
+  soldier.soldier->PersonRow->sid_attack = 79;
+  Fighter(2, 30, 30, 2, 2, 1);
+  Soldier(3, 24, 30);
+  gDesktop->currentPanel = &panel;
+  const auto voices = [&](int32_t x, int32_t y) {
+    StopAllSounds(false);
+    Advance(2500); // no double click
+    RightClick(CellPoint(x, y));
+    std::vector<std::string> names = SoundsPlaying();
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+      out += name + " ";
+    return out;
+  };
+  const uint8_t option = gGame.OptionBytes[3];
+  gGame.OptionBytes[3] = 1;
+  Select({1});
+  Frames();
+  panel.unit = &soldier;
+  EXPECT_EQ(voices(40, 40), "move.wav ");
+  EXPECT_EQ(voices(30, 30), "attack.wav ") << "an attack on the hostile soldier";
+  // Another unit on the panel, or the option off: the order is given without a voice.
+  panel.unit = &gWorld.objekty.units[3];
+  EXPECT_EQ(voices(42, 40), "");
+  EXPECT_EQ(MoveGoal(1), (MapCoord{42, 40}));
+  panel.unit = &soldier;
+  gGame.OptionBytes[3] = 0;
+  EXPECT_EQ(voices(44, 40), "");
+  EXPECT_EQ(MoveGoal(1), (MapCoord{44, 40}));
+  gGame.OptionBytes[3] = option;
+  StopAllSounds(false);
 }
 
 } // namespace

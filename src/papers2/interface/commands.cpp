@@ -224,6 +224,7 @@ bool CmdMoveExecute(const CommandArgs& a) {
       to.x = std::clamp(to.x, 2, gWorld.mapa.W - 5);
       to.y = std::clamp(to.y, 8, gWorld.mapa.H - 5);
     }
+    PlayVoice(actor, &cPersonType::sid_move);
     OrderMoveTo(actor, static_cast<uint16_t>(to.x), static_cast<uint16_t>(to.y), 0, 4, Append(), Last());
     AICommand& b = actor->behaviour;
     b.pairs[0][0] = b.pairs[1][0] = b.pairX = c.x;
@@ -233,6 +234,7 @@ bool CmdMoveExecute(const CommandArgs& a) {
   }
   if (!IsSoldier(target))
     return false;
+  PlayVoice(actor, &cPersonType::sid_move);
   gMoveMarker.OnUnit(kGreen, *target);
   Highlight(*target, kGreen);
   AICommand& b = actor->behaviour;
