@@ -7,6 +7,8 @@
 #include "Kelmarod/gameovl.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/restore.h"
+#include "Kelmarod/upgrade.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/efects.h"
 #include "SGO/efectsctrl.h"
@@ -471,6 +473,16 @@ TEST_F(GameOrdersTest, ACastIsQueuedOnceForTheSelectionAndWithTheQueueKeyOncePer
     gGame.Overlay.SpellIndex = spell;
   };
   const uint32_t mode = caster.behaviour.mode;
+  // A ready restore of a spell starts cooling when the caster casts; one of a building does not.
+  cRestoreType spellRow, buildRow;
+  spellRow.Id_spell = 4;
+  spellRow.Doba = 1;
+  buildRow.Id_Build = 6;
+  buildRow.Doba = 1;
+  caster.restores.push_back(AdoptRef(new cRestore(&caster, &spellRow)));
+  caster.restores.push_back(AdoptRef(new cRestore(&caster, &buildRow)));
+  for (cRefPtr<cRestore>& restore : caster.restores)
+    restore->ready = 1;
   cast(4);
   MoveTo(CellPoint(40, 40));
   EXPECT_EQ(gDisplay.Cursor, &gCursorArrowNo) << "the spell's cursor over a cell it may be cast at";
@@ -480,6 +492,11 @@ TEST_F(GameOrdersTest, ACastIsQueuedOnceForTheSelectionAndWithTheQueueKeyOncePer
   EXPECT_EQ(Orders(2), "");
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
   EXPECT_EQ(caster.behaviour.mode, mode) << "a cast leaves the behaviour as it was";
+  EXPECT_EQ(caster.restores.front()->ready, 0);
+  EXPECT_EQ(caster.restores.back()->ready, 1);
+  for (cRefPtr<cRestore>& restore : caster.restores)
+    restore->Stop();
+  caster.restores.clear();
 
   caster.orders.Clear();
   cast(4);
