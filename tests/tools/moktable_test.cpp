@@ -240,4 +240,25 @@ TEST(Moktable, RefusesMalformedTextWithItsLineAndLeavesTheOldTable) {
   EXPECT_EQ(Moktable(dir, "dump").code, 2);
 }
 
+TEST(Moktable, StoresTextInCodePage1250AndGivesItBackAsUtf8) {
+  fixtures::TempDirectory dir;
+  dir.WriteFile("in.csv", "NAME:C:10,MEMO:M:10,N:N:3\n\u011bl\u0161e,\"\u017elu\u0165ou\u010dk\u00fd\",1\nplain,,2\n");
+  const ToolRun build = Moktable(dir, "build --codepage 1250 in.csv out.dbf");
+  ASSERT_EQ(build.code, 0) << dir.ReadFile("stderr.txt");
+  const std::string table = dir.ReadFile("out.dbf");
+  EXPECT_NE(table.find("\xECl\x9A" "e"), std::string::npos) << "the table holds the code page's bytes";
+  EXPECT_NE(dir.ReadFile("out.fpt").find("\x9Elu\x9Dou\xE8k\xFD"), std::string::npos);
+  EXPECT_EQ(Moktable(dir, "dump --codepage 1250 out.dbf").output,
+            "NAME:C:10,MEMO:M:10,N:N:3\n\u011bl\u0161e,\u017elu\u0165ou\u010dk\u00fd,1\nplain,,2\n");
+  EXPECT_EQ(Moktable(dir, "dump out.dbf").output.substr(26, 5), "\xECl\x9A" "e,") << "without the option: the bytes";
+
+  // A character the code page lacks: the line and field named, no table written.
+  dir.WriteFile("bad.csv", "NAME:C:10\nok\nsnow \u2603\n");
+  EXPECT_EQ(Moktable(dir, "build --codepage 1250 bad.csv bad.dbf").code, 1);
+  EXPECT_EQ(dir.ReadFile("stderr.txt"),
+            "moktable: bad.csv: line 3: field NAME: the character U+2603 has no place in code page 1250\n");
+  EXPECT_FALSE(dir.Exists("bad.dbf"));
+  EXPECT_EQ(Moktable(dir, "build --codepage 1252 in.csv x.dbf").code, 2) << "only code page 1250 is known";
+}
+
 } // namespace

@@ -6,7 +6,9 @@
 // The first CSV line names the fields as NAME:TYPE:LENGTH[:DECIMALS]; each further line is a
 // record, a memo field holding its text. Values are quoted as RFC 4180 has it. With --deleted
 // the records marked deleted are shown too, after a first column "*" that holds their mark,
-// and build reads that column back.
+// and build reads that column back. With --codepage 1250 the text of character and memo fields
+// is UTF-8 in the CSV and code page 1250 in the table, as the game's own tables hold it.
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "toolsupport/toolfiles.h"
 #include "utils/allocator.h"
@@ -26,11 +28,12 @@ namespace {
 constexpr const char* kDeletedColumn = "*";
 
 constexpr const char* kUsage =
-    "usage: moktable dump [--deleted] TABLE.dbf   the table as CSV on standard output\n"
-    "       moktable build TABLE.csv OUT.dbf      the table (and its memo file) from that text\n"
+    "usage: moktable dump [--deleted] [--codepage 1250] TABLE.dbf   the table as CSV on standard output\n"
+    "       moktable build [--codepage 1250] TABLE.csv OUT.dbf      the table (and its memo file) from that text\n"
+    "  --codepage 1250  texts are UTF-8 in the CSV and code page 1250 in the table\n"
     "examples:\n"
     "  moktable dump ../game/DATA/races.dbf > races.csv\n"
-    "  moktable build races.csv \"/tmp/new tables/races.dbf\"\n";
+    "  moktable build --codepage 1250 races.csv \"/tmp/new tables/races.dbf\"\n";
 
 int Usage() { return ShowUsage(kUsage, false); }
 
@@ -205,7 +208,28 @@ bool CollectFields(DbfTable& table, const std::string& tableName, std::vector<Du
   return true;
 }
 
-int Dump(const std::string& tableName, const std::string& shownName, bool withDeleted) {
+// Whether the field holds text (and so a code page's characters).
+bool IsTextField(char type) { return type == 'C' || type == 'M'; }
+
+// The UTF-8 text of a field in code page 1250, or the first character the code page lacks.
+bool ToCodePage(const std::string& utf8, std::string& out, std::string& error) {
+  out.clear();
+  size_t pos = 0;
+  char32_t c = 0;
+  while (platform::NextUtf8Character(utf8, pos, c)) {
+    const int32_t byte = c == U'\uFFFD' ? -1 : platform::UnicodeToCp1250(c);
+    if (byte < 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      error = std::string("the character ") + code + " has no place in code page 1250";
+      return false;
+    }
+    out += static_cast<char>(byte);
+  }
+  return true;
+}
+
+int Dump(const std::string& tableName, const std::string& shownName, bool withDeleted, bool codePage) {
   DbfTable table;
   table.ReportErrors();
   table.Open(tableName.c_str());
@@ -234,7 +258,7 @@ int Dump(const std::string& tableName, const std::string& shownName, bool withDe
       if (field.info.type == 'C' || field.info.type == 'M') {
         char* text = nullptr;
         table.GetText(field.name.c_str(), &text);
-        values.push_back(text ? text : "");
+        values.push_back(codePage ? platform::Cp1250ToUtf8(text ? text : "") : std::string(text ? text : ""));
         CountedFree(text);
       } else {
         table.GetRaw(field.name.c_str(), raw);
@@ -283,7 +307,7 @@ bool ParseFieldSpec(const std::string& text, DbfFieldSpec& field) {
   return ParseSmall(parts[2], field.length) && (parts.size() == 3 || ParseSmall(parts[3], field.decimals));
 }
 
-int Build(const std::string& csvPath, const std::string& csvName, const std::string& tableName) {
+int Build(const std::string& csvPath, const std::string& csvName, const std::string& tableName, bool codePage) {
   std::string text;
   if (!ReadWholeDiskFile(csvPath, text))
     return Fail(csvName + ": cannot be read");
@@ -317,6 +341,15 @@ int Build(const std::string& csvPath, const std::string& csvName, const std::str
       deleted = values[0] == "*";
       values.erase(values.begin());
     }
+    if (codePage)
+      for (size_t f = 0; f < values.size() && f < writer.Fields().size(); ++f) {
+        if (!IsTextField(writer.Fields()[f].type))
+          continue;
+        std::string converted;
+        if (!ToCodePage(values[f], converted, error))
+          return Fail(where + "field " + writer.Fields()[f].name + ": " + error);
+        values[f] = std::move(converted);
+      }
     if (!writer.AddRecord(values, deleted, error))
       return Fail(where + error);
   }
@@ -337,22 +370,23 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty())
     return Usage();
-  if (args[0] == "dump") {
-    bool withDeleted = false;
-    std::string table;
-    for (size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--deleted")
-        withDeleted = true;
-      else if (table.empty())
-        table = args[i];
-      else
-        return Usage();
-    }
-    if (table.empty())
+  bool withDeleted = false;
+  bool codePage = false;
+  std::vector<std::string> names;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--deleted" && args[0] == "dump")
+      withDeleted = true;
+    else if (args[i] == "--codepage" && i + 1 < args.size() && args[i + 1] == "1250") {
+      codePage = true;
+      ++i;
+    } else if (args[i].rfind("--", 0) == 0)
       return Usage();
-    return Dump(UserPath(table), table, withDeleted);
+    else
+      names.push_back(args[i]);
   }
-  if (args[0] == "build" && args.size() == 3)
-    return Build(UserPath(args[1]), args[1], UserPath(args[2]));
+  if (args[0] == "dump" && names.size() == 1)
+    return Dump(UserPath(names[0]), names[0], withDeleted, codePage);
+  if (args[0] == "build" && names.size() == 2)
+    return Build(UserPath(names[0]), names[0], UserPath(names[1]), codePage);
   return Usage();
 }
