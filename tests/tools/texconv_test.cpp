@@ -1,7 +1,10 @@
 // texconv end to end: BMP, PNG and the texture family ("DDS ", "DDSL", "DDSR", "DDS2", and "DDS "
 // files of other programs) to PNG, TGA and DDS with the source's pixels, and clean failures for
 // damaged input.
+#include "directx/cursor.h"
+#include "directx/font.h"
 #include "fixtures/bmpbuilder.h"
+#include "fixtures/displaytest.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/texturewriters.h"
 #include "fixtures/toolrun.h"
@@ -284,6 +287,99 @@ TEST(TexconvTest, DamagedTexturesFailCleanly) {
     EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
   }
   EXPECT_FALSE(dir.Exists("out.png"));
+}
+
+// A pixel font of three glyphs (one composed) drawn into a surface font's page and a texture
+// font's page, both read back by the game's font loaders with the cell the tool was given.
+class TexconvFontTest : public DisplayTest {
+protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    gDisplay.CreateStagingSurfaces();
+    SetTransparentColor();
+    dir.WriteFile("font.txt", "# a test font\nsize 3 6\nglyph A\n.#.\n#.#\n###\n#.#\n"
+                              "glyph space\n...\nmark acute\n..#\n.#.\ncompose \xC3\x81 A acute 0\n"
+                              "glyph \xE2\x98\x83\n###\n");
+  }
+  void TearDown() override {
+    font.Free();
+    DisplayTest::TearDown();
+  }
+  int Run(const std::string& arguments) {
+    int code = 0;
+    output = Texconv(dir, "font font.txt " + arguments, &code);
+    return code;
+  }
+  cFont font;
+  std::string output;
+};
+
+TEST_F(TexconvFontTest, APixelFontBecomesPagesTheFontLoadersRead) {
+  ASSERT_EQ(Run("page.bmp page.txt --cell 8x14 --scale 2"), 0) << output;
+  // The snowman has no place in the code page: left out. A" "then the composed capital, in order.
+  EXPECT_EQ(dir.ReadFile("page.txt"), "A \xC1");
+  ASSERT_EQ(font.Load("page.bmp", "page.txt"), 0);
+  EXPECT_EQ(font.advance, 8);
+  EXPECT_EQ(font.cellHeight, 14);
+  platform::DdRect a{}, acute{}, none{};
+  ASSERT_TRUE(font.GetGlyphRect('A', &a));
+  ASSERT_TRUE(font.GetGlyphRect(0xC1, &acute));
+  EXPECT_FALSE(font.GetGlyphRect('B', &none));
+  EXPECT_EQ(a.left, 1);
+  EXPECT_EQ(acute.left, 1 + 2 * 9);
+  // The box is 6 x 12 in an 8 x 14 cell: one pixel in; the glyph starts at its row 2 (pixel 5
+  // of the cell), the accent at row 0 (pixel 1). Black ink, magenta elsewhere.
+  platform::SurfaceLock lock;
+  ASSERT_EQ(font.glyphPage.Lock(&lock, nullptr), platform::DD_OK);
+  const uint32_t black = GetPixel(lock, a.left + 1 + 2, a.top + 1 + 4);
+  const uint32_t key = GetPixel(lock, a.left + 1, a.top + 1 + 4);
+  EXPECT_EQ(key, gTransparentColor);
+  EXPECT_EQ(black, rGBToColor(gDisplay.BackBuffer.pixelFormat, 0, 0, 0, 255));
+  EXPECT_EQ(GetPixel(lock, acute.left + 1 + 4, acute.top + 1), black) << "the acute's top pixel";
+  EXPECT_EQ(GetPixel(lock, a.left + 1 + 4, a.top + 1), key) << "no accent over the plain capital";
+  font.glyphPage.Unlock();
+
+  ASSERT_EQ(Run("page.dds page2.txt --cell 7x13 --color 80FF00"), 0) << output;
+  ASSERT_EQ(font.LoadDDS("page.dds", "page2.txt", 7, 13), 0);
+  ASSERT_TRUE(font.GetGlyphRect('A', &a));
+  EXPECT_EQ(a.right - a.left, 7);
+  // The tool reads its own page back: the ink in the colour, opaque; elsewhere clear.
+  ASSERT_EQ(Run("page.dds page2.txt --cell 7x13 --color 80FF00"), 0);
+  int code = 0;
+  Texconv(dir, "page.dds page.png", &code);
+  ASSERT_EQ(code, 0);
+  const Image png = ReadPng(dir.Path() + "/page.png");
+  ASSERT_EQ(png.width, 2u * 8 + 1 + 8);
+  const auto at = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = &png.rgba[(y * png.width + x) * 4];
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+  };
+  // The 3 x 6 box sits at (2, 3) of the 7 x 13 cell; A's top ink is box pixel (1, 2).
+  EXPECT_EQ(at(1 + 2 + 1, 1 + 3 + 2), 0xFF88FF00u);
+  EXPECT_EQ(at(1 + 2, 1 + 3 + 2), 0u);
+}
+
+TEST_F(TexconvFontTest, AFaultyFontNamesItsLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"glyph A\n#\n", "font.txt:1: the font's first line is \"size W H\""},
+      {"size 3 6\nglyph A\n##\n", "font.txt:2: a glyph has 1 to 4 rows of 3 pixels"},
+      {"size 3 6\nglyph A\n###\nglyph A\n###\n", "font.txt:4: a second glyph for A"},
+      {"size 3 6\ncompose B A acute 0\n", "font.txt:2: no glyph A defined before"},
+      {"size 3 6\nsparkle\n", "font.txt:2: \"sparkle\" is none of size, glyph, mark, compose"},
+  };
+  for (const auto& c : cases) {
+    dir.WriteFile("font.txt", c.text);
+    EXPECT_EQ(Run("page.bmp page.txt --cell 8x14"), 1) << c.text;
+    EXPECT_EQ(output, std::string("texconv: ") + c.message + "\n");
+    EXPECT_FALSE(dir.Exists("page.bmp"));
+  }
+  dir.WriteFile("font.txt", "size 3 6\nglyph A\n###\n");
+  EXPECT_EQ(Run("page.bmp page.txt --cell 8x14 --color 00FF00"), 1) << "a surface font is black";
+  EXPECT_EQ(Run("page.png page.txt --cell 8x14"), 1);
+  EXPECT_EQ(Run("page.bmp page.txt"), 2) << "the cell is asked";
 }
 
 } // namespace

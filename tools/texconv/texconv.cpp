@@ -8,6 +8,8 @@
 // in the given format (default 8888, and 4444 for ".dds", the game's own texture format).
 // Names are the user's: relative to the current directory, or absolute. A failure prints
 // "texconv: FILE: reason" and exits with 1.
+#include "fontcommand.h"
+
 #include "directx/display.h"
 #include "directx/surface.h"
 #include "directx/texture.h"
@@ -32,12 +34,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: texconv IN OUT [--format 565|555|4444|8888] [--image N]\n"
+    "       texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N] [--color RRGGBB]\n"
     "  IN   a BMP or PNG picture, or a texture (\"DDS \", \"DDSL\", \"DDSR\", \"DDS2\")\n"
-    "  OUT  ends in .png, .tga or .dds (the game's texture, 4444 unless --format says otherwise)\n"
+    "  OUT  ends in .png, .tga, .bmp (24 bits) or .dds (the game's texture, 4444 unless --format\n"
+    "       says otherwise)\n"
     "  --image N  the picture of a \"DDS2\" file\n"
+    "  font: the glyph page (.bmp: black glyphs for a surface font; .dds: glyphs of the colour,\n"
+    "       white unless --color says otherwise) and its layout file, from a pixel font kept as\n"
+    "       text, each glyph scaled N times and centred in a cell of W x H pixels\n"
     "examples:\n"
     "  texconv ../pictures/a.bmp a.png\n"
-    "  texconv \"/games/mok/PICTURES/flek.dds\" \"flek 32.tga\" --format 8888\n";
+    "  texconv \"/games/mok/PICTURES/flek.dds\" \"flek 32.tga\" --format 8888\n"
+    "  texconv font mokfont.txt f12x22.bmp f12x22-bmp.txt --cell 12x22 --scale 2\n";
 
 int Usage() { return ShowUsage(kUsage, false); }
 
@@ -75,13 +83,6 @@ int FormatCode(const std::string& text) {
     return kPixelFormatA8R8G8B8;
   return kPixelFormatNone;
 }
-
-// A picture as 8-bit red, green, blue, alpha rows, top row first.
-struct Image {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> rgba;
-};
 
 Image SurfaceImage(cSurface& surface) {
   Image image{surface.width, surface.height, {}};
@@ -269,6 +270,51 @@ bool WritePng(const std::string& name, const Image& image) {
   return std::fclose(file) == 0;
 }
 
+void PutLe(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out += static_cast<char>(value >> (8 * i));
+}
+
+// A 24-bit BMP, rows bottom up, each padded to four bytes; alpha is dropped.
+bool WriteBmp(const std::string& name, const Image& image) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(image.width) * 3 + 3) & ~3u;
+  const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(image.height);
+  std::string out;
+  out += "BM";
+  PutLe(out, 54 + dataBytes, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 54, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, static_cast<uint32_t>(image.width), 4);
+  PutLe(out, static_cast<uint32_t>(image.height), 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 24, 2);
+  PutLe(out, 0, 4);
+  PutLe(out, dataBytes, 4);
+  PutLe(out, 2835, 4);
+  PutLe(out, 2835, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 0, 4);
+  for (int32_t y = image.height - 1; y >= 0; --y) {
+    const uint8_t* in = image.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4;
+    for (int32_t x = 0; x < image.width; ++x, in += 4) {
+      out += static_cast<char>(in[2]);
+      out += static_cast<char>(in[1]);
+      out += static_cast<char>(in[0]);
+    }
+    out.append(rowBytes - static_cast<uint32_t>(image.width) * 3, '\0');
+  }
+  FILE* file = platform::OpenFile(StartDirectory, name, "wb");
+  if (file == nullptr)
+    return false;
+  if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) {
+    platform::AbandonFile(file);
+    std::fclose(file);
+    return false;
+  }
+  return std::fclose(file) == 0;
+}
+
 // The first bytes of a file, to tell its kind.
 std::string Magic(const std::string& name) {
   cRefPtr<Stream> stream = AdoptRef(OpenFileStream(name, 0));
@@ -280,9 +326,49 @@ std::string Magic(const std::string& name) {
 // The file the tool is working on, for the text of a fatal error.
 std::string gCurrentFile;
 
+// The display the surface writers draw through, made once.
+void UseToolDisplay(int32_t code) {
+  if (gDisplay.DirectDraw)
+    return;
+  auto device = std::make_unique<platform::DdDevice>();
+  device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
+  device->SetVideoMemory(1u << 30, 0);
+  gDisplay.UseDevice(std::move(device), code);
+  gDisplay.CreateStagingSurfaces();
+}
+
+} // namespace
+
+bool WriteImage(const std::string& out, const std::string& shownOut, const Image& image, int32_t code,
+                std::string& reason) {
+  const std::string type = Extension(out);
+  reason = "cannot be written";
+  if (type == ".png")
+    return WritePng(out, image);
+  if (type == ".bmp")
+    return !image.rgba.empty() && WriteBmp(out, image);
+  UseToolDisplay(code);
+  cSurface surface;
+  if (!FillSurface(surface, image, code)) {
+    reason = "cannot be made";
+    return false;
+  }
+  const bool tga = type == ".tga";
+  const bool written = tga ? surface.SaveToTGA(out.c_str(), nullptr) : surface.SaveToDDS(out.c_str(), nullptr);
+  surface.Release();
+  if (!written)
+    reason = std::string("Nepodarilo se zalozit file ") + (tga ? "SaveToTGA " : "SaveToDDS ") + out;
+  (void)shownOut;
+  return written;
+}
+
+namespace {
+
 int Run(int argc, char** argv) {
   if (AsksForHelp(argc, argv))
     return ShowUsage(kUsage, true);
+  if (argc > 1 && std::strcmp(argv[1], "font") == 0)
+    return RunFontCommand(std::vector<std::string>(argv + 2, argv + argc), Usage);
   std::vector<std::string> names;
   std::string format;
   int32_t imageIndex = -1;
@@ -309,19 +395,15 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "texconv: unknown format %s (use 565, 555, 4444 or 8888)\n", format.c_str());
     return Usage();
   }
-  if (type != ".png" && type != ".tga" && type != ".dds") {
-    std::fprintf(stderr, "texconv: %s: unknown output type (use .png, .tga or .dds)\n", shownOut.c_str());
+  if (type != ".png" && type != ".tga" && type != ".dds" && type != ".bmp") {
+    std::fprintf(stderr, "texconv: %s: unknown output type (use .png, .tga, .bmp or .dds)\n", shownOut.c_str());
     return Usage();
   }
   if (!FileExists(in))
     return Fail(shownIn, "no such file");
 
   PrivateLog log;
-  auto device = std::make_unique<platform::DdDevice>();
-  device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
-  device->SetVideoMemory(1u << 30, 0);
-  gDisplay.UseDevice(std::move(device), code);
-  gDisplay.CreateStagingSurfaces();
+  UseToolDisplay(code);
 
   gCurrentFile = shownIn;
   Image image;
@@ -350,17 +432,8 @@ int Run(int argc, char** argv) {
   }
 
   gCurrentFile = shownOut;
-  if (type == ".png")
-    return WritePng(out, image) ? 0 : Fail(shownOut, "cannot be written");
-  cSurface surface;
-  if (!FillSurface(surface, image, code))
-    return Fail(shownOut, "cannot be made");
-  const bool tga = type == ".tga";
-  const bool written = tga ? surface.SaveToTGA(out.c_str(), nullptr) : surface.SaveToDDS(out.c_str(), nullptr);
-  surface.Release();
-  if (!written)
-    return Fail(shownOut, std::string("Nepodarilo se zalozit file ") + (tga ? "SaveToTGA " : "SaveToDDS ") + out);
-  return 0;
+  std::string reason;
+  return WriteImage(out, shownOut, image, code, reason) ? 0 : Fail(shownOut, reason);
 }
 
 } // namespace
