@@ -37,13 +37,12 @@ build-asan: deps $(ASAN)/build.ninja
 # The programs a user runs: the program mok and the tools, without the test suites.
 PROGRAMS := mok scriptrun mokdat moktable texconv mokmedia mokmap
 
-# The sample program runs from a copy under the build folder (times kept, so its compiled file
-# is reused), which keeps hello.cps and scripterr.log out of the sources. Only the programs are
-# built, never the test suites.
+# mok runs on the default content from build/release/run/ (scripts/run-mok): in its window when
+# there is a display, else headless until the main menu's picture is saved. Only the programs
+# and the content are built, never the test suites.
 run: deps $(RELEASE)/build.ninja
-	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS)
-	@mkdir -p $(RELEASE)/examples && cp -p examples/*.scr $(RELEASE)/examples/
-	cd $(RELEASE)/examples && ../tools/scriptrun hello.scr
+	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS) content
+	scripts/run-mok $(RELEASE)
 
 test: build build-asan
 	ctest --test-dir $(RELEASE) -j $(JOBS) --output-on-failure

@@ -1,8 +1,9 @@
 // The pixel font's text: "size W H" first, then glyphs ("glyph C" and its rows from row 2 of the
 // box), marks ("mark NAME" and two rows) and compositions ("compose C BASE MARK ROW"). C is a
 // character, "space", or U+XXXX. A page holds every character of the font that the game's code
-// page has, sixteen to a row in the font's order; each glyph's box, scaled, sits centred in its
-// cell (a box taller than the cell loses its top and bottom rows alike).
+// page has, sixteen to a row in the font's order; each glyph's box, scaled (the nearest pixel of
+// the box for each pixel of the page), sits centred in its cell (a box taller than the cell
+// loses its top and bottom rows alike).
 #include "fontcommand.h"
 
 #include "directx/surface.h"
@@ -11,6 +12,7 @@
 #include "toolsupport/toolfiles.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -156,6 +158,17 @@ bool ParseCell(const std::string& text, int32_t& w, int32_t& h) {
   return *end == '\0' && w > 0 && h > 0 && w <= 256 && h <= 256;
 }
 
+// N or NxM: the horizontal and vertical scale, each from 1 to 16.
+bool ParseScale(const std::string& text, double& x, double& y) {
+  char* end = nullptr;
+  x = std::strtod(text.c_str(), &end);
+  if (*end == 'x')
+    y = std::strtod(end + 1, &end);
+  else
+    y = x;
+  return *end == '\0' && x >= 1.0 && x <= 16.0 && y >= 1.0 && y <= 16.0;
+}
+
 std::string Extension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   std::string ext = dot == std::string::npos ? "" : name.substr(dot);
@@ -171,7 +184,8 @@ int Fail(const std::string& file, const std::string& reason) { return ToolFailur
 
 int RunFontCommand(const std::vector<std::string>& args, int (*usage)()) {
   std::vector<std::string> names;
-  int32_t cellW = 0, cellH = 0, scale = 1;
+  int32_t cellW = 0, cellH = 0;
+  double scaleX = 1.0, scaleY = 1.0;
   uint32_t color = 0xFFFFFF;
   bool colorGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -180,8 +194,7 @@ int RunFontCommand(const std::vector<std::string>& args, int (*usage)()) {
       if (!ParseCell(args[++i], cellW, cellH))
         return usage();
     } else if (args[i] == "--scale" && hasValue) {
-      scale = std::atoi(args[++i].c_str());
-      if (scale < 1 || scale > 16)
+      if (!ParseScale(args[++i], scaleX, scaleY))
         return usage();
     } else if (args[i] == "--color" && hasValue) {
       char* end = nullptr;
@@ -223,14 +236,17 @@ int RunFontCommand(const std::vector<std::string>& args, int (*usage)()) {
     grid.rows.back() += static_cast<char>(byte);
     boxes[static_cast<uint8_t>(byte)] = &box;
   }
-  const int32_t boxW = font.width * scale, boxH = font.height * scale;
+  const auto boxW = static_cast<int32_t>(font.width * scaleX + 0.5);
+  const auto boxH = static_cast<int32_t>(font.height * scaleY + 0.5);
   const int32_t left = (cellW - boxW) / 2, top = (cellH - boxH) / 2;
   const GlyphInk ink = [&](uint8_t character, int32_t x, int32_t y) {
     const auto found = boxes.find(character);
     const int32_t bx = x - left, by = y - top;
     if (found == boxes.end() || bx < 0 || by < 0 || bx >= boxW || by >= boxH)
       return false;
-    return (*found->second)[static_cast<size_t>(by / scale)][static_cast<size_t>(bx / scale)] == '#';
+    const auto row = std::min(static_cast<size_t>(by / scaleY), found->second->size() - 1);
+    const std::string& pixels = (*found->second)[row];
+    return pixels[std::min(static_cast<size_t>(bx / scaleX), pixels.size() - 1)] == '#';
   };
 
   Image image{FontPageWidth(grid), FontPageHeight(grid), {}};

@@ -17,5 +17,5 @@ struct Image {
 bool WriteImage(const std::string& path, const std::string& shown, const Image& image, int32_t formatCode,
                 std::string& reason);
 
-// texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N] [--color RRGGBB]
+// texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N[xM]] [--color RRGGBB]
 int RunFontCommand(const std::vector<std::string>& args, int (*usage)());

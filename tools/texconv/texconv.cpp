@@ -34,14 +34,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: texconv IN OUT [--format 565|555|4444|8888] [--image N]\n"
-    "       texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N] [--color RRGGBB]\n"
+    "       texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N[xM]] [--color RRGGBB]\n"
     "  IN   a BMP or PNG picture, or a texture (\"DDS \", \"DDSL\", \"DDSR\", \"DDS2\")\n"
     "  OUT  ends in .png, .tga, .bmp (24 bits) or .dds (the game's texture, 4444 unless --format\n"
     "       says otherwise)\n"
     "  --image N  the picture of a \"DDS2\" file\n"
     "  font: the glyph page (.bmp: black glyphs for a surface font; .dds: glyphs of the colour,\n"
     "       white unless --color says otherwise) and its layout file, from a pixel font kept as\n"
-    "       text, each glyph scaled N times and centred in a cell of W x H pixels\n"
+    "       text, each glyph scaled N times (M times up) and centred in a cell of W x H pixels\n"
     "examples:\n"
     "  texconv ../pictures/a.bmp a.png\n"
     "  texconv \"/games/mok/PICTURES/flek.dds\" \"flek 32.tga\" --format 8888\n"

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Builds the default content from its sources with the project's tools and packs it.
+
+  build.py --tools DIR --out DIR
+
+DIR of --tools holds moktable, texconv and mokdat. The tree the program reads is made under
+OUT/tree and packed into OUT/mok.dat; content/README.md lists each file's source and tool."""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Each table's source and the name the program opens.
+TABLES = {
+    "devices.csv": "data/devices.dbf",
+    "names.csv": "DATA/names.dbf",
+    "zvuky.csv": "DATA/zvuky.dbf",
+    "objects.csv": "DATA/objects.dbf",
+    "anims.csv": "DATA/anims.dbf",
+    "efects.csv": "DATA/efects.dbf",
+    "reports.csv": "DATA/reports.dbf",
+    "exper.csv": "data/exper.dbf",
+    "AIDPCOEF.csv": "DATA/AIDPCOEF.dbf",
+    "AITCOEF.csv": "DATA/AITCOEF.dbf",
+    "races.csv": "DATA/races.dbf",
+    "building.csv": "DATA/building.dbf",
+    "person.csv": "DATA/person.dbf",
+    "hero.csv": "DATA/hero.dbf",
+    "items.csv": "DATA/items.dbf",
+    "spell.csv": "DATA/spell.dbf",
+    "upgrade.csv": "DATA/upgrade.dbf",
+    "perks.csv": "DATA/perks.dbf",
+    "Vliv.csv": "DATA/Vliv.dbf",
+    "Restore.csv": "DATA/Restore.dbf",
+}
+
+# The glyph pages: page, layout, cell, scale, colour (texture fonts only).
+RACES = {"clovek": "F0D890", "barbar": "F09070", "trpaslik": "E8B070", "elf": "A8F0A0"}
+FONTS = [
+    ("f12x22.bmp", "f12x22-bmp.txt", "12x22", "2", None),
+    ("f08x14s.bmp", "f08x14s.txt", "8x14", "1", None),
+    ("f07x13.bmp", "f07x13.txt", "7x13", "1", None),
+    ("f38x38.bmp", "f38x38.txt", "38x38", "5x3", None),
+    ("f07x13.dds", "f07x13.txt", "7x13", "1", None),
+    ("f08x14.dds", "f08x14.txt", "8x14", "1", None),
+    ("f10x18.dds", "f10x18.txt", "10x18", "1.6", None),
+    ("f38x38.dds", "f38x38.txt", "38x38", "5x3", None),
+    ("F53x47.dds", "f53x47.txt", "51x45", "8x4", None),
+    ("Numbers.dds", "Numbers.txt", "12x18", "2x1.6", None),
+    ("Numbers-small.dds", "Numbers-small.txt", "5x9", "1", None),
+]
+for race, colour in RACES.items():
+    # Only the first race has a layout of its own for the 12 x 22 font; the others share one.
+    FONTS.append((f"f12x22-{race}.dds", "f12x22-clovek.txt" if race == "clovek" else "f12x22.txt", "12x22", "2",
+                  colour))
+    FONTS.append((f"f20x23-{race}.dds", "f20x23.txt", "20x23", "3x2", colour))
+
+# Pictures written as BMP (surfaces and cursors); every other picture becomes a 4444 texture.
+BMP_FOLDERS = ("PICTURES/CURSORS/", "SCRIPT/image/uvod-screen1280", "script/Progress/", "SCRIPT/image/menu")
+
+
+def run(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if result.returncode != 0:
+        sys.exit(f"build.py: {' '.join(command)} failed:\n{result.stdout}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    moktable = os.path.join(args.tools, "moktable")
+    texconv = os.path.join(args.tools, "texconv")
+    mokdat = os.path.join(args.tools, "mokdat")
+    tree = os.path.join(args.out, "tree")
+    drawn = os.path.join(args.out, "drawn")
+    for folder in (tree, drawn):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+
+    def target(name):
+        path = os.path.join(tree, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        return path
+
+    for source, name in TABLES.items():
+        run([moktable, "build", "--codepage", "1250", os.path.join(HERE, "tables", source), target(name)])
+
+    # The language texts: UTF-8 here, the game's code page in the pack, one "key=text" a line.
+    with open(os.path.join(HERE, "text", "cesky.txt"), encoding="utf-8") as f:
+        texts = f.read()
+    with open(target("DATA/!cesky.txt"), "wb") as f:
+        f.write(texts.replace("\n", "\r\n").encode("cp1250"))
+    # The terrain data block: read and kept by the world, used by nothing; zeros.
+    with open(target("DATA/teren.dat"), "wb") as f:
+        f.write(bytes(65536))
+
+    run([sys.executable, os.path.join(HERE, "pictures", "draw.py"), drawn])
+    for folder, _, files in os.walk(drawn):
+        for file in files:
+            picture = os.path.join(folder, file)
+            name = os.path.relpath(picture, drawn)[:-4]
+            bmp = any(name.startswith(prefix) for prefix in BMP_FOLDERS)
+            if bmp:
+                run([texconv, picture, target(name + ".bmp")])
+            else:
+                run([texconv, picture, target(name + ".dds"), "--format", "4444"])
+
+    font = os.path.join(HERE, "fonts", "mokfont.txt")
+    for page, layout, cell, scale, colour in FONTS:
+        command = [texconv, "font", font, target("PICTURES/FONTS/" + page), target("PICTURES/FONTS/" + layout),
+                   "--cell", cell, "--scale", scale]
+        if colour:
+            command += ["--color", colour]
+        run(command)
+
+    shutil.copytree(os.path.join(HERE, "scripts", "SCRIPT"), os.path.join(tree, "SCRIPT"), dirs_exist_ok=True)
+
+    pack = os.path.join(args.out, "mok.dat")
+    run([mokdat, "pack", pack, "-C", tree] + sorted(os.listdir(tree)))
+
+
+if __name__ == "__main__":
+    main()
