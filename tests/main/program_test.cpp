@@ -1,6 +1,7 @@
 // The program mok as a process: headless, -R runs the settings dialog alone and writes mok.cfg,
 // a cancelled dialog ends it with -1, a crash while it runs writes crash.log, and the whole
 // start on the content fixture reaches the start script and the main loop.
+#include "fixtures/programrun.h"
 #include "fixtures/startupcontent.h"
 #include "fixtures/tempdir.h"
 
@@ -29,31 +30,11 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// Starts mok in the folder with the arguments and the environment entries added; answers the
-// child's process id.
+using fixtures::ExitStatusOf;
+
 pid_t Start(const std::string& folder, const std::vector<std::string>& arguments,
             const std::vector<std::string>& environment) {
-  const pid_t child = ::fork();
-  if (child != 0)
-    return child;
-  if (::chdir(folder.c_str()) != 0)
-    ::_exit(120);
-  for (const std::string& entry : environment)
-    ::putenv(const_cast<char*>(entry.c_str()));
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(MOK_PROGRAM_PATH));
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  ::execv(MOK_PROGRAM_PATH, argv.data());
-  ::_exit(121);
-}
-
-int ExitStatusOf(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child)
-    return -1000;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return fixtures::StartProgram(MOK_PROGRAM_PATH, folder, arguments, environment);
 }
 
 std::vector<std::string> Headless(const fixtures::TempDirectory& dir) {
