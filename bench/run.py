@@ -703,6 +703,27 @@ def ai_tick_rows(table, results):
 FULL_STEP_LIMIT_RATIO = 1.10
 
 
+# The program's start on the default content (a child process, headless, to the first look at
+# its message queue) at most 4 times a process that reads and decodes the whole pack.
+START_UP_LIMIT_RATIO = 4.0
+
+
+def start_up_rows(table, results):
+    get = lambda base: (results.get(("%s/iterations:10/manual_time" % base, "")) or
+                        results.get(("%s/iterations:10" % base, "")) or results.get((base, "")))
+    ours = get("BM_StartUp")
+    baseline = get("BM_StartUpPeerReadAndDecode")
+    label = "start-up of mok on the default content (median of 10) vs reading and decoding the whole pack"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        run, peer = ours.get("median_ms", 0.0), baseline.get("median_ms", 0.0)
+        ratio = run / peer if peer > 0 else float("inf")
+        table.add(label, "%.1f ms" % run, "%.1f ms" % peer, "%.2f" % ratio,
+                  "<= %.0fx: %s" % (START_UP_LIMIT_RATIO, "ok" if ratio <= START_UP_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 def full_step_rows(table, results):
     get = lambda base: (results.get(("%s/iterations:5/manual_time" % base, "")) or
                         results.get(("%s/iterations:5" % base, "")) or results.get((base, "")))
@@ -1132,6 +1153,7 @@ def main():
         wall_line_rows(table, results)
         selection_drag_rows(table, results)
         hover_rows(table, results)
+        start_up_rows(table, results)
         shot_step_rows(table, results)
         game_step_rows(table, results)
         saved_game_rows(table, results)

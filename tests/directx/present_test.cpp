@@ -88,7 +88,7 @@ protected:
   NullPresenter& Screen() { return *static_cast<NullPresenter*>(gDisplay.Screen.get()); }
   // A pixel of the last frame that reached the screen, as 0xRRGGBB.
   uint32_t Shown(int32_t x, int32_t y) {
-    return Screen().frame[static_cast<size_t>(y) * Screen().width + x] & 0xFFFFFF;
+    return Screen().Frame()[static_cast<size_t>(y) * Screen().width + x] & 0xFFFFFF;
   }
   // What R5G6B5 makes of a colour.
   static uint32_t In565(uint32_t rgb) {

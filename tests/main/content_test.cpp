@@ -2,7 +2,9 @@
 // clock: the start reaches the main menu with nothing missing that the content's README does
 // not list as left out, the menu's picture is the checked-in one, and clicks on "Video",
 // "800 x 600", "Back" and "Exit" change the display, show the menus again and end the program.
-// MOK_UPDATE_PICTURES=1 writes the pictures anew after a change of the content.
+// In a real window on a virtual X display the menu shows the same pixels, and a click sent
+// through the X server on "Exit" ends the program. MOK_UPDATE_PICTURES=1 writes the pictures
+// anew after a change of the content.
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
 #include "fixtures/tempdir.h"
@@ -10,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +142,78 @@ TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTh
   EXPECT_NE(log.find("init completed\n", second), std::string::npos);
   EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
   ExpectPicture("vistral01.tga", "videomenu-800x600.png");
+}
+
+// The menu paper's rectangle at 1024 x 768.
+constexpr uint32_t kMenuLeft = 312, kMenuTop = 204, kMenuRight = 712, kMenuBottom = 564;
+
+size_t DifferingMenuPixels(const fixtures::RgbaPicture& a, const fixtures::RgbaPicture& b) {
+  if (a.width < kMenuRight || a.height < kMenuBottom || b.width < kMenuRight || b.height < kMenuBottom ||
+      a.rgba.empty() || b.rgba.empty())
+    return ~size_t{0};
+  size_t differing = 0;
+  for (uint32_t y = kMenuTop; y < kMenuBottom; ++y)
+    for (uint32_t x = kMenuLeft; x < kMenuRight; ++x)
+      for (uint32_t c = 0; c < 3; ++c)
+        differing += a.rgba[(size_t{y} * a.width + x) * 4 + c] != b.rgba[(size_t{y} * b.width + x) * 4 + c] ? 1 : 0;
+  return differing;
+}
+
+void Sleep(long milliseconds) {
+  const timespec pause{milliseconds / 1000, milliseconds % 1000 * 1'000'000};
+  ::nanosleep(&pause, nullptr);
+}
+
+// Runs a command of the X tools on the display; its exit code.
+int OnDisplay(const std::string& display, const std::string& command) {
+  return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
+}
+
+TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb is not installed, so no virtual X display can start";
+  // A display number nobody holds.
+  int number = 90 + static_cast<int>(::getpid() % 400);
+  while (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+    ++number;
+  const std::string display = ":" + std::to_string(number);
+  const pid_t server = fixtures::StartProgram("/usr/bin/Xvfb", dir.Path(),
+                                              {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
+    Sleep(50);
+  if (::access(socket.c_str(), F_OK) != 0) {
+    ::kill(server, SIGTERM);
+    fixtures::ExitStatusWithin(server, 5);
+    GTEST_SKIP() << "Xvfb could not start a display";
+  }
+
+  // Windowed at 1024 x 768, without the settings dialog: the window stands at the top left of
+  // the screen, which has no window manager.
+  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
+  // The mouse stays off the menu, so no button is lit.
+  const fixtures::RgbaPicture headless =
+      fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
+  size_t differing = ~size_t{0};
+  for (int i = 0; i < 60 && differing != 0; ++i) {
+    Sleep(250);
+    OnDisplay(display, "xdotool mousemove 5 5");
+    if (OnDisplay(display, "import -window root '" + dir.File("window.png") + "'") == 0)
+      differing = DifferingMenuPixels(fixtures::ReadPngFile(dir.File("window.png")), headless);
+  }
+  EXPECT_EQ(differing, 0u) << "the menu in the window differs from the headless picture (window.png)";
+  // "Exit", the third button: the mouse comes over it, then presses and lets go a few frames on.
+  OnDisplay(display, "xdotool mousemove 512 464");
+  Sleep(500);
+  OnDisplay(display, "xdotool mousedown 1");
+  Sleep(200);
+  OnDisplay(display, "xdotool mouseup 1");
+  EXPECT_EQ(fixtures::ExitStatusWithin(mok, 30), 0);
+  ::kill(server, SIGTERM);
+  fixtures::ExitStatusWithin(server, 10);
 }
 
 } // namespace

@@ -432,7 +432,7 @@ TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
   // Each notice changes the rows it is drawn on and nothing else of an empty frame.
   const auto frame = [&](uint32_t t) {
     PassAt(t);
-    return Screen().frame;
+    return Screen().Frame();
   };
   const auto rowsChanged = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     std::vector<int32_t> rows;
@@ -469,7 +469,7 @@ TEST_F(MainLoopTest, TheNoticesOfTheFrame) {
       // The picture's rows run bottom up, four bytes a pixel.
       const size_t at = 18 + (static_cast<size_t>(599 - y) * 800 + static_cast<size_t>(x)) * 4;
       inPicture += (picture[at] | picture[at + 1] | picture[at + 2]) != 0;
-      onScreen += (Screen().frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF) != 0;
+      onScreen += (Screen().Frame()[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF) != 0;
     }
   EXPECT_EQ(inPicture, 0u);
   EXPECT_GT(onScreen, 0u);

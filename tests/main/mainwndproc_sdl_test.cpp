@@ -105,7 +105,7 @@ TEST(MainWindowOnSdl, EventsReachTheProcedureAndTheFramesTheSameWindow) {
   ASSERT_TRUE(sdlPresenter->ReadBack(shown, &w, &h));
   EXPECT_EQ(w, 64);
   EXPECT_EQ(h, 48);
-  EXPECT_EQ(shown, expected.frame);
+  EXPECT_EQ(shown, expected.Frame());
 
   const uint32_t id = SDL_GetWindowID(backend->SdlWindow());
   PushKey(id, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);

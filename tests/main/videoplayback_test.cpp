@@ -80,7 +80,7 @@ protected:
   NullPresenter& Screen() { return *static_cast<NullPresenter*>(gDisplay.Screen.get()); }
   int32_t Presents() { return gDisplay.Screen ? Screen().presents : 0; }
   uint32_t Shown(int32_t x, int32_t y) {
-    return Screen().frame[static_cast<size_t>(y) * Screen().width + x] & 0xFFFFFF;
+    return Screen().Frame()[static_cast<size_t>(y) * Screen().width + x] & 0xFFFFFF;
   }
   // Which raw frame the screen shows, by the pixel in the middle of a 4 x 4 video; -1 for none.
   int32_t FrameShown() {

@@ -812,7 +812,7 @@ TEST_F(ScriptPaperTest, EachLoadingStepPresentsTheWholeScreenWithoutTheCursor) {
   // The papers were composited over the cleared screen: the full-screen loading paper shows the
   // black it copied from beneath at its start, with the line's text lit on it.
   ASSERT_EQ(screen->width, 800);
-  const auto at = [&](int32_t x, int32_t y) { return screen->frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; };
+  const auto at = [&](int32_t x, int32_t y) { return screen->Frame()[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; };
   EXPECT_EQ(at(799, 0), 0u);
   int32_t lit = 0;
   for (int32_t y = 600 - 160; y < 600 - 160 + 13; ++y)
@@ -856,7 +856,7 @@ TEST_F(ScriptPaperTest, FlipPresentsThePapersOnBlackOnceAndGivesNoResult) {
   EXPECT_EQ(gDisplay.Cursor, cursor);
   EXPECT_FALSE(gDisplay.CursorSaved);
   ASSERT_EQ(screen->width, 800);
-  const auto at = [&](int32_t x, int32_t y) { return screen->frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; };
+  const auto at = [&](int32_t x, int32_t y) { return screen->Frame()[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; };
   EXPECT_EQ(at(799, 599), 0u) << "black beside the paper";
   EXPECT_EQ(at(0, 0), 0u);
   // The paper at (10, 20) is on the black, whole.

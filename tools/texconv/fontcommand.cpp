@@ -150,12 +150,13 @@ bool ParseCell(const std::string& text, int32_t& w, int32_t& h) {
   const size_t x = text.find('x');
   if (x == std::string::npos)
     return false;
+  const std::string width = text.substr(0, x), height = text.substr(x + 1);
   char* end = nullptr;
-  w = static_cast<int32_t>(std::strtol(text.substr(0, x).c_str(), &end, 10));
-  if (*end != '\0')
+  w = static_cast<int32_t>(std::strtol(width.c_str(), &end, 10));
+  if (width.empty() || *end != '\0')
     return false;
-  h = static_cast<int32_t>(std::strtol(text.substr(x + 1).c_str(), &end, 10));
-  return *end == '\0' && w > 0 && h > 0 && w <= 256 && h <= 256;
+  h = static_cast<int32_t>(std::strtol(height.c_str(), &end, 10));
+  return !height.empty() && *end == '\0' && w > 0 && h > 0 && w <= 256 && h <= 256;
 }
 
 // N or NxM: the horizontal and vertical scale, each from 1 to 16.

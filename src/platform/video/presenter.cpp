@@ -73,35 +73,70 @@ void FrameConverter::Prepare(const PixelFormatDesc& source, const DdGammaRamp* r
   mPrepared = true;
 }
 
+namespace {
+
+// Reads a source pixel of 2, 3 or 4 bytes, little-endian.
+template <uint32_t Bytes> uint32_t ReadPixel(const uint8_t* p) {
+  uint32_t pixel = 0;
+  std::memcpy(&pixel, p, Bytes);
+  return pixel;
+}
+
+} // namespace
+
+template <uint32_t SourceBytes>
+void FrameConverter::ConvertRow(const uint8_t* in, int32_t count, uint32_t* out) const {
+  const Channel& r = mChannels[0];
+  const Channel& g = mChannels[1];
+  const Channel& b = mChannels[2];
+  const uint32_t alpha = mOutMask[3];
+  for (int32_t x = 0; x < count; ++x, in += SourceBytes) {
+    const uint32_t pixel = ReadPixel<SourceBytes>(in);
+    out[x] = alpha | r.table[(pixel >> r.shift) & r.mask] | g.table[(pixel >> g.shift) & g.mask] |
+             b.table[(pixel >> b.shift) & b.mask];
+  }
+}
+
 void FrameConverter::Convert(const DdSurface& surface, const DdRect& area, const DdGammaRamp* ramp,
                              uint8_t* out, int32_t pitch) {
-  const PixelFormatDesc& format = surface.Format();
+  Convert(surface.Bits(), surface.Width(), surface.Height(), surface.Pitch(), surface.Format(), area, ramp, out,
+          pitch);
+}
+
+void FrameConverter::Convert(const uint8_t* bits, int32_t surfaceWidth, int32_t surfaceHeight, int32_t sourcePitch,
+                             const PixelFormatDesc& format, const DdRect& area, const DdGammaRamp* ramp,
+                             uint8_t* out, int32_t pitch) {
   Prepare(format, ramp);
   const int32_t width = std::max(area.right - area.left, 0);
   const int32_t height = std::max(area.bottom - area.top, 0);
   const uint32_t sourceBytes = BytesPerPixel(format);
   const uint32_t alpha = mOutMask[3];
-  const uint8_t* bits = surface.Bits();
+  // The columns of the area that lie on the surface; the rest of a row is black.
+  const int32_t first = std::clamp(-area.left, 0, width);
+  const int32_t last = std::clamp(surfaceWidth - area.left, first, width);
+  std::vector<uint32_t> converted(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = out + static_cast<ptrdiff_t>(y) * pitch;
     const int32_t sy = area.top + y;
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t sx = area.left + x;
-      uint32_t value = alpha;
-      if (sourceBytes >= 2 && sx >= 0 && sy >= 0 && sx < surface.Width() && sy < surface.Height()) {
-        const uint8_t* p = bits + static_cast<ptrdiff_t>(sy) * surface.Pitch() + sx * sourceBytes;
-        uint32_t pixel = 0;
-        for (uint32_t b = 0; b < sourceBytes; ++b)
-          pixel |= static_cast<uint32_t>(p[b]) << (8 * b);
-        for (const Channel& ch : mChannels)
-          value |= ch.table[(pixel >> ch.shift) & ch.mask];
+    std::fill(converted.begin(), converted.end(), alpha);
+    if (sourceBytes >= 2 && sy >= 0 && sy < surfaceHeight && last > first) {
+      const uint8_t* in = bits + static_cast<ptrdiff_t>(sy) * sourcePitch +
+                          static_cast<ptrdiff_t>(area.left + first) * sourceBytes;
+      uint32_t* to = converted.data() + first;
+      if (sourceBytes == 2)
+        ConvertRow<2>(in, last - first, to);
+      else if (sourceBytes == 3)
+        ConvertRow<3>(in, last - first, to);
+      else
+        ConvertRow<4>(in, last - first, to);
+    }
+    if (mOutBytes == 2) {
+      for (int32_t x = 0; x < width; ++x) {
+        row[2 * x] = static_cast<uint8_t>(converted[static_cast<size_t>(x)]);
+        row[2 * x + 1] = static_cast<uint8_t>(converted[static_cast<size_t>(x)] >> 8);
       }
-      if (mOutBytes == 2) {
-        row[2 * x] = static_cast<uint8_t>(value);
-        row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
-      } else {
-        std::memcpy(row + 4 * x, &value, 4);
-      }
+    } else {
+      std::memcpy(row, converted.data(), static_cast<size_t>(width) * 4);
     }
   }
 }
@@ -113,11 +148,32 @@ void NullPresenter::Show(DdSurface& surface, const DdRect& area, bool isFullScre
   fullScreen = isFullScreen;
   width = std::max(area.right - area.left, 0);
   height = std::max(area.bottom - area.top, 0);
-  frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   DdGammaControl* gamma = nullptr;
   surface.GetGammaControl(gamma);
-  mConverter.Convert(surface, area, gamma ? &gamma->AppliedRamp() : nullptr,
-                     reinterpret_cast<uint8_t*>(frame.data()), width * 4);
+  mHasRamp = gamma != nullptr;
+  if (gamma != nullptr)
+    mRamp = gamma->AppliedRamp();
+  mFormat = surface.Format();
+  mArea = area;
+  mSourceWidth = surface.Width();
+  mSourceHeight = surface.Height();
+  mSourcePitch = surface.Pitch();
+  const uint8_t* bits = surface.Bits();
+  const size_t bytes = bits != nullptr ? static_cast<size_t>(std::max(mSourcePitch, 0)) * static_cast<size_t>(std::max(mSourceHeight, 0)) : 0;
+  mPixels.assign(bits, bits + bytes);
+  if (bytes == 0)
+    mSourceHeight = 0;
+  mConverted = false;
+}
+
+const std::vector<uint32_t>& NullPresenter::Frame() {
+  if (!mConverted) {
+    mFrame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    mConverter.Convert(mPixels.data(), mSourceWidth, mSourceHeight, mSourcePitch, mFormat, mArea,
+                       mHasRamp ? &mRamp : nullptr, reinterpret_cast<uint8_t*>(mFrame.data()), width * 4);
+    mConverted = true;
+  }
+  return mFrame;
 }
 
 } // namespace platform

@@ -26,6 +26,9 @@ public:
   // of the area outside the surface is black. Null ramp: the identity.
   void Convert(const DdSurface& surface, const DdRect& area, const DdGammaRamp* ramp, uint8_t* out,
                int32_t pitch);
+  // The same of pixels kept elsewhere: rows of width pixels of the format, pitch bytes apart.
+  void Convert(const uint8_t* bits, int32_t width, int32_t height, int32_t sourcePitch, const PixelFormatDesc& format,
+               const DdRect& area, const DdGammaRamp* ramp, uint8_t* out, int32_t pitch);
 
 private:
   struct Channel {
@@ -34,6 +37,8 @@ private:
     uint32_t table[256] = {};
   };
   void Prepare(const PixelFormatDesc& source, const DdGammaRamp* ramp);
+  // One row of pixels of the surface, all on it, into output words.
+  template <uint32_t SourceBytes> void ConvertRow(const uint8_t* in, int32_t count, uint32_t* out) const;
 
   uint32_t mOutMask[4] = {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u};
   int32_t mOutBytes = 4;
@@ -53,21 +58,32 @@ public:
 };
 
 // Shows nothing: keeps the last frame as it would have reached the screen (X8R8G8B8 with
-// alpha 255, gamma applied) and counts the frames.
+// alpha 255, gamma applied) and counts the frames. The frame is converted only when it is read:
+// a show keeps a copy of the surface's pixels and of its ramp.
 class NullPresenter : public Presenter {
 public:
   NullPresenter();
   void Show(DdSurface& surface, const DdRect& area, bool fullScreen) override;
+  // Rows of width pixels, 0xAARRGGBB.
+  const std::vector<uint32_t>& Frame();
 
   int32_t presents = 0;
   int32_t width = 0;
   int32_t height = 0;
   bool fullScreen = false;
-  // Rows of width pixels, 0xAARRGGBB.
-  std::vector<uint32_t> frame;
 
 private:
   FrameConverter mConverter;
+  std::vector<uint32_t> mFrame;
+  bool mConverted = true;
+  std::vector<uint8_t> mPixels;
+  int32_t mSourceWidth = 0;
+  int32_t mSourceHeight = 0;
+  int32_t mSourcePitch = 0;
+  PixelFormatDesc mFormat;
+  DdRect mArea;
+  bool mHasRamp = false;
+  DdGammaRamp mRamp;
 };
 
 } // namespace platform

@@ -91,7 +91,7 @@ TEST(NullPresenterTest, KeepsTheLastFrameThroughThePrimarysRampAndCounts) {
   EXPECT_TRUE(screen.fullScreen);
   ASSERT_EQ(screen.width, 2);
   ASSERT_EQ(screen.height, 2);
-  EXPECT_EQ(screen.frame[3], 0xFFFFFFFFu);
+  EXPECT_EQ(screen.Frame()[3], 0xFFFFFFFFu);
 
   DdGammaRamp dark;
   for (int i = 0; i < 256; ++i)
@@ -99,7 +99,7 @@ TEST(NullPresenterTest, KeepsTheLastFrameThroughThePrimarysRampAndCounts) {
   gamma->SetGammaRamp(0, dark);
   screen.Show(*primary, DdRect{2, 0, 4, 2}, false);
   EXPECT_EQ(screen.presents, 2);
-  EXPECT_EQ(screen.frame[3], 0xFF7F7F7Fu);
+  EXPECT_EQ(screen.Frame()[3], 0xFF7F7F7Fu);
 }
 
 } // namespace

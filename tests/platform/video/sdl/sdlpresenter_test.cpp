@@ -64,7 +64,7 @@ TEST_F(SdlPresenterTest, ShowsTheClientAreaThroughTheRampAsTheNullPresenterDoes)
     const uint32_t keep = SDL_BYTESPERPIXEL(sdl->FrameFormat()) == 2 ? 0xF8F8F8u : 0xFFFFFFu;
     int differing = 0;
     for (size_t i = 0; i < shown.size(); ++i)
-      differing += (shown[i] & keep) != (expected.frame[i] & keep);
+      differing += (shown[i] & keep) != (expected.Frame()[i] & keep);
     EXPECT_EQ(differing, 0) << "area " << area.right - area.left << "x" << area.bottom - area.top;
   }
 }
