@@ -315,11 +315,13 @@ def loading_bar():
 
 RACE_COLOURS = {"clovek": (230, 200, 120), "barbar": (200, 90, 60), "trpaslik": (200, 150, 90),
                 "elf": (140, 210, 120)}
+# Where each people's arrow points: the hot spot the program gives its three arrows.
+RACE_HOT_SPOTS = {"clovek": (1, 1), "barbar": (10, 10), "trpaslik": (1, 1), "elf": (2, 1)}
 ARROW = [(0, 0), (0, 17), (4, 13), (8, 21), (11, 20), (7, 12), (13, 12)]
 
 
 def arrow(colour, offset=(1, 1), scale=1.0):
-    c = Canvas(24, 24, MAGENTA)
+    c = Canvas(32, 32, MAGENTA)
     pts = [(offset[0] + x * scale, offset[1] + y * scale) for x, y in ARROW]
     c.polygon(pts, (colour[0], colour[1], colour[2], 255))
     for i in range(len(pts)):
@@ -343,15 +345,16 @@ def no_sign(c, cx, cy, r):
 
 def cursors(out):
     for race, colour in RACE_COLOURS.items():
-        stack([arrow(colour)]).save(f"{out}/PICTURES/CURSORS/{race}-arrow.png")
-        stack([arrow(shade(colour + (255,), 0.7)[:3], (2, 2), 0.9)]).save(
+        hx, hy = RACE_HOT_SPOTS[race]
+        stack([arrow(colour, (hx, hy))]).save(f"{out}/PICTURES/CURSORS/{race}-arrow.png")
+        stack([arrow(shade(colour + (255,), 0.7)[:3], (hx + 1, hy + 1), 0.9)]).save(
             f"{out}/PICTURES/CURSORS/{race}-arrow-down.png")
-        click = [arrow(shade(colour + (255,), 0.6 + 0.05 * i)[:3], (1 + i % 2, 1 + i % 2), 1.0 - 0.02 * i)
+        click = [arrow(shade(colour + (255,), 0.6 + 0.05 * i)[:3], (hx + i % 2, hy + i % 2), 1.0 - 0.02 * i)
                  for i in range(8)]
         stack(click).save(f"{out}/PICTURES/CURSORS/{race}-arrow-click.png")
         if race != "clovek":
-            c = arrow(colour)
-            no_sign(c, 16, 16, 7)
+            c = arrow(colour, (hx, hy))
+            no_sign(c, 20, 20, 7)
             stack([c]).save(f"{out}/PICTURES/CURSORS/{race}-arrow-no.png")
     frames = []
     for i in range(16):
