@@ -157,6 +157,9 @@ void InGameTest::TearDown() {
   gWorld.soundTable.entries.clear();
   gSoundOn = true;
   FreeFonts();
+  // The world gives its view textures back before the display frees every texture, as the
+  // program's shutdown does.
+  gWorld.ReleaseResources();
   gDisplay.ReleaseResources();
   platform::ResetWindowSystem();
   gui.Stop();
