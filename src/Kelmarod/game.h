@@ -278,6 +278,8 @@ public:
   uint8_t OwnerColourView = 0;
   int32_t ColourViewKind = 0;
   uint8_t ShowGroupNumbers = 1;
+  // The desktop counts idle workers and shows hero icons while this is set (not saved).
+  uint8_t WorkIconOption = 1;
   // The world frame's switch (not saved): the range display mode (0 none, 1 the auras of the
   // selected units, 2 those of every own object).
   int32_t RangeDisplayMode = 0;

@@ -13,6 +13,7 @@
 #include "natives/nativetable.h"
 #include "natives/reports.h"
 #include "papers2/book.h"
+#include "papers2/interface/desktop.h"
 #include "platform/clock.h"
 #include "scripting/language.h"
 #include "scripting/scriptloader.h"
@@ -62,8 +63,7 @@ void WritePendingFrames() {
 
 void ReleaseDisplayResources(bool forModeChange) {
   WritePendingFrames();
-  if (gMainLoopHooks.resetDesktop != nullptr)
-    gMainLoopHooks.resetDesktop();
+  gDesktop->Reset();
   gNotes.Reset();
   gGameReports.Release();
   gBook.Clear();

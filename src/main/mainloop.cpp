@@ -293,8 +293,7 @@ void RunIdlePass() {
     for (cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
       paper->RemovePendingElements();
   // 7-10.
-  if (gMainLoopHooks.refreshDesktop != nullptr)
-    gMainLoopHooks.refreshDesktop();
+  gDesktop->Refresh();
   const bool overGui = gBook.Input();
   if ((overGui && gDesktop->hoveredUnit == nullptr) || !StepTimerPermitted())
     GuiMousePass();

@@ -10,8 +10,6 @@
 struct MainLoopHooks {
   // The network session's queues and events (a session exists).
   void (*sessionStep)() = nullptr;
-  // The in-game interface's refresh.
-  void (*refreshDesktop)() = nullptr;
   // The network lock step.
   void (*netGameStep)() = nullptr;
   // The timed network messages: drawn in a network game, else forgotten.
@@ -20,10 +18,9 @@ struct MainLoopHooks {
   // Whether the objectives paper is open.
   bool (*objectivesPaperOpen)() = nullptr;
   // The start and the release of what depends on the display: the network session layer's
-  // install, the in-game desktop reset, and the layout of the timed network messages (at most
+  // install and the layout of the timed network messages (at most
   // `count`, the right edge, the top, the seconds each stays, right-aligned).
   void (*installSessionLayer)() = nullptr;
-  void (*resetDesktop)() = nullptr;
   void (*layoutNetMessages)(int32_t count, int32_t right, int32_t top, int32_t seconds, bool rightAligned) = nullptr;
 };
 extern MainLoopHooks gMainLoopHooks;

@@ -13,6 +13,7 @@
 #include "papers2/book.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
+#include "papers2/interface/desktopnatives.h"
 #include "papers2/loadingpaper.h"
 #include "papers2/markup.h"
 #include "papers2/markuplayout.h"
@@ -139,4 +140,5 @@ void InstallGui() {
   gReportTextServices.format = &FormatReportLine;
   gWorldFrameHooks.flaggedPaperOpen = &PausingPaperOpen;
   gGameStepInterfaceHooks.dateElementShowsDate = &HintShowsDate;
+  InstallDesktop();
 }

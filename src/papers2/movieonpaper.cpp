@@ -117,3 +117,20 @@ void cMovieOnPaper::Close() {
   Release();
   DropReader();
 }
+
+void cMovieOnPaper::UseSharedReader(AviReader* shared) {
+  DropReader();
+  if (shared == nullptr) {
+    FillRect(0, nullptr);
+    return;
+  }
+  reader = shared;
+  currentFrame = backwards ? lastFrame : firstFrame;
+  nextFrameTime = static_cast<int32_t>(gGameClock.now);
+  if (!surface || width != reader->width || height != reader->height) {
+    Create(reader->width, reader->height);
+    FillRect(0, nullptr);
+  }
+  reader->OpenDecompressor(this);
+  reader->ReadFrame(currentFrame, this, 0, 0);
+}

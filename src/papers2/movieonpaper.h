@@ -46,6 +46,11 @@ public:
   void DrawFrame(cSurface* target, int32_t x, int32_t y);
   // Releases the surface and closes the reader unless it is the faces movie.
   void Close();
+  // Plays from a reader the movie does not own (the faces movie): its own reader is closed, the
+  // current frame becomes the first of the clip (the last when it plays backwards), the surface
+  // takes the video's size and the frame is decoded into it. None closes the own reader and
+  // turns the picture black.
+  void UseSharedReader(AviReader* shared);
 
 private:
   std::unique_ptr<AviReader> ownReader;

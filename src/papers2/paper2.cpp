@@ -2,6 +2,10 @@
 // and change the paper and its elements, the capture of script callbacks, and NewPapper.
 #include "papers2/paper2.h"
 
+#include "papers2/interface/desktop.h"
+
+#include "Kelmarod/game.h"
+#include "SGO/sgo.h"
 #include "directx/display.h"
 #include "directx/rendertarget.h"
 #include "papers2/book.h"
@@ -10,6 +14,7 @@
 #include "papers2/commove.h"
 #include "papers2/comscrollbar.h"
 #include "papers2/comtext.h"
+#include "papers2/interface/desktop.h"
 #include "papers2/markup.h"
 #include "papers2/paper.h"
 #include "papers2/papercopy.h"
@@ -173,22 +178,17 @@ int32_t Paper2::GetText(ScriptCallContext* context, ScriptConstant* result,
   return 0;
 }
 
-void ReportMemberWithoutInterface(ScriptCallContext* context, ScriptConstant* result, const char* name) {
-  ScriptRuntimeError(context, -1,
-                     std::string("Nativni funkce \"") + name + "\" neni v tomto programu k dispozici\n",
-                     result);
-}
-
-int32_t Paper2::AddMovie(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
-                         uint32_t) {
-  // The talking head is the in-game desktop's.
-  ReportMemberWithoutInterface(context, nullptr, "AddMovie");
+int32_t Paper2::AddMovie(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+  // Stops the desktop's talking head; the unit name stays.
+  gDesktop->RefreshUnitName(nullptr);
   return 0;
 }
 
-int32_t Paper2::SetKsichtis(ScriptCallContext* context, ScriptConstant*, const cRefPtr<ScriptExpressionList>&,
-                            uint32_t) {
-  ReportMemberWithoutInterface(context, nullptr, "SetKsichtis");
+int32_t Paper2::SetKsichtis(ScriptCallContext*, ScriptConstant*, const cRefPtr<ScriptExpressionList>&, uint32_t) {
+  // The talking head and the name of the first selected unit; nothing for an empty selection.
+  const std::vector<int32_t>& selection = gGame.Overlay.Selection;
+  if (!selection.empty() && selection.front() > 0 && selection.front() < cObjekty::kUnitSlots)
+    gDesktop->RefreshUnitName(&gWorld.objekty.units[selection.front()]);
   return 0;
 }
 

@@ -112,7 +112,3 @@ int32_t NativeNewPapper(ScriptCallContext* context, ScriptConstant* result,
 cRefPtr<ScriptEncapsulatedExpression> CaptureScriptCallback(ScriptCallContext* context,
                                                             const cRefPtr<ScriptExpression>& expression,
                                                             bool skipConstant);
-
-// The run-time error of a member that needs the in-game interface, which this program does not
-// have yet: the message names the member; result (when given) becomes Integer 0.
-void ReportMemberWithoutInterface(ScriptCallContext* context, ScriptConstant* result, const char* name);

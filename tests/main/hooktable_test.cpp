@@ -21,6 +21,7 @@
 #include "ai/aitick.h"
 #include "directx/display.h"
 #include "main/startup.h"
+#include "natives/gameflownatives.h"
 #include "natives/registry.h"
 #include "papers2/guiinstall.h"
 #include "utils/appservices.h"
@@ -57,6 +58,7 @@ static_assert(Holds<WorldServices>(4));
 static_assert(Holds<UnitCreationServices>(1));
 static_assert(Holds<AiTickCallees>(1));
 static_assert(Holds<DisplayServices>(4));
+static_assert(Holds<DesktopHooks>(4));
 
 struct Entry {
   const char* name;
@@ -81,12 +83,12 @@ std::vector<Entry> Entries() {
       {"gRuleTableServices.showLoadingProgress", Set(gRuleTableServices.showLoadingProgress), ""},
       {"gPlayerServices.sessionPlayerName", Set(gPlayerServices.sessionPlayerName), "the network session"},
       {"gSpeechServices.layoutText", Set(gSpeechServices.layoutText), ""},
-      {"gSpeechServices.setReportLine", Set(gSpeechServices.setReportLine), "the in-game desktop"},
-      {"gSpeechServices.reportLineHeld", Set(gSpeechServices.reportLineHeld), "the in-game desktop"},
-      {"gTimerCallbackServices.nextMinute", Set(gTimerCallbackServices.nextMinute), "the in-game desktop"},
+      {"gSpeechServices.setReportLine", Set(gSpeechServices.setReportLine), ""},
+      {"gSpeechServices.reportLineHeld", Set(gSpeechServices.reportLineHeld), ""},
+      {"gTimerCallbackServices.nextMinute", Set(gTimerCallbackServices.nextMinute), ""},
       {"gWorldFrameHooks.updateReports", Set(gWorldFrameHooks.updateReports), ""},
       {"gWorldFrameHooks.drawMarkupText", Set(gWorldFrameHooks.drawMarkupText), ""},
-      {"gWorldFrameHooks.desktopPapers", Set(gWorldFrameHooks.desktopPapers), "the in-game desktop"},
+      {"gWorldFrameHooks.desktopPapers", Set(gWorldFrameHooks.desktopPapers), ""},
       {"gWorldFrameHooks.flaggedPaperOpen", Set(gWorldFrameHooks.flaggedPaperOpen), ""},
       {"gWorldFrameHooks.testBuildCell", Set(gWorldFrameHooks.testBuildCell), "the strategic planner"},
       {"gWorldFrameHooks.checkBuildSiteRules", Set(gWorldFrameHooks.checkBuildSiteRules), "the strategic planner"},
@@ -98,9 +100,9 @@ std::vector<Entry> Entries() {
       {"gMapUnloadHooks.clearTriggers", Set(gMapUnloadHooks.clearTriggers), ""},
       {"gMapUnloadHooks.clearTriggerQueue", Set(gMapUnloadHooks.clearTriggerQueue), ""},
       {"gMapLoadHooks.endLoadingPaper", Set(gMapLoadHooks.endLoadingPaper), ""},
-      {"gMapLoadHooks.resetInterface", Set(gMapLoadHooks.resetInterface), "the in-game desktop"},
+      {"gMapLoadHooks.resetInterface", Set(gMapLoadHooks.resetInterface), ""},
       {"gMapLoadHooks.addSpecialObjectTrigger", Set(gMapLoadHooks.addSpecialObjectTrigger), ""},
-      {"gMapLoadHooks.setCommandMode", Set(gMapLoadHooks.setCommandMode), "the in-game desktop"},
+      {"gMapLoadHooks.setCommandMode", Set(gMapLoadHooks.setCommandMode), ""},
       {"gStartSlotHooks.localComputerId", Set(gStartSlotHooks.localComputerId), "the network session"},
       {"gWorldGuiHooks.loadImage", Set(gWorldGuiHooks.loadImage), ""},
       {"gWorldGuiHooks.imageSurface", Set(gWorldGuiHooks.imageSurface), ""},
@@ -116,6 +118,10 @@ std::vector<Entry> Entries() {
        "the selection panel"},
       {"gAiTickCallees.strategicAi", Set(gAiTickCallees.strategicAi), "the strategic planner"},
       {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
+      {"gDesktopHooks.reset", Set(gDesktopHooks.reset), ""},
+      {"gDesktopHooks.mainBarPresent", Set(gDesktopHooks.mainBarPresent), ""},
+      {"gDesktopHooks.buildBarArrows", Set(gDesktopHooks.buildBarArrows), ""},
+      {"gDesktopHooks.buildMainBar", Set(gDesktopHooks.buildMainBar), ""},
       {"DisplayServices.cinematicState", Set(display.cinematicState), ""},
       {"DisplayServices.soundOn", Set(display.soundOn), ""},
       {"DisplayServices.updateSound", Set(display.updateSound), ""},
@@ -145,7 +151,9 @@ struct KeptHooks {
   AiTickCallees ai = gAiTickCallees;
   BuildingSiteTest site = gBuildingSiteTest;
   DisplayServices display = GetDisplayServices();
+  DesktopHooks desktop = gDesktopHooks;
   ~KeptHooks() {
+    gDesktopHooks = desktop;
     gNoteServices = notes;
     gGameStreamServices = stream;
     gGameStepInterfaceHooks = step;

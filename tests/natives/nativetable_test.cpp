@@ -24,8 +24,8 @@ using nativestest::RegistryTest;
 constexpr const char* kRegistrations = R"(
 2 txt txt -
 3 Flip Flip interface
-4 DesktopDisable DesktopDisable -
-5 DesktopEnabled DesktopEnabled -
+4 DesktopDisable DesktopDisable interface
+5 DesktopEnabled DesktopEnabled interface
 6 rand rand -
 7 GetVersione GetVersione framework
 8 SystemTime SystemTime -
@@ -110,7 +110,7 @@ constexpr const char* kRegistrations = R"(
 97 FSMALL FSMALL -
 98 FMED FMED -
 99 FBIG FBIG -
-100 DesktopInit DesktopInit -
+100 DesktopInit DesktopInit interface
 101 IsMultiplayer IsMultiplayer -
 110 SgoFace SgoFace -
 111 SetTrackedUnit SetTrackedUnit -

@@ -565,47 +565,63 @@ TEST_F(GameOrdersTest, TheDefaultActionAndItsCursorHoldForAHundredMillisecondsUn
   EXPECT_EQ(Orders(2), "16(4,1,0) 17(" + std::to_string(0x41 << 16 | 3) + ",0,0) ");
 }
 
-// A cancel button that counts its clicks, on a paper of the desktop.
+// A cancel button that counts its clicks and ends the command mode, as the panels' cancel button
+// does, on a paper of the desktop.
 int gCancelClicks = 0;
 
 TEST_F(GameOrdersTest, ARightClickInACommandModeOnlyEndsItAndPressesTheCancelButton) {
-  cPaper* paper = gBook.NewPaper();
-  paper->SetRect(200, 100, 0, 0);
-  paper->y = 900;
-  paper->dirty = 1;
-  cComButton* cancel = paper->AddButton(60, 30, 10, 10, 0, nullptr, nullptr, nullptr, nullptr);
-  cancel->OnClick = [](cComButton*) { ++gCancelClicks; };
-  gCancelClicks = 0;
-  struct Panel : cBookMan {
-    const char* GetName() const override { return "panel"; }
-    void Update() override {}
-  } panel;
   cUnit& soldier = Soldier(1, 20, 30);
-  panel.unit = &soldier;
-  gDesktop->currentPanel = &panel;
-  gDesktop->cancelButton = cancel;
   Select({1});
   Frames();
+  // Without a cancel button the game view ends the mode and orders nothing.
   gGame.Overlay.CommandMode = kCmdMove;
   RightClick(CellPoint(40, 40));
   Pass();
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
   EXPECT_EQ(Orders(1), "") << "the click only ends the mode";
+
+  cPaper* paper = gBook.NewPaper();
+  paper->SetRect(200, 100, 0, 0);
+  paper->y = 900;
+  paper->dirty = 1;
+  cComButton* cancel = paper->AddButton(60, 30, 10, 10, 0, nullptr, nullptr, nullptr, nullptr);
+  cancel->OnClick = [](cComButton*) {
+    ++gCancelClicks;
+    gGame.Overlay.CommandMode = kCmdNone;
+  };
+  gCancelClicks = 0;
+  struct Panel : cBookMan {
+    const char* GetName() const override { return "panel"; }
+    void Update() override {}
+  } panel;
+  panel.unit = &soldier;
+  gDesktop->currentPanel = &panel;
+  gDesktop->cancelButton = cancel;
+  // With one, the desktop takes the right press first: the cancel button runs and the click
+  // reaches nothing else.
+  gGame.Overlay.CommandMode = kCmdMove;
+  RightClick(CellPoint(40, 40));
+  Pass();
   EXPECT_EQ(gCancelClicks, 1);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(Orders(1), "");
   // A move by the mode's left click presses it too.
   gGame.Overlay.CommandMode = kCmdMove;
   LeftClick(CellPoint(40, 40));
   Pass();
   EXPECT_EQ(MoveGoal(1), (MapCoord{40, 40}));
   EXPECT_EQ(gCancelClicks, 2);
-  // While the panel shows a building, nothing is pressed.
+  // While the panel shows a building the right press is only swallowed.
   map.AddTown(1, 1);
   panel.unit = &AddBuilding(2, 50, 50, 1);
-  gGame.Overlay.CommandMode = kCmdMove;
+  gGame.Overlay.CommandMode = kCmdAttack;
+  const std::string orders = Orders(1);
   RightClick(CellPoint(40, 40));
   Pass();
-  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdAttack);
   EXPECT_EQ(gCancelClicks, 2);
+  EXPECT_EQ(Orders(1), orders);
+  gGame.Overlay.CommandMode = kCmdNone;
 
   // With nothing selected a right click does nothing at all.
   gGame.Overlay.Selection.clear();

@@ -565,13 +565,12 @@ TEST_F(ScriptPaperTest, ButtonFacesGiveTheFormAndItsStates) {
   EXPECT_EQ(icon->Width, 6);
   EXPECT_EQ(icon->Flags, 0x100u);
 
-  // The members that need the in-game interface: a report naming each, no element.
+  // The members of the desktop's talking head: with no desktop and no selection they make no
+  // element and report nothing.
   const int32_t before = Top()->lastHandle;
-  EXPECT_EQ(Int("missing"), 0);
+  EXPECT_EQ(Int("desktopFace"), 0);
   EXPECT_EQ(Top()->lastHandle, before);
-  ASSERT_EQ(gErrors.size(), 2u);
-  EXPECT_NE(gErrors[0].find("\"AddMovie\""), std::string::npos) << gErrors[0];
-  EXPECT_NE(gErrors[1].find("\"SetKsichtis\""), std::string::npos) << gErrors[1];
+  EXPECT_TRUE(gErrors.empty());
 }
 
 TEST_F(ScriptPaperTest, MenuButtonsAreClickedAndTypedAndTheirWidthsFollowTheFlags) {

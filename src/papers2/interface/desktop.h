@@ -4,13 +4,20 @@
 // global object, built at program start and never destroyed before exit; gDesktop points at it.
 #pragma once
 
-#include <cstdint>
+#include "Kelmarod/gtimer.h"
+#include "utils/refcounted.h"
 
+#include <cstdint>
+#include <string>
+
+class AviReader;
 class cComButton;
 class cComBar;
 class cComMovie;
 class cComPicture;
 class cComText;
+class cGameTimer;
+class Image;
 class cPaper;
 class cUnit;
 
@@ -21,6 +28,8 @@ public:
   virtual const char* GetName() const = 0;
   // Rebuilds the panel from the current selection.
   virtual void Update() = 0;
+  // Gives back what the panel put on the desktop's papers.
+  virtual void Release() {}
 
   // Set when the selection changed; the panel's update clears it.
   uint8_t needsUpdate = 0;
@@ -42,8 +51,31 @@ struct UnitIconSlot {
 };
 
 // The portrait of the selected unit in the bottom-left bar: the icon record with one movie
-// element on its button.
-struct TalkingHead : UnitIconSlot {};
+// element on its button, playing a clip of the shared faces video for its unit.
+struct TalkingHead : UnitIconSlot {
+  // A button of the size at (x, y) on the bottom-left bar paper with a black movie of the same
+  // size in all three looks, drawn directly and deaf while a command mode is chosen.
+  void Create(int32_t atX, int32_t atY, int32_t width, int32_t height);
+  // The movie plays from the reader (none: its own reader is closed and the picture turns
+  // black), starting at its first frame (the last when it plays backwards).
+  void SetReader(AviReader* reader);
+  // The unit under the mouse becomes the desktop's hovered unit.
+  void Update();
+  // The unit's face clip (a soldier's face, a building row's), looped as its row says; none
+  // stops the movie. A unit without a clip leaves the movie as it was.
+  void Show(cUnit* shown);
+  // Stops the movie and forgets the button and the unit (the bar that holds them goes).
+  void Release();
+
+  // The movie element of the button; none without a button.
+  cComMovie* Movie() const;
+};
+
+// The subtitle line of the cut-scene strips: both halves erased and given the text. Without the
+// strips nothing happens.
+struct ReportPaper {
+  static void SetText(std::string text);
+};
 
 class cDesktop {
 public:
@@ -57,6 +89,39 @@ public:
   // The paper of the selection panels and their order buttons: the bottom-right bar. Hint boxes
   // stand on its top edge.
   cPaper* PanelPaper() const { return barPapers[kBarBottomRight]; }
+  // The main bar is shown (it has the counters); the cut-scene strips have none.
+  bool MainBarShown() const { return barPapers[kBarTopLeft] != nullptr && moneyText != nullptr; }
+
+  // The per-pass step of the main loop: the keys, the right-button cancel, the view rectangle
+  // once the bar stands, the fade-in, then with a main bar the day and night picture, the
+  // counters (at most every 50 ms), the once-a-second work and the portrait.
+  void Refresh();
+  // Every element of the four bars off (on), the desktop's enabled byte with them. No bar:
+  // nothing happens.
+  void Disable();
+  void Enable();
+  // Ends everything the desktop shows: the clock and its timer, the panel, the portrait, the
+  // bars, the icons; the counters show nothing again.
+  void Reset();
+  // The first step of both bar builders: a shown bar slides out and closes, the clock with it
+  // (its timer runs on), and the desktop forgets everything on it.
+  void HideBar();
+  // The portrait plays the unit's face (none stops it); in cut-scene mode the unit text shows a
+  // soldier's name centred on x = 140.
+  void RefreshUnitName(cUnit* unit);
+  // The speed, option, pace, message and cheat keys of the pass.
+  void HandleKeys();
+
+  // The four bar papers from the top and bottom pictures, split at 650 and 500 layout pixels.
+  void BuildBarPapers(const char* topPicture, const char* bottomPicture);
+  // The main bar of race 1 to 4 (another race builds no bar but loads its fonts and cursors).
+  void BuildMainBar(int32_t race);
+  // The cut-scene strips with the talking head, the unit text and the subtitle line.
+  void BuildBarArrows();
+  // The minimap button on the bottom-left paper over the layout rectangle.
+  void BuildMinimap(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The countdown clock's paper and text when there is none.
+  void BuildClockPaper();
 
   // With a cancel button and a panel that shows no building: the cancel button is shown pressed
   // and takes the GUI's press, so that the next input pass runs its click as if the player had
@@ -78,13 +143,19 @@ public:
   cComText* moneyText = nullptr;
   cComText* resourceText = nullptr;
   cComText* populationText = nullptr;
-  // The countdown clock's text; none while no clock is shown.
+  // The countdown clock's text; none while no clock is shown. The timer that drives it is held
+  // here, counted, so that a script dropping its timer leaves nothing dangling.
   cComText* clockText = nullptr;
+  cRefPtr<cGameTimer> clockTimer;
+  int32_t clockMinutesShown = 0;
   cComMovie* dayNightPicture = nullptr;
+  // The calendar's half hour the day and night picture shows; -1 none yet.
+  int32_t dayNightFrame = -1;
   cComButton* speedButton = nullptr;
   cComButton* menuButton = nullptr;
   cComButton* minimapButton = nullptr;
-  cComPicture* minimapPicture = nullptr;
+  // The minimap's record in the GUI's image cache.
+  Image* minimapPicture = nullptr;
   // The idle-worker icon (none while it is not shown) and the count it shows.
   cComButton* workIcon = nullptr;
   int32_t shownIdleWorkers = 0;
@@ -114,3 +185,18 @@ public:
 
 // The one in-game desktop.
 extern cDesktop* const gDesktop;
+
+// The button callbacks of the main bar: the speed and menu buttons run "PaperSpeedMenu" and
+// "PaperMenu" of "globfunc.scr"; the minimap moves the view while the left button is held on it
+// and sends the own selected soldiers to the cell under a right click.
+void PaperSpeedMenu(cComButton* button);
+void PaperMenu(cComButton* button);
+void MinimapScroll(cComButton* button);
+void MinimapClick(cComButton* button);
+
+// The countdown clock's timer callback: the remaining days, hours and minutes of the timer on
+// the clock paper (built when missing) while a main bar is shown.
+void DesktopNextMinute(cGameTimer* timer);
+
+// The game speeds of the speed keys, slowest first after the pause: periods in ms.
+inline constexpr int32_t kSpeedTable[7] = {0, 160, 80, 40, 20, 10, 5};
