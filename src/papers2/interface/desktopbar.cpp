@@ -236,8 +236,7 @@ void cDesktop::BuildMainBar(int32_t race) {
 
   SlideBarsIn(*this);
 
-  const cSurface& back = gDisplay.BackBuffer;
-  const auto colour = [&back](int8_t ega) { return static_cast<int32_t>(back.PaletteColor(ega)); };
+  const auto colour = [](int8_t ega) { return static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(ega)); };
   unitText->TextColour = colour(10);
   resourceText->TextColour = colour(7);
   populationText->TextColour = colour(15);

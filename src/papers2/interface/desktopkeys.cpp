@@ -37,6 +37,8 @@ constexpr int32_t kSpeedProperty = 3;
 // The walking-speed limit that lifts the limit.
 constexpr float kNoSpeedLimit = 20000.0f;
 constexpr int32_t kSpeedSteps = 7;
+// The cheat keys by their virtual-key codes (the upper-case letters and the digit).
+constexpr uint8_t kVkM = 'M', kVkZero = '0', kVkO = 'O', kVkB = 'B';
 
 bool Take(uint8_t key) {
   if (gKeyDown[key] == 0)
@@ -151,7 +153,7 @@ void CheatKeys() {
   cPlayer* local = gGame.ConsolePlayer;
   if (!IsCheatMode() || !gGame.MapReady || local == nullptr || gKeyDown[VK_SHIFT] == 0 || gWorld.IsNetworkGame())
     return;
-  if (gKeyDown['M'] != 0) {
+  if (gKeyDown[kVkM] != 0) {
     const int32_t hovered = gGame.Overlay.HoveredUnit;
     if (hovered > 0 && hovered < cObjekty::kUnitSlots) {
       cUnit& unit = gWorld.objekty.units[hovered];
@@ -163,18 +165,18 @@ void CheatKeys() {
       AddCheatMoney(local);
     }
   }
-  if (gKeyDown['0'] != 0) {
+  if (gKeyDown[kVkZero] != 0) {
     const int32_t race = local->Race != nullptr ? local->Race->Id : 0;
     const int32_t type = PickRandomPersonType(race);
     if (type > 0)
       NetRequestNewSoldier(gWorld.mouseCellX, gWorld.mouseCellY, type, local->ID, 255, 0, 0, nullptr, 0, nullptr,
                            false, "");
   }
-  if (Take('O')) {
+  if (Take(kVkO)) {
     gWorld.mapa.UncoverWholeMap();
     gWorld.cachedViewPosition[0] = -9999;
   }
-  if (Take('B'))
+  if (Take(kVkB))
     RunScriptFile("utils.scr", "CheatBuild");
 }
 
