@@ -128,9 +128,13 @@ TEST_F(InGameDesktopTest, TheMainBarStandsAtItsPlacesAfterSlidingInAndNarrowsThe
   EXPECT_EQ(Bar(cDesktop::kBarBottomLeft)->y, 768 - kBottomHeight * 8 / 10);
   for (cPaper* paper : gDesktop->barPapers)
     EXPECT_EQ(paper->flags & kPaperBottomLayer, kPaperBottomLayer);
-  // The view covers the screen until the top-left paper has arrived.
-  Pass();
+  // The view covers the screen until the top-left paper has arrived; the papers slide in from
+  // the edges.
+  RunFor(250);
   EXPECT_NE(Bar(cDesktop::kBarTopLeft)->mover, nullptr);
+  EXPECT_LT(Bar(cDesktop::kBarTopLeft)->y, 0);
+  EXPECT_GT(Bar(cDesktop::kBarTopLeft)->y, -kTopHeight * 8 / 10);
+  EXPECT_GT(Bar(cDesktop::kBarBottomLeft)->y, 768 - kBottomHeight * 8 / 10);
   EXPECT_EQ(gWorld.viewRects[0][1], 0);
   EXPECT_EQ(gWorld.viewRects[0][3], 768);
   RunFor(600);
@@ -162,6 +166,8 @@ TEST_F(InGameDesktopTest, TheMainBarStandsAtItsPlacesAfterSlidingInAndNarrowsThe
 }
 
 TEST_F(InGameDesktopTest, RacesHaveTheirOwnLayoutAndARaceWithoutOneBuildsNoBar) {
+  // The barbarians' top picture is narrower than the layout: the right paper is cut to it.
+  dir.WriteFile("script/1280x1024/barbar1.bmp", Picture(900, kTopHeight, 650, kTopLeftColour, kTopRightColour));
   // The arguments are converted: a string race and a float flag.
   Call("DesktopInit(\"2\", 1.0)");
   ASSERT_NE(gDesktop->speedButton, nullptr);
@@ -172,6 +178,8 @@ TEST_F(InGameDesktopTest, RacesHaveTheirOwnLayoutAndARaceWithoutOneBuildsNoBar) 
   EXPECT_EQ(gDesktop->speedButton->HotKeys[0], 249);
   EXPECT_EQ(gDesktop->menuButton->HotKeys[0], 250);
   EXPECT_EQ(gCursorRace, 2);
+  EXPECT_EQ(Bar(cDesktop::kBarTopRight)->NativeWidth(), 250);
+  EXPECT_EQ(Bar(cDesktop::kBarTopRight)->displayWidth, 200);
 
   Call("DesktopInit(5, 1)");
   EXPECT_EQ(Bar(cDesktop::kBarTopLeft), nullptr);
@@ -364,7 +372,8 @@ TEST_F(InGameDesktopTest, TheMinimapMovesTheViewAndSendsOwnSoldiersToTheCellUnde
   Click(mx, my, 1);
   EXPECT_EQ(gWorld.mouseCellX, target.x);
   EXPECT_EQ(gWorld.mouseCellY, target.y);
-  EXPECT_NE(Orders(1), "") << "the own soldier goes";
+  const auto moveTo = [](MapCoord cell) { return "16(4,1,0) 18(" + std::to_string(cell.y << 16 | cell.x) + ",0,4) "; };
+  EXPECT_EQ(Orders(1), moveTo(target)) << "the own soldier stops and goes";
   EXPECT_EQ(Orders(3), "") << "an enemy is not ordered";
   EXPECT_FALSE(worker.soldier->Work.target.IsValid()) << "a worker drops its work target";
   EXPECT_EQ(gGame.Overlay.Selection.size(), 3u) << "the game view took no click";
@@ -376,6 +385,20 @@ TEST_F(InGameDesktopTest, TheMinimapMovesTheViewAndSendsOwnSoldiersToTheCellUnde
   gGame.Overlay.Selection = {1};
   Click(paper->x + minimap->x + 30, paper->y + minimap->y + 30, 1);
   EXPECT_EQ(Orders(1), "");
+
+  // A cell that asks for a placement test where the unit cannot stand gets nobody either.
+  gWorld.objekty.units[4].Remove();
+  MapCell& blocked = gWorld.mapa.Cell(occupied.x, occupied.y);
+  blocked.contents.occupant = 0;
+  blocked.contents.occupantMarked = 1;
+  blocked.terrainType = 9;
+  Click(paper->x + minimap->x + 30, paper->y + minimap->y + 30, 1);
+  EXPECT_EQ(Orders(1), "");
+  blocked.contents.occupantMarked = 0;
+  blocked.terrainType = 0;
+  Click(paper->x + minimap->x + 30, paper->y + minimap->y + 30, 1);
+  EXPECT_EQ(Orders(1), moveTo(occupied)) << "the same cell without the test";
+  OrderStop(&own, 3);
 
   // Holding the left button moves the view to the point.
   const int32_t before[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
@@ -704,6 +727,35 @@ TEST_F(InGameDesktopTest, TheCountdownClockShowsTheRemainingGameTime) {
   RunFor(400);
   Call("DesktopTime()");
   EXPECT_EQ(gDesktop->clockText, nullptr);
+}
+
+// The view rectangle under the bar at the other two screen widths.
+class InGameDesktop800Test : public InGameDesktopTest {
+protected:
+  ScreenSize Screen() const override { return {800, 600}; }
+};
+class InGameDesktop1280Test : public InGameDesktopTest {
+protected:
+  ScreenSize Screen() const override { return {1280, 1024}; }
+};
+
+std::vector<int32_t> ViewRect() {
+  const int32_t* view = gWorld.viewRects[0];
+  return {view[0], view[1], view[2], view[3]};
+}
+
+TEST_F(InGameDesktop800Test, TheViewLiesBetweenTheBars) {
+  Call("DesktopInit(1, 1)");
+  RunFor(600);
+  EXPECT_EQ(ViewRect(), (std::vector<int32_t>{0, 20, 800, 482}));
+  EXPECT_EQ(Bar(cDesktop::kBarTopRight)->x, 406);
+}
+
+TEST_F(InGameDesktop1280Test, TheViewLiesBetweenTheBars) {
+  Call("DesktopInit(1, 1)");
+  RunFor(600);
+  EXPECT_EQ(ViewRect(), (std::vector<int32_t>{0, 46, 1280, 832}));
+  EXPECT_EQ(Bar(cDesktop::kBarTopRight)->x, 650);
 }
 
 } // namespace
