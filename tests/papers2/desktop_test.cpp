@@ -558,6 +558,27 @@ TEST_F(InGameDesktopTest, TheCheatKeysPayCreateUncoverAndBuildOnlyInCheatModeOfA
   Pass();
   EXPECT_EQ(console->Penize, 0);
   EXPECT_EQ(gGame.Players[2]->Penize, 100);
+  // 0 requests a soldier of the local player's race at the cursor cell, every pass while held.
+  cRaceType human;
+  human.Id = 1;
+  console->Race = &human;
+  gGame.PersonTypes[1]->Race = &human;
+  const auto soldiers = [] {
+    int32_t n = 0;
+    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+      ++n;
+    return n;
+  };
+  const int32_t before = soldiers();
+  gWorld.mouseCellX = gWorld.mouseCellY = 32;
+  Post(platform::WM_KEYDOWN, '0', 0);
+  Pass();
+  Pass();
+  Post(platform::WM_KEYUP, '0', 0);
+  Pass();
+  EXPECT_EQ(soldiers(), before + 2);
+  gGame.PersonTypes[1]->Race = nullptr;
+  console->Race = nullptr;
   // O uncovers the map, B runs CheatBuild.
   gWorld.cachedViewPosition[0] = 0;
   Post(platform::WM_KEYDOWN, 'O', 0);
