@@ -285,7 +285,8 @@ void cDesktop::Refresh() {
   }
   // 8. The counters.
   const auto now = static_cast<int32_t>(gGameClock.now);
-  if (gLastCounterUpdate + kCounterPeriodMs < now) {
+  // A clock that went back (a new game clock) counts as due at once.
+  if (gLastCounterUpdate + kCounterPeriodMs < now || now < gLastCounterUpdate) {
     const cPlayer* player = gGame.ConsolePlayer;
     if (player != nullptr) {
       if (StepCounter(shownMoney, gMoneyStep, player->Penize))
