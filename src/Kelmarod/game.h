@@ -114,6 +114,9 @@ public:
   // Selects a soldier in the interface, after clearing the selection when asked; 0 clears it.
   // Buildings are never selected this way. The command mode and the placement end.
   void SelectUnit(int32_t slot, bool clearFirst);
+  // A free line of the game's report, as the order buttons post their prompts (the interface
+  // defines it).
+  void PostReportText(std::string text);
   // Control groups 0 to 11. Adding puts a soldier (a building is ignored) into the group's list,
   // sets its membership byte for groups 0 to 9 and defines the group; removing works only on a
   // defined group, which stays defined when it empties. Both forget the last recalled group.

@@ -201,7 +201,7 @@ bool Book::Input() {
   if (!(gMouseButtons & (platform::MK_LBUTTON | platform::MK_RBUTTON)))
     pressedElement = nullptr;
 
-  if (gDesktop->currentPanel && gDesktop->currentPanel->needsUpdate)
+  if (gDesktop->currentPanel && gDesktop->currentPanel->rebuild)
     gDesktop->currentPanel->Update();
 
   for (cPaper* p = firstPaper; p;) {

@@ -467,7 +467,7 @@ struct CountingPanel : cBookMan {
   const char* GetName() const override { return "test panel"; }
   void Update() override {
     ++updates;
-    needsUpdate = 0;
+    rebuild = 0;
   }
 };
 
@@ -478,12 +478,12 @@ TEST_F(DesktopTest, TheInputPassUpdatesTheSelectionPanelOnlyWhenItAsks) {
   gDesktop->currentPanel = &panel;
   gBook.Input();
   EXPECT_EQ(panel.updates, 0);
-  panel.needsUpdate = 1;
+  panel.rebuild = 1;
   gBook.Input();
   gBook.Input();
   EXPECT_EQ(panel.updates, 1);
   // Nothing is dispatched in command mode 4, the panel's update neither.
-  panel.needsUpdate = 1;
+  panel.rebuild = 1;
   gGame.Overlay.CommandMode = 4;
   gBook.Input();
   EXPECT_EQ(panel.updates, 1);

@@ -458,6 +458,8 @@ bool CmdPatrolExecute(const CommandArgs& a) {
 
 } // namespace
 
+bool QueueKeyHeld() { return Append(); }
+
 const PlayerCommandRow PlayerCommandTable[kCommandRows] = {
     {},                                   // 0 none
     {1, CmdMoveExecute, CmdMoveCheck},    // 1 move

@@ -40,6 +40,9 @@ struct PlayerCommandRow {
 inline constexpr int32_t kCommandRows = 11;
 extern const PlayerCommandRow PlayerCommandTable[kCommandRows];
 
+// Whether the game's queue key is held: orders then go behind the units' earlier ones.
+bool QueueKeyHeld();
+
 // Whether the unit is alive and the local player's: a soldier of it that no effect is throwing, or
 // a building of one of its towns.
 bool IsLocalPlayersLiveUnit(const cUnit& unit);

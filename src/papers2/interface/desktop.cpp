@@ -319,7 +319,14 @@ void cDesktop::Refresh() {
       Enable();
     // The idle-worker and hero scan belongs to the icons.
   }
-  // 10-11 (the hero icons and the panel's choice) belong to the icons and the panels.
+  // 10 (the hero icons) belongs to the icons.
+  // 11. The panel, chosen again when its unit is no longer the portrait's.
+  if (currentPanel != nullptr) {
+    currentPanel->Update();
+    const cUnit* shown = gGame.Overlay.Selection.empty() || currentPanel == nullptr ? nullptr : currentPanel->unit;
+    if (shown != portrait.unit && gMouseButtons == 0)
+      SelectBookMan();
+  }
   // 12.
   if (portrait.unit != nullptr)
     portrait.Update();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Kelmarod/gtimer.h"
+#include "papers2/interface/bookman.h"
 #include "utils/refcounted.h"
 
 #include <cstdint>
@@ -20,22 +21,6 @@ class cGameTimer;
 class Image;
 class cPaper;
 class cUnit;
-
-// A selection panel of the in-game desktop (a building, one soldier, a group).
-class cBookMan {
-public:
-  virtual ~cBookMan() = default;
-  virtual const char* GetName() const = 0;
-  // Rebuilds the panel from the current selection.
-  virtual void Update() = 0;
-  // Gives back what the panel put on the desktop's papers.
-  virtual void Release() {}
-
-  // Set when the selection changed; the panel's update clears it.
-  uint8_t needsUpdate = 0;
-  // The unit the panel shows; none for a panel without one.
-  cUnit* unit = nullptr;
-};
 
 // A unit shown as a picture button: the icon with its tint per button state and its two bars,
 // the unit, and where the icon stands (on a paper of its own, or at x, y of a shared paper).
@@ -127,6 +112,11 @@ public:
   // and takes the GUI's press, so that the next input pass runs its click as if the player had
   // released the left button on it. Without a cancel button nothing happens.
   void PressCancelButton();
+  // Chooses, replaces or releases the panel for the current selection: a building panel for one
+  // selected building, a soldier panel for one soldier (kept for the same soldier, built again
+  // for another), a fresh group panel for more; none for an empty selection. Nothing without a
+  // bar; without a main bar only the unit name is refreshed.
+  void SelectBookMan();
 
   // The bar papers; the top-left one also tells whether a bar exists at all.
   cPaper* barPapers[kBarPapers] = {};
@@ -197,6 +187,11 @@ void MinimapClick(cComButton* button);
 // The countdown clock's timer callback: the remaining days, hours and minutes of the timer on
 // the clock paper (built when missing) while a main bar is shown.
 void DesktopNextMinute(cGameTimer* timer);
+
+// The countdown clock: its timer fires once a game minute of the game-second clock, and a day
+// has this many of them.
+inline constexpr int32_t kClockPeriod = 60;
+inline constexpr int32_t kMinutesPerDay = 1440;
 
 // The game speeds of the speed keys, slowest first after the pause: periods in ms.
 inline constexpr int32_t kSpeedTable[7] = {0, 160, 80, 40, 20, 10, 5};

@@ -16,14 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-constexpr int32_t kMinutesPerDay = 1440;
-// The timer's period: one game minute of the game-second clock.
-constexpr int32_t kClockPeriod = 60;
-
-} // namespace
-
 void cDesktop::BuildClockPaper() {
   if (clockText != nullptr)
     return;

@@ -6,6 +6,7 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/maphooks.h"
+#include "SGO/unitcreation.h"
 #include "SGO/worldframe.h"
 #include "natives/gameflownatives.h"
 #include "natives/nativetable.h"
@@ -18,10 +19,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr int32_t kMinutesPerDay = 1440;
-// The clock's timer fires once a game minute of the game-second clock.
-constexpr int32_t kClockPeriod = 60;
 
 void ResetDesktop() { gDesktop->Reset(); }
 bool MainBarPresent() { return gDesktop->MainBarShown(); }
@@ -96,6 +93,10 @@ int32_t NativeDesktopTime(ScriptCallContext* context, ScriptConstant* result,
 }
 
 void InstallDesktop() {
+  // The panel follows every change of the selection, and a selected unit's death.
+  gOverlayServices.selectionCleared = [] { gDesktop->SelectBookMan(); };
+  gOverlayServices.selectionChanged = [] { gDesktop->SelectBookMan(); };
+  gUnitCreationServices.refreshSelection = [] { gDesktop->SelectBookMan(); };
   gDesktopHooks.reset = &ResetDesktop;
   gDesktopHooks.mainBarPresent = &MainBarPresent;
   gDesktopHooks.buildBarArrows = &BuildBarArrows;

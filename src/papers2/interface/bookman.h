@@ -1,0 +1,227 @@
+// The selection panels of the in-game desktop: the bottom-right bar shows what the selection can
+// do as a grid of 4 x 3 buttons (3 x column + row), each a slot that knows what it offers (an
+// order, a building type, a hero, a spell, a person type, an upgrade or a restore), its costs,
+// its prompt and its callbacks. A panel is a building, one soldier or a group; the desktop holds
+// at most one and chooses it for the selection (cDesktop::SelectBookMan).
+#pragma once
+
+#include "utils/refcounted.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class cComButton;
+class cRestore;
+class cUnit;
+struct sBookManSlot;
+
+// A slot's click or right-click action.
+using SlotCallback = void (*)(sBookManSlot* slot);
+
+// What a slot's button offers; its id is the order button number for kSlotOrder, otherwise the
+// row id in the table of that kind.
+enum SlotKind : int32_t {
+  kSlotOrder = 0,
+  kSlotBuilding = 1,
+  kSlotHero = 2,
+  kSlotSpell = 4,
+  kSlotPerson = 6,
+  kSlotUpgrade = 7,
+  kSlotRestore = 9,
+};
+
+// The order button numbers of the fixed buttons.
+enum OrderButton : int32_t {
+  kOrderButtonMove = 1,
+  kOrderButtonAttack = 2,
+  kOrderButtonPatrol = 3,
+  kOrderButtonWork = 4,
+  kOrderButtonOccupy = 5,
+  kOrderButtonConvert = 6,
+  kOrderButtonRally = 7,
+  kOrderButtonDefence = 8,
+  kOrderButtonInfo = 9,
+  kOrderButtonUnload = 10,
+};
+
+// One button place of the grid.
+struct sBookManSlot {
+  int32_t moneyCost = 0;
+  int32_t rawMaterialCost = 0;
+  int32_t foodCost = 0;
+  int32_t manaCost = 0;
+  // The first state word is only ever cleared; the second is the number last written on the
+  // information button.
+  int32_t stateWord = 0;
+  int32_t shownNumber = 0;
+  int32_t furtherWord = 0;
+  // The button carries the animated active-spell overlay.
+  uint8_t active = 0;
+  SlotCallback onClick = nullptr;
+  SlotCallback onRightClick = nullptr;
+  int32_t column = 0;
+  int32_t row = 0;
+  int32_t id = 0;
+  int32_t kind = 0;
+  // The text posted when the button is pressed (none for a missing language key), and for a
+  // restore slot the restore it runs.
+  std::optional<std::string> prompt;
+  cRefPtr<cRestore> restore;
+  // The button on the panel paper; none for an empty slot.
+  cComButton* button = nullptr;
+
+  // Every field but column and row cleared.
+  sBookManSlot& Reset();
+  // The costs and both state words zeroed, the button hidden on its paper (the paper under it
+  // is not repainted; the desktop forgets it as its cancel button), and button, kind, id,
+  // callbacks, prompt and restore cleared. Column, row, further word and active flag stay.
+  void Clear();
+  // A new 66 x 66 button at (x, y) on the panel paper after the old one went as Clear takes it
+  // away: the icon full size in the normal and over looks and two pixels smaller at (2, 2) when
+  // pressed, the active-spell film over all three while the active flag is set, the highlight
+  // over the over and pressed looks; the callbacks stored.
+  void SetupSlotButton(int32_t x, int32_t y, const std::string& icon, SlotCallback click, SlotCallback rightClick);
+};
+
+// The panel base: the slot grid, the flags, the hit points last shown, the unit and the sum of
+// its spell and perk states.
+class cBookMan {
+public:
+  static constexpr int32_t kColumns = 4;
+  static constexpr int32_t kRows = 3;
+  static constexpr int32_t kSlots = kColumns * kRows;
+  static constexpr int32_t kButtonSize = 66;
+
+  cBookMan();
+  virtual ~cBookMan();
+  cBookMan(const cBookMan&) = delete;
+  cBookMan& operator=(const cBookMan&) = delete;
+
+  // The class name by which the panel's kind is told.
+  virtual const char* GetName() const { return "cBookMan"; }
+  // Fills the panel for the current selection.
+  virtual void Build() {}
+  // Every frame: the hit points, the availability of the slots, the defence and information
+  // buttons, the once-a-second rebuild of the order buttons; clears the rebuild flag.
+  virtual void Update();
+  // Takes the panel's buttons and texts off the desktop before the panel is destroyed.
+  virtual void Release();
+
+  // Whether the panel is of the kind with that class name.
+  bool Is(const char* name) const;
+
+  // The slot of a grid place; none (with one debug line) outside the 4 x 3 grid.
+  sBookManSlot* SlotAt(int32_t column, int32_t row);
+  // The button of slot (column, row) made anew: the user word column << 16 | row, the slot's
+  // click and right-click through the desktop's current panel, the rebuild flag set. None
+  // outside the grid.
+  sBookManSlot* CreateButton(int32_t column, int32_t row, const std::string& icon, SlotCallback click,
+                             SlotCallback rightClick);
+  // A fixed order button with the hint of the language keys "ln" + name and "lh" + name (its
+  // hot key the letter after "&") and the prompt of "lr" + name.
+  sBookManSlot* AddOrderButton(int32_t column, int32_t row, const std::string& icon, SlotCallback callback,
+                               const std::string& name);
+  // A button for a game-table row of the kind: its icon, costs, hint and hot key from the row.
+  // None for a row the table does not have.
+  sBookManSlot* AddActionButton(int32_t column, int32_t row, int32_t kind, int32_t id, SlotCallback click,
+                                SlotCallback rightClick, bool active);
+  // The cancel button: the desktop's cancel button, hot key Escape.
+  sBookManSlot* AddCancelButton(int32_t column, int32_t row, SlotCallback callback);
+  // The panel text rectangle of the panel paper's content painted over from its background.
+  void RedrawBackground();
+  void ClearSlots();
+  void ClearSlotsExceptRestores();
+  // The panel unit's spell states (ids 1 to the spell count - 1) plus its perk states (1 to the
+  // perk count - 1); 0 without a soldier part.
+  int32_t GetSpellPerkSum() const;
+
+  // The unit's order buttons (a soldier or a group panel): moves, attack, defence, patrol,
+  // information, work and build pages, occupy, convert, unload, restores, spells and the
+  // building types only this person type places. Another player's unit gets none.
+  void BuildOrderIcons();
+
+  sBookManSlot slots[kSlots];
+  uint8_t created = 0;
+  // Set whenever a slot button is made; the GUI's input pass updates the panel once more then.
+  uint8_t rebuild = 0;
+  int32_t shownHitPoints = -1;
+  int32_t shownMaxHitPoints = -1;
+  cUnit* unit = nullptr;
+  int32_t spellPerkSum = 0;
+};
+
+// One building.
+class cBookManBuild : public cBookMan {
+public:
+  const char* GetName() const override { return "cBookManBuild"; }
+  void Build() override;
+};
+
+// One soldier.
+class cBookManOneSoldier : public cBookMan {
+public:
+  const char* GetName() const override { return "cBookManOneSoldier"; }
+  // The first selected unit with its voice, its name and portrait, and its order buttons.
+  void Build() override;
+  void Update() override;
+  void Release() override;
+
+  // The passenger count when the panel was built.
+  int32_t shownPassengers = 0;
+};
+
+// A group: the order buttons of the first selected unit act for the whole selection.
+class cBookManMultiSoldier : public cBookMan {
+public:
+  const char* GetName() const override { return "cBookManMultiSoldier"; }
+  void Build() override;
+  void Update() override;
+  void Release() override;
+};
+
+// The slot buttons' handlers: the slot of the current panel named by the button's user word
+// gets its click or right click. Nothing without a panel.
+void OnSlotClick(cComButton* button);
+void OnSlotRightClick(cComButton* button);
+
+// A free-standing size x size button at (x, y), not on a paper: the image inset by
+// 2 x size / 55 pixels, under the frame "script/ikony/ramecek.dds" (size 55) or
+// "script/ikony/ramecek2.dds" (any other size).
+cComButton* CreateFramedIconButton(int32_t x, int32_t y, const std::string& image, int32_t size);
+// The button's pressed state, the button and its paper marked for redrawing.
+void SetButtonToggle(cComButton* button, uint8_t state);
+
+// The value in decimal, "+" before a positive one when asked, padded on the left with blanks to
+// the width (0: no padding). The result stays valid until the next call.
+const char* FormatSignedNumber(int32_t value, bool plusSign, int32_t width);
+// The language text of the race's raw material (0: the local player's race); empty for another.
+std::string GetResourceName(int32_t race);
+
+// The buttons' callbacks.
+void OnBuildPage1(sBookManSlot* slot);
+void OnBuildPage2(sBookManSlot* slot);
+void OnCancelButton(sBookManSlot* slot);
+void OnDefenceButton(sBookManSlot* slot);
+void OnInfoButton(sBookManSlot* slot);
+void OnSpellRightClick(sBookManSlot* slot);
+void OnRestoreRightClick(sBookManSlot* slot);
+// What pressing an order or table button does: a spell around its casters, a restore at once,
+// a person queued, a hero hired, research started, or a command mode chosen with only the
+// cancel button left.
+void OnOrderButton(sBookManSlot* slot);
+// The research cancel button: the research of the first selected building stops, its upgrade is
+// offered again and its costs are given back; then the cancel button's own work.
+void OnCancelResearch(sBookManSlot* slot);
+
+// The slot's verdict (the caller's own, then the player's means and the requirements) and
+// progress pushed to its button, and while its hint is shown (rebuilt on the tenth frames) the
+// effect text followed by the cost and requirement lines.
+void BuildCostText(sBookManSlot* slot, bool enabled);
+// What the slot's offer does, as mark-up lines; empty for orders and unused kinds.
+std::string BuildEffectText(const sBookManSlot* slot);
+
+// The unit the panels act for: the current panel's unit, or the first selected unit; none.
+cUnit* PanelUnit();
+// The first unit of the selection list; none for an empty one or an id outside 1 to 999.
+cUnit* FirstSelectedUnit();

@@ -1,0 +1,753 @@
+// The selection panels end to end at 1024 x 768: the main bar built by the script native, units
+// selected through the game's own selection (and buildings by a click on the map), the panel's
+// buttons pressed with injected clicks, hot keys and right clicks through the main loop's idle
+// passes, and what the panel leaves: its slots, the command mode, the units' orders, the
+// production queues, the hints' mark-up and the screen's pixels.
+#include "ingame_fixture.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/gtimer.h"
+#include "Kelmarod/herotype.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/propertymap.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/restore.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/spelltype.h"
+#include "Kelmarod/town.h"
+#include "Kelmarod/upgrade.h"
+#include "SGO/objekty.h"
+#include "SGO/sgo.h"
+#include "SGO/unitmachine.h"
+#include "SGO/unitorders.h"
+#include "SGO/units.h"
+#include "directx/display.h"
+#include "fixtures/bmpbuilder.h"
+#include "fixtures/cursorset.h"
+#include "fixtures/dbfbuilder.h"
+#include "fixtures/texturewriters.h"
+#include "fixtures/video/avifixture.h"
+#include "natives/reports.h"
+#include "papers2/book.h"
+#include "papers2/combutton.h"
+#include "papers2/compicture.h"
+#include "papers2/comtext.h"
+#include "papers2/hintbox.h"
+#include "papers2/image.h"
+#include "papers2/interface/bookman.h"
+#include "papers2/interface/desktop.h"
+#include "papers2/paper.h"
+#include "platform/debugoutput.h"
+#include "platform/ui/messages.h"
+#include "scripting/language.h"
+#include "utils/inputstate.h"
+#include "utils/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Picture(int32_t width, int32_t height, uint32_t colour) {
+  fixtures::BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.pixels.assign(static_cast<size_t>(width * height), colour);
+  return fixtures::WriteBmp(layout);
+}
+
+// A colour as the R5G6B5 screen shows it.
+uint32_t OnScreen(uint32_t rgb) {
+  const uint32_t r = (rgb >> 19 & 31) * 255 / 31, g = (rgb >> 10 & 63) * 255 / 63, b = (rgb >> 3 & 31) * 255 / 31;
+  return r << 16 | g << 8 | b;
+}
+
+constexpr uint32_t kPanelColour = 0x404040;
+constexpr uint32_t kMoveIconColour = 0x20C020;
+constexpr uint32_t kBuildingIconColour = 0xC02020;
+// The active-spell film: opaque blue in ARGB 4444.
+constexpr uint16_t kOverlayPixel = 0xF00F;
+constexpr uint32_t kOverlayColour = 0x0000FF;
+
+// The texts of the language file the tests load.
+constexpr const char* kLanguage = "lnPresun=&Move\n"
+                                  "lhPresun=Move the selected units\n"
+                                  "lrPresun=Click where to go\n"
+                                  "lnObrana=&Defend\n"
+                                  "lhObrana=Hold the ground\n"
+                                  "lnPatrol=&Patrol\n"
+                                  "lCena=Price\n"
+                                  "lZl=gold\n"
+                                  "lDrevo=Wood\n"
+                                  "lKosti=Bones\n"
+                                  "lZelezo=Iron\n"
+                                  "lKorinky=Roots\n"
+                                  "lPopulace=People\n"
+                                  "lLPostavViceDomu=Build more houses\n"
+                                  "lMana=Mana\n"
+                                  "lMusisPostavit=First build\n"
+                                  "lNesmiBytPostaven=Not with\n"
+                                  "lMusisVynalezt=First research\n"
+                                  "lLimitJednotekVycerpan=No more units\n"
+                                  "lMusisMitVesnici=Needs a village\n"
+                                  "lMusisMitMesto=Needs a town\n"
+                                  "lUtok=Attack\n"
+                                  "lObrana=Defence\n"
+                                  "lZivotu=Lives\n"
+                                  "lRychlost=Speed\n"
+                                  "lDostrel=Range\n"
+                                  "lZviratum=Animals\n"
+                                  "lHumanoidum=Humans\n"
+                                  "lProtiStrelam=vs shots\n"
+                                  "lPostavitOnlyOne=Only one\n"
+                                  "lZadejCiloveMistoProSeslaiKouzla=Choose the target\n";
+
+// The game's rule tables that the fixture's map does not keep aside, given back at the end.
+struct KeptTables {
+  int32_t heroCount = gGame.HeroTypeCount;
+  std::unique_ptr<cRefPtr<cHeroType>[]> heroes = std::move(gGame.HeroTypes);
+  int32_t itemCount = gGame.ItemTypeCount;
+  std::unique_ptr<cRefPtr<cItemType>[]> items = std::move(gGame.ItemTypes);
+  int32_t upgradeCount = gGame.UpgradeTypeCount;
+  std::unique_ptr<cRefPtr<cUpgradeType>[]> upgrades = std::move(gGame.UpgradeTypes);
+  int32_t perkCount = gGame.PerkTypeCount;
+  std::unique_ptr<cRefPtr<cPerkType>[]> perks = std::move(gGame.PerkTypes);
+  int32_t restoreCount = gGame.RestoreTypeCount;
+  std::unique_ptr<cRefPtr<cRestoreType>[]> restores = std::move(gGame.RestoreTypes);
+  int32_t mapFlags = gGame.MapFlags;
+  ~KeptTables() {
+    gGame.HeroTypeCount = heroCount;
+    gGame.HeroTypes = std::move(heroes);
+    gGame.ItemTypeCount = itemCount;
+    gGame.ItemTypes = std::move(items);
+    gGame.UpgradeTypeCount = upgradeCount;
+    gGame.UpgradeTypes = std::move(upgrades);
+    gGame.PerkTypeCount = perkCount;
+    gGame.PerkTypes = std::move(perks);
+    gGame.RestoreTypeCount = restoreCount;
+    gGame.RestoreTypes = std::move(restores);
+    gGame.MapFlags = mapFlags;
+  }
+};
+
+template <typename Row> void MakeTable(std::unique_ptr<cRefPtr<Row>[]>& rows, int32_t& count, int32_t n) {
+  count = n;
+  rows = std::make_unique<cRefPtr<Row>[]>(static_cast<size_t>(n + 1));
+  for (int32_t id = 0; id <= n; ++id)
+    rows[id] = AdoptRef(new Row);
+}
+
+class InGamePanelTest : public InGameTest {
+protected:
+  static constexpr int32_t kBuildingTypes = 200;
+  static constexpr int32_t kSpells = 43;
+  static constexpr int32_t kPerks = 6;
+  static constexpr int32_t kUpgrades = 220;
+  static constexpr int32_t kRestores = 25;
+  static constexpr int32_t kHeroes = 6;
+
+  ScreenSize Screen() const override { return {1024, 768}; }
+
+  void SetUp() override {
+    const std::string folder = "script/1280x1024/";
+    dir.WriteFile(folder + "human1.bmp", Picture(1280, 80, 0x2080C0));
+    dir.WriteFile(folder + "human2.bmp", Picture(1280, 280, kPanelColour));
+    for (const char* button : {"-speed0.bmp", "-speed1.bmp", "-menu0.bmp", "-menu1.bmp"})
+      dir.WriteFile(folder + "human" + button, Picture(40, 30, 0x808080));
+    dir.WriteFile("pictures/den-noc.avi", fixtures::WriteAvi(fixtures::RawAvi(8, 8, 24, 48)));
+    dir.WriteFile("pictures/ksichtis.avi", fixtures::WriteAvi(fixtures::RawAvi(8, 8, 24, 12)));
+    // Every icon the panels show.
+    for (const char* icon : {"arrow", "attack", "Obrana", "Patrol", "info", "work", "postavit", "postavit2",
+                             "Okupation", "Convertion", "Vylodit", "cancel", "navrh-jednotky"})
+      dir.WriteFile(std::string("script/ikony/") + icon + ".bmp", Picture(66, 66, 0x606060));
+    dir.WriteFile("script/ikony/presun.bmp", Picture(66, 66, kMoveIconColour));
+    dir.WriteFile("PICTURES/house.bmp", Picture(66, 66, kBuildingIconColour));
+    dir.WriteFile("script/image/aktivni-kouzlo.dds",
+                  fixtures::WriteDds16(66, 66 * 33, true, std::vector<uint16_t>(66 * 66 * 33, kOverlayPixel)));
+    fixtures::WriteCursorSet(dir);
+    fixtures::DbfBuilder names;
+    names.AddField("NAME", 'C', 31).AddField("TYP_RACE", 'N', 2);
+    names.Write(dir.File("DATA/names.dbf"));
+    dir.WriteFile("DATA/panel.txt", kLanguage);
+    InGameTest::SetUp();
+    ShowWorld();
+    gLang.Free();
+    gLang.Load("DATA/panel.txt", false);
+
+    // The rule tables: ids up to 199 building types, 42 spells, 5 perks, 219 upgrades, 24
+    // restores and 5 heroes.
+    gGame.BuildingTypeCount = kBuildingTypes;
+    gGame.BuildingTypes = std::make_unique<cRefPtr<cBuildingType>[]>(kBuildingTypes + 1);
+    for (int32_t id = 1; id < kSpells; ++id)
+      map.DefineSpell(id, id);
+    MakeTable(gGame.PerkTypes, gGame.PerkTypeCount, kPerks);
+    MakeTable(gGame.UpgradeTypes, gGame.UpgradeTypeCount, kUpgrades);
+    MakeTable(gGame.RestoreTypes, gGame.RestoreTypeCount, kRestores);
+    MakeTable(gGame.HeroTypes, gGame.HeroTypeCount, kHeroes);
+    MakeTable(gGame.ItemTypes, gGame.ItemTypeCount, 10);
+    humans.Id = 1;
+    elves.Id = 4;
+    console->Race = &humans;
+    console->Penize = 1000;
+    console->Surovina = 1000;
+    console->BuildStates.Allocate(kBuildingTypes + 1);
+    console->PersonStates.Allocate(fixtures::TestMap::kPersonTypes + 1);
+    console->SpellStates.Allocate(kSpells + 1);
+    console->UpgradeStates.Allocate(kUpgrades + 1);
+    map.PersonRow(1)->Race = &humans;
+    map.PersonRow(1)->Name = "Footman";
+    map.PersonRow(1)->IkonFile = "house.bmp";
+    for (int32_t id = 1; id < kSpells; ++id)
+      gGame.SpellTypes[id]->IkonFile = "house.bmp";
+    for (int32_t id = 1; id <= kRestores; ++id) {
+      gGame.RestoreTypes[id]->Id = id;
+      gGame.RestoreTypes[id]->IkonFile = "house.bmp";
+    }
+    for (int32_t id = 1; id <= kUpgrades; ++id) {
+      gGame.UpgradeTypes[id]->Id = id;
+      gGame.UpgradeTypes[id]->IkonFile = "house.bmp";
+    }
+    gGame.Timers.GameSecondClock = 1000;
+  }
+  void TearDown() override {
+    gDesktop->Reset();
+    gGame.Overlay.CommandMode = 0;
+    gGame.Overlay.Selection.clear();
+    gGame.BuildingSelected = 0;
+    gGameReports.Clear();
+    gLang.Free();
+    InGameTest::TearDown();
+  }
+
+  void RunFor(uint32_t ms) {
+    for (uint32_t spent = 0; spent < ms; spent += 10)
+      Pass();
+  }
+  void Call(const std::string& statement) {
+    cRefPtr<ScriptScript> kept = script;
+    LoadScript("function Run() { " + statement + "; return 0; }\n");
+    CallScript("Run");
+    script = kept;
+  }
+  // The human main bar, slid in.
+  void ShowBar() {
+    Call("DesktopInit(1, 1)");
+    RunFor(600);
+  }
+
+  // A soldier of the player with the spell and perk arrays of the tables.
+  cUnit& Soldier(int32_t slot, int32_t x, int32_t y, int32_t owner = 1, int32_t personType = 1) {
+    cUnit& unit = AddSoldier(slot, x, y, owner);
+    cSoldier& soldier = *unit.soldier;
+    soldier.PersonRow = map.PersonRow(personType);
+    soldier.SpellCount = kSpells + 1;
+    soldier.SpellAvailable = std::make_unique<int32_t[]>(kSpells + 1);
+    soldier.PerkCount = kPerks + 1;
+    soldier.Perks = std::make_unique<int32_t[]>(kPerks + 1);
+    soldier.CurrentProps.properties[2] = 35;
+    soldier.BaseProps.properties[2] = 120;
+    soldier.CurrentProps.properties[0] = 5;
+    return unit;
+  }
+  // A finished building of the type in town 1, and its click on the map.
+  cUnit& Building(int32_t slot, int32_t x, int32_t y, int32_t type) {
+    cUnit& unit = AddBuilding(slot, x, y, 1);
+    cBuildingType& row = BuildingType(type);
+    unit.building->buildingType = &row;
+    unit.building->unit = &unit;
+    unit.building->info[0].buildCounter = row.Doba;
+    unit.building->info[0].hitPoints = 300;
+    row.Zivotu = 400;
+    unit.seen = 1;
+    unit.visibleFootprintCells = 1;
+    return unit;
+  }
+  cBuildingType& BuildingType(int32_t id) {
+    if (!gGame.BuildingTypes[id] || gGame.BuildingTypes[id]->Id != id) {
+      cBuildingType& row = map.DefineBuildingType(id, nullptr);
+      row.Race = &humans;
+      row.IkonFile = "house.bmp";
+      row.ShortName = "&House " + std::to_string(id);
+      row.Name = "House " + std::to_string(id);
+    }
+    return *gGame.BuildingTypes[id];
+  }
+  void Select(std::initializer_list<int32_t> slots) {
+    bool first = true;
+    for (int32_t slot : slots) {
+      gGame.SelectUnit(slot, first);
+      first = false;
+    }
+    Pass();
+  }
+  // A click on the map cell with the left button.
+  void ClickCell(int32_t x, int32_t y) {
+    float px = 0, py = 0;
+    gWorld.MapToScreen(x, y, 0, 0, px, py);
+    Click(static_cast<int32_t>(px), static_cast<int32_t>(py));
+    Pass();
+  }
+
+  cBookMan* Panel() const { return gDesktop->currentPanel; }
+  std::string PanelName() const { return Panel() != nullptr ? Panel()->GetName() : "none"; }
+  // The slots row by row, "kind:id" for a button and "." for an empty place.
+  std::string Grid() const {
+    if (Panel() == nullptr)
+      return "no panel";
+    std::string text;
+    for (int32_t row = 0; row < cBookMan::kRows; ++row) {
+      if (row != 0)
+        text += " / ";
+      for (int32_t column = 0; column < cBookMan::kColumns; ++column) {
+        const sBookManSlot& slot = Panel()->slots[3 * column + row];
+        if (column != 0)
+          text += " ";
+        text += slot.button != nullptr ? std::to_string(slot.kind) + ":" + std::to_string(slot.id) : ".";
+      }
+    }
+    return text;
+  }
+  sBookManSlot& SlotAt(int32_t column, int32_t row) const { return Panel()->slots[3 * column + row]; }
+  // The screen point inside the slot's button: the panel paper is scaled from its layout size.
+  std::pair<int32_t, int32_t> SlotPoint(int32_t column, int32_t row, int32_t dx = 30, int32_t dy = 30) const {
+    const cPaper* paper = gDesktop->PanelPaper();
+    const float sx = static_cast<float>(paper->displayWidth) / static_cast<float>(paper->NativeWidth());
+    const float sy = static_cast<float>(paper->displayHeight) / static_cast<float>(paper->NativeHeight());
+    return {paper->x + static_cast<int32_t>(static_cast<float>(gDesktop->orderButtonGrid[column] + dx) * sx),
+            paper->y + static_cast<int32_t>(static_cast<float>(gDesktop->orderButtonGrid[4 + row] + dy) * sy)};
+  }
+  void ClickSlot(int32_t column, int32_t row, int32_t button = 0) {
+    const auto point = SlotPoint(column, row);
+    Click(point.first, point.second, button);
+  }
+
+  cRaceType humans, elves;
+  KeptTables kept;
+};
+
+// ---- the choice of the panel ----------------------------------------------------------------
+
+TEST_F(InGamePanelTest, ThePanelFollowsTheSelection) {
+  ShowBar();
+  Soldier(5, 10, 20);
+  Soldier(6, 12, 20);
+  Soldier(7, 14, 20);
+  Select({5});
+  ASSERT_EQ(PanelName(), "cBookManOneSoldier");
+  cBookMan* first = Panel();
+  EXPECT_EQ(first->unit, &gWorld.objekty.units[5]);
+  EXPECT_EQ(gDesktop->portrait.unit, &gWorld.objekty.units[5]);
+  // The same soldier chosen again (added to the selection it is alone in) leaves the panel
+  // untouched: no button is made anew.
+  cComButton* move = SlotAt(0, 0).button;
+  ASSERT_NE(move, nullptr);
+  gGame.SelectUnit(5, false);
+  EXPECT_EQ(Selection(), "5");
+  EXPECT_EQ(SlotAt(0, 0).button, move);
+  // Another soldier chosen without the selection being cleared first (as the idle-worker button
+  // and the information paper choose) builds the same object again.
+  gGame.Overlay.Selection = {6};
+  gDesktop->SelectBookMan();
+  EXPECT_EQ(Panel(), first);
+  EXPECT_EQ(Panel()->unit, &gWorld.objekty.units[6]);
+  EXPECT_NE(SlotAt(0, 0).button, move);
+  // Two soldiers get a group panel, and every new group a fresh one.
+  Select({5, 6});
+  ASSERT_EQ(PanelName(), "cBookManMultiSoldier");
+  EXPECT_EQ(Panel()->unit, &gWorld.objekty.units[5]);
+  // (A group panel built again would keep its unit: a fresh one takes the first selected.)
+  Panel()->unit = &gWorld.objekty.units[6];
+  gGame.SelectUnit(7, false);
+  EXPECT_EQ(PanelName(), "cBookManMultiSoldier");
+  EXPECT_EQ(Panel()->unit, &gWorld.objekty.units[5]);
+
+  // A building clicked on the map after a soldier panel: a building panel.
+  Select({5});
+  Building(20, 10, 30, 60);
+  ClickCell(10, 30);
+  ASSERT_EQ(Selection(), "20");
+  ASSERT_EQ(gGame.BuildingSelected, 1);
+  EXPECT_EQ(PanelName(), "cBookManBuild");
+  EXPECT_EQ(Panel()->unit, &gWorld.objekty.units[20]);
+  // Its hit points and its type's lives in the unit text.
+  EXPECT_EQ(gDesktop->unitText->MarkupText, " 300 / 400");
+  // With the building flag set, two selected units leave the panel as it is.
+  const cBookMan* building = Panel();
+  gGame.Overlay.AddUnit(5);
+  gDesktop->SelectBookMan();
+  EXPECT_EQ(Panel(), building);
+
+  // Clearing the selection releases the panel: no portrait, an empty unit text.
+  gGame.SelectUnit(0, true);
+  EXPECT_EQ(PanelName(), "none");
+  EXPECT_EQ(gDesktop->portrait.unit, nullptr);
+  EXPECT_EQ(gDesktop->unitText->MarkupText, "");
+}
+
+TEST_F(InGamePanelTest, APanelWaitsForTheButtonsReleaseAndLeavesWithADyingUnit) {
+  ShowBar();
+  cUnit& soldier = Soldier(5, 10, 20);
+  Soldier(6, 12, 20);
+  Select({5});
+  ASSERT_EQ(PanelName(), "cBookManOneSoldier");
+  EXPECT_EQ(gDesktop->unitText->MarkupText, "  35 / 120");
+  soldier.soldier->CurrentProps.properties[2] = 7;
+  Pass();
+  EXPECT_EQ(gDesktop->unitText->MarkupText, "   7 / 120");
+
+  // The selection cleared while the left button is held: the panel stays until the release.
+  Post(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, 500 | 300 << 16);
+  Pass();
+  gGame.Overlay.ClearSelection();
+  Pass();
+  EXPECT_EQ(PanelName(), "cBookManOneSoldier");
+  Post(platform::WM_LBUTTONUP, 0, 500 | 300 << 16);
+  Pass();
+  Pass();
+  EXPECT_EQ(PanelName(), "none");
+
+  // A selected soldier that dies leaves the selection, and the panel chooses again.
+  Select({5, 6});
+  ASSERT_EQ(PanelName(), "cBookManMultiSoldier");
+  soldier.SetMicroOpNow(12, 0, 0, 0);
+  for (int32_t i = 0; i < 10 && soldier.IsAlive(); ++i)
+    MicroDying(soldier, soldier.microOp, 0);
+  Pass();
+  EXPECT_EQ(Selection(), "6");
+  EXPECT_EQ(PanelName(), "cBookManOneSoldier");
+  EXPECT_EQ(Panel()->unit, &gWorld.objekty.units[6]);
+}
+
+// ---- slots and their texts ------------------------------------------------------------------
+
+TEST_F(InGamePanelTest, SlotButtonsCarryTheirPlaceTheirHintHotKeyAndPrompt) {
+  ShowBar();
+  Soldier(5, 10, 20);
+  Select({5});
+  ASSERT_EQ(PanelName(), "cBookManOneSoldier");
+  // Every button stands at its column's x and its row's y, 66 pixels square, with its place in
+  // its user word.
+  for (const auto& [column, row] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}}) {
+    const sBookManSlot& slot = SlotAt(column, row);
+    ASSERT_NE(slot.button, nullptr) << column << "," << row;
+    EXPECT_EQ(slot.button->x, gDesktop->orderButtonGrid[column]);
+    EXPECT_EQ(slot.button->y, gDesktop->orderButtonGrid[4 + row]);
+    EXPECT_EQ(slot.button->Width, 66);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(slot.button->UserData), static_cast<uintptr_t>(column << 16 | row));
+    EXPECT_EQ(slot.column, column);
+    EXPECT_EQ(slot.row, row);
+  }
+  // "Presun": the name with its hot key coloured, the description, the hot key and the prompt.
+  const sBookManSlot& move = SlotAt(0, 0);
+  ASSERT_NE(move.button->hint, nullptr);
+  EXPECT_EQ(move.button->hint->name, "<EGA(14)>M</RGB>ove");
+  EXPECT_EQ(move.button->hint->description, "Move the selected units");
+  EXPECT_EQ(move.button->HotKeys[0], 'M');
+  ASSERT_TRUE(move.prompt.has_value());
+  EXPECT_EQ(*move.prompt, "Click where to go");
+  // "Obrana" has no prompt key; "Utok" no texts at all and so no hot key.
+  EXPECT_FALSE(SlotAt(2, 0).prompt.has_value());
+  EXPECT_EQ(SlotAt(2, 0).button->HotKeys[0], 'D');
+  EXPECT_EQ(SlotAt(1, 0).button->hint->name, "");
+  EXPECT_EQ(SlotAt(1, 0).button->HotKeys[0], 0);
+
+  // The hot key presses the button: "Presun" chooses the move mode.
+  Key('M', 'm');
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdMove);
+}
+
+TEST_F(InGamePanelTest, TheUnitTextShowsTheHitPointsButNotOfTheUnattackableBuilding) {
+  ShowBar();
+  cUnit& wall = Building(20, 10, 30, 89);
+  ClickCell(10, 30);
+  ASSERT_EQ(PanelName(), "cBookManBuild");
+  EXPECT_EQ(Panel()->unit, &wall);
+  EXPECT_EQ(gDesktop->unitText->MarkupText, "");
+  Building(21, 14, 30, 60).building->info[0].hitPoints = 12345;
+  ClickCell(14, 30);
+  EXPECT_EQ(gDesktop->unitText->MarkupText, "12345 / 400");
+}
+
+TEST_F(InGamePanelTest, FramedIconsAndNumberFormatting) {
+  for (const auto& [size, inset, frame] : std::vector<std::tuple<int32_t, int32_t, std::string>>{
+           {55, 2, "SCRIPT/IKONY/RAMECEK.DDS"}, {40, 1, "SCRIPT/IKONY/RAMECEK2.DDS"}}) {
+    cComButton* button = CreateFramedIconButton(7, 9, "script/ikony/UtocneCislo.bmp", size);
+    EXPECT_EQ(button->x, 7);
+    EXPECT_EQ(button->Width, size);
+    for (const std::vector<cComBase*>* look : {&button->NormalChildren, &button->OverChildren, &button->PressedChildren}) {
+      ASSERT_EQ(look->size(), 2u);
+      const auto* image = static_cast<const cComPicture*>((*look)[0]);
+      const auto* border = static_cast<const cComPicture*>((*look)[1]);
+      EXPECT_EQ(image->x, inset);
+      EXPECT_EQ(image->Width, size - 2 * inset);
+      EXPECT_EQ(border->x, 0);
+      EXPECT_EQ(border->Width, size);
+      EXPECT_EQ(border->image->name, frame);
+    }
+    button->Release();
+    delete button;
+  }
+  // Without an image only the frame.
+  cComButton* empty = CreateFramedIconButton(0, 0, "", 55);
+  EXPECT_EQ(empty->NormalChildren.size(), 1u);
+  empty->Release();
+  delete empty;
+
+  struct Case {
+    int32_t value;
+    bool plus;
+    int32_t width;
+    const char* text;
+  };
+  for (const Case& c : {Case{7, true, 4, "  +7"}, Case{0, true, 4, "   0"}, Case{-12, true, 4, " -12"},
+                        Case{12345, true, 4, "+12345"}, Case{-5, true, 4, "  -5"}, Case{7, false, 0, "7"}})
+    EXPECT_EQ(std::string(FormatSignedNumber(c.value, c.plus, c.width)), c.text) << c.value;
+
+  for (const auto& [race, name] : std::vector<std::pair<int32_t, std::string>>{
+           {1, "Wood"}, {2, "Bones"}, {3, "Iron"}, {4, "Roots"}, {5, ""}, {0, "Wood"}})
+    EXPECT_EQ(GetResourceName(race), name) << race;
+}
+
+// ---- the order grids -------------------------------------------------------------------------
+
+TEST_F(InGamePanelTest, TheOrderGridOfASoldierFollowsWhatItIsAndKnows) {
+  ShowBar();
+  cUnit& unit = Soldier(5, 10, 20);
+  cSoldier& soldier = *unit.soldier;
+  cPersonType& person = *map.PersonRow(1);
+  // Shows the grid of the soldier after the change.
+  const auto grid = [&](const std::function<void()>& change) {
+    change();
+    gGame.SelectUnit(0, true);
+    Select({5});
+    return Grid();
+  };
+  EXPECT_EQ(grid([] {}), "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .");
+  // Without an attack value no attack button; a shooter's attack icon is the arrow.
+  EXPECT_EQ(grid([&] { soldier.CurrentProps.properties[0] = 0; }), "0:1 . 0:8 0:3 / . . . 0:9 / . . . .");
+  soldier.CurrentProps.properties[0] = 5;
+  // A worker: work and the two build pages.
+  EXPECT_EQ(grid([&] { person.Type = 1; }), "0:1 0:2 0:8 0:3 / 0:4 . . 0:9 / 0:0 0:0 . .");
+  // Perk 2 occupies in place of work, unless the player's occupation veto is set; perk 3 converts.
+  EXPECT_EQ(grid([&] { soldier.Perks[2] = 1; }), "0:1 0:2 0:8 0:3 / 0:5 . . 0:9 / 0:0 0:0 . .");
+  EXPECT_EQ(grid([&] { console->Veto[0] = 1; }), "0:1 0:2 0:8 0:3 / 0:4 . . 0:9 / 0:0 0:0 . .");
+  EXPECT_EQ(grid([&] { soldier.Perks[3] = 1; }), "0:1 0:2 0:8 0:3 / 0:4 0:6 . 0:9 / 0:0 0:0 . .");
+  // A carrier unloads in place of the defence.
+  EXPECT_EQ(grid([&] { soldier.CurrentProps.properties[9] = 4; }), "0:1 0:2 0:10 0:3 / 0:4 0:6 . 0:9 / 0:0 0:0 . .");
+  person.Type = 0;
+  soldier.Perks[3] = 0;
+  soldier.CurrentProps.properties[9] = 0;
+
+  // Spells: a non-hero's at the spell's position (7: column 2, row 1), others in row 2 in id order
+  // (replacing nothing here), the active one with the overlay and every one with the prompt.
+  gGame.SpellTypes[9]->Sloupec = 7;
+  soldier.SpellAvailable[9] = 1;
+  soldier.SpellAvailable[11] = 2;
+  EXPECT_EQ(grid([] {}), "0:1 0:2 0:8 0:3 / . . 4:9 0:9 / 4:11 . . .");
+  EXPECT_EQ(SlotAt(0, 2).active, 1);
+  EXPECT_EQ(SlotAt(0, 2).button->NormalChildren.size(), 2u) << "the icon and the active-spell film";
+  EXPECT_EQ(SlotAt(2, 1).active, 0);
+  ASSERT_TRUE(SlotAt(2, 1).prompt.has_value());
+  EXPECT_EQ(*SlotAt(2, 1).prompt, "Choose the target");
+  // A hero's five spells fill row 2 in id order; the fifth finds no place.
+  for (int32_t id : {12, 13, 14})
+    soldier.SpellAvailable[id] = 1;
+  EXPECT_EQ(grid([&] { soldier.HeroRow = heroRow; }), "0:1 0:2 0:8 0:3 / . . . 0:9 / 4:9 4:11 4:12 4:13");
+  soldier.HeroRow = nullptr;
+  // On an interior map the spells not usable inside are missing.
+  gGame.SpellTypes[11]->interier_n = 1;
+  EXPECT_EQ(grid([] { gGame.MapFlags = 1; }), "0:1 0:2 0:8 0:3 / . . 4:9 0:9 / 4:12 4:13 4:14 .");
+  gGame.MapFlags = 0;
+  for (int32_t id : {9, 11, 12, 13, 14})
+    soldier.SpellAvailable[id] = 0;
+
+  // Restores at their positions when their spell is the player's; the building types that only
+  // this person type places at theirs.
+  cRestoreType& restore = *gGame.RestoreTypes[3];
+  restore.Sloupec = 6;
+  unit.restores.push_back(AdoptRef(new cRestore(&unit, &restore)));
+  cRestoreType& spellRestore = *gGame.RestoreTypes[4];
+  spellRestore.Sloupec = 11;
+  spellRestore.Id_spell = 20;
+  unit.restores.push_back(AdoptRef(new cRestore(&unit, &spellRestore)));
+  cBuildingType& tower = BuildingType(70);
+  tower.sloupec = 10;
+  tower.Id_P_Build = 1;
+  console->BuildStates.Set(70, kStateAvailable);
+  EXPECT_EQ(grid([] {}), "0:1 0:2 0:8 0:3 / . 9:3 . 0:9 / . 1:70 . .");
+  EXPECT_EQ(SlotAt(1, 1).restore.Get(), unit.restores.front().Get());
+  console->SpellStates.Set(20, kStateAvailable);
+  tower.id_U_resea = 30;
+  console->UpgradeStates.Set(30, kStateForbidden);
+  EXPECT_EQ(grid([] {}), "0:1 0:2 0:8 0:3 / . 9:3 . 0:9 / . . 9:4 .");
+
+  // Another player's soldier has no buttons at all.
+  Soldier(6, 14, 20, 2);
+  gGame.SelectUnit(6, true);
+  Pass();
+  EXPECT_EQ(PanelName(), "cBookManOneSoldier");
+  EXPECT_EQ(Grid(), ". . . . / . . . . / . . . .");
+}
+
+TEST_F(InGamePanelTest, PositionsOutsideTheGridAreSkippedWithALine) {
+  std::string debug;
+  static std::string* sink = nullptr;
+  sink = &debug;
+  const platform::DebugOutputSink previous = platform::SetDebugOutputSink([](const char* text) { *sink += text; });
+  ShowBar();
+  cUnit& unit = Soldier(5, 10, 20);
+  // Restores with the positions 0 and 13 and a special building at 14 find no place; the others
+  // keep theirs.
+  for (const auto& [id, position] : std::vector<std::pair<int32_t, int32_t>>{{3, 0}, {4, 13}, {5, 2}}) {
+    gGame.RestoreTypes[id]->Sloupec = position;
+    unit.restores.push_back(AdoptRef(new cRestore(&unit, gGame.RestoreTypes[id].Get())));
+  }
+  cBuildingType& tower = BuildingType(70);
+  tower.sloupec = 14;
+  tower.Id_P_Build = 1;
+  console->BuildStates.Set(70, kStateAvailable);
+  Select({5});
+  platform::SetDebugOutputSink(previous);
+  EXPECT_EQ(Grid(), "0:1 9:5 0:8 0:3 / . . . 0:9 / . . . .");
+  EXPECT_NE(debug.find("no slot at column -1, row 0"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("no slot at column 0, row 3"), std::string::npos) << debug;
+  EXPECT_NE(debug.find("no slot at column 1, row 3"), std::string::npos) << debug;
+}
+
+TEST_F(InGamePanelTest, TheBuildPagesOfferTheRacesBuildingsUpToTheBestTown) {
+  ShowBar();
+  map.PersonRow(1)->Type = 1;
+  Soldier(5, 10, 20);
+  // A town of level 2 of the humans, and one of level 3 of another race.
+  cTown& village = map.AddTown(2, 1);
+  village.Present = 1;
+  village.RaceRow = &humans;
+  village.OwnerPlayer = console;
+  village.ixUsedlost = 2;
+  cTown& foreign = map.AddTown(3, 1);
+  foreign.Present = 1;
+  foreign.RaceRow = &elves;
+  foreign.OwnerPlayer = console;
+  foreign.ixUsedlost = 3;
+  struct Row {
+    int32_t id, position, level, next;
+  };
+  for (const Row& r : {Row{40, 1, 1, 0}, Row{41, 2, 2, 0}, Row{42, 3, 3, 0}, Row{155, 4, 3, 0}, Row{43, 5, 1, 44},
+                       Row{44, 22, 1, 0}, Row{45, 32, 1, 0}, Row{46, 33, 1, 0}, Row{47, 13, 1, 0}}) {
+    cBuildingType& type = BuildingType(r.id);
+    type.sloupec = r.position;
+    type.ixUsedlost = r.level;
+    type.Id_Next = r.next;
+    console->BuildStates.Set(r.id, kStateAvailable);
+  }
+  // 44 is the upgrade of 43: its level is 43's.
+  BuildingType(44).Id_Pred = 43;
+  BuildingType(44).ixUsedlost = 3;
+  // Not offered: another race's, one a building makes, a forbidden research, a state not 3.
+  BuildingType(48).sloupec = 6;
+  BuildingType(48).Race = &elves;
+  BuildingType(49).sloupec = 7;
+  BuildingType(49).Id_B_Buil2 = 60;
+  BuildingType(50).sloupec = 8;
+  BuildingType(50).id_U_resea = 30;
+  console->UpgradeStates.Set(30, kStateForbidden);
+  BuildingType(51).sloupec = 9;
+  for (int32_t id : {48, 49, 50})
+    console->BuildStates.Set(id, kStateAvailable);
+  Select({5});
+  ClickSlot(0, 2);
+  // Page 1: positions 1 to 12 without an upgrade, up to level 2, and 155 at any level.
+  EXPECT_EQ(Grid(), "1:40 1:41 . 1:155 / . . . . / . . . 0:0");
+  EXPECT_EQ(gDesktop->cancelButton, SlotAt(3, 2).button);
+  // Page 2: 21 to 34, the upgrade included, 32 on the cancel button's place.
+  ClickSlot(3, 2);
+  EXPECT_EQ(Grid(), "0:1 0:2 0:8 0:3 / 0:4 . . 0:9 / 0:0 0:0 . .");
+  ClickSlot(1, 2);
+  EXPECT_EQ(Grid(), ". 1:44 . . / . . . . / . . . 1:45");
+  EXPECT_EQ(gDesktop->cancelButton, nullptr) << "the building at 32 took the cancel button's place";
+}
+
+TEST_F(InGamePanelTest, ACyclicUpgradeChainEndsAfterTheTableWithOneLine) {
+  ShowBar();
+  map.PersonRow(1)->Type = 1;
+  Soldier(5, 10, 20);
+  cBuildingType& a = BuildingType(40);
+  cBuildingType& b = BuildingType(41);
+  a.sloupec = 1;
+  b.sloupec = 2;
+  a.Id_Pred = 41;
+  b.Id_Pred = 40;
+  a.ixUsedlost = b.ixUsedlost = 1;
+  console->BuildStates.Set(40, kStateAvailable);
+  console->BuildStates.Set(41, kStateAvailable);
+  Select({5});
+  ClickSlot(0, 2);
+  EXPECT_EQ(Grid(), "1:40 1:41 . . / . . . . / . . . 0:0");
+  const std::string log = dir.ReadFile("mok.log");
+  EXPECT_NE(log.find("the chain of building type 40 does not end"), std::string::npos) << log;
+}
+
+// ---- on the screen ---------------------------------------------------------------------------
+
+TEST_F(InGamePanelTest, TheButtonsStandOnTheScreenGreyWhenUnaffordableAndWithTheActiveSpellFilm) {
+  ShowBar();
+  cUnit& unit = Soldier(5, 10, 20);
+  cBuildingType& tower = BuildingType(70);
+  tower.sloupec = 5;
+  tower.Id_P_Build = 1;
+  tower.Cena = 500;
+  console->BuildStates.Set(70, kStateAvailable);
+  unit.soldier->SpellAvailable[9] = 2;
+  gGame.SpellTypes[9]->Sloupec = 12;
+  console->Penize = 100;
+  Select({5});
+  Pass();
+  ASSERT_EQ(Grid(), "0:1 0:2 0:8 0:3 / 1:70 . . 0:9 / . . . 4:9");
+  DrawDesktop();
+  // The move icon at its place, the panel's own picture beside the grid.
+  const auto move = SlotPoint(0, 0);
+  EXPECT_EQ(ScreenPixel(move.first, move.second), OnScreen(kMoveIconColour));
+  // The building costs more than the player has: greyed.
+  EXPECT_EQ(SlotAt(0, 1).button->Active, 0);
+  const auto tower_ = SlotPoint(0, 1);
+  EXPECT_NE(ScreenPixel(tower_.first, tower_.second), OnScreen(kBuildingIconColour));
+  console->Penize = 500;
+  Pass();
+  EXPECT_EQ(SlotAt(0, 1).button->Active, 1) << "money equal to the cost is enough";
+  DrawDesktop();
+  EXPECT_EQ(ScreenPixel(tower_.first, tower_.second), OnScreen(kBuildingIconColour));
+  // The active spell shows the film over its icon.
+  const auto spell = SlotPoint(3, 2);
+  EXPECT_EQ(ScreenPixel(spell.first, spell.second), OnScreen(kOverlayColour));
+}
+
+TEST_F(InGamePanelTest, ARightClickRunsTheCancelButtonOfASoldierPanel) {
+  ShowBar();
+  Soldier(5, 10, 20);
+  Select({5});
+  ClickSlot(0, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdMove);
+  EXPECT_EQ(Grid(), ". . . . / . . . . / . . . 0:0");
+  ASSERT_NE(gDesktop->cancelButton, nullptr);
+  EXPECT_EQ(gDesktop->cancelButton->HotKeys[0], 27);
+  Click(500, 300, 1);
+  Pass();
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(Grid(), "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .");
+  EXPECT_EQ(gDesktop->cancelButton, nullptr);
+  // The Escape key presses it too.
+  ClickSlot(3, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdPatrol);
+  Key(27, 27);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(Grid(), "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .");
+}
+
+} // namespace
