@@ -41,6 +41,7 @@
 #include "papers2/paper.h"
 #include "platform/debugoutput.h"
 #include "platform/ui/messages.h"
+#include "scripting/nativeargs.h"
 #include "scripting/language.h"
 #include "utils/inputstate.h"
 #include "utils/timer.h"
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <tuple>
 #include <string>
@@ -748,6 +750,282 @@ TEST_F(InGamePanelTest, ARightClickRunsTheCancelButtonOfASoldierPanel) {
   Key(27, 27);
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
   EXPECT_EQ(Grid(), "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .");
+}
+
+// ---- pressing the buttons --------------------------------------------------------------------
+
+TEST_F(InGamePanelTest, AModeButtonPostsItsPromptAndLeavesOnlyTheCancelButton) {
+  ShowBar();
+  Soldier(5, 10, 20);
+  Select({5});
+  ClickSlot(0, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdMove);
+  ASSERT_FALSE(gGameReports.lines.empty());
+  EXPECT_EQ(gGameReports.lines.front().text, "Click where to go");
+  EXPECT_EQ(Grid(), ". . . . / . . . . / . . . 0:0");
+  EXPECT_EQ(gDesktop->cancelButton, SlotAt(3, 2).button);
+  // A button without a prompt key posts nothing.
+  gGameReports.Clear();
+  ClickSlot(3, 2);
+  ClickSlot(3, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdPatrol);
+  EXPECT_TRUE(gGameReports.lines.empty());
+}
+
+TEST_F(InGamePanelTest, TheDefenceButtonPutsTheWholeSelectionOutOfOrIntoDefence) {
+  ShowBar();
+  cUnit& first = Soldier(5, 10, 20);
+  cUnit& second = Soldier(6, 12, 20);
+  first.soldier->SetBehaviourMode(4);
+  second.soldier->SetBehaviourMode(1);
+  ASSERT_EQ(first.behaviour.row.DefendFlag, 1);
+  second.orders.Push(18, 5 | 5 << 16, 0, 4);
+  Select({5, 6});
+  EXPECT_EQ(SlotAt(2, 0).button->Latched, 1) << "the toggle shows the first unit's defence";
+  ClickSlot(2, 0);
+  // The first defended: both leave the defence, and their orders stop.
+  EXPECT_EQ(first.behaviour.mode, 1u);
+  EXPECT_EQ(second.behaviour.mode, 1u);
+  EXPECT_EQ(Orders(6), "");
+  Pass();
+  EXPECT_EQ(SlotAt(2, 0).button->Latched, 0);
+  ClickSlot(2, 0);
+  EXPECT_EQ(first.behaviour.mode, 4u);
+  EXPECT_EQ(second.behaviour.mode, 4u);
+  Pass();
+  EXPECT_EQ(SlotAt(2, 0).button->Latched, 1);
+}
+
+TEST_F(InGamePanelTest, ACircleSpellIsCastAroundEveryCasterWithTheMana) {
+  ShowBar();
+  cSpellType& spell = *gGame.SpellTypes[12];
+  spell.V_CIRCLE = 3;
+  spell.Mana = 10;
+  spell.Sloupec = 9;
+  for (int32_t slot : {5, 6, 7}) {
+    cUnit& unit = Soldier(slot, 10 + 2 * slot, 20);
+    unit.soldier->SpellAvailable[12] = 1;
+    unit.soldier->CurrentProps.properties[10] = slot == 6 ? 9 : 10;
+    unit.orders.Push(18, 5 | 5 << 16, 0, 4);
+  }
+  Select({5, 6, 7});
+  ASSERT_EQ(SlotAt(0, 2).kind, kSlotSpell);
+  ClickSlot(0, 2);
+  const std::string cast = "24(" + std::to_string(20 | 20 << 16) + "," + std::to_string(12 * 65536 + 4) + ",0) ";
+  EXPECT_EQ(Orders(5), cast);
+  EXPECT_EQ(Orders(6), "18(327685,0,4) ") << "one short of mana";
+  EXPECT_EQ(Orders(7), "24(" + std::to_string(24 | 20 << 16) + "," + std::to_string(12 * 65536 + 4) + ",0) ");
+  EXPECT_EQ(gWorld.objekty.units[5].behaviour.orderFlag, 1);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(SlotAt(0, 2).kind, kSlotSpell) << "the buttons stay";
+  // With the queue key held the cast goes behind the earlier orders.
+  gWorld.objekty.units[5].orders.Clear();
+  gWorld.objekty.units[5].orders.Push(18, 5 | 5 << 16, 0, 4);
+  gKeyDown[gGame.ControlKeys[4]] = 1;
+  ClickSlot(0, 2);
+  gKeyDown[gGame.ControlKeys[4]] = 0;
+  EXPECT_EQ(Orders(5), "18(327685,0,4) " + cast);
+}
+
+TEST_F(InGamePanelTest, RightClicksTurnSpellsAndRestoresOnAndOff) {
+  ShowBar();
+  cUnit& first = Soldier(5, 10, 20);
+  cUnit& second = Soldier(6, 12, 20);
+  cUnit& third = Soldier(7, 14, 20);
+  gGame.SpellTypes[12]->Sloupec = 9;
+  first.soldier->SpellAvailable[12] = 1;
+  second.soldier->SpellAvailable[12] = 2;
+  // Restores: one without a spell turns auto on, one with a spell toggles.
+  cRestoreType& plain = *gGame.RestoreTypes[3];
+  plain.Sloupec = 6;
+  cRestoreType& magic = *gGame.RestoreTypes[4];
+  magic.Sloupec = 7;
+  magic.Id_spell = 20;
+  console->SpellStates.Set(20, kStateAvailable);
+  for (cUnit* unit : {&first, &second})
+    for (cRestoreType* row : {&plain, &magic})
+      unit->restores.push_back(AdoptRef(new cRestore(unit, row)));
+  Select({5, 6, 7});
+  ASSERT_EQ(Grid(), "0:1 0:2 0:8 0:3 / . 9:3 9:4 0:9 / 4:12 . . .");
+  EXPECT_EQ(SlotAt(0, 2).active, 0);
+  ClickSlot(0, 2, 1);
+  EXPECT_EQ(first.soldier->SpellAvailable[12], 2);
+  EXPECT_EQ(second.soldier->SpellAvailable[12], 2);
+  EXPECT_EQ(third.soldier->SpellAvailable[12], 0) << "a unit without the spell keeps none";
+  EXPECT_EQ(SlotAt(0, 2).active, 1);
+  ClickSlot(0, 2, 1);
+  EXPECT_EQ(first.soldier->SpellAvailable[12], 1);
+  EXPECT_EQ(second.soldier->SpellAvailable[12], 1);
+  EXPECT_EQ(SlotAt(0, 2).active, 0);
+
+  ClickSlot(1, 1, 1);
+  ClickSlot(1, 1, 1);
+  EXPECT_EQ(second.restores.front()->autoUse, 1) << "without a spell it only turns on";
+  ClickSlot(2, 1, 1);
+  EXPECT_EQ(first.restores.back()->autoUse, 1);
+  EXPECT_EQ(second.restores.back()->autoUse, 1);
+  EXPECT_EQ(SlotAt(2, 1).active, 1);
+  ClickSlot(2, 1, 1);
+  EXPECT_EQ(second.restores.back()->autoUse, 0);
+}
+
+TEST_F(InGamePanelTest, ATargetedRestoreCastsItsSpellAtTheRestoresCosts) {
+  ShowBar();
+  cUnit& unit = Soldier(5, 10, 20);
+  cRestoreType& heal = *gGame.RestoreTypes[4];
+  heal.Sloupec = 7;
+  heal.Id_spell = 20;
+  heal.Cena = 33;
+  heal.Cena_Surov = 4;
+  console->SpellStates.Set(20, kStateAvailable);
+  unit.restores.push_back(AdoptRef(new cRestore(&unit, &heal)));
+  // A restore without a period is ready at once.
+  unit.restores.back()->Start();
+  Select({5});
+  Pass();
+  EXPECT_EQ(SlotAt(2, 1).button->Progress, 255);
+  ClickSlot(2, 1);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdCast);
+  EXPECT_EQ(gGame.Overlay.SpellCaster, 5);
+  EXPECT_EQ(gGame.Overlay.SpellIndex, 20);
+  EXPECT_EQ(gGame.SpellTypes[20]->Cena, 33);
+  EXPECT_EQ(gGame.SpellTypes[20]->Cena_Surov, 4);
+  EXPECT_EQ(Grid(), ". . . . / . . . . / . . . 0:0");
+}
+
+// The building panel's own command buttons are made by its command panel; these tests put the
+// table buttons on it with the panel's own operation and press them with the mouse.
+TEST_F(InGamePanelTest, AQueuedPersonStartsTheProductionAndAHeroIsQueuedOnce) {
+  ShowBar();
+  cPersonType& footman = *map.PersonRow(2);
+  footman.base.properties[5] = 600;
+  footman.base.properties[6] = 50;
+  footman.base.properties[7] = 5;
+  cPersonType& heroPerson = *map.PersonRow(3);
+  cHeroType& hero = *gGame.HeroTypes[2];
+  hero.Id = 2;
+  hero.Person = &heroPerson;
+  heroPerson.HeroRow = &hero;
+  for (cPersonType* person : {&footman, &heroPerson}) {
+    person->IkonFile = "house.bmp";
+    console->PersonStates.Set(person->Id, kStateAvailable);
+  }
+  cUnit& barracks = Building(20, 10, 30, 60);
+  Building(21, 14, 30, 60);
+  ClickCell(10, 30);
+  ASSERT_EQ(PanelName(), "cBookManBuild");
+  ASSERT_NE(Panel()->AddActionButton(0, 0, kSlotPerson, 2, &OnOrderButton, nullptr, false), nullptr);
+  ASSERT_NE(Panel()->AddActionButton(1, 0, kSlotPerson, 3, &OnOrderButton, nullptr, false), nullptr);
+  EXPECT_EQ(SlotAt(0, 0).moneyCost, 50);
+  EXPECT_EQ(SlotAt(0, 0).rawMaterialCost, 5);
+
+  ClickSlot(0, 0);
+  EXPECT_EQ(console->Penize, 950);
+  EXPECT_EQ(console->Surovina, 995);
+  EXPECT_EQ(barracks.building->productionQueue, (std::list<int32_t>{2}));
+  ASSERT_NE(barracks.timer, nullptr);
+  EXPECT_EQ(barracks.timer->Period, 600);
+  EXPECT_EQ(static_cast<uint32_t>(barracks.timer->tag), cHouse::kProductionMarker);
+  EXPECT_EQ(barracks.timer->Unit.Get(), &barracks);
+  cGameTimer* timer = barracks.timer;
+  ClickSlot(0, 0);
+  EXPECT_EQ(barracks.building->productionQueue, (std::list<int32_t>{2, 2}));
+  EXPECT_EQ(barracks.timer, timer) << "a second person only lengthens the queue";
+
+  // The hero's own type is queued once; its button goes.
+  ClickSlot(1, 0);
+  EXPECT_EQ(barracks.building->productionQueue, (std::list<int32_t>{2, 2, 3}));
+  EXPECT_EQ(SlotAt(1, 0).button, nullptr);
+  // In another building it is not queued again while the first has it.
+  ClickCell(14, 30);
+  ASSERT_EQ(Selection(), "21");
+  ASSERT_NE(Panel()->AddActionButton(1, 0, kSlotPerson, 3, &OnOrderButton, nullptr, false), nullptr);
+  const int32_t money = console->Penize;
+  ClickSlot(1, 0);
+  EXPECT_TRUE(gWorld.objekty.units[21].building->productionQueue.empty());
+  EXPECT_EQ(console->Penize, money);
+}
+
+TEST_F(InGamePanelTest, HiringAHeroUsesUpTheBuildingsPropertyThatOfferedIt) {
+  ShowBar();
+  for (int32_t id : {3, 4}) {
+    cHeroType& hero = *gGame.HeroTypes[id];
+    hero.Id = id;
+    hero.Person = map.PersonRow(10 + id);
+    hero.Person->IkonFile = "house.bmp";
+    hero.Cena = 100;
+  }
+  cUnit& house = Building(20, 10, 30, 60);
+  ScriptConstant three, four, fourText;
+  three.AssignInt(3);
+  four.AssignInt(4);
+  fourText.SetString("4");
+  SetScriptVariable(house.properties, "HERO0", three);
+  SetScriptVariable(house.properties, "HERO1", fourText);
+  SetScriptVariable(house.properties, "HERO2", four);
+  ClickCell(10, 30);
+  ASSERT_NE(Panel()->AddActionButton(1, 0, kSlotHero, 4, &OnOrderButton, nullptr, false), nullptr);
+  ClickSlot(1, 0);
+  EXPECT_EQ(console->Penize, 900);
+  const auto value = [&](const char* name) {
+    ScriptConstant v;
+    std::string text = "none";
+    if (GetScriptVariable(house.properties, name, &v))
+      ToText(v, &text);
+    return text;
+  };
+  EXPECT_EQ(value("HERO0"), "3");
+  EXPECT_EQ(value("HERO1"), "0");
+  EXPECT_EQ(value("HERO2"), "4");
+  EXPECT_EQ(SlotAt(1, 0).button, nullptr);
+}
+
+TEST_F(InGamePanelTest, ResearchTakesItsCostsKeepsTheRestoresAndCanBeCancelled) {
+  ShowBar();
+  cUnit& school = Building(20, 10, 30, 60);
+  cUpgradeType& wall = *gGame.UpgradeTypes[201];
+  wall.Cena = 20;
+  wall.Cena_surov = 10;
+  cUpgradeType& study = *gGame.UpgradeTypes[30];
+  study.Cena = 70;
+  study.Cena_surov = 7;
+  study.Doba = 100;
+  console->UpgradeStates.Set(30, kStateNeedsResearch);
+  cRestoreType& repair = *gGame.RestoreTypes[5];
+  school.restores.push_back(AdoptRef(new cRestore(&school, &repair)));
+  school.restores.back()->Start();
+  ClickCell(10, 30);
+  const auto offer = [&] {
+    Panel()->AddActionButton(0, 0, kSlotUpgrade, 201, &OnOrderButton, nullptr, false);
+    Panel()->AddActionButton(1, 0, kSlotUpgrade, 30, &OnOrderButton, nullptr, false);
+    if (sBookManSlot* slot = Panel()->AddActionButton(0, 1, kSlotRestore, 5, &OnOrderButton, nullptr, false))
+      slot->restore = school.restores.back();
+  };
+  offer();
+  // A wall kind starts the wall placement and takes nothing here.
+  ClickSlot(0, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdPlaceWall);
+  EXPECT_EQ(console->Penize, 1000);
+  EXPECT_EQ(Grid(), ". . . . / . . . . / . . . 0:0");
+  ClickSlot(3, 2);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+
+  offer();
+  ClickSlot(1, 0);
+  EXPECT_EQ(console->Penize, 930);
+  EXPECT_EQ(console->Surovina, 993);
+  EXPECT_EQ(console->UpgradeStates.Get(30), kStateResearching);
+  ASSERT_NE(school.timer, nullptr);
+  EXPECT_EQ(school.timer->tag, 30);
+  EXPECT_EQ(Grid(), ". . . . / 9:5 . . . / . . . 0:0");
+  EXPECT_EQ(gDesktop->cancelButton, SlotAt(3, 2).button);
+  // The research cancel: the upgrade is offered again and its costs come back.
+  ClickSlot(3, 2);
+  EXPECT_EQ(console->UpgradeStates.Get(30), kStateNeedsResearch);
+  EXPECT_EQ(school.timer, nullptr);
+  EXPECT_EQ(console->Penize, 1000);
+  EXPECT_EQ(console->Surovina, 1000);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
 }
 
 } // namespace
