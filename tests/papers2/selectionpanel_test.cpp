@@ -24,6 +24,7 @@
 #include "SGO/unitorders.h"
 #include "SGO/units.h"
 #include "directx/display.h"
+#include "main/mainloop.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/cursorset.h"
 #include "fixtures/dbfbuilder.h"
@@ -109,6 +110,9 @@ constexpr const char* kLanguage = "lnPresun=&Move\n"
                                   "lHumanoidum=Humans\n"
                                   "lProtiStrelam=vs shots\n"
                                   "lPostavitOnlyOne=Only one\n"
+                                  "lVylepsiVsechny=Upgrades all\n"
+                                  "lStrelce=Archers\n"
+                                  "lVojaky=Soldiers\n"
                                   "lZadejCiloveMistoProSeslaiKouzla=Choose the target\n";
 
 // The game's rule tables that the fixture's map does not keep aside, given back at the end.
@@ -1026,6 +1030,329 @@ TEST_F(InGamePanelTest, ResearchTakesItsCostsKeepsTheRestoresAndCanBeCancelled) 
   EXPECT_EQ(console->Penize, 1000);
   EXPECT_EQ(console->Surovina, 1000);
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+}
+
+// ---- the hints ---------------------------------------------------------------------------------
+
+// One offer of a hint table: the rows it needs set up, the button it makes and what the player
+// then sees: the hint's mark-up and whether the icon is in colour.
+struct HintCase {
+  const char* what;
+  std::function<void()> setUp;
+  int32_t kind, id;
+  std::string text;
+  uint8_t active;
+};
+
+class InGameHintTest : public InGamePanelTest {
+protected:
+  void SetUp() override {
+    InGamePanelTest::SetUp();
+    ShowBar();
+    // The panel of a finished house in town 1 of the player: 10 places to live.
+    Building(20, 10, 30, 60).building->buildingType->Populace = 10;
+    gGame.UpgradeTypes[40]->Name = "Masonry";
+    gGame.UpgradeTypes[41]->Name = "Tactics";
+    for (int32_t id = 1; id <= 3; ++id)
+      gGame.ItemTypes[id]->Id = id;
+    gGame.ItemTypes[1]->Name = "Mail";
+    gGame.ItemTypes[2]->Name = "Sword";
+    gGame.ItemTypes[3]->Name = "Shield";
+    // A strong fighter (2 to feed, 50 gold) and a plain one.
+    cPersonType& strong = *map.PersonRow(2);
+    strong.Name = "Knight";
+    strong.HintPost = "Strong";
+    strong.IkonFile = "house.bmp";
+    strong.Id_itm_arm = 1;
+    strong.Id_itm_wea = 2;
+    strong.Id_itm_shi = 3;
+    strong.TypyUtoku = 2;
+    int32_t* p = strong.base.properties;
+    p[0] = 10, p[16] = 1, p[17] = 2, p[18] = 3, p[19] = 4;
+    p[1] = 12, p[20] = 5, p[2] = 40, p[3] = 7, p[13] = 2, p[14] = 6;
+    p[6] = 50, p[8] = 2;
+    cPersonType& plain = *map.PersonRow(4);
+    plain.IkonFile = "house.bmp";
+    plain.TypyUtoku = 1;
+    plain.base.properties[1] = 3, plain.base.properties[2] = 20, plain.base.properties[3] = 4;
+    plain.base.properties[8] = 1;
+    // Whoever eats the other places: one soldier of a type that eats 8.
+    map.PersonRow(3)->base.properties[8] = 8;
+    Soldier(5, 30, 30, 1, 3);
+    ClickCell(10, 30);
+  }
+
+  // The hint of the slot's button as the player sees it: the mouse over the button for a dozen
+  // passes, one of which falls on a frame that rebuilds it.
+  std::string HintOf(int32_t column, int32_t row) {
+    const auto point = SlotPoint(column, row);
+    Post(platform::WM_MOUSEMOVE, 0, point.first | point.second << 16);
+    for (int32_t i = 0; i < 12; ++i)
+      Pass();
+    return SlotAt(column, row).button->hint->description;
+  }
+  void Check(const std::vector<HintCase>& cases) {
+    for (const HintCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      console->Penize = 1000;
+      console->Surovina = 1000;
+      c.setUp();
+      ASSERT_EQ(PanelName(), "cBookManBuild");
+      ASSERT_NE(Panel()->AddActionButton(0, 0, c.kind, c.id, &OnOrderButton, nullptr, false), nullptr);
+      EXPECT_EQ(HintOf(0, 0), c.text);
+      EXPECT_EQ(SlotAt(0, 0).button->Active, c.active);
+    }
+  }
+  // Every unit slot from 30 on held (alive, as a unit that is still being made), so that the
+  // player may make no more units; given back at the end.
+  void FillTheUnitTable() {
+    for (int32_t slot = 30; slot < cObjekty::kFirstProbeSlot; ++slot)
+      if (!fixtures::TestMap::SlotTaken(slot)) {
+        cUnit& unit = map.Slot(slot);
+        unit.inUse = 1;
+        unit.flags = kUnitAlive;
+      }
+  }
+};
+
+TEST_F(InGameHintTest, BuildingHintsListTheirCostsAndWhatIsMissing) {
+  const auto tower = [this](int32_t id) -> cBuildingType& { return BuildingType(id); };
+  BuildingType(71);
+  Check({
+      {"everything at once",
+       [&] {
+         cBuildingType& row = tower(70);
+         row.HintPost = "A tower";
+         row.Only_One = 1;
+         row.Cena = 1100;
+         row.Cena_Surov = 30;
+         row.Id_B_ex1 = 71;
+         row.id_U_resea = 40;
+       },
+       kSlotBuilding, 70,
+       "<EGA(7)>A tower<BR><EGA(7)>Only one<BR><EGA(7)>Price: <EGA(12)>1100 <EGA(7)>gold<BR><EGA(7)>Wood: "
+       "<EGA(14)>30<BR><EGA(12)>First build<EGA(14)> House 71<BR><EGA(12)>First research<EGA(14)> Masonry<BR>",
+       0},
+      {"the money equal to the price, the required house standing in the town",
+       [&] {
+         cBuildingType& row = tower(71);
+         row.Cena = 1000;
+         row.Id_B_ex1 = 60;
+         row.Id_B_ex2 = 60;
+       },
+       kSlotBuilding, 71, "<EGA(7)>Price: <EGA(14)>1000 <EGA(7)>gold<BR>", 1},
+      {"a house that must not stand",
+       [&] {
+         cBuildingType& row = tower(71);
+         row.Cena = 0;
+         row.Id_B_ex1 = row.Id_B_ex2 = 0;
+         row.Id_B_Nex = 60;
+       },
+       kSlotBuilding, 71, "<EGA(12)>Not with<EGA(14)> House 60<BR>", 0},
+      {"a required type the table does not have: no line, but not met",
+       [&] {
+         tower(71).Id_B_Nex = 0;
+         tower(71).Id_B_ex1 = 150;
+       },
+       kSlotBuilding, 71, "", 0},
+      {"the unit limit ends the text without a line break",
+       [&] {
+         tower(71).Id_B_ex1 = 0;
+         tower(71).Cena = 5;
+         FillTheUnitTable();
+       },
+       kSlotBuilding, 71, "<EGA(7)>Price: <EGA(14)>5 <EGA(7)>gold<BR><EGA(12)>No more units", 0},
+  });
+}
+
+TEST_F(InGameHintTest, PeopleAndHeroHintsShowTheirFightingValuesAndTheirFood) {
+  console->PersonStates.Set(2, kStateAvailable);
+  gGame.HeroTypes[4]->Person = map.PersonRow(2);
+  gGame.HeroTypes[4]->Cena = 300;
+  gGame.HeroTypes[4]->Id = 4;
+  const std::string knight = "<EGA(7)>Strong<BR><EGA(7)>Mail<BR><EGA(7)>Sword, Shield<BR>"
+                             "<EGA(7)>Attack: <EGA(15)>10 (1,2,3,4)<BR><EGA(7)>Defence: <EGA(15)>12 (5)<BR>"
+                             "<EGA(7)>Lives: <EGA(15)>40<BR><EGA(7)>Speed: <EGA(15)>7<BR>"
+                             "<EGA(7)>Range: <EGA(15)>(2 - 6)<BR>";
+  Check({
+      {"8 of 10 places taken: 2 more fit", [] {}, kSlotPerson, 2,
+       knight + "<EGA(7)>Price: <EGA(14)>50 <EGA(7)>gold<BR><EGA(7)>People: <EGA(15)>2<BR>", 1},
+      {"a hero of the same type", [] {}, kSlotHero, 4,
+       knight + "<EGA(7)>Price: <EGA(14)>300 <EGA(7)>gold<BR><EGA(7)>People: <EGA(15)>2<BR>", 1},
+      {"9 of 10 taken: one too many, and the research it waits for",
+       [&] {
+         map.PersonRow(3)->base.properties[8] = 9;
+         map.PersonRow(2)->id_U_resea = 40;
+       },
+       kSlotPerson, 2,
+       knight +
+           "<EGA(7)>Price: <EGA(14)>50 <EGA(7)>gold<BR><EGA(7)>People: <EGA(12)>2<BR><EGA(12)>Build more houses<BR>"
+           "<EGA(12)>First research<EGA(14)> Masonry<BR>",
+       0},
+      {"a type the player may not train yet: grey without a line",
+       [&] {
+         map.PersonRow(3)->base.properties[8] = 8;
+         map.PersonRow(2)->id_U_resea = 0;
+         console->PersonStates.Set(2, kStateNeedsResearch);
+       },
+       kSlotPerson, 2, knight + "<EGA(7)>Price: <EGA(14)>50 <EGA(7)>gold<BR><EGA(7)>People: <EGA(15)>2<BR>", 0},
+  });
+}
+
+TEST_F(InGameHintTest, UpgradeHintsListEveryBonusAndTheTownLevel) {
+  cUpgradeType& sharper = *gGame.UpgradeTypes[30];
+  sharper.HintPost = "Sharper blades";
+  sharper.Id_Class = 5;
+  sharper.bUtoC_anim = 3;
+  sharper.bCas = -5;
+  sharper.pZivotu = 10;
+  sharper.Cena = 70;
+  sharper.Id_idx_ex = 2;
+  cUpgradeType& drill = *gGame.UpgradeTypes[31];
+  drill.bUtoC = 2;
+  drill.bUtoC_huma = 1;
+  cTown& town = *gGame.Towns[1];
+  Check({
+      {"a heading over the attack on animals, a minus, a percent, two groups, no village", [] {}, kSlotUpgrade, 30,
+       "<EGA(7)>Sharper blades<BR><EGA(7)>Upgrades all Archers Soldiers <BR><EGA(7)>Attack<BR>"
+       "<EGA(7)> - Animals:<EGA(15)>  +3<BR><EGA(7)>Speed:<EGA(15)>  -5<BR>"
+       "<EGA(7)>Lives:<EGA(15)> +10<EGA(7)> %<BR><EGA(7)>Price: <EGA(14)>70 <EGA(7)>gold<BR>"
+       "<EGA(12)>Needs a village<BR>",
+       0},
+      {"a village is enough", [&] { town.ixUsedlost = 2; }, kSlotUpgrade, 30,
+       "<EGA(7)>Sharper blades<BR><EGA(7)>Upgrades all Archers Soldiers <BR><EGA(7)>Attack<BR>"
+       "<EGA(7)> - Animals:<EGA(15)>  +3<BR><EGA(7)>Speed:<EGA(15)>  -5<BR>"
+       "<EGA(7)>Lives:<EGA(15)> +10<EGA(7)> %<BR><EGA(7)>Price: <EGA(14)>70 <EGA(7)>gold<BR>",
+       1},
+      {"no heading after the attack line; a town needed",
+       [&] {
+         drill.Id_idx_ex = 3;
+       },
+       kSlotUpgrade, 31,
+       "<EGA(7)>Attack:<EGA(15)>  +2<BR><EGA(7)> - Humans:<EGA(15)>  +1<BR><EGA(12)>Needs a town<BR>", 0},
+      {"level 4 while the best town has 3: grey without a line",
+       [&] {
+         town.ixUsedlost = 3;
+         drill.Id_idx_ex = 4;
+       },
+       kSlotUpgrade, 31, "<EGA(7)>Attack:<EGA(15)>  +2<BR><EGA(7)> - Humans:<EGA(15)>  +1<BR>", 0},
+      {"the research before and the house that stands",
+       [&] {
+         drill.Id_idx_ex = 3;
+         drill.Id_U_ex1 = 41;
+         drill.Id_B_ex = 60;
+       },
+       kSlotUpgrade, 31,
+       "<EGA(7)>Attack:<EGA(15)>  +2<BR><EGA(7)> - Humans:<EGA(15)>  +1<BR>"
+       "<EGA(12)>First research<EGA(14)> Tactics<BR>",
+       0},
+      {"researched", [&] { console->UpgradeStates.Set(41, kStateAvailable); }, kSlotUpgrade, 31,
+       "<EGA(7)>Attack:<EGA(15)>  +2<BR><EGA(7)> - Humans:<EGA(15)>  +1<BR>", 1},
+  });
+}
+
+TEST_F(InGameHintTest, RestoreAndSpellHintsLeaveOutTheLinesOfTheirOwnCosts) {
+  for (int32_t id : {18, 14, 5, 6})
+    gGame.RestoreTypes[id]->HintPost = "A gift";
+  gGame.RestoreTypes[18]->Cena = 2000;
+  gGame.RestoreTypes[14]->Cena_Surov = 5;
+  gGame.RestoreTypes[5]->Cena = 10;
+  gGame.RestoreTypes[5]->Cena_Surov = 5;
+  gGame.RestoreTypes[6]->Id_Person = 4;
+  cSpellType& summon = *gGame.SpellTypes[5];
+  summon.HintPost = "Calls a helper";
+  summon.TAG = 4;
+  const std::string plain = "<EGA(7)>Defence: <EGA(15)>3<BR><EGA(7)>Lives: <EGA(15)>20<BR>"
+                            "<EGA(7)>Speed: <EGA(15)>4<BR>";
+  Check({
+      {"restore 18: money short, no money line", [] {}, kSlotRestore, 18, "<EGA(7)>A gift<BR>", 0},
+      {"restore 14: no raw-material line", [] {}, kSlotRestore, 14, "<EGA(7)>A gift<BR>", 1},
+      {"another restore shows both", [] {}, kSlotRestore, 5,
+       "<EGA(7)>A gift<BR><EGA(7)>Price: <EGA(14)>10 <EGA(7)>gold<BR><EGA(7)>Wood: <EGA(14)>5<BR>", 1},
+      {"a restore that makes a person: its own description, then the person's", [] {}, kSlotRestore, 6,
+       "<EGA(7)>A gift<BR>" + plain + "<BR><EGA(7)>People: <EGA(15)>1<BR>", 1},
+      {"a summoning spell names its person", [] {}, kSlotSpell, 5,
+       "<EGA(7)>Calls a helper<BR>" + plain + "<BR>", 1},
+      {"the unit limit stops the restore's person and the summoning", [&] { FillTheUnitTable(); }, kSlotRestore, 6,
+       "<EGA(7)>A gift<BR>" + plain + "<BR><EGA(7)>People: <EGA(15)>1<BR><EGA(12)>No more units<BR>", 0},
+      {"and the summoning spell", [] {}, kSlotSpell, 5,
+       "<EGA(7)>Calls a helper<BR>" + plain + "<BR><EGA(12)>No more units<BR>", 0},
+      {"a spell without a limit", [] {}, kSlotSpell, 6, "", 1},
+  });
+}
+
+// The hint of a shown button is rebuilt on every tenth frame of the second only, and not at all
+// while it is not shown; the icon's colour follows the money on every frame.
+TEST_F(InGameHintTest, AHintIsRebuiltOnlyWhileShownAndOnTheTenthFrames) {
+  BuildingType(70).Cena = 500;
+  ASSERT_NE(Panel()->AddActionButton(0, 0, kSlotBuilding, 70, &OnOrderButton, nullptr, false), nullptr);
+  const std::string payable = "<EGA(7)>Price: <EGA(14)>500 <EGA(7)>gold<BR>";
+  const std::string lacking = "<EGA(7)>Price: <EGA(12)>500 <EGA(7)>gold<BR>";
+  ASSERT_EQ(HintOf(0, 0), payable);
+  const cComButton& button = *SlotAt(0, 0).button;
+  int32_t rebuilds = 0;
+  std::string shown = payable;
+  for (int32_t pass = 0; pass < 25; ++pass) {
+    SCOPED_TRACE(pass);
+    const bool poor = pass % 2 == 0;
+    console->Penize = poor ? 100 : 1000;
+    // The clock steps on, then a pass runs: its panel refresh comes before its own tick of the
+    // game clock, so it sees this count of frames.
+    Advance(10);
+    const bool tenth = gGameClock.framesThisSecond % 10 == 1;
+    RunIdlePass();
+    if (tenth) {
+      shown = poor ? lacking : payable;
+      ++rebuilds;
+    }
+    EXPECT_EQ(button.hint->description, shown);
+    EXPECT_EQ(button.Active, poor ? 0 : 1);
+  }
+  EXPECT_GE(rebuilds, 2);
+  // The mouse elsewhere: the text stays as it was, the colour still follows.
+  Post(platform::WM_MOUSEMOVE, 0, 500 | 300 << 16);
+  Pass();
+  const std::string left = button.hint->description;
+  for (int32_t pass = 0; pass < 25; ++pass) {
+    console->Penize = pass % 2 == 0 ? 100 : 1000;
+    Pass();
+    EXPECT_EQ(button.hint->description, left);
+    EXPECT_EQ(button.Active, pass % 2 == 0 ? 0 : 1);
+  }
+}
+
+TEST_F(InGameHintTest, SpellAndRestoreButtonsShowHowFarTheirWaitHasRun) {
+  cUnit& caster = gWorld.objekty.units[5];
+  cSoldier& soldier = *caster.soldier;
+  Select({5});
+  ASSERT_EQ(PanelName(), "cBookManOneSoldier");
+  ASSERT_NE(Panel()->AddActionButton(0, 0, kSlotSpell, 6, &OnOrderButton, nullptr, false), nullptr);
+  const cComButton& spell = *SlotAt(0, 0).button;
+  struct Wait {
+    int32_t clock, cooldown, nextCast, progress;
+  };
+  for (const Wait& w : {Wait{1000, 100, 1050, 127}, Wait{1000, 0, 1050, 255}, Wait{1000, 100, 2000, 255},
+                        Wait{10'000'000, 100, 10'000'050, 127}, Wait{10'000'000, 100, 0, 255},
+                        Wait{10'000'000, 20'000'000, 20'000'000, 127}}) {
+    SCOPED_TRACE(w.clock);
+    gGame.Timers.GameSecondClock = w.clock;
+    soldier.CurrentProps.properties[12] = w.cooldown;
+    soldier.NextCastTime = w.nextCast;
+    Pass();
+    EXPECT_EQ(spell.Progress, w.progress);
+  }
+
+  // A restore: full when ready, empty while it has no timer.
+  cRestoreType& gift = *gGame.RestoreTypes[7];
+  cRestore* restore = caster.restores.emplace_back(AdoptRef(new cRestore(&caster, &gift))).Get();
+  sBookManSlot* slot = Panel()->AddActionButton(1, 0, kSlotRestore, 7, &OnOrderButton, nullptr, false);
+  ASSERT_NE(slot, nullptr);
+  slot->restore = restore;
+  Pass();
+  EXPECT_EQ(slot->button->Progress, 0);
+  restore->Start();
+  Pass();
+  EXPECT_EQ(slot->button->Progress, 255);
 }
 
 } // namespace
