@@ -402,6 +402,23 @@ def markup_rows(table, results):
             table.add(label, "n/a", "n/a", "", error)
 
 
+# The richest upgrade hint built by the panel and laid out, at most 2 times its layout alone.
+HINT_LIMIT_RATIO = 2.0
+
+
+def hint_rows(table, results):
+    ours = results.get(("BM_HintUpgradeBuildAndLayout", ""))
+    baseline = results.get(("BM_HintUpgradeLayoutAlone", ""))
+    label = "richest upgrade hint built and laid out vs FormatMarkupText of the finished text"
+    if ours and baseline and "error" not in ours and "error" not in baseline:
+        ratio = ours["real_ns"] / baseline["real_ns"]
+        table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(baseline["real_ns"]), "%.2f" % ratio,
+                  "<= %.0fx: %s" % (HINT_LIMIT_RATIO, "ok" if ratio <= HINT_LIMIT_RATIO else "MISSED"))
+    else:
+        error = (ours or {}).get("error") or (baseline or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+
+
 # Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
 UNIT_SIGHT_LIMIT_RATIO = 2.0
 
@@ -1169,6 +1186,7 @@ def main():
         image_cache_rows(table, results)
         menu_rows(table, results)
         markup_rows(table, results)
+        hint_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):
