@@ -1163,6 +1163,12 @@ TEST_F(InGameHintTest, BuildingHintsListTheirCostsAndWhatIsMissing) {
        },
        kSlotBuilding, 71, "<EGA(7)>Price: <EGA(14)>5 <EGA(7)>gold<BR><EGA(12)>No more units", 0},
   });
+  // Offers of rows the tables do not have make no button and leave the place empty.
+  for (const auto& [kind, id] : std::vector<std::pair<int32_t, int32_t>>{
+           {kSlotBuilding, 150}, {kSlotUpgrade, 999}, {kSlotPerson, 0}, {kSlotRestore, -1}, {kSlotHero, 5}}) {
+    EXPECT_EQ(Panel()->AddActionButton(1, 1, kind, id, &OnOrderButton, nullptr, false), nullptr) << kind << ":" << id;
+    EXPECT_EQ(SlotAt(1, 1).button, nullptr);
+  }
 }
 
 TEST_F(InGameHintTest, PeopleAndHeroHintsShowTheirFightingValuesAndTheirFood) {
