@@ -35,11 +35,7 @@
 
 namespace {
 
-constexpr int32_t kUnattackableBuildingType = 89;
 constexpr int32_t kLivesSlot = 2;
-constexpr int32_t kFoodSlot = 8;
-constexpr int32_t kCostSlot = 6;
-constexpr int32_t kRawCostSlot = 7;
 constexpr const char* kActiveSpellFilm = "script/image/aktivni-kouzlo.dds";
 constexpr int32_t kActiveSpellFrames = 33;
 constexpr int32_t kActiveSpellRate = 12;
@@ -241,7 +237,7 @@ sBookManSlot* cBookMan::AddActionButton(int32_t column, int32_t row, int32_t kin
       return nullptr;
     offer.icon = "pictures/" + hero->Person->IkonFile;
     offer.money = hero->Cena;
-    offer.food = hero->Person->base.properties[kFoodSlot];
+    offer.food = hero->Person->base.properties[kPersonFoodSlot];
     textsOf(*hero->Person);
     break;
   }
@@ -261,9 +257,9 @@ sBookManSlot* cBookMan::AddActionButton(int32_t column, int32_t row, int32_t kin
     if (person == nullptr)
       return nullptr;
     offer.icon = "pictures/" + person->IkonFile;
-    offer.money = person->base.properties[kCostSlot];
-    offer.raw = person->base.properties[kRawCostSlot];
-    offer.food = person->base.properties[kFoodSlot];
+    offer.money = person->base.properties[kPersonCostSlot];
+    offer.raw = person->base.properties[kPersonRawCostSlot];
+    offer.food = person->base.properties[kPersonFoodSlot];
     textsOf(*person);
     // A hero's own type shows the picture the player's hero store keeps for that hero.
     const cPlayer* owner = unit != nullptr ? unit->GetOwner() : nullptr;
@@ -295,7 +291,7 @@ sBookManSlot* cBookMan::AddActionButton(int32_t column, int32_t row, int32_t kin
     const cPersonType* person = restore->Id_Person != 0 ? PersonTypeRow(restore->Id_Person) : nullptr;
     const cSpellType* spell = restore->Id_spell != 0 ? SpellTypeRow(restore->Id_spell) : nullptr;
     if (person != nullptr) {
-      offer.food = person->base.properties[kFoodSlot];
+      offer.food = person->base.properties[kPersonFoodSlot];
       offer.icon = "pictures/" + person->IkonFile;
       textsOf(*person);
     } else if (spell != nullptr) {
@@ -399,6 +395,17 @@ void cBookMan::Update() {
     shownMaxHitPoints = maximum;
   }
 
+  // A building's command buttons: from scratch while a cancel button is left over (a research
+  // or a mode that ended), else in place once a second.
+  if (Is("cBookManBuild")) {
+    const int32_t commandMode = gGame.Overlay.CommandMode;
+    if (gDesktop->cancelButton != nullptr && (shown == nullptr || shown->timer == nullptr) &&
+        commandMode != kCmdPlaceWall && commandMode != kCmdRally)
+      BuildCommandPanel(false);
+    else if (gGameClock.framesThisSecond == 1 && gDesktop->cancelButton == nullptr)
+      BuildCommandPanel(true);
+  }
+
   // The order buttons follow the unit's spells and perks once a second. (A building panel keeps
   // its command buttons up to date itself.)
   if (gGameClock.framesThisSecond == 1 && gDesktop->cancelButton == nullptr &&
@@ -461,12 +468,6 @@ void cBookMan::Release() {
 }
 
 // ---- the panel kinds -----------------------------------------------------------------------
-
-void cBookManBuild::Build() {
-  RedrawBackground();
-  unit = FirstSelectedUnit();
-  gDesktop->RefreshUnitName(unit);
-}
 
 void cBookManOneSoldier::Build() {
   unit = FirstSelectedUnit();

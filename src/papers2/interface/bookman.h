@@ -12,6 +12,10 @@
 #include <string>
 
 class cComButton;
+class cComPicture;
+class cComProgressBar;
+class cComText;
+class cGameTimer;
 class cRestore;
 class cUnit;
 struct sBookManSlot;
@@ -140,6 +144,11 @@ public:
   // information, work and build pages, occupy, convert, unload, restores, spells and the
   // building types only this person type places. Another player's unit gets none.
   void BuildOrderIcons();
+  // The command buttons of the panel unit, a building: attack and stop for one that shoots, its
+  // restores, the design button, and, unless it researches, the persons, heroes, building types
+  // and upgrades it offers and the gathering point. From scratch (the slots cleared first), or
+  // in place (keep), adding what appeared and leaving the buttons that are still right.
+  void BuildCommandPanel(bool keep);
 
   sBookManSlot slots[kSlots];
   uint8_t created = 0;
@@ -151,12 +160,56 @@ public:
   int32_t spellPerkSum = 0;
 };
 
-// One building.
+// One building: its name above the command buttons, and below them the view of what it does
+// now (construction, production with its queue, research, or its number and the player's
+// building defence).
 class cBookManBuild : public cBookMan {
 public:
+  enum Mode : int32_t {
+    kModeNone = 0,
+    kModeConstruction = 1,
+    kModeIdle = 2,
+    kModeResearch = 3,
+    kModeProduction = 4,
+  };
+  static constexpr int32_t kQueueIcons = 7;
+
   const char* GetName() const override { return "cBookManBuild"; }
+  // The title, the command buttons from scratch, the mode view, the building's selection sound.
   void Build() override;
+  // Every frame: the mode the building is in (its view rebuilt when it changed) and the view's
+  // bar, number or queue brought up to date; then the base update.
+  void Update() override;
+  void Release() override;
+  // Every element of the mode view taken off the panel paper (its background restored), the
+  // fields cleared, the mode 0.
+  void ClearPanel();
+
+  cComText* titleText = nullptr;
+  int32_t mode = kModeNone;
+  // The mode's heading; in the idle view the number text.
+  cComText* modeText = nullptr;
+  // The idle view's building defence value.
+  cComText* secondText = nullptr;
+  cComButton* numberIcon = nullptr;
+  cComButton* defenceIcon = nullptr;
+  cComButton* observerIcon = nullptr;
+  cComProgressBar* bar = nullptr;
+  cComButton* researchIcon = nullptr;
+  // The production queue's first seven entries (user word position << 16 | person type), or
+  // empty frames (user word 0).
+  cComButton* queueIcons[kQueueIcons] = {};
+  cComPicture* pictures[2] = {};
+  // The number last written into the idle view's number text; 0 after every rebuild.
+  int32_t lastNumber = 0;
 };
+
+// The building panel's view for the mode built anew; the panel updated once more this frame.
+void BuildBuildingPanel(cBookManBuild* panel, int32_t mode);
+// A production queue icon: its entry leaves the queue and its price comes back; the entry in
+// production gives its timer to the next one. A stale icon (its position past the queue or
+// another type there) does nothing.
+void OnQueueIconClick(cComButton* button);
 
 // One soldier.
 class cBookManOneSoldier : public cBookMan {
@@ -213,6 +266,8 @@ void OnOrderButton(sBookManSlot* slot);
 // The research cancel button: the research of the first selected building stops, its upgrade is
 // offered again and its costs are given back; then the cancel button's own work.
 void OnCancelResearch(sBookManSlot* slot);
+// The unit design button of a building that designs units.
+void OnUnitDesignButton(sBookManSlot* slot);
 
 // The slot's verdict (the caller's own, then the player's means and the requirements) and
 // progress pushed to its button, and while its hint is shown (rebuilt on the tenth frames) the

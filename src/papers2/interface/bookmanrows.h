@@ -46,6 +46,22 @@ inline int32_t SoldierPerkState(const cSoldier& soldier, int32_t id) {
   return soldier.Perks && id >= 0 && id < soldier.PerkCount ? soldier.Perks[id] : 0;
 }
 
+// The values of a person type's block that the panels read: its price in money and in raw
+// material, and the food (the population one person takes).
+constexpr int32_t kPersonCostSlot = 6;
+constexpr int32_t kPersonRawCostSlot = 7;
+constexpr int32_t kPersonFoodSlot = 8;
+
+// The building type no one attacks: it shows no hit points and always the idle view.
+constexpr int32_t kUnattackableBuildingType = 89;
+
+// A table position 1 to 12 as a grid place: column (position - 1) mod 4, row (position - 1) / 4.
+// Other positions give places outside the grid, which the slot look-up refuses.
+inline void SlotPlaceOf(int32_t position, int32_t& column, int32_t& row) {
+  column = (position - 1) % 4;
+  row = (position - 1) / 4;
+}
+
 // The language text of the key; empty for a key the language does not have.
 std::string LangText(const std::string& key);
 

@@ -46,8 +46,6 @@ constexpr ViewFace kViewFaces[] = {
     {1280, {0, 46, 1280, 832}},
 };
 
-bool StepTimerRunning() { return gGame.ClockTimers[0] != nullptr && gGame.ClockTimers[0]->running != 0; }
-
 // Sets the view's screen rectangle keeping the scroll origin, then recomputes the view.
 void SetViewFace(const int32_t (&rect)[4]) {
   const int32_t origin[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
@@ -104,6 +102,8 @@ void ClosePaper(cPaper* paper) {
 }
 
 } // namespace
+
+bool StepTimerRunning() { return gGame.ClockTimers[0] != nullptr && gGame.ClockTimers[0]->running != 0; }
 
 cDesktop* const gDesktop = &gTheDesktop;
 

@@ -192,6 +192,8 @@ void DesktopNextMinute(cGameTimer* timer);
 // has this many of them.
 inline constexpr int32_t kClockPeriod = 60;
 inline constexpr int32_t kMinutesPerDay = 1440;
+// Whether the game step timer is there and running.
+bool StepTimerRunning();
 
 // The game speeds of the speed keys, slowest first after the pause: periods in ms.
 inline constexpr int32_t kSpeedTable[7] = {0, 160, 80, 40, 20, 10, 5};

@@ -47,8 +47,6 @@ bool Take(uint8_t key) {
   return true;
 }
 
-bool StepTimerRunning() { return gGame.ClockTimers[0] != nullptr && gGame.ClockTimers[0]->running != 0; }
-
 // The index of the period in the speed table; -1 for one that is not in it.
 int32_t SpeedIndex(int32_t period) {
   for (int32_t i = 0; i < kSpeedSteps; ++i)

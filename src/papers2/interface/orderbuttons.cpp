@@ -40,12 +40,6 @@ std::vector<cUnit*> SelectedUnits() {
   return units;
 }
 
-// A table position 1 to 12 as a grid place: column (position - 1) mod 4, row (position - 1) / 4.
-void PlaceOf(int32_t position, int32_t& column, int32_t& row) {
-  column = (position - 1) % 4;
-  row = (position - 1) / 4;
-}
-
 // A build page: the cancel button and the building types the worker's race places from the
 // page's positions, up to the level of the owner's best town of that race.
 void BuildPage(int32_t page) {
@@ -160,7 +154,7 @@ void cBookMan::BuildOrderIcons() {
     if (row == nullptr || (row->Id_spell != 0 && local->SpellStates.Get(row->Id_spell) != kStateAvailable))
       continue;
     int32_t column = 0, place = 0;
-    PlaceOf(row->Sloupec, column, place);
+    SlotPlaceOf(row->Sloupec, column, place);
     if (sBookManSlot* slot = AddActionButton(column, place, kSlotRestore, row->Id, &OnOrderButton,
                                              &OnRestoreRightClick, restore->autoUse != 0))
       slot->restore = restore;
@@ -178,7 +172,7 @@ void cBookMan::BuildOrderIcons() {
       continue;
     int32_t column = 0, row = 2;
     if (!hero && spell->Sloupec != 0)
-      PlaceOf(spell->Sloupec, column, row);
+      SlotPlaceOf(spell->Sloupec, column, row);
     else
       column = next++;
     if (column >= 4 || row >= 3)
@@ -199,7 +193,7 @@ void cBookMan::BuildOrderIcons() {
     if (type->id_U_resea != 0 && local->UpgradeStates.Get(type->id_U_resea) == kStateForbidden)
       continue;
     int32_t column = 0, row = 0;
-    PlaceOf(type->sloupec, column, row);
+    SlotPlaceOf(type->sloupec, column, row);
     AddActionButton(column, row, kSlotBuilding, id, &OnOrderButton, nullptr, false);
   }
 
@@ -212,12 +206,13 @@ void OnBuildPage1(sBookManSlot*) { BuildPage(1); }
 void OnBuildPage2(sBookManSlot*) { BuildPage(2); }
 
 void OnCancelButton(sBookManSlot*) {
+  gGame.Overlay.CommandMode = kCmdNone;
   if (cBookMan* panel = gDesktop->currentPanel) {
-    // A building panel builds its command buttons again itself.
     if (panel->Is("cBookManOneSoldier") || panel->Is("cBookManMultiSoldier"))
       panel->BuildOrderIcons();
+    else if (panel->Is("cBookManBuild"))
+      panel->BuildCommandPanel(false);
   }
-  gGame.Overlay.CommandMode = kCmdNone;
 }
 
 void OnDefenceButton(sBookManSlot*) {
