@@ -358,17 +358,54 @@ std::string InGameTest::PendingCreations() {
   return text;
 }
 
-uint32_t InGameTest::ScreenPixel(int32_t x, int32_t y) {
+namespace {
+
+uint32_t SurfacePixel(cSurface& surface, int32_t x, int32_t y) {
   platform::SurfaceLock lock;
-  if (gDisplay.BackBuffer.Lock(&lock, nullptr) != platform::DD_OK)
+  if (surface.Lock(&lock, nullptr) != platform::DD_OK)
     return 0xFFFFFFFFu;
-  const uint32_t p = gDisplay.BackBuffer.GetPixelLocked(x, y);
-  gDisplay.BackBuffer.Unlock();
+  const uint32_t p = surface.GetPixelLocked(x, y);
+  surface.Unlock();
   // R5G6B5, as the fixture's display is made.
   const auto r = static_cast<uint8_t>((p >> 11 & 31) * 255 / 31);
   const auto g = static_cast<uint8_t>((p >> 5 & 63) * 255 / 63);
   const auto b = static_cast<uint8_t>((p & 31) * 255 / 31);
   return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+} // namespace
+
+uint32_t InGameTest::ScreenPixel(int32_t x, int32_t y) { return SurfacePixel(gDisplay.BackBuffer, x, y); }
+
+uint32_t InGameTest::ShownPixel(int32_t x, int32_t y) {
+  // The primary surface is the desktop's, of its own size and format: read through its lock.
+  platform::SurfaceLock lock;
+  if (gDisplay.Primary.Lock(&lock, nullptr) != platform::DD_OK)
+    return 0xFFFFFFFFu;
+  const platform::PixelFormatDesc& format = lock.desc.pixelFormat;
+  const int32_t px = x + gDisplay.Primary.clip.left, py = y + gDisplay.Primary.clip.top;
+  const uint32_t bytes = format.rgbBitCount / 8;
+  uint32_t p = 0;
+  const bool inside = px >= 0 && py >= 0 && static_cast<uint32_t>(px) < lock.desc.width &&
+                      static_cast<uint32_t>(py) < lock.desc.height && bytes >= 1 && bytes <= 4;
+  if (inside)
+    for (uint32_t i = 0; i < bytes; ++i)
+      p |= static_cast<uint32_t>(lock.bits[static_cast<size_t>(py) * static_cast<size_t>(lock.desc.pitch) +
+                                           static_cast<size_t>(px) * bytes + i])
+           << (8 * i);
+  gDisplay.Primary.Unlock();
+  if (!inside)
+    return 0xFFFFFFFFu;
+  const auto channel = [p](uint32_t mask) {
+    if (mask == 0)
+      return 0u;
+    uint32_t shift = 0;
+    while ((mask >> shift & 1) == 0)
+      ++shift;
+    const uint32_t top = mask >> shift;
+    return (p >> shift & top) * 255 / top;
+  };
+  return channel(format.rBitMask) << 16 | channel(format.gBitMask) << 8 | channel(format.bBitMask);
 }
 
 std::vector<std::string> InGameTest::SoundsPlaying() {

@@ -90,6 +90,10 @@ protected:
   static std::vector<std::string> SoundsPlaying();
   // A pixel of the back buffer after the desktop's last drawing, as 0xRRGGBB.
   static uint32_t ScreenPixel(int32_t x, int32_t y);
+  // A pixel of the last frame the main loop showed (the primary surface), as 0xRRGGBB. Between
+  // frames the papers render their changes on the back buffer, so only this one is what the
+  // player sees.
+  static uint32_t ShownPixel(int32_t x, int32_t y);
   // The desktop drawn into the back buffer now.
   static void DrawDesktop();
 

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int32_t kLivesSlot = 2;
 constexpr const char* kActiveSpellFilm = "script/image/aktivni-kouzlo.dds";
 constexpr int32_t kActiveSpellFrames = 33;
 constexpr int32_t kActiveSpellRate = 12;
@@ -377,8 +376,8 @@ void cBookMan::Update() {
   // The hit points of the unit in the desktop's unit text.
   int32_t current = 0, maximum = 0;
   if (shown != nullptr && shown->soldier != nullptr) {
-    current = shown->soldier->CurrentProps.properties[kLivesSlot];
-    maximum = shown->soldier->BaseProps.properties[kLivesSlot];
+    current = shown->soldier->CurrentProps.properties[kSoldierLivesSlot];
+    maximum = shown->soldier->BaseProps.properties[kSoldierLivesSlot];
   } else if (shown != nullptr && shown->building != nullptr) {
     const cHouse& house = *shown->building;
     if (house.buildingType != nullptr && house.buildingType->Id != kUnattackableBuildingType) {
@@ -488,7 +487,25 @@ void cBookManOneSoldier::Release() { cBookMan::Release(); }
 
 void cBookManMultiSoldier::Build() {
   if (created == 0) {
-    unit = FirstSelectedUnit();
+    // One icon for each of the first 24 selected units, rows filled from the left.
+    const std::vector<int32_t>& selection = gGame.Overlay.Selection;
+    const IconGrid grid = PanelIconGrid(static_cast<int32_t>(selection.size()), kIconColumns, kIconRows);
+    const int32_t left = gDesktop->panelTextRect[0], top = gDesktop->panelTextRect[1];
+    unit = nullptr;
+    for (size_t i = 0; i < selection.size(); ++i) {
+      const int32_t id = selection[i];
+      cUnit* member = id >= 1 && id < cObjekty::kUnitSlots ? &gWorld.objekty.units[id] : nullptr;
+      if (member == nullptr)
+        continue;
+      if (unit == nullptr)
+        unit = member;
+      const int32_t row = static_cast<int32_t>(i) / grid.columns, column = static_cast<int32_t>(i) % grid.columns;
+      if (row >= kIconRows || column >= kIconColumns)
+        continue;
+      icons[3 * column + row].BuildIconStrip(member, left + grid.gapX + column * (grid.gapX + grid.size),
+                                             top - 3 + grid.gapY + row * (grid.gapY + grid.size), grid.size,
+                                             gDesktop->PanelPaper());
+    }
     created = 1;
   }
   RedrawBackground();
@@ -502,9 +519,20 @@ void cBookManMultiSoldier::Build() {
   Update();
 }
 
-void cBookManMultiSoldier::Update() { cBookMan::Update(); }
+void cBookManMultiSoldier::Update() {
+  for (int32_t row = 0; row < kIconRows; ++row)
+    for (int32_t column = 0; column < kIconColumns; ++column)
+      if (icons[3 * column + row].button != nullptr)
+        icons[3 * column + row].Update();
+  cBookMan::Update();
+}
 
-void cBookManMultiSoldier::Release() { cBookMan::Release(); }
+void cBookManMultiSoldier::Release() {
+  for (UnitIconSlot& icon : icons)
+    if (icon.button != nullptr)
+      icon.Release();
+  cBookMan::Release();
+}
 
 // ---- the desktop's side --------------------------------------------------------------------
 

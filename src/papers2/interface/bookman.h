@@ -5,6 +5,7 @@
 // at most one and chooses it for the selection (cDesktop::SelectBookMan).
 #pragma once
 
+#include "papers2/interface/uniticons.h"
 #include "utils/refcounted.h"
 
 #include <cstdint>
@@ -227,10 +228,19 @@ public:
 // A group: the order buttons of the first selected unit act for the whole selection.
 class cBookManMultiSoldier : public cBookMan {
 public:
+  static constexpr int32_t kIconColumns = 8, kIconRows = 3, kIcons = kIconColumns * kIconRows;
+
   const char* GetName() const override { return "cBookManMultiSoldier"; }
+  // Once: an icon for each of the first 24 selected units in the panel rectangle, the first
+  // selected the panel unit. Then the voice, the name and the order buttons.
   void Build() override;
+  // The icons' updates, then the base update.
   void Update() override;
+  // The icons released, then the base release.
   void Release() override;
+
+  // 8 columns by 3 rows, icon 3 x column + row.
+  UnitIconSlot icons[kIcons];
 };
 
 // The slot buttons' handlers: the slot of the current panel named by the button's user word

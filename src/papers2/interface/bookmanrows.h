@@ -52,6 +52,12 @@ constexpr int32_t kPersonCostSlot = 6;
 constexpr int32_t kPersonRawCostSlot = 7;
 constexpr int32_t kPersonFoodSlot = 8;
 
+// The values of a soldier's property blocks the panels read: its hit points and its mana.
+constexpr int32_t kSoldierLivesSlot = 2;
+constexpr int32_t kSoldierManaSlot = 10;
+// The font slot of the digit font ("Numbers").
+constexpr int32_t kNumbersFontSlot = 13;
+
 // The building type no one attacks: it shows no hit points and always the idle view.
 constexpr int32_t kUnattackableBuildingType = 89;
 

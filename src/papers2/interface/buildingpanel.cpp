@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int32_t kNumbersFontSlot = 13;
 // The width of the bars' frame pictures.
 constexpr int32_t kBarFrameWidth = 313;
 constexpr int32_t kBigIcon = 55, kQueueIcon = 36, kEmptyQueueFrame = 35;

@@ -174,9 +174,7 @@ void cDesktop::Reset() {
     minimapButton = nullptr;
     minimapPicture = nullptr;
     speedButton = menuButton = nullptr;
-    delete[] heroIconSlots;
-    heroIconSlots = nullptr;
-    heroIconCount = 0;
+    ReleaseHeroIcons();
     if (workIcon != nullptr)
       ClosePaper(workIcon->paper);
     workIcon = nullptr;
@@ -215,9 +213,7 @@ void cDesktop::HideBar() {
   minimapButton = nullptr;
   minimapPicture = nullptr;
   speedButton = menuButton = nullptr;
-  delete[] heroIconSlots;
-  heroIconSlots = nullptr;
-  heroIconCount = 0;
+  ReleaseHeroIcons();
   if (workIcon != nullptr)
     ClosePaper(workIcon->paper);
   workIcon = nullptr;
@@ -317,9 +313,16 @@ void cDesktop::Refresh() {
       gGame.ModalState = 0;
     if (enabled == 0 && StepTimerRunning() && barPapers[kBarTopLeft] != nullptr)
       Enable();
-    // The idle-worker and hero scan belongs to the icons.
+    UpdateWorkIcon(ScanUnits());
   }
-  // 10 (the hero icons) belongs to the icons.
+  // 10. The hero icons; one whose unit died, or every one while the work-icon option is off,
+  // takes itself out of the array.
+  for (int32_t i = 0; i < heroIconCount;) {
+    const int32_t before = heroIconCount;
+    heroIconSlots[i].Update();
+    if (heroIconCount == before)
+      ++i;
+  }
   // 11. The panel, chosen again when its unit is no longer the portrait's.
   if (currentPanel != nullptr) {
     currentPanel->Update();

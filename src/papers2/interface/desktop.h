@@ -6,6 +6,7 @@
 
 #include "Kelmarod/gtimer.h"
 #include "papers2/interface/bookman.h"
+#include "papers2/interface/uniticons.h"
 #include "utils/refcounted.h"
 
 #include <cstdint>
@@ -21,19 +22,6 @@ class cGameTimer;
 class Image;
 class cPaper;
 class cUnit;
-
-// A unit shown as a picture button: the icon with its tint per button state and its two bars,
-// the unit, and where the icon stands (on a paper of its own, or at x, y of a shared paper).
-struct UnitIconSlot {
-  cComButton* button = nullptr;
-  cComPicture* tint[3] = {};
-  cComBar* hitPointBar = nullptr;
-  cComBar* manaBar = nullptr;
-  cUnit* unit = nullptr;
-  uint8_t ownPaper = 0;
-  int32_t x = 0, y = 0;
-  int32_t size = 0;
-};
 
 // The portrait of the selected unit in the bottom-left bar: the icon record with one movie
 // element on its button, playing a clip of the shared faces video for its unit.
@@ -118,6 +106,18 @@ public:
   // bar; without a main bar only the unit name is refreshed.
   void SelectBookMan();
 
+  // The once-a-second unit scan: the local player's idle workers counted, and a hero icon added
+  // for each of its heroes that has none.
+  int32_t ScanUnits();
+  // The work icon for the count: built when missing, its number changed, slid out at 0.
+  void UpdateWorkIcon(int32_t idleWorkers);
+  // A hero icon on a paper of its own in the first free place of the grid below the top bar.
+  void AddHeroIconSlot(cUnit* hero);
+  // The unit's hero icon released and taken out of the array; nothing for a unit without one.
+  void RemoveIconSlot(const cUnit* shown);
+  // Every hero icon released and the array freed.
+  void ReleaseHeroIcons();
+
   // The bar papers; the top-left one also tells whether a bar exists at all.
   cPaper* barPapers[kBarPapers] = {};
   // The x positions of the four order-button columns, then the y positions of the three rows, in
@@ -183,6 +183,10 @@ void PaperSpeedMenu(cComButton* button);
 void PaperMenu(cComButton* button);
 void MinimapScroll(cComButton* button);
 void MinimapClick(cComButton* button);
+// The work icon's clicks: the next idle worker of the local player after the one selected
+// (wrapping) centred and selected; every idle worker of the player selected.
+void SelectNextIdleWorker(cComButton* button);
+void SelectAllIdleWorkers(cComButton* button);
 
 // The countdown clock's timer callback: the remaining days, hours and minutes of the timer on
 // the clock paper (built when missing) while a main bar is shown.

@@ -2,6 +2,7 @@
 // picture, with the counters, the day and night picture, the speed and menu buttons, the minimap
 // and the portrait) and the cut-scene strips with the talking head and the subtitle line; and
 // the minimap button's view moves and orders.
+#include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
 
 #include "Kelmarod/game.h"
@@ -42,7 +43,6 @@ constexpr int32_t kBottomSplit = 500;
 constexpr int32_t kHotKeyF9 = 249;
 constexpr int32_t kHotKeyF10 = 250;
 // The fonts of the bars: the 12 x 18 digits and the race's 12 x 22 letters.
-constexpr int32_t kDigitFontSlot = 13;
 constexpr int32_t kRaceFontSlot = 8;
 
 struct RaceBar {
@@ -220,7 +220,7 @@ void cDesktop::BuildMainBar(int32_t race) {
   panelTextRect[2] = bar.panelText[0] + 322;
   panelTextRect[3] = bar.panelText[1] + 183;
 
-  cFont* digits = &FontSlot(kDigitFontSlot);
+  cFont* digits = &FontSlot(kNumbersFontSlot);
   unitText = bottomLeft->AddText("", false, 0, digits, bar.unitText[0], bar.unitText[1]);
   resourceText = topRight->AddText("", false, 0, digits, bar.resourceText[0], bar.resourceText[1]);
   moneyText = topLeft->AddText("", false, 0, digits, bar.moneyText[0], bar.moneyText[1]);

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kNumbersFontSlot = 13;
 constexpr int32_t kAttackSlot = 0;
 constexpr int32_t kCarrySlot = 9;
 constexpr int32_t kOccupyPerk = 2;

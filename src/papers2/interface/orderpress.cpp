@@ -29,7 +29,6 @@
 namespace {
 
 constexpr uint8_t kOrderCast = 24;
-constexpr int32_t kManaSlot = 10;
 
 
 // The command mode of a fixed order button; -1 for a button that chooses none.
@@ -75,7 +74,7 @@ void CastAroundCasters(int32_t spellId, const cSpellType& spell) {
   const bool queued = QueueKeyHeld();
   for (cUnit* unit : casters) {
     if (unit->soldier == nullptr || SoldierSpellState(*unit->soldier, spellId) == 0 ||
-        unit->soldier->CurrentProps.properties[kManaSlot] < spell.Mana)
+        unit->soldier->CurrentProps.properties[kSoldierManaSlot] < spell.Mana)
       continue;
     if (!queued)
       OrderStop(unit, 2);

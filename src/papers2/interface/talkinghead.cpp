@@ -29,6 +29,7 @@ void TalkingHead::Create(int32_t atX, int32_t atY, int32_t width, int32_t height
     button->AddChild(state, movie);
   button->direct = 1;
   button->IgnoreInCommandMode = 1;
+  button->OnClick = &OnIconSlotClick;
   button->UserData = nullptr;
   unit = nullptr;
   size = width;
