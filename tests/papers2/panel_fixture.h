@@ -5,6 +5,7 @@
 
 #include "ingame_fixture.h"
 
+#include "Kelmarod/experience.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/gtimer.h"
 #include "Kelmarod/herotype.h"
@@ -101,6 +102,7 @@ inline constexpr const char* kLanguage = "lnPresun=&Move\n"
                                   "lPopulace=People\n"
                                   "lLPostavViceDomu=Build more houses\n"
                                   "lMana=Mana\n"
+                                  "lLevel=Level\n"
                                   "lMusisPostavit=First build\n"
                                   "lNesmiBytPostaven=Not with\n"
                                   "lMusisVynalezt=First research\n"
@@ -133,8 +135,14 @@ struct KeptTables {
   std::unique_ptr<cRefPtr<cPerkType>[]> perks = std::move(gGame.PerkTypes);
   int32_t restoreCount = gGame.RestoreTypeCount;
   std::unique_ptr<cRefPtr<cRestoreType>[]> restores = std::move(gGame.RestoreTypes);
+  int32_t influenceCount = gGame.VlivTypeCount;
+  std::unique_ptr<cRefPtr<cVlivType>[]> influences = std::move(gGame.VlivTypes);
+  std::vector<sExperienceLevel> levels = ExperienceLevels;
   int32_t mapFlags = gGame.MapFlags;
   ~KeptTables() {
+    gGame.VlivTypeCount = influenceCount;
+    gGame.VlivTypes = std::move(influences);
+    ExperienceLevels = levels;
     gGame.HeroTypeCount = heroCount;
     gGame.HeroTypes = std::move(heroes);
     gGame.ItemTypeCount = itemCount;
@@ -183,13 +191,20 @@ protected:
     // The building panel's icons, frames, bars and pictures.
     for (const char* icon : {"point", "UtocneCislo", "Populace", "Kosti", "Zelezo", "Zlato", "ObranneCislo"})
       dir.WriteFile(std::string("script/ikony/") + icon + ".bmp", Picture(55, 55, 0x505050));
-    dir.WriteFile("pictures/vliv/pozorovatel.bmp", Picture(55, 55, 0x505050));
+    dir.WriteFile("PICTURES/vliv/pozorovatel.bmp", Picture(55, 55, 0x505050));
     for (const char* frame : {"ramecek", "ramecek2"})
       dir.WriteFile(std::string("script/ikony/") + frame + ".dds",
                     fixtures::WriteDds16(55, 55, true, std::vector<uint16_t>(55 * 55, 0)));
     for (const char* frame : {"progress-zkusenost", "progress-vycvik"})
       dir.WriteFile(std::string("script/progress/") + frame + ".dds",
                     fixtures::WriteDds16(kBarFrameWidth, 40, true, std::vector<uint16_t>(kBarFrameWidth * 40, 0)));
+    for (const char* frame : {"progress-mana"})
+      dir.WriteFile(std::string("script/progress/") + frame + ".dds",
+                    fixtures::WriteDds16(kBarFrameWidth, 36, true, std::vector<uint16_t>(kBarFrameWidth * 36, 0)));
+    for (const char* fill : {"fialova", "modra"})
+      dir.WriteFile(std::string("script/progress/") + fill + ".dds",
+                    fixtures::WriteDds16(64, 16, true, std::vector<uint16_t>(64 * 16, kFillPixel)));
+    dir.WriteFile("script/ikony/Vlivy.dds", fixtures::WriteDds16(70, 70, true, std::vector<uint16_t>(70 * 70, 0)));
     dir.WriteFile("script/progress/zelena.dds", fixtures::WriteDds16(64, 16, true, std::vector<uint16_t>(64 * 16, kFillPixel)));
     dir.WriteFile("script/progress/oranzova.dds", fixtures::WriteDds16(64, 16, true, std::vector<uint16_t>(64 * 16, kFillPixel)));
     for (const char* picture : {"hromadna-vyroba", "progres-up", "progres-down"})

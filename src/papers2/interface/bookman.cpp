@@ -49,17 +49,6 @@ void ReleasePanel(cDesktop& desktop) {
   desktop.currentPanel = nullptr;
 }
 
-// The acknowledgement voice of a unit of the local player.
-void PlayAcknowledgement(const cUnit* unit) {
-  if (unit == nullptr || unit->soldier == nullptr || unit->GetOwner() != gGame.ConsolePlayer)
-    return;
-  const cPersonType* person = unit->soldier->PersonRow;
-  if (person == nullptr)
-    return;
-  const std::string file = gWorld.soundTable.PickSoundFile(person->Sid_Ack, 0);
-  if (!file.empty())
-    PlaySoundById(file, 1.0f, 0.0f, 0.0f);
-}
 
 // The number written with "%d" and padded on the left with blanks to four characters.
 std::string Padded4(int32_t value) {
@@ -70,6 +59,17 @@ std::string Padded4(int32_t value) {
 }
 
 } // namespace
+
+void PlayAcknowledgement(const cUnit* unit) {
+  if (unit == nullptr || unit->soldier == nullptr || unit->GetOwner() != gGame.ConsolePlayer)
+    return;
+  const cPersonType* person = unit->soldier->PersonRow;
+  if (person == nullptr)
+    return;
+  const std::string file = gWorld.soundTable.PickSoundFile(person->Sid_Ack, 0);
+  if (!file.empty())
+    PlaySoundById(file, 1.0f, 0.0f, 0.0f);
+}
 
 std::string LangText(const std::string& key) {
   const char* text = gLang.GetText(key.c_str());
@@ -467,23 +467,6 @@ void cBookMan::Release() {
 }
 
 // ---- the panel kinds -----------------------------------------------------------------------
-
-void cBookManOneSoldier::Build() {
-  unit = FirstSelectedUnit();
-  PlayAcknowledgement(unit);
-  RedrawBackground();
-  gDesktop->RefreshUnitName(unit);
-  shownPassengers = unit != nullptr ? static_cast<int32_t>(unit->heldUnits.size()) : 0;
-  if (cPaper* paper = gDesktop->PanelPaper())
-    paper->layoutPending = 1;
-  if (unit != nullptr && unit->soldier != nullptr)
-    BuildOrderIcons();
-  Update();
-}
-
-void cBookManOneSoldier::Update() { cBookMan::Update(); }
-
-void cBookManOneSoldier::Release() { cBookMan::Release(); }
 
 void cBookManMultiSoldier::Build() {
   if (created == 0) {

@@ -212,18 +212,59 @@ void BuildBuildingPanel(cBookManBuild* panel, int32_t mode);
 // another type there) does nothing.
 void OnQueueIconClick(cComButton* button);
 
-// One soldier.
+// One soldier: its order buttons and either the soldier view (title, level and experience
+// bar, attack and defence, mana bar and the icons of what acts on it) or, while it carries
+// passengers, one icon for each place of its hold.
 class cBookManOneSoldier : public cBookMan {
 public:
+  static constexpr int32_t kPassengerPlaces = 10;
+  static constexpr int32_t kInfluenceCells = 9;
+  // An entry of the influence list: an influence row by id, or a spell row by id.
+  struct Influence {
+    enum Kind : int32_t { kNone = 0, kInfluence = 1, kSpell = 2 };
+    int32_t kind = kNone;
+    int32_t id = 0;
+    bool operator==(const Influence&) const = default;
+  };
+
   const char* GetName() const override { return "cBookManOneSoldier"; }
-  // The first selected unit with its voice, its name and portrait, and its order buttons.
+  // The first selected unit with its voice; the passenger view, or the soldier view made once
+  // and its title set; the name, the order buttons and an update.
   void Build() override;
+  // Every frame: a rebuild when the passenger count changed; the passengers' colours once a
+  // second; the experience, attack, defence and mana shown anew when they changed; the
+  // influence icons once a second; then the base update.
   void Update() override;
   void Release() override;
+  // Every element of both views taken off the panel paper (the background left as it is) and
+  // the passenger icons released; the soldier view is made again by the next build that needs it.
+  void ClearPanel();
 
+  cComText* titleText = nullptr;
+  cComProgressBar* experienceBar = nullptr;
+  cComText* levelText = nullptr;
+  cComButton* attackIcon = nullptr;
+  cComText* attackText = nullptr;
+  cComButton* defenceIcon = nullptr;
+  cComButton* observerIcon = nullptr;
+  cComText* defenceText = nullptr;
+  cComProgressBar* manaBar = nullptr;
+  cComText* manaText = nullptr;
+  cComPicture* influenceFrame = nullptr;
+  cComPicture* influenceIcons[kInfluenceCells] = {};
+  UnitIconSlot passengerIcons[kPassengerPlaces];
   // The passenger count when the panel was built.
   int32_t shownPassengers = 0;
+  // The values last shown, -1 after the view was made.
+  int32_t shownExperience = -1, shownAttack = -1, shownDefence = -1, shownMana = -1;
+  Influence shownInfluences[kInfluenceCells];
 };
+
+// The acknowledgement voice of the unit's person type, for a unit of the local player.
+void PlayAcknowledgement(const cUnit* unit);
+
+// A passenger icon of the soldier panel: the carrier stops and lets that passenger out.
+void OnPassengerIconClick(cComButton* button);
 
 // A group: the order buttons of the first selected unit act for the whole selection.
 class cBookManMultiSoldier : public cBookMan {

@@ -52,7 +52,10 @@ constexpr int32_t kPersonCostSlot = 6;
 constexpr int32_t kPersonRawCostSlot = 7;
 constexpr int32_t kPersonFoodSlot = 8;
 
-// The values of a soldier's property blocks the panels read: its hit points and its mana.
+// The values of a soldier's property blocks the panels read: its attack, defence, hit points
+// and mana.
+constexpr int32_t kSoldierAttackSlot = 0;
+constexpr int32_t kSoldierDefenceSlot = 1;
 constexpr int32_t kSoldierLivesSlot = 2;
 constexpr int32_t kSoldierManaSlot = 10;
 // The font slot of the digit font ("Numbers").

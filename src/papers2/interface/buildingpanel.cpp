@@ -18,6 +18,7 @@
 #include "papers2/interface/bookman.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/panelparts.h"
 #include "papers2/markup.h"
 #include "papers2/markuplayout.h"
 #include "papers2/paper.h"
@@ -29,78 +30,12 @@
 
 namespace {
 
-// The width of the bars' frame pictures.
-constexpr int32_t kBarFrameWidth = 313;
 constexpr int32_t kBigIcon = 55, kQueueIcon = 36, kEmptyQueueFrame = 35;
 constexpr int32_t kObserverInfluenceKind = 4;
-
-int32_t White() { return static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(15)); }
-
-// The corner and width of the desktop's panel text rectangle.
-struct PanelRect {
-  int32_t x0 = gDesktop->panelTextRect[0];
-  int32_t y0 = gDesktop->panelTextRect[1];
-  int32_t w = gDesktop->panelTextRect[2] - gDesktop->panelTextRect[0];
-};
-
-// The width of the text laid out at the width in the font.
-int32_t TextWidth(const std::string& text, cFont* font, int32_t width) {
-  MarkupState& m = Markup();
-  cFont* const kept = m.currentFont;
-  m.currentFont = font;
-  cMarkupScript object;
-  int32_t w = 0, h = 0;
-  FormatMarkupText(&object, text, width, &w, &h, false, false);
-  object.Free();
-  m.currentFont = kept;
-  return w;
-}
-
-// A white text in the font on the panel paper at (x, y); centred in the panel rectangle, moved
-// by x, when centred is set.
-cComText* AddPanelText(cPaper& paper, const std::string& text, cFont* font, int32_t x, int32_t y, bool centred) {
-  const PanelRect r;
-  if (centred)
-    x += r.x0 + (r.w - TextWidth(text, font, r.w)) / 2;
-  cComText* element = paper.AddText(text, false, White(), font, x, y);
-  element->LayoutWidth = r.w;
-  return element;
-}
-
-// The text changed and placed centred again.
-void Recentre(cComText* text, const std::string& value) {
-  const PanelRect r;
-  text->MarkupText = value;
-  text->SetText(value, false, text->TextColour, text->TextFont, r.x0 + (r.w - TextWidth(value, text->TextFont, r.w)) / 2,
-                text->y);
-  text->Invalidate();
-}
-
-cComButton* AddIcon(cPaper& paper, int32_t x, int32_t y, const std::string& image, int32_t size) {
-  cComButton* icon = CreateFramedIconButton(x, y, image, size);
-  paper.AddElement(icon);
-  return icon;
-}
-
-cComProgressBar* AddProgressBar(cPaper& paper, int32_t x, int32_t y, const char* frame, const char* fill,
-                                const sElementRect& area) {
-  auto* bar = new cComProgressBar;
-  bar->Setup(0, 100, frame, fill, x, y, &area);
-  bar->ShowPercent = 1;
-  paper.AddElement(bar);
-  return bar;
-}
 
 // The timer's progress, 0 to 100.
 int32_t TimerPercent(const cGameTimer& timer) {
   return std::clamp(timer.GetPercent(timer.ownClock != nullptr ? *timer.ownClock : 0), 0, 100);
-}
-
-void SetBarValue(cComProgressBar* bar, int32_t value) {
-  if (bar != nullptr && bar->Value != value) {
-    bar->Value = value;
-    bar->Invalidate();
-  }
 }
 
 uint32_t UserWord(const cComButton* element) {
@@ -154,7 +89,7 @@ std::string IconOf(const cPersonType* person) {
 void BuildConstruction(cBookManBuild& panel, cPaper& paper) {
   const PanelRect r;
   panel.modeText = AddPanelText(paper, LangText("lVystavba"), MarkupFont10x18(), 0, r.y0 + 60, true);
-  panel.bar = AddProgressBar(paper, r.x0 + (r.w - kBarFrameWidth) / 2, r.y0 + 85, "script/progress/progress-zkusenost.dds",
+  panel.bar = AddPanelProgressBar(paper, r.x0 + (r.w - kPanelBarFrameWidth) / 2, r.y0 + 85, "script/progress/progress-zkusenost.dds",
                              "script/progress/zelena.dds", sElementRect{46, 8, 264, 30});
 }
 
@@ -164,7 +99,7 @@ void BuildProduction(cBookManBuild& panel, cPaper& paper, const cUnit& unit) {
   const cPersonType* first = queue.empty() ? nullptr : PersonTypeRow(queue.front());
   const std::string heading = LangText(first != nullptr && first->HeroRow != nullptr ? "lReinkarnace" : "lVycvik");
   panel.modeText = AddPanelText(paper, heading, MarkupFont10x18(), 35, r.y0 + 45, true);
-  panel.bar = AddProgressBar(paper, r.x0 + (r.w - kBarFrameWidth) / 2 + 62, r.y0 + 60,
+  panel.bar = AddPanelProgressBar(paper, r.x0 + (r.w - kPanelBarFrameWidth) / 2 + 62, r.y0 + 60,
                              "script/progress/progress-vycvik.dds", "script/progress/zelena.dds",
                              sElementRect{48, 9, 202, 30});
   if (unit.timer != nullptr)
@@ -175,9 +110,9 @@ void BuildProduction(cBookManBuild& panel, cPaper& paper, const cUnit& unit) {
     const int32_t type = held ? *entry : 0;
     cComButton* icon = nullptr;
     if (position == 0)
-      icon = AddIcon(paper, r.x0 + 8, r.y0 + 40, held ? IconOf(PersonTypeRow(type)) : std::string(), kBigIcon);
+      icon = AddPanelIcon(paper, r.x0 + 8, r.y0 + 40, held ? IconOf(PersonTypeRow(type)) : std::string(), kBigIcon);
     else
-      icon = AddIcon(paper, r.x0 + 42 * position - 5, r.y0 + 123, held ? IconOf(PersonTypeRow(type)) : std::string(),
+      icon = AddPanelIcon(paper, r.x0 + 42 * position - 5, r.y0 + 123, held ? IconOf(PersonTypeRow(type)) : std::string(),
                      held ? kQueueIcon : kEmptyQueueFrame);
     if (held) {
       SetUserWord(icon, static_cast<uint32_t>(position) << 16 | static_cast<uint32_t>(type));
@@ -203,14 +138,14 @@ void BuildResearch(cBookManBuild& panel, cPaper& paper, const cUnit& unit) {
     return;
   }
   panel.modeText = AddPanelText(paper, LangText("lVyzkum"), MarkupFont10x18(), 0, r.y0 + 100, true);
-  panel.bar = AddProgressBar(paper, r.x0 + (r.w - kBarFrameWidth) / 2, r.y0 + 120,
+  panel.bar = AddPanelProgressBar(paper, r.x0 + (r.w - kPanelBarFrameWidth) / 2, r.y0 + 120,
                              "script/progress/progress-zkusenost.dds", "script/progress/oranzova.dds",
                              sElementRect{46, 8, 264, 30});
   panel.bar->Value = TimerPercent(*unit.timer);
   // A research of an upgrade the table lacks shows its bar without an icon.
   if (upgrade == nullptr)
     return;
-  panel.researchIcon = AddIcon(paper, r.x0 + 50, r.y0 + 50, "pictures/" + upgrade->IkonFile, kBigIcon);
+  panel.researchIcon = AddPanelIcon(paper, r.x0 + 50, r.y0 + 50, "pictures/" + upgrade->IkonFile, kBigIcon);
   sBookManSlot effect;
   effect.Reset();
   effect.kind = kSlotUpgrade;
@@ -233,16 +168,16 @@ void BuildIdle(cBookManBuild& panel, cPaper& paper, const cUnit& unit) {
   if (OneOf(type.Id, kGoldTypes))
     icon = "script/ikony/Zlato.bmp";
   if (!icon.empty())
-    panel.numberIcon = AddIcon(paper, r.x0 + 10, r.y0 + 77, icon, kBigIcon);
+    panel.numberIcon = AddPanelIcon(paper, r.x0 + 10, r.y0 + 77, icon, kBigIcon);
   if (unit.HasPropertyDeployer(kObserverInfluenceKind))
-    panel.observerIcon = AddIcon(paper, r.x0 + 130, r.y0 + 77, "pictures/vliv/pozorovatel.bmp", kBigIcon);
+    panel.observerIcon = AddPanelIcon(paper, r.x0 + 130, r.y0 + 77, "pictures/vliv/pozorovatel.bmp", kBigIcon);
   cFont* numbers = &FontSlot(kNumbersFontSlot);
   panel.modeText = AddPanelText(paper, "", numbers, r.x0 + 75, r.y0 + 95, false);
   const cPlayer* local = gGame.ConsolePlayer;
   char defence[16];
   std::snprintf(defence, sizeof defence, "%d", local != nullptr ? local->BuildingDefence : 0);
   panel.secondText = AddPanelText(paper, defence, numbers, r.x0 + 217, r.y0 + 95, false);
-  panel.defenceIcon = AddIcon(paper, r.x0 + 250, r.y0 + 77, "script/ikony/ObranneCislo.bmp", kBigIcon);
+  panel.defenceIcon = AddPanelIcon(paper, r.x0 + 250, r.y0 + 77, "script/ikony/ObranneCislo.bmp", kBigIcon);
   AddFramePictures(panel, paper);
 }
 
@@ -260,7 +195,7 @@ void cBookManBuild::Build() {
   gDesktop->RefreshUnitName(unit);
   const cBuildingType* type = unit != nullptr && unit->building != nullptr ? unit->building->buildingType : nullptr;
   if (titleText != nullptr)
-    Recentre(titleText, type != nullptr ? type->Name : std::string());
+    RecentrePanelText(titleText, type != nullptr ? type->Name : std::string());
   if (paper != nullptr)
     paper->layoutPending = 1;
   BuildCommandPanel(false);
@@ -298,11 +233,11 @@ void cBookManBuild::Update() {
     break;
   case kModeResearch:
     if (unit->timer != nullptr && unit->timer->tag != 0)
-      SetBarValue(bar, TimerPercent(*unit->timer));
+      SetPanelBarValue(bar, TimerPercent(*unit->timer));
     break;
   case kModeProduction: {
     if (unit->timer != nullptr)
-      SetBarValue(bar, TimerPercent(*unit->timer));
+      SetPanelBarValue(bar, TimerPercent(*unit->timer));
     // The queue's first seven entries against the icons: another type at a position, or an
     // icon past the queue's end that still names an entry, builds the view again.
     auto entry = house.productionQueue.begin();

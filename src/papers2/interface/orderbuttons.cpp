@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kAttackSlot = 0;
 constexpr int32_t kCarrySlot = 9;
 constexpr int32_t kOccupyPerk = 2;
 constexpr int32_t kConvertPerk = 3;
@@ -117,7 +116,7 @@ void cBookMan::BuildOrderIcons() {
     return slot;
   };
   order(0, 0, "script/ikony/presun.bmp", &OnOrderButton, "Presun", kOrderButtonMove);
-  if (soldier.CurrentProps.properties[kAttackSlot] != 0)
+  if (soldier.CurrentProps.properties[kSoldierAttackSlot] != 0)
     order(1, 0,
           person != nullptr && person->TypyUtoku == 1 ? "script/ikony/arrow.bmp" : "script/ikony/attack.bmp",
           &OnOrderButton, "Utok", kOrderButtonAttack);
