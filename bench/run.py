@@ -419,6 +419,35 @@ def hint_rows(table, results):
         table.add(label, "n/a", "n/a", "", error)
 
 
+# One interface frame of the in-game desktop at most 2 times a plain blit of the same screen;
+# its time printed beside (information: under 2 ms). The once-a-second unit scan at most 2
+# times a plain loop over the same units.
+INTERFACE_FRAME_LIMIT_RATIO = 2.0
+INTERFACE_FRAME_INFO_MS = 2.0
+UNIT_SCAN_LIMIT_RATIO = 2.0
+
+
+def interface_frame_rows(table, results):
+    for name, peer_name, label, limit, info in (
+            ("BM_InterfaceFrame", "BM_InterfaceScreenBlit",
+             "interface frame 1024x768: bar, group panel of 100 with 24 icons, 10 heroes, work icon, hint; "
+             "vs plain blit of the screen", INTERFACE_FRAME_LIMIT_RATIO, True),
+            ("BM_DesktopUnitScan", "BM_PlainUnitLoop",
+             "desktop's idle-worker and hero scan over 1,000 units vs plain loop over the same fields",
+             UNIT_SCAN_LIMIT_RATIO, False)):
+        ours = results.get((name, ""))
+        peer = results.get((peer_name, ""))
+        if ours and peer and "error" not in ours and "error" not in peer:
+            ratio = ours["real_ns"] / peer["real_ns"]
+            target = "<= %.0fx: %s" % (limit, "ok" if ratio <= limit else "MISSED")
+            if info:
+                target += "; frame %.2f ms (information: < %.0f ms)" % (ours["real_ns"] / 1e6, INTERFACE_FRAME_INFO_MS)
+            table.add(label, fmt_time_ns(ours["real_ns"]), fmt_time_ns(peer["real_ns"]), "%.2f" % ratio, target)
+        else:
+            error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+            table.add(label, "n/a", "n/a", "", error)
+
+
 # Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
 UNIT_SIGHT_LIMIT_RATIO = 2.0
 
@@ -1187,6 +1216,7 @@ def main():
         menu_rows(table, results)
         markup_rows(table, results)
         hint_rows(table, results)
+        interface_frame_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):

@@ -237,7 +237,7 @@ void Book::EndDraw() {
 }
 
 void Book::UpdateDirty() {
-  bool any = false, whole = false;
+  bool any = false;
   std::vector<platform::DdRect> used;
   for (cPaper* p = firstPaper; p; p = p->next) {
     if (!p->dirty)
@@ -248,20 +248,21 @@ void Book::UpdateDirty() {
     if (p->layoutPending)
       p->Layout();
     p->Draw(0, 0, 0);
-    whole = whole || p->canvasWhole;
-    used.insert(used.end(), p->canvasParts.begin(), p->canvasParts.end());
+    // A paper rendered whole used the canvas from the corner over its layout size (and its
+    // shown size, should that be larger).
+    if (p->canvasWhole)
+      used.push_back(platform::DdRect{0, 0, std::max(p->NativeWidth(), p->displayWidth),
+                                      std::max(p->NativeHeight(), p->displayHeight)});
+    else
+      used.insert(used.end(), p->canvasParts.begin(), p->canvasParts.end());
     p->layoutPending = 0;
     p->dirty = 0;
   }
   if (any && renderTarget) {
     // The back buffer was the scratch canvas, as far as the renders used it; every pass that
     // shows the screen draws it anew before the papers are composited on it.
-    if (whole) {
-      renderTarget->FillRect(0, nullptr);
-    } else {
-      for (const platform::DdRect& r : used)
-        renderTarget->FillRect(0, &r);
-    }
+    for (const platform::DdRect& r : used)
+      renderTarget->FillRect(0, &r);
     EndDraw();
   }
 }

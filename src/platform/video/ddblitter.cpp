@@ -225,9 +225,23 @@ void StretchArea(PixelArea dest, int32_t dw, int32_t dh, ConstPixelArea source, 
   for (int32_t i = vx0; i < vx1; ++i)
     columns[static_cast<size_t>(i - vx0)] =
         static_cast<int32_t>((2 * static_cast<int64_t>(i) + 1) * sw / (2 * static_cast<int64_t>(dw)));
+  const uint8_t* previousSource = nullptr;
+  const uint8_t* previousRow = nullptr;
   for (int32_t j = vy0; j < vy1; ++j) {
     const uint8_t* srow = sourceRow(j);
     uint8_t* drow = dest.bits + static_cast<ptrdiff_t>(j - vy0) * dest.pitch;
+    if (!key.on) {
+      // Without a key a row read from the same source row as the row above is that row again.
+      if (srow == previousSource) {
+        std::memcpy(drow, previousRow, static_cast<size_t>(vx1 - vx0) * B);
+        continue;
+      }
+      for (int32_t i = vx0; i < vx1; ++i)
+        StorePixel<B>(drow + (i - vx0) * B, LoadPixel<B>(srow + columns[static_cast<size_t>(i - vx0)] * B));
+      previousSource = srow;
+      previousRow = drow;
+      continue;
+    }
     for (int32_t i = vx0; i < vx1; ++i) {
       const uint32_t v = LoadPixel<B>(srow + columns[static_cast<size_t>(i - vx0)] * B);
       if (!key.Skips(v))
