@@ -307,11 +307,24 @@ TEST_F(UnitIconTest, TheWorkIconCountsTheIdleWorkersAndItsClicksSelectThem) {
   NextSecond();
   EXPECT_EQ(gDesktop->shownIdleWorkers, 1);
   EXPECT_EQ(count(), "1");
+  // The only idle worker (the one inside a unit busy now): a click selects it, and the next
+  // one selects it again.
+  workers[0]->insideHolder = 0;
+  workers[0]->orders.Push(18, 5 | 5 << 16, 0, 4);
+  Click(x, y);
+  EXPECT_EQ(Selection(), "7");
+  Click(x, y);
+  EXPECT_EQ(Selection(), "7");
   gGame.MapFlags = 1;
   NextSecond();
   EXPECT_EQ(gDesktop->shownIdleWorkers, 0);
   EXPECT_EQ(gDesktop->workIcon, nullptr);
   ASSERT_NE(paper->mover, nullptr) << "it slides out";
+  RunFor(600);
+  bool open = false;
+  for (const cPaper* p = gBook.firstPaper; p != nullptr; p = p->next)
+    open = open || p == paper;
+  EXPECT_FALSE(open) << "and closes at the end";
   gGame.MapFlags = 0;
   NextSecond();
   EXPECT_EQ(gDesktop->shownIdleWorkers, 1);
