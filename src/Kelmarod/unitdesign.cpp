@@ -15,6 +15,8 @@ UnitDesign gUnitDesign;
 
 namespace {
 
+constexpr int32_t kLivesSlot = 2;
+
 // A copy of the first n entries of an array into a zeroed array of count entries.
 void CopyEntries(UnitDesignArray& to, int32_t count, const int32_t* from, int32_t n) {
   to.Allocate(count);
@@ -49,7 +51,7 @@ void UnitDesign::Free() {
 void UnitDesign::CopyFrom(const UnitDesign& other) {
   properties = other.properties;
   points = other.points;
-  soldier = other.soldier;
+  owner = other.owner;
   CopyEntries(perkUses, other.perkUses.count, other.perkUses.values.get(), other.perkUses.count);
   CopyEntries(spellLevels, other.spellLevels.count, other.spellLevels.values.get(), other.spellLevels.count);
   CopyEntries(newAuras, other.newAuras.count, other.newAuras.values.get(), other.newAuras.count);
@@ -68,23 +70,37 @@ void UnitDesign::FromUnit(const cSoldier& from) {
   CopyEntries(perkUses, gGame.PerkTypeCount, from.Perks.get(), from.PerkCount);
   CopyEntries(spellLevels, gGame.SpellTypeCount, from.SpellAvailable.get(), from.SpellCount);
   newAuras.Allocate(gGame.VlivTypeCount);
-  soldier = &from;
+  owner = from.UnitPtr;
+}
+
+bool UnitDesign::Holds(const cSoldier& s) const {
+  const cUnit* unit = owner.Get();
+  return unit != nullptr && unit->soldier == &s && perkUses.IsSet();
 }
 
 void UnitDesign::ApplyToUnit(cSoldier& to) const {
+  // The soldier keeps its share of its lives when its maximum changes; a soldier without a
+  // maximum to share counts as whole.
+  const int32_t oldMaximum = to.BaseProps.properties[kLivesSlot];
+  const float share = oldMaximum > 0 ? static_cast<float>(to.CurrentProps.properties[kLivesSlot]) /
+                                           static_cast<float>(oldMaximum)
+                                     : 1.0f;
   to.BaseProps = properties;
   to.Bodu = points;
+  to.CurrentProps.properties[kLivesSlot] =
+      static_cast<int32_t>(static_cast<float>(to.BaseProps.properties[kLivesSlot]) * share);
   WriteEntries(to.Perks, to.PerkCount, perkUses);
   WriteEntries(to.SpellAvailable, to.SpellCount, spellLevels);
+  // Only rows of the influence table: the list comes from other computers too.
   if (cUnit* unit = to.UnitPtr; unit != nullptr && newAuras.IsSet())
     for (int32_t i = 0; i < newAuras.count; ++i)
-      if (newAuras.values[i] != 0)
-        unit->AttachAura(newAuras.values[i]);
+      if (const int32_t row = newAuras.values[i]; row >= 1 && row < gGame.VlivTypeCount)
+        unit->AttachAura(row);
   to.RecalculateProperties();
 }
 
 void UnitDesign::ToTemplate() const {
-  cUnit* unit = soldier != nullptr ? soldier->UnitPtr : nullptr;
+  cUnit* unit = owner.Get();
   if (unit == nullptr)
     return;
   cRefPtr<NS> request = AdoptRef(new NS);

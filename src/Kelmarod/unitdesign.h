@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Kelmarod/sproperties.h"
+#include "SGO/unithandle.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,17 +34,19 @@ public:
   // A copy of another record: values, soldier and arrays.
   void CopyFrom(const UnitDesign& other);
   // Fills the record from a soldier: its base properties, its points, copies of its perk uses
-  // and of its available spells, and no auras (zeroes at the influence count).
+  // and of its available spells, and no auras (zeroes at the influence count). The soldier's
+  // unit becomes the owner.
   void FromUnit(const cSoldier& from);
-  // Writes the record into a soldier: base properties, points, perk uses and available spells;
-  // attaches an aura of every influence row the list names to the soldier's unit, then
-  // recalculates the soldier.
+  // Writes the record into a soldier: base properties, points, perk uses and available spells,
+  // the current lives kept at their share of the maximum; attaches an aura of every influence
+  // row of the table the list names to the soldier's unit, then recalculates the soldier.
   void ApplyToUnit(cSoldier& to) const;
-  // Queues a copy of the record as a unit-design creation request for its soldier's unit, so
-  // that every computer applies it; nothing without a soldier on a unit.
+  // Queues a copy of the record as a unit-design creation request for its owner, so that every
+  // computer applies it; nothing while the owner is dead, its slot reused or none.
   void ToTemplate() const;
-  // Whether the record was filled from this soldier (it has its arrays and holds it).
-  bool Holds(const cSoldier& s) const { return soldier == &s && perkUses.IsSet(); }
+  // Whether the record was filled from this soldier (it has its arrays, and its owner is still
+  // the soldier's live unit).
+  bool Holds(const cSoldier& s) const;
   // Frees the arrays and allocates them zeroed at the current row counts of the perk, spell and
   // influence tables.
   void AllocateArrays();
@@ -57,9 +60,10 @@ public:
   UnitDesignArray perkUses;    // one entry per perk row: how often the perk was taken
   UnitDesignArray spellLevels; // one entry per spell row: 0 for a spell not learnt
   UnitDesignArray newAuras;    // influence rows to attach as auras, ended by the first 0
-  // The soldier the record was filled from; a hero's level-up follows into the record while it
-  // holds that hero. Followed only by ToTemplate, right after a caller set it.
-  const cSoldier* soldier = nullptr;
+  // The unit of the soldier the record was filled from; a hero's level-up follows into the
+  // record while it holds that hero. A handle, so that a dead owner or a reused slot is no
+  // longer held and makes the next user load the record again.
+  UnitHandle owner;
 };
 
 // The one record of the unit information paper's soldier.

@@ -36,9 +36,13 @@ void NCH::Serialize(SerialArchive& archive) {
   SerializeFlag(archive, b);
 }
 
-cUnit* NS::Create(uint32_t, bool) {
+cUnit* NS::Create(uint32_t computerId, bool) {
+  // Only the computer that plays the soldier's owner may change it: every computer reads the
+  // same owner and computer ids, so all of them decide alike.
   cUnit* unit = target.Get();
-  if (unit != nullptr && unit->soldier != nullptr)
+  const cPlayer* owner = unit != nullptr ? unit->GetOwner() : nullptr;
+  if (unit != nullptr && unit->soldier != nullptr && owner != nullptr &&
+      owner->ComputerId == static_cast<int32_t>(computerId))
     design.ApplyToUnit(*unit->soldier);
   return nullptr;
 }

@@ -173,7 +173,8 @@ TEST_F(PerkTest, FillingFromASoldierCopiesItsValuesAndSizesTheArraysByTheTables)
   other.SpellAvailable[40] = 2;
   gUnitDesign.newAuras.values[0] = 3;
   gUnitDesign.FromUnit(other);
-  EXPECT_EQ(gUnitDesign.soldier, &other);
+  EXPECT_TRUE(gUnitDesign.Holds(other));
+  EXPECT_FALSE(gUnitDesign.Holds(*soldier));
   EXPECT_EQ(gUnitDesign.properties.properties[4], 9);
   EXPECT_EQ(gUnitDesign.properties.poisonDamage, 3);
   EXPECT_EQ(gUnitDesign.points, 2);
@@ -201,13 +202,55 @@ TEST_F(PerkTest, ApplyingADesignAttachesAnAuraPerListedInfluenceAndRecalculates)
   EXPECT_EQ(soldier->SpellAvailable[7], 1);
 }
 
-TEST_F(PerkTest, SendingADesignNeedsASoldierOnAUnit) {
-  gUnitDesign.soldier = nullptr;
+TEST_F(PerkTest, ApplyingADesignKeepsTheShareOfTheLivesAndOnlyTheTablesAuras) {
+  struct Case {
+    int32_t lives, oldMaximum, newMaximum, expected;
+  };
+  // A soldier without a maximum to share counts as whole.
+  for (const Case& c : {Case{50, 100, 130, 65}, Case{33, 100, 130, 42}, Case{100, 100, 80, 80}, Case{20, 0, 130, 130},
+                        Case{5, -4, 60, 60}}) {
+    SCOPED_TRACE(c.lives);
+    soldier->BaseProps.properties[2] = c.oldMaximum;
+    soldier->CurrentProps.properties[2] = c.lives;
+    gUnitDesign.properties.properties[2] = c.newMaximum;
+    gUnitDesign.ApplyToUnit(*soldier);
+    EXPECT_EQ(soldier->BaseProps.properties[2], c.newMaximum);
+    EXPECT_EQ(soldier->CurrentProps.properties[2], c.expected);
+  }
+  // Aura entries name rows 1 to the table's count - 1; others (from another computer) are left.
+  unit->deployers.clear();
+  gUnitDesign.newAuras.values[0] = kVlivCount;
+  gUnitDesign.newAuras.values[1] = -3;
+  gUnitDesign.newAuras.values[2] = 1;
+  gUnitDesign.ApplyToUnit(*soldier);
+  EXPECT_EQ(unit->deployers.size(), 1u);
+  EXPECT_TRUE(unit->HasPropertyDeployer(1));
+}
+
+TEST_F(PerkTest, SendingADesignNeedsItsOwnerAlive) {
+  gUnitDesign.owner.Reset();
   gUnitDesign.ToTemplate();
   cSoldier loose;
-  gUnitDesign.soldier = &loose;
+  gUnitDesign.FromUnit(loose);
+  gUnitDesign.ToTemplate();
+  EXPECT_TRUE(gPendingNetCreations.empty()) << "no owner, or a soldier on no unit";
+  gUnitDesign.FromUnit(*soldier);
+  EXPECT_TRUE(gUnitDesign.Holds(*soldier));
+  const uint32_t flags = unit->flags;
+  unit->flags = 0;
+  EXPECT_FALSE(gUnitDesign.Holds(*soldier)) << "a dead owner is held no more";
+  gUnitDesign.ToTemplate();
+  EXPECT_TRUE(gPendingNetCreations.empty()) << "nor sent to";
+  unit->flags = flags;
+  gUnitDesign.ToTemplate();
+  EXPECT_EQ(gPendingNetCreations.size(), 1u);
+  gPendingNetCreations.clear();
+  // The slot taken by another unit since: the record holds that one no more either.
+  ++unit->serial;
+  EXPECT_FALSE(gUnitDesign.Holds(*soldier));
   gUnitDesign.ToTemplate();
   EXPECT_TRUE(gPendingNetCreations.empty());
+  --unit->serial;
 }
 
 } // namespace

@@ -452,9 +452,8 @@ TEST_F(SoldierTest, TheDesignRecordFollowsTheHeroItHolds) {
   gUnitDesign.AllocateArrays();
   gUnitDesign.properties.properties[2] = 100;
   gUnitDesign.points = 1;
-  cSoldier other;
-  for (const cSoldier* holder : {static_cast<const cSoldier*>(&other), static_cast<const cSoldier*>(soldier)}) {
-    gUnitDesign.soldier = holder;
+  for (cUnit* holder : {static_cast<cUnit*>(nullptr), soldier->UnitPtr}) {
+    gUnitDesign.owner = holder;
     soldier->Uroven = 1;
     soldier->Zkusenost = 100;
     B()[2] = C()[2] = 100;

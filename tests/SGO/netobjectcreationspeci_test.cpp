@@ -25,6 +25,7 @@ struct NetCreationSpecTest : testing::Test {
   int32_t savedCounts[3] = {gGame.PerkTypeCount, gGame.SpellTypeCount, gGame.VlivTypeCount};
   cUnit& unit = gWorld.objekty.units[21];
   cSoldier soldier;
+  cRefPtr<cPlayer> owner = AdoptRef(new cPlayer);
   fixtures::ArchiveRunner runner;
 
   void SetUp() override {
@@ -33,6 +34,7 @@ struct NetCreationSpecTest : testing::Test {
     gGame.VlivTypeCount = 1;
     unit.flags = kUnitAlive;
     unit.soldier = &soldier;
+    soldier.OwnerPlayer = owner.Get();
   }
   void TearDown() override {
     gGame.PerkTypeCount = savedCounts[0];
@@ -107,6 +109,33 @@ TEST_F(NetCreationSpecTest, TheDesignIsAppliedOnlyToASoldierThatStillLives) {
   ++unit.serial;
   request.Create(0, true); // slot reused by another unit
   EXPECT_EQ(soldier.Bodu, 6);
+}
+
+TEST_F(NetCreationSpecTest, OnlyTheComputerOfTheSoldiersOwnerChangesIt) {
+  NS request;
+  request.target = &unit;
+  request.design.AllocateArrays();
+  struct Case {
+    int32_t ownerComputer;
+    uint32_t requestComputer;
+    bool applied;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{0, 3, false}, Case{3, 3, true}, Case{3, 0, false}, Case{-1, 0, false}}) {
+    SCOPED_TRACE(c.ownerComputer);
+    SCOPED_TRACE(c.requestComputer);
+    owner->ComputerId = c.ownerComputer;
+    soldier.Bodu = 1;
+    request.design.points = 7;
+    // Every computer decides alike, whichever of them executes it.
+    for (bool local : {true, false})
+      request.Create(c.requestComputer, local);
+    EXPECT_EQ(soldier.Bodu, c.applied ? 7 : 1);
+  }
+  owner->ComputerId = 0;
+  soldier.OwnerPlayer = nullptr;
+  soldier.Bodu = 1;
+  request.Create(0, true);
+  EXPECT_EQ(soldier.Bodu, 1) << "a soldier without an owner";
 }
 
 TEST_F(NetCreationSpecTest, TheBuildingRequestSavesItsFields) {
