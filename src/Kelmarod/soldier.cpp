@@ -96,6 +96,10 @@ int32_t GetExperienceForLevel(int32_t level) {
   return HasLevelRow(level) ? ExperienceLevels[static_cast<size_t>(level)].Zkusenost : 0;
 }
 
+int32_t GetNextLevelThreshold(int32_t level) {
+  return GetExperienceForLevel(HasLevelRow(level) && HasLevelRow(level + 1) ? level + 1 : level);
+}
+
 cSoldier::cSoldier() = default;
 
 void* cSoldier::operator new(size_t size) { return RecordPool<cSoldier>::Allocate(size); }

@@ -27,6 +27,9 @@ inline constexpr int32_t kReportHalfVisible = 11;
 
 // The experience threshold of a level; 0 for a level the table does not have.
 int32_t GetExperienceForLevel(int32_t level);
+// The threshold a soldier of the level works toward: that of the next level, or at the table's
+// last level (or past it) the level's own, so that nothing reads beyond the table.
+int32_t GetNextLevelThreshold(int32_t level);
 
 // What a soldier's speech needs of the libraries above the game: laying the mark-up sentence out
 // at a width with the desktop's common font (the laid-out text, its size added to the outs), and

@@ -216,5 +216,10 @@ private:
 // with.
 inline constexpr const char* kDefaultSkin = "script/image/paper.bmp";
 
+// Makes the paper a child of the parent over a paper-local area of the parent: that area of the
+// parent's background and composite copied into the child's, the parent and the area recorded,
+// and the child's screen position the parent's plus the area's corner (paper2.cpp).
+void AttachToParentPaper(cPaper& child, cPaper& parent, const sElementRect& area);
+
 // The paper callback of a mover that closes its paper on arrival.
 void CloseMovedPaper(cPaper* paper);

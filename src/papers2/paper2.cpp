@@ -139,13 +139,17 @@ int32_t Paper2::AddNewPaper(ScriptCallContext* context, ScriptConstant* result,
     return 0;
   const sElementRect area{child->x, child->y, child->x + child->NativeWidth(),
                           child->y + child->NativeHeight()};
-  CopyArea(&child->background, &paper->background, area.left, area.top, area.right, area.bottom);
-  CopyArea(&child->composite, &paper->composite, area.left, area.top, area.right, area.bottom);
-  child->parentPaper = paper;
-  child->backgroundSource = area;
-  child->x += paper->x;
-  child->y += paper->y;
+  AttachToParentPaper(*child, *paper, area);
   return 0;
+}
+
+void AttachToParentPaper(cPaper& child, cPaper& parent, const sElementRect& area) {
+  CopyArea(&child.background, &parent.background, area.left, area.top, area.right, area.bottom);
+  CopyArea(&child.composite, &parent.composite, area.left, area.top, area.right, area.bottom);
+  child.parentPaper = &parent;
+  child.backgroundSource = area;
+  child.x = parent.x + area.left;
+  child.y = parent.y + area.top;
 }
 
 int32_t Paper2::SetOkraj(ScriptCallContext* context, ScriptConstant*,

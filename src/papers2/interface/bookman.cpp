@@ -22,6 +22,7 @@
 #include "papers2/hintbox.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/unitinfopaper.h"
 #include "papers2/paper.h"
 #include "platform/debugoutput.h"
 #include "scripting/language.h"
@@ -508,6 +509,8 @@ void cBookManMultiSoldier::Update() {
       if (icons[3 * column + row].button != nullptr)
         icons[3 * column + row].Update();
   cBookMan::Update();
+  if (gUnitInfoPaper.IsOpen())
+    gUnitInfoPaper.BuildUnitDescription();
 }
 
 void cBookManMultiSoldier::Release() {
@@ -515,6 +518,8 @@ void cBookManMultiSoldier::Release() {
     if (icon.button != nullptr)
       icon.Release();
   cBookMan::Release();
+  if (gUnitInfoPaper.IsOpen())
+    gUnitInfoPaper.Close();
 }
 
 // ---- the desktop's side --------------------------------------------------------------------

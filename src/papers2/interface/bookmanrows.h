@@ -36,6 +36,7 @@ inline cRestoreType* RestoreTypeRow(int32_t id) {
   return PanelTableRow(gGame.RestoreTypes, gGame.RestoreTypeCount, id);
 }
 inline cItemType* ItemTypeRow(int32_t id) { return PanelTableRow(gGame.ItemTypes, gGame.ItemTypeCount, id); }
+inline cPerkType* PerkTypeRow(int32_t id) { return PanelTableRow(gGame.PerkTypes, gGame.PerkTypeCount, id); }
 
 // A soldier's state of a spell (0 unknown, 1 known, 2 known and active) and of a perk; 0 outside
 // its arrays.

@@ -1,4 +1,6 @@
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/treepaper.h"
+#include "papers2/interface/unitinfopaper.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/player.h"
@@ -149,6 +151,11 @@ void cDesktop::Enable() {
 }
 
 void cDesktop::Reset() {
+  // The modal papers of the shown soldier end with what the desktop shows.
+  if (gUnitInfoPaper.IsOpen())
+    gUnitInfoPaper.Close();
+  if (gTreePaper.IsOpen())
+    gTreePaper.Close();
   if (clockText != nullptr) {
     ClosePaper(clockText->paper);
     if (clockTimer)

@@ -16,6 +16,7 @@
 #include "papers2/interface/bookman.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/unitinfopaper.h"
 #include "scripting/language.h"
 #include "utils/log.h"
 
@@ -234,8 +235,11 @@ void OnDefenceButton(sBookManSlot*) {
   }
 }
 
-// The unit information paper opens from here once the interface has it.
-void OnInfoButton(sBookManSlot*) {}
+void OnInfoButton(sBookManSlot*) {
+  cUnit* shown = PanelUnit();
+  if (shown != nullptr && shown->IsAlive() && shown->soldier != nullptr)
+    gUnitInfoPaper.BuildUnitInfoPaper(*shown->soldier);
+}
 
 void OnSpellRightClick(sBookManSlot* slot) {
   const cUnit* shown = PanelUnit();

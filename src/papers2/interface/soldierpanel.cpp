@@ -21,6 +21,7 @@
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/panelparts.h"
+#include "papers2/interface/unitinfopaper.h"
 #include "papers2/markup.h"
 #include "papers2/paper.h"
 #include "utils/timer.h"
@@ -279,9 +280,8 @@ void cBookManOneSoldier::Update() {
   if (experienceBar != nullptr && soldier.Zkusenost != shownExperience) {
     // At the last level of the table the bar ends at the level's own threshold.
     const int32_t level = soldier.Uroven;
-    const bool last = level + 1 < 0 || static_cast<size_t>(level + 1) >= ExperienceLevels.size();
     experienceBar->Minimum = GetExperienceForLevel(level);
-    experienceBar->Maximum = GetExperienceForLevel(last ? level : level + 1);
+    experienceBar->Maximum = GetNextLevelThreshold(level);
     experienceBar->Value = soldier.Zkusenost;
     experienceBar->Invalidate();
     if (levelText != nullptr) {
@@ -339,6 +339,8 @@ void cBookManOneSoldier::Update() {
   if (influenceFrame != nullptr && (secondStarts || influenceFrame->dirty != 0))
     UpdateInfluences(*this, *unit);
   cBookMan::Update();
+  if (gUnitInfoPaper.IsOpen())
+    gUnitInfoPaper.BuildUnitDescription();
 }
 
 void cBookManOneSoldier::ClearPanel() {
@@ -369,6 +371,8 @@ void cBookManOneSoldier::ClearPanel() {
 void cBookManOneSoldier::Release() {
   ClearPanel();
   cBookMan::Release();
+  if (gUnitInfoPaper.IsOpen())
+    gUnitInfoPaper.Close();
 }
 
 void OnPassengerIconClick(cComButton* button) {
