@@ -12,6 +12,11 @@ cNotes gNotes;
 
 namespace {
 
+void InfoListFreed(bool reset) {
+  if (gNoteServices.infoListFreed != nullptr)
+    gNoteServices.infoListFreed(reset);
+}
+
 void CloseIcon(cNote& note) {
   if (note.iconPaper != nullptr && gNoteServices.closeIconPaper != nullptr)
     gNoteServices.closeIconPaper(note.iconPaper);
@@ -133,6 +138,7 @@ void cNotes::Reset() {
   FreeList(optionalList);
   FreeList(infoList);
   flag = 1;
+  InfoListFreed(true);
 }
 
 cNote* cNotes::Append(std::unique_ptr<cNote>& head, std::unique_ptr<cNote> note) {
@@ -156,6 +162,7 @@ void cNotes::Serialize(SerialArchive& archive) {
     FreeList(mainList);
     FreeList(optionalList);
     FreeList(infoList);
+    InfoListFreed(false);
   }
   SerializeHead(archive, mainList);
   SerializeHead(archive, optionalList);
@@ -219,6 +226,9 @@ void Clear() {
   cNotes::FreeList(gNotes.optionalList);
 }
 
-void ClearInfoTips() { cNotes::FreeList(gNotes.infoList); }
+void ClearInfoTips() {
+  cNotes::FreeList(gNotes.infoList);
+  InfoListFreed(false);
+}
 
 } // namespace Objectives

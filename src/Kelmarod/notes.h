@@ -29,6 +29,10 @@ struct NoteServices {
   uint32_t (*triggerId)(const Trigger* trigger) = nullptr;
   // Asks the interface to close a note's icon paper on its next input pass.
   void (*closeIconPaper)(cPaper* paper) = nullptr;
+  // Tells the interface that the info and tip list was freed, so that a note paper still open
+  // closes before its button can name a freed note. A reset (map loading, the release of the
+  // display resources) closes and forgets the objectives paper too.
+  void (*infoListFreed)(bool reset) = nullptr;
 };
 extern NoteServices gNoteServices;
 
@@ -90,6 +94,13 @@ public:
 
   // Frees all three lists and sets the flag to 1.
   void Reset();
+  // The interface's part, run by the in-game desktop: every frame the icons of the infos and
+  // tips (at most seven, sliding in from the right, closing up when a note goes) and the
+  // objectives whose linked trigger's last test held, which become done; the icons' buttons
+  // disabled and enabled with the desktop.
+  void Refresh();
+  void DisableIcons();
+  void EnableIcons();
   // Frees one list, asking every icon paper of it to close.
   static void FreeList(std::unique_ptr<cNote>& head);
   // Appends a note at the end of a list.

@@ -28,6 +28,7 @@
 #include "papers2/book.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/gamemouse.h"
+#include "papers2/interface/notepapers.h"
 #include "papers2/paper.h"
 #include "platform/clock.h"
 #include "platform/ui/messagequeue.h"
@@ -248,7 +249,7 @@ void StopStateKeys() {
   }
   if (gLastChar == kCharEscape) {
     const bool allowed = gGame.StopState == 2 || gGame.StopState == 4 || gDarkeningChange > 0.0f;
-    const bool objectives = gMainLoopHooks.objectivesPaperOpen != nullptr && gMainLoopHooks.objectivesPaperOpen();
+    const bool objectives = IsObjectivesPaperOpen();
     if (allowed && !objectives) {
       gGame.SetStopState(kCinematicSkipping);
       gGame.SetSpeed(1);

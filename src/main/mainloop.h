@@ -15,8 +15,6 @@ struct MainLoopHooks {
   // The timed network messages: drawn in a network game, else forgotten.
   void (*drawNetMessages)() = nullptr;
   void (*clearNetMessages)() = nullptr;
-  // Whether the objectives paper is open.
-  bool (*objectivesPaperOpen)() = nullptr;
   // The start and the release of what depends on the display: the network session layer's
   // install and the layout of the timed network messages (at most
   // `count`, the right edge, the top, the seconds each stays, right-aligned).

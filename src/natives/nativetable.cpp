@@ -9,6 +9,7 @@
 #include "natives/filenatives.h"
 #include "natives/fontnatives.h"
 #include "natives/gameflownatives.h"
+#include "natives/objectivenatives.h"
 #include "natives/randomnatives.h"
 #include "natives/reports.h"
 #include "natives/soundnatives.h"
@@ -209,15 +210,15 @@ constexpr NativeRow kRows[] = {
     {421, "AddReportString", "AddReportString", kLinked, &NativeAddReportString},
     {422, "TriggerReport", "TriggerReport", kLinked, &NativeTriggerReport},
     {426, "IsNoVisible", "IsNoVisible", kLinked, &NativeIsNoVisible},
-    {427, "ViewUkoly", "ViewUkoly", kLinked},
-    {428, "AddHlavniUkol", "AddHlavniUkol", kLinked},
-    {429, "AddNepovinyUkol", "AddNepovinyUkol", kLinked},
-    {430, "AddInfo", "AddInfo", kLinked},
-    {431, "AddTip", "AddTip", kLinked},
-    {432, "ClearUkoly", "ClearUkoly", kLinked},
-    {433, "CleatInfoTipy", "CleatInfoTipy", kLinked},
-    {434, "HlavniUkolSplnen", "HlavniUkolSplnen", kLinked},
-    {435, "NepovinyUkolSplnen", "NepovinyUkolSplnen", kLinked},
+    {427, "ViewUkoly", "ViewUkoly", kInterface},
+    {428, "AddHlavniUkol", "AddHlavniUkol", kLinked, &NativeAddHlavniUkol},
+    {429, "AddNepovinyUkol", "AddNepovinyUkol", kLinked, &NativeAddNepovinyUkol},
+    {430, "AddInfo", "AddInfo", kLinked, &NativeAddInfo},
+    {431, "AddTip", "AddTip", kLinked, &NativeAddTip},
+    {432, "ClearUkoly", "ClearUkoly", kLinked, &NativeClearUkoly},
+    {433, "CleatInfoTipy", "CleatInfoTipy", kLinked, &NativeCleatInfoTipy},
+    {434, "HlavniUkolSplnen", "HlavniUkolSplnen", kLinked, &NativeHlavniUkolSplnen},
+    {435, "NepovinyUkolSplnen", "NepovinyUkolSplnen", kLinked, &NativeNepovinyUkolSplnen},
     {436, "SetGamma", "SetGamma", kLinked, &NativeSetGamma},
     {437, "GetGamma", "GetGamma", kLinked, &NativeGetGamma},
     {438, "CampaignPaper", "CampaignPaper", kLinked},

@@ -14,6 +14,7 @@
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
 #include "papers2/interface/desktopnatives.h"
+#include "papers2/interface/notepapers.h"
 #include "papers2/loadingpaper.h"
 #include "papers2/markup.h"
 #include "papers2/markuplayout.h"
@@ -141,4 +142,5 @@ void InstallGui() {
   gWorldFrameHooks.flaggedPaperOpen = &PausingPaperOpen;
   gGameStepInterfaceHooks.dateElementShowsDate = &HintShowsDate;
   InstallDesktop();
+  InstallNotePapers();
 }

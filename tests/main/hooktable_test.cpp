@@ -39,7 +39,7 @@ namespace {
 // Every structure below holds function pointers only: a new entry changes its size and stops
 // the build here until the table names it.
 template <typename T> constexpr bool Holds(size_t entries) { return sizeof(T) == entries * sizeof(void (*)()); }
-static_assert(Holds<NoteServices>(3));
+static_assert(Holds<NoteServices>(4));
 static_assert(Holds<GameStreamServices>(1));
 static_assert(Holds<GameStepInterfaceHooks>(1));
 static_assert(Holds<OverlayServices>(2));
@@ -74,7 +74,8 @@ std::vector<Entry> Entries() {
   return {
       {"gNoteServices.findTrigger", Set(gNoteServices.findTrigger), ""},
       {"gNoteServices.triggerId", Set(gNoteServices.triggerId), ""},
-      {"gNoteServices.closeIconPaper", Set(gNoteServices.closeIconPaper), "the objectives papers"},
+      {"gNoteServices.closeIconPaper", Set(gNoteServices.closeIconPaper), ""},
+      {"gNoteServices.infoListFreed", Set(gNoteServices.infoListFreed), ""},
       {"gGameStreamServices.serializeTriggerManager", Set(gGameStreamServices.serializeTriggerManager),
        ""},
       {"gGameStepInterfaceHooks.dateElementShowsDate", Set(gGameStepInterfaceHooks.dateElementShowsDate), ""},

@@ -178,7 +178,7 @@ constexpr const char* kRegistrations = R"(
 421 AddReportString AddReportString -
 422 TriggerReport TriggerReport -
 426 IsNoVisible IsNoVisible -
-427 ViewUkoly ViewUkoly -
+427 ViewUkoly ViewUkoly interface
 428 AddHlavniUkol AddHlavniUkol -
 429 AddNepovinyUkol AddNepovinyUkol -
 430 AddInfo AddInfo -

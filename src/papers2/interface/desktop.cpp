@@ -1,8 +1,10 @@
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/notepapers.h"
 #include "papers2/interface/treepaper.h"
 #include "papers2/interface/unitinfopaper.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/notes.h"
 #include "Kelmarod/player.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
@@ -133,6 +135,7 @@ void cDesktop::Disable() {
   for (int32_t i = 0; i < heroIconCount; ++i)
     if (heroIconSlots[i].button != nullptr)
       heroIconSlots[i].button->enabled = 0;
+  gNotes.DisableIcons();
   enabled = 0;
 }
 
@@ -147,6 +150,7 @@ void cDesktop::Enable() {
   for (int32_t i = 0; i < heroIconCount; ++i)
     if (heroIconSlots[i].button != nullptr)
       heroIconSlots[i].button->enabled = 1;
+  gNotes.EnableIcons();
   enabled = 1;
 }
 
@@ -268,7 +272,11 @@ void cDesktop::Refresh() {
           face[i] = row.rect[i];
     SetViewFace(face);
   }
-  // 4-5 (the objectives paper and the notes) belong to the in-game papers.
+  // 4. A dark, still screen with the objectives paper of a mission's start fades in.
+  if (gDarkening == 0.0f && gDarkeningChange == 0.0f && gGame.ModalState == 4 && IsObjectivesPaperOpen())
+    gDarkeningChange = 0.25f;
+  // 5. The note icons and the objectives that their triggers complete.
+  gNotes.Refresh();
   // 6.
   if (!MainBarShown())
     return;
