@@ -13,6 +13,7 @@
 #include "papers2/book.h"
 #include "papers2/hintbox.h"
 #include "papers2/image.h"
+#include "papers2/interface/campaignpaper.h"
 #include "papers2/interface/desktopnatives.h"
 #include "papers2/interface/notepapers.h"
 #include "papers2/loadingpaper.h"
@@ -143,4 +144,5 @@ void InstallGui() {
   gGameStepInterfaceHooks.dateElementShowsDate = &HintShowsDate;
   InstallDesktop();
   InstallNotePapers();
+  InstallCampaignPapers();
 }

@@ -34,16 +34,21 @@ bool IsLanguageText(const std::string& label, const char* key) {
 
 std::string ColourTag(int32_t colour) { return "<EGA(" + std::to_string(colour) + ")>"; }
 
-// The label split at its first "&": the text before, the hot letter (empty when the "&" ends
-// the label) and the rest.
-struct SplitLabel {
-  std::string before, hot, after;
-  std::string Coloured(int32_t colour, int32_t hotColour) const {
-    return ColourTag(colour) + before + ColourTag(hotColour) + hot + ColourTag(colour) + after;
-  }
-};
-
 } // namespace
+
+bool SplitHotLabel(const std::string& label, HotLabel& split) {
+  const size_t amp = label.find('&');
+  if (amp == std::string::npos)
+    return false;
+  split.before = label.substr(0, amp);
+  split.hot = amp + 1 < label.size() ? label.substr(amp + 1, 1) : std::string();
+  split.after = amp + 1 < label.size() ? label.substr(amp + 2) : std::string();
+  return true;
+}
+
+std::string HotLabel::Coloured(int32_t colour, int32_t hotColour) const {
+  return ColourTag(colour) + before + ColourTag(hotColour) + hot + ColourTag(colour) + after;
+}
 
 cComButton* MenuPaper::Build(uint32_t style, std::string label, cComButton::ButtonCallback onClick, int32_t width) {
   cComButton* button = BuildLook(style, std::move(label), onClick != nullptr, width);
@@ -72,15 +77,10 @@ cComButton* MenuPaper::BuildLook(uint32_t style, std::string label, bool withCal
   Markup().currentFont = MarkupFont10x18();
 
   std::string labels[3] = {label, label, label};
-  const size_t amp = label.find('&');
-  if (amp != std::string::npos) {
-    SplitLabel split;
-    split.before = label.substr(0, amp);
-    if (amp + 1 < label.size()) {
-      split.hot = label.substr(amp + 1, 1);
-      split.after = label.substr(amp + 2);
+  HotLabel split;
+  if (SplitHotLabel(label, split)) {
+    if (!split.hot.empty())
       button->HotKeys[0] = static_cast<uint8_t>(split.hot[0]);
-    }
     // A label ending in "&" has no hot letter: hot key 0, the "&" not shown.
     const bool light = (style & kMenuSkin4) != 0;
     if (light && !withCallback)

@@ -15,6 +15,16 @@ enum : uint32_t {
   kMenuSkin4 = 1024, // also the light label colours
 };
 
+// A label split at its first "&": the text before, the hot letter (empty when the "&" ends the
+// label) and the rest.
+struct HotLabel {
+  std::string before, hot, after;
+  // The label in the colour with its hot letter in the other (EGA colour tags).
+  std::string Coloured(int32_t colour, int32_t hotColour) const;
+};
+// False for a label without "&".
+bool SplitHotLabel(const std::string& label, HotLabel& split);
+
 class MenuPaper {
 public:
   // A free-standing button at (0, 0), on no paper yet: as high as one frame of the skin and as

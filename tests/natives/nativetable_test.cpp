@@ -189,9 +189,9 @@ constexpr const char* kRegistrations = R"(
 435 NepovinyUkolSplnen NepovinyUkolSplnen -
 436 SetGamma SetGamma -
 437 GetGamma GetGamma -
-438 CampaignPaper CampaignPaper -
-439 EpizodePaper EpizodePaper -
-440 AddMap AddMap -
+438 CampaignPaper CampaignPaper interface
+439 EpizodePaper EpizodePaper interface
+440 AddMap AddMap interface
 442 DesktopTime DesktopTime interface
 446 WarningOnLittleMap WarningOnLittleMap -
 449 GameSetUndestructibleMask GameSetUndestructibleMask -
