@@ -13,6 +13,7 @@
 #include "SGO/units.h"
 #include "papers2/combutton.h"
 #include "papers2/interface/bookman.h"
+#include "papers2/interface/unitdesigner.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/paper.h"
@@ -290,6 +291,4 @@ void cBookMan::BuildCommandPanel(bool keep) {
       point->id = kOrderButtonRally;
 }
 
-void OnUnitDesignButton(sBookManSlot*) {
-  // The unit designer paper opens from here once the designer is built.
-}
+void OnUnitDesignButton(sBookManSlot*) { gUnitDesigner.BuildUnitDesignerPaper(); }

@@ -16,6 +16,7 @@
 #include "papers2/comtext.h"
 #include "papers2/hintbox.h"
 #include "papers2/interface/bookman.h"
+#include "papers2/interface/unitdesigner.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/panelparts.h"
@@ -205,6 +206,7 @@ void cBookManBuild::Build() {
 }
 
 void cBookManBuild::Update() {
+  gUnitDesigner.CloseUnitDesignerIfNoSelection();
   if (gGame.Overlay.Selection.empty())
     return;
   if (unit == nullptr || !unit->IsAlive() || unit->building == nullptr || unit->building->buildingType == nullptr)

@@ -1,6 +1,7 @@
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/notepapers.h"
 #include "papers2/interface/treepaper.h"
+#include "papers2/interface/unitdesigner.h"
 #include "papers2/interface/unitinfopaper.h"
 
 #include "Kelmarod/game.h"
@@ -155,7 +156,9 @@ void cDesktop::Enable() {
 }
 
 void cDesktop::Reset() {
-  // The modal papers of the shown soldier end with what the desktop shows.
+  // The modal papers end with what the desktop shows.
+  if (gUnitDesigner.IsOpen())
+    gUnitDesigner.CloseUnitDesigner();
   if (gUnitInfoPaper.IsOpen())
     gUnitInfoPaper.Close();
   if (gTreePaper.IsOpen())
