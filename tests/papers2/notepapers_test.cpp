@@ -8,6 +8,7 @@
 #include "Kelmarod/notes.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/savedgame.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/cursorset.h"
 #include "fixtures/dbfbuilder.h"
@@ -343,6 +344,28 @@ TEST_F(NotePapersTest, ANotePaperGivesWayToTheObjectivesAndGoesWithItsList) {
   gNotes.Reset();
   EXPECT_FALSE(IsObjectivesPaperOpen());
   EXPECT_EQ(view->closeRequest, 1);
+}
+
+TEST_F(NotePapersTest, TheIconsComeBackAfterASavedGameIsLoaded) {
+  Call("AddInfo(\"Kept\", \"Saved with the game\", \"\"); AddTip(\"Hint\", \"Also saved\"); return 0;");
+  RunFor(800);
+  ASSERT_EQ(IconPlaces(), (std::vector<int32_t>{264, 320}));
+  // A saved game holds every player slot.
+  for (int32_t slot = 1; slot < gGame.PlayerCount; ++slot)
+    if (!gGame.Players[slot])
+      map.AddPlayer(slot);
+  ASSERT_TRUE(WriteSavedGame("notes.sav"));
+  std::vector<const cPaper*> before;
+  for (const cNote* note = gNotes.infoList.get(); note != nullptr; note = note->next.get())
+    before.push_back(note->iconPaper);
+  ASSERT_TRUE(ReadSavedGame("notes.sav"));
+  // The loaded notes have no icons yet; the first frames give them theirs.
+  EXPECT_EQ(IconPlaces(), (std::vector<int32_t>{-1, -1}));
+  for (const cPaper* paper : before)
+    EXPECT_EQ(paper->closeRequest, 1) << "the icons of the notes the load replaced close";
+  RunFor(800);
+  EXPECT_EQ(IconPlaces(), (std::vector<int32_t>{264, 320}));
+  EXPECT_EQ(gNotes.infoList->caption, "Kept");
 }
 
 } // namespace

@@ -21,7 +21,7 @@ namespace {
 
 using namespace paneltest;
 
-constexpr uint32_t kTagUnitDesign = 0x400;
+constexpr uint32_t kTagUnitDesign = 0x400, kTagSoldierVariables = 0x10;
 constexpr int32_t kHall = 60;
 constexpr int32_t kItems = 30;
 // The items: an armour, a sword, a shield, a buckler that is weapon and shield, a two-handed
@@ -110,7 +110,7 @@ protected:
       person.Xicht_Len = 3;
       person.Xicht_FPS = 6;
     }
-    BuildingType(kHall).tag = kTagUnitDesign;
+    BuildingType(kHall).tag = kTagUnitDesign | kTagSoldierVariables;
     Building(20, 10, 30, kHall);
     ClickCell(10, 30);
   }
@@ -284,10 +284,13 @@ TEST_F(UnitDesignerTest, DesignsFillTheSlotsRowByRowAndRemoveEmptiesOne) {
   gUnitDesigner.LoadDesignerSlots();
   EXPECT_EQ(Word(Slot(2, 1)) >> 16, static_cast<uint32_t>(kGuard));
 
-  // OK closes the designer and gives the desktop back; the panel offers the designs.
+  // OK closes the designer and gives the desktop back.
   Press(FirstOk());
   EXPECT_FALSE(gUnitDesigner.IsOpen());
   EXPECT_EQ(gDesktop->enabled, 1);
+  // The panel offers each stored design at its slot's place (person slots of kind 6).
+  RunFor(2);
+  EXPECT_EQ(Grid(), "6:4 6:4 6:4 6:4 / 6:4 . 6:3 . / . . . 0:7");
 }
 
 TEST_F(UnitDesignerTest, TheDesignerGoesWithTheSelectionAndWithTheDesktop) {
