@@ -197,6 +197,14 @@ extern PlayerServices gPlayerServices;
 // it; a count above tableCount throws -5.
 void SerializeStateArray(SerialArchive& archive, ResearchStateArray& array, int32_t tableCount);
 
+// The states of a player's building placement (cPlayer::BuildRequestPending).
+enum BuildRequestState : int32_t {
+  kBuildRequestNone = 0,
+  kBuildRequestWaiting = 1,
+  kBuildRequestDone = 2,
+  kBuildRequestRefused = 3,
+};
+
 class cPlayer : public ScriptAutomaticBodkable {
 public:
   // Builds the player with its defaults and runs the table setup, so the rule tables of gGame
@@ -309,6 +317,9 @@ public:
   int32_t Povaha = 0;
   int32_t Penize = 0;
   int32_t Surovina = 0;
+  // The answer to the player's last building placement: 0 none, 1 waiting for its creation
+  // request, 2 the building stands, 3 refused. Not saved.
+  int32_t BuildRequestPending = kBuildRequestNone;
   uint32_t tag = 0;
   uint32_t MaskaRasyVerbovanychHrdinu = 65535;
   // Building, person, item, spell and upgrade types, in this order.

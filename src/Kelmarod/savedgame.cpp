@@ -103,7 +103,8 @@ const SavedGamePrototypeRow kComputerPlayerRows[] = {
     {50, Make<cTacCmdClearArea>}, {51, Make<cTacCmdDefendArea>}, {53, Make<cGlobalMapAStarData>},
 };
 const SavedGamePrototypeRow kNetworkRequestRows[] = {
-    {75, Make<NHL>}, {76, Make<NHV>}, {77, Make<NCH>}, {78, Make<NHF>}, {79, Make<NU>}, {83, Make<NS>},
+    {73, Make<NOC>}, {74, Make<NSld>}, {75, Make<NHL>}, {76, Make<NHV>}, {77, Make<NCH>},
+    {78, Make<NHF>}, {79, Make<NU>},   {80, Make<NW>},   {83, Make<NS>},
 };
 
 // The failure message of a save or a load, on the debugger output only.

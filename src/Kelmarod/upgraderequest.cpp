@@ -16,6 +16,10 @@ void NU::Serialize(SerialArchive& archive) {
   archive.SerializeByte(version);
   if (version != 1)
     throw -10;
+  NetSerialize(archive);
+}
+
+void NU::NetSerialize(SerialArchive& archive) {
   archive.SerializeDword(upgradeId);
   archive.SerializeDword(playerId);
   archive.SerializeDword(townId);

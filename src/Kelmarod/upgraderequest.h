@@ -18,7 +18,14 @@ class cTown;
 // exist does nothing, alike on every computer.
 class NU : public NetObjectSpec, public cSerializable {
 public:
+  static constexpr int32_t kTypeNumber = 3;
+
   std::string GetTypeName() const override { return "NU"; }
+  int32_t GetKindId() const override { return kTypeNumber; }
+  // The upgrade, player and town ids, the has-unit flag as a bool and the unit handle.
+  void NetSerialize(SerialArchive& archive) override;
+  NetObjectSpec* Clone() const override { return new NU; }
+  cSerializable& Persistent() override { return *this; }
 
   std::string GetTypeName() override { return "NU"; }
   // Check points (source "netobjectcreationspeci") of the player and town ids, the has-unit

@@ -5,12 +5,19 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/persontype.h"
 #include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/tablerow.h"
 #include "SGO/mapa.h"
+#include "SGO/littlemap2.h"
 #include "SGO/mapthings.h"
+#include "SGO/personrecords.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "SGO/unitorders.h"
 #include "utils/dbgsync.h"
+#include "utils/inputstate.h"
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
@@ -23,7 +30,34 @@ cUnit* StampComputer(int32_t slot, uint32_t computerId) {
   return &unit;
 }
 
+// A cell inside the map's tables; what stands there is for the placement tests to say.
+bool OnMap(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < cMapa::kMaxWidth && y < cMapa::kMaxHeight; }
+
+bool PlayerSlot(uint32_t slot) { return slot < static_cast<uint32_t>(cGame::kPlayerSlots); }
+
+// The queue key of the controls, held: the new order goes after the unit's others.
+bool QueueKeyDown() {
+  constexpr int32_t kQueueKeyOption = 4;
+  const int32_t code = gGame.ControlKeys[kQueueKeyOption];
+  return code > 0 && code < 256 && gKeyDown[code] != 0;
+}
+
+// A unit that builds: a person type with bit 0 of its type.
+bool IsBuilder(const cUnit& unit) {
+  return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && (unit.soldier->PersonRow->Type & 1) != 0;
+}
+
 } // namespace
+
+void NCH::NetSerialize(SerialArchive& archive) {
+  archive.SerializeDword(x);
+  archive.SerializeDword(y);
+  archive.SerializeDword(buildingType);
+  archive.SerializeByte(town);
+  SerializeFlag(archive, a);
+  SerializeFlag(archive, b);
+  archive.SerializeDword(owner);
+}
 
 void NCH::Serialize(SerialArchive& archive) {
   SerializeExactVersion(archive, 1);
@@ -64,7 +98,11 @@ void NS::Clear() {
 
 cUnit* NCH::Create(uint32_t computerId, bool) {
   gSyncLog.RecordMark(__FILE__, __LINE__);
-  if (gSyncLog.RecordBool(__FILE__, __LINE__, !CanPlaceBuildingAt(x, y, buildingType, 4, owner)))
+  // The request may come from a peer: what it names must be in the tables and on the map.
+  const bool known = OnMap(x, y) && RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, buildingType) != nullptr &&
+                     PlayerSlot(static_cast<uint32_t>(owner)) && town < std::max(gGame.TownCount, 0) &&
+                     gGame.Towns[town];
+  if (gSyncLog.RecordBool(__FILE__, __LINE__, !known || !CanPlaceBuildingAt(x, y, buildingType, 4, owner)))
     return nullptr;
   const int32_t slot =
       gSyncLog.RecordInt(__FILE__, __LINE__, gWorld.objekty.CreateBuilding(x, y, buildingType, town, a, b));
@@ -73,15 +111,45 @@ cUnit* NCH::Create(uint32_t computerId, bool) {
 
 void NHF::OnCreated(bool isLocal, cUnit* unit) {
   gSyncLog.RecordMark(__FILE__, __LINE__);
-  if (unit == nullptr || !isLocal || placedByClick == 0)
+  if (unit == nullptr || unit->building == nullptr)
     return;
-  cPlayer* owner = player < static_cast<uint32_t>(cGame::kPlayerSlots) ? gGame.PlayerAt(static_cast<int32_t>(player))
-                                                                       : nullptr;
-  const cBuildingType* type = unit->building != nullptr ? unit->building->buildingType : nullptr;
-  if (owner == nullptr || type == nullptr)
+  // The building stands on every computer: its construction starts (unless its creation
+  // started it already, which would count the building twice) and the minimap shows it.
+  if (unit->building->info[0].buildCounter == 0)
+    unit->building->StartConstruction();
+  cLittleMap::MinimapInvalidate();
+  if (!isLocal)
     return;
+  cPlayer* owner = PlayerSlot(player) ? gGame.PlayerAt(static_cast<int32_t>(player)) : nullptr;
+  if (owner == nullptr)
+    return;
+  owner->BuildRequestPending = kBuildRequestDone;
+  const cBuildingType* type = unit->building->buildingType;
+  if (placedByClick == 0 || type == nullptr)
+    return;
+  // A building the local player placed: its price, the selected builders sent to build it,
+  // and the placement's end.
   owner->Penize = WrapSub(owner->Penize, type->Cena);
   owner->Surovina = WrapSub(owner->Surovina, type->Cena_Surov);
+  cGameOvl& overlay = gGame.Overlay;
+  const bool append = QueueKeyDown();
+  for (int32_t slot : std::vector<int32_t>(overlay.Selection)) {
+    cUnit* worker = slot > 0 && slot < cObjekty::kFirstProbeSlot ? &gWorld.objekty.units[slot] : nullptr;
+    if (worker != nullptr && worker->IsAlive() && worker->GetOwner() == owner && IsBuilder(*worker))
+      cGame::OrderAttackBuilding(worker, unit, 1, 0x200, append, true);
+  }
+  overlay.CommandMode = kCmdNone;
+  overlay.PlacementBuildingType = 0;
+  overlay.PlacementBuilder = 0;
+  overlay.PlacementTown = 0;
+  overlay.PlacementValues[0] = overlay.PlacementValues[1] = 0;
+}
+
+void NHF::NetSerialize(SerialArchive& archive) {
+  archive.SerializeDword(player);
+  SerializeFlag(archive, placedByClick);
+  archive.SerializeDword(plannedBuilding);
+  SerializeFlag(archive, removeFromPlan);
 }
 
 void NHF::Serialize(SerialArchive& archive) {
@@ -94,9 +162,43 @@ void NHF::Serialize(SerialArchive& archive) {
   SerializeFlag(archive, resetTownMark);
 }
 
+void NSld::NetSerialize(SerialArchive& archive) {
+  archive.SerializeDword(x);
+  archive.SerializeDword(y);
+  archive.SerializeDword(personType);
+  archive.SerializeByte(owner);
+  archive.SerializeByte(facing);
+  archive.SerializeByte(a);
+  SerializeFlag(archive, b);
+  SerializeFlag(archive, force);
+  archive.SerializeBool(grouping);
+  archive.SerializeString(name);
+}
+
+void NSld::Serialize(SerialArchive& archive) {
+  SerializeExactVersion(archive, 1);
+  archive.SerializeDword(x);
+  archive.SerializeDword(y);
+  archive.SerializeDword(personType);
+  archive.SerializeByte(owner);
+  archive.SerializeByte(facing);
+  archive.SerializeByte(a);
+  SerializeFlag(archive, b);
+  SerializeGroupReference(archive, scriptObject);
+  SerializeTownReference(archive, word);
+  SerializeFlag(archive, force);
+  archive.SerializeBool(grouping);
+  archive.SerializeString(name);
+}
+
 cUnit* NSld::Create(uint32_t computerId, bool) {
   gSyncLog.RecordMark(__FILE__, __LINE__);
   gSyncLog.RecordInt(__FILE__, __LINE__, personType);
+  // The request may come from a peer: a person type the table holds (0 is none), an owner
+  // slot and a cell on the map, or nothing is made, alike on every computer.
+  if (RowAt(gGame.PersonTypes, gGame.PersonTypeCount, personType) == nullptr || personType == 0 ||
+      !PlayerSlot(owner) || !OnMap(x, y))
+    return nullptr;
   const cMapa& map = gWorld.mapa;
   int32_t cx = x, cy = y;
   const bool search = gSyncLog.RecordBool(__FILE__, __LINE__,
@@ -140,4 +242,28 @@ cUnit* NSld::Create(uint32_t computerId, bool) {
       gWorld.objekty.CreateUnit(cx, cy, personType, owner, facing, a, b, scriptObject.Get(), word));
   gGame.UnitCreation = switchNow;
   return slot != 0 ? StampComputer(slot, computerId) : nullptr;
+}
+
+void NW::NetSerialize(SerialArchive& archive) {
+  SerializeFlag(archive, keepDrawing);
+  archive.SerializeDword(player);
+  archive.SerializePair(start[0], start[1]);
+  archive.SerializePair(end[0], end[1]);
+  archive.SerializeByte(style);
+  archive.SerializeDword(money);
+  archive.SerializeDword(rawMaterial);
+}
+
+void NW::Serialize(SerialArchive& archive) {
+  SerializeExactVersion(archive, 1);
+  NetSerialize(archive);
+}
+
+bool NW::Valid() const {
+  return PlayerSlot(player) && style < kStyles && OnMap(start[0], start[1]) && OnMap(end[0], end[1]);
+}
+
+cUnit* NW::Create(uint32_t, bool) {
+  gSyncLog.RecordMark(__FILE__, __LINE__);
+  return nullptr;
 }

@@ -15,6 +15,8 @@
 #include "platform/runtimerandom.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
+
 namespace {
 
 // The plain walk a player's click would give.
@@ -34,9 +36,11 @@ void KeepGoal(cUnit& unit, int32_t x, int32_t y) {
   unit.behaviour.pairY = y;
 }
 
+} // namespace
+
 // A town travels as its place in the game's town table + 1, 0 for none; a place the table does
 // not hold loads as none.
-void SerializeTown(SerialArchive& archive, cTown*& town) {
+void SerializeTownReference(SerialArchive& archive, cTown*& town) {
   uint32_t tag = 0;
   if (!archive.IsLoading() && town != nullptr)
     for (int32_t i = 0; i < gGame.TownCount; ++i)
@@ -49,9 +53,16 @@ void SerializeTown(SerialArchive& archive, cTown*& town) {
     town = tag != 0 && tag <= static_cast<uint32_t>(gGame.TownCount) ? gGame.Towns[tag - 1].Get() : nullptr;
 }
 
+void SerializeTownReference(SerialArchive& archive, uint32_t& tag) {
+  archive.SerializeDword(tag);
+  if (archive.IsLoading() && (tag > static_cast<uint32_t>(std::max(gGame.TownCount, 0)) ||
+                              (tag != 0 && !gGame.Towns[tag - 1])))
+    tag = 0;
+}
+
 // A tactical group travels as its 1-based place in the game's list of groups, 0 for none; a
 // place past the end of the list loads as none.
-void SerializeGroup(SerialArchive& archive, cRefPtr<cRefCounted>& group) {
+void SerializeGroupReference(SerialArchive& archive, cRefPtr<cRefCounted>& group) {
   const std::list<cRefPtr<cTacticalGroup>>& groups = gGame.TacticalGroups;
   uint32_t place = 0;
   if (!archive.IsLoading() && group) {
@@ -77,7 +88,6 @@ void SerializeGroup(SerialArchive& archive, cRefPtr<cRefCounted>& group) {
   }
 }
 
-} // namespace
 
 bool NetPersonRecord::Settle(bool isLocal, cUnit* unit) {
   if (!isLocal) {
@@ -110,8 +120,8 @@ void NetPersonRecord::Finish(cUnit& unit) {
 
 void NetPersonRecord::SerializeShared(SerialArchive& archive) {
   archive.SerializeDword(playerId);
-  SerializeGroup(archive, group);
-  SerializeTown(archive, town);
+  SerializeGroupReference(archive, group);
+  SerializeTownReference(archive, town);
   archive.SerializeDword(personType);
   archive.SerializeString(scriptCallback);
 }

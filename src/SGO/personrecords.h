@@ -34,8 +34,16 @@ protected:
 
 public:
   // The compact form of a creation request carries only the script callback and the player.
-  void NetSerialize(SerialArchive& archive);
+  void NetSerialize(SerialArchive& archive) override;
 };
+
+// A town in a request: its index in the game's town table + 1, 0 for none; a number the table
+// does not hold loads as none.
+void SerializeTownReference(SerialArchive& archive, cTown*& town);
+void SerializeTownReference(SerialArchive& archive, uint32_t& tag);
+// A tactical group in a request: its 1-based place in the game's list of groups, 0 for none;
+// a place the list does not reach loads as none.
+void SerializeGroupReference(SerialArchive& archive, cRefPtr<cRefCounted>& group);
 
 class NHL : public NetPersonRecord, public cSerializable {
 public:
@@ -45,6 +53,9 @@ public:
   NHL* CreateRequest() const { return new NHL; }
 
   std::string GetTypeName() const override { return "NHL"; }
+  int32_t GetKindId() const override { return kTypeNumber; }
+  NetObjectSpec* Clone() const override { return new NHL; }
+  cSerializable& Persistent() override { return *this; }
   // Walks to the exit cell, then to the destination when both its coordinates are not 0, and
   // keeps the last goal in the behaviour's cell; a worker of a mine or of a building that takes
   // workers gets its work order there.
@@ -75,6 +86,9 @@ public:
   NHV* CreateRequest() const { return new NHV; }
 
   std::string GetTypeName() const override { return "NHV"; }
+  int32_t GetKindId() const override { return kTypeNumber; }
+  NetObjectSpec* Clone() const override { return new NHV; }
+  cSerializable& Persistent() override { return *this; }
   // Walks to a cell within 2 of the rally point when both its coordinates are not 0 and keeps
   // that cell in the behaviour's cell; otherwise keeps the person's own cell there.
   void OnCreated(bool isLocal, cUnit* unit) override;

@@ -58,8 +58,9 @@ public:
   int64_t Written() const { return mLoading ? 0 : mFlushed + (mCursor - mData); }
 
   uint8_t IsLoading() const { return mLoading; }
-  // Loading: the bytes not yet consumed. Saving: the free room of the block.
-  int32_t Remaining() const { return static_cast<int32_t>(mEnd - mCursor); }
+  // Loading: the bytes not yet consumed. Saving: the free room of the block. A subclass that
+  // keeps its bytes elsewhere answers for them.
+  virtual int32_t Remaining() const { return static_cast<int32_t>(mEnd - mCursor); }
   // Loading: the bytes consumed. Saving: the bytes that wait in the block for the file.
   int32_t Offset() const { return static_cast<int32_t>(mCursor - mData); }
 

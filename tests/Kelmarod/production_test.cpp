@@ -348,7 +348,7 @@ TEST_F(ProductionTest, TheRecordsFinishOnTheRequesterOnlyAndAskAgainWhenNoPerson
     auto* walk = dynamic_cast<NHL*>(request->callback.Get());
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->mixedFlag, 1);
-    walk->scriptCallback = "nosuchscript:Made:4";
+    walk->scriptCallback = "nosuchscript.scr:Made:4";
     RunLocalNetObjectCreations();
     cUnit* person = gWorld.soldierListHead;
     while (person != nullptr && person->nextInList != nullptr)

@@ -930,14 +930,12 @@ TEST(SavedGamePrototypesTest, TheTableHoldsTheRowsOfEveryBuiltClassInTheLoadOrde
       "DestroyUnit",
       // Beyond the game's own: the profile records a script value may hold.
       "cUserProfile", "SingleLevelData"};
-  // Not built in the game library: the trigger classes (the natives library adds them) and
-  // three network requests without a saved form.
+  // Not built in the game library: the trigger classes (the natives library adds them).
   const std::set<std::string> absent = {"TriggerManager", "UnitDestroyedTrigger", "PersonUnitInRange",
                                         "BuildingInMap", "ConsolePlayerFailed", "DestroyAllEnemyHouse",
                                         "DestroyPlayerEnemyUnit", "UnitsPlayerSeePoint", "UnitTagSeePoint",
                                         "DestroyEachUnitOnTAG", "KilledHero", "CreateNewSoldier",
-                                        "IsSoldiersTagStop", "IsPlayerChangeMany", "DestroyUnit", "NOC",
-                                        "NSld", "NW"};
+                                        "IsSoldiersTagStop", "IsPlayerChangeMany", "DestroyUnit"};
   std::vector<std::string> expected;
   for (int32_t place = 8; place <= static_cast<int32_t>(std::size(order)); ++place)
     if (!absent.count(order[place - 1]))

@@ -1,5 +1,6 @@
 #include "SGO/mapthings.h"
 #include "SGO/netobjectcreation.h"
+#include "SGO/personrecords.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/reflector.h"
 #include "ai/tacticalgroup.h"
@@ -193,8 +194,8 @@ struct CreationQueueTest : UnitSlotsTest {
 };
 
 // A completion that records what it was told.
-struct RecordingCallback : NetSoldierCallback {
-  std::string GetTypeName() const override { return "NHV"; }
+// A script person's record that notes each completion instead of finishing the soldier.
+struct RecordingCallback : NHV {
   void OnCreated(bool isLocal, cUnit* unit) override {
     calls.push_back({isLocal ? 1 : 0, unit != nullptr ? static_cast<int32_t>(unit->slotIndex) : 0});
   }

@@ -20,6 +20,7 @@
 #include "fixtures/testmap.h"
 #include "fixtures/texturewriters.h"
 #include "Kelmarod/profiles.h"
+#include "Kelmarod/upgraderequest.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/reflector.h"
 #include "SGO/sgo.h"
@@ -581,10 +582,9 @@ TEST_F(MainLoopTest, InAStoppedGameElementsMarkedForRemovalLeaveWithTheBackgroun
   gBook.renderTarget = nullptr;
 }
 
-// A creator that counts the objects it was asked to make.
-class CountingCreator : public NetObjectSpec {
+// An upgrade request that counts the times it was carried out instead of applying anything.
+class CountingCreator : public NU {
 public:
-  std::string GetTypeName() const override { return "CountingCreator"; }
   cUnit* Create(uint32_t, bool) override {
     ++made;
     return nullptr;
