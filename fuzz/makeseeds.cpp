@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers|reports]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
 #include "natives/searchtriggers.h"
@@ -22,6 +22,7 @@
 #include "fixtures/archivebuilder.h"
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
+#include "fixtures/creationblockbuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/navfilewriter.h"
@@ -1045,6 +1046,60 @@ void UpgradeRequestSeeds() {
   Put("upgraderequest", "null.bin", object("", ""));
 }
 
+// ---- netcreation ----
+
+// Creation blocks of computer 2 for the small world of the target (a walker, person type 5, of
+// player 1 on open ground): every class in its place, requests the reader refuses, and one
+// request in the compact form. The design and house records come from the program's writer.
+void NetCreationSeeds() {
+  using B = fixtures::CreationBlockBuilder;
+  B::Soldier walker;
+  walker.x = 10, walker.y = 20, walker.personType = 5, walker.owner = 1, walker.callback = "m.scr:Made:1";
+  B::ScriptPerson person;
+  person.x = 12, person.y = 22, person.player = 1, person.personType = 5;
+  Put("netcreation", "empty.bin", B().Build());
+  Put("netcreation", "soldier.bin", B().Add(B::Request(2, 7, B::NSld(walker), B::NHV(person))).Build());
+  Put("netcreation", "crowded.bin",
+      B().Add(B::Request(2, 7, B::NSld(walker), B::None())).Add(B::Request(2, 7, B::NSld(walker), B::None())).Build());
+  Put("netcreation", "building.bin",
+      B().Add(B::Request(2, 7, B::NCH(20, 20, 3, 1, 0, false, true), B::NHF(1, true, false, 0, false, false))).Build());
+  Put("netcreation", "upgrade.bin", B().Add(B::Request(2, 7, B::NU(1, 1, 0, false, 0), B::None())).Build());
+  Put("netcreation", "wall.bin", B().Add(B::Request(2, 7, B::NW(true, 1, 4, 4, 12, 4, 1, 300, 40), B::None())).Build());
+  Put("netcreation", "nested.bin",
+      B().Add(B::Request(2, 7, B::Request(2, 7, B::NSld(walker), B::None()), B::None())).Build());
+  Put("netcreation", "misplaced.bin", B().Add(B::Request(2, 7, B::NHF(1, true, false, 0, false, false), B::NSld(walker))).Build());
+  Put("netcreation", "version.bin", B().Add(B::Request(2, 7, B::NSld(walker, 2), B::None())).Build());
+  Put("netcreation", "othercomputer.bin", B().Add(B::Request(0, 7, B::NSld(walker), B::None())).Build());
+  const std::string two = B().Add(B::Request(2, 7, B::NSld(walker), B::NHV(person))).Build();
+  Put("netcreation", "truncated.bin", two.substr(0, two.size() - 5));
+  Put("netcreation", "compact.bin",
+      B::U32(2) + B::U32(7) + B::U8(1) + B::U8(3) + B::U32(10) + B::U32(20) + B::U32(5) + B::U8(1) + B::U8(255) +
+          B::U8(0) + B::Bool(false) + B::Bool(false) + B::Bool(true) + B::Str("") + B::U32(1) + B::Bool(true) +
+          B::U32(0) + B::Bool(false));
+
+  // The design and house records through the program's own writer.
+  cRefPtr<NS> design = AdoptRef(new NS);
+  design->design.points = 2;
+  cRefPtr<NHL> house = AdoptRef(new NHL);
+  house->playerId = 1;
+  house->personType = 5;
+  house->exitCell[0] = 14;
+  house->exitCell[1] = 20;
+  gLocalComputerId = 2;
+  for (NetObjectSpec* creator : {static_cast<NetObjectSpec*>(design.Get()), static_cast<NetObjectSpec*>(nullptr)}) {
+    cRefPtr<NOC> request = NetObjectCreateRequest(creator, creator == nullptr ? house.Get() : nullptr);
+    QueueNetObjectCreation(request.Get());
+  }
+  gWorld.ResetOutgoing();
+  gWorld.ReserveMessage(0);
+  WriteNetCreationRequests(2);
+  gNetCreationsByComputer.clear();
+  gLocalComputerId = 0;
+  Put("netcreation", "records.bin",
+      std::string(reinterpret_cast<const char*>(gWorld.outBuffer.get()) + SGO::kTickHeaderBytes,
+                  static_cast<size_t>(gWorld.outPosition - SGO::kTickHeaderBytes)));
+}
+
 // ---- triggers ----
 
 // The trigger manager's records: one of each of the fourteen kinds, every kind in one table, and
@@ -1171,7 +1226,7 @@ void ReportSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|triggers|reports]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports]\n",
                  argv[0]);
     return 2;
   }
@@ -1201,6 +1256,8 @@ int main(int argc, char** argv) {
       ShotSeeds();
     else if (target == "upgraderequest")
       UpgradeRequestSeeds();
+    else if (target == "netcreation")
+      NetCreationSeeds();
     else if (target == "triggers")
       TriggerSeeds();
     else if (target == "reports")
@@ -1231,6 +1288,7 @@ int main(int argc, char** argv) {
   TownSeeds();
   ShotSeeds();
   UpgradeRequestSeeds();
+  NetCreationSeeds();
   TriggerSeeds();
   ReportSeeds();
   return 0;

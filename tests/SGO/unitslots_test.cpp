@@ -193,7 +193,6 @@ struct CreationQueueTest : UnitSlotsTest {
   }
 };
 
-// A completion that records what it was told.
 // A script person's record that notes each completion instead of finishing the soldier.
 struct RecordingCallback : NHV {
   void OnCreated(bool isLocal, cUnit* unit) override {
@@ -331,7 +330,10 @@ TEST_F(CreationQueueTest, ASoldierWithNowhereToStandCallsItsScriptCallback) {
   struct Case {
     const char* callback;
     int saves;
-  } cases[] = {{"mise.scr:Hotovo:3", 0}, {"chybi.scr:Hotovo:3", 1}, {"mise.scr:Chybi:3", 1}, {"", 0}};
+  } cases[] = {{"mise.scr:Hotovo:3", 0}, {"chybi.scr:Hotovo:3", 1}, {"mise.scr:Chybi:3", 1}, {"", 0},
+               // A peer's callback outside the script folder or without a function name calls
+               // nothing, and so saves nothing either.
+               {"../chybi.scr:Hotovo:3", 0}, {"chybi.scr:a b:3", 0}, {"/tmp/chybi.scr:Hotovo:3", 0}};
   for (const Case& c : cases) {
     saves = 0;
     NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, nullptr, false, c.callback);
