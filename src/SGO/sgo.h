@@ -225,7 +225,7 @@ public:
   cWalls walls;
   // 15-18: light sources and the network.
   std::list<cRefPtr<cRefCounted>> lightSources;
-  net::NetSession* session = nullptr;
+  ::net::NetSession* session = nullptr;
   uint8_t stopNetworkOnUnload = 1;
   // The outgoing tick message (owned; null until first used), and the incoming one being
   // replayed (the lock-step's). Positions count the 12-byte header.

@@ -22,6 +22,7 @@
 #include "directx/texture.h"
 #include "net/netsession.h"
 #include "net/pauserequest.h"
+#include "net/sessionlayer.h"
 #include "natives/reports.h"
 #include "natives/trigger.h"
 #include "net/syncstate.h"
@@ -225,12 +226,10 @@ void DrawFrame() {
   gGame.UpdateZoomTransition();
   gBook.Draw();
   gGame.ShiftClock(static_cast<int32_t>(std::min<uint32_t>(LastTextureLoadTime, kMaxClockShiftMs)));
-  if (gWorld.IsNetworkGame()) {
-    if (gMainLoopHooks.drawNetMessages != nullptr)
-      gMainLoopHooks.drawNetMessages();
-  } else if (gMainLoopHooks.clearNetMessages != nullptr) {
-    gMainLoopHooks.clearNetMessages();
-  }
+  if (gWorld.IsNetworkGame())
+    net::DrawNetMessages();
+  else
+    net::ClearNetMessages();
   DrawSyncLostNotice();
   if (gKeyDown[kVkF12] != 0)
     ExportScreenPicture();
@@ -348,7 +347,7 @@ int32_t RunMainLoop() {
 
 int32_t RunShutdown(int32_t exitCode) {
   gDisplay.IndependentCursorEnabled = false;
-  net::gNetSession = nullptr;
+  net::NetStopImpl();
   if (Profiles* profiles = ProfileListOf(gGame)) {
     profiles->SaveOnExit(false);
     profiles->Empty();

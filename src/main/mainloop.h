@@ -12,14 +12,6 @@ struct MainLoopHooks {
   void (*sessionStep)() = nullptr;
   // The network lock step.
   void (*netGameStep)() = nullptr;
-  // The timed network messages: drawn in a network game, else forgotten.
-  void (*drawNetMessages)() = nullptr;
-  void (*clearNetMessages)() = nullptr;
-  // The start and the release of what depends on the display: the network session layer's
-  // install and the layout of the timed network messages (at most
-  // `count`, the right edge, the top, the seconds each stays, right-aligned).
-  void (*installSessionLayer)() = nullptr;
-  void (*layoutNetMessages)(int32_t count, int32_t right, int32_t top, int32_t seconds, bool rightAligned) = nullptr;
 };
 extern MainLoopHooks gMainLoopHooks;
 

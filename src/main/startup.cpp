@@ -11,6 +11,7 @@
 #include "main/gamesteptimer.h"
 #include "main/globals.h"
 #include "main/mainloop.h"
+#include "net/sessionlayer.h"
 #include "main/mainwindow.h"
 #include "main/startupresources.h"
 #include "main/videoplayback.h"
@@ -200,8 +201,7 @@ void InstallProgramServices() {
   RegisterDisplayModeNative();
   InstallGui();
   InstallNatives();
-  if (gMainLoopHooks.installSessionLayer != nullptr)
-    gMainLoopHooks.installSessionLayer();
+  ::net::InstallSessionLayer();
   DisplayServices services = GetDisplayServices();
   services.cinematicState = [] { return gGame.StopState; };
   services.soundOn = [] { return gSoundOn; };

@@ -3,6 +3,7 @@
 
 #include "main/globals.h"
 #include "main/mainloop.h"
+#include "net/sessionlayer.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/gametables.h"
@@ -168,10 +169,8 @@ void LoadStartupResources(bool reload) {
   Step(80, "paper engine", "initing desktops\n", [] { gBook.Init(&gDisplay.BackBuffer); });
   Step(90, "hlasky", "initing reports\n", [] {
     gGameReports.Load("DATA/reports.dbf");
-    // At most 10 timed network messages, right-aligned 10 pixels from the right edge, each
-    // shown for 20 seconds.
-    if (gMainLoopHooks.layoutNetMessages != nullptr)
-      gMainLoopHooks.layoutNetMessages(10, gDisplay.BackBuffer.width - 10, gDisplay.Height * 50 / 1024, 20, true);
+    // The timed network messages at the screen's upper right.
+    ::net::SetNetMessageLayout(gDisplay.BackBuffer.width, gDisplay.Height);
   });
   Step(-1, "pravidla hry", "initing game rules\n", [] { LoadAllGameTables(gGame); });
 

@@ -92,33 +92,6 @@ SoundStream* DefinitionSound(sReportDef& definition) {
 }
 
 // The mark-up state a frame's lines are drawn in: every field of the text state.
-struct MarkupFields {
-  int32_t markupIndex;
-  ScriptTextStyle style;
-  cFont* currentFont;
-  int32_t leftMargin, topMargin, penX, penY, textAlpha, currentColour;
-  uint8_t bold;
-
-  static MarkupFields Take() {
-    const ScriptFileGlobals& m = gScriptFileGlobals;
-    return {m.markupIndex, m.style,     m.currentFont, m.leftMargin,    m.topMargin, m.penX,
-            m.penY,        m.textAlpha, m.currentColour, m.bold};
-  }
-  void Restore() const {
-    ScriptFileGlobals& m = gScriptFileGlobals;
-    m.markupIndex = markupIndex;
-    m.style = style;
-    m.currentFont = currentFont;
-    m.leftMargin = leftMargin;
-    m.topMargin = topMargin;
-    m.penX = penX;
-    m.penY = penY;
-    m.textAlpha = textAlpha;
-    m.currentColour = currentColour;
-    m.bold = bold;
-  }
-};
-
 // The line of the newest report: above the desktop's bottom paper, or at 70 % of the screen.
 int32_t Baseline() {
   const int32_t height = gDisplay.Height;
@@ -277,7 +250,7 @@ void cReports::Update() {
 
 void cReports::DrawLines(uint32_t now) const {
   ScriptFileGlobals& m = gScriptFileGlobals;
-  const MarkupFields saved = MarkupFields::Take();
+  const SavedMarkupState saved = SavedMarkupState::Take();
   m.style.defaultFont = m.currentFont = gFont10x18;
   m.bold = 1;
   m.currentColour = static_cast<int32_t>(gDisplay.BackBuffer.toColor(255, 255, 255, 255));

@@ -222,6 +222,18 @@ std::vector<cRefPtr<NetHostRecord>> DirectPlayClient::HostList() const {
   return mHosts;
 }
 
+bool DirectPlayClient::GetConnectionInfo(DPN_CONNECTION_INFO* info) {
+  return mClient && !Failed(mClient->GetConnectionInfo(info, 0));
+}
+
+bool DirectPlayClient::GetSendQueueInfo(uint32_t* messages, uint32_t* bytes, uint32_t flags) {
+  return mClient && !Failed(mClient->GetSendQueueInfo(messages, bytes, flags));
+}
+
+HRESULT DirectPlayClient::GetServerAddress(DpAddress* address) {
+  return mClient ? mClient->GetServerAddress(address, 0) : DPNERR_NOCONNECTION;
+}
+
 HRESULT DirectPlayClient::MessageHandler(void* context, uint32_t messageId, void* message) {
   auto* self = static_cast<DirectPlayClient*>(context);
   switch (messageId) {

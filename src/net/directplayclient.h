@@ -62,6 +62,13 @@ public:
   bool SessionLost() const { return mSessionLost; }
   std::vector<cRefPtr<NetHostRecord>> HostList() const;
 
+  // The statistics of the connection to the server and the sends queued for it; false when the
+  // layer has none.
+  bool GetConnectionInfo(platform::net::DPN_CONNECTION_INFO* info);
+  bool GetSendQueueInfo(uint32_t* messages, uint32_t* bytes, uint32_t flags);
+  // The address of the server joined.
+  HRESULT GetServerAddress(platform::net::DpAddress* address);
+
   // The local address the client binds (empty: any); tests use 127.0.0.1.
   void SetDeviceHost(const std::string& host) { mDeviceHost = host; }
   // The longest wait of RequestComputerList.

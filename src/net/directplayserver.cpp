@@ -125,6 +125,45 @@ bool DirectPlayServer::KickPlayer(DPNID player) {
   return true;
 }
 
+bool DirectPlayServer::GetConnectionInfo(int32_t computerId, DPN_CONNECTION_INFO* info) {
+  DPNID player = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    const NetComputer* computer = FindPlayer(computerId);
+    if (computer == nullptr)
+      return false;
+    player = computer->playerId;
+  }
+  return mServer && !Failed(mServer->GetConnectionInfo(player, info, 0));
+}
+
+bool DirectPlayServer::GetSendQueueInfo(int32_t computerId, uint32_t* messages, uint32_t* bytes, uint32_t flags) {
+  DPNID player = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    const NetComputer* computer = FindPlayer(computerId);
+    if (computer == nullptr)
+      return false;
+    player = computer->playerId;
+  }
+  return mServer && !Failed(mServer->GetSendQueueInfo(player, messages, bytes, flags));
+}
+
+std::vector<DpAddress> DirectPlayServer::GetLocalHostAddresses() {
+  std::vector<DpAddress> addresses;
+  if (!mServer)
+    return addresses;
+  uint32_t count = 0;
+  if (mServer->GetLocalHostAddresses(nullptr, &count, 0) != DPNERR_BUFFERTOOSMALL || count == 0)
+    return addresses;
+  addresses.resize(count);
+  if (Failed(mServer->GetLocalHostAddresses(addresses.data(), &count, 0)))
+    addresses.clear();
+  else
+    addresses.resize(count);
+  return addresses;
+}
+
 void DirectPlayServer::ReturnBuffer(DPNHANDLE handle) {
   if (mServer)
     mServer->ReturnBuffer(handle, 0);

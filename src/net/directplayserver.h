@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -35,6 +36,13 @@ public:
   virtual HRESULT SendToPlayer(DPNID player, const void* data, uint32_t size, uint32_t flags);
   virtual HRESULT RelayToOthers(DPNID sender, const void* data, uint32_t size, uint32_t flags);
   virtual bool KickPlayer(DPNID player);
+
+  // The statistics of the connection to a computer and the sends queued for it; false for a
+  // computer id the session does not have.
+  bool GetConnectionInfo(int32_t computerId, platform::net::DPN_CONNECTION_INFO* info);
+  bool GetSendQueueInfo(int32_t computerId, uint32_t* messages, uint32_t* bytes, uint32_t flags);
+  // The addresses the session is reached on: asked for their number first, then for them.
+  std::vector<platform::net::DpAddress> GetLocalHostAddresses();
 
   // The local address to bind (empty: any); tests use 127.0.0.1.
   void SetDeviceHost(const std::string& host) { mDeviceHost = host; }

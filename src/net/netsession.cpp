@@ -28,6 +28,11 @@ NetComputer* NetSession::FindComputer(DPNID playerId) const {
   return it == mComputersByPlayer.end() ? nullptr : it->second.Get();
 }
 
+std::string NetSession::GetSessionName() const {
+  std::lock_guard<std::recursive_mutex> hold(mLock);
+  return mSessionName;
+}
+
 NetComputer* NetSession::FindPlayer(int32_t computerId) const {
   auto it = ConnectedComputers.find(computerId);
   return it == ConnectedComputers.end() ? nullptr : it->second.Get();
@@ -106,6 +111,21 @@ void NetSession::OnComputerLeft(const PlayerLeft& record) {
       break;
     }
   }
+}
+
+bool GetAddressHostName(const platform::net::DpAddress& address, std::string* text) {
+  using namespace platform::net;
+  text->clear();
+  uint32_t size = 0, type = 0;
+  if (address.GetComponentByName(DPNA_KEY_HOSTNAME, nullptr, &size, &type) != DPNERR_BUFFERTOOSMALL || size == 0)
+    return false;
+  std::vector<char16_t> wide((size + 1) / 2 + 1, u'\0');
+  if (Failed(address.GetComponentByName(DPNA_KEY_HOSTNAME, wide.data(), &size, &type)) ||
+      type != DPNA_DATATYPE_STRING)
+    return false;
+  wide.back() = u'\0';
+  *text = WideToAnsi(wide.data());
+  return true;
 }
 
 std::string WideToAnsi(const char16_t* text) {

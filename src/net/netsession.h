@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/packets.h"
+#include "platform/net/dpaddress.h"
 #include "platform/net/dptypes.h"
 #include "utils/refcounted.h"
 
@@ -90,6 +91,10 @@ public:
   virtual std::string GetLocalPlayerName() const = 0;
   virtual DPNID GetLocalPlayerId() const { return mLocalPlayerId; }
 
+  // The name of the current session, a copy: the server's the session string it hosts under, a
+  // client's the name of the host record it joined.
+  std::string GetSessionName() const;
+
   // The session lock (recursive, as the main thread's callers nest it).
   std::recursive_mutex& Lock() { return mLock; }
   // Look-ups; the caller holds the lock.
@@ -129,6 +134,10 @@ extern const platform::net::GUID kApplicationGuid;
 // the code page lacks becomes "?".
 std::string WideToAnsi(const char16_t* text);
 std::u16string AnsiToWide(const std::string& text);
+
+// The host name component of an address: false, and the empty text, when it has none or it
+// is not a string.
+bool GetAddressHostName(const platform::net::DpAddress& address, std::string* text);
 
 // The check-point exchange: what arrives as category 7 goes to the recorder, and the recorder
 // sends through the live session. Installed by the transports when they are created.

@@ -129,6 +129,35 @@ struct ScriptFileGlobals {
 };
 extern ScriptFileGlobals gScriptFileGlobals;
 
+// A copy of the mark-up state's font, pen, colour and alpha fields, for a pass that sets its
+// own and gives the caller's back afterwards.
+struct SavedMarkupState {
+  int32_t markupIndex;
+  ScriptTextStyle style;
+  cFont* currentFont;
+  int32_t leftMargin, topMargin, penX, penY, textAlpha, currentColour;
+  uint8_t bold;
+
+  static SavedMarkupState Take() {
+    const ScriptFileGlobals& m = gScriptFileGlobals;
+    return {m.markupIndex, m.style,     m.currentFont,   m.leftMargin, m.topMargin, m.penX,
+            m.penY,        m.textAlpha, m.currentColour, m.bold};
+  }
+  void Restore() const {
+    ScriptFileGlobals& m = gScriptFileGlobals;
+    m.markupIndex = markupIndex;
+    m.style = style;
+    m.currentFont = currentFont;
+    m.leftMargin = leftMargin;
+    m.topMargin = topMargin;
+    m.penX = penX;
+    m.penY = penY;
+    m.textAlpha = textAlpha;
+    m.currentColour = currentColour;
+    m.bold = bold;
+  }
+};
+
 // Program globals that the bound globals expose.
 extern int32_t gSYSWidth;      // width of the game screen in pixels, as the GUI lays out
 extern int32_t gSYSHeight;     // height of the game screen in pixels

@@ -25,6 +25,7 @@
 #include "natives/registry.h"
 #include "papers2/guiinstall.h"
 #include "utils/appservices.h"
+#include "utils/dbgsync.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,17 @@ struct Entry {
 
 template <typename F> bool Set(F* f) { return f != nullptr; }
 
+// Whether the check-point recorder's two session queries are installed.
+struct InstalledQueries {
+  bool active;
+  bool server;
+};
+InstalledQueries SessionQueries() {
+  const SyncServerQuery server = SetSyncServerQuery(nullptr);
+  SetSyncServerQuery(server);
+  return {gSyncActiveQuery != nullptr, server != nullptr};
+}
+
 std::vector<Entry> Entries() {
   const DisplayServices& display = GetDisplayServices();
   return {
@@ -82,7 +94,7 @@ std::vector<Entry> Entries() {
       {"gOverlayServices.selectionCleared", Set(gOverlayServices.selectionCleared), ""},
       {"gOverlayServices.selectionChanged", Set(gOverlayServices.selectionChanged), ""},
       {"gRuleTableServices.showLoadingProgress", Set(gRuleTableServices.showLoadingProgress), ""},
-      {"gPlayerServices.sessionPlayerName", Set(gPlayerServices.sessionPlayerName), "the network session"},
+      {"gPlayerServices.sessionPlayerName", Set(gPlayerServices.sessionPlayerName), ""},
       {"gSpeechServices.layoutText", Set(gSpeechServices.layoutText), ""},
       {"gSpeechServices.setReportLine", Set(gSpeechServices.setReportLine), ""},
       {"gSpeechServices.reportLineHeld", Set(gSpeechServices.reportLineHeld), ""},
@@ -96,7 +108,7 @@ std::vector<Entry> Entries() {
       {"gWorldFrameHooks.buildSiteTouchesLand", Set(gWorldFrameHooks.buildSiteTouchesLand),
        "the strategic planner"},
       {"gMinimapServices.drawReportMarks", Set(gMinimapServices.drawReportMarks), ""},
-      {"gMapUnloadHooks.stopNetwork", Set(gMapUnloadHooks.stopNetwork), "the network session"},
+      {"gMapUnloadHooks.stopNetwork", Set(gMapUnloadHooks.stopNetwork), ""},
       {"gMapUnloadHooks.clearReports", Set(gMapUnloadHooks.clearReports), ""},
       {"gMapUnloadHooks.clearTriggers", Set(gMapUnloadHooks.clearTriggers), ""},
       {"gMapUnloadHooks.clearTriggerQueue", Set(gMapUnloadHooks.clearTriggerQueue), ""},
@@ -104,7 +116,7 @@ std::vector<Entry> Entries() {
       {"gMapLoadHooks.resetInterface", Set(gMapLoadHooks.resetInterface), ""},
       {"gMapLoadHooks.addSpecialObjectTrigger", Set(gMapLoadHooks.addSpecialObjectTrigger), ""},
       {"gMapLoadHooks.setCommandMode", Set(gMapLoadHooks.setCommandMode), ""},
-      {"gStartSlotHooks.localComputerId", Set(gStartSlotHooks.localComputerId), "the network session"},
+      {"gStartSlotHooks.localComputerId", Set(gStartSlotHooks.localComputerId), ""},
       {"gWorldGuiHooks.loadImage", Set(gWorldGuiHooks.loadImage), ""},
       {"gWorldGuiHooks.imageSurface", Set(gWorldGuiHooks.imageSurface), ""},
       {"gWorldGuiHooks.freeImageList", Set(gWorldGuiHooks.freeImageList), ""},
@@ -114,7 +126,9 @@ std::vector<Entry> Entries() {
       {"gWorldServices.postReport", Set(gWorldServices.postReport), ""},
       {"gWorldServices.unitDestroyed", Set(gWorldServices.unitDestroyed), ""},
       {"gWorldServices.soldierCreated", Set(gWorldServices.soldierCreated), ""},
-      {"gWorldServices.sendSession", Set(gWorldServices.sendSession), "the network session"},
+      {"gWorldServices.sendSession", Set(gWorldServices.sendSession), ""},
+      {"the check points' session query", SessionQueries().active, ""},
+      {"the check points' server query", SessionQueries().server, ""},
       {"gUnitCreationServices.refreshSelection", Set(gUnitCreationServices.refreshSelection), ""},
       {"gAiTickCallees.strategicAi", Set(gAiTickCallees.strategicAi), "the strategic planner"},
       {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
@@ -152,7 +166,11 @@ struct KeptHooks {
   BuildingSiteTest site = gBuildingSiteTest;
   DisplayServices display = GetDisplayServices();
   DesktopHooks desktop = gDesktopHooks;
+  SyncActiveQuery syncActive = gSyncActiveQuery;
+  SyncServerQuery syncServer = SetSyncServerQuery(nullptr);
   ~KeptHooks() {
+    SetSyncActiveQuery(syncActive);
+    SetSyncServerQuery(syncServer);
     gDesktopHooks = desktop;
     gNoteServices = notes;
     gGameStreamServices = stream;

@@ -216,6 +216,7 @@ HRESULT DpClient::Send(const DPN_BUFFER_DESC* buffers, uint32_t bufferCount, uin
     enet_packet_destroy(out.packet);
     return DPNERR_NOCONNECTION;
   }
+  mCounters.CountSent(out.packet);
   mCore.FlushUnlessServicing();
   if (handle != nullptr)
     *handle = mNextHandle++;
@@ -230,6 +231,22 @@ HRESULT DpClient::GetServerAddress(DpAddress* address, uint32_t) {
     return DPNERR_NOCONNECTION;
   *address = mServerAddress;
   return S_OK;
+}
+
+HRESULT DpClient::GetConnectionInfo(DPN_CONNECTION_INFO* info, uint32_t) {
+  if (info == nullptr)
+    return DPNERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  if (mState != State::kConnected)
+    return DPNERR_NOCONNECTION;
+  return FillConnectionInfo(mPeer, mCounters, info) ? S_OK : DPNERR_NOCONNECTION;
+}
+
+HRESULT DpClient::GetSendQueueInfo(uint32_t* messages, uint32_t* bytes, uint32_t flags) {
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  if (mState != State::kConnected)
+    return DPNERR_NOCONNECTION;
+  return FillSendQueueInfo(mPeer, messages, bytes, flags) ? S_OK : DPNERR_NOCONNECTION;
 }
 
 HRESULT DpClient::ReturnBuffer(DPNHANDLE, uint32_t) { return DPNERR_INVALIDHANDLE; }
@@ -325,6 +342,7 @@ void DpClient::HandleEvent(ENetEvent& event) {
       {
         std::lock_guard<std::mutex> hold(mCore.lock);
         receive.hBufferHandle = mNextHandle++;
+        mCounters.CountReceived(event.packet);
       }
       mCore.Call(DPN_MSGID_RECEIVE, &receive);
     }

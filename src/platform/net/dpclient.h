@@ -41,6 +41,10 @@ public:
   HRESULT Send(const DPN_BUFFER_DESC* buffers, uint32_t bufferCount, uint32_t timeOut, void* asyncContext,
                DPNHANDLE* handle, uint32_t flags);
   HRESULT GetServerAddress(DpAddress* address, uint32_t flags);
+  // The statistics of the connection to the host, and the sends queued for it (flags: the
+  // DPNGETSENDQUEUEINFO priorities, none for all); DPNERR_NOCONNECTION when not connected.
+  HRESULT GetConnectionInfo(DPN_CONNECTION_INFO* info, uint32_t flags);
+  HRESULT GetSendQueueInfo(uint32_t* messages, uint32_t* bytes, uint32_t flags);
   // Receive buffers are valid for the handler call only: there is nothing to give back.
   HRESULT ReturnBuffer(DPNHANDLE handle, uint32_t flags);
   // Leaves the session (the host sees reason 1) and stops. No handler runs after it returns.
@@ -98,6 +102,7 @@ private:
   void* mConnectContext = nullptr;
   DPNID mHostPlayer = 0;
   DpAddress mServerAddress;
+  PeerCounters mCounters;
   bool mEnumerating = false;
   Enumeration mEnum;
   std::deque<Item> mItems;

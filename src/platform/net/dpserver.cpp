@@ -88,7 +88,7 @@ HRESULT DpServer::Host(const DPN_APPLICATION_DESC* desc, const DpAddress* device
     std::lock_guard<std::mutex> hold(mCore.lock);
     mCore.host = host;
     mOwnPlayer = mNextPlayer++;
-    mPlayers[mOwnPlayer] = Player{nullptr, playerContext};
+    mPlayers[mOwnPlayer] = Player{nullptr, playerContext, {}};
     mItems.push_back(Item{Item::kCreateOwn, mOwnPlayer, playerContext, 0, {}});
   }
   mHosting = true;
@@ -158,8 +158,15 @@ void DpServer::HandleEvent(ENetEvent& event) {
     }
     if (kind == kFrameConnectRequest && tag == kFreshPeer)
       HandleConnectRequest(peer, data, size);
-    else if (kind == kFramePayload && tag >= kFirstPlayerId)
+    else if (kind == kFramePayload && tag >= kFirstPlayerId) {
+      {
+        std::lock_guard<std::mutex> hold(mCore.lock);
+        auto it = mPlayers.find(static_cast<DPNID>(tag));
+        if (it != mPlayers.end())
+          it->second.counters.CountReceived(event.packet);
+      }
       DeliverReceive(static_cast<DPNID>(tag), data + 1, size - 1);
+    }
     // Anything else (an unknown kind, a wrong length, a second request, a payload before the
     // player exists) is dropped.
     enet_packet_destroy(event.packet);
@@ -272,7 +279,7 @@ void DpServer::HandleConnectRequest(ENetPeer* peer, const uint8_t* data, size_t 
         enet_packet_destroy(packet);
       aborted = true;
     } else {
-      mPlayers[player] = Player{peer, indicate.pvPlayerContext};
+      mPlayers[player] = Player{peer, indicate.pvPlayerContext, {}};
       SetTag(peer, player);
       enet_host_flush(mCore.host);
     }
@@ -421,16 +428,16 @@ HRESULT DpServer::SendTo(DPNID target, const DPN_BUFFER_DESC* buffers, uint32_t 
     }
     if (target == DPNID_ALL_PLAYERS_GROUP) {
       for (auto& [id, player] : mPlayers)
-        if (player.peer != nullptr)
-          enet_peer_send(player.peer, out.channel, out.packet);
+        if (player.peer != nullptr && enet_peer_send(player.peer, out.channel, out.packet) == 0)
+          player.counters.CountSent(out.packet);
     } else {
       auto it = mPlayers.find(target);
       if (it == mPlayers.end()) {
         enet_packet_destroy(out.packet);
         return DPNERR_INVALIDPLAYER;
       }
-      if (it->second.peer != nullptr)
-        enet_peer_send(it->second.peer, out.channel, out.packet);
+      if (it->second.peer != nullptr && enet_peer_send(it->second.peer, out.channel, out.packet) == 0)
+        it->second.counters.CountSent(out.packet);
     }
     if (out.packet->referenceCount == 0)
       enet_packet_destroy(out.packet);
@@ -465,6 +472,24 @@ HRESULT DpServer::DestroyClient(DPNID player, const void*, uint32_t, uint32_t) {
 }
 
 HRESULT DpServer::ReturnBuffer(DPNHANDLE, uint32_t) { return DPNERR_INVALIDHANDLE; }
+
+HRESULT DpServer::GetConnectionInfo(DPNID player, DPN_CONNECTION_INFO* info, uint32_t) {
+  if (info == nullptr)
+    return DPNERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  auto it = mPlayers.find(player);
+  if (it == mPlayers.end() || it->second.peer == nullptr)
+    return DPNERR_INVALIDPLAYER;
+  return FillConnectionInfo(it->second.peer, it->second.counters, info) ? S_OK : DPNERR_NOCONNECTION;
+}
+
+HRESULT DpServer::GetSendQueueInfo(DPNID player, uint32_t* messages, uint32_t* bytes, uint32_t flags) {
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  auto it = mPlayers.find(player);
+  if (it == mPlayers.end() || it->second.peer == nullptr)
+    return DPNERR_INVALIDPLAYER;
+  return FillSendQueueInfo(it->second.peer, messages, bytes, flags) ? S_OK : DPNERR_NOCONNECTION;
+}
 
 HRESULT DpServer::GetLocalHostAddresses(DpAddress* addresses, uint32_t* count, uint32_t) {
   if (count == nullptr)

@@ -42,6 +42,10 @@ public:
   // The addresses the session is reached on, each with its port. With too few places, *count
   // becomes the number needed and the answer is DPNERR_BUFFERTOOSMALL.
   HRESULT GetLocalHostAddresses(DpAddress* addresses, uint32_t* count, uint32_t flags);
+  // The statistics of the connection to a client, and its queued sends (flags: the
+  // DPNGETSENDQUEUEINFO priorities, none for all); DPNERR_INVALIDPLAYER for no such client.
+  HRESULT GetConnectionInfo(DPNID player, DPN_CONNECTION_INFO* info, uint32_t flags);
+  HRESULT GetSendQueueInfo(DPNID player, uint32_t* messages, uint32_t* bytes, uint32_t flags);
   // Ends the session: every client gets TERMINATE_SESSION, every player (the own one last)
   // DESTROY_PLAYER with reason 3. No handler runs after Close returns.
   HRESULT Close(uint32_t flags);
@@ -53,6 +57,7 @@ private:
   struct Player {
     ENetPeer* peer = nullptr; // null for the own player
     void* context = nullptr;
+    PeerCounters counters;
   };
   // Work handed to the service thread by other threads.
   struct Item {

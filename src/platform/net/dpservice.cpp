@@ -2,6 +2,8 @@
 // settings, addresses and the building of outgoing packets.
 #include "platform/net/dpservice.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
@@ -232,6 +234,78 @@ void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs) {
 
 void OpenPeerThrottle(ENetPeer* peer) {
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
+
+void PeerCounters::CountSent(const ENetPacket* packet) {
+  const int guaranteed = (packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0 ? 1 : 0;
+  ++packetsSent[guaranteed];
+  bytesSent[guaranteed] += static_cast<uint32_t>(packet->dataLength);
+}
+
+void PeerCounters::CountReceived(const ENetPacket* packet) {
+  const int guaranteed = (packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0 ? 1 : 0;
+  ++packetsReceived[guaranteed];
+  bytesReceived[guaranteed] += static_cast<uint32_t>(packet->dataLength);
+}
+
+bool FillConnectionInfo(const ENetPeer* peer, PeerCounters& counters, DPN_CONNECTION_INFO* info) {
+  if (peer == nullptr || info == nullptr || peer->state != ENET_PEER_STATE_CONNECTED)
+    return false;
+  // ENet counts the data of the current throttle second.
+  counters.peakThroughput = std::max(counters.peakThroughput, peer->outgoingDataTotal);
+  DPN_CONNECTION_INFO filled;
+  filled.dwRoundTripLatencyMS = peer->roundTripTime;
+  filled.dwThroughputBPS = peer->outgoingDataTotal;
+  filled.dwPeakThroughputBPS = counters.peakThroughput;
+  filled.dwBytesSentGuaranteed = counters.bytesSent[1];
+  filled.dwPacketsSentGuaranteed = counters.packetsSent[1];
+  filled.dwBytesSentNonGuaranteed = counters.bytesSent[0];
+  filled.dwPacketsSentNonGuaranteed = counters.packetsSent[0];
+  filled.dwPacketsRetried = peer->packetsLost;
+  filled.dwPacketsDropped = 0;
+  filled.dwBytesReceivedGuaranteed = counters.bytesReceived[1];
+  filled.dwPacketsReceivedGuaranteed = counters.packetsReceived[1];
+  filled.dwBytesReceivedNonGuaranteed = counters.bytesReceived[0];
+  filled.dwPacketsReceivedNonGuaranteed = counters.packetsReceived[0];
+  *info = filled;
+  return true;
+}
+
+namespace {
+
+// Counts the commands of one ENet list that carry a payload of the chosen channels; a packet
+// sent in fragments counts once, with all its bytes.
+void CountQueued(ENetList* list, bool normal, bool low, uint32_t& messages, uint32_t& bytes) {
+  for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it)) {
+    const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+    if (command->packet == nullptr)
+      continue;
+    const bool lowChannel = command->command.header.channelID == 1;
+    if (lowChannel ? !low : !normal)
+      continue;
+    bytes += command->fragmentLength;
+    if (command->fragmentOffset == 0)
+      ++messages;
+  }
+}
+
+} // namespace
+
+bool FillSendQueueInfo(ENetPeer* peer, uint32_t* messages, uint32_t* bytes, uint32_t flags) {
+  if (peer == nullptr || peer->state != ENET_PEER_STATE_CONNECTED)
+    return false;
+  const bool all = flags == 0;
+  const bool normal =
+      all || (flags & (DPNGETSENDQUEUEINFO_PRIORITY_NORMAL | DPNGETSENDQUEUEINFO_PRIORITY_HIGH)) != 0;
+  const bool low = all || (flags & DPNGETSENDQUEUEINFO_PRIORITY_LOW) != 0;
+  uint32_t count = 0, size = 0;
+  CountQueued(&peer->outgoingCommands, normal, low, count, size);
+  CountQueued(&peer->sentReliableCommands, normal, low, count, size);
+  if (messages != nullptr)
+    *messages = count;
+  if (bytes != nullptr)
+    *bytes = size;
+  return true;
 }
 
 } // namespace platform::net

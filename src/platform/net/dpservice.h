@@ -140,4 +140,22 @@ void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs);
 // narrowed window starves the relays of a whole session.
 void OpenPeerThrottle(ENetPeer* peer);
 
+// What went over one connection, counted by the transport as it sends and receives (under the
+// layer's lock).
+struct PeerCounters {
+  uint32_t packetsSent[2] = {}; // [0] not guaranteed, [1] guaranteed
+  uint32_t bytesSent[2] = {};
+  uint32_t packetsReceived[2] = {};
+  uint32_t bytesReceived[2] = {};
+  uint32_t peakThroughput = 0;
+
+  void CountSent(const ENetPacket* packet);
+  void CountReceived(const ENetPacket* packet);
+};
+// The statistics of a connected peer; false without one.
+bool FillConnectionInfo(const ENetPeer* peer, PeerCounters& counters, DPN_CONNECTION_INFO* info);
+// The sends queued for a peer and not yet acknowledged: their number and bytes, of the queues
+// the flags name (none: all).
+bool FillSendQueueInfo(ENetPeer* peer, uint32_t* messages, uint32_t* bytes, uint32_t flags);
+
 } // namespace platform::net

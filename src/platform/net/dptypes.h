@@ -70,6 +70,31 @@ inline constexpr uint32_t DPNSEND_NOLOOPBACK = 0x20;
 inline constexpr uint32_t DPNSEND_PRIORITY_LOW = 0x40;
 inline constexpr uint32_t DPNSEND_PRIORITY_HIGH = 0x80;
 
+// The statistics of one connection: the round trip, the throughput, and what was sent and
+// received, guaranteed and not.
+struct DPN_CONNECTION_INFO {
+  uint32_t dwSize = sizeof(DPN_CONNECTION_INFO);
+  uint32_t dwRoundTripLatencyMS = 0;
+  uint32_t dwThroughputBPS = 0;     // bytes a second sent in the last second
+  uint32_t dwPeakThroughputBPS = 0; // the most of any second so far
+  uint32_t dwBytesSentGuaranteed = 0;
+  uint32_t dwPacketsSentGuaranteed = 0;
+  uint32_t dwBytesSentNonGuaranteed = 0;
+  uint32_t dwPacketsSentNonGuaranteed = 0;
+  uint32_t dwPacketsRetried = 0; // guaranteed packets sent again in the current loss interval
+  uint32_t dwPacketsDropped = 0; // always 0: ENet ends a connection rather than give up a send
+  uint32_t dwBytesReceivedGuaranteed = 0;
+  uint32_t dwPacketsReceivedGuaranteed = 0;
+  uint32_t dwBytesReceivedNonGuaranteed = 0;
+  uint32_t dwPacketsReceivedNonGuaranteed = 0;
+};
+
+// Which sends a send-queue query counts: normal and high-priority sends share one queue, low
+// priority has its own.
+inline constexpr uint32_t DPNGETSENDQUEUEINFO_PRIORITY_NORMAL = 0x01;
+inline constexpr uint32_t DPNGETSENDQUEUEINFO_PRIORITY_HIGH = 0x02;
+inline constexpr uint32_t DPNGETSENDQUEUEINFO_PRIORITY_LOW = 0x04;
+
 // Application description flags.
 inline constexpr uint32_t DPNSESSION_CLIENT_SERVER = 0x01;
 inline constexpr uint32_t DPNSESSION_MIGRATE_HOST = 0x04;
