@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
 #include "natives/searchtriggers.h"
@@ -35,6 +35,7 @@
 #include "savedgametables.h"
 #include "soldiertables.h"
 #include "net/packets.h"
+#include "net/sessionlayer.h"
 #include "platform/net/dpframe.h"
 #include "Kelmarod/savedgame.h"
 #include "SGO/netobjectcreationspeci.h"
@@ -1224,9 +1225,26 @@ void ReportSeeds() {
   Put("reports", "fewcolumns.dbf", narrow.Bytes());
 }
 
+// ---- sessionstring ----
+
+// The address kind (1 a UTF-16 name), the length of the name, the name; then the session name.
+void SessionStringSeeds() {
+  const auto seed = [](uint8_t kind, const std::string& address, const std::string& session) {
+    return std::string{static_cast<char>(kind), static_cast<char>(address.size())} + address + session;
+  };
+  const std::string wide = std::string("1\0002\0007\000.\0000\000.\0000\000.\0001\000\0\0", 20);
+  Put("sessionstring", "session.bin", seed(1, wide, net::BuildSessionString("Open game", -1, 255)));
+  Put("sessionstring", "lower.bin", seed(1, wide, "00000001ffffffff000000ffGame"));
+  Put("sessionstring", "exact.bin", seed(2, std::string("10.0.0.2\0", 9), net::BuildSessionString("", 0, 0)));
+  Put("sessionstring", "short.bin", seed(1, wide, "00000001000000000000000"));
+  Put("sessionstring", "foreign.bin", seed(1, wide, "Somebody else's game"));
+  Put("sessionstring", "noname.bin", seed(0, "", net::BuildSessionString("Game", 2, 3)));
+}
+
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring]\n",
                  argv[0]);
     return 2;
   }
@@ -1262,6 +1280,8 @@ int main(int argc, char** argv) {
       TriggerSeeds();
     else if (target == "reports")
       ReportSeeds();
+    else if (target == "sessionstring")
+      SessionStringSeeds();
     else
       return 2;
     return 0;
@@ -1291,5 +1311,6 @@ int main(int argc, char** argv) {
   NetCreationSeeds();
   TriggerSeeds();
   ReportSeeds();
+  SessionStringSeeds();
   return 0;
 }

@@ -50,7 +50,10 @@ void NetAddNetMessageImpl(const std::string& text, uint32_t colour) {
 
   const SavedMarkupState saved = SavedMarkupState::Take();
   UseMessageFont();
-  gScriptFileGlobals.currentColour = static_cast<int32_t>(gDisplay.BackBuffer.toColor(255, 255, 255, 255));
+  // White in the display's format; a message added before the display exists keeps the colour
+  // standing (the layout does not depend on it).
+  if (gDisplay.BackBuffer.pixelFormat != kPixelFormatNone)
+    gScriptFileGlobals.currentColour = static_cast<int32_t>(gDisplay.BackBuffer.toColor(255, 255, 255, 255));
   cMarkupScript object;
   const char* formatted =
       FormatMarkupText(&object, text, kFormatWidth, &message.width, &message.height, false, false);

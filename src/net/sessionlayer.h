@@ -4,14 +4,18 @@
 #pragma once
 
 #include "platform/net/dptypes.h"
+#include "utils/refcounted.h"
 
 #include <cstdint>
 #include <list>
 #include <string>
 
+class ScriptNormalArray;
+
 namespace net {
 
 using platform::net::HRESULT;
+class NetHostRecord;
 
 // The result of the last host start, enumeration or connection (0 after a joined game).
 extern HRESULT gNetLastError;
@@ -66,6 +70,10 @@ struct SplitSession {
 // begin with a hexadecimal digit, fails; the numbers read before the failing field keep their
 // values, the text stays empty.
 SplitSession SplitSessionString(const std::string& text);
+// The array the enumeration native gives for one answered session (its address, players, limit,
+// round trip, text, password flag and three numbers); false, and no array, for a host whose
+// address has no host name or whose name is no session string.
+bool BuildSessionArray(const NetHostRecord& host, cRefPtr<ScriptNormalArray>* out);
 
 // ---- timed messages ----
 

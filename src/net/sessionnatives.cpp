@@ -51,15 +51,6 @@ SplitSession SplitSessionString(const std::string& text) {
 
 namespace {
 
-// The defaults of the natives' arguments.
-constexpr uint16_t kDefaultPort = 1234;
-constexpr int32_t kDefaultEnumerationMs = -5000;
-constexpr int32_t kDefaultPlayerLimit = 4;
-constexpr int32_t kMostPlayers = 8;
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-bool IsServerSession() { return gNetSession && gNetSession->IsServer(); }
-
 void SetElement(ScriptNormalArray& array, int32_t index, const ScriptConstant& value) { array.SetElement(index, value); }
 
 void SetIntegerElement(ScriptNormalArray& array, int32_t index, int32_t value) {
@@ -79,6 +70,40 @@ void SetObjectElement(ScriptNormalArray& array, int32_t index, ScriptObject* obj
   SetObjectResult(&element, object);
   SetElement(array, index, element);
 }
+
+} // namespace
+
+bool BuildSessionArray(const NetHostRecord& host, cRefPtr<ScriptNormalArray>* out) {
+  std::string address;
+  if (!GetAddressHostName(host.hostAddress, &address))
+    return false;
+  const SplitSession split = SplitSessionString(host.sessionName);
+  if (!split.ok)
+    return false;
+  cRefPtr<ScriptNormalArray> session = AdoptRef(new ScriptNormalArray);
+  SetTextElement(*session, 0, address);
+  SetIntegerElement(*session, 1, static_cast<int32_t>(host.currentPlayers));
+  SetIntegerElement(*session, 2, static_cast<int32_t>(host.maxPlayers));
+  SetIntegerElement(*session, 3, static_cast<int32_t>(host.latency));
+  SetTextElement(*session, 4, split.text);
+  SetIntegerElement(*session, 5, host.passwordRequired != 0 ? 1 : 0);
+  SetIntegerElement(*session, 6, split.first);
+  SetIntegerElement(*session, 7, split.second);
+  SetIntegerElement(*session, 8, split.third);
+  *out = session;
+  return true;
+}
+
+namespace {
+
+// The defaults of the natives' arguments.
+constexpr uint16_t kDefaultPort = 1234;
+constexpr int32_t kDefaultEnumerationMs = -5000;
+constexpr int32_t kDefaultPlayerLimit = 4;
+constexpr int32_t kMostPlayers = 8;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+bool IsServerSession() { return gNetSession && gNetSession->IsServer(); }
 
 // A port argument outside the ports of the network is none: the host start fails then.
 bool PortArgument(int32_t value, uint16_t* port) {
@@ -144,29 +169,6 @@ int32_t NativeNetConnect(ScriptCallContext* context, ScriptConstant* result,
   const std::string password = count > 2 ? ReadTextArg(values[2]) : std::string();
   SetTextResult(result, NetConnectImpl(index, FilterPlayerName(name), password));
   return 0;
-}
-
-// One answered session as the scripts see it; false for a host whose address has no name or
-// whose session is not one of this program's.
-bool BuildSessionArray(const NetHostRecord& host, cRefPtr<ScriptNormalArray>* out) {
-  std::string address;
-  if (!GetAddressHostName(host.hostAddress, &address))
-    return false;
-  const SplitSession split = SplitSessionString(host.sessionName);
-  if (!split.ok)
-    return false;
-  cRefPtr<ScriptNormalArray> session = AdoptRef(new ScriptNormalArray);
-  SetTextElement(*session, 0, address);
-  SetIntegerElement(*session, 1, static_cast<int32_t>(host.currentPlayers));
-  SetIntegerElement(*session, 2, static_cast<int32_t>(host.maxPlayers));
-  SetIntegerElement(*session, 3, static_cast<int32_t>(host.latency));
-  SetTextElement(*session, 4, split.text);
-  SetIntegerElement(*session, 5, host.passwordRequired != 0 ? 1 : 0);
-  SetIntegerElement(*session, 6, split.first);
-  SetIntegerElement(*session, 7, split.second);
-  SetIntegerElement(*session, 8, split.third);
-  *out = session;
-  return true;
 }
 
 int32_t NativeNetEnumerate(ScriptCallContext* context, ScriptConstant* result,

@@ -39,6 +39,7 @@
 #include "net/directplayclient.h"
 #include "net/directplayserver.h"
 #include "net/netsession.h"
+#include "net/sessionlayer.h"
 #include "net/syncstate.h"
 #include "papers2/book.h"
 #include "papers2/combase.h"
@@ -1404,6 +1405,191 @@ TEST_F(GroupKeysTest, TheDigitKeysStoreRecallAndCentreAsTheirModifiersSay) {
     std::memset(gKeyDown, 0, sizeof gKeyDown);
   }
   gCheatSwitch = 0;
+}
+
+
+// ---- the timed network messages ----
+
+class NetMessagesTest : public MainLoopTest {
+protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    fixtures::WriteFontSet(dir);
+    LoadFonts();
+    ::net::SetNetMessageLayout(800, 600);
+    ::net::ClearNetMessages();
+    gDisplay.Cursor = nullptr;
+    // The start-up's paper engine, on whose target the texture fonts draw.
+    gBook.Init(&gDisplay.BackBuffer);
+  }
+  void TearDown() override {
+    gWorld.session = nullptr;
+    ::net::ClearNetMessages();
+    gBook.Clear();
+    gBook.renderTarget = nullptr;
+    MainLoopTest::TearDown();
+  }
+  static uint32_t Pixel(int32_t x, int32_t y) {
+    SurfaceLock lock;
+    EXPECT_EQ(gDisplay.BackBuffer.Lock(&lock, nullptr), 0);
+    const uint32_t pixel = gDisplay.BackBuffer.GetPixelLocked(x, y);
+    gDisplay.BackBuffer.Unlock();
+    return pixel;
+  }
+  // The brightest red of the back buffer in the rectangle (5 bits of the 565 pixel).
+  static uint32_t BrightestRed(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    uint32_t most = 0;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x)
+        most = std::max(most, Pixel(x, y) >> 11);
+    return most;
+  }
+  // Draws the list once over a black back buffer.
+  static void DrawAt(fixtures::ManualClock& clock, uint32_t ms) {
+    clock.Set(ms);
+    gDisplay.BackBuffer.FillRect(0, nullptr);
+    ::net::DrawNetMessages();
+  }
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const ::net::TimedNetMessage& message : ::net::gNetMessages.messages)
+      texts.push_back(message.text);
+    return texts;
+  }
+};
+
+TEST_F(NetMessagesTest, TheLayoutFollowsTheScreen) {
+  ::net::SetNetMessageLayout(1024, 768);
+  EXPECT_EQ(::net::gNetMessages.rightEdge, 1014);
+  EXPECT_EQ(::net::gNetMessages.top, 37);
+  EXPECT_EQ(::net::gNetMessages.maximumCount, 10u);
+  EXPECT_EQ(::net::gNetMessages.displaySeconds, 20u);
+  EXPECT_EQ(::net::gNetMessages.rightAligned, 1);
+}
+
+TEST_F(NetMessagesTest, AFrameOfANetworkGameDrawsThemAndOneOutsideForgetsThem) {
+  const auto frame = [&](uint32_t t) {
+    PassAt(t);
+    return Screen().Frame();
+  };
+  const std::vector<uint32_t> empty = frame(1100);
+  clock.Set(1150);
+  ::net::NetAddNetMessageImpl("AB", 0xFFFFFF);
+  const ::net::TimedNetMessage& message = ::net::gNetMessages.messages.front();
+  ASSERT_GT(message.width, 0);
+  ASSERT_GT(message.height, 0);
+  int session = 0;
+  gWorld.session = reinterpret_cast<::net::NetSession*>(&session); // any session makes a network game
+  const std::vector<uint32_t> drawn = frame(1200);
+  // The text stands at the upper right: rows from the top, columns ending at the right edge.
+  int32_t top = 600, bottom = -1, left = 800, right = -1;
+  for (int32_t y = 0; y < 600; ++y)
+    for (int32_t x = 0; x < 800; ++x)
+      if (drawn[static_cast<size_t>(y) * 800 + x] != empty[static_cast<size_t>(y) * 800 + x]) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(bottom, 0);
+  EXPECT_GE(top, 29);
+  EXPECT_LT(bottom, 29 + message.height);
+  EXPECT_GE(left, 790 - message.width);
+  EXPECT_LT(right, 790);
+  EXPECT_EQ(::net::gNetMessages.messages.size(), 1u);
+
+  gWorld.session = nullptr;
+  EXPECT_EQ(frame(1300), empty);
+  EXPECT_TRUE(::net::gNetMessages.messages.empty());
+}
+
+TEST_F(NetMessagesTest, TheEleventhPushesOutTheOldest) {
+  for (int i = 0; i < 11; ++i)
+    ::net::NetAddNetMessageImpl("A" + std::to_string(i), 0xFFFFFF);
+  const std::vector<std::string> texts = Texts();
+  ASSERT_EQ(texts.size(), 10u);
+  EXPECT_EQ(texts.front(), "A10");
+  EXPECT_EQ(texts.back(), "A1");
+}
+
+TEST_F(NetMessagesTest, FullStrengthForAQuarterOfTheTimeThenFadingAway) {
+  clock.Set(10000);
+  ::net::NetAddNetMessageImpl("AB", 0xFFFFFF);
+  const ::net::TimedNetMessage message = ::net::gNetMessages.messages.front();
+  const int32_t left = 790 - message.width, top = 29, right = 790, bottom = 29 + message.height;
+  DrawAt(clock, 10000 + 4999);
+  EXPECT_EQ(BrightestRed(left, top, right, bottom), 31u);
+  // Alpha 127 at 12.5 s: half the white.
+  DrawAt(clock, 10000 + 12500);
+  const uint32_t half = BrightestRed(left, top, right, bottom);
+  EXPECT_GE(half, 14u);
+  EXPECT_LE(half, 16u);
+  DrawAt(clock, 10000 + 19999);
+  EXPECT_LE(BrightestRed(left, top, right, bottom), 1u);
+  EXPECT_EQ(::net::gNetMessages.messages.size(), 1u);
+  DrawAt(clock, 10000 + 20000);
+  EXPECT_TRUE(::net::gNetMessages.messages.empty());
+  EXPECT_EQ(BrightestRed(left, top, right, bottom), 0u);
+}
+
+TEST_F(NetMessagesTest, AMessageFromTheFutureIsDroppedAtTheNextDraw) {
+  clock.Set(50000);
+  ::net::NetAddNetMessageImpl("AB", 0xFFFFFF);
+  clock.Set(40000);
+  ::net::DropExpiredNetMessages();
+  EXPECT_TRUE(::net::gNetMessages.messages.empty());
+  clock.Set(50000);
+  ::net::NetAddNetMessageImpl("AB", 0xFFFFFF);
+  DrawAt(clock, 49999);
+  EXPECT_TRUE(::net::gNetMessages.messages.empty());
+}
+
+TEST_F(NetMessagesTest, TheBoxHoldsTheLinesRightAlignedOrNot) {
+  clock.Set(1000);
+  ::net::NetAddNetMessageImpl("AB", 0x0000FF);
+  ::net::NetAddNetMessageImpl("ABABAB", 0xFF0000);
+  int32_t width = 0, height = 0;
+  for (const ::net::TimedNetMessage& message : ::net::gNetMessages.messages) {
+    width = std::max(width, message.width);
+    height += message.height;
+  }
+  const uint32_t grey = rGBToColor(gDisplay.BackBuffer.pixelFormat, 200, 200, 200, 255);
+  for (const uint8_t aligned : {uint8_t{1}, uint8_t{0}}) {
+    SCOPED_TRACE(aligned);
+    ::net::gNetMessages.rightAligned = aligned;
+    // Lines that begin at the edge need room to the right of it.
+    const int32_t x = aligned ? 790 : 100, y = 29;
+    ::net::gNetMessages.rightEdge = x;
+    gDisplay.BackBuffer.FillRect(grey, nullptr);
+    ::net::DrawNetMessages();
+    const int32_t boxLeft = aligned ? x - width - 8 : x - 4;
+    const int32_t boxRight = aligned ? x + 4 : x + 4 + width;
+    const int32_t boxBottom = y + 4 + height;
+    EXPECT_NE(Pixel(boxLeft, y - 4), grey);
+    EXPECT_EQ(Pixel(boxLeft - 1, y - 4), grey);
+    EXPECT_EQ(Pixel(boxLeft, y - 5), grey);
+    EXPECT_NE(Pixel(boxRight - 1, boxBottom - 1), grey);
+    EXPECT_EQ(Pixel(boxRight, boxBottom - 1), grey);
+    EXPECT_EQ(Pixel(boxRight - 1, boxBottom), grey);
+    // The newest line (blue) on top, the older (red) below it; each begins where its alignment
+    // puts it.
+    const ::net::TimedNetMessage& newest = ::net::gNetMessages.messages.front();
+    const ::net::TimedNetMessage& oldest = ::net::gNetMessages.messages.back();
+    const auto hasColour = [&](int32_t l, int32_t t, int32_t r, int32_t b, bool blue) {
+      for (int32_t py = t; py < b; ++py)
+        for (int32_t px = l; px < r; ++px) {
+          const uint32_t p = Pixel(px, py);
+          if (blue ? (p & 0x1F) > 20 && (p >> 11) < 8 : (p >> 11) > 20 && (p & 0x1F) < 8)
+            return true;
+        }
+      return false;
+    };
+    const int32_t newestLeft = aligned ? x - newest.width : x;
+    const int32_t oldestLeft = aligned ? x - oldest.width : x;
+    EXPECT_TRUE(hasColour(newestLeft, y, newestLeft + newest.width, y + newest.height, true));
+    EXPECT_FALSE(hasColour(newestLeft, y, newestLeft + newest.width, y + newest.height, false));
+    EXPECT_TRUE(hasColour(oldestLeft, y + newest.height, oldestLeft + oldest.width, y + height, false));
+  }
 }
 
 } // namespace
