@@ -17,6 +17,7 @@
 #include "platform/net/dpservice.h"
 #include "scripting/language.h"
 #include "utils/dbgsync.h"
+#include "utils/log.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,8 @@ protected:
     gWorld.stopNetworkOnUnload = 1;
   }
   static bool NoSession() { return !gNetSession && gWorld.session == nullptr && gLocalComputerId == 0; }
+
+  fixtures::TempDirectory dir;
 };
 
 TEST_F(SessionLayerTest, EnumerationReturnsAtTheFirstAnswerOrCollectsForTheWholeTime) {
@@ -251,13 +254,21 @@ TEST_F(SessionLayerTest, AHostThatSendsNoListOfComputersIsALostConnection) {
 
 TEST_F(SessionLayerTest, AServerStartReplacesTheSessionAndClosesTheFirstServer) {
   gNetMessages.messages.push_back(TimedNetMessage{});
-  ASSERT_EQ(NetStartServerImpl("Host", "First", 4, "", 0), S_OK);
+  ASSERT_EQ(NetStartServerImpl("Host", "First", 4, "hidden", 0), S_OK);
   EXPECT_TRUE(gNetMessages.messages.empty());
   auto* first = dynamic_cast<DirectPlayServer*>(gNetSession.Get());
   ASSERT_NE(first, nullptr);
+  // The port taken is in the log, the password nowhere there.
+  CloseAllLogs();
+  const std::string log = dir.ReadFile("mok.log");
+  EXPECT_NE(log.find("Network game hosted on port " + std::to_string(first->BoundPort()) + "\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("hidden"), std::string::npos);
   EXPECT_EQ(gWorld.session, first);
   EXPECT_EQ(gLocalComputerId, 0u);
   EXPECT_EQ(gNetSession->GetSessionName(), "First");
+  ASSERT_EQ(NetStartServerImpl("Host", "First", 4, "", 0), S_OK);
+  first = dynamic_cast<DirectPlayServer*>(gNetSession.Get());
   cRefPtr<DirectPlayClient> joiner = Join(first->BoundPort(), "Bob");
 
   ASSERT_EQ(NetStartServerImpl("Host", "Second", 4, "", 0), S_OK);
