@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring|sessionmsg]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
 #include "natives/searchtriggers.h"
@@ -23,6 +23,7 @@
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/creationblockbuilder.h"
+#include "fixtures/sessionmessagebuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/navfilewriter.h"
@@ -1242,9 +1243,43 @@ void SessionStringSeeds() {
 }
 
 
+// ---- sessionmsg ----
+
+// One message of each subtype as a peer writes it, a short one and a lying count.
+void SessionMessageSeeds() {
+  using B = fixtures::SessionMessageBuilder;
+  const auto put = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+    Put("sessionmsg", name, std::string(bytes.begin(), bytes.end()));
+  };
+  std::vector<uint8_t> slots(16, 255);
+  slots[1] = 0;
+  slots[2] = 1;
+  slots[3] = 128;
+  put("start.bin", B::Long(1).Bytes(4, slots));
+  put("state.bin", B::Short(2).U32(4, 0x10001).U8(8, 3));
+  put("take.bin", B::Long(3).U32(4, 5));
+  put("table.bin", B::Long(4).Bytes(4, {255, 0, 254, 1}));
+  put("chat.bin", B::Long(5).U8(8, 1).U8(10, 1).Text(26, "hello"));
+  put("pause.bin", B::Short(6));
+  put("freed.bin", B::FreeSlots({1, 999, 1000}));
+  put("period.bin", B::Short(8).U32(4, 40));
+  put("defeated.bin", B::Long(9).U32(4, 2));
+  put("finished.bin", B::Long(10).U32(8, 1).U32(68 + 8, 50));
+  put("relation.bin", B::Long(11).U32(4, 2).U32(8, 5).U8(12, 6).U8(13, 1));
+  put("relations.bin", B::Long(12).U32(4, 10));
+  put("alliance.bin", B::Short(13).U32(4, 4).U32(8, 1).U32(12, 2));
+  put("drop.bin", B::Long(14).U32(4, 2));
+  put("totals.bin", B::Short(15).U32(4, 3).U32(8, 9).U32(12, 8));
+  put("ping.bin", B::Short(16).U32(4, 77));
+  put("reply.bin", B::Short(17));
+  put("short.bin", B::Long(1).Cut(100));
+  put("lying.bin", B::FreeSlots({4}).U16(2, 300));
+}
+
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring|sessionmsg]\n",
                  argv[0]);
     return 2;
   }
@@ -1282,6 +1317,8 @@ int main(int argc, char** argv) {
       ReportSeeds();
     else if (target == "sessionstring")
       SessionStringSeeds();
+    else if (target == "sessionmsg")
+      SessionMessageSeeds();
     else
       return 2;
     return 0;
@@ -1312,5 +1349,6 @@ int main(int argc, char** argv) {
   TriggerSeeds();
   ReportSeeds();
   SessionStringSeeds();
+  SessionMessageSeeds();
   return 0;
 }

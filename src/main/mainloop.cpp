@@ -20,6 +20,7 @@
 #include "directx/dxerror.h"
 #include "directx/font.h"
 #include "directx/texture.h"
+#include "net/dispatcher.h"
 #include "net/netsession.h"
 #include "net/pauserequest.h"
 #include "net/sessionlayer.h"
@@ -280,8 +281,8 @@ void RunIdlePass() {
   }
   // 2-4. The network session, the sound and a pending change of the screen size go on even
   // while the window is minimised.
-  if (net::gNetSession && gMainLoopHooks.sessionStep != nullptr)
-    gMainLoopHooks.sessionStep();
+  if (net::gNetSession)
+    net::NetSessionStep();
   if (gSoundOn)
     UpdateSound();
   ApplyRequestedDisplayMode();

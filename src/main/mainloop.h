@@ -8,8 +8,6 @@
 
 // Calls of the loop into parts of the program still to come; each does nothing while unset.
 struct MainLoopHooks {
-  // The network session's queues and events (a session exists).
-  void (*sessionStep)() = nullptr;
   // The network lock step.
   void (*netGameStep)() = nullptr;
 };

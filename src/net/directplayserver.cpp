@@ -25,7 +25,7 @@ DirectPlayServer::DirectPlayServer() {
   mSlotTable.fill(255);
   for (size_t i = 0; i < 16; ++i)
     for (size_t j = 0; j < 16; ++j)
-      mRelations[i][j] = i == j ? 0 : 1;
+      mRelations[i * 16 + j] = i == j ? 0 : 1;
   InstallSyncHooks();
 }
 

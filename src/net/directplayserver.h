@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/netsession.h"
+#include "net/sessionmessages.h"
 #include "platform/net/dpaddress.h"
 #include "platform/net/dpserver.h"
 
@@ -50,8 +51,8 @@ public:
   uint16_t BoundPort() const { return mServer ? mServer->GetPort() : 0; }
 
   // The lobby state the session layer changes, under the lock.
-  std::array<uint8_t, 16> mSlotTable;
-  std::array<std::array<uint8_t, 16>, 16> mRelations;
+  PlayerSlotTable mSlotTable;
+  RelationMatrix mRelations; // a * 16 + b
   std::array<std::array<uint8_t, 16>, 16> mPendingAllianceRequests{};
   uint8_t mComputerJoined = 0;
   uint8_t mComputerLeft = 0;

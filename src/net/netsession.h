@@ -52,6 +52,9 @@ public:
   std::string name;      // filtered
   std::string lowerName; // LowerCaseCopy of the name
   uint8_t observer = 0;
+  // Left the running game: the lock step takes it out of GameComputers at the first tick that
+  // finds its message missing, so every computer stops waiting for it at the same tick.
+  uint8_t dropped = 0;
 };
 
 enum NetSessionEventKind : uint32_t { kNetEventJoined = 0, kNetEventLeft = 1 };

@@ -1,22 +1,10 @@
-// The pause request and its sending.
+// The sending of the pause request.
 #include "net/pauserequest.h"
 
 #include "Kelmarod/game.h"
 #include "SGO/sgo.h"
 #include "net/netsession.h"
 #include "net/packets.h"
-
-namespace net {
-
-std::array<uint8_t, kShortSessionMessageSize> BuildPauseRequest(bool on) {
-  std::array<uint8_t, kShortSessionMessageSize> message{};
-  message[0] = kPacketSessionMessage;
-  message[1] = kSessionPauseRequest;
-  message[4] = on ? 0 : 1;
-  return message;
-}
-
-} // namespace net
 
 void RequestPause(bool on) {
   if (!gWorld.IsNetworkGame()) {

@@ -39,6 +39,7 @@
 #include "net/directplayclient.h"
 #include "net/directplayserver.h"
 #include "net/netsession.h"
+#include "net/pauserequest.h"
 #include "net/sessionlayer.h"
 #include "net/syncstate.h"
 #include "papers2/book.h"
@@ -666,6 +667,41 @@ TEST_F(MainLoopTest, OnAClientThePauseKeySendsThePauseRequestToTheServer) {
   ASSERT_TRUE(WaitFor([&] { return received().size() >= 2; }));
   EXPECT_EQ(received(), (std::vector<std::vector<uint8_t>>{pause, resume})) << "Space sent nothing";
   gWorld.session = nullptr;
+}
+
+TEST_F(MainLoopTest, OnTheServerTheIdlePassDispatchesAClientsPauseRequestAndRelaysIt) {
+  ASSERT_EQ(::net::NetStartServerImpl("Host", "Game", 4, "", 0), 0);
+  auto* server = dynamic_cast<::net::DirectPlayServer*>(::net::gNetSession.Get());
+  ASSERT_NE(server, nullptr);
+  cRefPtr<::net::DirectPlayClient> client(new ::net::DirectPlayClient);
+  client->Release();
+  client->SetDeviceHost("127.0.0.1");
+  ASSERT_EQ(client->Create(), 0);
+  client->EnumerateHosts("127.0.0.1", server->BoundPort(), nullptr, 0);
+  ASSERT_TRUE(WaitFor([&] { return !client->HostList().empty(); }));
+  client->CancelEnumeration();
+  client->Connect(0, "Guest", "");
+  HRESULT connected = 0;
+  ASSERT_TRUE(WaitFor([&] { return client->PollConnect(&connected); }));
+  ASSERT_EQ(client->RequestComputerList(), 0);
+
+  const auto pause = ::net::BuildPauseRequest(true);
+  client->SendToServer(pause.data(), static_cast<uint32_t>(pause.size()), 8);
+  uint32_t t = 1100;
+  ASSERT_TRUE(WaitFor([&] {
+    PassAt(t += 10);
+    return gNetworkPaused == 1;
+  }));
+  const auto relayed = [&] {
+    std::lock_guard<std::recursive_mutex> lock(client->Lock());
+    for (const ::net::NetBuffer& buffer : client->mReceivedMessages)
+      if (buffer.data == std::vector<uint8_t>(pause.begin(), pause.end()))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(relayed));
+  ::net::NetStopImpl();
+  gGame.Unpause();
 }
 
 // A session whose end notes whether the profile was written by then.

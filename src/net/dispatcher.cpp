@@ -1,0 +1,442 @@
+// The session message dispatcher and the main loop's session step.
+#include "net/dispatcher.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
+#include "SGO/sgo.h"
+#include "net/directplayclient.h"
+#include "net/directplayserver.h"
+#include "net/netsession.h"
+#include "net/packets.h"
+#include "net/sessionmessages.h"
+#include "net/sessionops.h"
+#include "net/syncstate.h"
+#include "papers2/markuplayout.h"
+#include "scripting/arrays.h"
+#include "scripting/nativeargs.h"
+#include "scripting/scriptloader.h"
+#include "utils/appservices.h"
+#include "utils/dbgsync.h"
+
+#include <algorithm>
+
+namespace net {
+
+namespace {
+
+constexpr const char* kScript = "MultiPlayer.scr";
+// The step period a game starts with, and the bounds of one a message sets.
+constexpr int32_t kNetworkStepMs = 5;
+constexpr uint32_t kShortestStepMs = 1;
+constexpr uint32_t kLongestStepMs = 1000;
+// A relation change takes effect this many ticks after it was sent.
+constexpr uint32_t kRelationDelayTicks = 10;
+
+ScriptConstant IntegerValue(int32_t value) {
+  ScriptConstant constant;
+  SetIntegerResult(&constant, value);
+  return constant;
+}
+
+ScriptConstant TextValue(std::string text) {
+  ScriptConstant constant;
+  SetTextResult(&constant, std::move(text));
+  return constant;
+}
+
+ScriptConstant ArrayValue(ScriptNormalArray* array) {
+  ScriptConstant constant;
+  SetObjectResult(&constant, array);
+  return constant;
+}
+
+cRefPtr<ScriptNormalArray> IntegerArray(const uint8_t* bytes, size_t count) {
+  cRefPtr<ScriptNormalArray> array = AdoptRef(new ScriptNormalArray);
+  for (size_t i = 0; i < count; ++i)
+    array->SetElement(static_cast<int32_t>(i), IntegerValue(bytes[i]));
+  return array;
+}
+
+// On the server: sends the payload as it now stands to every other computer.
+void Relay(NetSession& session, const uint8_t* payload, uint32_t size) {
+  if (session.IsServer())
+    session.Send(payload, size, kSendTick);
+}
+
+// The subtypes that on the server only its own player sends (the start, the lobby table, the
+// step period, defeats, the end, relation tables, dropped computers): a client's copy is forged.
+bool OnlyFromTheServer(uint8_t subtype) {
+  switch (subtype) {
+  case kSessionStartGame:
+  case kSessionSlotTable:
+  case kSessionStepPeriod:
+  case kSessionPlayerDefeated:
+  case kSessionGameFinished:
+  case kSessionRelationTable:
+  case kSessionDropComputer:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void HandleStartGame(NetSession& session, const uint8_t* payload) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(session.Lock());
+    session.GameComputers = session.ConnectedComputers;
+  }
+  EmptySyncNetBuffer();
+  gSyncLog.Reset();
+  gSyncLost = 0;
+  gSyncLostComputers.clear();
+  gWorld.mapa.ApplyStartGameSlots(payload + 4, payload + 20);
+  RaiseScriptEvent("NetMapStarted", {IntegerValue(0)});
+  gGame.ApplySpeed(kNetworkStepMs);
+  gGame.Unpause();
+  gGame.LockStepRunning = true;
+}
+
+void HandleSetState(NetSession& session, uint8_t* payload, uint32_t size, DPNID sender) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(session.Lock());
+    if (session.IsServer())
+      WriteMessageU32(payload + 4, sender);
+    if (NetComputer* computer = session.FindComputer(ReadMessageU32(payload + 4)))
+      computer->state = payload[8];
+    Relay(session, payload, size);
+  }
+  RaiseScriptEvent("NetUpdateOccupationInformationsData", {});
+}
+
+void HandleTakeSlot(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
+  auto* server = dynamic_cast<DirectPlayServer*>(&session);
+  if (server == nullptr)
+    return;
+  const auto take = ReadTakeSlot(payload, size);
+  {
+    std::lock_guard<std::recursive_mutex> hold(server->Lock());
+    const NetComputer* computer = server->FindComputer(sender);
+    if (computer != nullptr && take && take->slot >= 1 && take->slot <= 15) {
+      PlayerSlotTable& slots = server->mSlotTable;
+      const auto id = static_cast<uint8_t>(computer->computerId);
+      if (take->release) {
+        if (slots[take->slot] == id)
+          slots[take->slot] = kSlotFree;
+      } else if (std::find(slots.begin(), slots.end(), id) == slots.end() && slots[take->slot] == kSlotFree) {
+        slots[take->slot] = id;
+      }
+    }
+  }
+  BroadcastSlotTable();
+}
+
+void HandleSlotTable(NetSession& session, const uint8_t* payload) {
+  cRefPtr<ScriptNormalArray> names = AdoptRef(new ScriptNormalArray);
+  cRefPtr<ScriptNormalArray> relations = AdoptRef(new ScriptNormalArray);
+  {
+    std::lock_guard<std::recursive_mutex> hold(session.Lock());
+    for (size_t i = 0; i < kPlayerSlotCount; ++i) {
+      const uint8_t b = payload[4 + i];
+      std::string name;
+      if (b == kSlotComputerPlayer)
+        name = "A_AI";
+      else if (b == kSlotFree)
+        name.clear();
+      else if (b == session.GetLocalComputerId())
+        name = "C_" + StripMarkupTags(session.GetLocalPlayerName());
+      else if (const NetComputer* computer = session.FindPlayer(b))
+        name = "P_" + StripMarkupTags(computer->name);
+      else
+        name = "P_UNKNOWN";
+      names->SetElement(static_cast<int32_t>(i), TextValue(std::move(name)));
+      cRefPtr<ScriptNormalArray> row = IntegerArray(payload + 20 + 16 * i, kPlayerSlotCount);
+      relations->SetElement(static_cast<int32_t>(i), ArrayValue(row.Get()));
+    }
+  }
+  if (!gGame.LockStepRunning)
+    RaiseScriptEvent("NetUpdateOccupationInformationsData", {ArrayValue(names.Get()), ArrayValue(relations.Get())});
+}
+
+void HandleFreeSlots(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
+  const auto slots = ReadFreeSlots(payload, size);
+  if (!slots)
+    return;
+  std::lock_guard<std::recursive_mutex> hold(session.Lock());
+  const NetComputer* computer = session.FindComputer(sender);
+  if (computer == nullptr || computer->computerId < 0 || computer->computerId >= SGO::kAckComputers)
+    return;
+  for (const uint16_t slot : *slots)
+    if (slot < kFreeSlotLimit)
+      gWorld.slotAcknowledged[slot][computer->computerId] = 1;
+}
+
+void HandlePlayerDefeated(NetSession& session, const uint8_t* payload) {
+  const int32_t p = static_cast<int32_t>(ReadMessageU32(payload + 4));
+  std::string name;
+  bool local = false;
+  bool computerPlayer = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(session.Lock());
+    cPlayer* player = gGame.PlayerAt(p);
+    if (player == nullptr || !player->InUse || player->ComputerId == -1)
+      return;
+    player->Defeated = 1;
+    computerPlayer = player->AIEnabled != 0;
+    if (!computerPlayer) {
+      NetComputer* computer = session.FindPlayer(player->ComputerId);
+      if (computer == nullptr)
+        return;
+      computer->observer = 1;
+      local = player->ComputerId == session.GetLocalComputerId();
+      if (local)
+        session.mLocalPlayerDefeated = 1;
+      name = computer->name;
+    }
+  }
+  if (computerPlayer) {
+    RaiseScriptEvent("NetPlayerDefeated", {IntegerValue(p), TextValue("AI"), IntegerValue(0)});
+    return;
+  }
+  const int32_t uncover = RaiseScriptEvent("NetPlayerDefeated", {IntegerValue(p), TextValue(name), IntegerValue(local)});
+  if (local && uncover != 0)
+    gWorld.mapa.UncoverWholeMap();
+}
+
+void HandleGameFinished(NetSession& session, uint8_t* payload, uint32_t size) {
+  for (size_t i = 0; i < kPlayerSlotCount; ++i)
+    WriteMessageU32(payload + 4 + 4 * i, ReadMessageU32(payload + 4 + 4 * i) & ~1u);
+  for (int32_t p = 1; p < gGame.PlayerCount && p < cGame::kPlayerSlots; ++p) {
+    cPlayer* player = gGame.PlayerAt(p);
+    if (player == nullptr)
+      continue;
+    if (player->InUse && player->Defeated == 0)
+      WriteMessageU32(payload + 4 + 4 * p, ReadMessageU32(payload + 4 + 4 * p) | 1u);
+    player->NatezilSuroviny = static_cast<int32_t>(ReadMessageU32(payload + 68 + 8 * p));
+    player->NatezilZlata = static_cast<int32_t>(ReadMessageU32(payload + 72 + 8 * p));
+  }
+  Relay(session, payload, size);
+  cRefPtr<ScriptNormalArray> results = AdoptRef(new ScriptNormalArray);
+  for (size_t i = 0; i < kPlayerSlotCount; ++i)
+    results->SetElement(static_cast<int32_t>(i),
+                        IntegerValue(static_cast<int32_t>(ReadMessageU32(payload + 4 + 4 * i))));
+  RaiseScriptEvent("NetGameFinished", {ArrayValue(results.Get())});
+}
+
+void HandleSetRelation(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
+  auto* server = dynamic_cast<DirectPlayServer*>(&session);
+  if (server == nullptr || sender != server->GetLocalPlayerId())
+    return;
+  const auto change = ReadSetRelation(payload, size);
+  if (!change || change->a < 1 || change->a > 15 || change->b < 1 || change->b > 15)
+    return;
+  RelationMatrix relations;
+  {
+    std::lock_guard<std::recursive_mutex> hold(server->Lock());
+    server->mRelations[change->a * 16 + change->b] = change->relation;
+    if (change->mutual)
+      server->mRelations[change->b * 16 + change->a] = change->relation;
+    relations = server->mRelations;
+  }
+  const LongSessionMessage table = BuildRelationTable(gWorld.gameStep + kRelationDelayTicks, relations);
+  server->Send(table.data(), static_cast<uint32_t>(table.size()), kSendSession);
+  if (!gGame.LockStepRunning)
+    BroadcastSlotTable();
+}
+
+void HandleRelationTable(NetSession& session, const uint8_t* payload, uint32_t size) {
+  const auto table = ReadRelationTable(payload, size);
+  if (!table || !gGame.LockStepRunning)
+    return;
+  std::lock_guard<std::recursive_mutex> hold(session.Lock());
+  session.PendingRelationTables.push_back(
+      NetEventRecord{table->applyTick, std::vector<uint8_t>(table->relations.begin(), table->relations.end())});
+}
+
+void HandleDropComputer(NetSession& session, const uint8_t* payload) {
+  const int32_t id = static_cast<int32_t>(ReadMessageU32(payload + 4));
+  std::lock_guard<std::recursive_mutex> hold(session.Lock());
+  auto it = session.GameComputers.find(id);
+  if (it != session.GameComputers.end())
+    it->second->dropped = 1;
+}
+
+void HandlePlayerTotals(const uint8_t* payload, uint32_t size) {
+  const auto totals = ReadPlayerTotals(payload, size);
+  if (!totals)
+    return;
+  if (cPlayer* player = gGame.PlayerAt(totals->player)) {
+    player->NatezilSuroviny = static_cast<int32_t>(totals->rawMaterial);
+    player->NatezilZlata = static_cast<int32_t>(totals->money);
+  }
+}
+
+void HandlePing(NetSession& session, uint8_t* payload) {
+  if (session.IsServer())
+    return;
+  payload[1] = kSessionPingReply;
+  session.SendToServer(payload, static_cast<uint32_t>(kShortSessionMessageSize), kSendSession);
+}
+
+} // namespace
+
+int32_t RaiseScriptEvent(const char* function, const std::vector<ScriptConstant>& values) {
+  cRefPtr<ScriptScript> script = OpenScriptFile(kScript);
+  if (!script) {
+    CrashSave();
+    return 0;
+  }
+  std::vector<ScriptConstant> arguments = values;
+  arguments.emplace_back(); // the end of the values
+  ScriptConstant result;
+  script->CallFunction(function, &result, arguments.data());
+  return ReadIntegerArg(result, 0);
+}
+
+void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sender) {
+  const cRefPtr<NetSession> session = gNetSession;
+  if (!session || payload == nullptr || !IsWellFormedSessionMessage(payload, size))
+    return;
+  const DPNID from = sender != nullptr ? *sender : 0;
+  const uint8_t subtype = payload[1];
+  if (session->IsServer() && OnlyFromTheServer(subtype) && from != session->GetLocalPlayerId())
+    return;
+  switch (subtype) {
+  case kSessionStartGame:
+    HandleStartGame(*session, payload);
+    break;
+  case kSessionSetState:
+    HandleSetState(*session, payload, size, from);
+    break;
+  case kSessionTakeSlot:
+    HandleTakeSlot(*session, payload, size, from);
+    break;
+  case kSessionSlotTable:
+    HandleSlotTable(*session, payload);
+    break;
+  case kSessionChat:
+    DispatchChatMessage(payload, size, from);
+    break;
+  case kSessionPauseRequest:
+    SetNetworkPause(payload[4] == 0);
+    Relay(*session, payload, size);
+    break;
+  case kSessionFreeSlots:
+    HandleFreeSlots(*session, payload, size, from);
+    break;
+  case kSessionStepPeriod:
+    gGame.ApplySpeed(static_cast<int32_t>(std::clamp(ReadMessageU32(payload + 4), kShortestStepMs, kLongestStepMs)));
+    break;
+  case kSessionPlayerDefeated:
+    HandlePlayerDefeated(*session, payload);
+    break;
+  case kSessionGameFinished:
+    HandleGameFinished(*session, payload, size);
+    break;
+  case kSessionSetRelation:
+    HandleSetRelation(*session, payload, size, from);
+    break;
+  case kSessionRelationTable:
+    HandleRelationTable(*session, payload, size);
+    break;
+  case kSessionAlliance:
+    DispatchAllianceMessage(payload, size, from);
+    break;
+  case kSessionDropComputer:
+    HandleDropComputer(*session, payload);
+    break;
+  case kSessionPlayerTotals:
+    HandlePlayerTotals(payload, size);
+    break;
+  case kSessionPing:
+    HandlePing(*session, payload);
+    break;
+  default: // the ping reply: nothing reads the round trip
+    break;
+  }
+}
+
+// Chat routing and the alliance protocol are not carried out yet: their messages change
+// nothing here.
+void DispatchChatMessage(uint8_t*, uint32_t, DPNID) {}
+void DispatchAllianceMessage(uint8_t*, uint32_t, DPNID) {}
+
+// ---- the session step ----
+
+namespace {
+
+void HandleEvent(const NetSessionEvent& event, ScriptScript& script) {
+  if (event.kind == kNetEventLeft) {
+    for (int32_t p = 1; p < gGame.PlayerCount; ++p) {
+      cPlayer* player = gGame.PlayerAt(p);
+      if (player != nullptr && player->InUse && player->ComputerId == event.computerId)
+        player->ComputerId = -1;
+    }
+  }
+  ScriptConstant values[4];
+  SetIntegerResult(&values[0], event.computerId);
+  SetTextResult(&values[1], StripMarkupTags(event.name));
+  SetIntegerResult(&values[2], static_cast<int32_t>(event.reason));
+  ScriptConstant result;
+  script.CallFunction(event.kind == kNetEventLeft ? "NetPlayerLeaved" : "NetPlayerConnected", &result, values);
+}
+
+} // namespace
+
+void NetSessionStep() {
+  const cRefPtr<NetSession> session = gNetSession;
+  if (!session)
+    return;
+  // A script event may end the session; what is left of the pass then belongs to nobody.
+  const auto current = [&session] { return gNetSession.Get() == session.Get(); };
+
+  if (auto* server = dynamic_cast<DirectPlayServer*>(session.Get())) {
+    bool changed = false;
+    {
+      std::lock_guard<std::recursive_mutex> hold(server->Lock());
+      changed = server->mComputerJoined != 0 || server->mComputerLeft != 0;
+      server->mComputerJoined = server->mComputerLeft = 0;
+    }
+    if (changed)
+      BroadcastSlotTable();
+  }
+
+  std::unique_lock<std::recursive_mutex> hold(session->Lock());
+  while (!session->mReceivedMessages.empty() && current()) {
+    NetBuffer buffer = std::move(session->mReceivedMessages.front());
+    session->mReceivedMessages.pop_front();
+    hold.unlock();
+    DispatchNetEventsToScript(buffer.data.data(), buffer.Size(), &buffer.sender);
+    buffer.Free();
+    hold.lock();
+  }
+
+  if (!session->mEvents.empty() && current()) {
+    hold.unlock();
+    cRefPtr<ScriptScript> script = OpenScriptFile(kScript);
+    if (!script)
+      CrashSave();
+    hold.lock();
+    while (!session->mEvents.empty()) {
+      const NetSessionEvent event = session->mEvents.front();
+      session->mEvents.pop_front();
+      hold.unlock();
+      if (script && current())
+        HandleEvent(event, *script);
+      hold.lock();
+    }
+  }
+  hold.unlock();
+
+  const auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
+  if (client != nullptr && current()) {
+    bool lost = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(session->Lock());
+      lost = client->SessionLost();
+    }
+    if (lost)
+      RaiseScriptEvent("NetSessionLost", {IntegerValue(0)});
+  }
+}
+
+} // namespace net
