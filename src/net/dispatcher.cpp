@@ -32,31 +32,6 @@ constexpr uint32_t kLongestStepMs = 1000;
 // A relation change takes effect this many ticks after it was sent.
 constexpr uint32_t kRelationDelayTicks = 10;
 
-ScriptConstant IntegerValue(int32_t value) {
-  ScriptConstant constant;
-  SetIntegerResult(&constant, value);
-  return constant;
-}
-
-ScriptConstant TextValue(std::string text) {
-  ScriptConstant constant;
-  SetTextResult(&constant, std::move(text));
-  return constant;
-}
-
-ScriptConstant ArrayValue(ScriptNormalArray* array) {
-  ScriptConstant constant;
-  SetObjectResult(&constant, array);
-  return constant;
-}
-
-cRefPtr<ScriptNormalArray> IntegerArray(const uint8_t* bytes, size_t count) {
-  cRefPtr<ScriptNormalArray> array = AdoptRef(new ScriptNormalArray);
-  for (size_t i = 0; i < count; ++i)
-    array->SetElement(static_cast<int32_t>(i), IntegerValue(bytes[i]));
-  return array;
-}
-
 // On the server: sends the payload as it now stands to every other computer.
 void Relay(NetSession& session, const uint8_t* payload, uint32_t size) {
   if (session.IsServer())
@@ -90,7 +65,7 @@ void HandleStartGame(NetSession& session, const uint8_t* payload) {
   gSyncLost = 0;
   gSyncLostComputers.clear();
   gWorld.mapa.ApplyStartGameSlots(payload + 4, payload + 20);
-  RaiseScriptEvent("NetMapStarted", {IntegerValue(0)});
+  RaiseScriptEvent("NetMapStarted", {EventInteger(0)});
   gGame.ApplySpeed(kNetworkStepMs);
   gGame.Unpause();
   gGame.LockStepRunning = true;
@@ -148,13 +123,13 @@ void HandleSlotTable(NetSession& session, const uint8_t* payload) {
         name = "P_" + StripMarkupTags(computer->name);
       else
         name = "P_UNKNOWN";
-      names->SetElement(static_cast<int32_t>(i), TextValue(std::move(name)));
-      cRefPtr<ScriptNormalArray> row = IntegerArray(payload + 20 + 16 * i, kPlayerSlotCount);
-      relations->SetElement(static_cast<int32_t>(i), ArrayValue(row.Get()));
+      names->SetElement(static_cast<int32_t>(i), EventText(std::move(name)));
+      cRefPtr<ScriptNormalArray> row = EventIntegerArray(payload + 20 + 16 * i, kPlayerSlotCount);
+      relations->SetElement(static_cast<int32_t>(i), EventArray(row.Get()));
     }
   }
   if (!gGame.LockStepRunning)
-    RaiseScriptEvent("NetUpdateOccupationInformationsData", {ArrayValue(names.Get()), ArrayValue(relations.Get())});
+    RaiseScriptEvent("NetUpdateOccupationInformationsData", {EventArray(names.Get()), EventArray(relations.Get())});
 }
 
 void HandleFreeSlots(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
@@ -194,10 +169,10 @@ void HandlePlayerDefeated(NetSession& session, const uint8_t* payload) {
     }
   }
   if (computerPlayer) {
-    RaiseScriptEvent("NetPlayerDefeated", {IntegerValue(p), TextValue("AI"), IntegerValue(0)});
+    RaiseScriptEvent("NetPlayerDefeated", {EventInteger(p), EventText("AI"), EventInteger(0)});
     return;
   }
-  const int32_t uncover = RaiseScriptEvent("NetPlayerDefeated", {IntegerValue(p), TextValue(name), IntegerValue(local)});
+  const int32_t uncover = RaiseScriptEvent("NetPlayerDefeated", {EventInteger(p), EventText(name), EventInteger(local)});
   if (local && uncover != 0)
     gWorld.mapa.UncoverWholeMap();
 }
@@ -218,8 +193,8 @@ void HandleGameFinished(NetSession& session, uint8_t* payload, uint32_t size) {
   cRefPtr<ScriptNormalArray> results = AdoptRef(new ScriptNormalArray);
   for (size_t i = 0; i < kPlayerSlotCount; ++i)
     results->SetElement(static_cast<int32_t>(i),
-                        IntegerValue(static_cast<int32_t>(ReadMessageU32(payload + 4 + 4 * i))));
-  RaiseScriptEvent("NetGameFinished", {ArrayValue(results.Get())});
+                        EventInteger(static_cast<int32_t>(ReadMessageU32(payload + 4 + 4 * i))));
+  RaiseScriptEvent("NetGameFinished", {EventArray(results.Get())});
 }
 
 void HandleSetRelation(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
@@ -278,6 +253,31 @@ void HandlePing(NetSession& session, uint8_t* payload) {
 }
 
 } // namespace
+
+ScriptConstant EventInteger(int32_t value) {
+  ScriptConstant constant;
+  SetIntegerResult(&constant, value);
+  return constant;
+}
+
+ScriptConstant EventText(std::string text) {
+  ScriptConstant constant;
+  SetTextResult(&constant, std::move(text));
+  return constant;
+}
+
+ScriptConstant EventArray(ScriptNormalArray* array) {
+  ScriptConstant constant;
+  SetObjectResult(&constant, array);
+  return constant;
+}
+
+cRefPtr<ScriptNormalArray> EventIntegerArray(const uint8_t* bytes, size_t count) {
+  cRefPtr<ScriptNormalArray> array = AdoptRef(new ScriptNormalArray);
+  for (size_t i = 0; i < count; ++i)
+    array->SetElement(static_cast<int32_t>(i), EventInteger(bytes[i]));
+  return array;
+}
 
 int32_t RaiseScriptEvent(const char* function, const std::vector<ScriptConstant>& values) {
   cRefPtr<ScriptScript> script = OpenScriptFile(kScript);
@@ -355,11 +355,6 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
   }
 }
 
-// Chat routing and the alliance protocol are not carried out yet: their messages change
-// nothing here.
-void DispatchChatMessage(uint8_t*, uint32_t, DPNID) {}
-void DispatchAllianceMessage(uint8_t*, uint32_t, DPNID) {}
-
 // ---- the session step ----
 
 namespace {
@@ -435,7 +430,7 @@ void NetSessionStep() {
       lost = client->SessionLost();
     }
     if (lost)
-      RaiseScriptEvent("NetSessionLost", {IntegerValue(0)});
+      RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
   }
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "platform/net/dptypes.h"
+#include "scripting/arrays.h"
 #include "scripting/scriptvalue.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace net {
@@ -23,6 +25,13 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
 // The chat line and the alliance message, routed by the chat and alliance protocol.
 void DispatchChatMessage(uint8_t* payload, uint32_t size, DPNID sender);
 void DispatchAllianceMessage(uint8_t* payload, uint32_t size, DPNID sender);
+
+// Values of the events' arguments: an Integer, a String, an Object of the array, and an array
+// of Integers of the bytes.
+ScriptConstant EventInteger(int32_t value);
+ScriptConstant EventText(std::string text);
+ScriptConstant EventArray(ScriptNormalArray* array);
+cRefPtr<ScriptNormalArray> EventIntegerArray(const uint8_t* bytes, size_t count);
 
 // Calls the function of MultiPlayer.scr (loaded anew) with the values; without the script an
 // emergency save and no call. The result read as an integer (0 for a value of no number kind,

@@ -113,5 +113,7 @@ void DrawNetMessages();
 // local id, the players' session names, the worker's sends, the check-point recorder's
 // queries) and the bodies of the session natives.
 void InstallSessionLayer();
+// The bodies of the lobby, game and nick natives (part of InstallSessionLayer).
+void InstallLobbyNatives();
 
 } // namespace net

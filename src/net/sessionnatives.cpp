@@ -365,6 +365,7 @@ void InstallSessionLayer() {
   InstallNativeBody("NetParseSessionString", &NativeNetParseSessionString);
   InstallNativeBody("NetCodeVer", &NativeNetCodeVer);
   InstallNativeBody("NetGetConnectionInformation", &NativeNetGetConnectionInformation);
+  InstallLobbyNatives();
 }
 
 } // namespace net

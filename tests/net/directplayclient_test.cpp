@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace directplayclient_tests {
+
 using namespace net;
 using namespace platform::net;
 
@@ -553,3 +555,5 @@ TEST(DirectPlayTransport, AnUnknownPlayersDepartureFreesNoId) {
   EXPECT_EQ(raw.At(1), Bytes(BuildPlayerLeft({0x00ABCDEFu, 0, 2})));
   raw.client.Close(0);
 }
+
+} // namespace directplayclient_tests
