@@ -1274,6 +1274,15 @@ void SessionMessageSeeds() {
   put("reply.bin", B::Short(17));
   put("short.bin", B::Long(1).Cut(100));
   put("lying.bin", B::FreeSlots({4}).U16(2, 300));
+  // Chat in every mode, with and without the to-all flag, and a text filling the message; the
+  // alliance codes (each input is dispatched from the server's own player and from a client).
+  for (const uint8_t mode : {0, 1, 7})
+    for (const uint8_t toAll : {0, 1})
+      put("chat-" + std::to_string(mode) + "-" + std::to_string(toAll) + ".bin",
+          B::Long(5).U32(4, 0x10002).U8(8, mode).U8(9, 1).U8(11, 1).U8(25, toAll).Text(26, "to you"));
+  put("chat-long.bin", B::Long(5).Text(26, std::string(250, 'x')));
+  for (uint32_t code = 0; code <= 8; ++code)
+    put("alliance-" + std::to_string(code) + ".bin", B::Short(13).U32(4, code).U32(8, 1).U32(12, 2));
 }
 
 

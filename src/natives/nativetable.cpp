@@ -341,6 +341,11 @@ bool InstallNativeBody(std::string_view function, ScriptNativeCallback body) {
   return true;
 }
 
+bool NativeHasBody(std::string_view function) {
+  const size_t row = RowOf(function);
+  return row != kRowCount && (kRows[row].body != nullptr || Store().slots[row] != nullptr);
+}
+
 uint32_t RegisterNativeFunctions(ScriptMemoryManager* scope) {
   uint32_t entered = 0;
   for (size_t row = 0; row < kRowCount; ++row)

@@ -48,6 +48,9 @@ ScriptNativeFunctionCount* NativeObject(std::string_view function);
 // is built here, an unknown name). A call while the slot is empty (before it is filled, or
 // after a null body emptied it again) reports the native as missing.
 bool InstallNativeBody(std::string_view function, ScriptNativeCallback body);
+// Whether a call of the native runs a body (one built here or one a start-up installed); false
+// for an unknown name.
+bool NativeHasBody(std::string_view function);
 
 // Enters every registration into the scope (a name already there keeps its entry); answers
 // how many names were entered.

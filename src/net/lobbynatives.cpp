@@ -25,8 +25,6 @@ namespace {
 
 using Arguments = cRefPtr<ScriptExpressionList>;
 
-bool IsServerSession() { return gNetSession && gNetSession->IsServer(); }
-
 int32_t Bool(bool value) { return value ? 1 : 0; }
 
 // Up to 16 integers of an array argument, in index order; the rest, and all for another kind, 0.

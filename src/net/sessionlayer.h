@@ -113,6 +113,8 @@ void DrawNetMessages();
 // local id, the players' session names, the worker's sends, the check-point recorder's
 // queries) and the bodies of the session natives.
 void InstallSessionLayer();
+// Whether a session exists and this computer is its server.
+bool IsServerSession();
 // The bodies of the lobby, game and nick natives (part of InstallSessionLayer).
 void InstallLobbyNatives();
 

@@ -73,6 +73,8 @@ void SetObjectElement(ScriptNormalArray& array, int32_t index, ScriptObject* obj
 
 } // namespace
 
+bool IsServerSession() { return gNetSession && gNetSession->IsServer(); }
+
 bool BuildSessionArray(const NetHostRecord& host, cRefPtr<ScriptNormalArray>* out) {
   std::string address;
   if (!GetAddressHostName(host.hostAddress, &address))
@@ -102,8 +104,6 @@ constexpr int32_t kDefaultEnumerationMs = -5000;
 constexpr int32_t kDefaultPlayerLimit = 4;
 constexpr int32_t kMostPlayers = 8;
 constexpr uint32_t kWhite = 0xFFFFFF;
-
-bool IsServerSession() { return gNetSession && gNetSession->IsServer(); }
 
 // A port argument outside the ports of the network is none: the host start fails then.
 bool PortArgument(int32_t value, uint16_t* port) {

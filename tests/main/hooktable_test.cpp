@@ -22,6 +22,7 @@
 #include "directx/display.h"
 #include "main/startup.h"
 #include "natives/gameflownatives.h"
+#include "natives/nativetable.h"
 #include "natives/registry.h"
 #include "papers2/guiinstall.h"
 #include "utils/appservices.h"
@@ -211,6 +212,16 @@ TEST(HookTable, AfterTheStartUpFunctionsEveryEntryTheyOwnIsSet) {
       waiting += std::string("  ") + entry.name + " (" + entry.waitsFor + ")\n";
   }
   std::printf("Entries left for the code that will set them:\n%s", waiting.c_str());
+
+  // The network library's natives all have their bodies once the start-up has run.
+  size_t network = 0;
+  for (const NativeRow& row : NativeRows()) {
+    if (row.home != NativeHome::Network)
+      continue;
+    ++network;
+    EXPECT_TRUE(NativeHasBody(row.function)) << row.function;
+  }
+  EXPECT_EQ(network, 36u);
 }
 
 } // namespace
