@@ -130,6 +130,7 @@ const char* DrawUnitName(cUnit& unit, int32_t raceId, const sNameEntry* names, i
 
 void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   releasedClean = 0;
+  freeAckSent = 0;
   if (soldierCreation) {
     drawAlphaTarget = drawAlpha = 255.0f;
     drawAlphaTime = 0;

@@ -494,6 +494,8 @@ public:
 
   uint32_t netWord = 0;
   uint8_t inUse = 0;
+  // A client's acknowledgement of the slot's dead unit has gone to the server.
+  uint8_t freeAckSent = 0;
   uint8_t creationByte = 0;
   uint32_t randomSeed = 16383;
   uint32_t initialSeed = 16383;

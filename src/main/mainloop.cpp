@@ -21,6 +21,7 @@
 #include "directx/font.h"
 #include "directx/texture.h"
 #include "net/dispatcher.h"
+#include "net/lockstep.h"
 #include "net/netsession.h"
 #include "net/pauserequest.h"
 #include "net/sessionlayer.h"
@@ -44,7 +45,6 @@
 
 #include <algorithm>
 
-MainLoopHooks gMainLoopHooks;
 
 namespace {
 
@@ -306,8 +306,7 @@ void RunIdlePass() {
   // 12-14. The game clock with the game step; a texture load during the pass sets the shift.
   LastTextureLoadTime = 0;
   gGameClock.Tick();
-  if (gMainLoopHooks.netGameStep != nullptr)
-    gMainLoopHooks.netGameStep();
+  ::net::NetGameStep();
   // 15-17.
   TriggerPasses();
   UpdateReflectors();

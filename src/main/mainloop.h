@@ -6,13 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// Calls of the loop into parts of the program still to come; each does nothing while unset.
-struct MainLoopHooks {
-  // The network lock step.
-  void (*netGameStep)() = nullptr;
-};
-extern MainLoopHooks gMainLoopHooks;
-
 // Runs the loop until the quit message and answers its code; gDisplay.IndependentCursorEnabled
 // is set for exactly that time.
 int32_t RunMainLoop();

@@ -6,6 +6,7 @@
 #include "SGO/sgo.h"
 #include "net/directplayclient.h"
 #include "net/directplayserver.h"
+#include "net/lockstep.h"
 #include "net/netsession.h"
 #include "net/packets.h"
 #include "net/sessionmessages.h"
@@ -64,6 +65,7 @@ void HandleStartGame(NetSession& session, const uint8_t* payload) {
   gSyncLog.Reset();
   gSyncLost = 0;
   gSyncLostComputers.clear();
+  gTickChecksums.clear();
   gWorld.mapa.ApplyStartGameSlots(payload + 4, payload + 20);
   RaiseScriptEvent("NetMapStarted", {EventInteger(0)});
   gGame.ApplySpeed(kNetworkStepMs);

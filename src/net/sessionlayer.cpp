@@ -49,6 +49,8 @@ size_t HostCount(DirectPlayClient& client) {
 
 // No session, computer 0, no timed messages: how every failure leaves the layer.
 void LeaveWithoutSession() {
+  if (gNetSession && gGame.LockStepRunning)
+    LogPrintf("mok.log", "network game: last tick %u\n", gWorld.gameStep);
   Install(nullptr);
   gLocalComputerId = 0;
   ClearNetMessages();
