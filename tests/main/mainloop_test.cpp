@@ -22,6 +22,7 @@
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/upgraderequest.h"
 #include "SGO/netobjectcreation.h"
+#include "SGO/worldupdate.h"
 #include "SGO/reflector.h"
 #include "SGO/sgo.h"
 #include "SGO/zoom.h"
@@ -38,6 +39,7 @@
 #include "main/mainwndproc.h"
 #include "net/directplayclient.h"
 #include "net/directplayserver.h"
+#include "net/lockstep.h"
 #include "net/netsession.h"
 #include "net/pauserequest.h"
 #include "net/sessionlayer.h"
@@ -705,6 +707,43 @@ TEST_F(MainLoopTest, OnTheServerTheIdlePassDispatchesAClientsPauseRequestAndRela
 }
 
 // A session whose end notes whether the profile was written by then.
+TEST_F(MainLoopTest, TheLockStepRunsAfterTheClockInANetworkGameOnly) {
+  // A server alone: its own computer is the whole game.
+  ASSERT_EQ(::net::NetStartServerImpl("Host", "Game", 4, "", 0), 0);
+  auto* server = dynamic_cast<::net::DirectPlayServer*>(::net::gNetSession.Get());
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::recursive_mutex> lock(server->Lock());
+    return server->ConnectedComputers.size() == 1;
+  }));
+  {
+    std::lock_guard<std::recursive_mutex> lock(server->Lock());
+    server->GameComputers = server->ConnectedComputers;
+  }
+  gGame.LockStepRunning = true;
+  gWorld.gameStep = 0;
+  gNetTickDue = 0;
+  // The pass whose clock fires the game step makes its tick in the same pass.
+  uint32_t t = 1000;
+  for (uint32_t tick = 1; tick <= 3; ++tick) {
+    PassAt(t += 40);
+    EXPECT_EQ(gWorld.gameStep, tick);
+    EXPECT_EQ(gNetTickDue, 0);
+    EXPECT_EQ(::net::gTickChecksums.count(static_cast<int32_t>(tick - 1)), 1u);
+  }
+  PassAt(t += 5);
+  EXPECT_EQ(gWorld.gameStep, 3u);
+  ::net::NetStopImpl();
+  gGame.LockStepRunning = false;
+
+  // In a local game the game step counts the ticks itself and the lock step does nothing.
+  ::net::gTickChecksums.clear();
+  PassAt(t += 40);
+  EXPECT_EQ(gWorld.gameStep, 4u);
+  EXPECT_EQ(gNetTickDue, 0);
+  EXPECT_TRUE(::net::gTickChecksums.empty());
+}
+
 class NoteOnRelease : public ::net::NetSession {
 public:
   explicit NoteOnRelease(const fixtures::TempDirectory& where, bool* writtenFirst) : dir(where), noted(writtenFirst) {}

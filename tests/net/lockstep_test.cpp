@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,6 +297,283 @@ TEST_F(LockStepTest, TheChecksumOfAFixtureWorld) {
   const uint32_t before = TickChecksum();
   store.building->info[1].damage = 1;
   EXPECT_EQ(TickChecksum(), before);
+}
+
+
+// ---- departed computers, freed slots, relation tables on the server ----
+
+// The departed list of a message of the program made without unit records or creations: after
+// the header, the 0 of the records and the creation count.
+std::vector<uint16_t> DepartedOf(const std::vector<uint8_t>& message) {
+  std::vector<uint16_t> list;
+  EXPECT_GE(message.size(), 20u);
+  EXPECT_EQ(ReadMessageU32(message.data() + 12) & 0xFFFF, 0u);
+  EXPECT_EQ(ReadMessageU32(message.data() + 14), 0u);
+  for (size_t at = 18; at + 1 < message.size(); at += 2) {
+    const auto id = static_cast<uint16_t>(message[at] | message[at + 1] << 8);
+    if (id == 0)
+      break;
+    list.push_back(id);
+  }
+  return list;
+}
+
+TEST_F(LockStepTest, ADepartedComputersUnitsGoOneStepLater) {
+  HostGame();
+  cPlayer& two = world.map.AddPlayer(2);
+  two.ComputerId = 2;
+  world.map.AddTown(2, 2).Present = 1;
+  cUnit* soldier = world.Worker(12, 12, 2);
+  cUnit& house = world.Building(fixtures::WorkWorld::kStoreType, 20, 20, 2);
+  world.Type(89, &gWorld.objekty.definitions[975]);
+  cUnit& lasting = world.Building(89, 30, 20, 2);
+  cUnit* own = world.Worker(16, 14, 1);
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(house.netWord >> 28, 2u);
+
+  ASSERT_TRUE(Step());
+  Agree(0);
+  ASSERT_TRUE(Step());
+  // Computer 2 goes; its message of tick 1 never comes.
+  clients[1] = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return Locked(*gNetSession, [&] { return gNetSession->ConnectedComputers.size() == 2; }); }));
+  Send(0, TickMessage(1, 1, SentChecksum(1)));
+  // The server announces the drop, once per pass, until its dispatcher has taken it.
+  EXPECT_FALSE(Step());
+  EXPECT_FALSE(Step());
+  EXPECT_EQ(gNetTickDue, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    NetSessionStep();
+    return Locked(*gNetSession, [&] { return gNetSession->GameComputers.at(2)->dropped != 0; });
+  }));
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(Locked(*gNetSession, [&] { return gNetSession->GameComputers.count(2); }), 0u);
+  // Its living building (not the lasting type) and soldier are listed, and stay this step.
+  const std::vector<uint16_t> departed = DepartedOf(Sent(0, 2));
+  EXPECT_EQ(departed, (std::vector<uint16_t>{static_cast<uint16_t>(house.slotIndex),
+                                             static_cast<uint16_t>(soldier->slotIndex)}));
+  EXPECT_TRUE(house.IsAlive());
+  EXPECT_TRUE(soldier->IsAlive());
+  Send(0, TickMessage(1, 2, SentChecksum(2)));
+  EXPECT_TRUE(Step());
+  EXPECT_FALSE(house.IsAlive());
+  EXPECT_FALSE(soldier->IsAlive());
+  EXPECT_TRUE(lasting.IsAlive());
+  EXPECT_TRUE(own->IsAlive());
+  EXPECT_TRUE(DepartedOf(Sent(0, 3)).empty());
+}
+
+TEST_F(LockStepTest, ADeadUnitsSlotIsFreedOnceEveryPresentComputerSawIt) {
+  HostGame();
+  cUnit* dead = world.Worker(12, 12, 1);
+  ASSERT_NE(dead, nullptr);
+  const auto slot = static_cast<uint16_t>(dead->slotIndex);
+  dead->flags = 0;
+  const auto freedSlots = [&](uint32_t tick) {
+    const std::vector<uint8_t> message = Sent(0, tick);
+    // After the empty departed list.
+    std::vector<uint16_t> freed;
+    for (size_t at = 20; at + 1 < message.size(); at += 2) {
+      const auto entry = static_cast<uint16_t>(message[at] | message[at + 1] << 8);
+      if (entry == 0)
+        break;
+      freed.push_back(entry);
+    }
+    return freed;
+  };
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(gWorld.slotAcknowledged[slot][0], 1);
+  EXPECT_TRUE(freedSlots(0).empty());
+  // Computer 1 acknowledges; 2 has not yet.
+  const std::vector<uint8_t> ack = BuildFreeSlots({slot});
+  ASSERT_EQ(clients[0]->Send(ack.data(), static_cast<uint32_t>(ack.size()), 8), S_OK);
+  ASSERT_TRUE(WaitFor([&] {
+    NetSessionStep();
+    return gWorld.slotAcknowledged[slot][1] == 1;
+  }));
+  Agree(0);
+  ASSERT_TRUE(Step());
+  EXPECT_TRUE(freedSlots(1).empty());
+  // Computer 2 departs: it no longer holds the slot back.
+  clients[1] = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return Locked(*gNetSession, [&] { return gNetSession->ConnectedComputers.size() == 2; }); }));
+  Send(0, TickMessage(1, 1, SentChecksum(1)));
+  EXPECT_FALSE(Step());
+  ASSERT_TRUE(WaitFor([&] {
+    NetSessionStep();
+    return Locked(*gNetSession, [&] { return gNetSession->GameComputers.at(2)->dropped != 0; });
+  }));
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(freedSlots(2), std::vector<uint16_t>{slot});
+  EXPECT_EQ(dead->inUse, 1) << "freed in the next step, with the clients";
+  Send(0, TickMessage(1, 2, SentChecksum(2)));
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(dead->inUse, 0);
+  EXPECT_EQ(gDebugLines, std::vector<std::string>{"Markning unit slot:" + std::to_string(slot) + " as free\n"});
+  EXPECT_TRUE(freedSlots(3).empty());
+}
+
+TEST_F(LockStepTest, DueRelationTablesApplyInQueueOrder) {
+  HostGame();
+  world.map.AddPlayer(2);
+  gGame.PlayerCount = 3;
+  const auto table = [](uint8_t code) {
+    std::vector<uint8_t> relations(256, 1);
+    relations[1 * 16 + 2] = relations[2 * 16 + 1] = code;
+    return relations;
+  };
+  Locked(*gNetSession, [&] {
+    gNetSession->PendingRelationTables.push_back(NetEventRecord{0, table(0)});
+    gNetSession->PendingRelationTables.push_back(NetEventRecord{0, table(2)});
+    gNetSession->PendingRelationTables.push_back(NetEventRecord{1, table(0)});
+    return 0;
+  });
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(gGame.Relations[1][2], kRelationNeutral);
+  EXPECT_EQ(Locked(*gNetSession, [&] { return gNetSession->PendingRelationTables.size(); }), 1u);
+  Agree(0);
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(gGame.Relations[1][2], kRelationAllied);
+  EXPECT_TRUE(Locked(*gNetSession, [&] { return gNetSession->PendingRelationTables.empty(); }));
+}
+
+// ---- what peers send ----
+
+TEST_F(LockStepTest, AMalformedMessageMarksItsComputerAndTheGameGoesOn) {
+  HostGame();
+  ASSERT_TRUE(Step());
+  const uint32_t zero = SentChecksum(0);
+  struct Case {
+    const char* what;
+    std::string records;
+    std::string block;
+  };
+  const Case cases[] = {
+      {"a creation block cut short", U16(0), U32(1)},
+      {"a request naming a request as its creator", U16(0),
+       U32(1) + CreationBlockBuilder::Request(1, 0, CreationBlockBuilder::Request(1, 0, CreationBlockBuilder::None(),
+                                                                                  CreationBlockBuilder::None()),
+                                              CreationBlockBuilder::None())},
+      {"unit records cut short", TickMessageBuilder().Record(5, {TickMessageBuilder::Cancel()}).bytes, ""},
+  };
+  uint32_t tick = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gSyncLost = 0;
+    gSyncLostComputers.clear();
+    Send(0, TickMessage(1, tick, tick == 0 ? zero : SentChecksum(tick), c.records, c.block).substr(0, c.block.empty() ? 12 + c.records.size() : std::string::npos));
+    Send(1, TickMessage(2, tick, tick == 0 ? zero : SentChecksum(tick)));
+    EXPECT_TRUE(Step());
+    EXPECT_EQ(gSyncLost, 1);
+    EXPECT_EQ(gSyncLostComputers, std::set<int32_t>{1});
+    ++tick;
+  }
+}
+
+TEST_F(LockStepTest, ADroppedComputersMessageThatArrivedIsAppliedFirst) {
+  HostGame();
+  ASSERT_TRUE(Step());
+  const uint32_t zero = SentChecksum(0);
+  Send(0, TickMessage(1, 0, zero));
+  Send(1, TickMessage(2, 0, zero + 1));
+  // The drop is dispatched before the step that still holds computer 2's message.
+  const LongSessionMessage drop = BuildDropComputer(2);
+  const DPNID own = gNetSession->GetLocalPlayerId();
+  std::vector<uint8_t> bytes(drop.begin(), drop.end());
+  DispatchNetEventsToScript(bytes.data(), static_cast<uint32_t>(bytes.size()), &own);
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(gSyncLostComputers, std::set<int32_t>{2}) << "its message was compared";
+  // At the next tick its message is missing: it leaves the game and nobody waits for it.
+  Send(0, TickMessage(1, 1, SentChecksum(1)));
+  EXPECT_TRUE(Step());
+  EXPECT_EQ(Locked(*gNetSession, [&] { return gNetSession->GameComputers.count(2); }), 0u);
+}
+
+// ---- on a client ----
+
+class ClientLockStepTest : public LockStepTest {
+protected:
+  // The program joins a host of the test as computer 3; computer 1 is another client the host
+  // relays.
+  void JoinGame() {
+    ASSERT_EQ(NetEnumerateImpl("127.0.0.1", host.port, -3000), 1);
+    ASSERT_EQ(NetConnectImpl(0, "Ann", ""), BuildSessionString("Game", 0, 0));
+    ASSERT_EQ(gLocalComputerId, 3u);
+    Locked(*gNetSession, [&] {
+      gNetSession->OnComputerJoined({kFirstPlayerId + 50, 1, 0, "Other"});
+      return 0;
+    });
+    StartGame();
+  }
+  void FromHost(const std::string& message) {
+    host.SendTo(3, std::vector<uint8_t>(message.begin(), message.end()));
+    const uint8_t computer = static_cast<uint8_t>(message[1]);
+    const uint32_t tick = ReadMessageU32(reinterpret_cast<const uint8_t*>(message.data()) + 4);
+    ASSERT_TRUE(WaitFor([&] {
+      return Locked(*gNetSession, [&] {
+        const NetComputer* from = gNetSession->FindPlayer(computer);
+        return from != nullptr && from->tickMessages.count(tick) != 0;
+      });
+    }));
+  }
+  // The program's checksum of a tick, from its message as the host holds it.
+  uint32_t Checksum(uint32_t tick) {
+    uint32_t checksum = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      return Locked(*host.server, [&] {
+        const NetComputer* client = host.server->FindPlayer(3);
+        if (client == nullptr || client->tickMessages.count(tick) == 0)
+          return false;
+        checksum = ReadMessageU32(client->tickMessages.at(tick).data.data() + 8);
+        return true;
+      });
+    }));
+    return checksum;
+  }
+
+  TestHost host{{3}};
+};
+
+TEST_F(ClientLockStepTest, TheServersListsTakeEffectInTheSameStep) {
+  JoinGame();
+  cUnit* gone = world.Worker(12, 12, 1);
+  cUnit* kept = world.Worker(14, 12, 1);
+  cUnit* dead = world.Worker(16, 12, 1);
+  ASSERT_TRUE(gone != nullptr && kept != nullptr && dead != nullptr);
+  dead->flags = 0;
+  const auto id = [](const cUnit* unit) { return static_cast<uint16_t>(unit->slotIndex); };
+
+  ASSERT_TRUE(Step());
+  // The client acknowledges the dead unit's slot once.
+  auto acks = OfSubtype(TakeWhen(*host.server, kSessionFreeSlots), kSessionFreeSlots);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0], BuildFreeSlots({id(dead)}));
+  EXPECT_EQ(dead->freeAckSent, 1);
+
+  // Another client's lists change nothing; the server's take effect at once, at most 1,000
+  // entries of each.
+  const uint32_t zero = Checksum(0);
+  FromHost(TickMessage(1, 0, zero, U16(0), U32(0), {id(kept)}, {id(kept)}));
+  FromHost(TickMessage(0, 0, zero, U16(0), U32(0), {id(gone)}, std::vector<uint16_t>(1001, id(dead))));
+  ASSERT_TRUE(Step());
+  EXPECT_FALSE(gone->IsAlive());
+  EXPECT_TRUE(kept->IsAlive());
+  EXPECT_EQ(kept->inUse, 1);
+  EXPECT_EQ(dead->inUse, 0);
+  EXPECT_EQ(gDebugLines.size(), 1000u);
+  EXPECT_EQ(gSyncLost, 0);
+  // The removed unit's slot is acknowledged now; the dead one's not again.
+  acks = OfSubtype(TakeWhen(*host.server, kSessionFreeSlots), kSessionFreeSlots);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0], BuildFreeSlots({id(gone)}));
+
+  // A list entry above the last slot makes the message malformed.
+  const uint32_t one = Checksum(1);
+  FromHost(TickMessage(1, 1, one));
+  FromHost(TickMessage(0, 1, one, U16(0), U32(0), {1000}));
+  ASSERT_TRUE(Step());
+  EXPECT_EQ(gSyncLostComputers, std::set<int32_t>{0});
 }
 
 } // namespace
