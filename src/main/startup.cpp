@@ -3,6 +3,7 @@
 // matters and a switch may stand inside a longer word (a file name holding "-S" switches the
 // sound off).
 #include "main/startup.h"
+#include "utils/dbgsync.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/savedgame.h"
@@ -213,6 +214,8 @@ int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
   // Headless runs may ask for the stepped clock; it must be in place before the first reading.
   if (!platform::WantSdlVideo())
     platform::InstallClockFromEnvironment();
+  // Check-point files, named by the folder as the run was started.
+  StartSyncFilesFromEnvironment();
   if (commandLine == nullptr)
     commandLine = const_cast<char*>("");
   const uint32_t patch = GetPatchVersion();

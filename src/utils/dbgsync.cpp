@@ -2,15 +2,48 @@
 #include "utils/dbgsync.h"
 
 #include "platform/messagebox.h"
+#include "utils/log.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The check-point files: the folder (empty for none), the last file written and whether writing
+// failed. Defined before the recorder, so it outlives the writer the recorder ends on exit.
+struct SyncFiles {
+  std::string folder;
+  std::string lastFile;
+  bool failed = false;
+} sSyncFiles;
+
+void WriteBlockToFile(const std::string& fileName, const uint8_t* data, size_t size) {
+  SyncFiles& files = sSyncFiles;
+  if (files.failed || files.folder.empty())
+    return;
+  const std::string path = files.folder + "/" + fileName;
+  // The first block of a file starts it afresh; the others are appended.
+  std::FILE* file = std::fopen(path.c_str(), path == files.lastFile ? "ab" : "wb");
+  const bool written = file != nullptr && std::fwrite(data, 1, size, file) == size;
+  if (file != nullptr && std::fclose(file) != 0)
+    files.failed = true;
+  if (!written || files.failed) {
+    files.failed = true;
+    LogWrite("mok.log", "Check points: cannot write " + path + "; later blocks are dropped\n");
+    return;
+  }
+  files.lastFile = path;
+}
+
+} // namespace
 
 SyncPointLog gSyncLog;
 
@@ -238,7 +271,7 @@ void SyncPointLog::WriterThread() {
     if (SyncBlockSink sink = sBlockSink.load())
       sink(fileName, AlignToSector(block), kBlockSize);
     mFileBytes += kBlockSize;
-    if (mFileBytes > kFileRollover) {
+    if (mFileBytes > mFileRollover) {
       ++mFileNumber;
       mFileBytes = 0;
       fileName = FileName(mFileNumber);
@@ -452,6 +485,32 @@ void SyncPointLog::Reset() {
   mLocalNames.clear();
   mLocalNameCounter = 0;
   mSequence = 0;
+}
+
+void SyncPointLog::BeginStream() {
+  Reset();
+  for (std::string& name : mNameSlots)
+    name.clear();
+  mFileNumber = 0;
+  mFileBytes = 0;
+  mRoomLeft = 0;
+}
+
+void StartSyncFiles(const std::string& folder) {
+  gSyncLog.Shutdown();
+  gSyncLog.BeginStream();
+  sSyncFiles = SyncFiles{folder, std::string(), false};
+  SetSyncBlockSink(folder.empty() ? nullptr : &WriteBlockToFile);
+}
+
+bool SyncFilesEnabled() { return !sSyncFiles.folder.empty(); }
+
+void StartSyncFilesFromEnvironment() {
+  if (const char* folder = std::getenv("MOK_SYNC_FILES"); folder != nullptr && *folder != '\0') {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    StartSyncFiles(error ? std::string(folder) : absolute.string());
+  }
 }
 
 void SyncPointLog::Shutdown() {

@@ -84,6 +84,16 @@ bool IsNetServer();
 using SyncBlockSink = void (*)(const std::string& fileName, const uint8_t* data, size_t size);
 SyncBlockSink SetSyncBlockSink(SyncBlockSink sink);
 
+// Check-point files: the stream recorded so far is ended (its last block padded and written),
+// and a new one begins, numbered from 0 with its own source names, whose blocks go to files of
+// their names in the folder. While files are written a local game records check points too, so
+// that two runs of one game can be compared file by file. A file that cannot be written is
+// logged once and the later blocks are dropped. An empty folder ends the files.
+void StartSyncFiles(const std::string& folder);
+bool SyncFilesEnabled();
+// The start-up's switch: the folder that MOK_SYNC_FILES names, when it names one.
+void StartSyncFilesFromEnvironment();
+
 class SyncPointLog {
 public:
   static constexpr size_t kBlockSize = 262144;
@@ -92,8 +102,10 @@ public:
   static constexpr size_t kMaxNameLength = 99;
   // More full blocks than this waiting for the writer hold the recording thread back.
   static constexpr size_t kMaxQueuedBlocks = 10;
-  // A file is left once the bytes written to it exceed this.
+  // A file is left once the bytes written to it exceed this (so after its 1,201st block).
   static constexpr uint64_t kFileRollover = 300ull * 1048576ull;
+  // The roll-over size in force; set only while no writer runs.
+  uint64_t mFileRollover = kFileRollover;
 
   SyncPointLog();
   ~SyncPointLog();
@@ -142,6 +154,8 @@ public:
   // the writer is told to end, and the call waits until it has. A later record starts a new
   // writer.
   void Shutdown();
+  // After a shutdown: a new stream, from sequence 0, file 0, with no source names yet.
+  void BeginStream();
 
   // One received entry: 101 bytes a name, 13 a record, any other length ignored. While the
   // comparison is off entries are read and dropped.

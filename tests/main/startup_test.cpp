@@ -21,6 +21,7 @@
 #include "utils/appservices.h"
 #include "utils/config.h"
 #include "utils/dataarchive.h"
+#include "utils/dbgsync.h"
 #include "utils/inputstate.h"
 #include "utils/stream.h"
 #include "utils/timer.h"
@@ -321,6 +322,22 @@ TEST_F(StartupTest, TheStartInstallsTheEmergencySaveAndTheDisplaysView) {
   EXPECT_NE(services.updateSound, nullptr);
   SetEmergencySaver({});
   SetDisplayServices(DisplayServices{});
+}
+
+TEST_F(StartupTest, MokSyncFilesStartsTheCheckPointFiles) {
+  // A relative folder is taken as of the start, so a later change of folder does not move it.
+  folder.Dir().WriteFile("sync/.keep", "");
+  ::setenv("MOK_SYNC_FILES", "sync", 1);
+  EXPECT_EQ(Run("-I"), 0);
+  ::unsetenv("MOK_SYNC_FILES");
+  EXPECT_TRUE(SyncFilesEnabled());
+  gSyncLog.RecordMark("startup/test", 1);
+  StartSyncFiles("");
+  EXPECT_FALSE(SyncFilesEnabled());
+  EXPECT_EQ(folder.Dir().ReadFile("sync/syncpoints000").size(), SyncPointLog::kBlockSize);
+  // Without the variable no files are written.
+  EXPECT_EQ(Run("-I"), 0);
+  EXPECT_FALSE(SyncFilesEnabled());
 }
 
 TEST(CheatMode, ScrollLockOrTheSwitch) {
