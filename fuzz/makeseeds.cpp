@@ -3,7 +3,7 @@
 // archive and the script compiler with the compiled-script writer; text formats that no writer
 // makes are written as the game's files look.
 //
-//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring|sessionmsg]  (fuzz/corpus of the source tree; with a
+//   fuzz_seeds <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring|sessionmsg|tickmsg]  (fuzz/corpus of the source tree; with a
 //                                             target name, that target's seeds alone)
 #include "Kelmarod/house.h"
 #include "natives/searchtriggers.h"
@@ -24,6 +24,7 @@
 #include "fixtures/bmpbuilder.h"
 #include "fixtures/creationblockbuilder.h"
 #include "fixtures/sessionmessagebuilder.h"
+#include "fixtures/tickmessagebuilder.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/navfilewriter.h"
@@ -1243,6 +1244,61 @@ void SessionStringSeeds() {
 }
 
 
+// ---- tickmsg ----
+
+// Whole tick messages of tick 4 for the target's world (workers in slots 1 and 2 of computer 0,
+// 3 and 4 of computer 1, a storehouse of computer 0 in slot 5), from the server and from
+// computer 1: records of the sender's units and of another computer's, a creation request, the
+// departed and freed lists, and the faults (a record cut short, a list past the last slot, a list
+// of 1,001 entries, a list without its end, no header).
+void TickMessageSeeds() {
+  using T = fixtures::TickMessageBuilder;
+  using C = fixtures::CreationBlockBuilder;
+  const auto u16 = [](uint32_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; };
+  const auto list = [&](const std::vector<uint32_t>& entries, bool end = true) {
+    std::string bytes;
+    for (const uint32_t entry : entries)
+      bytes += u16(entry);
+    return end ? bytes + u16(0) : bytes;
+  };
+  const auto message = [&](uint8_t computer, const std::string& records, const std::string& block,
+                           const std::string& lists) {
+    return std::string{3, static_cast<char>(computer), 0, 0} + C::U32(4) + C::U32(0) + records + block + lists;
+  };
+  const std::string none = list({}) + list({});
+  const std::string noRecords = T().End().bytes;
+  const auto moves = [](uint32_t first, uint32_t second) {
+    return T()
+        .Record(first, {T::Set(3, 20, 22, 0)})
+        .Record(second, {T::Set(1, 4, 0, 0), T::Experience(30)})
+        .Record(first, {T::Cancel()})
+        .End()
+        .bytes;
+  };
+  C::Soldier walker;
+  walker.x = 12, walker.y = 16, walker.personType = 11, walker.owner = 2;
+  const std::string creation = C().Add(C::Request(1, 9, C::NSld(walker), C::None())).Build();
+  for (const uint8_t computer : {0, 1}) {
+    const std::string from = computer == 0 ? "server-" : "client-";
+    Put("tickmsg", from + "empty.bin", message(computer, noRecords, C().Build(), none));
+    Put("tickmsg", from + "own.bin", message(computer, computer == 0 ? moves(1, 2) : moves(3, 4), C().Build(), none));
+    Put("tickmsg", from + "other.bin", message(computer, computer == 0 ? moves(3, 4) : moves(1, 2), C().Build(), none));
+    Put("tickmsg", from + "creation.bin", message(computer, noRecords, creation, none));
+  }
+  Put("tickmsg", "lists.bin", message(0, moves(1, 2), C().Build(), list({3, 4}) + list({2, 999})));
+  Put("tickmsg", "cut.bin", message(0, T().Record(1, {T::Set(3, 20, 22, 0)}).Cut(3).bytes, "", ""));
+  Put("tickmsg", "unended.bin", message(0, T().Record(1, {T::Set(3, 20, 22, 0)}, false).bytes, "", ""));
+  Put("tickmsg", "creation-cut.bin", message(1, noRecords, creation.substr(0, creation.size() - 6), ""));
+  Put("tickmsg", "past-last.bin", message(0, noRecords, C().Build(), list({3, 1000}) + list({})));
+  std::vector<uint32_t> many(1001);
+  for (size_t i = 0; i < many.size(); ++i)
+    many[i] = static_cast<uint32_t>(i % 999 + 1);
+  Put("tickmsg", "long-lists.bin", message(0, noRecords, C().Build(), list(many) + list(many)));
+  Put("tickmsg", "list-unended.bin", message(0, noRecords, C().Build(), list({3}, false)));
+  Put("tickmsg", "header-only.bin", message(1, "", "", "").substr(0, 12));
+  Put("tickmsg", "short.bin", std::string{3, 1, 0, 0, 4});
+}
+
 // ---- sessionmsg ----
 
 // One message of each subtype as a peer writes it, a short one and a lying count.
@@ -1288,7 +1344,7 @@ void SessionMessageSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring|sessionmsg]\n",
+    std::fprintf(stderr, "usage: %s <corpus folder> [mapfile|savedgame|navfile|netframe|netpacket|syncrecords|soldier|town|shots|upgraderequest|netcreation|triggers|reports|sessionstring|sessionmsg|tickmsg]\n",
                  argv[0]);
     return 2;
   }
@@ -1328,6 +1384,8 @@ int main(int argc, char** argv) {
       SessionStringSeeds();
     else if (target == "sessionmsg")
       SessionMessageSeeds();
+    else if (target == "tickmsg")
+      TickMessageSeeds();
     else
       return 2;
     return 0;
@@ -1359,5 +1417,6 @@ int main(int argc, char** argv) {
   ReportSeeds();
   SessionStringSeeds();
   SessionMessageSeeds();
+  TickMessageSeeds();
   return 0;
 }

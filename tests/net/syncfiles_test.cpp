@@ -161,11 +161,15 @@ TEST_F(SyncFilesTest, DamagedFilesAndWrongCommandLines) {
   std::string oneRecord(kBlock, '\0');
   oneRecord[5] = 9; // a record of kind 9
   dir.WriteFile("kind", oneRecord);
+  // A folder of a server's files and a client's holds two runs.
+  dir.WriteFile("both/syncpoints000", std::string(kBlock, '\0'));
+  dir.WriteFile("both/syncpointssrv000", std::string(kBlock, '\0'));
   const std::pair<const char*, const char*> damaged[] = {
       {"dump cut", "moksync: cut: not a whole number of 262144-byte blocks\n"},
       {"dump garbage", "moksync: garbage: an entry of type 127 at byte 0\n"},
       {"diff kind garbage", "moksync: kind: a record of kind 9 at byte 0\n"},
       {"dump nothing", "moksync: nothing: cannot be read\n"},
+      {"diff both both/syncpoints000", "moksync: both: holds a server's files and a client's; name one file\n"},
   };
   for (const auto& [arguments, message] : damaged) {
     SCOPED_TRACE(arguments);

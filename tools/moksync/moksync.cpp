@@ -54,18 +54,44 @@ uint32_t U32(const uint8_t* at) {
          static_cast<uint32_t>(at[3]) << 24;
 }
 
-// The files of a run: the one named, or a folder's check-point files in number order.
+// The number of a check-point file's name of the role ("syncpoints" or "syncpointssrv" and three
+// digits), or -1.
+int FileNumber(const std::string& name, const std::string& role) {
+  if (name.size() != role.size() + 3 || name.compare(0, role.size(), role) != 0)
+    return -1;
+  int number = 0;
+  for (size_t i = role.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9')
+      return -1;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
+// The files of a run: the one named, or a folder's check-point files in number order. A folder
+// holding a server's files and a client's is two runs: one of its files must be named.
 std::vector<std::string> RunFiles(const std::string& path, std::string* error) {
   std::error_code code;
   if (!std::filesystem::is_directory(path, code))
     return {path};
-  std::vector<std::string> files;
+  std::vector<std::pair<int, std::string>> roles[2]; // a client's, a server's
   for (const auto& entry : std::filesystem::directory_iterator(path, code)) {
+    if (!entry.is_regular_file())
+      continue;
     const std::string name = entry.path().filename().string();
-    if (name.rfind("syncpoints", 0) == 0 && entry.is_regular_file())
-      files.push_back(entry.path().string());
+    for (int role = 0; role < 2; ++role)
+      if (const int number = FileNumber(name, role == 0 ? "syncpoints" : "syncpointssrv"); number >= 0)
+        roles[role].emplace_back(number, entry.path().string());
   }
-  std::sort(files.begin(), files.end());
+  if (!roles[0].empty() && !roles[1].empty()) {
+    *error = path + ": holds a server's files and a client's; name one file";
+    return {};
+  }
+  std::vector<std::pair<int, std::string>>& found = roles[0].empty() ? roles[1] : roles[0];
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> files;
+  for (auto& [number, file] : found)
+    files.push_back(std::move(file));
   if (files.empty())
     *error = path + ": no check-point files";
   return files;
