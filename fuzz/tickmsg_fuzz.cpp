@@ -8,10 +8,7 @@
 #include "fuzzsupport.h"
 
 #include "Kelmarod/game.h"
-#include "Kelmarod/upgraderequest.h"
 #include "SGO/netobjectcreation.h"
-#include "SGO/netobjectcreationspeci.h"
-#include "SGO/personrecords.h"
 #include "SGO/sgo.h"
 #include "SGO/worldupdate.h"
 #include "fixtures/workworld.h"
@@ -127,10 +124,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetEmergencySaver({[] { return true; }, [](const char*) {}});
   // The program's session layer, so that the step records its check points as in a game.
   InstallSessionLayer();
-  for (NetObjectSpec* prototype : std::initializer_list<NetObjectSpec*>{new NSld, new NCH, new NU, new NW, new NS})
-    RegisterNetCreatorKind(AdoptRef(prototype).Get());
-  for (NetObjectSpec* prototype : std::initializer_list<NetObjectSpec*>{new NHL, new NHV, new NHF})
-    RegisterNetCallbackKind(AdoptRef(prototype).Get());
   return 0;
 }
 
