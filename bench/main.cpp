@@ -1,5 +1,6 @@
 // The entry of mok_bench: Google Benchmark over every registered benchmark, run in a private
 // work directory, or with --churn-memory=BACKEND the memory figures of one allocator's churn.
+// --netstep-clients=MODE:PORT runs the clients of the network step benchmark.
 // --with-idle-thread starts a second thread that does nothing, so the allocators run as they do
 // in a process with threads (their single-thread shortcuts off).
 #include "backends.h"
@@ -83,6 +84,17 @@ int main(int argc, char** argv) {
   }
   bench::gWorkDirectory = path.data();
   StartDirectory = bench::gWorkDirectory;
+
+  // The clients' process of the network step benchmark, in a work directory of its own.
+  const char* kNetStepClients = "--netstep-clients=";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], kNetStepClients, std::strlen(kNetStepClients)) == 0) {
+      const int code = bench::RunNetStepClients(argv[i] + std::strlen(kNetStepClients));
+      CloseAllLogs();
+      std::error_code ignored;
+      std::filesystem::remove_all(bench::gWorkDirectory, ignored);
+      return code;
+    }
 
   if (bench::LoadMimalloc())
     bench::RegisterMimallocBenchmarks();

@@ -1111,6 +1111,7 @@ def map_rows(table, results):
 
 # The transport against ENet's own loop with the same hosts, channels and sizes.
 NET_RATIO_LIMIT = 1.2
+NET_STEP_RATIO_LIMIT = 1.3
 
 
 def net_rows(table, results):
@@ -1135,6 +1136,22 @@ def net_rows(table, results):
         ratio = figure(ours) / figure(peer)
         table.add(label, fmt_time_ns(figure(ours)), fmt_time_ns(figure(peer)), "%.2f" % ratio,
                   verdict(ratio, NET_RATIO_LIMIT))
+
+    # The host of a lock-step game: its CPU per tick against a bare relay of the same bytes.
+    ours = find("BM_NetStepOurs")
+    peer = find("BM_NetStepRelay")
+    label = "network lock step, 15 clients' 600 B ticks over 2,000 ticks, host CPU per tick vs a bare relay"
+    if not ours or not peer or "error" in ours or "error" in peer:
+        error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+    else:
+        ratio = ours["host_ms_per_tick"] / peer["host_ms_per_tick"]
+        table.add(label, "%.3f ms" % ours["host_ms_per_tick"], "%.3f ms" % peer["host_ms_per_tick"], "%.2f" % ratio,
+                  verdict(ratio, NET_STEP_RATIO_LIMIT))
+        table.note("network lock step, host CPU per tick: ours %.3f ms (transport threads %.3f, main thread in the "
+                   "steps %.3f), relay %.3f ms (%.3f, %.3f)"
+                   % (ours["host_ms_per_tick"], ours["service_ms_per_tick"], ours["main_ms_per_tick"],
+                      peer["host_ms_per_tick"], peer["service_ms_per_tick"], peer["main_ms_per_tick"]))
 
 
 def main():
