@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -84,6 +85,7 @@ struct Echo {
   std::vector<uint32_t> heard; // by the server, in order
   std::atomic<int> answers{0};
   std::atomic<bool> connected{false};
+  std::atomic<DPNID> sender{0}; // the client, as the server knows it
   std::chrono::steady_clock::time_point firstAnswer;
 
   static HRESULT ServerHandler(void* context, uint32_t id, void* message) {
@@ -97,6 +99,7 @@ struct Echo {
       std::lock_guard<std::mutex> hold(self->lock);
       self->heard.push_back(number);
     }
+    self->sender = m->dpnidSender;
     DPN_BUFFER_DESC buffer{m->dwReceiveDataSize, m->pReceiveData};
     DPNHANDLE handle = 0;
     self->server.SendTo(m->dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
@@ -111,6 +114,70 @@ struct Echo {
     return S_OK;
   }
 };
+
+void Start(Echo& echo, UdpRelay::Link link, std::unique_ptr<UdpRelay>* relay) {
+  DPN_APPLICATION_DESC desc;
+  desc.dwFlags = DPNSESSION_CLIENT_SERVER;
+  desc.guidApplication = {0xBE4E, 1, 2, {3, 4, 5, 6, 7, 8, 9, 12}};
+  desc.dwMaxPlayers = 4;
+  const DpAddress device = MakeAddress("127.0.0.1", 0);
+  echo.server.Initialize(&echo, &Echo::ServerHandler, 0);
+  ASSERT_EQ(echo.server.Host(&desc, &device, 1, nullptr, nullptr, nullptr, 0), S_OK);
+  link.hostPort = echo.server.GetPort();
+  *relay = std::make_unique<UdpRelay>(link);
+  ASSERT_TRUE((*relay)->Running());
+  echo.client.Initialize(&echo, &Echo::ClientHandler, 0);
+  const DpAddress host = MakeAddress("127.0.0.1", (*relay)->Port());
+  DPNHANDLE handle = 0;
+  echo.client.Connect(&desc, &host, &device, nullptr, nullptr, nullptr, 0, nullptr, &handle, 0);
+  ASSERT_TRUE(WaitFor([&] { return echo.connected.load(); }));
+}
+
+size_t Heard(Echo& echo) {
+  std::lock_guard<std::mutex> hold(echo.lock);
+  return echo.heard.size();
+}
+
+void SendNumbered(Echo& echo, uint32_t first, uint32_t count, bool fromServer) {
+  for (uint32_t i = first; i < first + count; ++i) {
+    uint8_t bytes[64] = {};
+    std::memcpy(bytes, &i, sizeof i);
+    DPN_BUFFER_DESC buffer{sizeof bytes, bytes};
+    DPNHANDLE handle = 0;
+    if (fromServer)
+      echo.server.SendTo(echo.sender.load(), &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    else
+      echo.client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+  }
+}
+
+// A side that closes right after its last guaranteed sends still delivers them over a lossy
+// link: the last tick of a game is sent just before the program quits.
+TEST(UdpRelay, WhatWasSentJustBeforeACloseStillArrives) {
+  constexpr uint32_t kMessages = 200;
+  {
+    Echo echo;
+    std::unique_ptr<UdpRelay> relay;
+    Start(echo, {0, 150, 10, 3, {}}, &relay);
+    SendNumbered(echo, 0, kMessages, false);
+    echo.client.Close(0);
+    EXPECT_TRUE(WaitFor([&] { return Heard(echo) == kMessages; }))
+        << "the server heard " << Heard(echo) << " of the client's messages";
+    echo.server.Close(0);
+  }
+  {
+    Echo echo;
+    std::unique_ptr<UdpRelay> relay;
+    Start(echo, {0, 150, 10, 4, {}}, &relay);
+    SendNumbered(echo, 0, 1, false);
+    ASSERT_TRUE(WaitFor([&] { return echo.answers.load() == 1; }));
+    SendNumbered(echo, 1, kMessages - 1, true);
+    echo.server.Close(0);
+    EXPECT_TRUE(WaitFor([&] { return echo.answers.load() == static_cast<int>(kMessages); }))
+        << "the client heard " << echo.answers.load() << " of the server's messages";
+    echo.client.Close(0);
+  }
+}
 
 TEST(UdpRelay, LossAndDelayLeaveGuaranteedMessagesWholeAndInOrder) {
   Echo echo;

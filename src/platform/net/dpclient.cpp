@@ -513,10 +513,12 @@ void DpClient::CloseOnServiceThread() {
       enet_peer_disconnect_now(mPeer, kDisconnectClose);
       return;
     }
-    enet_peer_disconnect(mPeer, kDisconnectClose);
+    // What is queued still goes out, and is acknowledged, before the disconnect: a client that
+    // quits right after its last message must not take that message with it.
+    enet_peer_disconnect_later(mPeer, kDisconnectClose);
     enet_host_flush(mCore.host);
   }
-  // Let the disconnect reach the host; what arrives meanwhile is dropped.
+  // Let the queue drain and the disconnect reach the host; what arrives meanwhile is dropped.
   const uint32_t start = NowMs();
   while (NowMs() - start < kCloseLingerMs) {
     {

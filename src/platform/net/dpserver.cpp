@@ -541,8 +541,10 @@ void DpServer::CloseOnServiceThread() {
     mItems.clear();
     for (size_t i = 0; i < mCore.host->peerCount; ++i) {
       ENetPeer* peer = &mCore.host->peers[i];
+      // A peer's queue drains before its disconnect: what the host sent last (its final tick,
+      // the relays of the others') still reaches every client.
       if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
-        enet_peer_disconnect(peer, kDisconnectServerClose);
+        enet_peer_disconnect_later(peer, kDisconnectServerClose);
     }
     enet_host_flush(mCore.host);
   }
@@ -553,7 +555,7 @@ void DpServer::CloseOnServiceThread() {
     destroy.dwReason = DPNDESTROYPLAYERREASON_SESSIONTERMINATED;
     mCore.Call(DPN_MSGID_DESTROY_PLAYER, &destroy);
   }
-  // Let the disconnects reach the clients; what arrives meanwhile is dropped.
+  // Let the queues drain and the disconnects reach the clients; what arrives meanwhile is dropped.
   const uint32_t start = NowMs();
   while (NowMs() - start < kCloseLingerMs) {
     bool connected = false;
