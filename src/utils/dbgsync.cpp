@@ -156,8 +156,8 @@ SyncPointLog::SyncPointLog() {
 SyncPointLog::~SyncPointLog() {
   Shutdown();
   std::lock_guard<std::mutex> lock(mBlockLock);
-  for (uint8_t* block : mBlockQueue)
-    FreeBlock(block);
+  for (const QueuedBlock& queued : mBlockQueue)
+    FreeBlock(queued.block);
   mBlockQueue.clear();
 }
 
@@ -169,11 +169,13 @@ const char* SyncPointLog::RelativeName(const char* path) const {
   return path;
 }
 
-std::string SyncPointLog::FileName(int32_t number) {
+std::string SyncPointLog::FileName(int32_t number, bool server) {
   char name[64];
-  std::snprintf(name, sizeof name, "%s%3.3d", IsNetServer() ? "syncpointssrv" : "syncpoints", number);
+  std::snprintf(name, sizeof name, "%s%3.3d", server ? "syncpointssrv" : "syncpoints", number);
   return name;
 }
+
+std::string SyncPointLog::FileName(int32_t number) { return FileName(number, IsNetServer()); }
 
 void SyncPointLog::Record(const char* path, uint16_t line, uint16_t kind, uint32_t value) {
   SyncPointRecord record;
@@ -220,7 +222,9 @@ uint8_t* SyncPointLog::NewBlock() { return new uint8_t[kBlockAllocation]; }
 void SyncPointLog::FreeBlock(uint8_t* block) { delete[] block; }
 
 void SyncPointLog::QueueBlockLocked(uint8_t* block) {
-  mBlockQueue.push_back(block);
+  // The role is asked here, on the recording thread, when the block is full: a game recorded
+  // from its map's loading on is named by what the computer is once the session stands.
+  mBlockQueue.push_back({block, block != nullptr && IsNetServer()});
   mBlockEvent.notify_one();
 }
 
@@ -256,11 +260,12 @@ void SyncPointLog::StartWriterLocked() {
 }
 
 void SyncPointLog::WriterThread() {
-  std::string fileName = FileName(mFileNumber);
+  std::string fileName; // named by the file's first block
   for (;;) {
     std::unique_lock<std::mutex> lock(mBlockLock);
     mBlockEvent.wait(lock, [this] { return !mBlockQueue.empty(); });
-    uint8_t* block = mBlockQueue.front();
+    const QueuedBlock queued = mBlockQueue.front();
+    uint8_t* block = queued.block;
     mBlockQueue.pop_front();
     if (block == nullptr) {
       mWriterRunning = false;
@@ -268,13 +273,15 @@ void SyncPointLog::WriterThread() {
       return;
     }
     lock.unlock();
+    if (fileName.empty())
+      fileName = FileName(mFileNumber, queued.server);
     if (SyncBlockSink sink = sBlockSink.load())
       sink(fileName, AlignToSector(block), kBlockSize);
     mFileBytes += kBlockSize;
     if (mFileBytes > mFileRollover) {
       ++mFileNumber;
       mFileBytes = 0;
-      fileName = FileName(mFileNumber);
+      fileName.clear();
     }
     FreeBlock(block);
   }

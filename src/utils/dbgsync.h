@@ -183,7 +183,8 @@ public:
   const char* RelativeName(const char* path) const;
   uint32_t SequenceCounter() const { return mSequence; }
   size_t PrefixLength() const { return mPrefixLength; }
-  // The name the writer forms for file number n.
+  // The name the writer forms for file number n: a server's files are named apart.
+  static std::string FileName(int32_t number, bool server);
   static std::string FileName(int32_t number);
 
 private:
@@ -199,7 +200,13 @@ private:
   std::mutex mBlockLock;
   std::condition_variable mBlockEvent;
   std::condition_variable mWriterDone;
-  std::deque<uint8_t*> mBlockQueue; // null: the end marker
+  // Each block with the role of this computer when it was queued, which names the file the
+  // block opens; null: the end marker.
+  struct QueuedBlock {
+    uint8_t* block;
+    bool server;
+  };
+  std::deque<QueuedBlock> mBlockQueue;
   bool mWriterRunning = false;
   std::thread mWriter;
 

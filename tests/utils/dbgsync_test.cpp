@@ -167,6 +167,24 @@ TEST(SyncPointLogTest, TheServerNamesItsFilesApart) {
   SetSyncServerQuery(nullptr);
 }
 
+TEST(SyncPointLogTest, AFileIsNamedByTheRoleWhenItsFirstBlockIsFull) {
+  // A host records from its map's loading on and hosts before the first block is full.
+  SyncCapture capture;
+  SyncCapture::KeepNamesOnly(true);
+  SyncPointLog log;
+  log.RecordMark("ab.cpp", 1);
+  SetSyncServerQuery([] { return true; });
+  std::vector<uint8_t> block(SyncPointLog::kBlockSize, 0x5A);
+  log.AppendToBlock(block.data(), block.size());
+  log.AppendToBlock(block.data(), block.size());
+  SetSyncServerQuery(nullptr);
+  capture.Finish(log);
+  const std::vector<std::string> names = capture.FileNames();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "syncpointssrv000");
+  EXPECT_EQ(names[2], "syncpointssrv000") << "the file keeps its name to its end";
+}
+
 TEST(SyncPointLogTest, AWriterEndedByShutdownIsStartedAgainByTheNextRecord) {
   SyncCapture capture;
   SyncPointLog log;
