@@ -3,6 +3,7 @@
 // the unit micro-operation message that carries the requests to the other computers, the
 // continuation of a unit's path search, and the world update's unit pass.
 #include "SGO/unitmachine.h"
+#include "SGO/unitsyncrecords.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
@@ -29,7 +30,7 @@
 namespace {
 
 // Check points of the update are filed under this source name with their own tags.
-constexpr const char* kSyncSource = "units";
+constexpr const char* kSyncSource = kUnitSyncSource;
 constexpr int32_t kMaxHandlerCalls = 20;
 constexpr int32_t kSpellHold = 14;
 constexpr uint8_t kForcedCommand = 11;
@@ -168,15 +169,15 @@ void cUnit::EndMicroOp() {
 // ---- the update ----------------------------------------------------------------------------
 
 bool cUnit::Tick() {
-  gSyncLog.RecordValue(kSyncSource, 10700, gWorld.gameStep);
-  gSyncLog.RecordValue(kSyncSource, 10701, slotIndex);
-  gSyncLog.RecordValue(kSyncSource, 10702, serial);
+  gSyncLog.RecordValue(kSyncSource, kUnitRecordStep, gWorld.gameStep);
+  gSyncLog.RecordValue(kSyncSource, kUnitRecordSlot, slotIndex);
+  gSyncLog.RecordValue(kSyncSource, kUnitRecordSerial, serial);
   if (soldier != nullptr) {
-    gSyncLog.RecordInt(kSyncSource, 10704, soldier->Zkusenost);
-    gSyncLog.RecordInt(kSyncSource, 10705, soldier->CurrentProps.properties[2]);
+    gSyncLog.RecordInt(kSyncSource, kUnitRecordExperience, soldier->Zkusenost);
+    gSyncLog.RecordInt(kSyncSource, kUnitRecordHitPoints, soldier->CurrentProps.properties[2]);
     const sObjectDefinition* shown = CurrentAnimation();
-    gSyncLog.RecordInt(kSyncSource, 10706, shown != nullptr ? shown->id : 0);
-    gSyncLog.RecordInt(kSyncSource, 10708, direction);
+    gSyncLog.RecordInt(kSyncSource, kUnitRecordAnimation, shown != nullptr ? shown->id : 0);
+    gSyncLog.RecordInt(kSyncSource, kUnitRecordDirection, direction);
   }
   gSyncLog.RecordMark(kSyncSource, 10710);
   if (IsProbe(*this))

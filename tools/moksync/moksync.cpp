@@ -3,6 +3,7 @@
 //   moksync dump A       every record with its tick and unit slot
 // A and B are check-point files, or folders whose "syncpoints" or "syncpointssrv" files are read
 // in their numbers' order as one stream.
+#include "SGO/unitsyncrecords.h"
 #include "net/locksteprecords.h"
 #include "toolsupport/toolfiles.h"
 #include "utils/dbgsync.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: moksync diff A B   the first record in which two runs differ: its sequence, source\n"
     "                          position, kind and both values, the tick it falls in and, inside\n"
-    "                          the checksum, the unit slot and the term\n"
+    "                          the checksum or a unit's own step, the unit slot and the term\n"
     "       moksync dump A     every record with its tick and unit slot\n"
     "A and B: a check-point file, or a folder of them (syncpoints000, syncpoints001, ...).\n"
     "exit codes: 0 equal (dump: done), 1 the runs differ, 2 a wrong command line or a damaged file\n"
@@ -189,6 +190,13 @@ Stream ReadRun(const std::string& path) {
       } else if (record.line < net::kRecordSlot) {
         slot = -1;
       }
+    } else if (record.source == kUnitSyncSource) {
+      // A unit's own step: what it records up to the next unit's step or the checksum goes
+      // with its slot.
+      if (record.line == kUnitRecordStep)
+        slot = -1;
+      else if (record.line == kUnitRecordSlot)
+        slot = static_cast<int32_t>(record.value);
     }
     record.tick = tick;
     record.slot = slot;
@@ -237,14 +245,16 @@ std::string Position(const Record& record) {
   return (record.source.empty() ? std::string("?") : record.source) + ":" + std::to_string(record.line);
 }
 
-// "tick T", with ", slot S, term" inside the checksum.
+// "tick T", with ", slot S, term" inside the checksum and in a unit's own step.
 std::string Where(const Record& record) {
   std::string text = record.tick < 0 ? std::string("before the first tick") : "tick " + std::to_string(record.tick);
   if (record.slot >= 0) {
     text += ", slot " + std::to_string(record.slot);
-    if (record.source == net::kLockStepSyncSource)
-      if (const char* term = net::LockStepRecordName(record.line))
-        text += ", " + std::string(term);
+    const char* term = record.source == net::kLockStepSyncSource ? net::LockStepRecordName(record.line)
+                       : record.source == kUnitSyncSource   ? UnitStepRecordName(record.line)
+                                                                 : nullptr;
+    if (term != nullptr)
+      text += ", " + std::string(term);
   }
   return text;
 }
