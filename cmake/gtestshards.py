@@ -85,11 +85,19 @@ def discover(args):
             f.write("set_tests_properties(%s PROPERTIES WILL_FAIL TRUE)\n" % cmake_quote(args.prefix + target + "_NOT_LISTED"))
         return 2
 
+    # A labelled suite's tests get a shard each, carrying the label: they are long, and CTest
+    # runs them by it (ctest -L) or without them (ctest -LE).
+    labels = dict(item.partition("=")[::2] for item in args.label)
+
+    def label_of(test):
+        return labels.get(test[0].split(".")[0].split("/")[-1])
+
     # tests_per_shard tests to a shard, in the binary's order, and the last shards evened out.
-    runnable = [t for t in tests if not t[2]]
+    runnable = [t for t in tests if not t[2] and label_of(t) is None]
     count = max(1, -(-len(runnable) // max(1, args.tests_per_shard)))
     shards = [runnable[len(runnable) * i // count:len(runnable) * (i + 1) // count] for i in range(count)]
     shards = [shard for shard in shards if shard]
+    shards += [[t] for t in tests if not t[2] and label_of(t) is not None]
 
     os.makedirs(args.shard_dir, exist_ok=True)
     env_property = "ENVIRONMENT %s" % cmake_quote(";".join(args.env)) if args.env else ""
@@ -103,8 +111,11 @@ def discover(args):
         lines.append("add_test(%s %s %s run --binary %s --tests %s --results %s)" % (
             cmake_quote(shard_name), cmake_quote(sys.executable), cmake_quote(os.path.abspath(__file__)),
             cmake_quote(args.binary), cmake_quote(list_file), cmake_quote(results)))
-        lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s %s)" % (
-            cmake_quote(shard_name), cmake_quote(shard_name), cmake_quote(args.working_dir), env_property))
+        label = label_of(shard[0])
+        label_property = "LABELS %s" % cmake_quote(label) if label else ""
+        lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s %s %s)" % (
+            cmake_quote(shard_name), cmake_quote(shard_name), cmake_quote(args.working_dir), env_property,
+            label_property))
         for index, (_, name, _) in enumerate(shard):
             test_name = args.prefix + name
             lines.append("add_test(%s sh -c %s sh %s)" % (
@@ -113,8 +124,8 @@ def discover(args):
                             '[ -e "$1.pass" ]'),
                 cmake_quote(os.path.join(results, str(index)))))
             lines.append("set_tests_properties(%s PROPERTIES FIXTURES_REQUIRED %s "
-                         "SKIP_REGULAR_EXPRESSION %s)" % (cmake_quote(test_name), cmake_quote(shard_name),
-                                                          cmake_quote(r"\[  SKIPPED \]")))
+                         "SKIP_REGULAR_EXPRESSION %s %s)" % (cmake_quote(test_name), cmake_quote(shard_name),
+                                                             cmake_quote(r"\[  SKIPPED \]"), label_property))
     for _, name, disabled in tests:
         if disabled:
             test_name = args.prefix + name
@@ -218,6 +229,7 @@ def main():
     d.add_argument("--timeout", type=float, default=60)
     d.add_argument("--tests-per-shard", type=int, default=50)
     d.add_argument("--env", action="append", default=[], help="KEY=VALUE for the binary's runs")
+    d.add_argument("--label", action="append", default=[], help="SUITE=LABEL: the suite's tests get the label")
     r = sub.add_parser("run", help="run one shard")
     r.add_argument("--binary", required=True)
     r.add_argument("--tests", required=True)

@@ -39,9 +39,10 @@ endfunction()
 # libraries that keep memory to the end on their own (SDL and the drivers it loads, which leave
 # only unknown modules in the report) says FOREIGN_LEAKS and runs without the leak report.
 #   mok_test_suite(NAME utils_tests DEPS utils)
-#   mok_test_suite(NAME main_tests DEPS main FOREIGN_LEAKS)
+# LABELS gives a GoogleTest suite's tests a CTest label, and a process each (SUITE=LABEL).
+#   mok_test_suite(NAME main_tests DEPS main FOREIGN_LEAKS LABELS NetGame=netgame)
 function(mok_test_suite)
-  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS;LABELS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -69,7 +70,8 @@ function(mok_test_suite)
   if(ARG_FOREIGN_LEAKS)
     string(APPEND asan_options ":detect_leaks=0")
   endif()
-  mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}")
+  mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}"
+                     LABELS ${ARG_LABELS})
 endfunction()
 
 # A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
