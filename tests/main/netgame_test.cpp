@@ -1,0 +1,245 @@
+// Whole network games on one machine: headless mok processes host and join over 127.0.0.1,
+// directly or through a relay, and play one game in lock step; their check-point files must be
+// equal byte for byte.
+#include "fixtures/netgame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace netgame_tests {
+
+namespace {
+
+using fixtures::NetGame;
+using fixtures::NetGameSetup;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+NetGameSetup GameOf(int computers, int32_t ticks, int32_t sanitizedTicks) {
+  NetGameSetup setup;
+  setup.program = MOK_PROGRAM_PATH;
+  setup.moksync = MOKSYNC_PATH;
+  setup.computers = computers;
+  setup.ticks = kSanitized ? sanitizedTicks : ticks;
+  return setup;
+}
+
+std::string Utf16(const std::string& text) {
+  std::string wide;
+  for (const char c : text)
+    wide += std::string{c, '\0'};
+  return wide;
+}
+
+// Every computer played to the same last tick with no loss of sync, and the files are equal.
+void ExpectOneGame(NetGame& game, int32_t ticks) {
+  const std::string host = game.SyncFile(0);
+  ASSERT_FALSE(host.empty()) << game.Report();
+  std::set<int> ids;
+  for (int i = 0; i < game.Computers(); ++i) {
+    SCOPED_TRACE("computer " + std::to_string(i));
+    const std::string log = game.Log(i);
+    EXPECT_EQ(NetGame::LastTick(log), ticks) << game.Report();
+    EXPECT_EQ(log.find("sync lost"), std::string::npos) << game.Report();
+    EXPECT_TRUE(game.SyncFile(i) == host) << game.Report();
+    // Clients get their numbers in the order they joined, which need not be the launch order.
+    const std::string first = "network game: first tick, computer ";
+    const size_t at = log.find(first);
+    ASSERT_NE(at, std::string::npos);
+    int id = -1, of = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + first.size(), "%d of %d", &id, &of), 2);
+    EXPECT_EQ(of, game.Computers());
+    EXPECT_TRUE(i == 0 ? id == 0 : id > 0 && id < of) << id;
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(game.Computers()));
+}
+
+// The values one record of the check points takes over the game, from moksync's dump.
+std::vector<std::string> RecordValues(const NetGame& game, int computer, const std::string& what) {
+  std::istringstream lines(game.MokSync("dump '" + game.SyncPath(computer) + "' | grep -F '" + what + "'"));
+  std::vector<std::string> values;
+  for (std::string line; std::getline(lines, line);) {
+    // "<sequence> <source>:<line> <kind> <value> (tick ..."
+    std::istringstream fields(line);
+    std::string sequence, source, kind, value;
+    fields >> sequence >> source >> kind >> value;
+    values.push_back(value);
+  }
+  return values;
+}
+
+// The unit slots the checksum of a tick holds, from moksync's dump.
+std::set<std::string> SlotsAt(const NetGame& game, int computer, int32_t tick) {
+  const std::vector<std::string> slots = RecordValues(
+      game, computer, "(tick " + std::to_string(tick) + ", slot ' | grep -F 'net/lockstep:10 ");
+  return std::set<std::string>(slots.begin(), slots.end());
+}
+
+// The tick a log names after the text, or -1.
+int64_t TickAfter(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + text.size());
+}
+
+TEST(NetGame, ThreeComputersThroughTheRelayPlayOneGame) {
+  NetGameSetup setup = GameOf(3, 3000, 600);
+  setup.computerPlayerSlots = 2;
+  setup.soldiers = 3;
+  setup.produceAtTick = 100;
+  setup.throughRelay = true;
+  setup.watched = {setup.password, Utf16(setup.password)};
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks);
+  // Chat both ways: every client said "ready", and the host's greeting reached each of them.
+  for (int i = 1; i < game.Computers(); ++i)
+    EXPECT_FALSE(game.Folder(i).Exists("welcome.flag")) << "client " << i;
+  const fixtures::UdpRelay::Counts counts = game.RelayCounts();
+  EXPECT_GT(counts.fromClients, 0u);
+  EXPECT_GT(counts.fromHost, 0u);
+  ASSERT_EQ(counts.watchedHits.size(), 2u);
+  EXPECT_EQ(counts.watchedHits[0], 0u) << "the password as text";
+  EXPECT_EQ(counts.watchedHits[1], 0u) << "the password in UTF-16LE";
+  // Each computer's orders reached the others: the first soldier of every human slot walked.
+  for (int slot = 1; slot <= 3; ++slot) {
+    const int unit = (slot - 1) * setup.soldiers + 1;
+    const std::vector<std::string> ys = RecordValues(game, 0, "slot " + std::to_string(unit) + ", cell y)");
+    ASSERT_EQ(ys.size(), static_cast<size_t>(setup.ticks)) << "unit " << unit << " lives the whole game";
+    EXPECT_GT(std::set<std::string>(ys.begin(), ys.end()).size(), 1u) << "unit " << unit << " walked";
+  }
+  // The one production, queued on every computer, made one unit, in the slot after the
+  // building, on every computer (the files are equal).
+  std::set<std::string> before = SlotsAt(game, 0, 1), after = SlotsAt(game, 0, setup.ticks - 1);
+  EXPECT_EQ(before.size(), static_cast<size_t>(3 * setup.soldiers + 1));
+  before.insert(std::to_string(game.BuildingUnit() + 1));
+  EXPECT_EQ(after, before);
+}
+
+// What a tick holds does not depend on time: the same game on the real clocks gives the same
+// files. (Soldiers stand here: a path search is given real time by the slice and may end in
+// another tick, which every computer then agrees on.)
+TEST(NetGame, TheRealClockGivesTheFilesOfTheSteppedOne) {
+  NetGameSetup setup = GameOf(3, 1000, 300);
+  setup.computerPlayerSlots = 2;
+  std::string files[3];
+  {
+    NetGame game(setup);
+    ASSERT_TRUE(game.Play()) << game.Report();
+    ExpectOneGame(game, setup.ticks);
+    for (int i = 0; i < 3; ++i)
+      files[i] = game.SyncFile(i);
+  }
+  setup.steppedClock = false;
+  NetGame again(setup);
+  ASSERT_TRUE(again.Play()) << again.Report();
+  for (int i = 0; i < 3; ++i) {
+    if (again.SyncFile(i) == files[i])
+      continue;
+    // Where the two runs part: the first run's file beside the second's kept folder.
+    const std::string report = again.Report();
+    const std::string first = again.SyncPath(i) + ".stepped";
+    std::ofstream(first, std::ios::binary) << files[i];
+    ADD_FAILURE() << "computer " << i << " differs on the real clock\n"
+                  << report << again.MokSync("diff '" + first + "' '" + again.SyncPath(i) + "'");
+  }
+}
+
+TEST(NetGame, ADivergingComputerIsNamedByTickSlotAndTermAndTheGameGoesOn) {
+  NetGameSetup setup = GameOf(3, 1000, 300);
+  setup.soldiers = 2;
+  setup.divergingComputer = 2;
+  setup.divergeAtTick = setup.ticks / 2;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(NetGame::LastTick(game.Log(i)), setup.ticks) << "computer " << i << "\n" << game.Report();
+  // The timer at the game time of tick T runs in the tick before it; the others compare that
+  // tick's checksum in tick T and lose sync with client 2 (by its computer number) there.
+  const int64_t diverging = TickAfter(game.Log(2), "network game: first tick, computer ");
+  ASSERT_GT(diverging, 0);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(TickAfter(game.Log(i), "sync lost with computers:" + std::to_string(diverging) + " at tick "),
+              setup.divergeAtTick)
+        << "computer " << i << "\n" << game.Log(i);
+  EXPECT_TRUE(game.SyncFile(0) == game.SyncFile(1)) << game.Report();
+  // The first record that differs is the soldier's own step in the timer's tick.
+  const std::string diff = game.MokSync("diff '" + game.SyncPath(2) + "' '" + game.SyncPath(0) + "'");
+  EXPECT_NE(diff.find("at tick " + std::to_string(setup.divergeAtTick - 1) + ", slot " +
+                      std::to_string(game.DivergingUnit()) + ", hit points\n"),
+            std::string::npos)
+      << diff;
+}
+
+TEST(NetGame, AKilledClientIsDroppedAndItsUnitsGoInOneStep) {
+  NetGameSetup setup = GameOf(3, 1000, 300);
+  setup.soldiers = 2;
+  setup.killedComputer = 2;
+  setup.environment = {"MOK_NET_TIMEOUT_MS=1000"};
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(NetGame::LastTick(game.Log(i)), setup.ticks) << "computer " << i << "\n" << game.Report();
+    EXPECT_EQ(game.Log(i).find("sync lost"), std::string::npos) << game.Log(i);
+  }
+  EXPECT_TRUE(game.SyncFile(0) == game.SyncFile(1)) << game.Report();
+  // Computer 2 played slot 3: its soldiers leave together, in one tick.
+  for (int i = 0; i < 2; ++i) {
+    std::istringstream lines(game.MokSync("dump '" + game.SyncPath(i) + "' | grep -F 'net/lockstep:4 '"));
+    std::set<std::string> units, ticks;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string sequence, source, kind, value, tickWord, tick;
+      fields >> sequence >> source >> kind >> value >> tickWord >> tick;
+      units.insert(value);
+      ticks.insert(tick);
+    }
+    const int first = 2 * setup.soldiers + 1;
+    EXPECT_EQ(units, (std::set<std::string>{std::to_string(first), std::to_string(first + 1)})) << "computer " << i;
+    EXPECT_EQ(ticks.size(), 1u) << "computer " << i;
+  }
+}
+
+TEST(NetGame, EightComputersOnASixteenPlayerMap) {
+  NetGameSetup setup = GameOf(8, 2000, 400);
+  setup.computerPlayerSlots = 7;
+  setup.mapPlayers = 16;
+  setup.soldiers = 1;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks);
+}
+
+TEST(NetGame, ALossySlowLinkChangesNothingButTheSpeed) {
+  NetGameSetup setup = GameOf(3, 500, 200);
+  setup.throughRelay = true;
+  setup.lossPerMille = 50;
+  setup.delayMs = 20;
+  setup.soldiers = 2;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks);
+  EXPECT_GT(game.RelayCounts().dropped, 0u);
+  for (int i = 0; i < game.Computers(); ++i)
+    EXPECT_EQ(game.Log(i).find("dropped"), std::string::npos) << game.Log(i);
+}
+
+} // namespace
+
+} // namespace netgame_tests
