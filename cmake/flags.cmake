@@ -53,7 +53,15 @@ endif()
 
 if(MOK_FUZZ)
   # Coverage feedback for libFuzzer in every library; the fuzz targets link the fuzzer itself.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The ignorelist leaves out code whose coverage guides nothing (see the file); a precompiled
+  # header's compile makes no code, so clang would call the option unused there. The list's
+  # checksum is on every command line, so that a changed list compiles anew (the compiler cache
+  # keys on the command line, not on the list).
+  set(ignorelist ${CMAKE_CURRENT_LIST_DIR}/fuzzcoverage.ignorelist)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignorelist})
+  file(MD5 ${ignorelist} ignorelist_md5)
+  add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${ignorelist}
+                      -DMOK_FUZZ_COVERAGE_LIST=${ignorelist_md5} -Wno-unused-command-line-argument)
   add_link_options(-fsanitize=fuzzer-no-link)
 endif()
 

@@ -164,6 +164,7 @@ TEST(NetGame, TheRealClockGivesTheFilesOfTheSteppedOne) {
 TEST(NetGame, ADivergingComputerIsNamedByTickSlotAndTermAndTheGameGoesOn) {
   NetGameSetup setup = GameOf(3, 1000, 300);
   setup.soldiers = 2;
+  setup.orders = false; // the changed soldier stands idle
   setup.divergingComputer = 2;
   setup.divergeAtTick = setup.ticks / 2;
   NetGame game(setup);

@@ -248,9 +248,13 @@ TEST_F(DispatcherTest, TheServersSlots) {
   Take(*two);
   EXPECT_TRUE(NetTakePlayerImpl(3, true));
   EXPECT_EQ(slots()[3], 2) << "a slot another computer holds stays";
-  const auto sent = OfSubtype(TakeWhen(*two, kSessionSlotTable), kSessionSlotTable);
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back()[4 + 3], 2);
+  // The tables of the earlier takes may still be on their way: the newest one holds slot 3 as 2.
+  std::vector<std::vector<uint8_t>> sent;
+  EXPECT_TRUE(WaitFor([&] {
+    for (auto& table : OfSubtype(Take(*two), kSessionSlotTable))
+      sent.push_back(std::move(table));
+    return !sent.empty() && sent.back()[4 + 3] == 2;
+  })) << (sent.empty() ? -1 : int(sent.back()[4 + 3]));
   EXPECT_FALSE(NetTakePlayerImpl(0, true));
   EXPECT_FALSE(NetTakePlayerImpl(16, true));
   Locked(*server, [&] { return server->mSlotTable[3] = kSlotFree, 0; });
