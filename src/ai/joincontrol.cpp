@@ -59,21 +59,6 @@ int32_t GetUnitTypeClass(int32_t personType) {
   return kClassOther;
 }
 
-int32_t TruncExactProduct(int32_t n, double c) {
-  const double x = static_cast<double>(n);
-  const double p = x * c;
-  // The rounding error of the product is exact; it tells on which side of p the true value lies.
-  const double error = std::fma(x, c, -p);
-  double t = std::trunc(p);
-  if (t == p) {
-    if (p > 0 && error < 0)
-      t -= 1;
-    else if (p < 0 && error > 0)
-      t += 1;
-  }
-  return static_cast<int32_t>(t);
-}
-
 // ---- the open rule ----------------------------------------------------------------------------
 
 void cGroupJoinControl::Serialize(SerialArchive& archive) { SerializeExactVersion(archive, 1); }

@@ -2,6 +2,7 @@
 // has open. The nine unit classes are shared with the computer player's production planning.
 #pragma once
 
+#include "ai/exactproduct.h"
 #include "ai/taccmd.h"
 #include "utils/refcounted.h"
 #include "utils/serializable.h"
@@ -14,11 +15,6 @@ class cUnit;
 // 0 other, 1 to 3 the person type's attack kind, 4 flyers, 5 ships, 6 spell casters,
 // 7 workers, 8 types 418 and 323. A type the table does not hold is class 0.
 int32_t GetUnitTypeClass(int32_t personType);
-
-// The integer part of n times the double c, taken from the exact product: the same on every
-// computer whatever the compiler folds or the rounding mode is (n = 10, c = 0.6 gives 5, as the
-// product rounded toward zero does).
-int32_t TruncExactProduct(int32_t n, double c);
 
 // The base of the two rules; persistent first, counted second.
 class cJoinControl : public cSerializable, public cRefCounted {
