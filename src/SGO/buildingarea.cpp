@@ -4,6 +4,7 @@
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "SGO/sitequeries.h"
 #include "directx/display.h"
 
 #include <algorithm>
@@ -152,7 +153,7 @@ void cMapa::RebuildBuildingAreaGrid() {
   // The refused cells claim 10 x 10 areas: cell c is claimed when a refused cell b lies at
   // c + a SE + k SW for some a, k in 0..9. In diamond coordinates (p grows toward SE, q toward
   // NE) that is b in p_c .. p_c + 9 and q_c - 9 .. q_c.
-  if (gMapServices.testBuildCell != nullptr) {
+  {
     constexpr int32_t kArea = 10;
     // p = (2x + (y & 1) + y) / 2 and q = (2x + (y & 1) - y) / 2, shifted to start at 0.
     const int32_t qShift = (H + 1) / 2;
@@ -164,8 +165,8 @@ void cMapa::RebuildBuildingAreaGrid() {
     bool any = false;
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x) {
-        int32_t occupant = 0;
-        if (gMapServices.testBuildCell(x, y, 0, 0, occupant, 21) != 3)
+        if (TestBuildCell(*this, x, y, 0, nullptr, nullptr,
+                          kSiteIgnoreSoldiers | kSiteSkipUncovered | kSiteComputerMayCover) != 3)
           continue;
         const int32_t x2 = 2 * x + (y & 1);
         at(refused, (x2 + y) / 2, (x2 - y) / 2 + qShift) = 1;

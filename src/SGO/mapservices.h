@@ -23,9 +23,6 @@ struct PersonTraits {
 };
 
 struct MapServices {
-  // The interface: whether a building may cover a cell (3: blocked; none: 0).
-  int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t buildingType, int32_t owner, int32_t& occupant,
-                           int32_t flags) = nullptr;
   // The framework: the loading screen's progress.
   void (*showLoadingProgress)(int32_t percent, const char* text) = nullptr;
 };

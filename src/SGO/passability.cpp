@@ -1,12 +1,14 @@
 // Whether a unit may stand on a cell, whether a soldier or a building may be placed with its
 // whole footprint, and whether the path search may use a cell. The twin tests differ in small
 // rules (the self exception, terrain 9, the ignored unit), which the options below carry.
+#include "Kelmarod/game.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/soldier.h"
 #include "SGO/mapa.h"
 #include "SGO/mapservices.h"
 #include "SGO/mapthings.h"
 #include "SGO/sgo.h"
+#include "SGO/sitequeries.h"
 #include "SGO/units.h"
 
 #include <cstdlib>
@@ -228,6 +230,7 @@ bool CanPlaceBuildingAt(int32_t x, int32_t y, int32_t buildingType, int32_t flag
   if (animation == nullptr || animation->Size_LT < 1)
     return true;
   const cMapa& map = gWorld.mapa;
+  const cPlayer* player = gGame.PlayerAt(owner);
   bool all = true;
   map.VisitThingCells(x, y, animation->Size_LT, animation->Size_RT, false,
                       [&](int32_t cx, int32_t cy, int32_t, int32_t) {
@@ -237,9 +240,7 @@ bool CanPlaceBuildingAt(int32_t x, int32_t y, int32_t buildingType, int32_t flag
                           all = false;
                           return;
                         }
-                        int32_t occupant = 0;
-                        if (gMapServices.testBuildCell != nullptr &&
-                            gMapServices.testBuildCell(cx, cy, buildingType, owner, occupant, flags) == 3)
+                        if (TestBuildCell(cx, cy, buildingType, player, nullptr, flags) == 3)
                           all = false;
                       });
   return all;

@@ -215,3 +215,143 @@ bool IsNearOwnBuilding(int32_t x, int32_t y, int32_t playerIndex) {
   }
   return false;
 }
+
+namespace {
+
+bool IsMineRow(const cBuildingType* row) { return row != nullptr && (row->SpecialFlags & 3u) != 0; }
+
+} // namespace
+
+int32_t TestBuildCell(int32_t x, int32_t y, int32_t type, const cPlayer* owner, cUnit** occupant, int32_t flags) {
+  return TestBuildCell(gWorld.mapa, x, y, type, owner, occupant, flags);
+}
+
+int32_t TestBuildCell(const cMapa& map, int32_t x, int32_t y, int32_t type, const cPlayer* owner, cUnit** occupant,
+                      int32_t flags) {
+  if (occupant != nullptr)
+    *occupant = nullptr;
+  if (x < 3 || x > map.W - 5 || y < 11 || y > map.H - 21)
+    return 3;
+  const MapCell& cell = map.Cell(x, y);
+  if (cell.wallTexture != 0)
+    return 3;
+  if (type == 0)
+    type = gGame.Overlay.PlacementBuildingType;
+  const cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, type);
+  if ((flags & kSiteSkipUncovered) == 0 && cell.explored == 0)
+    return 3;
+  if (cell.terrainType == 9)
+    return 3;
+  const bool water = cell.terrainType == 13 || cell.terrainType == 14;
+  if (water != (row != nullptr && row->Na_Vode != 0))
+    return 3;
+  const int32_t thing = std::abs(static_cast<int32_t>(cell.contents.thing));
+  const bool deposit = thing == 232 || thing == 233;
+  if ((flags & kSiteBlockDeposits) != 0 && deposit)
+    return 3;
+  if (cell.shotBlock != 0 && cell.shotBlock <= cMapa::kShotBlocks && map.shotBlocks[cell.shotBlock - 1].blocking != 0)
+    return 3;
+  cUnit* unit = UnitOfId(std::abs(static_cast<int32_t>(cell.contents.occupant)));
+  if (unit != nullptr) {
+    if (unit->soldier != nullptr) {
+      if ((flags & kSiteIgnoreSoldiers) == 0) {
+        if ((flags & kSiteAnySoldierBlocks) != 0 || owner == nullptr || unit->soldier->OwnerPlayer != owner)
+          return 3;
+        if (occupant != nullptr)
+          *occupant = unit;
+        return 4;
+      }
+    } else if (unit->building != nullptr) {
+      return 3;
+    }
+  }
+  if (row != nullptr && (row->SpecialFlags & 1u) != 0)
+    return unit == nullptr && thing == 232 ? 0 : 3;
+  if (row != nullptr && (row->SpecialFlags & 2u) != 0)
+    return unit == nullptr && thing == 233 ? 0 : 3;
+  if (thing == 0)
+    return 0;
+  const sObjectDefinition& definition = gWorld.objekty.definitions[thing];
+  if (!definition.Building || ((flags & kSiteComputerMayCover) != 0 && !definition.Del_ai_bui))
+    return 3;
+  return definition.PRUCHOZI ? 0 : 1;
+}
+
+bool BuildSiteTouchesLand(int32_t type, int32_t ax, int32_t ay) {
+  const cMapa& map = gWorld.mapa;
+  const BuildingFootprint f = FootprintOfType(ax, ay, type);
+  int32_t land = 0;
+  // One row of the ring: count cells from the start, a step in the direction after each.
+  const auto walk = [&](MapCoord at, int32_t count, int direction) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!IsSwampOrWater(map.Cell(at.x, at.y)) && ++land >= 2)
+        return true;
+      map.StepDirection(at, at.x, at.y, direction, 1);
+    }
+    return false;
+  };
+  const MapCoord anchor{ax, ay};
+  MapCoord start;
+  map.StepDirection(start, anchor.x, anchor.y, kDirSW, 1);
+  if (walk(start, f.rows, kDirNW))
+    return true;
+  map.StepDirection(start, anchor.x, anchor.y, kDirSE, 1);
+  if (walk(start, f.cells, kDirNE))
+    return true;
+  map.StepDirection(start, anchor.x, anchor.y, kDirNW, f.rows);
+  if (walk(start, f.cells, kDirNE))
+    return true;
+  map.StepDirection(start, anchor.x, anchor.y, kDirNE, f.cells);
+  return walk(start, f.rows, kDirNW);
+}
+
+cTown* CheckBuildSiteRules(int32_t x, int32_t y, int32_t type, const cPlayer* player, float* distance,
+                           const cTown* town, int32_t flags) {
+  if (type == 0)
+    return nullptr;
+  if (player == nullptr)
+    player = gGame.ConsolePlayer;
+  const cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, type);
+  const bool mine = IsMineRow(row);
+  const BuildingFootprint f = FootprintOfType(x, y, type);
+  cTown* result = nullptr;
+  float best = 0.0f;
+  bool taken = false;
+  const auto consider = [&](const cUnit& unit) {
+    const cHouse& house = *unit.building;
+    if ((flags & 1) != 0 && house.buildingType != nullptr && (house.buildingType->tag & 0x800u) != 0)
+      return;
+    for (MapCoord corner : {f.anchor, f.right, f.top, f.left}) {
+      const float d = CellDistance(corner, house.position[0], house.position[1]);
+      if (!mine && static_cast<int64_t>(d) > 2 * int64_t{unit.sightRadius})
+        continue;
+      if (!taken || d < best) {
+        taken = true;
+        best = d;
+        result = house.info[0].town;
+      }
+    }
+  };
+  if (town != nullptr) {
+    for (int32_t slot : town->Houses) {
+      const cUnit* unit = UnitOfId(slot);
+      if (unit != nullptr && unit->IsAlive() && unit->building != nullptr && unit->building->info[0].town == town)
+        consider(*unit);
+    }
+  } else if (player != nullptr) {
+    for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
+      if (unit->building == nullptr)
+        continue;
+      const cTown* own = unit->building->info[0].town;
+      if (own != nullptr && own->OwnerPlayer == player)
+        consider(*unit);
+    }
+  }
+  if (mine && result == nullptr && player != nullptr && gGame.Towns != nullptr)
+    for (int32_t i = 1; i < gGame.TownCount; ++i)
+      if (cTown* candidate = gGame.Towns[i].Get(); candidate != nullptr && candidate->OwnerPlayer == player)
+        result = candidate;
+  if (distance != nullptr)
+    *distance = taken ? best : 0.0f;
+  return result;
+}

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+class cMapa;
+class cPlayer;
+class cTown;
+class cUnit;
+
 // The smallest number of records a wall line keeps room for.
 inline constexpr size_t kCellLineMinimumRecords = 50;
 
@@ -58,3 +63,34 @@ bool TestBuildingFootprint(int32_t x, int32_t y, int32_t type, int32_t townIndex
 // Whether a building of a town owned by the player of that index lies near the cell: its squared
 // distance at most four times the square of the building's sight radius.
 bool IsNearOwnBuilding(int32_t x, int32_t y, int32_t playerIndex);
+
+// The flags of TestBuildCell.
+inline constexpr int32_t kSiteIgnoreSoldiers = 1;  // soldiers in the cell do not count
+inline constexpr int32_t kSiteBlockDeposits = 2;   // deposit cells are blocked
+inline constexpr int32_t kSiteSkipUncovered = 4;   // the cell need not be uncovered
+inline constexpr int32_t kSiteAnySoldierBlocks = 8; // the owner's soldiers block too
+inline constexpr int32_t kSiteComputerMayCover = 16; // a thing must let the computer player build over it
+
+// One cell of a building's footprint for a building type (0: the type chosen for placement) and
+// its owner: 0 it may be built on, 1 too but a thing that units cannot pass makes way for it, 3
+// blocked, 4 free but for a soldier of the owner, who is given in occupant (may be null; null
+// for every other result). The map keeps margins of 3 columns on the left, 4 on the right, 11
+// rows at the top and 20 at the bottom free of buildings.
+int32_t TestBuildCell(int32_t x, int32_t y, int32_t type, const cPlayer* owner, cUnit** occupant, int32_t flags);
+// The same test on the cells of another map than the world's (its units are still the world's).
+int32_t TestBuildCell(const cMapa& map, int32_t x, int32_t y, int32_t type, const cPlayer* owner, cUnit** occupant,
+                      int32_t flags);
+
+// Whether a water building whose footprint is anchored at (ax, ay) touches land: two cells of the
+// ring just outside its footprint are neither swamp nor water.
+bool BuildSiteTouchesLand(int32_t type, int32_t ax, int32_t ay);
+
+// The town that a building of the type centred on (x, y) joins: the town of the nearest own
+// building that has one of the site's outline corners within twice its sight radius (a mine:
+// however far; without one, the player's last town of the table). The candidates are the town's
+// live houses in slot order when a town is given, else the player's buildings newest first; the
+// first of equal distances wins. With flag 1 buildings whose row tag has 0x800 are left out. The
+// player null is the console player; distance (may be null) receives the best distance, 0 when
+// none was taken. A type of 0 gives null and writes nothing.
+cTown* CheckBuildSiteRules(int32_t x, int32_t y, int32_t type, const cPlayer* player, float* distance,
+                           const cTown* town, int32_t flags);

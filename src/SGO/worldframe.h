@@ -21,13 +21,6 @@ struct WorldFrameHooks {
   bool (*desktopPapers)(int32_t& first, int32_t& second) = nullptr;
   // Whether a paper of the desktop's list with paper flag 4 is open.
   bool (*flaggedPaperOpen)() = nullptr;
-  // The interface's tests of the building placement preview: the verdict code of a cell for a
-  // building type (0 allowed, 1 and 2 acceptable, 3 and above blocked), the town whose site rules
-  // let the type stand there (none: not placeable), and whether a water building's site touches
-  // land. (The free-cell, footprint and near-building rules are called directly.)
-  int32_t (*testBuildCell)(int32_t x, int32_t y, int32_t type) = nullptr;
-  cTown* (*checkBuildSiteRules)(int32_t x, int32_t y, int32_t type) = nullptr;
-  bool (*buildSiteTouchesLand)(int32_t x, int32_t y, int32_t type) = nullptr;
 };
 extern WorldFrameHooks gWorldFrameHooks;
 

@@ -285,8 +285,7 @@ void SGO::DrawSpellCursor() {
 void SGO::DrawPlacementCell(int32_t x, int32_t y, int32_t type, bool test, bool& placeable) {
   if (gGame.Overlay.CommandMode != kCommandPlaceBuilding)
     return;
-  const int32_t code =
-      test ? (gWorldFrameHooks.testBuildCell != nullptr ? gWorldFrameHooks.testBuildCell(x, y, type) : 3) : 3;
+  const int32_t code = test ? TestBuildCell(x, y, type, gGame.ConsolePlayer, nullptr, 0) : 3;
   const Verdict v = VerdictOf(code, x, y);
   if (v.blocks)
     placeable = false;
@@ -363,9 +362,7 @@ void SGO::DrawPlacementPreview() {
       if (row == nullptr || !CanPay(console, *row))
         placeable = false;
     } else {
-      cTown* town = gWorldFrameHooks.checkBuildSiteRules != nullptr
-                        ? gWorldFrameHooks.checkBuildSiteRules(start.x, start.y, type)
-                        : nullptr;
+      cTown* town = CheckBuildSiteRules(start.x, start.y, type, console, nullptr, nullptr, 0);
       placeable = town != nullptr;
       if (town != nullptr && row->Only_One != 0 && FindTownHouse(town, type, true, false) != nullptr)
         placeable = false;
@@ -399,8 +396,7 @@ void SGO::DrawPlacementPreview() {
     if (forced == nullptr || !CanPay(forced->OwnerPlayer, *row))
       placeable = false;
   }
-  if (row->Na_Vode != 0 && (gWorldFrameHooks.buildSiteTouchesLand == nullptr ||
-                            !gWorldFrameHooks.buildSiteTouchesLand(start.x, start.y, type)))
+  if (row->Na_Vode != 0 && !BuildSiteTouchesLand(type, start.x, start.y))
     placeable = false;
 
   // The exit cell in front of the door, drawn as a cell of the exit marker's type.

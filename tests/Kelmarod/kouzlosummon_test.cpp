@@ -153,7 +153,7 @@ TEST_F(SummonTest, TheStandingSummonsGoesWhereItsPersonCanStand) {
 }
 
 TEST_F(SummonTest, AMagicBuildingRaisesDustOverItsFootprint) {
-  const MapCoord p = Near(kDirS, 4);
+  const MapCoord p = Near(kDirN, 2);
   Building(20, 26, 26, 26, 26); // the caster's town
   sObjectDefinition& picture = map.Define(610, 3, false, 3, 2);
   picture.Anim_X = 3;

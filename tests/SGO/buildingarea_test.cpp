@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -90,6 +91,38 @@ testing::AssertionResult Consistent(cMapa& map, const std::set<std::pair<int, in
   return testing::AssertionSuccess();
 }
 
+// Whether the cell lies in the margins that no building may cover: 3 columns on the left, 4 on
+// the right, 11 rows at the top and 20 at the bottom.
+bool InMargin(const cMapa& map, int32_t x, int32_t y) {
+  return x < 3 || x > map.W - 5 || y < 11 || y > map.H - 21;
+}
+
+// The cells that the rebuild claims for the margins: a 10 x 10 area at every margin cell.
+std::set<std::pair<int, int>> MarginClaims(const cMapa& map) {
+  std::set<std::pair<int, int>> cells;
+  for (int32_t y = 0; y < map.H; ++y)
+    for (int32_t x = 0; x < map.W; ++x)
+      if (InMargin(map, x, y))
+        for (auto c : AreaCells(x, y, 10, 10))
+          if (map.IsInsideMap(c.first, c.second))
+            cells.insert(c);
+  return cells;
+}
+
+std::set<std::pair<int, int>> With(std::set<std::pair<int, int>> a, const std::set<std::pair<int, int>>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+// The grid that claiming the areas one by one over a grid holding only the border gives.
+std::vector<uint16_t> ClaimedInTurn(cMapa& map, const std::vector<std::array<int32_t, 4>>& areas) {
+  const std::vector<uint16_t> border = EmptyRebuild(map);
+  std::copy(border.begin(), border.end(), map.BuildAreaGrid.get());
+  for (const auto& a : areas)
+    map.ClaimBuildingArea(a[0], a[1], a[2], a[3]);
+  return Snapshot(map);
+}
+
 // Equal grids, or the cells where they first differ.
 testing::AssertionResult SameRuns(const std::vector<uint16_t>& got, const std::vector<uint16_t>& want) {
   int shown = 0;
@@ -103,8 +136,9 @@ testing::AssertionResult SameRuns(const std::vector<uint16_t>& got, const std::v
   return shown == 0 ? testing::AssertionSuccess() : result;
 }
 
+// The map is large enough for an interior that the margins' areas leave free.
 struct BuildingAreaTest : testing::Test {
-  TestMap map{40, 44};
+  TestMap map{80, 100};
   void SetUp() override {
     map->InitMapWorkBuffers();
     gMapServices = MapServices();
@@ -132,10 +166,18 @@ TEST_F(BuildingAreaTest, WorkBuffersCoverTheWholeCellArray) {
   EXPECT_LT(raised.y, 1.0f);
 }
 
-TEST_F(BuildingAreaTest, EmptyMapClaimsOnlyTheBorder) {
+TEST_F(BuildingAreaTest, AnEmptyMapClaimsTheBorderAndTheMarginsAreas) {
   map->RebuildBuildingAreaGrid();
-  EXPECT_TRUE(SameRuns(Snapshot(*map), EmptyRebuild(*map)));
-  EXPECT_EQ(map->BuildArea(20, 20)[0], 20); // NW steps alternate x, so the run reaches the top row
+  const std::vector<uint16_t> rebuilt = Snapshot(*map);
+  EXPECT_TRUE(Consistent(*map, MarginClaims(*map)));
+  std::vector<std::array<int32_t, 4>> areas;
+  for (int32_t y = 0; y < map->H; ++y)
+    for (int32_t x = 0; x < map->W; ++x)
+      if (InMargin(*map, x, y))
+        areas.push_back({x, y, 10, 10});
+  EXPECT_TRUE(SameRuns(rebuilt, ClaimedInTurn(*map, areas)));
+  // NW steps alternate x, so the run reaches the top margin's last row, 10.
+  EXPECT_EQ(rebuilt[static_cast<size_t>(cMapa::GridIndex(20, 20)) * 2], 10);
 }
 
 TEST_F(BuildingAreaTest, OneCellClaimRestartsTheRunsBehindIt) {
@@ -153,14 +195,14 @@ TEST_F(BuildingAreaTest, OneCellClaimRestartsTheRunsBehindIt) {
     StepOnce(x, y, kDirSW);
     EXPECT_EQ(map->BuildArea(x, y)[1], run);
   }
-  EXPECT_TRUE(Consistent(*map, {{20, 20}}));
+  EXPECT_TRUE(Consistent(*map, With({{20, 20}}, MarginClaims(*map))));
 }
 
 TEST_F(BuildingAreaTest, ClaimAndFreeKeepTheRunsExact) {
   map->RebuildBuildingAreaGrid();
   const std::vector<uint16_t> empty = Snapshot(*map);
   map->ClaimBuildingArea(18, 25, 4, 3);
-  std::set<std::pair<int, int>> a = AreaCells(18, 25, 4, 3);
+  std::set<std::pair<int, int>> a = With(AreaCells(18, 25, 4, 3), MarginClaims(*map));
   EXPECT_TRUE(Consistent(*map, a));
   map->ClaimBuildingArea(24, 30, 2, 5);
   std::set<std::pair<int, int>> both = a;
@@ -199,32 +241,37 @@ TEST_F(BuildingAreaTest, AreaAcrossTheEdgeIsClaimedWhereItLies) {
 }
 
 TEST(BuildingAreaRebuild, BuildingsAndRefusedCellsAreClaimed) {
-  TestMap map(48, 52, OnWorldMap{});
+  TestMap map(80, 100, OnWorldMap{});
   map->InitMapWorkBuffers();
   sObjectDefinition& hall = map.Define(700, 2, false, 2, 3);
   cUnit& building = map.PlaceUnit(5, 20, 20, &hall, TestMap::Part::Building);
   gWorld.buildingListHead = &building;
-  gMapServices.testBuildCell = [](int32_t x, int32_t y, int32_t, int32_t, int32_t&, int32_t flags) {
-    return flags == 21 && x == 30 && y == 40 ? 3 : 0;
-  };
+  map.Cell(40, 40).wallTexture = 2;                                // refused
+  map.Define(701, 1, false).Building = true;                       // may be covered, but not by the
+  map.Cell(50, 30).contents.thing = 701;                           // computer player: refused
+  map.PlaceUnit(6, 30, 40, nullptr, TestMap::Part::Soldier);       // soldiers do not count
+  map.Cell(60, 30).terrainType = 9;                                // swamp: refused
   map->RebuildBuildingAreaGrid();
   gWorld.buildingListHead = nullptr;
 
-  std::set<std::pair<int, int>> occupied;
+  std::set<std::pair<int, int>> occupied = MarginClaims(*map);
   MapCoord at;
   map->StepDirection(at, 20, 20, kDirS, 5);
   for (auto c : AreaCells(at.x, at.y, 2 + 10, 3 + 10))
-    if (map->IsInsideMap(c.first, c.second))
-      occupied.insert(c);
-  for (auto c : AreaCells(30, 40, 10, 10))
-    if (map->IsInsideMap(c.first, c.second))
+    occupied.insert(c);
+  // The building's own cell is refused too.
+  for (auto [x, y] : {std::pair{20, 20}, {40, 40}, {50, 30}, {60, 30}})
+    for (auto c : AreaCells(x, y, 10, 10))
       occupied.insert(c);
   EXPECT_TRUE(Consistent(*map, occupied));
+  map.Cell(40, 40).wallTexture = 0;
+  map.Cell(50, 30).contents.thing = 0;
+  map.Cell(60, 30).terrainType = 0;
 }
 
-int32_t RefusedCell(int32_t x, int32_t y, int32_t, int32_t, int32_t&, int32_t flags) {
+bool Scattered(int32_t x, int32_t y) {
   // A scatter of refused cells, some next to the border and some in clumps.
-  return flags == 21 && ((x * 7 + y * 11) % 53 == 0 || (x > 30 && x < 34 && y > 5 && y < 12)) ? 3 : 0;
+  return (x * 7 + y * 11) % 53 == 0 || (x > 30 && x < 34 && y > 15 && y < 22);
 }
 
 TEST(BuildingAreaRebuild, GivesWhatClaimingEveryAreaInTurnGives) {
@@ -233,24 +280,24 @@ TEST(BuildingAreaRebuild, GivesWhatClaimingEveryAreaInTurnGives) {
   sObjectDefinition& hall = map.Define(701, 2, false, 3, 2);
   cUnit& building = map.PlaceUnit(6, 40, 40, &hall, TestMap::Part::Building);
   gWorld.buildingListHead = &building;
-  gMapServices.testBuildCell = &RefusedCell;
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 60; ++x)
+      map.Cell(x, y).wallTexture = Scattered(x, y) ? 1 : 0;
   map->RebuildBuildingAreaGrid();
+  gWorld.buildingListHead = nullptr;
   const std::vector<uint16_t> rebuilt = Snapshot(*map);
 
-  // The same areas claimed one by one over a grid that holds only the border.
-  gWorld.buildingListHead = nullptr;
-  gMapServices.testBuildCell = nullptr;
-  map->RebuildBuildingAreaGrid();
   MapCoord at;
   map->StepDirection(at, 40, 40, kDirS, 5);
-  map->ClaimBuildingArea(at.x, at.y, 3 + 10, 2 + 10);
+  std::vector<std::array<int32_t, 4>> areas{{at.x, at.y, 3 + 10, 2 + 10}};
   for (int32_t y = 0; y < 64; ++y)
-    for (int32_t x = 0; x < 60; ++x) {
-      int32_t occupant = 0;
-      if (RefusedCell(x, y, 0, 0, occupant, 21) == 3)
-        map->ClaimBuildingArea(x, y, 10, 10);
-    }
-  EXPECT_TRUE(SameRuns(rebuilt, Snapshot(*map)));
+    for (int32_t x = 0; x < 60; ++x)
+      if (Scattered(x, y) || InMargin(*map, x, y))
+        areas.push_back({x, y, 10, 10});
+  EXPECT_TRUE(SameRuns(rebuilt, ClaimedInTurn(*map, areas)));
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 60; ++x)
+      map.Cell(x, y).wallTexture = 0;
 }
 
 TEST(FlightAltitude, RisesOverRows24To54) {

@@ -199,27 +199,34 @@ TEST_F(PassabilityTest, PlacingAFootprintTestsEveryCell) {
   EXPECT_FALSE(map->CanPlaceSoldierTypeAt(cells[7].x, cells[7].y, kWalker, kDirNone));
 }
 
-TEST_F(PassabilityTest, ABuildingSiteAsksTheInterfaceForEveryCellOfItsFootprint) {
-  static std::vector<std::vector<int32_t>> asked;
-  asked.clear();
+TEST(BuildingSitePassability, EveryCellOfTheFootprintMustTakeTheBuilding) {
+  TestMap map(40, 48, OnWorldMap{});
   sObjectDefinition* house = &map.Define(906, 2, false, 2, 3);
   map.DefineBuildingType(40, house);
-  gMapServices.testBuildCell = [](int32_t x, int32_t y, int32_t type, int32_t owner, int32_t&,
-                                  int32_t flags) {
-    asked.push_back({x, y, type, owner, flags});
-    return x == 9 && y == 11 ? 3 : 0;
-  };
-  EXPECT_TRUE(CanPlaceBuildingAt(6, 14, 40, 4, 2));
-  ASSERT_EQ(asked.size(), 6u);
-  EXPECT_EQ(asked[0], (std::vector<int32_t>{6, 14, 40, 2, 4}));
-  EXPECT_EQ(asked[1], (std::vector<int32_t>{6, 13, 40, 2, 4})); // along the row toward NE
-  EXPECT_EQ(asked[3], (std::vector<int32_t>{5, 13, 40, 2, 4})); // the next row starts NW
-  EXPECT_FALSE(CanPlaceBuildingAt(9, 13, 40, 4, 2));            // (9, 11) is blocked
-  EXPECT_FALSE(CanPlaceBuildingAt(2, 10, 40, 4, 2));            // reaches out of the inner area
+  cPlayer& owner = map.AddPlayer(2);
+  cPlayer& other = map.AddPlayer(3);
+  EXPECT_TRUE(CanPlaceBuildingAt(10, 20, 40, 4, 2)); // open land; flag 4: uncovered or not
+  EXPECT_FALSE(CanPlaceBuildingAt(10, 20, 40, 0, 2)) << "without flag 4 the cells must be uncovered";
+  // The footprint's last cell: two steps toward NE, then the next row toward NW.
+  MapCoord inner;
+  map->StepDirection(inner, 10, 20, kDirNE, 2);
+  map->StepDirection(inner, inner.x, inner.y, kDirNW, 1);
+  cUnit& soldier = map.PlaceUnit(41, inner.x, inner.y, nullptr, TestMap::Part::Soldier);
+  soldier.soldier->OwnerPlayer = &owner;
+  EXPECT_TRUE(CanPlaceBuildingAt(10, 20, 40, 4, 2)) << "an own soldier makes way";
+  soldier.soldier->OwnerPlayer = &other;
+  EXPECT_FALSE(CanPlaceBuildingAt(10, 20, 40, 4, 2));
+  map.Cell(inner.x, inner.y).contents.occupant = 0;
+  map.Cell(inner.x, inner.y).wallTexture = 3;
+  EXPECT_FALSE(CanPlaceBuildingAt(10, 20, 40, 4, 2));
+  map.Cell(inner.x, inner.y).wallTexture = 0;
+  EXPECT_FALSE(CanPlaceBuildingAt(2, 20, 40, 4, 2)); // reaches out of the inner area
   house->Size_LT = 0;
-  EXPECT_TRUE(CanPlaceBuildingAt(9, 13, 40, 4, 2));
-  EXPECT_TRUE(CanPlaceBuildingAt(9, 13, 41, 4, 2)); // no such type: nothing to test
-  EXPECT_TRUE(CanPlaceBuildingAt(9, 13, 5000, 4, 2));
+  map.Cell(10, 20).wallTexture = 3;
+  EXPECT_TRUE(CanPlaceBuildingAt(10, 20, 40, 4, 2));
+  EXPECT_TRUE(CanPlaceBuildingAt(10, 20, 41, 4, 2)); // no such type: nothing to test
+  EXPECT_TRUE(CanPlaceBuildingAt(10, 20, 5000, 4, 2));
+  map.Cell(10, 20).wallTexture = 0;
 }
 
 } // namespace

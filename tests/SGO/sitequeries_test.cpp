@@ -1,10 +1,12 @@
 // The site queries on a world map: who owns a unit, the wall's cell line against a textbook
-// Bresenham, the free-cell rule, and the reach of a town's or a player's buildings.
+// Bresenham, the free-cell rule, the reach of a town's or a player's buildings, and the rules of
+// a building site: its cells, its shore and the town it joins.
 #include "SGO/sitequeries.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
 #include "SGO/mapa.h"
@@ -246,6 +248,191 @@ TEST_F(SiteQueriesTest, AFootprintIsInTheReachOfItsTownsBuildingByItsNearestCorn
   }
   EXPECT_FALSE(TestBuildingFootprint(centre.x, centre.y, 7, 3)) << "a town the table does not hold";
   EXPECT_FALSE(TestBuildingFootprint(centre.x, centre.y, 7, 0));
+}
+
+
+TEST_F(SiteQueriesTest, ACellOfABuildingsFootprint) {
+  sObjectDefinition& look = map.Define(400, 2, false, 2, 2);
+  map.DefineBuildingType(7, &look);                         // a land building
+  map.DefineBuildingType(8, &look).Na_Vode = 1;             // a water building
+  map.DefineBuildingType(9, &look).SpecialFlags = 1;        // a mine on deposit 232
+  map.DefineBuildingType(10, &look).SpecialFlags = 2;       // a mine on deposit 233
+  sObjectDefinition& passable = map.Define(300, 0, true);
+  passable.Building = passable.Del_ai_bui = true;
+  map.Define(301, 0, false).Building = true; // impassable, not for the computer player
+  map.Define(302, 0, true);                   // no building may cover it
+  map.Define(232, 0, false).Building = true;
+  map.Define(233, 0, false).Building = true;
+  map.SeeWholeMap();
+  cUnit& mine = map.PlaceUnit(3, 60, 70, nullptr, Part::Soldier);
+  mine.soldier->OwnerPlayer = console;
+  cUnit& theirs = map.PlaceUnit(4, 61, 70, nullptr, Part::Soldier);
+  theirs.soldier->OwnerPlayer = other;
+  map.PlaceUnit(5, 62, 70, nullptr, Part::Building);
+  map.PlaceUnit(6, 63, 70, nullptr); // a plain object
+  auto cell = [&](int32_t x, int32_t y) -> MapCell& { return map->Cell(x, y); };
+  cell(50, 40).terrainType = 9;
+  cell(51, 40).terrainType = 13;
+  cell(52, 40).terrainType = 14;
+  cell(53, 40).explored = 0;
+  cell(54, 40).wallTexture = 1;
+  cell(50, 50).contents.thing = 300;
+  cell(51, 50).contents.thing = -301;
+  cell(52, 50).contents.thing = 302;
+  cell(53, 50).contents.thing = 232;
+  cell(54, 50).contents.thing = 233;
+  cell(55, 50).shotBlock = 1;
+  cell(56, 50).shotBlock = 2;
+  map->shotBlocks[0].blocking = 1;
+  map->shotBlocks[1].count = 3; // shots that do not block construction
+  cell(60, 71).contents.thing = 232;
+  cell(60, 71).contents.occupant = 3; // the own soldier on a deposit
+
+  struct Case {
+    int32_t x, y, type, flags, code;
+    const char* what;
+  } cases[] = {
+      {2, 30, 7, 0, 3, "column 2"},
+      {3, 11, 7, 0, 0, "column 3, row 11"},
+      {30, 10, 7, 0, 3, "row 10"},
+      {kW - 4, 30, 7, 0, 3, "column W - 4"},
+      {kW - 5, kH - 21, 7, 0, 0, "column W - 5, row H - 21"},
+      {30, kH - 20, 7, 0, 3, "row H - 20"},
+      {50, 40, 7, 0, 3, "swamp"},
+      {50, 40, 8, 0, 3, "swamp, water building"},
+      {51, 40, 7, 0, 3, "shallow water, land building"},
+      {52, 40, 7, 0, 3, "deep water, land building"},
+      {51, 40, 8, 0, 0, "shallow water, water building"},
+      {52, 40, 8, 0, 0, "deep water, water building"},
+      {30, 30, 8, 0, 3, "grass, water building"},
+      {53, 40, 7, 0, 3, "not uncovered"},
+      {53, 40, 7, 4, 0, "not uncovered, flag 4"},
+      {54, 40, 7, 4, 3, "a wall"},
+      {50, 50, 7, 16, 0, "a passable thing"},
+      {51, 50, 7, 0, 1, "an impassable thing makes way"},
+      {51, 50, 7, 16, 3, "not for the computer player"},
+      {52, 50, 7, 0, 3, "no building may cover it"},
+      {53, 50, 7, 0, 1, "a deposit"},
+      {53, 50, 7, 2, 3, "a deposit, flag 2"},
+      {53, 50, 9, 0, 0, "a mine on its deposit"},
+      {54, 50, 9, 0, 3, "a mine on the other deposit"},
+      {54, 50, 10, 0, 0, "the other mine on its deposit"},
+      {30, 30, 9, 0, 3, "a mine on open ground"},
+      {60, 71, 9, 1, 3, "a mine where an ignored soldier stands"},
+      {55, 50, 7, 0, 3, "a shot that blocks construction"},
+      {56, 50, 7, 0, 0, "shots that do not"},
+      {61, 70, 7, 0, 3, "another player's soldier"},
+      {60, 70, 7, 8, 3, "an own soldier, flag 8"},
+      {61, 70, 7, 1, 0, "any soldier, flag 1"},
+      {62, 70, 7, 1, 3, "a building"},
+      {63, 70, 7, 0, 0, "a plain object"},
+  };
+  for (const Case& c : cases) {
+    cUnit* occupant = &mine;
+    EXPECT_EQ(TestBuildCell(c.x, c.y, c.type, console, &occupant, c.flags), c.code) << c.what;
+    EXPECT_EQ(occupant, nullptr) << c.what;
+  }
+  cUnit* occupant = nullptr;
+  EXPECT_EQ(TestBuildCell(60, 70, 7, console, &occupant, 0), 4) << "an own soldier makes way";
+  EXPECT_EQ(occupant, &mine);
+  EXPECT_EQ(TestBuildCell(60, 70, 7, other, nullptr, 0), 3) << "the soldier of another owner";
+  // Type 0 is the type chosen for placement.
+  gGame.Overlay.PlacementBuildingType = 8;
+  EXPECT_EQ(TestBuildCell(51, 40, 0, console, nullptr, 0), 0);
+  EXPECT_EQ(TestBuildCell(30, 30, 0, console, nullptr, 0), 3);
+  gGame.Overlay.PlacementBuildingType = 0;
+  map->shotBlocks[0] = ShotListBlock();
+  map->shotBlocks[1] = ShotListBlock();
+}
+
+TEST_F(SiteQueriesTest, AWaterBuildingNeedsTwoLandCellsOnTheRingAroundItsFootprint) {
+  sObjectDefinition& look = map.Define(400, 2, false, 3, 2);
+  map.DefineBuildingType(8, &look).Na_Vode = 1;
+  map.FillTerrain(13);
+  const MapCoord anchor{100, 100};
+  // The ring's cells: below-left, below-right, above-left and above-right of the footprint.
+  std::vector<MapCoord> ring;
+  for (int32_t i = 0; i < 3; ++i)
+    ring.push_back(Walk(Walk(anchor, kDirSW, 1), kDirNW, i));
+  for (int32_t i = 0; i < 2; ++i)
+    ring.push_back(Walk(Walk(anchor, kDirSE, 1), kDirNE, i));
+  for (int32_t i = 0; i < 2; ++i)
+    ring.push_back(Walk(Walk(anchor, kDirNW, 3), kDirNE, i));
+  for (int32_t i = 0; i < 3; ++i)
+    ring.push_back(Walk(Walk(anchor, kDirNE, 2), kDirNW, i));
+  EXPECT_FALSE(BuildSiteTouchesLand(8, anchor.x, anchor.y));
+  for (size_t first = 0; first < ring.size(); ++first) {
+    SCOPED_TRACE(first);
+    map->Cell(ring[first].x, ring[first].y).terrainType = 0;
+    EXPECT_FALSE(BuildSiteTouchesLand(8, anchor.x, anchor.y)) << "one land cell";
+    const MapCoord second = ring[(first + 5) % ring.size()];
+    map->Cell(second.x, second.y).terrainType = 9; // swamp is no land
+    EXPECT_FALSE(BuildSiteTouchesLand(8, anchor.x, anchor.y));
+    map->Cell(second.x, second.y).terrainType = 1;
+    EXPECT_TRUE(BuildSiteTouchesLand(8, anchor.x, anchor.y)) << "two land cells";
+    map->Cell(ring[first].x, ring[first].y).terrainType = 13;
+    map->Cell(second.x, second.y).terrainType = 13;
+  }
+  // Land inside the footprint or beyond the ring does not count.
+  map->Cell(anchor.x, anchor.y).terrainType = 0;
+  const MapCoord outside = Walk(anchor, kDirS, 2);
+  map->Cell(outside.x, outside.y).terrainType = 0;
+  EXPECT_FALSE(BuildSiteTouchesLand(8, anchor.x, anchor.y));
+  map.FillTerrain(0);
+}
+
+TEST_F(SiteQueriesTest, ASiteJoinsTheTownOfTheNearestOwnBuildingInReach) {
+  sObjectDefinition& look = map.Define(400, 2, false, 2, 2);
+  map.DefineBuildingType(7, &look);
+  map.DefineBuildingType(9, &look).SpecialFlags = 1; // a mine type
+  cTown& second = map.AddTown(3, 1);
+  cTown& third = map.AddTown(4, 1);
+  const MapCoord centre{100, 100};
+  const BuildingFootprint f = FootprintOfType(centre.x, centre.y, 7);
+  float distance = -1.0f;
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, &distance, nullptr, 0), nullptr) << "no buildings";
+  EXPECT_EQ(distance, 0.0f);
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 9, console, &distance, nullptr, 0), &third)
+      << "a mine joins the player's last town";
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 9, other, nullptr, nullptr, 0), foreign);
+  cPlayer& lonely = map.AddPlayer(5);
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 9, &lonely, nullptr, nullptr, 0), nullptr)
+      << "a player without towns";
+
+  // The anchor's distance to buildings below it: 10 steps is 10, 11 steps is 11.
+  const MapCoord ten = Walk(f.anchor, kDirSE, 10), eleven = Walk(f.anchor, kDirSE, 11);
+  cUnit& far = Building(20, eleven.x, eleven.y, &second, 5);
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, &distance, nullptr, 0), nullptr) << "out of reach";
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 9, console, &distance, nullptr, 0), &second)
+      << "a mine joins the nearest own town however far";
+  EXPECT_FLOAT_EQ(distance, 11.0f);
+  cUnit& near = Building(21, ten.x, ten.y, own, 5);
+  Building(22, centre.x, centre.y, foreign, 50); // another player's, nearer
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, nullptr, &distance, nullptr, 0), own)
+      << "the console player's building in reach";
+  EXPECT_FLOAT_EQ(distance, 10.0f);
+  // Flag 1 leaves out buildings whose row tag has 0x800.
+  cBuildingType& tagged = map.DefineBuildingType(11, &look);
+  tagged.tag = 0x800;
+  near.building->buildingType = &tagged;
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, &distance, nullptr, 1), nullptr);
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, &distance, nullptr, 0), own);
+  near.building->buildingType = nullptr;
+
+  // With a town only its houses are candidates.
+  second.Houses = {20};
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, &distance, &second, 0), nullptr);
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 9, console, &distance, &second, 0), &second);
+  EXPECT_FLOAT_EQ(distance, 11.0f);
+  // Equal distances: the first in the building list (the newest) wins.
+  far.building->position[0] = ten.x;
+  far.building->position[1] = ten.y;
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, nullptr, nullptr, 0), &second);
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 7, console, nullptr, &second, 0), &second);
+  // A type of 0 gives none and leaves the distance.
+  distance = -1.0f;
+  EXPECT_EQ(CheckBuildSiteRules(centre.x, centre.y, 0, console, &distance, nullptr, 0), nullptr);
+  EXPECT_EQ(distance, -1.0f);
 }
 
 } // namespace

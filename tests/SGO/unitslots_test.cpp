@@ -19,8 +19,9 @@ namespace {
 using fixtures::OnWorldMap;
 using fixtures::TestMap;
 
+// Tall enough for a building site between the map's top and bottom margins.
 struct UnitSlotsTest : testing::Test {
-  TestMap map{24, 28, OnWorldMap{}};
+  TestMap map{24, 40, OnWorldMap{}};
   void Take(int32_t slot) { map.Slot(slot).flags = kUnitAlive; }
 };
 
@@ -283,8 +284,8 @@ TEST_F(CreationQueueTest, RequestsOfLowerComputersRunFirstAndStampTheirComputer)
 TEST_F(CreationQueueTest, ASoldierThatFindsNoPlaceIsSearchedForAroundItsCell) {
   map.DefinePersonType(17);
   map.Define(901, 0, false);
-  for (int32_t x = 0; x < 24; ++x)
-    for (int32_t y = 0; y < 28; ++y)
+  for (int32_t x = 0; x < map->W; ++x)
+    for (int32_t y = 0; y < map->H; ++y)
       map.Cell(x, y).contents.thing = 901;
   cRefPtr<RecordingCallback> done = AdoptRef(new RecordingCallback);
   NetRequestNewSoldier(9, 15, 17, 2, 4, 0, 0, nullptr, 0, done.Get(), false, "");
@@ -324,8 +325,8 @@ TEST_F(CreationQueueTest, ASoldierWithNowhereToStandCallsItsScriptCallback) {
                 "function Hotovo(unit, parameter, flag) {\n  return unit + parameter + flag;\n}\n");
   map.DefinePersonType(17);
   map.Define(901, 0, false);
-  for (int32_t x = 0; x < 24; ++x)
-    for (int32_t y = 0; y < 28; ++y)
+  for (int32_t x = 0; x < map->W; ++x)
+    for (int32_t y = 0; y < map->H; ++y)
       map.Cell(x, y).contents.thing = 901;
   struct Case {
     const char* callback;

@@ -146,33 +146,44 @@ TEST_F(WorldOverlaysTest, TheSpellCursorOfASpellWithoutRadiusHasRadiusOne) {
 
 TEST_F(WorldOverlaysTest, CellVerdictsHaveTheirColoursAndBlockedCellsClearTheVerdict) {
   gGame.Overlay.CommandMode = 3;
-  static int32_t sCode = 0;
-  gWorldFrameHooks.testBuildCell = [](int32_t, int32_t, int32_t) { return sCode; };
+  map.DefineBuildingType(7, nullptr);
+  map.Define(620, 1, false).Building = true; // a thing that makes way for a building
   struct Case {
-    int32_t code, x, y;
+    const char* what;
+    void (*setUp)(TestMap& m, cPlayer* console);
     Rgb colour; // at alpha 75 over black
     bool blocks;
   };
-  const Case cases[] = {{0, 3, 10, {0, 75, 0}, false},  {1, 3, 10, {75, 75, 0}, false},
-                        {2, 3, 10, {75, 28, 0}, false}, {3, 3, 10, {75, 0, 0}, true},
-                        {5, 3, 10, {75, 75, 75}, false}, {5, 1, 10, {75, 0, 0}, true}};
+  const Case cases[] = {
+      {"free", [](TestMap&, cPlayer*) {}, {0, 75, 0}, false},
+      {"a thing to clear", [](TestMap& m, cPlayer*) { m.Cell(3, 11).contents.thing = 620; }, {75, 75, 0}, false},
+      {"not uncovered", [](TestMap& m, cPlayer*) { m.Cell(3, 11).explored = 0; }, {75, 0, 0}, true},
+      {"an own soldier",
+       [](TestMap& m, cPlayer* owner) { m.PlaceUnit(40, 3, 11, nullptr, Part::Soldier).soldier->OwnerPlayer = owner; },
+       {75, 0, 0},
+       true},
+      {"under a wall", [](TestMap& m, cPlayer*) { m.Cell(3, 11).wallTexture = 1; }, {75, 0, 0}, true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.code << " at " << c.x);
-    sCode = c.code;
-    gWorld.viewOrigin[1] = 8; // the interior starts below row 7
+    SCOPED_TRACE(c.what);
+    map.Cell(3, 11) = MapCell();
+    map.Cell(3, 11).explored = 1;
+    c.setUp(map, console);
+    gWorld.viewOrigin[1] = 8; // the interior starts below row 10
     ClearScreen();
     bool placeable = true;
     rt().BeginScene();
-    gWorld.DrawPlacementCell(c.x, c.y, 7, true, placeable);
+    gWorld.DrawPlacementCell(3, 11, 7, true, placeable);
     rt().EndScene();
     float sx = 0, sy = 0;
-    CellToScreen(c.x, c.y, 0, 0, sx, sy);
+    CellToScreen(3, 11, 0, 0, sx, sy);
     const Rgb p = Pixel(static_cast<int>(sx) + 16, static_cast<int>(sy) + 4);
     EXPECT_NEAR(p.r, c.colour.r, 12);
     EXPECT_NEAR(p.g, c.colour.g, 12);
     EXPECT_NEAR(p.b, c.colour.b, 12);
     EXPECT_EQ(placeable, !c.blocks);
   }
+  map.Cell(3, 11) = MapCell();
   gWorld.viewOrigin[1] = 0;
 }
 
@@ -182,38 +193,38 @@ TEST_F(WorldOverlaysTest, ABuildingPreviewWithoutMoneyIsAllRedUntestedAndHasNoGh
   type.ObjectDefs[0] = &look;
   type.Cena = 100;
   type.View_door = 0;
-  static cTown* sTown = nullptr;
-  sTown = &map.AddTown(1, 1);
-  gWorldFrameHooks.checkBuildSiteRules = [](int32_t, int32_t, int32_t) { return sTown; };
-  static int32_t sTested = 0;
-  sTested = 0;
-  gWorldFrameHooks.testBuildCell = [](int32_t, int32_t, int32_t) {
-    ++sTested;
-    return 0;
-  };
+  // A building of the console player's town in reach of the site makes it the town's.
+  cTown& town = map.AddTown(1, 1);
+  cUnit& hall = map.PlaceUnit(30, 6, 16, nullptr, Part::Building);
+  hall.building->info[0].town = &town;
+  hall.building->position[0] = 6;
+  hall.building->position[1] = 16;
+  hall.sightRadius = 10;
+  map.JoinWorldList(hall);
+  map.SeeWholeMap();
   gGame.Overlay.CommandMode = 3;
   gGame.Overlay.PlacementBuildingType = 7;
   gGame.Overlay.PlacementValues[0] = 1;
   gGame.Overlay.PlacementValues[1] = 1;
-  gWorld.mouseCellX = 2;
-  gWorld.mouseCellY = 4;
+  gWorld.viewOrigin[1] = 8;
+  gWorld.mouseCellX = 3;
+  gWorld.mouseCellY = 12;
   float sx = 0, sy = 0;
-  CellToScreen(2, 4, 0, 0, sx, sy);
+  CellToScreen(3, 12, 0, 0, sx, sy);
   for (int32_t money : {0, 100}) {
     SCOPED_TRACE(money);
     console->Penize = money;
-    sTested = 0;
     ClearScreen();
     rt().BeginScene();
     gWorld.DrawPlacementPreview();
     rt().EndScene();
     const Rgb marker = Pixel(static_cast<int>(sx) + 4, static_cast<int>(sy) + 4);
-    EXPECT_EQ(sTested, money == 0 ? 0 : 1);
     EXPECT_EQ(marker.r > 50, money == 0) << "red without money, green with";
     EXPECT_EQ(marker.g > 50, money != 0);
     // The ghost: the blue picture at the cell's point plus half a tile.
     EXPECT_EQ(Pixel(static_cast<int>(sx) + 16, static_cast<int>(sy) + 12).b > 100, money != 0);
   }
+  gWorld.viewOrigin[1] = 0;
 }
 
 TEST_F(WorldOverlaysTest, AWallPreviewDrawsAPieceOnEverySecondCellWhileTheMoneyLasts) {

@@ -49,13 +49,13 @@ static_assert(Holds<RuleTableServices>(1));
 static_assert(Holds<PlayerServices>(1));
 static_assert(Holds<SpeechServices>(3));
 static_assert(Holds<TimerCallbackServices>(1));
-static_assert(Holds<WorldFrameHooks>(7));
+static_assert(Holds<WorldFrameHooks>(4));
 static_assert(Holds<MinimapServices>(1));
 static_assert(Holds<MapUnloadHooks>(4));
 static_assert(Holds<MapLoadHooks>(4));
 static_assert(Holds<StartSlotHooks>(1));
 static_assert(Holds<WorldGuiHooks>(4));
-static_assert(Holds<MapServices>(2));
+static_assert(Holds<MapServices>(1));
 static_assert(Holds<WorldServices>(4));
 static_assert(Holds<UnitCreationServices>(1));
 static_assert(Holds<AiTickCallees>(1));
@@ -104,10 +104,6 @@ std::vector<Entry> Entries() {
       {"gWorldFrameHooks.drawMarkupText", Set(gWorldFrameHooks.drawMarkupText), ""},
       {"gWorldFrameHooks.desktopPapers", Set(gWorldFrameHooks.desktopPapers), ""},
       {"gWorldFrameHooks.flaggedPaperOpen", Set(gWorldFrameHooks.flaggedPaperOpen), ""},
-      {"gWorldFrameHooks.testBuildCell", Set(gWorldFrameHooks.testBuildCell), "the strategic planner"},
-      {"gWorldFrameHooks.checkBuildSiteRules", Set(gWorldFrameHooks.checkBuildSiteRules), "the strategic planner"},
-      {"gWorldFrameHooks.buildSiteTouchesLand", Set(gWorldFrameHooks.buildSiteTouchesLand),
-       "the strategic planner"},
       {"gMinimapServices.drawReportMarks", Set(gMinimapServices.drawReportMarks), ""},
       {"gMapUnloadHooks.stopNetwork", Set(gMapUnloadHooks.stopNetwork), ""},
       {"gMapUnloadHooks.clearReports", Set(gMapUnloadHooks.clearReports), ""},
@@ -122,7 +118,6 @@ std::vector<Entry> Entries() {
       {"gWorldGuiHooks.imageSurface", Set(gWorldGuiHooks.imageSurface), ""},
       {"gWorldGuiHooks.freeImageList", Set(gWorldGuiHooks.freeImageList), ""},
       {"gWorldGuiHooks.loadDefaultSkins", Set(gWorldGuiHooks.loadDefaultSkins), ""},
-      {"gMapServices.testBuildCell", Set(gMapServices.testBuildCell), "the strategic planner"},
       {"gMapServices.showLoadingProgress", Set(gMapServices.showLoadingProgress), ""},
       {"gWorldServices.postReport", Set(gWorldServices.postReport), ""},
       {"gWorldServices.unitDestroyed", Set(gWorldServices.unitDestroyed), ""},
