@@ -90,6 +90,22 @@ public:
   bool Step(int32_t& budget, BuildingSiteTest test, const BuildingRequestContext& context, bool testOnly,
             bool skipFirstTest);
 
+  // What the planner asks of the request: its town; idle; searching, found or given up for the
+  // town; exactly this request; found, and where; and back to no request.
+  cTown* GetTown() const { return town; }
+  bool IsIdle() const { return state == 0; }
+  bool IsBusyWith(const cTown* requestTown) const { return state >= 1 && state <= 3 && town == requestTown; }
+  bool Matches(int32_t buildingType, const cPlayer* requestPlayer, const cTown* requestTown) const {
+    return type == buildingType && player == requestPlayer && town == requestTown;
+  }
+  bool HasFound() const { return state == 2; }
+  MapCoord GetResult() const { return foundSite; }
+  void Reset() {
+    type = 0;
+    foundSite = MapCoord();
+    state = 0;
+  }
+
   int32_t type = 0; // 0: no request
   MapCoord centre;
   // Each side of the current ring takes ring size - 1 steps; 1001 marks a walk off the map.
@@ -334,6 +350,16 @@ public:
   // grids; and the building area (one byte per 4 x 4 cells). The tick decays the first two.
   int32_t DamageDealtGrid[4096] = {};
   int32_t BlockCostGrid[4096] = {};
+  // The entry of the 8 x 8 block that holds the cell, the block's row and column clamped into the
+  // 64 x 64 grid (maps have up to 517 rows).
+  int32_t& GetBlockCostAt(MapCoord cell) { return BlockCostGrid[GridBlock(cell)]; }
+  int32_t& GetDamageDealtAt(MapCoord cell) { return DamageDealtGrid[GridBlock(cell)]; }
+  int32_t GetBlockCostAt(MapCoord cell) const { return BlockCostGrid[GridBlock(cell)]; }
+  int32_t GetDamageDealtAt(MapCoord cell) const { return DamageDealtGrid[GridBlock(cell)]; }
+  static size_t GridBlock(MapCoord cell) {
+    const auto block = [](int32_t c) { return static_cast<size_t>(c < 0 ? 0 : c / 8 > 63 ? 63 : c / 8); };
+    return block(cell.y) * 64 + block(cell.x);
+  }
   int32_t Grids32[4][1024] = {};
   uint8_t BuildAreaGrid[128][128] = {};
   std::unique_ptr<PersonTypeRecord[]> PersonTypeRecords;

@@ -91,8 +91,8 @@ int32_t SquareIndex(int32_t x, int32_t y, int32_t size, int32_t width) {
 }
 
 // The player's statistics grids.
-int32_t& DamageDealtAt(cPlayer& p, int32_t x, int32_t y) { return p.DamageDealtGrid[SquareIndex(x, y, 8, 64)]; }
-int32_t& DamageTakenAt(cPlayer& p, int32_t x, int32_t y) { return p.BlockCostGrid[SquareIndex(x, y, 8, 64)]; }
+int32_t& DamageDealtAt(cPlayer& p, int32_t x, int32_t y) { return p.GetDamageDealtAt({x, y}); }
+int32_t& DamageTakenAt(cPlayer& p, int32_t x, int32_t y) { return p.GetBlockCostAt({x, y}); }
 int32_t& SourceGrid(cPlayer& p, int32_t grid, int32_t x, int32_t y) {
   return p.Grids32[grid][SquareIndex(x, y, 16, 32)];
 }

@@ -1,6 +1,8 @@
 // The computer-player tick: seventeen steps in a fixed order, many of them behind interval
 // stamps, all inside the truncating-rounding guard.
 #include "ai/aitick.h"
+
+#include "ai/plannerhelpers.h"
 #include "ai/microops.h"
 #include "ai/typeratings.h"
 
@@ -19,6 +21,7 @@
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
 #include "ai/groupdispatch.h"
+#include "ai/plannerhelpers.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
 #include "utils/roundingguard.h"
@@ -39,10 +42,6 @@ constexpr int32_t kSeenPlayersRefreshAge = 20;
 cPlayer* PlayerAt(int32_t i) { return gGame.Players ? gGame.Players[i].Get() : nullptr; }
 cTown* TownAt(int32_t i) { return gGame.Towns ? gGame.Towns[i].Get() : nullptr; }
 
-// A player that this computer simulates.
-bool OfThisComputer(const cPlayer* player) {
-  return player != nullptr && static_cast<uint32_t>(player->ComputerId) == gLocalComputerId;
-}
 bool IsComputerPlayer(const cPlayer& player) { return player.Control.flag != 0; }
 
 void LowerCountdowns(cPlayer& player) {
@@ -72,7 +71,7 @@ void LowerCountdowns(cPlayer& player) {
 void DecayPlayerGrids() {
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
     cPlayer* player = PlayerAt(i);
-    if (!OfThisComputer(player) || player->InUse == 0)
+    if (!IsLocalComputerPlayer(player) || player->InUse == 0)
       continue;
     DecayDamageGrid(player->DamageDealtGrid, std::size(player->DamageDealtGrid));
     DecayDamageGrid(player->BlockCostGrid, std::size(player->BlockCostGrid));
@@ -82,7 +81,7 @@ void DecayPlayerGrids() {
 void ProbeBuildingSites() {
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
     cPlayer* player = PlayerAt(i);
-    if (!OfThisComputer(player) || player->InUse == 0)
+    if (!IsLocalComputerPlayer(player) || player->InUse == 0)
       continue;
     const int32_t state = player->PositionGenerator.state;
     if (state < 1 || state > 3)
@@ -112,7 +111,7 @@ void ScanPass() {
 void PlanForPlayers(uint32_t tick) {
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
     cPlayer* player = PlayerAt(i);
-    if (!OfThisComputer(player) || player->InUse == 0)
+    if (!IsLocalComputerPlayer(player) || player->InUse == 0)
       continue;
     LowerCountdowns(*player);
     if (IsComputerPlayer(*player)) {
@@ -146,7 +145,7 @@ void DriveGroups(uint32_t tick) {
     AiGroupPass();
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
     cPlayer* player = PlayerAt(i);
-    if (!OfThisComputer(player) || !IsComputerPlayer(*player))
+    if (!IsLocalComputerPlayer(player) || !IsComputerPlayer(*player))
       continue;
     uint32_t period = static_cast<uint32_t>(RuntimeRand() % 10 + 10);
     if (AiIntervalElapsed(tick, player->ClearAreaCheckStamp, period))
@@ -307,7 +306,7 @@ void AiTick(uint32_t tick) {
   if (gGame.AiEnabled != 0) {
     for (int32_t i = 1; i < gGame.PlayerCount; ++i) {
       cPlayer* player = PlayerAt(i);
-      if (OfThisComputer(player) && IsComputerPlayer(*player))
+      if (IsLocalComputerPlayer(player) && IsComputerPlayer(*player))
         LowerCountdowns(*player);
     }
     if (AiIntervalElapsed(tick, AiScanStamp, 40))

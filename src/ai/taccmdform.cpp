@@ -94,8 +94,7 @@ MapCoord cTacCmdForm::GetTargetPosition() {
       continue;
     const MapCoord cell{record.W2, record.W3};
     // The block of a cell the map file gave is clamped into the grid.
-    const uint32_t blockCost =
-        static_cast<uint32_t>(player.BlockCostGrid[AiBlock8(cell.y) * kAiBlocks8 + AiBlock8(cell.x)]);
+    const uint32_t blockCost = static_cast<uint32_t>(player.GetBlockCostAt(cell));
     const float cost = static_cast<float>(kBlockCostWeight * blockCost) +
                        static_cast<float>(SquaredGridDistance(cell, own));
     if (taken && !(cost < best - kPointMargin))
