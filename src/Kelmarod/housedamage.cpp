@@ -200,11 +200,11 @@ cShot* Fall(MapCoord cell, int32_t effect) {
 void CountLoss(cPlayer& owner) {
   const int32_t now = gGame.Timers.GameSecondClock;
   owner.lossAlarm = 0;
-  if (now < owner.lastLossTime || now - owner.lastLossTime > kStreakSeconds)
-    owner.lossStreak = 0;
+  if (now < owner.BuildingLossTime || now - owner.BuildingLossTime > kStreakSeconds)
+    owner.BuildingLossCount = 0;
   else
-    ++owner.lossStreak;
-  owner.lastLossTime = now;
+    ++owner.BuildingLossCount;
+  owner.BuildingLossTime = now;
 }
 
 // The soldiers inside the building (lifted, not flying, on its footprint) die with it.

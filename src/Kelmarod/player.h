@@ -135,8 +135,10 @@ private:
 struct ComputerPlayerState {
   void Reset();
 
-  int32_t moneyShares[5] = {};
-  int32_t resourceShares[5] = {};
+  // The budget accounts of money and raw material: repair, building, production, research and
+  // reserve.
+  int32_t MoneyAccounts[5] = {};
+  int32_t RawAccounts[5] = {};
   int32_t needs[4][2] = {}; // money, raw materials
   int32_t wordA = 1;
   uint8_t flagsA[6] = {};
@@ -398,10 +400,12 @@ public:
   int32_t DamageTaken = 0;
   int32_t SavedWord2 = 0;
   int32_t AiWordsD[2] = {};
-  float TuningA = 0.8f;
+  // The share of the player's groups that the planner wants on attack duty, and the factors of
+  // the wanted number of armed buildings per town.
+  float AttackShare = 0.8f;
   int32_t TuningInt = 0;
-  float TuningB = 0.1f;
-  float TuningC = 1.0f;
+  float ArmedBuildingDamping = 0.1f;
+  float ArmedBuildingRate = 1.0f;
   uint8_t ProductionBlock = 0;
   uint8_t Veto[3] = {};
   uint8_t LeftNetworkGame = 0;
@@ -412,8 +416,8 @@ public:
   // Kept by the explosion of the player's buildings: the alarm byte, the game-second time of the
   // last building lost and how many were lost in a row.
   uint8_t lossAlarm = 0;
-  int32_t lastLossTime = 0;
-  int32_t lossStreak = 0;
+  int32_t BuildingLossTime = 0;
+  int32_t BuildingLossCount = 0;
   std::string SavedText;
   // Rating to person type id over the available person types; equal ratings in insertion order.
   std::multimap<float, int32_t> PersonRanking;
@@ -432,18 +436,19 @@ public:
   // The heroes stored by name for the next level of a campaign; none until the hero code makes
   // the map.
   std::unique_ptr<NamedObjectMap> StoredHeroes;
-  // Computer-player words that the table setup resets.
-  int32_t AiWordK = 0;
+  // The strategic planner's pass to run at its next call: 0 military, 1 economy, 2 production;
+  // the table setup sets it to 1.
+  int32_t PlannerPass = 0;
   // The game-second time before which reserve groups may go out whatever the strength.
   int32_t EarliestAttackTime = 0;
   // The strategic planner's words that the tactical groups read: its military passes so far,
-  // the strength of the hostile soldiers and armed buildings and of its own idle groups, the
-  // share of its groups it wants on attack duty, and whether more than one hostile flyer exists.
+  // the strength of the hostile soldiers and armed buildings and of its own idle groups (not
+  // saved: every military pass measures them again), and whether more than one hostile flyer
+  // exists.
   int32_t PlannerRunCounter = 0;
   float HostileStrength = 0.0f;
   float HostileTowerStrength = 0.0f;
   float IdleGroupStrength = 0.0f;
-  float AttackShare = 0.8f;
   bool EnemyHasAir = false;
   // The last building the planner had created was a mine or a storehouse.
   bool MineOrStoreBuilt = false;

@@ -149,17 +149,17 @@ void cPlayer::SetupTables() {
   std::memset(Grids32, 0, sizeof(Grids32));
   std::memset(BuildAreaGrid, 0, sizeof(BuildAreaGrid));
   // Two of the computer player's budget words outlive the map start.
-  const int32_t keptMoneyShare = Ai.moneyShares[3];
-  const int32_t keptResourceShare = Ai.resourceShares[3];
+  const int32_t keptMoneyShare = Ai.MoneyAccounts[3];
+  const int32_t keptResourceShare = Ai.RawAccounts[3];
   Ai.Reset();
-  Ai.moneyShares[3] = keptMoneyShare;
-  Ai.resourceShares[3] = keptResourceShare;
+  Ai.MoneyAccounts[3] = keptMoneyShare;
+  Ai.RawAccounts[3] = keptResourceShare;
   AlarmLevel = 0;
   std::fill(std::begin(PlannerCountdowns), std::end(PlannerCountdowns), 0);
   StrategicStamp = GroupReviewStamp = ClearAreaCheckStamp = RankingStamp = 0;
   std::fill(std::begin(AiWordsD), std::end(AiWordsD), 0);
   BuildingSpellStamp = 0;
-  AiWordK = 1;
+  PlannerPass = 1;
   EarliestAttackTime = 432000;
   BuildingsChanged = 1;
   BuildingsChangedDistance = 0.0f;

@@ -153,15 +153,15 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializePair(WorkWords[0], WorkWords[1]);
   for (uint32_t* stamp : {&StrategicStamp, &GroupReviewStamp, &ClearAreaCheckStamp, &RankingStamp})
     archive.SerializeDword(*stamp);
-  archive.SerializeDword(AiWordK);
-  SerializeWords(archive, Ai.moneyShares);
-  SerializeWords(archive, Ai.resourceShares);
+  archive.SerializeDword(PlannerPass);
+  SerializeWords(archive, Ai.MoneyAccounts);
+  SerializeWords(archive, Ai.RawAccounts);
   SerializeWords(archive, Ai.wordsE);
   SerializeFlag(archive, Ai.flagsA[0]);
   SerializeFlag(archive, Ai.flagsA[1]);
   SerializeWords(archive, AiWordsE);
   // The same word again; on a load this second copy is the one that stays.
-  archive.SerializeDword(AiWordK);
+  archive.SerializeDword(PlannerPass);
   archive.SerializeDword(SavedWord2);
   for (int i = 2; i < 6; ++i)
     SerializeFlag(archive, Ai.flagsA[i]);
@@ -194,9 +194,9 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(MaskaRasyVerbovanychHrdinu);
   archive.SerializeDword(AlarmLevel);
   archive.SerializeDword(BuildingDefence);
-  archive.SerializeDword(TuningA);
-  archive.SerializeDword(TuningB);
-  archive.SerializeDword(TuningC);
+  archive.SerializeDword(AttackShare);
+  archive.SerializeDword(ArmedBuildingDamping);
+  archive.SerializeDword(ArmedBuildingRate);
   for (size_t k = 0; k < std::size(DamageDealtGrid); ++k) {
     archive.SerializeDword(DamageDealtGrid[k]);
     archive.SerializeDword(BlockCostGrid[k]);

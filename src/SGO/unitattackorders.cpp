@@ -360,7 +360,7 @@ bool AffordsRepair(const cUnit& unit, const cBuildingType& type) {
     return false;
   if (type.Cena_Surov != 0 && owner->Surovina == 0)
     return false;
-  return !(ComputerOwned(unit) && (owner->Ai.moneyShares[0] == 0 || owner->Ai.resourceShares[0] == 0));
+  return !(ComputerOwned(unit) && (owner->Ai.MoneyAccounts[0] == 0 || owner->Ai.RawAccounts[0] == 0));
 }
 
 // ---- order 25 --------------------------------------------------------------------------------
@@ -563,7 +563,7 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
       return GiveUp(unit, queue);
     const cPlayer* owner = unit.GetOwner();
     if (ComputerOwned(unit) && owner != nullptr && BuildingFinished(live, type) && live.damage != 0 &&
-        ((owner->Ai.moneyShares[0] < 1 && type->Cena != 0) || (owner->Ai.resourceShares[0] < 1 && type->Cena_Surov != 0)))
+        ((owner->Ai.MoneyAccounts[0] < 1 && type->Cena != 0) || (owner->Ai.RawAccounts[0] < 1 && type->Cena_Surov != 0)))
       return GiveUp(unit, queue);
   } else {
     const cTown* town = live.town;

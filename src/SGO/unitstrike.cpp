@@ -595,9 +595,9 @@ void WorkOnBuilding(cUnit& worker, cUnit& target, UnitMicroOp& record) {
         purse = std::max(static_cast<int32_t>(static_cast<float>(purse) - price), 0);
       };
       pay(owner->Penize, money);
-      pay(owner->Ai.moneyShares[0], money);
+      pay(owner->Ai.MoneyAccounts[0], money);
       pay(owner->Surovina, raw);
-      pay(owner->Ai.resourceShares[0], raw);
+      pay(owner->Ai.RawAccounts[0], raw);
     }
     cDamageInfo heal{4, &worker, nullptr, nullptr, -amount, DamageRule::ShotHit};
     target.TakeDamage(&heal);

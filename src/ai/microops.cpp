@@ -413,7 +413,7 @@ bool Repair(cUnit& unit, float engagement) {
     const HouseInfo& info = house->info[0];
     const bool damagedAndPaid = info.damage > 0 && owner != nullptr && !computer && owner->Penize > 100 &&
                                 owner->Surovina > 100;
-    const bool accounts = computer && owner->Ai.moneyShares[0] > 10 && owner->Ai.resourceShares[0] > 10;
+    const bool accounts = computer && owner->Ai.MoneyAccounts[0] > 10 && owner->Ai.RawAccounts[0] > 10;
     const bool unfinished = info.buildCounter < type->Doba;
     if (!damagedAndPaid && !accounts && !unfinished)
       continue;

@@ -425,13 +425,13 @@ TEST_F(HouseDamageTest, TheLossStreakAndItsTwoHours) {
   };
   const int32_t savedClock = gGame.Timers.GameSecondClock;
   for (const Case& c : cases) {
-    owner->lastLossTime = c.last;
-    owner->lossStreak = c.streak;
+    owner->BuildingLossTime = c.last;
+    owner->BuildingLossCount = c.streak;
     owner->lossAlarm = 1;
     gGame.Timers.GameSecondClock = c.now;
     Build().building->ExplodeBuilding();
-    EXPECT_EQ(owner->lossStreak, c.expected) << c.now;
-    EXPECT_EQ(owner->lastLossTime, c.now);
+    EXPECT_EQ(owner->BuildingLossCount, c.expected) << c.now;
+    EXPECT_EQ(owner->BuildingLossTime, c.now);
     EXPECT_EQ(owner->lossAlarm, 0);
   }
   gGame.Timers.GameSecondClock = savedClock;

@@ -34,9 +34,9 @@ TEST_F(PlayerRecordTest, ANewPlayerHoldsItsDefaults) {
             (std::vector<int32_t>{20, 10, 40, 20}));
   EXPECT_EQ(player->LastBuildingHit, -1);
   EXPECT_EQ(player->LastSoldierHit, -1);
-  EXPECT_FLOAT_EQ(player->TuningA, 0.8f);
-  EXPECT_FLOAT_EQ(player->TuningB, 0.1f);
-  EXPECT_FLOAT_EQ(player->TuningC, 1.0f);
+  EXPECT_FLOAT_EQ(player->AttackShare, 0.8f);
+  EXPECT_FLOAT_EQ(player->ArmedBuildingDamping, 0.1f);
+  EXPECT_FLOAT_EQ(player->ArmedBuildingRate, 1.0f);
   EXPECT_EQ(player->LimitA, 15);
   EXPECT_EQ(player->CounterPair[1], 16383);
   EXPECT_TRUE(player->ScriptVariables.empty()) << "no race, so no design variables";

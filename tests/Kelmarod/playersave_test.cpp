@@ -117,10 +117,10 @@ struct PlayerSaveTest : PlayerTablesTest {
     p->PlannerCountdowns[0] = 16, p->PlannerCountdowns[1] = 17;
     p->WorkWords[0] = 18, p->WorkWords[1] = 19;
     p->StrategicStamp = 20, p->GroupReviewStamp = 21, p->ClearAreaCheckStamp = 22, p->RankingStamp = 23;
-    p->AiWordK = 24;
+    p->PlannerPass = 24;
     for (int i = 0; i < 5; ++i) {
-      p->Ai.moneyShares[i] = 100 + i;
-      p->Ai.resourceShares[i] = 105 + i;
+      p->Ai.MoneyAccounts[i] = 100 + i;
+      p->Ai.RawAccounts[i] = 105 + i;
     }
     for (int i = 0; i < 6; ++i)
       p->Ai.wordsE[i] = 110 + i;
@@ -373,7 +373,7 @@ TEST_F(PlayerSaveTest, TheSecondCopyOfTheRepeatedWordWinsAndRaceNumbersMayNameNo
   form.Item("item17") = I32(99);
   cRefPtr<cPlayer> player = AdoptRef(new cPlayer);
   ASSERT_EQ(Load(form.Join(), *player), 1);
-  EXPECT_EQ(player->AiWordK, 24);
+  EXPECT_EQ(player->PlannerPass, 24);
 
   for (int32_t number : {0, 50, -4}) {
     form.Item("race") = I32(number);

@@ -337,8 +337,8 @@ TEST_F(StrikeTest, TheStrikeHitsAtItsFrameAndWorkRepairsBuildsOrHeals) {
   cPlayer& owner = *gGame.Players[1];
   owner.Penize = 50;
   owner.Surovina = 5;
-  owner.Ai.moneyShares[0] = 1000;
-  owner.Ai.resourceShares[0] = 1000;
+  owner.Ai.MoneyAccounts[0] = 1000;
+  owner.Ai.RawAccounts[0] = 1000;
   attacker.SetMicroOpNow(8, Slot(house), 0x200 | 1, 0);
   Run(attacker);
   EXPECT_EQ(owner.Penize, 50);
@@ -350,9 +350,9 @@ TEST_F(StrikeTest, TheStrikeHitsAtItsFrameAndWorkRepairsBuildsOrHeals) {
   Run(attacker);
   // (600 x 60 / 600) / 2 = 30 points: 30 / 600 of the price x 0.7 = 35 money, 17.5 resources.
   EXPECT_EQ(owner.Penize, 15);
-  EXPECT_EQ(owner.Ai.moneyShares[0], 965);
+  EXPECT_EQ(owner.Ai.MoneyAccounts[0], 965);
   EXPECT_EQ(owner.Surovina, 0) << "never below 0";
-  EXPECT_EQ(owner.Ai.resourceShares[0], 982);
+  EXPECT_EQ(owner.Ai.RawAccounts[0], 982);
 
   // A building without hit points yet is mended for nothing (no division by its 0 maximum).
   live.maxHitPoints = 0;

@@ -584,7 +584,7 @@ TEST(MicroOps, WorkersRepairImportantMachinesFirstAndTheRacesWorkerNever) {
     nearMachine.soldier->CurrentProps.properties[2] = 100;
     cUnit& house = scene.Building(30, {44, 44}, 1);
     house.building->buildingType->Doba = 0;
-    gGame.Players[kOwn]->Ai.moneyShares[0] = gGame.Players[kOwn]->Ai.resourceShares[0] = 11;
+    gGame.Players[kOwn]->Ai.MoneyAccounts[0] = gGame.Players[kOwn]->Ai.RawAccounts[0] = 11;
     worker.orders.Clear();
     PassNow(worker);
     scene.Tick();
@@ -835,7 +835,7 @@ TEST(MicroOps, APrimaryTargetSetOfAlliesFillsTheFriendListNoFurther) {
 // tick, each unit whose order changed holds at most one new order.
 TEST(MicroOps, NoPassGivesMoreThanOneOrderInALongMixedRun) {
   Scene scene;
-  gGame.Players[kOwn]->Ai.moneyShares[0] = gGame.Players[kOwn]->Ai.resourceShares[0] = 50;
+  gGame.Players[kOwn]->Ai.MoneyAccounts[0] = gGame.Players[kOwn]->Ai.RawAccounts[0] = 50;
   const int32_t types[] = {kMelee, kArcher, kFlyer, kWorker, kMachine, 19};
   // The unit pass steps the soldiers shown by a unit picture.
   sObjectDefinition& picture = scene.world.map.Define(900, 3, false);
