@@ -139,7 +139,9 @@ struct ComputerPlayerState {
   // reserve.
   int32_t MoneyAccounts[5] = {};
   int32_t RawAccounts[5] = {};
-  int32_t needs[4][2] = {}; // money, raw materials
+  // What each purpose wants next, money and raw material: building, repair, production and
+  // research (the rows of the kNeed constants).
+  int32_t needs[4][2] = {};
   int32_t wordA = 1;
   uint8_t flagsA[6] = {};
   int32_t wordsB[4] = {};
@@ -439,6 +441,21 @@ public:
   // The strategic planner's pass to run at its next call: 0 military, 1 economy, 2 production;
   // the table setup sets it to 1.
   int32_t PlannerPass = 0;
+  // The budget's inputs (not saved yet): the player's first day (game seconds; start 0 until
+  // the first budget), the countdown of recorded attacks, buildings lost in quick succession,
+  // the money and raw-material mines standing and finished, the one-time re-divisions for a
+  // missing mine, the damage the player's buildings took that the budget still spends, and the
+  // time of the last hero hired.
+  int32_t EarlyPeriodStart = 0;
+  int32_t EarlyPeriodEnd = 0;
+  int32_t ThreatCountdown = 0;
+  bool HeavyLossFlag = false;
+  bool HasMine[2] = {};
+  bool HasFinishedMine[2] = {};
+  bool MoneySplitDone = false;
+  bool RawSplitDone = false;
+  int32_t BuildingDamageTaken = 0;
+  int32_t LastHeroHireTime = -1;
   // The game-second time before which reserve groups may go out whatever the strength.
   int32_t EarliestAttackTime = 0;
   // The strategic planner's words that the tactical groups read: its military passes so far,

@@ -456,6 +456,7 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
         AddWrapping(SourceGrid(*owner, kAirTaken, cellX, cellY), amount);
       owner->LastBuildingHit = static_cast<int32_t>(GameTimeMs());
       AddWrapping(owner->DamageTaken, amount);
+      AddWrapping(owner->BuildingDamageTaken, amount);
     }
 
     if (gSyncLog.RecordBool(kSyncSource, 4234, attackerAlive ? 1 : 0)) {

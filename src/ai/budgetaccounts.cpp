@@ -1,6 +1,12 @@
 #include "ai/budgetaccounts.h"
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "ai/exactproduct.h"
+#include "ai/tacticalgroup.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -85,4 +91,160 @@ void DeductWithCarry(int32_t* amount, int32_t* deficit, int32_t n) {
     return;
   }
   *amount = Wrap(int64_t{*amount} - n);
+}
+
+namespace {
+
+constexpr int32_t kEarlyPeriodSeconds = 86400;
+
+using Shares = float[5];
+
+void SetShares(Shares& s, float repair, float building, float production, float research, float reserve) {
+  s[kAccountRepair] = repair;
+  s[kAccountBuilding] = building;
+  s[kAccountProduction] = production;
+  s[kAccountResearch] = research;
+  s[kAccountReserve] = reserve;
+}
+
+// Accounts below 0 (but research, which may run a deficit) start again from 0.
+void ClearNegative(int32_t (&a)[5]) {
+  if (a[kAccountRepair] < 0 || a[kAccountBuilding] < 0 || a[kAccountProduction] < 0 || a[kAccountReserve] < 0)
+    a[kAccountRepair] = a[kAccountBuilding] = a[kAccountProduction] = a[kAccountReserve] = 0;
+}
+
+// Each account capped in turn, the other four passed in the accounts' order.
+void CapAll(int32_t (&a)[5], Shares& s, const int32_t (&caps)[5]) {
+  for (int k = 0; k < 5; ++k) {
+    int others[4];
+    int n = 0;
+    for (int j = 0; j < 5; ++j)
+      if (j != k)
+        others[n++] = j;
+    CapAccount(caps[k], &a[k], &s[k], &a[others[0]], &s[others[0]], &a[others[1]], &s[others[1]], &a[others[2]],
+               &s[others[2]], &a[others[3]], &s[others[3]]);
+  }
+}
+
+void Spread(int32_t total, int32_t (&a)[5], const Shares& s) {
+  SpreadSurplus(total, &a[kAccountBuilding], s[kAccountBuilding], &a[kAccountRepair], s[kAccountRepair],
+                &a[kAccountProduction], s[kAccountProduction], &a[kAccountResearch], s[kAccountResearch],
+                &a[kAccountReserve]);
+}
+
+// One unit from research, or else from building, to production; false when both are empty.
+bool MoveToProduction(int32_t (&a)[5]) {
+  for (int from : {kAccountResearch, kAccountBuilding})
+    if (a[from] != 0) {
+      --a[from];
+      ++a[kAccountProduction];
+      return true;
+    }
+  return false;
+}
+
+} // namespace
+
+void RunBudgetPass(cPlayer& player) {
+  const int32_t now = gGame.Timers.GameSecondClock;
+  int32_t(&money)[5] = player.Ai.MoneyAccounts;
+  int32_t(&raw)[5] = player.Ai.RawAccounts;
+  int32_t(&needs)[4][2] = player.Ai.needs;
+
+  if (player.EarlyPeriodStart == 0) {
+    player.EarlyPeriodStart = now;
+    player.EarlyPeriodEnd = now + kEarlyPeriodSeconds;
+    player.LastHeroHireTime = now;
+  }
+  const bool early = player.EarlyPeriodStart <= now && now <= player.EarlyPeriodEnd;
+  const bool strictlyEarly = player.EarlyPeriodStart < now && now < player.EarlyPeriodEnd;
+  ClearNegative(money);
+  ClearNegative(raw);
+
+  // Under threat with hardly any soldiers in groups, building and repairs wait.
+  bool threatened = false;
+  if (player.ThreatCountdown > 0) {
+    size_t members = 0;
+    for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups)
+      if (group && group->player == &player)
+        members += group->members.size();
+    if (members <= 3) {
+      threatened = true;
+      for (int kind : {0, 1}) {
+        needs[kNeedBuilding][kind] = std::min(needs[kNeedBuilding][kind], 300);
+        needs[kNeedRepair][kind] = std::min(needs[kNeedRepair][kind], 50);
+      }
+    }
+  }
+
+  Shares s{};
+  SetShares(s, 0.1f, 0.25f, 0.45f, 0.18f, 0.02f);
+  if (needs[kNeedBuilding][0] > 1200) {
+    s[kAccountBuilding] = 0.15f;
+    s[kAccountProduction] = 0.55f;
+  }
+  if (needs[kNeedResearch][0] > 200 && s[kAccountBuilding] >= 0.1f) {
+    s[kAccountResearch] = 0.28f;
+    s[kAccountBuilding] -= 0.1f;
+  }
+  if (early)
+    SetShares(s, 0.0f, 0.2f, 0.8f, 0.0f, 0.0f);
+  // Race 3 also needs the raw-material mine, which only it works.
+  const bool noRawMine = !player.HasMine[1] || (!player.HasFinishedMine[1] && needs[kNeedBuilding][0] != 0);
+  if (player.Race != nullptr && player.Race->Id == 3 && noRawMine && money[kAccountBuilding] < 50) {
+    SetShares(s, 0.05f, 0.5f, 0.33f, 0.02f, 0.1f);
+    if (strictlyEarly) {
+      s[kAccountBuilding] = 0.6f;
+      s[kAccountReserve] = 0.0f;
+    }
+    if (!player.MoneySplitDone)
+      RedistributeAccounts(&money[kAccountBuilding], s[kAccountBuilding], &money[kAccountRepair], 0.05f,
+                           &money[kAccountProduction], 0.33f, &money[kAccountResearch]);
+    player.MoneySplitDone = true;
+  } else {
+    player.MoneySplitDone = false;
+  }
+  if (player.HeavyLossFlag)
+    SetShares(s, 0.05f, 0.0f, 0.85f, 0.0f, 0.1f);
+  const int32_t moneyCaps[5] = {needs[kNeedRepair][0], needs[kNeedBuilding][0], needs[kNeedProduction][0],
+                                early ? 0 : needs[kNeedResearch][0], early || threatened ? 0 : 200};
+  CapAll(money, s, moneyCaps);
+  Spread(player.Penize, money, s);
+
+  SetShares(s, 0.15f, 0.45f, 0.2f, 0.15f, 0.05f);
+  if (needs[kNeedBuilding][0] > 1200) {
+    s[kAccountBuilding] = 0.35f;
+    s[kAccountProduction] = 0.3f;
+  }
+  if (early)
+    SetShares(s, 0.0f, 0.2f, 0.8f, 0.0f, 0.0f);
+  const bool noMoneyMine = !player.HasMine[0] || (!player.HasFinishedMine[0] && needs[kNeedBuilding][1] != 0);
+  if (noMoneyMine && raw[kAccountBuilding] < 50) {
+    SetShares(s, 0.03f, 0.5f, 0.35f, 0.02f, 0.1f);
+    if (strictlyEarly) {
+      s[kAccountBuilding] = 0.6f;
+      s[kAccountReserve] = 0.0f;
+    }
+    if (!player.RawSplitDone)
+      RedistributeAccounts(&raw[kAccountBuilding], s[kAccountBuilding], &raw[kAccountRepair], 0.03f,
+                           &raw[kAccountProduction], 0.35f, &raw[kAccountResearch]);
+    player.RawSplitDone = true;
+  } else {
+    player.RawSplitDone = false;
+  }
+  if (player.HeavyLossFlag)
+    SetShares(s, 0.05f, 0.0f, 0.85f, 0.0f, 0.1f);
+  const int32_t rawCaps[5] = {needs[kNeedRepair][1], needs[kNeedBuilding][1], needs[kNeedProduction][1],
+                              early ? 0 : needs[kNeedResearch][1],
+                              early || threatened || player.HeavyLossFlag ? 0 : 200};
+  CapAll(raw, s, rawCaps);
+  Spread(player.Surovina, raw, s);
+
+  while (player.BuildingDamageTaken > 2) {
+    const bool movedMoney = MoveToProduction(money);
+    const bool movedRaw = MoveToProduction(raw);
+    if (!movedMoney && !movedRaw)
+      break;
+    player.BuildingDamageTaken -= 2;
+  }
 }

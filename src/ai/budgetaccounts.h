@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+class cPlayer;
+
+// The accounts, in this order, of money and of raw material alike.
+enum : int { kAccountRepair, kAccountBuilding, kAccountProduction, kAccountResearch, kAccountReserve };
+// The rows of the needs.
+enum : int { kNeedBuilding, kNeedRepair, kNeedProduction, kNeedResearch };
+
 // T := a1 + a2 + a3 + a4; nothing changes when T is 0. Otherwise a1, a2 and a3 take their
 // shares of T and a4 the rest.
 void RedistributeAccounts(int32_t* a1, float s1, int32_t* a2, float s2, int32_t* a3, float s3, int32_t* a4);
@@ -26,3 +33,9 @@ void SpreadSurplus(int32_t total, int32_t* a1, float s1, int32_t* a2, float s2, 
 // Takes n from the amount; what the amount lacks of n is taken from the deficit instead, which
 // may go below 0, and the amount is left at 0.
 void DeductWithCarry(int32_t* amount, int32_t* deficit, int32_t n);
+
+// The budget that every economy and production pass starts with: the shares of the situation
+// (the default, the first day, a missing mine, heavy losses), the accounts capped at their needs
+// with the excess flowing to the others, both purses spread over the accounts, and the damage the
+// player's buildings took moving funds from research and building to production.
+void RunBudgetPass(cPlayer& player);
