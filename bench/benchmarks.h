@@ -16,7 +16,7 @@ int RunChurnMemory(const std::string& backend);
 
 // The 15 clients of the network step benchmark ("ours:PORT" the program's clients, "relay:PORT"
 // bare transport clients) answering a host's 2,000 ticks. Answers the process exit code.
-int RunNetStepClients(const std::string& spec);
+int RunNetStepClients(const std::string& modeAndPort);
 
 // The directory the benchmarks write their files in (the start directory of the process).
 const std::string& WorkDirectory();

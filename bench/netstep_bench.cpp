@@ -568,10 +568,10 @@ BENCHMARK(BM_NetStepRelay)->Unit(benchmark::kMillisecond)->Iterations(1)->UseMan
 
 } // namespace
 
-int RunNetStepClients(const std::string& spec) {
-  const size_t colon = spec.find(':');
-  const std::string mode = spec.substr(0, colon);
-  const int port = colon == std::string::npos ? 0 : std::atoi(spec.c_str() + colon + 1);
+int RunNetStepClients(const std::string& modeAndPort) {
+  const size_t colon = modeAndPort.find(':');
+  const std::string mode = modeAndPort.substr(0, colon);
+  const int port = colon == std::string::npos ? 0 : std::atoi(modeAndPort.c_str() + colon + 1);
   if (port <= 0 || port > 65535)
     return 2;
   if (mode == "ours")

@@ -79,8 +79,8 @@ template <typename T> cRefPtr<T> ReadObject(SerialArchive& archive, bool (*allow
 
 void WriteObject(SerialArchive& archive, cSerializable* object) { archive.SerializeObjectPtr(object); }
 
-void WriteSpec(SerialArchive& archive, NetObjectSpec* spec) {
-  WriteObject(archive, spec != nullptr ? &spec->Persistent() : nullptr);
+void WriteRequestObject(SerialArchive& archive, NetObjectSpec* object) {
+  WriteObject(archive, object != nullptr ? &object->Persistent() : nullptr);
 }
 
 // The outgoing tick message as an archive's file: the bytes go where the world's message buffer
@@ -170,8 +170,8 @@ void NOC::Serialize(SerialArchive& archive) {
   archive.SerializeDword(computerId);
   archive.SerializeDword(tick);
   if (!archive.IsLoading()) {
-    WriteSpec(archive, creator.Get());
-    WriteSpec(archive, callback.Get());
+    WriteRequestObject(archive, creator.Get());
+    WriteRequestObject(archive, callback.Get());
     return;
   }
   cRefPtr<NetObjectSpec> readCreator = ReadObject<NetObjectSpec>(archive, IsCreatorClass);

@@ -206,8 +206,8 @@ TEST_F(NetCreationBlockTest, EveryClassComesBackFromTheBlockAndTheGameStreamAsIt
   SavedGamePrototypes prototypes;
   std::vector<cRefPtr<NetObjectSpec>> all = creators;
   all.insert(all.end(), callbacks.begin(), callbacks.end());
-  for (const cRefPtr<NetObjectSpec>& spec : all) {
-    cSerializable* object = &spec->Persistent();
+  for (const cRefPtr<NetObjectSpec>& request : all) {
+    cSerializable* object = &request->Persistent();
     const std::string bytes = runner.Save([&](SerialArchive& a) { a.SerializeObjectPtr(object); });
     cSerializable* loaded = nullptr;
     ASSERT_EQ(runner.Load(bytes, {},
@@ -216,9 +216,9 @@ TEST_F(NetCreationBlockTest, EveryClassComesBackFromTheBlockAndTheGameStreamAsIt
                             a.SerializeObjectPtr(loaded);
                           }),
               1)
-        << spec->GetTypeName();
+        << request->GetTypeName();
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObjectPtr(loaded); }), bytes) << spec->GetTypeName();
+    EXPECT_EQ(runner.Save([&](SerialArchive& a) { a.SerializeObjectPtr(loaded); }), bytes) << request->GetTypeName();
     loaded->DestroyInstance(loaded);
   }
   gGame.TacticalGroups.clear();

@@ -84,7 +84,7 @@ protected:
   static std::string Orders(int32_t slot);
   // The live shots of the world by definition and cell.
   static std::string Shots();
-  // The network creations waiting, by the spec's class name.
+  // The network creations waiting, by the requested object's class name.
   static std::string PendingCreations();
   // The names of the loaded sounds that are playing now (the sound runs on the capture output).
   static std::vector<std::string> SoundsPlaying();
