@@ -186,15 +186,11 @@ void BM_WaterGridsQueueReference(benchmark::State& state) {
   }
 }
 
-int32_t BlockWater(int32_t x, int32_t y, int32_t, int32_t, int32_t&, int32_t) {
-  return IsWater(gWorld.mapa.Cell(x, y).terrainType) ? 3 : 0;
-}
-
 void BM_RebuildBuildingAreaGrid(benchmark::State& state) {
   GlobalStateScope scope(state);
   WorldScope world;
+  // The site rule refuses the lake's cells (and the margins) for a land building.
   FillWorldMap(kGridHeight);
-  gMapServices.testBuildCell = &BlockWater;
   for (auto _ : state) {
     gWorld.mapa.RebuildBuildingAreaGrid();
     benchmark::DoNotOptimize(gWorld.mapa.BuildAreaGrid.get());

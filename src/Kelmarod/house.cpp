@@ -351,7 +351,7 @@ int32_t MineThing(const cUnit* unit) {
     return 0;
   const cHouse& house = *unit->building;
   const cBuildingType* type = house.buildingType;
-  if (type == nullptr || house.info[0].damage >= house.info[0].maxHitPoints || (type->SpecialFlags & 3u) == 0)
+  if (type == nullptr || house.info[0].damage >= house.info[0].maxHitPoints || !type->IsMine())
     return 0;
   return (type->SpecialFlags & 2u) != 0 ? 233 : 232;
 }

@@ -8,6 +8,7 @@
 #include "Kelmarod/propertymap.h"
 #include "SGO/mapcoord.h"
 #include "SGO/unithandle.h"
+#include "ai/aistate.h"
 #include "ai/tacinfo.h"
 #include "scripting/bodkable.h"
 #include "utils/serializable.h"
@@ -361,8 +362,7 @@ public:
   int32_t GetBlockCostAt(MapCoord cell) const { return BlockCostGrid[GridBlock(cell)]; }
   int32_t GetDamageDealtAt(MapCoord cell) const { return DamageDealtGrid[GridBlock(cell)]; }
   static size_t GridBlock(MapCoord cell) {
-    const auto block = [](int32_t c) { return static_cast<size_t>(c < 0 ? 0 : c / 8 > 63 ? 63 : c / 8); };
-    return block(cell.y) * 64 + block(cell.x);
+    return static_cast<size_t>(AiBlock8(cell.y)) * kAiBlocks8 + static_cast<size_t>(AiBlock8(cell.x));
   }
   int32_t Grids32[4][1024] = {};
   uint8_t BuildAreaGrid[128][128] = {};

@@ -33,10 +33,16 @@ struct cRaceType {
 };
 
 // One building type, a row of "DATA/building.dbf".
+// The mine bits of a building type's flags: the mine stands on the first or the second kind of
+// deposit.
+inline constexpr uint32_t kMineOnFirstDeposit = 1;
+inline constexpr uint32_t kMineOnSecondDeposit = 2;
+
 class cBuildingType : public ScriptAutomaticBodkable {
 public:
   int32_t Id = 0;
   uint32_t SpecialFlags = 0; // bit 0 for 43, 53, 90, 123, 140, 141, 144; bit 1 for 92 and 95
+  bool IsMine() const { return (SpecialFlags & (kMineOnFirstDeposit | kMineOnSecondDeposit)) != 0; }
   std::string Name;
   std::string HintPost;
   std::string ShortName;

@@ -361,7 +361,7 @@ int32_t cUpgradeType::NativeResearch(ScriptCallContext* context, ScriptConstant*
   }
   // Any kind other than a number or a text counts as 1; only a live building researches.
   const int32_t id = ReadIntegerArg(values[0], 1);
-  cUnit* building = id >= 1 && id < cObjekty::kFirstProbeSlot ? &gWorld.objekty.units[id] : nullptr;
+  cUnit* building = gWorld.objekty.UnitInSlot(id);
   if (building == nullptr || !building->IsAlive() || building->building == nullptr) {
     result->AssignInt(0);
     return 0;

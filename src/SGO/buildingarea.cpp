@@ -163,8 +163,9 @@ void cMapa::RebuildBuildingAreaGrid() {
       return grid[static_cast<size_t>(p) * qSize + q];
     };
     bool any = false;
-    for (int32_t y = 0; y < H; ++y)
-      for (int32_t x = 0; x < W; ++x) {
+    // Column by column, as the cells lie in memory.
+    for (int32_t x = 0; x < W; ++x)
+      for (int32_t y = 0; y < H; ++y) {
         if (TestBuildCell(*this, x, y, 0, nullptr, nullptr,
                           kSiteIgnoreSoldiers | kSiteSkipUncovered | kSiteComputerMayCover) != 3)
           continue;

@@ -131,7 +131,7 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
   const MapCoord north = Moved(east, kDirNW, w);
 
   // 5. A mine takes the deposit it stands on.
-  const bool mine = (row->SpecialFlags & 3u) != 0;
+  const bool mine = row->IsMine();
   house.mineRecord = 0;
   if (mine) {
     if (const int32_t record = FindMineRecord(centre)) {

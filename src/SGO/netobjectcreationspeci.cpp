@@ -134,7 +134,7 @@ void NHF::OnCreated(bool isLocal, cUnit* unit) {
   cGameOvl& overlay = gGame.Overlay;
   const bool append = QueueKeyDown();
   for (int32_t slot : std::vector<int32_t>(overlay.Selection)) {
-    cUnit* worker = slot > 0 && slot < cObjekty::kFirstProbeSlot ? &gWorld.objekty.units[slot] : nullptr;
+    cUnit* worker = gWorld.objekty.UnitInSlot(slot);
     if (worker != nullptr && worker->IsAlive() && worker->GetOwner() == owner && IsBuilder(*worker))
       cGame::OrderAttackBuilding(worker, unit, 1, 0x200, append, true);
   }

@@ -103,6 +103,9 @@ struct cObjekty {
   void RemoveAllUnits();
   // Releases the definitions 1 to 9999, then removes all units (shutdown).
   void Release();
+  // The unit record of a map unit's slot (1 to 999); none for any other number, which names no
+  // unit of the map (0, the probes' slots, a cell's stray occupant number).
+  cUnit* UnitInSlot(int32_t slot) { return slot >= 1 && slot < kFirstProbeSlot ? &units[slot] : nullptr; }
 
   sObjectDefinition definitions[kDefinitions];
   std::set<int32_t> unitIds;

@@ -145,7 +145,7 @@ void NHL::OnCreated(bool isLocal, cUnit* unit) {
   const cUnit* house = building.Get();
   if (mixedFlag != 0 && house != nullptr && house->building != nullptr) {
     const cBuildingType* type = house->building->buildingType;
-    const bool mine = type != nullptr && (type->Id == kOwnDepositType || (type->SpecialFlags & 3u) != 0);
+    const bool mine = type != nullptr && (type->Id == kOwnDepositType || type->IsMine());
     const bool console = gGame.ConsolePlayer != nullptr && unit->GetOwner() == gGame.ConsolePlayer;
     unit->soldier->Work.Set(house->cellX, house->cellY, mine ? kWorkInMine : kWorkAtBuilding, console);
   }

@@ -19,11 +19,7 @@ namespace {
 
 // Unit ids of lists and cell occupants run from 1 to 999; the 14-bit occupant field can hold up to
 // 8191, which names no unit.
-constexpr int32_t kLastUnitId = cObjekty::kFirstProbeSlot - 1;
-
-cUnit* UnitOfId(int32_t id) {
-  return id >= 1 && id <= kLastUnitId ? &gWorld.objekty.units[id] : nullptr;
-}
+cUnit* UnitOfId(int32_t id) { return gWorld.objekty.UnitInSlot(id); }
 
 // The map's terrain kinds that no unit crosses (swamp) and the two waters.
 bool IsSwampOrWater(const MapCell& cell) {
@@ -216,12 +212,6 @@ bool IsNearOwnBuilding(int32_t x, int32_t y, int32_t playerIndex) {
   return false;
 }
 
-namespace {
-
-bool IsMineRow(const cBuildingType* row) { return row != nullptr && (row->SpecialFlags & 3u) != 0; }
-
-} // namespace
-
 int32_t TestBuildCell(int32_t x, int32_t y, int32_t type, const cPlayer* owner, cUnit** occupant, int32_t flags) {
   return TestBuildCell(gWorld.mapa, x, y, type, owner, occupant, flags);
 }
@@ -265,9 +255,9 @@ int32_t TestBuildCell(const cMapa& map, int32_t x, int32_t y, int32_t type, cons
       return 3;
     }
   }
-  if (row != nullptr && (row->SpecialFlags & 1u) != 0)
+  if (row != nullptr && (row->SpecialFlags & kMineOnFirstDeposit) != 0)
     return unit == nullptr && thing == 232 ? 0 : 3;
-  if (row != nullptr && (row->SpecialFlags & 2u) != 0)
+  if (row != nullptr && (row->SpecialFlags & kMineOnSecondDeposit) != 0)
     return unit == nullptr && thing == 233 ? 0 : 3;
   if (thing == 0)
     return 0;
@@ -312,7 +302,7 @@ cTown* CheckBuildSiteRules(int32_t x, int32_t y, int32_t type, const cPlayer* pl
   if (player == nullptr)
     player = gGame.ConsolePlayer;
   const cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, type);
-  const bool mine = IsMineRow(row);
+  const bool mine = row != nullptr && row->IsMine();
   const BuildingFootprint f = FootprintOfType(x, y, type);
   cTown* result = nullptr;
   float best = 0.0f;

@@ -125,7 +125,7 @@ struct EntryLook {
 
 // A building of a mine type (type flag bit 0 or 1).
 bool IsMineBuilding(const cHouse& house) {
-  return house.buildingType != nullptr && (house.buildingType->SpecialFlags & 3u) != 0;
+  return house.buildingType != nullptr && house.buildingType->IsMine();
 }
 
 void ApplyWindows(const cUnit& unit, EntryLook& look) {

@@ -341,7 +341,7 @@ void SGO::DrawPlacementPreview() {
   if (row == nullptr)
     return;
   const auto footprintOf = [&](const cBuildingType& r, int32_t& w, int32_t& h) {
-    const bool fixed = (r.SpecialFlags & 3u) != 0;
+    const bool fixed = r.IsMine();
     w = fixed ? 8 : ovl.PlacementValues[0];
     h = fixed ? 8 : ovl.PlacementValues[1];
   };
@@ -381,7 +381,7 @@ void SGO::DrawPlacementPreview() {
         }
         if (row->Id_B_Nex != 0 && FindTownHouse(town, row->Id_B_Nex, false, false) != nullptr)
           placeable = false;
-        if ((row->SpecialFlags & 3u) == 0) {
+        if (!row->IsMine()) {
           footprintOf(*row, w, h);
           start = startOf(w, h);
         }

@@ -28,21 +28,15 @@ namespace {
 
 constexpr int32_t kOrderStepAway = 26;
 
-// The unit standing on a cell of the map (slots 1 to 999), else none.
+// The unit standing on a cell of the map, else none.
 cUnit* UnitOnCell(const cMapa& map, int32_t x, int32_t y) {
-  const int32_t id = std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant));
-  return id >= 1 && id < cObjekty::kFirstProbeSlot ? &gWorld.objekty.units[id] : nullptr;
+  return gWorld.objekty.UnitInSlot(std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)));
 }
 
 MapCoord UnitCell(const cUnit& unit) {
   if (unit.building != nullptr)
     return {unit.building->position[0], unit.building->position[1]};
   return {unit.cellX, unit.cellY};
-}
-
-const cPlayer* BuildingOwner(const cUnit& unit) {
-  const cTown* town = unit.building != nullptr ? unit.building->info[0].town : nullptr;
-  return town != nullptr ? town->OwnerPlayer : nullptr;
 }
 
 bool IsOwnSoldier(const cUnit& unit, const cPlayer* player) {
@@ -77,14 +71,12 @@ int32_t SumHostileStrengthInSquare(int32_t x, int32_t y, float radius, const cPl
       if (!map.IsInnerArea(cx, cy))
         continue;
       const cUnit* unit = UnitOnCell(map, cx, cy);
-      if (unit == nullptr)
+      if (unit == nullptr || gGame.GetRelationToUnit(player, unit) != kRelationHostile)
         continue;
       if (unit->soldier != nullptr) {
-        if (gGame.GetRelation(player, unit->soldier->OwnerPlayer) == kRelationHostile)
-          sum += static_cast<uint32_t>(unit->soldier->CurrentProps.properties[0]) +
-                 static_cast<uint32_t>(unit->soldier->CurrentProps.properties[16]);
-      } else if (unit->building != nullptr && IsArmed(*unit, true) &&
-                 gGame.GetRelation(player, BuildingOwner(*unit)) == kRelationHostile) {
+        sum += static_cast<uint32_t>(unit->soldier->CurrentProps.properties[0]) +
+               static_cast<uint32_t>(unit->soldier->CurrentProps.properties[16]);
+      } else if (unit->building != nullptr && IsArmed(*unit, true)) {
         const cBuildingType* type = unit->building->buildingType;
         sum += static_cast<uint32_t>(type != nullptr ? type->UtoC : 0);
       }
@@ -129,8 +121,9 @@ int32_t ClearBuildSite(int32_t x, int32_t y, int32_t buildingType, const cPlayer
       const int32_t code = TestBuildCell(cell.x, cell.y, buildingType, player, &occupant, kSiteSkipUncovered);
       if (code == 3)
         return 1;
+      // The rule answers 4 only for a soldier of the player; anybody else's blocks the cell.
       if (code == 4 && occupant != nullptr) {
-        if (!IsOwnSoldier(*occupant, player) || occupant->orders.HasCommands())
+        if (occupant->orders.HasCommands())
           return 2;
         inTheWay.push_back(occupant);
       }
@@ -175,11 +168,8 @@ bool IsCellReachableFromTown(MapCoord cell, const cTown* town) {
   const cUnit* reference = town->TownHall.Get();
   if (reference == nullptr || !reference->IsAlive() || reference->building == nullptr) {
     reference = nullptr;
-    if (!town->Houses.empty()) {
-      const int32_t slot = *town->Houses.begin();
-      if (slot >= 1 && slot < cObjekty::kFirstProbeSlot)
-        reference = &gWorld.objekty.units[slot];
-    }
+    if (!town->Houses.empty())
+      reference = gWorld.objekty.UnitInSlot(*town->Houses.begin());
   }
   if (reference == nullptr)
     return false;
@@ -204,7 +194,7 @@ bool IsCellReachableFromTown(MapCoord cell, const cTown* town) {
 
 bool IsMineOrStorehouseType(int32_t buildingType) {
   const cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, buildingType);
-  return row != nullptr && ((row->SpecialFlags & 3u) != 0 || (row->tag & 0x200u) != 0);
+  return row != nullptr && (row->IsMine() || (row->tag & 0x200u) != 0);
 }
 
 bool IsLocalComputerPlayer(const cPlayer* player) {
