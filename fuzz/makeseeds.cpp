@@ -16,7 +16,10 @@
 #include "SGO/efects.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
+#include "ai/groupdispatch.h"
 #include "ai/joincontrol.h"
+#include "ai/taccmdarea.h"
+#include "ai/tacinfo.h"
 #include "ai/taccmdform.h"
 #include "ai/tacticalgroup.h"
 #include "fixtures/archivebuilder.h"
@@ -598,6 +601,7 @@ void SavedGameSeeds() {
   Put("savedgame", "groups.sav", Scratch("saves/groups.sav"));
   gGame.TacticalGroups.clear();
 
+
   // The light-source list holds any counted record: a building's two person records (one with a
   // script callback), a unit-design request with its arrays and two visual controllers.
   cRefPtr<NHL> walk = AdoptRef(new NHL);
@@ -619,6 +623,60 @@ void SavedGameSeeds() {
     std::fprintf(stderr, "cannot save the game with person records\n");
   Put("savedgame", "records.sav", Scratch("saves/records.sav"));
   gWorld.lightSources.clear();
+
+  // Player 2 as a computer player in mid-plan: its building request waiting for the creation,
+  // its accounts, first day, threat and mines, defence records (one with a validity window),
+  // and groups idle, attacking, defending and in reserve beside one forming up.
+  cPlayer& planner = *gGame.Players[2];
+  planner.Control.flag = 1;
+  planner.PlannerPass = 1;
+  planner.BuildRequestPending = kBuildRequestWaiting;
+  for (int32_t i = 0; i < 5; ++i) {
+    planner.Ai.MoneyAccounts[i] = 100 * (i + 1);
+    planner.Ai.RawAccounts[i] = 50 * (i + 1);
+  }
+  planner.EarlyPeriodStart = 100;
+  planner.EarlyPeriodEnd = 86500;
+  planner.ThreatCountdown = 2;
+  planner.BuildingDamageTaken = 5;
+  planner.MoneySplitDone = true;
+  planner.HasMine[0] = planner.HasFinishedMine[0] = true;
+  for (int32_t weight : {1, 3}) {
+    cTacInfo record;
+    record.W1 = 3;
+    record.W2 = weight;
+    record.W3 = 2;
+    record.W4 = weight;
+    AssignNextSerial(record);
+    planner.TacticalInfo.push_back(record);
+  }
+  for (int32_t state : {0, 2, 3, 4, 5}) {
+    cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+    group->player = &planner;
+    group->homeTown = gGame.Towns[1].Get();
+    group->state = state;
+    group->objective = {state, 2};
+    group->objectiveRadius = 40.0f;
+    group->replanCountdown = state == 4 ? 1 : -1;
+    if (state == 3) {
+      cRefPtr<cTacCmdDefendArea> defend = AdoptRef(new cTacCmdDefendArea);
+      defend->SetGroup(group.Get());
+      defend->centre = {3, 2};
+      group->commands.push_back(defend);
+    }
+    gGame.TacticalGroups.push_back(group);
+  }
+  cRefPtr<cTacticalGroup> forming = AdoptRef(new cTacticalGroup);
+  forming->player = &planner;
+  forming->homeTown = gGame.Towns[1].Get();
+  forming->state = 1;
+  AppendAttackGroupForm(*forming, planner);
+  gGame.TacticalGroups.push_back(forming);
+  if (!WriteSavedGame("saves/planner.sav"))
+    std::fprintf(stderr, "cannot save the game with a computer player in mid-plan\n");
+  Put("savedgame", "planner.sav", Scratch("saves/planner.sav"));
+  gGame.TacticalGroups.clear();
+  planner.TacticalInfo.clear();
 }
 
 void ProfileSeeds() {

@@ -144,11 +144,12 @@ struct ComputerPlayerState {
   // research (the rows of the kNeed constants).
   int32_t needs[4][2] = {};
   int32_t wordA = 1;
-  uint8_t flagsA[6] = {};
   int32_t wordsB[4] = {};
   int32_t wordC = 0;
   uint8_t flagD = 1;
-  int32_t wordsE[6] = {};
+  // The two words saved after the accounts that no field names yet (the planner's first day,
+  // its threat countdown and the buildings' damage take the four before them).
+  int32_t wordsE[2] = {};
   int32_t tables[5][9] = {};
   int32_t wordsF[2] = {};
   uint8_t flagG = 0;
@@ -339,7 +340,8 @@ public:
   int32_t Penize = 0;
   int32_t Surovina = 0;
   // The answer to the player's last building placement: 0 none, 1 waiting for its creation
-  // request, 2 the building stands, 3 refused. Not saved.
+  // request, 2 the building stands, 3 refused. Saved, but a load turns a waiting 1 into 0: the
+  // creation queue is not saved, so the request it waits for never comes.
   int32_t BuildRequestPending = kBuildRequestNone;
   uint32_t tag = 0;
   uint32_t MaskaRasyVerbovanychHrdinu = 65535;
@@ -400,7 +402,6 @@ public:
   int32_t LastSoldierHit = -1;
   // The damage the player's units and buildings took in this game (not saved).
   int32_t DamageTaken = 0;
-  int32_t SavedWord2 = 0;
   int32_t AiWordsD[2] = {};
   // The share of the player's groups that the planner wants on attack duty, and the factors of
   // the wanted number of armed buildings per town.
@@ -441,11 +442,12 @@ public:
   // The strategic planner's pass to run at its next call: 0 military, 1 economy, 2 production;
   // the table setup sets it to 1.
   int32_t PlannerPass = 0;
-  // The budget's inputs (not saved yet): the player's first day (game seconds; start 0 until
-  // the first budget), the countdown of recorded attacks, buildings lost in quick succession,
-  // the money and raw-material mines standing and finished, the one-time re-divisions for a
-  // missing mine, the damage the player's buildings took that the budget still spends, and the
-  // time of the last hero hired.
+  // The budget's inputs: the player's first day (game seconds; start 0 until the first
+  // budget), the countdown of recorded attacks, buildings lost in quick succession (recomputed
+  // by every planner call, not saved), the money and raw-material mines standing and finished,
+  // the one-time re-divisions for a missing mine, the damage the player's buildings took that
+  // the budget still spends, and the time of the last hero hired (not saved yet). The table
+  // setup clears all but the last.
   int32_t EarlyPeriodStart = 0;
   int32_t EarlyPeriodEnd = 0;
   int32_t ThreatCountdown = 0;
@@ -456,6 +458,9 @@ public:
   bool RawSplitDone = false;
   int32_t BuildingDamageTaken = 0;
   int32_t LastHeroHireTime = -1;
+  // Per deposit kind (0 money, 1 raw material): the deposit chosen for the next mine, (0, 0)
+  // when none (not saved yet).
+  MapCoord MineSite[2];
   // The game-second time before which reserve groups may go out whatever the strength.
   int32_t EarliestAttackTime = 0;
   // The strategic planner's words that the tactical groups read: its military passes so far,

@@ -154,6 +154,9 @@ void cPlayer::SetupTables() {
   Ai.Reset();
   Ai.MoneyAccounts[3] = keptMoneyShare;
   Ai.RawAccounts[3] = keptResourceShare;
+  EarlyPeriodStart = EarlyPeriodEnd = ThreatCountdown = BuildingDamageTaken = 0;
+  HasMine[0] = HasMine[1] = HasFinishedMine[0] = HasFinishedMine[1] = false;
+  MoneySplitDone = RawSplitDone = false;
   AlarmLevel = 0;
   std::fill(std::begin(PlannerCountdowns), std::end(PlannerCountdowns), 0);
   StrategicStamp = GroupReviewStamp = ClearAreaCheckStamp = RankingStamp = 0;

@@ -156,15 +156,20 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(PlannerPass);
   SerializeWords(archive, Ai.MoneyAccounts);
   SerializeWords(archive, Ai.RawAccounts);
+  for (int32_t* word : {&EarlyPeriodStart, &EarlyPeriodEnd, &ThreatCountdown, &BuildingDamageTaken})
+    archive.SerializeDword(*word);
   SerializeWords(archive, Ai.wordsE);
-  SerializeFlag(archive, Ai.flagsA[0]);
-  SerializeFlag(archive, Ai.flagsA[1]);
+  for (bool* flag : {&MoneySplitDone, &RawSplitDone})
+    archive.SerializeBool(*flag);
   SerializeWords(archive, AiWordsE);
   // The same word again; on a load this second copy is the one that stays.
   archive.SerializeDword(PlannerPass);
-  archive.SerializeDword(SavedWord2);
-  for (int i = 2; i < 6; ++i)
-    SerializeFlag(archive, Ai.flagsA[i]);
+  archive.SerializeDword(BuildRequestPending);
+  // The request a saved 1 waits for was in the creation queue, which is not saved.
+  if (loading && BuildRequestPending == kBuildRequestWaiting)
+    BuildRequestPending = kBuildRequestNone;
+  for (bool* flag : {&HasMine[0], &HasMine[1], &HasFinishedMine[0], &HasFinishedMine[1]})
+    archive.SerializeBool(*flag);
   archive.SerializePair(AiPairs[0][0], AiPairs[0][1]);
   archive.SerializePair(AiPairs[1][0], AiPairs[1][1]);
   SerializeFlag(archive, BuildingsChanged);

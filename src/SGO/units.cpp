@@ -147,6 +147,7 @@ void cUnit::Clear() {
   ListedAsEnemy = 0;
   AdjacentScanner = nullptr;
   clearAreaMark = nullptr;
+  clearingStamp = 0;
 }
 
 int32_t cUnit::GetUnitKind() const {

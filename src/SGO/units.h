@@ -657,6 +657,9 @@ public:
   // A building: the computer player's clear-area command that last chose it as a target; the
   // command clears its marks when it ends. Not saved.
   cTacCmdClearArea* clearAreaMark = nullptr;
+  // A storehouse or mine: the game-second time at which the computer player last sent its
+  // owner's soldiers away from around it. Not saved.
+  int32_t clearingStamp = 0;
 
 private:
   void TakeSoldierDamage(cDamageInfo& damage);

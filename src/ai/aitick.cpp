@@ -2,8 +2,8 @@
 // stamps, all inside the truncating-rounding guard.
 #include "ai/aitick.h"
 
-#include "ai/plannerhelpers.h"
 #include "ai/microops.h"
+#include "ai/strategicai.h"
 #include "ai/typeratings.h"
 
 #include "Kelmarod/game.h"
@@ -28,8 +28,6 @@
 
 #include <cstring>
 #include <vector>
-
-AiTickCallees gAiTickCallees;
 
 namespace {
 
@@ -86,12 +84,8 @@ void ProbeBuildingSites() {
     const int32_t state = player->PositionGenerator.state;
     if (state < 1 || state > 3)
       continue;
-    uint32_t hostile = 0;
-    for (int32_t j = 1; j < gGame.PlayerCount; ++j)
-      if (gGame.GetRelationSlotPlayer(j, player) == kRelationHostile)
-        hostile |= 1u << (j - 1);
     // The site search carries the mask in its byte, which holds the slots 1 to 8.
-    player->PositionGenerator.Probe(static_cast<uint8_t>(hostile));
+    player->PositionGenerator.Probe(static_cast<uint8_t>(HostileSlotMask(player)));
   }
 }
 
@@ -124,8 +118,7 @@ void PlanForPlayers(uint32_t tick) {
           GetTownProductionClasses(town, town->ProductionClasses);
           town->ProductionClassesStale = 0;
         }
-        if (gAiTickCallees.strategicAi != nullptr)
-          gAiTickCallees.strategicAi(player);
+        StrategicAi(player);
       }
     }
     const uint32_t period = static_cast<uint32_t>(RuntimeRand() % 200 + 1000);

@@ -10,14 +10,6 @@ class cPlayer;
 class cTown;
 class cUnit;
 
-// The planners the tick hands work to whose code is not in the game yet; an unset entry does
-// nothing. The group passes are called directly.
-struct AiTickCallees {
-  // One pass of a computer player's strategic planner.
-  void (*strategicAi)(cPlayer* player) = nullptr;
-};
-extern AiTickCallees gAiTickCallees;
-
 // One tick of the computer player; tick is the game's computer-player tick counter.
 void AiTick(uint32_t tick);
 // The world update's computer-player step: raises the tick counter and, unless the game runs

@@ -143,18 +143,9 @@ void AppendStateCommands(cTacticalGroup& g, cPlayer& p) {
     form.engagementDistance = kNoEngagementLimit;
     break;
   }
-  case kStateForming: {
-    cTacCmdForm& form = Append<cTacCmdForm>(g, 0);
-    form.closed = false;
-    form.gatherRadius = 100.0f;
-    form.joinRadius = 2000.0f;
-    int32_t size = 0;
-    CreateTypedJoinControl(form.joinRule, p, size);
-    form.targetSize = static_cast<uint32_t>(size);
-    form.timeOut = FormingTimeOut(size);
-    g.attackGroup = true;
+  case kStateForming:
+    AppendAttackGroupForm(g, p);
     break;
-  }
   case kStateAttackRepeated:
   case kStateAttackOnce:
     AppendMoveTo(g, o, g.state == kStateAttackOnce ? 30.0f : 20.0f, kLongTimeOut);
@@ -248,6 +239,18 @@ uint32_t FormingTimeOut(int32_t targetSize) {
   if (product >= 4294967295.0)
     return 0xFFFFFFFFu;
   return static_cast<uint32_t>(product);
+}
+
+void AppendAttackGroupForm(cTacticalGroup& group, const cPlayer& player) {
+  cTacCmdForm& form = Append<cTacCmdForm>(group, 0);
+  form.closed = false;
+  form.gatherRadius = 100.0f;
+  form.joinRadius = 2000.0f;
+  int32_t size = 0;
+  CreateTypedJoinControl(form.joinRule, player, size);
+  form.targetSize = static_cast<uint32_t>(size);
+  form.timeOut = FormingTimeOut(size);
+  group.attackGroup = true;
 }
 
 void AiGroupPass() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class cPlayer;
+class cTacticalGroup;
 
 // Every group of every player, in list order.
 void AiGroupPass();
@@ -20,6 +21,11 @@ void AiGroupReviewPass(cPlayer* player);
 // The player's spell strike at the hostile units around the cell where a group was lost: from
 // the last of its type-161 buildings, when the enemy there outweighs its own.
 void StrikeAtLostGroup(cPlayer& player, MapCoord centre);
+
+// Appends to the group an open form-up command that gathers a new attack group: new units of the
+// player join under a typed join rule until the player's army size is reached, within its
+// time-out; the group becomes an attack group.
+void AppendAttackGroupForm(cTacticalGroup& group, const cPlayer& player);
 
 // The time-out of a forming group of the target size: the integer part of the exact product
 // size x 0.1f x 216000.0f (21600 per unit of size).

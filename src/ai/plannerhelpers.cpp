@@ -28,11 +28,6 @@ namespace {
 
 constexpr int32_t kOrderStepAway = 26;
 
-// The unit standing on a cell of the map, else none.
-cUnit* UnitOnCell(const cMapa& map, int32_t x, int32_t y) {
-  return gWorld.objekty.UnitInSlot(std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)));
-}
-
 MapCoord UnitCell(const cUnit& unit) {
   if (unit.building != nullptr)
     return {unit.building->position[0], unit.building->position[1]};
@@ -43,13 +38,27 @@ bool IsOwnSoldier(const cUnit& unit, const cPlayer* player) {
   return unit.soldier != nullptr && player != nullptr && unit.soldier->OwnerPlayer == player;
 }
 
-// The soldier leaves its orders and steps away from the cell to the distance.
-void SendAway(cUnit& unit, MapCoord from, int32_t distance) {
+} // namespace
+
+cUnit* UnitOnCell(int32_t x, int32_t y) {
+  const cMapa& map = gWorld.mapa;
+  if (!map.IsInsideMap(x, y))
+    return nullptr;
+  return gWorld.objekty.UnitInSlot(std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)));
+}
+
+void SendAwayFrom(cUnit& unit, MapCoord from, int32_t distance) {
   OrderStop(&unit, 2);
   PushUnitOrder(&unit, kOrderStepAway, PackCell(from.x, from.y), static_cast<uint32_t>(distance), 0);
 }
 
-} // namespace
+uint32_t HostileSlotMask(const cPlayer* player) {
+  uint32_t mask = 0;
+  for (int32_t j = 1; j < gGame.PlayerCount; ++j)
+    if (gGame.GetRelationSlotPlayer(j, player) == kRelationHostile)
+      mask |= 1u << (j - 1);
+  return mask;
+}
 
 float PositionDistanceSq(MapCoord a, MapCoord b) {
   int32_t dx = 0, dy = 0;
@@ -70,7 +79,7 @@ int32_t SumHostileStrengthInSquare(int32_t x, int32_t y, float radius, const cPl
       const int32_t cx = x + i, cy = y + j;
       if (!map.IsInnerArea(cx, cy))
         continue;
-      const cUnit* unit = UnitOnCell(map, cx, cy);
+      const cUnit* unit = UnitOnCell(cx, cy);
       if (unit == nullptr || gGame.GetRelationToUnit(player, unit) != kRelationHostile)
         continue;
       if (unit->soldier != nullptr) {
@@ -140,7 +149,7 @@ int32_t ClearBuildSite(int32_t x, int32_t y, int32_t buildingType, const cPlayer
   map.StepDirection(centre, x, y, kDirNW, f.rows / 2);
   map.StepDirection(centre, centre.x, centre.y, kDirNE, f.cells / 2);
   for (cUnit* unit : inTheWay)
-    SendAway(*unit, centre, std::max(f.rows, f.cells));
+    SendAwayFrom(*unit, centre, std::max(f.rows, f.cells));
   return 2;
 }
 
@@ -154,8 +163,8 @@ void ClearAreaAround(int32_t x, int32_t y, int32_t width, int32_t height, int32_
   for (int32_t r = 0; r < height; ++r) {
     MapCoord cell = rowStart;
     for (int32_t c = 0; c < width; ++c) {
-      if (cUnit* unit = UnitOnCell(map, cell.x, cell.y); unit != nullptr && IsOwnSoldier(*unit, player))
-        SendAway(*unit, {x, y}, distance);
+      if (cUnit* unit = UnitOnCell(cell.x, cell.y); unit != nullptr && IsOwnSoldier(*unit, player))
+        SendAwayFrom(*unit, {x, y}, distance);
       map.StepDirection(cell, cell.x, cell.y, kDirNE, 1);
     }
     map.StepDirection(rowStart, rowStart.x, rowStart.y, kDirSE, 1);

@@ -12,6 +12,13 @@ class cPlayer;
 class cTown;
 class cUnit;
 
+// The unit whose slot a cell of the map holds; none outside the map.
+cUnit* UnitOnCell(int32_t x, int32_t y);
+// The unit leaves its orders and steps away from the cell to the distance (order 26).
+void SendAwayFrom(cUnit& unit, MapCoord from, int32_t distance);
+// Bit j - 1 for every player slot j from 1 whose relation to the player is hostile.
+uint32_t HostileSlotMask(const cPlayer* player);
+
 // The squared grid distance of two cells (GridDelta's steps), summed in 32 bits, as a float.
 float PositionDistanceSq(MapCoord a, MapCoord b);
 // The same for two units: a building at its anchor cell, any other unit at its own cell.

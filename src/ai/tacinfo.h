@@ -37,6 +37,10 @@ public:
   int32_t W7 = 0;
   int32_t W8 = 0;
   bool W9 = false;
+  // The record's validity window in world updates, not saved: the planner removes a record
+  // with a duration outside start .. start + duration; a duration of 0 lasts.
+  uint32_t start = 0;
+  uint32_t duration = 0;
 };
 
 // The serial counter of the tactical records. A map load and the start of a game load set it to

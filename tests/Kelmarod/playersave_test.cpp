@@ -122,13 +122,13 @@ struct PlayerSaveTest : PlayerTablesTest {
       p->Ai.MoneyAccounts[i] = 100 + i;
       p->Ai.RawAccounts[i] = 105 + i;
     }
-    for (int i = 0; i < 6; ++i)
-      p->Ai.wordsE[i] = 110 + i;
-    p->Ai.flagsA[0] = 1;
-    p->Ai.flagsA[3] = 1;
-    p->Ai.flagsA[5] = 1;
+    p->EarlyPeriodStart = 110, p->EarlyPeriodEnd = 111, p->ThreatCountdown = 112, p->BuildingDamageTaken = 113;
+    p->Ai.wordsE[0] = 114, p->Ai.wordsE[1] = 115;
+    p->MoneySplitDone = true;
+    p->HasMine[1] = true;
+    p->HasFinishedMine[1] = true;
     p->AiWordsE[0] = 25, p->AiWordsE[1] = 26;
-    p->SavedWord2 = 27;
+    p->BuildRequestPending = kBuildRequestDone;
     p->AiPairs[0][0] = 28, p->AiPairs[0][1] = 29, p->AiPairs[1][0] = 30, p->AiPairs[1][1] = 31;
     p->BuildingsChanged = 0;
     p->BuildingsChangedDistance = 2000000.0f;
@@ -197,7 +197,7 @@ struct PlayerSaveTest : PlayerTablesTest {
       item18 += I32(100 + i);
     f.Add("item18", item18 + Bool(true) + Bool(false) + I32(25) + I32(26));
     f.Add("item21", I32(24));
-    f.Add("item22", I32(27) + Bool(false) + Bool(true) + Bool(false) + Bool(true) + I32(28) + I32(29) + I32(30) +
+    f.Add("item22", I32(2) + Bool(false) + Bool(true) + Bool(false) + Bool(true) + I32(28) + I32(29) + I32(30) +
                         I32(31));
     f.Add("buildingsChanged", Bool(false) + F32(2000000.0f));
     std::string tables;

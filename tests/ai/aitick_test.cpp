@@ -21,17 +21,11 @@ namespace {
 
 using fixtures::AiWorld;
 
-std::vector<std::string> gCalls;
 uint32_t gTick = 0;
-bool gOutsideGuard = false;
-// When set, the planners' recorders also note the commands of every group.
-bool gWatchGroups = false;
 
 // " [first command, second command] [...]" for every group: each command's class, "started"
 // behind one that has started.
 std::string WatchedGroups() {
-  if (!gWatchGroups)
-    return "";
   std::string out;
   for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups) {
     out += " [";
@@ -45,18 +39,14 @@ std::string WatchedGroups() {
   return out;
 }
 
-void Note(const std::string& what) {
-  if (TruncatingRoundingGuard::Depth() == 0)
-    gOutsideGuard = true;
-  gCalls.push_back(what);
+// A finished building request of every player: the planner's call sets it back to none, so
+// the players whose request is none afterwards are those planned for.
+void MarkRequestsDone() {
+  for (int32_t i = 1; i < gGame.PlayerCount; ++i)
+    if (cPlayer* player = gGame.Players[i].Get())
+      player->BuildRequestPending = kBuildRequestDone;
 }
-
-// A recorder in the strategic planner's entry: "strategic player".
-void InstallRecorders() {
-  gCalls.clear();
-  gOutsideGuard = false;
-  gAiTickCallees.strategicAi = [](cPlayer* p) { Note("strategic " + std::to_string(p->ID) + WatchedGroups()); };
-}
+bool Planned(int32_t slot) { return gGame.Players[slot]->BuildRequestPending == kBuildRequestNone; }
 
 void RunTick(uint32_t tick) {
   gTick = tick;
@@ -71,20 +61,6 @@ void ResetStamps() {
     if (cPlayer* player = gGame.Players[i].Get())
       player->StrategicStamp = player->GroupReviewStamp = player->ClearAreaCheckStamp = player->RankingStamp =
           0;
-}
-
-// The ticks (from 1 to n) on which the call was recorded.
-std::vector<uint32_t> TicksOf(const std::string& call, uint32_t n) {
-  ResetStamps();
-  std::vector<uint32_t> ticks;
-  for (uint32_t t = 1; t <= n; ++t) {
-    gCalls.clear();
-    RunTick(t);
-    for (const std::string& c : gCalls)
-      if (c == call)
-        ticks.push_back(t);
-  }
-  return ticks;
 }
 
 // The ticks (from 1 to n) after which fired() holds; rearm() runs before the first tick and
@@ -209,10 +185,8 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   cUnit& attacker = world.Soldier(6, 20, 24, 3);
   cUnit& fourth = world.Soldier(8, 22, 20, 4);
   world.Building(7, 40, 40, 1);
-  InstallRecorders();
-
   // The strategic planner of player 1 alone, every 51 to 75 ticks.
-  const std::vector<uint32_t> strategic = TicksOf("strategic 1", 400);
+  const std::vector<uint32_t> strategic = TicksWhen(400, [] { return Planned(1); }, MarkRequestsDone);
   ASSERT_GE(strategic.size(), 5u);
   uint32_t last = 0;
   for (uint32_t t : strategic) {
@@ -220,13 +194,12 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
     EXPECT_LE(t - last, 75u);
     last = t;
   }
-  for (const char* other : {"strategic 2", "strategic 3", "strategic 4"})
-    EXPECT_TRUE(TicksOf(other, 100).empty()) << other;
+  for (const int32_t other : {2, 3, 4})
+    EXPECT_TRUE(TicksWhen(100, [other] { return Planned(other); }, MarkRequestsDone).empty()) << other;
 
   // In one tick on which everything fires: the planner; the group pass, which gives the idle
   // groups of players 1 and 4 a gathering command; the reaction passes, which put a clear
   // command before it; the reviews, which start it; then every soldier and building.
-  InstallRecorders();
   ResetStamps();
   for (cUnit* member : {&first, &fourth}) {
     cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
@@ -236,7 +209,6 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
     member->behaviour.lastAttacker = &attacker;
     member->behaviour.lastAttack.time = gWorld.worldTickCount;
   }
-  gWatchGroups = true;
   world.map.AddTown(2, 2).Present = 1;
   gGame.Towns[1]->ProductionClassesStale = 1;
   gGame.Towns[2]->ProductionClassesStale = 1;
@@ -248,11 +220,12 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
     member->lifted = 0;
   }
   const uint32_t scansBefore = MicroScanStats.scans;
+  MarkRequestsDone();
   RunTick(1000);
   const std::string worked = " [cTacCmdClearArea started, cTacCmdForm] [cTacCmdClearArea started, cTacCmdForm]";
   EXPECT_EQ(WatchedGroups(), worked);
-  gWatchGroups = false;
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"strategic 1 [] []"}));
+  EXPECT_TRUE(Planned(1));
+  EXPECT_FALSE(Planned(4));
   // Then every soldier's and building's micro-operations ran: the armed soldiers under attack
   // passed at once and made their full scan, the unarmed building ended at once.
   EXPECT_EQ(first.behaviour.MicroPassStamp, 1000u);
@@ -262,7 +235,6 @@ TEST(AiTick, CallsThePlannersOfThisComputersPlayersInOrderUnderTheGuard) {
   // The towns' production classes were made again before the planner ran.
   EXPECT_EQ(gGame.Towns[1]->ProductionClassesStale, 0);
   EXPECT_EQ(gGame.Towns[2]->ProductionClassesStale, 0);
-  EXPECT_FALSE(gOutsideGuard);
   EXPECT_EQ(TruncatingRoundingGuard::Depth(), 0);
 }
 
@@ -434,7 +406,7 @@ TEST(AiTick, WithTheComputerPlayersOffTheSharedDataStillMoves) {
   cRefPtr<cTacticalGroup> emptied = AdoptRef(new cTacticalGroup);
   emptied->player = gGame.Players[1].Get();
   gGame.TacticalGroups = {attacked, emptied};
-  InstallRecorders();
+  MarkRequestsDone();
   gGame.AiEnabled = 0;
   const uint32_t scansBefore = MicroScanStats.scans + MicroScanStats.skips;
   for (uint32_t t = 1; t <= 60; ++t)
@@ -443,7 +415,7 @@ TEST(AiTick, WithTheComputerPlayersOffTheSharedDataStillMoves) {
   EXPECT_TRUE(attacked->commands.empty());
   EXPECT_EQ(gGame.TacticalGroups.size(), 2u);
   // Nor did the soldier's micro-operations do more than look whether it has a script to run.
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_FALSE(Planned(1));
   EXPECT_EQ(MicroScanStats.scans + MicroScanStats.skips, scansBefore);
   EXPECT_EQ(soldier.behaviour.MicroPassStamp, 0u);
   EXPECT_EQ(soldier.behaviour.lastAttacker.Get(), &building);
@@ -543,7 +515,6 @@ TEST(AiWorldStep, RaisesTheCounterAndTicksUnlessTheGameRunsInTurns) {
   cUnit& soldier = gWorld.objekty.units[1];
   soldier.soldier->CurrentProps.properties[0] = 4; // armed
   soldier.lifted = 0;
-  InstallRecorders();
   gGame.AiTickCounter = 41;
   AiWorldStep();
   // The soldier's pass ran in tick 42.

@@ -18,7 +18,6 @@
 #include "SGO/unitcreation.h"
 #include "SGO/worldframe.h"
 #include "SGO/worldservices.h"
-#include "ai/aitick.h"
 #include "directx/display.h"
 #include "main/startup.h"
 #include "natives/gameflownatives.h"
@@ -58,7 +57,6 @@ static_assert(Holds<WorldGuiHooks>(4));
 static_assert(Holds<MapServices>(1));
 static_assert(Holds<WorldServices>(4));
 static_assert(Holds<UnitCreationServices>(1));
-static_assert(Holds<AiTickCallees>(1));
 static_assert(Holds<DisplayServices>(4));
 static_assert(Holds<DesktopHooks>(4));
 
@@ -126,7 +124,6 @@ std::vector<Entry> Entries() {
       {"the check points' session query", SessionQueries().active, ""},
       {"the check points' server query", SessionQueries().server, ""},
       {"gUnitCreationServices.refreshSelection", Set(gUnitCreationServices.refreshSelection), ""},
-      {"gAiTickCallees.strategicAi", Set(gAiTickCallees.strategicAi), "the strategic planner"},
       {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
       {"gDesktopHooks.reset", Set(gDesktopHooks.reset), ""},
       {"gDesktopHooks.mainBarPresent", Set(gDesktopHooks.mainBarPresent), ""},
@@ -158,7 +155,6 @@ struct KeptHooks {
   MapServices map = gMapServices;
   WorldServices world = gWorldServices;
   UnitCreationServices creation = gUnitCreationServices;
-  AiTickCallees ai = gAiTickCallees;
   BuildingSiteTest site = gBuildingSiteTest;
   DisplayServices display = GetDisplayServices();
   DesktopHooks desktop = gDesktopHooks;
@@ -185,7 +181,6 @@ struct KeptHooks {
     gMapServices = map;
     gWorldServices = world;
     gUnitCreationServices = creation;
-    gAiTickCallees = ai;
     gBuildingSiteTest = site;
     SetDisplayServices(display);
     SetEmergencySaver({});
