@@ -643,10 +643,10 @@ void SavedGameSeeds() {
   planner.HasMine[0] = planner.HasFinishedMine[0] = true;
   for (int32_t weight : {1, 3}) {
     cTacInfo record;
-    record.W1 = 3;
-    record.W2 = weight;
-    record.W3 = 2;
-    record.W4 = weight;
+    record.kind = 3;
+    record.cell.x = weight;
+    record.cell.y = 2;
+    record.value = weight;
     AssignNextSerial(record);
     planner.TacticalInfo.push_back(record);
   }

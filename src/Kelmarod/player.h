@@ -54,10 +54,9 @@ struct BuildingRequestContext {
   cTown* town = nullptr;
   uint8_t byte = 0;
 };
-// Whether a building of the request may stand on the cell.
+// Whether a building of the request may stand on the cell. The search's calls ask the computer
+// player's site test (AiBuildSiteTest).
 using BuildingSiteTest = bool (*)(const MapCoord* cell, const BuildingRequestContext* context);
-// The computer player's site test, set by the computer player; unset, no cell passes.
-extern BuildingSiteTest gBuildingSiteTest;
 
 // The computer player's search for a site of a new building: a walk outward from a centre
 // cell in square rings of the staggered grid, asking the site test for each cell. It keeps its
@@ -144,24 +143,31 @@ struct ComputerPlayerState {
   // research (the rows of the kNeed constants).
   int32_t needs[4][2] = {};
   int32_t wordA = 1;
-  int32_t wordsB[4] = {};
-  int32_t wordC = 0;
   uint8_t flagD = 1;
   // The two words saved after the accounts that no field names yet (the planner's first day,
   // its threat countdown and the buildings' damage take the four before them).
   int32_t wordsE[2] = {};
   int32_t tables[5][9] = {};
-  int32_t wordsF[2] = {};
-  uint8_t flagG = 0;
-  uint8_t flagH = 1;
-  int32_t wordI = -1;
-  int32_t wordJ = 0;
+  // The building planner's state: armed buildings built toward the enemies and elsewhere, the
+  // next one goes toward the enemies, none has gone there yet, the number drawn once for tower
+  // sites (-1: not drawn), the last building created was a mine or a storehouse (that building),
+  // the town the next economy pass plans for, the failed site attempts of the site search, and
+  // the game times of the last hero hired and of the last housing built (-1: none).
+  int32_t TowerCountNear = 0;
+  int32_t TowerCountFar = 0;
+  uint8_t TowersWanted = 0;
+  uint8_t FirstNearTowerPending = 1;
+  int32_t TowerSiteSeed = -1;
   uint8_t flagK = 0;
-  UnitHandle unit;
+  uint8_t MineOrStoreBuilt = 0;
+  UnitHandle LastMineOrStore;
+  int32_t LastHeroHireTime = -1;
+  int32_t TownCursor = 0;
+  int32_t SiteRetryCount = 0;
+  int32_t wordB = 0;
+  int32_t LastHousingTime = -1;
   // The size of a new attack group; a completed gathering group raises it by 2.
   int32_t ArmySizeTarget = 3;
-  uint8_t flagM = 0;
-  int32_t wordsN[2] = {-1, -1};
   int32_t wordsO[3] = {};
   // Multiplies the hostile strength a forming group must match; never below 0.1.
   float CautionFactor = 1.0f;
@@ -446,8 +452,7 @@ public:
   // budget), the countdown of recorded attacks, buildings lost in quick succession (recomputed
   // by every planner call, not saved), the money and raw-material mines standing and finished,
   // the one-time re-divisions for a missing mine, the damage the player's buildings took that
-  // the budget still spends, and the time of the last hero hired (not saved yet). The table
-  // setup clears all but the last.
+  // the budget still spends. The table setup clears them.
   int32_t EarlyPeriodStart = 0;
   int32_t EarlyPeriodEnd = 0;
   int32_t ThreatCountdown = 0;
@@ -457,10 +462,21 @@ public:
   bool MoneySplitDone = false;
   bool RawSplitDone = false;
   int32_t BuildingDamageTaken = 0;
-  int32_t LastHeroHireTime = -1;
   // Per deposit kind (0 money, 1 raw material): the deposit chosen for the next mine, (0, 0)
   // when none (not saved yet).
   MapCoord MineSite[2];
+  // Races 1 and 4: the resource block where the workers gather raw material, (0, 0) when none
+  // (not saved yet).
+  MapCoord ResourceSite;
+  // The workers the survey examined for being stuck since it last cleared around one.
+  int32_t StuckWorkersExamined = 30;
+  // The building planner's storehouse source (cell and storehouse distance) at its last
+  // storehouse wish and whether it has moved since, and the start cell of armed building sites
+  // ((0, 0): none). Not saved yet.
+  MapCoord StorehouseSite;
+  float StorehouseDistance = 0.0f;
+  bool StorehouseMoved = true;
+  MapCoord GatherPoint;
   // The game-second time before which reserve groups may go out whatever the strength.
   int32_t EarliestAttackTime = 0;
   // The strategic planner's words that the tactical groups read: its military passes so far,
@@ -472,8 +488,6 @@ public:
   float HostileTowerStrength = 0.0f;
   float IdleGroupStrength = 0.0f;
   bool EnemyHasAir = false;
-  // The last building the planner had created was a mine or a storehouse.
-  bool MineOrStoreBuilt = false;
   // Set when a building of the player is created, removed or changes town, so that the
   // computer player looks at its buildings again.
   uint8_t BuildingsChanged = 1;

@@ -7,10 +7,14 @@
 #include "SGO/mapa.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
-
-BuildingSiteTest gBuildingSiteTest = nullptr;
+#include "ai/economy.h"
 
 namespace {
+
+// The search asks the computer player's site test for every cell it walks.
+bool AiSiteTest(const MapCoord* cell, const BuildingRequestContext* context) {
+  return AiBuildSiteTest(*cell, *context);
+}
 
 // The directions of the four sides of a ring by start side and turning flag (true first), and
 // the direction in which the ring start moves after each ring.
@@ -180,7 +184,7 @@ bool BuildingPositionGenerator::Continue(uint8_t byte) {
     return false;
   int32_t budget = 10000;
   // A site found or a search given up at its distance limit ends the search.
-  if (Step(budget, gBuildingSiteTest, Context(byte), false, false) || state != 1)
+  if (Step(budget, AiSiteTest, Context(byte), false, false) || state != 1)
     return false;
   if (ringSize <= kGiveUpRingSize)
     return true;
@@ -194,7 +198,7 @@ bool BuildingPositionGenerator::Probe(uint8_t byte) {
   if (type == 0 || state != 1)
     return false;
   int32_t budget = 5000;
-  if (Step(budget, gBuildingSiteTest, Context(byte), true, false))
+  if (Step(budget, AiSiteTest, Context(byte), true, false))
     return false;
   return ringSize <= kGiveUpRingSize;
 }
@@ -204,5 +208,5 @@ void BuildingPositionGenerator::Start(uint8_t byte) {
     return;
   state = 1;
   int32_t budget = 1;
-  Step(budget, gBuildingSiteTest, Context(byte), false, true);
+  Step(budget, AiSiteTest, Context(byte), false, true);
 }

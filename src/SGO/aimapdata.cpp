@@ -52,11 +52,11 @@ int32_t SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 cTacInfo Record(int32_t kind, MapCoord cell, int32_t value, int32_t town) {
   cTacInfo record;
-  record.W1 = kind;
-  record.W2 = cell.x;
-  record.W3 = cell.y;
-  record.W4 = value;
-  record.W8 = town;
+  record.kind = kind;
+  record.cell.x = cell.x;
+  record.cell.y = cell.y;
+  record.value = value;
+  record.townIndex = town;
   return record;
 }
 

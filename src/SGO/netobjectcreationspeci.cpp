@@ -9,6 +9,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/tablerow.h"
+#include "Kelmarod/town.h"
 #include "SGO/mapa.h"
 #include "SGO/littlemap2.h"
 #include "SGO/mapthings.h"
@@ -16,6 +17,8 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/unitorders.h"
+#include "ai/budgetaccounts.h"
+#include "ai/tacinfo.h"
 #include "utils/dbgsync.h"
 #include "utils/inputstate.h"
 #include "utils/serialarchive.h"
@@ -109,24 +112,87 @@ cUnit* NCH::Create(uint32_t computerId, bool) {
   return slot != 0 ? StampComputer(slot, computerId) : nullptr;
 }
 
+namespace {
+
+// The planned building the request was for leaves the player's tactical records.
+void RemovePlannedBuilding(cPlayer& player, uint32_t serial) {
+  player.TacticalInfo.remove_if(
+      [serial](const cTacInfo& record) { return record.serial == static_cast<int32_t>(serial); });
+}
+
+// A building the computer player requested stands: it is paid (from the purse and from the
+// building accounts, a short account taking the rest from the reserve when the request allows
+// it), and the planner learns what was built.
+void CompletePlannedBuilding(const NHF& request, cPlayer& owner, cUnit& unit) {
+  const cBuildingType& type = *unit.building->buildingType;
+  ComputerPlayerState& ai = owner.Ai;
+  owner.GatherPoint = MapCoord();
+  if ((type.tag & 0x200u) != 0)
+    owner.StorehouseMoved = false;
+  owner.Penize = WrapSub(owner.Penize, type.Cena);
+  owner.Surovina = WrapSub(owner.Surovina, type.Cena_Surov);
+  if (request.carry != 0) {
+    DeductWithCarry(&ai.MoneyAccounts[kAccountBuilding], &ai.MoneyAccounts[kAccountReserve], type.Cena);
+    DeductWithCarry(&ai.RawAccounts[kAccountBuilding], &ai.RawAccounts[kAccountReserve], type.Cena_Surov);
+  } else {
+    ai.MoneyAccounts[kAccountBuilding] = WrapSub(ai.MoneyAccounts[kAccountBuilding], type.Cena);
+    ai.RawAccounts[kAccountBuilding] = WrapSub(ai.RawAccounts[kAccountBuilding], type.Cena_Surov);
+  }
+  if (request.resetTownMark != 0)
+    if (cTown* town = owner.PositionGenerator.GetTown())
+      town->LastPlannedType = 0;
+  owner.PositionGenerator.Reset();
+  ai.TowerSiteSeed = -1;
+  if (type.IsMine() || (type.tag & 0x200u) != 0) {
+    ai.MineOrStoreBuilt = 1;
+    ai.LastMineOrStore.Assign(&unit);
+  }
+  if ((type.tag & 0x1u) != 0)
+    ai.LastHousingTime = gGame.Timers.GameSecondClock;
+  if ((type.tag & 0x800u) != 0) {
+    ai.MineOrStoreBuilt = 0;
+    if (ai.TowersWanted != 0) {
+      ++ai.TowerCountNear;
+      ai.FirstNearTowerPending = 0;
+    } else {
+      ++ai.TowerCountFar;
+    }
+  }
+  if (request.removeFromPlan != 0)
+    RemovePlannedBuilding(owner, request.plannedBuilding);
+}
+
+} // namespace
+
 void NHF::OnCreated(bool isLocal, cUnit* unit) {
   gSyncLog.RecordMark(__FILE__, __LINE__);
-  if (unit == nullptr || unit->building == nullptr)
+  cPlayer* owner = PlayerSlot(player) ? gGame.PlayerAt(static_cast<int32_t>(player)) : nullptr;
+  if (unit == nullptr || unit->building == nullptr) {
+    // Nothing was built: the requester learns that its placement failed.
+    if (!isLocal || owner == nullptr)
+      return;
+    owner->BuildRequestPending = kBuildRequestRefused;
+    if (placedByClick == 0)
+      owner->PositionGenerator.Reset();
+    if (removeFromPlan != 0)
+      RemovePlannedBuilding(*owner, plannedBuilding);
     return;
+  }
   // The building stands on every computer: its construction starts (unless its creation
   // started it already, which would count the building twice) and the minimap shows it.
   if (unit->building->info[0].buildCounter == 0)
     unit->building->StartConstruction();
   cLittleMap::MinimapInvalidate();
-  if (!isLocal)
-    return;
-  cPlayer* owner = PlayerSlot(player) ? gGame.PlayerAt(static_cast<int32_t>(player)) : nullptr;
-  if (owner == nullptr)
+  if (!isLocal || owner == nullptr)
     return;
   owner->BuildRequestPending = kBuildRequestDone;
   const cBuildingType* type = unit->building->buildingType;
-  if (placedByClick == 0 || type == nullptr)
+  if (type == nullptr)
     return;
+  if (placedByClick == 0) {
+    CompletePlannedBuilding(*this, *owner, *unit);
+    return;
+  }
   // A building the local player placed: its price, the selected builders sent to build it,
   // and the placement's end.
   owner->Penize = WrapSub(owner->Penize, type->Cena);

@@ -56,9 +56,12 @@ public:
   std::string GetTypeName() const override { return "NHF"; }
   int32_t GetKindId() const override { return kTypeNumber; }
   // A building that stands starts its construction and shows on the minimap on every computer;
-  // on the requesting one the player's placement result becomes 2 (success), and a building
-  // placed by a click costs the player the type's money and raw materials, sends the selected
-  // workers to build it and ends the placement mode.
+  // on the requesting one the player's placement result becomes 2 (success). A building placed
+  // by a click costs the player the type's money and raw materials, sends the selected workers
+  // to build it and ends the placement mode; one the computer player requested is paid from its
+  // purse and building accounts and tells the planner what was built. Nothing built: on the
+  // requesting computer the result is 3 (refused), the computer player's site search is reset,
+  // and the planned building leaves the plan when the request says so.
   void OnCreated(bool isLocal, cUnit* unit) override;
   // The player, placed-by-click, the planned building and remove-from-plan.
   void NetSerialize(SerialArchive& archive) override;

@@ -148,6 +148,8 @@ void cUnit::Clear() {
   AdjacentScanner = nullptr;
   clearAreaMark = nullptr;
   clearingStamp = 0;
+  AiAssignedWorkers = AiDamageRatio = AiBuildRatio = 0;
+  AiIdlePoint = MapCoord();
 }
 
 int32_t cUnit::GetUnitKind() const {

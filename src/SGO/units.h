@@ -660,6 +660,13 @@ public:
   // A storehouse or mine: the game-second time at which the computer player last sent its
   // owner's soldiers away from around it. Not saved.
   int32_t clearingStamp = 0;
+  // The computer player's scratch values of a building, written by its workforce survey: the
+  // workers going there, damage over hit points, construction over its length. And a worker's
+  // idle point, where the builder assignment leaves it. Not saved.
+  float AiAssignedWorkers = 0;
+  float AiDamageRatio = 0;
+  float AiBuildRatio = 0;
+  MapCoord AiIdlePoint;
 
 private:
   void TakeSoldierDamage(cDamageInfo& damage);

@@ -154,7 +154,7 @@ void RunBudgetPass(cPlayer& player) {
   if (player.EarlyPeriodStart == 0) {
     player.EarlyPeriodStart = now;
     player.EarlyPeriodEnd = now + kEarlyPeriodSeconds;
-    player.LastHeroHireTime = now;
+    player.Ai.LastHeroHireTime = now;
   }
   const bool early = player.EarlyPeriodStart <= now && now <= player.EarlyPeriodEnd;
   const bool strictlyEarly = player.EarlyPeriodStart < now && now < player.EarlyPeriodEnd;

@@ -323,9 +323,9 @@ private:
   // near: the weight first, then the damage the player dealt there, then what it cost.
   void FindDefenceTargets() {
     for (const cTacInfo& record : p.TacticalInfo) {
-      if (record.W1 != kDefenceRecord || record.W4 < 2)
+      if (record.kind != kDefenceRecord || record.value < 2)
         continue;
-      const MapCoord cell{record.W2, record.W3};
+      const MapCoord cell = record.cell;
       if (AlliedArmedSoldierNear(cell))
         continue;
       bool covered = false;
@@ -334,7 +334,7 @@ private:
       if (covered)
         continue;
       const auto capped = [](int32_t v) { return static_cast<int32_t>(std::min(static_cast<uint32_t>(v), 4095u)); };
-      const int32_t key = WrapAdd(WrapMul(WrapAdd(WrapMul(record.W4, 4097), capped(p.GetDamageDealtAt(cell))), 4095),
+      const int32_t key = WrapAdd(WrapMul(WrapAdd(WrapMul(record.value, 4097), capped(p.GetDamageDealtAt(cell))), 4095),
                                   capped(p.GetBlockCostAt(cell)));
       defenceTargets.emplace(key, Target{cell, kEnemyBase});
     }

@@ -28,17 +28,17 @@ namespace {
 
 constexpr int32_t kOrderStepAway = 26;
 
-MapCoord UnitCell(const cUnit& unit) {
-  if (unit.building != nullptr)
-    return {unit.building->position[0], unit.building->position[1]};
-  return {unit.cellX, unit.cellY};
-}
-
 bool IsOwnSoldier(const cUnit& unit, const cPlayer* player) {
   return unit.soldier != nullptr && player != nullptr && unit.soldier->OwnerPlayer == player;
 }
 
 } // namespace
+
+MapCoord UnitCell(const cUnit& unit) {
+  if (unit.building != nullptr)
+    return {unit.building->position[0], unit.building->position[1]};
+  return {unit.cellX, unit.cellY};
+}
 
 cUnit* UnitOnCell(int32_t x, int32_t y) {
   const cMapa& map = gWorld.mapa;
@@ -199,6 +199,22 @@ bool IsCellReachableFromTown(MapCoord cell, const cTown* town) {
     return false;
   const sRegionRoute& route = nav.GetRoute(std::min(a, b), std::max(a, b));
   return route.valid != 0 || !route.waypoints.empty();
+}
+
+bool IsCellThreatened(const cPlayer& p, MapCoord c) {
+  for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit->soldier != nullptr && IsArmed(*unit, true) &&
+        gGame.GetRelationToUnit(&p, unit) == kRelationHostile &&
+        PositionDistanceSq({unit->cellX, unit->cellY}, c) < 400.0f)
+      return true;
+  for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
+    if (unit->building == nullptr || !IsArmed(*unit, true) || gGame.GetRelationToUnit(&p, unit) != kRelationHostile)
+      continue;
+    const float reach = static_cast<float>(unit->building->buildingType->Dohled + 4);
+    if (PositionDistanceSq(UnitCell(*unit), c) < 4.0f * reach * reach)
+      return true;
+  }
+  return false;
 }
 
 bool IsMineOrStorehouseType(int32_t buildingType) {

@@ -12,6 +12,8 @@ class cPlayer;
 class cTown;
 class cUnit;
 
+// A building's anchor cell, any other unit's own cell.
+MapCoord UnitCell(const cUnit& unit);
 // The unit whose slot a cell of the map holds; none outside the map.
 cUnit* UnitOnCell(int32_t x, int32_t y);
 // The unit leaves its orders and steps away from the cell to the distance (order 26).
@@ -47,6 +49,10 @@ void ClearAreaAround(int32_t x, int32_t y, int32_t width, int32_t height, int32_
 // when the hall is gone) to the cell: the same region, or a route between the two regions that
 // is valid or has waypoints.
 bool IsCellReachableFromTown(MapCoord cell, const cTown* town);
+
+// Whether a hostile armed soldier stands within 20 cells of the cell (squared distance below
+// 400), or a hostile armed building within twice its sight radius plus 4.
+bool IsCellThreatened(const cPlayer& player, MapCoord cell);
 
 // Whether the building type is a mine (either mine bit) or a storehouse (tag 0x200).
 bool IsMineOrStorehouseType(int32_t buildingType);

@@ -11,6 +11,7 @@
 #include "SGO/sitequeries.h"
 #include "SGO/units.h"
 #include "ai/budgetaccounts.h"
+#include "ai/economy.h"
 #include "ai/plannerhelpers.h"
 #include "directx/display.h"
 
@@ -105,12 +106,17 @@ void StrategicAi(cPlayer* player) {
     RunMilitaryPass(p);
     break;
   case 1:
-  case 2:
-    // The economy and production passes start from the budget; what they decide after it
-    // follows it in the rotation.
+  case 2: {
+    // The economy and production passes start from the budget and the survey.
     RunBudgetPass(p);
-    p.PlannerPass = p.PlannerPass == 1 ? 2 : 0;
+    EconomyState economy;
+    RunWorkforceSurvey(p, economy);
+    if (p.PlannerPass == 1)
+      RunEconomyPass(p, economy);
+    else
+      p.PlannerPass = 0;
     break;
+  }
   default:
     break;
   }

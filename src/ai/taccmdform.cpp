@@ -88,11 +88,11 @@ MapCoord cTacCmdForm::GetTargetPosition() {
   bool taken = false;
   float best = 0.0f;
   for (const cTacInfo& record : player.TacticalInfo) {
-    if (record.W1 != kDefencePointKind)
+    if (record.kind != kDefencePointKind)
       continue;
-    if (group->homeTown != nullptr && record.W8 != 0 && record.W8 != town)
+    if (group->homeTown != nullptr && record.townIndex != 0 && record.townIndex != town)
       continue;
-    const MapCoord cell{record.W2, record.W3};
+    const MapCoord cell = record.cell;
     // The block of a cell the map file gave is clamped into the grid.
     const uint32_t blockCost = static_cast<uint32_t>(player.GetBlockCostAt(cell));
     const float cost = static_cast<float>(kBlockCostWeight * blockCost) +

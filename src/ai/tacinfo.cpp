@@ -21,17 +21,17 @@ void cTacInfo::Serialize(SerialArchive& archive) {
   archive.SerializeByte(version);
   if (archive.IsLoading() && (version < 1 || version > 2))
     throw -10;
-  archive.SerializeDword(W1);
+  archive.SerializeDword(kind);
   archive.SerializeDword(serial);
-  archive.SerializePair(W2, W3);
-  archive.SerializeDword(W4);
-  archive.SerializeDword(W5);
-  archive.SerializeDword(W6);
-  archive.SerializeDword(W8);
-  archive.SerializeDword(W4);
-  archive.SerializeDword(W7);
+  archive.SerializePair(cell.x, cell.y);
+  archive.SerializeDword(value);
+  archive.SerializeDword(lastTry);
+  archive.SerializeDword(siteOk);
+  archive.SerializeDword(townIndex);
+  archive.SerializeDword(value);
+  archive.SerializeDword(firstSeen);
   if (version >= 2)
-    archive.SerializeBool(W9);
+    archive.SerializeBool(freePlacement);
   if (archive.IsLoading() && sSerialCounter <= serial)
     sSerialCounter = static_cast<int32_t>(static_cast<uint32_t>(serial) + 1u);
 }

@@ -2,6 +2,7 @@
 // its player.
 #pragma once
 
+#include "SGO/mapcoord.h"
 #include "utils/serializable.h"
 
 #include <cstdint>
@@ -19,8 +20,9 @@ public:
   static int32_t SerialCounter();
 
   std::string GetTypeName() override { return "cTacInfo"; }
-  // Byte version 2 (1 and 2 are read, others throw -10): W1, the serial, W2 and W3 as a pair,
-  // W4, W5, W6, W8, W4 a second time, W7; version 2 adds W9. A loaded serial raises the counter
+  // Byte version 2 (1 and 2 are read, others throw -10): the kind, the serial, the cell as a
+  // pair, the value, the last try, the site check, the town index, the value a second time, the
+  // first sighting; version 2 adds the free-placement flag. A loaded serial raises the counter
   // past itself.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cTacInfo; }
@@ -28,17 +30,25 @@ public:
   void Clear() override {}
 
   int32_t serial = 0;
-  int32_t W1 = 0;
-  int32_t W2 = 0;
-  int32_t W3 = 0;
-  int32_t W4 = 0;
-  int32_t W5 = 0;
-  int32_t W6 = 0;
-  int32_t W7 = 0;
-  int32_t W8 = 0;
-  bool W9 = false;
-  // The record's validity window in world updates, not saved: the planner removes a record
-  // with a duration outside start .. start + duration; a duration of 0 lasts.
+  // 1 a building the map asks for, 2 a building the planner wishes, 3 a place to defend.
+  int32_t kind = 0;
+  // Where the building is to stand (or where the search for its site starts), or the place.
+  MapCoord cell;
+  // The building type of kinds 1 and 2, the weight of a place to defend.
+  int32_t value = 0;
+  // World updates: the last check of the site, the last time the site passed every check, and
+  // the one from which the retry delay counts.
+  uint32_t lastTry = 0;
+  uint32_t siteOk = 0;
+  uint32_t firstSeen = 0;
+  // The town that asked for the building or that the place belongs to; 0 for any.
+  int32_t townIndex = 0;
+  // The cell only starts the search of the building's site.
+  bool freePlacement = false;
+  // Not saved: the record is the wish of its town's planning, which a new wish replaces; and
+  // its validity window in world updates (the planner removes a record with a duration outside
+  // start .. start + duration; a duration of 0 lasts).
+  bool townWish = false;
   uint32_t start = 0;
   uint32_t duration = 0;
 };

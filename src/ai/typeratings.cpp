@@ -169,7 +169,7 @@ float ScoreBuildingTypeForTown(int32_t buildingType, const cTown* town) {
   }
   if ((tag & kTagArmed) != 0) {
     const int32_t armed = town->TagHouseCounts[11];
-    if (town->OwnerPlayer != nullptr && town->OwnerPlayer->MineOrStoreBuilt)
+    if (town->OwnerPlayer != nullptr && town->OwnerPlayer->Ai.MineOrStoreBuilt)
       return (c[11].high + 2.0f) * 1000.0f + r;
     if (armed >= 1)
       return houses / static_cast<float>(2 * armed) * 1000.0f + r;

@@ -142,9 +142,9 @@ TEST(ClassGlueTest, FactoriesGiveTheDefaultsNotThePrototypesValues) {
   EXPECT_TRUE(profile->Modified);
 
   cTacInfo tacPrototype;
-  tacPrototype.W5 = 3;
+  tacPrototype.lastTry = 3;
   std::unique_ptr<cSerializable> tac(tacPrototype.CreateInstance());
-  EXPECT_EQ(static_cast<cTacInfo*>(tac.get())->W5, 0);
+  EXPECT_EQ(static_cast<cTacInfo*>(tac.get())->lastTry, 0u);
 }
 
 } // namespace

@@ -55,14 +55,14 @@ TEST_F(PlayerRecordTest, ANewPlayerHoldsItsDefaults) {
   const ComputerPlayerState& ai = player->Ai;
   EXPECT_EQ(ai.wordA, 1);
   EXPECT_EQ(ai.flagD, 1);
-  EXPECT_EQ(ai.flagG, 0);
-  EXPECT_EQ(ai.flagH, 1);
-  EXPECT_EQ(ai.wordI, -1);
+  EXPECT_EQ(ai.TowersWanted, 0);
+  EXPECT_EQ(ai.FirstNearTowerPending, 1);
+  EXPECT_EQ(ai.TowerSiteSeed, -1);
   EXPECT_EQ(ai.ArmySizeTarget, 3);
-  EXPECT_EQ(ai.wordsN[0], -1);
-  EXPECT_EQ(ai.wordsN[1], -1);
+  EXPECT_EQ(ai.LastHeroHireTime, -1);
+  EXPECT_EQ(ai.LastHousingTime, -1);
   EXPECT_FLOAT_EQ(ai.CautionFactor, 1.0f);
-  EXPECT_FALSE(ai.unit.IsValid());
+  EXPECT_FALSE(ai.LastMineOrStore.IsValid());
 
   const BuildingPositionGenerator& generator = player->PositionGenerator;
   EXPECT_EQ(generator.player, nullptr);

@@ -30,7 +30,8 @@ std::string IntValue(int32_t v) {
   return Str("ScriptConstant") + Bytes({1, 1, 1}) + U32(0xFFFFFFFF) + U32(12) + Str("") + U32(0) + U32(2) + I32(v);
 }
 std::string TacInfo(int32_t serial, int32_t base, bool w9) {
-  // Version 2: W1, the serial, W2 W3, W4, W5, W6, W8, W4 again, W7, W9.
+  // Version 2: the kind, the serial, the cell, the value, the last try, the site check, the town,
+  // the value again, the first sighting, the free-placement flag.
   return Str("cTacInfo") + Bytes({2}) + I32(base + 1) + I32(serial) + I32(base + 2) + I32(base + 3) + I32(base + 4) +
          I32(base + 5) + I32(base + 6) + I32(base + 8) + I32(base + 4) + I32(base + 7) + Bool(w9);
 }
@@ -108,11 +109,12 @@ struct PlayerSaveTest : PlayerTablesTest {
     p->PersonTypeRecords[5].records.insert({9, {1, 2, 3, 4, 5, nullptr}});
     cTacInfo tac;
     tac.serial = 70;
-    tac.W1 = 61, tac.W2 = 62, tac.W3 = 63, tac.W4 = 64, tac.W5 = 65, tac.W6 = 66, tac.W7 = 67, tac.W8 = 68;
-    tac.W9 = true;
+    tac.kind = 61, tac.cell = {62, 63}, tac.value = 64, tac.lastTry = 65, tac.siteOk = 66, tac.firstSeen = 67;
+    tac.townIndex = 68;
+    tac.freePlacement = true;
     p->TacticalInfo.push_back(tac);
     tac.serial = 71;
-    tac.W9 = false;
+    tac.freePlacement = false;
     p->TacticalInfo.push_back(tac);
     p->PlannerCountdowns[0] = 16, p->PlannerCountdowns[1] = 17;
     p->WorkWords[0] = 18, p->WorkWords[1] = 19;
@@ -138,7 +140,7 @@ struct PlayerSaveTest : PlayerTablesTest {
     for (int i = 0; i < 3; ++i)
       p->Ai.wordsO[i] = 32 + i;
     p->Ai.needs[0][0] = 35, p->Ai.needs[0][1] = 36, p->Ai.needs[1][0] = 37, p->Ai.needs[1][1] = 38;
-    p->Ai.flagM = 1;
+    p->Ai.MineOrStoreBuilt = 1;
     p->MaskaRasyVerbovanychHrdinu = 0x0F;
     p->AlarmLevel = 39;
     p->BuildingDefence = 12;

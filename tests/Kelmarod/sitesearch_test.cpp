@@ -28,10 +28,8 @@ struct SiteSearchTest : PlayerTablesTest {
     gWorld.mapa.H = 100;
     sTested.clear();
     sPassing = MapCoord{-100, -100};
-    gBuildingSiteTest = RecordingTest;
   }
   void TearDown() override {
-    gBuildingSiteTest = nullptr;
     gWorld.mapa.W = gWorld.mapa.H = 0;
     PlayerTablesTest::TearDown();
   }
@@ -135,10 +133,10 @@ TEST_F(SiteSearchTest, ContinueGoesOnUpToRingTwoHundredFiftyThenDropsTheRequestO
   EXPECT_EQ(generator.state, 3);
   EXPECT_EQ(generator.type, 0);
   EXPECT_EQ(generator.foundSite, (MapCoord{}));
-  sTested.clear();
+  const MapCoord at = generator.current;
   EXPECT_FALSE(generator.Continue(0));
   EXPECT_FALSE(generator.Probe(0));
-  EXPECT_TRUE(sTested.empty());
+  EXPECT_EQ(generator.current, at) << "a dropped request walks no more";
 }
 
 TEST_F(SiteSearchTest, ARingWhollyOffTheMapEndsTheWalk) {
@@ -162,38 +160,27 @@ TEST_F(SiteSearchTest, TheDistanceLimitGivesUpAtTheStartOfACall) {
 }
 
 TEST_F(SiteSearchTest, ProbeMovesTheWalkAndStoresNothingAndStartResumesPastTheSite) {
-  sObjectDefinition stage;
-  stage.Size_LT = 2;
-  stage.Size_RT = 3;
-  gGame.BuildingTypes[7]->ObjectDefs[0] = &stage;
+  // The search's own calls ask the computer player's site test, which no cell of this map
+  // passes (the request names no player): a probe walks on and stores nothing.
   generator.SetRequest(7, 50, 50, nullptr, nullptr, 0.0f);
-  sPassing = MapCoord{50, 50};
-  EXPECT_FALSE(generator.Probe(9)) << "a cell passed";
-  EXPECT_EQ(generator.state, 1);
-  EXPECT_EQ(generator.foundSite, (MapCoord{}));
-  EXPECT_EQ(sContext.width, 2);
-  EXPECT_EQ(sContext.height, 3);
-  EXPECT_EQ(sContext.type, 7);
-  EXPECT_EQ(sContext.byte, 9);
-
-  sPassing = MapCoord{-100, -100};
   EXPECT_TRUE(generator.Probe(9));
   EXPECT_EQ(generator.state, 1);
+  EXPECT_EQ(generator.foundSite, (MapCoord{}));
   EXPECT_GT(generator.ringSize, 3) << "the walk moved";
 
-  // A site found on the way: Continue stops there, Start moves one step past it untested.
+  // A site found by the walk: Start moves one step past it without testing it.
   generator.SetRequest(7, 50, 80, nullptr, nullptr, 0.0f);
   EXPECT_EQ(generator.ringSize, 1) << "a new centre starts a new search";
   int32_t budget = 10;
   generator.Step(budget, RecordingTest, sContext, true, false);
   sPassing = generator.current;
-  EXPECT_FALSE(generator.Continue(0));
+  budget = 10;
+  EXPECT_TRUE(generator.Step(budget, RecordingTest, sContext, false, false));
   EXPECT_EQ(generator.state, 2);
   EXPECT_EQ(generator.foundSite, sPassing);
-  sTested.clear();
+  EXPECT_FALSE(generator.Continue(0)) << "a found search is over";
   generator.Start(0);
   EXPECT_EQ(generator.state, 1);
-  EXPECT_TRUE(sTested.empty());
   EXPECT_NE(generator.current, sPassing);
   EXPECT_TRUE(generator.Continue(0)) << "the walk goes on from there";
 

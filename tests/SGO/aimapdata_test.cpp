@@ -86,8 +86,8 @@ struct AiMapDataTest : testing::Test {
   static std::vector<Rec> Records(int32_t player, int32_t kind = -1) {
     std::vector<Rec> out;
     for (const cTacInfo& r : gGame.Players[player]->TacticalInfo)
-      if (kind < 0 || r.W1 == kind)
-        out.push_back({r.W1, r.W4, r.W2, r.W3, r.W8});
+      if (kind < 0 || r.kind == kind)
+        out.push_back({r.kind, r.value, r.cell.x, r.cell.y, r.townIndex});
     return out;
   }
   static int32_t Distance2(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -10,6 +10,8 @@
 #include "SGO/units.h"
 #include "fixtures/serialbytes.h"
 
+#include "ai/budgetaccounts.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -158,7 +160,7 @@ TEST_F(NetCreationSpecTest, TheBuildingRequestSavesItsFields) {
   EXPECT_EQ(loaded.b, 1);
 }
 
-TEST_F(NetCreationSpecTest, TheBuildingCompanionSavesItsFieldsAndChargesOnlyForAClickedBuildingThatStands) {
+TEST_F(NetCreationSpecTest, TheBuildingCompanionSavesItsFieldsAndChargesOnlyForABuildingThatStands) {
   NHF companion;
   companion.player = 3;
   companion.placedByClick = 1;
@@ -177,7 +179,8 @@ TEST_F(NetCreationSpecTest, TheBuildingCompanionSavesItsFieldsAndChargesOnlyForA
   EXPECT_EQ(runner.Load(Bytes({2}) + bytes.substr(1), {}, [&](SerialArchive& a) { loaded.Serialize(a); }), -10);
 
   // The charge: the type's money and raw materials, once the building stands, on the
-  // computer that asked, for a building placed by a click; nothing otherwise.
+  // computer that asked; a building of the computer player is also paid from its building
+  // accounts.
   const int32_t savedPlayerCount = gGame.PlayerCount;
   auto savedPlayers = std::move(gGame.Players);
   gGame.PlayerCount = cGame::kPlayerSlots;
@@ -197,9 +200,11 @@ TEST_F(NetCreationSpecTest, TheBuildingCompanionSavesItsFieldsAndChargesOnlyForA
   companion.OnCreated(true, &building);
   EXPECT_EQ(owner.Penize, -50);
   EXPECT_EQ(owner.Surovina, -20);
+  EXPECT_EQ(owner.Ai.MoneyAccounts[kAccountBuilding], 0);
   companion.placedByClick = 0;
   companion.OnCreated(true, &building);
-  EXPECT_EQ(owner.Penize, -50);
+  EXPECT_EQ(owner.Penize, -100);
+  EXPECT_EQ(owner.Ai.MoneyAccounts[kAccountBuilding], -50);
   companion.player = 16;
   companion.placedByClick = 1;
   companion.OnCreated(true, &building); // no such player

@@ -201,7 +201,7 @@ TEST_F(BudgetPassTest, TheFirstBudgetStartsTheFirstDay) {
   RunBudgetPass(*player);
   EXPECT_EQ(player->EarlyPeriodStart, 5000);
   EXPECT_EQ(player->EarlyPeriodEnd, 5000 + 86400);
-  EXPECT_EQ(player->LastHeroHireTime, 5000);
+  EXPECT_EQ(player->Ai.LastHeroHireTime, 5000);
 }
 
 TEST_F(BudgetPassTest, AMissingMineReDividesTheHeldMoneyOncePerRun) {

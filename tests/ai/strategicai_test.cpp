@@ -99,10 +99,10 @@ struct StrategicAiTest : testing::Test {
   // A defence record of the player.
   void DefenceRecord(MapCoord cell, int32_t weight) {
     cTacInfo record;
-    record.W1 = 3;
-    record.W2 = cell.x;
-    record.W3 = cell.y;
-    record.W4 = weight;
+    record.kind = 3;
+    record.cell.x = cell.x;
+    record.cell.y = cell.y;
+    record.value = weight;
     own.TacticalInfo.push_back(record);
   }
   static bool SentAwayFrom(const cUnit& unit, MapCoord from, uint32_t distance) {

@@ -26,10 +26,10 @@ struct TacCmdFormTest : testing::Test {
   }
   void AddPoint(MapCoord cell, int32_t town = 0) {
     cTacInfo record;
-    record.W1 = 3;
-    record.W2 = cell.x;
-    record.W3 = cell.y;
-    record.W8 = town;
+    record.kind = 3;
+    record.cell.x = cell.x;
+    record.cell.y = cell.y;
+    record.townIndex = town;
     t.owner.TacticalInfo.push_back(record);
   }
   // A seed whose first draw modulo 32 is above 25 (stop) or not.

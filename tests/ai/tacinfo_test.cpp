@@ -16,15 +16,15 @@ namespace {
 cTacInfo Filled() {
   cTacInfo record;
   record.serial = 40;
-  record.W1 = 1;
-  record.W2 = 2;
-  record.W3 = 3;
-  record.W4 = 4;
-  record.W5 = 5;
-  record.W6 = 6;
-  record.W7 = 7;
-  record.W8 = 8;
-  record.W9 = true;
+  record.kind = 1;
+  record.cell.x = 2;
+  record.cell.y = 3;
+  record.value = 4;
+  record.lastTry = 5;
+  record.siteOk = 6;
+  record.firstSeen = 7;
+  record.townIndex = 8;
+  record.freePlacement = true;
   return record;
 }
 
@@ -40,9 +40,9 @@ TEST(TacInfoTest, TheSavedFormWritesTheFourthWordTwice) {
   ASSERT_EQ(runner.Load(Str("cTacInfo") + Bytes({1}) + body, {},
                         [&](SerialArchive& a) { a.SerializeObject(loaded); }),
             1);
-  EXPECT_EQ(loaded.W8, 8);
-  EXPECT_EQ(loaded.W7, 7);
-  EXPECT_FALSE(loaded.W9) << "version 1 has no W9";
+  EXPECT_EQ(loaded.townIndex, 8);
+  EXPECT_EQ(loaded.firstSeen, 7u);
+  EXPECT_FALSE(loaded.freePlacement) << "version 1 has no free-placement flag";
   EXPECT_EQ(cTacInfo::SerialCounter(), 41) << "raised past the loaded serial";
   cTacInfo made;
   AssignNextSerial(made);
@@ -69,10 +69,10 @@ TEST(TacInfoTest, CopiesAndNewInstances) {
   cTacInfo record = Filled();
   cTacInfo copy(record);
   EXPECT_EQ(copy.serial, 40);
-  EXPECT_EQ(copy.W8, 8);
-  EXPECT_TRUE(copy.W9);
+  EXPECT_EQ(copy.townIndex, 8);
+  EXPECT_TRUE(copy.freePlacement);
   cSerializable* made = record.CreateInstance();
-  EXPECT_EQ(static_cast<cTacInfo*>(made)->W4, 0);
+  EXPECT_EQ(static_cast<cTacInfo*>(made)->value, 0);
   EXPECT_EQ(static_cast<cTacInfo*>(made)->serial, 0);
   record.DestroyInstance(made);
   record.DestroyInstance(nullptr);

@@ -230,7 +230,7 @@ TEST_F(TypeRatingsTest, BuildingScoresByTagBitsHousesAndCoefficients) {
       {"housing wanted", 1u, [] { AiHousingWanted = true; }, 100000},
       {"fewer than 5 housing buildings", 1u, [&] { town->TagHouseCounts[0] = 4; }, 4000},
       {"houses per housing building", 1u, [&] { town->TagHouseCounts[0] = 5; }, 2000},
-      {"armed, a mine or store built", 1u << 11, [&] { owner->MineOrStoreBuilt = true; }, 5000},
+      {"armed, a mine or store built", 1u << 11, [&] { owner->Ai.MineOrStoreBuilt = 1; }, 5000},
       {"armed, houses per twice the armed", 1u << 11, [&] { town->TagHouseCounts[11] = 2; }, 2500},
       {"armed, none yet", 1u << 11, [] {}, 3000},
       {"lowest bit, none of it", (1u << 3) | (1u << 5), [] {}, 6000},
@@ -253,7 +253,7 @@ TEST_F(TypeRatingsTest, BuildingScoresByTagBitsHousesAndCoefficients) {
   };
   for (const Case& k : cases) {
     AiHousingWanted = false;
-    owner->MineOrStoreBuilt = false;
+    owner->Ai.MineOrStoreBuilt = 0;
     std::memset(town->TagHouseCounts, 0, sizeof(town->TagHouseCounts));
     AiSoldierList.clear();
     Type(40, k.tag);

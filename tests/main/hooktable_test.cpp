@@ -124,7 +124,6 @@ std::vector<Entry> Entries() {
       {"the check points' session query", SessionQueries().active, ""},
       {"the check points' server query", SessionQueries().server, ""},
       {"gUnitCreationServices.refreshSelection", Set(gUnitCreationServices.refreshSelection), ""},
-      {"gBuildingSiteTest", Set(gBuildingSiteTest), "the economy pass"},
       {"gDesktopHooks.reset", Set(gDesktopHooks.reset), ""},
       {"gDesktopHooks.mainBarPresent", Set(gDesktopHooks.mainBarPresent), ""},
       {"gDesktopHooks.buildBarArrows", Set(gDesktopHooks.buildBarArrows), ""},
@@ -155,7 +154,6 @@ struct KeptHooks {
   MapServices map = gMapServices;
   WorldServices world = gWorldServices;
   UnitCreationServices creation = gUnitCreationServices;
-  BuildingSiteTest site = gBuildingSiteTest;
   DisplayServices display = GetDisplayServices();
   DesktopHooks desktop = gDesktopHooks;
   SyncActiveQuery syncActive = gSyncActiveQuery;
@@ -181,7 +179,6 @@ struct KeptHooks {
     gMapServices = map;
     gWorldServices = world;
     gUnitCreationServices = creation;
-    gBuildingSiteTest = site;
     SetDisplayServices(display);
     SetEmergencySaver({});
   }

@@ -1,0 +1,528 @@
+// The computer player's economy: the survey of buildings and workers, the mine planning, the
+// job balancing, the builders, the building planning with its requests through the creation
+// queue and their completion, and the site test of the building-position search.
+#include "ai/economy.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/town.h"
+#include "SGO/mapa.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
+#include "SGO/sgo.h"
+#include "SGO/unitorders.h"
+#include "SGO/unitwalk.h"
+#include "SGO/units.h"
+#include "ai/aistate.h"
+#include "ai/aitick.h"
+#include "ai/budgetaccounts.h"
+#include "ai/groupdispatch.h"
+#include "ai/plannerhelpers.h"
+#include "ai/tacinfo.h"
+#include "ai/tacticalgroup.h"
+#include "fixtures/aiworld.h"
+#include "platform/runtimerandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace economy_tests {
+namespace {
+
+using fixtures::AiWorld;
+
+constexpr int32_t kOwn = 1, kEnemy = 2;
+constexpr int32_t kWorker = 5, kLoadedWorker = 6, kFlyer = 7;
+constexpr int32_t kHall = 30, kHouse = 40, kMine = 41, kTower = 42;
+
+MapCoord Walk(MapCoord from, int dir, int32_t n) {
+  MapCoord out;
+  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
+  return out;
+}
+
+struct EconomyTest : testing::Test {
+  AiWorld world{128, 128};
+  cRaceType race;
+  cPlayer& own = world.Player(kOwn);
+  cPlayer& enemy = world.Player(kEnemy, false);
+  int32_t nextSlot = 20;
+  sObjectDefinition* square = nullptr;
+
+  void SetUp() override {
+    race.Id = 1;
+    race.Id_Work = kWorker;
+    race.Id_WorkBag = kLoadedWorker;
+    own.Race = &race;
+    for (int a = 0; a < cGame::kPlayerSlots; ++a)
+      for (int b = 0; b < cGame::kPlayerSlots; ++b)
+        gGame.Relations[a][b] = a == b ? kRelationAllied : kRelationHostile;
+    world.map.DefinePersonType(kWorker).Type = 1;
+    world.map.DefinePersonType(kLoadedWorker).Type = 1;
+    world.map.DefinePersonType(kFlyer, true);
+    square = &world.map.Define(60, 1, false, 2, 2);
+    Type(kHall, 0x200).Opravovat = 1;
+    Type(kHouse, 0x1).Opravovat = 1;
+    cBuildingType& mine = Type(kMine, 0);
+    mine.SpecialFlags = kMineOnFirstDeposit;
+    mine.Opravovat = 1;
+    mine.Race = &race;
+    Type(kTower, 0x800);
+    world.Town(1, kOwn).RaceRow = &race;
+    gGame.Timers.GameSecondClock = 500000;
+    gGame.Timers.MsClock = 100000; // workers that arrived at 0 are idle
+    own.EarlyPeriodStart = 1; // the first day is over
+    own.EarlyPeriodEnd = 2;
+  }
+
+  cBuildingType& Type(int32_t id, uint32_t tag) {
+    cBuildingType& type = *world.BuildingType(id);
+    type.tag = tag;
+    type.Doba = 10;
+    type.Cena = 100;
+    type.Cena_Surov = 50;
+    type.ObjectDefs[0] = type.ObjectDefs[3] = square;
+    return type;
+  }
+  // A finished building of the town, listed in its houses.
+  cUnit& Building(MapCoord at, int32_t type, int32_t town = 1) {
+    cUnit& unit = world.Building(nextSlot++, at.x, at.y, town, type);
+    unit.building->info[0].buildCounter = unit.building->buildingType->Doba;
+    gGame.Towns[town]->Houses.insert(static_cast<int32_t>(unit.slotIndex));
+    return unit;
+  }
+  // A worker on the map that only the planner orders.
+  cUnit& Worker(MapCoord at, int32_t type = kWorker, int32_t owner = kOwn) {
+    cUnit& unit = world.Soldier(nextSlot++, at.x, at.y, owner, type);
+    unit.AiDriven = 0;
+    unit.lifted = 0;
+    return unit;
+  }
+  static UnitMicroOp Order(const cUnit& unit) {
+    UnitMicroOp current;
+    if (!unit.orders.GetCurrent(current))
+      current.code = 0;
+    return current;
+  }
+  void Plan() {
+    own.StrategicStamp = std::numeric_limits<uint32_t>::max();
+    AiWorldStep();
+  }
+  // A finished money mine standing on its deposit, which holds the amount.
+  cUnit& Mine(MapCoord at, int32_t amount = 5000) {
+    cUnit& mine = Building(at, kMine);
+    world.map.Cell(at.x, at.y).contents.thing = 232;
+    mine.building->mineRecord = gWorld.mapa.AddDeposit(2, at.x, at.y, amount, 0);
+    return mine;
+  }
+  // The first record of the code in the worker's order queue, running or waiting.
+  static bool Queued(cUnit& unit, uint8_t code, UnitMicroOp* found = nullptr) {
+    UnitControlInfo& q = unit.orders;
+    if (q.active != 0 && q.running.code == code) {
+      if (found != nullptr)
+        *found = q.running;
+      return true;
+    }
+    for (int32_t i = 0; i < q.count; ++i)
+      if (q.Waiting(i).code == code) {
+        if (found != nullptr)
+          *found = q.Waiting(i);
+        return true;
+      }
+    return false;
+  }
+  static bool WorksAt(const cUnit& worker, MapCoord cell) {
+    return worker.soldier->Work.x == cell.x && worker.soldier->Work.y == cell.y;
+  }
+};
+
+TEST_F(EconomyTest, TheSurveyWeighsTheBuildingsAndSortsTheWorkersByTheirOrders) {
+  const MapCoord base{40, 40};
+  cUnit& unfinished = Building(base, kHouse);
+  unfinished.building->info[0].buildCounter = 5;
+  cUnit& damaged = Building(Walk(base, kDirE, 6), kHouse);
+  damaged.building->info[0].damage = 6;
+  cUnit& important = Building(Walk(base, kDirE, 12), kHouse);
+  important.importance = 2;
+  world.BuildingType(43)->Opravovat = 0;
+  Building(Walk(base, kDirE, 18), 43); // not to be repaired
+  own.Ai.MoneyAccounts[kAccountRepair] = own.Ai.RawAccounts[kAccountRepair] = 11;
+
+  // Workers in soldier-list order: front of the free workers for no order, 18 and 20; the back
+  // for gathering (the race's loaded worker goes to the race workers) and for another order
+  // while on a job; another order without a job is no free worker.
+  cUnit& none = Worker({20, 60});
+  cUnit& move = Worker({22, 60});
+  PushUnitOrder(&move, 18, PackCell(30, 30), 0, 0);
+  cUnit& walk = Worker({24, 60});
+  PushUnitOrder(&walk, 20, 0, 0, 0);
+  cUnit& gather = Worker({26, 60});
+  PushUnitOrder(&gather, 22, 1, 0, 0);
+  cUnit& bag = Worker({28, 60}, kLoadedWorker);
+  PushUnitOrder(&bag, 22, 1, 0, 0);
+  cUnit& busy = Worker({30, 60});
+  busy.soldier->Work.kind = 2;
+  PushUnitOrder(&busy, 19, 0, 0, 0);
+  cUnit& building = Worker({32, 60});
+  PushUnitOrder(&building, 23, (0x200u << 16) | damaged.slotIndex, 0, 0);
+  cUnit& away = Worker({34, 60});
+  away.lifted = 1;
+
+  EconomyState s;
+  RunWorkforceSurvey(own, s);
+  std::vector<std::pair<const cUnit*, int32_t>> repairable;
+  for (const WorkSite& site : s.repairable)
+    repairable.emplace_back(site.building, site.weight);
+  // Importance 2 doubles the weight and goes first; unfinished weighs 2, damage above half 3.
+  ASSERT_EQ(repairable.size(), 3u);
+  EXPECT_EQ(repairable[0], std::make_pair(static_cast<const cUnit*>(&important), 2));
+  EXPECT_EQ(repairable[1], std::make_pair(static_cast<const cUnit*>(&unfinished), 2));
+  EXPECT_EQ(repairable[2], std::make_pair(static_cast<const cUnit*>(&damaged), 3));
+  ASSERT_EQ(s.workSites.size(), 2u);
+  EXPECT_EQ(s.workSites[0].building, &unfinished);
+  EXPECT_EQ(s.workSites[1].building, &damaged);
+  EXPECT_EQ(s.unfinished, 1);
+  // trunc(100 x 0.6 x 0.7) + 13 and trunc(50 x 0.6 x 0.7) + 13.
+  EXPECT_EQ(own.Ai.needs[kNeedRepair][0], 55);
+  EXPECT_EQ(own.Ai.needs[kNeedRepair][1], 34);
+  EXPECT_FLOAT_EQ(damaged.AiDamageRatio, 0.6f);
+  EXPECT_FLOAT_EQ(unfinished.AiBuildRatio, 0.5f);
+  EXPECT_EQ(damaged.AiAssignedWorkers, 1.0f);
+  EXPECT_EQ(s.wantedWorkers, 9) << "at least nine";
+  EXPECT_EQ(s.workers, 8);
+  EXPECT_EQ(std::vector<cUnit*>(s.freeWorkers.begin(), s.freeWorkers.end()),
+            (std::vector<cUnit*>{&walk, &move, &none, &gather, &busy}));
+  EXPECT_EQ(std::vector<cUnit*>(s.raceWorkers.begin(), s.raceWorkers.end()), (std::vector<cUnit*>{&bag}));
+
+  // With damage and too little in the repair accounts the damaged house needs no workers now.
+  own.Ai.MoneyAccounts[kAccountRepair] = 10;
+  EconomyState poor;
+  RunWorkforceSurvey(own, poor);
+  EXPECT_EQ(poor.workSites.size(), 1u);
+}
+
+TEST_F(EconomyTest, HostileFlyersIdleWorkersAndTheJoinRuleRemovalThatNeverActs) {
+  struct Case {
+    int32_t flyers;
+    bool before, after;
+  } cases[] = {{0, true, false}, {1, true, true}, {1, false, false}, {2, false, true}};
+  for (const Case& c : cases) {
+    gWorld.soldierListHead = nullptr;
+    for (int32_t i = 0; i < c.flyers; ++i)
+      world.Soldier(nextSlot++, 10 + 2 * i, 90, kEnemy, kFlyer);
+    own.EnemyHasAir = c.before;
+    EconomyState s;
+    RunWorkforceSurvey(own, s);
+    EXPECT_EQ(own.EnemyHasAir, c.after) << c.flyers << " " << c.before;
+  }
+
+  // Four idle workers (no order counts as no idle test: orders 18 and 22 with an old activity
+  // stamp do) set the first countdown to 100; three do not.
+  gWorld.soldierListHead = nullptr;
+  for (int32_t i = 0; i < 3; ++i)
+    PushUnitOrder(&Worker({20 + 2 * i, 70}), 18, PackCell(5, 5), 0, 0);
+  EconomyState three;
+  RunWorkforceSurvey(own, three);
+  EXPECT_EQ(own.PlannerCountdowns[0], 0);
+  PushUnitOrder(&Worker({30, 70}), 22, 1, 0, 0);
+  EconomyState four;
+  RunWorkforceSurvey(own, four);
+  EXPECT_EQ(own.PlannerCountdowns[0], 100);
+
+  // At the unit limit a gathering group would stop recruiting if its first command were a join
+  // rule; a command is never one, so nothing changes.
+  own.MaxUnitsCount = 1;
+  cRefPtr<cTacticalGroup> group = AdoptRef(new cTacticalGroup);
+  group->player = &own;
+  group->state = 1;
+  group->AddUnit(Worker({40, 70}), true);
+  AppendAttackGroupForm(*group, own);
+  gGame.TacticalGroups.push_back(group);
+  EconomyState full;
+  RunWorkforceSurvey(own, full);
+  EXPECT_EQ(group->commands.size(), 1u);
+  EXPECT_EQ(group->state, 1);
+}
+
+TEST_F(EconomyTest, TheJobBalancingDividesTheWorkersByRaceSourcesNeedsAndPurses) {
+  struct Case {
+    const char* what;
+    int32_t race, workers;
+    bool moneyMine, rawSource, workSites;
+    int32_t penize, surovina;
+    int32_t t, m, r;
+    float f;
+  } cases[] = {
+      {"race 1, nothing needed", 1, 10, true, true, true, 0, 0, 5, 4, 1, 0.75f},
+      {"race 1 without a resource site", 1, 10, true, false, true, 0, 0, 5, 5, 0, 1.0f},
+      {"no finished money mine", 4, 10, false, true, true, 0, 0, 5, 0, 5, 0.0f},
+      {"race 2 without stocked buildings", 2, 10, true, false, true, 0, 0, 5, 5, 0, 1.0f},
+      {"race 3 with its raw mine", 3, 10, true, true, true, 0, 0, 5, 4, 1, 0.75f},
+      {"plentiful money", 1, 10, true, true, true, 1000, 0, 5, 1, 4, 0.1f},
+      {"plentiful raw material wins", 1, 10, true, true, true, 1000, 1000, 5, 5, 1, 0.9f},
+      {"no work sites: every worker", 1, 10, true, true, false, 0, 0, 10, 8, 2, 0.75f},
+      {"four workers", 1, 4, true, true, true, 0, 0, 2, 2, 1, 0.75f},
+      {"four workers, both plentiful", 1, 4, true, true, true, 1000, 1000, 2, 2, 1, 0.9f},
+      {"no workers", 1, 0, true, true, true, 0, 0, 0, 0, 0, 0.75f},
+  };
+  cUnit& mine = Mine({60, 40});
+  cUnit& rawMine = Mine({80, 40});
+  cUnit& stocked = Building({80, 70}, kHouse);
+  for (const Case& c : cases) {
+    race.Id = c.race;
+    own.Penize = c.penize;
+    own.Surovina = c.surovina;
+    own.ResourceSite = c.rawSource && (c.race == 1 || c.race == 4) ? MapCoord{50, 90} : MapCoord{};
+    EconomyState s;
+    s.workers = c.workers;
+    if (c.moneyMine)
+      s.finishedMines[0].emplace(100.0f, &mine);
+    if (c.rawSource && c.race == 3)
+      s.finishedMines[1].emplace(100.0f, &rawMine);
+    if (c.rawSource && c.race == 2)
+      s.stocked.emplace(100.0f, &stocked);
+    if (c.workSites)
+      s.workSites.push_back({&stocked, 2});
+    std::vector<cUnit*> workers;
+    gWorld.soldierListHead = nullptr;
+    for (int32_t i = 0; i < c.workers; ++i) {
+      workers.push_back(&Worker({20 + 2 * i, 100}));
+      s.freeWorkers.push_back(workers.back());
+    }
+    BalanceJobs(own, s);
+    EXPECT_EQ(s.jobs.total, c.t) << c.what;
+    EXPECT_EQ(s.jobs.money, c.m) << c.what;
+    EXPECT_EQ(s.jobs.raw, c.r) << c.what;
+    EXPECT_FLOAT_EQ(s.jobs.moneyShare, c.f) << c.what;
+    // The workers given a job went to the money mine and to the race's raw source; where the
+    // quotas add up to T no draw decides.
+    const MapCoord raw = c.race == 3 ? UnitCell(rawMine) : c.race == 2 ? UnitCell(stocked) : own.ResourceSite;
+    int32_t atMine = 0, atRaw = 0;
+    for (const cUnit* worker : workers) {
+      atMine += WorksAt(*worker, UnitCell(mine)) ? 1 : 0;
+      atRaw += raw != MapCoord{} && WorksAt(*worker, raw) ? 1 : 0;
+    }
+    if (c.m + c.r == c.t) {
+      EXPECT_EQ(atMine, c.m) << c.what;
+      EXPECT_EQ(atRaw, c.r) << c.what;
+    }
+    for (cUnit* worker : workers)
+      worker->soldier->Work = cWork();
+  }
+}
+
+TEST_F(EconomyTest, GatherersAtWorkCountAgainstTheQuotas) {
+  cUnit& mine = Mine({60, 40});
+  own.ResourceSite = {50, 90};
+  EconomyState s;
+  s.workers = 10;
+  s.finishedMines[0].emplace(100.0f, &mine);
+  s.workSites.push_back({&mine, 2});
+  for (const uint32_t sub : {1u, 4u}) {
+    cUnit& bag = Worker({20 + static_cast<int32_t>(sub), 100}, kLoadedWorker);
+    PushUnitOrder(&bag, 22, sub, 0, 0);
+    s.raceWorkers.push_back(&bag);
+  }
+  cUnit& miner = Worker({30, 100}, kLoadedWorker);
+  PushUnitOrder(&miner, 22, 2, mine.slotIndex, 0);
+  s.raceWorkers.push_back(&miner);
+  cUnit& idle = Worker({32, 100});
+  s.freeWorkers.push_back(&idle);
+  BalanceJobs(own, s);
+  // T 5: M 4, R 1; the two raw gatherers take R to 0 (and below, back to 0) and T to 3, the
+  // miner M to 3 and T to 2. The one free worker goes to the mine.
+  EXPECT_EQ(s.jobs.total, 5);
+  EXPECT_TRUE(WorksAt(idle, UnitCell(mine)));
+}
+
+TEST_F(EconomyTest, BuildersGoToTheNearestSiteUnderItsCapAndTheRestAreOfferedTheBuildings) {
+  const MapCoord base{40, 40};
+  struct Case {
+    float damage, build;
+    int32_t importance;
+    float assigned;
+    bool taken;
+  } cases[] = {
+      {0.0f, 1.0f, 0, 3.0f, true},  {0.0f, 1.0f, 0, 3.5f, false}, {0.4f, 1.0f, 0, 5.0f, true},
+      {0.4f, 1.0f, 0, 5.5f, false}, {0.7f, 1.0f, 0, 10.0f, true}, {0.7f, 0.5f, 0, 20.0f, true},
+      {0.7f, 0.5f, 0, 20.5f, false}, {0.0f, 1.0f, 2, 1000.0f, true},
+  };
+  cUnit& site = Building(base, kHouse);
+  cUnit& far = Building(Walk(base, kDirE, 30), kHouse);
+  for (const Case& c : cases) {
+    site.AiDamageRatio = c.damage;
+    site.AiBuildRatio = c.build;
+    site.importance = c.importance;
+    site.AiAssignedWorkers = c.assigned;
+    far.AiAssignedWorkers = 100.0f; // full
+    EconomyState s;
+    s.workSites = {{&site, 2}, {&far, 2}};
+    cUnit& worker = Worker(Walk(base, kDirS, 4));
+    s.freeWorkers.push_back(&worker);
+    AssignBuilders(own, s);
+    UnitMicroOp order;
+    EXPECT_EQ(Queued(worker, 23, &order) && (order.argA & 0xFFFFu) == site.slotIndex, c.taken)
+        << c.damage << " " << c.build << " " << c.assigned;
+    EXPECT_EQ(own.PlannerPass, 2);
+    worker.orders.AbortAll();
+  }
+
+  // Without work sites each building takes at most two of the rest in a round; a worker 100 or
+  // more away is sent there and keeps a free spot near it as its idle point, a nearer one the
+  // building's cell. More than ten sent end the step.
+  EconomyState s;
+  s.repairable = {{&site, 1}, {&far, 1}};
+  std::vector<cUnit*> workers;
+  for (int32_t i = 0; i < 14; ++i) {
+    workers.push_back(&Worker({30 + i, 80}));
+    s.freeWorkers.push_back(workers.back());
+  }
+  cUnit& near = Worker(Walk(base, kDirS, 2));
+  s.freeWorkers.push_front(&near);
+  AssignBuilders(own, s);
+  EXPECT_EQ(near.AiIdlePoint, UnitCell(site));
+  EXPECT_FALSE(near.orders.HasCommands());
+  int32_t sent = 0;
+  for (cUnit* worker : workers)
+    if (worker->orders.HasCommands()) {
+      ++sent;
+      EXPECT_TRUE(Queued(*worker, 20));
+      EXPECT_NE(worker->AiIdlePoint, MapCoord{});
+    }
+  EXPECT_EQ(sent, 10) << "eleven were given a building, the first of them stays";
+}
+
+// The mine planning of one economy pass, after the survey.
+void PlanMinesNow(cPlayer& player) {
+  EconomyState s;
+  RunWorkforceSurvey(player, s);
+  PlanMines(player, s);
+}
+
+TEST_F(EconomyTest, AMineIsWishedOnTheFreeDepositOfTheLowestKey) {
+  const MapCoord store{40, 40}, first{40, 56}, second{56, 64};
+  // A 2 x 2 mine stands three steps each way into its deposit's 8 x 8 cells.
+  const auto wishCell = [](MapCoord deposit) { return Walk(Walk(deposit, kDirNE, 3), kDirNW, 3); };
+  cUnit* moved = nullptr;
+  struct Case {
+    const char* what;
+    int kind;
+    bool second;
+  } cases[] = {
+      {"the nearer deposit", 0, false},          {"its block cost counts six times", 1, true},
+      {"an own idle soldier moved off", 2, true}, {"a hostile armed soldier near", 3, true},
+      {"a foreign building on it", 4, true},
+  };
+  for (const Case& c : cases) {
+    own.TacticalInfo.clear();
+    gWorld.mapa.depositCount = 0;
+    gWorld.soldierListHead = gWorld.buildingListHead = nullptr;
+    gGame.Towns[1]->Houses.clear();
+    std::memset(own.BlockCostGrid, 0, sizeof own.BlockCostGrid);
+    Building(store, kHall);
+    gWorld.mapa.AddDeposit(1, first.x, first.y, 900, 0);
+    gWorld.mapa.AddDeposit(1, second.x, second.y, 900, 0);
+    own.PlannerCountdowns[1] = 0;
+    if (c.kind == 1)
+      own.GetBlockCostAt(Walk(Walk(first, kDirNE, 4), kDirNW, 4)) = 10000;
+    if (c.kind == 2) {
+      moved = &world.Soldier(nextSlot++, first.x, first.y, kOwn);
+      moved->AiDriven = 0;
+    }
+    if (c.kind == 3) {
+      cUnit& armed = world.Soldier(nextSlot++, first.x - 4, first.y - 6, kEnemy);
+      armed.soldier->CurrentProps.properties[0] = 5;
+      armed.AiDriven = 0;
+    }
+    if (c.kind == 4) {
+      world.Town(3, kEnemy);
+      world.Building(nextSlot++, first.x, first.y, 3, kHouse);
+    }
+    PlanMinesNow(own);
+    ASSERT_EQ(own.TacticalInfo.size(), 1u) << c.what;
+    const cTacInfo& wish = own.TacticalInfo.front();
+    EXPECT_EQ(wish.kind, 2) << c.what;
+    EXPECT_EQ(wish.value, kMine) << c.what;
+    EXPECT_EQ(wish.cell, wishCell(c.second ? second : first)) << c.what;
+    EXPECT_EQ(own.PlannerCountdowns[1], 200) << c.what;
+    EXPECT_FALSE(own.HasMine[0]);
+    if (c.kind == 2) {
+      UnitMicroOp away;
+      ASSERT_TRUE(Queued(*moved, 26, &away));
+      EXPECT_EQ(away.argA, PackCell(first.x, first.y - 8)) << "four steps north of the deposit";
+      EXPECT_EQ(away.argB, 7u);
+    }
+  }
+  // The same wish is not made twice.
+  own.PlannerCountdowns[1] = 0;
+  PlanMinesNow(own);
+  EXPECT_EQ(own.TacticalInfo.size(), 1u);
+}
+
+TEST_F(EconomyTest, AnotherMineIsWantedNearAStorehouseWithFewMinesOrWhenTheMinesRunOut) {
+  // The storehouse, a finished mine of it and one free deposit; the pass's countdown has run
+  // down, so it looks although a mine stands.
+  struct Case {
+    MapCoord deposit;
+    int32_t mineAmount;
+    int32_t secondMine;
+    bool wanted;
+  } cases[] = {
+      {{40, 50}, 5000, 0, true},   // near (key below 2500) and one mine: a second one
+      {{40, 50}, 5000, 1, false},  // near and two mines at least as near
+      {{100, 50}, 5000, 0, false}, // far and one mine
+      {{100, 50}, 200, 0, true},   // far, but the mines hold less than 300
+  };
+  for (const Case& c : cases) {
+    own.TacticalInfo.clear();
+    gWorld.mapa.depositCount = 0;
+    gWorld.soldierListHead = gWorld.buildingListHead = nullptr;
+    gGame.Towns[1]->Houses.clear();
+    Building({40, 30}, kHall);
+    Mine({36, 34}, c.mineAmount);
+    if (c.secondMine != 0)
+      Mine({44, 34}, 5000);
+    gWorld.mapa.AddDeposit(1, c.deposit.x, c.deposit.y, 900, 0);
+    own.PlannerCountdowns[1] = 0;
+    PlanMinesNow(own);
+    EXPECT_TRUE(own.HasMine[0]);
+    EXPECT_TRUE(own.HasFinishedMine[0]);
+    EXPECT_EQ(own.TacticalInfo.size(), c.wanted ? 1u : 0u) << c.deposit.x << " " << c.mineAmount;
+  }
+  // While a mine stands and the countdown runs, no search is made.
+  own.TacticalInfo.clear();
+  own.PlannerCountdowns[1] = 50;
+  own.MineSite[0] = {7, 7};
+  PlanMinesNow(own);
+  EXPECT_TRUE(own.TacticalInfo.empty());
+  EXPECT_EQ(own.PlannerCountdowns[1], 50);
+  EXPECT_EQ(own.MineSite[0], MapCoord()) << "a standing mine needs no site";
+}
+
+TEST_F(EconomyTest, RaceOneGathersAtTheResourceBlockNearestItsLastStorehouse) {
+  std::memset(AiResourceGrid, 0, sizeof AiResourceGrid);
+  AiResourceGrid[10][10] = 2; // trees at (40, 40)
+  AiResourceGrid[25][25] = 2; // trees at (100, 100)
+  AiResourceGrid[12][12] = 1; // resource things: race 4's
+  Building({36, 36}, kHall);
+  Building({96, 96}, kHall);
+  PlanMinesNow(own);
+  EXPECT_EQ(own.ResourceSite, (MapCoord{100, 100})) << "the last storehouse's nearest block";
+  // Set and not due again, it stays.
+  AiResourceGrid[25][25] = 0;
+  own.PlannerCountdowns[1] = 10;
+  PlanMinesNow(own);
+  EXPECT_EQ(own.ResourceSite, (MapCoord{100, 100}));
+  std::memset(AiResourceGrid, 0, sizeof AiResourceGrid);
+}
+
+} // namespace
+} // namespace economy_tests
