@@ -195,7 +195,7 @@ void cTown::Serialize(SerialArchive& archive) {
       archive.SerializeDwordOut(slot);
   }
 
-  archive.SerializeDword(ReservedWord);
+  archive.SerializeDword(LastPlannedType);
   for (int32_t i = 0; i < 32; ++i) {
     archive.SerializeDword(TagHouseCounts[i]);
     archive.SerializeDword(ReservedCounts[i]);

@@ -111,11 +111,10 @@ public:
   std::map<int32_t, int32_t> UpgradeHouseCounts;
   int32_t TagHouseCounts[32] = {};
   int32_t ReservedCounts[32] = {};
-  // The building type the computer player last planned for the town (not saved).
-  int32_t LastPlannedType = 0;
   uint32_t tag = 0;
   HeroOffer HeroOffers[3];
-  int32_t ReservedWord = 0;
+  // The building type the computer player last planned for the town.
+  int32_t LastPlannedType = 0;
 };
 
 // The types of a building type's upgrade chain from the type on, following Id_Next (forward)

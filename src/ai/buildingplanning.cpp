@@ -93,7 +93,8 @@ private:
   }
 
   bool HasPersons(int32_t type) const {
-    return type >= 0 && static_cast<size_t>(type) < s.perType.size() && s.perType[static_cast<size_t>(type)] > 0;
+    const auto it = s.perType.find(type);
+    return it != s.perType.end() && it->second > 0;
   }
 
   // A fixed site: nothing of its type stands there yet, and its retry delay has passed; then it

@@ -42,7 +42,7 @@ struct EconomyState {
   // The workers the production pass orders up to.
   int32_t wantedWorkers = 9;
   // Own soldiers per person type id.
-  std::vector<int32_t> perType;
+  std::map<int32_t, int32_t> perType;
   // The restoration of a building of type 65 that makes building type 161 wanted (row 9, ready).
   cRestore* restoration = nullptr;
 

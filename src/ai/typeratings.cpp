@@ -153,7 +153,7 @@ float ScoreBuildingTypeForTown(int32_t buildingType, const cTown* town) {
   const cBuildingType* type = BuildingType(buildingType);
   if (type == nullptr || town == nullptr)
     return 0.0f;
-  const float r = buildingType == town->ReservedWord ? 9.0f : static_cast<float>(RuntimeRand() % 6);
+  const float r = buildingType == town->LastPlannedType ? 9.0f : static_cast<float>(RuntimeRand() % 6);
   const AiBuildingCoefficient(&c)[kAiTagBits] = RaceCoefficients(town);
   const uint32_t tag = type->tag;
   const auto houses = static_cast<float>(town->Houses.size());

@@ -133,7 +133,7 @@ void SurveyBuildings(cPlayer& p, EconomyState& s, float& desired, int32_t& weigh
 
 // Returns the number of idle workers.
 int32_t SurveySoldiers(cPlayer& p, EconomyState& s, uint32_t now) {
-  s.perType.assign(static_cast<size_t>(std::max(gGame.PersonTypeCount, 0)) + 1, 0);
+  s.perType.clear();
   int32_t hostileFlyers = 0, idle = 0;
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
     if (unit->soldier == nullptr || unit->soldier->PersonRow == nullptr)
@@ -145,8 +145,7 @@ int32_t SurveySoldiers(cPlayer& p, EconomyState& s, uint32_t now) {
         ++hostileFlyers;
       continue;
     }
-    if (row.Id >= 0 && static_cast<size_t>(row.Id) < s.perType.size())
-      ++s.perType[static_cast<size_t>(row.Id)];
+    ++s.perType[row.Id];
     ++s.soldiers;
     if ((row.Type & 8) != 0)
       ++s.typeBit3Soldiers;
@@ -426,8 +425,9 @@ void BalanceJobs(cPlayer& p, EconomyState& s) {
       if (remembered != nullptr && MineKind(*remembered) == kind) {
         // A nearer mine, 400 nearer to its storehouse than the remembered one; none keeps it.
         const auto entry = Find(mines, remembered);
-        const float d = entry != mines.end() ? entry->first - 400.0f : static_cast<float>(kFarAway);
-        if (d < 1999999.0f) {
+        const bool stored = entry != mines.end() && entry->first < static_cast<float>(kFarAway);
+        const float d = stored ? entry->first - 400.0f : static_cast<float>(kFarAway);
+        if (stored && d < 1999999.0f) {
           std::vector<cUnit*> nearer;
           for (const auto& [distance, mine] : mines)
             if (distance <= d)

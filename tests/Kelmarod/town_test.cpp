@@ -338,7 +338,7 @@ TEST_F(TownsTest, TheSavedFormRoundTripsAndLoadsVersionOneAlike) {
   town->HeroOffers[0] = {gGame.HeroTypes[2].Get(), 19};
   town->HeroOffers[2].age = 5;
   town->Houses = {4, 9};
-  town->ReservedWord = 77;
+  town->LastPlannedType = 77;
   town->TagHouseCounts[4] = 2;
   town->ReservedCounts[31] = 9;
   town->UpgradeHouseCounts = {{4, 1}, {1, 2}};
@@ -364,7 +364,7 @@ TEST_F(TownsTest, TheSavedFormRoundTripsAndLoadsVersionOneAlike) {
     EXPECT_FLOAT_EQ(loaded->PenizeF, 7.25f);
     EXPECT_EQ(loaded->TagHouseCounts[4], 2);
     EXPECT_EQ(loaded->ReservedCounts[31], 9);
-    EXPECT_EQ(loaded->ReservedWord, 77);
+    EXPECT_EQ(loaded->LastPlannedType, 77);
     EXPECT_EQ(loaded->ProductionClassesStale, 1);
     EXPECT_EQ(loaded->members.size(), 20u) << "a load registers the members";
     const std::string again = runner.Save([&](SerialArchive& a) { loaded->Serialize(a); });

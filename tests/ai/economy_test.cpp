@@ -24,6 +24,7 @@
 #include "ai/plannerhelpers.h"
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
+#include "ai/typeratings.h"
 #include "fixtures/aiworld.h"
 #include "platform/runtimerandom.h"
 
@@ -336,11 +337,50 @@ TEST_F(EconomyTest, GatherersAtWorkCountAgainstTheQuotas) {
   s.raceWorkers.push_back(&miner);
   cUnit& idle = Worker({32, 100});
   s.freeWorkers.push_back(&idle);
+  // A free worker already at the mine: no mine lies 400 nearer to a storehouse, so it keeps
+  // its work where it is.
+  cUnit& keeper = Worker({34, 100});
+  PushUnitOrder(&keeper, 22, 2, mine.slotIndex, 0);
+  keeper.soldier->Work.x = keeper.soldier->Work.y = 3;
+  s.freeWorkers.push_back(&keeper);
   BalanceJobs(own, s);
   // T 5: M 4, R 1; the two raw gatherers take R to 0 (and below, back to 0) and T to 3, the
-  // miner M to 3 and T to 2. The one free worker goes to the mine.
+  // miner M to 3 and T to 2. Both free workers take money jobs.
   EXPECT_EQ(s.jobs.total, 5);
   EXPECT_TRUE(WorksAt(idle, UnitCell(mine)));
+  EXPECT_TRUE(WorksAt(keeper, {3, 3}));
+  EXPECT_TRUE(s.freeWorkers.empty());
+}
+
+TEST_F(EconomyTest, IdleWorkersGoToWorkAndTheAreaAroundStuckOnesIsClearedOncePerThirty) {
+  Building({40, 40}, kHouse);
+  own.PlannerCountdowns[0] = 5;
+  std::vector<cUnit*> workers;
+  for (int32_t i = 0; i < 35; ++i) {
+    workers.push_back(&Worker({10 + 2 * (i % 30), 60 + 10 * (i / 30)}));
+    PushUnitOrder(workers.back(), 18, PackCell(5, 5), 0, 0);
+  }
+  // The survey puts workers moving to a cell at the front: the walk meets them last first. Beside
+  // the first and the thirty-first it meets, and beside one between them: soldiers of the player.
+  const auto beside = [&](const cUnit* worker) {
+    return &world.Soldier(nextSlot++, worker->cellX + 1, worker->cellY + 1, kOwn);
+  };
+  cUnit* first = beside(workers[34]);
+  cUnit* thirtyFirst = beside(workers[4]);
+  cUnit* between = beside(workers[20]);
+  EconomyState s;
+  RunWorkforceSurvey(own, s);
+  // Every idle worker went to the building, unless a clearing sent it aside: the walk met it
+  // after the clearing (it stays a free worker) or before (its order was replaced).
+  for (cUnit* worker : workers)
+    EXPECT_NE(Queued(*worker, 20), Queued(*worker, 26));
+  for (cUnit* worker : s.freeWorkers)
+    EXPECT_TRUE(Queued(*worker, 26));
+  EXPECT_FALSE(s.freeWorkers.empty());
+  EXPECT_TRUE(Queued(*first, 26));
+  EXPECT_TRUE(Queued(*thirtyFirst, 26));
+  EXPECT_FALSE(Queued(*between, 26));
+  EXPECT_EQ(own.StuckWorkersExamined, 5);
 }
 
 TEST_F(EconomyTest, BuildersGoToTheNearestSiteUnderItsCapAndTheRestAreOfferedTheBuildings) {
@@ -522,6 +562,375 @@ TEST_F(EconomyTest, RaceOneGathersAtTheResourceBlockNearestItsLastStorehouse) {
   PlanMinesNow(own);
   EXPECT_EQ(own.ResourceSite, (MapCoord{100, 100}));
   std::memset(AiResourceGrid, 0, sizeof AiResourceGrid);
+}
+
+// A town with its hall, a worker and money: the planner's building wishes can be built.
+struct BuildingPlanningTest : EconomyTest {
+  cUnit* hall = nullptr;
+  cUnit* worker = nullptr;
+  void SetUp() override {
+    EconomyTest::SetUp();
+    world.BuildingType(kHall)->Dohled = 40;
+    hall = &Building({40, 40}, kHall);
+    gGame.Towns[1]->TownHall.Assign(hall);
+    hall->sightRadius = 40;
+    worker = &Worker({30, 50});
+    own.Penize = 5000;
+    own.Surovina = 5000;
+    gWorld.worldTickCount = 10000;
+  }
+  // A map wish of the type at the cell, due for its next try.
+  cTacInfo& Wish(int32_t type, MapCoord cell, int32_t kind = 1) {
+    cTacInfo record;
+    record.kind = kind;
+    record.cell = cell;
+    record.value = type;
+    record.firstSeen = 1;
+    AssignNextSerial(record);
+    own.TacticalInfo.push_back(record);
+    return own.TacticalInfo.back();
+  }
+  // Economy passes until the planner requests a building (at most ten).
+  bool PlanUntilRequest() {
+    for (int i = 0; i < 10 && own.BuildRequestPending != kBuildRequestWaiting; ++i) {
+      own.PlannerPass = 1;
+      Plan();
+    }
+    return own.BuildRequestPending == kBuildRequestWaiting;
+  }
+};
+
+TEST_F(BuildingPlanningTest, ARequestWaitsForTheCreationQueueWhichBuildsAndPaysIt) {
+  const MapCoord site{60, 60};
+  const int32_t serial = Wish(kHall, site, 2).serial; // a storehouse: the reserve may pay
+  ASSERT_TRUE(PlanUntilRequest());
+  EXPECT_EQ(own.PlannerPass, 1) << "the pass ended with its request";
+  ASSERT_EQ(gPendingNetCreations.size(), 1u);
+  const NOC& request = *gPendingNetCreations.front();
+  const auto* creator = dynamic_cast<const NCH*>(request.creator.Get());
+  const auto* done = dynamic_cast<const NHF*>(request.callback.Get());
+  ASSERT_NE(creator, nullptr);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(creator->x, site.x);
+  EXPECT_EQ(creator->y, site.y);
+  EXPECT_EQ(creator->buildingType, kHall);
+  EXPECT_EQ(creator->town, 1);
+  EXPECT_EQ(done->player, static_cast<uint32_t>(kOwn));
+  EXPECT_EQ(done->placedByClick, 0);
+  EXPECT_EQ(done->carry, 1);
+  EXPECT_EQ(done->resetTownMark, 0);
+  EXPECT_EQ(done->plannedBuilding, static_cast<uint32_t>(serial));
+  EXPECT_EQ(done->removeFromPlan, 1);
+
+  // Nothing runs while it waits, not even the rotation.
+  own.PlannerPass = 0;
+  const int32_t runs = own.PlannerRunCounter;
+  Plan();
+  EXPECT_EQ(own.PlannerRunCounter, runs);
+  own.PlannerPass = 1;
+
+  // The main loop's creation step builds it: paid from the purse and the building accounts,
+  // the reserve taking what the building account lacks.
+  own.Ai.MoneyAccounts[kAccountBuilding] = 60;
+  own.Ai.MoneyAccounts[kAccountReserve] = 200;
+  own.Ai.RawAccounts[kAccountBuilding] = 80;
+  own.Ai.RawAccounts[kAccountReserve] = 10;
+  const int32_t penize = own.Penize, surovina = own.Surovina;
+  RunLocalNetObjectCreations();
+  const cUnit* built = UnitOnCell(site.x, site.y);
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(built->building, nullptr);
+  EXPECT_EQ(built->building->buildingType->Id, kHall);
+  EXPECT_EQ(own.BuildRequestPending, kBuildRequestDone);
+  EXPECT_EQ(own.Penize, penize - 100);
+  EXPECT_EQ(own.Surovina, surovina - 50);
+  EXPECT_EQ(own.Ai.MoneyAccounts[kAccountBuilding], 0);
+  EXPECT_EQ(own.Ai.MoneyAccounts[kAccountReserve], 160);
+  EXPECT_EQ(own.Ai.RawAccounts[kAccountBuilding], 30);
+  EXPECT_EQ(own.Ai.RawAccounts[kAccountReserve], 10);
+  EXPECT_EQ(own.Ai.MineOrStoreBuilt, 1);
+  EXPECT_EQ(own.Ai.LastMineOrStore.Get(), built);
+  EXPECT_EQ(own.Ai.TowerSiteSeed, -1);
+  for (const cTacInfo& record : own.TacticalInfo)
+    EXPECT_NE(record.serial, serial) << "the planned building left the plan";
+
+  // The next call plans again: the answer is set back and the economy pass runs to its end.
+  Plan();
+  EXPECT_EQ(own.BuildRequestPending, kBuildRequestNone);
+  EXPECT_EQ(own.PlannerPass, 2);
+}
+
+TEST_F(BuildingPlanningTest, ARequestWhoseSiteIsTakenMeanwhileIsRefusedAndLeavesThePlan) {
+  const MapCoord site{60, 60};
+  const int32_t serial = Wish(kHouse, site, 2).serial;
+  ASSERT_TRUE(PlanUntilRequest());
+  Worker(site, kWorker, kEnemy); // a foreign soldier stands on the site now
+  RunLocalNetObjectCreations();
+  EXPECT_EQ(own.BuildRequestPending, kBuildRequestRefused);
+  for (const cTacInfo& record : own.TacticalInfo)
+    EXPECT_NE(record.serial, serial);
+  Plan();
+  EXPECT_EQ(own.BuildRequestPending, kBuildRequestNone);
+}
+
+TEST_F(BuildingPlanningTest, FixedWishesWaitOutTheirRetryDelayAndNeedTheirPersonsAndSafety) {
+  // The accounts can pay for nothing: the tries only raise the needs.
+  struct Case {
+    const char* what;
+    int32_t type, kind;
+    uint32_t firstSeen;
+    bool tried;
+  } cases[] = {
+      {"a map wish seen now starts its delay", kHouse, 1, 0, false},
+      {"2500 ticks are not enough", kHouse, 1, 7500, false},
+      {"one more is", kHouse, 1, 7499, true},
+      {"an armed type waits 1000", kTower, 1, 8999, true},
+      {"a planner wish is tried at once", kHouse, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    own.TacticalInfo.clear();
+    cTacInfo& wish = Wish(c.type, {60, 60}, c.kind);
+    wish.firstSeen = c.firstSeen;
+    wish.lastTry = 0;
+    EconomyState s;
+    RunWorkforceSurvey(own, s);
+    EXPECT_FALSE(PlanBuildings(own, s)) << c.what;
+    EXPECT_EQ(wish.lastTry, c.tried ? 10000u : 0u) << c.what;
+    EXPECT_EQ(own.Ai.needs[kNeedBuilding][0], c.tried ? 100 : 0) << c.what;
+    if (!c.tried && c.firstSeen == 0) {
+      EXPECT_EQ(wish.firstSeen, 10000u) << c.what;
+    }
+  }
+
+  // Type 68 waits for a person of type 323; a hostile armed soldier near the site drops it.
+  own.TacticalInfo.clear();
+  world.BuildingType(68)->Cena = 300;
+  world.BuildingType(68)->ObjectDefs[0] = world.BuildingType(68)->ObjectDefs[3] = square;
+  Wish(68, {60, 60}, 2);
+  EconomyState s;
+  RunWorkforceSurvey(own, s);
+  PlanBuildings(own, s);
+  EXPECT_EQ(own.Ai.needs[kNeedBuilding][0], 0);
+  world.map.DefinePersonType(9).Id = 323;
+  world.Soldier(nextSlot++, 20, 100, kOwn, 9).AiDriven = 0;
+  EconomyState withPerson;
+  RunWorkforceSurvey(own, withPerson);
+  PlanBuildings(own, withPerson);
+  EXPECT_EQ(own.Ai.needs[kNeedBuilding][0], 300);
+  cUnit& armed = world.Soldier(nextSlot++, 62, 62, kEnemy);
+  armed.soldier->CurrentProps.properties[0] = 5;
+  EconomyState threatened;
+  RunWorkforceSurvey(own, threatened);
+  PlanBuildings(own, threatened);
+  EXPECT_EQ(own.Ai.needs[kNeedBuilding][0], 0);
+}
+
+TEST_F(BuildingPlanningTest, AMoneyMineIsRequestedEvenAtTheHouseLimit) {
+  own.MaxHousesCount = 1; // the hall reaches it
+  own.Ai.MoneyAccounts[kAccountBuilding] = own.Ai.RawAccounts[kAccountBuilding] = 1000;
+  Type(44, 0); // neither housing nor a mine
+  Wish(44, {70, 40}, 2);
+  EconomyState s;
+  RunWorkforceSurvey(own, s);
+  EXPECT_FALSE(PlanBuildings(own, s)) << "no more houses";
+  EXPECT_EQ(own.Ai.needs[kNeedBuilding][0], 0);
+  const MapCoord deposit{60, 60};
+  for (MapCoord cell : {deposit, Walk(deposit, kDirNE, 1), Walk(deposit, kDirNW, 1),
+                        Walk(Walk(deposit, kDirNW, 1), kDirNE, 1)})
+    world.map.Cell(cell.x, cell.y).contents.thing = 232; // the mine's footprint on its deposit
+  Wish(kMine, deposit, 2);
+  EconomyState again;
+  RunWorkforceSurvey(own, again);
+  EXPECT_TRUE(PlanBuildings(own, again));
+  ASSERT_EQ(gPendingNetCreations.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const NCH*>(gPendingNetCreations.front()->creator.Get())->buildingType, kMine);
+  gPendingNetCreations.clear();
+}
+
+TEST_F(BuildingPlanningTest, ATownWishesForHousingWhenItsPeopleWantItAndANewWishReplacesTheOld) {
+  world.Town(2, kEnemy); // the map has more than one town
+  cTown& home = *gGame.Towns[1];
+  home.ixUsedlost = 1;
+  cBuildingType& house = *world.BuildingType(kHouse);
+  house.use_osada = 1;
+  house.Race = &race;
+  own.BuildStates.Set(kHouse, kStateAvailable);
+  world.map.PersonRow(kWorker)->base.properties[8] = 3; // the worker eats more than the houses hold
+
+  EconomyState s;
+  RunWorkforceSurvey(own, s);
+  EXPECT_FALSE(PlanBuildings(own, s));
+  EXPECT_TRUE(AiHousingWanted);
+  ASSERT_EQ(own.TacticalInfo.size(), 1u);
+  const cTacInfo wish = own.TacticalInfo.back();
+  EXPECT_EQ(wish.kind, 2);
+  EXPECT_EQ(wish.value, kHouse);
+  EXPECT_TRUE(wish.townWish);
+  EXPECT_TRUE(wish.freePlacement);
+  EXPECT_EQ(wish.townIndex, 1);
+  EXPECT_EQ(wish.start, 10000u);
+  EXPECT_EQ(home.LastPlannedType, kHouse);
+  EXPECT_EQ(home.ReservedCounts[0], 1) << "one housing building more than it has";
+  EXPECT_EQ(own.Ai.TownCursor, 1);
+
+  // The next pass's wish replaces it (the old one's site search goes on meanwhile).
+  gWorld.worldTickCount = 10001;
+  EconomyState next;
+  RunWorkforceSurvey(own, next);
+  PlanBuildings(own, next);
+  ASSERT_EQ(own.TacticalInfo.size(), 1u);
+  EXPECT_EQ(own.TacticalInfo.back().start, 10001u);
+  EXPECT_NE(own.TacticalInfo.back().serial, wish.serial);
+
+  // With four unfinished buildings the town plans nothing new.
+  for (int32_t i = 0; i < 4; ++i)
+    Building({70 + 4 * i, 80}, kHouse).building->info[0].buildCounter = 1;
+  gWorld.worldTickCount = 10002;
+  EconomyState busy;
+  RunWorkforceSurvey(own, busy);
+  PlanBuildings(own, busy);
+  EXPECT_EQ(own.TacticalInfo.back().start, 10001u);
+  AiHousingWanted = false;
+}
+
+TEST_F(BuildingPlanningTest, TheSiteTestKeepsTheMarginsTheInfluenceAndWaterAndTheSearchFindsASite) {
+  gWorld.mapa.RebuildBuildingAreaGrid();
+  BuildingRequestContext request;
+  request.width = request.height = 2;
+  request.type = kHouse;
+  request.player = &own;
+  request.town = gGame.Towns[1].Get();
+  const MapCoord land{60, 60};
+  EXPECT_TRUE(AiBuildSiteTest(land, request));
+  EXPECT_FALSE(AiBuildSiteTest({1, 60}, request)) << "outside the margin";
+  EXPECT_FALSE(AiBuildSiteTest({60, gWorld.mapa.H - 9}, request)) << "too near the bottom";
+  EXPECT_FALSE(AiBuildSiteTest(UnitCell(*hall), request)) << "the hall's cells are taken";
+  AiInfluenceGrid[AiBlock8(land.y)][AiBlock8(land.x)] = 0x2;
+  request.byte = 0x2;
+  EXPECT_FALSE(AiBuildSiteTest(land, request)) << "an enemy's influence";
+  request.byte = 0x4;
+  EXPECT_TRUE(AiBuildSiteTest(land, request));
+  std::memset(AiInfluenceGrid, 0, sizeof AiInfluenceGrid);
+  cTown& other = world.Town(3, kOwn);
+  request.town = &other;
+  EXPECT_FALSE(AiBuildSiteTest(land, request)) << "the site belongs to the hall's town";
+
+  // An armed building toward the enemies keeps two cells of room on every side, and its site
+  // must belong to the town asked for.
+  request.town = gGame.Towns[1].Get();
+  request.type = kTower;
+  EXPECT_TRUE(AiBuildSiteTest(land, request));
+  const MapCoord grownAnchor = Walk(Walk(land, kDirSE, 2), kDirSW, 2);
+  world.map.Cell(grownAnchor.x, grownAnchor.y).wallTexture = 1;
+  EXPECT_TRUE(AiBuildSiteTest(land, request)) << "the room matters only for towers toward the enemies";
+  own.Ai.TowersWanted = 1;
+  EXPECT_FALSE(AiBuildSiteTest(land, request)) << "a wall at the grown corner";
+  own.Ai.TowerCountNear = 1;
+  EXPECT_TRUE(AiBuildSiteTest(land, request)) << "an odd count leans out anyway";
+  own.Ai.TowersWanted = 0;
+  request.town = &other;
+  EXPECT_FALSE(AiBuildSiteTest(land, request));
+  request.type = kHouse;
+
+  // A water building needs water under its corners and land beside it.
+  cBuildingType& dock = Type(45, 0);
+  dock.Na_Vode = 1;
+  request.type = 45;
+  request.town = nullptr;
+  EXPECT_FALSE(AiBuildSiteTest(land, request)) << "on land";
+  for (int32_t y = 56; y < 70; ++y)
+    for (int32_t x = 65; x < 80; ++x)
+      world.map.Cell(x, y).terrainType = 13;
+  const MapCoord shore{65, 61};
+  EXPECT_TRUE(AiBuildSiteTest(shore, request));
+  EXPECT_FALSE(AiBuildSiteTest({72, 62}, request)) << "no land beside it";
+
+  // The player's site search asks the test for every cell and finds one for the town.
+  BuildingPositionGenerator& search = own.PositionGenerator;
+  search.SetRequest(kHouse, 40, 40, &own, gGame.Towns[1].Get(), 0.0f);
+  int32_t calls = 0;
+  while (search.Continue(0) && ++calls < 100) {
+  }
+  ASSERT_TRUE(search.HasFound());
+  request.type = kHouse;
+  request.town = gGame.Towns[1].Get();
+  request.byte = 0;
+  EXPECT_TRUE(AiBuildSiteTest(search.GetResult(), request));
+}
+
+TEST_F(BuildingPlanningTest, ArmedBuildingsStartFromAHouseOfTheTownOrItsCentreAndLeanTowardTheEnemy) {
+  cTown& home = *gGame.Towns[1];
+  home.ixUsedlost = 1;
+  cBuildingType& tower = *world.BuildingType(kTower);
+  tower.use_osada = 1;
+  tower.sloupec = 1;
+  tower.Race = &race;
+  own.BuildStates.Set(kTower, kStateAvailable); // the only type the town may build
+  cTown& theirs = world.Town(2, kEnemy);
+  const MapCoord middle{64, 64}; // of the map, where a town without houses has its centre
+
+  struct Case {
+    const char* what;
+    int32_t near, far;
+    bool houses, enemyBase;
+    bool gatherPointSet;
+    int compare; // the wish's column against the start: 0 same cell, 1 east of it
+  } cases[] = {
+      {"toward the enemy, even: a house of the town", 0, 1, true, true, true, 0},
+      {"no house: the town's centre, no gathering point", 0, 1, false, true, false, 0},
+      {"odd: thirty cells toward the enemy", 1, 2, true, true, true, 1},
+      {"odd without an enemy base: no direction, no move", 1, 2, true, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    own.TacticalInfo.clear();
+    own.GatherPoint = {};
+    own.Ai.TowerSiteSeed = -1;
+    own.Ai.TowerCountNear = c.near;
+    own.Ai.TowerCountFar = c.far;
+    own.Ai.FirstNearTowerPending = 0;
+    own.Ai.MineOrStoreBuilt = 0;
+    home.Houses.clear();
+    if (c.houses)
+      home.Houses.insert(static_cast<int32_t>(hall->slotIndex));
+    theirs.Houses.clear();
+    gWorld.buildingListHead = nullptr;
+    world.map.JoinWorldList(*hall);
+    if (c.enemyBase)
+      theirs.Houses.insert(static_cast<int32_t>(world.Building(90, 110, 40, 2, kHouse).slotIndex));
+    EconomyState s;
+    RunWorkforceSurvey(own, s);
+    PlanBuildings(own, s);
+    ASSERT_EQ(own.TacticalInfo.size(), 1u) << c.what;
+    const cTacInfo& wish = own.TacticalInfo.back();
+    EXPECT_EQ(wish.value, kTower) << c.what;
+    EXPECT_EQ(own.Ai.TowersWanted, 1) << c.what;
+    EXPECT_EQ(own.GatherPoint != MapCoord{}, c.gatherPointSet) << c.what;
+    const MapCoord start = c.houses ? UnitCell(*hall) : middle;
+    if (c.compare == 0) {
+      EXPECT_EQ(wish.cell, start) << c.what;
+    } else {
+      EXPECT_GT(wish.cell.x, start.x + 10) << c.what;
+    }
+  }
+}
+
+TEST_F(BuildingPlanningTest, APlayerWithoutWorkersEndsItsEconomyPassAndThe161TypeWaitsForItsRestoration) {
+  gWorld.soldierListHead = nullptr; // the worker is gone
+  Wish(161, {60, 60}, 2);
+  own.PlannerPass = 1;
+  Plan();
+  EXPECT_EQ(own.PlannerPass, 2);
+  EXPECT_EQ(own.BuildRequestPending, kBuildRequestNone);
+
+  // With workers and money the restoration type is still not requested without the survey's
+  // restoration.
+  world.map.JoinWorldList(*worker);
+  world.BuildingType(161)->ObjectDefs[0] = world.BuildingType(161)->ObjectDefs[3] = square;
+  own.Ai.MoneyAccounts[kAccountBuilding] = own.Ai.RawAccounts[kAccountBuilding] = 1000;
+  EconomyState s;
+  RunWorkforceSurvey(own, s);
+  EXPECT_FALSE(PlanBuildings(own, s));
+  EXPECT_TRUE(gPendingNetCreations.empty());
 }
 
 } // namespace

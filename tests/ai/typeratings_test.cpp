@@ -263,7 +263,7 @@ TEST_F(TypeRatingsTest, BuildingScoresByTagBitsHousesAndCoefficients) {
   }
 
   // The type the town planned last gets 9 in place of the draw, and draws nothing.
-  town->ReservedWord = 40;
+  town->LastPlannedType = 40;
   const uint32_t draw = FirstDraw(11);
   EXPECT_FLOAT_EQ(ScoreBuildingTypeForTown(40, town), 0 + 9.0f);
   EXPECT_EQ(RuntimeRand(), draw);
