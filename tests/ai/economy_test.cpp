@@ -933,5 +933,48 @@ TEST_F(BuildingPlanningTest, APlayerWithoutWorkersEndsItsEconomyPassAndThe161Typ
   EXPECT_TRUE(gPendingNetCreations.empty());
 }
 
+TEST_F(BuildingPlanningTest, AStorehouseIsWishedAtAFarSourceOnlyOnceTheSourceHasMoved) {
+  world.Town(2, kEnemy);
+  cTown& home = *gGame.Towns[1];
+  home.ixUsedlost = 1;
+  cBuildingType& store = *world.BuildingType(kHall);
+  store.use_osada = 1;
+  store.Race = &race;
+  own.BuildStates.Set(kHall, kStateAvailable); // the only type the town may build
+  const cUnit& mine = Mine({40, 100});
+  struct Case {
+    const char* what;
+    bool moved;
+    float distanceBefore;
+    MapCoord siteBefore;
+    bool wish;
+  } cases[] = {
+      {"moved before", true, 0.0f, {}, true},
+      {"the same source", false, 0.0f, {40, 100}, false},
+      {"farther by more than 400", false, -500.0f, {40, 100}, true},
+      {"more than five cells away", false, 0.0f, {40, 88}, true},
+  };
+  for (const Case& c : cases) {
+    own.TacticalInfo.clear();
+    EconomyState s;
+    RunWorkforceSurvey(own, s);
+    PlanMines(own, s);
+    ASSERT_EQ(s.finishedMines[0].size(), 1u);
+    const float distance = s.finishedMines[0].begin()->first;
+    ASSERT_GT(distance, 900.0f);
+    own.StorehouseMoved = c.moved;
+    own.StorehouseDistance = distance + c.distanceBefore;
+    own.StorehouseSite = c.siteBefore;
+    PlanBuildings(own, s);
+    ASSERT_EQ(own.TacticalInfo.size(), c.wish ? 1u : 0u) << c.what;
+    if (c.wish) {
+      EXPECT_EQ(own.TacticalInfo.back().value, kHall) << c.what;
+      EXPECT_EQ(own.TacticalInfo.back().cell, UnitCell(mine)) << "at the source";
+      EXPECT_EQ(own.StorehouseSite, UnitCell(mine));
+      EXPECT_EQ(own.StorehouseDistance, distance);
+    }
+  }
+}
+
 } // namespace
 } // namespace economy_tests
