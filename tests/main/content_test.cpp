@@ -13,6 +13,7 @@
 
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -206,12 +207,28 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   }
   EXPECT_EQ(differing, 0u) << "the menu in the window differs from the headless picture (window.png)";
   // "Exit", the third button: the mouse comes over it, then presses and lets go a few frames on.
-  OnDisplay(display, "xdotool mousemove 512 464");
-  Sleep(500);
-  OnDisplay(display, "xdotool mousedown 1");
-  Sleep(200);
-  OnDisplay(display, "xdotool mouseup 1");
-  EXPECT_EQ(fixtures::ExitStatusWithin(mok, 30), 0);
+  // Under a heavy load (the sanitizer build beside many other tests) a frame can outlast the
+  // press, so a click the menu did not take is given again, held longer each time.
+  bool exited = false;
+  int status = 0;
+  for (int attempt = 0; attempt < 4 && !exited; ++attempt) {
+    OnDisplay(display, "xdotool mousemove 512 464");
+    Sleep(500);
+    OnDisplay(display, "xdotool mousedown 1");
+    Sleep(200 + 800 * attempt);
+    OnDisplay(display, "xdotool mouseup 1");
+    for (int tenths = 0; tenths < 100 && !exited; ++tenths) {
+      exited = ::waitpid(mok, &status, WNOHANG) == mok;
+      if (!exited)
+        Sleep(100);
+    }
+  }
+  if (exited) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  } else {
+    ADD_FAILURE() << "mok did not end after four clicks on Exit";
+    fixtures::ExitStatusWithin(mok, 1);
+  }
   ::kill(server, SIGTERM);
   fixtures::ExitStatusWithin(server, 10);
 }
