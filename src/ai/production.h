@@ -23,3 +23,15 @@ void RenormaliseProductionCounts(int32_t* counts, int32_t n);
 // The nine class counts brought within 4 of each other (when they lie further apart), and the
 // class-7 count kept one above the lowest while the player has fewer than four workers.
 void RebalanceClassCounts(int32_t (&counts)[9], int32_t workers);
+
+class cPlayer;
+struct EconomyState;
+
+// Pass 2 after the budget and the survey: the demand per person type (recruiting groups, the
+// worker shortage, the heroes offered), research, the production queues cleared of types nobody
+// wants, and persons and heroes ordered while the production accounts last. Ends with
+// PlannerPass 0.
+void RunProductionPass(cPlayer& player, EconomyState& state);
+// The research of the pass: the candidates of the player's towns by priority, started at idle
+// buildings while the research accounts last.
+void PlanResearch(cPlayer& player);

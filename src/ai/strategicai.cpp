@@ -12,6 +12,7 @@
 #include "SGO/units.h"
 #include "ai/budgetaccounts.h"
 #include "ai/economy.h"
+#include "ai/production.h"
 #include "ai/plannerhelpers.h"
 #include "directx/display.h"
 
@@ -114,7 +115,7 @@ void StrategicAi(cPlayer* player) {
     if (p.PlannerPass == 1)
       RunEconomyPass(p, economy);
     else
-      p.PlannerPass = 0;
+      RunProductionPass(p, economy);
     break;
   }
   default:

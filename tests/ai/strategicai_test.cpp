@@ -12,6 +12,7 @@
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
 #include "SGO/unitorders.h"
+#include "SGO/unitwalk.h"
 #include "SGO/units.h"
 #include "ai/aiclusters.h"
 #include "ai/aitick.h"
