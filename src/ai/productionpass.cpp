@@ -403,7 +403,8 @@ void PlanResearch(cPlayer& p) {
     }
   }
   int32_t(&needs)[4][2] = p.Ai.needs;
-  for (const auto& [priority, row] : candidates) {
+  for (const auto& candidate : candidates) {
+    cUpgradeType* row = candidate.second;
     const auto lab = std::find_if(idle.begin(), idle.end(), [row](const cUnit* unit) {
       return BuildsType(unit->building->buildingType->Id, row->Id_Build1, row->Id_Build2, row->Id_Build3);
     });
