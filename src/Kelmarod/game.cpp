@@ -213,6 +213,12 @@ void cGame::PrepareLevel() {
     SpellTypes[i]->TAG = 0;
 }
 
+cTown* cGame::TownAt(int32_t index) const {
+  if (!Towns || index < 0 || index >= TownCount)
+    return nullptr;
+  return Towns[index].Get();
+}
+
 cPlayer* cGame::PlayerAt(int32_t slot) const {
   if (!Players || slot < 0 || slot >= PlayerCount)
     return nullptr;

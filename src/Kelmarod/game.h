@@ -133,6 +133,8 @@ public:
   void ClearGroup(int32_t group);
   // The player of a slot of the player array; none outside it.
   cPlayer* PlayerAt(int32_t slot) const;
+  // The town in that slot of the town table; none outside it.
+  cTown* TownAt(int32_t index) const;
   // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the
   // undead count twelve hours later, machines always 100 %, light mode 1 is always night),
   // truncated toward zero.

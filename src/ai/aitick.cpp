@@ -38,7 +38,6 @@ constexpr uint32_t kBuildingAlarmWindow = 300;
 constexpr int32_t kSeenPlayersRefreshAge = 20;
 
 cPlayer* PlayerAt(int32_t i) { return gGame.Players ? gGame.Players[i].Get() : nullptr; }
-cTown* TownAt(int32_t i) { return gGame.Towns ? gGame.Towns[i].Get() : nullptr; }
 
 bool IsComputerPlayer(const cPlayer& player) { return player.Control.flag != 0; }
 
@@ -112,7 +111,7 @@ void PlanForPlayers(uint32_t tick) {
       const uint32_t period = static_cast<uint32_t>(RuntimeRand() % 25 + 50);
       if (AiIntervalElapsed(tick, player->StrategicStamp, period)) {
         for (int32_t t = 1; t < gGame.TownCount; ++t) {
-          cTown* town = TownAt(t);
+          cTown* town = gGame.TownAt(t);
           if (town == nullptr || town->Present == 0 || town->ProductionClassesStale == 0)
             continue;
           GetTownProductionClasses(town, town->ProductionClasses);
@@ -125,7 +124,7 @@ void PlanForPlayers(uint32_t tick) {
     if (AiIntervalElapsed(tick, player->RankingStamp, period)) {
       player->RankAvailablePersonTypes();
       for (int32_t t = 1; t < gGame.TownCount; ++t) {
-        cTown* town = TownAt(t);
+        cTown* town = gGame.TownAt(t);
         if (town != nullptr && town->Present != 0 && town->OwnerPlayer == player)
           town->ProductionClassesStale = 1;
       }

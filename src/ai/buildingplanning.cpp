@@ -44,10 +44,6 @@ constexpr size_t kMaxGatherMines = 31;
 
 const cBuildingType* TypeRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
 
-cTown* TownAt(int32_t index) {
-  return index > 0 && index < gGame.TownCount && gGame.Towns ? gGame.Towns[index].Get() : nullptr;
-}
-
 bool IsHousing(const cBuildingType& type) { return (type.tag & kTagHousing) != 0; }
 bool IsArmedType(const cBuildingType& type) { return (type.tag & kTagArmed) != 0; }
 
@@ -194,7 +190,7 @@ private:
   // The player's site search for a free-placement wish; true when it made the request.
   bool SearchSite(std::list<cTacInfo>::iterator r, const cBuildingType& type, bool mayRequest) {
     BuildingPositionGenerator& g = p.PositionGenerator;
-    cTown* town = TownAt(r->townIndex);
+    cTown* town = r->townIndex > 0 ? gGame.TownAt(r->townIndex) : nullptr; // 0: any town
     if (g.IsIdle() || (g.IsBusyWith(town) && !g.Matches(type.Id, &p, town))) {
       g.SetRequest(type.Id, r->cell.x, r->cell.y, &p, town, 0.0f);
       p.Ai.SiteRetryCount = 0;
@@ -257,7 +253,7 @@ private:
     const int32_t count = gGame.TownCount;
     for (int32_t i = 0; i < count; ++i) {
       p.Ai.TownCursor = count > 0 ? p.Ai.TownCursor % count + 1 : 0;
-      cTown* town = TownAt(p.Ai.TownCursor);
+      cTown* town = gGame.TownAt(p.Ai.TownCursor);
       if (town != nullptr && town->Present != 0 && town->OwnerPlayer == &p)
         return town;
     }
@@ -419,7 +415,7 @@ private:
     // Toward the enemies' towns for an odd tower, away from them for other buildings.
     int64_t a = 0, b = 0;
     for (int32_t i = 1; i < gGame.TownCount; ++i) {
-      const cTown* other = TownAt(i);
+      const cTown* other = gGame.TownAt(i);
       MapCoord centre;
       if (other == nullptr || other->Present == 0 || other->OwnerPlayer == nullptr ||
           gGame.GetRelation(&p, other->OwnerPlayer) != kRelationHostile ||
@@ -442,7 +438,7 @@ private:
   void PlanTown() {
     int32_t towns = 0;
     for (int32_t i = 1; i < gGame.TownCount; ++i)
-      towns += TownAt(i) != nullptr && TownAt(i)->Present != 0 ? 1 : 0;
+      towns += gGame.TownAt(i) != nullptr && gGame.TownAt(i)->Present != 0 ? 1 : 0;
     if (oldWishOpen || s.unfinished >= 4 || towns <= 1)
       return;
     cTown* town = NextTown();
@@ -539,7 +535,7 @@ bool AiBuildSiteTest(MapCoord cell, const BuildingRequestContext& request) {
   if (type == nullptr || player == nullptr || cell.y > map.H - 10)
     return false;
   // The site's cell anchors the footprint at its bottom corner.
-  const auto corners = [&map](MapCoord anchor, int32_t rows, int32_t cells) {
+  const auto corners = [&](MapCoord anchor, int32_t rows, int32_t cells) {
     std::array<MapCoord, 4> out{anchor, anchor, anchor, anchor};
     if (cells > 1)
       map.StepDirection(out[1], anchor.x, anchor.y, kDirNE, cells - 1);

@@ -34,10 +34,6 @@ constexpr int32_t kPriceSlot = 6, kRawPriceSlot = 7;
 constexpr int32_t kHeroGap = 172800;
 const char* const kHeroSlots[3] = {"HERO0", "HERO1", "HERO2"};
 
-cTown* TownOf(int32_t index) {
-  return index > 0 && index < gGame.TownCount && gGame.Towns ? gGame.Towns[index].Get() : nullptr;
-}
-
 // A building is researching when its timer slot holds a timer other than production's.
 bool IsResearching(const cUnit& building) {
   return building.timer != nullptr && static_cast<uint32_t>(building.timer->tag) != cHouse::kProductionMarker;
@@ -51,7 +47,7 @@ bool IsFinished(const cUnit& unit) {
 // Every finished building of the player's active towns, in town and slot order.
 template <typename F> void ForEachOwnBuilding(const cPlayer& p, F&& f) {
   for (int32_t t = 1; t < gGame.TownCount; ++t) {
-    cTown* town = TownOf(t);
+    cTown* town = gGame.TownAt(t);
     if (town == nullptr || town->Present == 0 || town->OwnerPlayer != &p)
       continue;
     for (int32_t slot : town->Houses)
@@ -383,7 +379,7 @@ void PlanResearch(cPlayer& p) {
   });
   std::multimap<int32_t, cUpgradeType*, std::greater<int32_t>> candidates;
   for (int32_t t = 1; t < gGame.TownCount; ++t) {
-    const cTown* town = TownOf(t);
+    const cTown* town = gGame.TownAt(t);
     if (town == nullptr || town->Present == 0 || town->OwnerPlayer != &p)
       continue;
     for (const auto& [id, count] : town->UpgradeHouseCounts) {
