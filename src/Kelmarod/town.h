@@ -115,6 +115,8 @@ public:
   HeroOffer HeroOffers[3];
   // The building type the computer player last planned for the town.
   int32_t LastPlannedType = 0;
+  // The person type the town asks the computer player to produce for it (0 none); not saved.
+  int32_t SpecialPersonType = 0;
 };
 
 // The types of a building type's upgrade chain from the type on, following Id_Next (forward)

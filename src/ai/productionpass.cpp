@@ -156,6 +156,17 @@ private:
           Demand(hero->Person->Id) = m + 1;
         }
       }
+    // A town that asks for its special person type wants one of it.
+    for (int32_t i = 1; i < gGame.TownCount; ++i) {
+      cTown* town = gGame.TownAt(i);
+      if (town == nullptr || town->Present == 0 || town->OwnerPlayer != &p || !Known(town->SpecialPersonType))
+        continue;
+      Request r;
+      r.amount = 1;
+      r.town = town;
+      Add(town->SpecialPersonType, r);
+      Demand(town->SpecialPersonType) = m;
+    }
   }
 
   // Queues of the player's producers keep only wanted types (or a first entry more than half

@@ -170,6 +170,30 @@ TEST_F(ProductionPassTest, WorkersAreWantedUpToTheCountAndUnwantedQueueEntriesAr
   EXPECT_EQ(own.PersonTypeRecords[kWorker].first, 2);
 }
 
+TEST_F(ProductionPassTest, ATownAskingForItsSpecialPersonTypeGetsOneAtTheGroupsDemand) {
+  Recruiting(2);
+  constexpr int32_t kSpecial = 14;
+  cPersonType& special = world.map.DefinePersonType(kSpecial);
+  special.Type = 2;
+  special.Race = &race;
+  special.vKasarnach = 1;
+  special.MoveClass = 1;
+  special.base.properties[6] = 5;
+  Producer(kBarracks, 0x10, {80, 80});
+  home->SpecialPersonType = kSpecial;
+  // Another player's town asking the same is not this player's business.
+  cTown& other = world.Town(2, 2);
+  other.SpecialPersonType = kSpecial;
+  Run();
+  EXPECT_EQ(own.PersonTypeRecords[kSpecial].first, 2) << "the demand is M, the groups' largest";
+  EXPECT_EQ(own.PersonTypeRecords[kSpecial].second, 1) << "one of it, for the town";
+  home->SpecialPersonType = 0;
+  own.PersonTypeRecords[kSpecial].second = 0;
+  barracks->building->productionQueue.clear();
+  Run();
+  EXPECT_EQ(own.PersonTypeRecords[kSpecial].second, 0);
+}
+
 TEST_F(ProductionPassTest, ResearchStartsAtAnIdleBuildingWhileTheAccountsLastAndNeverFor202) {
   gGame.UpgradeTypeCount = 210;
   gGame.UpgradeTypes = std::make_unique<cRefPtr<cUpgradeType>[]>(211);
