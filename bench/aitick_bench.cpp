@@ -1,14 +1,23 @@
 // The computer-player tick: 8 computer players on a 512 x 517 map with 100 soldiers and 20
-// buildings each, over 2,000 game steps (a world update, and so a tick, on every second step),
-// with a fixed seed and no clock. Six of every player's soldiers in ten stand in tactical groups,
-// one group in each planner state, so that the group passes give, run and renew their commands.
-// The tick runs the per-unit micro-operations of every unit, and the world's unit pass (the
-// soldier and building passes of the world update) runs after it, so that the orders take
-// effect. The counter mean_ms is the computer player's time per game step, unit_pass_ms the unit
-// pass's in the same run. The peers: the same world's unit pass alone, and the same counting,
+// buildings each in producing towns (a barracks and a dwelling in every five buildings), over
+// 2,000 game steps (a world update, and so a tick, on every second step), with a fixed seed and
+// no clock. Six of every player's soldiers in ten stand in tactical groups, one group in each
+// planner state, so that the group passes give, run and renew their commands. The tick runs the
+// per-unit micro-operations of every unit and the strategic planner of every player (military,
+// economy and production passes), and the world's unit pass (the soldier and building passes of
+// the world update) runs after it, so that the orders take effect. The counter mean_ms is the
+// computer player's time per game step, unit_pass_ms the unit pass's in the same run. The
+// planner's share is the difference to the same run with players of no race, whose planner
+// stops before its passes. The peers: the same world's unit pass alone, and the same counting,
 // influence and visibility work in one plain pass over flat arrays of the same units. The
-// strategic planner is not in the tick yet (its table entry is unset); the visibility sweep asks
-// the units' sight test (CanSee's answers, taken through the batch sight test).
+// visibility sweep asks the units' sight test (CanSee's answers, taken through the batch sight
+// test).
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/racetypes.h"
+#include "Kelmarod/timercallbacks.h"
+#include "Kelmarod/town.h"
+#include "utils/timer.h"
 #include "ai/aistate.h"
 #include "ai/aitick.h"
 #include "ai/microops.h"
@@ -42,10 +51,33 @@ constexpr int32_t kGroupSize = 10;
 // The game-second clock runs 8 per game step.
 constexpr int32_t kGameSecondsPerStep = 8;
 
+constexpr int32_t kWorkerType = 5, kBarracksType = 30, kDwellingType = 31;
+
 struct AiTickWorld {
-  AiTickWorld() : world(512, 517) {
+  explicit AiTickWorld(bool planner = true) : world(512, 517) {
     // The unit pass steps the soldiers shown by a unit picture.
     sObjectDefinition& picture = world.map.Define(900, 3, false);
+    // Production runs on the game's timers, as the start-up registers them.
+    RegisterGameTimerCallbacks(gGame.Timers);
+    race.Id = 1;
+    race.Id_Work = kWorkerType;
+    cPersonType& worker = world.map.DefinePersonType(kWorkerType);
+    worker.Type = 1;
+    worker.base.properties[6] = 10;
+    for (int32_t type = 1; type <= 4; ++type) {
+      // Soldiers of the race, made in barracks, at a money and a raw-material price.
+      cPersonType& row = world.map.DefinePersonType(type);
+      row.Type = 2;
+      row.Race = &race;
+      row.vKasarnach = 1;
+      row.base.properties[6] = 30;
+      row.base.properties[7] = 10;
+    }
+    for (const auto& [type, tag] : {std::pair{kBarracksType, 0x10u}, std::pair{kDwellingType, 0x1u}}) {
+      cBuildingType* row = world.BuildingType(type);
+      row->tag = tag;
+      row->Doba = 1;
+    }
     gGame.Timers.GameSecondClock = 0;
     gLocalComputerId = 0;
     gGame.ConsolePlayer = nullptr;
@@ -56,11 +88,14 @@ struct AiTickWorld {
       // Each player's base in its own part of the map, its soldiers around it.
       const int32_t baseX = 40 + ((p - 1) % 4) * 115, baseY = 60 + ((p - 1) / 4) * 250;
       cPlayer& player = *gGame.Players[p];
+      player.Race = planner ? &race : nullptr;
+      player.Penize = player.Surovina = 1000000;
       // Far from the first attacks of the game: no group is pulled home.
       player.EarliestAttackTime = 432000;
       // New attack groups of the group size, from a town that makes every class of unit.
       player.Ai.ArmySizeTarget = kGroupSize;
       std::fill(std::begin(gGame.Towns[p]->ProductionClasses), std::end(gGame.Towns[p]->ProductionClasses), 1);
+      gGame.Towns[p]->ProductionClassesStale = 0;
       std::vector<cUnit*> soldiers;
       for (int32_t i = 0; i < kSoldiersPerPlayer; ++i) {
         const int32_t type = 1 + i % 4;
@@ -77,7 +112,9 @@ struct AiTickWorld {
         soldiers.push_back(&unit);
       }
       for (int32_t i = 0; i < kBuildingsPerPlayer; ++i) {
-        cUnit& building = world.Building(slot, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p);
+        const int32_t type = i % 5 == 0 ? kBarracksType : i % 5 == 1 ? kDwellingType : 1;
+        cUnit& building = world.Building(slot, baseX + (i % 5) * 12, baseY + 100 + (i / 5) * 14, p, type);
+        building.building->info[0].buildCounter = building.building->buildingType->Doba;
         gWorld.mapa.buildingBuckets[cMapa::BucketOf(building.building->position[0], building.building->position[1])]
             .insert(static_cast<uint16_t>(slot));
         gGame.Towns[p]->Houses.insert(slot++);
@@ -105,7 +142,18 @@ struct AiTickWorld {
       }
     }
   }
-  ~AiTickWorld() { gGame.Timers.GameSecondClock = 0; }
+  // The production and research timers end with the world; the buildings forget theirs first.
+  ~AiTickWorld() {
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.timer != nullptr) {
+        unit.timer->Stop();
+        unit.timer = nullptr;
+      }
+    gGame.Timers.DeactivateAll();
+    gGame.Timers.RemoveInactive();
+    gGame.Timers.GameSecondClock = 0;
+  }
+  cRaceType race;
   fixtures::AiWorld world;
 };
 
@@ -124,9 +172,11 @@ void RunUnitPass() {
   ClearOrderChangedMarks();
 }
 
+// state.range(0): 1 with the strategic planner, 0 with players of no race, whose planner stops
+// before its passes.
 void BM_AiTick(benchmark::State& state) {
   GlobalStateScope scope(state);
-  AiTickWorld world;
+  AiTickWorld world(state.range(0) != 0);
   RuntimeSrand(1);
   ResetAiStateForMapStart();
   double total = 0, unitPass = 0;
@@ -156,8 +206,16 @@ void BM_AiTick(benchmark::State& state) {
     commands += static_cast<int32_t>(group->commands.size());
   state.counters["groups"] = static_cast<double>(gGame.TacticalGroups.size());
   state.counters["commands"] = commands;
+  int32_t queued = 0;
+  for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
+    queued += static_cast<int32_t>(unit->building->productionQueue.size());
+  state.counters["queued"] = queued;
+  int32_t buildRequests = 0;
+  for (int32_t p = 1; p <= kPlayers; ++p)
+    buildRequests += gGame.Players[p]->BuildRequestPending != 0 ? 1 : 0;
+  state.counters["build_requests"] = buildRequests;
 }
-BENCHMARK(BM_AiTick)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiTick)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The peer: the same world's unit pass alone, on every second game step.
 void BM_AiTickUnitPass(benchmark::State& state) {

@@ -718,7 +718,8 @@ AI_TICK_LIMIT_RATIO = 1.5
 
 
 def ai_tick_rows(table, results):
-    ours = results.get(("BM_AiTick/iterations:3", "")) or results.get(("BM_AiTick", ""))
+    ours = results.get(("BM_AiTick/1/iterations:3", "")) or results.get(("BM_AiTick/1", ""))
+    no_planner = results.get(("BM_AiTick/0/iterations:3", "")) or results.get(("BM_AiTick/0", ""))
     baseline = results.get(("BM_AiTickPlainPass/iterations:3", "")) or results.get(("BM_AiTickPlainPass", ""))
     label = "ai_tick 8 computer players, 960 units, 512x517, per game step vs a plain pass on flat arrays"
     if ours and baseline and "error" not in ours and "error" not in baseline:
@@ -742,6 +743,17 @@ def ai_tick_rows(table, results):
                   "< %.0f ms, <= 1.0x: %s" % (AI_TICK_LIMIT_MS, "ok" if ok else "MISSED"))
     else:
         error = (ours or {}).get("error") or (unit_pass or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+    # The strategic planner's share: the same run with players of no race, whose planner stops
+    # before its passes. Printed, not a goal of its own.
+    label = "ai_tick's strategic planner: the whole tick vs the same run whose planner stops before its passes"
+    if ours and no_planner and "error" not in ours and "error" not in no_planner:
+        mean, peer = ours.get("mean_ms", 0.0), no_planner.get("mean_ms", 0.0)
+        share = (mean - peer) / mean if mean > 0 else 0.0
+        table.add(label, "%.4f ms" % mean, "%.4f ms" % peer, "%.2f" % (mean / peer if peer > 0 else float("inf")),
+                  "planner %.4f ms per step, %.0f %% of the tick" % (mean - peer, 100.0 * share))
+    else:
+        error = (ours or {}).get("error") or (no_planner or {}).get("error") or "not run"
         table.add(label, "n/a", "n/a", "", error)
 
 
