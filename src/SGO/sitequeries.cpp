@@ -34,10 +34,11 @@ float CellDistance(MapCoord from, int32_t x, int32_t y) {
   return std::sqrt(static_cast<float>(squared));
 }
 
-// Whether the corner lies within twice the building's sight radius of its cell.
+// Whether the corner lies within twice the building's sight of its cell: its daylight-scaled
+// radius, which the game tick refreshes for every building, seen by the console player or not.
 bool WithinReach(MapCoord corner, const cUnit& building) {
   const float d = CellDistance(corner, building.building->position[0], building.building->position[1]);
-  return static_cast<int64_t>(d) <= 2 * int64_t{building.sightRadius};
+  return static_cast<int64_t>(d) <= 2 * int64_t{building.scaledSight};
 }
 
 } // namespace
@@ -205,7 +206,7 @@ bool IsNearOwnBuilding(int32_t x, int32_t y, int32_t playerIndex) {
     int32_t a = 0, b = 0;
     GridDelta(x, y, unit->building->position[0], unit->building->position[1], a, b);
     const auto squared = static_cast<float>(int64_t{a} * a + int64_t{b} * b);
-    const int64_t r = unit->sightRadius;
+    const int64_t r = unit->scaledSight;
     if (squared <= static_cast<float>(4 * r * r))
       return true;
   }
@@ -313,7 +314,7 @@ cTown* CheckBuildSiteRules(int32_t x, int32_t y, int32_t type, const cPlayer* pl
       return;
     for (MapCoord corner : {f.anchor, f.right, f.top, f.left}) {
       const float d = CellDistance(corner, house.position[0], house.position[1]);
-      if (!mine && static_cast<int64_t>(d) > 2 * int64_t{unit.sightRadius})
+      if (!mine && static_cast<int64_t>(d) > 2 * int64_t{unit.scaledSight})
         continue;
       if (!taken || d < best) {
         taken = true;

@@ -239,6 +239,8 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   soldier->PersonRow = row;
   soldier->OwnerPlayer = player;
   soldier->UnitPtr = this;
+  // The standing work order acts for this unit: without its owner it never gives an order.
+  soldier->Work.owner = this;
   soldier->Face = row->IkonFile;
   soldier->FacePos = row->Xicht_Pos;
   soldier->FaceFps = row->Xicht_FPS;

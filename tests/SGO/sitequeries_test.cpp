@@ -46,7 +46,7 @@ protected:
     unit.building->info[0].town = town;
     unit.building->position[0] = x;
     unit.building->position[1] = y;
-    unit.sightRadius = sight;
+    unit.scaledSight = static_cast<uint8_t>(sight);
     map.JoinWorldList(unit);
     return unit;
   }

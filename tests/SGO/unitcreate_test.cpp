@@ -2,6 +2,7 @@
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/propertymap.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/soldier.h"
 #include "Kelmarod/upgrade.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
@@ -67,6 +68,9 @@ TEST_F(UnitCreationTest, ASoldierStandsOnItsCellInTheListsWithItsRowAndOwner) {
   EXPECT_EQ(unit.direction, 3);
   EXPECT_EQ(unit.soldier->PersonRow->Id, kWalker);
   EXPECT_EQ(unit.soldier->OwnerPlayer, gGame.Players[1].Get());
+  // The soldier part and its standing work order both act for the unit.
+  EXPECT_EQ(unit.soldier->UnitPtr, &unit);
+  EXPECT_EQ(unit.soldier->Work.owner, &unit);
   EXPECT_EQ(unit.soldier->Uroven, 1);
   EXPECT_EQ(unit.netWord, 1u);
   EXPECT_EQ(unit.microOp.code, 255);

@@ -199,7 +199,7 @@ TEST_F(WorldOverlaysTest, ABuildingPreviewWithoutMoneyIsAllRedUntestedAndHasNoGh
   hall.building->info[0].town = &town;
   hall.building->position[0] = 6;
   hall.building->position[1] = 16;
-  hall.sightRadius = 10;
+  hall.scaledSight = 10;
   map.JoinWorldList(hall);
   map.SeeWholeMap();
   gGame.Overlay.CommandMode = 3;
@@ -236,7 +236,7 @@ TEST_F(WorldOverlaysTest, AWallPreviewDrawsAPieceOnEverySecondCellWhileTheMoneyL
   hall.building->info[0].town = &town;
   hall.building->position[0] = 9;
   hall.building->position[1] = 5;
-  hall.sightRadius = 10;
+  hall.scaledSight = 10;
   map.JoinWorldList(hall);
   cGameOvl& ovl = gGame.Overlay;
   ovl.CommandMode = 11;

@@ -573,7 +573,7 @@ struct BuildingPlanningTest : EconomyTest {
     world.BuildingType(kHall)->Dohled = 40;
     hall = &Building({40, 40}, kHall);
     gGame.Towns[1]->TownHall.Assign(hall);
-    hall->sightRadius = 40;
+    hall->scaledSight = 40;
     worker = &Worker({30, 50});
     own.Penize = 5000;
     own.Surovina = 5000;
