@@ -349,6 +349,12 @@ public:
   // request, 2 the building stands, 3 refused. Saved, but a load turns a waiting 1 into 0: the
   // creation queue is not saved, so the request it waits for never comes.
   int32_t BuildRequestPending = kBuildRequestNone;
+  // Set while a wall the interface asked for waits for its creation: clicks on the map wait too.
+  // Not saved.
+  int32_t WallRequestPending = 0;
+  // The generator of the variants of the player's wall pieces, drawn alike on every computer
+  // (x = x * 214013 + 2531011, the variant bits 16 and 17). Not saved.
+  uint32_t WallRandom = 0;
   uint32_t tag = 0;
   uint32_t MaskaRasyVerbovanychHrdinu = 65535;
   // Building, person, item, spell and upgrade types, in this order.

@@ -372,15 +372,17 @@ namespace {
 
 // Wraps the creator and its completion in a request and queues it; the caller's references
 // go when it returns.
-void QueueRequest(NetObjectSpec* creator, NetObjectSpec* completion) {
+void QueueRequest(NetObjectSpec* creator, NetObjectSpec* completion, int64_t creatorComputer = -1) {
   cRefPtr<NOC> request = NetObjectCreateRequest(creator, completion);
+  if (creatorComputer >= 0)
+    request->computerId = static_cast<uint32_t>(creatorComputer);
   QueueNetObjectCreation(request.Get());
 }
 
 } // namespace
 
 int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
-                                 uint8_t b, NetObjectSpec* completion) {
+                                 uint8_t b, NetObjectSpec* completion, int64_t creatorComputer) {
   cRefPtr<NCH> creator = AdoptRef(new NCH);
   creator->x = x;
   creator->y = y;
@@ -389,7 +391,7 @@ int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int
   creator->a = a;
   creator->b = b;
   creator->owner = TownOwnerSlot(town);
-  QueueRequest(creator.Get(), completion);
+  QueueRequest(creator.Get(), completion, creatorComputer);
   return 0;
 }
 

@@ -130,9 +130,11 @@ void SaveNetCreationQueues(SerialArchive& archive);
 // integers (first, parameter, last); a script that cannot be opened makes an emergency save.
 void CallCreationScript(const std::string& callback, int32_t first, int32_t last);
 
-// Requests of a new building (owner: the town's) and of a new soldier. Both return 0.
+// Requests of a new building (owner: the town's) and of a new soldier. Both return 0. A building
+// asked for by a player's interface names the player's computer as its creator (creatorComputer);
+// -1 names this computer.
 int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
-                                 uint8_t b, NetObjectSpec* completion);
+                                 uint8_t b, NetObjectSpec* completion, int64_t creatorComputer = -1);
 int32_t NetRequestNewSoldier(int32_t x, int32_t y, int32_t personType, int32_t owner, uint8_t facing,
                              uint8_t a, uint8_t b, cRefCounted* scriptObject, uint32_t word,
                              NetObjectSpec* completion, bool force, const std::string& name);

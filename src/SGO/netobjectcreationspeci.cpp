@@ -3,6 +3,7 @@
 #include "SGO/netobjectcreationspeci.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/gameovl.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/persontype.h"
@@ -13,7 +14,9 @@
 #include "SGO/mapa.h"
 #include "SGO/littlemap2.h"
 #include "SGO/mapthings.h"
+#include "SGO/objekty.h"
 #include "SGO/personrecords.h"
+#include "SGO/sitequeries.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/unitorders.h"
@@ -329,7 +332,118 @@ bool NW::Valid() const {
   return PlayerSlot(player) && style < kStyles && OnMap(start[0], start[1]) && OnMap(end[0], end[1]);
 }
 
-cUnit* NW::Create(uint32_t, bool) {
-  gSyncLog.RecordMark(__FILE__, __LINE__);
+namespace {
+
+// The wall pieces by style: four variants along directions 2 and 6, then four along 0 and 4.
+constexpr int32_t kWallPieceThings[NW::kStyles][8] = {{100, 101, 102, 103, 239, 240, 241, 242},
+                                                  {249, 251, 253, 255, 250, 252, 254, 256},
+                                                  {434, 435, 436, 437, 438, 439, 440, 441}};
+// The hit points a wall piece keeps in its cells by its definition's kind.
+constexpr int32_t kGatePieceKind = 4, kGatePieceValue = 40;
+constexpr int32_t kWallPieceKind = 5, kWallPieceValue = 120;
+// How far the next wall of a drawn line may start beyond the last one.
+constexpr int32_t kContinueSteps = 10;
+
+// The money and raw-material price of one piece of the style: style 0 has a pair of its own.
+std::pair<int32_t, int32_t> WallPieceCost(const cPlayer& player, uint8_t style) {
+  return style == 0 ? std::pair{player.WallSpecs[0], player.WallSpecs[1]}
+                    : std::pair{player.WallSpecs[2], player.WallSpecs[3]};
+}
+
+// Wall placement ends: no more lines from this one.
+void EndWallPlacement() {
+  cGameOvl& ovl = gGame.Overlay;
+  if (ovl.CommandMode != kCmdPlaceWall)
+    return;
+  ovl.CommandMode = kCmdNone;
+  ovl.WallStart = ovl.WallEnd = MapCoord();
+  std::vector<WallPlanCell>().swap(ovl.WallCells);
+}
+
+} // namespace
+
+cUnit* NW::Create(uint32_t, bool isLocal) {
+  cPlayer* owner = Valid() ? gGame.PlayerAt(static_cast<int32_t>(player)) : nullptr;
+  if (owner == nullptr)
+    return nullptr;
+  cMapa& map = gWorld.mapa;
+  const auto [pieceMoney, pieceRaw] = WallPieceCost(*owner, style);
+  gSyncLog.RecordBool(__FILE__, __LINE__, style == 0);
+  std::vector<WallPlanCell> line;
+  BuildCellLine(line, start[0], start[1], end[0], end[1]);
+  const auto count = static_cast<int32_t>(gSyncLog.RecordInt(__FILE__, __LINE__, static_cast<int32_t>(line.size())));
+  const int32_t used = count & ~1;
+  int64_t moneyLeft = money, rawLeft = rawMaterial;
+  bool budgetSpent = false;
+  MapCoord last{start[0], start[1]};
+  for (int32_t i = 0; i < used; ++i) {
+    MapCoord cell{line[static_cast<size_t>(i)].x, line[static_cast<size_t>(i)].y};
+    const int32_t direction = line[static_cast<size_t>(i)].direction;
+    gSyncLog.RecordInt(__FILE__, __LINE__, cell.x);
+    gSyncLog.RecordInt(__FILE__, __LINE__, cell.y);
+    gSyncLog.RecordInt(__FILE__, __LINE__, direction);
+    if (direction == kDirSE || direction == kDirSW)
+      map.StepDirection(cell, cell.x, cell.y, direction, 1);
+    last = cell;
+    if (budgetSpent)
+      continue;
+    const bool piece = (i & 1) == 0 && direction != -1 && TestFreeCell(cell.x, cell.y) != 3;
+    if (!gSyncLog.RecordBool(__FILE__, __LINE__, piece))
+      continue;
+    owner->WallRandom = owner->WallRandom * 214013u + 2531011u;
+    const auto variant = static_cast<int32_t>(gSyncLog.RecordInt(__FILE__, __LINE__, (owner->WallRandom >> 16) & 3));
+    int32_t thing = 100;
+    if (direction == kDirSE || direction == kDirNW)
+      thing = kWallPieceThings[style][variant];
+    else if (direction == kDirNE || direction == kDirSW)
+      thing = kWallPieceThings[style][4 + variant];
+    const sObjectDefinition& definition = gWorld.objekty.definitions[thing];
+    const bool large = gSyncLog.RecordBool(__FILE__, __LINE__, definition.Size_LT > 1 || definition.Size_RT > 1);
+    MapCoord neighbour;
+    map.StepDirection(neighbour, cell.x, cell.y, large ? kDirNW : kDirNE, 1);
+    if (gSyncLog.RecordBool(__FILE__, __LINE__, TestFreeCell(neighbour.x, neighbour.y) == 3))
+      continue;
+    if (gSyncLog.RecordBool(__FILE__, __LINE__, !IsNearOwnBuilding(cell.x, cell.y, owner->ID)))
+      continue;
+    moneyLeft -= pieceMoney;
+    rawLeft -= pieceRaw;
+    // The request carries what the player had when it asked: the first piece it does not cover
+    // ends the wall, however cheap the cells after it would be.
+    if (gSyncLog.RecordBool(__FILE__, __LINE__, moneyLeft < 0 || rawLeft < 0)) {
+      budgetSpent = true;
+      continue;
+    }
+    owner->Penize = WrapSub(owner->Penize, pieceMoney);
+    owner->Surovina = WrapSub(owner->Surovina, pieceRaw);
+    int32_t value = 0;
+    if (gSyncLog.RecordBool(__FILE__, __LINE__, definition.kind == kGatePieceKind))
+      value = kGatePieceValue;
+    if (gSyncLog.RecordBool(__FILE__, __LINE__, definition.kind == kWallPieceKind))
+      value = kWallPieceValue;
+    map.InsertVec(cell.x, cell.y, thing, value);
+  }
+  if (!isLocal)
+    return nullptr;
+  owner->WallRequestPending = 0;
+  if (keepDrawing == 0)
+    return nullptr;
+  // The next wall starts at the first free cell from the last one on, in the line's direction
+  // (a line of fewer than two cells has none: it goes on from its start when that is free).
+  const int32_t direction = used >= 2 ? line[static_cast<size_t>(used - 2)].direction : -1;
+  MapCoord next = last;
+  int32_t steps = 0;
+  while (TestFreeCell(next.x, next.y) == 3 && direction >= 0 && steps < kContinueSteps) {
+    map.StepDirection(next, next.x, next.y, direction, 1);
+    ++steps;
+  }
+  if (TestFreeCell(next.x, next.y) == 3) {
+    EndWallPlacement();
+    return nullptr;
+  }
+  cGameOvl& ovl = gGame.Overlay;
+  ovl.WallStart = ovl.WallEnd = next;
+  ovl.WallCells.clear();
+  if (owner->Penize < pieceMoney || owner->Surovina < pieceRaw)
+    EndWallPlacement();
   return nullptr;
 }

@@ -126,6 +126,9 @@ void cShot::Remove() {
   next->prev = prev;
   slot = 0;
   next = prev = this;
+  // The game forgets the shot it tracks when that shot ends.
+  if (gGame.TrackedShot == this)
+    gGame.TrackedShot = nullptr;
 }
 
 bool cShot::Removed() const {

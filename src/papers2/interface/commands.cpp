@@ -3,6 +3,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/gameovl.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/work.h"
 #include "Kelmarod/kouzlo.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
@@ -432,6 +433,318 @@ bool CmdCastExecute(const CommandArgs& a) {
   return true;
 }
 
+// ---- Row 6: gathering target ----
+
+const cTown* TownOf(const cUnit* building) { return IsBuilding(building) ? building->building->info[0].town : nullptr; }
+bool OfLocalTown(const cUnit* building) {
+  const cTown* town = TownOf(building);
+  return town != nullptr && town->OwnerPlayer != nullptr && town->OwnerPlayer == gGame.ConsolePlayer;
+}
+const cBuildingType* BuildingTypeOf(const cUnit* unit) {
+  return IsBuilding(unit) ? unit->building->buildingType : nullptr;
+}
+const cRaceType* LocalRace() { return gGame.ConsolePlayer != nullptr ? gGame.ConsolePlayer->Race : nullptr; }
+// The race kind is the race's number (1 to 4): each gathers its raw material in its own way.
+int32_t RaceKind(const cRaceType* race) { return race != nullptr ? race->Id : 0; }
+const cRaceType* OwnerRace(const cUnit* unit) {
+  const cPlayer* owner = unit != nullptr ? unit->GetOwner() : nullptr;
+  return owner != nullptr ? owner->Race : nullptr;
+}
+bool IsFinished(const cUnit* building) {
+  const cBuildingType* type = BuildingTypeOf(building);
+  return type != nullptr && building->building->info[0].buildCounter >= type->Doba;
+}
+// The type flags of a mine: bit 0 stands on deposit 232, bit 1 on deposit 233.
+uint32_t MineFlags(const cUnit* building) {
+  const cBuildingType* type = BuildingTypeOf(building);
+  return type != nullptr ? type->SpecialFlags & (kMineOnFirstDeposit | kMineOnSecondDeposit) : 0;
+}
+// The stocked building that a race of kind 2 gathers at.
+constexpr int32_t kStockBuilding = 89;
+
+int32_t CmdRallyCheck(const CommandArgs& a) {
+  if (!IsBuilding(a.actor))
+    return kCommandNotApplies;
+  cUnit* target = a.target;
+  if (target == nullptr)
+    return kCommandApplies;
+  const cBuildingType* own = BuildingTypeOf(a.actor);
+  if (!IsBuilding(target) || own == nullptr || (own->tag & 1u) == 0)
+    return kCommandNotApplies;
+  if ((MineFlags(target) & kMineOnFirstDeposit) != 0 && OfLocalTown(target))
+    return kCommandApplies;
+  if (own->Race == nullptr || own->Race != LocalRace())
+    return kCommandNotApplies;
+  const int32_t kind = RaceKind(OwnerRace(a.actor));
+  if (BuildingTypeId(target) == kStockBuilding && kind == 2)
+    return kCommandApplies;
+  if ((MineFlags(target) & kMineOnSecondDeposit) != 0 && kind == 3 && OfLocalTown(target))
+    return kCommandApplies;
+  return kCommandNotApplies;
+}
+
+bool CmdRallyExecute(const CommandArgs& a) {
+  if (IsBuilding(a.actor)) {
+    cHouse& house = *a.actor->building;
+    if (a.target != nullptr) {
+      house.target = a.target;
+      house.rallyPoint[0] = house.rallyPoint[1] = 0;
+    } else {
+      const MapCoord c = CursorCell();
+      house.rallyPoint[0] = c.x;
+      house.rallyPoint[1] = c.y;
+      house.target.Reset();
+    }
+  }
+  gDesktop->PressCancelButton();
+  return true;
+}
+
+// ---- Row 7: occupy ----
+
+// The main building of a town the local player does not own, for a melee fighter: 2; another
+// building of such a town: 1.
+int32_t OccupyAnswer(const CommandArgs& a) {
+  const cTown* town = TownOf(a.target);
+  if (town == nullptr || town->OwnerPlayer == gGame.ConsolePlayer || (AttackKinds(a.actor) & 1) == 0)
+    return kCommandNotApplies;
+  return town->TownHall.Get() == a.target ? kCommandExplicit : kCommandNotApplies;
+}
+
+int32_t CmdOccupyCheck(const CommandArgs& a) { return OccupyAnswer(a); }
+
+bool CmdOccupyExecute(const CommandArgs& a) {
+  if (OccupyAnswer(a) != kCommandExplicit)
+    return false;
+  PlayVoice(a.actor, &cPersonType::sid_move);
+  Highlight(*a.target, kBlue);
+  cGame::OrderAttackBuilding(a.actor, a.target, 1, 0x100, Append(), Last());
+  return true;
+}
+
+// ---- Row 8: convert ----
+
+bool IsForeignMachine(const CommandArgs& a) {
+  const cPersonType* type = PersonTypeOf(a.target);
+  return IsSoldier(a.target) && a.target != a.actor && a.actor != nullptr && type != nullptr &&
+         type->Typ_machi != 0 && a.target->GetOwner() != a.actor->GetOwner();
+}
+
+int32_t CmdConvertCheck(const CommandArgs& a) {
+  if (!IsForeignMachine(a))
+    return kCommandNotApplies;
+  return (AttackKinds(a.actor) & 1) != 0 ? kCommandExplicit : kCommandNotApplies;
+}
+
+bool CmdConvertExecute(const CommandArgs& a) {
+  if (!IsForeignMachine(a))
+    return false;
+  PlayVoice(a.actor, &cPersonType::sid_move);
+  ShowUnitMarker(gGame.Overlay, *a.target, kBlue.r, kBlue.g, kBlue.b, 255, 0, 0);
+  Highlight(*a.target, kBlue);
+  cGame::OrderAttackSoldier(a.actor, a.target, 1, 0x100, Append(), Last());
+  gDesktop->PressCancelButton();
+  return true;
+}
+
+// ---- Row 10: work ----
+
+constexpr Rgb kYellow{150, 150, 50};
+MarkerOnce gWorkMarker;
+// The map things that lie on a cell as a resource to gather.
+constexpr int32_t kFirstResourceThing = 129, kLastResourceThing = 134;
+constexpr int32_t kTreeObjectKind = 1;
+// The soldier's carrying capacity for other units (the person table's Nosnost): a transport.
+constexpr int32_t kNosnostProperty = 9;
+// Money and raw material the owner must have beyond this for a repair of a building that costs
+// them and whose tag has bit 5.
+constexpr int32_t kRepairReserve = 10;
+
+bool IsWorkerType(const cUnit* unit) {
+  const cPersonType* type = PersonTypeOf(unit);
+  return IsSoldier(unit) && type != nullptr && (type->Type & 1) != 0;
+}
+bool IsResourceCell(MapCoord c) {
+  const int32_t thing = KnownThing(c);
+  return thing >= kFirstResourceThing && thing <= kLastResourceThing;
+}
+bool IsTreeCell(MapCoord c) {
+  const int32_t thing = KnownThing(c);
+  return thing > 0 && thing < cObjekty::kDefinitions && gWorld.objekty.definitions[thing].kind == kTreeObjectKind;
+}
+// The first of the cursor cell and its eight neighbours (clamped) that passes the test.
+template <typename Test> bool FindAroundCursor(Test test, MapCoord& found) {
+  const MapCoord cursor = CursorCell();
+  const cMapa& map = gWorld.mapa;
+  if (!map.IsInsideMap(cursor.x, cursor.y))
+    return false;
+  for (int32_t dir = -1; dir < 8; ++dir) {
+    MapCoord c = cursor;
+    if (dir >= 0)
+      map.StepDirection(c, cursor.x, cursor.y, dir, 1);
+    if (test(c)) {
+      found = c;
+      return true;
+    }
+  }
+  return false;
+}
+// A soldier of the local player that is a damaged machine on the ground: it may be repaired.
+bool IsDamagedOwnMachine(const cUnit* target) {
+  const cPersonType* type = PersonTypeOf(target);
+  if (!IsSoldier(target) || type == nullptr || target->soldier->OwnerPlayer != gGame.ConsolePlayer ||
+      gGame.ConsolePlayer == nullptr || type->Air_unit != 0 || type->Typ_machi == 0)
+    return false;
+  const int32_t* hp = target->soldier->CurrentProps.properties;
+  return hp[2] < target->soldier->BaseProps.properties[2];
+}
+bool IsTransport(const cUnit* target) {
+  return IsSoldier(target) && target->soldier->CurrentProps.properties[kNosnostProperty] != 0;
+}
+// A building of a town of the local player, not the stocked building, that is damaged or not
+// finished yet.
+bool NeedsBuilderWork(const cUnit* target) {
+  if (!IsBuilding(target) || !OfLocalTown(target) || BuildingTypeId(target) == kStockBuilding)
+    return false;
+  const HouseInfo& info = target->building->info[0];
+  return info.damage != 0 || !IsFinished(target);
+}
+// A damaged building whose tag has bit 5 is repaired only while its owner has more than a
+// little of what its type costs.
+bool RepairAffordable(const cUnit* target) {
+  const cBuildingType* type = BuildingTypeOf(target);
+  if (type == nullptr || (type->tag & 0x20u) == 0 || target->building->info[0].damage == 0 || !IsFinished(target))
+    return true;
+  const cTown* town = TownOf(target);
+  const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
+  if (owner == nullptr)
+    return false;
+  return (type->Cena == 0 || owner->Penize > kRepairReserve) &&
+         (type->Cena_Surov == 0 || owner->Surovina > kRepairReserve);
+}
+// The mine rule: a live mine on its deposit, finished, not destroyed; money mines take work,
+// raw-material mines only for a race of kind 3 (and then of the local player's race).
+bool MineTakesWork(const cUnit* target, const cUnit* actor) {
+  if (!IsMineWorkable(target, true))
+    return false;
+  const uint32_t flags = MineFlags(target);
+  const cPersonType* type = PersonTypeOf(actor);
+  const cRaceType* race = type != nullptr ? type->Race : nullptr;
+  if ((flags & kMineOnFirstDeposit) != 0)
+    return true;
+  return RaceKind(race) == 3 && race == LocalRace();
+}
+// The gatherer of the actor's race delivers at a storehouse of its own.
+bool DeliversAt(const cUnit* target, const cUnit* actor) {
+  const cPersonType* type = PersonTypeOf(actor);
+  const cRaceType* race = type != nullptr ? type->Race : nullptr;
+  const cBuildingType* building = BuildingTypeOf(target);
+  return race != nullptr && building != nullptr && type->Id == race->Id_WorkBag &&
+         (building->tag & (0x4u | 0x200u)) != 0;
+}
+// A finished building of the local player, other than the stocked building.
+bool IsOwnFinishedBuilding(const cUnit* target) {
+  return IsBuilding(target) && BuildingTypeId(target) != kStockBuilding && IsFinished(target) && OfLocalTown(target);
+}
+
+int32_t CmdWorkCheck(const CommandArgs& a) {
+  const cUnit* actor = a.actor;
+  cUnit* target = a.target;
+  if (!IsWorkerType(actor))
+    return kCommandNotApplies;
+  if (IsBuilding(target) && BuildingTypeOf(target) != nullptr && BuildingTypeOf(target)->Auto_Build != 0)
+    return kCommandNotApplies;
+  if (IsSoldier(target)) {
+    if (IsTransport(target))
+      return kCommandNotApplies;
+    if (IsDamagedOwnMachine(target))
+      return kCommandApplies;
+  }
+  if (NeedsBuilderWork(target))
+    return kCommandApplies;
+  if (actor->soldier->UnitKind != 1)
+    return kCommandNotApplies;
+  const cPersonType* type = PersonTypeOf(actor);
+  const cRaceType* race = type != nullptr ? type->Race : nullptr;
+  const int32_t kind = RaceKind(race);
+  MapCoord found;
+  if (target == nullptr) {
+    if (kind == 4 || kind == 1) {
+      if (race != LocalRace())
+        return kCommandNotApplies;
+      const bool near = kind == 4 ? FindAroundCursor(IsResourceCell, found) : FindAroundCursor(IsTreeCell, found);
+      return near ? kCommandApplies : kCommandNotApplies;
+    }
+    return kCommandNotApplies;
+  }
+  if (kind == 2 && BuildingTypeId(target) == kStockBuilding && race == LocalRace())
+    return kCommandApplies;
+  if (kind >= 1 && kind <= 4 && IsOwnFinishedBuilding(target)) {
+    if ((BuildingTypeOf(target)->tag & 0x20u) != 0)
+      return MineTakesWork(target, actor) ? kCommandApplies : kCommandNotApplies;
+    if (DeliversAt(target, actor))
+      return kCommandApplies;
+  }
+  return kCommandNotApplies;
+}
+
+bool CmdWorkExecute(const CommandArgs& a) {
+  cUnit* actor = a.actor;
+  cUnit* target = a.target;
+  if (!IsWorkerType(actor))
+    return false;
+  gWorkMarker.Begin(a.first);
+  if (a.first && LeftReleased())
+    gDesktop->PressCancelButton();
+  const bool append = Append(), last = Last();
+  const auto work = [&] { PlayVoice(actor, &cPersonType::sid_work); };
+  if (IsDamagedOwnMachine(target)) {
+    work();
+    gWorkMarker.OnUnit(kYellow, *target);
+    return cGame::OrderAttackSoldier(actor, target, 1, 0x200, append, last);
+  }
+  if (NeedsBuilderWork(target) && RepairAffordable(target)) {
+    work();
+    Highlight(*target, kYellow);
+    return cGame::OrderAttackBuilding(actor, target, 1, 0x200, append, last);
+  }
+  const cPersonType* type = PersonTypeOf(actor);
+  const cRaceType* race = type != nullptr ? type->Race : nullptr;
+  const int32_t kind = RaceKind(race);
+  MapCoord found;
+  if (target == nullptr) {
+    if ((kind == 4 && FindAroundCursor(IsResourceCell, found)) || (kind == 1 && FindAroundCursor(IsTreeCell, found))) {
+      work();
+      gWorkMarker.OnCell(kYellow, found);
+      return OrderRaw30(actor, static_cast<uint16_t>(found.x), static_cast<uint16_t>(found.y), 0xFFFFFFFFu, last,
+                        append, last);
+    }
+    return false;
+  }
+  const bool stock = kind == 2 && BuildingTypeId(target) == kStockBuilding && race == LocalRace();
+  const bool mine = IsOwnFinishedBuilding(target) && (BuildingTypeOf(target)->tag & 0x20u) != 0 &&
+                    MineTakesWork(target, actor);
+  if (stock || mine) {
+    work();
+    Highlight(*target, kYellow);
+    const MapCoord at{target->cellX, target->cellY};
+    return OrderRaw30(actor, static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y), 0xFFFFFFFFu, last, append,
+                      last);
+  }
+  if (IsOwnFinishedBuilding(target) && (BuildingTypeOf(target)->tag & 0x20u) == 0 && DeliversAt(target, actor)) {
+    work();
+    Highlight(*target, kYellow);
+    cWork& standing = actor->soldier->Work;
+    standing.x = actor->cellX;
+    standing.y = actor->cellY;
+    standing.target = target;
+    standing.kind = 2;
+    return OrderHarvestObjectAt(actor, static_cast<uint16_t>(actor->cellX), static_cast<uint16_t>(actor->cellY),
+                                append, last);
+  }
+  return false;
+}
+
 // ---- Row 9: patrol ----
 
 int32_t CmdPatrolCheck(const CommandArgs& a) { return a.target == nullptr ? kCommandExplicit : kCommandNotApplies; }
@@ -459,6 +772,7 @@ bool CmdPatrolExecute(const CommandArgs& a) {
 } // namespace
 
 bool QueueKeyHeld() { return Append(); }
+bool ChainKeyHeld() { return !Last(); }
 
 const PlayerCommandRow PlayerCommandTable[kCommandRows] = {
     {},                                   // 0 none
@@ -467,11 +781,11 @@ const PlayerCommandRow PlayerCommandTable[kCommandRows] = {
     {},                                   // 3 building placement: the click handles it
     {},                                   // 4 the rectangle drag
     {1, CmdCastExecute, CmdCastCheck},    // 5 cast
-    {1, nullptr, nullptr},                // 6 gathering target
-    {1, nullptr, nullptr},                // 7 occupy
-    {1, nullptr, nullptr},                // 8 convert
+    {1, CmdRallyExecute, CmdRallyCheck},  // 6 gathering target
+    {1, CmdOccupyExecute, CmdOccupyCheck}, // 7 occupy
+    {1, CmdConvertExecute, CmdConvertCheck}, // 8 convert
     {1, CmdPatrolExecute, CmdPatrolCheck}, // 9 patrol
-    {1, nullptr, nullptr},                // 10 work
+    {1, CmdWorkExecute, CmdWorkCheck},    // 10 work
 };
 
 bool IsLocalPlayersLiveUnit(const cUnit& unit) {

@@ -36,12 +36,14 @@ struct PlayerCommandRow {
 };
 
 // Rows 0 to 10 by command mode; modes without a row (none, building placement, the drag) have
-// null functions. The rally, occupy, convert and work rows are not part of the table yet.
+// null functions.
 inline constexpr int32_t kCommandRows = 11;
 extern const PlayerCommandRow PlayerCommandTable[kCommandRows];
 
 // Whether the game's queue key is held: orders then go behind the units' earlier ones.
 bool QueueKeyHeld();
+// Whether the game's chain key is held: orders then go with their last argument false.
+bool ChainKeyHeld();
 
 // Whether the unit is alive and the local player's: a soldier of it that no effect is throwing, or
 // a building of one of its towns.

@@ -17,6 +17,7 @@
 #include "papers2/book.h"
 #include "papers2/interface/commands.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/placement.h"
 #include "papers2/interface/selection.h"
 #include "papers2/interface/unitparts.h"
 #include "platform/ui/messages.h"
@@ -242,6 +243,11 @@ void UpdateMouse(cGame& game) {
 
 void HandleClick(cGame& game, cUnit* hovered) {
   cGameOvl& ovl = game.Overlay;
+  // 1. Nothing while a building or a wall the local player asked for waits for its creation.
+  if (MapClicksWait(game))
+    return;
+  // 2. The planned wall's line follows the cursor.
+  FollowWallLine(game);
   // 3. A defeated local player of a network game gives no more orders.
   if (gWorld.IsNetworkGame() && game.ConsolePlayer != nullptr && game.ConsolePlayer->Defeated != 0) {
     SelectCursor(&gCursorArrow);
@@ -264,6 +270,9 @@ void HandleClick(cGame& game, cUnit* hovered) {
         break;
       }
     }
+
+  // 6.
+  UpdateGatheringMarker(game);
 
   // 7. The centroid of the selection; a cursor inside half the spread sends all to the cell.
   CommandArgs context;
@@ -339,6 +348,9 @@ void HandleClick(cGame& game, cUnit* hovered) {
     gMousePrevButtons = 0;
     working = kCmdNone;
   }
+
+  // 11. The left release in building, wall and unload placement.
+  PlacementClick(game);
 
   // 12. The rectangle selection: the press on open map starts it, every frame of the drag
   // works the selection out again from the one at the press, the release ends it.

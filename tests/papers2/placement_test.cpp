@@ -1,0 +1,265 @@
+// The clicks that change the world for everyone, end to end through the main loop's idle passes:
+// a building placed by a click becomes a creation request that the next pass executes, a wall
+// line is drawn piece by piece within its budget and goes on from its end, an unload gives its
+// orders, and the work, occupy and gathering rows give theirs.
+#include "ingame_fixture.h"
+
+#include "Kelmarod/game.h"
+#include "Kelmarod/gameovl.h"
+#include "Kelmarod/house.h"
+#include "Kelmarod/persontype.h"
+#include "Kelmarod/player.h"
+#include "Kelmarod/soldier.h"
+#include "Kelmarod/town.h"
+#include "SGO/efects.h"
+#include "SGO/mapa.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
+#include "SGO/sgo.h"
+#include "SGO/sitequeries.h"
+#include "SGO/units.h"
+#include "papers2/interface/desktop.h"
+#include "platform/ui/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace placement_tests {
+namespace {
+
+using platform::MK_LBUTTON;
+
+constexpr int32_t kHouseType = 40, kHallType = 41;
+
+class PlacementTest : public InGameTest {
+protected:
+  void SetUp() override {
+    InGameTest::SetUp();
+    ShowWorld();
+    gGame.ClockPaused = true;
+    console = gGame.Players[1].Get();
+    for (int32_t id : {12, 53}) {
+      sEffectDefinition& marker = gWorld.efects.definitions[id];
+      marker.Id = id;
+      marker.loaded = 1;
+      marker.Cas = 40;
+      marker.Alpha = 255;
+      marker.Rychlost = 1;
+    }
+    house = &map.DefineBuildingType(kHouseType, &map.Define(1200, 2, false, 2, 2));
+    house->Cena = 100;
+    house->Cena_Surov = 10;
+    house->Doba = 60;
+    house->Zivotu = 100;
+    map.DefineBuildingType(kHallType, &map.Define(1201, 2, false, 1, 1)).Doba = 60;
+    hall = &AddBuilding(100, 30, 30, 1);
+    hall->building->buildingType = gGame.BuildingTypes[kHallType].Get();
+    hall->building->info[0].buildCounter = 60;
+    hall->scaledSight = 10;
+    gGame.Towns[1]->Houses.insert(100);
+    gGame.Towns[1]->Present = 1;
+    for (int32_t id : {100, 101, 102, 103, 239, 240, 241, 242})
+      map.Define(id, 5, false);
+    console->Penize = 100;
+    console->Surovina = 10;
+  }
+  void TearDown() override {
+    gWorld.shots.RemoveAll();
+    gWorld.efects.definitions[12] = sEffectDefinition();
+    gWorld.efects.definitions[53] = sEffectDefinition();
+    gGame.TrackedShot = nullptr;
+    gDesktop->currentPanel = nullptr;
+    gGame.BuildingSelected = 0;
+    gGame.Overlay.CommandMode = 0;
+    gGame.ClockPaused = false;
+    gPendingNetCreations.clear();
+    InGameTest::TearDown();
+  }
+  static std::pair<int32_t, int32_t> CellPoint(int32_t x, int32_t y) {
+    float px = 0, py = 0;
+    gWorld.MapToScreen(x, y, 0, 0, px, py);
+    return {static_cast<int32_t>(px), static_cast<int32_t>(py)};
+  }
+  void MoveTo(int32_t x, int32_t y) {
+    const auto p = CellPoint(x, y);
+    Mouse(platform::WM_MOUSEMOVE, 0, p.first, p.second);
+  }
+  // A left click on the cell whose request the click's own pass leaves in the queue.
+  void LeftClick(int32_t x, int32_t y) {
+    const auto p = CellPoint(x, y);
+    Mouse(platform::WM_MOUSEMOVE, 0, p.first, p.second);
+    Mouse(platform::WM_LBUTTONDOWN, MK_LBUTTON, p.first, p.second);
+    Mouse(platform::WM_LBUTTONUP, 0, p.first, p.second);
+  }
+  void RightClick(int32_t x, int32_t y) {
+    const auto p = CellPoint(x, y);
+    Click(p.first, p.second, 1);
+  }
+  static cUnit* BuildingOfType(int32_t type) {
+    for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
+      if (unit->IsAlive() && unit->building->buildingType != nullptr && unit->building->buildingType->Id == type)
+        return unit;
+    return nullptr;
+  }
+  static int32_t WallPieces() {
+    int32_t n = 0;
+    for (int32_t y = 0; y < gWorld.mapa.H; ++y)
+      for (int32_t x = 0; x < gWorld.mapa.W; ++x) {
+        const int32_t t = gWorld.mapa.Cell(x, y).contents.thing;
+        n += (t >= 100 && t <= 103) || (t >= 239 && t <= 242) ? 1 : 0;
+      }
+    return n;
+  }
+
+  cPlayer* console = nullptr;
+  cBuildingType* house = nullptr;
+  cUnit* hall = nullptr;
+};
+
+TEST_F(PlacementTest, AClickedSiteIsRequestedThenBuiltPaidAndEndsThePlacement) {
+  // One less than the price refuses, and so does a site at the map's edge: the click is taken,
+  // nothing is asked and the mode stays.
+  console->Penize = 99;
+  gGame.Overlay.BeginBuildingPlacement(kHouseType, 2, 2, 1, 0);
+  LeftClick(34, 34);
+  EXPECT_EQ(PendingCreations(), "");
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdPlaceBuilding);
+  console->Penize = 100;
+  LeftClick(34, 7);
+  EXPECT_EQ(PendingCreations(), "") << "a footprint cell above row 8";
+
+  // The click queues the request and its own pass runs it, as the main loop runs the creations
+  // after the game view: the building stands, paid, and the mode ends.
+  LeftClick(34, 34);
+  EXPECT_EQ(PendingCreations(), "");
+  cUnit* built = BuildingOfType(kHouseType);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(std::abs(static_cast<int32_t>(gWorld.mapa.Cell(34, 34).contents.occupant)),
+            static_cast<int32_t>(built->slotIndex))
+      << "the cursor cell lies in the footprint";
+  EXPECT_EQ(built->building->info[0].town, gGame.Towns[1].Get());
+  EXPECT_EQ(console->Penize, 0);
+  EXPECT_EQ(console->Surovina, 0);
+  EXPECT_EQ(console->BuildRequestPending, kBuildRequestDone);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  // The answer is forgotten at the next click.
+  LeftClick(10, 50);
+  EXPECT_EQ(console->BuildRequestPending, kBuildRequestNone);
+}
+
+TEST_F(PlacementTest, WhileARequestWaitsNoClickSelectsAndUnitsOnTheSiteAreSentOut) {
+  cUnit& soldier = AddSoldier(5, 20, 40, 1);
+  soldier.animation = &map.Define(1202, 3, false);
+  console->BuildRequestPending = kBuildRequestWaiting;
+  LeftClick(20, 40);
+  EXPECT_EQ(Selection(), "") << "a waiting building request holds every click";
+  console->BuildRequestPending = kBuildRequestNone;
+  console->WallRequestPending = 1;
+  LeftClick(20, 40);
+  EXPECT_EQ(Selection(), "") << "so does a waiting wall";
+  console->WallRequestPending = 0;
+
+  // The player's own soldier on the site: stopped, sent out of the area, the site refused.
+  gGame.Overlay.BeginBuildingPlacement(kHouseType, 2, 2, 1, 0);
+  LeftClick(20, 40);
+  EXPECT_EQ(PendingCreations(), "");
+  EXPECT_NE(Orders(5).find("26("), std::string::npos) << Orders(5);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdPlaceBuilding);
+}
+
+TEST_F(PlacementTest, AWallIsStartedDrawnWithinItsBudgetAndGoesOnFromItsEnd) {
+  gGame.Overlay.BeginWallPlacement(0);
+  LeftClick(24, 40);
+  EXPECT_EQ(gGame.Overlay.WallStart, (MapCoord{24, 40}));
+  EXPECT_EQ(PendingCreations(), "") << "the first click only sets the start";
+  MoveTo(24, 48);
+  EXPECT_EQ(gGame.Overlay.WallEnd, (MapCoord{24, 48}));
+  EXPECT_FALSE(gGame.Overlay.WallCells.empty()) << "the line follows the cursor";
+  RightClick(24, 48);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(gGame.Overlay.WallStart, MapCoord{}) << "a right click forgets the start";
+
+  // Money for two pieces of style 0 (20 and 10 each).
+  console->Penize = 40;
+  console->Surovina = 20;
+  gGame.Overlay.BeginWallPlacement(0);
+  LeftClick(24, 40);
+  LeftClick(24, 48);
+  EXPECT_EQ(PendingCreations(), "") << "run by the click's own pass";
+  EXPECT_EQ(WallPieces(), 2) << "every second cell while the budget lasts";
+  EXPECT_EQ(console->Penize, 0);
+  EXPECT_EQ(console->WallRequestPending, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone) << "no money for another piece ends the mode";
+
+  // With money left the mode goes on from the first free cell beyond the wall.
+  console->Penize = 1000;
+  console->Surovina = 1000;
+  gGame.Overlay.BeginWallPlacement(0);
+  LeftClick(30, 40);
+  LeftClick(30, 46);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdPlaceWall);
+  EXPECT_NE(gGame.Overlay.WallStart, MapCoord{});
+  EXPECT_EQ(gGame.Overlay.WallStart, gGame.Overlay.WallEnd);
+  EXPECT_EQ(TestFreeCell(gGame.Overlay.WallStart.x, gGame.Overlay.WallStart.y), 0)
+      << "the next wall starts on a free cell";
+}
+
+TEST_F(PlacementTest, AnUnloadOnLandOrdersTheSelectionAndWaterRefuses) {
+  cUnit& ship = AddSoldier(6, 20, 40, 1);
+  ship.animation = &map.Define(1203, 3, false);
+  gGame.Overlay.AddUnit(6);
+  gGame.Overlay.CommandMode = kCmdUnload;
+  gWorld.mapa.Cell(26, 40).terrainType = 13;
+  LeftClick(26, 40);
+  EXPECT_EQ(Orders(6), "") << "no unload on water";
+  LeftClick(26, 44);
+  const std::string orders = Orders(6);
+  EXPECT_NE(orders.find("18("), std::string::npos) << orders;
+  EXPECT_NE(orders.find("27(16384,0,0)"), std::string::npos) << orders;
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdUnload) << "the mode stays";
+}
+
+TEST_F(PlacementTest, AWorkerBuildsAnUnfinishedOwnBuildingAndAGatheringPointShowsItsMarker) {
+  cUnit& worker = AddSoldier(7, 26, 26, 1);
+  worker.animation = &map.Define(1204, 3, false);
+  cPersonType* row = map.PersonRow(1);
+  row->Type = 1;
+  worker.soldier->UnitKind = 1;
+  cUnit& site = AddBuilding(101, 36, 36, 1);
+  site.building->buildingType = house;
+  site.building->info[0].buildCounter = 10;
+  site.seen = 1; // discovered by the local player
+  gGame.Overlay.AddUnit(7);
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(36, 36);
+  const std::string orders = Orders(7);
+  EXPECT_NE(orders.find("23(" + std::to_string((0x201u << 16) | 101u) + ","), std::string::npos)
+      << orders;
+
+  // The finished hall's gathering point: set on a cell, its marker follows it, and goes with the
+  // selection.
+  gGame.Overlay.Selection.clear();
+  gGame.Overlay.AddUnit(100);
+  gGame.BuildingSelected = 1;
+  gGame.Overlay.CommandMode = kCmdRally;
+  LeftClick(40, 44);
+  EXPECT_EQ((std::vector<int32_t>{hall->building->rallyPoint[0], hall->building->rallyPoint[1]}),
+            (std::vector<int32_t>{40, 44}));
+  Pass();
+  ASSERT_NE(gGame.TrackedShot, nullptr);
+  EXPECT_EQ(gGame.TrackedShot->definition->Id, 53);
+  EXPECT_EQ(static_cast<int32_t>(gGame.TrackedShot->flight.x), 40);
+  hall->building->rallyPoint[0] = 42;
+  Pass();
+  ASSERT_NE(gGame.TrackedShot, nullptr);
+  EXPECT_EQ(static_cast<int32_t>(gGame.TrackedShot->flight.x), 42) << "moved with the point";
+  gGame.Overlay.Selection.clear();
+  Pass();
+  EXPECT_EQ(gGame.TrackedShot, nullptr);
+  EXPECT_EQ(Shots().find("53"), std::string::npos) << Shots();
+}
+
+} // namespace
+} // namespace placement_tests
