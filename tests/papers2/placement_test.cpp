@@ -261,5 +261,89 @@ TEST_F(PlacementTest, AWorkerBuildsAnUnfinishedOwnBuildingAndAGatheringPointShow
   EXPECT_EQ(Shots().find("53"), std::string::npos) << Shots();
 }
 
+TEST_F(PlacementTest, AWallRequestLeavesAnOddLastCellStopsForGoodAtItsBudgetAndNeedsOwnBuildingsNear) {
+  // Executed as every computer executes it, from the queue, with pieces of style 1 (40 and 20
+  // each).
+  const auto request = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t money, uint32_t computer) {
+    cRefPtr<NW> wall = AdoptRef(new NW);
+    wall->player = 1;
+    wall->start[0] = x0;
+    wall->start[1] = y0;
+    wall->end[0] = x1;
+    wall->end[1] = y1;
+    wall->style = 1;
+    wall->money = money;
+    wall->rawMaterial = 1000;
+    wall->keepDrawing = 1;
+    cRefPtr<NOC> noc = NetObjectCreateRequest(wall.Get(), nullptr);
+    noc->computerId = computer;
+    QueueNetObjectCreation(noc.Get());
+    RunLocalNetObjectCreations();
+  };
+  for (int32_t id : {249, 250, 251, 252, 253, 254, 255, 256})
+    map.Define(id, 5, false);
+  console->Penize = console->Surovina = 1000;
+  // A line from (24, 40) with an odd count of cells.
+  std::vector<WallPlanCell> line;
+  int32_t endY = 44;
+  while (BuildCellLine(line, 24, 40, 24, endY) && line.size() % 2 == 0)
+    ++endY;
+  ASSERT_EQ(line.size() % 2, 1u);
+  request(24, 40, 24, endY, 1000, 0);
+  const auto pieceAt = [](const WallPlanCell& c) {
+    const int32_t t = gWorld.mapa.Cell(c.x, c.y).contents.thing;
+    return t >= 249 && t <= 256;
+  };
+  EXPECT_FALSE(pieceAt(line.back())) << "the odd last cell is left";
+  const int32_t pieces = 1000 - console->Penize;
+  EXPECT_EQ(pieces % 40, 0);
+  EXPECT_GT(pieces, 0);
+
+  // 90 money covers two pieces: the third is not placed, nor any after it.
+  console->Penize = 1000;
+  request(28, 40, 28, 56, 90, 0);
+  EXPECT_EQ(console->Penize, 1000 - 80);
+
+  // Far from every own building nothing is placed; a request of another computer places but does
+  // not go on here.
+  console->Penize = 1000;
+  request(8, 56, 8, 60, 1000, 0);
+  EXPECT_EQ(console->Penize, 1000);
+  gGame.Overlay.BeginWallPlacement(1);
+  gGame.Overlay.WallStart = {32, 40};
+  console->WallRequestPending = 1;
+  request(32, 40, 32, 46, 1000, 5);
+  EXPECT_LT(console->Penize, 1000);
+  EXPECT_EQ(gGame.Overlay.WallStart, (MapCoord{32, 40})) << "the continuation is the requester's";
+  EXPECT_EQ(console->WallRequestPending, 1);
+}
+
+TEST_F(PlacementTest, OccupyTakesOnlyAForeignTownsMainBuilding) {
+  cUnit& fighter = AddSoldier(8, 26, 26, 1);
+  fighter.animation = &map.Define(1205, 3, false);
+  cPersonType* melee = map.PersonRow(1);
+  melee->TypyUtoku = 2; // melee
+  map.AddTown(2, 2).Present = 1;
+  cUnit& foreignHall = AddBuilding(102, 40, 30, 2);
+  cUnit& foreignHouse = AddBuilding(103, 44, 30, 2);
+  for (cUnit* b : {&foreignHall, &foreignHouse}) {
+    b->building->buildingType = house;
+    b->building->info[0].buildCounter = 60;
+    b->seen = 1;
+  }
+  gGame.Towns[2]->TownHall = &foreignHall;
+  gGame.Overlay.AddUnit(8);
+  gGame.Overlay.CommandMode = kCmdOccupy;
+  LeftClick(44, 30);
+  EXPECT_EQ(Orders(8), "") << "not the town's main building";
+  // That click fell through to the click selection, which took the building and ended the mode.
+  gGame.Overlay.Selection = {8};
+  gGame.BuildingSelected = 0;
+  gGame.Overlay.CommandMode = kCmdOccupy;
+  LeftClick(40, 30);
+  EXPECT_NE(Orders(8).find("23(" + std::to_string((0x101u << 16) | 102u) + ","), std::string::npos)
+      << Orders(8);
+}
+
 } // namespace
 } // namespace placement_tests
