@@ -19,6 +19,12 @@
 #include "SGO/sitequeries.h"
 #include "SGO/units.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/gamemouse.h"
+#include "fixtures/serialbytes.h"
+#include "net/directplayserver.h"
+#include "net/sessionlayer.h"
+#include "utils/inputstate.h"
+#include "platform/ui/messagequeue.h"
 #include "platform/ui/messages.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +349,88 @@ TEST_F(PlacementTest, OccupyTakesOnlyAForeignTownsMainBuilding) {
   LeftClick(40, 30);
   EXPECT_NE(Orders(8).find("23(" + std::to_string((0x101u << 16) | 102u) + ","), std::string::npos)
       << Orders(8);
+}
+
+// The saved forms of the requests waiting in the queue, in order.
+std::vector<std::string> QueuedForms() {
+  std::vector<std::string> forms;
+  fixtures::ArchiveRunner runner;
+  for (const cRefPtr<NOC>& request : gPendingNetCreations)
+    forms.push_back(runner.Save([&](SerialArchive& archive) { archive.SerializeObject(*request); }));
+  return forms;
+}
+
+TEST_F(PlacementTest, ANetworkGameQueuesTheSameRequestsAsALocalGameButForTheCreatorComputer) {
+  // One building and one wall by the same clicks. In the local game the click's own pass would
+  // run them, so there the game view alone takes the last release, as the pass does before its
+  // creations.
+  const uint32_t step = gWorld.gameStep;
+  const auto clicks = [&](bool wholePasses) {
+    std::vector<std::string> forms;
+    // Each click's requests are taken off the queue before the next pass could run them.
+    const auto take = [&] {
+      for (std::string& form : QueuedForms())
+        forms.push_back(std::move(form));
+      gPendingNetCreations.clear();
+    };
+    const auto release = [&](int32_t x, int32_t y) {
+      // Both games at the same step: without its lock step running, a network game's step stands.
+      gWorld.gameStep = step;
+      const auto p = CellPoint(x, y);
+      Mouse(platform::WM_MOUSEMOVE, 0, p.first, p.second);
+      Mouse(platform::WM_LBUTTONDOWN, MK_LBUTTON, p.first, p.second);
+      if (wholePasses) {
+        Mouse(platform::WM_LBUTTONUP, 0, p.first, p.second);
+        take();
+        return;
+      }
+      Post(platform::WM_LBUTTONUP, 0,
+           static_cast<intptr_t>((static_cast<uint32_t>(p.second) & 0xFFFF) << 16 |
+                                 (static_cast<uint32_t>(p.first) & 0xFFFF)));
+      platform::Msg message;
+      while (platform::PeekMessage(&message, platform::PM_REMOVE)) {
+        platform::TranslateMessage(&message);
+        platform::DispatchMessage(&message);
+      }
+      UpdateMouse(gGame);
+      gMousePrevButtons = 0;
+      take();
+    };
+    console->Penize = 1000;
+    console->Surovina = 1000;
+    gGame.Overlay.BeginBuildingPlacement(kHouseType, 2, 2, 1, 0);
+    release(34, 34);
+    console->BuildRequestPending = kBuildRequestNone; // the answer, as the creation would give it
+    gGame.Overlay.BeginWallPlacement(0);
+    release(24, 40);
+    release(24, 48);
+    console->WallRequestPending = 0;
+    gGame.Overlay.CommandMode = kCmdNone;
+    return forms;
+  };
+  const std::vector<std::string> local = clicks(false);
+  ASSERT_EQ(local.size(), 2u);
+
+  // A server session on the loopback is the world's session; the local player plays on computer 3.
+  cRefPtr<net::DirectPlayServer> server = AdoptRef(new net::DirectPlayServer);
+  server->SetDeviceHost("127.0.0.1");
+  ASSERT_EQ(server->Host(0, net::BuildSessionString("Game", 0, 0), 16, "Boss", ""), platform::net::S_OK);
+  gWorld.session = server.Get();
+  console->ComputerId = 3;
+  const std::vector<std::string> network = clicks(true);
+  gWorld.session = nullptr;
+  console->ComputerId = 0;
+  ASSERT_EQ(network.size(), 2u);
+  // The saved form: the class name "NOC", the version byte, then the creator computer (u32): 0 in
+  // the local game, 3 in the network game; every other byte alike.
+  constexpr size_t kComputerAt = 4 + 4 + 1;
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_GT(local[i].size(), kComputerAt + 4);
+    EXPECT_EQ(local[i].substr(kComputerAt, 4), std::string(4, '\0'));
+    std::string expected = local[i];
+    expected[kComputerAt] = 3;
+    EXPECT_EQ(network[i], expected) << "request " << i;
+  }
 }
 
 } // namespace
