@@ -9,6 +9,7 @@
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
 #include "SGO/efects.h"
@@ -17,6 +18,7 @@
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
 #include "SGO/sitequeries.h"
+#include "SGO/unitorders.h"
 #include "SGO/units.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/gamemouse.h"
@@ -81,6 +83,7 @@ protected:
     gGame.Overlay.CommandMode = 0;
     gGame.ClockPaused = false;
     gPendingNetCreations.clear();
+    EndNetworkGame();
     InGameTest::TearDown();
   }
   static std::pair<int32_t, int32_t> CellPoint(int32_t x, int32_t y) {
@@ -119,9 +122,42 @@ protected:
     return n;
   }
 
+  // A network game on a server session of the loopback: the requests wait in the queue for the
+  // lock step, which does not run here.
+  void StartNetworkGame() {
+    server = AdoptRef(new net::DirectPlayServer);
+    server->SetDeviceHost("127.0.0.1");
+    ASSERT_EQ(server->Host(0, net::BuildSessionString("Game", 0, 0), 16, "Boss", ""), platform::net::S_OK);
+    gWorld.session = server.Get();
+  }
+  void EndNetworkGame() {
+    gWorld.session = nullptr;
+    server = nullptr;
+  }
+  // The origin of the building request waiting first, taken off the queue; (-1, -1) for none.
+  static MapCoord TakeRequestedOrigin() {
+    MapCoord at{-1, -1};
+    if (!gPendingNetCreations.empty())
+      if (const auto* creator = dynamic_cast<const NCH*>(gPendingNetCreations.front()->creator.Get()))
+        at = {static_cast<int32_t>(creator->x), static_cast<int32_t>(creator->y)};
+    gPendingNetCreations.clear();
+    if (gGame.ConsolePlayer != nullptr)
+      gGame.ConsolePlayer->BuildRequestPending = kBuildRequestNone;
+    return at;
+  }
+  // A worker of the local player (person type 1, a worker by its type).
+  cUnit& Worker(int32_t slot, int32_t x, int32_t y) {
+    cUnit& unit = AddSoldier(slot, x, y, 1);
+    unit.animation = &map.Define(1210 + slot, 3, false);
+    map.PersonRow(1)->Type = 1;
+    unit.soldier->UnitKind = 1;
+    return unit;
+  }
+
   cPlayer* console = nullptr;
   cBuildingType* house = nullptr;
   cUnit* hall = nullptr;
+  cRefPtr<net::DirectPlayServer> server;
 };
 
 TEST_F(PlacementTest, AClickedSiteIsRequestedThenBuiltPaidAndEndsThePlacement) {
@@ -137,7 +173,10 @@ TEST_F(PlacementTest, AClickedSiteIsRequestedThenBuiltPaidAndEndsThePlacement) {
   EXPECT_EQ(PendingCreations(), "") << "a footprint cell above row 8";
 
   // The click queues the request and its own pass runs it, as the main loop runs the creations
-  // after the game view: the building stands, paid, and the mode ends.
+  // after the game view: the building stands, paid, the selected worker goes to build it and the
+  // mode ends.
+  Worker(9, 20, 40);
+  gGame.Overlay.Selection = {9};
   LeftClick(34, 34);
   EXPECT_EQ(PendingCreations(), "");
   cUnit* built = BuildingOfType(kHouseType);
@@ -150,6 +189,8 @@ TEST_F(PlacementTest, AClickedSiteIsRequestedThenBuiltPaidAndEndsThePlacement) {
   EXPECT_EQ(console->Surovina, 0);
   EXPECT_EQ(console->BuildRequestPending, kBuildRequestDone);
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_NE(Orders(9).find("23(" + std::to_string((0x201u << 16) | built->slotIndex) + ","), std::string::npos)
+      << Orders(9);
   // The answer is forgotten at the next click.
   LeftClick(10, 50);
   EXPECT_EQ(console->BuildRequestPending, kBuildRequestNone);
@@ -349,6 +390,136 @@ TEST_F(PlacementTest, OccupyTakesOnlyAForeignTownsMainBuilding) {
   LeftClick(40, 30);
   EXPECT_NE(Orders(8).find("23(" + std::to_string((0x101u << 16) | 102u) + ","), std::string::npos)
       << Orders(8);
+}
+
+TEST_F(PlacementTest, AMinesOriginComesFromEightByEightAndTheTypesTheTownMayNotHoldAreRefused) {
+  StartNetworkGame();
+  cBuildingType& mine = map.DefineBuildingType(45, &map.Define(1206, 2, false, 2, 2));
+  mine.SpecialFlags = kMineOnFirstDeposit;
+  mine.Doba = 60;
+  for (int32_t y = 20; y <= 40; ++y)
+    for (int32_t x = 24; x <= 44; ++x)
+      gWorld.mapa.Cell(x, y).contents.thing = 232;
+  gGame.Overlay.BeginBuildingPlacement(45, 2, 2, 1, 0);
+  LeftClick(34, 30);
+  const MapCoord byTown = TakeRequestedOrigin();
+  ASSERT_NE(byTown.x, -1);
+  Worker(9, 10, 40);
+  gGame.Overlay.BeginBuildingPlacement(45, 2, 2, 0, 9);
+  LeftClick(34, 30);
+  const MapCoord byBuilder = TakeRequestedOrigin();
+  EXPECT_EQ(byBuilder, byTown) << "the builder's mine keeps the 8 x 8 origin";
+  for (int32_t y = 20; y <= 40; ++y)
+    for (int32_t x = 24; x <= 44; ++x)
+      gWorld.mapa.Cell(x, y).contents.thing = 0;
+  gGame.Overlay.BeginBuildingPlacement(kHouseType, 2, 2, 1, 0);
+  LeftClick(34, 30);
+  const MapCoord ofHouse = TakeRequestedOrigin();
+  ASSERT_NE(ofHouse.x, -1);
+  EXPECT_NE(ofHouse, byTown) << "a 2 x 2 building's origin is nearer the cursor";
+
+  // A type whose excluding building stands in the town is refused to a builder.
+  house->Id_B_Nex = kHallType;
+  gGame.Overlay.BeginBuildingPlacement(kHouseType, 2, 2, 0, 9);
+  LeftClick(34, 30);
+  EXPECT_EQ(TakeRequestedOrigin().x, -1);
+  house->Id_B_Nex = 0;
+
+  // A water building is placed only on water touching land, in a town of the local player's: a
+  // player without a town of its own finds none, whoever owns the town nearby.
+  cBuildingType& dock = map.DefineBuildingType(46, &map.Define(1207, 2, false, 2, 2));
+  dock.Na_Vode = 1;
+  dock.Doba = 60;
+  for (int32_t y = 14; y <= 42; ++y)
+    for (int32_t x = 14; x <= 44; ++x)
+      gWorld.mapa.Cell(x, y).terrainType = 13;
+  gGame.Overlay.BeginBuildingPlacement(46, 2, 2, 0, 9);
+  LeftClick(30, 28);
+  EXPECT_EQ(TakeRequestedOrigin().x, -1) << "water all around";
+  // Some cell along the shore takes it.
+  MapCoord shore{-1, -1};
+  for (int32_t y = 26; y <= 30 && shore.x < 0; ++y)
+    for (int32_t x = 14; x <= 18 && shore.x < 0; ++x) {
+      LeftClick(x, y);
+      if (TakeRequestedOrigin().x != -1)
+        shore = {x, y};
+    }
+  ASSERT_NE(shore.x, -1) << "beside the shore";
+  gGame.Towns[1]->OwnerPlayer = &map.AddPlayer(2);
+  LeftClick(shore.x, shore.y);
+  EXPECT_EQ(TakeRequestedOrigin().x, -1) << "the town near is another player's";
+  gGame.Towns[1]->OwnerPlayer = console;
+}
+
+TEST_F(PlacementTest, TheWorkRowRepairsWithinTheMoneyNeverATransportAndGathersNextToTheCursor) {
+  cUnit& worker = Worker(7, 26, 26);
+  gGame.Overlay.AddUnit(7);
+  // A damaged finished building whose tag has bit 5 is repaired only while its owner has more
+  // than 10 money.
+  cBuildingType& store = map.DefineBuildingType(47, &map.Define(1208, 2, false, 1, 1));
+  store.tag = 0x20;
+  store.Cena = 50;
+  store.Doba = 60;
+  cUnit& damaged = AddBuilding(104, 36, 36, 1);
+  damaged.building->buildingType = &store;
+  damaged.building->info[0].buildCounter = 60;
+  damaged.building->info[0].damage = 5;
+  damaged.seen = 1;
+  console->Penize = 10;
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(36, 36);
+  EXPECT_EQ(Orders(7), "") << "10 money is not enough";
+  gGame.Overlay.Selection = {7};
+  gGame.BuildingSelected = 0;
+  console->Penize = 11;
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(36, 36);
+  EXPECT_NE(Orders(7).find("23(" + std::to_string((0x201u << 16) | 104u) + ","), std::string::npos) << Orders(7);
+
+  // A damaged own machine is repaired, but not a transport.
+  cUnit& machine = AddSoldier(11, 40, 26, 1);
+  machine.animation = &map.Define(1209, 3, false);
+  machine.visibleFootprintCells = 1; // seen by the local player
+  map.DefinePersonType(3).Typ_machi = 1;
+  machine.soldier->PersonRow = map.PersonRow(3);
+  machine.soldier->BaseProps.properties[2] = 20;
+  machine.soldier->CurrentProps.properties[2] = 10;
+  machine.soldier->CurrentProps.properties[9] = 4; // it carries units
+  OrderStop(&worker, 3);
+  gGame.Overlay.Selection = {7};
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(40, 26);
+  EXPECT_EQ(Orders(7).find("17("), std::string::npos) << Orders(7);
+  machine.soldier->CurrentProps.properties[9] = 0;
+  gGame.Overlay.Selection = {7};
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(40, 26);
+  EXPECT_NE(Orders(7).find("17(" + std::to_string((0x201u << 16) | 11u) + ","), std::string::npos) << Orders(7);
+
+  // A worker of race kind 4 gathers on the resource cell next to the cursor cell.
+  cRaceType race;
+  race.Id = 4;
+  map.PersonRow(1)->Race = &race;
+  console->Race = &race;
+  gWorld.mapa.Cell(30, 41).contents.thing = 130;
+  OrderStop(&worker, 3);
+  gGame.Overlay.Selection = {7};
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(30, 40);
+  EXPECT_NE(Orders(7).find("30(" + std::to_string(30 | 41 << 16) + ","), std::string::npos) << Orders(7);
+  map.PersonRow(1)->Race = nullptr;
+  console->Race = nullptr;
+}
+
+TEST_F(PlacementTest, AGatheringMarkerWhoseShotEndedIsForgottenNotEnded) {
+  // The tracked shot's slot now holds an order marker: the gathering marker is forgotten, and the
+  // other shot goes on.
+  cShot* other = gWorld.shots.AddShot(20, 20, 12, 20, 20, 0, 0, 0, 0, 1, -1, 1);
+  ASSERT_NE(other, nullptr);
+  gGame.TrackedShot = other;
+  Pass();
+  EXPECT_EQ(gGame.TrackedShot, nullptr);
+  EXPECT_FALSE(other->Removed());
 }
 
 // The saved forms of the requests waiting in the queue, in order.
