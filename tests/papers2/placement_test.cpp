@@ -23,6 +23,7 @@
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/gamemouse.h"
 #include "fixtures/serialbytes.h"
+#include "fixtures/synccapture.h"
 #include "net/directplayserver.h"
 #include "net/sessionlayer.h"
 #include "utils/inputstate.h"
@@ -31,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace placement_tests {
 namespace {
@@ -520,6 +523,154 @@ TEST_F(PlacementTest, AGatheringMarkerWhoseShotEndedIsForgottenNotEnded) {
   Pass();
   EXPECT_EQ(gGame.TrackedShot, nullptr);
   EXPECT_FALSE(other->Removed());
+}
+
+TEST_F(PlacementTest, WallPiecesFollowTheTableByStyleAndDirectionAndRepeatFromTheSameGenerator) {
+  const int32_t table[3][8] = {{100, 101, 102, 103, 239, 240, 241, 242},
+                               {249, 251, 253, 255, 250, 252, 254, 256},
+                               {434, 435, 436, 437, 438, 439, 440, 441}};
+  for (const auto& style : table)
+    for (int32_t id : style)
+      map.Define(id, 5, false);
+  const auto draw = [&](uint8_t style, int32_t dir) {
+    for (int32_t y = 0; y < gWorld.mapa.H; ++y)
+      for (int32_t x = 0; x < gWorld.mapa.W; ++x)
+        gWorld.mapa.Cell(x, y).contents.thing = 0;
+    MapCoord end;
+    gWorld.mapa.StepDirection(end, 30, 36, dir, 8);
+    cRefPtr<NW> wall = AdoptRef(new NW);
+    wall->player = 1;
+    wall->start[0] = 30;
+    wall->start[1] = 36;
+    wall->end[0] = end.x;
+    wall->end[1] = end.y;
+    wall->style = style;
+    wall->money = wall->rawMaterial = 100000;
+    console->Penize = console->Surovina = 100000;
+    cRefPtr<NOC> request = NetObjectCreateRequest(wall.Get(), nullptr);
+    QueueNetObjectCreation(request.Get());
+    RunLocalNetObjectCreations();
+    std::vector<int32_t> things;
+    for (int32_t y = 0; y < gWorld.mapa.H; ++y)
+      for (int32_t x = 0; x < gWorld.mapa.W; ++x)
+        if (const int32_t t = gWorld.mapa.Cell(x, y).contents.thing; t != 0)
+          things.push_back(t);
+    return things;
+  };
+  for (uint8_t style = 0; style < 3; ++style)
+    for (const auto& [dir, half] : {std::pair{kDirNW, 0}, std::pair{kDirNE, 4}}) {
+      const std::vector<int32_t> things = draw(style, dir);
+      ASSERT_FALSE(things.empty()) << int(style) << " " << dir;
+      for (int32_t t : things)
+        EXPECT_NE(std::find(table[style] + half, table[style] + half + 4, t), table[style] + half + 4)
+            << "style " << int(style) << " direction " << dir << " thing " << t;
+    }
+  // The variants come from the player's own generator: the same state draws the same wall with the
+  // same check points.
+  std::string streams[2];
+  std::vector<int32_t> walls[2];
+  for (int32_t run = 0; run < 2; ++run) {
+    console->WallRandom = 12345;
+    fixtures::SyncCapture capture;
+    walls[run] = draw(1, kDirNW);
+    streams[run] = capture.Finish();
+  }
+  EXPECT_EQ(walls[0], walls[1]);
+  const fixtures::SyncPoints points = fixtures::SourcePoints(streams[0], "SGO/netobjectcreationspeci.cpp");
+  EXPECT_FALSE(points.empty());
+  EXPECT_EQ(points, fixtures::SourcePoints(streams[1], "SGO/netobjectcreationspeci.cpp"));
+}
+
+TEST_F(PlacementTest, RallyConvertTheGathererTheDefaultWorkAndTheUnloadClickOnAUnit) {
+  // Rally: a building of tag bit 0 may gather at an own money mine; without it only cells.
+  cBuildingType& mine = map.DefineBuildingType(45, &map.Define(1206, 2, false, 1, 1));
+  mine.SpecialFlags = kMineOnFirstDeposit;
+  mine.Doba = 60;
+  cUnit& ownMine = AddBuilding(105, 40, 36, 1);
+  ownMine.building->buildingType = &mine;
+  ownMine.building->info[0].buildCounter = 60;
+  ownMine.seen = 1;
+  const auto rally = [&](int32_t x, int32_t y) {
+    gGame.Overlay.Selection = {100};
+    gGame.BuildingSelected = 1;
+    gGame.Overlay.CommandMode = kCmdRally;
+    LeftClick(x, y);
+  };
+  rally(40, 36);
+  EXPECT_EQ(hall->building->target.Get(), nullptr) << "no tag bit 0";
+  gGame.BuildingTypes[kHallType]->tag = 1;
+  rally(40, 36);
+  EXPECT_EQ(hall->building->target.Get(), &ownMine);
+  EXPECT_EQ(hall->building->rallyPoint[0], 0);
+
+  // Convert: only another player's machine, by a melee fighter.
+  gGame.BuildingSelected = 0;
+  cUnit& fighter = AddSoldier(8, 26, 26, 1);
+  fighter.animation = &map.Define(1220, 3, false);
+  map.PersonRow(1)->TypyUtoku = 2;
+  map.DefinePersonType(3).Typ_machi = 1;
+  for (const auto& [slot, owner] : {std::pair{12, 1}, std::pair{13, 2}}) {
+    cUnit& machine = AddSoldier(slot, 30 + 4 * slot - 48, 20, owner);
+    machine.animation = &map.Define(1220 + slot, 3, false);
+    machine.visibleFootprintCells = 1;
+    machine.soldier->PersonRow = map.PersonRow(3);
+  }
+  const auto convert = [&](int32_t slot) {
+    gGame.Overlay.Selection = {8};
+    gGame.Overlay.CommandMode = kCmdConvert;
+    const cUnit& target = gWorld.objekty.units[slot];
+    LeftClick(target.cellX, target.cellY);
+  };
+  convert(12);
+  EXPECT_EQ(Orders(8), "") << "an own machine";
+  convert(13);
+  EXPECT_NE(Orders(8).find("17(" + std::to_string((0x101u << 16) | 13u) + ","), std::string::npos) << Orders(8);
+
+  // The loaded worker of the race delivers at its own storehouse: its standing work is there.
+  cRaceType race;
+  race.Id = 1;
+  race.Id_Work = 1;
+  race.Id_WorkBag = 4;
+  console->Race = &race;
+  cPersonType& loaded = map.DefinePersonType(4);
+  loaded.Type = 1;
+  loaded.Race = &race;
+  cUnit& carrier = AddSoldier(14, 24, 30, 1);
+  carrier.animation = &map.Define(1234, 3, false);
+  carrier.soldier->PersonRow = &loaded;
+  carrier.soldier->UnitKind = 1;
+  gGame.BuildingTypes[kHallType]->tag = 0x4;
+  hall->seen = 1;
+  gGame.Overlay.Selection = {14};
+  gGame.Overlay.CommandMode = kCmdWork;
+  LeftClick(30, 30);
+  EXPECT_EQ(carrier.soldier->Work.kind, 2);
+  EXPECT_EQ(carrier.soldier->Work.target.Get(), hall);
+  EXPECT_NE(Orders(14).find("22("), std::string::npos) << Orders(14);
+  console->Race = nullptr;
+
+  // With no mode the right click takes the last row that applies: a worker on an unfinished own
+  // building works on it rather than moves there.
+  cUnit& worker = Worker(9, 20, 40);
+  cUnit& site = AddBuilding(101, 36, 40, 1);
+  site.building->buildingType = house;
+  site.building->info[0].buildCounter = 10;
+  site.seen = 1;
+  gGame.Overlay.Selection = {9};
+  gGame.Overlay.CommandMode = kCmdNone;
+  Advance(200); // past the cached default action
+  RightClick(36, 40);
+  EXPECT_NE(Orders(9).find("23(" + std::to_string((0x201u << 16) | 101u) + ","), std::string::npos) << Orders(9);
+
+  // An unload click on an own soldier selects it and ends the mode.
+  OrderStop(&worker, 3);
+  gGame.Overlay.Selection = {9};
+  gGame.Overlay.CommandMode = kCmdUnload;
+  worker.visibleFootprintCells = 1;
+  fighter.visibleFootprintCells = 1;
+  LeftClick(26, 26);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+  EXPECT_EQ(Selection().substr(0, 1), "8");
 }
 
 // The saved forms of the requests waiting in the queue, in order.
