@@ -366,6 +366,15 @@ TEST_F(PlacementTest, AWallRequestLeavesAnOddLastCellStopsForGoodAtItsBudgetAndN
   EXPECT_LT(console->Penize, 1000);
   EXPECT_EQ(gGame.Overlay.WallStart, (MapCoord{32, 40})) << "the continuation is the requester's";
   EXPECT_EQ(console->WallRequestPending, 1);
+
+  // On the requesting computer, with no free cell within ten steps beyond the wall's end, the
+  // placement ends.
+  for (int32_t y = 45; y < gWorld.mapa.H; ++y)
+    for (int32_t x = 20; x <= 50; ++x)
+      gWorld.mapa.Cell(x, y).terrainType = 13;
+  request(36, 40, 36, 47, 1000, 0);
+  EXPECT_EQ(console->WallRequestPending, 0);
+  EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
 }
 
 TEST_F(PlacementTest, OccupyTakesOnlyAForeignTownsMainBuilding) {
@@ -420,6 +429,20 @@ TEST_F(PlacementTest, AMinesOriginComesFromEightByEightAndTheTypesTheTownMayNotH
   const MapCoord ofHouse = TakeRequestedOrigin();
   ASSERT_NE(ofHouse.x, -1);
   EXPECT_NE(ofHouse, byTown) << "a 2 x 2 building's origin is nearer the cursor";
+
+  // A civil type (tag bit 0) becomes the town's least built civil type; a race without one keeps
+  // the type asked for.
+  cRaceType noCivilTypes;
+  gGame.Towns[1]->RaceRow = &noCivilTypes;
+  house->tag |= 1u;
+  gGame.Overlay.BeginBuildingPlacement(kHouseType, 2, 2, 0, 9);
+  LeftClick(34, 30);
+  ASSERT_EQ(gPendingNetCreations.size(), 1u);
+  EXPECT_EQ(static_cast<const NCH&>(*gPendingNetCreations.front()->creator).buildingType,
+            static_cast<uint32_t>(kHouseType));
+  TakeRequestedOrigin();
+  house->tag &= ~1u;
+  gGame.Towns[1]->RaceRow = nullptr;
 
   // A type whose excluding building stands in the town is refused to a builder.
   house->Id_B_Nex = kHallType;
