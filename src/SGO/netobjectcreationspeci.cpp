@@ -363,9 +363,18 @@ void EndWallPlacement() {
 } // namespace
 
 cUnit* NW::Create(uint32_t, bool isLocal) {
-  cPlayer* owner = Valid() ? gGame.PlayerAt(static_cast<int32_t>(player)) : nullptr;
+  cPlayer* owner = PlayerSlot(player) ? gGame.PlayerAt(static_cast<int32_t>(player)) : nullptr;
   if (owner == nullptr)
     return nullptr;
+  if (!Valid()) {
+    // A wall that cannot be drawn (a style the table lacks, a cell off every map) still answers
+    // its requester, whose clicks would otherwise wait for it for good.
+    if (isLocal) {
+      owner->WallRequestPending = 0;
+      EndWallPlacement();
+    }
+    return nullptr;
+  }
   cMapa& map = gWorld.mapa;
   const auto [pieceMoney, pieceRaw] = WallPieceCost(*owner, style);
   gSyncLog.RecordBool(__FILE__, __LINE__, style == 0);

@@ -367,6 +367,26 @@ TEST_F(PlacementTest, AWallRequestLeavesAnOddLastCellStopsForGoodAtItsBudgetAndN
   EXPECT_EQ(gGame.Overlay.WallStart, (MapCoord{32, 40})) << "the continuation is the requester's";
   EXPECT_EQ(console->WallRequestPending, 1);
 
+  // A style the wall table lacks draws nothing, but the requester's clicks wait no longer.
+  console->Penize = 1000;
+  const auto request7 = [&] {
+    cRefPtr<NW> wall = AdoptRef(new NW);
+    wall->player = 1;
+    wall->start[0] = wall->end[0] = 36;
+    wall->start[1] = 40;
+    wall->end[1] = 44;
+    wall->style = 7;
+    wall->money = wall->rawMaterial = 1000;
+    wall->keepDrawing = 1;
+    QueueNetObjectCreation(NetObjectCreateRequest(wall.Get(), nullptr).Get());
+    RunLocalNetObjectCreations();
+  };
+  console->WallRequestPending = 1;
+  request7();
+  EXPECT_EQ(console->WallRequestPending, 0);
+  EXPECT_EQ(console->Penize, 1000);
+  gGame.Overlay.BeginWallPlacement(1);
+
   // On the requesting computer, with no free cell within ten steps beyond the wall's end, the
   // placement ends.
   for (int32_t y = 45; y < gWorld.mapa.H; ++y)
