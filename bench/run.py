@@ -36,14 +36,31 @@ PROGRAMS = [
     ("array", 3000000, "array fill and sum"),
 ]
 
+# Micro programs: each adds one construct to the bare loop, so that their differences show what
+# one construct costs against Lua.
+MICRO_PROGRAMS = [
+    ("m_bare", 20000000, "bare loop"),
+    ("m_assign", 20000000, "bare loop + s := i"),
+    ("m_add", 20000000, "bare loop + s := s + i"),
+    ("m_if", 20000000, "bare loop + an if not taken"),
+    ("m_call0", 10000000, "bare loop + a call of an empty function"),
+    ("m_call2", 10000000, "bare loop + a call with two arguments"),
+    ("m_append", 3000000, "bare loop + an array append"),
+    ("m_index", 10000000, "bare loop + an array write and read at one index"),
+]
+
 # The pooled allocator against glibc, per release+allocate pair: one thread, a process with a
 # second (idle) thread, and four threads churning at once (per thread).
 CHURN_LIMIT_ONE_THREAD = 1.0
 CHURN_LIMIT_IDLE_THREAD = 1.2
 CHURN_LIMIT_FOUR_THREADS = 1.5
-INTERPRETER_RATIO_LIMIT = 6.0
+# Every program within 2x of Lua 5.4 in time and in peak memory, their geometric mean within
+# 1.5x, and scriptrun started and ended on an empty main within 15 ms.
+INTERPRETER_RATIO_LIMIT = 2.0
 INTERPRETER_STRING_LIMIT = 2.0
-INTERPRETER_GEOMEAN_LIMIT = 3.5
+INTERPRETER_GEOMEAN_LIMIT = 1.5
+INTERPRETER_MEMORY_LIMIT = 2.0
+INTERPRETER_STARTUP_LIMIT_MS = 15.0
 COMPILER_MIN_MBPS = 5.0
 
 
@@ -1032,6 +1049,29 @@ def timed(args, cwd):
     return time.perf_counter() - start, proc
 
 
+class Finished:
+    """What a timed child left: its exit code, output and peak resident memory (KiB)."""
+
+    def __init__(self, returncode, stdout, stderr, max_rss_kb):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+        self.max_rss_kb = max_rss_kb
+
+
+def timed_with_memory(args, cwd):
+    """Like timed, with the child's own peak resident memory, which GNU time reports: a child
+    forked from this Python process would count the parent's pages it held until its exec."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".rss") as rss:
+        start = time.perf_counter()
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name] + args, cwd=cwd,
+                              capture_output=True, text=True)
+        elapsed = time.perf_counter() - start
+        text = rss.read().strip().splitlines()
+        max_rss_kb = int(text[-1]) if text and text[-1].isdigit() else 0
+        return elapsed, Finished(proc.returncode, proc.stdout, proc.stderr, max_rss_kb)
+
+
 def interpreter_rows(table, scriptrun, lua, runs, scale):
     failures = []
     if scriptrun and os.path.isdir(scriptrun):
@@ -1044,7 +1084,18 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
         return failures
     ratios = {}
     with tempfile.TemporaryDirectory(prefix="mok-bench-scripts-") as work:
-        for name, argument, text in PROGRAMS:
+        # Start-up: an empty main from spawn to exit, against an empty chunk of Lua.
+        with open(os.path.join(work, "empty.scr"), "w") as f:
+            f.write("function main() { }\n")
+        empty_args = [os.path.abspath(scriptrun), "empty.scr:main"]
+        timed(empty_args, work)
+        ours_start = min(timed(empty_args, work)[0] for _ in range(max(runs, 5)))
+        lua_start = min(timed([lua, "-e", ""], work)[0] for _ in range(max(runs, 5)))
+        table.add("scriptrun start-up (an empty main) vs lua5.4 -e ''", "%.1f ms" % (ours_start * 1000),
+                  "%.1f ms" % (lua_start * 1000), "%.2f" % (ours_start / lua_start),
+                  "< %.0f ms: %s" % (INTERPRETER_STARTUP_LIMIT_MS,
+                                     "ok" if ours_start * 1000 < INTERPRETER_STARTUP_LIMIT_MS else "MISSED"))
+        for name, argument, text in PROGRAMS + MICRO_PROGRAMS:
             n = max(1, int(argument * scale)) if name != "fib" else argument
             for ext in ("scr", "lua"):
                 shutil.copy(os.path.join(HERE, "scripts", "%s.%s" % (name, ext)), work)
@@ -1055,10 +1106,10 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
             ours_best = peer_best = None
             ours_out = peer_out = None
             for _ in range(runs):
-                t, proc = timed(ours_args, work)
+                t, proc = timed_with_memory(ours_args, work)
                 ours_out = proc
                 ours_best = t if ours_best is None else min(ours_best, t)
-                t, proc = timed(lua_args, work)
+                t, proc = timed_with_memory(lua_args, work)
                 peer_out = proc
                 peer_best = t if peer_best is None else min(peer_best, t)
             label = "interpreter %s (%s, n=%d)" % (name, text, n)
@@ -1075,11 +1126,16 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
                 table.add(label, "%.3f s" % ours_best, "%.3f s" % peer_best, "", "RESULT MISMATCH")
                 continue
             ratio = ours_best / peer_best
-            ratios[name] = ratio
+            if (name, argument, text) in PROGRAMS:
+                ratios[name] = ratio
             limit = INTERPRETER_STRING_LIMIT if name == "string" else INTERPRETER_RATIO_LIMIT
             shown = ours_value if len(ours_value) <= 12 else "%d chars" % len(ours_value)
             table.add(label, "%.3f s" % ours_best, "%.3f s" % peer_best, "%.2f" % ratio,
                       "%s (result %s)" % (verdict(ratio, limit), shown))
+            memory = ours_out.max_rss_kb / max(peer_out.max_rss_kb, 1)
+            table.add("  peak memory of %s" % name, "%.1f MiB" % (ours_out.max_rss_kb / 1024.0),
+                      "%.1f MiB" % (peer_out.max_rss_kb / 1024.0), "%.2f" % memory,
+                      verdict(memory, INTERPRETER_MEMORY_LIMIT))
     if len(ratios) == len(PROGRAMS):
         geomean = math.exp(sum(math.log(r) for r in ratios.values()) / len(ratios))
         table.add("interpreter geometric mean of the five ratios", "", "", "%.2f" % geomean,
