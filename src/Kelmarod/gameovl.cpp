@@ -72,8 +72,12 @@ void cGameOvl::ClearSelection() {
 void cGameOvl::BeginWallPlacement(int32_t wallType) {
   WallBuildingType = wallType;
   CommandMode = 11;
-  WallStart = WallEnd = MapCoord();
   WallWord = 0;
+  ForgetWallPlan();
+}
+
+void cGameOvl::ForgetWallPlan() {
+  WallStart = WallEnd = MapCoord();
   std::vector<WallPlanCell>().swap(WallCells);
 }
 

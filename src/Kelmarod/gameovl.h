@@ -80,6 +80,8 @@ public:
   // Wall placement (command mode 11) of a wall type, with an empty plan: no end points and no
   // cells, the cells' buffer given back.
   void BeginWallPlacement(int32_t wallType);
+  // The wall plan forgotten: no end points and no cells, the cells' buffer given back.
+  void ForgetWallPlan();
   // Building placement (command mode 3) of a building type with its footprint's rows and cells,
   // for a town (0: from a desktop button) and a builder slot (0: none); the flags 1, 2, 1.
   void BeginBuildingPlacement(int32_t type, int32_t rows, int32_t cells, int32_t town, int32_t builder);

@@ -45,10 +45,20 @@ namespace {
 
 constexpr int32_t kFirstResourceThing = 129;
 constexpr int32_t kLastResourceThing = 134;
-constexpr uint32_t kTagMine = 0x20;
-constexpr uint16_t kBuildingJob = 8;
+constexpr int32_t kTreeKind = 1;
+
+} // namespace
 
 bool IsResourceThing(int32_t thing) { return thing >= kFirstResourceThing && thing <= kLastResourceThing; }
+
+bool IsTreeThing(int32_t thing) {
+  return thing > 0 && thing < cObjekty::kDefinitions && gWorld.objekty.definitions[thing].kind == kTreeKind;
+}
+
+namespace {
+
+constexpr uint32_t kTagMine = 0x20;
+constexpr uint16_t kBuildingJob = 8;
 
 bool InsideWorkingArea(int32_t x, int32_t y) {
   const cMapa& map = gWorld.mapa;
@@ -58,10 +68,6 @@ bool InsideWorkingArea(int32_t x, int32_t y) {
 // What a cell holds as a player sees it: the remembered copy under fog unless live is asked.
 const CellContents& SeenContents(const MapCell& cell, bool live) {
   return !live && (cell.fogged & 1) != 0 ? cell.remembered : cell.contents;
-}
-
-bool IsTreeThing(int32_t thing) {
-  return thing > 0 && thing < cObjekty::kDefinitions && gWorld.objekty.definitions[thing].kind == 1;
 }
 
 int32_t AbsThing(const CellContents& contents) { return std::abs(static_cast<int32_t>(contents.thing)); }

@@ -49,6 +49,11 @@ public:
   bool orderFlag = false;
 };
 
+// The map things a worker gathers: a tree (a thing whose definition is of kind 1), and the
+// resource things 129 to 134 that lie in a cell.
+bool IsTreeThing(int32_t thing);
+bool IsResourceThing(int32_t thing);
+
 // The searches of a used-up work cell: the qualifying cell nearest to the centre within the
 // square of the radius, each distance weighted by a draw of the run-time generator (the best
 // keeps the unweighted distance); true when one was found. seeLive reads the live contents,

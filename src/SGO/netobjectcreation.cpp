@@ -368,18 +368,13 @@ void CallCreationScript(const std::string& callback, int32_t first, int32_t last
   script->CallFunction(function, &result, arguments);
 }
 
-namespace {
-
-// Wraps the creator and its completion in a request and queues it; the caller's references
-// go when it returns.
-void QueueRequest(NetObjectSpec* creator, NetObjectSpec* completion, int64_t creatorComputer = -1) {
+// The caller's references to the creator and its completion go when it returns.
+void QueueNetRequest(NetObjectSpec* creator, NetObjectSpec* completion, int64_t creatorComputer) {
   cRefPtr<NOC> request = NetObjectCreateRequest(creator, completion);
   if (creatorComputer >= 0)
     request->computerId = static_cast<uint32_t>(creatorComputer);
   QueueNetObjectCreation(request.Get());
 }
-
-} // namespace
 
 int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t a,
                                  uint8_t b, NetObjectSpec* completion, int64_t creatorComputer) {
@@ -391,7 +386,7 @@ int32_t NetRequestCreateBuilding(int32_t x, int32_t y, int32_t buildingType, int
   creator->a = a;
   creator->b = b;
   creator->owner = TownOwnerSlot(town);
-  QueueRequest(creator.Get(), completion, creatorComputer);
+  QueueNetRequest(creator.Get(), completion, creatorComputer);
   return 0;
 }
 
@@ -413,6 +408,6 @@ int32_t NetRequestNewSoldier(int32_t x, int32_t y, int32_t personType, int32_t o
   creator->grouping = gGame.UnitCreation;
   if (auto* soldierCallback = dynamic_cast<NetSoldierCallback*>(completion))
     soldierCallback->scriptCallback = name;
-  QueueRequest(creator.Get(), completion);
+  QueueNetRequest(creator.Get(), completion);
   return 0;
 }

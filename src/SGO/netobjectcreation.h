@@ -130,6 +130,10 @@ void SaveNetCreationQueues(SerialArchive& archive);
 // integers (first, parameter, last); a script that cannot be opened makes an emergency save.
 void CallCreationScript(const std::string& callback, int32_t first, int32_t last);
 
+// A new request of the creator and its completion (none: null) queued on this computer. The
+// request names creatorComputer as the computer that made it; -1 names this computer.
+void QueueNetRequest(NetObjectSpec* creator, NetObjectSpec* completion, int64_t creatorComputer = -1);
+
 // Requests of a new building (owner: the town's) and of a new soldier. Both return 0. A building
 // asked for by a player's interface names the player's computer as its creator (creatorComputer);
 // -1 names this computer.

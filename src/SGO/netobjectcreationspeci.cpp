@@ -356,8 +356,7 @@ void EndWallPlacement() {
   if (ovl.CommandMode != kCmdPlaceWall)
     return;
   ovl.CommandMode = kCmdNone;
-  ovl.WallStart = ovl.WallEnd = MapCoord();
-  std::vector<WallPlanCell>().swap(ovl.WallCells);
+  ovl.ForgetWallPlan();
 }
 
 } // namespace

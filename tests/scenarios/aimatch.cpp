@@ -32,6 +32,7 @@
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/ruletables.h"
 #include "fixtures/synccapture.h"
+#include "fixtures/tempdir.h"
 #include "fixtures/testmap.h"
 #include "main/gamesteptimer.h"
 #include "platform/runtimerandom.h"
@@ -282,11 +283,6 @@ void WriteMap() {
   w.Write("match.map", "match.sav0");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // FNV-1a over the bytes, for the printed digest.
 uint64_t Digest(const std::string& bytes) {
   uint64_t h = 1469598103934665603ull;
@@ -427,7 +423,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ai_match: the saved game could not be written\n");
     return 1;
   }
-  const std::string saved = ReadFile("match.sav");
+  const std::string saved = fixtures::ReadWholeFile("match.sav");
   std::printf("digest %016llx %016llx\n", static_cast<unsigned long long>(Digest(checkpoints)),
               static_cast<unsigned long long>(Digest(saved)));
   std::printf("buildings %zu\nunits %zu\nattacks %zu\n", counts.NewBuildings(), counts.NewSoldiers(),

@@ -37,8 +37,8 @@ constexpr int32_t kOrderVoiceOption = 3;
 // their last argument false.
 constexpr int32_t kQueueKeyOption = 4;
 constexpr int32_t kChainKeyOption = 5;
-// The building type that no attack is given against.
-constexpr int32_t kUnattackableBuilding = 89;
+// The stocked building: no attack is given against it, and a race of kind 2 gathers at it.
+constexpr int32_t kStockBuilding = 89;
 // The map thing that an attack on a cell goes for, and the object kinds it attacks.
 constexpr int32_t kAttackableThing = 176;
 // How long a target unit flashes after an order, game ms.
@@ -273,7 +273,7 @@ int32_t CmdAttackCheck(const CommandArgs& a) {
   if (IsSoldier(target))
     return gGame.GetRelationToUnit(gGame.ConsolePlayer, target) == 0 ? kCommandApplies : kCommandExplicit;
   if (IsBuilding(target)) {
-    if (BuildingTypeId(target) == kUnattackableBuilding)
+    if (BuildingTypeId(target) == kStockBuilding)
       return kCommandNotApplies;
     if (BuildingsIndestructible())
       return kCommandExplicit;
@@ -308,7 +308,7 @@ bool CmdAttackExecute(const CommandArgs& a) {
       return cGame::OrderAttackSoldier(actor, target, 2, 0, append, last);
     }
     if (IsBuilding(target)) {
-      if (BuildingTypeId(target) == kUnattackableBuilding)
+      if (BuildingTypeId(target) == kStockBuilding)
         return false;
       Highlight(*target, kRed);
       return cGame::OrderAttackBuilding(actor, target, 2, 0, append, last);
@@ -335,7 +335,7 @@ bool CmdAttackExecute(const CommandArgs& a) {
   }
   if (IsBuilding(target)) {
     const uint32_t kind = (kinds & 2) ? 2 : (kinds & 1) ? 1 : 0;
-    if (kind == 0 || BuildingTypeId(target) == kUnattackableBuilding)
+    if (kind == 0 || BuildingTypeId(target) == kStockBuilding)
       return false;
     PlayVoice(actor, &cPersonType::sid_attack);
     gAttackMarker.OnUnit(kRed, *target);
@@ -459,8 +459,6 @@ uint32_t MineFlags(const cUnit* building) {
   const cBuildingType* type = BuildingTypeOf(building);
   return type != nullptr ? type->SpecialFlags & (kMineOnFirstDeposit | kMineOnSecondDeposit) : 0;
 }
-// The stocked building that a race of kind 2 gathers at.
-constexpr int32_t kStockBuilding = 89;
 
 int32_t CmdRallyCheck(const CommandArgs& a) {
   if (!IsBuilding(a.actor))
@@ -551,9 +549,6 @@ bool CmdConvertExecute(const CommandArgs& a) {
 
 constexpr Rgb kYellow{150, 150, 50};
 MarkerOnce gWorkMarker;
-// The map things that lie on a cell as a resource to gather.
-constexpr int32_t kFirstResourceThing = 129, kLastResourceThing = 134;
-constexpr int32_t kTreeObjectKind = 1;
 // The soldier's carrying capacity for other units (the person table's Nosnost): a transport.
 constexpr int32_t kNosnostProperty = 9;
 // Money and raw material the owner must have beyond this for a repair of a building that costs
@@ -564,14 +559,8 @@ bool IsWorkerType(const cUnit* unit) {
   const cPersonType* type = PersonTypeOf(unit);
   return IsSoldier(unit) && type != nullptr && (type->Type & 1) != 0;
 }
-bool IsResourceCell(MapCoord c) {
-  const int32_t thing = KnownThing(c);
-  return thing >= kFirstResourceThing && thing <= kLastResourceThing;
-}
-bool IsTreeCell(MapCoord c) {
-  const int32_t thing = KnownThing(c);
-  return thing > 0 && thing < cObjekty::kDefinitions && gWorld.objekty.definitions[thing].kind == kTreeObjectKind;
-}
+bool IsResourceCell(MapCoord c) { return IsResourceThing(KnownThing(c)); }
+bool IsTreeCell(MapCoord c) { return IsTreeThing(KnownThing(c)); }
 // The first of the cursor cell and its eight neighbours (clamped) that passes the test.
 template <typename Test> bool FindAroundCursor(Test test, MapCoord& found) {
   const MapCoord cursor = CursorCell();

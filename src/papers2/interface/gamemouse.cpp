@@ -339,10 +339,8 @@ void HandleClick(cGame& game, cUnit* hovered) {
       ovl.PlacementValues[0] = ovl.PlacementValues[1] = 0;
       chosen = &gCursorArrow;
     } else if (ovl.CommandMode == kCmdPlaceWall) {
-      ovl.WallStart = {};
-      ovl.WallEnd = {};
       ovl.WallBuildingType = 0;
-      std::vector<WallPlanCell>().swap(ovl.WallCells);
+      ovl.ForgetWallPlan();
     }
     ovl.CommandMode = kCmdNone;
     gMousePrevButtons = 0;

@@ -24,11 +24,11 @@ void EndPreviousMarker(cGameOvl& ovl) {
     previous->Remove();
 }
 
-// The marker shot at the cell on the layer: made as this computer's own effect, as every
-// interface effect is, so that its timers never join the shared game's.
-cShot* AddMarkerShot(int32_t x, int32_t y, int32_t layer, int32_t p, int32_t q) {
+// A marker shot of the effect at the cell on the layer: made as this computer's own effect, as
+// every interface effect is, so that its timers never join the shared game's.
+cShot* AddMarkerShot(int32_t effect, int32_t x, int32_t y, int32_t layer, int32_t p, int32_t q) {
   gGame.Timers.CreatingLocalTimers = 1;
-  cShot* shot = gWorld.shots.AddShot(x, y, kOrderMarkerEffect, x, y, p, q, p, q, 1, layer, 1);
+  cShot* shot = gWorld.shots.AddShot(x, y, effect, x, y, p, q, p, q, 1, layer, 1);
   gGame.Timers.CreatingLocalTimers = 0;
   return shot;
 }
@@ -69,7 +69,7 @@ void ShowCellMarker(cGameOvl& ovl, uint8_t r, uint8_t g, uint8_t b, uint8_t a, i
     return;
   const MapCell& cell = gWorld.mapa.Cell(x, y);
   const bool free = !(cell.fogged & 1) && cell.contents.occupant == 0;
-  cShot* shot = AddMarkerShot(x, y, free ? kLowerLayer : kUpperLayer, p, q);
+  cShot* shot = AddMarkerShot(kOrderMarkerEffect, x, y, free ? kLowerLayer : kUpperLayer, p, q);
   ovl.OrderTargetMarker = shot;
   if (shot != nullptr)
     Colour(*shot, r, g, b, a, IsSpotThing(cell.Known().thing));
@@ -81,10 +81,12 @@ void ShowUnitMarker(cGameOvl& ovl, cUnit& unit, uint8_t r, uint8_t g, uint8_t b,
   if (!gWorld.mapa.IsInsideMap(x, y))
     return;
   const MapCell& cell = gWorld.mapa.Cell(x, y);
-  cShot* shot = AddMarkerShot(x, y, (cell.fogged & 1) ? kUpperLayer : kLowerLayer, p, q);
+  cShot* shot = AddMarkerShot(kOrderMarkerEffect, x, y, (cell.fogged & 1) ? kUpperLayer : kLowerLayer, p, q);
   ovl.OrderTargetMarker = shot;
   if (shot == nullptr)
     return;
   shot->flight.Attach(new cOrbitingTrackControler(&shot->flight, 0, &unit, true));
   Colour(*shot, r, g, b, a, std::abs(cell.contents.thing) == 177);
 }
+
+cShot* AddGatheringMarker(int32_t x, int32_t y) { return AddMarkerShot(kGatheringMarkerEffect, x, y, -1, 0, 0); }

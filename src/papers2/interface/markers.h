@@ -5,10 +5,12 @@
 #include <cstdint>
 
 class cGameOvl;
+class cShot;
 class cUnit;
 
-// The effect that shows an order's target.
+// The effect that shows an order's target, and the one that shows a building's gathering point.
 inline constexpr int32_t kOrderMarkerEffect = 12;
+inline constexpr int32_t kGatheringMarkerEffect = 53;
 
 // The map things that mark a spot (109 to 112, 177, 178, 227, either sign): a marker there is
 // yellow, and a move onto one sends every unit to the cell itself.
@@ -23,3 +25,5 @@ void ShowCellMarker(cGameOvl& ovl, uint8_t r, uint8_t g, uint8_t b, uint8_t a, i
 // A marker that follows the unit (orbiting at radius 0), yellow where the unit stands on a spot
 // mark, on the higher layer under fog.
 void ShowUnitMarker(cGameOvl& ovl, cUnit& unit, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t p, int32_t q);
+// The gathering point's marker at the cell, on its effect's own layer; none with a full shot table.
+cShot* AddGatheringMarker(int32_t x, int32_t y);

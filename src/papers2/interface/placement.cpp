@@ -31,8 +31,6 @@
 // The helpers keep a namespace of their own: the files of a batch share their anonymous one.
 namespace placementclicks {
 
-// The effect that marks a building's gathering point.
-constexpr int32_t kGatheringMarkerEffect = 53;
 // The order that takes a unit out of an area around a cell, and the one that unloads a
 // transport's passengers where it stands.
 constexpr uint8_t kOrderKeepAway = 26;
@@ -48,20 +46,11 @@ constexpr int32_t kLeftMargin = 2, kRightMargin = 4, kTopMargin = 8, kBottomMarg
 MapCoord CursorCell() { return {gWorld.mouseCellX, gWorld.mouseCellY}; }
 
 cUnit* UnitOfSlot(int32_t id) {
-  if (id <= 0 || id >= cGame::kUnitRecords)
-    return nullptr;
-  cUnit& unit = gWorld.objekty.units[id];
-  return unit.IsAlive() ? &unit : nullptr;
+  cUnit* unit = gWorld.objekty.UnitInSlot(id);
+  return unit != nullptr && unit->IsAlive() ? unit : nullptr;
 }
 
 const cBuildingType* BuildingRow(int32_t type) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, type); }
-
-// The footprint sizes of the type's finished picture: rows (A) and cells (B).
-void FootprintSizes(const cBuildingType& row, int32_t& a, int32_t& b) {
-  const sObjectDefinition* picture = row.ObjectDefs[3];
-  a = picture != nullptr ? picture->Size_LT : 0;
-  b = picture != nullptr ? picture->Size_RT : 0;
-}
 
 // n steps in a direction, or its opposite for a negative n, clamped to the map after the run.
 MapCoord Steps(MapCoord from, int32_t dir, int32_t n) {
@@ -120,7 +109,9 @@ void PlaceBuilding(cGame& game) {
         return;
       if (row->Id_B_Nex != 0 && FindTownHouse(town, row->Id_B_Nex, false, true) != nullptr)
         valid = false;
-      FootprintSizes(*row, a, b);
+      const BuildingFootprint footprint = FootprintOfType(cursor.x, cursor.y, type);
+      a = footprint.rows;
+      b = footprint.cells;
       if (!row->IsMine())
         origin = OriginOf(cursor, a, b);
       townId = town->ID;
@@ -202,9 +193,7 @@ void PlaceWall(cGame& game) {
   wall->style = static_cast<uint8_t>(ovl.WallBuildingType);
   wall->money = static_cast<uint32_t>(local->Penize);
   wall->rawMaterial = static_cast<uint32_t>(local->Surovina);
-  cRefPtr<NOC> request = NetObjectCreateRequest(wall.Get(), nullptr);
-  request->computerId = static_cast<uint32_t>(local->ComputerId);
-  QueueNetObjectCreation(request.Get());
+  QueueNetRequest(wall.Get(), nullptr, local->ComputerId);
 }
 
 // ---- unloading (mode 12) ----
@@ -242,13 +231,6 @@ cShot* LiveGatheringMarker(cGame& game) {
     return nullptr;
   }
   return marker;
-}
-
-cShot* AddGatheringMarker(MapCoord at) {
-  gGame.Timers.CreatingLocalTimers = 1;
-  cShot* shot = gWorld.shots.AddShot(at.x, at.y, kGatheringMarkerEffect, at.x, at.y, 0, 0, 0, 0, 1, -1, 1);
-  gGame.Timers.CreatingLocalTimers = 0;
-  return shot;
 }
 
 } // namespace placementclicks
@@ -303,7 +285,7 @@ void UpdateGatheringMarker(cGame& game) {
     game.TrackedShot = marker = nullptr;
   }
   if (marker == nullptr && wanted)
-    game.TrackedShot = AddGatheringMarker(at);
+    game.TrackedShot = AddGatheringMarker(at.x, at.y);
 }
 
 void PlacementClick(cGame& game) {
