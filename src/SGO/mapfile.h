@@ -28,6 +28,10 @@ inline constexpr uint32_t kMaxPlayers = 15;
 // A limit stored as 0 means no limit.
 inline constexpr uint32_t kUnlimited = 16777215;
 inline constexpr int kNameBytes = 30;
+// The things of the two deposits: money and raw material. Their amount is the reference word of
+// the cell before the thing's anchor.
+inline constexpr int32_t kMoneyDeposit = 232;
+inline constexpr int32_t kRawDeposit = 233;
 inline constexpr int kTerrainCodes = 15;
 
 struct MapPlayerRecord {

@@ -66,8 +66,8 @@ private:
   std::string mText;
 };
 
-constexpr int32_t kMoneyDeposit = 232;
-constexpr int32_t kRawDeposit = 233;
+using mapfile::kMoneyDeposit;
+using mapfile::kRawDeposit;
 constexpr int32_t kSpecialObject = 231;
 constexpr int32_t kMaxThing = 9999;
 

@@ -9,6 +9,7 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/town.h"
 #include "SGO/mapa.h"
+#include "SGO/mapbytes.h"
 #include "SGO/mapfile.h"
 #include "SGO/sgo.h"
 #include "platform/files.h"
@@ -25,34 +26,7 @@
 
 namespace {
 
-// A whole file built in memory, little-endian, then written in one go.
-class FileBytes {
-public:
-  FileBytes& U8(uint8_t v) {
-    mBytes.push_back(v);
-    return *this;
-  }
-  FileBytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
-  FileBytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
-  FileBytes& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
-  FileBytes& F64(double v) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, 8);
-    return U32(static_cast<uint32_t>(bits)).U32(static_cast<uint32_t>(bits >> 32));
-  }
-  // Length (at most 30) and 30 bytes of name, zero-padded.
-  FileBytes& Name(const std::string& name) {
-    const size_t length = std::min<size_t>(name.size(), mapfile::kNameBytes);
-    U8(static_cast<uint8_t>(length));
-    for (int i = 0; i < mapfile::kNameBytes; ++i)
-      U8(static_cast<size_t>(i) < length ? static_cast<uint8_t>(name[static_cast<size_t>(i)]) : 0);
-    return *this;
-  }
-  const std::vector<uint8_t>& Bytes() const { return mBytes; }
-
-private:
-  std::vector<uint8_t> mBytes;
-};
+using FileBytes = mapfile::ByteWriter;
 
 // Creates the file (fatal when it cannot be), writes the bytes and closes it; false with the
 // old file kept when a write or the close failed.
@@ -145,6 +119,20 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
   if (!WriteMapFile(objectFile, objects, "Nemohu zalozit soubor %s "))
     return false;
 
+  // A deposit's amount goes where the loader reads it: in the reference word of the plain cell
+  // before its thing's anchor (a deposit at the map's left edge, or one behind a unit or thing,
+  // has no such cell and keeps no amount).
+  std::vector<int32_t> depositAmount(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+  for (int32_t i = 1; i <= depositCount && i < kDeposits; ++i) {
+    const sDeposit& deposit = deposits[i];
+    if (deposit.x < 1 || deposit.x >= W || deposit.y < 0 || deposit.y >= H)
+      continue;
+    const int32_t thing = Cell(deposit.x, deposit.y).contents.thing;
+    const int32_t amount = thing == mapfile::kMoneyDeposit ? deposit.firstAmount : thing == mapfile::kRawDeposit ? deposit.secondAmount : 0;
+    depositAmount[static_cast<size_t>(deposit.y) * static_cast<size_t>(W) + static_cast<size_t>(deposit.x - 1)] =
+        std::clamp(amount, 0, 65535);
+  }
+
   FileBytes terrain;
   terrain.F64(mapfile::kTerrainVersion).I32(W).I32(H);
   for (int32_t y = 0; y < H; ++y)
@@ -165,6 +153,9 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
         content = static_cast<uint16_t>(cls | (occupant > 0 ? mapfile::kAnchor : mapfile::kPart));
         reference = static_cast<uint16_t>(ordinal[static_cast<size_t>(std::abs(occupant))]);
       }
+      if (content == mapfile::kPlain)
+        reference = static_cast<uint16_t>(depositAmount[static_cast<size_t>(y) * static_cast<size_t>(W) +
+                                                        static_cast<size_t>(x)]);
       // The anchor offsets go in whatever the kind, each o / 8 + 8 taken mod 16.
       content = static_cast<uint16_t>(content | ((cell.contents.thingRow / 8 + 8) & 15) << 5 |
                                       ((cell.contents.thingColumn / 8 + 8) & 15) << 9);

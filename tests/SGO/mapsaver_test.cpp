@@ -169,6 +169,40 @@ TEST_F(MapSaverTest, TerrainAndThingsRoundTripToTheSameBytes) {
   EXPECT_EQ(map.Cell(6, 9).contents.thingColumn, -8);
 }
 
+// A deposit keeps its amount through a save and a load: the saver writes it into the cell before
+// the deposit's anchor, where the loader reads it; a deposit on the left edge has no such cell.
+TEST_F(MapSaverTest, DepositsKeepTheirAmountsThroughTheRoundTrip) {
+  gMapLoadHooks = MapLoadHooks();
+  map.Define(mapfile::kMoneyDeposit, 0, true);
+  map.Define(mapfile::kRawDeposit, 0, true);
+  MapFileWriter w;
+  w.SetSize(14, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 14; ++x)
+      w.SetCell(x, y, MakeGroundWord(5, 0, 0, 0));
+  const uint16_t anchor = MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing);
+  w.SetCell(3, 4, MakeGroundWord(5, 0, 0, 0), 0, 2000);
+  w.SetCell(4, 4, MakeGroundWord(5, 0, 0, 0), anchor, mapfile::kMoneyDeposit);
+  w.SetCell(8, 10, MakeGroundWord(5, 0, 0, 0), 0, 700);
+  w.SetCell(9, 10, MakeGroundWord(5, 0, 0, 0), anchor, mapfile::kRawDeposit);
+  w.SetCell(0, 12, MakeGroundWord(5, 0, 0, 0), anchor, mapfile::kMoneyDeposit);
+  dir.WriteFile("a.map", w.TerrainFile());
+  dir.WriteFile("a.sav", w.ObjectFile());
+  map->LoadMapFiles("a.map", "a.sav", "", -1);
+  ASSERT_TRUE(map->SaveMapFiles("b.map", "b.sav"));
+  map->LoadMapFiles("b.map", "b.sav", "", -1);
+  ASSERT_EQ(map->depositCount, 3);
+  EXPECT_EQ(map->deposits[1].x, 4);
+  EXPECT_EQ(map->deposits[1].firstAmount, 2000);
+  EXPECT_EQ(map->deposits[1].secondAmount, 0);
+  EXPECT_EQ(map->deposits[2].x, 9);
+  EXPECT_EQ(map->deposits[2].secondAmount, 700);
+  EXPECT_EQ(map->deposits[3].x, 0);
+  EXPECT_EQ(map->deposits[3].firstAmount, 0);
+  ASSERT_TRUE(map->SaveMapFiles("c.map", "c.sav"));
+  EXPECT_EQ(dir.ReadFile("b.sav"), dir.ReadFile("c.sav"));
+}
+
 // A thing anchored on a cell that a later thing covers: the cells of the first that the second
 // does not cover keep the first's part, and the covered anchor its offsets, in the map loaded,
 // saved and loaded again; saved once more it gives the same bytes.

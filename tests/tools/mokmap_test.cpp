@@ -270,6 +270,7 @@ void WriteBuildingAndSoldierContent(const fixtures::TempDirectory& dir) {
   auto strom = tree("50", "strom.dds");
   strom["TYP_TREE"] = strom["tree_kacet"] = "T";
   objects.Row(strom);
+  objects.Row(tree(std::to_string(mapfile::kMoneyDeposit), "strom.dds"));
   auto hall = tree("400", "sin.dds");
   hall["TYP_BUILD"] = "T";
   objects.Row(hall);
@@ -378,6 +379,128 @@ TEST(MokmapTest, ARenderMakesTheMapsBuildingsAndSoldiersAndDrawsThemWhereTheWorl
       changedElsewhere +=
           image.At(x, y) != bare.At(x, y) && outside(building, x, y) && outside(soldier, x, y);
   EXPECT_EQ(changedElsewhere, 0);
+}
+
+// A description as mokmap build takes it: two players, a town with its hall, a soldier, a tree and
+// a deposit, on grass with a row of water.
+std::string Description() {
+  std::string text = "# a test map\nsize 16 40\nview 8 20\nlegend g 6   # grass\n"
+                     "player Karel 1 human 1500\nplayer lJih 1 computer 700\n"
+                     "town Ves 1 1\nbuilding 12 1 4 18 hall\nsoldier 3 2 9 22\n"
+                     "thing 50 12 30\nthing 232 6 10 1500\nterrain\n";
+  for (int y = 0; y < 40; ++y)
+    text += (y == 25 ? std::string(8, '~') + std::string(8, '=') : std::string(16, 'g')) + "\n";
+  return text;
+}
+
+TEST(MokmapTest, ABuiltMapHoldsItsDescriptionAndItsNavigationFileAndBuildsToTheSameBytesAgain) {
+  fixtures::TempDirectory dir;
+  WriteContent(dir, 0x07E0);
+  WriteBuildingAndSoldierContent(dir);
+  dir.WriteFile("desc/one.txt", Description());
+  dir.WriteFile("maps/.keep", "");
+  for (const char* name : {"maps/one", "maps/two"}) {
+    const fixtures::ToolRun run = Mokmap(dir, std::string("build desc/one.txt ") + name);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    EXPECT_NE(run.output.find("1 buildings, 1 soldiers, 2 things"), std::string::npos) << run.output;
+  }
+  for (const char* extension : {".map", ".sav", ".nav"}) {
+    EXPECT_TRUE(dir.Exists(std::string("maps/one") + extension)) << extension;
+    EXPECT_EQ(dir.ReadFile(std::string("maps/one") + extension), dir.ReadFile(std::string("maps/two") + extension))
+        << extension;
+  }
+  EXPECT_FALSE(dir.Exists("maps/one.draft.map"));
+  EXPECT_FALSE(dir.Exists("maps/one.draft.sav"));
+
+  const fixtures::ToolRun info = Mokmap(dir, "info maps/one");
+  ASSERT_EQ(info.code, 0) << info.errors;
+  const std::string facts = "size: 16 x 40\nview centre: 8, 20\nplayer 1: Karel, race 1, computer 0\n"
+                            "player 2: lJih, race 1, computer 1\ntowns: 1\nbuildings: 1\nsoldiers: 1\n"
+                            "things: 2\nwall cells: 0\ndeposits: 1\nchecksum: ";
+  EXPECT_EQ(info.output.substr(0, facts.size()), facts);
+
+  // The saver's records: the town's hall, the soldier's owner, the players' money, the water's
+  // types and the deposit's amount in the cell before it.
+  const std::string objectBytes = dir.ReadFile("maps/one.sav"), terrainBytes = dir.ReadFile("maps/one.map");
+  mapfile::MapObjectFile objects;
+  mapfile::MapTerrainFile terrain;
+  ASSERT_TRUE(objects.ReadBytes("one.sav", std::vector<uint8_t>(objectBytes.begin(), objectBytes.end())));
+  ASSERT_TRUE(terrain.ReadBytes("one.map", std::vector<uint8_t>(terrainBytes.begin(), terrainBytes.end())));
+  EXPECT_EQ(objects.Players()[1].Penize, 1500u);
+  EXPECT_EQ(objects.Players()[2].Penize, 700u);
+  EXPECT_EQ(objects.Towns()[1].hall, 1u);
+  EXPECT_EQ(objects.Towns()[1].owner, 1u);
+  EXPECT_EQ(objects.Soldier(1).owner, 2u);
+  EXPECT_EQ(objects.Building(1).x, 4);
+  EXPECT_EQ(mapfile::TerrainTypeOfCode(terrain.Cell(3, 25).TerrainCode()), 13);
+  EXPECT_EQ(mapfile::TerrainTypeOfCode(terrain.Cell(12, 25).TerrainCode()), 14);
+  EXPECT_EQ(mapfile::TerrainTypeOfCode(terrain.Cell(3, 26).TerrainCode()), 6);
+  EXPECT_EQ(terrain.Cell(5, 10).reference, 1500);
+  EXPECT_EQ(terrain.Cell(6, 10).reference, mapfile::kMoneyDeposit);
+
+  // The built map renders as the game loads it.
+  const fixtures::ToolRun render = Mokmap(dir, "render maps/one out.png");
+  EXPECT_EQ(render.code, 0) << render.errors;
+}
+
+TEST(MokmapTest, ABadDescriptionFailsOnItsLineWithoutAMap) {
+  fixtures::TempDirectory dir;
+  WriteContent(dir, 0x07E0);
+  WriteBuildingAndSoldierContent(dir);
+  const std::string good = Description();
+  // The description with one line replaced (counted from 1), or with text added at its end.
+  const auto replaced = [&](int line, const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    for (int n = 1; at < good.size(); ++n) {
+      const size_t end = good.find('\n', at);
+      out += (n == line ? text : good.substr(at, end - at)) + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  struct Case {
+    std::string text, inError;
+  };
+  for (const Case& c : {
+           Case{replaced(2, "size 8 40"), "d.txt:2: the width \"8\" is not a number from 16 to 512"},
+           Case{replaced(2, "size 16"), "d.txt:2: \"size\" takes 2 values"},
+           Case{replaced(3, "view 8 40"), "d.txt:3: y \"40\""},
+           Case{replaced(4, "legend gg 6"), "d.txt:4: a legend names one character"},
+           Case{replaced(5, "player Karel 1 robot 1500"), "d.txt:5: control \"robot\""},
+           Case{replaced(7, "town Ves 1 3"), "d.txt:7: the owner \"3\" is not a number from 1 to 2"},
+           Case{replaced(8, "building 12 2 4 18 hall"), "d.txt:8: the town \"2\""},
+           Case{replaced(9, "soldier 3 2 4 18"), "d.txt:9: cell 4, 18 already holds line 8's anchor"},
+           Case{replaced(10, "thing 50 12 30 100"), "d.txt:10: only a deposit"},
+           Case{replaced(11, "thing 232 0 10 1500"), "d.txt:11: a deposit with an amount needs the cell before it"},
+           Case{replaced(10, "river 1 2"), "d.txt:10: unknown statement \"river\""},
+           Case{replaced(14, "gggggggg"), "d.txt:14: terrain row 1 has 8 characters, not 16"},
+           Case{replaced(14, "ggggggggggggggx"), "d.txt:14: terrain row 1 has 15 characters"},
+           Case{replaced(14, "gggggggggggggggx"), "d.txt:14: the terrain character \"x\" has no legend"},
+           Case{good.substr(0, good.size() - 17), "the terrain ends after 39 of 40 rows"},
+           Case{good.substr(0, good.find("terrain\n")), "d.txt:11: no terrain"},
+           Case{replaced(5, "player Karel 4 human 1500"), "d.txt:5: the content has no race 4"},
+           Case{replaced(8, "building 13 1 4 18 hall"), "d.txt:8: the content has no building type 13"},
+           Case{replaced(9, "soldier 4 2 9 22"), "d.txt:9: the content has no person type 4"},
+           Case{replaced(10, "thing 51 12 30"), "d.txt:10: the content has no thing 51"},
+       }) {
+    dir.WriteFile("d.txt", c.text);
+    const fixtures::ToolRun run = Mokmap(dir, "build d.txt out");
+    EXPECT_EQ(run.code, 1) << c.inError;
+    EXPECT_EQ(run.errors.rfind("mokmap: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(c.inError), std::string::npos) << run.errors;
+    for (const char* file : {"out.map", "out.sav", "out.nav", "out.draft.map", "out.draft.sav"})
+      EXPECT_FALSE(dir.Exists(file)) << c.inError << ": " << file;
+  }
+  const fixtures::ToolRun missing = Mokmap(dir, "build none.txt out");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.errors.find("none.txt: cannot be read"), std::string::npos) << missing.errors;
+  fixtures::TempDirectory elsewhere;
+  dir.WriteFile("d.txt", good);
+  const fixtures::ToolRun away = Mokmap(dir, "build d.txt '" + elsewhere.Path() + "/out'");
+  EXPECT_EQ(away.code, 1);
+  EXPECT_NE(away.errors.find("outside the game folder"), std::string::npos) << away.errors;
+  EXPECT_EQ(Mokmap(dir, "build d.txt").code, 2);
 }
 
 TEST(MokmapTest, ARenderOfALargeMapPastesViewAfterViewWithoutAGap) {

@@ -1,6 +1,8 @@
 // mokmap: facts and pictures of the game's maps, read with the game's own map readers.
 //   mokmap info MAP                        the sizes, view centre, players, counts of what the
 //                                          map holds and its checksum, one fact a line
+//   mokmap build DESC OUT                  the map of a text description, written by the game's
+//                                          map saver, with its navigation file
 //   mokmap render MAP OUT.png [--zoom N]   the map loaded into the world as the game loads it,
 //                                          uncovered, and drawn view after view into one picture
 // MAP is the terrain file NAME.map or the NAME the two files share (NAME.map and NAME.sav).
@@ -26,8 +28,8 @@ std::string MapBaseName(const std::string& name) {
 
 namespace {
 
-constexpr int32_t kMoneyDeposit = 232;
-constexpr int32_t kRawDeposit = 233;
+using mapfile::kMoneyDeposit;
+using mapfile::kRawDeposit;
 
 int RunInfo(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1)
@@ -80,6 +82,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", RunInfo},
     {"render", RunRender},
+    {"build", RunBuild},
 };
 
 } // namespace
@@ -91,13 +94,22 @@ const char* const kMokmapUsage =
     "       mokmap render MAP OUT.png [--zoom N]   the map as the game loads it, uncovered, drawn\n"
     "                                              view after view at tile height N (10 to 24,\n"
     "                                              even; 16 unless given)\n"
+    "       mokmap build DESC OUT                  the map of the text description DESC written\n"
+    "                                              as OUT.map and OUT.sav by the game's map saver,\n"
+    "                                              with its navigation file OUT.nav\n"
     "  MAP is NAME.map or NAME (with NAME.sav beside it). render finds the game's content\n"
     "  (DATA/teren.dat, PICTURES/terains/, DATA/objects.dbf, DATA/anims.dbf, DATA/efects.dbf\n"
     "  and the game rules from DATA/races.dbf on, which make the map's buildings and soldiers)\n"
-    "  in the current directory, the game folder, in which MAP must lie\n"
+    "  in the current directory, the game folder, in which MAP must lie; so does build, which\n"
+    "  makes the description's units from the game rules there and writes OUT into that folder.\n"
+    "  A description holds one statement a line (docs/tools.md): size W H, view X Y,\n"
+    "  legend C TYPE, player NAME RACE human|computer MONEY, town NAME RACE OWNER,\n"
+    "  building TYPE TOWN X Y [hall], soldier TYPE OWNER X Y, thing ID X Y [AMOUNT], and\n"
+    "  terrain followed by H rows of W characters\n"
     "examples:\n"
     "  mokmap info MAPS/island.map\n"
-    "  mokmap render MAPS/island out.png --zoom 12\n";
+    "  mokmap render MAPS/island out.png --zoom 12\n"
+    "  mokmap build ../maps/island.txt MAPS/island\n";
 
 int main(int argc, char** argv) {
   QuietFileOpen = 1;

@@ -154,7 +154,8 @@ bool WritePicture(const std::string& path, const Picture& picture) {
   return std::fclose(file) == 0;
 }
 
-// The path from the folder to a path inside it; false when it lies outside.
+} // namespace
+
 bool InsideFolder(const std::string& folder, const std::string& path, std::string& relative) {
   const std::string prefix = folder == "/" ? folder : folder + "/";
   if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size())
@@ -162,8 +163,6 @@ bool InsideFolder(const std::string& folder, const std::string& path, std::strin
   relative = path.substr(prefix.size());
   return true;
 }
-
-} // namespace
 
 int RunRender(const std::vector<std::string>& arguments) {
   std::vector<std::string> names;
@@ -199,42 +198,10 @@ int RunRender(const std::vector<std::string>& arguments) {
   const std::string out = UserPath(names[1]);
   PrivateLog log;
 
-  // The software display without a window: its frames go to the null presenter.
-  auto device = std::make_unique<platform::DdDevice>();
-  device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
-  device->SetVideoMemory(1u << 30, 0);
-  gDisplay.UseDevice(std::move(device), kPixelFormatX8R8G8B8);
-  gDisplay.Width = kScreenWidth;
-  gDisplay.Height = kScreenHeight;
-  gSoundOn = false;
-  // The back buffer, a render target of the screen's size, which the frame draws into.
-  RenderTarget& screen = gDisplay.BackBuffer;
-  {
-    platform::SurfaceDesc desc;
-    desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
-    desc.width = kScreenWidth;
-    desc.height = kScreenHeight;
-    desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_3DDEVICE;
-    if (gDisplay.DirectDraw->CreateSurface(desc, screen.surface) != platform::DD_OK ||
-        screen.Create(kScreenWidth, kScreenHeight, false) != 0)
-      return ToolFailure("mokmap", names[0], "the back buffer cannot be made");
-  }
-
-  // The start-up's share: the world, the named timer callbacks and, in the order of the game's
-  // first resources, the definitions of things and units, the animations, the effects and the
-  // game rules, whose building and person rows make the map's records into units. Content that
-  // holds no such table leaves it out (a map of ground and things needs none of the rules).
+  if (!StartWorldOnContent(kScreenWidth, kScreenHeight))
+    return ToolFailure("mokmap", names[0], "the back buffer cannot be made");
   SGO& world = gWorld;
-  world.Start();
-  RegisterGameTimerCallbacks(gGame.Timers);
-  if (FileExists("DATA/objects.dbf"))
-    world.objekty.Load("PICTURES/", "DATA/objects.dbf");
-  if (FileExists("DATA/anims.dbf"))
-    world.anims.Load("DATA/anims.dbf");
-  if (FileExists("DATA/efects.dbf"))
-    world.efects.LoadAll("DATA/efects.dbf");
-  if (FileExists("DATA/races.dbf"))
-    LoadAllGameTables(gGame);
+  RenderTarget& screen = gDisplay.BackBuffer;
   world.zoom.ApplyZoom(2 * zoom, zoom);
   const std::string objects = base + ".sav";
   world.mapa.LoadMapFiles(base + ".map", objects, mapfile::NavigationFileName(objects), -1);
