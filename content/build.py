@@ -3,9 +3,10 @@
 
   build.py --tools DIR --out DIR
 
-DIR of --tools holds moktable, texconv and mokdat. The tree the program reads is made under
+DIR of --tools holds moktable, texconv, mokmap and mokdat. The tree the program reads is made under
 OUT/tree and packed into OUT/mok.dat; content/README.md lists each file's source and tool."""
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -58,14 +59,34 @@ for race, colour in RACES.items():
                   colour))
     FONTS.append((f"f20x23-{race}.dds", "f20x23.txt", "20x23", "3x2", colour))
 
-# Pictures written as BMP (surfaces and cursors); every other picture becomes a 4444 texture.
+# Pictures written as BMP (surfaces and cursors): those of these folders and every picture drawn
+# as NAME.bmp.png; every other picture becomes a 4444 texture.
 BMP_FOLDERS = ("PICTURES/CURSORS/", "SCRIPT/image/uvod-screen1280", "script/Progress/", "SCRIPT/image/menu")
 
 
-def run(command):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def run(command, cwd=None):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, cwd=cwd)
     if result.returncode != 0:
         sys.exit(f"build.py: {' '.join(command)} failed:\n{result.stdout}")
+
+
+def merged_table(source, rows, out):
+    """The table's source with the drawn rows added, ordered by their ID, written to OUT."""
+    with open(source, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    columns = [c.split(":")[0] for c in lines[0].split(",")]
+    for row in rows:
+        unknown = set(row) - set(columns)
+        if unknown:
+            sys.exit(f"build.py: {source} has no column {sorted(unknown)}")
+    body = [(int(line.split(",")[0]), line) for line in lines[1:] if line]
+    body += [(row["ID"], ",".join(str(row.get(c, "")) for c in columns)) for row in rows]
+    ids = [i for i, _ in body]
+    if len(ids) != len(set(ids)):
+        sys.exit(f"build.py: {source}: a drawn row has the ID of another row")
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("\n".join([lines[0]] + [line for _, line in sorted(body)]) + "\n")
+    return out
 
 
 def main():
@@ -76,6 +97,7 @@ def main():
     moktable = os.path.join(args.tools, "moktable")
     texconv = os.path.join(args.tools, "texconv")
     mokdat = os.path.join(args.tools, "mokdat")
+    mokmap = os.path.join(args.tools, "mokmap")
     tree = os.path.join(args.out, "tree")
     drawn = os.path.join(args.out, "drawn")
     for folder in (tree, drawn):
@@ -87,8 +109,20 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         return path
 
+    # The pictures first: the world's pictures come with the object and animation rows that
+    # name them, which join the rows of those tables' sources.
+    run([sys.executable, os.path.join(HERE, "pictures", "draw.py"), drawn])
+    with open(os.path.join(drawn, "rows.json")) as f:
+        drawn_rows = json.load(f)
+    os.remove(os.path.join(drawn, "rows.json"))
+    tables = os.path.join(args.out, "tables")
+    shutil.rmtree(tables, ignore_errors=True)
+    os.makedirs(tables)
     for source, name in TABLES.items():
-        run([moktable, "build", "--codepage", "1250", os.path.join(HERE, "tables", source), target(name)])
+        path = os.path.join(HERE, "tables", source)
+        if source in drawn_rows:
+            path = merged_table(path, drawn_rows[source], os.path.join(tables, source))
+        run([moktable, "build", "--codepage", "1250", path, target(name)])
 
     # The language texts: UTF-8 here, the game's code page in the pack, one "key=text" a line.
     with open(os.path.join(HERE, "text", "cesky.txt"), encoding="utf-8") as f:
@@ -99,13 +133,25 @@ def main():
     with open(target("DATA/teren.dat"), "wb") as f:
         f.write(bytes(65536))
 
-    run([sys.executable, os.path.join(HERE, "pictures", "draw.py"), drawn])
+    # Two drawings of one picture would leave the last one in the tree unseen.
+    names = {}
+    for folder, _, files in os.walk(drawn):
+        for file in files:
+            name = os.path.relpath(os.path.join(folder, file), drawn).lower().split(".")[0]
+            if name in names:
+                sys.exit(f"build.py: {file} is drawn twice")
+            names[name] = file
     for folder, _, files in os.walk(drawn):
         for file in files:
             picture = os.path.join(folder, file)
+            if file.endswith(".avi"):
+                shutil.copyfile(picture, target(os.path.relpath(picture, drawn)))
+                continue
             name = os.path.relpath(picture, drawn)[:-4]
             bmp = any(name.startswith(prefix) for prefix in BMP_FOLDERS)
-            if bmp:
+            if name.endswith(".bmp"):
+                run([texconv, picture, target(name)])
+            elif bmp:
                 run([texconv, picture, target(name + ".bmp")])
             else:
                 run([texconv, picture, target(name + ".dds"), "--format", "4444"])
@@ -118,7 +164,19 @@ def main():
             command += ["--color", colour]
         run(command)
 
-    shutil.copytree(os.path.join(HERE, "scripts", "SCRIPT"), os.path.join(tree, "SCRIPT"), dirs_exist_ok=True)
+    # The scripts' sources only: compiled scripts and logs a run may leave beside them stay out.
+    shutil.copytree(os.path.join(HERE, "scripts", "SCRIPT"), os.path.join(tree, "SCRIPT"), dirs_exist_ok=True,
+                    ignore=lambda folder, names: [n for n in names
+                                                  if not n.endswith(".scr")
+                                                  and not os.path.isdir(os.path.join(folder, n))])
+
+    # The maps, from their descriptions, by mokmap in the finished tree: it makes their units from
+    # the tree's rules and writes each map's navigation file beside it.
+    os.makedirs(os.path.join(tree, "SCRIPT", "maps"), exist_ok=True)
+    for description in sorted(os.listdir(os.path.join(HERE, "maps"))):
+        if description.endswith(".txt"):
+            run([mokmap, "build", os.path.join(HERE, "maps", description), "SCRIPT/maps/" + description[:-4]],
+                cwd=tree)
 
     pack = os.path.join(args.out, "mok.dat")
     run([mokdat, "pack", pack, "-C", tree] + sorted(os.listdir(tree)))

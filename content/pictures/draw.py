@@ -8,6 +8,9 @@ import struct
 import sys
 import zlib
 
+# The build reads the sources and writes nothing beside them.
+sys.dont_write_bytecode = True
+
 MAGENTA = (255, 0, 255, 255)
 CLEAR = (0, 0, 0, 0)
 
@@ -434,6 +437,16 @@ def main():
     for name, draw in pictures.items():
         draw().save(os.path.join(out, name))
     cursors(out)
+    # The world's pictures come with the object and animation rows that name them.
+    import json
+    import interface
+    import movies
+    import world
+    interface.draw_interface(out)
+    movies.draw_movies(out)
+    objects, anims = world.draw_world(out)
+    with open(os.path.join(out, "rows.json"), "w") as f:
+        json.dump({"objects.csv": objects, "anims.csv": anims}, f)
 
 
 if __name__ == "__main__":

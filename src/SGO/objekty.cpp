@@ -255,6 +255,11 @@ void FreeAnimFrames(sAnimDefinition& anim) {
 
 } // namespace
 
+void cAnims::Release() {
+  for (sAnimDefinition& anim : records)
+    FreeAnimFrames(anim);
+}
+
 cAnims::~cAnims() {
   for (sAnimDefinition& anim : records) {
     delete[] anim.frames;

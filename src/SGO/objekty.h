@@ -140,6 +140,9 @@ struct cAnims {
 
   // Reads the animation table; an id outside 0..255 is fatal.
   void Load(const std::string& tableName);
+  // Frees every animation's frame textures, as the display's release of its textures needs: the
+  // next load then finds no frames of a released display.
+  void Release();
 
   sAnimDefinition records[kCapacity];
 };

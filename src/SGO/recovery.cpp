@@ -126,6 +126,7 @@ void SGO::ReleaseResources() {
   shots.Clear();
   terrainTextures.Release();
   objekty.Release();
+  anims.Release();
   littleMap.ReleaseAll();
   gDisplay.FreeOwnedTexture(orderTexture);
   gDisplay.FreeOwnedTexture(rangeTexture);

@@ -8,6 +8,7 @@
 #include "directx/devicetable.h"
 #include "directx/font.h"
 #include "fixtures/cursorset.h"
+#include "fixtures/dbfbuilder.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/fontpage.h"
 #include "platform/debugoutput.h"
@@ -163,7 +164,19 @@ TEST_F(RecoveryTest, ReleaseResourcesGivesEveryTextureBackOnce) {
   ASSERT_TRUE(gDisplay.OwnsTexture(order));
   ASSERT_NE(world->walls.textures[0], nullptr);
   world->ReserveMessage(100);
+  // An animation's frames go with the display's textures: a load after the release (as a change
+  // of the display mode makes) finds none of them to free again.
+  fixtures::DbfBuilder anims;
+  anims.AddField("ID", 'N', 6).AddField("WIDTH", 'N', 6).AddField("HEIGHT", 'N', 6).AddField("ANIMCOUNT", 'N', 6);
+  anims.AddField("RELAT_X", 'N', 6).AddField("RELAT_Y", 'N', 6).AddField("COLOR_PLAY", 'L', 1);
+  anims.AddField("SMERY", 'L', 1).AddField("FILENAME", 'C', 20).AddRecord({"3", "8", "8", "2", "4", "4", "F", "F", "puff.dds"});
+  anims.Write("DATA/anims.dbf");
+  world->anims.Load("DATA/anims.dbf");
+  cTexture* frame = world->anims.records[3].frames[1];
+  ASSERT_TRUE(gDisplay.OwnsTexture(frame));
   world->ReleaseResources();
+  EXPECT_FALSE(gDisplay.OwnsTexture(frame));
+  EXPECT_EQ(world->anims.records[3].frames, nullptr);
   EXPECT_FALSE(gDisplay.OwnsTexture(order));
   EXPECT_EQ(world->orderTexture, nullptr);
   EXPECT_EQ(world->rangeTexture, nullptr);

@@ -88,8 +88,9 @@ bool CheckAgainstContent(const mapdesc::Description& d, mapdesc::Error& error) {
   return true;
 }
 
-// Whether the loader made every building and soldier of the description where it stands: one that
-// does not fit on the map's cells is left out by the loader, which the description must not ask.
+// Whether the loader made every building and soldier of the description where it stands and kept
+// every thing: a unit that does not fit on the map's cells is left out by the loader, and a thing
+// that another's footprint covers is gone, which the description must not ask.
 bool CheckUnitsMade(const mapdesc::Description& d, mapdesc::Error& error) {
   const auto unitAt = [](int32_t x, int32_t y) -> const cUnit* {
     const int32_t occupant = gWorld.mapa.Cell(x, y).contents.occupant;
@@ -113,6 +114,14 @@ bool CheckUnitsMade(const mapdesc::Description& d, mapdesc::Error& error) {
       return false;
     }
   }
+  // A thing whose anchor a later thing's footprint or a unit covers is lost from the map.
+  for (const mapdesc::Thing& t : d.things)
+    if (gWorld.mapa.Cell(t.x, t.y).contents.thing != t.id) {
+      error.line = t.line;
+      error.reason = "the thing at " + std::to_string(t.x) + ", " + std::to_string(t.y) +
+                     " lies under another thing or a unit";
+      return false;
+    }
   return true;
 }
 

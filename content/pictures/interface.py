@@ -1,0 +1,279 @@
+"""The in-game interface's pictures for the two races in play: the bars around the view with their
+speed and menu buttons, the order and panel icons, the papers' backgrounds, the progress bars and
+the unit and building icons of the rule rows. Pictures saved as NAME.bmp.png become BMP surfaces,
+the others 4444 textures. draw.py calls draw_interface."""
+import os
+
+from draw import Canvas, shade
+
+MAGENTA = (255, 0, 255, 255)
+DARK = (30, 24, 18, 255)
+GOLD = (230, 200, 40, 255)
+
+# The bar sets by the race's file prefix: bar colour, trim colour, top height, bottom height, the
+# day-and-night window, the minimap, the portrait and the button grid (columns, rows) of the
+# bottom bar, in the bars' own 1280-wide pixels.
+BARS = {
+    "human": ((120, 85, 50, 255), (200, 170, 110, 255), 70, 290, (9, 9, 71, 58), (44, 53, 235, 222),
+              (354, 73, 134, 145), (424, 515, 606, 696), (16, 106, 191)),
+    "barbar": ((95, 70, 55, 255), (170, 120, 80, 255), 64, 320, (4, 7, 78, 55), (49, 107, 231, 263),
+               (349, 107, 138, 150), (424, 516, 605, 698), (47, 135, 220)),
+}
+
+
+def wood(w, h, colour, seed):
+    c = Canvas(w, h, colour)
+    for y in range(0, h, 3):
+        f = 0.9 + 0.1 * ((y * 7 + seed) % 5) / 4
+        c.rect(0, y, w, y + 1, shade(colour, f))
+    return c
+
+
+def bevel(c, x0, y0, x1, y1, trim):
+    c.frame(x0, y0, x1, y1, shade(trim, 1.2), 2)
+    c.frame(x0 + 2, y0 + 2, x1 - 2, y1 - 2, shade(trim, 0.6), 1)
+
+
+def bars(out):
+    folder = os.path.join(out, "script", "1280x1024")
+    for prefix, (colour, trim, top_h, bottom_h, day, minimap, portrait, columns, rows) in BARS.items():
+        top = wood(1280, top_h, colour, 1)
+        bevel(top, 0, 0, 1280, top_h, trim)
+        x, y, w, h = day
+        top.rect(x, y, x + w, y + h, DARK)
+        bevel(top, x - 2, y - 2, x + w + 2, y + h + 2, trim)
+        # The counters' places: units, raw material, money, population.
+        for cx in (110, 240, 540, 780):
+            top.rect(cx, 8, cx + 110, top_h - 12, shade(colour, 0.6))
+        top.save(os.path.join(folder, f"{prefix}1.bmp.png"))
+        # The bottom bar: keyed out above its frame, so the view shows through.
+        bottom = Canvas(1280, bottom_h, MAGENTA)
+        body = wood(1280, bottom_h - 30, colour, 2)
+        bottom.paste(body, 0, 30)
+        bevel(bottom, 0, 30, 1280, bottom_h, trim)
+        left, t, right, b = minimap
+        bottom.rect(left, t, right, b, DARK)
+        bevel(bottom, left - 3, t - 3, right + 3, b + 3, trim)
+        x, y, w, h = portrait
+        bottom.rect(x, y, x + w, y + h, DARK)
+        bevel(bottom, x - 3, y - 3, x + w + 3, y + h + 3, trim)
+        for cx in columns:
+            for ry in rows:
+                bottom.rect(cx, ry + 30, cx + 80, ry + 110, shade(colour, 0.55))
+        bottom.save(os.path.join(folder, f"{prefix}2.bmp.png"))
+        for name, label in (("speed", "speed"), ("menu", "menu")):
+            for state in (0, 1):
+                b = wood(190, 30, shade(trim, 0.8 if state else 1.0), 3)
+                bevel(b, 0, 0, 190, 30, trim)
+                if label == "speed":
+                    for i in range(3):
+                        b.polygon([(70 + 16 * i, 8), (84 + 16 * i, 15), (70 + 16 * i, 22)], DARK)
+                else:
+                    for i in range(3):
+                        b.rect(75, 8 + 6 * i, 115, 11 + 6 * i, DARK)
+                b.save(os.path.join(folder, f"{prefix}-{name}{state}.bmp.png"))
+    for name in ("pasek1280-up2", "pasek1280-down2"):
+        Canvas(1280, 96, (0, 0, 0, 255)).save(os.path.join(folder, name + ".bmp.png"))
+
+
+def icon_base(size=55, colour=(90, 80, 70, 255)):
+    c = Canvas(size, size, colour)
+    c.frame(0, 0, size, size, shade(colour, 1.5), 2)
+    c.frame(2, 2, size - 2, size - 2, shade(colour, 0.6), 1)
+    return c
+
+
+def order_icons(out):
+    """The order buttons and the panels' small icons, each a sign on a framed plate."""
+    folder = os.path.join(out, "script", "ikony")
+    light = (235, 230, 220, 255)
+    red = (200, 40, 30, 255)
+
+    def boot(c):
+        c.polygon([(18, 12), (30, 12), (30, 32), (42, 36), (42, 44), (18, 44)], (120, 80, 40, 255))
+
+    def sword(c):
+        c.line(14, 42, 40, 14, light, 4)
+        c.line(12, 32, 24, 44, (150, 100, 50, 255), 3)
+
+    def bow(c):
+        c.ellipse_ring(14, 10, 40, 46, (150, 100, 50, 255), 3)
+        c.rect(14, 10, 27, 46, (90, 80, 70, 255))
+        c.line(27, 10, 27, 46, light, 1)
+        c.line(12, 28, 42, 28, light, 2)
+
+    def shield(c):
+        c.polygon([(14, 12), (41, 12), (41, 30), (27, 44), (14, 30)], (60, 90, 170, 255))
+        c.frame(14, 12, 41, 30, light, 2)
+
+    def circle_arrow(c):
+        c.ellipse_ring(12, 12, 43, 43, light, 3)
+        c.polygon([(38, 10), (46, 20), (34, 22)], light)
+
+    def letter_i(c):
+        c.disc(27, 15, 4, light)
+        c.rect(24, 22, 31, 44, light)
+
+    def hammer(c):
+        c.line(16, 42, 34, 20, (150, 100, 50, 255), 4)
+        c.rect(26, 10, 44, 22, (160, 160, 170, 255))
+
+    def house(c, n):
+        c.polygon([(12, 28), (27, 12), (42, 28)], (150, 60, 40, 255))
+        c.rect(16, 28, 38, 44, (200, 180, 140, 255))
+        for i in range(n):
+            c.rect(20 + 10 * i, 34, 25 + 10 * i, 44, DARK)
+
+    def flag(c):
+        c.line(18, 44, 18, 10, light, 2)
+        c.polygon([(18, 10), (40, 16), (18, 24)], red)
+
+    def two_arrows(c):
+        c.polygon([(10, 20), (30, 20), (30, 14), (42, 24), (30, 34), (30, 28), (10, 28)], light)
+        c.polygon([(44, 36), (24, 36), (24, 42), (12, 32), (24, 22), (24, 30), (44, 30)], (150, 200, 150, 255))
+
+    def anchor(c):
+        c.line(27, 12, 27, 44, light, 3)
+        c.ellipse_ring(14, 30, 41, 48, light, 3)
+        c.rect(12, 26, 43, 30, (90, 80, 70, 255))
+
+    def cross(c):
+        c.line(14, 14, 41, 41, red, 5)
+        c.line(41, 14, 14, 41, red, 5)
+
+    def point(c):
+        c.disc(27, 27, 9, GOLD)
+        c.ellipse_ring(10, 10, 45, 45, GOLD, 2)
+
+    def design(c):
+        c.rect(14, 12, 40, 44, light)
+        for i in range(4):
+            c.line(18, 18 + 6 * i, 36, 18 + 6 * i, DARK, 1)
+
+    def blade(c):
+        c.line(14, 42, 42, 14, light, 5)
+
+    def bones(c):
+        c.line(14, 14, 41, 41, light, 4)
+        c.line(41, 14, 14, 41, light, 4)
+
+    def iron(c):
+        c.rect(14, 22, 42, 34, (150, 150, 160, 255))
+
+    def coins(c):
+        for i in range(3):
+            c.disc(20 + 8 * i, 32 - 4 * i, 7, GOLD)
+
+    def people(c):
+        for i in range(3):
+            c.disc(16 + 11 * i, 20, 4, (224, 180, 140, 255))
+            c.rect(13 + 11 * i, 26, 20 + 11 * i, 40, (60, 90, 170, 255))
+
+    def note(c, mark):
+        c.rect(14, 10, 40, 46, (240, 230, 200, 255))
+        for i in range(4):
+            c.line(18, 18 + 7 * i, 36, 18 + 7 * i, DARK, 1)
+        if mark:
+            c.disc(38, 12, 5, red)
+
+    signs = {"presun": boot, "attack": sword, "arrow": bow, "Obrana": shield, "Patrol": circle_arrow,
+             "info": letter_i, "work": hammer, "postavit": lambda c: house(c, 1), "postavit2": lambda c: house(c, 2),
+             "Okupation": flag, "Convertion": two_arrows, "Vylodit": anchor, "cancel": cross, "point": point,
+             "navrh-jednotky": design, "UtocneCislo": blade, "ObranneCislo": shield, "Populace": people,
+             "Kosti": bones, "Zelezo": iron, "Zlato": coins, "Note": lambda c: note(c, False),
+             "Note1": lambda c: note(c, True), "Tutorial": letter_i, "Tutorial1": lambda c: (letter_i(c), point(c))}
+    for name, sign in signs.items():
+        c = icon_base()
+        sign(c)
+        c.save(os.path.join(folder, name + ".bmp.png"))
+    for name, colour in (("ramecek", GOLD), ("ramecek2", (220, 220, 230, 255))):
+        c = Canvas(66, 66)
+        c.frame(0, 0, 66, 66, colour, 3)
+        c.save(os.path.join(folder, name + ".png"))
+    c = Canvas(24, 24)
+    c.disc(12, 12, 9, (120, 200, 255, 255))
+    c.save(os.path.join(folder, "Vlivy.png"))
+
+
+def unit_icons(out):
+    """The icons the rule rows name (pictures/<Ikon_File>) and the fall-back "no.bmp"."""
+    folder = os.path.join(out, "pictures")
+    tunics = {"delnik1": (170, 140, 90, 255), "bojovnik1": (60, 90, 170, 255), "lucistnik1": (60, 140, 70, 255),
+              "delnik2": (150, 110, 70, 255), "bojovnik2": (160, 50, 40, 255), "vrhac2": (170, 100, 40, 255)}
+    for name, tunic in tunics.items():
+        c = icon_base(55, (70, 90, 110, 255))
+        c.disc(27, 17, 8, (224, 180, 140, 255))
+        c.polygon([(15, 28), (39, 28), (42, 52), (12, 52)], tunic)
+        c.save(os.path.join(folder, name + ".bmp.png"))
+    roofs = {1: (150, 60, 40, 255), 2: (110, 80, 40, 255)}
+    for race, roof in roofs.items():
+        for kind, windows in (("radnice", 3), ("obydli", 1), ("kasarna", 2), ("dul", 0)):
+            c = icon_base(55, (70, 110, 70, 255))
+            c.polygon([(8, 28), (27, 10), (46, 28)], roof)
+            c.rect(12, 28, 42, 48, (200, 180, 140, 255))
+            for i in range(windows):
+                c.rect(16 + 9 * i, 33, 21 + 9 * i, 40, DARK)
+            if kind == "dul":
+                c.disc(27, 40, 6, DARK)
+                c.disc(40, 46, 3, GOLD)
+            c.save(os.path.join(folder, f"{kind}{race}.bmp.png"))
+    c = icon_base(55)
+    c.line(14, 14, 41, 41, (120, 110, 100, 255), 3)
+    c.save(os.path.join(folder, "no.bmp.png"))
+    c = icon_base(55)
+    c.ellipse_ring(12, 18, 43, 38, (230, 230, 230, 255), 2)
+    c.disc(27, 28, 5, DARK)
+    c.save(os.path.join(folder, "vliv", "pozorovatel.bmp.png"))
+
+
+def papers(out):
+    """The backgrounds of the interface's papers and its small pictures."""
+    folder = os.path.join(out, "script", "image")
+    parchment = (225, 205, 160, 255)
+    for name, w, h in (("Informace", 520, 420), ("NavrhJednotky", 520, 420), ("campaign", 800, 600),
+                       ("paper", 400, 300), ("IkonForWork", 66, 66), ("IkonForHero", 66, 66), ("time", 120, 40)):
+        c = Canvas(w, h, parchment if w > 100 else (90, 80, 70, 255))
+        c.frame(0, 0, w, h, (120, 85, 50, 255), 4)
+        c.save(os.path.join(folder, name + ".bmp.png"))
+    for name, sign in (("add", True), ("sub", False)):
+        c = Canvas(24, 24, (90, 80, 70, 255))
+        c.rect(5, 10, 19, 14, (235, 230, 220, 255))
+        if sign:
+            c.rect(10, 5, 14, 19, (235, 230, 220, 255))
+        c.save(os.path.join(folder, name + ".bmp.png"))
+    # Three stacked frames of the panels' buttons: pressed, over, normal (button4, the menus' skin,
+    # is draw.py's).
+    for n in range(1, 4):
+        c = Canvas(120, 120)
+        for i, f in enumerate((0.7, 1.2, 1.0)):
+            c.rect(0, 40 * i, 120, 40 * i + 40, shade((120, 85, 50, 255), f))
+            c.frame(0, 40 * i, 120, 40 * i + 40, (200, 170, 110, 255), 2)
+        c.save(os.path.join(folder, f"button{n}.png"))
+    c = Canvas(64, 64 * 33)
+    for i in range(33):
+        c.ellipse_ring(4, 64 * i + 4, 60, 64 * i + 60, (120, 200, 255, 255 - 6 * i), 3)
+    c.save(os.path.join(folder, "aktivni-kouzlo.png"))
+    for name in ("delici_cara", "delici_cara2"):
+        c = Canvas(300, 4, (200, 170, 110, 255))
+        c.save(os.path.join(folder, name + ".png"))
+    for name in ("progres-up", "progres-down", "hromadna-vyroba"):
+        c = Canvas(32, 32, (120, 85, 50, 255))
+        c.frame(0, 0, 32, 32, (200, 170, 110, 255), 2)
+        c.save(os.path.join(folder, name + ".png"))
+    # The progress bars: a frame whose inner rectangle (46, 8)-(264, 30) the fill covers.
+    progress = os.path.join(out, "script", "progress")
+    for name in ("progress-zkusenost", "progress-vycvik", "progress-mana"):
+        c = Canvas(310, 38, (120, 85, 50, 255))
+        c.frame(0, 0, 310, 38, (200, 170, 110, 255), 3)
+        c.rect(46, 8, 264, 30, (30, 24, 18, 255))
+        c.save(os.path.join(progress, name + ".png"))
+    for name, colour in (("zelena", (40, 180, 40, 255)), ("oranzova", (230, 140, 30, 255)),
+                         ("fialova", (150, 60, 180, 255)), ("modra", (50, 90, 210, 255))):
+        Canvas(218, 22, colour).save(os.path.join(progress, name + ".png"))
+
+
+def draw_interface(out):
+    bars(out)
+    order_icons(out)
+    unit_icons(out)
+    papers(out)

@@ -1,0 +1,90 @@
+"""The desktop's two movies, written as uncompressed AVI files (24-bit DIB frames, bottom-up rows,
+with an index): pictures/den-noc.avi, the sky of the day-and-night window, one frame for each half
+hour of the day (48 frames), and pictures/ksichtis.avi, the talking heads of the portrait window.
+draw.py calls draw_movies."""
+import math
+import os
+import struct
+
+
+def chunk(fourcc, data):
+    out = fourcc + struct.pack("<I", len(data)) + data
+    return out + (b"\0" if len(data) & 1 else b"")
+
+
+def riff_list(kind, data):
+    return chunk(b"LIST", kind + data)
+
+
+def write_avi(path, width, height, frames, micro_per_frame=100000):
+    """frames: a list of functions (x, y) -> (r, g, b)."""
+    stride = (width * 3 + 3) & ~3
+    avih = struct.pack("<10I4I", micro_per_frame, 0, 0, 0x10, len(frames), 0, 1, stride * height, width, height,
+                       0, 0, 0, 0)
+    strh = b"vids" + b"DIB " + struct.pack("<IHHIIIIIIIIHHHH", 0, 0, 0, 0, micro_per_frame, 1000000, 0,
+                                           len(frames), stride * height, 0xFFFFFFFF, 0, 0, 0, width, height)
+    strf = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, stride * height, 0, 0, 0, 0)
+    hdrl = chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf))
+    movi = b""
+    index = b""
+    for pixel in frames:
+        rows = []
+        for y in range(height - 1, -1, -1):
+            row = bytearray()
+            for x in range(width):
+                r, g, b = pixel(x, y)
+                row += bytes((b, g, r))
+            row += bytes(stride - len(row))
+            rows.append(bytes(row))
+        data = b"".join(rows)
+        index += b"00db" + struct.pack("<III", 0x10, 4 + len(movi), len(data))
+        movi += chunk(b"00db", data)
+    body = b"AVI " + riff_list(b"hdrl", hdrl) + riff_list(b"movi", movi) + chunk(b"idx1", index)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(chunk(b"RIFF", body))
+
+
+def sky(half_hour):
+    """The sky at a time of day: night blue, dawn, day with the sun's arc, dusk."""
+    t = half_hour / 48.0
+    light = max(0.0, math.sin((t - 0.25) * 2 * math.pi))
+    top = (int(20 + 80 * light), int(25 + 130 * light), int(60 + 170 * light))
+    horizon = (int(40 + 200 * light), int(40 + 170 * light), int(70 + 150 * light))
+    sun_angle = (t - 0.25) * 2 * math.pi
+    sx, sy = 36 - 30 * math.cos(sun_angle), 54 - 44 * math.sin(sun_angle)
+    moon_angle = sun_angle + math.pi
+    mx, my = 36 - 30 * math.cos(moon_angle), 54 - 44 * math.sin(moon_angle)
+
+    def pixel(x, y):
+        if (x - sx) ** 2 + (y - sy) ** 2 < 36:
+            return (255, 230, 120)
+        if (x - mx) ** 2 + (y - my) ** 2 < 16:
+            return (220, 220, 240)
+        if y > 46:
+            return (int(30 + 60 * light), int(60 + 90 * light), int(20 + 40 * light))
+        f = y / 46
+        return tuple(int(top[i] * (1 - f) + horizon[i] * f) for i in range(3))
+    return pixel
+
+
+def face(frame):
+    """A talking head: the mouth opens and closes."""
+    mouth = (0, 2, 4, 2)[frame % 4]
+
+    def pixel(x, y):
+        if (x - 67) ** 2 / 44 ** 2 + (y - 70) ** 2 / 56 ** 2 < 1:
+            if 52 <= x <= 82 and 98 - mouth <= y <= 100 + mouth:
+                return (90, 30, 30)
+            if ((x - 52) ** 2 + (y - 58) ** 2 < 16) or ((x - 82) ** 2 + (y - 58) ** 2 < 16):
+                return (40, 40, 60)
+            return (224, 180, 140)
+        if y > 120:
+            return (60, 90, 170)
+        return (40, 50, 60)
+    return pixel
+
+
+def draw_movies(out):
+    write_avi(os.path.join(out, "pictures", "den-noc.avi"), 72, 58, [sky(i) for i in range(48)])
+    write_avi(os.path.join(out, "pictures", "ksichtis.avi"), 134, 146, [face(i) for i in range(8)])
