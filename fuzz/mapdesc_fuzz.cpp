@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(objects.Towns().size() == d->towns.size() + 1);
   for (size_t i = 0; i < d->towns.size(); ++i)
     MOK_FUZZ_CHECK(objects.Towns()[i + 1].hall == static_cast<uint32_t>(d->towns[i].hall) &&
-                   objects.Towns()[i + 1].owner == static_cast<uint32_t>(d->towns[i].owner));
+                   objects.Towns()[i + 1].owner == static_cast<uint32_t>(d->towns[i].owner) &&
+                   objects.Towns()[i + 1].ixUsedlost == static_cast<uint32_t>(d->towns[i].level));
   MOK_FUZZ_CHECK(objects.BuildingCount() == d->buildings.size() && objects.SoldierCount() == d->soldiers.size());
   for (uint32_t i = 0; i < objects.BuildingCount(); ++i) {
     const mapfile::MapBuildingRecord b = objects.Building(i + 1);

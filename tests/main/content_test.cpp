@@ -7,7 +7,9 @@
 // anew after a change of the content.
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
+#include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/toolrun.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +31,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The sanitizer build draws a frame of the world in about half a second: its runs of a game get
+// more time.
+constexpr int kRunSeconds = kSanitized ? 900 : 120;
 
 // A run folder as make run makes it: the pack, an empty PROFILES/ and a SCRIPT/ for the
 // compiled scripts.
@@ -38,12 +57,13 @@ protected:
     fs::create_directories(dir.File("PROFILES"));
     fs::create_directories(dir.File("SCRIPT/build"));
   }
-  int Run(const std::string& input) {
+  int Run(const std::string& input, const std::vector<std::string>& arguments = {}) {
     dir.WriteFile("input.txt", input);
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:10",
                                           "MOK_REGISTRY=" + dir.File("registry.reg"),
                                           "MOK_INPUT=" + dir.File("input.txt")};
-    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env), 120);
+    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), arguments, env),
+                                      kRunSeconds);
   }
   // The lines of mok.log that report a missing file, with the file as the run folder names it.
   std::vector<std::string> MissingFiles() const {
@@ -143,6 +163,166 @@ TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTh
   EXPECT_NE(log.find("init completed\n", second), std::string::npos);
   EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
   ExpectPicture("vistral01.tga", "videomenu-800x600.png");
+}
+
+// "Single player" lists the pack's maps; the first loads skirmish1 from the pack with its
+// navigation file (none is made again: the run folder, where a new one would be written, stays
+// without it) and the game starts on the map with the desktop around it.
+TEST_F(ContentRun, SinglePlayerStartsSkirmish1FromThePackWithItsNavigationFile) {
+  fs::create_directories(dir.File("SCRIPT/maps"));
+  // At 1024 x 768 the menus stand at (312, 204): "Single player" is the main menu's first button,
+  // skirmish1 the first of the map list.
+  const char* const input = "at 3000 mouse move 512 344\nat 3100 mouse down left\nat 3200 mouse up left\n"
+                            "at 3600 mouse move 512 324\nat 3700 mouse down left\nat 3800 mouse up left\n"
+                            "at 9000 key down F12\nat 9100 key up F12\nat 9500 close\n";
+  EXPECT_EQ(Run(input), 0);
+  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  EXPECT_FALSE(dir.Exists("SCRIPT/maps/skirmish1.nav")) << "the navigation file was made again";
+  const std::string log = dir.ReadFile("mok.log");
+  EXPECT_EQ(log.find("skirmish1.nav"), std::string::npos) << "the pack's navigation file was read as it stands";
+  ExpectPicture("vistral01.tga", "skirmish1-1024x768.png");
+}
+
+// The menus' clicks that start skirmish1 at 1024 x 768, and the end of a game: the paper's button
+// back to the menu, then "Exit" of the main menu, which ends the program by itself.
+constexpr const char* kStartSkirmish1 = "at 3000 mouse move 512 344\nat 3100 mouse down left\nat 3200 mouse up left\n"
+                                        "at 3600 mouse move 512 324\nat 3700 mouse down left\nat 3800 mouse up left\n";
+constexpr const char* kBackAndExit = "at 9000 key down F12\nat 9100 key up F12\n"
+                                     "at 9500 mouse move 512 424\nat 9600 mouse down left\nat 9700 mouse up left\n"
+                                     "at 11000 key down F12\nat 11100 key up F12\n"
+                                     "at 11500 mouse move 512 464\nat 11600 mouse down left\nat 11700 mouse up left\n";
+// Shift+U in cheat mode (-T) on the building under the cursor: a blow of 1,000 hit points, more
+// than a town hall has.
+constexpr const char* kCheatBlow = "at 6000 key down shift\nat 6100 key down U\nat 6200 key up U\n"
+                                   "at 6300 key up shift\n";
+
+// The computer player's hall falls: the victory paper, then the main menu with the map gone.
+TEST_F(ContentRun, TheComputerPlayersHallFallingShowsTheVictoryPaperAndLeadsBackToTheMenu) {
+  // Shift+O uncovers the map, a click on the minimap brings the view to the computer's town.
+  const std::string input = std::string(kStartSkirmish1) +
+                            "at 4500 key down shift\nat 4600 key down O\nat 4700 key up O\nat 4800 key up shift\n"
+                            "at 5000 mouse move 155 683\nat 5100 mouse down left\nat 5200 mouse up left\n"
+                            "at 5300 mouse move 700 510\n" +
+                            kCheatBlow + kBackAndExit;
+  EXPECT_EQ(Run(input, {"-T"}), 0);
+  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectPicture("vistral01.tga", "victory-1024x768.png");
+  ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
+}
+
+// The console player's own hall falls: the defeat paper, then the main menu with the map gone.
+TEST_F(ContentRun, TheOwnHallFallingShowsTheDefeatPaperAndLeadsBackToTheMenu) {
+  const std::string input = std::string(kStartSkirmish1) + "at 5300 mouse move 318 250\n" + kCheatBlow + kBackAndExit;
+  EXPECT_EQ(Run(input, {"-T"}), 0);
+  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectPicture("vistral01.tga", "defeat-1024x768.png");
+  ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
+}
+
+// The map as mokmap draws it from the built content, against the checked-in picture.
+TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
+  // mokmap finds the content in the current directory, the built tree.
+  const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
+      dir, "cd '" + std::string(MOK_CONTENT_TREE) + "' && '" + MOK_MOKMAP_PATH + "' render SCRIPT/maps/skirmish1 '" +
+               dir.File("skirmish1.png") + "' --zoom 10");
+  ASSERT_EQ(run.code, 0) << run.errors;
+  const fixtures::RgbaPicture shot = fixtures::ReadPngFile(dir.File("skirmish1.png"));
+  const std::string golden = std::string(MOK_CONTENT_PICTURES) + "/skirmish1-map.png";
+  if (const char* update = std::getenv("MOK_UPDATE_PICTURES"); update != nullptr && *update == '1') {
+    ASSERT_TRUE(fixtures::WritePngFile(golden, shot));
+    return;
+  }
+  const fixtures::RgbaPicture expected = fixtures::ReadPngFile(golden);
+  ASSERT_EQ(expected.width, shot.width);
+  ASSERT_EQ(expected.height, shot.height);
+  EXPECT_TRUE(expected.rgba == shot.rgba) << "the render differs from " << golden;
+}
+
+// The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run
+// folder at 800 x 600 on the stepped clock with check-point files in the run folder. The input
+// opens the map from the menu (at 800 x 600 the menus stand at (200, 120)), raises the game
+// speed three times with the desktop's "+" to its fastest, a step every 5 ms, and closes when the
+// given number of steps has run. The sanitizer build does not run it: a step with its frames costs
+// it about a second, and the 3,000 steps of three runs would take hours there.
+class SkirmishMatch : public testing::Test {
+protected:
+  static constexpr int32_t kSteps = 15000;
+  static constexpr int32_t kOtherSteps = 3000;
+
+  // The check-point files of one run, joined in their order.
+  std::string Play(const std::string& name, uint32_t seed, int32_t steps) {
+    const std::string folder = dir.File(name);
+    fs::create_directories(folder + "/PROFILES");
+    fs::create_directories(folder + "/SCRIPT/build");
+    fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
+    std::ofstream(folder + "/mok.cfg") << "UseSound=no\nResolution=0\n";
+    // The speed keys come after the map's start; then a step every 5 ms, with room to spare.
+    const int32_t close = 6600 + 5 * steps + 2000;
+    std::ofstream(folder + "/input.txt")
+        << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+           "at 3600 mouse move 400 290\nat 3700 mouse down left\nat 3800 mouse up left\n"
+           "at 6000 key down 0x6B\nat 6100 key up 0x6B\nat 6200 key down 0x6B\nat 6300 key up 0x6B\n"
+           "at 6400 key down 0x6B\nat 6500 key up 0x6B\n"
+        << "at " << close << " close\n";
+    const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
+                                          "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
+                                          "MOK_INPUT=" + folder + "/input.txt"};
+    const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env), 1200);
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_FALSE(fs::exists(folder + "/SCRIPT/scripterr.log")) << name;
+    std::string stream;
+    for (int32_t n = 0;; ++n) {
+      char file[32];
+      std::snprintf(file, sizeof file, "/syncpoints%03d", static_cast<int>(n));
+      if (!fs::exists(folder + file))
+        break;
+      std::ifstream in(folder + file, std::ios::binary);
+      stream.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return stream;
+  }
+
+  fixtures::TempDirectory dir;
+};
+
+TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOthers) {
+  if (kSanitized)
+    GTEST_SKIP() << "the match's 15,000 steps run in the release build; here a step costs about a second";
+  const std::string first = Play("first", 1, kSteps);
+  const std::string second = Play("second", 1, kSteps);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second) << "the two runs from seed 1 differ";
+
+  // The run's own record: every game step records the calendar once (the step's first point),
+  // the units their steps ("units": walking, fighting, working) and the creation queue the
+  // soldiers the towns trained.
+  const uint8_t game = fixtures::SourceKey("Kelmarod\\game");
+  const uint8_t units = fixtures::SourceKey("units");
+  const uint8_t creations = fixtures::SourceKey("SGO/netobjectcreationspeci.cpp");
+  int64_t steps = 0, unitRecords = 0, creationRecords = 0;
+  std::set<std::string> names;
+  fixtures::ForEachSyncEntry(first, [&](const fixtures::SyncEntry& e) {
+    if (e.isName) {
+      names.insert(e.name);
+      return;
+    }
+    const uint8_t key = static_cast<uint8_t>(e.tag >> 5);
+    steps += key == game && e.line == 1757 ? 1 : 0;
+    unitRecords += key == units ? 1 : 0;
+    creationRecords += key == creations ? 1 : 0;
+  });
+  EXPECT_GE(steps, kSteps);
+  EXPECT_GT(unitRecords, 0);
+  EXPECT_GT(creationRecords, 0);
+  for (const char* name : {"units", "SGO/netobjectcreationspeci.cpp"})
+    EXPECT_EQ(names.count(name), 1u) << name;
+
+  // Another seed: other check points from the start on.
+  const std::string other = Play("other", 2, kOtherSteps);
+  const size_t common = std::min(other.size(), first.size());
+  ASSERT_GT(common, 0u);
+  EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "seed 2 gave the check points of seed 1";
 }
 
 // The menu paper's rectangle at 1024 x 768.

@@ -430,6 +430,7 @@ TEST(MokmapTest, ABuiltMapHoldsItsDescriptionAndItsNavigationFileAndBuildsToTheS
   EXPECT_EQ(objects.Players()[2].Penize, 700u);
   EXPECT_EQ(objects.Towns()[1].hall, 1u);
   EXPECT_EQ(objects.Towns()[1].owner, 1u);
+  EXPECT_EQ(objects.Towns()[1].ixUsedlost, 1u) << "a settlement unless the description says otherwise";
   EXPECT_EQ(objects.Soldier(1).owner, 2u);
   EXPECT_EQ(objects.Building(1).x, 4);
   EXPECT_EQ(mapfile::TerrainTypeOfCode(terrain.Cell(3, 25).TerrainCode()), 13);
@@ -469,6 +470,7 @@ TEST(MokmapTest, ABadDescriptionFailsOnItsLineWithoutAMap) {
            Case{replaced(4, "legend gg 6"), "d.txt:4: a legend names one character"},
            Case{replaced(5, "player Karel 1 robot 1500"), "d.txt:5: control \"robot\""},
            Case{replaced(7, "town Ves 1 3"), "d.txt:7: the owner \"3\" is not a number from 1 to 2"},
+           Case{replaced(7, "town Ves 1 1 4"), "d.txt:7: the level \"4\" is not a number from 1 to 3"},
            Case{replaced(8, "building 12 2 4 18 hall"), "d.txt:8: the town \"2\""},
            Case{replaced(9, "soldier 3 2 4 18"), "d.txt:9: cell 4, 18 already holds line 8's anchor"},
            Case{replaced(10, "thing 50 12 30 100"), "d.txt:10: only a deposit"},

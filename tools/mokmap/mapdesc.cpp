@@ -221,8 +221,9 @@ private:
     if (key == "town") {
       Town t;
       t.line = s.line;
-      if (!Need(s, 4) || !Name(s, 1, t.name) || !Number(s, 2, 1, 1000, "the race", t.race) ||
-          !Number(s, 3, 1, static_cast<int32_t>(d.players.size()), "the owner", t.owner))
+      if (!Need(s, 4, 5) || !Name(s, 1, t.name) || !Number(s, 2, 1, 1000, "the race", t.race) ||
+          !Number(s, 3, 1, static_cast<int32_t>(d.players.size()), "the owner", t.owner) ||
+          (s.words.size() == 5 && !Number(s, 4, 1, 3, "the level", t.level)))
         return false;
       if (d.towns.size() >= kMaxTowns)
         return Failed(s.line, "more than " + std::to_string(kMaxTowns) + " towns");
@@ -314,7 +315,8 @@ std::string ObjectFile(const Description& d) {
   out.U32(static_cast<uint32_t>(d.towns.size())).U32(mapfile::kSavedTownSize);
   for (const Town& t : d.towns) {
     out.U8(1).Name(t.name).U32(static_cast<uint32_t>(t.race)).U32(static_cast<uint32_t>(t.owner));
-    out.U32(static_cast<uint32_t>(t.hall)).U32(0).U32(0).U32(0);
+    // No people yet, their trust at its middle, the town's level.
+    out.U32(static_cast<uint32_t>(t.hall)).U32(0).U32(50).U32(static_cast<uint32_t>(t.level));
   }
   out.U32(static_cast<uint32_t>(d.buildings.size())).U32(mapfile::kSavedBuildingSize);
   for (const Building& b : d.buildings)

@@ -8,7 +8,8 @@
 //   legend C TYPE                 the terrain character C stands for terrain type TYPE (1 to 15)
 //   player NAME RACE human|computer MONEY
 //                                 the next player (1, 2, ...); NAME may be a language key
-//   town NAME RACE OWNER          the next town (1, 2, ...) of player OWNER
+//   town NAME RACE OWNER [LEVEL]  the next town (1, 2, ...) of player OWNER: a settlement (level
+//                                 1, the default), a village (2) or a town (3)
 //   building TYPE TOWN X Y [hall] a building of type TYPE of town TOWN anchored at cell X, Y;
 //                                 "hall" makes it the town's hall
 //   soldier TYPE OWNER X Y        a soldier of person type TYPE of player OWNER
@@ -41,7 +42,8 @@ struct Town {
   std::string name;
   int32_t race = 0;
   int32_t owner = 0;
-  int32_t hall = 0; // the 1-based ordinal of its hall among the buildings, 0 for none
+  int32_t level = 1; // 1 settlement, 2 village, 3 town: the buildings it may have
+  int32_t hall = 0;  // the 1-based ordinal of its hall among the buildings, 0 for none
 };
 
 struct Building {

@@ -103,7 +103,7 @@ const char* const kMokmapUsage =
     "  in the current directory, the game folder, in which MAP must lie; so does build, which\n"
     "  makes the description's units from the game rules there and writes OUT into that folder.\n"
     "  A description holds one statement a line (docs/tools.md): size W H, view X Y,\n"
-    "  legend C TYPE, player NAME RACE human|computer MONEY, town NAME RACE OWNER,\n"
+    "  legend C TYPE, player NAME RACE human|computer MONEY, town NAME RACE OWNER [LEVEL],\n"
     "  building TYPE TOWN X Y [hall], soldier TYPE OWNER X Y, thing ID X Y [AMOUNT], and\n"
     "  terrain followed by H rows of W characters\n"
     "examples:\n"
