@@ -2,6 +2,7 @@
 // gives the same check points and the same saved game in two processes, another seed another
 // game, and in every run the players build on their own requests, produce units and attack each
 // other.
+#include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 
@@ -20,17 +21,7 @@ namespace {
 using fixtures::TempDirectory;
 using fixtures::ToolRun;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using fixtures::kSanitized;
 
 // The sanitizer build runs a shorter match, 8,000 steps of the 20,000: three whole runs there
 // would take minutes of the suite.

@@ -5,6 +5,7 @@
 // In a real window on a virtual X display the menu shows the same pixels, and a click sent
 // through the X server on "Exit" ends the program. MOK_UPDATE_PICTURES=1 writes the pictures
 // anew after a change of the content.
+#include "fixtures/sanitizer.h"
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
 #include "fixtures/synccapture.h"
@@ -32,17 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using fixtures::kSanitized;
 
 // The sanitizer build draws a frame of the world in about half a second: its runs of a game get
 // more time.
@@ -82,6 +73,10 @@ protected:
   void ExpectPicture(const std::string& tga, const std::string& name) const {
     const fixtures::RgbaPicture shot = fixtures::ReadTga32File(dir.File(tga));
     ASSERT_FALSE(shot.rgba.empty()) << tga;
+    ExpectCheckedInPicture(shot, name);
+  }
+  // The picture against the checked-in one of the name (or written there when asked).
+  static void ExpectCheckedInPicture(const fixtures::RgbaPicture& shot, const std::string& name) {
     const std::string golden = std::string(MOK_CONTENT_PICTURES) + "/" + name;
     if (const char* update = std::getenv("MOK_UPDATE_PICTURES"); update != nullptr && *update == '1') {
       ASSERT_TRUE(fixtures::WritePngFile(golden, shot));
@@ -227,15 +222,8 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
                dir.File("skirmish1.png") + "' --zoom 10");
   ASSERT_EQ(run.code, 0) << run.errors;
   const fixtures::RgbaPicture shot = fixtures::ReadPngFile(dir.File("skirmish1.png"));
-  const std::string golden = std::string(MOK_CONTENT_PICTURES) + "/skirmish1-map.png";
-  if (const char* update = std::getenv("MOK_UPDATE_PICTURES"); update != nullptr && *update == '1') {
-    ASSERT_TRUE(fixtures::WritePngFile(golden, shot));
-    return;
-  }
-  const fixtures::RgbaPicture expected = fixtures::ReadPngFile(golden);
-  ASSERT_EQ(expected.width, shot.width);
-  ASSERT_EQ(expected.height, shot.height);
-  EXPECT_TRUE(expected.rgba == shot.rgba) << "the render differs from " << golden;
+  ASSERT_FALSE(shot.rgba.empty());
+  ExpectCheckedInPicture(shot, "skirmish1-map.png");
 }
 
 // The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run

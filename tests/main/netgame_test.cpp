@@ -1,6 +1,7 @@
 // Whole network games on one machine: headless mok processes host and join over 127.0.0.1,
 // directly or through a relay, and play one game in lock step; their check-point files must be
 // equal byte for byte.
+#include "fixtures/sanitizer.h"
 #include "fixtures/netgame.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ namespace {
 using fixtures::NetGame;
 using fixtures::NetGameSetup;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using fixtures::kSanitized;
 
 NetGameSetup GameOf(int computers, int32_t ticks, int32_t sanitizedTicks) {
   NetGameSetup setup;

@@ -33,19 +33,6 @@ int LineFailure(const std::string& file, int32_t line, const std::string& reason
   return ToolFailure("mokmap", file + ":" + std::to_string(line), reason);
 }
 
-// Writes a whole file of the game folder; false when it cannot be written.
-bool WriteGameFile(const std::string& name, const std::string& bytes) {
-  FILE* file = platform::OpenFile(StartDirectory, name, "wb");
-  if (file == nullptr)
-    return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    platform::AbandonFile(file);
-    std::fclose(file);
-    return false;
-  }
-  return std::fclose(file) == 0;
-}
-
 void RemoveGameFiles(const std::vector<std::string>& names) {
   for (const std::string& name : names)
     if (platform::FileExistsOnDisk(StartDirectory, name))
@@ -157,8 +144,8 @@ int RunBuild(const std::vector<std::string>& arguments) {
     return LineFailure(descriptionName, error.line, error.reason);
 
   // The description's records into the world, through a draft of the map that the loader reads.
-  if (!WriteGameFile(drafts[0], mapdesc::TerrainFile(*description)) ||
-      !WriteGameFile(drafts[1], mapdesc::ObjectFile(*description))) {
+  if (!WriteWholeFile(StartDirectory, drafts[0], mapdesc::TerrainFile(*description)) ||
+      !WriteWholeFile(StartDirectory, drafts[1], mapdesc::ObjectFile(*description))) {
     RemoveGameFiles({drafts[0], drafts[1]});
     return ToolFailure("mokmap", arguments[1], "its draft cannot be written beside it");
   }

@@ -140,18 +140,11 @@ bool WritePicture(const std::string& path, const Picture& picture) {
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(png, size, 0, picture.rgb.data(), 0, nullptr))
     return false;
-  std::vector<uint8_t> bytes(size);
+  std::string bytes(size, '\0');
   if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, picture.rgb.data(), 0, nullptr))
     return false;
-  FILE* file = platform::OpenFile("/", path, "wb");
-  if (file == nullptr)
-    return false;
-  if (std::fwrite(bytes.data(), 1, size, file) != size) {
-    platform::AbandonFile(file);
-    std::fclose(file);
-    return false;
-  }
-  return std::fclose(file) == 0;
+  bytes.resize(size);
+  return WriteWholeFile("/", path, bytes);
 }
 
 } // namespace

@@ -304,15 +304,7 @@ bool WriteBmp(const std::string& name, const Image& image) {
     }
     out.append(rowBytes - static_cast<uint32_t>(image.width) * 3, '\0');
   }
-  FILE* file = platform::OpenFile(StartDirectory, name, "wb");
-  if (file == nullptr)
-    return false;
-  if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) {
-    platform::AbandonFile(file);
-    std::fclose(file);
-    return false;
-  }
-  return std::fclose(file) == 0;
+  return WriteWholeFile(StartDirectory, name, out);
 }
 
 // The first bytes of a file, to tell its kind.

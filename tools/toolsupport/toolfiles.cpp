@@ -54,6 +54,18 @@ bool ReadWholeDiskFile(const std::string& path, std::string& out) {
   return ok;
 }
 
+bool WriteWholeFile(const std::string& root, const std::string& name, const std::string& bytes) {
+  FILE* file = platform::OpenFile(root, name, "wb");
+  if (file == nullptr)
+    return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    platform::AbandonFile(file);
+    std::fclose(file);
+    return false;
+  }
+  return std::fclose(file) == 0;
+}
+
 // ---- the private log ----
 
 PrivateLog::PrivateLog() {

@@ -29,6 +29,9 @@ void UseUserPaths();
 
 // The whole file at the absolute path; false when it cannot be opened or read.
 bool ReadWholeDiskFile(const std::string& path, std::string& out);
+// Writes the bytes as the whole file of the root (the file layer's name rules), which replaces
+// the old file only when every byte went out; false when it cannot be created or written.
+bool WriteWholeFile(const std::string& root, const std::string& name, const std::string& bytes);
 
 // The engine's log files (mok.log and the rest) in a private folder, removed at the end, whose
 // last line tells why a load failed.
