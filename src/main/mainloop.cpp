@@ -326,23 +326,34 @@ void RunIdlePass() {
   gLastChar = 0;
 }
 
-int32_t RunMainLoop() {
+void BeginMainLoop() {
   gLoopTimes.lastFrame = GetTimeMs();
   gLoopTimes.lastSecondPass = platform::PreciseMs();
   gDisplay.IndependentCursorEnabled = true;
+}
+
+bool RunMainLoopTurn(int32_t* exitCode) {
   platform::Msg message;
-  for (;;) {
-    if (!platform::PeekMessage(&message, platform::PM_NOREMOVE)) {
-      RunIdlePass();
-      continue;
-    }
-    if (platform::GetMessage(&message) == 0)
-      break;
-    platform::TranslateMessage(&message);
-    platform::DispatchMessage(&message);
+  if (!platform::PeekMessage(&message, platform::PM_NOREMOVE)) {
+    RunIdlePass();
+    return false;
   }
-  gDisplay.IndependentCursorEnabled = false;
-  return static_cast<int32_t>(message.wParam);
+  if (platform::GetMessage(&message) == 0) {
+    gDisplay.IndependentCursorEnabled = false;
+    *exitCode = static_cast<int32_t>(message.wParam);
+    return true;
+  }
+  platform::TranslateMessage(&message);
+  platform::DispatchMessage(&message);
+  return false;
+}
+
+int32_t RunMainLoop() {
+  BeginMainLoop();
+  int32_t exitCode = 0;
+  while (!RunMainLoopTurn(&exitCode)) {
+  }
+  return exitCode;
 }
 
 int32_t RunShutdown(int32_t exitCode) {

@@ -10,6 +10,13 @@
 // is set for exactly that time.
 int32_t RunMainLoop();
 
+// The loop in its steps: BeginMainLoop sets the loop's clocks and the display's own cursor;
+// each turn takes the next waiting message or, when none waits, runs one idle pass. A turn
+// answers true when it took the quit message, with the quit code in *exitCode and the display's
+// own cursor off again.
+void BeginMainLoop();
+bool RunMainLoopTurn(int32_t* exitCode);
+
 // One idle pass. The loop calls it whenever no message waits.
 void RunIdlePass();
 

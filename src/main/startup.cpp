@@ -210,7 +210,7 @@ void InstallProgramServices() {
   SetDisplayServices(services);
 }
 
-int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
+std::optional<int> StartUp(void* instance, char* commandLine, int32_t showCommand) {
   // Headless runs may ask for the stepped clock; it must be in place before the first reading.
   if (!platform::WantSdlVideo())
     platform::InstallClockFromEnvironment();
@@ -277,5 +277,11 @@ int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
   CreateViewScrollTimers();
   CreateLightFadeTimer();
   RunStartScript();
+  return std::nullopt;
+}
+
+int WinMain(void* instance, void*, char* commandLine, int32_t showCommand) {
+  if (const std::optional<int> early = StartUp(instance, commandLine, showCommand))
+    return *early;
   return RunShutdown(RunMainLoop());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The program's entry: the command line as Windows would hand it over (the arguments joined by
@@ -13,6 +14,10 @@
 // -A tool, -R, a main window that cannot be made, a quit during the intro). A missing mok.dat or
 // SCRIPT/index.scr ends the process through FatalError.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int32_t showCommand);
+
+// The entry's start-up, up to and with main of the start script: nothing when the main loop is
+// to run next, else the early end's exit code. WinMain is this, the main loop and the shutdown.
+std::optional<int> StartUp(void* instance, char* commandLine, int32_t showCommand);
 
 // What the program's parts ask of the start-up before the window exists: the emergency save
 // through the saved-game writer, the framework natives' bodies, the GUI's hooks with the

@@ -196,8 +196,8 @@ TEST_F(ContentRun, TheComputerPlayersHallFallingShowsTheVictoryPaperAndLeadsBack
   // Shift+O uncovers the map, a click on the minimap brings the view to the computer's town.
   const std::string input = std::string(kStartSkirmish1) +
                             "at 4500 key down shift\nat 4600 key down O\nat 4700 key up O\nat 4800 key up shift\n"
-                            "at 5000 mouse move 155 683\nat 5100 mouse down left\nat 5200 mouse up left\n"
-                            "at 5300 mouse move 700 510\n" +
+                            "at 5000 mouse move 155 600\nat 5100 mouse down left\nat 5200 mouse up left\n"
+                            "at 5300 mouse move 704 250\n" +
                             kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
   EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
@@ -230,12 +230,12 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
 // folder at 800 x 600 on the stepped clock with check-point files in the run folder. The input
 // opens the map from the menu (at 800 x 600 the menus stand at (200, 120)), raises the game
 // speed three times with the desktop's "+" to its fastest, a step every 5 ms, and closes when the
-// given number of steps has run. The sanitizer build does not run it: a step with its frames costs
-// it about a second, and the 3,000 steps of three runs would take hours there.
+// given number of steps has run: 15,000 (ten minutes of play at the normal speed), 3,000 in the
+// sanitizer build.
 class SkirmishMatch : public testing::Test {
 protected:
-  static constexpr int32_t kSteps = 15000;
-  static constexpr int32_t kOtherSteps = 3000;
+  static constexpr int32_t kSteps = kSanitized ? 3000 : 15000;
+  static constexpr int32_t kOtherSteps = kSanitized ? 1000 : 3000;
 
   // The check-point files of one run, joined in their order.
   std::string Play(const std::string& name, uint32_t seed, int32_t steps) {
@@ -274,21 +274,19 @@ protected:
 };
 
 TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOthers) {
-  if (kSanitized)
-    GTEST_SKIP() << "the match's 15,000 steps run in the release build; here a step costs about a second";
   const std::string first = Play("first", 1, kSteps);
   const std::string second = Play("second", 1, kSteps);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.size(), second.size());
   EXPECT_TRUE(first == second) << "the two runs from seed 1 differ";
 
-  // The run's own record: every game step records the calendar once (the step's first point),
-  // the units their steps ("units": walking, fighting, working) and the creation queue the
-  // soldiers the towns trained.
+  // The run's own record: every game step records the calendar once (the step's first point);
+  // the units record their steps under "units", a step into the next cell of a walk at line 9328
+  // and a worker's job at 5270; the creation queue records the units the towns made.
   const uint8_t game = fixtures::SourceKey("Kelmarod\\game");
   const uint8_t units = fixtures::SourceKey("units");
   const uint8_t creations = fixtures::SourceKey("SGO/netobjectcreationspeci.cpp");
-  int64_t steps = 0, unitRecords = 0, creationRecords = 0;
+  int64_t steps = 0, walks = 0, jobs = 0, creationRecords = 0;
   std::set<std::string> names;
   fixtures::ForEachSyncEntry(first, [&](const fixtures::SyncEntry& e) {
     if (e.isName) {
@@ -297,12 +295,14 @@ TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOth
     }
     const uint8_t key = static_cast<uint8_t>(e.tag >> 5);
     steps += key == game && e.line == 1757 ? 1 : 0;
-    unitRecords += key == units ? 1 : 0;
+    walks += key == units && e.line == 9328 ? 1 : 0;
+    jobs += key == units && e.line == 5270 ? 1 : 0;
     creationRecords += key == creations ? 1 : 0;
   });
   EXPECT_GE(steps, kSteps);
-  EXPECT_GT(unitRecords, 0);
-  EXPECT_GT(creationRecords, 0);
+  EXPECT_GT(walks, 0) << "no unit walked";
+  EXPECT_GT(jobs, 0) << "no worker worked";
+  EXPECT_GT(creationRecords, 0) << "no unit was created";
   for (const char* name : {"units", "SGO/netobjectcreationspeci.cpp"})
     EXPECT_EQ(names.count(name), 1u) << name;
 

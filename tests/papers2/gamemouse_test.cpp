@@ -141,6 +141,11 @@ TEST_F(GameMouseTest, ClicksAndDragsSelectWithTheKeysHeldAtThePress) {
   const std::vector<int32_t> first = Rect(1), second = Rect(2);
   PressRelease({first[0] - 5, first[1] - 5}, {second[2] + 5, second[3] + 5}, MK_CONTROL);
   EXPECT_EQ(Selection(), "");
+  // A rectangle let go over one of the soldiers it took keeps them all.
+  PressRelease({first[0] - 5, first[1] - 5}, Centre(2));
+  EXPECT_EQ(Selection(), "2,1");
+  LeftClick(Centre(1), MK_CONTROL);
+  LeftClick(Centre(2), MK_CONTROL);
 
   // Another player's soldier is selected to be looked at, unless its player's type keeps it out.
   LeftClick(Centre(3));

@@ -374,7 +374,13 @@ void HandleClick(cGame& game, cUnit* hovered) {
   } else if (!(gMouseButtons & kLeft) && ovl.CommandMode == kCmdDrag && gBook.buttonUnderMouse == 0) {
     ovl.CommandMode = kCmdNone;
     ReplaceNonArrow(chosen, &gCursorArrow);
+    // A rectangle's release takes the click, as the drag's frames do: let go over a soldier, it
+    // keeps what it selected, not that soldier alone. A cell click leaves an unconsumed click to
+    // the click selection below, which selects a building.
+    const bool rectangle = std::abs(mx - ovl.DragStart[0]) >= kDragThreshold || std::abs(my - ovl.DragStart[1]) >= kDragThreshold;
     ResolveDrag(game, hovered, kSelectLeading);
+    if (rectangle)
+      gMousePrevButtons = 0;
   }
 
   // 13. A double click on an own soldier takes every own soldier of its type on the screen; with

@@ -81,6 +81,16 @@ void NullBackend::Pump() {
     Play(script.events[next++]);
 }
 
+void NullBackend::PlayFromNow(const InputScript& more) {
+  uint32_t base = started ? PreciseMs() - startTime : 0;
+  for (size_t i = next; i < script.events.size(); ++i)
+    base = std::max(base, script.events[i].time);
+  for (InputEvent event : more.events) {
+    event.time += base;
+    script.events.push_back(std::move(event));
+  }
+}
+
 void NullBackend::Wait(uint32_t ms) {
   timespec pause{0, static_cast<long>(std::min<uint32_t>(ms, 100)) * 1000000L};
   nanosleep(&pause, nullptr);

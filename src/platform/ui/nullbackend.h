@@ -37,6 +37,10 @@ public:
   bool CursorVisible() const { return cursorVisible; }
   // Whether every scripted event has been played.
   bool ScriptDone() const { return next >= script.events.size(); }
+  // More input, played after the events still waiting: its times count from the last of them,
+  // or from now when none waits (from the first look at the queue before there was one), so a
+  // player can answer what the screen shows.
+  void PlayFromNow(const InputScript& more);
 
 private:
   void Play(const InputEvent& event);
