@@ -5,6 +5,7 @@
 // In a real window on a virtual X display the menu shows the same pixels, and a click sent
 // through the X server on "Exit" ends the program. MOK_UPDATE_PICTURES=1 writes the pictures
 // anew after a change of the content.
+#include "fixtures/contentinput.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
@@ -34,9 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using fixtures::kSanitized;
+using fixtures::kStartSkirmish1;
 
-// The sanitizer build draws a frame of the world in about half a second: its runs of a game get
-// more time.
+// The sanitizer build draws the world's frames several times slower: its runs of a game get more
+// time.
 constexpr int kRunSeconds = kSanitized ? 900 : 120;
 
 // A run folder as make run makes it: the pack, an empty PROFILES/ and a SCRIPT/ for the
@@ -165,11 +167,7 @@ TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTh
 // without it) and the game starts on the map with the desktop around it.
 TEST_F(ContentRun, SinglePlayerStartsSkirmish1FromThePackWithItsNavigationFile) {
   fs::create_directories(dir.File("SCRIPT/maps"));
-  // At 1024 x 768 the menus stand at (312, 204): "Single player" is the main menu's first button,
-  // skirmish1 the first of the map list.
-  const char* const input = "at 3000 mouse move 512 344\nat 3100 mouse down left\nat 3200 mouse up left\n"
-                            "at 3600 mouse move 512 324\nat 3700 mouse down left\nat 3800 mouse up left\n"
-                            "at 9000 key down F12\nat 9100 key up F12\nat 9500 close\n";
+  const std::string input = std::string(kStartSkirmish1) + "at 9000 key down F12\nat 9100 key up F12\nat 9500 close\n";
   EXPECT_EQ(Run(input), 0);
   EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
   EXPECT_FALSE(dir.Exists("SCRIPT/maps/skirmish1.nav")) << "the navigation file was made again";
@@ -178,10 +176,8 @@ TEST_F(ContentRun, SinglePlayerStartsSkirmish1FromThePackWithItsNavigationFile) 
   ExpectPicture("vistral01.tga", "skirmish1-1024x768.png");
 }
 
-// The menus' clicks that start skirmish1 at 1024 x 768, and the end of a game: the paper's button
-// back to the menu, then "Exit" of the main menu, which ends the program by itself.
-constexpr const char* kStartSkirmish1 = "at 3000 mouse move 512 344\nat 3100 mouse down left\nat 3200 mouse up left\n"
-                                        "at 3600 mouse move 512 324\nat 3700 mouse down left\nat 3800 mouse up left\n";
+// The end of a game at 1024 x 768: the paper's button back to the menu, then "Exit" of the main
+// menu, which ends the program by itself.
 constexpr const char* kBackAndExit = "at 9000 key down F12\nat 9100 key up F12\n"
                                      "at 9500 mouse move 512 424\nat 9600 mouse down left\nat 9700 mouse up left\n"
                                      "at 11000 key down F12\nat 11100 key up F12\n"
@@ -249,9 +245,7 @@ protected:
     std::ofstream(folder + "/input.txt")
         << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
            "at 3600 mouse move 400 290\nat 3700 mouse down left\nat 3800 mouse up left\n"
-           "at 6000 key down 0x6B\nat 6100 key up 0x6B\nat 6200 key down 0x6B\nat 6300 key up 0x6B\n"
-           "at 6400 key down 0x6B\nat 6500 key up 0x6B\n"
-        << "at " << close << " close\n";
+        << fixtures::kFastestSpeed << "at " << close << " close\n";
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};

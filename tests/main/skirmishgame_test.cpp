@@ -1,7 +1,7 @@
 // A game of skirmish1 on the built default content, played in this process through the program's
 // own start-up and main loop: the headless backend plays the input, given a part at a time as a
 // player would answer what the game shows, and the test reads the game between the loop's turns.
-#include "fixtures/sanitizer.h"
+#include "fixtures/contentinput.h"
 #include "fixtures/tempdir.h"
 
 #include "Kelmarod/game.h"
@@ -10,7 +10,6 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
-#include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worlddraw.h"
@@ -23,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -135,13 +133,6 @@ protected:
   bool quit = false;
 };
 
-// At 1024 x 768 the menus stand at (312, 204): "Single player" is the main menu's first button,
-// skirmish1 the first of the map list. Then the desktop's "+" three times: the fastest speed, so
-// that few frames are drawn for each game step.
-constexpr const char* kStartSkirmish1 = "at 3000 mouse move 512 344\nat 3100 mouse down left\nat 3200 mouse up left\n"
-                                        "at 3600 mouse move 512 324\nat 3700 mouse down left\nat 3800 mouse up left\n"
-                                        "at 6000 key down 0x6B\nat 6100 key up 0x6B\nat 6200 key down 0x6B\n"
-                                        "at 6300 key up 0x6B\nat 6400 key down 0x6B\nat 6500 key up 0x6B\n";
 // The panel's buttons at 1024 x 768: a worker's first building page, the barracks on it, and the
 // barracks' first soldier.
 constexpr const char* kBuildPage = "765 715";
@@ -154,9 +145,10 @@ constexpr int32_t kBarracks = 23, kSoldier = 63, kComputerHall = 25;
 // by one of them is built, it trains a soldier, and the soldiers sent onto the computer player's
 // hall wound it; the computer player gathers and trains meanwhile.
 TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWoundTheComputersHall) {
-  dir.WriteFile("input.txt", kStartSkirmish1);
+  // The menus' clicks into skirmish1, then the fastest speed.
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
   // -T for Shift+O, which uncovers the map, so that the computer's hall can be clicked at once.
-  Start("-T");
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
   ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
   RunFor(3000);
   cPlayer& player = *gGame.PlayerAt(1);

@@ -126,8 +126,8 @@ void ReplaceNonArrow(cCursor*& chosen, cCursor* arrow) {
 }
 
 // The selection from the drag's starting selection and the press (a cell click while the mouse
-// stayed within 3 pixels, else a rectangle).
-void ResolveDrag(cGame& game, cUnit* hovered, uint32_t extraFlags) {
+// stayed within 3 pixels, else a rectangle). True for a rectangle.
+bool ResolveDrag(cGame& game, cUnit* hovered, uint32_t extraFlags) {
   cGameOvl& ovl = game.Overlay;
   game.RecallGroup(kDragGroup);
   const auto mx = static_cast<int32_t>(gMouseX), my = static_cast<int32_t>(gMouseY);
@@ -137,9 +137,10 @@ void ResolveDrag(cGame& game, cUnit* hovered, uint32_t extraFlags) {
     const int32_t x = soldier ? -999 : gWorld.mouseCellX;
     SelectInCells(game, ovl, x, gWorld.mouseCellY, x, gWorld.mouseCellY, addOrRemove | kSelectConsumeClick | extraFlags,
                   soldier ? static_cast<int32_t>(hovered->slotIndex) : 0);
-  } else {
-    SelectInRect(game, ovl, ovl.DragStart[0], ovl.DragStart[1], mx, my, addOrRemove | extraFlags, 0);
+    return false;
   }
+  SelectInRect(game, ovl, ovl.DragStart[0], ovl.DragStart[1], mx, my, addOrRemove | extraFlags, 0);
+  return true;
 }
 
 } // namespace
@@ -377,9 +378,7 @@ void HandleClick(cGame& game, cUnit* hovered) {
     // A rectangle's release takes the click, as the drag's frames do: let go over a soldier, it
     // keeps what it selected, not that soldier alone. A cell click leaves an unconsumed click to
     // the click selection below, which selects a building.
-    const bool rectangle = std::abs(mx - ovl.DragStart[0]) >= kDragThreshold || std::abs(my - ovl.DragStart[1]) >= kDragThreshold;
-    ResolveDrag(game, hovered, kSelectLeading);
-    if (rectangle)
+    if (ResolveDrag(game, hovered, kSelectLeading))
       gMousePrevButtons = 0;
   }
 
