@@ -75,7 +75,7 @@ void CheckLoaded() {
                                                s.definition->loaded != 0));
     MOK_FUZZ_CHECK(!s.timer || s.timer->tag == i);
     MOK_FUZZ_CHECK(s.cellBlock == nullptr ||
-                   (s.cellBlock >= gWorld.mapa.shotBlocks && s.cellBlock < gWorld.mapa.shotBlocks + cMapa::kShotBlocks));
+                   (s.cellBlock >= gWorld.mapa.shotBlocks.data() && s.cellBlock < gWorld.mapa.shotBlocks.data() + cMapa::kShotBlocks));
     MOK_FUZZ_CHECK(s.attachList == nullptr);
     MOK_FUZZ_CHECK(s.flight.shot == nullptr ||
                    (s.flight.shot > table.shots && s.flight.shot < table.shots + cShots::kCapacity));

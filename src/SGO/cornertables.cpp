@@ -81,3 +81,12 @@ void TerrainCornerTables::Build() {
       std::memcpy(record.alpha + 20 * copy, block, 20);
   }
 }
+
+const TerrainCornerTables& CornerTables() {
+  static const TerrainCornerTables* const tables = [] {
+    auto* made = new TerrainCornerTables();
+    made->Build();
+    return made;
+  }();
+  return *tables;
+}

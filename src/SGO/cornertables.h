@@ -28,3 +28,7 @@ struct TerrainCornerTables {
     return cornerRank[t0 + 16 * t1 + 256 * t2 + 4096 * t3];
   }
 };
+
+// The tables every world draws with, built at the first call: they depend on nothing, and a
+// program that draws no terrain (a tool, the script runner) never pays for them.
+const TerrainCornerTables& CornerTables();

@@ -8,6 +8,7 @@
 #include "SGO/vector3.h"
 #include "ai/globalmapastardata.h"
 #include "utils/serializable.h"
+#include "utils/zeropagearray.h"
 
 #include <cstdint>
 #include <functional>
@@ -322,7 +323,8 @@ public:
   void ApplyRelationTable(const uint8_t* relationCodes);
 
   // The members, in their order.
-  MapCell cells[kMaxWidth * kMaxHeight];
+  // Untouched until a map uses them: the largest map's cells are most of the world's memory.
+  ZeroPageArray<MapCell, kMaxWidth * kMaxHeight> cells;
   std::set<uint16_t> soldierBuckets[kBuckets];
   std::set<uint16_t> buildingBuckets[kBuckets];
   uint8_t bulkRemoval = 0;
@@ -338,7 +340,7 @@ public:
   int32_t H = 0;
   uint8_t PhaseTable[kPhaseSide * kPhaseSide] = {};
   uint8_t ViewRefreshFlag = 1;
-  ShotListBlock shotBlocks[kShotBlocks];
+  ZeroPageArray<ShotListBlock, kShotBlocks> shotBlocks;
   cGlobalMapAStarData regionData{this};
   MapRandomState MapRandom;
   Vector3 CornerNormalTable[64];

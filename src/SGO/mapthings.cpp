@@ -389,7 +389,7 @@ void UpdateShotCellLink(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, 
   int32_t index = cell.shotBlock != 0 && cell.shotBlock <= cMapa::kShotBlocks ? cell.shotBlock - 1 : -1;
   if (index < 0) {
     if (emptied != nullptr) {
-      index = static_cast<int32_t>(emptied - map.shotBlocks);
+      index = static_cast<int32_t>(emptied - map.shotBlocks.data());
     } else {
       for (int32_t i = 0; i < cMapa::kShotBlocks && index < 0; ++i)
         if (map.shotBlocks[i].shots[0] == nullptr)

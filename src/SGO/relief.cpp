@@ -227,7 +227,7 @@ void cMapa::ForEachVertexBlock(int32_t margin, const std::function<void(const Ma
 
 void cMapa::AssignTerrainTransitions() {
   RuntimeSrand(5);
-  const TerrainCornerTables& tables = gWorld.cornerTables;
+  const TerrainCornerTables& tables = CornerTables();
   auto patternOf = [&](const MapCoord(&corners)[4]) {
     int t[4];
     for (int c = 0; c < 4; ++c)

@@ -37,7 +37,6 @@ SGO::SGO() {
   objekty.units[0].rememberedCellCount = 0xFFFFFF;
   for (int id : {8, 9, 10, 11, 12, 25})
     efects.definitions[id].presetWord = 1;
-  cornerTables.Build();
 }
 
 SGO::~SGO() {

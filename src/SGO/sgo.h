@@ -18,6 +18,7 @@
 #include "directx/vertexbuffer.h"
 #include "sound/soundeffects.h"
 #include "utils/refcounted.h"
+#include "utils/zeropagearray.h"
 
 #include <cstdint>
 #include <list>
@@ -273,7 +274,7 @@ public:
   std::vector<DrawnUnit> drawnBuildings;
   uint8_t terrainData[kTerrainDataBytes] = {};
   cRefPtr<VertexBuffer> vertexBuffers[4];
-  OverlayCacheRecord overlayCache[kOverlayCacheRecords];
+  ZeroPageArray<OverlayCacheRecord, kOverlayCacheRecords> overlayCache;
   // viewChanged: cleared by every change of the view; the ground-layer pass rebuilds what it
   // caches about the visible cells while it is clear, and then sets it.
   uint8_t overlayCacheFlag = 0;
@@ -296,9 +297,6 @@ public:
   // first makes an emergency save, the later ones are only logged (not saved).
   uint8_t weakSpriteModeReported = 0;
   uint8_t gameRunning = 0;
-
-  // The tables of the terrain drawing, built once.
-  TerrainCornerTables cornerTables;
 
   // What the last terrain redraw did: blocks drawn with visible terrain, those of them with
   // overlay layers, and every block drawn.

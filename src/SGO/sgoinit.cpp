@@ -95,8 +95,6 @@ void SGO::Init() {
   CreateViewTexture(rangeTexture, "PICTURES/dosah20.dds");
   CreateViewTexture(spellTexture, "PICTURES/curSpell.dds");
   animationPhase = 0;
-  // The tables depend on nothing: building them again gives the same bytes.
-  cornerTables.Build();
 
   using namespace platform;
   const bool screenVertices = gDisplay.BackBuffer.guardBandUsable;

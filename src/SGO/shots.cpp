@@ -596,7 +596,7 @@ void cShot::Serialize(SerialArchive& archive) {
   archive.SerializeDword(tintA);
   archive.SerializeDword(layer);
 
-  const ShotListBlock* blocks = gWorld.mapa.shotBlocks;
+  const ShotListBlock* blocks = gWorld.mapa.shotBlocks.data();
   int32_t blockIndex = cellBlock != nullptr ? static_cast<int32_t>(cellBlock - blocks) : -1;
   archive.SerializeDword(blockIndex);
   if (loading) {

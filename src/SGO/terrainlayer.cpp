@@ -307,8 +307,8 @@ void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow,
 
   // 2. The transition pattern.
   block.patternNumber =
-      cornerTables.cornerRank[block.types[3] * 4096 + block.types[2] * 256 + block.types[1] * 16 + block.types[0]];
-  block.pattern = cornerTables.rankPattern[block.patternNumber];
+      CornerTables().cornerRank[block.types[3] * 4096 + block.types[2] * 256 + block.types[1] * 16 + block.types[0]];
+  block.pattern = CornerTables().rankPattern[block.patternNumber];
 
   // 3-4. The block's place in the layer and its flatness.
   block.X0 = (relRow & 1) * h + 32 + w * relCol;
@@ -443,7 +443,7 @@ void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow,
       break;
     const int32_t type = block.types[corner];
     const int32_t rotation = cells[k]->transitionTurn; // A, B, C for k = 0, 1, 2
-    const TransitionAlphaMask& shape = cornerTables.alphaMasks[pattern[4 + k] & 15];
+    const TransitionAlphaMask& shape = CornerTables().alphaMasks[pattern[4 + k] & 15];
     const uint32_t(*colors)[5] = terrainTextures.largeSets[type].flag != 0 ? block.shaded : block.plain;
     if (type == 11 || type == 12)
       DrawPatternedBlock(block, block.plain, terrainTextures.tileSets[type][1 + rotation],

@@ -4,18 +4,16 @@
 // Header only: the core platform library links no codec library, its codec layers do.
 #pragma once
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "platform/libav.h"
 
 namespace platform {
 
 inline void SilenceCodecLog() {
   static const bool silenced = [] {
-    av_log_set_level(AV_LOG_QUIET);
+    libav::av_log_set_level(AV_LOG_QUIET);
     // Nothing reaches the default callback's standard error, whatever a later caller sets the
     // level to.
-    av_log_set_callback([](void*, int, const char*, va_list) {});
+    libav::av_log_set_callback([](void*, int, const char*, va_list) {});
     return true;
   }();
   (void)silenced;

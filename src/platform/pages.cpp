@@ -1,6 +1,7 @@
 #include "platform/pages.h"
 
 #include <cstdint>
+#include <new>
 #include <sys/mman.h>
 
 namespace platform {
@@ -15,6 +16,20 @@ void AdviseLargePages(void* p, size_t bytes) {
   (void)p;
   (void)bytes;
 #endif
+}
+
+void* AllocateZeroPages(size_t bytes) {
+  if (bytes == 0)
+    return nullptr;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroPages(void* p, size_t bytes) {
+  if (p != nullptr)
+    (void)::munmap(p, bytes);
 }
 
 } // namespace platform

@@ -13,4 +13,10 @@ inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 // changes where the system cannot or will not.
 void AdviseLargePages(void* p, size_t bytes);
 
+// Memory of the given size, all zero, in pages of its own that the system backs only where they
+// are first touched: a large table that a program may never use costs it no page until it does.
+// Ends the program, as operator new does (std::bad_alloc), when the system has no address space left.
+void* AllocateZeroPages(size_t bytes);
+void FreeZeroPages(void* p, size_t bytes);
+
 } // namespace platform

@@ -331,16 +331,42 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   if (platform::StackIsLow())
     return ScriptStackExhausted(context, sourceOffset, result);
   // A target without the mark (a frame variable, an array element) lives in this local only,
-  // so a nested evaluation of the same node (recursion) finds its own target.
-  cRefPtr<ScriptVariable> variable = targetVariable;
-  if (!variable) {
-    ScriptControlCode code = FindTarget(context, result, &variable);
-    if (code != kScriptNormal)
-      return code;
+  // so a nested evaluation of the same node (recursion) finds its own target. A frame variable
+  // is taken as it is: its frame holds it for the whole assignment, as it does for an operand.
+  ScriptVariable* variable = nullptr;
+  cRefPtr<ScriptVariable> held = targetVariable;
+  if (held) {
+    variable = held.Get();
+  } else {
+    if (target && (target->classes & kClassId) != 0) {
+      ScriptScriptVariable* slot = static_cast<ScriptId*>(target.Get())->SlotVariable(context);
+      if (slot != nullptr && slot->kindCode == kKindScriptVariable)
+        variable = slot;
+    }
+    if (variable == nullptr) {
+      ScriptControlCode code = FindTarget(context, result, &held);
+      if (code != kScriptNormal)
+        return code;
+      variable = held.Get();
+    }
+  }
+
+  // A frame variable holding an Integer copied into a script variable: what the full path below
+  // does (the read gives the Integer without the mark, the store and the result take it as an
+  // unmarked Integer, which clears their other fields), without the reference it would make.
+  if (value && (value->classes & kClassId) != 0 && (variable->classes & kClassScriptVariable) != 0 &&
+      !cachedValue.mark) {
+    const ScriptScriptVariable* source = static_cast<ScriptId*>(value.Get())->SlotVariable(context);
+    if (source != nullptr && source->kindCode == kKindScriptVariable && source->value.type == kValueInteger) {
+      const int32_t integer = source->value.intValue;
+      static_cast<ScriptScriptVariable*>(variable)->value.AssignInt(integer);
+      result->AssignInt(integer);
+      return kScriptNormal;
+    }
   }
 
   if (cachedValue.mark) {
-    Store(context, variable.Get(), cachedValue);
+    Store(context, variable, cachedValue);
     *result = cachedValue;
     return kScriptNormal;
   }
@@ -352,19 +378,27 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   ScriptConstant* assigned = nullptr;
   if (value && (value->classes & kClassBinaryOperation) != 0 &&
       static_cast<ScriptClasicBinaryOperation*>(value.Get())->HasIntegerOperation()) {
-    ScriptControlCode code =
-        static_cast<ScriptClasicBinaryOperation*>(value.Get())->EvaluateOperand(context, &computed);
-    if (code != kScriptNormal)
-      return code;
-    int32_t integer = 0;
-    if (computed.HandedInteger(&integer)) {
+    auto* operation = static_cast<ScriptClasicBinaryOperation*>(value.Get());
+    auto storeInteger = [&](int32_t integer) {
       if ((variable->classes & kClassScriptVariable) != 0) {
-        static_cast<ScriptScriptVariable*>(variable.Get())->value.AssignInt(integer);
+        static_cast<ScriptScriptVariable*>(variable)->value.AssignInt(integer);
       } else {
         ScriptConstant stored(integer, false);
         variable->SetValue(context, &stored);
       }
       result->AssignInt(integer);
+    };
+    // The Integer the evaluation below would hand over, read without it where it can be.
+    int32_t integer = 0;
+    if (operation->TryIntegerResult(context, &integer)) {
+      storeInteger(integer);
+      return kScriptNormal;
+    }
+    ScriptControlCode code = operation->EvaluateOperand(context, &computed);
+    if (code != kScriptNormal)
+      return code;
+    if (computed.HandedInteger(&integer)) {
+      storeInteger(integer);
       return kScriptNormal;
     }
     assigned = computed.OwnValue();
@@ -377,7 +411,7 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
     }
   }
   ResolveConstantReference(context, assigned);
-  Store(context, variable.Get(), *assigned);
+  Store(context, variable, *assigned);
   *result = *assigned;
   if (assigned->mark)
     cachedValue = *assigned;

@@ -7,6 +7,7 @@
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
+#include "scripting/statements.h"
 #include "utils/serialarchive.h"
 
 namespace {
@@ -27,7 +28,8 @@ ScriptControlCode ComputeInto(ScriptConstant* cachedValue, ScriptConstant* resul
 // The result Compute gives for two Integers, as Compute computes it (arithmetic wraps, shift
 // counts use their low five bits, >> copies the sign bit); false for the cases Compute must
 // handle itself: no operation, and the divisions it refuses.
-bool IntegerResult(ScriptIntegerOperation operation, int32_t a, int32_t b, int32_t* out) {
+[[gnu::always_inline]] inline bool IntegerResult(ScriptIntegerOperation operation, int32_t a, int32_t b,
+                                                 int32_t* out) {
   const uint32_t ua = static_cast<uint32_t>(a);
   const uint32_t ub = static_cast<uint32_t>(b);
   switch (operation) {
@@ -99,6 +101,121 @@ ScriptControlCode MissingOperand(ScriptCallContext* context, int32_t position, S
 
 } // namespace
 
+// How TryIntegerResult reads an operand, decided once from the operand's node: an Integer
+// literal (its value and mark), a frame variable (a slot-bound identifier), or an operation of
+// such operands; a parenthesised operand (a list of one expression) is read as its expression,
+// without the mark. kUnknown for an identifier not yet bound (the first evaluation binds it),
+// kNone for anything that must be evaluated.
+ScriptClasicBinaryOperation::PlainOperand ScriptClasicBinaryOperation::PlanOperand(ScriptExpression* node) {
+  PlainOperand operand;
+  for (int depth = 0; node != nullptr && depth < 64; ++depth) {
+    const uint32_t classes = node->classes;
+    if ((classes & kClassConstant) != 0) {
+      const auto* literal = static_cast<const ScriptConstant*>(node);
+      if (literal->type != kValueInteger)
+        return operand;
+      operand.kind = PlainOperand::kLiteral;
+      operand.value = literal->intValue;
+      operand.marked = depth == 0 && literal->mark != 0;
+      return operand;
+    }
+    if ((classes & kClassId) != 0) {
+      const int32_t slot = static_cast<const ScriptId*>(node)->slot;
+      if (slot == kIdUnbound)
+        operand.kind = PlainOperand::kUnknown;
+      else if (slot >= 0)
+        operand.kind = PlainOperand::kSlot, operand.value = slot;
+      return operand; // a bound object is read through the full path
+    }
+    if ((classes & kClassBinaryOperation) != 0) {
+      const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(node);
+      if (operation->HasIntegerOperation()) {
+        operand.kind = PlainOperand::kOperation;
+        operand.operation = operation;
+      }
+      return operand;
+    }
+    if ((classes & kClassExpressionList) == 0)
+      return operand;
+    const auto* list = static_cast<const ScriptExpressionList*>(node);
+    if (list->elements.size() != 1)
+      return operand;
+    node = list->elements.front().Get();
+  }
+  return operand;
+}
+
+// The operand's Integer, read as planned; false where it holds anything else now. Tests in
+// place of a switch: the kinds alternate from operand to operand, which a jump table's one
+// indirect jump predicts badly.
+[[gnu::always_inline]] inline bool ScriptClasicBinaryOperation::ReadPlain(const PlainOperand& operand,
+                                                                          ScriptCallContext* context, int32_t* out) {
+  if (operand.kind == PlainOperand::kSlot) {
+    const uint32_t index = static_cast<uint32_t>(operand.value);
+    if (context->frame == nullptr || index >= context->frameSize)
+      return false;
+    const ScriptScriptVariable* variable = context->frame[index].Get();
+    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+      return false;
+    *out = variable->value.intValue; // a read of a variable gives its value without the mark
+    return true;
+  }
+  if (operand.kind == PlainOperand::kLiteral) {
+    *out = operand.value;
+    return true;
+  }
+  return operand.kind == PlainOperand::kOperation && operand.operation->TryIntegerResult(context, out);
+}
+
+template <ScriptIntegerOperation operation>
+bool ScriptClasicBinaryOperation::RunPlan(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                          int32_t* out) {
+  // The operands are the planned nodes while the tree stands as it was planned.
+  if (self->left.Get() != self->plannedLeft || self->right.Get() != self->plannedRight) {
+    self->tryInteger = &PlanAndTry;
+    return false;
+  }
+  if (platform::StackIsLow())
+    return false;
+  int32_t a = 0, b = 0;
+  if (!ReadPlain(self->plainLeft, context, &a) || !ReadPlain(self->plainRight, context, &b))
+    return false;
+  return IntegerResult(operation, a, b, out);
+}
+
+bool ScriptClasicBinaryOperation::PlanAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                             int32_t* out) {
+  if (!self->left || !self->right)
+    return false;
+  self->plainLeft = PlanOperand(self->left.Get());
+  self->plainRight = PlanOperand(self->right.Get());
+  self->plannedLeft = self->left.Get();
+  self->plannedRight = self->right.Get();
+  using Kind = PlainOperand::Kind;
+  const Kind l = self->plainLeft.kind, r = self->plainRight.kind;
+  if (l == Kind::kUnknown || r == Kind::kUnknown)
+    return false; // planned again once the identifiers are bound
+  if (l == Kind::kNone || r == Kind::kNone || (self->plainLeft.marked && self->plainRight.marked)) {
+    self->tryInteger = &NoPlan;
+    return false;
+  }
+  using Op = ScriptIntegerOperation;
+  switch (self->integerOperation) {
+#define MOK_PLAN(name)                                                                                       \
+  case Op::name:                                                                                             \
+    self->tryInteger = &RunPlan<Op::name>;                                                                   \
+    break;
+    MOK_PLAN(kAdd) MOK_PLAN(kSub) MOK_PLAN(kMul) MOK_PLAN(kDiv) MOK_PLAN(kMod) MOK_PLAN(kShl) MOK_PLAN(kShr)
+    MOK_PLAN(kOr) MOK_PLAN(kAnd) MOK_PLAN(kBOr) MOK_PLAN(kBAnd) MOK_PLAN(kBXor) MOK_PLAN(kLE) MOK_PLAN(kLT)
+    MOK_PLAN(kEQ) MOK_PLAN(kNEQ) MOK_PLAN(kGT) MOK_PLAN(kGE)
+#undef MOK_PLAN
+  default:
+    self->tryInteger = &NoPlan;
+    return false;
+  }
+  return self->tryInteger(self, context, out);
+}
+
 bool ScriptCachedExpression::IsTrue(ScriptCallContext* context) {
   if (cachedValue.mark)
     return cachedValue.IsTrue(context);
@@ -156,6 +273,11 @@ ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* con
     return ScriptStackExhausted(context, sourceOffset, output.Result());
   if (!left || !right)
     return MissingOperand(context, sourceOffset, output.Result());
+  int32_t plain = 0;
+  if (TryIntegerResult(context, &plain)) {
+    output.Integer(plain);
+    return kScriptNormal;
+  }
   ScriptOperand leftValue;
   ScriptOperand rightValue;
   ScriptControlCode code = leftValue.Evaluate(context, left.Get());
@@ -201,6 +323,7 @@ void ScriptClasicBinaryOperation::Serialize(SerialArchive& archive) {
   ScriptExpression::Serialize(archive); // the second version byte and the ScriptObject part
   SerializeTypedRef<ScriptExpression>(archive, left, ScriptRefRule::kRequired);
   SerializeTypedRef<ScriptExpression>(archive, right, ScriptRefRule::kRequired);
+  tryInteger = &PlanAndTry;
 }
 
 ScriptClasicUnaryOperation::ScriptClasicUnaryOperation() { kindCode = kKindUnaryOperation; }

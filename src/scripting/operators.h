@@ -70,6 +70,12 @@ public:
   // (HasIntegerOperation), which do not change Evaluate.
   ScriptControlCode EvaluateOperand(ScriptCallContext* context, ScriptOperand* out);
   bool HasIntegerOperation() const { return integerOperation != ScriptIntegerOperation::kNone; }
+  // The Integer result that Evaluate would give, found without evaluating anything: true when
+  // each operand is an Integer literal, a frame variable holding an Integer or such an operation
+  // of them, the two do not both carry the constant mark, and the operation gives an Integer of
+  // them (not a refused division). Otherwise false, and Evaluate does the work: the reads have
+  // no effect, so nothing differs.
+  bool TryIntegerResult(ScriptCallContext* context, int32_t* out) const { return tryInteger(this, context, out); }
   // Writes the operation's result without the constant mark and answers true; after an error
   // it has reported, result holds Integer 0 and the answer is false. The operands are
   // resolved values; result may not be one of them.
@@ -91,6 +97,29 @@ protected:
 
 private:
   template <typename Output> ScriptControlCode EvaluateTo(ScriptCallContext* context, Output output);
+
+  // How TryIntegerResult reads the operands, planned at its first call after the identifiers
+  // among them are bound, and planned again when an operand node is replaced or the node loaded.
+  struct PlainOperand {
+    enum Kind : uint8_t { kNone, kUnknown, kLiteral, kSlot, kOperation };
+    Kind kind = kNone;
+    bool marked = false;
+    int32_t value = 0; // the literal's Integer, or the slot
+    const ScriptClasicBinaryOperation* operation = nullptr;
+  };
+  using TryInteger = bool (*)(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  static PlainOperand PlanOperand(ScriptExpression* node);
+  static bool ReadPlain(const PlainOperand& operand, ScriptCallContext* context, int32_t* out);
+  // The first call: plans, then goes on with the operation's own reader (RunPlan) or NoPlan.
+  static bool PlanAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  static bool NoPlan(const ScriptClasicBinaryOperation*, ScriptCallContext*, int32_t*) { return false; }
+  template <ScriptIntegerOperation operation>
+  static bool RunPlan(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  mutable TryInteger tryInteger = &PlanAndTry;
+  mutable PlainOperand plainLeft;
+  mutable PlainOperand plainRight;
+  mutable const ScriptExpression* plannedLeft = nullptr;
+  mutable const ScriptExpression* plannedRight = nullptr;
 };
 
 // The base of the 3 unary operators.

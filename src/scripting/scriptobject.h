@@ -70,6 +70,7 @@ enum ScriptClassBit : uint32_t {
   kClassFunctionCall = 1u << 8,
   kClassId = 1u << 9,
   kClassBinaryOperation = 1u << 10,
+  kClassExpressionList = 1u << 11,
 };
 
 // The common part of every script object: flags, source position, kind code and the name text

@@ -72,7 +72,10 @@ bool ReadFrameVariable(ScriptCallContext* context, ScriptExpression* expression,
 
 // ScriptExpressionList
 
-ScriptExpressionList::ScriptExpressionList() { kindCode = kKindExpressionList; }
+ScriptExpressionList::ScriptExpressionList() {
+  kindCode = kKindExpressionList;
+  classes |= kClassExpressionList;
+}
 
 ScriptExpressionList::ScriptExpressionList(const cRefPtr<ScriptExpression>& element)
     : ScriptExpressionList() {

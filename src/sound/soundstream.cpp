@@ -6,6 +6,7 @@
 
 #include "platform/runtimerandom.h"
 #include "sound/soundlog.h"
+#include "sound/vorbisfile.h"
 
 #include <algorithm>
 #include <climits>
@@ -307,18 +308,18 @@ SoundStreamOgg::SoundStreamOgg() {
 
 SoundStreamOgg::~SoundStreamOgg() {
   if (source)
-    ov_clear(&file);
+    vorbisfile::ov_clear(&file);
 }
 
 bool SoundStreamOgg::Open(Stream* stream) {
   if (!stream || !stream->Seek(0, 0))
     return false;
-  if (ov_open_callbacks(stream, &file, nullptr, 0, callbacks) < 0)
+  if (vorbisfile::ov_open_callbacks(stream, &file, nullptr, 0, callbacks) < 0)
     return false;
   source = stream;
-  const ogg_int64_t total = ov_pcm_total(&file, -1);
+  const ogg_int64_t total = vorbisfile::ov_pcm_total(&file, -1);
   totalFrames = static_cast<int32_t>(std::clamp<ogg_int64_t>(total, 0, INT32_MAX));
-  const vorbis_info* info = ov_info(&file, -1);
+  const vorbis_info* info = vorbisfile::ov_info(&file, -1);
   rate = info ? static_cast<int32_t>(info->rate) : 0;
   channels = info ? info->channels : 0;
   if (!PlayableRate(rate)) {
@@ -333,8 +334,8 @@ uint32_t SoundStreamOgg::Read(uint32_t count, uint8_t* destination, uint32_t& po
     return 0;
   if (position == 0) {
     time = 0.0f;
-    ov_pcm_seek(&file, 0);
-    if (const vorbis_info* info = ov_info(&file, -1)) {
+    vorbisfile::ov_pcm_seek(&file, 0);
+    if (const vorbis_info* info = vorbisfile::ov_info(&file, -1)) {
       rate = static_cast<int32_t>(info->rate);
       channels = info->channels;
     }
@@ -346,7 +347,7 @@ uint32_t SoundStreamOgg::Read(uint32_t count, uint8_t* destination, uint32_t& po
   bool restarted = false;
   while (count > 0) {
     int bitstream = 0;
-    const long n = ov_read(&file, reinterpret_cast<char*>(destination),
+    const long n = vorbisfile::ov_read(&file, reinterpret_cast<char*>(destination),
                            static_cast<int>(std::min<uint32_t>(count, INT_MAX)), 0, 2, 1, &bitstream);
     if (n > 0) {
       const uint32_t got = static_cast<uint32_t>(n);
@@ -361,7 +362,7 @@ uint32_t SoundStreamOgg::Read(uint32_t count, uint8_t* destination, uint32_t& po
         break;
       restarted = true;
       sinceRestart = 0;
-      ov_pcm_seek(&file, 0);
+      vorbisfile::ov_pcm_seek(&file, 0);
       time = 0.0f;
       position = 0;
     } else {

@@ -7,9 +7,30 @@
 #include "Kelmarod/soldier.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
 
 namespace {
+
+// The map's cells, the shot-list blocks and the overlay cache start in untouched zeroed pages, so
+// their elements' defaults must be all zero bytes; a new world's elements equal default ones.
+TEST(WorldObject, LargeTablesStartAsDefaultElements) {
+  EXPECT_TRUE((ZeroPageArray<MapCell, 1>::ZeroBytesAreDefault()));
+  EXPECT_TRUE((ZeroPageArray<ShotListBlock, 1>::ZeroBytesAreDefault()));
+  EXPECT_TRUE((ZeroPageArray<OverlayCacheRecord, 1>::ZeroBytesAreDefault()));
+  auto world = std::make_unique<SGO>();
+  const MapCell cell{};
+  for (int32_t x : {0, 255, cMapa::kMaxWidth - 1})
+    for (int32_t y : {0, 300, cMapa::kMaxHeight - 1})
+      EXPECT_EQ(std::memcmp(&world->mapa.Cell(x, y), &cell, sizeof cell), 0) << x << "," << y;
+  EXPECT_EQ(world->mapa.shotBlocks[cMapa::kShotBlocks - 1].count, 0);
+  EXPECT_EQ(world->mapa.shotBlocks[cMapa::kShotBlocks - 1].shots[0], nullptr);
+  EXPECT_EQ(world->overlayCache[SGO::kOverlayCacheRecords - 1].definition, nullptr);
+  // A world released and made again starts from default elements, whatever the last one wrote.
+  world->mapa.Cell(10, 10).terrainType = 5;
+  world = std::make_unique<SGO>();
+  EXPECT_EQ(world->mapa.Cell(10, 10).terrainType, 0);
+}
 
 TEST(WorldObject, ConstructorDefaults) {
   auto world = std::make_unique<SGO>();
@@ -43,7 +64,7 @@ TEST(WorldObject, ConstructorDefaults) {
   EXPECT_EQ(world->freeSlotCursor, 0);
   EXPECT_EQ(world->objekty.definitions[9999].unsetMark, -1.0f);
   EXPECT_EQ(world->shots.shots[7].next, &world->shots.shots[7]);
-  EXPECT_EQ(world->cornerTables.RankOf(4, 3, 2, 1), 0x1B);
+  EXPECT_EQ(CornerTables().RankOf(4, 3, 2, 1), 0x1B);
   for (const cTexture* wall : world->walls.textures)
     EXPECT_EQ(wall, nullptr);
   EXPECT_FALSE(world->renderTarget.surface) << "the world's render target is made at initialisation";

@@ -94,7 +94,7 @@ TEST_F(SgoInitTest, PreparesTheTerrainSurfaceDataTexturesAndResets) {
   EXPECT_TRUE(world->mapa.SightGrid && world->mapa.SenseGrid && world->mapa.BuildAreaGrid);
   for (const cTexture* wall : world->walls.textures)
     EXPECT_NE(wall, nullptr);
-  EXPECT_EQ(world->cornerTables.RankOf(7, 7, 2, 9), 0x85);
+  EXPECT_EQ(CornerTables().RankOf(7, 7, 2, 9), 0x85);
 
   // The terrain surface: the view plus 160 by 224 pixels, with a device of its own, in the
   // surface's own pixel format and with its restore callback.

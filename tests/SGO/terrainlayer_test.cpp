@@ -409,7 +409,7 @@ TEST_F(TerrainLayerTest, TransitionBlocksOfEveryOrientationGiveTheReferencePixel
       for (int k = 0; k < 4; ++k)
         if (b.types[k] == layers[j])
           corners |= 1u << k;
-      const TransitionAlphaMask& shape = world->cornerTables.alphaMasks[corners];
+      const TransitionAlphaMask& shape = CornerTables().alphaMasks[corners];
       const int32_t rotation = b.turn[j - 1];
       const sTerrainLargeSet& set = world->terrainTextures.largeSets[layers[j]];
       PixelState over = base;
@@ -466,7 +466,7 @@ TEST_F(TerrainLayerTest, TransitionBlocksOfEveryOrientationGiveTheReferencePixel
   // The orientations the corners gave.
   int orientations = 0;
   for (uint32_t corners : {1u, 2u, 4u, 8u})
-    orientations |= 1 << world->cornerTables.alphaMasks[corners].rotation;
+    orientations |= 1 << CornerTables().alphaMasks[corners].rotation;
   EXPECT_EQ(orientations, 15);
 }
 

@@ -74,7 +74,7 @@ AVCodecID CodecOf(const SourceFormat& f) {
 
 // A format a decoder can take: a known tag, one or two channels, a rate and a block size.
 bool Decodable(const SourceFormat& f) {
-  return CodecOf(f) != AV_CODEC_ID_NONE && avcodec_find_decoder(CodecOf(f)) != nullptr &&
+  return CodecOf(f) != AV_CODEC_ID_NONE && libav::avcodec_find_decoder(CodecOf(f)) != nullptr &&
          (f.channels == 1 || f.channels == 2) && f.samplesPerSec > 0 && f.samplesPerSec <= 200000 &&
          f.blockAlign > 0;
 }
@@ -104,10 +104,10 @@ uint32_t FramesPerBlock(const SourceFormat& f) {
 class AcmStream {
 public:
   ~AcmStream() {
-    av_parser_close(parser);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
+    libav::av_parser_close(parser);
+    libav::av_packet_free(&packet);
+    libav::av_frame_free(&frame);
+    libav::avcodec_free_context(&context);
   }
 
   SourceFormat format;
@@ -131,10 +131,10 @@ public:
   uint32_t outUsed = 0;
 
   void Reset() {
-    avcodec_flush_buffers(context);
+    libav::avcodec_flush_buffers(context);
     if (parser) {
-      av_parser_close(parser);
-      parser = av_parser_init(context->codec_id);
+      libav::av_parser_close(parser);
+      parser = libav::av_parser_init(context->codec_id);
     }
     pending.clear();
     pendingOffset = 0;
@@ -162,8 +162,8 @@ public:
   // (bytes, so any alignment will do); false for a sample format we do not take.
   bool Interleave(uint8_t* to, size_t n, size_t ch) {
     const auto fmt = static_cast<AVSampleFormat>(frame->format);
-    const bool planar = av_sample_fmt_is_planar(fmt);
-    const AVSampleFormat packed = av_get_packed_sample_fmt(fmt);
+    const bool planar = libav::av_sample_fmt_is_planar(fmt);
+    const AVSampleFormat packed = libav::av_get_packed_sample_fmt(fmt);
     if (packed != AV_SAMPLE_FMT_S16 && packed != AV_SAMPLE_FMT_S32 && packed != AV_SAMPLE_FMT_U8 &&
         packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_DBL)
       return false;
@@ -243,9 +243,9 @@ public:
       // before any decoder reads it, so the caller's bytes are only read here, never past.
       packet->data = const_cast<uint8_t*>(data);
       packet->size = size;
-      sent = avcodec_send_packet(context, packet);
+      sent = libav::avcodec_send_packet(context, packet);
     } else {
-      sent = avcodec_send_packet(context, nullptr);
+      sent = libav::avcodec_send_packet(context, nullptr);
       drained = true;
     }
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
@@ -253,9 +253,9 @@ public:
       return;
     }
     int received;
-    while ((received = avcodec_receive_frame(context, frame)) == 0) {
+    while ((received = libav::avcodec_receive_frame(context, frame)) == 0) {
       Collect();
-      av_frame_unref(frame);
+      libav::av_frame_unref(frame);
     }
     if (received != AVERROR(EAGAIN) && received != AVERROR_EOF)
       damaged = true;
@@ -316,33 +316,33 @@ uint32_t AcmStreamOpen(AcmStream** stream, const uint8_t* source, uint32_t sourc
   if (!Decodable(f) || d.formatTag != 1 || d.bitsPerSample != 16 || d.channels != f.channels ||
       d.samplesPerSec != f.samplesPerSec)
     return kAcmErrNotPossible;
-  const AVCodec* codec = avcodec_find_decoder(CodecOf(f));
+  const AVCodec* codec = libav::avcodec_find_decoder(CodecOf(f));
   auto made = std::make_unique<AcmStream>();
   made->format = f;
   made->framesPerBlock = FramesPerBlock(f);
-  made->context = avcodec_alloc_context3(codec);
-  made->packet = av_packet_alloc();
-  made->frame = av_frame_alloc();
+  made->context = libav::avcodec_alloc_context3(codec);
+  made->packet = libav::av_packet_alloc();
+  made->frame = libav::av_frame_alloc();
   if (!made->context || !made->packet || !made->frame)
     return kAcmErrNoMemory;
   AVCodecContext* c = made->context;
   c->sample_rate = static_cast<int>(f.samplesPerSec);
-  av_channel_layout_default(&c->ch_layout, f.channels);
+  libav::av_channel_layout_default(&c->ch_layout, f.channels);
   c->block_align = f.blockAlign;
   c->bits_per_coded_sample = f.bitsPerSample;
   c->bit_rate = static_cast<int64_t>(f.avgBytesPerSec) * 8;
   if (f.extraSize > 0) {
-    c->extradata = static_cast<uint8_t*>(av_mallocz(f.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    c->extradata = static_cast<uint8_t*>(libav::av_mallocz(f.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!c->extradata)
       return kAcmErrNoMemory;
     std::memcpy(c->extradata, f.extra, f.extraSize);
     c->extradata_size = f.extraSize;
   }
   made->format.extra = nullptr; // the source bytes belong to the caller
-  if (avcodec_open2(c, codec, nullptr) < 0)
+  if (libav::avcodec_open2(c, codec, nullptr) < 0)
     return kAcmErrNotPossible;
   if (f.formatTag == 0x0055)
-    made->parser = av_parser_init(AV_CODEC_ID_MP3);
+    made->parser = libav::av_parser_init(AV_CODEC_ID_MP3);
   *stream = made.release();
   return kAcmOk;
 }
@@ -432,7 +432,7 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
       s.parserInput.resize(piece + AV_INPUT_BUFFER_PADDING_SIZE);
       std::memcpy(s.parserInput.data(), src + used, piece);
       std::memset(s.parserInput.data() + piece, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-      const int n = av_parser_parse2(s.parser, s.context, &out, &outSize, s.parserInput.data(),
+      const int n = libav::av_parser_parse2(s.parser, s.context, &out, &outSize, s.parserInput.data(),
                                      static_cast<int>(piece), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (n <= 0 && outSize == 0)
         break;
@@ -444,7 +444,7 @@ uint32_t AcmStreamConvert(AcmStream* stream, AcmStreamHeader* header, uint32_t f
     if (end && used == length && s.PendingBytes() == 0) {
       uint8_t* out = nullptr;
       int outSize = 0;
-      av_parser_parse2(s.parser, s.context, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      libav::av_parser_parse2(s.parser, s.context, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (outSize > 0)
         s.Decode(out, outSize);
       s.Decode(nullptr, 0);

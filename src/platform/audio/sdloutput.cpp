@@ -2,7 +2,7 @@
 // hardware, whose audio thread pulls the mix under the device lock.
 #include "platform/audio/audiocore.h"
 
-#include <SDL.h>
+#include "platform/sdl.h"
 
 #include <string>
 
@@ -14,11 +14,11 @@ class SdlOutput : public AudioOutputSink {
 public:
   explicit SdlOutput(SDL_AudioDeviceID id) : mId(id) {}
   ~SdlOutput() override {
-    SDL_CloseAudioDevice(mId);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::SDL_CloseAudioDevice(mId);
+    sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  void Start() override { SDL_PauseAudioDevice(mId, 0); }
-  void Stop() override { SDL_PauseAudioDevice(mId, 1); }
+  void Start() override { sdl::SDL_PauseAudioDevice(mId, 0); }
+  void Stop() override { sdl::SDL_PauseAudioDevice(mId, 1); }
   bool Threaded() const override { return true; }
 
   static void Callback(void* user, Uint8* stream, int length) {
@@ -34,7 +34,7 @@ private:
 } // namespace
 
 std::unique_ptr<AudioOutputSink> OpenSdlOutput(AudioDeviceCore& core) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+  if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return nullptr;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(kOutputRate);
@@ -44,28 +44,28 @@ std::unique_ptr<AudioOutputSink> OpenSdlOutput(AudioDeviceCore& core) {
   want.callback = &SdlOutput::Callback;
   want.userdata = &core;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  const SDL_AudioDeviceID id = sdl::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   return std::make_unique<SdlOutput>(id);
 }
 
 bool EnumerateSdlDevices(AudioEnumCallback callback, void* context) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+  if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return false;
-  const std::string module = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
-  const int count = SDL_GetNumAudioDevices(0);
+  const std::string module = sdl::SDL_GetCurrentAudioDriver() ? sdl::SDL_GetCurrentAudioDriver() : "";
+  const int count = sdl::SDL_GetNumAudioDevices(0);
   for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
+    const char* name = sdl::SDL_GetAudioDeviceName(i, 0);
     if (name == nullptr)
       continue;
     const AudioGuid guid = GuidOfName(name);
     if (!callback(&guid, name, module.c_str(), context))
       break;
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return true;
 }
 

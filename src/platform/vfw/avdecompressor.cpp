@@ -284,9 +284,9 @@ class LibavDecompressor : public Decompressor {
 public:
   LibavDecompressor(AVCodecContext* context, PixelLayout output, const BitmapInfo& in)
       : mContext(context), mOutput(output) {
-    mPacket = av_packet_alloc();
-    mFrame = av_frame_alloc();
-    mNext = av_frame_alloc();
+    mPacket = platform::libav::av_packet_alloc();
+    mFrame = platform::libav::av_frame_alloc();
+    mNext = platform::libav::av_frame_alloc();
     const BitmapInfoHeader& h = in.header;
     if (h.biBitCount <= 8 && in.extraSize > 0) {
       const uint32_t count = std::min<uint32_t>(in.extraSize / 4, 256);
@@ -299,11 +299,11 @@ public:
     }
   }
   ~LibavDecompressor() override {
-    sws_freeContext(mScaler);
-    av_frame_free(&mNext);
-    av_frame_free(&mFrame);
-    av_packet_free(&mPacket);
-    avcodec_free_context(&mContext);
+    platform::libav::sws_freeContext(mScaler);
+    platform::libav::av_frame_free(&mNext);
+    platform::libav::av_frame_free(&mFrame);
+    platform::libav::av_packet_free(&mPacket);
+    platform::libav::avcodec_free_context(&mContext);
   }
   LibavDecompressor(const LibavDecompressor&) = delete;
   LibavDecompressor& operator=(const LibavDecompressor&) = delete;
@@ -313,12 +313,12 @@ public:
   int32_t DecompressBegin(const BitmapInfo&, const BitmapInfo& out) override {
     if (OutputLayout(out) != mOutput)
       return ICERR_BADFORMAT;
-    avcodec_flush_buffers(mContext);
-    av_frame_unref(mFrame);
+    platform::libav::avcodec_flush_buffers(mContext);
+    platform::libav::av_frame_unref(mFrame);
     return ICERR_OK;
   }
   int32_t DecompressEnd() override {
-    avcodec_flush_buffers(mContext);
+    platform::libav::avcodec_flush_buffers(mContext);
     return ICERR_OK;
   }
 
@@ -332,7 +332,7 @@ public:
       return ICERR_ERROR;
     // A key frame stands on its own: whatever the decoder held belongs to another run.
     if (!(flags & ICDECOMPRESS_NOTKEYFRAME))
-      avcodec_flush_buffers(mContext);
+      platform::libav::avcodec_flush_buffers(mContext);
     // Decoders read a little past the end of their input: it goes in a padded copy.
     if (mInput.size() < size + AV_INPUT_BUFFER_PADDING_SIZE)
       mInput.resize(size + AV_INPUT_BUFFER_PADDING_SIZE);
@@ -342,23 +342,23 @@ public:
     mPacket->size = static_cast<int>(size);
     mPacket->flags = (flags & ICDECOMPRESS_NOTKEYFRAME) ? 0 : AV_PKT_FLAG_KEY;
     if (mPalettePending) {
-      if (uint8_t* side = av_packet_new_side_data(mPacket, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
+      if (uint8_t* side = platform::libav::av_packet_new_side_data(mPacket, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
         std::memcpy(side, mPalette, AVPALETTE_SIZE);
         mPalettePending = false;
       }
     }
-    const int sent = avcodec_send_packet(mContext, mPacket);
-    av_packet_unref(mPacket);
+    const int sent = platform::libav::avcodec_send_packet(mContext, mPacket);
+    platform::libav::av_packet_unref(mPacket);
     if (sent < 0 && sent != AVERROR(EAGAIN))
       return ICERR_ERROR;
     for (;;) {
-      const int received = avcodec_receive_frame(mContext, mNext);
+      const int received = platform::libav::avcodec_receive_frame(mContext, mNext);
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
         break;
       if (received < 0)
         return ICERR_ERROR;
-      av_frame_unref(mFrame);
-      av_frame_move_ref(mFrame, mNext);
+      platform::libav::av_frame_unref(mFrame);
+      platform::libav::av_frame_move_ref(mFrame, mNext);
     }
     // Decoder delay gives no new picture: the last one is drawn again, if there is one.
     if ((flags & ICDECOMPRESS_PREROLL) || !mFrame->data[0])
@@ -376,8 +376,8 @@ private:
     const auto format = static_cast<AVPixelFormat>(mFrame->format);
     if (!mScaler || mScaledWidth != mFrame->width || mScaledHeight != mFrame->height ||
         mScaledFormat != format) {
-      sws_freeContext(mScaler);
-      mScaler = sws_getContext(mFrame->width, mFrame->height, format, width, rows, AvFormatOf(mOutput),
+      platform::libav::sws_freeContext(mScaler);
+      mScaler = platform::libav::sws_getContext(mFrame->width, mFrame->height, format, width, rows, AvFormatOf(mOutput),
                                SWS_POINT | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
       mScaledWidth = mFrame->width;
       mScaledHeight = mFrame->height;
@@ -393,7 +393,7 @@ private:
       mScratch.resize(static_cast<size_t>(stride) * rows);
     uint8_t* planes[4] = {bottomUp ? mScratch.data() : destination, nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    if (sws_scale(mScaler, mFrame->data, mFrame->linesize, 0, mFrame->height, planes, strides) != rows)
+    if (platform::libav::sws_scale(mScaler, mFrame->data, mFrame->linesize, 0, mFrame->height, planes, strides) != rows)
       return ICERR_ERROR;
     if (bottomUp) {
       for (int32_t r = 0; r < rows; ++r)
@@ -420,10 +420,10 @@ private:
 
 std::unique_ptr<Decompressor> MakeCodecDecompressor(AVCodecID id, uint32_t tag, const BitmapInfo& in,
                                                     PixelLayout output) {
-  const AVCodec* codec = avcodec_find_decoder(id);
+  const AVCodec* codec = platform::libav::avcodec_find_decoder(id);
   if (!codec)
     return nullptr;
-  AVCodecContext* context = avcodec_alloc_context3(codec);
+  AVCodecContext* context = platform::libav::avcodec_alloc_context3(codec);
   if (!context)
     return nullptr;
   const BitmapInfoHeader& h = in.header;
@@ -434,14 +434,14 @@ std::unique_ptr<Decompressor> MakeCodecDecompressor(AVCodecID id, uint32_t tag, 
   context->thread_count = 1;
   context->flags |= AV_CODEC_FLAG_LOW_DELAY;
   if (in.extraSize > 0) {
-    context->extradata = static_cast<uint8_t*>(av_mallocz(in.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    context->extradata = static_cast<uint8_t*>(platform::libav::av_mallocz(in.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
     if (context->extradata) {
       std::memcpy(context->extradata, in.extra, in.extraSize);
       context->extradata_size = static_cast<int>(in.extraSize);
     }
   }
-  if (avcodec_open2(context, codec, nullptr) < 0) {
-    avcodec_free_context(&context);
+  if (platform::libav::avcodec_open2(context, codec, nullptr) < 0) {
+    platform::libav::avcodec_free_context(&context);
     return nullptr;
   }
   auto decompressor = std::make_unique<LibavDecompressor>(context, output, in);

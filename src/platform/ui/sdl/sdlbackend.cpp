@@ -8,7 +8,7 @@
 #include "platform/video/clientorigin.h"
 #include "platform/video/sdl/sdlpresenter.h"
 
-#include <SDL.h>
+#include "platform/sdl.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +75,7 @@ int SdlMessageBox(const char* text, const char* caption, uint32_t style) {
   box.numbuttons = set.count;
   box.buttons = buttons;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0)
+  if (sdl::SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0)
     return WriteMessageBoxToStderr(text, caption, style);
   return pressed;
 }
@@ -113,8 +113,8 @@ SdlBackend::SdlBackend() {
 std::unique_ptr<SdlBackend> SdlBackend::Create() {
   // A drag outside the window must not capture the mouse: the program reads client
   // coordinates only, kept inside the client area.
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  sdl::SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  if (sdl::SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return nullptr;
   return std::unique_ptr<SdlBackend>(new SdlBackend());
 }
@@ -128,7 +128,7 @@ SdlBackend::~SdlBackend() {
     SetClientOriginFunction(nullptr);
     SetCursorPositionFunction(nullptr);
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl::SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlBackend::WindowCreated(Window* made) {
@@ -158,18 +158,18 @@ void SdlBackend::Open(Window* shown) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int x = fullScreen ? SDL_WINDOWPOS_UNDEFINED : shown->x;
   const int y = fullScreen ? SDL_WINDOWPOS_UNDEFINED : shown->y;
-  sdlWindow = SDL_CreateWindow(shown->title.c_str(), x, y, width, height, flags);
+  sdlWindow = sdl::SDL_CreateWindow(shown->title.c_str(), x, y, width, height, flags);
   if (sdlWindow == nullptr)
     return;
-  windowId = SDL_GetWindowID(sdlWindow);
+  windowId = sdl::SDL_GetWindowID(sdlWindow);
   const WindowIcon& icon = shown->icon;
   if (icon.width > 0 && icon.height > 0 &&
       icon.pixels.size() == static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) {
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
+    SDL_Surface* picture = sdl::SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.pixels.data()), icon.width,
                                                               icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (picture != nullptr) {
-      SDL_SetWindowIcon(sdlWindow, picture);
-      SDL_FreeSurface(picture);
+      sdl::SDL_SetWindowIcon(sdlWindow, picture);
+      sdl::SDL_FreeSurface(picture);
     }
   }
   SetProgramSdlWindow(sdlWindow);
@@ -177,11 +177,11 @@ void SdlBackend::Open(Window* shown) {
     state.originX = state.originY = 0;
   } else {
     int left = 0, top = 0;
-    SDL_GetWindowPosition(sdlWindow, &left, &top);
+    sdl::SDL_GetWindowPosition(sdlWindow, &left, &top);
     state.originX = left;
     state.originY = top;
   }
-  SDL_StartTextInput();
+  sdl::SDL_StartTextInput();
 }
 
 void SdlBackend::Close() {
@@ -192,8 +192,8 @@ void SdlBackend::Close() {
       gProgramWindowUser->WindowClosing();
     gProgramWindow = nullptr;
   }
-  SDL_StopTextInput();
-  SDL_DestroyWindow(sdlWindow);
+  sdl::SDL_StopTextInput();
+  sdl::SDL_DestroyWindow(sdlWindow);
   sdlWindow = nullptr;
   windowId = 0;
 }
@@ -209,17 +209,17 @@ void SdlBackend::WindowShown(Window* shown, int32_t command) {
     if (sdlWindow == nullptr)
       return;
     if (shown->minimized)
-      SDL_MinimizeWindow(sdlWindow);
+      sdl::SDL_MinimizeWindow(sdlWindow);
     return;
   }
   if (command == SW_HIDE)
-    SDL_HideWindow(sdlWindow);
+    sdl::SDL_HideWindow(sdlWindow);
   else if (shown->minimized)
-    SDL_MinimizeWindow(sdlWindow);
+    sdl::SDL_MinimizeWindow(sdlWindow);
   else if (command == SW_RESTORE || command == SW_SHOWNORMAL)
-    SDL_RestoreWindow(sdlWindow);
+    sdl::SDL_RestoreWindow(sdlWindow);
   else
-    SDL_ShowWindow(sdlWindow);
+    sdl::SDL_ShowWindow(sdlWindow);
 }
 
 void SdlBackend::WindowDestroyed(Window* gone) {
@@ -231,7 +231,7 @@ void SdlBackend::WindowDestroyed(Window* gone) {
 
 void SdlBackend::Pump() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (sdl::SDL_PollEvent(&event) != 0) {
     // Events of another window (a message box's) are not the program's.
     uint32_t id = 0;
     switch (event.type) {
@@ -254,12 +254,12 @@ void SdlBackend::Pump() {
   }
 }
 
-void SdlBackend::Wait(uint32_t ms) { SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)); }
+void SdlBackend::Wait(uint32_t ms) { sdl::SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)); }
 
-void SdlBackend::SystemCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void SdlBackend::SystemCursorVisible(bool visible) { sdl::SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 uint16_t SdlBackend::KeyState(uint8_t vk) {
-  const SDL_Keymod modifiers = SDL_GetModState();
+  const SDL_Keymod modifiers = sdl::SDL_GetModState();
   bool toggled = false;
   if (vk == VK_SCROLL)
     toggled = (modifiers & KMOD_SCROLL) != 0;

@@ -5,7 +5,7 @@
 #include "platform/ui/dialogfont.h"
 #include "platform/ui/sdl/sdlbackend.h"
 
-#include <SDL.h>
+#include "platform/sdl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -361,16 +361,16 @@ void DrawSession(Session& s, std::vector<uint32_t>& pixels, int32_t* width, int3
 }
 
 void Show(SDL_Window* window, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-  SDL_Surface* target = SDL_GetWindowSurface(window);
+  SDL_Surface* target = sdl::SDL_GetWindowSurface(window);
   if (!target)
     return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
+  SDL_Surface* source = sdl::SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
                                                            width * 4, SDL_PIXELFORMAT_RGB888);
   if (source) {
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
+    sdl::SDL_BlitSurface(source, nullptr, target, nullptr);
+    sdl::SDL_FreeSurface(source);
   }
-  SDL_UpdateWindowSurface(window);
+  sdl::SDL_UpdateWindowSurface(window);
 }
 
 } // namespace
@@ -384,22 +384,22 @@ void DrawDialog(Dialog& dialog, int32_t openList, int32_t focus, std::vector<uin
 }
 
 void RunDialogOnSdl(Dialog& dialog) {
-  const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-  if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const bool started = sdl::SDL_WasInit(SDL_INIT_VIDEO) == 0;
+  if (started && sdl::SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     RunDialogHeadless(dialog);
     return;
   }
   const DialogTemplate& t = dialog.Template();
   SDL_Window* window =
-      SDL_CreateWindow(t.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DialogUnitsToPixelsX(t.width),
+      sdl::SDL_CreateWindow(t.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DialogUnitsToPixelsX(t.width),
                        DialogUnitsToPixelsY(t.height), SDL_WINDOW_SHOWN);
   if (!window) {
     if (started)
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdl::SDL_QuitSubSystem(SDL_INIT_VIDEO);
     RunDialogHeadless(dialog);
     return;
   }
-  const uint32_t windowId = SDL_GetWindowID(window);
+  const uint32_t windowId = sdl::SDL_GetWindowID(window);
   dialog.runnerWindow = window;
   Session s{dialog};
   s.focus = NextFocus(dialog, -1, false);
@@ -412,7 +412,7 @@ void RunDialogOnSdl(Dialog& dialog) {
     if (DialogDriver driver = CurrentDialogDriver())
       driver(dialog, pass);
     SDL_Event e;
-    if (dialog.Ended() || SDL_WaitEventTimeout(&e, 100) == 0)
+    if (dialog.Ended() || sdl::SDL_WaitEventTimeout(&e, 100) == 0)
       continue;
     do {
       switch (e.type) {
@@ -444,12 +444,12 @@ void RunDialogOnSdl(Dialog& dialog) {
       default:
         break;
       }
-    } while (!dialog.Ended() && SDL_PollEvent(&e));
+    } while (!dialog.Ended() && sdl::SDL_PollEvent(&e));
   }
   dialog.runnerWindow = nullptr;
-  SDL_DestroyWindow(window);
+  sdl::SDL_DestroyWindow(window);
   if (started)
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl::SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void InstallDialogRunner() { SetDialogRunner(WantSdlVideo() ? &RunDialogOnSdl : nullptr); }

@@ -1,6 +1,6 @@
 #include "platform/video/sdl/sdlpresenter.h"
 
-#include <SDL.h>
+#include "platform/sdl.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,23 +10,23 @@ namespace platform {
 SdlPresenter::SdlPresenter(const char* title) : mTitle(title ? title : "") {}
 
 std::unique_ptr<SdlPresenter> SdlPresenter::Create(const char* title) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  if (sdl::SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return nullptr;
   return std::unique_ptr<SdlPresenter>(new SdlPresenter(title));
 }
 
 SdlPresenter::~SdlPresenter() {
   Close();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl::SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlPresenter::Close() {
   if (mTexture)
-    SDL_DestroyTexture(mTexture);
+    sdl::SDL_DestroyTexture(mTexture);
   if (mRenderer)
-    SDL_DestroyRenderer(mRenderer);
+    sdl::SDL_DestroyRenderer(mRenderer);
   if (mWindow && mOwnWindow)
-    SDL_DestroyWindow(mWindow);
+    sdl::SDL_DestroyWindow(mWindow);
   if (ProgramSdlWindowUser() == this)
     SetProgramSdlWindowUser(nullptr);
   mTexture = nullptr;
@@ -44,42 +44,42 @@ bool SdlPresenter::Open(int32_t width, int32_t height, bool fullScreen) {
     // The window layer's window: full screen or not as the frame asks, a window the picture's size.
     mWindow = program;
     SetProgramSdlWindowUser(this);
-    const bool isFullScreen = (SDL_GetWindowFlags(program) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const bool isFullScreen = (sdl::SDL_GetWindowFlags(program) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (isFullScreen != fullScreen)
-      SDL_SetWindowFullscreen(program, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      sdl::SDL_SetWindowFullscreen(program, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullScreen)
-      SDL_SetWindowSize(program, width, height);
+      sdl::SDL_SetWindowSize(program, width, height);
   } else {
     const uint32_t flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     mWindow =
-        SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        sdl::SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     mOwnWindow = true;
   }
   if (!mWindow)
     return false;
-  mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
+  mRenderer = sdl::SDL_CreateRenderer(mWindow, -1, 0);
   if (!mRenderer)
-    mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+    mRenderer = sdl::SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
   if (!mRenderer) {
     Close();
     return false;
   }
   // Full screen scales the picture to the desktop, keeping its aspect; a window is its size.
-  SDL_RenderSetLogicalSize(mRenderer, width, height);
+  sdl::SDL_RenderSetLogicalSize(mRenderer, width, height);
 
   // The window's own format when it is a packed RGB one of 16 or 32 bits, else ARGB8888.
-  mFormat = SDL_GetWindowPixelFormat(mWindow);
+  mFormat = sdl::SDL_GetWindowPixelFormat(mWindow);
   int bpp = 0;
   uint32_t masks[4] = {};
   const bool packed =
       SDL_PIXELTYPE(mFormat) == SDL_PIXELTYPE_PACKED16 || SDL_PIXELTYPE(mFormat) == SDL_PIXELTYPE_PACKED32;
-  if (!packed || !SDL_PixelFormatEnumToMasks(mFormat, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]) ||
+  if (!packed || !sdl::SDL_PixelFormatEnumToMasks(mFormat, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]) ||
       (SDL_BYTESPERPIXEL(mFormat) != 2 && SDL_BYTESPERPIXEL(mFormat) != 4) || masks[0] == 0) {
     mFormat = SDL_PIXELFORMAT_ARGB8888;
-    SDL_PixelFormatEnumToMasks(mFormat, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]);
+    sdl::SDL_PixelFormatEnumToMasks(mFormat, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]);
   }
   mBytesPerPixel = SDL_BYTESPERPIXEL(mFormat);
-  mTexture = SDL_CreateTexture(mRenderer, mFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+  mTexture = sdl::SDL_CreateTexture(mRenderer, mFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!mTexture) {
     Close();
     return false;
@@ -93,9 +93,9 @@ bool SdlPresenter::Open(int32_t width, int32_t height, bool fullScreen) {
 }
 
 void SdlPresenter::Draw() {
-  SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(mRenderer);
-  SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+  sdl::SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+  sdl::SDL_RenderClear(mRenderer);
+  sdl::SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
 }
 
 void SdlPresenter::Show(DdSurface& surface, const DdRect& area, bool fullScreen) {
@@ -111,11 +111,11 @@ void SdlPresenter::Show(DdSurface& surface, const DdRect& area, bool fullScreen)
   surface.GetGammaControl(gamma);
   const int32_t pitch = width * mBytesPerPixel;
   mConverter.Convert(surface, area, gamma ? &gamma->AppliedRamp() : nullptr, mPixels.data(), pitch);
-  SDL_UpdateTexture(mTexture, nullptr, mPixels.data(), pitch);
+  sdl::SDL_UpdateTexture(mTexture, nullptr, mPixels.data(), pitch);
   Draw();
-  SDL_RenderPresent(mRenderer);
+  sdl::SDL_RenderPresent(mRenderer);
   // Keeps the window answering its window manager until the window layer takes the events.
-  SDL_PumpEvents();
+  sdl::SDL_PumpEvents();
 }
 
 bool SdlPresenter::ReadBack(std::vector<uint32_t>& pixels, int32_t* width, int32_t* height) {
@@ -124,10 +124,10 @@ bool SdlPresenter::ReadBack(std::vector<uint32_t>& pixels, int32_t* width, int32
   // The picture is drawn again so that the read does not depend on what presenting left.
   Draw();
   int outputWidth = 0, outputHeight = 0;
-  if (SDL_GetRendererOutputSize(mRenderer, &outputWidth, &outputHeight) != 0)
+  if (sdl::SDL_GetRendererOutputSize(mRenderer, &outputWidth, &outputHeight) != 0)
     return false;
   std::vector<uint32_t> output(static_cast<size_t>(outputWidth) * static_cast<size_t>(outputHeight));
-  if (SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(), outputWidth * 4) != 0)
+  if (sdl::SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, output.data(), outputWidth * 4) != 0)
     return false;
   // Windowed the output is the picture; in full screen it is the desktop, which tests do not read.
   if (outputWidth != mWidth || outputHeight != mHeight)
