@@ -211,6 +211,10 @@ ScriptScriptFunction::Frame& ScriptScriptFunction::TakeRecursionFrame(uint32_t i
   while (recursionFrames.size() <= index)
     recursionFrames.emplace_back();
   Frame& frame = recursionFrames[index];
+  // A frame given back holds a variable in every slot (GiveBackRecursionFrame), so one of the
+  // right size is ready as it is.
+  if (frame.size() == size)
+    return frame;
   frame.resize(size);
   for (auto& variable : frame)
     if (!variable)
@@ -226,7 +230,7 @@ void ScriptScriptFunction::GiveBackRecursionFrame(Frame& frame) {
     if (variable->RefCount() == 1)
       variable->value.Reset();
     else
-      variable = nullptr;
+      variable = AdoptRef(new ScriptScriptVariable);
   }
 }
 

@@ -3,9 +3,11 @@
 #include "scripting/identifiers.h"
 
 #include "platform/stackguard.h"
+#include "scripting/arrays.h"
 #include "scripting/bodkable.h"
 #include "scripting/functions.h"
 #include "scripting/operand.h"
+#include "scripting/operators.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
@@ -253,7 +255,10 @@ cSerializable* ScriptDeref::CreateInstance() { return CreateScriptInstance<Scrip
 
 // --- ScriptArrayAccess -------------------------------------------------------------------------
 
-ScriptArrayAccess::ScriptArrayAccess() { kindCode = kKindArrayAccess; }
+ScriptArrayAccess::ScriptArrayAccess() {
+  kindCode = kKindArrayAccess;
+  classes |= kClassArrayAccess;
+}
 
 ScriptArrayAccess::ScriptArrayAccess(const cRefPtr<ScriptExpression>& arrayExpression,
                                      const cRefPtr<ScriptExpression>& indexExpression)
@@ -342,6 +347,19 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
       ScriptScriptVariable* slot = static_cast<ScriptId*>(target.Get())->SlotVariable(context);
       if (slot != nullptr && slot->kindCode == kKindScriptVariable)
         variable = slot;
+    } else if (target && (target->classes & kClassArrayAccess) != 0) {
+      // a[i] of an array held by a frame variable, at an Integer index of 0 or more: the element
+      // that the array access would find (made where it does not exist yet), held here as the
+      // full path holds it, since the value may drop the array.
+      using Plain = ScriptClasicBinaryOperation;
+      const Plain::PlainOperand plain = Plain::PlanOperand(target.Get());
+      int32_t index = 0;
+      ScriptNormalArray* array =
+          plain.kind == Plain::PlainOperand::kElement ? Plain::PlainElementArray(plain, context, &index) : nullptr;
+      if (array != nullptr && index >= 0) {
+        held = array->ElementAt(index);
+        variable = held.Get();
+      }
     }
     if (variable == nullptr) {
       ScriptControlCode code = FindTarget(context, result, &held);
@@ -351,14 +369,17 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
     }
   }
 
-  // A frame variable holding an Integer copied into a script variable: what the full path below
-  // does (the read gives the Integer without the mark, the store and the result take it as an
-  // unmarked Integer, which clears their other fields), without the reference it would make.
-  if (value && (value->classes & kClassId) != 0 && (variable->classes & kClassScriptVariable) != 0 &&
-      !cachedValue.mark) {
-    const ScriptScriptVariable* source = static_cast<ScriptId*>(value.Get())->SlotVariable(context);
-    if (source != nullptr && source->kindCode == kKindScriptVariable && source->value.type == kValueInteger) {
-      const int32_t integer = source->value.intValue;
+  // A frame variable or an existing array element holding an Integer copied into a script
+  // variable: what the full path below does (the read gives the Integer without the mark, the
+  // store and the result take it as an unmarked Integer, which clears their other fields),
+  // without the reference it would make.
+  if (value && (value->classes & (kClassId | kClassArrayAccess)) != 0 &&
+      (variable->classes & kClassScriptVariable) != 0 && !cachedValue.mark) {
+    using Plain = ScriptClasicBinaryOperation;
+    const Plain::PlainOperand plain = Plain::PlanOperand(value.Get());
+    int32_t integer = 0;
+    if ((plain.kind == Plain::PlainOperand::kSlot || plain.kind == Plain::PlainOperand::kElement) &&
+        Plain::ReadPlain(plain, context, &integer)) {
       static_cast<ScriptScriptVariable*>(variable)->value.AssignInt(integer);
       result->AssignInt(integer);
       return kScriptNormal;

@@ -3,6 +3,8 @@
 #include "scripting/operators.h"
 
 #include "platform/stackguard.h"
+#include "scripting/arrays.h"
+#include "scripting/identifiers.h"
 #include "scripting/operand.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -127,6 +129,41 @@ ScriptClasicBinaryOperation::PlainOperand ScriptClasicBinaryOperation::PlanOpera
         operand.kind = PlainOperand::kSlot, operand.value = slot;
       return operand; // a bound object is read through the full path
     }
+    if ((classes & kClassArrayAccess) != 0) {
+      const auto* access = static_cast<const ScriptArrayAccess*>(node);
+      const ScriptExpression* array = access->array.Get();
+      const ScriptExpression* index = access->index.Get();
+      if (array == nullptr || index == nullptr || (array->classes & kClassId) == 0)
+        return operand;
+      const int32_t arraySlot = static_cast<const ScriptId*>(array)->slot;
+      if (arraySlot == kIdUnbound) {
+        operand.kind = PlainOperand::kUnknown;
+        return operand;
+      }
+      if (arraySlot < 0)
+        return operand;
+      if ((index->classes & kClassConstant) != 0) {
+        const auto* literal = static_cast<const ScriptConstant*>(index);
+        if (literal->type != kValueInteger)
+          return operand;
+        operand.index = literal->intValue;
+      } else if ((index->classes & kClassId) != 0) {
+        const int32_t indexSlot = static_cast<const ScriptId*>(index)->slot;
+        if (indexSlot == kIdUnbound) {
+          operand.kind = PlainOperand::kUnknown;
+          return operand;
+        }
+        if (indexSlot < 0)
+          return operand;
+        operand.index = indexSlot;
+        operand.indexIsSlot = true;
+      } else {
+        return operand;
+      }
+      operand.kind = PlainOperand::kElement;
+      operand.value = arraySlot;
+      return operand;
+    }
     if ((classes & kClassBinaryOperation) != 0) {
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(node);
       if (operation->HasIntegerOperation()) {
@@ -148,14 +185,65 @@ ScriptClasicBinaryOperation::PlainOperand ScriptClasicBinaryOperation::PlanOpera
 // The operand's Integer, read as planned; false where it holds anything else now. Tests in
 // place of a switch: the kinds alternate from operand to operand, which a jump table's one
 // indirect jump predicts badly.
-[[gnu::always_inline]] inline bool ScriptClasicBinaryOperation::ReadPlain(const PlainOperand& operand,
-                                                                          ScriptCallContext* context, int32_t* out) {
+namespace {
+
+// The frame variable of the slot, as a slot-bound identifier reads it; null outside the frame.
+[[gnu::always_inline]] inline const ScriptScriptVariable* FrameVariable(const ScriptCallContext* context,
+                                                                       int32_t slot) {
+  const uint32_t index = static_cast<uint32_t>(slot);
+  if (context->frame == nullptr || index >= context->frameSize)
+    return nullptr;
+  const ScriptScriptVariable* variable = context->frame[index].Get();
+  return variable->kindCode == kKindScriptVariable ? variable : nullptr;
+}
+
+} // namespace
+
+ScriptNormalArray* ScriptClasicBinaryOperation::PlainElementArray(const PlainOperand& operand,
+                                                                  const ScriptCallContext* context, int32_t* index) {
+  const ScriptScriptVariable* holder = FrameVariable(context, operand.value);
+  if (holder == nullptr || holder->value.type != kValueObject)
+    return nullptr;
+  ScriptObject* object = holder->value.objectValue.Get();
+  if (object == nullptr || (object->classes & kClassNormalArray) == 0)
+    return nullptr;
+  *index = operand.index;
+  if (operand.indexIsSlot) {
+    const ScriptScriptVariable* variable = FrameVariable(context, operand.index);
+    if (variable == nullptr || variable->value.type != kValueInteger)
+      return nullptr;
+    *index = variable->value.intValue;
+  }
+  return static_cast<ScriptNormalArray*>(object);
+}
+
+namespace {
+
+// An element read as the array access and the resolution of its reference read it: the
+// element of the array that the frame variable holds, where it exists already.
+bool ReadElement(const ScriptClasicBinaryOperation::PlainOperand& operand, const ScriptCallContext* context,
+                 int32_t* out) {
+  int32_t index = 0;
+  const ScriptNormalArray* array = ScriptClasicBinaryOperation::PlainElementArray(operand, context, &index);
+  if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
+    return false;
+  const ScriptScriptVariable* element = array->elements[static_cast<size_t>(index)].Get();
+  if (element == nullptr || element->kindCode != kKindScriptVariable || element->value.type != kValueInteger)
+    return false;
+  *out = element->value.intValue;
+  return true;
+}
+
+} // namespace
+
+namespace {
+
+[[gnu::always_inline]] inline bool ReadOperand(const ScriptClasicBinaryOperation::PlainOperand& operand,
+                                               ScriptCallContext* context, int32_t* out) {
+  using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
   if (operand.kind == PlainOperand::kSlot) {
-    const uint32_t index = static_cast<uint32_t>(operand.value);
-    if (context->frame == nullptr || index >= context->frameSize)
-      return false;
-    const ScriptScriptVariable* variable = context->frame[index].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    const ScriptScriptVariable* variable = FrameVariable(context, operand.value);
+    if (variable == nullptr || variable->value.type != kValueInteger)
       return false;
     *out = variable->value.intValue; // a read of a variable gives its value without the mark
     return true;
@@ -164,7 +252,15 @@ ScriptClasicBinaryOperation::PlainOperand ScriptClasicBinaryOperation::PlanOpera
     *out = operand.value;
     return true;
   }
+  if (operand.kind == PlainOperand::kElement)
+    return ReadElement(operand, context, out);
   return operand.kind == PlainOperand::kOperation && operand.operation->TryIntegerResult(context, out);
+}
+
+} // namespace
+
+bool ScriptClasicBinaryOperation::ReadPlain(const PlainOperand& operand, ScriptCallContext* context, int32_t* out) {
+  return ReadOperand(operand, context, out);
 }
 
 template <ScriptIntegerOperation operation>
@@ -178,7 +274,7 @@ bool ScriptClasicBinaryOperation::RunPlan(const ScriptClasicBinaryOperation* sel
   if (platform::StackIsLow())
     return false;
   int32_t a = 0, b = 0;
-  if (!ReadPlain(self->plainLeft, context, &a) || !ReadPlain(self->plainRight, context, &b))
+  if (!ReadOperand(self->plainLeft, context, &a) || !ReadOperand(self->plainRight, context, &b))
     return false;
   return IntegerResult(operation, a, b, out);
 }

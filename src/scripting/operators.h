@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class ScriptNormalArray;
+
 class SerialArchive;
 class ScriptOperand;
 
@@ -76,6 +78,32 @@ public:
   // them (not a refused division). Otherwise false, and Evaluate does the work: the reads have
   // no effect, so nothing differs.
   bool TryIntegerResult(ScriptCallContext* context, int32_t* out) const { return tryInteger(this, context, out); }
+
+  // An operand read without evaluating it, as TryIntegerResult reads its operands: an Integer
+  // literal (its value and mark), a frame variable (a slot-bound identifier), an element of an
+  // array held by a frame variable at an Integer literal or frame variable index (a[0], a[i]),
+  // or an operation of such operands; a parenthesised operand (a list of one expression) is read
+  // as its expression, without the mark. kUnknown for an identifier not yet bound (the first
+  // evaluation binds it), kNone for anything that must be evaluated.
+  struct PlainOperand {
+    enum Kind : uint8_t { kNone, kUnknown, kLiteral, kSlot, kElement, kOperation };
+    Kind kind = kNone;
+    bool marked = false;
+    bool indexIsSlot = false; // kElement: the index is the frame variable of slot index
+    int32_t value = 0;        // the literal's Integer, the slot, or the array's slot
+    int32_t index = 0;        // kElement: the index literal, or its slot
+    const ScriptClasicBinaryOperation* operation = nullptr;
+  };
+  static PlainOperand PlanOperand(ScriptExpression* node);
+  // The operand's Integer now: false where it holds anything else (a text, a float, an array,
+  // nothing yet, an index outside the elements that exist), and the full evaluation does the
+  // work, with whatever it creates or reports.
+  static bool ReadPlain(const PlainOperand& operand, ScriptCallContext* context, int32_t* out);
+  // For a kElement operand: the array that its frame variable holds now, and the index (not
+  // checked against the elements); null where the variable holds no array or the index
+  // variable no Integer.
+  static ScriptNormalArray* PlainElementArray(const PlainOperand& operand, const ScriptCallContext* context,
+                                              int32_t* index);
   // Writes the operation's result without the constant mark and answers true; after an error
   // it has reported, result holds Integer 0 and the answer is false. The operands are
   // resolved values; result may not be one of them.
@@ -100,16 +128,7 @@ private:
 
   // How TryIntegerResult reads the operands, planned at its first call after the identifiers
   // among them are bound, and planned again when an operand node is replaced or the node loaded.
-  struct PlainOperand {
-    enum Kind : uint8_t { kNone, kUnknown, kLiteral, kSlot, kOperation };
-    Kind kind = kNone;
-    bool marked = false;
-    int32_t value = 0; // the literal's Integer, or the slot
-    const ScriptClasicBinaryOperation* operation = nullptr;
-  };
   using TryInteger = bool (*)(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
-  static PlainOperand PlanOperand(ScriptExpression* node);
-  static bool ReadPlain(const PlainOperand& operand, ScriptCallContext* context, int32_t* out);
   // The first call: plans, then goes on with the operation's own reader (RunPlan) or NoPlan.
   static bool PlanAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
   static bool NoPlan(const ScriptClasicBinaryOperation*, ScriptCallContext*, int32_t*) { return false; }

@@ -71,6 +71,7 @@ enum ScriptClassBit : uint32_t {
   kClassId = 1u << 9,
   kClassBinaryOperation = 1u << 10,
   kClassExpressionList = 1u << 11,
+  kClassArrayAccess = 1u << 12,
 };
 
 // The common part of every script object: flags, source position, kind code and the name text

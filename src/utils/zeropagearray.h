@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 template <typename T, size_t N>
@@ -31,11 +32,13 @@ public:
   const T* begin() const { return mData; }
   const T* end() const { return mData + N; }
 
-  // Whether a default element is all zero bytes, which the untouched pages rely on.
+  // Whether a default element is all zero bytes, which the untouched pages rely on: one made
+  // in zeroed storage (so that its padding stays zero) must leave every byte zero.
   static bool ZeroBytesAreDefault() {
-    const T value{};
-    unsigned char zero[sizeof(T)] = {};
-    return std::memcmp(&value, zero, sizeof(T)) == 0;
+    alignas(T) unsigned char storage[sizeof(T)] = {};
+    new (storage) T();
+    const unsigned char zero[sizeof(T)] = {};
+    return std::memcmp(storage, zero, sizeof(T)) == 0;
   }
 
 private:

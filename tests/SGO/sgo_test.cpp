@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -19,10 +20,12 @@ TEST(WorldObject, LargeTablesStartAsDefaultElements) {
   EXPECT_TRUE((ZeroPageArray<ShotListBlock, 1>::ZeroBytesAreDefault()));
   EXPECT_TRUE((ZeroPageArray<OverlayCacheRecord, 1>::ZeroBytesAreDefault()));
   auto world = std::make_unique<SGO>();
-  const MapCell cell{};
+  // A default cell made in zeroed storage, so that its padding is zero as the pages' is.
+  alignas(MapCell) unsigned char storage[sizeof(MapCell)] = {};
+  const MapCell* cell = new (storage) MapCell();
   for (int32_t x : {0, 255, cMapa::kMaxWidth - 1})
     for (int32_t y : {0, 300, cMapa::kMaxHeight - 1})
-      EXPECT_EQ(std::memcmp(&world->mapa.Cell(x, y), &cell, sizeof cell), 0) << x << "," << y;
+      EXPECT_EQ(std::memcmp(&world->mapa.Cell(x, y), cell, sizeof *cell), 0) << x << "," << y;
   EXPECT_EQ(world->mapa.shotBlocks[cMapa::kShotBlocks - 1].count, 0);
   EXPECT_EQ(world->mapa.shotBlocks[cMapa::kShotBlocks - 1].shots[0], nullptr);
   EXPECT_EQ(world->overlayCache[SGO::kOverlayCacheRecords - 1].definition, nullptr);
