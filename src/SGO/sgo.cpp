@@ -26,7 +26,7 @@ void SoundView(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
 
 } // namespace
 
-SGO::SGO() {
+SGO::SGO() : LargePageObject(this, sizeof(SGO)) {
   zoom.world = this;
   for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
     objekty.units[slot].slotIndex = static_cast<uint32_t>(slot);
