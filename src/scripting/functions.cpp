@@ -3,6 +3,7 @@
 
 #include "scripting/identifiers.h"
 #include "scripting/namemaps.h"
+#include "scripting/operators.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/statements.h"
@@ -156,7 +157,7 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
         ScriptConstant* slot = &frame[i]->value;
         if (ReadVariableArgument(context, it->Get(), slot))
           continue;
-        code = (*it)->Evaluate(context, slot);
+        code = EvaluateReadingPlainIntegers(context, it->Get(), slot);
         if (code != kScriptNormal)
           break;
         ResolveArgument(context, slot);

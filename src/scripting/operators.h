@@ -141,6 +141,20 @@ private:
   mutable const ScriptExpression* plannedRight = nullptr;
 };
 
+// node->Evaluate(context, value), with an Integer operation of plain operands read in place
+// (TryIntegerResult): the same value, without the evaluation.
+inline ScriptControlCode EvaluateReadingPlainIntegers(ScriptCallContext* context, ScriptExpression* node,
+                                                      ScriptConstant* value) {
+  if ((node->classes & kClassBinaryOperation) != 0) {
+    int32_t plain = 0;
+    if (static_cast<ScriptClasicBinaryOperation*>(node)->TryIntegerResult(context, &plain)) {
+      value->SetInt(plain);
+      return kScriptNormal;
+    }
+  }
+  return node->Evaluate(context, value);
+}
+
 // The base of the 3 unary operators.
 class ScriptClasicUnaryOperation : public ScriptCachedExpression {
 public:

@@ -44,15 +44,6 @@ ScriptControlCode ScriptConstant::Evaluate(ScriptCallContext*, ScriptConstant* r
 
 bool ScriptConstant::IsTrue(ScriptCallContext*) { return Truth(); }
 
-void ScriptConstant::Reset() {
-  type = kValueUnspecified;
-  objectValue = nullptr;
-  intValue = 0;
-  floatValue = 0.0f;
-  stringValue.clear();
-  mark = 0;
-}
-
 void ScriptConstant::GetInt(int32_t* out) const {
   switch (type) {
   case kValueString:

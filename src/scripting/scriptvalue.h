@@ -155,8 +155,16 @@ public:
       return false;
     }
   }
-  // Unspecified, no payload, mark clear.
-  virtual void Reset();
+  // Unspecified, no payload, mark clear. Inline, so that a value whose class is known (a frame
+  // variable's) is reset without a call.
+  virtual void Reset() {
+    type = kValueUnspecified;
+    objectValue = nullptr;
+    intValue = 0;
+    floatValue = 0.0f;
+    stringValue.clear();
+    mark = 0;
+  }
 
   // These change only the type, their own field and the mark (cleared); the other fields,
   // a held reference included, stay until the next assignment, Reset or destruction.

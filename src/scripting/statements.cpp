@@ -5,6 +5,7 @@
 #include "platform/stackguard.h"
 #include "scripting/functions.h"
 #include "scripting/identifiers.h"
+#include "scripting/operators.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "utils/serialarchive.h"
@@ -197,7 +198,7 @@ std::string ScriptCommandIf::Describe() { return "Command if" + text; }
 ScriptControlCode ScriptCommandIf::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (!condition)
     return MissingPart(context, sourceOffset, result);
-  ScriptControlCode code = condition->Evaluate(context, &conditionValue);
+  ScriptControlCode code = EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
   if (code != kScriptNormal)
     return code;
   ScriptExpressionList* branch = conditionValue.IsTrue(context) ? thenList.Get() : elseList.Get();
@@ -231,13 +232,13 @@ std::string ScriptCommandWhile::Describe() { return "Command while" + text; }
 ScriptControlCode ScriptCommandWhile::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (!condition)
     return MissingPart(context, sourceOffset, result);
-  ScriptControlCode code = condition->Evaluate(context, &conditionValue);
+  ScriptControlCode code = EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
   if (code != kScriptNormal)
     return code;
   while (conditionValue.IsTrue(context)) {
     if (RunLoopBody(body.Get(), context, result, &code))
       return code;
-    code = condition->Evaluate(context, &conditionValue);
+    code = EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
     if (code != kScriptNormal)
       return code;
   }
@@ -277,7 +278,7 @@ ScriptControlCode ScriptCommandFor::Evaluate(ScriptCallContext* context, ScriptC
       conditionValue.SetInt(1);
       return kScriptNormal;
     }
-    return condition->Evaluate(context, &conditionValue);
+    return EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
   };
   code = test();
   if (code != kScriptNormal)
@@ -333,7 +334,7 @@ ScriptControlCode ScriptCommandReturn::Evaluate(ScriptCallContext* context, Scri
   if (target == nullptr)
     return ScriptRuntimeError(context, sourceOffset, "Prikaz return mimo funkci\n", result);
   if (!ReadFrameVariable(context, expression.Get(), target)) {
-    ScriptControlCode code = expression->Evaluate(context, target);
+    ScriptControlCode code = EvaluateReadingPlainIntegers(context, expression.Get(), target);
     if (code != kScriptNormal)
       return code;
     ResolveConstantReference(context, target);
