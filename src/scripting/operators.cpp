@@ -103,11 +103,7 @@ ScriptControlCode MissingOperand(ScriptCallContext* context, int32_t position, S
 
 } // namespace
 
-// How TryIntegerResult reads an operand, decided once from the operand's node: an Integer
-// literal (its value and mark), a frame variable (a slot-bound identifier), or an operation of
-// such operands; a parenthesised operand (a list of one expression) is read as its expression,
-// without the mark. kUnknown for an identifier not yet bound (the first evaluation binds it),
-// kNone for anything that must be evaluated.
+// The operand's kind, decided once from its node (see PlainOperand).
 ScriptClasicBinaryOperation::PlainOperand ScriptClasicBinaryOperation::PlanOperand(ScriptExpression* node) {
   PlainOperand operand;
   for (int depth = 0; node != nullptr && depth < 64; ++depth) {
@@ -182,9 +178,6 @@ ScriptClasicBinaryOperation::PlainOperand ScriptClasicBinaryOperation::PlanOpera
   return operand;
 }
 
-// The operand's Integer, read as planned; false where it holds anything else now. Tests in
-// place of a switch: the kinds alternate from operand to operand, which a jump table's one
-// indirect jump predicts badly.
 namespace {
 
 // The frame variable of the slot, as a slot-bound identifier reads it; null outside the frame.
@@ -234,10 +227,9 @@ bool ReadElement(const ScriptClasicBinaryOperation::PlainOperand& operand, const
   return true;
 }
 
-} // namespace
-
-namespace {
-
+// The operand's Integer, read as planned; false where it holds anything else now. Tests in
+// place of a switch: the kinds alternate from operand to operand, which a jump table's one
+// indirect jump predicts badly.
 [[gnu::always_inline]] inline bool ReadOperand(const ScriptClasicBinaryOperation::PlainOperand& operand,
                                                ScriptCallContext* context, int32_t* out) {
   using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
