@@ -459,6 +459,12 @@ GameStreamServices gGameStreamServices;
 bool GameLoadReplacedWorld() { return sLoadReplacedWorld; }
 
 void cGame::Serialize(SerialArchive& archive) {
+  // The game is read and written only as a saved game's root, in the live game object. A game
+  // that a damaged file names inside another record (an object pointer of a shot, a unit, a
+  // list) is refused before it touches anything: its body would rebuild the world in the
+  // middle of the load.
+  if (this != &gGame)
+    throw -2;
   const bool loading = archive.IsLoading() != 0;
   StateBusyScope busy;
   if (loading) {

@@ -188,6 +188,7 @@ void cMapa::UncoverArea(int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t 
                         int32_t s0, int32_t s1, uint8_t) {
   if (!SightGrid || !SenseGrid)
     return;
+  fogRowsUsed = std::max(fogRowsUsed, H);
   cLittleMap& minimap = gWorld.littleMap;
   bool saw = false, sensed = false, explored = false;
   bool unsaw = false, unsensed = false;
@@ -333,11 +334,13 @@ void cMapa::SetAllExplored(uint8_t flag) {
 }
 
 void cMapa::ClearFogGrids() {
-  constexpr size_t kBytes = sizeof(uint16_t) * kMaxWidth * kMaxHeight;
+  const size_t rows = static_cast<size_t>(std::clamp(std::max(fogRowsUsed, H), 0, kMaxHeight));
+  const size_t bytes = sizeof(uint16_t) * kMaxWidth * rows;
   if (SightGrid)
-    std::memset(SightGrid.get(), 0, kBytes);
+    std::memset(SightGrid.get(), 0, bytes);
   if (SenseGrid)
-    std::memset(SenseGrid.get(), 0, kBytes);
+    std::memset(SenseGrid.get(), 0, bytes);
+  fogRowsUsed = 0;
 }
 
 void cMapa::ClearFogOfWar() {

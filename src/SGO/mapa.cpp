@@ -313,6 +313,8 @@ void cMapa::Serialize(SerialArchive& ar) {
   bool kindPresent[32] = {};
   gWorld.terrainTextures.animateWater = false;
   const int32_t rowBytes = static_cast<int32_t>(row.size());
+  if (loading)
+    fogRowsUsed = std::max(fogRowsUsed, H);
   for (int32_t y = 0; y < H; ++y) {
     KeepAlive(y);
     if (loading) {

@@ -330,6 +330,9 @@ public:
   uint8_t bulkRemoval = 0;
   std::unique_ptr<uint16_t[]> SightGrid; // 517 rows of 512 counters
   std::unique_ptr<uint16_t[]> SenseGrid;
+  // The rows of the two grids that may hold counters since their last clear: the fog and a
+  // loaded game write only cells of the map, so a clear needs to go no further.
+  int32_t fogRowsUsed = 0;
   std::unique_ptr<uint8_t[]> OpenWaterDistanceGrid;
   std::unique_ptr<uint8_t[]> LandDistanceGrid;
   std::unique_ptr<uint16_t[]> BuildAreaGrid;

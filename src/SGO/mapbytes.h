@@ -15,8 +15,17 @@ public:
     mBytes.push_back(static_cast<char>(v));
     return *this;
   }
-  ByteWriter& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
-  ByteWriter& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
+  ByteWriter& U16(uint16_t v) {
+    const char bytes[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+    mBytes.append(bytes, 2);
+    return *this;
+  }
+  ByteWriter& U32(uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    mBytes.append(bytes, 4);
+    return *this;
+  }
   ByteWriter& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
   ByteWriter& F64(double v) {
     uint64_t bits = 0;

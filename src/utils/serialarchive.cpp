@@ -337,9 +337,11 @@ SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
   pointer = prototype->CreateInstance();
   if (pointer == nullptr)
     throw -2;
+  // Whatever ends the record's read (the archive's error codes, or a fatal error raised as an
+  // exception where the program keeps running after one), the half-read object goes.
   try {
     pointer->Serialize(*this);
-  } catch (int) {
+  } catch (...) {
     pointer->Clear();
     prototype->DestroyInstance(pointer);
     pointer = nullptr;
