@@ -10,6 +10,7 @@
 #include "SGO/visualcontroler.h"
 #include "scripting/scriptvalue.h"
 #include "utils/refcounted.h"
+#include "utils/lazyarray.h"
 #include "utils/serializable.h"
 
 #include <cstdint>
@@ -219,9 +220,11 @@ public:
   // The same as RemoveAll.
   void Clear() override;
 
-  cShot shots[kCapacity];
+  // Made at its first use, each record numbered with its index.
+  LazyArray<cShot, kCapacity> shots{&NumberRecords};
 
 private:
+  static void NumberRecords(cShot* shots);
   // The first free record from slot 1 with its own fields reset, or null when all are used.
   cShot* TakeFreeRecord();
   // Steps 1 to 6 of every start: the record of a free slot, linked, with its timer and its

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SGO/units.h"
+#include "utils/lazyarray.h"
 
 #include <cstdint>
 #include <set>
@@ -107,9 +108,16 @@ struct cObjekty {
   // unit of the map (0, the probes' slots, a cell's stray occupant number).
   cUnit* UnitInSlot(int32_t slot) { return slot >= 1 && slot < kFirstProbeSlot ? &units[slot] : nullptr; }
 
-  sObjectDefinition definitions[kDefinitions];
+  // The tables are made at their first use (a program that runs no world never makes them).
+  LazyArray<sObjectDefinition, kDefinitions> definitions;
   std::set<int32_t> unitIds;
-  cUnit units[kUnitSlots];
+  LazyArray<cUnit, kUnitSlots> units{&NumberUnitSlots};
+
+private:
+  // The slots of a new unit table: each map slot knows its number and is simulated by computer
+  // 0 until owned; the null unit counts as occupying and as seen everywhere, so nothing ever
+  // frees it.
+  static void NumberUnitSlots(cUnit* units);
 };
 
 // One object sprite on a cell: the frame of the cell's animation value (a unit record: its last

@@ -26,15 +26,8 @@ void SoundView(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
 
 } // namespace
 
-SGO::SGO() : LargePageObject(this, sizeof(SGO)) {
+SGO::SGO() {
   zoom.world = this;
-  for (int slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
-    objekty.units[slot].slotIndex = static_cast<uint32_t>(slot);
-    objekty.units[slot].netWord = static_cast<uint32_t>(slot); // simulated by computer 0 until owned
-  }
-  // The null unit counts as occupying and as seen everywhere, so nothing ever frees it.
-  objekty.units[0].liveCellCount = 0xFFFFFF;
-  objekty.units[0].rememberedCellCount = 0xFFFFFF;
   for (int id : {8, 9, 10, 11, 12, 25})
     efects.definitions[id].presetWord = 1;
 }

@@ -16,7 +16,6 @@
 #include "directx/quadbatch.h"
 #include "directx/rendertarget.h"
 #include "directx/vertexbuffer.h"
-#include "platform/pages.h"
 #include "sound/soundeffects.h"
 #include "utils/refcounted.h"
 #include "utils/zeropagearray.h"
@@ -57,14 +56,7 @@ struct OverlayCacheRecord {
   const sObjectDefinition* definition = nullptr;
 };
 
-// Asks the system, before the world object's members are made, to back the object with large
-// pages: its constructor touches most of its megabytes, one page fault per 2 MiB instead of one
-// per 4 KiB.
-struct LargePageObject {
-  LargePageObject(void* self, size_t bytes) { platform::AdviseLargePages(self, bytes); }
-};
-
-class SGO : private LargePageObject {
+class SGO {
 public:
   static constexpr int kOverlayCacheRecords = 30000;
   static constexpr int kAckUnits = 1000;

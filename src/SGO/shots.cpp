@@ -173,7 +173,9 @@ bool cShot::IsSeenByUnit(const cUnit& unit) const {
 
 // ---- the table: starting --------------------------------------------------------------------
 
-cShots::cShots() {
+cShots::cShots() = default;
+
+void cShots::NumberRecords(cShot* shots) {
   for (int32_t i = 0; i < kCapacity; ++i)
     shots[i].tableIndex = i;
 }

@@ -36,6 +36,15 @@ void cObjekty::ResetSlots() {
   unitIds.clear();
 }
 
+void cObjekty::NumberUnitSlots(cUnit* units) {
+  for (int slot = 0; slot < kFirstProbeSlot; ++slot) {
+    units[slot].slotIndex = static_cast<uint32_t>(slot);
+    units[slot].netWord = static_cast<uint32_t>(slot);
+  }
+  units[0].liveCellCount = 0xFFFFFF;
+  units[0].rememberedCellCount = 0xFFFFFF;
+}
+
 void cObjekty::RemoveAllUnits() {
   gWorld.mapa.bulkRemoval = 1;
   for (int32_t slot = 1; slot < kFirstProbeSlot; ++slot) {

@@ -19,7 +19,10 @@ FixedSizePool::Chunk* FixedSizePool::NewChunk() {
   void* block = ::operator new(2 * kChunkBytes);
   const uintptr_t aligned =
       (reinterpret_cast<uintptr_t>(block) + kChunkBytes - 1) & ~uintptr_t{kChunkBytes - 1};
-  platform::AdviseLargePages(reinterpret_cast<void*>(aligned), kChunkBytes);
+  // The first chunk stays on small pages, backed as its slots are used: a program that needs
+  // few objects holds a few pages, not a whole large one. The chunks after it fill up.
+  if (mChunks > 0)
+    platform::AdviseLargePages(reinterpret_cast<void*>(aligned), kChunkBytes);
   Chunk* chunk = new (reinterpret_cast<void*>(aligned)) Chunk;
   chunk->block = block;
   ++mChunks;

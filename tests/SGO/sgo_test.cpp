@@ -37,6 +37,12 @@ TEST(WorldObject, LargeTablesStartAsDefaultElements) {
 
 TEST(WorldObject, ConstructorDefaults) {
   auto world = std::make_unique<SGO>();
+  // The unit, definition and shot tables are made at their first use, numbered as they are made.
+  EXPECT_FALSE(world->objekty.units.Made());
+  EXPECT_FALSE(world->objekty.definitions.Made());
+  EXPECT_FALSE(world->shots.shots.Made());
+  EXPECT_EQ(&world->shots.shots[5] - world->shots.shots, 5);
+  EXPECT_TRUE(world->shots.shots.Made());
   for (int slot : {0, 1, 500, 999}) {
     EXPECT_EQ(world->objekty.units[slot].slotIndex, static_cast<uint32_t>(slot));
     EXPECT_EQ(world->objekty.units[slot].netWord & 0x0FFFFFFF, static_cast<uint32_t>(slot));
