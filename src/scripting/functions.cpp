@@ -186,8 +186,14 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
     }
     if (code == kScriptNormal) {
       if (body) {
-        ScriptConstant bodyValue;
-        ScriptControlCode bodyCode = body->Evaluate(context, &bodyValue);
+        ScriptControlCode bodyCode;
+        if (outermost) {
+          bodyCode = body->Evaluate(context, &outermostBodyValue);
+          outermostBodyValue.Reset();
+        } else {
+          ScriptConstant bodyValue;
+          bodyCode = body->Evaluate(context, &bodyValue);
+        }
         code = bodyCode == kScriptError ? kScriptError : kScriptNormal;
       }
     }

@@ -113,6 +113,10 @@ private:
   // reset: a recursive call would otherwise make a frame and its variables every time. A deque,
   // so that frames in use stay where they are while deeper ones are added.
   std::deque<Frame> recursionFrames;
+  // What the body's statements of the outermost call evaluate into, and drop: kept, so that a
+  // call does not make and destroy a value object each time. A recursive call, which runs
+  // while the outermost one still uses it, has a value of its own.
+  ScriptConstant outermostBodyValue;
 };
 
 // The base of variables: what an assignment can store into and an identifier can stand for.

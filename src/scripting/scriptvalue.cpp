@@ -6,12 +6,48 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 std::string ScriptExpression::GetTypeName() { return "ScriptExpression"; }
 
 void ScriptExpression::Serialize(SerialArchive& archive) {
   SerializeScriptVersion(archive);
   ScriptObject::Serialize(archive);
+}
+
+// An Integer from another value never comes here (operator= copies it inline).
+ScriptConstant& ScriptConstant::AssignOther(const ScriptConstant& other) {
+  if (this == &other)
+    return *this;
+  type = other.type;
+  mark = other.mark;
+  // Each case takes the new payload before it drops the old reference: the source may live
+  // inside the object that this value holds.
+  switch (other.type) {
+  case kValueString: {
+    ScriptText copy = other.stringValue;
+    intValue = 0;
+    floatValue = 0.0f;
+    stringValue = std::move(copy);
+    objectValue = nullptr;
+    break;
+  }
+  case kValueFloat:
+    floatValue = other.floatValue;
+    intValue = 0;
+    stringValue.clear();
+    objectValue = nullptr;
+    break;
+  case kValueObject:
+    intValue = 0;
+    floatValue = 0.0f;
+    stringValue.clear();
+    objectValue = other.objectValue;
+    break;
+  default:
+    break;
+  }
+  return *this;
 }
 
 bool ScriptConstant::operator<(const ScriptConstant& other) const {

@@ -92,45 +92,20 @@ public:
 
   // Copies type and mark, then the payload of the type, clearing the other payload fields; an
   // unknown type copies nothing more. The ScriptObject part of the target is never touched.
-  ScriptConstant& operator=(const ScriptConstant& other) {
-    if (this == &other)
-      return *this;
-    type = other.type;
-    mark = other.mark;
-    // Each case takes the new payload before it drops the old reference: the source may live
-    // inside the object that this value holds.
-    switch (other.type) {
-    case kValueString: {
-      ScriptText copy = other.stringValue;
-      intValue = 0;
-      floatValue = 0.0f;
-      stringValue = std::move(copy);
-      objectValue = nullptr;
-      break;
-    }
-    case kValueInteger:
+  // An Integer, what most copies carry, is copied here; the other types out of line.
+  [[gnu::always_inline]] ScriptConstant& operator=(const ScriptConstant& other) {
+    if (other.type == kValueInteger && this != &other) [[likely]] {
+      type = kValueInteger;
+      mark = other.mark;
       intValue = other.intValue;
       floatValue = 0.0f;
       stringValue.clear();
       objectValue = nullptr;
-      break;
-    case kValueFloat:
-      floatValue = other.floatValue;
-      intValue = 0;
-      stringValue.clear();
-      objectValue = nullptr;
-      break;
-    case kValueObject:
-      intValue = 0;
-      floatValue = 0.0f;
-      stringValue.clear();
-      objectValue = other.objectValue;
-      break;
-    default:
-      break;
+      return *this;
     }
-    return *this;
+    return AssignOther(other);
   }
+
   // The order of member maps: by type number, then by payload (strings bytewise, numbers by
   // value, objects by address); mark and ScriptObject part take no part.
   bool operator<(const ScriptConstant& other) const;
@@ -216,6 +191,10 @@ public:
   int32_t intValue = 0;
   float floatValue = 0.0f;
   cRefPtr<ScriptObject> objectValue;
+
+private:
+  // operator= for every type but an Integer, and for a value assigned to itself.
+  ScriptConstant& AssignOther(const ScriptConstant& other);
 };
 
 // The C library's atoi on a script text: leading white space, an optional sign, decimal digits
