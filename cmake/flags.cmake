@@ -21,9 +21,15 @@ add_compile_options(-Wall -Wextra -g -fno-omit-frame-pointer -ffp-contract=off)
 # headers be cached.
 find_program(MOK_CCACHE ccache)
 if(MOK_CCACHE)
+  # A fuzz build's objects also depend on the coverage ignorelist (below), a file that no source
+  # includes: the cache hashes its contents too, or a changed list would get the old objects.
+  set(mok_cache_extra)
+  if(MOK_FUZZ)
+    set(mok_cache_extra CCACHE_EXTRAFILES=${CMAKE_CURRENT_LIST_DIR}/fuzzcoverage.ignorelist)
+  endif()
   set(mok_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_MAXSIZE=25G
-      ${MOK_CCACHE})
+      ${mok_cache_extra} ${MOK_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${mok_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${mok_launcher})
 endif()
@@ -55,8 +61,8 @@ if(MOK_FUZZ)
   # Coverage feedback for libFuzzer in every library; the fuzz targets link the fuzzer itself.
   # The ignorelist leaves out code whose coverage guides nothing (see the file); a precompiled
   # header's compile makes no code, so clang would call the option unused there. The list's
-  # checksum is on every command line, so that a changed list compiles anew (the compiler cache
-  # keys on the command line, not on the list).
+  # checksum is on every command line, so that a changed list compiles anew; the compiler cache
+  # hashes the list itself as well (above).
   set(ignorelist ${CMAKE_CURRENT_LIST_DIR}/fuzzcoverage.ignorelist)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignorelist})
   file(MD5 ${ignorelist} ignorelist_md5)
