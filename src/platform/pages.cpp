@@ -1,5 +1,7 @@
 #include "platform/pages.h"
 
+#include "platform/sanitizers.h"
+
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
@@ -7,14 +9,7 @@
 // The leak checker of the sanitizer builds finds live blocks by scanning the program's globals,
 // stacks and heap for pointers to them; pages mapped here are none of those, so they are added
 // to what it scans (a table of records that own heap blocks would otherwise look like leaks).
-#if defined(__SANITIZE_ADDRESS__)
-#define MOK_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOK_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef MOK_LEAK_CHECKER
+#if MOK_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -38,7 +33,7 @@ void* AllocateZeroPages(size_t bytes) {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED)
     throw std::bad_alloc();
-#ifdef MOK_LEAK_CHECKER
+#if MOK_ADDRESS_SANITIZER
   __lsan_register_root_region(p, bytes);
 #endif
   return p;
@@ -47,7 +42,7 @@ void* AllocateZeroPages(size_t bytes) {
 void FreeZeroPages(void* p, size_t bytes) {
   if (p == nullptr)
     return;
-#ifdef MOK_LEAK_CHECKER
+#if MOK_ADDRESS_SANITIZER
   // Kept mapped and scanned, as a table in static storage keeps its bytes after its destructor
   // has run: the world's tables are destroyed at exit, before the leak check, and the records
   // in them that still own blocks (the object definitions' frames) are not leaks.

@@ -2,6 +2,8 @@
 // depth of its trees and calls, and stops with an error of its own before the stack runs out.
 #pragma once
 
+#include "platform/sanitizers.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,17 +11,7 @@ namespace platform {
 
 // Bytes the error path (a report, its log record and message box) may still need below the
 // point where the stack is found low; sanitizer builds use far larger frames.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr std::size_t kStackReserve = 2u << 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr std::size_t kStackReserve = 2u << 20;
-#else
-inline constexpr std::size_t kStackReserve = 512u << 10;
-#endif
-#else
-inline constexpr std::size_t kStackReserve = 512u << 10;
-#endif
+inline constexpr std::size_t kStackReserve = MOK_ADDRESS_SANITIZER ? 2u << 20 : 512u << 10;
 
 // The lowest address the stack of this thread may grow to before it counts as low; 0 until
 // the first question on the thread.

@@ -95,12 +95,8 @@ public:
   // An Integer, what most copies carry, is copied here; the other types out of line.
   [[gnu::always_inline]] ScriptConstant& operator=(const ScriptConstant& other) {
     if (other.type == kValueInteger && this != &other) [[likely]] {
-      type = kValueInteger;
+      AssignInt(other.intValue);
       mark = other.mark;
-      intValue = other.intValue;
-      floatValue = 0.0f;
-      stringValue.clear();
-      objectValue = nullptr;
       return *this;
     }
     return AssignOther(other);

@@ -4,6 +4,7 @@
 #include "fixtures/programrun.h"
 #include "fixtures/startupcontent.h"
 #include "fixtures/tempdir.h"
+#include "platform/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+constexpr bool kAddressSanitizer = MOK_ADDRESS_SANITIZER != 0;
 
 using fixtures::ExitStatusOf;
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/crashsignals.h"
 #include "platform/debugoutput.h"
+#include "platform/sanitizers.h"
 #include "platform/stackwalk.h"
 #include "utils/appservices.h"
 #include "utils/log.h"
@@ -26,17 +27,7 @@ namespace excepthandler_tests {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+constexpr bool kAddressSanitizer = MOK_ADDRESS_SANITIZER != 0;
 
 // The child ends by the crash's signal. Under AddressSanitizer the sanitizer's own handler
 // for the faults it watches comes after ours and ends the process with its exit code.
