@@ -36,6 +36,12 @@ void FillFrame(Frame& frame, uint32_t size) {
     frame.push_back(AdoptRef(new ScriptScriptVariable));
 }
 
+// A recursive frame's variable that is still held elsewhere once its call is over gives way to
+// a fresh one.
+[[gnu::noinline]] void ReplaceHeldVariable(cRefPtr<ScriptScriptVariable>& variable) {
+  variable = AdoptRef(new ScriptScriptVariable);
+}
+
 bool IsVariableOrLiteral(const ScriptConstant& value) {
   if (value.type != kValueObject)
     return false;
@@ -144,7 +150,17 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
   // The outermost call works in the kept frame, a recursive one in a frame of its own.
   if (outermost && cachedFrame.size() != n)
     FillFrame(cachedFrame, n);
-  Frame& frame = outermost ? cachedFrame : TakeRecursionFrame(callDepth - 2, n);
+  RecursionFrame* recursion = nullptr;
+  if (!outermost) {
+    // The frame kept for this depth, ready as it is when it has the right size (every frame
+    // given back holds a variable in each slot); otherwise made or resized out of line.
+    const uint32_t index = callDepth - 2;
+    if (index < recursionFrames.size() && recursionFrames[index]->variables.size() == n) [[likely]]
+      recursion = recursionFrames[index].get();
+    else
+      recursion = &TakeRecursionFrame(index, n);
+  }
+  Frame& frame = outermost ? cachedFrame : recursion->variables;
 
   ScriptControlCode code = kScriptNormal;
   const uint32_t takes = std::min(parameterCount, n);
@@ -186,21 +202,25 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
     }
     if (code == kScriptNormal) {
       if (body) {
-        ScriptControlCode bodyCode;
-        if (outermost) {
-          bodyCode = body->Evaluate(context, &outermostBodyValue);
-          outermostBodyValue.Reset();
-        } else {
-          ScriptConstant bodyValue;
-          bodyCode = body->Evaluate(context, &bodyValue);
-        }
+        ScriptConstant& bodyValue = outermost ? outermostBodyValue : recursion->bodyValue;
+        const ScriptControlCode bodyCode = body->Evaluate(context, &bodyValue);
+        bodyValue.Reset();
         code = bodyCode == kScriptError ? kScriptError : kScriptNormal;
       }
     }
   }
 
-  if (!outermost)
-    GiveBackRecursionFrame(frame);
+  if (!outermost) {
+    // A variable that someone still holds (a reference value kept somewhere) stays theirs with
+    // its value, as a variable of a frame made for the call alone would; the next call gets a
+    // fresh one in its place.
+    for (auto& variable : recursion->variables) {
+      if (variable->RefCount() == 1) [[likely]]
+        variable->value.Reset();
+      else
+        ReplaceHeldVariable(variable);
+    }
+  }
   --callDepth;
   --gCallNesting;
   if (outermost) {
@@ -214,31 +234,22 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
   return code;
 }
 
-ScriptScriptFunction::Frame& ScriptScriptFunction::TakeRecursionFrame(uint32_t index, uint32_t size) {
-  while (recursionFrames.size() <= index)
-    recursionFrames.emplace_back();
-  Frame& frame = recursionFrames[index];
+ScriptScriptFunction::RecursionFrame& ScriptScriptFunction::TakeRecursionFrame(uint32_t index, uint32_t size) {
+  if (index >= recursionFrames.size()) [[unlikely]] {
+    while (recursionFrames.size() <= index)
+      recursionFrames.push_back(std::make_unique<RecursionFrame>());
+  }
+  RecursionFrame& recursion = *recursionFrames[index];
+  Frame& frame = recursion.variables;
   // A frame given back holds a variable in every slot (GiveBackRecursionFrame), so one of the
   // right size is ready as it is.
   if (frame.size() == size)
-    return frame;
+    return recursion;
   frame.resize(size);
   for (auto& variable : frame)
     if (!variable)
       variable = AdoptRef(new ScriptScriptVariable);
-  return frame;
-}
-
-void ScriptScriptFunction::GiveBackRecursionFrame(Frame& frame) {
-  // A variable that someone still holds (a reference value kept somewhere) stays theirs with
-  // its value, as a variable of a frame made for the call alone would; the next call gets a
-  // fresh one in its place.
-  for (auto& variable : frame) {
-    if (variable->RefCount() == 1)
-      variable->value.Reset();
-    else
-      variable = AdoptRef(new ScriptScriptVariable);
-  }
+  return recursion;
 }
 
 std::string ScriptScriptFunction::GetTypeName() { return "ScriptScriptFunction"; }

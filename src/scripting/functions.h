@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,22 +100,28 @@ public:
 
 private:
   using Frame = std::vector<cRefPtr<ScriptScriptVariable>>;
+  // A recursive call's frame with the value its body's statements evaluate into and drop.
+  struct RecursionFrame {
+    Frame variables;
+    ScriptConstant bodyValue;
+  };
 
   ScriptControlCode RunCall(ScriptCallContext* context, ScriptConstant* result,
                             const cRefPtr<ScriptExpressionList>* arguments, const ScriptConstant* values);
   // The frame of the recursive call at nesting index (0 for the first call inside the
-  // outermost one) with size fresh variables, and its return once the call is over.
-  Frame& TakeRecursionFrame(uint32_t index, uint32_t size);
-  void GiveBackRecursionFrame(Frame& frame);
+  // outermost one) made, or given size fresh variables; the call itself takes a frame that is
+  // ready without it.
+  [[gnu::noinline]] RecursionFrame& TakeRecursionFrame(uint32_t index, uint32_t size);
 
   uint32_t frameSize = 0;
   // Frames of recursive calls, one per nesting depth, kept from call to call with their values
-  // reset: a recursive call would otherwise make a frame and its variables every time. A deque,
-  // so that frames in use stay where they are while deeper ones are added.
-  std::deque<Frame> recursionFrames;
+  // reset: a recursive call would otherwise make a frame and its variables every time. Each
+  // one is a block of its own, so that frames in use stay where they are while deeper ones
+  // are added.
+  std::vector<std::unique_ptr<RecursionFrame>> recursionFrames;
   // What the body's statements of the outermost call evaluate into, and drop: kept, so that a
   // call does not make and destroy a value object each time. A recursive call, which runs
-  // while the outermost one still uses it, has a value of its own.
+  // while the outermost one still uses it, uses its frame's.
   ScriptConstant outermostBodyValue;
 };
 

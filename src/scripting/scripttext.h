@@ -59,6 +59,9 @@ public:
     if (mBuffer)
       Drop(std::exchange(mBuffer, nullptr));
   }
+  // Whether the value holds a text buffer at all (an empty text holds none), so that a caller
+  // about to clear it can skip the call when there is nothing to drop.
+  bool has_buffer() const noexcept { return mBuffer != nullptr; }
 
   // head followed by tail. A long result gets room to spare, rounded to a few sizes per
   // doubling: a text built by appending again and again then asks the heap for the same block

@@ -16,6 +16,11 @@ void ScriptExpression::Serialize(SerialArchive& archive) {
 }
 
 // An Integer from another value never comes here (operator= copies it inline).
+void ScriptConstant::DropPayload() {
+  stringValue.clear();
+  objectValue = nullptr;
+}
+
 ScriptConstant& ScriptConstant::AssignOther(const ScriptConstant& other) {
   if (this == &other)
     return *this;

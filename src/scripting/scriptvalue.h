@@ -130,11 +130,11 @@ public:
   // variable's) is reset without a call.
   virtual void Reset() {
     type = kValueUnspecified;
-    objectValue = nullptr;
     intValue = 0;
     floatValue = 0.0f;
-    stringValue.clear();
     mark = 0;
+    if (HoldsPayload()) [[unlikely]]
+      DropPayload();
   }
 
   // These change only the type, their own field and the mark (cleared); the other fields,
@@ -151,13 +151,15 @@ public:
     mark = 0;
   }
   // What assigning an Integer value without the mark does: the other payload fields cleared.
-  void AssignInt(int32_t value) {
+  // Inline down to four stores and one test: a held text or object (rare for an Integer's
+  // target) is dropped out of line, last, since the value may live inside what it held.
+  [[gnu::always_inline]] void AssignInt(int32_t value) {
     type = kValueInteger;
     mark = 0;
     intValue = value;
     floatValue = 0.0f;
-    stringValue.clear();
-    objectValue = nullptr;
+    if (HoldsPayload()) [[unlikely]]
+      DropPayload();
   }
   void SetFloat(float value) {
     type = kValueFloat;
@@ -191,6 +193,10 @@ public:
 private:
   // operator= for every type but an Integer, and for a value assigned to itself.
   ScriptConstant& AssignOther(const ScriptConstant& other);
+  // Whether a text or an object is held, whatever the type says.
+  bool HoldsPayload() const { return stringValue.has_buffer() || objectValue; }
+  // Drops the held text, then the held object.
+  [[gnu::noinline]] void DropPayload();
 };
 
 // The C library's atoi on a script text: leading white space, an optional sign, decimal digits
