@@ -48,6 +48,13 @@ if(MOK_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Each function in a section of its own, so that the linker can place functions one by one (the
+# start-up order of scriptrun, tools/CMakeLists.txt). The sanitizer and fuzz builds keep their
+# layout.
+if(NOT MOK_SANITIZE AND NOT MOK_FUZZ)
+  add_compile_options(-ffunction-sections)
+endif()
+
 if(MOK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

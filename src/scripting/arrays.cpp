@@ -96,6 +96,36 @@ std::string ScriptArrayCountMessage(uint64_t count) {
   return "Neplatny pocet prvku pole:" + std::to_string(count) + "\n";
 }
 
+// --- ScriptArraySlot ---------------------------------------------------------------------------
+
+bool ScriptArraySlot::ReadInteger(int32_t* out) const {
+  if (mHoldsInteger) {
+    *out = mInteger;
+    return true;
+  }
+  const ScriptScriptVariable* element = mVariable.Get();
+  if (element == nullptr || element->kindCode != kKindScriptVariable || element->value.type != kValueInteger)
+    return false;
+  *out = element->value.intValue;
+  return true;
+}
+
+void ScriptArraySlot::StoreInteger(int32_t value) {
+  if (mVariable) {
+    mVariable->value.AssignInt(value);
+    return;
+  }
+  mInteger = value;
+  mHoldsInteger = true;
+}
+
+void ScriptArraySlot::MakeVariable() {
+  // What ElementAt would have made, holding the Integer that was stored since.
+  mVariable = NewObject(new ScriptScriptVariable);
+  mVariable->value.AssignInt(mInteger);
+  mHoldsInteger = false;
+}
+
 // --- ScriptArray -------------------------------------------------------------------------------
 
 ScriptArray::ScriptArray() {
@@ -153,10 +183,20 @@ ScriptScriptVariable* ScriptNormalArray::ElementAt(int32_t index) {
     return nullptr;
   if (position >= elements.size())
     elements.resize(position + 1);
-  cRefPtr<ScriptScriptVariable>& slot = elements[position];
+  ScriptArraySlot& slot = elements[position];
   if (!slot)
     slot = NewObject(new ScriptScriptVariable);
   return slot.Get();
+}
+
+bool ScriptNormalArray::StoreInteger(int32_t index, int32_t value) {
+  if (index < 0 || static_cast<uint32_t>(index) >= kScriptArrayMaxCount)
+    return false;
+  const auto position = static_cast<uint32_t>(index);
+  if (position >= elements.size())
+    elements.resize(position + 1);
+  elements[position].StoreInteger(value);
+  return true;
 }
 
 bool ScriptNormalArray::GetElement(int32_t index, ScriptConstant* out) {
@@ -190,7 +230,7 @@ bool ScriptNormalArray::SetElement(int32_t index, const ScriptConstant& value) {
     // Dropped elements are released only once the sequence no longer holds them: one of them may
     // hold the last reference to something whose destruction reaches this array.
     const uint32_t newCount = static_cast<uint32_t>(count);
-    std::deque<cRefPtr<ScriptScriptVariable>> dropped;
+    std::deque<ScriptArraySlot> dropped;
     if (newCount < elements.size())
       dropped.assign(std::make_move_iterator(elements.begin() + newCount),
                      std::make_move_iterator(elements.end()));
@@ -206,11 +246,14 @@ bool ScriptNormalArray::SetElement(int32_t index, const ScriptConstant& value) {
   return true;
 }
 
-void ScriptNormalArray::AppendElements(const ScriptNormalArray& source, uint32_t begin, uint32_t end) {
-  // source may be this array: the end is fixed before anything is appended.
+void ScriptNormalArray::AppendElements(ScriptNormalArray& source, uint32_t begin, uint32_t end) {
+  // source may be this array: the end is fixed before anything is appended, and each element's
+  // variable is taken before the push, which may move the slots of this array.
   end = std::min(end, source.Count());
-  for (uint32_t i = begin; i < end; ++i)
-    elements.push_back(source.elements[i]);
+  for (uint32_t i = begin; i < end; ++i) {
+    cRefPtr<ScriptScriptVariable> shared = source.elements[i].Get();
+    elements.emplace_back(std::move(shared));
+  }
 }
 
 std::string ScriptNormalArray::GetTypeName() { return "ScriptNormalArray"; }
@@ -221,16 +264,21 @@ void ScriptNormalArray::Serialize(SerialArchive& archive) {
   uint32_t count = Count();
   archive.SerializeDword(count);
   if (!archive.IsLoading()) {
-    for (cRefPtr<ScriptScriptVariable>& element : elements)
-      SerializeTypedRef<ScriptScriptVariable>(archive, element);
+    // Every element is written as its variable; one held in place gets its variable now and
+    // keeps it, so that each is one object, with an address of its own, for the whole record.
+    for (ScriptArraySlot& element : elements) {
+      cRefPtr<ScriptScriptVariable> variable = element.Get();
+      SerializeTypedRef<ScriptScriptVariable>(archive, variable);
+    }
     return;
   }
   if (count > kScriptArrayMaxCount)
     throw -10;
   elements.clear();
   for (uint32_t i = 0; i < count; ++i) {
-    elements.emplace_back();
-    SerializeTypedRef<ScriptScriptVariable>(archive, elements.back());
+    cRefPtr<ScriptScriptVariable> variable;
+    SerializeTypedRef<ScriptScriptVariable>(archive, variable);
+    elements.emplace_back(std::move(variable));
   }
 }
 

@@ -4,16 +4,17 @@
 #pragma once
 
 #include "scripting/bodkable.h"
+#include "scripting/functions.h"
 #include "scripting/operators.h"
 #include "scripting/scriptvalue.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
 class SerialArchive;
 class ScriptExpressionList;
-class ScriptScriptVariable;
 
 // The most elements an array may hold. An index that would grow an array past it, a count
 // above it or an array operation whose result would pass it is a run-time error: a script's
@@ -39,10 +40,62 @@ public:
   void Serialize(SerialArchive& archive) override;
 };
 
-// The array of the script language (kind code 25). Element i is the variable in slot i; a null
+// One slot of a script array: no element yet (null), an element that holds an Integer in the
+// slot itself, or the element's variable, held by counted reference. An element that nobody
+// refers to behaves as a variable of its own that nobody else holds, so an Integer stored by
+// the interpreter's fast paths stays in the slot (16 bytes, where a variable takes 152); the
+// variable is made, with that value, as soon as anything asks for it (Get), and kept from then
+// on. Slots move but are not copied: a copy would split one element into two.
+class ScriptArraySlot {
+public:
+  ScriptArraySlot() noexcept = default;
+  ScriptArraySlot(cRefPtr<ScriptScriptVariable> variable) noexcept : mVariable(std::move(variable)) {}
+  ScriptArraySlot(ScriptArraySlot&& other) noexcept
+      : mVariable(std::move(other.mVariable)), mInteger(other.mInteger), mHoldsInteger(other.mHoldsInteger) {
+    other.mHoldsInteger = false;
+  }
+  ScriptArraySlot& operator=(ScriptArraySlot&& other) noexcept {
+    if (this != &other) {
+      mVariable = std::move(other.mVariable);
+      mInteger = other.mInteger;
+      mHoldsInteger = std::exchange(other.mHoldsInteger, false);
+    }
+    return *this;
+  }
+  ScriptArraySlot(const ScriptArraySlot&) = delete;
+  ScriptArraySlot& operator=(const ScriptArraySlot&) = delete;
+
+  // Whether an element exists in the slot.
+  explicit operator bool() const { return mHoldsInteger || mVariable; }
+  // The element's variable (made from the Integer held in place where there is one); null for
+  // an empty slot.
+  ScriptScriptVariable* Get() {
+    if (mHoldsInteger) [[unlikely]]
+      MakeVariable();
+    return mVariable.Get();
+  }
+  ScriptScriptVariable* operator->() { return Get(); }
+  operator cRefPtr<ScriptScriptVariable>() { return cRefPtr<ScriptScriptVariable>(Get()); }
+
+  // The element's Integer, read without making its variable: false for an empty slot and an
+  // element that holds anything else.
+  bool ReadInteger(int32_t* out) const;
+  // Stores an Integer without the mark into the element, making the element where the slot is
+  // empty: in the slot itself unless the element already has its variable.
+  void StoreInteger(int32_t value);
+
+private:
+  [[gnu::noinline]] void MakeVariable();
+
+  cRefPtr<ScriptScriptVariable> mVariable;
+  int32_t mInteger = 0;
+  bool mHoldsInteger = false;
+};
+
+// The array of the script language (kind code 25). Element i is the element in slot i; a null
 // slot is an element nobody has reached yet and gets its variable on first access. The array
-// holds its elements by counted references, and so may anyone else: arrays built by the array
-// operators share their element variables with their operands.
+// holds its element variables by counted references, and so may anyone else: arrays built by
+// the array operators share their element variables with their operands.
 //
 // Valid indexes are -2 (the element count), -1 (one past the last element) and 0 up to
 // kScriptArrayMaxCount - 1.
@@ -81,9 +134,14 @@ public:
   bool SetElement(int32_t index, const ScriptConstant& value);
 
   uint32_t Count() const { return static_cast<uint32_t>(elements.size()); }
-  // Appends further references to the slots begin..end-1 of source (null slots stay null). The
+  // Appends further references to the elements of the slots begin..end-1 of source, whose
+  // variables are made where they hold their Integer in place (null slots stay null). The
   // caller keeps the result within kScriptArrayMaxCount.
-  void AppendElements(const ScriptNormalArray& source, uint32_t begin, uint32_t end);
+  void AppendElements(ScriptNormalArray& source, uint32_t begin, uint32_t end);
+  // The assignment of an Integer without the mark to the element at index: the element made
+  // and the array grown as ElementAt does, the value stored as SetValue stores it. False, with
+  // nothing changed, for an index below 0 or at or past kScriptArrayMaxCount.
+  bool StoreInteger(int32_t index, int32_t value);
 
   std::string GetTypeName() override;
   // Version byte 1, the ScriptObject part, the u32 count, then each slot as an object pointer
@@ -93,7 +151,7 @@ public:
   // An empty array, count 0.
   cSerializable* CreateInstance() override;
 
-  std::deque<cRefPtr<ScriptScriptVariable>> elements;
+  std::deque<ScriptArraySlot> elements;
 };
 
 // The node of an initialiser "{" expressions "}" (kind code 28).

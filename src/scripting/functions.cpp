@@ -134,11 +134,8 @@ ScriptControlCode ScriptScriptFunction::CallWithValues(ScriptCallContext* contex
 ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, ScriptConstant* result,
                                                 const cRefPtr<ScriptExpressionList>* arguments,
                                                 const ScriptConstant* values) {
-  if (gCallNesting >= kScriptCallDepthLimit)
-    return ScriptRuntimeError(context, sourceOffset,
-                              "Prilis hluboke vnoreni volani funkce " + name + " (vice nez " +
-                                  std::to_string(kScriptCallDepthLimit) + " volani)\n",
-                              result);
+  if (gCallNesting >= kScriptCallDepthLimit) [[unlikely]]
+    return CallTooDeep(context, result);
 
   ScriptConstant* outerResult = resultValue;
   resultValue = result;
@@ -232,6 +229,13 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
   context->frameSize = outerFrameSize;
   resultValue = outerResult;
   return code;
+}
+
+ScriptControlCode ScriptScriptFunction::CallTooDeep(ScriptCallContext* context, ScriptConstant* result) {
+  return ScriptRuntimeError(context, sourceOffset,
+                            "Prilis hluboke vnoreni volani funkce " + name + " (vice nez " +
+                                std::to_string(kScriptCallDepthLimit) + " volani)\n",
+                            result);
 }
 
 ScriptScriptFunction::RecursionFrame& ScriptScriptFunction::TakeRecursionFrame(uint32_t index, uint32_t size) {

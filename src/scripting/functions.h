@@ -112,6 +112,8 @@ private:
   // outermost one) made, or given size fresh variables; the call itself takes a frame that is
   // ready without it.
   [[gnu::noinline]] RecursionFrame& TakeRecursionFrame(uint32_t index, uint32_t size);
+  // The report of a call beyond kScriptCallDepthLimit.
+  [[gnu::noinline, gnu::cold]] ScriptControlCode CallTooDeep(ScriptCallContext* context, ScriptConstant* result);
 
   uint32_t frameSize = 0;
   // Frames of recursive calls, one per nesting depth, kept from call to call with their values

@@ -335,12 +335,53 @@ std::string ScriptOpSet::Describe() { return "Set op" + text; }
 ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (platform::StackIsLow())
     return ScriptStackExhausted(context, sourceOffset, result);
+  // The commonest assignment first: a frame variable set to an Integer operation of operands
+  // read in place. It is what the general path below does for it (the Integer stored and
+  // answered without the mark, which clears the other payload fields), without its tests. An
+  // operation that cannot be read in place goes on below with the variable found here.
+  ScriptVariable* variable = nullptr;
+  bool triedInPlace = false;
+  if (!targetVariable && target && value && !cachedValue.mark &&
+      (target->classes & kClassId) != 0 && (value->classes & kClassBinaryOperation) != 0) {
+    ScriptScriptVariable* slot = static_cast<ScriptId*>(target.Get())->SlotVariable(context);
+    auto* operation = static_cast<ScriptClasicBinaryOperation*>(value.Get());
+    if (slot != nullptr && slot->kindCode == kKindScriptVariable && operation->HasIntegerOperation()) {
+      int32_t integer = 0;
+      if (operation->TryIntegerResult(context, &integer)) {
+        slot->value.AssignInt(integer);
+        result->AssignInt(integer);
+        return kScriptNormal;
+      }
+      variable = slot;
+      triedInPlace = true;
+    }
+  }
+  // a[i] of an array held by a frame variable, at an Integer index of 0 or more, set to an
+  // Integer read in place (a frame variable, an element, an Integer operation of such operands):
+  // the element made where it does not exist yet and the Integer stored without the mark, as
+  // the general path below does, but in the array's slot itself while nobody refers to the
+  // element. The reads have no effect, so reading the value before the target is found (and
+  // the array grown) reads the same; any other value takes the general path.
+  if (variable == nullptr && !targetVariable && target && value && !cachedValue.mark &&
+      (target->classes & kClassArrayAccess) != 0) {
+    using Plain = ScriptClasicBinaryOperation;
+    const Plain::PlainOperand& plain = TargetPlan();
+    int32_t index = 0;
+    ScriptNormalArray* array =
+        plain.kind == Plain::PlainOperand::kElement ? Plain::PlainElementArray(plain, context, &index) : nullptr;
+    int32_t integer = 0;
+    if (array != nullptr && index >= 0 && PlainInteger(context, &integer) && array->StoreInteger(index, integer)) {
+      result->AssignInt(integer);
+      return kScriptNormal;
+    }
+  }
   // A target without the mark (a frame variable, an array element) lives in this local only,
   // so a nested evaluation of the same node (recursion) finds its own target. A frame variable
   // is taken as it is: its frame holds it for the whole assignment, as it does for an operand.
-  ScriptVariable* variable = nullptr;
   cRefPtr<ScriptVariable> held = targetVariable;
-  if (held) {
+  if (variable != nullptr) {
+    // the frame variable found above
+  } else if (held) {
     variable = held.Get();
   } else {
     if (target && (target->classes & kClassId) != 0) {
@@ -352,7 +393,7 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
       // that the array access would find (made where it does not exist yet), held here as the
       // full path holds it, since the value may drop the array.
       using Plain = ScriptClasicBinaryOperation;
-      const Plain::PlainOperand plain = Plain::PlanOperand(target.Get());
+      const Plain::PlainOperand& plain = TargetPlan();
       int32_t index = 0;
       ScriptNormalArray* array =
           plain.kind == Plain::PlainOperand::kElement ? Plain::PlainElementArray(plain, context, &index) : nullptr;
@@ -376,7 +417,7 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   if (value && (value->classes & (kClassId | kClassArrayAccess)) != 0 &&
       (variable->classes & kClassScriptVariable) != 0 && !cachedValue.mark) {
     using Plain = ScriptClasicBinaryOperation;
-    const Plain::PlainOperand plain = Plain::PlanOperand(value.Get());
+    const Plain::PlainOperand& plain = ValuePlan();
     int32_t integer = 0;
     if ((plain.kind == Plain::PlainOperand::kSlot || plain.kind == Plain::PlainOperand::kElement) &&
         Plain::ReadPlain(plain, context, &integer)) {
@@ -400,7 +441,7 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   if (value && (value->classes & kClassBinaryOperation) != 0 &&
       static_cast<ScriptClasicBinaryOperation*>(value.Get())->HasIntegerOperation()) {
     auto* operation = static_cast<ScriptClasicBinaryOperation*>(value.Get());
-    auto storeInteger = [&](int32_t integer) {
+    auto storeInteger = [&](int32_t integer) __attribute__((always_inline)) {
       if ((variable->classes & kClassScriptVariable) != 0) {
         static_cast<ScriptScriptVariable*>(variable)->value.AssignInt(integer);
       } else {
@@ -411,7 +452,7 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
     };
     // The Integer the evaluation below would hand over, read without it where it can be.
     int32_t integer = 0;
-    if (operation->TryIntegerResult(context, &integer)) {
+    if (!triedInPlace && operation->TryIntegerResult(context, &integer)) {
       storeInteger(integer);
       return kScriptNormal;
     }
@@ -437,6 +478,19 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   if (assigned->mark)
     cachedValue = *assigned;
   return kScriptNormal;
+}
+
+bool ScriptOpSet::PlainInteger(ScriptCallContext* context, int32_t* out) const {
+  using Plain = ScriptClasicBinaryOperation;
+  if ((value->classes & kClassBinaryOperation) != 0) {
+    const auto* operation = static_cast<const Plain*>(value.Get());
+    return operation->HasIntegerOperation() && operation->TryIntegerResult(context, out);
+  }
+  if ((value->classes & (kClassId | kClassArrayAccess)) == 0)
+    return false;
+  const Plain::PlainOperand& plain = ValuePlan();
+  return (plain.kind == Plain::PlainOperand::kSlot || plain.kind == Plain::PlainOperand::kElement) &&
+         Plain::ReadPlain(plain, context, out);
 }
 
 ScriptControlCode ScriptOpSet::FindTarget(ScriptCallContext* context, ScriptConstant* result,
@@ -495,6 +549,9 @@ void ScriptOpSet::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpression>(archive, target, ScriptRefRule::kRequired);
   SerializeTypedRef<ScriptExpression>(archive, value, ScriptRefRule::kRequired);
   targetVariable = nullptr;
+  // A loaded node may stand where an old one stood: both are planned again.
+  plannedTarget = nullptr;
+  plannedValue = nullptr;
 }
 
 cSerializable* ScriptOpSet::CreateInstance() { return CreateScriptInstance<ScriptOpSet>(); }

@@ -146,6 +146,28 @@ private:
   ScriptControlCode FindTarget(ScriptCallContext* context, ScriptConstant* result,
                                cRefPtr<ScriptVariable>* variable);
   static void Store(ScriptCallContext* context, ScriptVariable* variable, const ScriptConstant& stored);
+  // The value when it is an Integer read in place: a frame variable or an array element that
+  // holds one, or an Integer operation of such operands (TryIntegerResult). False for any other
+  // value, which must be evaluated.
+  bool PlainInteger(ScriptCallContext* context, int32_t* out) const;
+
+  // How the target and the value are read in place (ScriptClasicBinaryOperation::PlanOperand),
+  // planned at the first use after their identifiers are bound and again when a node is
+  // replaced.
+  using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
+  const PlainOperand& TargetPlan() const { return Plan(target.Get(), &targetPlan, &plannedTarget); }
+  const PlainOperand& ValuePlan() const { return Plan(value.Get(), &valuePlan, &plannedValue); }
+  static const PlainOperand& Plan(ScriptExpression* node, PlainOperand* plan, const ScriptExpression** planned) {
+    if (node != *planned || plan->kind == PlainOperand::kUnknown) [[unlikely]] {
+      *plan = ScriptClasicBinaryOperation::PlanOperand(node);
+      *planned = node;
+    }
+    return *plan;
+  }
+  mutable PlainOperand targetPlan;
+  mutable PlainOperand valuePlan;
+  mutable const ScriptExpression* plannedTarget = nullptr;
+  mutable const ScriptExpression* plannedValue = nullptr;
 };
 
 // Builders of the compiler's reduce actions; each answers a new node held by the returned

@@ -220,11 +220,7 @@ bool ReadElement(const ScriptClasicBinaryOperation::PlainOperand& operand, const
   const ScriptNormalArray* array = ScriptClasicBinaryOperation::PlainElementArray(operand, context, &index);
   if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
     return false;
-  const ScriptScriptVariable* element = array->elements[static_cast<size_t>(index)].Get();
-  if (element == nullptr || element->kindCode != kKindScriptVariable || element->value.type != kValueInteger)
-    return false;
-  *out = element->value.intValue;
-  return true;
+  return array->elements[static_cast<size_t>(index)].ReadInteger(out);
 }
 
 // The operand's Integer, read as planned; false where it holds anything else now. Tests in

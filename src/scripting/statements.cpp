@@ -28,8 +28,14 @@ cRefPtr<ScriptExpressionList> StoredBlock(const cRefPtr<ScriptExpressionList>& l
 
 // A statement node without the child it evaluates exists only as a prototype or by misuse
 // (loading refuses such trees); it reports instead of crashing.
-ScriptControlCode MissingPart(ScriptCallContext* context, int32_t position, ScriptConstant* result) {
+[[gnu::noinline, gnu::cold]] ScriptControlCode MissingPart(ScriptCallContext* context, int32_t position,
+                                                          ScriptConstant* result) {
   return ScriptRuntimeError(context, position, "Chybi cast prikazu\n", result);
+}
+
+[[gnu::noinline, gnu::cold]] ScriptControlCode ReturnOutsideFunction(ScriptCallContext* context, int32_t position,
+                                                                    ScriptConstant* result) {
+  return ScriptRuntimeError(context, position, "Prikaz return mimo funkci\n", result);
 }
 
 // One pass of a loop body into the caller's value. Answers true when the loop must end, with
@@ -97,20 +103,8 @@ void ScriptExpressionList::Append(const cRefPtr<ScriptExpression>& element) {
 
 std::string ScriptExpressionList::Describe() { return "List of expressions" + text; }
 
-ScriptControlCode ScriptExpressionList::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
-  if (platform::StackIsLow())
-    return ScriptStackExhausted(context, sourceOffset, result);
-  for (cRefPtr<ScriptExpression>& element : elements) {
-    if (!element)
-      continue;
-    ScriptControlCode code = element->Evaluate(context, result);
-    if (code != kScriptNormal) {
-      result->mark = 0;
-      return code;
-    }
-  }
-  result->mark = 0;
-  return kScriptNormal;
+ScriptControlCode ScriptExpressionList::StackExhausted(ScriptCallContext* context, ScriptConstant* result) {
+  return ScriptStackExhausted(context, sourceOffset, result);
 }
 
 bool ScriptExpressionList::IsTrue(ScriptCallContext* context) {
@@ -332,7 +326,7 @@ ScriptControlCode ScriptCommandReturn::Evaluate(ScriptCallContext* context, Scri
   if (context != nullptr && context->function != nullptr)
     target = context->function->resultValue;
   if (target == nullptr)
-    return ScriptRuntimeError(context, sourceOffset, "Prikaz return mimo funkci\n", result);
+    return ReturnOutsideFunction(context, sourceOffset, result);
   if (!ReadFrameVariable(context, expression.Get(), target)) {
     ScriptControlCode code = EvaluateReadingPlainIntegers(context, expression.Get(), target);
     if (code != kScriptNormal)

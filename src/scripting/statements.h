@@ -3,6 +3,7 @@
 // function definition is reduced. Their evaluation and the builders the compiler calls.
 #pragma once
 
+#include "platform/stackguard.h"
 #include "scripting/namemaps.h"
 #include "scripting/scriptrecord.h"
 #include "scripting/scriptvalue.h"
@@ -31,8 +32,23 @@ public:
   std::string Describe() override;
   // The elements first to last, each into result; the first non-zero code ends the list and is
   // answered. The constant mark of result is cleared in every case; an empty list leaves result
-  // as it was but for the mark.
-  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // as it was but for the mark. Final and inline: the bodies of loops, branches and functions
+  // run their statements without a call of their own.
+  ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) final {
+    if (platform::StackIsLow()) [[unlikely]]
+      return StackExhausted(context, result);
+    for (cRefPtr<ScriptExpression>& element : elements) {
+      if (!element)
+        continue;
+      const ScriptControlCode code = element->Evaluate(context, result);
+      if (code != kScriptNormal) {
+        result->mark = 0;
+        return code;
+      }
+    }
+    result->mark = 0;
+    return kScriptNormal;
+  }
   // The list evaluated into a value of its own: false after code 4, else the value's truth.
   bool IsTrue(ScriptCallContext* context) override;
 
@@ -43,6 +59,10 @@ public:
   cSerializable* CreateInstance() override;
 
   ScriptExpressionRefList elements;
+
+private:
+  // The report of a stack too low to go on, at the list's position.
+  [[gnu::noinline, gnu::cold]] ScriptControlCode StackExhausted(ScriptCallContext* context, ScriptConstant* result);
 };
 
 // The parameter names of one function definition, in source order. Exists only while the

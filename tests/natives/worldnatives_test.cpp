@@ -398,7 +398,7 @@ TEST_F(WorldNativesTest, WhatTheConsolePlayerSeesAndHasSelected) {
   auto* array = dynamic_cast<ScriptNormalArray*>(ObjectOf(result));
   ASSERT_NE(array, nullptr);
   std::vector<ScriptObject*> units;
-  for (const auto& element : array->elements)
+  for (auto& element : array->elements)
     units.push_back(element->value.objectValue.Get());
   EXPECT_EQ(units, (std::vector<ScriptObject*>{&gWorld.objekty.units[7], &gWorld.objekty.units[3],
                                                &gWorld.objekty.units[9]}));

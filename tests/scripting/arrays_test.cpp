@@ -535,6 +535,34 @@ TEST_F(ArrayRecordTest, ArrayRecordKeepsCountOrderAndNullSlots) {
   EXPECT_EQ(SaveRef(Adopt(new ScriptNormalArray)), Str("ScriptNormalArray") + empty);
 }
 
+// The interpreter stores Integers into elements nobody refers to in the array's slots; the
+// record is the same as that of element variables holding them.
+TEST_F(ArrayRecordTest, IntegersHeldInPlaceWriteTheRecordsOfTheirVariables) {
+  auto array = Adopt(new ScriptNormalArray);
+  array->sourceOffset = 12;
+  ASSERT_TRUE(array->StoreInteger(0, 5));
+  ASSERT_TRUE(array->StoreInteger(2, 7)); // slot 1 stays null
+  ASSERT_TRUE(array->StoreInteger(2, 9));
+  EXPECT_FALSE(array->StoreInteger(-1, 1));
+  EXPECT_FALSE(array->StoreInteger(static_cast<int32_t>(kScriptArrayMaxCount), 1));
+  ASSERT_EQ(array->Count(), 3u);
+  EXPECT_FALSE(array->elements[1]);
+  const std::string bytes = Str("ScriptNormalArray") + Bytes({1}) + ObjectPart(12, 25) + U32(3) +
+                            ElementBytes(U32(0) + U32(2) + U32(5)) + Str("") +
+                            ElementBytes(U32(0) + U32(2) + U32(9));
+  ASSERT_EQ(SaveRef(array), bytes);
+
+  // The variables made for the record stay the elements': a store goes into the variable now,
+  // and whoever holds it sees the value.
+  cRefPtr<ScriptScriptVariable> held = array->elements[2].Get();
+  ASSERT_TRUE(array->StoreInteger(2, 4));
+  EXPECT_EQ(array->elements[2].Get(), held.Get());
+  EXPECT_TRUE(SameValue(held->value, I(4)));
+  EXPECT_EQ(SaveRef(array), Str("ScriptNormalArray") + Bytes({1}) + ObjectPart(12, 25) + U32(3) +
+                                ElementBytes(U32(0) + U32(2) + U32(5)) + Str("") +
+                                ElementBytes(U32(0) + U32(2) + U32(4)));
+}
+
 TEST_F(ArrayRecordTest, InitialiserRecordHoldsItsListAndNotItsCachedValue) {
   auto init = BuildArrayInit(List({Literal(I(1))}));
   init->sourceOffset = 4;
