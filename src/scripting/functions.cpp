@@ -330,12 +330,6 @@ ScriptControlCode ScriptScriptVariable::Evaluate(ScriptCallContext* context, Scr
 
 bool ScriptScriptVariable::IsTrue(ScriptCallContext* context) { return value.IsTrue(context); }
 
-void ScriptScriptVariable::SetValue(ScriptCallContext*, const ScriptConstant* newValue) {
-  if (newValue == &value)
-    return;
-  value = *newValue;
-}
-
 void ScriptScriptVariable::ApplyInitialValue(ScriptCallContext* context) {
   if (!initialValue)
     return;

@@ -172,7 +172,10 @@ public:
   bool IsTrue(ScriptCallContext* context) override;
   // Type and mark copied, then the payload of the type with the other payload fields cleared;
   // an unspecified value changes only type and mark.
-  void SetValue(ScriptCallContext* context, const ScriptConstant* newValue) final;
+  void SetValue(ScriptCallContext*, const ScriptConstant* newValue) final {
+    if (newValue != &value)
+      value = *newValue;
+  }
   // Evaluates initialValue (when set) into value and clears the mark; the code is ignored and
   // nothing is resolved.
   void ApplyInitialValue(ScriptCallContext* context);

@@ -436,10 +436,24 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   // carries the mark; otherwise the cached value stays unspecified, as if reset after each
   // assignment, and a nested evaluation of this node cannot overwrite a value in progress.
   // An operator's Integer result comes as a plain integer and is stored as such.
+  if (!value || (value->classes & kClassBinaryOperation) == 0 ||
+      !static_cast<ScriptClasicBinaryOperation*>(value.Get())->HasIntegerOperation()) {
+    // Any other value is evaluated into the node's kept value while no other evaluation of this
+    // node uses it (a nested one, in a recursion, has a value of its own), so that an assignment
+    // does not make and destroy a value object each time.
+    if (keptValueInUse) {
+      ScriptConstant own;
+      return AssignEvaluated(context, result, variable, &own);
+    }
+    keptValueInUse = true;
+    const ScriptControlCode code = AssignEvaluated(context, result, variable, &keptValue);
+    keptValue.Reset();
+    keptValueInUse = false;
+    return code;
+  }
   ScriptOperand computed;
   ScriptConstant* assigned = nullptr;
-  if (value && (value->classes & kClassBinaryOperation) != 0 &&
-      static_cast<ScriptClasicBinaryOperation*>(value.Get())->HasIntegerOperation()) {
+  {
     auto* operation = static_cast<ScriptClasicBinaryOperation*>(value.Get());
     auto storeInteger = [&](int32_t integer) __attribute__((always_inline)) {
       if ((variable->classes & kClassScriptVariable) != 0) {
@@ -464,13 +478,21 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
       return kScriptNormal;
     }
     assigned = computed.OwnValue();
-  } else {
-    assigned = computed.OwnValue();
-    if (value) {
-      ScriptControlCode code = value->Evaluate(context, assigned);
-      if (code != kScriptNormal)
-        return code;
-    }
+  }
+  ResolveConstantReference(context, assigned);
+  Store(context, variable, *assigned);
+  *result = *assigned;
+  if (assigned->mark)
+    cachedValue = *assigned;
+  return kScriptNormal;
+}
+
+ScriptControlCode ScriptOpSet::AssignEvaluated(ScriptCallContext* context, ScriptConstant* result,
+                                               ScriptVariable* variable, ScriptConstant* assigned) {
+  if (value) {
+    ScriptControlCode code = value->Evaluate(context, assigned);
+    if (code != kScriptNormal)
+      return code;
   }
   ResolveConstantReference(context, assigned);
   Store(context, variable, *assigned);

@@ -150,6 +150,14 @@ private:
   // holds one, or an Integer operation of such operands (TryIntegerResult). False for any other
   // value, which must be evaluated.
   bool PlainInteger(ScriptCallContext* context, int32_t* out) const;
+  // The value evaluated into assigned, resolved, stored into the variable and copied into
+  // result (and into the cached value when it carries the mark).
+  ScriptControlCode AssignEvaluated(ScriptCallContext* context, ScriptConstant* result, ScriptVariable* variable,
+                                    ScriptConstant* assigned);
+  // The value that AssignEvaluated evaluates into, and whether an evaluation of this node uses
+  // it; never saved.
+  ScriptConstant keptValue;
+  bool keptValueInUse = false;
 
   // How the target and the value are read in place (ScriptClasicBinaryOperation::PlanOperand),
   // planned at the first use after their identifiers are bound and again when a node is
