@@ -245,8 +245,8 @@ ScriptScriptFunction::RecursionFrame& ScriptScriptFunction::TakeRecursionFrame(u
   }
   RecursionFrame& recursion = *recursionFrames[index];
   Frame& frame = recursion.variables;
-  // A frame given back holds a variable in every slot (GiveBackRecursionFrame), so one of the
-  // right size is ready as it is.
+  // A frame given back holds a variable in every slot (the end of RunCall), so one of the right
+  // size is ready as it is.
   if (frame.size() == size)
     return recursion;
   frame.resize(size);

@@ -332,6 +332,29 @@ ScriptOpSet::~ScriptOpSet() = default;
 
 std::string ScriptOpSet::Describe() { return "Set op" + text; }
 
+inline bool ScriptOpSet::PlainInteger(ScriptCallContext* context, int32_t* out) const {
+  using Plain = ScriptClasicBinaryOperation;
+  if ((value->classes & kClassBinaryOperation) != 0) {
+    const auto* operation = static_cast<const Plain*>(value.Get());
+    return operation->HasIntegerOperation() && operation->TryIntegerResult(context, out);
+  }
+  if ((value->classes & (kClassId | kClassArrayAccess)) == 0)
+    return false;
+  const Plain::PlainOperand& plain = ValuePlan();
+  return (plain.kind == Plain::PlainOperand::kSlot || plain.kind == Plain::PlainOperand::kElement) &&
+         Plain::ReadPlain(plain, context, out);
+}
+
+inline ScriptControlCode ScriptOpSet::StoreAssigned(ScriptCallContext* context, ScriptConstant* result,
+                                                    ScriptVariable* variable, ScriptConstant* assigned) {
+  ResolveConstantReference(context, assigned);
+  Store(context, variable, *assigned);
+  *result = *assigned;
+  if (assigned->mark)
+    cachedValue = *assigned;
+  return kScriptNormal;
+}
+
 ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (platform::StackIsLow())
     return ScriptStackExhausted(context, sourceOffset, result);
@@ -416,11 +439,8 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
   // without the reference it would make.
   if (value && (value->classes & (kClassId | kClassArrayAccess)) != 0 &&
       (variable->classes & kClassScriptVariable) != 0 && !cachedValue.mark) {
-    using Plain = ScriptClasicBinaryOperation;
-    const Plain::PlainOperand& plain = ValuePlan();
     int32_t integer = 0;
-    if ((plain.kind == Plain::PlainOperand::kSlot || plain.kind == Plain::PlainOperand::kElement) &&
-        Plain::ReadPlain(plain, context, &integer)) {
+    if (PlainInteger(context, &integer)) {
       static_cast<ScriptScriptVariable*>(variable)->value.AssignInt(integer);
       result->AssignInt(integer);
       return kScriptNormal;
@@ -479,12 +499,7 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
     }
     assigned = computed.OwnValue();
   }
-  ResolveConstantReference(context, assigned);
-  Store(context, variable, *assigned);
-  *result = *assigned;
-  if (assigned->mark)
-    cachedValue = *assigned;
-  return kScriptNormal;
+  return StoreAssigned(context, result, variable, assigned);
 }
 
 ScriptControlCode ScriptOpSet::AssignEvaluated(ScriptCallContext* context, ScriptConstant* result,
@@ -494,26 +509,9 @@ ScriptControlCode ScriptOpSet::AssignEvaluated(ScriptCallContext* context, Scrip
     if (code != kScriptNormal)
       return code;
   }
-  ResolveConstantReference(context, assigned);
-  Store(context, variable, *assigned);
-  *result = *assigned;
-  if (assigned->mark)
-    cachedValue = *assigned;
-  return kScriptNormal;
+  return StoreAssigned(context, result, variable, assigned);
 }
 
-bool ScriptOpSet::PlainInteger(ScriptCallContext* context, int32_t* out) const {
-  using Plain = ScriptClasicBinaryOperation;
-  if ((value->classes & kClassBinaryOperation) != 0) {
-    const auto* operation = static_cast<const Plain*>(value.Get());
-    return operation->HasIntegerOperation() && operation->TryIntegerResult(context, out);
-  }
-  if ((value->classes & (kClassId | kClassArrayAccess)) == 0)
-    return false;
-  const Plain::PlainOperand& plain = ValuePlan();
-  return (plain.kind == Plain::PlainOperand::kSlot || plain.kind == Plain::PlainOperand::kElement) &&
-         Plain::ReadPlain(plain, context, out);
-}
 
 ScriptControlCode ScriptOpSet::FindTarget(ScriptCallContext* context, ScriptConstant* result,
                                           cRefPtr<ScriptVariable>* variable) {

@@ -149,11 +149,14 @@ private:
   // The value when it is an Integer read in place: a frame variable or an array element that
   // holds one, or an Integer operation of such operands (TryIntegerResult). False for any other
   // value, which must be evaluated.
-  bool PlainInteger(ScriptCallContext* context, int32_t* out) const;
-  // The value evaluated into assigned, resolved, stored into the variable and copied into
-  // result (and into the cached value when it carries the mark).
+  [[gnu::always_inline]] bool PlainInteger(ScriptCallContext* context, int32_t* out) const;
+  // The value evaluated into assigned, then StoreAssigned.
   ScriptControlCode AssignEvaluated(ScriptCallContext* context, ScriptConstant* result, ScriptVariable* variable,
                                     ScriptConstant* assigned);
+  // The evaluated value resolved, stored into the variable and copied into result (and into
+  // the cached value when it carries the mark).
+  [[gnu::always_inline]] ScriptControlCode StoreAssigned(ScriptCallContext* context, ScriptConstant* result,
+                                                         ScriptVariable* variable, ScriptConstant* assigned);
   // The value that AssignEvaluated evaluates into, and whether an evaluation of this node uses
   // it; never saved.
   ScriptConstant keptValue;

@@ -15,12 +15,12 @@ void ScriptExpression::Serialize(SerialArchive& archive) {
   ScriptObject::Serialize(archive);
 }
 
-// An Integer from another value never comes here (operator= copies it inline).
 void ScriptConstant::DropPayload() {
   stringValue.clear();
   objectValue = nullptr;
 }
 
+// An Integer from another value never comes here (operator= copies it inline).
 ScriptConstant& ScriptConstant::AssignOther(const ScriptConstant& other) {
   if (this == &other)
     return *this;
