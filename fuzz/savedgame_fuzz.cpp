@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-// The input read; a game that loads is saved and read again.
-void ReadAndSaveAgain(const uint8_t* data, size_t size) {
+// The input read; a game that loads is saved and read again. False where the input left the
+// empty world it started from, which then needs no second unload.
+bool ReadAndSaveAgain(const uint8_t* data, size_t size) {
   fuzz::SetUp();
   fuzz::SetUpSavedGameTables();
   RegisterGameTimerCallbacks(gGame.Timers);
@@ -38,25 +39,28 @@ void ReadAndSaveAgain(const uint8_t* data, size_t size) {
   // (after an emergency save): the load's answer to such a file.
   bool loaded = false;
   if (fuzz::RunGuarded([&] { loaded = ReadSavedGame(kFile); }))
-    return;
+    return true;
   if (!loaded) {
     // Each input starts from the empty world (EndWorld), which a refused file keeps and a file
     // that fails part way leaves again.
     MOK_FUZZ_CHECK(!gGame.GameRunning && gGame.PlayerCount == 0 && gGame.TownCount == 0 &&
                    gGame.ConsolePlayer == nullptr);
-    return;
+    return false;
   }
   MOK_FUZZ_CHECK(gGame.GameRunning);
   MOK_FUZZ_CHECK(gGame.PlayerCount >= 1 && gGame.PlayerCount <= cGame::kPlayerSlots);
   MOK_FUZZ_CHECK(gGame.TownCount >= 1 && gGame.TownCount <= kMaxSavedTowns);
   MOK_FUZZ_CHECK(WriteSavedGame(kAgain));
   MOK_FUZZ_CHECK(ReadSavedGame(kAgain));
+  return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ReadAndSaveAgain(data, size);
-  fuzz::EndWorld();
+  if (ReadAndSaveAgain(data, size))
+    fuzz::EndWorld();
+  else
+    gGame.Timers.RemoveInactive(); // the timers the refusal's unload ended
   return 0;
 }

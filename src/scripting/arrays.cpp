@@ -98,32 +98,58 @@ std::string ScriptArrayCountMessage(uint64_t count) {
 
 // --- ScriptArraySlot ---------------------------------------------------------------------------
 
-bool ScriptArraySlot::ReadInteger(int32_t* out) const {
-  if (mHoldsInteger) {
-    *out = mInteger;
-    return true;
-  }
-  const ScriptScriptVariable* element = mVariable.Get();
-  if (element == nullptr || element->kindCode != kKindScriptVariable || element->value.type != kValueInteger)
-    return false;
-  *out = element->value.intValue;
-  return true;
-}
-
-void ScriptArraySlot::StoreInteger(int32_t value) {
-  if (mVariable) {
-    mVariable->value.AssignInt(value);
-    return;
-  }
-  mInteger = value;
-  mHoldsInteger = true;
-}
-
 void ScriptArraySlot::MakeVariable() {
   // What ElementAt would have made, holding the Integer that was stored since.
   mVariable = NewObject(new ScriptScriptVariable);
   mVariable->value.AssignInt(mInteger);
   mHoldsInteger = false;
+}
+
+// --- ScriptArraySlots --------------------------------------------------------------------------
+
+void ScriptArraySlots::AddBlock() {
+  const size_t slots = size_t{kFirst} << mBlocks.size();
+  mBlocks.reserve(mBlocks.size() + 1);
+  mBlocks.push_back(static_cast<ScriptArraySlot*>(::operator new(slots * sizeof(ScriptArraySlot))));
+}
+
+void ScriptArraySlots::resize(size_t count) {
+  if (count >= mSize) {
+    while (mSize < count) {
+      ScriptArraySlot* slot = SlotToFill();
+      new (slot) ScriptArraySlot;
+      ++mSize;
+    }
+    return;
+  }
+  // The tail leaves the sequence first; its elements go when `dropped` does.
+  std::vector<ScriptArraySlot> dropped;
+  dropped.reserve(mSize - count);
+  for (size_t i = count; i < mSize; ++i) {
+    ScriptArraySlot& slot = (*this)[i];
+    dropped.push_back(std::move(slot));
+    slot.~ScriptArraySlot();
+  }
+  mSize = count;
+  // Blocks that hold no slot any more are given back.
+  const size_t blocksUsed = count == 0 ? 0 : BlockOf(static_cast<uint32_t>(count - 1)) + 1;
+  while (mBlocks.size() > blocksUsed) {
+    ::operator delete(mBlocks.back());
+    mBlocks.pop_back();
+  }
+}
+
+void ScriptArraySlots::clear() {
+  std::vector<ScriptArraySlot*> blocks = std::move(mBlocks);
+  mBlocks.clear();
+  const size_t count = std::exchange(mSize, 0);
+  // The sequence is empty before the first element is released.
+  for (size_t block = 0, position = 0; block < blocks.size(); ++block) {
+    const size_t slots = size_t{kFirst} << block;
+    for (size_t i = 0; i < slots && position < count; ++i, ++position)
+      blocks[block][i].~ScriptArraySlot();
+    ::operator delete(blocks[block]);
+  }
 }
 
 // --- ScriptArray -------------------------------------------------------------------------------
@@ -181,7 +207,9 @@ ScriptScriptVariable* ScriptNormalArray::ElementAt(int32_t index) {
   const uint32_t position = index == -1 ? Count() : static_cast<uint32_t>(index);
   if (position >= kScriptArrayMaxCount)
     return nullptr;
-  if (position >= elements.size())
+  if (position == elements.size())
+    return elements.emplace_back(NewObject(new ScriptScriptVariable)).Get(); // an append
+  if (position > elements.size())
     elements.resize(position + 1);
   ScriptArraySlot& slot = elements[position];
   if (!slot)
@@ -189,11 +217,15 @@ ScriptScriptVariable* ScriptNormalArray::ElementAt(int32_t index) {
   return slot.Get();
 }
 
-bool ScriptNormalArray::StoreInteger(int32_t index, int32_t value) {
+bool ScriptNormalArray::StoreIntegerGrowing(int32_t index, int32_t value) {
   if (index < 0 || static_cast<uint32_t>(index) >= kScriptArrayMaxCount)
     return false;
   const auto position = static_cast<uint32_t>(index);
-  if (position >= elements.size())
+  if (position == elements.size()) {
+    elements.emplace_back().StoreInteger(value); // the common growth: one past the last
+    return true;
+  }
+  if (position > elements.size())
     elements.resize(position + 1);
   elements[position].StoreInteger(value);
   return true;
@@ -227,14 +259,10 @@ bool ScriptNormalArray::SetElement(int32_t index, const ScriptConstant& value) {
                          nullptr);
       return false;
     }
-    // Dropped elements are released only once the sequence no longer holds them: one of them may
-    // hold the last reference to something whose destruction reaches this array.
-    const uint32_t newCount = static_cast<uint32_t>(count);
-    std::deque<ScriptArraySlot> dropped;
-    if (newCount < elements.size())
-      dropped.assign(std::make_move_iterator(elements.begin() + newCount),
-                     std::make_move_iterator(elements.end()));
-    elements.resize(newCount);
+    // Dropped elements are released only once the sequence no longer holds them (resize does
+    // so): one of them may hold the last reference to something whose destruction reaches this
+    // array.
+    elements.resize(static_cast<uint32_t>(count));
     return true;
   }
   ScriptScriptVariable* element = ElementAt(index);

@@ -8,10 +8,15 @@
 #include "scripting/operators.h"
 #include "scripting/scriptvalue.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 class SerialArchive;
 class ScriptExpressionList;
@@ -79,10 +84,27 @@ public:
 
   // The element's Integer, read without making its variable: false for an empty slot and an
   // element that holds anything else.
-  bool ReadInteger(int32_t* out) const;
+  bool ReadInteger(int32_t* out) const {
+    if (mHoldsInteger) {
+      *out = mInteger;
+      return true;
+    }
+    const ScriptScriptVariable* element = mVariable.Get();
+    if (element == nullptr || element->kindCode != kKindScriptVariable || element->value.type != kValueInteger)
+      return false;
+    *out = element->value.intValue;
+    return true;
+  }
   // Stores an Integer without the mark into the element, making the element where the slot is
   // empty: in the slot itself unless the element already has its variable.
-  void StoreInteger(int32_t value);
+  void StoreInteger(int32_t value) {
+    if (mVariable) {
+      mVariable->value.AssignInt(value);
+      return;
+    }
+    mInteger = value;
+    mHoldsInteger = true;
+  }
 
 private:
   [[gnu::noinline]] void MakeVariable();
@@ -90,6 +112,104 @@ private:
   cRefPtr<ScriptScriptVariable> mVariable;
   int32_t mInteger = 0;
   bool mHoldsInteger = false;
+};
+
+// The slots of an array, in blocks that never move: block k holds 8 << k slots, so that a small
+// array takes a few hundred bytes, a large one at most about twice what it uses (and only the
+// pages its slots reach), and a slot is found from its index by a bit count, a shift and two
+// loads. A slot keeps its address while the array grows. Shrinking and clearing take the slots
+// out first and release their elements only once the sequence is consistent again, so that an
+// element whose release reaches this array finds it in order.
+class ScriptArraySlots {
+public:
+  template <bool kConst> class Iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ScriptArraySlot;
+    using difference_type = std::ptrdiff_t;
+    using Owner = std::conditional_t<kConst, const ScriptArraySlots, ScriptArraySlots>;
+    using reference = std::conditional_t<kConst, const ScriptArraySlot&, ScriptArraySlot&>;
+    using pointer = std::conditional_t<kConst, const ScriptArraySlot*, ScriptArraySlot*>;
+
+    Iterator() = default;
+    Iterator(Owner* owner, size_t index) : mOwner(owner), mIndex(index) {}
+    reference operator*() const { return (*mOwner)[mIndex]; }
+    pointer operator->() const { return &(*mOwner)[mIndex]; }
+    Iterator& operator++() {
+      ++mIndex;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++mIndex;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return mIndex == other.mIndex; }
+
+  private:
+    Owner* mOwner = nullptr;
+    size_t mIndex = 0;
+  };
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  ScriptArraySlots() noexcept = default;
+  ~ScriptArraySlots() { clear(); }
+  ScriptArraySlots(const ScriptArraySlots&) = delete;
+  ScriptArraySlots& operator=(const ScriptArraySlots&) = delete;
+
+  size_t size() const { return mSize; }
+  bool empty() const { return mSize == 0; }
+
+  ScriptArraySlot& operator[](size_t index) { return *Address(static_cast<uint32_t>(index)); }
+  const ScriptArraySlot& operator[](size_t index) const { return *Address(static_cast<uint32_t>(index)); }
+
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, mSize}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, mSize}; }
+
+  // Count slots: new ones empty, those past count released after they left the sequence.
+  void resize(size_t count);
+  // No slots; the elements are released after the sequence is empty, and the blocks freed.
+  void clear();
+  template <typename... Args> ScriptArraySlot& emplace_back(Args&&... args) {
+    ScriptArraySlot* slot = SlotToFill();
+    new (slot) ScriptArraySlot(std::forward<Args>(args)...);
+    ++mSize;
+    return *slot;
+  }
+  // The slots made from first..last (variable references), in place of the present ones.
+  template <typename It> void assign(It first, It last) {
+    clear();
+    for (; first != last; ++first)
+      emplace_back(*first);
+  }
+
+private:
+  static constexpr uint32_t kFirstBits = 3;
+  static constexpr uint32_t kFirst = 1u << kFirstBits;
+
+  // The block of a position and the slot's place in it: position + 8 has its top bit at
+  // 3 + block, and the bits below it are the place.
+  static uint32_t BlockOf(uint32_t position) {
+    return static_cast<uint32_t>(std::bit_width(position + kFirst)) - (kFirstBits + 1);
+  }
+  ScriptArraySlot* Address(uint32_t position) const {
+    const uint32_t biased = position + kFirst;
+    const uint32_t block = BlockOf(position);
+    return mBlocks[block] + (biased - (kFirst << block));
+  }
+  // Where the slot after the last goes, its block allocated when it is the first there.
+  ScriptArraySlot* SlotToFill() {
+    if (BlockOf(static_cast<uint32_t>(mSize)) >= mBlocks.size()) [[unlikely]]
+      AddBlock();
+    return Address(static_cast<uint32_t>(mSize));
+  }
+  void AddBlock();
+
+  std::vector<ScriptArraySlot*> mBlocks; // raw storage; the slots below mSize are constructed
+  size_t mSize = 0;
 };
 
 // The array of the script language (kind code 25). Element i is the element in slot i; a null
@@ -141,7 +261,13 @@ public:
   // The assignment of an Integer without the mark to the element at index: the element made
   // and the array grown as ElementAt does, the value stored as SetValue stores it. False, with
   // nothing changed, for an index below 0 or at or past kScriptArrayMaxCount.
-  bool StoreInteger(int32_t index, int32_t value);
+  bool StoreInteger(int32_t index, int32_t value) {
+    if (static_cast<uint32_t>(index) < elements.size()) [[likely]] {
+      elements[static_cast<uint32_t>(index)].StoreInteger(value);
+      return true;
+    }
+    return StoreIntegerGrowing(index, value);
+  }
 
   std::string GetTypeName() override;
   // Version byte 1, the ScriptObject part, the u32 count, then each slot as an object pointer
@@ -151,7 +277,11 @@ public:
   // An empty array, count 0.
   cSerializable* CreateInstance() override;
 
-  std::deque<ScriptArraySlot> elements;
+  ScriptArraySlots elements;
+
+private:
+  // StoreInteger past the last element (or refused).
+  bool StoreIntegerGrowing(int32_t index, int32_t value);
 };
 
 // The node of an initialiser "{" expressions "}" (kind code 28).

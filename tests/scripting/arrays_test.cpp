@@ -12,6 +12,7 @@
 #include "utils/appservices.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -375,6 +376,71 @@ TEST_F(ArraysTest, TheCapIsTheLastCountReachable) {
   EXPECT_TRUE(SameValue(Index(*array, I(-1)), I(0)));
   EXPECT_EQ(array->Count(), kScriptArrayMaxCount);
   EXPECT_EQ(gReports.size(), 1u);
+}
+
+// The slots lie in blocks of 8, 16, 32 ... slots: elements on both sides of each block's edge
+// keep their values and variables while the array grows (by appends, by a jump past the end)
+// and shrinks to counts on and beside the edges.
+TEST_F(ArraysTest, ElementsKeepValuesAndVariablesAcrossTheBlocksOfSlots) {
+  auto array = Adopt(new ScriptNormalArray);
+  std::vector<ScriptScriptVariable*> variables;
+  for (int32_t i = 0; i < 100; ++i) {
+    if (i % 3 == 0) {
+      ASSERT_TRUE(array->StoreInteger(i, i * 7)); // held in its slot
+      variables.push_back(nullptr);
+    } else {
+      variables.push_back(array->ElementAt(-1));
+      variables.back()->value = I(i * 7);
+    }
+  }
+  ASSERT_NE(array->ElementAt(1000), nullptr); // a jump over several blocks
+  EXPECT_EQ(array->Count(), 1001u);
+  for (uint32_t count : {1001u, 120u, 56u, 25u, 24u, 23u, 9u, 8u, 7u, 1u, 0u}) {
+    ASSERT_TRUE(array->SetElement(-2, I(static_cast<int32_t>(count))));
+    ASSERT_EQ(array->Count(), count);
+    for (uint32_t i = 0; i < std::min(count, 100u); ++i) {
+      int32_t value = -1;
+      EXPECT_TRUE(array->elements[i].ReadInteger(&value)) << count << " " << i;
+      EXPECT_EQ(value, static_cast<int32_t>(i) * 7) << count << " " << i;
+      if (variables[i] != nullptr) {
+        EXPECT_EQ(array->ElementAt(static_cast<int32_t>(i)), variables[i]) << count << " " << i;
+      }
+    }
+    for (uint32_t i = 100; i < count; ++i)
+      EXPECT_EQ(array->elements[i].Get() != nullptr, i == 1000) << i; // only the one reached
+  }
+  // Grown again after it was emptied, from fresh blocks.
+  for (int32_t i = 0; i < 40; ++i)
+    ASSERT_TRUE(array->StoreInteger(i, -i));
+  int32_t last = 0;
+  ASSERT_TRUE(array->elements[39].ReadInteger(&last));
+  EXPECT_EQ(last, -39);
+  EXPECT_TRUE(gReports.empty());
+}
+
+// An element released by a shrink whose release reaches the array finds it shrunk already.
+TEST_F(ArraysTest, ShrinkingReleasesTheTailAfterTheArrayHasItsNewCount) {
+  struct Reacher : ScriptObject {
+    ScriptNormalArray* array = nullptr;
+    uint32_t* seen = nullptr;
+    ~Reacher() override {
+      *seen = array->Count();
+      array->ElementAt(-1)->value = I(77);
+    }
+  };
+  for (uint32_t count : {0u, 3u, 8u, 20u}) {
+    auto array = Numbers(30);
+    uint32_t seen = 99;
+    auto* reacher = new Reacher;
+    reacher->array = array.Get();
+    reacher->seen = &seen;
+    array->ElementAt(25)->value = O(reacher);
+    reacher->Release(); // held by the element alone
+    ASSERT_TRUE(array->SetElement(-2, I(static_cast<int32_t>(count))));
+    EXPECT_EQ(seen, count);
+    ASSERT_EQ(array->Count(), count + 1);
+    EXPECT_TRUE(SameValue(array->elements[count]->value, I(77)));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
