@@ -12,6 +12,9 @@
 #include "scripting/statements.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // Both operands already resolved: Compute into the cached value when both are literal-marked,
@@ -267,10 +270,10 @@ bool ScriptClasicBinaryOperation::RunPlan(const ScriptClasicBinaryOperation* sel
   return IntegerResult(operation, a, b, out);
 }
 
-bool ScriptClasicBinaryOperation::PlanAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
-                                             int32_t* out) {
+ScriptClasicBinaryOperation::PlanState ScriptClasicBinaryOperation::Plan(const ScriptClasicBinaryOperation* self) {
+  self->tryInteger = &PlanAndTry;
   if (!self->left || !self->right)
-    return false;
+    return PlanState::kUnknown; // evaluated as it is; a node completed later is planned then
   self->plainLeft = PlanOperand(self->left.Get());
   self->plainRight = PlanOperand(self->right.Get());
   self->plannedLeft = self->left.Get();
@@ -278,10 +281,10 @@ bool ScriptClasicBinaryOperation::PlanAndTry(const ScriptClasicBinaryOperation* 
   using Kind = PlainOperand::Kind;
   const Kind l = self->plainLeft.kind, r = self->plainRight.kind;
   if (l == Kind::kUnknown || r == Kind::kUnknown)
-    return false; // planned again once the identifiers are bound
+    return PlanState::kUnknown; // planned again once the identifiers are bound
   if (l == Kind::kNone || r == Kind::kNone || (self->plainLeft.marked && self->plainRight.marked)) {
     self->tryInteger = &NoPlan;
-    return false;
+    return PlanState::kNone;
   }
   using Op = ScriptIntegerOperation;
   switch (self->integerOperation) {
@@ -295,9 +298,150 @@ bool ScriptClasicBinaryOperation::PlanAndTry(const ScriptClasicBinaryOperation* 
 #undef MOK_PLAN
   default:
     self->tryInteger = &NoPlan;
-    return false;
+    return PlanState::kNone;
   }
+  if (l == Kind::kOperation || r == Kind::kOperation) {
+    self->recursivePlan = self->tryInteger;
+    self->tryInteger = &FlattenAndTry;
+  }
+  return PlanState::kReady;
+}
+
+bool ScriptClasicBinaryOperation::PlanAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                             int32_t* out) {
+  if (Plan(self) != PlanState::kReady)
+    return false;
   return self->tryInteger(self, context, out);
+}
+
+ScriptClasicBinaryOperation::PlanState
+ScriptClasicBinaryOperation::AppendSteps(const PlainOperand& operand, std::vector<FlatStep>& steps,
+                                         std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level,
+                                         uint32_t* needed) {
+  // level counts the operations above this operand: a chain of them deeper than the steps the
+  // tree may take (a long sum, left to right) is not followed down.
+  if (steps.size() >= kFlatSteps || depth >= kFlatDepth || level >= kFlatSteps)
+    return PlanState::kNone;
+  FlatStep step;
+  if (operand.kind != PlainOperand::kOperation) {
+    step.code = operand.kind == PlainOperand::kSlot      ? kFlatSlot
+                : operand.kind == PlainOperand::kLiteral ? kFlatLiteral
+                                                         : kFlatElement;
+    step.indexIsSlot = operand.indexIsSlot;
+    step.value = operand.value;
+    step.index = operand.index;
+    steps.push_back(step);
+    *needed = 1;
+    return PlanState::kReady;
+  }
+  const ScriptClasicBinaryOperation* node = operand.operation;
+  const PlanState state = Plan(node);
+  if (state != PlanState::kReady)
+    return state;
+  // Checked before anything below it (see RunFlat).
+  checks.push_back({node, node->plannedLeft, node->plannedRight});
+  // The left result waits on the stack while the right operand is read.
+  uint32_t leftNeeds = 0, rightNeeds = 0;
+  PlanState side = AppendSteps(node->plainLeft, steps, checks, depth, level + 1, &leftNeeds);
+  if (side != PlanState::kReady)
+    return side;
+  side = AppendSteps(node->plainRight, steps, checks, depth + 1, level + 1, &rightNeeds);
+  if (side != PlanState::kReady)
+    return side;
+  *needed = std::max(leftNeeds, rightNeeds + 1);
+  if (depth + *needed > kFlatDepth || steps.size() >= kFlatSteps)
+    return PlanState::kNone;
+  step.code = static_cast<uint8_t>(node->integerOperation);
+  steps.push_back(step);
+  return PlanState::kReady;
+}
+
+bool ScriptClasicBinaryOperation::FlattenAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                                int32_t* out) {
+  // The whole tree as an operand of nothing: this node is the last step and the first check.
+  PlainOperand root;
+  root.kind = PlainOperand::kOperation;
+  root.operation = self;
+  std::vector<FlatStep> steps;
+  std::vector<FlatCheck> checks;
+  uint32_t needed = 0;
+  const TryInteger nested = self->recursivePlan;
+  const PlanState state = AppendSteps(root, steps, checks, 0, 0, &needed);
+  if (state == PlanState::kReady) {
+    if (!self->flat)
+      self->flat = std::make_unique<FlatProgram>();
+    self->flat->steps = std::move(steps);
+    self->flat->checks = std::move(checks);
+    self->tryInteger = &RunFlat;
+    return RunFlat(self, context, out);
+  }
+  // AppendSteps planned this node afresh; the tree as it stands decides how it is read now.
+  if (self->tryInteger != &FlattenAndTry)
+    return self->tryInteger(self, context, out);
+  if (state == PlanState::kNone)
+    self->tryInteger = nested; // for good: read by the nested readers
+  return nested(self, context, out);
+}
+
+bool ScriptClasicBinaryOperation::RunFlat(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                          int32_t* out) {
+  if (platform::StackIsLow())
+    return false;
+  // The operands are the planned nodes while the tree stands as it was planned. This node comes
+  // first and each node after the one holding it, so that a node is looked at only once the
+  // node above it has been found holding it, and so keeping it alive.
+  const FlatProgram& program = *self->flat;
+  for (const FlatCheck& check : program.checks)
+    if (check.node->left.Get() != check.left || check.node->right.Get() != check.right) [[unlikely]] {
+      self->tryInteger = &PlanAndTry;
+      return false;
+    }
+  int32_t stack[kFlatDepth + 1];
+  int32_t* top = stack; // one past the last partial result
+  using Op = ScriptIntegerOperation;
+  for (const FlatStep& step : program.steps) {
+    // One jump on the step's kind and operation together: each operation's own computation,
+    // as IntegerResult computes it for that operation.
+    switch (step.code) {
+#define MOK_FLAT_OPERATION(name)                                                                             \
+  case static_cast<uint8_t>(Op::name):                                                                       \
+    --top;                                                                                                   \
+    if (!IntegerResult(Op::name, top[-1], top[0], &top[-1]))                                                 \
+      return false;                                                                                          \
+    break;
+      MOK_FLAT_OPERATION(kAdd) MOK_FLAT_OPERATION(kSub) MOK_FLAT_OPERATION(kMul) MOK_FLAT_OPERATION(kDiv)
+      MOK_FLAT_OPERATION(kMod) MOK_FLAT_OPERATION(kShl) MOK_FLAT_OPERATION(kShr) MOK_FLAT_OPERATION(kOr)
+      MOK_FLAT_OPERATION(kAnd) MOK_FLAT_OPERATION(kBOr) MOK_FLAT_OPERATION(kBAnd) MOK_FLAT_OPERATION(kBXor)
+      MOK_FLAT_OPERATION(kLE) MOK_FLAT_OPERATION(kLT) MOK_FLAT_OPERATION(kEQ) MOK_FLAT_OPERATION(kNEQ)
+      MOK_FLAT_OPERATION(kGT) MOK_FLAT_OPERATION(kGE)
+#undef MOK_FLAT_OPERATION
+    case kFlatSlot: {
+      const ScriptScriptVariable* variable = FrameVariable(context, step.value);
+      if (variable == nullptr || variable->value.type != kValueInteger)
+        return false;
+      *top++ = variable->value.intValue;
+      break;
+    }
+    case kFlatLiteral:
+      *top++ = step.value;
+      break;
+    case kFlatElement: {
+      PlainOperand element;
+      element.kind = PlainOperand::kElement;
+      element.value = step.value;
+      element.index = step.index;
+      element.indexIsSlot = step.indexIsSlot;
+      if (!ReadElement(element, context, top))
+        return false;
+      ++top;
+      break;
+    }
+    default:
+      return false;
+    }
+  }
+  *out = stack[0];
+  return true;
 }
 
 bool ScriptCachedExpression::IsTrue(ScriptCallContext* context) {

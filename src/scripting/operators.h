@@ -5,7 +5,9 @@
 #include "scripting/scriptvalue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class ScriptNormalArray;
 
@@ -129,16 +131,61 @@ private:
   // How TryIntegerResult reads the operands, planned at its first call after the identifiers
   // among them are bound, and planned again when an operand node is replaced or the node loaded.
   using TryInteger = bool (*)(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
-  // The first call: plans, then goes on with the operation's own reader (RunPlan) or NoPlan.
+  enum class PlanState : uint8_t { kReady, kUnknown, kNone };
+  // Plans the operands afresh and sets tryInteger: kReady with the operation's own reader
+  // (RunPlan, or FlattenAndTry where an operand is an operation itself), kUnknown with
+  // PlanAndTry (an identifier not yet bound), kNone with NoPlan.
+  static PlanState Plan(const ScriptClasicBinaryOperation* self);
+  // The first call: plans, then goes on with the reader planned.
   static bool PlanAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
   static bool NoPlan(const ScriptClasicBinaryOperation*, ScriptCallContext*, int32_t*) { return false; }
   template <ScriptIntegerOperation operation>
   static bool RunPlan(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+
+  // A tree of Integer operations read as one sequence of steps, leaves and operations in the
+  // order the nested readers would take them, with a stack of partial results in place of the
+  // reader's call for each inner operation. Each operation keeps the operands it was planned
+  // with (FlatCheck, this node first): a node changed since makes the whole tree planned again.
+  // A step's code: the operation's own number (1 to 18) for an operation, one of the three
+  // below for a leaf.
+  static constexpr uint8_t kFlatSlot = 32;
+  static constexpr uint8_t kFlatLiteral = 33;
+  static constexpr uint8_t kFlatElement = 34;
+  struct FlatStep {
+    uint8_t code = 0;
+    bool indexIsSlot = false;
+    int32_t value = 0;
+    int32_t index = 0;
+  };
+  struct FlatCheck {
+    const ScriptClasicBinaryOperation* node = nullptr;
+    const ScriptExpression* left = nullptr;
+    const ScriptExpression* right = nullptr;
+  };
+  struct FlatProgram {
+    std::vector<FlatStep> steps;
+    std::vector<FlatCheck> checks;
+  };
+  static constexpr size_t kFlatSteps = 48;
+  static constexpr uint32_t kFlatDepth = 12;
+  // Builds the steps of the tree below a node planned kReady with an operation among its
+  // operands: RunFlat from then on, or the nested readers (recursivePlan) where an inner
+  // operation has no plan or the tree is too large; kept for the next call where an identifier
+  // inside is not bound yet.
+  static bool FlattenAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  static bool RunFlat(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  // Appends the steps of the operand and answers the stack depth it needs; kNone or kUnknown
+  // where it cannot be read so.
+  static PlanState AppendSteps(const PlainOperand& operand, std::vector<FlatStep>& steps,
+                               std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level, uint32_t* needed);
+
   mutable TryInteger tryInteger = &PlanAndTry;
+  mutable TryInteger recursivePlan = &NoPlan; // the RunPlan of this operation, under FlattenAndTry
   mutable PlainOperand plainLeft;
   mutable PlainOperand plainRight;
   mutable const ScriptExpression* plannedLeft = nullptr;
   mutable const ScriptExpression* plannedRight = nullptr;
+  mutable std::unique_ptr<FlatProgram> flat; // made for the root of a tree only
 };
 
 // node->Evaluate(context, value), with an Integer operation of plain operands read in place
@@ -153,6 +200,22 @@ inline ScriptControlCode EvaluateReadingPlainIntegers(ScriptCallContext* context
     }
   }
   return node->Evaluate(context, value);
+}
+
+// The truth of node evaluated into value, as value->IsTrue gives it after node->Evaluate (a
+// non-zero code goes to *code, and the answer is false). An Integer operation of plain operands
+// read in place is true when not 0 and does not touch value: the caller only tests it, and an
+// Integer's truth is the one its value would have.
+inline bool EvaluateTruth(ScriptCallContext* context, ScriptExpression* node, ScriptConstant* value,
+                          ScriptControlCode* code) {
+  *code = kScriptNormal;
+  if ((node->classes & kClassBinaryOperation) != 0) {
+    int32_t plain = 0;
+    if (static_cast<ScriptClasicBinaryOperation*>(node)->TryIntegerResult(context, &plain))
+      return plain != 0;
+  }
+  *code = node->Evaluate(context, value);
+  return *code == kScriptNormal && value->Truth();
 }
 
 // The base of the 3 unary operators.

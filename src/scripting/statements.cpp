@@ -192,11 +192,11 @@ std::string ScriptCommandIf::Describe() { return "Command if" + text; }
 ScriptControlCode ScriptCommandIf::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (!condition)
     return MissingPart(context, sourceOffset, result);
-  ScriptControlCode code = EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
+  ScriptControlCode code = kScriptNormal;
+  const bool truth = EvaluateTruth(context, condition.Get(), &conditionValue, &code);
   if (code != kScriptNormal)
     return code;
-  ScriptExpressionList* branch = conditionValue.IsTrue(context) ? thenList.Get() : elseList.Get();
-  code = kScriptNormal;
+  ScriptExpressionList* branch = truth ? thenList.Get() : elseList.Get();
   if (branch != nullptr)
     code = branch->Evaluate(context, result);
   result->mark = 0;
@@ -226,17 +226,12 @@ std::string ScriptCommandWhile::Describe() { return "Command while" + text; }
 ScriptControlCode ScriptCommandWhile::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (!condition)
     return MissingPart(context, sourceOffset, result);
-  ScriptControlCode code = EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
-  if (code != kScriptNormal)
-    return code;
-  while (conditionValue.IsTrue(context)) {
+  ScriptControlCode code = kScriptNormal;
+  while (EvaluateTruth(context, condition.Get(), &conditionValue, &code)) {
     if (RunLoopBody(body.Get(), context, result, &code))
       return code;
-    code = EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
-    if (code != kScriptNormal)
-      return code;
   }
-  return kScriptNormal;
+  return code;
 }
 
 std::string ScriptCommandWhile::GetTypeName() { return "ScriptCommandWhile"; }

@@ -357,6 +357,38 @@ TEST_F(OperatorsTest, OperandsAreEvaluatedLeftFirstAndResolved) {
   EXPECT_TRUE(gReports.empty());
 }
 
+// A tree of Integer operations is read in place as a whole; an operand replaced anywhere in it
+// afterwards, by another Integer, a float or another subtree, is what the next evaluation reads.
+TEST_F(OperatorsTest, ANestedIntegerTreeReadsItsOperandsAsTheyStandNow) {
+  auto inner = Adopt<ScriptClasicBinaryOperation>(new ScriptOpAdd(Literal(I(2)), Literal(I(3))));
+  auto root = Adopt<ScriptClasicBinaryOperation>(new ScriptOpMul(inner, Literal(I(4))));
+  auto evaluate = [&]() {
+    ScriptConstant result = S("old");
+    EXPECT_EQ(root->Evaluate(nullptr, &result), kScriptNormal);
+    return result;
+  };
+  for (int round = 0; round < 2; ++round) { // planned, then read as planned
+    ScriptConstant result = evaluate();
+    EXPECT_EQ(result.type, kValueInteger);
+    EXPECT_EQ(result.intValue, 20);
+  }
+  inner->right = Literal(I(10));
+  EXPECT_EQ(evaluate().intValue, 48);
+  EXPECT_EQ(evaluate().intValue, 48);
+  inner->left = Literal(F(1.5f));
+  ScriptConstant result = evaluate();
+  EXPECT_EQ(result.type, kValueFloat);
+  EXPECT_EQ(result.floatValue, 46.0f);
+  // The inner node replaced (and freed), then its replacement changed in turn.
+  auto other = Adopt<ScriptClasicBinaryOperation>(new ScriptOpSub(Literal(I(9)), Literal(I(2))));
+  root->left = other;
+  inner = nullptr;
+  EXPECT_EQ(evaluate().intValue, 28);
+  other->left = Literal(I(-1));
+  EXPECT_EQ(evaluate().intValue, -12);
+  EXPECT_TRUE(gReports.empty());
+}
+
 TEST_F(OperatorsTest, AFailureWithTwoLiteralOperandsLeavesTheCallersValueAsItWas) {
   ScriptOpDiv literalDivision(Literal(Marked(I(7))), Literal(Marked(I(0))));
   ScriptConstant result = S("keep");
