@@ -226,19 +226,24 @@ bool ReadElement(const ScriptClasicBinaryOperation::PlainOperand& operand, const
   return array->elements[static_cast<size_t>(index)].ReadInteger(out);
 }
 
+// The Integer of the frame variable of the slot, as a read of the variable gives it (without the
+// mark); false where it holds anything else.
+[[gnu::always_inline]] inline bool ReadSlot(const ScriptCallContext* context, int32_t slot, int32_t* out) {
+  const ScriptScriptVariable* variable = FrameVariable(context, slot);
+  if (variable == nullptr || variable->value.type != kValueInteger)
+    return false;
+  *out = variable->value.intValue;
+  return true;
+}
+
 // The operand's Integer, read as planned; false where it holds anything else now. Tests in
 // place of a switch: the kinds alternate from operand to operand, which a jump table's one
 // indirect jump predicts badly.
 [[gnu::always_inline]] inline bool ReadOperand(const ScriptClasicBinaryOperation::PlainOperand& operand,
                                                ScriptCallContext* context, int32_t* out) {
   using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
-  if (operand.kind == PlainOperand::kSlot) {
-    const ScriptScriptVariable* variable = FrameVariable(context, operand.value);
-    if (variable == nullptr || variable->value.type != kValueInteger)
-      return false;
-    *out = variable->value.intValue; // a read of a variable gives its value without the mark
-    return true;
-  }
+  if (operand.kind == PlainOperand::kSlot)
+    return ReadSlot(context, operand.value, out);
   if (operand.kind == PlainOperand::kLiteral) {
     *out = operand.value;
     return true;
@@ -415,13 +420,11 @@ bool ScriptClasicBinaryOperation::RunFlat(const ScriptClasicBinaryOperation* sel
       MOK_FLAT_OPERATION(kLE) MOK_FLAT_OPERATION(kLT) MOK_FLAT_OPERATION(kEQ) MOK_FLAT_OPERATION(kNEQ)
       MOK_FLAT_OPERATION(kGT) MOK_FLAT_OPERATION(kGE)
 #undef MOK_FLAT_OPERATION
-    case kFlatSlot: {
-      const ScriptScriptVariable* variable = FrameVariable(context, step.value);
-      if (variable == nullptr || variable->value.type != kValueInteger)
+    case kFlatSlot:
+      if (!ReadSlot(context, step.value, top))
         return false;
-      *top++ = variable->value.intValue;
+      ++top;
       break;
-    }
     case kFlatLiteral:
       *top++ = step.value;
       break;
