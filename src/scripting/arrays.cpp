@@ -11,7 +11,6 @@
 #include "utils/serialarchive.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace {

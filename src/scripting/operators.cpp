@@ -12,7 +12,6 @@
 #include "scripting/statements.h"
 #include "utils/serialarchive.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -321,10 +320,11 @@ bool ScriptClasicBinaryOperation::PlanAndTry(const ScriptClasicBinaryOperation* 
 
 ScriptClasicBinaryOperation::PlanState
 ScriptClasicBinaryOperation::AppendSteps(const PlainOperand& operand, std::vector<FlatStep>& steps,
-                                         std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level,
-                                         uint32_t* needed) {
-  // level counts the operations above this operand: a chain of them deeper than the steps the
-  // tree may take (a long sum, left to right) is not followed down.
+                                         std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level) {
+  // depth is the number of partial results below this operand's own: a leaf is read only below
+  // kFlatDepth, so the stack never holds more. level counts the operations above this operand:
+  // a chain of them deeper than the steps the tree may take (a long sum, left to right) is not
+  // followed down.
   if (steps.size() >= kFlatSteps || depth >= kFlatDepth || level >= kFlatSteps)
     return PlanState::kNone;
   FlatStep step;
@@ -336,7 +336,6 @@ ScriptClasicBinaryOperation::AppendSteps(const PlainOperand& operand, std::vecto
     step.value = operand.value;
     step.index = operand.index;
     steps.push_back(step);
-    *needed = 1;
     return PlanState::kReady;
   }
   const ScriptClasicBinaryOperation* node = operand.operation;
@@ -346,15 +345,13 @@ ScriptClasicBinaryOperation::AppendSteps(const PlainOperand& operand, std::vecto
   // Checked before anything below it (see RunFlat).
   checks.push_back({node, node->plannedLeft, node->plannedRight});
   // The left result waits on the stack while the right operand is read.
-  uint32_t leftNeeds = 0, rightNeeds = 0;
-  PlanState side = AppendSteps(node->plainLeft, steps, checks, depth, level + 1, &leftNeeds);
+  PlanState side = AppendSteps(node->plainLeft, steps, checks, depth, level + 1);
   if (side != PlanState::kReady)
     return side;
-  side = AppendSteps(node->plainRight, steps, checks, depth + 1, level + 1, &rightNeeds);
+  side = AppendSteps(node->plainRight, steps, checks, depth + 1, level + 1);
   if (side != PlanState::kReady)
     return side;
-  *needed = std::max(leftNeeds, rightNeeds + 1);
-  if (depth + *needed > kFlatDepth || steps.size() >= kFlatSteps)
+  if (steps.size() >= kFlatSteps)
     return PlanState::kNone;
   step.code = static_cast<uint8_t>(node->integerOperation);
   steps.push_back(step);
@@ -369,9 +366,8 @@ bool ScriptClasicBinaryOperation::FlattenAndTry(const ScriptClasicBinaryOperatio
   root.operation = self;
   std::vector<FlatStep> steps;
   std::vector<FlatCheck> checks;
-  uint32_t needed = 0;
   const TryInteger nested = self->recursivePlan;
-  const PlanState state = AppendSteps(root, steps, checks, 0, 0, &needed);
+  const PlanState state = AppendSteps(root, steps, checks, 0, 0);
   if (state == PlanState::kReady) {
     if (!self->flat)
       self->flat = std::make_unique<FlatProgram>();

@@ -174,10 +174,9 @@ private:
   // inside is not bound yet.
   static bool FlattenAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
   static bool RunFlat(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
-  // Appends the steps of the operand and answers the stack depth it needs; kNone or kUnknown
-  // where it cannot be read so.
+  // Appends the steps of the operand; kNone or kUnknown where it cannot be read so.
   static PlanState AppendSteps(const PlainOperand& operand, std::vector<FlatStep>& steps,
-                               std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level, uint32_t* needed);
+                               std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level);
 
   mutable TryInteger tryInteger = &PlanAndTry;
   mutable TryInteger recursivePlan = &NoPlan; // the RunPlan of this operation, under FlattenAndTry
