@@ -84,7 +84,7 @@ public:
 
   // The element's Integer, read without making its variable: false for an empty slot and an
   // element that holds anything else.
-  bool ReadInteger(int32_t* out) const {
+  [[gnu::always_inline]] bool ReadInteger(int32_t* out) const {
     if (mHoldsInteger) {
       *out = mInteger;
       return true;
@@ -97,7 +97,7 @@ public:
   }
   // Stores an Integer without the mark into the element, making the element where the slot is
   // empty: in the slot itself unless the element already has its variable.
-  void StoreInteger(int32_t value) {
+  [[gnu::always_inline]] void StoreInteger(int32_t value) {
     if (mVariable) {
       mVariable->value.AssignInt(value);
       return;
@@ -161,8 +161,8 @@ public:
   size_t size() const { return mSize; }
   bool empty() const { return mSize == 0; }
 
-  ScriptArraySlot& operator[](size_t index) { return *Address(static_cast<uint32_t>(index)); }
-  const ScriptArraySlot& operator[](size_t index) const { return *Address(static_cast<uint32_t>(index)); }
+  [[gnu::always_inline]] ScriptArraySlot& operator[](size_t index) { return *Address(static_cast<uint32_t>(index)); }
+  [[gnu::always_inline]] const ScriptArraySlot& operator[](size_t index) const { return *Address(static_cast<uint32_t>(index)); }
 
   iterator begin() { return {this, 0}; }
   iterator end() { return {this, mSize}; }
@@ -195,7 +195,7 @@ private:
   static uint32_t BlockOf(uint32_t position) {
     return static_cast<uint32_t>(std::bit_width(position + kFirst)) - (kFirstBits + 1);
   }
-  ScriptArraySlot* Address(uint32_t position) const {
+  [[gnu::always_inline]] ScriptArraySlot* Address(uint32_t position) const {
     const uint32_t biased = position + kFirst;
     const uint32_t block = BlockOf(position);
     return mBlocks[block] + (biased - (kFirst << block));
@@ -261,7 +261,7 @@ public:
   // The assignment of an Integer without the mark to the element at index: the element made
   // and the array grown as ElementAt does, the value stored as SetValue stores it. False, with
   // nothing changed, for an index below 0 or at or past kScriptArrayMaxCount.
-  bool StoreInteger(int32_t index, int32_t value) {
+  [[gnu::always_inline]] bool StoreInteger(int32_t index, int32_t value) {
     if (static_cast<uint32_t>(index) < elements.size()) [[likely]] {
       elements[static_cast<uint32_t>(index)].StoreInteger(value);
       return true;

@@ -29,74 +29,6 @@ ScriptControlCode ComputeInto(ScriptConstant* cachedValue, ScriptConstant* resul
   return kScriptNormal;
 }
 
-// The result Compute gives for two Integers, as Compute computes it (arithmetic wraps, shift
-// counts use their low five bits, >> copies the sign bit); false for the cases Compute must
-// handle itself: no operation, and the divisions it refuses.
-[[gnu::always_inline]] inline bool IntegerResult(ScriptIntegerOperation operation, int32_t a, int32_t b,
-                                                 int32_t* out) {
-  const uint32_t ua = static_cast<uint32_t>(a);
-  const uint32_t ub = static_cast<uint32_t>(b);
-  switch (operation) {
-  case ScriptIntegerOperation::kNone:
-    return false;
-  case ScriptIntegerOperation::kAdd:
-    *out = static_cast<int32_t>(ua + ub);
-    return true;
-  case ScriptIntegerOperation::kSub:
-    *out = static_cast<int32_t>(ua - ub);
-    return true;
-  case ScriptIntegerOperation::kMul:
-    *out = static_cast<int32_t>(ua * ub);
-    return true;
-  case ScriptIntegerOperation::kDiv:
-  case ScriptIntegerOperation::kMod:
-    if (b == 0 || (a == INT32_MIN && b == -1))
-      return false;
-    *out = operation == ScriptIntegerOperation::kDiv ? a / b : a % b;
-    return true;
-  case ScriptIntegerOperation::kShl:
-    *out = static_cast<int32_t>(ua << (ub & 31u));
-    return true;
-  case ScriptIntegerOperation::kShr:
-    *out = a >> (ub & 31u);
-    return true;
-  case ScriptIntegerOperation::kOr:
-    *out = (a != 0 || b != 0) ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kAnd:
-    *out = (a != 0 && b != 0) ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kBOr:
-    *out = static_cast<int32_t>(ua | ub);
-    return true;
-  case ScriptIntegerOperation::kBAnd:
-    *out = static_cast<int32_t>(ua & ub);
-    return true;
-  case ScriptIntegerOperation::kBXor:
-    *out = static_cast<int32_t>(ua ^ ub);
-    return true;
-  case ScriptIntegerOperation::kLE:
-    *out = a <= b ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kLT:
-    *out = a < b ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kEQ:
-    *out = a == b ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kNEQ:
-    *out = a != b ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kGT:
-    *out = a > b ? 1 : 0;
-    return true;
-  case ScriptIntegerOperation::kGE:
-    *out = a >= b ? 1 : 0;
-    return true;
-  }
-  return false;
-}
-
 // An operator node without its operands exists only as a prototype or by misuse; it reports
 // instead of crashing.
 ScriptControlCode MissingOperand(ScriptCallContext* context, int32_t position, ScriptConstant* result) {
@@ -271,7 +203,7 @@ bool ScriptClasicBinaryOperation::RunPlan(const ScriptClasicBinaryOperation* sel
   int32_t a = 0, b = 0;
   if (!ReadOperand(self->plainLeft, context, &a) || !ReadOperand(self->plainRight, context, &b))
     return false;
-  return IntegerResult(operation, a, b, out);
+  return ScriptIntegerResult(operation, a, b, out);
 }
 
 ScriptClasicBinaryOperation::PlanState ScriptClasicBinaryOperation::Plan(const ScriptClasicBinaryOperation* self) {
@@ -407,7 +339,7 @@ bool ScriptClasicBinaryOperation::RunFlat(const ScriptClasicBinaryOperation* sel
 #define MOK_FLAT_OPERATION(name)                                                                             \
   case static_cast<uint8_t>(Op::name):                                                                       \
     --top;                                                                                                   \
-    if (!IntegerResult(Op::name, top[-1], top[0], &top[-1]))                                                 \
+    if (!ScriptIntegerResult(Op::name, top[-1], top[0], &top[-1]))                                                 \
       return false;                                                                                          \
     break;
       MOK_FLAT_OPERATION(kAdd) MOK_FLAT_OPERATION(kSub) MOK_FLAT_OPERATION(kMul) MOK_FLAT_OPERATION(kDiv)
@@ -520,7 +452,7 @@ ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* con
   int32_t b = 0;
   int32_t integer = 0;
   if (!allMarked && leftValue.IntegerValue(&a) && rightValue.IntegerValue(&b) &&
-      IntegerResult(integerOperation, a, b, &integer)) {
+      ScriptIntegerResult(integerOperation, a, b, &integer)) {
     output.Integer(integer);
     return kScriptNormal;
   }

@@ -57,6 +57,74 @@ enum class ScriptIntegerOperation : uint8_t {
   kGE,
 };
 
+// The result Compute gives for two Integers, as Compute computes it (arithmetic wraps, shift
+// counts use their low five bits, >> copies the sign bit); false for the cases Compute must
+// handle itself: no operation, and the divisions it refuses.
+[[gnu::always_inline]] inline bool ScriptIntegerResult(ScriptIntegerOperation operation, int32_t a, int32_t b,
+                                                       int32_t* out) {
+  const uint32_t ua = static_cast<uint32_t>(a);
+  const uint32_t ub = static_cast<uint32_t>(b);
+  switch (operation) {
+  case ScriptIntegerOperation::kNone:
+    return false;
+  case ScriptIntegerOperation::kAdd:
+    *out = static_cast<int32_t>(ua + ub);
+    return true;
+  case ScriptIntegerOperation::kSub:
+    *out = static_cast<int32_t>(ua - ub);
+    return true;
+  case ScriptIntegerOperation::kMul:
+    *out = static_cast<int32_t>(ua * ub);
+    return true;
+  case ScriptIntegerOperation::kDiv:
+  case ScriptIntegerOperation::kMod:
+    if (b == 0 || (a == INT32_MIN && b == -1))
+      return false;
+    *out = operation == ScriptIntegerOperation::kDiv ? a / b : a % b;
+    return true;
+  case ScriptIntegerOperation::kShl:
+    *out = static_cast<int32_t>(ua << (ub & 31u));
+    return true;
+  case ScriptIntegerOperation::kShr:
+    *out = a >> (ub & 31u);
+    return true;
+  case ScriptIntegerOperation::kOr:
+    *out = (a != 0 || b != 0) ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kAnd:
+    *out = (a != 0 && b != 0) ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kBOr:
+    *out = static_cast<int32_t>(ua | ub);
+    return true;
+  case ScriptIntegerOperation::kBAnd:
+    *out = static_cast<int32_t>(ua & ub);
+    return true;
+  case ScriptIntegerOperation::kBXor:
+    *out = static_cast<int32_t>(ua ^ ub);
+    return true;
+  case ScriptIntegerOperation::kLE:
+    *out = a <= b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kLT:
+    *out = a < b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kEQ:
+    *out = a == b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kNEQ:
+    *out = a != b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kGT:
+    *out = a > b ? 1 : 0;
+    return true;
+  case ScriptIntegerOperation::kGE:
+    *out = a >= b ? 1 : 0;
+    return true;
+  }
+  return false;
+}
+
 // The base of the 18 binary operators: evaluation of both operands, the call of the operator's
 // Compute and the record shared by all of them.
 class ScriptClasicBinaryOperation : public ScriptCachedExpression {
@@ -74,6 +142,7 @@ public:
   // (HasIntegerOperation), which do not change Evaluate.
   ScriptControlCode EvaluateOperand(ScriptCallContext* context, ScriptOperand* out);
   bool HasIntegerOperation() const { return integerOperation != ScriptIntegerOperation::kNone; }
+  ScriptIntegerOperation IntegerOperation() const { return integerOperation; }
   // The Integer result that Evaluate would give, found without evaluating anything: true when
   // each operand is an Integer literal, a frame variable holding an Integer or such an operation
   // of them, the two do not both carry the constant mark, and the operation gives an Integer of

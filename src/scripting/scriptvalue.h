@@ -194,7 +194,7 @@ private:
   // operator= for every type but an Integer, and for a value assigned to itself.
   ScriptConstant& AssignOther(const ScriptConstant& other);
   // Whether a text or an object is held, whatever the type says.
-  bool HoldsPayload() const { return stringValue.has_buffer() || objectValue; }
+  [[gnu::always_inline]] bool HoldsPayload() const { return stringValue.has_buffer() || objectValue; }
   // Drops the held text, then the held object.
   [[gnu::noinline]] void DropPayload();
 };

@@ -5,6 +5,7 @@
 #include "platform/stackguard.h"
 #include "scripting/functions.h"
 #include "scripting/identifiers.h"
+#include "scripting/loopprogram.h"
 #include "scripting/operators.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -226,12 +227,39 @@ std::string ScriptCommandWhile::Describe() { return "Command while" + text; }
 ScriptControlCode ScriptCommandWhile::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (!condition)
     return MissingPart(context, sourceOffset, result);
+  if (program) [[likely]] {
+    // Steps left incomplete (a name inside not bound yet) are made again after a first pass
+    // while builds are left; steps that the tree or the frame no longer fits are dropped, or
+    // passed by while a run of them is in progress.
+    if (programRuns == 0 && !programComplete && programBuilds < kProgramBuilds)
+      program.reset();
+    else if (program->Fits(this, context))
+      return RunProgram(context, result);
+    else if (programRuns == 0)
+      program.reset();
+  }
   ScriptControlCode code = kScriptNormal;
   while (EvaluateTruth(context, condition.Get(), &conditionValue, &code)) {
     if (RunLoopBody(body.Get(), context, result, &code))
       return code;
+    // After a first pass the names in the loop are bound: the rest runs as steps.
+    if (!program && programRuns == 0 && programBuilds < kProgramBuilds) {
+      ++programBuilds;
+      program = ScriptLoopProgram::Build(this, context, &programComplete);
+      if (program)
+        return RunProgram(context, result);
+    }
   }
   return code;
+}
+
+ScriptControlCode ScriptCommandWhile::RunProgram(ScriptCallContext* context, ScriptConstant* result) {
+  struct Running {
+    uint32_t& runs;
+    explicit Running(uint32_t& counter) : runs(counter) { ++runs; }
+    ~Running() { --runs; }
+  } running(programRuns);
+  return program->Run(context, result);
 }
 
 std::string ScriptCommandWhile::GetTypeName() { return "ScriptCommandWhile"; }
@@ -241,6 +269,10 @@ void ScriptCommandWhile::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpression>(archive, condition, ScriptRefRule::kRequired);
   SerializeTypedRef<ScriptExpressionList>(archive, body);
   conditionValue.Reset();
+  if (programRuns == 0) {
+    program.reset();
+    programBuilds = 0;
+  }
 }
 
 cSerializable* ScriptCommandWhile::CreateInstance() { return CreateScriptInstance<ScriptCommandWhile>(); }

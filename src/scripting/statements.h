@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string>
 
 class SerialArchive;
+class ScriptLoopProgram;
 
 // An ordered list of expression nodes: the statement block of every braced body and the
 // argument list of every call. No element is null.
@@ -160,6 +162,16 @@ public:
   cRefPtr<ScriptExpression> condition;
   cRefPtr<ScriptExpressionList> body;
   ScriptConstant conditionValue;
+
+private:
+  // The loop's steps (ScriptLoopProgram), made after a first pass through the tree and run
+  // while the tree still fits them; never saved.
+  ScriptControlCode RunProgram(ScriptCallContext* context, ScriptConstant* result);
+  std::unique_ptr<ScriptLoopProgram> program;
+  bool programComplete = false;
+  uint8_t programBuilds = 0; // made this often; at most kProgramBuilds
+  uint32_t programRuns = 0;  // runs of the steps in progress (a recursion runs them again)
+  static constexpr uint8_t kProgramBuilds = 4;
 };
 
 // for (init; condition; step) body. The compiler never leaves a header part null (an empty part

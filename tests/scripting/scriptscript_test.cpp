@@ -226,6 +226,44 @@ TEST_F(ScriptScriptTest, CallFunctionCallsByNameInTheScriptsScope) {
   EXPECT_EQ(result.intValue, 0);
 }
 
+// A loop that has run is run again as its tree stands now: an operand, a statement or the
+// condition replaced between two calls is what the next call reads.
+TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
+  auto set = [](const std::string& name, const cRefPtr<ScriptExpression>& value) {
+    return Adopt(new ScriptOpSet(Id(name), value));
+  };
+  auto sum = Adopt(new ScriptOpAdd(Id("s"), Int(2)));
+  auto body = Block({set("s", sum.Get()).Get(), set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get()});
+  auto loop = BuildWhile(Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(), body);
+  auto funcs = Adopt(new ScriptFunctionsMap);
+  funcs->Add("count", BuildFunctionWithParams(
+                          "count", Adopt(new ScriptStringList("n")), Vars({Var(0, "i"), Var(0, "s")}),
+                          Block({set("i", Int(0)).Get(), set("s", Int(0)).Get(), loop.Get(), Return(Id("s"))}))
+                          .Get());
+  auto script = BuildScriptFuncsOnly("a", &parent, funcs);
+  auto count = [&](int32_t n) {
+    ScriptConstant values[2];
+    values[0].SetInt(n);
+    ScriptConstant result;
+    EXPECT_EQ(script->CallFunction("count", &result, values), kScriptNormal);
+    return result;
+  };
+  EXPECT_EQ(count(5).intValue, 10);
+  EXPECT_EQ(count(4).intValue, 8);
+  sum->right = Int(3);
+  EXPECT_EQ(count(5).intValue, 15);
+  sum->right = Adopt(new ScriptConstant(F(0.5f))).Get();
+  ScriptConstant halves = count(4);
+  EXPECT_EQ(halves.type, uint32_t(kValueFloat));
+  EXPECT_EQ(halves.floatValue, 2.0f);
+  sum->right = Int(1);
+  body->Append(set("s", Adopt(new ScriptOpMul(Id("s"), Int(2))).Get()).Get());
+  EXPECT_EQ(count(3).intValue, 14); // s := s + 1 then s := s * 2, three times
+  loop->condition = Adopt(new ScriptOpLE(Id("i"), Id("n"))).Get();
+  EXPECT_EQ(count(2).intValue, 14);
+  EXPECT_TRUE(gBoxes.empty());
+}
+
 TEST_F(ScriptScriptTest, RunTimeErrorsOfTheScriptQuoteItsSourceLine) {
   auto funcs = Adopt(new ScriptFunctionsMap);
   auto bad = Adopt(new ScriptId("nowhere"));

@@ -1,0 +1,559 @@
+// The steps of a while loop: how they are made from the tree, checked against it at each entry
+// and run with one jump from step to step.
+#include "scripting/loopprogram.h"
+
+#include "platform/stackguard.h"
+#include "scripting/arrays.h"
+#include "scripting/identifiers.h"
+#include "scripting/statements.h"
+
+#include <algorithm>
+
+namespace {
+
+using PlainOperand = ScriptLoopProgram::PlainOperand;
+
+// The nodes below a statement that its steps rely on, each with what identifies it, in one
+// order: the statements and blocks of loops and ifs, the target and value of assignments, and
+// inside them the operands of operations, the array and index of element accesses, the
+// parenthesised operands and the slot of each name. Anything else counts by its node alone.
+template <typename Visit> bool WalkExpression(const ScriptExpression* node, Visit& visit, int depth) {
+  if (!visit(reinterpret_cast<uintptr_t>(node)))
+    return false;
+  if (node == nullptr || depth > 64)
+    return true;
+  const uint32_t classes = node->classes;
+  if ((classes & kClassId) != 0)
+    return visit(static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<const ScriptId*>(node)->slot)));
+  if ((classes & kClassBinaryOperation) != 0) {
+    const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(node);
+    return WalkExpression(operation->left.Get(), visit, depth + 1) &&
+           WalkExpression(operation->right.Get(), visit, depth + 1);
+  }
+  if ((classes & kClassArrayAccess) != 0) {
+    const auto* access = static_cast<const ScriptArrayAccess*>(node);
+    return WalkExpression(access->array.Get(), visit, depth + 1) &&
+           WalkExpression(access->index.Get(), visit, depth + 1);
+  }
+  if ((classes & kClassExpressionList) != 0) {
+    const auto* list = static_cast<const ScriptExpressionList*>(node);
+    if (!visit(list->elements.size()))
+      return false;
+    for (const auto& element : list->elements)
+      if (!WalkExpression(element.Get(), visit, depth + 1))
+        return false;
+    return true;
+  }
+  return true;
+}
+
+template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit& visit, int depth);
+
+template <typename Visit> bool WalkBlock(const ScriptExpressionList* list, Visit& visit, int depth) {
+  if (!visit(reinterpret_cast<uintptr_t>(list)))
+    return false;
+  if (list == nullptr)
+    return true;
+  if (!visit(list->elements.size()))
+    return false;
+  for (const auto& element : list->elements)
+    if (!WalkStatement(element.Get(), visit, depth + 1))
+      return false;
+  return true;
+}
+
+template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit& visit, int depth) {
+  if (!visit(reinterpret_cast<uintptr_t>(node)))
+    return false;
+  if (node == nullptr || depth > 256)
+    return true;
+  switch (node->kindCode) {
+  case kKindCommandWhile: {
+    const auto* loop = static_cast<const ScriptCommandWhile*>(node);
+    return WalkExpression(loop->condition.Get(), visit, 0) && WalkBlock(loop->body.Get(), visit, depth);
+  }
+  case kKindCommandIf: {
+    const auto* branch = static_cast<const ScriptCommandIf*>(node);
+    return WalkExpression(branch->condition.Get(), visit, 0) && WalkBlock(branch->thenList.Get(), visit, depth) &&
+           WalkBlock(branch->elseList.Get(), visit, depth);
+  }
+  case kKindOpSet: {
+    const auto* set = static_cast<const ScriptOpSet*>(node);
+    return WalkExpression(set->target.Get(), visit, 0) && WalkExpression(set->value.Get(), visit, 0);
+  }
+  default:
+    return true;
+  }
+}
+
+// A plain operand the steps read themselves: a frame variable or a literal (an element is
+// read by the operation's reader).
+bool StepOperand(const PlainOperand& operand) {
+  return operand.kind == PlainOperand::kSlot || operand.kind == PlainOperand::kLiteral ||
+         operand.kind == PlainOperand::kElement;
+}
+
+} // namespace
+
+// Makes the steps of one loop and of the statements inside it.
+class ScriptLoopBuilder {
+public:
+  ScriptLoopBuilder(ScriptLoopProgram& program, uint32_t frameSize) : program(program), frameSize(frameSize) {}
+
+  bool complete = true;
+
+  void Loop(ScriptCommandWhile* loop, uint16_t outer) {
+    const auto index = static_cast<uint16_t>(program.loops.size());
+    program.loops.push_back({});
+    program.loops[index].outer = outer;
+    const uint32_t test = Here();
+    program.loops[index].test = test;
+    Test(loop->condition.Get(), &loop->conditionValue, outer, true);
+    Block(loop->body.Get(), index);
+    Step jump;
+    jump.code = ScriptLoopProgram::kJump;
+    jump.jump = test;
+    program.steps.push_back(jump);
+    program.loops[index].exit = Here();
+    program.steps[test].jump = Here();
+  }
+
+private:
+  using Step = ScriptLoopProgram::Step;
+  using Code = ScriptLoopProgram::Code;
+
+  uint32_t Here() const { return static_cast<uint32_t>(program.steps.size()); }
+
+  // An operand planned as the operation's reader plans it. The steps read a frame variable
+  // without the frame's bounds, which the entry checks against the slots noted here; a slot
+  // outside the running frame is left to the tree.
+  PlainOperand Operand(ScriptExpression* node) {
+    PlainOperand operand = ScriptClasicBinaryOperation::PlanOperand(node);
+    if (operand.kind == PlainOperand::kUnknown)
+      complete = false;
+    if (operand.kind == PlainOperand::kSlot || operand.kind == PlainOperand::kElement) {
+      const auto slot = static_cast<uint32_t>(operand.value);
+      const auto index = operand.indexIsSlot ? static_cast<uint32_t>(operand.index) : 0u;
+      if (slot >= frameSize || index >= frameSize)
+        operand.kind = PlainOperand::kNone;
+      else
+        program.frameNeeds = std::max({program.frameNeeds, slot + 1, index + 1});
+    }
+    return operand;
+  }
+
+  // The two operands of an operation when the steps can read them, with the operation.
+  bool PlainOperation(ScriptExpression* node, Step* step, ScriptIntegerOperation* operation) {
+    if (node == nullptr || (node->classes & kClassBinaryOperation) == 0)
+      return false;
+    auto* binary = static_cast<ScriptClasicBinaryOperation*>(node);
+    if (!binary->HasIntegerOperation() || !binary->left || !binary->right)
+      return false;
+    step->left = Operand(binary->left.Get());
+    step->right = Operand(binary->right.Get());
+    *operation = binary->IntegerOperation();
+    return StepOperand(step->left) && StepOperand(step->right) && !(step->left.marked && step->right.marked);
+  }
+
+  static bool IntegerOperationNode(const ScriptExpression* node) {
+    return node != nullptr && (node->classes & kClassBinaryOperation) != 0 &&
+           static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
+  }
+
+  void Test(ScriptExpression* condition, ScriptConstant* value, uint16_t unwind, bool loopTest) {
+    Step step;
+    step.node = condition;
+    step.conditionValue = value;
+    step.unwind = unwind;
+    step.loopTest = loopTest;
+    ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
+    if (PlainOperation(condition, &step, &operation))
+      step.code = static_cast<uint8_t>(ScriptLoopProgram::kTestOp + static_cast<uint8_t>(operation));
+    else if (IntegerOperationNode(condition))
+      step.code = ScriptLoopProgram::kTestTry;
+    else
+      step.code = ScriptLoopProgram::kTestTree;
+    program.steps.push_back(step);
+  }
+
+  void Block(ScriptExpressionList* list, uint16_t loop) {
+    if (list == nullptr)
+      return;
+    for (auto& element : list->elements)
+      if (element)
+        Statement(element.Get(), loop);
+  }
+
+  void Statement(ScriptExpression* node, uint16_t loop) {
+    if (node->kindCode == kKindCommandWhile && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
+      auto* inner = static_cast<ScriptCommandWhile*>(node);
+      if (inner->condition) {
+        Loop(inner, loop);
+        return;
+      }
+    }
+    if (node->kindCode == kKindCommandIf) {
+      auto* branch = static_cast<ScriptCommandIf*>(node);
+      if (branch->condition) {
+        const uint32_t test = Here();
+        // A code of the condition or of a branch passes through the if unchanged.
+        Test(branch->condition.Get(), &branch->conditionValue, loop, false);
+        Block(branch->thenList.Get(), loop);
+        if (branch->elseList) {
+          const uint32_t jump = Here();
+          Step step;
+          step.code = ScriptLoopProgram::kJump;
+          program.steps.push_back(step);
+          program.steps[test].jump = Here();
+          Block(branch->elseList.Get(), loop);
+          program.steps[jump].jump = Here();
+        } else {
+          program.steps[test].jump = Here();
+        }
+        return;
+      }
+    }
+    Step step;
+    step.node = node;
+    step.unwind = loop;
+    step.code = ScriptLoopProgram::kStatement;
+    if (node->kindCode == kKindOpSet)
+      Assignment(static_cast<ScriptOpSet*>(node), &step);
+    program.steps.push_back(step);
+  }
+
+  // The assignments that the assignment node itself does in place: a frame variable or an
+  // element set to an Integer operation, a frame variable or an element.
+  void Assignment(ScriptOpSet* set, Step* step) {
+    if (!set->target || !set->value)
+      return;
+    const uint32_t targetClasses = set->target->classes;
+    PlainOperand target;
+    if ((targetClasses & kClassId) != 0) {
+      target = Operand(set->target.Get());
+      if (target.kind != PlainOperand::kSlot)
+        return;
+    } else if ((targetClasses & kClassArrayAccess) != 0) {
+      target = Operand(set->target.Get());
+      if (target.kind != PlainOperand::kElement)
+        return;
+    } else {
+      return;
+    }
+    const bool element = target.kind == PlainOperand::kElement;
+    step->target = target;
+    ScriptExpression* value = set->value.Get();
+    ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
+    if (PlainOperation(value, step, &operation)) {
+      const uint8_t base = element ? ScriptLoopProgram::kElementOp : ScriptLoopProgram::kSetOp;
+      step->code = static_cast<uint8_t>(base + static_cast<uint8_t>(operation));
+    } else if (IntegerOperationNode(value)) {
+      step->code = element ? ScriptLoopProgram::kElementTry : ScriptLoopProgram::kSetTry;
+    } else if ((value->classes & (kClassId | kClassArrayAccess)) != 0) {
+      step->left = Operand(value);
+      if (step->left.kind == PlainOperand::kSlot || step->left.kind == PlainOperand::kElement)
+        step->code = element ? ScriptLoopProgram::kElementRead : ScriptLoopProgram::kSetRead;
+    }
+  }
+
+  ScriptLoopProgram& program;
+  uint32_t frameSize;
+};
+
+std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommandWhile* loop,
+                                                            const ScriptCallContext* context, bool* complete) {
+  *complete = false;
+  if (context == nullptr || context->frame == nullptr || !loop->condition)
+    return nullptr;
+  auto program = std::make_unique<ScriptLoopProgram>();
+  ScriptLoopBuilder builder(*program, context->frameSize);
+  builder.Loop(loop, kNoLoop);
+  Step end;
+  end.code = kEnd;
+  program->steps.push_back(end);
+  for (Step& step : program->steps)
+    step.to = program->steps.data() + step.jump;
+  auto record = [&](uintptr_t value) {
+    program->shape.push_back(value);
+    return true;
+  };
+  WalkStatement(loop, record, 0);
+  *complete = builder.complete;
+  return program;
+}
+
+bool ScriptLoopProgram::Fits(const ScriptCommandWhile* loop, const ScriptCallContext* context) const {
+  if (context == nullptr || context->frame == nullptr || context->frameSize < frameNeeds)
+    return false;
+  size_t at = 0;
+  auto same = [&](uintptr_t value) { return at < shape.size() && shape[at++] == value; };
+  return WalkStatement(loop, same, 0) && at == shape.size();
+}
+
+bool ScriptLoopProgram::Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next, ScriptControlCode* done) const {
+  // A code ends the statement block it comes from and every if around it; the first loop it
+  // reaches ends at break, goes on with its test at continue or after an error, and answers a
+  // return to the loop around it.
+  while (loop != kNoLoop) {
+    const Loop& where = loops[loop];
+    if (code == kScriptBreak) {
+      *next = where.exit;
+      return false;
+    }
+    if (code == kScriptContinue || code == kScriptError) {
+      *next = where.test;
+      return false;
+    }
+    loop = where.outer;
+  }
+  *done = code;
+  return true;
+}
+
+namespace {
+
+// The array of an element operand or target and its index, as the operation's reader finds
+// them (ScriptClasicBinaryOperation::PlainElementArray), in a frame that holds both slots.
+[[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, ScriptCallContext* context,
+                                                           int32_t* index) {
+  const ScriptScriptVariable* holder = context->frame[operand.value].Get();
+  if (holder->kindCode != kKindScriptVariable || holder->value.type != kValueObject)
+    return nullptr;
+  ScriptObject* object = holder->value.objectValue.Get();
+  if (object == nullptr || (object->classes & kClassNormalArray) == 0)
+    return nullptr;
+  *index = operand.index;
+  if (operand.indexIsSlot) {
+    const ScriptScriptVariable* variable = context->frame[operand.index].Get();
+    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+      return nullptr;
+    *index = variable->value.intValue;
+  }
+  return static_cast<ScriptNormalArray*>(object);
+}
+
+// A plain operand's Integer now; false where it holds anything else.
+[[gnu::always_inline]] inline bool LoopRead(const PlainOperand& operand, ScriptCallContext* context,
+                                            int32_t* out) {
+  if (operand.kind == PlainOperand::kSlot) {
+    const ScriptScriptVariable* variable = context->frame[operand.value].Get();
+    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+      return false;
+    *out = variable->value.intValue;
+    return true;
+  }
+  if (operand.kind == PlainOperand::kLiteral) {
+    *out = operand.value;
+    return true;
+  }
+  int32_t index = 0;
+  const ScriptNormalArray* array = LoopArray(operand, context, &index);
+  if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
+    return false;
+  return array->elements[static_cast<size_t>(index)].ReadInteger(out);
+}
+
+// The assignment node's state under which it stores in place (the target found afresh, the
+// value not kept with the mark).
+[[gnu::always_inline]] inline bool StoresInPlace(const ScriptExpression* node) {
+  const auto* set = static_cast<const ScriptOpSet*>(node);
+  return !set->targetVariable && !set->cachedValue.mark;
+}
+
+// The frame variable an assignment sets in place, or null.
+[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
+                                                              ScriptCallContext* context) {
+  ScriptScriptVariable* variable = context->frame[target.value].Get();
+  return variable->kindCode == kKindScriptVariable ? variable : nullptr;
+}
+
+} // namespace
+
+ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result) const {
+  static void* const kLabels[kCodes] = {
+      &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
+      &&elementTry, &&elementRead,
+#define MOK_NINETEEN(name)                                                                                 \
+  &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
+      &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
+      &&name##17, &&name##18
+      MOK_NINETEEN(testOp),  MOK_NINETEEN(setOp),  MOK_NINETEEN(elementOp),
+#undef MOK_NINETEEN
+  };
+  if (!prepared) [[unlikely]] {
+    for (const Step& each : steps)
+      each.handler = kLabels[each.code];
+    prepared = true;
+  }
+  const Step* const first = steps.data();
+  const Step* step = first;
+  ScriptControlCode code = kScriptNormal;
+  ScriptControlCode done = kScriptNormal;
+  int32_t a = 0, b = 0, value = 0;
+  bool truth = false;
+  uint32_t next = 0;
+  // The steps run in this one frame, so the stack that the operation's reader checks before a
+  // loop's test is the same at every test of this run.
+  const bool stackLow = platform::StackIsLow();
+
+#define MOK_NEXT() goto* step->handler
+#define MOK_GO(target)                                                                                       \
+  do {                                                                                                       \
+    step = (target);                                                                                         \
+    MOK_NEXT();                                                                                              \
+  } while (0)
+
+  MOK_NEXT();
+
+end:
+  return kScriptNormal;
+
+jump:
+  MOK_GO(step->to);
+
+statement:
+  code = step->node->Evaluate(context, result);
+  result->mark = 0;
+  if (code != kScriptNormal) [[unlikely]]
+    goto unwind;
+  ++step;
+  MOK_NEXT();
+
+unwind:
+  if (Unwind(step->unwind, code, &next, &done))
+    return done;
+  MOK_GO(first + next);
+
+  // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
+testTry:
+  if (step->loopTest && stackLow)
+    goto testTree;
+  if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
+    goto testTree;
+  truth = value != 0;
+  goto tested;
+
+testTree:
+  truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
+  if (code != kScriptNormal) [[unlikely]]
+    goto unwind;
+  goto tested;
+
+tested:
+  if (!truth)
+    MOK_GO(step->to);
+  ++step;
+  MOK_NEXT();
+
+  // Assignments: each stores what the assignment node stores in place (the Integer without the
+  // mark, into its target and the statement's value), else the node evaluates itself.
+setTry:
+  if (StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
+        static_cast<const ScriptOpSet*>(step->node)->value.Get());
+    if (target != nullptr && operation->TryIntegerResult(context, &value)) {
+      target->value.AssignInt(value);
+      result->AssignInt(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+setRead:
+  if (StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    if (target != nullptr && LoopRead(step->left, context, &value)) {
+      target->value.AssignInt(value);
+      result->AssignInt(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+elementTry:
+  if (StoresInPlace(step->node)) {
+    const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
+        static_cast<const ScriptOpSet*>(step->node)->value.Get());
+    int32_t index = 0;
+    ScriptNormalArray* array = LoopArray(step->target, context, &index);
+    if (array != nullptr && index >= 0 && operation->TryIntegerResult(context, &value) &&
+        array->StoreInteger(index, value)) {
+      result->AssignInt(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+elementRead:
+  if (StoresInPlace(step->node)) {
+    int32_t index = 0;
+    ScriptNormalArray* array = LoopArray(step->target, context, &index);
+    if (array != nullptr && index >= 0 && LoopRead(step->left, context, &value) &&
+        array->StoreInteger(index, value)) {
+      result->AssignInt(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+  // The steps of one operation: a test, an assignment to a frame variable, one to an element.
+#define MOK_OPERATION_STEPS(n)                                                                               \
+  testOp##n : if ((step->loopTest && stackLow) || !LoopRead(step->left, context, &a) ||        \
+                  !LoopRead(step->right, context, &b) ||                                                     \
+                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
+  truth = value != 0;                                                                                        \
+  goto tested;                                                                                               \
+  setOp##n : {                                                                                               \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, context) : nullptr;  \
+    if (target == nullptr || !LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||    \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
+      goto statement;                                                                                        \
+    target->value.AssignInt(value);                                                                          \
+    result->AssignInt(value);                                                                                \
+    ++step;                                                                                                  \
+    MOK_NEXT();                                                                                              \
+  }                                                                                                          \
+  elementOp##n : {                                                                                           \
+    int32_t index = 0;                                                                                       \
+    ScriptNormalArray* array =                                                                               \
+        StoresInPlace(step->node)                                                                            \
+            ? LoopArray(step->target, context, &index)                  \
+            : nullptr;                                                                                       \
+    if (array == nullptr || index < 0 || !LoopRead(step->left, context, &a) ||                               \
+        !LoopRead(step->right, context, &b) ||                                                               \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
+        !array->StoreInteger(index, value))                                                                  \
+      goto statement;                                                                                        \
+    result->AssignInt(value);                                                                                \
+    ++step;                                                                                                  \
+    MOK_NEXT();                                                                                              \
+  }
+
+  MOK_OPERATION_STEPS(0)
+  MOK_OPERATION_STEPS(1)
+  MOK_OPERATION_STEPS(2)
+  MOK_OPERATION_STEPS(3)
+  MOK_OPERATION_STEPS(4)
+  MOK_OPERATION_STEPS(5)
+  MOK_OPERATION_STEPS(6)
+  MOK_OPERATION_STEPS(7)
+  MOK_OPERATION_STEPS(8)
+  MOK_OPERATION_STEPS(9)
+  MOK_OPERATION_STEPS(10)
+  MOK_OPERATION_STEPS(11)
+  MOK_OPERATION_STEPS(12)
+  MOK_OPERATION_STEPS(13)
+  MOK_OPERATION_STEPS(14)
+  MOK_OPERATION_STEPS(15)
+  MOK_OPERATION_STEPS(16)
+  MOK_OPERATION_STEPS(17)
+  MOK_OPERATION_STEPS(18)
+#undef MOK_OPERATION_STEPS
+#undef MOK_GO
+#undef MOK_NEXT
+}

@@ -1,0 +1,89 @@
+// A while loop read as one sequence of steps: its test, its body's statements, the ifs and
+// whiles nested in it, with jumps in place of the nested evaluations and the control codes
+// unwound by a table of the loops. Made from the loaded tree after the loop's first pass, so the
+// names inside are bound; the tree itself does not change and is not saved any differently.
+#pragma once
+
+#include "scripting/operators.h"
+#include "scripting/scriptvalue.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ScriptCommandWhile;
+class ScriptOpSet;
+
+class ScriptLoopProgram {
+public:
+  // The steps of the loop, or null where no frame runs (a loop outside a function).
+  // *complete is false where a statement inside was left to the tree because a name in it
+  // is not bound yet; the loop may then be read again at a later entry.
+  static std::unique_ptr<ScriptLoopProgram> Build(ScriptCommandWhile* loop, const ScriptCallContext* context,
+                                                  bool* complete);
+
+  // True while the loop's statements, expressions and bound names are the ones the steps were
+  // made from, and the running frame holds every slot the steps read.
+  bool Fits(const ScriptCommandWhile* loop, const ScriptCallContext* context) const;
+
+  // The loop from its next test on, as the tree runs it: the same reads, stores, results,
+  // reports and control codes. Each step that meets anything but the Integers it was made for
+  // evaluates its node through the tree.
+  ScriptControlCode Run(ScriptCallContext* context, ScriptConstant* result) const;
+
+  // What a step does. The codes of the steps with an operation are the base plus the operation.
+  enum Code : uint8_t {
+    kEnd,         // the loop ended normally
+    kJump,        // on to jump
+    kStatement,   // the node evaluated by the tree
+    kTestTry,     // the condition read as its operation's own plan reads it, else the tree
+    kTestTree,    // the condition evaluated by the tree and tested
+    kSetTry,      // a frame variable := an Integer operation read as its own plan reads it
+    kSetRead,     // a frame variable := a frame variable or an element holding an Integer
+    kElementTry,  // an element := an Integer operation read as its own plan reads it
+    kElementRead, // an element := a frame variable or an element holding an Integer
+    kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
+    kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
+    kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
+    kCodes = kElementOp + 19,
+  };
+
+  using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
+  struct Step {
+    // The step's code as the address Run jumps to (set at the first run) and the step a jump
+    // or a false test goes on with.
+    mutable const void* handler = nullptr;
+    const Step* to = nullptr;
+    uint8_t code = kEnd;
+    bool loopTest = false;  // a while's test, which checks the stack first
+    uint16_t unwind = 0;    // where a control code of the step starts unwinding (kNoLoop: out)
+    uint32_t jump = 0;      // a test's step when false, a jump's target
+    PlainOperand left;      // the operation's operands, or the value read (in left)
+    PlainOperand right;
+    PlainOperand target;    // the element or frame variable set (kSlot: value is the slot)
+    ScriptExpression* node = nullptr;        // the statement or the condition
+    ScriptConstant* conditionValue = nullptr; // the condition's value of its if or while
+  };
+  // A while of the sequence (the first is the loop itself): where its test is, where its steps
+  // end, and the loop it stands in.
+  struct Loop {
+    uint32_t test = 0;
+    uint32_t exit = 0;
+    uint16_t outer = 0;
+  };
+  static constexpr uint16_t kNoLoop = 0xffff;
+
+private:
+  friend class ScriptLoopBuilder;
+  // Answers the step to go on with after a control code of a step, or the loop's own code in
+  // *done with true.
+  [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
+                                ScriptControlCode* done) const;
+
+  std::vector<Step> steps;
+  std::vector<Loop> loops;
+  // The nodes and names the steps were made from, in the order Build read them.
+  std::vector<uintptr_t> shape;
+  uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
+  mutable bool prepared = false; // the steps' handlers are set
+};
