@@ -461,16 +461,26 @@ ScriptControlCode ScriptOpSet::Evaluate(ScriptCallContext* context, ScriptConsta
     // Any other value is evaluated into the node's kept value while no other evaluation of this
     // node uses it (a nested one, in a recursion, has a value of its own), so that an assignment
     // does not make and destroy a value object each time.
-    if (keptValueInUse) {
-      ScriptConstant own;
-      return AssignEvaluated(context, result, variable, &own);
-    }
-    keptValueInUse = true;
-    const ScriptControlCode code = AssignEvaluated(context, result, variable, &keptValue);
-    keptValue.Reset();
-    keptValueInUse = false;
-    return code;
+    return AssignValue(context, result, variable);
   }
+  return AssignOperation(context, result, variable, triedInPlace);
+}
+
+ScriptControlCode ScriptOpSet::AssignValue(ScriptCallContext* context, ScriptConstant* result,
+                                           ScriptVariable* variable) {
+  if (keptValueInUse) {
+    ScriptConstant own;
+    return AssignEvaluated(context, result, variable, &own);
+  }
+  keptValueInUse = true;
+  const ScriptControlCode code = AssignEvaluated(context, result, variable, &keptValue);
+  keptValue.Reset();
+  keptValueInUse = false;
+  return code;
+}
+
+ScriptControlCode ScriptOpSet::AssignOperation(ScriptCallContext* context, ScriptConstant* result,
+                                               ScriptVariable* variable, bool triedInPlace) {
   ScriptOperand computed;
   ScriptConstant* assigned = nullptr;
   {

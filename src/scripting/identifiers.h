@@ -141,6 +141,8 @@ public:
   cRefPtr<ScriptVariable> targetVariable; // never saved
 
 private:
+  // The steps of a loop set frame variables as the general path below does.
+  friend class ScriptLoopProgram;
   // The variable the target refers to into *variable (kept in targetVariable when it came with
   // the mark); a nonzero code (the target's own, or the lvalue error into result) otherwise.
   ScriptControlCode FindTarget(ScriptCallContext* context, ScriptConstant* result,
@@ -150,6 +152,12 @@ private:
   // holds one, or an Integer operation of such operands (TryIntegerResult). False for any other
   // value, which must be evaluated.
   [[gnu::always_inline]] bool PlainInteger(ScriptCallContext* context, int32_t* out) const;
+  // The general assignment once the target's variable is found: a value that is no Integer
+  // operation evaluated into the kept value (AssignEvaluated), and an Integer operation read in
+  // place (unless triedInPlace says that failed already) or evaluated as an operand.
+  ScriptControlCode AssignValue(ScriptCallContext* context, ScriptConstant* result, ScriptVariable* variable);
+  ScriptControlCode AssignOperation(ScriptCallContext* context, ScriptConstant* result, ScriptVariable* variable,
+                                    bool triedInPlace);
   // The value evaluated into assigned, then StoreAssigned.
   ScriptControlCode AssignEvaluated(ScriptCallContext* context, ScriptConstant* result, ScriptVariable* variable,
                                     ScriptConstant* assigned);

@@ -253,6 +253,8 @@ private:
       step->left = Operand(value);
       if (step->left.kind == PlainOperand::kSlot || step->left.kind == PlainOperand::kElement)
         step->code = element ? ScriptLoopProgram::kElementRead : ScriptLoopProgram::kSetRead;
+    } else if (!element) {
+      step->code = ScriptLoopProgram::kSetValue;
     }
   }
 
@@ -372,7 +374,7 @@ namespace {
 ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result) const {
   static void* const kLabels[kCodes] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
-      &&elementTry, &&elementRead,
+      &&elementTry, &&elementRead, &&setValue,
 #define MOK_NINETEEN(name)                                                                                 \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
@@ -450,16 +452,43 @@ tested:
 setTry:
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, context);
-    const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
-        static_cast<const ScriptOpSet*>(step->node)->value.Get());
-    if (target != nullptr && operation->TryIntegerResult(context, &value)) {
-      target->value.AssignInt(value);
-      result->AssignInt(value);
-      ++step;
-      MOK_NEXT();
+    auto* set = static_cast<ScriptOpSet*>(step->node);
+    if (target != nullptr) {
+      const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
+      if (operation->TryIntegerResult(context, &value)) {
+        target->value.AssignInt(value);
+        result->AssignInt(value);
+        ++step;
+        MOK_NEXT();
+      }
+      code = set->AssignOperation(context, result, target, true);
+      goto assigned;
     }
   }
   goto statement;
+
+  // The assignment's general path, from where its target is found.
+setOperation:
+  code = static_cast<ScriptOpSet*>(step->node)
+             ->AssignOperation(context, result, LoopTarget(step->target, context), false);
+  goto assigned;
+
+setValue:
+  if (StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    if (target != nullptr) {
+      code = static_cast<ScriptOpSet*>(step->node)->AssignValue(context, result, target);
+      goto assigned;
+    }
+  }
+  goto statement;
+
+assigned:
+  result->mark = 0;
+  if (code != kScriptNormal) [[unlikely]]
+    goto unwind;
+  ++step;
+  MOK_NEXT();
 
 setRead:
   if (StoresInPlace(step->node)) {
@@ -510,9 +539,11 @@ elementRead:
   goto tested;                                                                                               \
   setOp##n : {                                                                                               \
     ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, context) : nullptr;  \
-    if (target == nullptr || !LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||    \
-        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
+    if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
+    if (!LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||                         \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
+      goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
     result->AssignInt(value);                                                                                \
     ++step;                                                                                                  \

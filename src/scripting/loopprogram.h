@@ -42,6 +42,7 @@ public:
     kSetRead,     // a frame variable := a frame variable or an element holding an Integer
     kElementTry,  // an element := an Integer operation read as its own plan reads it
     kElementRead, // an element := a frame variable or an element holding an Integer
+    kSetValue,    // a frame variable := any other value, evaluated as the assignment evaluates it
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
