@@ -72,6 +72,11 @@ template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit
     const auto* loop = static_cast<const ScriptCommandWhile*>(node);
     return WalkExpression(loop->condition.Get(), visit, 0) && WalkBlock(loop->body.Get(), visit, depth);
   }
+  case kKindCommandFor: {
+    const auto* loop = static_cast<const ScriptCommandFor*>(node);
+    return WalkStatement(loop->init.Get(), visit, depth + 1) && WalkExpression(loop->condition.Get(), visit, 0) &&
+           WalkStatement(loop->step.Get(), visit, depth + 1) && WalkBlock(loop->body.Get(), visit, depth);
+  }
   case kKindCommandIf: {
     const auto* branch = static_cast<const ScriptCommandIf*>(node);
     return WalkExpression(branch->condition.Get(), visit, 0) && WalkBlock(branch->thenList.Get(), visit, depth) &&
@@ -107,13 +112,31 @@ public:
     program.loops.push_back({});
     program.loops[index].outer = outer;
     const uint32_t test = Here();
-    program.loops[index].test = test;
+    program.loops[index].next = test;
     Test(loop->condition.Get(), &loop->conditionValue, outer, true);
     Block(loop->body.Get(), index);
-    Step jump;
-    jump.code = ScriptLoopProgram::kJump;
-    jump.jump = test;
-    program.steps.push_back(jump);
+    Jump(test);
+    program.loops[index].exit = Here();
+    program.steps[test].jump = Here();
+  }
+
+  // A for: its initialisation (not for the loop the steps are made for, which has run it), the
+  // test, the body, the step and the jump back. The header parts give their values to the
+  // for's condition value, and their codes are answered at once.
+  void For(ScriptCommandFor* loop, uint16_t outer, bool withInit) {
+    ScriptConstant* value = &loop->conditionValue;
+    if (withInit && loop->init)
+      Header(loop->init.Get(), value, outer);
+    const auto index = static_cast<uint16_t>(program.loops.size());
+    program.loops.push_back({});
+    program.loops[index].outer = outer;
+    const uint32_t test = Here();
+    ForTest(loop->condition.Get(), value, outer);
+    Block(loop->body.Get(), index);
+    program.loops[index].next = Here();
+    if (loop->step)
+      Header(loop->step.Get(), value, outer);
+    Jump(test);
     program.loops[index].exit = Here();
     program.steps[test].jump = Here();
   }
@@ -123,6 +146,51 @@ private:
   using Code = ScriptLoopProgram::Code;
 
   uint32_t Here() const { return static_cast<uint32_t>(program.steps.size()); }
+
+  void Jump(uint32_t to) {
+    Step jump;
+    jump.code = ScriptLoopProgram::kJump;
+    jump.jump = to;
+    program.steps.push_back(jump);
+  }
+
+  void Mark(Code code) {
+    Step step;
+    step.code = code;
+    program.steps.push_back(step);
+  }
+
+  // A header part of a for, evaluated into its condition value as a statement is.
+  void Header(ScriptExpression* node, ScriptConstant* value, uint16_t outer) {
+    Mark(ScriptLoopProgram::kInto);
+    Step step;
+    step.node = node;
+    step.unwind = outer;
+    step.code = ScriptLoopProgram::kStatement;
+    step.conditionValue = value;
+    if (node->kindCode == kKindOpSet)
+      Assignment(static_cast<ScriptOpSet*>(node), &step);
+    program.steps.push_back(step);
+    Mark(ScriptLoopProgram::kOut);
+  }
+
+  void ForTest(ScriptExpression* condition, ScriptConstant* value, uint16_t unwind) {
+    Step step;
+    step.node = condition;
+    step.conditionValue = value;
+    step.unwind = unwind;
+    step.loopTest = true;
+    ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
+    if (condition == nullptr)
+      step.code = ScriptLoopProgram::kForTrue;
+    else if (PlainOperation(condition, &step, &operation))
+      step.code = static_cast<uint8_t>(ScriptLoopProgram::kForOp + static_cast<uint8_t>(operation));
+    else if (IntegerOperationNode(condition))
+      step.code = ScriptLoopProgram::kForTry;
+    else
+      step.code = ScriptLoopProgram::kForTree;
+    program.steps.push_back(step);
+  }
 
   // An operand planned as the operation's reader plans it. The steps read a frame variable
   // without the frame's bounds, which the entry checks against the slots noted here; a slot
@@ -191,6 +259,10 @@ private:
         Loop(inner, loop);
         return;
       }
+    }
+    if (node->kindCode == kKindCommandFor && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
+      For(static_cast<ScriptCommandFor*>(node), loop, true);
+      return;
     }
     if (node->kindCode == kKindCommandIf) {
       auto* branch = static_cast<ScriptCommandIf*>(node);
@@ -262,14 +334,23 @@ private:
   uint32_t frameSize;
 };
 
-std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommandWhile* loop,
-                                                            const ScriptCallContext* context, bool* complete) {
+std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop, const ScriptCallContext* context,
+                                                            bool* complete) {
   *complete = false;
-  if (context == nullptr || context->frame == nullptr || !loop->condition)
+  if (context == nullptr || context->frame == nullptr)
     return nullptr;
   auto program = std::make_unique<ScriptLoopProgram>();
   ScriptLoopBuilder builder(*program, context->frameSize);
-  builder.Loop(loop, kNoLoop);
+  if (loop->kindCode == kKindCommandWhile) {
+    auto* whileLoop = static_cast<ScriptCommandWhile*>(loop);
+    if (!whileLoop->condition)
+      return nullptr;
+    builder.Loop(whileLoop, kNoLoop);
+  } else if (loop->kindCode == kKindCommandFor) {
+    builder.For(static_cast<ScriptCommandFor*>(loop), kNoLoop, false);
+  } else {
+    return nullptr;
+  }
   Step end;
   end.code = kEnd;
   program->steps.push_back(end);
@@ -284,7 +365,7 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommandWhile* 
   return program;
 }
 
-bool ScriptLoopProgram::Fits(const ScriptCommandWhile* loop, const ScriptCallContext* context) const {
+bool ScriptLoopProgram::Fits(const ScriptCommand* loop, const ScriptCallContext* context) const {
   if (context == nullptr || context->frame == nullptr || context->frameSize < frameNeeds)
     return false;
   size_t at = 0;
@@ -303,7 +384,7 @@ bool ScriptLoopProgram::Unwind(uint16_t loop, ScriptControlCode code, uint32_t* 
       return false;
     }
     if (code == kScriptContinue || code == kScriptError) {
-      *next = where.test;
+      *next = where.next;
       return false;
     }
     loop = where.outer;
@@ -374,12 +455,13 @@ namespace {
 ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result) const {
   static void* const kLabels[kCodes] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
-      &&elementTry, &&elementRead, &&setValue,
+      &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
+      &&forTree,
 #define MOK_NINETEEN(name)                                                                                 \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
       &&name##17, &&name##18
-      MOK_NINETEEN(testOp),  MOK_NINETEEN(setOp),  MOK_NINETEEN(elementOp),
+      MOK_NINETEEN(testOp),  MOK_NINETEEN(setOp),  MOK_NINETEEN(elementOp), MOK_NINETEEN(forOp),
 #undef MOK_NINETEEN
   };
   if (!prepared) [[unlikely]] {
@@ -389,6 +471,9 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   }
   const Step* const first = steps.data();
   const Step* step = first;
+  // Where the steps give their values: the loop's value, or a for's condition value while its
+  // header parts run.
+  ScriptConstant* out = result;
   ScriptControlCode code = kScriptNormal;
   ScriptControlCode done = kScriptNormal;
   int32_t a = 0, b = 0, value = 0;
@@ -414,17 +499,49 @@ jump:
   MOK_GO(step->to);
 
 statement:
-  code = step->node->Evaluate(context, result);
-  result->mark = 0;
+  code = step->node->Evaluate(context, out);
+  out->mark = 0;
   if (code != kScriptNormal) [[unlikely]]
     goto unwind;
   ++step;
   MOK_NEXT();
 
 unwind:
+  out = result;
   if (Unwind(step->unwind, code, &next, &done))
     return done;
   MOK_GO(first + next);
+
+into:
+  out = step[1].conditionValue;
+  ++step;
+  MOK_NEXT();
+
+outOf:
+  out = result;
+  ++step;
+  MOK_NEXT();
+
+  // A for's tests, which leave what they read in its condition value.
+forTrue:
+  step->conditionValue->SetInt(1);
+  ++step;
+  MOK_NEXT();
+
+forTry:
+  if (stackLow ||
+      !static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
+    goto forTree;
+  step->conditionValue->SetInt(value);
+  truth = value != 0;
+  goto tested;
+
+forTree:
+  code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
+  if (code != kScriptNormal) [[unlikely]]
+    goto unwind;
+  truth = step->conditionValue->IsTrue(context);
+  goto tested;
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
@@ -457,11 +574,11 @@ setTry:
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
       if (operation->TryIntegerResult(context, &value)) {
         target->value.AssignInt(value);
-        result->AssignInt(value);
+        out->AssignInt(value);
         ++step;
         MOK_NEXT();
       }
-      code = set->AssignOperation(context, result, target, true);
+      code = set->AssignOperation(context, out, target, true);
       goto assigned;
     }
   }
@@ -470,21 +587,21 @@ setTry:
   // The assignment's general path, from where its target is found.
 setOperation:
   code = static_cast<ScriptOpSet*>(step->node)
-             ->AssignOperation(context, result, LoopTarget(step->target, context), false);
+             ->AssignOperation(context, out, LoopTarget(step->target, context), false);
   goto assigned;
 
 setValue:
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, context);
     if (target != nullptr) {
-      code = static_cast<ScriptOpSet*>(step->node)->AssignValue(context, result, target);
+      code = static_cast<ScriptOpSet*>(step->node)->AssignValue(context, out, target);
       goto assigned;
     }
   }
   goto statement;
 
 assigned:
-  result->mark = 0;
+  out->mark = 0;
   if (code != kScriptNormal) [[unlikely]]
     goto unwind;
   ++step;
@@ -495,7 +612,7 @@ setRead:
     ScriptScriptVariable* target = LoopTarget(step->target, context);
     if (target != nullptr && LoopRead(step->left, context, &value)) {
       target->value.AssignInt(value);
-      result->AssignInt(value);
+      out->AssignInt(value);
       ++step;
       MOK_NEXT();
     }
@@ -510,7 +627,7 @@ elementTry:
     ScriptNormalArray* array = LoopArray(step->target, context, &index);
     if (array != nullptr && index >= 0 && operation->TryIntegerResult(context, &value) &&
         array->StoreInteger(index, value)) {
-      result->AssignInt(value);
+      out->AssignInt(value);
       ++step;
       MOK_NEXT();
     }
@@ -523,7 +640,7 @@ elementRead:
     ScriptNormalArray* array = LoopArray(step->target, context, &index);
     if (array != nullptr && index >= 0 && LoopRead(step->left, context, &value) &&
         array->StoreInteger(index, value)) {
-      result->AssignInt(value);
+      out->AssignInt(value);
       ++step;
       MOK_NEXT();
     }
@@ -545,7 +662,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
-    result->AssignInt(value);                                                                                \
+    out->AssignInt(value);                                                                                \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -560,10 +677,15 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
         !array->StoreInteger(index, value))                                                                  \
       goto statement;                                                                                        \
-    result->AssignInt(value);                                                                                \
+    out->AssignInt(value);                                                                                \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
-  }
+  }                                                                                                          \
+  forOp##n : if (stackLow || !LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||     \
+                 !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto forTree;   \
+  step->conditionValue->SetInt(value);                                                                       \
+  truth = value != 0;                                                                                        \
+  goto tested;
 
   MOK_OPERATION_STEPS(0)
   MOK_OPERATION_STEPS(1)

@@ -1,5 +1,5 @@
-// A while loop read as one sequence of steps: its test, its body's statements, the ifs and
-// whiles nested in it, with jumps in place of the nested evaluations and the control codes
+// A while or for loop read as one sequence of steps: its test, its body's statements, the ifs
+// and loops nested in it, with jumps in place of the nested evaluations and the control codes
 // unwound by a table of the loops. Made from the loaded tree after the loop's first pass, so the
 // names inside are bound; the tree itself does not change and is not saved any differently.
 #pragma once
@@ -11,20 +11,21 @@
 #include <memory>
 #include <vector>
 
-class ScriptCommandWhile;
+class ScriptCommand;
 class ScriptOpSet;
 
 class ScriptLoopProgram {
 public:
-  // The steps of the loop, or null where no frame runs (a loop outside a function).
-  // *complete is false where a statement inside was left to the tree because a name in it
-  // is not bound yet; the loop may then be read again at a later entry.
-  static std::unique_ptr<ScriptLoopProgram> Build(ScriptCommandWhile* loop, const ScriptCallContext* context,
+  // The steps of the loop (a while or a for, without the for's initialisation), or null where
+  // no frame runs (a loop outside a function). *complete is false where a statement inside was
+  // left to the tree because a name in it is not bound yet; the loop may then be read again at
+  // a later entry.
+  static std::unique_ptr<ScriptLoopProgram> Build(ScriptCommand* loop, const ScriptCallContext* context,
                                                   bool* complete);
 
   // True while the loop's statements, expressions and bound names are the ones the steps were
   // made from, and the running frame holds every slot the steps read.
-  bool Fits(const ScriptCommandWhile* loop, const ScriptCallContext* context) const;
+  bool Fits(const ScriptCommand* loop, const ScriptCallContext* context) const;
 
   // The loop from its next test on, as the tree runs it: the same reads, stores, results,
   // reports and control codes. Each step that meets anything but the Integers it was made for
@@ -43,10 +44,16 @@ public:
     kElementTry,  // an element := an Integer operation read as its own plan reads it
     kElementRead, // an element := a frame variable or an element holding an Integer
     kSetValue,    // a frame variable := any other value, evaluated as the assignment evaluates it
+    kInto,        // the steps up to kOut give their values to the for's condition value
+    kOut,         // the steps give their values to the loop's value again
+    kForTrue,     // a for without a condition: its condition value set to 1
+    kForTry,      // a for's condition read as its operation's own plan reads it, else the tree
+    kForTree,     // a for's condition evaluated by the tree and tested
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
-    kCodes = kElementOp + 19,
+    kForOp = kElementOp + 19, // kForOp + operation: a for's test of such an operation
+    kCodes = kForOp + 19,
   };
 
   using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
@@ -65,10 +72,10 @@ public:
     ScriptExpression* node = nullptr;        // the statement or the condition
     ScriptConstant* conditionValue = nullptr; // the condition's value of its if or while
   };
-  // A while of the sequence (the first is the loop itself): where its test is, where its steps
-  // end, and the loop it stands in.
+  // A loop of the sequence (the first is the loop itself): where a continue goes on (a while's
+  // test, a for's step), where its steps end, and the loop it stands in.
   struct Loop {
-    uint32_t test = 0;
+    uint32_t next = 0;
     uint32_t exit = 0;
     uint16_t outer = 0;
   };

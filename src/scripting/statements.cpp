@@ -182,6 +182,59 @@ void ScriptCommand::Serialize(SerialArchive& archive) {
   ScriptExpression::Serialize(archive); // the second version byte and the ScriptObject part
 }
 
+// ScriptLoopSteps
+
+ScriptLoopSteps::ScriptLoopSteps() = default;
+
+ScriptLoopSteps::~ScriptLoopSteps() = default;
+
+bool ScriptLoopSteps::Run(ScriptCommand* loop, ScriptCallContext* context, ScriptConstant* result,
+                          ScriptControlCode* code) {
+  if (!program)
+    return false;
+  // Steps that the tree or the frame no longer fits are dropped, or passed by while a run of
+  // them is in progress; incomplete ones are made again after the next first pass.
+  if (runs == 0 && !complete && builds < kBuilds) {
+    program.reset();
+    return false;
+  }
+  if (!program->Fits(loop, context)) {
+    if (runs == 0)
+      program.reset();
+    return false;
+  }
+  *code = RunProgram(context, result);
+  return true;
+}
+
+bool ScriptLoopSteps::Continue(ScriptCommand* loop, ScriptCallContext* context, ScriptConstant* result,
+                               ScriptControlCode* code) {
+  if (program || runs != 0 || builds >= kBuilds)
+    return false;
+  ++builds;
+  program = ScriptLoopProgram::Build(loop, context, &complete);
+  if (!program)
+    return false;
+  *code = RunProgram(context, result);
+  return true;
+}
+
+void ScriptLoopSteps::Forget() {
+  if (runs != 0)
+    return;
+  program.reset();
+  builds = 0;
+}
+
+ScriptControlCode ScriptLoopSteps::RunProgram(ScriptCallContext* context, ScriptConstant* result) {
+  struct Running {
+    uint32_t& count;
+    explicit Running(uint32_t& counter) : count(counter) { ++count; }
+    ~Running() { --count; }
+  } running(runs);
+  return program->Run(context, result);
+}
+
 // ScriptCommandIf
 
 ScriptCommandIf::ScriptCommandIf() { kindCode = kKindCommandIf; }
@@ -227,39 +280,16 @@ std::string ScriptCommandWhile::Describe() { return "Command while" + text; }
 ScriptControlCode ScriptCommandWhile::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (!condition)
     return MissingPart(context, sourceOffset, result);
-  if (program) [[likely]] {
-    // Steps left incomplete (a name inside not bound yet) are made again after a first pass
-    // while builds are left; steps that the tree or the frame no longer fits are dropped, or
-    // passed by while a run of them is in progress.
-    if (programRuns == 0 && !programComplete && programBuilds < kProgramBuilds)
-      program.reset();
-    else if (program->Fits(this, context))
-      return RunProgram(context, result);
-    else if (programRuns == 0)
-      program.reset();
-  }
   ScriptControlCode code = kScriptNormal;
+  if (steps.Run(this, context, result, &code)) [[likely]]
+    return code;
   while (EvaluateTruth(context, condition.Get(), &conditionValue, &code)) {
     if (RunLoopBody(body.Get(), context, result, &code))
       return code;
-    // After a first pass the names in the loop are bound: the rest runs as steps.
-    if (!program && programRuns == 0 && programBuilds < kProgramBuilds) {
-      ++programBuilds;
-      program = ScriptLoopProgram::Build(this, context, &programComplete);
-      if (program)
-        return RunProgram(context, result);
-    }
+    if (steps.Continue(this, context, result, &code))
+      return code;
   }
   return code;
-}
-
-ScriptControlCode ScriptCommandWhile::RunProgram(ScriptCallContext* context, ScriptConstant* result) {
-  struct Running {
-    uint32_t& runs;
-    explicit Running(uint32_t& counter) : runs(counter) { ++runs; }
-    ~Running() { --runs; }
-  } running(programRuns);
-  return program->Run(context, result);
 }
 
 std::string ScriptCommandWhile::GetTypeName() { return "ScriptCommandWhile"; }
@@ -269,10 +299,7 @@ void ScriptCommandWhile::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpression>(archive, condition, ScriptRefRule::kRequired);
   SerializeTypedRef<ScriptExpressionList>(archive, body);
   conditionValue.Reset();
-  if (programRuns == 0) {
-    program.reset();
-    programBuilds = 0;
-  }
+  steps.Forget();
 }
 
 cSerializable* ScriptCommandWhile::CreateInstance() { return CreateScriptInstance<ScriptCommandWhile>(); }
@@ -301,6 +328,8 @@ ScriptControlCode ScriptCommandFor::Evaluate(ScriptCallContext* context, ScriptC
     }
     return EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
   };
+  if (steps.Run(this, context, result, &code)) [[likely]]
+    return code;
   code = test();
   if (code != kScriptNormal)
     return code;
@@ -312,6 +341,8 @@ ScriptControlCode ScriptCommandFor::Evaluate(ScriptCallContext* context, ScriptC
       if (code != kScriptNormal)
         return code;
     }
+    if (steps.Continue(this, context, result, &code))
+      return code;
     code = test();
     if (code != kScriptNormal)
       return code;
@@ -328,6 +359,7 @@ void ScriptCommandFor::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpression>(archive, step);
   SerializeTypedRef<ScriptExpressionList>(archive, body);
   conditionValue.Reset();
+  steps.Forget();
 }
 
 cSerializable* ScriptCommandFor::CreateInstance() { return CreateScriptInstance<ScriptCommandFor>(); }

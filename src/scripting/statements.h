@@ -117,6 +117,30 @@ public:
   void Serialize(SerialArchive& archive) override;
 };
 
+// The steps a loop runs as (ScriptLoopProgram): made after a first pass through the tree, run
+// while the tree and the frame still fit them, made again where they were left incomplete
+// (a name inside not bound yet) while builds are left; never saved.
+class ScriptLoopSteps {
+public:
+  ScriptLoopSteps();
+  ~ScriptLoopSteps();
+  // At the loop's entry: true, with the loop's code, when the steps ran the loop.
+  bool Run(ScriptCommand* loop, ScriptCallContext* context, ScriptConstant* result, ScriptControlCode* code);
+  // After a pass through the tree: true, with the loop's code, when steps were made and ran the
+  // rest of the loop from its next test.
+  bool Continue(ScriptCommand* loop, ScriptCallContext* context, ScriptConstant* result, ScriptControlCode* code);
+  // The node was loaded: its steps are made afresh.
+  void Forget();
+
+private:
+  ScriptControlCode RunProgram(ScriptCallContext* context, ScriptConstant* result);
+  std::unique_ptr<ScriptLoopProgram> program;
+  bool complete = false;
+  uint8_t builds = 0; // made this often; at most kBuilds
+  uint32_t runs = 0;  // runs of the steps in progress (a recursion runs them again)
+  static constexpr uint8_t kBuilds = 4;
+};
+
 // if (condition) thenList else elseList. Empty blocks are held as null.
 class ScriptCommandIf final : public ScriptCommand {
 public:
@@ -164,14 +188,7 @@ public:
   ScriptConstant conditionValue;
 
 private:
-  // The loop's steps (ScriptLoopProgram), made after a first pass through the tree and run
-  // while the tree still fits them; never saved.
-  ScriptControlCode RunProgram(ScriptCallContext* context, ScriptConstant* result);
-  std::unique_ptr<ScriptLoopProgram> program;
-  bool programComplete = false;
-  uint8_t programBuilds = 0; // made this often; at most kProgramBuilds
-  uint32_t programRuns = 0;  // runs of the steps in progress (a recursion runs them again)
-  static constexpr uint8_t kProgramBuilds = 4;
+  ScriptLoopSteps steps;
 };
 
 // for (init; condition; step) body. The compiler never leaves a header part null (an empty part
@@ -198,6 +215,9 @@ public:
   cRefPtr<ScriptExpression> step;
   cRefPtr<ScriptExpressionList> body;
   ScriptConstant conditionValue;
+
+private:
+  ScriptLoopSteps steps;
 };
 
 // return expression.

@@ -261,6 +261,28 @@ TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
   EXPECT_EQ(count(3).intValue, 14); // s := s + 1 then s := s * 2, three times
   loop->condition = Adopt(new ScriptOpLE(Id("i"), Id("n"))).Get();
   EXPECT_EQ(count(2).intValue, 14);
+
+  // A for loop's header parts likewise.
+  auto forLoop = BuildFor(set("i", Int(0)).Get(), Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(),
+                          set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get(),
+                          Block({set("s", Adopt(new ScriptOpAdd(Id("s"), Int(1))).Get()).Get()}));
+  funcs->Add("steps", BuildFunctionWithParams("steps", Adopt(new ScriptStringList("n")),
+                                              Vars({Var(0, "i"), Var(0, "s")}),
+                                              Block({set("s", Int(0)).Get(), forLoop.Get(), Return(Id("s"))}))
+                          .Get());
+  auto steps = [&](int32_t n) {
+    ScriptConstant values[2];
+    values[0].SetInt(n);
+    ScriptConstant result;
+    EXPECT_EQ(script->CallFunction("steps", &result, values), kScriptNormal);
+    return result.intValue;
+  };
+  EXPECT_EQ(steps(6), 6);
+  EXPECT_EQ(steps(6), 6);
+  forLoop->step = set("i", Adopt(new ScriptOpAdd(Id("i"), Int(3))).Get()).Get();
+  EXPECT_EQ(steps(6), 2);
+  forLoop->init = set("i", Int(4)).Get();
+  EXPECT_EQ(steps(6), 1);
   EXPECT_TRUE(gBoxes.empty());
 }
 
