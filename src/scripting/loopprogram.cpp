@@ -452,7 +452,7 @@ namespace {
 
 } // namespace
 
-ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result) const {
+ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result, bool afterTest) const {
   static void* const kLabels[kCodes] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
@@ -469,8 +469,9 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
       each.handler = kLabels[each.code];
     prepared = true;
   }
+  // The loop's own test is its first step.
   const Step* const first = steps.data();
-  const Step* step = first;
+  const Step* step = afterTest ? first + 1 : first;
   // Where the steps give their values: the loop's value, or a for's condition value while its
   // header parts run.
   ScriptConstant* out = result;

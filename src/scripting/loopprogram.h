@@ -27,10 +27,11 @@ public:
   // made from, and the running frame holds every slot the steps read.
   bool Fits(const ScriptCommand* loop, const ScriptCallContext* context) const;
 
-  // The loop from its next test on, as the tree runs it: the same reads, stores, results,
-  // reports and control codes. Each step that meets anything but the Integers it was made for
-  // evaluates its node through the tree.
-  ScriptControlCode Run(ScriptCallContext* context, ScriptConstant* result) const;
+  // The loop from its next test on (or, afterTest, from its body on, the test having been
+  // true), as the tree runs it: the same reads, stores, results, reports and control codes.
+  // Each step that meets anything but the Integers it was made for evaluates its node through
+  // the tree.
+  ScriptControlCode Run(ScriptCallContext* context, ScriptConstant* result, bool afterTest) const;
 
   // What a step does. The codes of the steps with an operation are the base plus the operation.
   enum Code : uint8_t {

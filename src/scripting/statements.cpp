@@ -203,7 +203,7 @@ bool ScriptLoopSteps::Run(ScriptCommand* loop, ScriptCallContext* context, Scrip
       program.reset();
     return false;
   }
-  *code = RunProgram(context, result);
+  *code = RunProgram(context, result, true);
   return true;
 }
 
@@ -215,7 +215,7 @@ bool ScriptLoopSteps::Continue(ScriptCommand* loop, ScriptCallContext* context, 
   program = ScriptLoopProgram::Build(loop, context, &complete);
   if (!program)
     return false;
-  *code = RunProgram(context, result);
+  *code = RunProgram(context, result, false);
   return true;
 }
 
@@ -226,13 +226,13 @@ void ScriptLoopSteps::Forget() {
   builds = 0;
 }
 
-ScriptControlCode ScriptLoopSteps::RunProgram(ScriptCallContext* context, ScriptConstant* result) {
+ScriptControlCode ScriptLoopSteps::RunProgram(ScriptCallContext* context, ScriptConstant* result, bool afterTest) {
   struct Running {
     uint32_t& count;
     explicit Running(uint32_t& counter) : count(counter) { ++count; }
     ~Running() { --count; }
   } running(runs);
-  return program->Run(context, result);
+  return program->Run(context, result, afterTest);
 }
 
 // ScriptCommandIf
@@ -281,9 +281,9 @@ ScriptControlCode ScriptCommandWhile::Evaluate(ScriptCallContext* context, Scrip
   if (!condition)
     return MissingPart(context, sourceOffset, result);
   ScriptControlCode code = kScriptNormal;
-  if (steps.Run(this, context, result, &code)) [[likely]]
-    return code;
   while (EvaluateTruth(context, condition.Get(), &conditionValue, &code)) {
+    if (steps.Run(this, context, result, &code))
+      return code;
     if (RunLoopBody(body.Get(), context, result, &code))
       return code;
     if (steps.Continue(this, context, result, &code))
@@ -328,12 +328,12 @@ ScriptControlCode ScriptCommandFor::Evaluate(ScriptCallContext* context, ScriptC
     }
     return EvaluateReadingPlainIntegers(context, condition.Get(), &conditionValue);
   };
-  if (steps.Run(this, context, result, &code)) [[likely]]
-    return code;
   code = test();
   if (code != kScriptNormal)
     return code;
   while (conditionValue.IsTrue(context)) {
+    if (steps.Run(this, context, result, &code))
+      return code;
     if (RunLoopBody(body.Get(), context, result, &code))
       return code;
     if (step) {

@@ -124,7 +124,9 @@ class ScriptLoopSteps {
 public:
   ScriptLoopSteps();
   ~ScriptLoopSteps();
-  // At the loop's entry: true, with the loop's code, when the steps ran the loop.
+  // After a test of the loop that was true: true, with the loop's code, when the steps ran
+  // the rest of the loop from its body on. A loop entered and left at its first test costs no
+  // more than that test.
   bool Run(ScriptCommand* loop, ScriptCallContext* context, ScriptConstant* result, ScriptControlCode* code);
   // After a pass through the tree: true, with the loop's code, when steps were made and ran the
   // rest of the loop from its next test.
@@ -133,7 +135,7 @@ public:
   void Forget();
 
 private:
-  ScriptControlCode RunProgram(ScriptCallContext* context, ScriptConstant* result);
+  ScriptControlCode RunProgram(ScriptCallContext* context, ScriptConstant* result, bool afterTest);
   std::unique_ptr<ScriptLoopProgram> program;
   bool complete = false;
   uint8_t builds = 0; // made this often; at most kBuilds
