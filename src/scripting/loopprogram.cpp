@@ -253,6 +253,22 @@ private:
   }
 
   void Statement(ScriptExpression* node, uint16_t loop) {
+    // Loops and ifs nested deeper than this (a loaded tree may nest thousands) stay whole
+    // statements of the tree, so that making the steps never needs more stack than kNesting
+    // levels.
+    struct Nested {
+      uint32_t& depth;
+      explicit Nested(uint32_t& level) : depth(level) { ++depth; }
+      ~Nested() { --depth; }
+    } nested(nesting);
+    if (nesting > kNesting) {
+      Step step;
+      step.node = node;
+      step.unwind = loop;
+      step.code = ScriptLoopProgram::kStatement;
+      program.steps.push_back(step);
+      return;
+    }
     if (node->kindCode == kKindCommandWhile && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
       auto* inner = static_cast<ScriptCommandWhile*>(node);
       if (inner->condition) {
@@ -332,6 +348,8 @@ private:
 
   ScriptLoopProgram& program;
   uint32_t frameSize;
+  uint32_t nesting = 0;
+  static constexpr uint32_t kNesting = 200;
 };
 
 std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop, const ScriptCallContext* context,
