@@ -113,7 +113,7 @@ public:
     program.loops[index].outer = outer;
     const uint32_t test = Here();
     program.loops[index].next = test;
-    Test(loop->condition.Get(), &loop->conditionValue, outer, true);
+    Test(loop->condition.Get(), &loop->conditionValue, outer, Tested::kWhile);
     Block(loop->body.Get(), index);
     Jump(test);
     program.loops[index].exit = Here();
@@ -131,7 +131,7 @@ public:
     program.loops.push_back({});
     program.loops[index].outer = outer;
     const uint32_t test = Here();
-    ForTest(loop->condition.Get(), value, outer);
+    Test(loop->condition.Get(), value, outer, Tested::kFor);
     Block(loop->body.Get(), index);
     program.loops[index].next = Here();
     if (loop->step)
@@ -163,32 +163,20 @@ private:
   // A header part of a for, evaluated into its condition value as a statement is.
   void Header(ScriptExpression* node, ScriptConstant* value, uint16_t outer) {
     Mark(ScriptLoopProgram::kInto);
+    Whole(node, outer, value);
+    Mark(ScriptLoopProgram::kOut);
+  }
+
+  // A statement the tree evaluates, or an assignment the steps make in place; value is where a
+  // for's header part gives its value (null: the loop's value).
+  void Whole(ScriptExpression* node, uint16_t unwind, ScriptConstant* value = nullptr) {
     Step step;
     step.node = node;
-    step.unwind = outer;
+    step.unwind = unwind;
     step.code = ScriptLoopProgram::kStatement;
     step.conditionValue = value;
     if (node->kindCode == kKindOpSet)
       Assignment(static_cast<ScriptOpSet*>(node), &step);
-    program.steps.push_back(step);
-    Mark(ScriptLoopProgram::kOut);
-  }
-
-  void ForTest(ScriptExpression* condition, ScriptConstant* value, uint16_t unwind) {
-    Step step;
-    step.node = condition;
-    step.conditionValue = value;
-    step.unwind = unwind;
-    step.loopTest = true;
-    ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
-    if (condition == nullptr)
-      step.code = ScriptLoopProgram::kForTrue;
-    else if (PlainOperation(condition, &step, &operation))
-      step.code = static_cast<uint8_t>(ScriptLoopProgram::kForOp + static_cast<uint8_t>(operation));
-    else if (IntegerOperationNode(condition))
-      step.code = ScriptLoopProgram::kForTry;
-    else
-      step.code = ScriptLoopProgram::kForTree;
     program.steps.push_back(step);
   }
 
@@ -228,19 +216,26 @@ private:
            static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
   }
 
-  void Test(ScriptExpression* condition, ScriptConstant* value, uint16_t unwind, bool loopTest) {
+  // The test of an if, a while or a for (whose test leaves what it read in its condition value,
+  // and is true without a condition). A loop's test checks the stack first.
+  enum class Tested { kIf, kWhile, kFor };
+  void Test(ScriptExpression* condition, ScriptConstant* value, uint16_t unwind, Tested tested) {
     Step step;
     step.node = condition;
     step.conditionValue = value;
     step.unwind = unwind;
-    step.loopTest = loopTest;
+    step.loopTest = tested != Tested::kIf;
+    const bool isFor = tested == Tested::kFor;
     ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
-    if (PlainOperation(condition, &step, &operation))
-      step.code = static_cast<uint8_t>(ScriptLoopProgram::kTestOp + static_cast<uint8_t>(operation));
+    if (isFor && condition == nullptr)
+      step.code = ScriptLoopProgram::kForTrue;
+    else if (PlainOperation(condition, &step, &operation))
+      step.code = static_cast<uint8_t>((isFor ? ScriptLoopProgram::kForOp : ScriptLoopProgram::kTestOp) +
+                                       static_cast<uint8_t>(operation));
     else if (IntegerOperationNode(condition))
-      step.code = ScriptLoopProgram::kTestTry;
+      step.code = isFor ? ScriptLoopProgram::kForTry : ScriptLoopProgram::kTestTry;
     else
-      step.code = ScriptLoopProgram::kTestTree;
+      step.code = isFor ? ScriptLoopProgram::kForTree : ScriptLoopProgram::kTestTree;
     program.steps.push_back(step);
   }
 
@@ -262,11 +257,7 @@ private:
       ~Nested() { --depth; }
     } nested(nesting);
     if (nesting > kNesting) {
-      Step step;
-      step.node = node;
-      step.unwind = loop;
-      step.code = ScriptLoopProgram::kStatement;
-      program.steps.push_back(step);
+      Whole(node, loop);
       return;
     }
     if (node->kindCode == kKindCommandWhile && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
@@ -285,13 +276,11 @@ private:
       if (branch->condition) {
         const uint32_t test = Here();
         // A code of the condition or of a branch passes through the if unchanged.
-        Test(branch->condition.Get(), &branch->conditionValue, loop, false);
+        Test(branch->condition.Get(), &branch->conditionValue, loop, Tested::kIf);
         Block(branch->thenList.Get(), loop);
         if (branch->elseList) {
           const uint32_t jump = Here();
-          Step step;
-          step.code = ScriptLoopProgram::kJump;
-          program.steps.push_back(step);
+          Jump(0); // past the else branch, set below
           program.steps[test].jump = Here();
           Block(branch->elseList.Get(), loop);
           program.steps[jump].jump = Here();
@@ -301,13 +290,7 @@ private:
         return;
       }
     }
-    Step step;
-    step.node = node;
-    step.unwind = loop;
-    step.code = ScriptLoopProgram::kStatement;
-    if (node->kindCode == kKindOpSet)
-      Assignment(static_cast<ScriptOpSet*>(node), &step);
-    program.steps.push_back(step);
+    Whole(node, loop);
   }
 
   // The assignments that the assignment node itself does in place: a frame variable or an
