@@ -7,10 +7,12 @@
 #include "utils/excepthandler.h"
 #include "utils/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -66,13 +68,26 @@ void SetUp() {
 
 const std::string& Directory() { return gDirectory; }
 
+// The file is written over in place and cut to the input's size: a file of the memory file
+// system keeps its pages from one input to the next, where truncating it first would give them
+// back and take them again, zeroed, for every input.
 void WriteFile(const std::string& relative, const void* data, size_t size) {
-  std::string path = gDirectory + "/" + relative;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
+  const std::string path = gDirectory + "/" + relative;
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (file < 0)
     Fail("cannot create an input file");
-  bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !ok)
+  const auto* bytes = static_cast<const char*>(data);
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(file, bytes + written, size - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    written += static_cast<size_t>(n);
+  }
+  const bool ok = written == size && ::ftruncate(file, static_cast<off_t>(size)) == 0;
+  if (::close(file) != 0 || !ok)
     Fail("cannot write an input file");
 }
 

@@ -49,8 +49,11 @@ bool EqualFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> SplitComponents(std::string_view name) {
-  std::vector<std::string> parts;
+// The components of a name, in order: separators of either kind, "." and a drive prefix
+// dropped, ".." taking back the component before it (never above the start). The views point
+// into the name.
+std::vector<std::string_view> SplitComponents(std::string_view name) {
+  std::vector<std::string_view> parts;
   size_t i = 0;
   while (i < name.size()) {
     while (i < name.size() && IsSeparator(name[i]))
@@ -71,9 +74,49 @@ std::vector<std::string> SplitComponents(std::string_view name) {
         parts.pop_back();
       continue;
     }
-    parts.emplace_back(part);
+    if (parts.empty())
+      parts.reserve(8);
+    parts.push_back(part);
   }
   return parts;
+}
+
+// The components joined by single slashes.
+std::string JoinComponents(const std::vector<std::string_view>& parts) {
+  size_t length = 0;
+  for (std::string_view part : parts)
+    length += part.size() + 1;
+  std::string out;
+  out.reserve(length);
+  for (std::string_view part : parts) {
+    if (!out.empty())
+      out.push_back('/');
+    out.append(part);
+  }
+  return out;
+}
+
+// The root without its trailing slashes (a lone "/" stays).
+std::string_view TrimmedRoot(std::string_view root) {
+  while (root.size() > 1 && root.back() == '/')
+    root.remove_suffix(1);
+  return root;
+}
+
+// JoinPath of a root and a name already split into its components.
+std::string JoinTrimmed(std::string_view root, const std::vector<std::string_view>& parts) {
+  std::string relative = JoinComponents(parts);
+  if (relative.empty())
+    return root.empty() ? std::string(".") : std::string(root);
+  if (root.empty())
+    return relative;
+  std::string out;
+  out.reserve(root.size() + 1 + relative.size());
+  out.append(root);
+  if (out.back() != '/')
+    out.push_back('/');
+  out += relative;
+  return out;
 }
 
 bool PathExists(const std::string& path) {
@@ -100,19 +143,32 @@ FILE* RefuseDirectory(FILE* file) {
 }
 
 // Finds an entry of dir whose name equals part without regard to ASCII case.
-bool FindFolded(const std::string& dir, const std::string& part, std::string& found) {
-  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr)
+// The directory is read in blocks of entries on the stack: a look-up that finds nothing (every
+// probe for a file that is not there) costs the open and the reads, with nothing allocated.
+bool FindFolded(const std::string& dir, std::string_view part, std::string& found) {
+  const int handle = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0)
     return false;
+  alignas(dirent64) char block[4096];
   bool ok = false;
-  while (dirent* entry = ::readdir(handle)) {
-    if (EqualFolded(entry->d_name, part)) {
-      found = entry->d_name;
-      ok = true;
+  for (;;) {
+    const ssize_t got = ::getdents64(handle, block, sizeof block);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
       break;
+    for (ssize_t at = 0; at < got && !ok;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      if (EqualFolded(entry->d_name, part)) {
+        found = entry->d_name;
+        ok = true;
+      }
+      at += entry->d_reclen;
     }
+    if (ok)
+      break;
   }
-  ::closedir(handle);
+  ::close(handle);
   return ok;
 }
 
@@ -361,52 +417,44 @@ bool StaysInsideRoot(std::string_view name) {
   return true;
 }
 
-std::string NormalizeRelativePath(std::string_view name) {
-  std::string out;
-  for (const std::string& part : SplitComponents(name)) {
-    if (!out.empty())
-      out.push_back('/');
-    out += part;
-  }
-  return out;
-}
+std::string NormalizeRelativePath(std::string_view name) { return JoinComponents(SplitComponents(name)); }
 
 std::string JoinPath(std::string_view root, std::string_view name) {
-  std::string out(root);
-  while (out.size() > 1 && out.back() == '/')
-    out.pop_back();
-  std::string relative = NormalizeRelativePath(name);
-  if (relative.empty())
-    return out.empty() ? std::string(".") : out;
-  if (out.empty())
-    return relative;
-  if (out.back() != '/')
-    out.push_back('/');
-  return out + relative;
+  return JoinTrimmed(TrimmedRoot(root), SplitComponents(name));
 }
 
 bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out) {
-  std::vector<std::string> parts = SplitComponents(name);
-  std::string current(root);
-  while (current.size() > 1 && current.back() == '/')
-    current.pop_back();
+  const std::vector<std::string_view> parts = SplitComponents(name);
+  const std::string_view trimmed = TrimmedRoot(root);
+  // The path is built in one string: each component is appended to the directory found so far
+  // and tried as it stands, then looked for in that directory without regard to case.
+  std::string current;
+  current.reserve(trimmed.size() + name.size() + 2);
+  current.append(trimmed);
+  std::string found;
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::string candidate = current.empty() ? parts[i]
-                            : current == "/" ? "/" + parts[i]
-                                             : current + "/" + parts[i];
-    if (!PathExists(candidate)) {
-      std::string found;
-      if (FindFolded(current, parts[i], found)) {
-        candidate = current.empty() ? found : current == "/" ? "/" + found : current + "/" + found;
-      } else if (!(forCreate && i + 1 == parts.size())) {
-        errno = ENOENT;
-        out = JoinPath(root, name);
-        return false;
-      }
+    const size_t directory = current.size();
+    if (!current.empty() && current != "/")
+      current.push_back('/');
+    current.append(parts[i]);
+    if (PathExists(current))
+      continue;
+    current.resize(directory);
+    if (FindFolded(current, parts[i], found)) {
+      if (!current.empty() && current != "/")
+        current.push_back('/');
+      current += found;
+    } else if (forCreate && i + 1 == parts.size()) {
+      if (!current.empty() && current != "/")
+        current.push_back('/');
+      current.append(parts[i]);
+    } else {
+      errno = ENOENT;
+      out = JoinTrimmed(trimmed, parts);
+      return false;
     }
-    current = std::move(candidate);
   }
-  out = current.empty() ? std::string(".") : current;
+  out = current.empty() ? std::string(".") : std::move(current);
   return true;
 }
 
@@ -517,8 +565,10 @@ int64_t FileChangesCounted() { return gChangeNumber.load(); }
 
 bool MakeDirectories(std::string_view root, std::string_view dir) {
   std::string relative;
-  for (const std::string& part : SplitComponents(dir)) {
-    relative += relative.empty() ? part : "/" + part;
+  for (std::string_view part : SplitComponents(dir)) {
+    if (!relative.empty())
+      relative.push_back('/');
+    relative.append(part);
     std::string path;
     if (ResolvePath(root, relative, false, path)) {
       relative = path.substr(std::min(path.size(), root.size()));

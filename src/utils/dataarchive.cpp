@@ -283,35 +283,35 @@ Stream* OpenFileByName(const std::string& name, int text) {
 Stream* OpenFileStream(const std::string& name, int text) { return OpenFileByName(CanonicalizePath(name), text); }
 
 std::string CanonicalizePath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
+  // The components as views into the path, either slash a separator.
+  std::vector<std::string_view> parts;
+  const std::string_view all(path);
   bool trailing = false;
-  auto flush = [&](bool last) {
+  size_t start = 0;
+  for (size_t i = 0; i <= all.size(); ++i) {
+    if (i < all.size() && all[i] != '/' && all[i] != '\\') {
+      trailing = false;
+      continue;
+    }
+    const std::string_view part = all.substr(start, i - start);
     if (part == "..") {
       if (!parts.empty())
         parts.pop_back();
     } else if (!part.empty() && part != ".") {
+      if (parts.empty())
+        parts.reserve(8);
       parts.push_back(part);
     }
-    (void)last;
-    part.clear();
-  };
-  for (size_t i = 0; i < path.size(); ++i) {
-    char c = path[i] == '/' ? '\\' : path[i];
-    if (c == '\\') {
-      flush(false);
+    start = i + 1;
+    if (i < all.size())
       trailing = true;
-    } else {
-      part.push_back(c);
-      trailing = false;
-    }
   }
-  flush(true);
   std::string out;
-  for (const std::string& p : parts) {
+  out.reserve(path.size() + 1);
+  for (std::string_view part : parts) {
     if (!out.empty())
       out.push_back('\\');
-    out += p;
+    out.append(part);
   }
   if (trailing && !out.empty())
     out.push_back('\\');

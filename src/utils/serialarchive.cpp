@@ -173,7 +173,7 @@ void SerialArchive::RegisterPrototype(cSerializable* prototype) {
   mRegistry.emplace(prototype->GetTypeName(), prototype);
 }
 
-cSerializable* SerialArchive::FindPrototype(const std::string& className) const {
+cSerializable* SerialArchive::FindPrototype(std::string_view className) const {
   auto found = mRegistry.find(className);
   return found == mRegistry.end() ? nullptr : found->second;
 }
@@ -224,6 +224,28 @@ SerialArchive& SerialArchive::SerializeBytes(void* buffer, int32_t n) {
   return *this;
 }
 
+// A record that lies inside the window is read where it stands, as a fixed value is; any other
+// goes through the buffer's Reserve and Advance. The length comes from the file: it is checked
+// against what remains before anything is read.
+template <typename Use> void SerialArchive::ReadStringText(uint32_t length, Use&& use) {
+  SerialFileBuffer& buffer = *mBuffer;
+  const uint64_t record = static_cast<uint64_t>(length) + 1;
+  const auto text = [length](const uint8_t* p) {
+    const void* end = std::memchr(p, 0, length);
+    const size_t textLength = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : length;
+    return std::string_view(reinterpret_cast<const char*>(p), textLength);
+  };
+  if (record <= static_cast<uint64_t>(buffer.mWindowEnd - buffer.mCursor)) {
+    use(text(buffer.mCursor));
+    buffer.mCursor += record;
+    return;
+  }
+  if (record > static_cast<uint64_t>(buffer.Remaining()))
+    throw -1;
+  use(text(buffer.Reserve(static_cast<int32_t>(record))));
+  buffer.Advance(static_cast<int32_t>(record));
+}
+
 SerialArchive& SerialArchive::SerializeString(std::string& value) {
   if (!mLoading) {
     SerializeStringOut(value);
@@ -231,26 +253,14 @@ SerialArchive& SerialArchive::SerializeString(std::string& value) {
   }
   uint32_t length = 0;
   Plain(&length, 4);
-  // The length comes from the file: check it against what remains before anything is read.
-  uint64_t record = static_cast<uint64_t>(length) + 1;
-  if (record > static_cast<uint64_t>(mBuffer->Remaining()))
-    throw -1;
-  const uint8_t* p = mBuffer->Reserve(static_cast<int32_t>(record));
-  const void* end = std::memchr(p, 0, length);
-  size_t textLength = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : length;
-  value.assign(reinterpret_cast<const char*>(p), textLength);
-  mBuffer->Advance(static_cast<int32_t>(record));
+  ReadStringText(length, [&](std::string_view text) { value.assign(text); });
   return *this;
 }
 
 void SerialArchive::SkipString() {
   uint32_t length = 0;
   Plain(&length, 4);
-  uint64_t record = static_cast<uint64_t>(length) + 1;
-  if (record > static_cast<uint64_t>(mBuffer->Remaining()))
-    throw -1;
-  mBuffer->Reserve(static_cast<int32_t>(record));
-  mBuffer->Advance(static_cast<int32_t>(record));
+  ReadStringText(length, [](std::string_view) {});
 }
 
 SerialArchive& SerialArchive::SerializeStringOut(const std::string& value) {
@@ -264,11 +274,17 @@ SerialArchive& SerialArchive::SerializeStringOut(const std::string& value) {
   }
   uint32_t length = static_cast<uint32_t>(value.size());
   int32_t record = static_cast<int32_t>(length) + 5;
-  uint8_t* p = mBuffer->Reserve(record);
+  SerialFileBuffer& buffer = *mBuffer;
+  // Inside the window the record is built in place, as a fixed value is.
+  const bool inWindow = record <= buffer.mWindowEnd - buffer.mCursor;
+  uint8_t* p = inWindow ? buffer.mCursor : buffer.Reserve(record);
   std::memcpy(p, &length, 4);
   std::memcpy(p + 4, value.data(), length);
   p[4 + length] = 0;
-  mBuffer->Advance(record);
+  if (inWindow)
+    buffer.mCursor += record;
+  else
+    buffer.Advance(record);
   return *this;
 }
 
@@ -298,9 +314,13 @@ SerialArchive& SerialArchive::SerializeObject(cSerializable& object) {
     object.Serialize(*this);
     return *this;
   }
-  std::string name;
-  SerializeString(name);
-  if (name != object.GetTypeName())
+  // The class name is compared where it stands in the buffer: the object's own name is the
+  // only one that loads.
+  uint32_t length = 0;
+  Plain(&length, 4);
+  bool named = false;
+  ReadStringText(length, [&](std::string_view text) { named = text == object.GetTypeName(); });
+  if (!named)
     throw -2;
   NestingGuard guard(mNesting);
   try {
@@ -323,13 +343,19 @@ SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
     pointer->Serialize(*this);
     return *this;
   }
-  std::string name;
-  SerializeString(name);
-  if (name.empty()) {
+  uint32_t length = 0;
+  Plain(&length, 4);
+  bool named = false;
+  cSerializable* prototype = nullptr;
+  ReadStringText(length, [&](std::string_view name) {
+    named = !name.empty();
+    if (named)
+      prototype = FindPrototype(name);
+  });
+  if (!named) {
     pointer = nullptr;
     return *this;
   }
-  cSerializable* prototype = FindPrototype(name);
   if (prototype == nullptr)
     throw -2;
   NestingGuard guard(mNesting);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 
 // Moves the bytes of an archive to and from one file: loading reads the whole file first,
@@ -109,7 +110,7 @@ public:
 
   // The first prototype registered under a class name stays.
   void RegisterPrototype(cSerializable* prototype);
-  cSerializable* FindPrototype(const std::string& className) const;
+  cSerializable* FindPrototype(std::string_view className) const;
 
   SerialArchive& SerializeByte(uint8_t& value) { return Fixed<1>(&value); }
   SerialArchive& SerializeByte(int8_t& value) { return Fixed<1>(&value); }
@@ -185,8 +186,11 @@ private:
     return *this;
   }
   void SkipString();
+  // Loading: the text of a string record whose length word has been read (up to its first
+  // NUL), handed to use while it stands in the buffer; then the record is consumed.
+  template <typename Use> void ReadStringText(uint32_t length, Use&& use);
 
-  std::map<std::string, cSerializable*> mRegistry;
+  std::map<std::string, cSerializable*, std::less<>> mRegistry;
   uint8_t mLoading;
   cRefPtr<SerialFileBuffer> mBuffer;
   uint32_t mOption;

@@ -83,6 +83,29 @@ TEST(OpenFile, FindsNamesWithoutRegardToCase) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// The folded look-up reads a directory in blocks of entries: every name of a directory that
+// takes several blocks is found under another case, and a name it lacks is not.
+TEST(OpenFile, FindsFoldedNamesInLargeDirectories) {
+  fixtures::TempDirectory dir;
+  constexpr int kEntries = 300;
+  const auto name = [](int i) { return "Entry_With_A_Rather_Long_Name_" + std::to_string(i) + ".Bin"; };
+  for (int i = 0; i < kEntries; ++i)
+    dir.WriteFile("Many/" + name(i), std::to_string(i));
+  for (int i = 0; i < kEntries; ++i) {
+    std::string folded = "mANY\\" + name(i);
+    for (char& c : folded)
+      c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    FILE* file = platform::OpenFile(dir.Path(), folded, "rb");
+    ASSERT_NE(file, nullptr) << folded;
+    char buffer[8] = {};
+    const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    EXPECT_EQ(std::string(buffer, n), std::to_string(i));
+  }
+  EXPECT_EQ(platform::OpenFile(dir.Path(), "many/entry_with_a_rather_long_name_300.bin", "rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
 TEST(OpenFile, CreatesNewFilesInExistingDirectoriesOfAnyCase) {
   fixtures::TempDirectory dir;
   dir.MakeDirectory("Data");

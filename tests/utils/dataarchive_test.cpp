@@ -90,6 +90,8 @@ TEST_F(DataArchiveTest, CanonicalForms) {
   } cases[] = {
       {"Data/./Foo.dbf", "Data\\Foo.dbf"}, {"a\\b\\..\\c", "a\\c"}, {"..\\..\\x", "x"},
       {"\\a", "a"},                        {"", ""},                {"a/b/", "a\\b\\"},
+      {"a//b", "a\\b"},                     {"a/b/..", "a"},         {"a/../", ""},
+      {"Terrain\\./grass_ex_1.dds", "Terrain\\grass_ex_1.dds"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CanonicalizePath(c.in), c.out) << c.in;
