@@ -431,23 +431,22 @@ bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, s
   std::string current;
   current.reserve(trimmed.size() + name.size() + 2);
   current.append(trimmed);
+  const auto append = [&current](std::string_view part) {
+    if (!current.empty() && current != "/")
+      current.push_back('/');
+    current.append(part);
+  };
   std::string found;
   for (size_t i = 0; i < parts.size(); ++i) {
     const size_t directory = current.size();
-    if (!current.empty() && current != "/")
-      current.push_back('/');
-    current.append(parts[i]);
+    append(parts[i]);
     if (PathExists(current))
       continue;
     current.resize(directory);
     if (FindFolded(current, parts[i], found)) {
-      if (!current.empty() && current != "/")
-        current.push_back('/');
-      current += found;
+      append(found);
     } else if (forCreate && i + 1 == parts.size()) {
-      if (!current.empty() && current != "/")
-        current.push_back('/');
-      current.append(parts[i]);
+      append(parts[i]);
     } else {
       errno = ENOENT;
       out = JoinTrimmed(trimmed, parts);

@@ -227,7 +227,9 @@ SerialArchive& SerialArchive::SerializeBytes(void* buffer, int32_t n) {
 // A record that lies inside the window is read where it stands, as a fixed value is; any other
 // goes through the buffer's Reserve and Advance. The length comes from the file: it is checked
 // against what remains before anything is read.
-template <typename Use> void SerialArchive::ReadStringText(uint32_t length, Use&& use) {
+template <typename Use> void SerialArchive::ReadStringText(Use&& use) {
+  uint32_t length = 0;
+  Plain(&length, 4);
   SerialFileBuffer& buffer = *mBuffer;
   const uint64_t record = static_cast<uint64_t>(length) + 1;
   const auto text = [length](const uint8_t* p) {
@@ -251,16 +253,12 @@ SerialArchive& SerialArchive::SerializeString(std::string& value) {
     SerializeStringOut(value);
     return *this;
   }
-  uint32_t length = 0;
-  Plain(&length, 4);
-  ReadStringText(length, [&](std::string_view text) { value.assign(text); });
+  ReadStringText([&](std::string_view text) { value.assign(text); });
   return *this;
 }
 
 void SerialArchive::SkipString() {
-  uint32_t length = 0;
-  Plain(&length, 4);
-  ReadStringText(length, [](std::string_view) {});
+  ReadStringText([](std::string_view) {});
 }
 
 SerialArchive& SerialArchive::SerializeStringOut(const std::string& value) {
@@ -316,10 +314,8 @@ SerialArchive& SerialArchive::SerializeObject(cSerializable& object) {
   }
   // The class name is compared where it stands in the buffer: the object's own name is the
   // only one that loads.
-  uint32_t length = 0;
-  Plain(&length, 4);
   bool named = false;
-  ReadStringText(length, [&](std::string_view text) { named = text == object.GetTypeName(); });
+  ReadStringText([&](std::string_view text) { named = text == object.GetTypeName(); });
   if (!named)
     throw -2;
   NestingGuard guard(mNesting);
@@ -343,11 +339,9 @@ SerialArchive& SerialArchive::SerializeObjectPtr(cSerializable*& pointer) {
     pointer->Serialize(*this);
     return *this;
   }
-  uint32_t length = 0;
-  Plain(&length, 4);
   bool named = false;
   cSerializable* prototype = nullptr;
-  ReadStringText(length, [&](std::string_view name) {
+  ReadStringText([&](std::string_view name) {
     named = !name.empty();
     if (named)
       prototype = FindPrototype(name);

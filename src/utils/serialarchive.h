@@ -186,9 +186,9 @@ private:
     return *this;
   }
   void SkipString();
-  // Loading: the text of a string record whose length word has been read (up to its first
-  // NUL), handed to use while it stands in the buffer; then the record is consumed.
-  template <typename Use> void ReadStringText(uint32_t length, Use&& use);
+  // Loading: the text of a string record (up to its first NUL), handed to use while it stands
+  // in the buffer; then the record is consumed.
+  template <typename Use> void ReadStringText(Use&& use);
 
   std::map<std::string, cSerializable*, std::less<>> mRegistry;
   uint8_t mLoading;
