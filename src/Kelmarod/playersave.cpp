@@ -17,8 +17,8 @@ constexpr uint8_t kHousingBonusVersion = 10;
 constexpr uint8_t kPersonTypeRecordVersion = 1;
 
 template <size_t N> void SerializeWords(SerialArchive& archive, int32_t (&words)[N]) {
-  for (int32_t& word : words)
-    archive.SerializeDword(word);
+  int32_t* const column[] = {words};
+  archive.SerializeDwordRows(column, N);
 }
 
 // The race row whose Id is the saved number - 1; 0, and a number no row has, give none.
@@ -202,13 +202,10 @@ void cPlayer::Serialize(SerialArchive& archive) {
   archive.SerializeDword(AttackShare);
   archive.SerializeDword(ArmedBuildingDamping);
   archive.SerializeDword(ArmedBuildingRate);
-  for (size_t k = 0; k < std::size(DamageDealtGrid); ++k) {
-    archive.SerializeDword(DamageDealtGrid[k]);
-    archive.SerializeDword(BlockCostGrid[k]);
-  }
-  for (size_t k = 0; k < std::size(Grids32[0]); ++k)
-    for (int grid : {0, 2, 1, 3})
-      archive.SerializeDword(Grids32[grid][k]);
+  int32_t* const costGrids[] = {DamageDealtGrid, BlockCostGrid};
+  archive.SerializeDwordRows(costGrids, std::size(DamageDealtGrid));
+  int32_t* const grids[] = {Grids32[0], Grids32[2], Grids32[1], Grids32[3]};
+  archive.SerializeDwordRows(grids, std::size(Grids32[0]));
   archive.SerializeObject(PositionGenerator);
   archive.SerializeDword(LastBuildingHit);
   archive.SerializeDword(LastSoldierHit);

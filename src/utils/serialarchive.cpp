@@ -5,12 +5,59 @@
 #include "utils/dataarchive.h"
 #include "utils/stream.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
 
 // ---- SerialFileBuffer ----
+
+namespace {
+
+// The block of the last loading buffer that closed on this thread, kept for the next load up to
+// kLargestSpare bytes: loading large files one after another (saved games, a level's scripts)
+// then reuses one block and its pages, where each would take a fresh block of the heap, have its
+// pages zeroed, and give it back. Under the address sanitizer the bytes that are not the file's
+// are marked unusable, so a read past a file's end is still caught.
+constexpr size_t kLargestSpare = 16u << 20;
+
+struct SpareBlock {
+  uint8_t* data = nullptr;
+  size_t capacity = 0;
+  ~SpareBlock() { CountedFree(data); }
+};
+thread_local SpareBlock tSpare;
+
+// A block of at least size bytes for a file, the spare one where it is large enough.
+uint8_t* TakeLoadBlock(size_t size, size_t& capacity) {
+  if (tSpare.data != nullptr && tSpare.capacity >= size) {
+    uint8_t* block = tSpare.data;
+    capacity = tSpare.capacity;
+    tSpare = SpareBlock{};
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+    return block;
+  }
+  auto* block = static_cast<uint8_t*>(CountedMalloc(size));
+  capacity = block != nullptr ? size : 0;
+  return block;
+}
+
+void GiveBackLoadBlock(uint8_t* block, size_t capacity) {
+  if (block == nullptr)
+    return;
+  if (capacity > kLargestSpare || (tSpare.data != nullptr && tSpare.capacity >= capacity)) {
+    CountedFree(block);
+    return;
+  }
+  CountedFree(tSpare.data);
+  ASAN_POISON_MEMORY_REGION(block, capacity);
+  tSpare.data = block;
+  tSpare.capacity = capacity;
+}
+
+} // namespace
 
 SerialFileBuffer::~SerialFileBuffer() { Close(); }
 
@@ -33,10 +80,11 @@ bool SerialFileBuffer::Open(const std::string& fileName, uint8_t loading) {
     mStream = nullptr;
     return false;
   }
-  mData = static_cast<uint8_t*>(CountedMalloc(static_cast<size_t>(size) + 1));
+  mData = TakeLoadBlock(static_cast<size_t>(size) + 1, mCapacity);
   if (mData == nullptr || mStream->Read(mData, size) != size) {
-    CountedFree(mData);
+    GiveBackLoadBlock(mData, mCapacity);
     mData = nullptr;
+    mCapacity = 0;
     mStream = nullptr;
     return false;
   }
@@ -153,8 +201,12 @@ bool SerialFileBuffer::Close() {
     }
   }
   mStream = nullptr;
-  CountedFree(mData);
+  if (mLoading)
+    GiveBackLoadBlock(mData, mCapacity);
+  else
+    CountedFree(mData);
   mData = nullptr;
+  mCapacity = 0;
   mCursor = nullptr;
   mEnd = nullptr;
   mWindowEnd = nullptr;
@@ -167,15 +219,54 @@ bool SerialFileBuffer::Close() {
 SerialArchive::SerialArchive(SerialFileBuffer* buffer, uint8_t loading, uint32_t option)
     : mLoading(loading), mBuffer(buffer), mOption(option) {}
 
-SerialArchive::~SerialArchive() { mRegistry.clear(); }
+SerialArchive::~SerialArchive() = default;
+
+namespace {
+
+// FNV-1a over the name's bytes.
+uint32_t NameHash(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name)
+    hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+} // namespace
+
+size_t SerialArchive::SlotOf(std::string_view name, uint32_t hash) const {
+  const size_t mask = mRegistry.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Prototype& slot = mRegistry[i];
+    if (slot.object == nullptr || (slot.hash == hash && NameOf(slot) == name))
+      return i;
+  }
+}
 
 void SerialArchive::RegisterPrototype(cSerializable* prototype) {
-  mRegistry.emplace(prototype->GetTypeName(), prototype);
+  if (prototype == nullptr)
+    return;
+  // The table stays under three quarters full, so that every search meets a free slot.
+  if (4 * (mRegistered + 1) > 3 * mRegistry.size()) {
+    std::vector<Prototype> old(std::max<size_t>(256, 2 * mRegistry.size()));
+    old.swap(mRegistry);
+    for (const Prototype& entry : old)
+      if (entry.object != nullptr)
+        mRegistry[SlotOf(NameOf(entry), entry.hash)] = entry;
+  }
+  const std::string name = prototype->GetTypeName();
+  const uint32_t hash = NameHash(name);
+  Prototype& slot = mRegistry[SlotOf(name, hash)];
+  if (slot.object != nullptr)
+    return;
+  slot = Prototype{hash, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(name.size()), prototype};
+  mNames += name;
+  ++mRegistered;
 }
 
 cSerializable* SerialArchive::FindPrototype(std::string_view className) const {
-  auto found = mRegistry.find(className);
-  return found == mRegistry.end() ? nullptr : found->second;
+  if (mRegistry.empty())
+    return nullptr;
+  return mRegistry[SlotOf(className, NameHash(className))].object;
 }
 
 void SerialArchive::Plain(void* value, int32_t w) {
@@ -221,6 +312,30 @@ SerialArchive& SerialArchive::SerializeQuad(float (&values)[4]) {
 
 SerialArchive& SerialArchive::SerializeBytes(void* buffer, int32_t n) {
   Plain(buffer, n);
+  return *this;
+}
+
+SerialArchive& SerialArchive::SerializeDwordRows(std::span<int32_t* const> columns, size_t rows) {
+  SerialFileBuffer& buffer = *mBuffer;
+  const size_t room = static_cast<size_t>(buffer.mWindowEnd - buffer.mCursor);
+  // The whole table inside the window: copied in one pass. Otherwise value by value, so that a
+  // short file or a failed write stops at the same value as it would one dword at a time.
+  if (!columns.empty() && rows <= room / 4 / columns.size()) {
+    uint8_t* at = buffer.mCursor;
+    for (size_t k = 0; k < rows; ++k)
+      for (int32_t* column : columns) {
+        if (mLoading)
+          std::memcpy(&column[k], at, 4);
+        else
+          std::memcpy(at, &column[k], 4);
+        at += 4;
+      }
+    buffer.mCursor = at;
+    return *this;
+  }
+  for (size_t k = 0; k < rows; ++k)
+    for (int32_t* column : columns)
+      Fixed<4>(&column[k]);
   return *this;
 }
 

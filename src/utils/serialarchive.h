@@ -10,9 +10,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 
 // Moves the bytes of an archive to and from one file: loading reads the whole file first,
@@ -77,6 +78,9 @@ private:
   // The data (the file, or the saving block) runs from mData to mEnd; mCursor is the current
   // place and mWindowEnd the end of the bytes a value may use without Reserve and Advance.
   uint8_t* mData = nullptr;
+  // Loading: the size of the block that holds the file (it may be a larger block kept from an
+  // earlier load).
+  size_t mCapacity = 0;
   uint8_t* mCursor = nullptr;
   uint8_t* mEnd = nullptr;
   uint8_t* mWindowEnd = nullptr;
@@ -151,6 +155,9 @@ public:
   SerialArchive& SerializeQuad(uint32_t (&values)[4]);
   SerialArchive& SerializeQuad(float (&values)[4]);
   SerialArchive& SerializeBytes(void* buffer, int32_t n);
+  // Rows of dwords, each row one value of every column in turn (row k: columns[0][k],
+  // columns[1][k], ...): the form of tables saved side by side, and of one table (one column).
+  SerialArchive& SerializeDwordRows(std::span<int32_t* const> columns, size_t rows);
   SerialArchive& SerializeString(std::string& value);
   // Written when saving; loading consumes the record and leaves the value alone.
   SerialArchive& SerializeStringOut(const std::string& value);
@@ -190,7 +197,24 @@ private:
   // in the buffer; then the record is consumed.
   template <typename Use> void ReadStringText(Use&& use);
 
-  std::map<std::string, cSerializable*, std::less<>> mRegistry;
+  // The prototypes by class name, in a table open by the name's hash: the names stand one after
+  // another in mNames (a load registers about 140 and looks a name up for every object it reads;
+  // the two blocks cost a handful of allocations, not one per entry, and a look-up compares
+  // names only where the hashes agree).
+  struct Prototype {
+    uint32_t hash = 0;
+    uint32_t nameAt = 0;
+    uint32_t nameLength = 0;
+    cSerializable* object = nullptr; // null: a free slot
+  };
+  std::string_view NameOf(const Prototype& entry) const {
+    return std::string_view(mNames).substr(entry.nameAt, entry.nameLength);
+  }
+  // The index of the slot that holds the name, or of the free slot where it would go.
+  size_t SlotOf(std::string_view name, uint32_t hash) const;
+  std::string mNames;
+  std::vector<Prototype> mRegistry;
+  size_t mRegistered = 0;
   uint8_t mLoading;
   cRefPtr<SerialFileBuffer> mBuffer;
   uint32_t mOption;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -190,6 +192,42 @@ TEST_F(SerialArchiveTest, AShortFileThrowsMinusOneAfterTheValuesBeforeIt) {
             -1);
   EXPECT_EQ(first, 7u);
   EXPECT_EQ(second, 0u);
+}
+
+TEST_F(SerialArchiveTest, DwordRowsTakeOneValueOfEachColumnInTurn) {
+  int32_t a[3] = {1, 2, 3}, b[3] = {-1, -2, -3};
+  int32_t* const columns[] = {a, b};
+  const std::string rows = Bytes({1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
+                                  3, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF});
+  EXPECT_EQ(Save([&](SerialArchive& ar) { ar.SerializeDwordRows(columns, 3); }), rows);
+
+  int32_t c[3] = {}, d[3] = {};
+  int32_t* const into[] = {c, d};
+  EXPECT_EQ(Load(rows, [&](SerialArchive& ar) { ar.SerializeDwordRows(into, 3); }), 1);
+  EXPECT_TRUE(std::equal(a, a + 3, c) && std::equal(b, b + 3, d));
+
+  // A short file stops where single dwords would: five values read, the sixth left alone.
+  int32_t e[3] = {}, f[3] = {7, 7, 7};
+  int32_t* const shortInto[] = {e, f};
+  EXPECT_EQ(Load(rows.substr(0, 22), [&](SerialArchive& ar) { ar.SerializeDwordRows(shortInto, 3); }), -1);
+  EXPECT_EQ(e[2], 3);
+  EXPECT_EQ(f[1], -2);
+  EXPECT_EQ(f[2], 7);
+
+  // A table larger than the saving block goes out in order through the block's refills.
+  std::vector<int32_t> big(100000), other(100000);
+  for (size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<int32_t>(i * 2654435761u);
+    other[i] = ~big[i];
+  }
+  int32_t* const bigColumns[] = {big.data(), other.data()};
+  const std::string saved = Save([&](SerialArchive& ar) { ar.SerializeDwordRows(bigColumns, big.size()); });
+  ASSERT_EQ(saved.size(), 8 * big.size());
+  EXPECT_EQ(std::memcmp(saved.data() + 8 * 77777 + 4, &other[77777], 4), 0);
+  std::vector<int32_t> back(big.size()), backOther(big.size());
+  int32_t* const backColumns[] = {back.data(), backOther.data()};
+  EXPECT_EQ(Load(saved, [&](SerialArchive& ar) { ar.SerializeDwordRows(backColumns, back.size()); }), 1);
+  EXPECT_TRUE(back == big && backOther == other);
 }
 
 TEST_F(SerialArchiveTest, WhatRemainsCountsEveryValueRead) {
@@ -533,6 +571,23 @@ TEST_F(SerialArchiveTest, AShortWriteOfABlockOrOfTheLastBytesFailsTheSaveAndKeep
     EXPECT_FALSE(closed);
     EXPECT_EQ(dir.ReadFile("game.sav"), "previous");
   }
+}
+
+TEST_F(SerialArchiveTest, ALoadAfterALargerOneSeesOnlyItsOwnFile) {
+  // The second and third loads may reuse the block of the first: each reads its own bytes and
+  // ends where its file ends.
+  const std::string large(300000, '\x55');
+  std::string text;
+  EXPECT_EQ(Load(Str(large), [&](SerialArchive& ar) { ar.SerializeString(text); }), 1);
+  EXPECT_EQ(text, large);
+  uint32_t value = 0, after = 9;
+  EXPECT_EQ(Load(Bytes({4, 3, 2, 1, 7}), [&](SerialArchive& ar) { ar.SerializeDword(value).SerializeDword(after); }),
+            -1);
+  EXPECT_EQ(value, 0x01020304u);
+  EXPECT_EQ(after, 9u);
+  // A string record that claims more than the file holds is refused, not filled from the block.
+  EXPECT_EQ(Load(Bytes({100, 0, 0, 0, 'a', 'b'}), [&](SerialArchive& ar) { ar.SerializeString(text); }), -1);
+  EXPECT_EQ(text, large);
 }
 
 TEST_F(SerialArchiveTest, OpeningAMissingFileFails) {
