@@ -33,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -489,13 +490,18 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
     terrainChoices[type] = TerrainChoice{terrain.Type(type).name, terrain.Type(type).flag};
   ReloadTerrainExTextures();
 
-  // 12. The phase table, from fixed seeds.
-  RuntimeSrand(12345);
-  for (int32_t n = 0; n < kPhaseSide * kPhaseSide; ++n)
-    PhaseTable[(n % kPhaseSide) * kPhaseSide + n / kPhaseSide] = static_cast<uint8_t>(RuntimeRand());
+  // 12. The phase table, from fixed seeds: the same for every map, so it is drawn once.
+  static const std::vector<uint8_t> phases = [] {
+    std::vector<uint8_t> table(kPhaseSide * kPhaseSide);
+    RuntimeSrand(12345);
+    for (int32_t n = 0; n < kPhaseSide * kPhaseSide; ++n)
+      table[(n % kPhaseSide) * kPhaseSide + n / kPhaseSide] = static_cast<uint8_t>(RuntimeRand());
+    return table;
+  }();
+  static_assert(sizeof(PhaseTable) == kPhaseSide * kPhaseSide);
+  std::memcpy(PhaseTable, phases.data(), sizeof(PhaseTable));
   RuntimeSrand(12387);
-  for (sObjectDefinition& definition : gWorld.objekty.definitions)
-    definition.loadedMark = 0;
+  gWorld.objekty.ClearLoadedMarks();
 
   // 13. Player characters.
   for (int32_t i = 1; i < gGame.PlayerCount; ++i) {

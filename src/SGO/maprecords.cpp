@@ -93,7 +93,7 @@ cUnit* MapRecordLoader::CreateBuilding(uint32_t ordinal, int32_t x, int32_t y) {
   // The definitions the map's units use are marked while the objects are read; the map tables
   // step clears every mark again.
   if (sObjectDefinition* shown = unit.CurrentAnimation())
-    shown->loadedMark = 1;
+    gWorld.objekty.MarkLoaded(*shown);
   return &unit;
 }
 
@@ -188,6 +188,6 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
   for (const AnimGroup& group : type->AnimGroups)
     for (sObjectDefinition* definition : group.defs)
       if (definition != nullptr)
-        definition->loadedMark = 1;
+        gWorld.objekty.MarkLoaded(*definition);
   return &unit;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 class cRefCounted;
 class cTexture;
@@ -108,6 +109,20 @@ struct cObjekty {
   // unit of the map (0, the probes' slots, a cell's stray occupant number).
   cUnit* UnitInSlot(int32_t slot) { return slot >= 1 && slot < kFirstProbeSlot ? &units[slot] : nullptr; }
 
+  // A map load marks the definitions its units use while it reads them, and clears every mark
+  // again once the objects are read: the marked ones are remembered, so the clearing visits
+  // them and not the whole table.
+  void MarkLoaded(sObjectDefinition& definition) {
+    if (definition.loadedMark == 0)
+      loadedMarks.push_back(&definition);
+    definition.loadedMark = 1;
+  }
+  void ClearLoadedMarks() {
+    for (sObjectDefinition* definition : loadedMarks)
+      definition->loadedMark = 0;
+    loadedMarks.clear();
+  }
+
   // The tables are made at their first use (a program that runs no world never makes them).
   LazyArray<sObjectDefinition, kDefinitions> definitions;
   std::set<int32_t> unitIds;
@@ -118,6 +133,8 @@ private:
   // 0 until owned; the null unit counts as occupying and as seen everywhere, so nothing ever
   // frees it.
   static void NumberUnitSlots(cUnit* units);
+
+  std::vector<sObjectDefinition*> loadedMarks;
 };
 
 // One object sprite on a cell: the frame of the cell's animation value (a unit record: its last

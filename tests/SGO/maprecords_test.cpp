@@ -190,7 +190,8 @@ TEST_F(MapRecordsTest, TheObjectPassMarksTheDefinitionsOfCreatedUnitsAndTheTable
   for (sObjectDefinition*& def : walker.AnimGroups[kAnimWalk].defs)
     def = &walking;
   walker.AnimGroups[kAnimDeath].defs[7] = &dying;
-  gWorld.objekty.definitions[500].loadedMark = 1; // left from before: cleared as well
+  // Left from an earlier load that stopped before its tables step: cleared as well.
+  gWorld.objekty.MarkLoaded(gWorld.objekty.definitions[500]);
   w.SetRecordSize(MapFileWriter::kBuildings, 29);
   w.AddRecord(MapFileWriter::kBuildings,
               RecordBytes().U8(1).U32(12).U32(400).U32(1).I32(10).I32(20).U8(100).U32(0).U8(100));
