@@ -194,9 +194,12 @@ void cMapa::ClearCells(int32_t columns) {
 }
 
 void cMapa::ClearShotBlocks() {
-  for (ShotListBlock& block : shotBlocks)
+  for (int32_t i = 0; i < shotBlocksInUse; ++i) {
+    ShotListBlock& block = shotBlocks[i];
     if (block.count != 0 || block.blocking != 0 || block.shots[0] != nullptr)
       block = ShotListBlock();
+  }
+  shotBlocksInUse = 0;
 }
 
 void cMapa::ClearCellsAndGrids() {
@@ -396,6 +399,8 @@ void cMapa::Serialize(SerialArchive& ar) {
     ShotListBlock& block = shotBlocks[i];
     int32_t n = block.count;
     ar.SerializeDword(n).SerializeDword(block.blocking);
+    if (loading && (n != 0 || block.blocking != 0))
+      shotBlocksInUse = std::max(shotBlocksInUse, static_cast<int32_t>(i) + 1);
     if (loading && (n < 0 || n > ShotListBlock::kCapacity))
       throw -10;
     block.count = n;

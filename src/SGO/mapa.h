@@ -344,6 +344,10 @@ public:
   uint8_t PhaseTable[kPhaseSide * kPhaseSide] = {};
   uint8_t ViewRefreshFlag = 1;
   ZeroPageArray<ShotListBlock, kShotBlocks> shotBlocks;
+  // The blocks from this one on have stayed empty since the lists were last cleared: a shot
+  // takes a block of a cell (and a saved map fills its blocks) below it, raising it, and taking
+  // shots out of a block only empties it. The clearing then stops here.
+  int32_t shotBlocksInUse = kShotBlocks;
   cGlobalMapAStarData regionData{this};
   MapRandomState MapRandom;
   Vector3 CornerNormalTable[64];

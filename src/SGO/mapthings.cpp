@@ -14,6 +14,7 @@
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -401,6 +402,7 @@ void UpdateShotCellLink(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, 
   ShotListBlock& block = map.shotBlocks[index];
   if (block.count >= ShotListBlock::kCapacity)
     return;
+  map.shotBlocksInUse = std::max(map.shotBlocksInUse, index + 1);
   block.shots[block.count] = shot;
   block.shots[block.count + 1] = nullptr;
   ++block.count;

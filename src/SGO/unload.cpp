@@ -48,6 +48,7 @@ void cMapa::InitMapWorkBuffers() {
   BuildAreaGrid = std::make_unique<uint16_t[]>(kGridCells * 2);
   for (ShotListBlock& block : shotBlocks)
     block = ShotListBlock();
+  shotBlocksInUse = 0;
   OpenWaterDistanceGrid.reset();
   LandDistanceGrid.reset();
   SetAllExplored(0);

@@ -524,6 +524,26 @@ TEST_F(ShotListTest, TheLastShotOfACellLeavesItsBlockToTheCellItMovesTo) {
   EXPECT_EQ(Shot(1)->cellBlock, &map->shotBlocks[block - 1]);
 }
 
+TEST_F(ShotListTest, TheUnloadEmptiesTheListsOfEveryBlockTaken) {
+  // Cells that name blocks far into the table (as a saved map's cells may), the last one
+  // included, and a cell that takes the first free block: the unload clears every list.
+  map.Cell(8, 14).shotBlock = 1901;
+  map.Cell(9, 14).shotBlock = 2048;
+  UpdateShotCellLink(0, 0, 8, 14, Shot(1));
+  UpdateShotCellLink(0, 0, 9, 14, Shot(2));
+  UpdateShotCellLink(0, 0, 3, 14, Shot(3));
+  const int first = map.Cell(3, 14).shotBlock - 1;
+  ASSERT_GE(first, 0);
+  for (int block : {1900, 2047, first})
+    ASSERT_EQ(map->shotBlocks[block].count, 1) << block;
+  map->UnloadMap();
+  gGame.Unpause(); // the unload pauses the game clock
+  for (int block : {1900, 2047, first}) {
+    EXPECT_EQ(map->shotBlocks[block].count, 0) << block;
+    EXPECT_EQ(map->shotBlocks[block].shots[0], nullptr) << block;
+  }
+}
+
 TEST_F(ShotListTest, The257thShotOfACellIsNotListed) {
   for (int i = 1; i <= 257; ++i)
     UpdateShotCellLink(0, 0, 8, 14, Shot(i));
@@ -535,8 +555,10 @@ TEST_F(ShotListTest, The257thShotOfACellIsNotListed) {
 }
 
 TEST_F(ShotListTest, WithEveryBlockTakenAShotStaysUnlisted) {
+  // Every block holds a shot, as a saved map may leave them.
   for (ShotListBlock& block : map->shotBlocks)
     block.shots[0] = Shot(2000);
+  map->shotBlocksInUse = cMapa::kShotBlocks;
   UpdateShotCellLink(0, 0, 8, 14, Shot(1));
   EXPECT_EQ(map.Cell(8, 14).shotBlock, 0);
   EXPECT_EQ(Shot(1)->cellBlock, nullptr);
