@@ -35,7 +35,8 @@ uint8_t* TakeLoadBlock(size_t size, size_t& capacity) {
   if (tSpare.data != nullptr && tSpare.capacity >= size) {
     uint8_t* block = tSpare.data;
     capacity = tSpare.capacity;
-    tSpare = SpareBlock{};
+    tSpare.data = nullptr;
+    tSpare.capacity = 0;
     ASAN_UNPOISON_MEMORY_REGION(block, size);
     return block;
   }
