@@ -210,6 +210,10 @@ void SerializePlayersAndTowns(SerialArchive& archive, cGame& game) {
     if (!game.Players || !game.Players[i])
       throw -1;
     archive.SerializeObject(*game.Players[i]);
+    // A player's ID is its slot, and the file names players by it (ID + 1): a record that
+    // claims another slot is damage, which a save would turn into references to the wrong one.
+    if (archive.IsLoading())
+      RequireRange(game.Players[i]->ID, i, i);
   }
 
   int32_t console = game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0;
@@ -232,6 +236,9 @@ void SerializePlayersAndTowns(SerialArchive& archive, cGame& game) {
       town = game.Towns[i].Get();
     }
     archive.SerializeObject(*town);
+    // The same for a town: its ID is its slot in the town table.
+    if (archive.IsLoading())
+      RequireRange(town->ID, i, i);
   }
 }
 

@@ -335,6 +335,9 @@ bool cMapa::ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemem
 }
 
 void cMapa::ReloadTerrainExTextures() {
+  // Whether the textures' folder is there at all, asked once before the first file is looked
+  // for: without it none of the 44 files can be.
+  int folder = -1;
   for (int kind = 1; kind < cTerrainTextures::kKinds; ++kind) {
     if (kind >= 11 && kind <= 14)
       continue;
@@ -347,7 +350,9 @@ void cMapa::ReloadTerrainExTextures() {
       if (texture != nullptr && texture->fileName == name)
         continue;
       gDisplay.FreeOwnedTexture(texture);
-      if (FileExists(name))
+      if (folder < 0)
+        folder = FolderExists(kTerrainFolder) ? 1 : 0;
+      if (folder == 1 && FileExists(name))
         texture = CreateTerrainTexture(name, 256);
     }
     // The count follows the textures that stand: a later map without the files must not keep

@@ -330,6 +330,28 @@ bool FileExists(const std::string& name) {
   return true;
 }
 
+bool FolderExists(const std::string& name) {
+  std::string folder = CanonicalizePath(name);
+  while (!folder.empty() && folder.back() == '\\')
+    folder.pop_back();
+  if (folder.empty())
+    return true;
+  // The view is ordered by length first, so the names inside the folder are looked for one by
+  // one; the first found answers.
+  const auto inside = [&folder](const std::string& entry) {
+    if (entry.size() <= folder.size() + 1 || NameKey(entry[folder.size()]) != '/')
+      return false;
+    for (size_t i = 0; i < folder.size(); ++i)
+      if (NameKey(entry[i]) != NameKey(folder[i]))
+        return false;
+    return true;
+  };
+  for (const auto& [entry, where] : gDataArchive.View())
+    if (inside(entry))
+      return true;
+  return platform::IsDirectory(StartDirectory, folder);
+}
+
 void DeleteFileByName(const std::string& name) {
   std::string canonical = CanonicalizePath(name);
   ArchiveEntry entry;

@@ -108,6 +108,10 @@ Stream* OpenFileStream(const std::string& name, int text);
 std::string CanonicalizePath(const std::string& path);
 // Whether OpenFileStream finds the name, without a failure line in mok.log.
 bool FileExists(const std::string& name);
+// Whether a file may stand inside the folder: the archive view holds a name inside it, or the
+// folder stands on the disk. Where it answers false, FileExists answers false for every name in
+// the folder, so a caller that looks for many of them can stop at once.
+bool FolderExists(const std::string& name);
 // Hides the name from the view when an archive holds it, else deletes the disk file.
 void DeleteFileByName(const std::string& name);
 // The last-write time of the disk file (100 ns since 1601); 0 when there is none.

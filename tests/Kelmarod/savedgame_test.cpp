@@ -800,6 +800,24 @@ TEST_F(SavedGameTest, CountsOutsideTheTablesAreDamage) {
   }
 }
 
+TEST_F(SavedGameTest, APlayerOrTownThatClaimsAnotherSlotIsDamage) {
+  // The file names players and towns by their IDs, which are their slots: a record that claims
+  // another slot would be saved back as references to the wrong one.
+  for (int which : {0, 1}) {
+    if (which == 0)
+      gGame.Players[3]->ID = 4;
+    else
+      gGame.Towns[3]->ID = 5;
+    ASSERT_TRUE(WriteSavedGame("bad.sav"));
+    EXPECT_FALSE(ReadSavedGame("bad.sav")) << which;
+    EXPECT_EQ(gGame.PlayerCount, 0) << which;
+    EXPECT_EQ(gGame.TownCount, 0) << which;
+    MakeTables();
+  }
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  EXPECT_TRUE(ReadSavedGame("good.sav"));
+}
+
 TEST_F(SavedGameTest, AFailedSaveKeepsThePreviousFile) {
   ASSERT_TRUE(WriteSavedGame("slot.sav"));
   const std::string before = dir.ReadFile("slot.sav");

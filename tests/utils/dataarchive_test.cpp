@@ -227,6 +227,27 @@ TEST_F(DataArchiveTest, ADirectoryIsNoFile) {
   EXPECT_EQ(OpenFileStream("DATA/sub", 0), nullptr);
 }
 
+TEST_F(DataArchiveTest, AFolderExistsOnTheDiskOrInTheArchive) {
+  dir.MakeDirectory("PICTURES/Terains");
+  dir.WriteFile("PICTURES/plain", "a file, not a folder");
+  fixtures::WriteArchive("mok.dat", {{"DATA\\Maps\\a.map", std::string("m")}, {"DATA\\Mapsx\\b", std::string("b")}});
+  ASSERT_TRUE(gDataArchive.Mount("mok.dat", 0));
+  struct Case {
+    const char* name;
+    bool exists;
+  };
+  for (const Case& c : {Case{"PICTURES/terains/", true}, Case{"pictures\\TERAINS", true}, Case{"PICTURES", true},
+                        Case{"data/maps", true}, Case{"DATA", true}, Case{"./Data/x/../MAPS/", true},
+                        Case{"PICTURES/plain", false}, Case{"PICTURES/missing", false}, Case{"DATA/map", false},
+                        Case{"DATA/Maps/a.map", false}, Case{"SOUNDS", false}}) {
+    EXPECT_EQ(FolderExists(c.name), c.exists) << c.name;
+    // Where the folder is missing, so is every file in it.
+    if (!c.exists) {
+      EXPECT_FALSE(FileExists(std::string(c.name) + "/a.map")) << c.name;
+    }
+  }
+}
+
 // An entry announced to the writer belongs to no archive: every look-up passes it by, and the
 // archive being written keeps it.
 TEST_F(DataArchiveTest, EntriesBeingWrittenAreNotOpenedByName) {
