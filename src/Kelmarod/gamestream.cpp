@@ -271,6 +271,11 @@ void SerializeUnits(SerialArchive& archive) {
     archive.SerializeDword(slot);
     RequireRange(slot, 1, kLastReservedSlot);
     archive.SerializeObject(units[slot]);
+    // A record names its own slot; the owner of its queued work and its place on the map are
+    // written by that number. A reserved slot never filled keeps the zero it started with.
+    const cUnit& unit = units[slot];
+    if (unit.slotIndex != static_cast<uint32_t>(slot) && !(slot >= kFirstReservedSlot && unit.flags == 0 && unit.slotIndex == 0))
+      throw -1;
   }
 }
 

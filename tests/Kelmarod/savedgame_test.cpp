@@ -793,6 +793,15 @@ TEST_F(SavedGameTest, CountsOutsideTheTablesAreDamage) {
     EXPECT_EQ(gGame.PlayerCount, 0);
     MakeTables();
   }
+  // The same record, claiming another slot: its queued work would be saved back under that
+  // slot's number, and the game would not load again.
+  const size_t slotIndex = reserved + 4 + 10 + 1 + 4;
+  ASSERT_EQ(good.substr(slotIndex, 4), std::string("\xE8\x03\0\0", 4));
+  for (uint32_t bad : {999u, 1001u, 0u}) {
+    dir.WriteFile("bad.sav", patched(slotIndex, bad));
+    EXPECT_FALSE(ReadSavedGame("bad.sav")) << "slot index " << bad;
+    MakeTables();
+  }
   for (uint32_t bad : {0u, 4097u}) {
     dir.WriteFile("bad.sav", patched(players + 4, bad));
     EXPECT_FALSE(ReadSavedGame("bad.sav")) << bad;
