@@ -135,8 +135,7 @@ void cHouse::Serialize(SerialArchive& archive) {
   uint32_t queued = static_cast<uint32_t>(productionQueue.size());
   archive.SerializeDword(queued);
   if (loading) {
-    if (queued > static_cast<uint32_t>(archive.Remaining() / 4))
-      throw -10;
+    archive.RequireCount(queued, 4);
     productionQueue.clear();
     for (uint32_t i = 0; i < queued; ++i) {
       int32_t id = 0;

@@ -182,6 +182,7 @@ void cTown::Serialize(SerialArchive& archive) {
   uint32_t houseCount = static_cast<uint32_t>(Houses.size());
   archive.SerializeDword(houseCount);
   if (loading) {
+    archive.RequireCount(houseCount, 4, -1);
     Houses.clear();
     for (uint32_t i = 0; i < houseCount; ++i) {
       int32_t slot = 0;
@@ -204,6 +205,7 @@ void cTown::Serialize(SerialArchive& archive) {
   uint32_t upgradeCount = static_cast<uint32_t>(UpgradeHouseCounts.size());
   archive.SerializeDword(upgradeCount);
   if (loading) {
+    archive.RequireCount(upgradeCount, 8, -1);
     UpgradeHouseCounts.clear();
     for (uint32_t i = 0; i < upgradeCount; ++i) {
       int32_t upgrade = 0, count = 0;

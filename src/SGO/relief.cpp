@@ -345,8 +345,13 @@ void cMapa::ReloadTerrainExTextures() {
     const TerrainChoice& choice = terrainChoices[kind];
     set.flag = choice.flag ? 1 : 0;
     for (int j = 1; j <= 4; ++j) {
-      std::string name = kTerrainFolder + choice.name + "_ex_" + std::to_string(j) + ".dds";
       cTexture*& texture = set.large[j - 1];
+      // An empty slot stays empty without the folder; its name is not even made.
+      if (texture == nullptr && folder < 0)
+        folder = FolderExists(kTerrainFolder) ? 1 : 0;
+      if (texture == nullptr && folder == 0)
+        continue;
+      std::string name = kTerrainFolder + choice.name + "_ex_" + std::to_string(j) + ".dds";
       if (texture != nullptr && texture->fileName == name)
         continue;
       gDisplay.FreeOwnedTexture(texture);

@@ -23,13 +23,6 @@ constexpr uint32_t kProbeSlotB = 1001;
 // A person type's animation controllers that a unit's saved index names.
 constexpr int32_t kSavedControllers = 10;
 
-// A count read from the archive, of entries that take at least minBytes each: a negative one,
-// or one that the bytes left cannot hold, is damage.
-void CheckCount(const SerialArchive& archive, int64_t n, int32_t minBytes) {
-  if (n < 0 || n > archive.Remaining() / minBytes)
-    throw -10;
-}
-
 // The slot index + 1 of a unit, bounded on loading by the unit table: 0 or a structural
 // reference outside it is refused.
 void SerializeUnitSlot(SerialArchive& archive, cUnit*& unit) {
@@ -102,7 +95,7 @@ void SerializeObjectList(SerialArchive& archive, std::list<cRefPtr<T>>& list, bo
   }
   list.clear();
   // An entry takes at least its class name's length word and zero.
-  CheckCount(archive, n, 5);
+  archive.RequireCount(n, 5);
   for (uint32_t i = 0; i < n; ++i) {
     cSerializable* p = nullptr;
     archive.SerializeObjectPtr(p);
@@ -316,7 +309,7 @@ void cUnit::Serialize(SerialArchive& archive) {
   uint32_t shotCount = static_cast<uint32_t>(attachedShots.size());
   archive.SerializeDword(shotCount);
   if (loading) {
-    CheckCount(archive, shotCount, 4);
+    archive.RequireCount(shotCount, 4);
     attachedShots.clear();
     for (uint32_t i = 0; i < shotCount; ++i) {
       uint32_t id = 0;
@@ -415,7 +408,7 @@ void cUnit::Serialize(SerialArchive& archive) {
     uint32_t held = static_cast<uint32_t>(heldUnits.size());
     archive.SerializeDword(held);
     if (loading) {
-      CheckCount(archive, held, 8);
+      archive.RequireCount(held, 8);
       heldUnits.assign(held, UnitHandle());
     }
     for (UnitHandle& handle : heldUnits)

@@ -87,7 +87,8 @@ void cTacCmdMoveTo::Serialize(SerialArchive& archive) {
   uint32_t count = static_cast<uint32_t>(waypoints.size());
   archive.SerializeDword(count);
   if (archive.IsLoading()) {
-    // One cell at a time: a count the file claims sizes nothing, a short file fails.
+    // A count the file cannot hold fails as the short file it would run into.
+    archive.RequireCount(count, 8, -1);
     waypoints.clear();
     for (uint32_t i = 0; i < count; ++i) {
       MapCoord cell;

@@ -234,7 +234,9 @@ void cTacticalGroup::Serialize(SerialArchive& archive) {
     count = static_cast<uint32_t>(members.size());
     archive.SerializeDword(count);
     if (loading) {
+      archive.RequireCount(count, 8, -1); // a handle is two dwords
       members.clear();
+      members.reserve(count);
       for (uint32_t i = 0; i < count; ++i) {
         UnitHandle handle;
         handle.Serialize(archive);

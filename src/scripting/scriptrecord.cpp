@@ -30,6 +30,7 @@ SerialArchive& SerializeNameList(SerialArchive& archive, std::list<std::string>&
       archive.SerializeString(name);
     return archive;
   }
+  archive.RequireCount(count, 5, -1); // a string record is at least its length and end
   names.clear();
   for (uint32_t i = 0; i < count; ++i) {
     names.emplace_back();

@@ -111,6 +111,13 @@ public:
   // The bytes a loading archive has still to read, against which a reader checks a count it
   // read before it makes room for that many entries; 0 while saving.
   int32_t Remaining() const { return mLoading ? mBuffer->Remaining() : 0; }
+  // While loading, a count read from the archive of entries that take at least minBytes each:
+  // a negative one, or one that the bytes left cannot hold, is damage (-10 unless a reader gives
+  // the error of its short read, as the entries would have run past the end).
+  void RequireCount(int64_t count, int32_t minBytes, int error = -10) const {
+    if (mLoading && (count < 0 || count > Remaining() / minBytes))
+      throw error;
+  }
 
   // The first prototype registered under a class name stays.
   void RegisterPrototype(cSerializable* prototype);

@@ -278,6 +278,19 @@ TEST_F(TacticalGroupSaveTest, OlderVersionsLoadTheirDefaultsAndNewerOnesFailAfte
   EXPECT_EQ(Load(v5, loaded), -10);
   EXPECT_EQ(Load(v5.substr(0, v5.size() - 4), loaded), -1) << "version 5 reads the fields of version 4 first";
   EXPECT_EQ(Load(Str("cTacticalGroup") + Bytes({0}), loaded), -10);
+  // A member count beyond what the rest of the record holds fails as a short record. One
+  // the bytes can hold is read: three members take the fields after them, and the player entry
+  // then read lies beyond the table.
+  const std::string fields = U32(2) + U32(3) + I32(3) + I32(40) + I32(41);
+  const std::string member = U32(0) + U32(0);
+  struct Case {
+    uint32_t count;
+    int expected;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, -2}, Case{4, -1}, Case{0x10000000u, -1}}) {
+    const std::string bytes = Str("cTacticalGroup") + Bytes({1}) + U32(0) + U32(c.count) + member + fields;
+    EXPECT_EQ(Load(bytes, loaded), c.expected) << c.count;
+  }
 }
 
 TEST_F(TacticalGroupSaveTest, OnlyCommandsRulesAndExistingPlayersAndTownsLoad) {
