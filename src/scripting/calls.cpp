@@ -4,6 +4,7 @@
 
 #include "platform/stackguard.h"
 #include "scripting/functions.h"
+#include "scripting/identifiers.h"
 #include "scripting/namemaps.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
@@ -47,7 +48,27 @@ ScriptControlCode ScriptFunctionCall::FindFunction(ScriptCallContext* context, S
     return kScriptNormal;
   }
   functionValue.Reset();
-  if (functionExpression) {
+  if (functionExpression && (functionExpression->classes & kClassId) != 0) {
+    // A name, the common callee: what it refers to is taken without making the reference value
+    // that evaluating it would give; the value is made only for the report of a non-function.
+    ScriptObject* object = nullptr;
+    bool bound = false;
+    ScriptControlCode code =
+        static_cast<ScriptId*>(functionExpression.Get())->Locate(context, &object, &bound, &functionValue);
+    if (code != kScriptNormal)
+      return code;
+    if (object != nullptr &&
+        (object->kindCode == kKindScriptFunction || object->kindCode == kKindNativeFunction)) {
+      if (ScriptFunction* named = ScriptCast<ScriptFunction>(object)) {
+        *callee = named;
+        *keep = bound;
+        function = named;
+        return kScriptNormal;
+      }
+    }
+    functionValue.SetObject(object);
+    functionValue.mark = bound ? 1 : 0;
+  } else if (functionExpression) {
     ScriptControlCode code = functionExpression->Evaluate(context, &functionValue);
     if (code != kScriptNormal)
       return code;
