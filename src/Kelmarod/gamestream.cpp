@@ -274,7 +274,8 @@ void SerializeUnits(SerialArchive& archive) {
     // A record names its own slot; the owner of its queued work and its place on the map are
     // written by that number. A reserved slot never filled keeps the zero it started with.
     const cUnit& unit = units[slot];
-    if (unit.slotIndex != static_cast<uint32_t>(slot) && !(slot >= kFirstReservedSlot && unit.flags == 0 && unit.slotIndex == 0))
+    const bool emptyReserved = slot >= kFirstReservedSlot && unit.flags == 0 && unit.slotIndex == 0;
+    if (unit.slotIndex != static_cast<uint32_t>(slot) && !emptyReserved)
       throw -1;
   }
 }
