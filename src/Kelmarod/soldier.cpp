@@ -390,8 +390,7 @@ void SerializeSparseIntArray(SerialArchive& archive, std::unique_ptr<int32_t[]>&
   count = n;
   uint32_t k = 0;
   archive.SerializeDword(k);
-  if (k > static_cast<uint32_t>(archive.Remaining() / 8))
-    throw -1;
+  archive.RequireCount(k, 8, -1);
   for (uint32_t e = 0; e < k; ++e) {
     uint32_t index = 0;
     int32_t value = 0;

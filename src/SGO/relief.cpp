@@ -335,9 +335,9 @@ bool cMapa::ApplyHeightToCell(int32_t x, int32_t y, int32_t h, bool refreshRemem
 }
 
 void cMapa::ReloadTerrainExTextures() {
-  // Whether the textures' folder is there at all, asked once before the first file is looked
-  // for: without it none of the 44 files can be.
-  int folder = -1;
+  // Whether the textures' folder is there at all, asked once: without it none of the 44 files
+  // can be, and an empty slot stays empty without its name even being made.
+  const bool folder = FolderExists(kTerrainFolder);
   for (int kind = 1; kind < cTerrainTextures::kKinds; ++kind) {
     if (kind >= 11 && kind <= 14)
       continue;
@@ -346,18 +346,13 @@ void cMapa::ReloadTerrainExTextures() {
     set.flag = choice.flag ? 1 : 0;
     for (int j = 1; j <= 4; ++j) {
       cTexture*& texture = set.large[j - 1];
-      // An empty slot stays empty without the folder; its name is not even made.
-      if (texture == nullptr && folder < 0)
-        folder = FolderExists(kTerrainFolder) ? 1 : 0;
-      if (texture == nullptr && folder == 0)
+      if (texture == nullptr && !folder)
         continue;
       std::string name = kTerrainFolder + choice.name + "_ex_" + std::to_string(j) + ".dds";
       if (texture != nullptr && texture->fileName == name)
         continue;
       gDisplay.FreeOwnedTexture(texture);
-      if (folder < 0)
-        folder = FolderExists(kTerrainFolder) ? 1 : 0;
-      if (folder == 1 && FileExists(name))
+      if (folder && FileExists(name))
         texture = CreateTerrainTexture(name, 256);
     }
     // The count follows the textures that stand: a later map without the files must not keep

@@ -201,8 +201,7 @@ void UnitControlInfo::Serialize(SerialArchive& archive) {
   int32_t saved = count;
   archive.SerializeDword(saved);
   if (archive.IsLoading()) {
-    if (saved < 0 || saved > archive.Remaining() / kMinSavedRecordBytes)
-      throw -10;
+    archive.RequireCount(saved, kMinSavedRecordBytes);
     ring.reset();
     capacity = head = count = 0;
     Grow(saved + 3);

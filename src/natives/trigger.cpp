@@ -259,8 +259,7 @@ void TriggerManager::Serialize(SerialArchive& archive) {
   uint32_t entries = 0;
   archive.SerializeDword(entries);
   // An entry takes its id and at least a class name's length word and zero.
-  if (entries > static_cast<uint32_t>(archive.Remaining()) / 9)
-    throw -1;
+  archive.RequireCount(entries, 9, -1);
   for (uint32_t i = 0; i < entries; ++i) {
     uint32_t id = 0;
     archive.SerializeDword(id);

@@ -48,45 +48,39 @@ ScriptControlCode ScriptFunctionCall::FindFunction(ScriptCallContext* context, S
     return kScriptNormal;
   }
   functionValue.Reset();
-  if (functionExpression && (functionExpression->classes & kClassId) != 0) {
-    // A name, the common callee: what it refers to is taken without making the reference value
-    // that evaluating it would give; the value is made only for the report of a non-function.
-    ScriptObject* object = nullptr;
-    bool bound = false;
+  // What the expression refers to. A name, the common callee, is located without the reference
+  // value that evaluating it would give; that value is made only for the report below.
+  ScriptObject* object = nullptr;
+  bool bound = false;
+  const bool byName = functionExpression && (functionExpression->classes & kClassId) != 0;
+  if (byName) {
     ScriptControlCode code =
         static_cast<ScriptId*>(functionExpression.Get())->Locate(context, &object, &bound, &functionValue);
     if (code != kScriptNormal)
       return code;
-    if (object != nullptr &&
-        (object->kindCode == kKindScriptFunction || object->kindCode == kKindNativeFunction)) {
-      if (ScriptFunction* named = ScriptCast<ScriptFunction>(object)) {
-        *callee = named;
-        *keep = bound;
-        function = named;
-        return kScriptNormal;
-      }
-    }
-    functionValue.SetObject(object);
-    functionValue.mark = bound ? 1 : 0;
   } else if (functionExpression) {
     ScriptControlCode code = functionExpression->Evaluate(context, &functionValue);
     if (code != kScriptNormal)
       return code;
+    if (functionValue.type == kValueObject)
+      object = functionValue.objectValue.Get();
+    bound = functionValue.mark != 0;
   }
   ScriptFunction* found = nullptr;
-  if (functionValue.type == kValueObject && functionValue.objectValue) {
-    const uint32_t kind = functionValue.objectValue->kindCode;
-    if (kind == kKindScriptFunction || kind == kKindNativeFunction)
-      found = ScriptCast<ScriptFunction>(functionValue.objectValue.Get());
-  }
+  if (object != nullptr && (object->kindCode == kKindScriptFunction || object->kindCode == kKindNativeFunction))
+    found = ScriptCast<ScriptFunction>(object);
   if (found == nullptr) {
+    if (byName) {
+      functionValue.SetObject(object);
+      functionValue.mark = bound ? 1 : 0;
+    }
     std::string message =
         "Objekt na leve strane od () neni funkce ale " + PrintScriptValue(functionValue) + "\n";
     functionValue.Reset();
     return ScriptRuntimeError(context, sourceOffset, std::move(message), result);
   }
   *callee = found;
-  *keep = functionValue.mark != 0;
+  *keep = bound;
   function = found;
   // The value has served its purpose; holding the function in it as well would keep a
   // recursive function alive through its own body.
