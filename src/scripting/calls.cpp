@@ -98,7 +98,32 @@ void ScriptFunctionCall::LetGo(const cRefPtr<ScriptFunction>& callee, bool keep)
 ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, ScriptConstant* result) {
   if (platform::StackIsLow())
     return ScriptStackExhausted(context, sourceOffset, result);
-  return CallWithArguments(context, result, arguments);
+  // The common call, of a script function kept from the last evaluation or named by a name bound
+  // to it, is made here as CallWithArguments makes it, without its search: a bound name
+  // locates its object without a look-up, and is kept as FindFunction keeps it.
+  ScriptFunction* found = function.Get();
+  bool keep = false;
+  if (found == nullptr && functionExpression && (functionExpression->classes & kClassId) != 0) {
+    const auto* id = static_cast<const ScriptId*>(functionExpression.Get());
+    ScriptObject* object = id->slot == kIdBoundObject ? id->boundObject.Get() : nullptr;
+    if (object != nullptr && object->kindCode == kKindScriptFunction &&
+        (object->classes & kClassScriptFunction) != 0) {
+      found = static_cast<ScriptFunction*>(object);
+      function = found;
+      keep = true;
+    }
+  }
+  if (found == nullptr || (found->classes & kClassScriptFunction) == 0)
+    return CallWithArguments(context, result, arguments);
+  // The callee and the list stay referenced until the call has returned, whatever the call
+  // does to this node.
+  cRefPtr<ScriptScriptFunction> callee = static_cast<ScriptScriptFunction*>(found);
+  cRefPtr<ScriptExpressionList> list = arguments;
+  const ScriptControlCode code = callee->ScriptScriptFunction::Call(context, result, list);
+  result->mark = 0;
+  if (!keep && function == callee)
+    function = nullptr;
+  return code;
 }
 
 ScriptControlCode ScriptFunctionCall::CallWithArguments(ScriptCallContext* context, ScriptConstant* result,

@@ -5,6 +5,7 @@
 #include "platform/stackguard.h"
 #include "scripting/arrays.h"
 #include "scripting/bodkable.h"
+#include "scripting/calls.h"
 #include "scripting/functions.h"
 #include "scripting/operand.h"
 #include "scripting/operators.h"
@@ -473,7 +474,22 @@ ScriptControlCode ScriptOpSet::AssignValue(ScriptCallContext* context, ScriptCon
     return AssignEvaluated(context, result, variable, &own);
   }
   keptValueInUse = true;
-  const ScriptControlCode code = AssignEvaluated(context, result, variable, &keptValue);
+  ScriptControlCode code;
+  if (value && (value->classes & kClassFunctionCall) != 0 && (variable->classes & kClassScriptVariable) != 0) {
+    // A call, the commonest other value: its result comes without the mark, so an Integer is
+    // stored and answered as it stands, and anything else as the general path stores it.
+    code = static_cast<ScriptFunctionCall*>(value.Get())->ScriptFunctionCall::Evaluate(context, &keptValue);
+    if (code == kScriptNormal) {
+      if (keptValue.type == kValueInteger) {
+        static_cast<ScriptScriptVariable*>(variable)->value.AssignInt(keptValue.intValue);
+        result->AssignInt(keptValue.intValue);
+      } else {
+        code = StoreAssigned(context, result, variable, &keptValue);
+      }
+    }
+  } else {
+    code = AssignEvaluated(context, result, variable, &keptValue);
+  }
   keptValue.Reset();
   keptValueInUse = false;
   return code;
@@ -500,7 +516,8 @@ ScriptControlCode ScriptOpSet::AssignOperation(ScriptCallContext* context, Scrip
       storeInteger(integer);
       return kScriptNormal;
     }
-    ScriptControlCode code = operation->EvaluateOperand(context, &computed);
+    // Tried just above, or by the caller when it says so.
+    ScriptControlCode code = operation->EvaluateOperand(context, &computed, true);
     if (code != kScriptNormal)
       return code;
     if (computed.HandedInteger(&integer)) {

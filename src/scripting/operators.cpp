@@ -206,6 +206,41 @@ bool ScriptClasicBinaryOperation::RunPlan(const ScriptClasicBinaryOperation* sel
   return ScriptIntegerResult(operation, a, b, out);
 }
 
+template <ScriptIntegerOperation operation, bool leftSlot, bool rightSlot>
+bool ScriptClasicBinaryOperation::RunLeafPlan(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                              int32_t* out) {
+  if (self->left.Get() != self->plannedLeft || self->right.Get() != self->plannedRight) {
+    self->tryInteger = &PlanAndTry;
+    return false;
+  }
+  if (platform::StackIsLow())
+    return false;
+  int32_t a = self->plainLeft.value;
+  int32_t b = self->plainRight.value;
+  if constexpr (leftSlot) {
+    if (!ReadSlot(context, self->plainLeft.value, &a))
+      return false;
+  }
+  if constexpr (rightSlot) {
+    if (!ReadSlot(context, self->plainRight.value, &b))
+      return false;
+  }
+  return ScriptIntegerResult(operation, a, b, out);
+}
+
+template <ScriptIntegerOperation operation>
+ScriptClasicBinaryOperation::TryInteger ScriptClasicBinaryOperation::PlanFor(PlainOperand::Kind l,
+                                                                            PlainOperand::Kind r) {
+  using Kind = PlainOperand::Kind;
+  if (l == Kind::kSlot && r == Kind::kSlot)
+    return &RunLeafPlan<operation, true, true>;
+  if (l == Kind::kSlot && r == Kind::kLiteral)
+    return &RunLeafPlan<operation, true, false>;
+  if (l == Kind::kLiteral && r == Kind::kSlot)
+    return &RunLeafPlan<operation, false, true>;
+  return &RunPlan<operation>;
+}
+
 ScriptClasicBinaryOperation::PlanState ScriptClasicBinaryOperation::Plan(const ScriptClasicBinaryOperation* self) {
   self->tryInteger = &PlanAndTry;
   if (!self->left || !self->right)
@@ -226,7 +261,7 @@ ScriptClasicBinaryOperation::PlanState ScriptClasicBinaryOperation::Plan(const S
   switch (self->integerOperation) {
 #define MOK_PLAN(name)                                                                                       \
   case Op::name:                                                                                             \
-    self->tryInteger = &RunPlan<Op::name>;                                                                   \
+    self->tryInteger = PlanFor<Op::name>(l, r);                                                              \
     break;
     MOK_PLAN(kAdd) MOK_PLAN(kSub) MOK_PLAN(kMul) MOK_PLAN(kDiv) MOK_PLAN(kMod) MOK_PLAN(kShl) MOK_PLAN(kShr)
     MOK_PLAN(kOr) MOK_PLAN(kAnd) MOK_PLAN(kBOr) MOK_PLAN(kBAnd) MOK_PLAN(kBXor) MOK_PLAN(kLE) MOK_PLAN(kLT)
@@ -427,13 +462,13 @@ struct OperandOutput {
 } // namespace
 
 template <typename Output>
-ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* context, Output output) {
+ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* context, Output output, bool tried) {
   if (platform::StackIsLow())
     return ScriptStackExhausted(context, sourceOffset, output.Result());
   if (!left || !right)
     return MissingOperand(context, sourceOffset, output.Result());
   int32_t plain = 0;
-  if (TryIntegerResult(context, &plain)) {
+  if (!tried && TryIntegerResult(context, &plain)) {
     output.Integer(plain);
     return kScriptNormal;
   }
@@ -470,9 +505,13 @@ ScriptControlCode ScriptClasicBinaryOperation::Evaluate(ScriptCallContext* conte
   return EvaluateTo(context, ValueOutput{result});
 }
 
-ScriptControlCode ScriptClasicBinaryOperation::EvaluateOperand(ScriptCallContext* context,
-                                                               ScriptOperand* out) {
-  return EvaluateTo(context, OperandOutput{out});
+ScriptControlCode ScriptClasicBinaryOperation::EvaluateTried(ScriptCallContext* context, ScriptConstant* result) {
+  return EvaluateTo(context, ValueOutput{result}, true);
+}
+
+ScriptControlCode ScriptClasicBinaryOperation::EvaluateOperand(ScriptCallContext* context, ScriptOperand* out,
+                                                               bool tried) {
+  return EvaluateTo(context, OperandOutput{out}, tried);
 }
 
 std::string ScriptClasicBinaryOperation::GetTypeName() { return "ScriptClasicBinaryOperation"; }

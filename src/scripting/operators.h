@@ -140,7 +140,11 @@ public:
   // Evaluate into an operand: an Integer result of two Integers is handed over as a plain
   // integer, which spares the operand a value of its own. Only for the operator classes
   // (HasIntegerOperation), which do not change Evaluate.
-  ScriptControlCode EvaluateOperand(ScriptCallContext* context, ScriptOperand* out);
+  // tried: TryIntegerResult has answered false in this evaluation already.
+  ScriptControlCode EvaluateOperand(ScriptCallContext* context, ScriptOperand* out, bool tried = false);
+  // Evaluate once TryIntegerResult has answered false in this evaluation: the same work, without
+  // the second try (the reads have no effect, so the answer would be the same).
+  ScriptControlCode EvaluateTried(ScriptCallContext* context, ScriptConstant* result);
   bool HasIntegerOperation() const { return integerOperation != ScriptIntegerOperation::kNone; }
   ScriptIntegerOperation IntegerOperation() const { return integerOperation; }
   // The Integer result that Evaluate would give, found without evaluating anything: true when
@@ -195,7 +199,8 @@ protected:
   ScriptIntegerOperation integerOperation = ScriptIntegerOperation::kNone;
 
 private:
-  template <typename Output> ScriptControlCode EvaluateTo(ScriptCallContext* context, Output output);
+  template <typename Output>
+  ScriptControlCode EvaluateTo(ScriptCallContext* context, Output output, bool tried = false);
 
   // How TryIntegerResult reads the operands, planned at its first call after the identifiers
   // among them are bound, and planned again when an operand node is replaced or the node loaded.
@@ -210,6 +215,12 @@ private:
   static bool NoPlan(const ScriptClasicBinaryOperation*, ScriptCallContext*, int32_t*) { return false; }
   template <ScriptIntegerOperation operation>
   static bool RunPlan(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  // RunPlan for two leaf operands of known kinds (a frame variable, or a literal where the
+  // other is a frame variable): the same reads without the test of each operand's kind.
+  template <ScriptIntegerOperation operation, bool leftSlot, bool rightSlot>
+  static bool RunLeafPlan(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  // The reader of the operation for operands of the kinds planned.
+  template <ScriptIntegerOperation operation> static TryInteger PlanFor(PlainOperand::Kind l, PlainOperand::Kind r);
 
   // A tree of Integer operations read as one sequence of steps, leaves and operations in the
   // order the nested readers would take them, with a stack of partial results in place of the
@@ -261,11 +272,13 @@ private:
 inline ScriptControlCode EvaluateReadingPlainIntegers(ScriptCallContext* context, ScriptExpression* node,
                                                       ScriptConstant* value) {
   if ((node->classes & kClassBinaryOperation) != 0) {
+    auto* operation = static_cast<ScriptClasicBinaryOperation*>(node);
     int32_t plain = 0;
-    if (static_cast<ScriptClasicBinaryOperation*>(node)->TryIntegerResult(context, &plain)) {
+    if (operation->TryIntegerResult(context, &plain)) {
       value->SetInt(plain);
       return kScriptNormal;
     }
+    return operation->EvaluateTried(context, value);
   }
   return node->Evaluate(context, value);
 }
@@ -278,9 +291,12 @@ inline bool EvaluateTruth(ScriptCallContext* context, ScriptExpression* node, Sc
                           ScriptControlCode* code) {
   *code = kScriptNormal;
   if ((node->classes & kClassBinaryOperation) != 0) {
+    auto* operation = static_cast<ScriptClasicBinaryOperation*>(node);
     int32_t plain = 0;
-    if (static_cast<ScriptClasicBinaryOperation*>(node)->TryIntegerResult(context, &plain))
+    if (operation->TryIntegerResult(context, &plain))
       return plain != 0;
+    *code = operation->EvaluateTried(context, value);
+    return *code == kScriptNormal && value->Truth();
   }
   *code = node->Evaluate(context, value);
   return *code == kScriptNormal && value->Truth();

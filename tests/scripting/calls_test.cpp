@@ -322,6 +322,42 @@ TEST_F(CallTest, CalleeFoundByNameIsKeptForExactlyOneFurtherEvaluation) {
   EXPECT_EQ(node->functionValue.type, uint32_t{kValueUnspecified});
 }
 
+// A plain name bound to a script function is called without the general search; it keeps the
+// function exactly as the search does, and every other callee still goes through the search.
+TEST_F(CallTest, ANameBoundToItsCalleeKeepsItAsTheSearchDoes) {
+  ScriptScriptFunction* f = Function("f", {"a"}, {Return(Id("a"))});
+  auto native = Adopt(new ScriptNativeFunctionCount(&TraceNative, 9));
+  scope.AddName("t", native.Get());
+  struct Case {
+    const char* name;
+    ScriptFunction* callee;
+    int32_t answer;
+  };
+  for (const Case& c : {Case{"f", f, 5}, Case{"t", native.Get(), 9}}) {
+    auto node = BuildCallWithArgs(Id(c.name), List({Lit(5)}));
+    const bool expectedKept[] = {true, false, true, false};
+    for (int round = 0; round < 4; ++round) {
+      ScriptConstant result;
+      ASSERT_EQ(node->Evaluate(&context, &result), kScriptNormal) << c.name;
+      EXPECT_EQ(result.intValue, c.answer) << c.name;
+      EXPECT_EQ(result.mark, 0) << c.name;
+      EXPECT_EQ(node->function.Get() == c.callee, expectedKept[round]) << c.name << " round " << round;
+    }
+  }
+  // An object whose kind code says script function but which is none is reported as the
+  // search reports it.
+  auto fake = Adopt(new ScriptObject);
+  fake->kindCode = kKindScriptFunction;
+  scope.AddName("fake", fake.Get());
+  auto node = BuildCallNoArgs(Id("fake"));
+  ScriptConstant result;
+  EXPECT_EQ(node->Evaluate(&context, &result), kScriptError);
+  EXPECT_EQ(node->function.Get(), nullptr);
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0], "Objekt na leve strane od () neni funkce ale " +
+                             PrintScriptValue(ScriptConstant(cRefPtr<ScriptObject>(fake.Get()), true)) + "\n");
+}
+
 TEST_F(CallTest, CalleeWithoutTheMarkIsLookedUpEveryTime) {
   Function("f", {}, {Return(Lit(1))});
   auto callee = Count(Id("f"), true);
