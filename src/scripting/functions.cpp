@@ -123,17 +123,17 @@ void ScriptScriptFunction::UpdateFrameSize() {
 
 ScriptControlCode ScriptScriptFunction::Call(ScriptCallContext* context, ScriptConstant* result,
                                              const cRefPtr<ScriptExpressionList>& arguments) {
-  return RunCall(context, result, &arguments, nullptr);
+  return RunCall<false>(context, result, arguments.Get());
 }
 
 ScriptControlCode ScriptScriptFunction::CallWithValues(ScriptCallContext* context, ScriptConstant* result,
                                                        const ScriptConstant* values) {
-  return RunCall(context, result, nullptr, values);
+  return RunCall<true>(context, result, values);
 }
 
+template <bool withValues>
 ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, ScriptConstant* result,
-                                                const cRefPtr<ScriptExpressionList>* arguments,
-                                                const ScriptConstant* values) {
+                                                const void* arguments) {
   if (gCallNesting >= kScriptCallDepthLimit) [[unlikely]]
     return CallTooDeep(context, result);
 
@@ -161,10 +161,9 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
 
   ScriptControlCode code = kScriptNormal;
   const uint32_t takes = std::min(parameterCount, n);
-  if (arguments) {
+  if constexpr (!withValues) {
     // Each argument is evaluated in the caller's context, straight into its slot.
-    const ScriptExpressionList* list = arguments->Get();
-    if (list) {
+    if (const auto* list = static_cast<const ScriptExpressionList*>(arguments)) {
       uint32_t i = 0;
       for (auto it = list->elements.begin(); it != list->elements.end() && i < takes; ++it, ++i) {
         ScriptConstant* slot = &frame[i]->value;
@@ -176,7 +175,7 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
         ResolveArgument(context, slot);
       }
     }
-  } else if (values) {
+  } else if (const auto* values = static_cast<const ScriptConstant*>(arguments)) {
     for (uint32_t i = 0; i < takes && values[i].type != kValueUnspecified; ++i)
       frame[i]->value = values[i];
   }

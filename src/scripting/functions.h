@@ -106,8 +106,10 @@ private:
     ScriptConstant bodyValue;
   };
 
-  ScriptControlCode RunCall(ScriptCallContext* context, ScriptConstant* result,
-                            const cRefPtr<ScriptExpressionList>* arguments, const ScriptConstant* values);
+  // The call sequence, with argument expressions (a ScriptExpressionList, may be null) or with
+  // values already evaluated (as CallWithValues takes them), each in a body of its own.
+  template <bool withValues>
+  ScriptControlCode RunCall(ScriptCallContext* context, ScriptConstant* result, const void* arguments);
   // The frame of the recursive call at nesting index (0 for the first call inside the
   // outermost one) made, or given size fresh variables; the call itself takes a frame that is
   // ready without it.
