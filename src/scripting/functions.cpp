@@ -200,7 +200,8 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
       if (body) {
         ScriptConstant& bodyValue = outermost ? outermostBodyValue : recursion->bodyValue;
         const ScriptControlCode bodyCode = body->Evaluate(context, &bodyValue);
-        bodyValue.Reset();
+        // The body value and the frames' values are plain values: reset without the dispatch.
+        bodyValue.ScriptConstant::Reset();
         code = bodyCode == kScriptError ? kScriptError : kScriptNormal;
       }
     }
@@ -212,7 +213,7 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
     // fresh one in its place.
     for (auto& variable : recursion->variables) {
       if (variable->RefCount() == 1) [[likely]]
-        variable->value.Reset();
+        variable->value.ScriptConstant::Reset();
       else
         ReplaceHeldVariable(variable);
     }
@@ -221,7 +222,7 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
   --gCallNesting;
   if (outermost) {
     for (auto& variable : cachedFrame)
-      variable->value.Reset();
+      variable->value.ScriptConstant::Reset();
   }
   context->function = outerFunction;
   context->frame = outerFrame;

@@ -128,7 +128,7 @@ public:
   }
   // Unspecified, no payload, mark clear. Inline, so that a value whose class is known (a frame
   // variable's) is reset without a call.
-  virtual void Reset() {
+  [[gnu::always_inline]] virtual void Reset() {
     type = kValueUnspecified;
     intValue = 0;
     floatValue = 0.0f;

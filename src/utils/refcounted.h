@@ -16,7 +16,7 @@ public:
 
   void AddRef() { ++mRefCount; }
   // Drops one reference; the last one destroys the object, which must not be touched after.
-  void Release() {
+  [[gnu::always_inline]] void Release() {
     if (--mRefCount == 0)
       Destroy();
   }
