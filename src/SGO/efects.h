@@ -94,8 +94,12 @@ public:
   // Ends the record at once: its action, deployers and controller go, it leaves its cell's
   // list, its unit's attach list and the active list, its timer stops and its slot is free.
   void Remove();
-  // Whether the record is as Remove leaves it, so that a Remove would change nothing.
-  bool Removed() const;
+  // Whether the record is as Remove leaves it, so that a Remove would change nothing. Inline:
+  // every unload asks it of all 2,048 records.
+  bool Removed() const {
+    return slot == 0 && next == this && prev == this && !action && deployers.empty() && !flight.controller &&
+           cellBlock == nullptr && attachList == nullptr && !timer;
+  }
   // Draws the record through its definition's visual controller when the local player may see
   // it: through fog when it is fog-free and visible, or always visible, else where the
   // visibility grid marks its cell.

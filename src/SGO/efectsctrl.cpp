@@ -240,43 +240,18 @@ void cPrimyLet::Serialize(SerialArchive& archive) {
   if (archive.IsLoading() && !(IsPlausibleFlightCoordinate(x, mapfile::kMaxWidth) &&
                                IsPlausibleFlightCoordinate(y, mapfile::kMaxHeight)))
     throw -2;
-  archive.SerializePair(targetX, targetY);
-  archive.SerializeDword(holdData);
-  archive.SerializeDword(subX);
-  archive.SerializeDword(subY);
-  archive.SerializeDword(fineSubX);
-  archive.SerializeDword(fineSubY);
+  archive.SerializeDwords(targetX, targetY, holdData, subX, subY, fineSubX, fineSubY);
 
   // The line stepper without its start point.
   SerializeControllerVersion(archive);
   SerializeFlag(archive, stepper.active);
-  archive.SerializePair(stepper.currentX, stepper.currentY);
-  archive.SerializePair(stepper.endX, stepper.endY);
-  archive.SerializeDword(stepper.error);
-  archive.SerializeDword(stepper.straightIncrement);
-  archive.SerializeDword(stepper.diagonalIncrement);
-  archive.SerializeDword(stepper.distanceX);
-  archive.SerializeDword(stepper.distanceY);
+  archive.SerializeDwords(stepper.currentX, stepper.currentY, stepper.endX, stepper.endY, stepper.error,
+                          stepper.straightIncrement, stepper.diagonalIncrement, stepper.distanceX,
+                          stepper.distanceY);
 
-  archive.SerializeDword(heading);
-  archive.SerializeDword(scaleX);
-  archive.SerializeDword(scaleY);
-  archive.SerializePair(prevX, prevY);
-  archive.SerializeDword(prevSubY);
-  archive.SerializeDword(prevSubX);
-  archive.SerializeDword(prevHeight);
-  archive.SerializeDword(offsetX);
-  archive.SerializeDword(offsetY);
-  archive.SerializeDword(offsetStepX);
-  archive.SerializeDword(offsetStepY);
-  archive.SerializeDword(height);
-  archive.SerializeDword(climb);
-  archive.SerializeDword(arcStartHeight);
-  archive.SerializeDword(stopHeight);
-  archive.SerializeDword(climbStep);
-  archive.SerializeDword(trackKind);
-  archive.SerializeDword(heightBias);
-  archive.SerializeDword(heightBiasStep);
+  archive.SerializeDwords(heading, scaleX, scaleY, prevX, prevY, prevSubY, prevSubX, prevHeight, offsetX, offsetY,
+                          offsetStepX, offsetStepY, height, climb, arcStartHeight, stopHeight, climbStep, trackKind,
+                          heightBias, heightBiasStep);
 
   // The hit unit as its slot + 1 without a serial; the shot as its record's index + 1.
   int32_t unitIndex = 0;

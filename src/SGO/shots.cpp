@@ -131,11 +131,6 @@ void cShot::Remove() {
     gGame.TrackedShot = nullptr;
 }
 
-bool cShot::Removed() const {
-  return slot == 0 && next == this && prev == this && !action && deployers.empty() && !flight.controller &&
-         cellBlock == nullptr && attachList == nullptr && !timer;
-}
-
 void cShot::Draw() {
   if (definition == nullptr)
     return;
@@ -509,13 +504,11 @@ void cShot::Serialize(SerialArchive& archive) {
       bodyObject = &gWorld.objekty.definitions[bodyIndex - 1];
   }
 
-  archive.SerializeDword(bodyWordA);
-  archive.SerializeDword(bodyWordB);
+  archive.SerializeDwords(bodyWordA, bodyWordB);
   archive.SerializeByte(bodyFacing);
   archive.SerializeDword(damage);
   SerializeCheckedHandle(archive, source);
-  archive.SerializePair(originX, originY);
-  archive.SerializeDword(originHeight);
+  archive.SerializeDwords(originX, originY, originHeight);
   archive.SerializeObject(flight);
   archive.SerializeDword(frame);
   SerializeFlag(archive, backwards);
@@ -591,12 +584,7 @@ void cShot::Serialize(SerialArchive& archive) {
 
   archive.SerializeDword(alpha);
   SerializeFlag(archive, fogShade);
-  archive.SerializeDword(drawMode);
-  archive.SerializeDword(tintR);
-  archive.SerializeDword(tintG);
-  archive.SerializeDword(tintB);
-  archive.SerializeDword(tintA);
-  archive.SerializeDword(layer);
+  archive.SerializeDwords(drawMode, tintR, tintG, tintB, tintA, layer);
 
   const ShotListBlock* blocks = gWorld.mapa.shotBlocks.data();
   int32_t blockIndex = cellBlock != nullptr ? static_cast<int32_t>(cellBlock - blocks) : -1;

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 
@@ -152,6 +153,26 @@ public:
     Fixed<4>(&word);
     if (mLoading)
       value = word != 0;
+    return *this;
+  }
+  // Several dwords in a row, each as SerializeDword reads or writes it, with one test of the
+  // window for all of them: the shots' and the flights' records, 2,048 of each in a saved game,
+  // are mostly such runs.
+  template <typename... T> SerialArchive& SerializeDwords(T&... values) {
+    static_assert(((std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, float>) && ...),
+                  "dwords only");
+    constexpr int32_t kWidth = 4 * static_cast<int32_t>(sizeof...(T));
+    SerialFileBuffer& buffer = *mBuffer;
+    if (buffer.mWindowEnd - buffer.mCursor >= kWidth) [[likely]] {
+      uint8_t* at = buffer.mCursor;
+      if (mLoading)
+        ((std::memcpy(&values, at, 4), at += 4), ...);
+      else
+        ((std::memcpy(at, &values, 4), at += 4), ...);
+      buffer.mCursor = at;
+    } else {
+      (Fixed<4>(&values), ...);
+    }
     return *this;
   }
   SerialArchive& SerializePair(int32_t& first, int32_t& second) { return Fixed<4>(&first).Fixed<4>(&second); }
