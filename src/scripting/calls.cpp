@@ -104,8 +104,7 @@ ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, Scrip
   ScriptFunction* found = function.Get();
   bool keep = false;
   if (found == nullptr && functionExpression && (functionExpression->classes & kClassId) != 0) {
-    const auto* id = static_cast<const ScriptId*>(functionExpression.Get());
-    ScriptObject* object = id->slot == kIdBoundObject ? id->boundObject.Get() : nullptr;
+    ScriptObject* object = static_cast<const ScriptId*>(functionExpression.Get())->BoundObject();
     if (object != nullptr && object->kindCode == kKindScriptFunction &&
         (object->classes & kClassScriptFunction) != 0) {
       found = static_cast<ScriptFunction*>(object);
@@ -117,12 +116,12 @@ ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, Scrip
     return CallWithArguments(context, result, arguments);
   // The callee and the list stay referenced until the call has returned, whatever the call
   // does to this node.
-  cRefPtr<ScriptScriptFunction> callee = static_cast<ScriptScriptFunction*>(found);
+  cRefPtr<ScriptFunction> callee = found;
   cRefPtr<ScriptExpressionList> list = arguments;
-  const ScriptControlCode code = callee->ScriptScriptFunction::Call(context, result, list);
+  const ScriptControlCode code =
+      static_cast<ScriptScriptFunction*>(found)->ScriptScriptFunction::Call(context, result, list);
   result->mark = 0;
-  if (!keep && function == callee)
-    function = nullptr;
+  LetGo(callee, keep);
   return code;
 }
 

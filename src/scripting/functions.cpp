@@ -12,6 +12,7 @@
 #include "utils/serialarchive.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -123,17 +124,17 @@ void ScriptScriptFunction::UpdateFrameSize() {
 
 ScriptControlCode ScriptScriptFunction::Call(ScriptCallContext* context, ScriptConstant* result,
                                              const cRefPtr<ScriptExpressionList>& arguments) {
-  return RunCall<false>(context, result, arguments.Get());
+  return RunCall(context, result, arguments.Get());
 }
 
 ScriptControlCode ScriptScriptFunction::CallWithValues(ScriptCallContext* context, ScriptConstant* result,
                                                        const ScriptConstant* values) {
-  return RunCall<true>(context, result, values);
+  return RunCall(context, result, values);
 }
 
-template <bool withValues>
+template <typename Source>
 ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, ScriptConstant* result,
-                                                const void* arguments) {
+                                                const Source* arguments) {
   if (gCallNesting >= kScriptCallDepthLimit) [[unlikely]]
     return CallTooDeep(context, result);
 
@@ -161,11 +162,11 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
 
   ScriptControlCode code = kScriptNormal;
   const uint32_t takes = std::min(parameterCount, n);
-  if constexpr (!withValues) {
+  if constexpr (std::is_same_v<Source, ScriptExpressionList>) {
     // Each argument is evaluated in the caller's context, straight into its slot.
-    if (const auto* list = static_cast<const ScriptExpressionList*>(arguments)) {
+    if (arguments != nullptr) {
       uint32_t i = 0;
-      for (auto it = list->elements.begin(); it != list->elements.end() && i < takes; ++it, ++i) {
+      for (auto it = arguments->elements.begin(); it != arguments->elements.end() && i < takes; ++it, ++i) {
         ScriptConstant* slot = &frame[i]->value;
         if (ReadVariableArgument(context, it->Get(), slot))
           continue;
@@ -175,9 +176,9 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
         ResolveArgument(context, slot);
       }
     }
-  } else if (const auto* values = static_cast<const ScriptConstant*>(arguments)) {
-    for (uint32_t i = 0; i < takes && values[i].type != kValueUnspecified; ++i)
-      frame[i]->value = values[i];
+  } else if (arguments != nullptr) {
+    for (uint32_t i = 0; i < takes && arguments[i].type != kValueUnspecified; ++i)
+      frame[i]->value = arguments[i];
   }
 
   ScriptScriptFunction* outerFunction = context->function;

@@ -106,10 +106,11 @@ private:
     ScriptConstant bodyValue;
   };
 
-  // The call sequence, with argument expressions (a ScriptExpressionList, may be null) or with
-  // values already evaluated (as CallWithValues takes them), each in a body of its own.
-  template <bool withValues>
-  ScriptControlCode RunCall(ScriptCallContext* context, ScriptConstant* result, const void* arguments);
+  // The call sequence, with argument expressions (Source ScriptExpressionList, may be null) or
+  // with values already evaluated (Source ScriptConstant, as CallWithValues takes them), each in
+  // a body of its own.
+  template <typename Source>
+  ScriptControlCode RunCall(ScriptCallContext* context, ScriptConstant* result, const Source* arguments);
   // The frame of the recursive call at nesting index (0 for the first call inside the
   // outermost one) made, or given size fresh variables; the call itself takes a frame that is
   // ready without it.

@@ -44,6 +44,8 @@ public:
       return nullptr;
     return context->frame[index].Get();
   }
+  // The object the node is bound to, else null (a slot, or not bound yet).
+  ScriptObject* BoundObject() const { return slot == kIdBoundObject ? boundObject.Get() : nullptr; }
   // False without evaluating anything.
   bool IsTrue(ScriptCallContext* context) override;
 

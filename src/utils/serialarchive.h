@@ -175,9 +175,9 @@ public:
     }
     return *this;
   }
-  SerialArchive& SerializePair(int32_t& first, int32_t& second) { return Fixed<4>(&first).Fixed<4>(&second); }
-  SerialArchive& SerializePair(uint32_t& first, uint32_t& second) { return Fixed<4>(&first).Fixed<4>(&second); }
-  SerialArchive& SerializePair(float& first, float& second) { return Fixed<4>(&first).Fixed<4>(&second); }
+  SerialArchive& SerializePair(int32_t& first, int32_t& second) { return SerializeDwords(first, second); }
+  SerialArchive& SerializePair(uint32_t& first, uint32_t& second) { return SerializeDwords(first, second); }
+  SerialArchive& SerializePair(float& first, float& second) { return SerializeDwords(first, second); }
   template <typename T> SerialArchive& SerializePair2(T& first, T& second) { return SerializePair(first, second); }
   SerialArchive& SerializeQuad(int32_t (&values)[4]);
   SerialArchive& SerializeQuad(uint32_t (&values)[4]);
