@@ -25,7 +25,8 @@ if(MOK_CCACHE)
   # includes: the cache hashes its contents too, or a changed list would get the old objects.
   set(mok_cache_extra)
   if(MOK_FUZZ)
-    set(mok_cache_extra CCACHE_EXTRAFILES=${CMAKE_CURRENT_LIST_DIR}/fuzzcoverage.ignorelist)
+    set(mok_cache_extra
+        CCACHE_EXTRAFILES=${CMAKE_CURRENT_LIST_DIR}/fuzzcoverage.ignorelist:${CMAKE_CURRENT_LIST_DIR}/fuzzsanitize.ignorelist)
   endif()
   set(mok_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_MAXSIZE=25G
@@ -66,15 +67,18 @@ endif()
 
 if(MOK_FUZZ)
   # Coverage feedback for libFuzzer in every library; the fuzz targets link the fuzzer itself.
-  # The ignorelist leaves out code whose coverage guides nothing (see the file); a precompiled
-  # header's compile makes no code, so clang would call the option unused there. The list's
-  # checksum is on every command line, so that a changed list compiles anew; the compiler cache
-  # hashes the list itself as well (above).
+  # The coverage ignorelist leaves out code whose coverage guides nothing, the sanitizer one a few
+  # checks that cannot fail (see the files); a precompiled header's compile makes no code, so clang
+  # would call the options unused there. The lists' checksums are on every command line, so that a
+  # changed list compiles anew; the compiler cache hashes the lists themselves as well (above).
   set(ignorelist ${CMAKE_CURRENT_LIST_DIR}/fuzzcoverage.ignorelist)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignorelist})
+  set(sanitizelist ${CMAKE_CURRENT_LIST_DIR}/fuzzsanitize.ignorelist)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignorelist} ${sanitizelist})
   file(MD5 ${ignorelist} ignorelist_md5)
+  file(MD5 ${sanitizelist} sanitizelist_md5)
   add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${ignorelist}
-                      -DMOK_FUZZ_COVERAGE_LIST=${ignorelist_md5} -Wno-unused-command-line-argument)
+                      -fsanitize-ignorelist=${sanitizelist} -DMOK_FUZZ_COVERAGE_LIST=${ignorelist_md5}
+                      -DMOK_FUZZ_SANITIZE_LIST=${sanitizelist_md5} -Wno-unused-command-line-argument)
   add_link_options(-fsanitize=fuzzer-no-link)
 endif()
 

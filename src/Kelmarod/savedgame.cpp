@@ -166,6 +166,20 @@ SavedGamePrototypes::~SavedGamePrototypes() {
     mObjects.pop_back();
 }
 
+const SavedGamePrototypes& SavedGamePrototypes::ForLoads() {
+  // Kept to the end of the process and not destroyed at its exit, where the statics that the
+  // objects' destructors may reach could already be gone.
+  static SavedGamePrototypes* kept = nullptr;
+  static size_t keptRows = 0;
+  const size_t rows = GameLoadPrototypeTable().Rows().size();
+  if (kept == nullptr || keptRows != rows) {
+    delete kept;
+    kept = new SavedGamePrototypes;
+    keptRows = rows;
+  }
+  return *kept;
+}
+
 void SavedGamePrototypes::Register(SerialArchive& archive) const {
   archive.RegisterPrototype(&gGame);
   archive.RegisterPrototype(&gGame.Timers);
@@ -214,8 +228,7 @@ bool ReadSavedGame(const std::string& path) {
   bool enteredBody = false;
   {
     SerialArchive archive(buffer.Get(), 1, 0);
-    std::unique_ptr<SavedGamePrototypes> prototypes = std::make_unique<SavedGamePrototypes>();
-    prototypes->Register(archive);
+    SavedGamePrototypes::ForLoads().Register(archive);
     try {
       // The root is read into the live game object in place. The name is compared here rather
       // than through the archive's embedded-object read, whose failure path would clear the game

@@ -48,9 +48,10 @@ private:
 // above the game (the natives' trigger classes) add theirs through it at their start-up.
 SavedGamePrototypeTable& GameLoadPrototypeTable();
 
-// Registers the prototypes of one game load: the live global objects first, then one default
+// Registers the prototypes of a game load: the live global objects first, then one default
 // object of each row of the table (kept alive by the holder until it is destroyed), then the
-// script classes.
+// script classes. A load only asks the default objects for their names and for new instances,
+// so one set serves every load (SavedGamePrototypes::ForLoads).
 class SavedGamePrototypes {
 public:
   SavedGamePrototypes();
@@ -58,6 +59,9 @@ public:
   SavedGamePrototypes(const SavedGamePrototypes&) = delete;
   SavedGamePrototypes& operator=(const SavedGamePrototypes&) = delete;
   void Register(SerialArchive& archive) const;
+  // The process's set, made at the first load and kept for the next ones; made anew when the
+  // table has gained rows since (the libraries above the game add theirs at their start-up).
+  static const SavedGamePrototypes& ForLoads();
 
 private:
   std::vector<std::unique_ptr<cSerializable>> mObjects;

@@ -61,6 +61,8 @@ void cMapa::RecomputeBuildCell(int32_t x, int32_t y) {
 void cMapa::WalkBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t value, bool fromRowStart) {
   if (!BuildAreaGrid)
     return;
+  buildAreaColsUsed = std::max(buildAreaColsUsed, std::clamp(W, 0, static_cast<int32_t>(kMaxWidth)));
+  buildAreaRowsUsed = std::max(buildAreaRowsUsed, std::clamp(H, 0, static_cast<int32_t>(kMaxHeight)));
   // The far corner: w - 1 steps toward NW, then h - 1 toward NE. Rows run from there toward SW,
   // the cells of a row toward SE.
   int32_t rowX = x, rowY = y;
@@ -115,10 +117,17 @@ float cMapa::FlightAltitudeAt(int32_t, int32_t y) {
 // The border cells count as occupied for their neighbours from the start, so the cells beside
 // the border hold the runs that claims and frees later keep up to date.
 void cMapa::RebuildBuildingAreaGrid() {
-  if (!BuildAreaGrid)
+  if (!BuildAreaGrid) {
     BuildAreaGrid = std::make_unique<uint16_t[]>(static_cast<size_t>(kMaxWidth) * kMaxHeight * 2);
+    buildAreaColsUsed = kMaxWidth;
+    buildAreaRowsUsed = kMaxHeight;
+  }
+  // The freeing mark over every cell written since the last fill; the rest holds it already.
   static_assert(kFreeing == 0xFFFF, "every byte of a freeing run is 0xFF");
-  std::memset(BuildAreaGrid.get(), 0xFF, sizeof(uint16_t) * kMaxWidth * kMaxHeight * 2);
+  for (int32_t y = 0; y < buildAreaRowsUsed; ++y)
+    std::memset(BuildArea(0, y), 0xFF, sizeof(uint16_t) * 2 * static_cast<size_t>(buildAreaColsUsed));
+  buildAreaColsUsed = std::clamp(W, 0, static_cast<int32_t>(kMaxWidth));
+  buildAreaRowsUsed = std::clamp(H, 0, static_cast<int32_t>(kMaxHeight));
   if (W <= 0 || H <= 0)
     return;
   const size_t cells = static_cast<size_t>(W) * static_cast<size_t>(H);

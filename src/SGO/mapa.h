@@ -148,6 +148,17 @@ public:
   MapCoord& Step(MapCoord& out, int32_t x, int32_t y, int dir, int n, uint8_t* outside = nullptr) const;
   // The same walk with every step clamped to the map.
   MapCoord& StepDirection(MapCoord& out, int32_t x, int32_t y, int dir, int n) const;
+  // One step of that walk, by value: the terrain's per-cell computations take three or four
+  // neighbours of every cell.
+  MapCoord Neighbour(int32_t x, int32_t y, int dir) const {
+    const int8_t* step = GridDirTable[RowParity(y)][dir & 7];
+    return {ClampToSide(x + step[0], W), ClampToSide(y + step[1], H)};
+  }
+  // 0 .. side - 1 (0 for an empty side).
+  static int32_t ClampToSide(int32_t v, int32_t side) {
+    const int32_t last = side > 1 ? side - 1 : 0;
+    return v < 0 ? 0 : (v > last ? last : v);
+  }
   // n cells in a direction (n < 0: the opposite one), the result clamped to the map, as floats.
   void StepDirectionF(int32_t x, int32_t y, int dir, int n, float& outX, float& outY) const;
   // 0..7 from cell 0 toward cell 1; 255 for the same cell.
@@ -336,6 +347,11 @@ public:
   std::unique_ptr<uint8_t[]> OpenWaterDistanceGrid;
   std::unique_ptr<uint8_t[]> LandDistanceGrid;
   std::unique_ptr<uint16_t[]> BuildAreaGrid;
+  // The columns and rows of the building-area grid that may hold runs since it was last filled
+  // with the freeing mark: claims, frees and the rebuild write only cells of the map, so the
+  // rebuild's fill needs to go no further. A new grid counts as written everywhere.
+  int32_t buildAreaColsUsed = kMaxWidth;
+  int32_t buildAreaRowsUsed = kMaxHeight;
   TerrainChoice terrainChoices[kTerrainKinds];
   sDeposit deposits[kDeposits];
   int32_t depositCount = 0;

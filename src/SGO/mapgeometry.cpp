@@ -39,12 +39,10 @@ MapCoord& cMapa::StepDirection(MapCoord& out, int32_t x, int32_t y, int dir, int
     dir = (dir - 4) & 7;
     n = -n;
   }
-  for (int i = 0; i < n; ++i) {
-    StepOnce(x, y, dir);
-    x = std::clamp(x, 0, std::max(W - 1, 0));
-    y = std::clamp(y, 0, std::max(H - 1, 0));
-  }
-  out = {x, y};
+  MapCoord at{x, y};
+  for (int i = 0; i < n; ++i)
+    at = Neighbour(at.x, at.y, dir);
+  out = at;
   return out;
 }
 

@@ -92,10 +92,7 @@ uint8_t cMapa::CornerCodeFromLevels(int32_t x, int32_t y, bool seen, int32_t& le
     const MapCell& cell = Cell(cx, cy);
     return seen && (cell.fogged & 1) ? cell.rememberedTerrain.height : cell.terrain.height;
   };
-  MapCoord n, nw, ne;
-  StepDirection(n, x, y, kDirN, 1);
-  StepDirection(nw, x, y, kDirNW, 1);
-  StepDirection(ne, x, y, kDirNE, 1);
+  const MapCoord n = Neighbour(x, y, kDirN), nw = Neighbour(x, y, kDirNW), ne = Neighbour(x, y, kDirNE);
   int32_t o = levelOf(x, y);
   int32_t m[3] = {levelOf(n.x, n.y), levelOf(nw.x, nw.y), levelOf(ne.x, ne.y)};
   int32_t q = 0;
@@ -127,11 +124,7 @@ uint8_t cMapa::TerrainCornerCode4(int32_t x, int32_t y, int32_t& level) const {
     const MapCell& cell = Cell(at.x, at.y);
     return (cell.fogged & 1) ? cell.rememberedTerrain.height : cell.terrain.height;
   };
-  MapCoord at[4];
-  StepDirection(at[0], x, y, kDirN, 1);
-  StepDirection(at[1], x, y, kDirNE, 1);
-  at[2] = {x, y};
-  StepDirection(at[3], x, y, kDirNW, 1);
+  const MapCoord at[4] = {Neighbour(x, y, kDirN), Neighbour(x, y, kDirNE), {x, y}, Neighbour(x, y, kDirNW)};
   int32_t m[4];
   for (int i = 0; i < 4; ++i)
     m[i] = levelOf(at[i]);
@@ -153,10 +146,7 @@ uint8_t cMapa::TerrainCornerCode4(int32_t x, int32_t y, int32_t& level) const {
 }
 
 Vector3 cMapa::TerrainNormalAt(int32_t x, int32_t y) const {
-  MapCoord ne, nw, n;
-  StepDirection(ne, x, y, kDirNE, 1);
-  StepDirection(nw, x, y, kDirNW, 1);
-  StepDirection(n, x, y, kDirN, 1);
+  const MapCoord ne = Neighbour(x, y, kDirNE), nw = Neighbour(x, y, kDirNW), n = Neighbour(x, y, kDirN);
   Vector3 sum = CornerNormalTable[0 * 16 + Cell(x, y).terrain.cornerCode] +
                 CornerNormalTable[1 * 16 + Cell(ne.x, ne.y).terrain.cornerCode] +
                 CornerNormalTable[2 * 16 + Cell(nw.x, nw.y).terrain.cornerCode] +
@@ -215,11 +205,7 @@ void cMapa::RecomputeTerrainShading(const int32_t* rect) {
 void cMapa::ForEachVertexBlock(int32_t margin, const std::function<void(const MapCoord (&)[4])>& action) {
   for (int32_t y = 0; y < H - margin; y += 2) {
     for (int32_t x = (y / 2) % 2; x < W - margin; x += 2) {
-      MapCoord corners[4];
-      corners[0] = {x, y};
-      StepDirection(corners[1], x, y, kDirSW, 1);
-      StepDirection(corners[2], x, y, kDirSE, 1);
-      StepDirection(corners[3], x, y, kDirS, 1);
+      const MapCoord corners[4] = {{x, y}, Neighbour(x, y, kDirSW), Neighbour(x, y, kDirSE), Neighbour(x, y, kDirS)};
       action(corners);
     }
   }

@@ -46,6 +46,8 @@ void cMapa::InitMapWorkBuffers() {
   SightGrid = std::make_unique<uint16_t[]>(kGridCells);
   SenseGrid = std::make_unique<uint16_t[]>(kGridCells);
   BuildAreaGrid = std::make_unique<uint16_t[]>(kGridCells * 2);
+  buildAreaColsUsed = kMaxWidth;
+  buildAreaRowsUsed = kMaxHeight;
   for (ShotListBlock& block : shotBlocks)
     block = ShotListBlock();
   shotBlocksInUse = 0;

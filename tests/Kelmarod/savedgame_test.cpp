@@ -41,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -1017,6 +1019,40 @@ TEST(SavedGamePrototypesTest, ALoadKnowsTheGamesClassesAndTheLiveObjects) {
     EXPECT_EQ(prototype->GetTypeName(), name);
   }
   EXPECT_EQ(archive.FindPrototype("Profiles"), nullptr) << "nothing beyond the game's own classes";
+}
+
+namespace {
+
+class LateRowRecord : public cSerializable {
+public:
+  std::string GetTypeName() override { return "LateRowRecord"; }
+  void Serialize(SerialArchive&) override {}
+  cSerializable* CreateInstance() override { return new LateRowRecord; }
+  void DestroyInstance(cSerializable* p) override { delete p; }
+  void Clear() override {}
+};
+
+// The program's table gains a row after loads have made their set: the set of the next load
+// has it. Prints what it found and ends the process, which alone has seen the row.
+[[noreturn]] void LoadAfterTheTableGainsARow() {
+  const SavedGamePrototypes* first = &SavedGamePrototypes::ForLoads();
+  const bool shared = &SavedGamePrototypes::ForLoads() == first;
+  const SavedGamePrototypeRow late[] = {{300, [] { return std::unique_ptr<cSerializable>(new LateRowRecord); }}};
+  GameLoadPrototypeTable().Add(late);
+  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
+  SerialArchive archive(buffer.Get(), 1, 0);
+  SavedGamePrototypes::ForLoads().Register(archive);
+  std::fprintf(stderr, "shared %d late %d game %d\n", shared ? 1 : 0,
+               archive.FindPrototype("LateRowRecord") != nullptr ? 1 : 0,
+               archive.FindPrototype("cPlayer") != nullptr ? 1 : 0);
+  std::exit(0);
+}
+
+} // namespace
+
+TEST(SavedGamePrototypesDeathTest, LoadsShareOneSetUntilTheTableGainsARow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoadAfterTheTableGainsARow(), testing::ExitedWithCode(0), "shared 1 late 1 game 1");
 }
 
 TEST_F(SavedGameTest, AProfileKeptInAGlobalLoadsBackAsACopy) {
