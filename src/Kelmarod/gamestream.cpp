@@ -77,7 +77,7 @@ void SerializeCountedList(SerialArchive& archive, std::list<cRefPtr<cRefCounted>
       p->DestroyInstance(p);
       throw -2;
     }
-    list.push_back(AdoptRef(counted));
+    list.push_back(AdoptLoadedRef(counted));
   }
 }
 

@@ -531,7 +531,7 @@ void cShot::Serialize(SerialArchive& archive) {
         loaded->DestroyInstance(loaded);
         throw -2;
       }
-      deployers.push_back(AdoptRef(counted));
+      deployers.push_back(AdoptLoadedRef(counted));
     }
   } else {
     for (const cRefPtr<cRefCounted>& deployer : deployers) {

@@ -109,11 +109,7 @@ void SerializeObjectList(SerialArchive& archive, std::list<cRefPtr<T>>& list, bo
       p->DestroyInstance(p);
       throw -2;
     }
-    // Script objects come with no reference, others with the one of their creation.
-    const bool holdsOne = object->RefCount() != 0;
-    list.emplace_back(object);
-    if (holdsOne)
-      object->Release();
+    list.push_back(AdoptLoadedRef(object));
   }
 }
 

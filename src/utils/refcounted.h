@@ -105,3 +105,15 @@ cRefPtr<T> AdoptRef(T* object) {
     static_cast<cRefCounted*>(object)->Release();
   return ref;
 }
+
+// Holds an object that a load has just made from its prototype: a script class's instance comes
+// with no reference (it is handed out with count 0), any other with the one of its creation,
+// which the returned pointer takes over. A list of any counted objects may be given either kind.
+template <typename T>
+cRefPtr<T> AdoptLoadedRef(T* object) {
+  const bool holdsOne = object != nullptr && static_cast<cRefCounted*>(object)->RefCount() != 0;
+  cRefPtr<T> ref(object);
+  if (holdsOne)
+    static_cast<cRefCounted*>(object)->Release();
+  return ref;
+}

@@ -3,6 +3,7 @@
 #include "Kelmarod/savedgame.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/heroinfo.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/restore.h"
@@ -656,6 +657,32 @@ TEST_F(SavedGameTest, ALoadedShotStepsOnTheTimerItWasSavedWith) {
   ASSERT_TRUE(WriteSavedGame("again.sav"));
   EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
   loaded.Remove();
+}
+
+TEST_F(SavedGameTest, ListsOfAnyCountedObjectsHoldTheScriptObjectsTheyLoad) {
+  // A script class's instance is made by a load with no reference, any other with the one of its
+  // creation: a shot's deployers and the area deployers each hold a loaded hero record once.
+  cShot& shot = gWorld.shots.shots[5];
+  shot.slot = 5;
+  for (const char* name : {"Bran", "Edda"}) {
+    cRefPtr<HeroInfo> hero = AdoptRef(new HeroInfo);
+    hero->Name = name;
+    (name[0] == 'B' ? shot.deployers : gGame.AreaDeployers).push_back(cRefPtr<cRefCounted>(hero.Get()));
+  }
+  ASSERT_TRUE(WriteSavedGame("counted.sav"));
+  const std::string first = dir.ReadFile("counted.sav");
+  ASSERT_TRUE(ReadSavedGame("counted.sav")) << gDebugText;
+  for (auto [list, name] : {std::pair{&gWorld.shots.shots[5].deployers, "Bran"}, std::pair{&gGame.AreaDeployers, "Edda"}}) {
+    ASSERT_EQ(list->size(), 1u) << name;
+    const auto* hero = dynamic_cast<HeroInfo*>(list->front().Get());
+    ASSERT_NE(hero, nullptr) << name;
+    EXPECT_EQ(hero->Name, name);
+    EXPECT_EQ(hero->RefCount(), 1u) << name << ": held by its list alone";
+  }
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
+  gWorld.shots.shots[5].Remove();
+  gGame.AreaDeployers.clear();
 }
 
 TEST_F(SavedGameTest, AGameSavedPausedLoadsPaused) {
