@@ -202,10 +202,10 @@ void cMapa::ClearShotBlocks() {
   shotBlocksInUse = 0;
 }
 
-void cMapa::ClearCellsAndGrids() {
+void cMapa::ClearCellsAndGrids(int32_t columns) {
   ClearShotBlocks();
   ClearFogGrids();
-  ClearCells();
+  ClearCells(columns);
   SeenCellsExplored = true;
   std::fill(std::begin(ExploredBits), std::end(ExploredBits), 0);
 }
@@ -294,9 +294,12 @@ void cMapa::Serialize(SerialArchive& ar) {
   if (loading) {
     if (w < 0 || h < 0 || w > kMaxWidth || h > kMaxLoadHeight)
       throw -10;
+    // Nothing writes a cell outside the map, so only the columns of the map held until now and
+    // of the one being read can hold anything (a load's unload has already emptied the first).
+    const int32_t columns = std::max(W, w);
     W = w;
     H = h;
-    ClearCellsAndGrids();
+    ClearCellsAndGrids(columns);
   }
 
   // The phase bytes, then the cells, pass a row at a time.

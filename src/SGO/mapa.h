@@ -379,7 +379,9 @@ public:
   uint8_t loading = 0; // set while a map file is being loaded
 
 private:
-  void ClearCellsAndGrids();
+  // The cells of the first `columns` columns (by default every one), the shot lists, the fog
+  // counts and the explored bits back to empty.
+  void ClearCellsAndGrids(int32_t columns = kMaxWidth);
   // The cells of the first `columns` columns (every row of them) back to empty cells; by
   // default every cell of the largest map.
   void ClearCells(int32_t columns = kMaxWidth);

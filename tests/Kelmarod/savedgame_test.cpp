@@ -685,6 +685,27 @@ TEST_F(SavedGameTest, ListsOfAnyCountedObjectsHoldTheScriptObjectsTheyLoad) {
   gGame.AreaDeployers.clear();
 }
 
+TEST_F(SavedGameTest, AGameOfASmallerMapLeavesNothingOfTheLargerOneBeyondIt) {
+  ASSERT_TRUE(WriteSavedGame("small.sav"));
+  // The world grows to 40 columns and 30 rows and its new cells fill in.
+  cMapa& world = gWorld.mapa;
+  world.W = 40;
+  world.H = 30;
+  for (int32_t x = 0; x < 40; ++x)
+    for (int32_t y = 0; y < 30; ++y) {
+      world.Cell(x, y).terrainType = 3;
+      world.Cell(x, y).terrain.height = 5;
+    }
+  ASSERT_TRUE(ReadSavedGame("small.sav")) << gDebugText;
+  ASSERT_EQ(world.W, 24);
+  ASSERT_EQ(world.H, 24);
+  int32_t left = 0;
+  for (int32_t x = 0; x < 40; ++x)
+    for (int32_t y = x < 24 ? 24 : 0; y < 30; ++y)
+      left += world.Cell(x, y).terrainType != 0 || world.Cell(x, y).terrain.height != 0;
+  EXPECT_EQ(left, 0) << "cells outside the loaded map kept what the larger one held";
+}
+
 TEST_F(SavedGameTest, AGameSavedPausedLoadsPaused) {
   gGame.Pause();
   gGame.PauseFlag = true;
