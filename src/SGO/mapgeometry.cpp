@@ -2,7 +2,6 @@
 #include "SGO/mapa.h"
 #include "SGO/sgo.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,11 +94,13 @@ namespace {
 
 // One step of a footprint walk: unclamped, or clamped to the map when one is given.
 void FootprintStep(const cMapa* clampTo, int32_t& x, int32_t& y, int dir) {
-  StepOnce(x, y, dir);
-  if (clampTo != nullptr) {
-    x = std::clamp(x, 0, std::max(clampTo->W - 1, 0));
-    y = std::clamp(y, 0, std::max(clampTo->H - 1, 0));
+  if (clampTo == nullptr) {
+    StepOnce(x, y, dir);
+    return;
   }
+  const MapCoord at = clampTo->Neighbour(x, y, dir);
+  x = at.x;
+  y = at.y;
 }
 
 void FootprintSteps(const cMapa* clampTo, int32_t& x, int32_t& y, int dir, int n) {
@@ -114,8 +115,8 @@ void FootprintSteps(const cMapa* clampTo, int32_t& x, int32_t& y, int dir, int n
 void WalkFootprint(const cMapa* clampTo, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t dir,
                    void (*callback)(int32_t, int32_t, void*), void* context) {
   if (clampTo != nullptr) {
-    x = std::clamp(x, 0, std::max(clampTo->W - 1, 0));
-    y = std::clamp(y, 0, std::max(clampTo->H - 1, 0));
+    x = cMapa::ClampToSide(x, clampTo->W);
+    y = cMapa::ClampToSide(y, clampTo->H);
   }
   if (w == 1 && h == 1) {
     callback(x, y, context);
@@ -178,8 +179,8 @@ void cMapa::ForEachThingCell(int32_t x, int32_t y, int32_t rows, int32_t cells, 
                              void (*callback)(int32_t, int32_t, int32_t, int32_t, void*),
                              void* context) const {
   const cMapa* clampTo = clamp ? this : nullptr;
-  int32_t rowX = clamp ? std::clamp(x, 0, std::max(W - 1, 0)) : x;
-  int32_t rowY = clamp ? std::clamp(y, 0, std::max(H - 1, 0)) : y;
+  int32_t rowX = clamp ? ClampToSide(x, W) : x;
+  int32_t rowY = clamp ? ClampToSide(y, H) : y;
   for (int32_t row = 0; row < rows; ++row) {
     int32_t cx = rowX, cy = rowY;
     for (int32_t column = 0; column < cells; ++column) {
