@@ -18,6 +18,7 @@
 #include "scripting/scriptloader.h"
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
+#include "utils/log.h"
 
 #include <algorithm>
 
@@ -237,11 +238,31 @@ void HandleDropComputer(NetSession& session, const uint8_t* payload) {
     it->second->dropped = 1;
 }
 
-void HandlePlayerTotals(const uint8_t* payload, uint32_t size) {
+// The computer id of a message's sender as the session knows it; -1 for a sender it does not know.
+int32_t SenderComputer(NetSession& session, DPNID sender) {
+  std::lock_guard<std::recursive_mutex> hold(session.Lock());
+  if (sender == session.GetLocalPlayerId())
+    return session.GetLocalComputerId();
+  const NetComputer* computer = session.FindComputer(sender);
+  return computer != nullptr ? computer->computerId : -1;
+}
+
+// A message the sender had no right to send is dropped with one line that names its computer.
+void DropForged(NetSession& session, uint8_t subtype, DPNID sender) {
+  LogPrintf("mok.log", "network: session message %u from computer %d dropped: not its to send\n",
+            static_cast<unsigned>(subtype), SenderComputer(session, sender));
+}
+
+// Only the computer that simulates a player hands goods to it, so only its totals count.
+void HandlePlayerTotals(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
   const auto totals = ReadPlayerTotals(payload, size);
   if (!totals)
     return;
   if (cPlayer* player = gGame.PlayerAt(totals->player)) {
+    if (session.IsServer() && SenderComputer(session, sender) != player->ComputerId) {
+      DropForged(session, kSessionPlayerTotals, sender);
+      return;
+    }
     player->NatezilSuroviny = static_cast<int32_t>(totals->rawMaterial);
     player->NatezilZlata = static_cast<int32_t>(totals->money);
   }
@@ -300,8 +321,10 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
     return;
   const DPNID from = sender != nullptr ? *sender : 0;
   const uint8_t subtype = payload[1];
-  if (session->IsServer() && OnlyFromTheServer(subtype) && from != session->GetLocalPlayerId())
+  if (session->IsServer() && OnlyFromTheServer(subtype) && from != session->GetLocalPlayerId()) {
+    DropForged(*session, subtype, from);
     return;
+  }
   switch (subtype) {
   case kSessionStartGame:
     HandleStartGame(*session, payload);
@@ -347,7 +370,7 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
     HandleDropComputer(*session, payload);
     break;
   case kSessionPlayerTotals:
-    HandlePlayerTotals(payload, size);
+    HandlePlayerTotals(*session, payload, size, from);
     break;
   case kSessionPing:
     HandlePing(*session, payload);

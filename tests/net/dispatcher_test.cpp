@@ -20,6 +20,7 @@
 #include "scripting/arrays.h"
 #include "scripting/scriptloader.h"
 #include "utils/dbgsync.h"
+#include "utils/log.h"
 
 #include <gtest/gtest.h>
 
@@ -451,9 +452,18 @@ TEST_F(DispatcherTest, AClientCannotForgeTheServersMessages) {
       SessionMessageBuilder::Long(14).U32(4, 0),
   };
   const std::string before = Log();
+  dir.WriteFile("mok.log", "");
   for (const auto& message : forged)
     Dispatch(message, twoPlayer);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  CloseAllLogs();
+  // One line for each dropped message, naming the computer that sent it.
+  const std::string dropped = dir.ReadFile("mok.log");
+  const std::string line = "from computer " + std::to_string(two->GetLocalComputerId()) + " dropped";
+  size_t lines = 0;
+  for (size_t at = dropped.find(line); at != std::string::npos; at = dropped.find(line, at + 1))
+    ++lines;
+  EXPECT_EQ(lines, forged.size()) << dropped;
   EXPECT_FALSE(gGame.LockStepRunning);
   EXPECT_EQ(gGame.PlayerAt(1)->ComputerId, 0);
   EXPECT_EQ(gGame.PlayerAt(1)->Defeated, 0);
@@ -582,6 +592,41 @@ TEST_F(DispatcherTest, TheSessionStepOnTheServer) {
   NetSessionStep();
   EXPECT_GE(gSaves, 1);
   EXPECT_TRUE(Locked(*server, [&] { return server->mEvents.empty(); }));
+}
+
+TEST_F(DispatcherTest, OnlyThePlayersOwnComputerSetsItsTotals) {
+  HostLayer();
+  cRefPtr<DirectPlayClient> two = JoinAs(LayerServer()->BoundPort(), "Two");
+  NetSessionStep();
+  DirectPlayServer* server = LayerServer();
+  const int32_t twoId = two->GetLocalComputerId();
+  const DPNID twoPlayer = Locked(*server, [&] { return server->FindPlayer(twoId)->playerId; });
+  cPlayer& hosts = Human(1, 0);
+  cPlayer& twos = Human(2, twoId);
+  cPlayer& computers = ComputerPlayer(3);
+  hosts.NatezilSuroviny = twos.NatezilSuroviny = computers.NatezilSuroviny = 5;
+  dir.WriteFile("mok.log", "");
+
+  const auto totals = [](int32_t player, uint32_t rawMaterial) {
+    const ShortSessionMessage message = BuildPlayerTotals(player, rawMaterial, 0);
+    return std::vector<uint8_t>(message.begin(), message.end());
+  };
+  // Another computer's player, the computer player the server simulates, and an unknown sender:
+  // dropped; the sender's own player and the server's own: taken.
+  Dispatch(totals(1, 900), twoPlayer);
+  Dispatch(totals(3, 900), twoPlayer);
+  Dispatch(totals(2, 900), twoPlayer + 1000);
+  Dispatch(totals(2, 40), twoPlayer);
+  Dispatch(totals(3, 60), server->GetLocalPlayerId());
+  EXPECT_EQ(hosts.NatezilSuroviny, 5);
+  EXPECT_EQ(twos.NatezilSuroviny, 40);
+  EXPECT_EQ(computers.NatezilSuroviny, 60);
+  CloseAllLogs();
+  const std::string log = dir.ReadFile("mok.log");
+  const std::string fromTwo = "session message 15 from computer " + std::to_string(twoId) + " dropped";
+  EXPECT_NE(log.find(fromTwo), std::string::npos) << log;
+  EXPECT_NE(log.find(fromTwo, log.find(fromTwo) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("session message 15 from computer -1 dropped"), std::string::npos) << log;
 }
 
 } // namespace
