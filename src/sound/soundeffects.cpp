@@ -41,6 +41,7 @@ ViewRect CurrentView() {
 } // namespace
 
 void SetSoundViewServices(const SoundViewServices& services) { gViewServices = services; }
+const SoundViewServices& GetSoundViewServices() { return gViewServices; }
 
 // ---- the sound table ----
 

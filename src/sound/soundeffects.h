@@ -23,6 +23,7 @@ struct SoundViewServices {
   void (*gridDelta)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& dx, int32_t& dy) = nullptr;
 };
 void SetSoundViewServices(const SoundViewServices& services);
+const SoundViewServices& GetSoundViewServices();
 
 // Sound is on: the start-up clears it when the configuration or the -S switch turns sound off
 // or the sound system cannot start; the playing and stopping operations then do nothing.

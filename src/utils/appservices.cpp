@@ -40,6 +40,7 @@ void FatalError(const char* text) {
 }
 
 void SetEmergencySaver(const EmergencySaver& saver) { gSaver = saver; }
+const EmergencySaver& GetEmergencySaver() { return gSaver; }
 
 std::string EmergencySaveName(int year, int month, int day, int hour, int minute, int second) {
   char name[64];

@@ -28,6 +28,7 @@ struct EmergencySaver {
   void (*saveGame)(const char* fileName) = nullptr;
 };
 void SetEmergencySaver(const EmergencySaver& saver);
+const EmergencySaver& GetEmergencySaver();
 
 // The file name of an emergency save made at the given local time.
 std::string EmergencySaveName(int year, int month, int day, int hour, int minute, int second);
