@@ -214,7 +214,8 @@ TEST_F(BuildingPanelTest, ResearchLeavesOnlyItsButtonsAndItsCancelGivesEverythin
   NextSecond();
   ASSERT_EQ(Grid(), "0:0 0:8 . . / . . 7:30 7:31 / . . . .");
   ClickSlot(3, 1);
-  ASSERT_EQ(Grid(), ". . . . / . . . . / . . . 0:0");
+  // Only the design button and the research cancel.
+  ASSERT_EQ(Grid(), "0:0 . . . / . . . . / . . . 0:0");
   for (int32_t i = 0; i < 2000 && hall.timer != nullptr; ++i)
     Pass();
   ASSERT_EQ(hall.timer, nullptr);

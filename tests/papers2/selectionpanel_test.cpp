@@ -482,6 +482,43 @@ TEST_F(InGamePanelTest, ARightClickRunsTheCancelButtonOfASoldierPanel) {
   EXPECT_EQ(Grid(), "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .");
 }
 
+TEST_F(InGamePanelTest, AnOrderGivenOnTheMapBringsTheOrderButtonsBack) {
+  ShowBar();
+  Soldier(5, 10, 20);
+  map.PersonRow(1)->TypyUtoku = 2; // a melee fighter
+  Soldier(6, 14, 20, 2).visibleFootprintCells = 1; // a hostile soldier in sight
+  Select({5});
+  const std::string buttons = "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .";
+  ASSERT_EQ(Grid(), buttons);
+  struct Case {
+    const char* button;
+    int32_t column, row, mode;
+    MapCoord click;
+    const char* order; // the code of the order the click gives, if any
+  };
+  const Case cases[] = {
+      {"Presun", 0, 0, kCmdMove, {12, 26}, "18("},
+      {"Utok", 1, 0, kCmdAttack, {14, 20}, "17("},
+      {"Patrol", 3, 0, kCmdPatrol, {12, 28}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Advance(2500);
+    ClickSlot(c.column, c.row);
+    ASSERT_EQ(gGame.Overlay.CommandMode, c.mode);
+    ASSERT_EQ(Grid(), ". . . . / . . . . / . . . 0:0");
+    ClickCell(c.click.x, c.click.y);
+    EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+    if (c.order != nullptr) {
+      EXPECT_NE(Orders(5).find(c.order), std::string::npos) << Orders(5);
+    }
+    // The desktop pressed the cancel button for the panel: its buttons are back at once.
+    Pass();
+    EXPECT_EQ(Grid(), buttons);
+    EXPECT_EQ(gDesktop->cancelButton, nullptr);
+  }
+}
+
 // ---- pressing the buttons --------------------------------------------------------------------
 
 TEST_F(InGamePanelTest, AModeButtonPostsItsPromptAndLeavesOnlyTheCancelButton) {
@@ -756,6 +793,31 @@ TEST_F(InGamePanelTest, ResearchTakesItsCostsKeepsTheRestoresAndCanBeCancelled) 
   EXPECT_EQ(console->Penize, 1000);
   EXPECT_EQ(console->Surovina, 1000);
   EXPECT_EQ(gGame.Overlay.CommandMode, kCmdNone);
+}
+
+TEST_F(InGamePanelTest, ResearchInABuildingThatDesignsUnitsKeepsTheDesignButton) {
+  ShowBar();
+  cUnit& school = Building(20, 10, 30, 61);
+  school.building->buildingType->tag |= 0x400;
+  cUpgradeType& study = *gGame.UpgradeTypes[30];
+  study.Doba = 100000;
+  study.Sloupec = 2; // column 1, row 0
+  study.Id_Build1 = 61;
+  console->UpgradeStates.Set(30, kStateNeedsResearch);
+  ClickCell(10, 30);
+  ASSERT_EQ(PanelName(), "cBookManBuild");
+  ASSERT_EQ(Grid(), "0:0 7:30 . . / . . . . / . . . .");
+  ASSERT_EQ(SlotAt(0, 0).onClick, &OnUnitDesignButton);
+  ClickSlot(1, 0);
+  ASSERT_EQ(console->UpgradeStates.Get(30), kStateResearching);
+  // The research cancel, and the design button put back in its place.
+  EXPECT_EQ(Grid(), "0:0 . . . / . . . . / . . . 0:0");
+  EXPECT_EQ(SlotAt(0, 0).onClick, &OnUnitDesignButton);
+  EXPECT_EQ(SlotAt(3, 2).onClick, &OnCancelResearch);
+  // It stays while the research runs.
+  RunFor(1100);
+  EXPECT_EQ(Grid(), "0:0 . . . / . . . . / . . . 0:0");
+  EXPECT_EQ(SlotAt(0, 0).onClick, &OnUnitDesignButton);
 }
 
 // ---- the hints ---------------------------------------------------------------------------------

@@ -133,6 +133,8 @@ public:
                                 SlotCallback rightClick, bool active);
   // The cancel button: the desktop's cancel button, hot key Escape.
   sBookManSlot* AddCancelButton(int32_t column, int32_t row, SlotCallback callback);
+  // The unit design button at column 0, row 0, which opens the unit designer.
+  sBookManSlot* AddUnitDesignButton();
   // The panel text rectangle of the panel paper's content painted over from its background.
   void RedrawBackground();
   void ClearSlots();
@@ -319,6 +321,9 @@ void OnOrderButton(sBookManSlot* slot);
 void OnCancelResearch(sBookManSlot* slot);
 // The unit design button of a building that designs units.
 void OnUnitDesignButton(sBookManSlot* slot);
+// The building type's tag bit of a building that designs units: its panel offers the unit
+// design button at column 0, row 0.
+inline constexpr uint32_t kTagUnitDesign = 0x400;
 
 // The slot's verdict (the caller's own, then the player's means and the requirements) and
 // progress pushed to its button, and while its hint is shown (rebuilt on the tenth frames) the

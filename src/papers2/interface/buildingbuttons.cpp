@@ -28,7 +28,6 @@ constexpr uint32_t kTagWorker = 0x1;
 constexpr uint32_t kTagHeroProperties = 0x8;
 constexpr uint32_t kTagSoldierVariables = 0x10;
 constexpr uint32_t kTagHeroVariables = 0x40;
-constexpr uint32_t kTagUnitDesign = 0x400;
 // The restores a veto of the local player takes away.
 constexpr int32_t kVetoBitFirstRestores = 2;
 constexpr int32_t kVetoBitSecondRestores = 1;
@@ -155,7 +154,7 @@ void cBookMan::BuildCommandPanel(bool keep) {
   }
 
   if ((type->tag & kTagUnitDesign) != 0 && (!keep || slots[0].button == nullptr))
-    AddOrderButton(0, 0, "script/ikony/navrh-jednotky.bmp", &OnUnitDesignButton, "NavrhJednotky");
+    AddUnitDesignButton();
 
   // While research runs the building offers nothing else.
   if (shown->timer != nullptr && !house->HasProductionTimer()) {
@@ -289,6 +288,10 @@ void cBookMan::BuildCommandPanel(bool keep) {
   if (run.producesUnits && (!keep || slots[CommandRun::Index(3, 2)].button == nullptr))
     if (sBookManSlot* point = AddOrderButton(3, 2, "script/ikony/point.bmp", &OnOrderButton, "Point"))
       point->id = kOrderButtonRally;
+}
+
+sBookManSlot* cBookMan::AddUnitDesignButton() {
+  return AddOrderButton(0, 0, "script/ikony/navrh-jednotky.bmp", &OnUnitDesignButton, "NavrhJednotky");
 }
 
 void OnUnitDesignButton(sBookManSlot*) { gUnitDesigner.BuildUnitDesignerPaper(); }

@@ -300,6 +300,9 @@ bool CmdAttackExecute(const CommandArgs& a) {
   gAttackMarker.Begin(a.first);
   if (actor == nullptr || target == actor || !IsArmed(*actor, false))
     return false;
+  // The order button that chose the mode goes back to the panel's order buttons.
+  if (a.first && LeftReleased())
+    gDesktop->PressCancelButton();
   const bool append = Append(), last = Last();
   if (IsBuilding(actor)) {
     if (IsSoldier(target)) {

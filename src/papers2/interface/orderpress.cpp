@@ -208,6 +208,11 @@ void OnOrderButton(sBookManSlot* slot) {
     }
     if (panel != nullptr) {
       panel->ClearSlotsExceptRestores();
+      // A building that designs units keeps its design button while it researches.
+      const cBuildingType* type =
+          actor != nullptr && actor->building != nullptr ? actor->building->buildingType : nullptr;
+      if (type != nullptr && (type->tag & kTagUnitDesign) != 0 && panel->slots[0].button == nullptr)
+        panel->AddUnitDesignButton();
       panel->AddCancelButton(3, 2, &OnCancelResearch);
     }
     return;
