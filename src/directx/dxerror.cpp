@@ -8,8 +8,12 @@
 #include <cstdio>
 
 const char* GetDxErrorString(HRESULT result) {
-  const char* name = platform::DxResultName(result);
-  return name ? name : "";
+  if (const char* name = platform::DxResultName(result))
+    return name;
+  // A code without a name still shows which one it was.
+  thread_local char unknown[98];
+  std::snprintf(unknown, sizeof unknown, "Unrecognized error: 0x%08x", static_cast<unsigned>(result));
+  return unknown;
 }
 
 HRESULT LogDxError(HRESULT result, const char* file, int line) {

@@ -6,7 +6,8 @@
 
 using platform::HRESULT;
 
-// The name of a result code ("DDERR_INVALIDRECT"), or an empty text when it has none.
+// The name of a result code ("DDERR_INVALIDRECT"); for a code without a name
+// "Unrecognized error: 0x%08x" with the code. The text stays valid until the next call.
 const char* GetDxErrorString(HRESULT result);
 
 // Passes a result through: a lost surface raises the display's regeneration request and logs

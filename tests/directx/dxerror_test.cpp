@@ -34,10 +34,12 @@ TEST_F(DxErrorTest, FailuresAreLoggedWithTheirNameAndPlace) {
       "There was error:88760096(DDERR_INVALIDRECT)  in file:directx\\surface.cpp at line:77\n";
   EXPECT_EQ(gDebugText, line);
   EXPECT_EQ(dir.ReadFile("mok.log"), line);
-  // A code without a name prints an empty one.
+  // A code without a name is shown by its value, in the debugger output and in mok.log.
   gDebugText.clear();
   LogDxError(static_cast<HRESULT>(0x80001234u), "f", 1);
-  EXPECT_EQ(gDebugText, "There was error:80001234()  in file:f at line:1\n");
+  const std::string unknown = "There was error:80001234(Unrecognized error: 0x80001234)  in file:f at line:1\n";
+  EXPECT_EQ(gDebugText, unknown);
+  EXPECT_EQ(dir.ReadFile("mok.log"), line + unknown);
 }
 
 TEST_F(DxErrorTest, ModeFailuresStayOutOfTheLogAndLossOnlyRequestsRegeneration) {
