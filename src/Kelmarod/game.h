@@ -148,6 +148,8 @@ public:
   bool DisplayFlags[2] = {};
   int32_t DisplayValues[2] = {1, 0};
   bool DisplayBools[4] = {true, true, true, true};
+  // The group-operations switch (a cheat key toggles it): the console player's units also take
+  // hostile buildings as targets when they choose one themselves. Not saved; off at level start.
   bool GroupOperations = false;
   // The world drawing's switches: soldiers' ground spots (buildings over them turn translucent)
   // and the pulsing highlight of the hovered unit.
@@ -217,9 +219,6 @@ public:
   // The computer players plan and steer groups while this is non-zero; the world update
   // raises the tick counter before every computer-player tick.
   int32_t AiEnabled = 1;
-  // The interface's option that the console player's units also go for hostile buildings; not
-  // saved.
-  uint8_t TargetBuildingsOption = 0;
   uint32_t AiTickCounter = 0;
   int32_t ProductionCountdown = 0;
   // The unit effects of each game minute (uniteffects.cpp): their passes modulo 4 (saved), and

@@ -555,7 +555,7 @@ void Pass(cUnit& unit, uint32_t tick) {
   if (!context.ranged)
     MarkNeighbours(unit);
   const bool buildingsWanted =
-      row.TargetBuildings != 0 || behaviour.attackByte != 0 || (gGame.TargetBuildingsOption != 0 && console);
+      row.TargetBuildings != 0 || behaviour.attackByte != 0 || (gGame.GroupOperations && console);
   CollectCandidates(unit, radius, buildingsWanted);
   if (row.PursueAssigned != 0)
     if (cUnit* assigned = Valid(behaviour.target); assigned != nullptr && assigned->ListedAsEnemy == 0)

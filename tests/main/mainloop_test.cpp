@@ -1046,6 +1046,76 @@ TEST_F(CheatKeysTest, TheCommandKeysQueueForTheSelectionWithAnInterrupt) {
   EXPECT_TRUE(gGame.Overlay.Selection.empty());
 }
 
+TEST_F(CheatKeysTest, TheSwitchSendsTheConsolePlayersUnitsAtHostileBuildings) {
+  gCheatSwitch = 1;
+  // A melee fighter of the console player and, five cells off, a building of a hostile player;
+  // no soldier is near, so a target the fighter chooses itself can only be the building.
+  map.AddPlayer(2);
+  map.AddTown(2, 2);
+  gGame.Relations[1][1] = gGame.Relations[2][2] = 2; // each its own ally, hostile to the other
+  cPersonType& row = *map.PersonRow(1);
+  row.MoveClass = row.AttackLayers = row.LayerBit = 1;
+  row.TypyUtoku = 1;
+  cUnit& fighter = map.JoinWorldList(map.PlaceUnit(3, 6, 14, nullptr, fixtures::TestMap::Part::Soldier, 1));
+  cSoldier& soldier = *fighter.soldier;
+  soldier.OwnerPlayer = console;
+  soldier.UnitPtr = &fighter;
+  fighter.lifted = 0; // standing on the map
+  int32_t* p = soldier.CurrentProps.properties;
+  p[0] = 5;                                     // attack
+  p[2] = soldier.BaseProps.properties[2] = 100; // hit points
+  p[4] = 10;                                    // sight
+  fighter.behaviour.unit = &fighter;
+  fighter.behaviour.Reset();
+  fighter.behaviour.SetMode(1); // as an order of the player sets it: buildings are no target
+  fighter.behaviour.pairs[0][0] = 6;
+  fighter.behaviour.pairs[0][1] = 14;
+  gWorld.mapa.soldierBuckets[cMapa::BucketOf(6, 14)].insert(3);
+  cUnit& house = map.JoinWorldList(map.PlaceUnit(4, 11, 14, nullptr, fixtures::TestMap::Part::Building));
+  house.building->buildingType = &map.DefineBuildingType(1, nullptr);
+  house.building->unit = &house;
+  house.building->info[0].town = gGame.Towns[2].Get();
+  house.building->info[0].hitPoints = house.building->info[0].maxHitPoints = 10;
+  house.building->position[0] = 11;
+  house.building->position[1] = 14;
+  for (int32_t* corner : {house.building->cornerWest, house.building->cornerEast, house.building->cornerNorth}) {
+    corner[0] = 11;
+    corner[1] = 14;
+  }
+  house.lifted = 0;
+  house.seen = 1;            // discovered by the console player
+  house.SeenPlayersAge = 21; // the first tick looks who sees it
+  house.behaviour.unit = &house;
+  house.behaviour.Reset();
+  gWorld.mapa.buildingBuckets[cMapa::BucketOf(11, 14)].insert(4);
+
+  // Game steps run on: the fighter's next pass of the computer player's unit code scans for a
+  // target. True when it went for the house.
+  uint32_t now = 1100;
+  const auto goesForTheHouse = [&] {
+    fighter.orders.Clear();
+    fighter.behaviour.MicroPassStamp = gGame.AiTickCounter + 1000;
+    fighter.behaviour.MicroPassCounter = 3;
+    gKeyDown[0x10] = 0;
+    for (uint32_t end = now + 200; now < end; now += 10)
+      PassAt(now);
+    for (int32_t i = 0; i < fighter.orders.count; ++i)
+      if (fighter.orders.Waiting(i).code == 23 && (fighter.orders.Waiting(i).argA & 0xFFFF) == 4)
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(goesForTheHouse()) << "the switch is off";
+  Press({'T'}, now += 10);
+  ASSERT_TRUE(gGame.GroupOperations);
+  EXPECT_TRUE(goesForTheHouse()) << "the switch is on";
+  Press({'T'}, now += 10);
+  ASSERT_FALSE(gGame.GroupOperations);
+  EXPECT_FALSE(goesForTheHouse()) << "the switch is off again";
+  gWorld.mapa.soldierBuckets[cMapa::BucketOf(6, 14)].erase(3);
+  gWorld.mapa.buildingBuckets[cMapa::BucketOf(11, 14)].erase(4);
+  gGame.Relations[1][1] = gGame.Relations[2][2] = 0;
+}
+
 TEST_F(CheatKeysTest, TheSwitchTheGroupsAndTheMinimapMode) {
   gCheatSwitch = 1;
   Press({'T'}, 1100);
