@@ -3,6 +3,7 @@
 
 #include "main/globals.h"
 #include "platform/ui/dialogfont.h"
+#include "platform/userlanguage.h"
 #include "sound/soundeffects.h"
 
 #include <algorithm>
@@ -89,20 +90,27 @@ DialogBitmap MakeBitmap() {
   return b;
 }
 
-DialogTemplate MakeTemplate() {
+// The template in one of its two language versions: the Czech one with English captions, a
+// centred pop-up of 278 x 215 dialog units, and the German one with German captions, 280 x 222
+// and placed where the template puts it. Their controls differ only in the captions and in the
+// widths of three of them.
+DialogTemplate MakeTemplate(bool german) {
   DialogTemplate t;
   t.id = kSettingsDialogId;
-  t.width = 278;
-  t.height = 215;
+  t.language = german ? kLangGerman : kLangCzech;
+  t.width = german ? 280 : 278;
+  t.height = german ? 222 : 215;
+  t.centred = !german;
   using K = DialogControlKind;
   t.controls = {
       {kResolutionList, K::ComboBox, "", 47, 158, 74, 73, nullptr},
       {IDOK, K::DefaultPushButton, "OK", 87, 188, 50, 14, nullptr},
-      {kDisableSoundBox, K::CheckBox, "Disable sounds", 47, 177, 64, 10, nullptr},
+      {kDisableSoundBox, K::CheckBox, german ? "Sound ausschalten" : "Disable sounds", 47, 177, german ? 77 : 64, 10,
+       nullptr},
       {IDCANCEL, K::PushButton, "Cancel", 147, 188, 50, 14, nullptr},
-      {-1, K::StaticText, "Resolution:", 47, 150, 36, 8, nullptr},
+      {-1, K::StaticText, german ? "Aufl\xF6sung:" : "Resolution:", 47, 150, german ? 34 : 36, 8, nullptr},
       {-1, K::Picture, "", 6, 7, 267, 130, &SettingsDialogBitmap()},
-      {-1, K::StaticText, "Language:", 145, 149, 35, 8, nullptr},
+      {-1, K::StaticText, german ? "Sprache w\xE4hlen:" : "Language:", 145, 149, german ? 54 : 35, 8, nullptr},
       {kLanguageList, K::ComboBox, "", 143, 158, 90, 47, nullptr},
       {-1, K::GroupBox, "", 6, 139, 265, 72, nullptr},
   };
@@ -116,9 +124,10 @@ const DialogBitmap& SettingsDialogBitmap() {
   return bitmap;
 }
 
-const DialogTemplate& SettingsDialogTemplate() {
-  static const DialogTemplate dialogTemplate = MakeTemplate();
-  return dialogTemplate;
+const DialogTemplate& SettingsDialogTemplate(uint16_t language) {
+  static const DialogTemplate czech = MakeTemplate(false);
+  static const DialogTemplate german = MakeTemplate(true);
+  return PrimaryLanguage(language) == PrimaryLanguage(kLangGerman) ? german : czech;
 }
 
 intptr_t StartupDialogProc(Dialog* dialog, uint32_t message, WPARAM wParam, LPARAM) {

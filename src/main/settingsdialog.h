@@ -1,6 +1,6 @@
 // The settings dialog of the start-up: the screen resolution, a check box that switches the
-// sound off, and a language list of one fixed entry. Its template (dialog 102) and its picture
-// (bitmap 127) are resources of the program.
+// sound off, and a language list of one fixed entry. Its template (dialog 102, in a Czech and a
+// German version) and its picture (bitmap 127) are resources of the program.
 #pragma once
 
 #include "platform/ui/dialog.h"
@@ -15,8 +15,10 @@ enum : int32_t {
   kLanguageList = 1002,
 };
 
-// The dialog's template: a pop-up of 278 x 215 dialog units with English captions.
-const platform::DialogTemplate& SettingsDialogTemplate();
+// The dialog's template in the version for the user's language, as the system chooses a
+// resource by it: the German version (German captions, 280 x 222 dialog units) for a German
+// language, the Czech version (English captions, centred, 278 x 215) for every other.
+const platform::DialogTemplate& SettingsDialogTemplate(uint16_t language);
 // The 400 x 210 palette picture at the top of the dialog, drawn by the program itself.
 const platform::DialogBitmap& SettingsDialogBitmap();
 

@@ -27,6 +27,7 @@
 #include "platform/osversion.h"
 #include "platform/registry.h"
 #include "platform/steppedclock.h"
+#include "platform/userlanguage.h"
 #include "platform/ui/sdl/sdlbackend.h"
 #include "platform/ui/sdl/sdldialog.h"
 #include "sound/soundeffects.h"
@@ -112,7 +113,7 @@ void ApplySettings(const std::string& line) {
 // The settings dialog; false when it was cancelled. Its choices go into the store.
 bool RunSettingsDialog() {
   platform::InstallDialogRunner();
-  if (platform::DialogBoxParam(SettingsDialogTemplate(), &StartupDialogProc, 0) != 1)
+  if (platform::DialogBoxParam(SettingsDialogTemplate(platform::UserLanguageId()), &StartupDialogProc, 0) != 1)
     return false;
   TheConfig.SetInt("resolution", gScreenW == 800 ? 0 : gScreenW == 1024 ? 1 : 2);
   TheConfig.SetOption("usesound", gSoundOn ? kOptionYes : kOptionNo);

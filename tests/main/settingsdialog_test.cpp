@@ -3,6 +3,7 @@
 #include "main/settingsdialog.h"
 
 #include "main/globals.h"
+#include "platform/userlanguage.h"
 #include "platform/ui/sdl/sdldialog.h"
 #include "sound/soundeffects.h"
 
@@ -40,7 +41,9 @@ protected:
     SetDialogRunner(nullptr);
     gSoundOn = true;
   }
-  intptr_t Show() { return DialogBoxParam(SettingsDialogTemplate(), &StartupDialogProc, 0); }
+  intptr_t Show(uint16_t language = kLangCzech) {
+    return DialogBoxParam(SettingsDialogTemplate(language), &StartupDialogProc, 0);
+  }
 };
 
 TEST_F(SettingsDialogTest, OpensWithTheCurrentSettings) {
@@ -117,10 +120,62 @@ TEST_F(SettingsDialogTest, PictureIsThePrograms) {
   EXPECT_EQ(b.palette.size(), 256u);
   // More than a flat fill: the sky, the hills and the title differ.
   EXPECT_NE(b.pixels[10 * 400 + 10], b.pixels[200 * 400 + 10]);
-  const DialogTemplate& t = SettingsDialogTemplate();
+  const DialogTemplate& t = SettingsDialogTemplate(kLangCzech);
   EXPECT_EQ(t.id, kSettingsDialogId);
   EXPECT_EQ(DialogUnitsToPixelsX(t.width), 417);
   EXPECT_EQ(DialogUnitsToPixelsY(t.height), 349);
+}
+
+// The two versions of the template: what differs between them, and which version a language
+// gets. Both run the same procedure.
+TEST_F(SettingsDialogTest, TheGermanVersionForAGermanLanguageTheCzechOneForEveryOther) {
+  struct Texts {
+    uint16_t language;
+    int32_t width, height;
+    bool centred;
+    std::vector<std::string> captions;
+    std::vector<int32_t> widths;
+  };
+  const Texts czech{kLangCzech, 278, 215, true,
+                    {"", "OK", "Disable sounds", "Cancel", "Resolution:", "", "Language:", "", ""},
+                    {74, 50, 64, 50, 36, 267, 35, 90, 265}};
+  const Texts german{kLangGerman, 280, 222, false,
+                     {"", "OK", "Sound ausschalten", "Cancel", "Aufl\xF6sung:", "", "Sprache w\xE4hlen:", "", ""},
+                     {74, 50, 77, 50, 34, 267, 54, 90, 265}};
+  const struct {
+    uint16_t language;
+    const Texts& texts;
+  } cases[] = {{kLangCzech, czech}, {kLangGerman, german}, {0x0C07 /* Austrian German */, german},
+               {kLangEnglish, czech}, {0x419 /* Russian */, czech}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const DialogTemplate& t = SettingsDialogTemplate(c.language);
+    EXPECT_EQ(t.id, kSettingsDialogId);
+    EXPECT_EQ(t.language, c.texts.language);
+    EXPECT_EQ(t.width, c.texts.width);
+    EXPECT_EQ(t.height, c.texts.height);
+    EXPECT_EQ(t.centred, c.texts.centred);
+    std::vector<std::string> captions;
+    std::vector<int32_t> widths;
+    for (const DialogControlTemplate& control : t.controls) {
+      captions.push_back(control.caption);
+      widths.push_back(control.width);
+    }
+    EXPECT_EQ(captions, c.texts.captions);
+    EXPECT_EQ(widths, c.texts.widths);
+  }
+  // The German version's dialog opens and ends as the Czech one does.
+  gScreenW = 1280;
+  Driver() = [](Dialog& dialog, int32_t) {
+    EXPECT_EQ(dialog.Control(kResolutionList)->selection, 2);
+    EXPECT_EQ(dialog.Control(kLanguageList)->items, std::vector<std::string>{"\xC8" "esky"});
+    dialog.Click(kDisableSoundBox);
+    dialog.Choose(kResolutionList, 0);
+    dialog.PressEnter();
+  };
+  EXPECT_EQ(Show(kLangGerman), IDOK);
+  EXPECT_EQ(gScreenW, 800);
+  EXPECT_FALSE(gSoundOn);
 }
 
 TEST_F(SettingsDialogTest, SdlRunnerDrawsTheDialogAndTakesEnter) {

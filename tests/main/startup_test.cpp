@@ -12,6 +12,7 @@
 #include "main/globals.h"
 #include "main/mainwndproc.h"
 #include "main/settingsdialog.h"
+#include "platform/userlanguage.h"
 #include "platform/messagebox.h"
 #include "platform/osversion.h"
 #include "platform/ui/messagequeue.h"
@@ -28,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,12 +43,17 @@ using fixtures::ArchiveFileSpec;
 struct DialogSeen {
   bool shown = false;
   bool soundBoxChecked = false;
+  // The language of the template's version and the sound box's caption.
+  uint16_t language = 0;
+  std::string soundBox;
 };
 DialogSeen gSeen;
 
 void RecordDialog(platform::Dialog& dialog, int32_t) {
   gSeen.shown = true;
   gSeen.soundBoxChecked = platform::IsDlgButtonChecked(&dialog, kDisableSoundBox);
+  gSeen.language = dialog.Template().language;
+  gSeen.soundBox = dialog.Control(kDisableSoundBox)->layout.caption;
 }
 
 class StartupTest : public testing::Test {
@@ -302,6 +311,58 @@ TEST_F(StartupTest, DialogWithoutConfigurationOpensWithTheSoundSwitchedOff) {
   EXPECT_TRUE(gSeen.soundBoxChecked);
   // The dialog's choice went into mok.cfg.
   EXPECT_NE(folder.Dir().ReadFile("mok.cfg").find("UseSound=no\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, TheDialogComesInTheVersionOfTheUsersLanguage) {
+  // The locale environment as it was, given back at the end.
+  struct Kept {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Kept> kept;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    kept.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+  }
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    uint16_t language;
+    const char* soundBox;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8", platform::kLangGerman, "Sound ausschalten"},
+      {nullptr, nullptr, "de_AT@euro", platform::kLangGerman, "Sound ausschalten"},
+      {nullptr, nullptr, "cs_CZ.UTF-8", platform::kLangCzech, "Disable sounds"},
+      {nullptr, nullptr, "en_GB.UTF-8", platform::kLangCzech, "Disable sounds"},
+      {nullptr, nullptr, nullptr, platform::kLangCzech, "Disable sounds"},
+      {nullptr, nullptr, "C", platform::kLangCzech, "Disable sounds"},
+      // The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty decides.
+      {"en_US.UTF-8", "de_DE", "de_DE", platform::kLangCzech, "Disable sounds"},
+      {"", "de_CH.UTF-8", "cs_CZ", platform::kLangGerman, "Sound ausschalten"},
+      {nullptr, "", "de_DE", platform::kLangGerman, "Sound ausschalten"},
+  };
+  const auto put = [](const char* name, const char* value) {
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcMessages ? c.lcMessages : "-") + " " +
+                 (c.lang ? c.lang : "-"));
+    put("LC_ALL", c.lcAll);
+    put("LC_MESSAGES", c.lcMessages);
+    put("LANG", c.lang);
+    gSeen = DialogSeen();
+    EXPECT_EQ(Run("-I -R"), 0);
+    EXPECT_TRUE(gSeen.shown);
+    EXPECT_EQ(gSeen.language, c.language);
+    EXPECT_EQ(gSeen.soundBox, c.soundBox);
+  }
+  for (const Kept& k : kept)
+    put(k.name, k.value ? k.value->c_str() : nullptr);
 }
 
 TEST_F(StartupTest, TheStartInstallsTheEmergencySaveAndTheDisplaysView) {

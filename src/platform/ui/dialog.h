@@ -45,7 +45,13 @@ struct DialogControlTemplate {
 
 struct DialogTemplate {
   int32_t id = 0;
+  // The language of this version of the template (a language id, platform/userlanguage.h).
+  uint16_t language = 0;
   std::string title;
+  // Placed in the middle of the screen, or else with its top-left corner at (x, y) dialog units.
+  bool centred = true;
+  int32_t x = 0;
+  int32_t y = 0;
   // In dialog units; a unit is a quarter of the font's average width (6 pixels) across and an
   // eighth of its height (13 pixels) down.
   int32_t width = 0;

@@ -390,9 +390,10 @@ void RunDialogOnSdl(Dialog& dialog) {
     return;
   }
   const DialogTemplate& t = dialog.Template();
-  SDL_Window* window =
-      sdl::SDL_CreateWindow(t.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DialogUnitsToPixelsX(t.width),
-                       DialogUnitsToPixelsY(t.height), SDL_WINDOW_SHOWN);
+  const int left = t.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : DialogUnitsToPixelsX(t.x);
+  const int top = t.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : DialogUnitsToPixelsY(t.y);
+  SDL_Window* window = sdl::SDL_CreateWindow(t.title.c_str(), left, top, DialogUnitsToPixelsX(t.width),
+                                             DialogUnitsToPixelsY(t.height), SDL_WINDOW_SHOWN);
   if (!window) {
     if (started)
       sdl::SDL_QuitSubSystem(SDL_INIT_VIDEO);
