@@ -335,10 +335,15 @@ void cUnit::ContinuePathSearch() {
     return;
   }
   sAStarNode* result = nullptr;
-  searchState = static_cast<uint32_t>(pathObject->Run(200, 50, result));
+  // A found path ends a run of repeated requests, so the region-guided start keeps its legs.
+  searchState = static_cast<uint32_t>(pathObject->RunAndClearFlag(200, 50, result));
   if (searchState == cAStar::kSearching)
     return;
   blockedFrame = searchState == cAStar::kFailed ? gDisplay.FrameCounter : 0;
+  // The goal is the one the unit asked for, as the region-guided start remembered it (not the
+  // waypoint a leg heads for); a result node replaces it with the cell its path reaches.
+  foundPathGoalX = pathObject->guidance.goalX;
+  foundPathGoalY = pathObject->guidance.goalY;
   // A finished search without a result node leaves the found path as it is.
   if (result == nullptr && searchState == cAStar::kFound) {
     ReleasePathObject(pathObject);

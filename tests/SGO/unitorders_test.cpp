@@ -2,15 +2,21 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/herotype.h"
+#include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitwalk.h"
 #include "ai/astar.h"
+#include "ai/globalmapastardata.h"
+#include "ai/navupkeep.h"
+#include "ai/pathpool.h"
 #include "directx/display.h"
 #include "fixtures/walkworld.h"
 #include "platform/runtimerandom.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
 #include <tuple>
 #include <vector>
 
@@ -252,6 +258,93 @@ TEST_F(OrdersTest, AComputerPlayersUnitsWeighItsBlockCostsAndCrossBreakableThing
   computer.Control.flag = 1;
   ASSERT_EQ(PlanAndSearch(*unit, 32, 30), static_cast<uint32_t>(cAStar::kFound));
   EXPECT_NEAR(crossing(*unit), 32, 1) << "straight through";
+}
+
+// A computer player's unit crossing between navigation regions searches leg by leg: a found leg
+// ends a run of repeated requests, so the same request from the same cell keeps heading for the
+// route's waypoint; the walk then goes leg after leg and ends with the full path to the goal;
+// and a search that fails leaves the goal the unit asked for as the goal of its found path.
+TEST_F(OrdersTest, AComputerPlayersUnitWalksLegByLegAndAFoundLegEndsTheRepeats) {
+  cPlayer& computer = world.map.AddPlayer(2);
+  computer.Control.flag = 1;
+  world.map.AddPlayer(0);
+  world.Row(cGlobalMapAStarData::kLandProbeType, world.small);
+  // A wall across rows 30 and 31, open only at x 3 to 5.
+  for (int32_t x = 0; x < gWorld.mapa.W; ++x)
+    if (x < 3 || x > 5)
+      world.map.Cell(x, 30).terrainType = world.map.Cell(x, 31).terrainType = 9;
+  const MapCoord start{55, 50}, goal{55, 14};
+  cGlobalMapAStarData& nav = gWorld.mapa.regionData;
+  // The navigation data as a new program holds it, once the test ends.
+  struct NavCleanup {
+    cGlobalMapAStarData& nav;
+    ~NavCleanup() {
+      nav.search.Reset();
+      nav.routeSearchState = 0;
+      nav.Reset();
+      for (sNavRegion& region : nav.regions)
+        region.refreshTick = 0;
+      gNavRebuildMark = 0;
+      gNavRouteSearchCount = 0;
+    }
+  } cleanup{nav};
+  nav.Allocate();
+  ASSERT_TRUE(nav.AddRegion(start.x, start.y));
+  ASSERT_TRUE(nav.AddRegion(goal.x, goal.y));
+  nav.ComputeRegionGrid();
+  nav.Invalidate();
+  while (nav.IsBuilding())
+    nav.BuildRegions(200000);
+  nav.ComputeRoute(1, 2);
+  const std::deque<NavPoint> waypoints = nav.GetRoute(1, 2).waypoints;
+  ASSERT_GE(waypoints.size(), 3u);
+  // The unit heads for the front waypoint, the one nearest its own region.
+  const MapCoord leg{waypoints.front().x, waypoints.front().y};
+  gPathObjectPool.Clear(); // one search object, given back and taken again
+  cUnit* unit = world.Create(kWalker, start.x, start.y, 0, 25, 2);
+  ASSERT_NE(unit, nullptr);
+  const auto near = [](int32_t x, int32_t y, MapCoord to, int64_t r) {
+    return SquaredGridDistance(x, y, to.x, to.y) <= r * r;
+  };
+
+  // Six times the same request from the same cell, each found: each is a leg to the waypoint
+  // (the sixth would have gone the whole way had the repeats gone on counting).
+  for (int32_t request = 1; request <= 6; ++request) {
+    ASSERT_EQ(PlanAndSearch(*unit, goal.x, goal.y), static_cast<uint32_t>(cAStar::kFound)) << request;
+    EXPECT_TRUE(near(unit->foundPathGoalX, unit->foundPathGoalY, leg, 5))
+        << request << ": " << unit->foundPathGoalX << "," << unit->foundPathGoalY;
+    ASSERT_NE(gPathObjectPool.Front(), nullptr);
+    EXPECT_EQ(gPathObjectPool.Front()->guidance.repeatCounter, 0) << request;
+  }
+
+  // The walk: the first search ends near the waypoint, the last is the full path to the goal.
+  std::vector<MapCoord> ends;
+  ASSERT_TRUE(OrderMoveTo(unit, goal.x, goal.y, 0, 0, false, false));
+  int32_t ticks = 0;
+  for (; ticks < 2000 && !(unit->cellX == goal.x && unit->cellY == goal.y && unit->orders.count == 0); ++ticks) {
+    ++gDisplay.FrameCounter;
+    WorldTick();
+    // The goal of each path found, as it changes (a path taken leaves it in place).
+    if (ends.empty() || ends.back().x != unit->foundPathGoalX || ends.back().y != unit->foundPathGoalY)
+      ends.push_back({unit->foundPathGoalX, unit->foundPathGoalY});
+  }
+  ASSERT_LT(ticks, 2000) << "the unit did not arrive";
+  ASSERT_GE(ends.size(), 3u);
+  EXPECT_TRUE(near(ends.front().x, ends.front().y, leg, 5)) << ends.front().x << "," << ends.front().y;
+  EXPECT_EQ(ends.back().x, goal.x);
+  EXPECT_EQ(ends.back().y, goal.y);
+
+  // Walled in where it stands, the unit's leg back fails: the found path is empty and its goal
+  // is the cell asked for, not the end of the last path.
+  for (int32_t y = goal.y - 3; y <= goal.y + 3; ++y)
+    for (int32_t x = goal.x - 2; x <= goal.x + 2; ++x)
+      if (std::abs(y - goal.y) >= 2 || std::abs(x - goal.x) == 2)
+        world.map.Cell(x, y).terrainType = 9;
+  gDisplay.FrameCounter += 100;
+  ASSERT_EQ(PlanAndSearch(*unit, start.x, start.y), static_cast<uint32_t>(cAStar::kFailed));
+  EXPECT_EQ(unit->foundPathLength, 0);
+  EXPECT_EQ(unit->foundPathGoalX, start.x);
+  EXPECT_EQ(unit->foundPathGoalY, start.y);
 }
 
 TEST_F(OrdersTest, AStraightLineNeedsNoSearch) {
