@@ -217,6 +217,7 @@ std::optional<int> StartUp(void* instance, char* commandLine, int32_t showComman
     platform::InstallClockFromEnvironment();
   // Check-point files, named by the folder as the run was started.
   StartSyncFilesFromEnvironment();
+  StartSyncCompareFromEnvironment();
   if (commandLine == nullptr)
     commandLine = const_cast<char*>("");
   const uint32_t patch = GetPatchVersion();

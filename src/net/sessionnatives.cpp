@@ -338,8 +338,8 @@ void SendSession(const uint8_t* data, uint32_t size, uint32_t flags) {
     gNetSession->SendToServer(data, size, flags);
 }
 
-// In a network game, and in a local one while check-point files are written.
-bool SyncActive() { return (gNetSession || SyncFilesEnabled()) && gStateBusy == 0; }
+// In a network game, and in a local one while check-point files are written or compared.
+bool SyncActive() { return (gNetSession || SyncFilesEnabled() || SyncCompareEnabled()) && gStateBusy == 0; }
 
 } // namespace
 

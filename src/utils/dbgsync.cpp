@@ -1,6 +1,7 @@
 // The check-point recorder: numbering, the block stream and its writer thread.
 #include "utils/dbgsync.h"
 
+#include "net/syncplace.h"
 #include "platform/messagebox.h"
 #include "utils/log.h"
 
@@ -155,6 +156,7 @@ SyncPointLog::SyncPointLog() {
 
 SyncPointLog::~SyncPointLog() {
   Shutdown();
+  RestartReference();
   std::lock_guard<std::mutex> lock(mBlockLock);
   for (const QueuedBlock& queued : mBlockQueue)
     FreeBlock(queued.block);
@@ -197,6 +199,8 @@ bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
     if (!mWriterRunning)
       StartWriterLocked();
   }
+  if (mReference == nullptr && gSyncCompare && !mReferenceEnded)
+    OpenReference();
   if (gSyncOutput) {
     std::string& slot = mNameSlots[(record.tag >> 5) & 0xFF];
     if (slot.empty()) {
@@ -214,7 +218,103 @@ bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
     PutU32(entry + 9, record.value);
     AppendToBlock(entry, sizeof entry);
   }
+  if (mReference != nullptr && gSyncCompare && !mReferenceEnded)
+    return CompareWithReference(record);
   return true;
+}
+
+void SyncPointLog::OpenReference() {
+  // A missing reference is logged once; the later tries at each check point stay quiet.
+  const uint8_t quiet = QuietFileOpen;
+  if (mReferenceMissing)
+    QuietFileOpen = 1;
+  mReference = OpenFileLogged(kSyncReferenceFile, "rb");
+  QuietFileOpen = quiet;
+  mReferenceMissing = mReference == nullptr;
+  if (mReference != nullptr)
+    LogWrite("mok.log", std::string("Check points: compared with ") + kSyncReferenceFile + "\n");
+}
+
+void SyncPointLog::RestartReference() {
+  if (mReference != nullptr)
+    std::fclose(mReference);
+  mReference = nullptr;
+  for (std::string& name : mReferenceNames)
+    name.clear();
+  mReferenceBytes = 0;
+  mPlaceTick = -1;
+  mPlaceSlot = -1;
+  mReferenceEnded = false;
+  mReferenceMissing = false;
+}
+
+int SyncPointLog::ReadReferenceRecord(SyncPointRecord* record, std::string* sourceName) {
+  for (;;) {
+    const int type = std::fgetc(mReference);
+    if (type == EOF)
+      return 0;
+    if (type == 1) {
+      char name[kNameEntrySize - 1];
+      if (std::fread(name, 1, sizeof name, mReference) != sizeof name)
+        return -1;
+      const std::string text(name, strnlen(name, sizeof name));
+      mReferenceNames[SourceNameChecksum(text)] = text;
+      mReferenceBytes += kNameEntrySize;
+      continue;
+    }
+    if (type != 0)
+      return -1;
+    uint8_t entry[kRecordEntrySize - 1];
+    const size_t got = std::fread(entry, 1, sizeof entry, mReference);
+    const bool zeros = std::all_of(entry, entry + got, [](uint8_t b) { return b == 0; });
+    if (got != sizeof entry)
+      return zeros ? 0 : -1; // the padding of the last block may end in the middle of an entry
+    record->sequence = GetU32(entry);
+    record->tag = GetU16(entry + 4);
+    record->line = GetU16(entry + 6);
+    record->value = GetU32(entry + 8);
+    const uint16_t kind = record->tag & 0x1F;
+    if (kind == 0)
+      return zeros ? 0 : -1; // the zero padding after the last record
+    if (kind > kSyncValue)
+      return -1;
+    *sourceName = mReferenceNames[(record->tag >> 5) & 0xFF];
+    mReferenceBytes += kRecordEntrySize;
+    return 1;
+  }
+}
+
+bool SyncPointLog::CompareWithReference(const SyncPointRecord& record) {
+  net::SyncPlace place{mPlaceTick, mPlaceSlot};
+  place.Pass(record.sourceName, record.tag & 0x1F, record.line, record.value);
+  mPlaceTick = place.tick;
+  mPlaceSlot = place.slot;
+  const std::string where = place.Describe(record.sourceName, record.line);
+
+  SyncPointRecord expected;
+  std::string expectedName;
+  const int read = ReadReferenceRecord(&expected, &expectedName);
+  std::string text;
+  if (read < 0) {
+    // A damaged reference names nothing about the run: the comparison ends without a box.
+    mReferenceEnded = true;
+    LogWrite("mok.log", std::string("Check points: ") + kSyncReferenceFile + " is damaged at byte " +
+                            std::to_string(mReferenceBytes) + "; the comparison ends\n");
+    return true;
+  }
+  if (read == 0) {
+    text = "Missing syncpoint Current:\"" + FormatRecord(record) + "\" ";
+  } else {
+    expected.sourceName = expectedName.c_str();
+    text = DifferenceText(expected, record);
+    if (text.empty())
+      return true;
+  }
+  mReferenceEnded = true;
+  LogWrite("mok.log", std::string("Check points part from ") + kSyncReferenceFile + " at " + where + ": " + text + "\n");
+  const std::string box = text + "(" + where + ")";
+  platform::ShowMessageBox(box.c_str(), "SP error", platform::kMbOk);
+  return false;
 }
 
 uint8_t* SyncPointLog::NewBlock() { return new uint8_t[kBlockAllocation]; }
@@ -417,6 +517,14 @@ bool SyncPointLog::CompareStored(const StoredRecord& expected, const StoredRecor
 }
 
 bool SyncPointLog::Compare(const SyncPointRecord& expected, const SyncPointRecord& current) {
+  const std::string text = DifferenceText(expected, current);
+  if (text.empty())
+    return true;
+  platform::ShowMessageBox(text.c_str(), "SP error", platform::kMbOk);
+  return false;
+}
+
+std::string SyncPointLog::DifferenceText(const SyncPointRecord& expected, const SyncPointRecord& current) {
   const char* format = nullptr;
   if (expected.sequence != current.sequence)
     format = "Different indexes Current:\"%s\"  Expected:\"%s\" ";
@@ -427,13 +535,12 @@ bool SyncPointLog::Compare(const SyncPointRecord& expected, const SyncPointRecor
   else if (expected.value != current.value)
     format = "Different values Current:\"%s\"  Expected:\"%s\" ";
   if (format == nullptr)
-    return true;
+    return std::string();
   const std::string a = FormatRecord(current);
   const std::string b = FormatRecord(expected);
   std::vector<char> text(std::strlen(format) + a.size() + b.size() + 1);
   std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str());
-  platform::ShowMessageBox(text.data(), "SP error", platform::kMbOk);
-  return false;
+  return text.data();
 }
 
 std::string SyncPointLog::FormatRecord(const SyncPointRecord& record) {
@@ -496,6 +603,7 @@ void SyncPointLog::Reset() {
 
 void SyncPointLog::BeginStream() {
   Reset();
+  RestartReference();
   for (std::string& name : mNameSlots)
     name.clear();
   mFileNumber = 0;
@@ -511,6 +619,24 @@ void StartSyncFiles(const std::string& folder) {
 }
 
 bool SyncFilesEnabled() { return !sSyncFiles.folder.empty(); }
+
+namespace {
+bool sSyncReferenceCompare = false;
+} // namespace
+
+void StartSyncCompare(bool on) {
+  sSyncReferenceCompare = on;
+  gSyncCompare = on;
+  gSyncLog.RestartReference();
+}
+
+bool SyncCompareEnabled() { return sSyncReferenceCompare; }
+
+void StartSyncCompareFromEnvironment() {
+  const char* value = std::getenv("MOK_SYNC_COMPARE");
+  if (value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0)
+    StartSyncCompare(true);
+}
 
 void StartSyncFilesFromEnvironment() {
   if (const char* folder = std::getenv("MOK_SYNC_FILES"); folder != nullptr && *folder != '\0') {

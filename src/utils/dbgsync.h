@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -36,9 +37,11 @@ enum SyncPointKind : uint16_t {
 // The sum modulo 256 of the name's character codes up to its first "." (or its end).
 uint8_t SourceNameChecksum(std::string_view name);
 
-// The switches of the recorder. Nothing in the program changes them; these are their values,
-// with which every computer records into its own block stream and check points received from
-// the network are read and dropped. Tests set them to reach the network modes.
+// The switches of the recorder. Nothing in the program changes them but the start-up, which
+// turns gSyncCompare on for the comparison with a reference stream (StartSyncCompare); these
+// are their values, with which every computer records into its own block stream and check
+// points received from the network are read and dropped. Tests set them to reach the network
+// modes.
 inline bool gSyncDisabled = false;
 inline bool gSyncOutput = true;
 inline bool gSyncOverNetwork = false;
@@ -93,6 +96,19 @@ void StartSyncFiles(const std::string& folder);
 bool SyncFilesEnabled();
 // The start-up's switch: the folder that MOK_SYNC_FILES names, when it names one.
 void StartSyncFilesFromEnvironment();
+
+// The comparison with a reference stream: the check points of a recorded run, joined in their
+// order (a run's "syncpoints000", copied, is one), in the file of this name in the start
+// directory. While it is on, every check point is compared with the reference's next one as it is
+// recorded, a local game records too, and the first difference (or the reference's end before
+// the run's) is written to mok.log with its tick, unit slot and term and shown in an "SP error"
+// box; the comparison stops there. A missing reference is logged once and looked for again at
+// each check point.
+inline constexpr const char* kSyncReferenceFile = "syncpoints.dat";
+void StartSyncCompare(bool on);
+bool SyncCompareEnabled();
+// The start-up's switch: MOK_SYNC_COMPARE set to anything but "" or "0" turns the comparison on.
+void StartSyncCompareFromEnvironment();
 
 class SyncPointLog {
 public:
@@ -156,6 +172,8 @@ public:
   void Shutdown();
   // After a shutdown: a new stream, from sequence 0, file 0, with no source names yet.
   void BeginStream();
+  // The comparison with the reference starts again from the reference's beginning.
+  void RestartReference();
 
   // One received entry: 101 bytes a name, 13 a record, any other length ignored. While the
   // comparison is off entries are read and dropped.
@@ -166,6 +184,8 @@ public:
   // Compares a received record with the own one: sequence, kind, line and value, in this order.
   // A difference is shown in an "SP error" box and answers false.
   bool Compare(const SyncPointRecord& expected, const SyncPointRecord& current);
+  // The text of that box for a difference; empty when the two records agree.
+  static std::string DifferenceText(const SyncPointRecord& expected, const SyncPointRecord& current);
   // "sequence:" + the kind's prefix + "name:line".
   static std::string FormatRecord(const SyncPointRecord& record);
   // Deferred mode: compares the oldest own record with the oldest received one.
@@ -234,6 +254,21 @@ private:
 
   bool HandleNetworkRecord(const SyncPointRecord& record);
   bool CompareStored(const StoredRecord& expected, const StoredRecord& current);
+
+  // The comparison with the reference stream (main thread only): the open stream, the source
+  // names its entries gave, where the own records stand, and whether the comparison has ended
+  // (a difference, or the reference's end) or the stream could not be opened.
+  void OpenReference();
+  // The reference's next record with its source name: 1, or 0 at its end, -1 for damage.
+  int ReadReferenceRecord(SyncPointRecord* record, std::string* sourceName);
+  bool CompareWithReference(const SyncPointRecord& record);
+  std::FILE* mReference = nullptr;
+  std::string mReferenceNames[256];
+  uint64_t mReferenceBytes = 0;
+  int64_t mPlaceTick = -1;
+  int32_t mPlaceSlot = -1;
+  bool mReferenceEnded = false;
+  bool mReferenceMissing = false;
 
   // Touched by the writer thread only.
   int32_t mFileNumber = 0;

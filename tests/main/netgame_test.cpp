@@ -179,6 +179,51 @@ TEST(NetGame, ADivergingComputerIsNamedByTickSlotAndTermAndTheGameGoesOn) {
       << diff;
 }
 
+// A recorded game is the reference of the next (MOK_SYNC_COMPARE, "syncpoints.dat" in the start
+// directory): the same game compared with it passes on every computer; in a game where one
+// computer changes a unit, that computer's comparison stops at the first differing check point
+// and names its tick, unit slot and term, the place moksync names between the two files.
+TEST(NetGame, AGameComparedWithItsRecordPassesAndAChangedOneStopsAtTheFirstDifference) {
+  NetGameSetup setup = GameOf(2, 400, 200);
+  setup.soldiers = 2;
+  setup.orders = false; // the changed soldier stands idle
+  std::string reference;
+  {
+    NetGame recorded(setup);
+    ASSERT_TRUE(recorded.Play()) << recorded.Report();
+    reference = recorded.SyncFile(0);
+    ASSERT_FALSE(reference.empty());
+    ASSERT_TRUE(recorded.SyncFile(1) == reference) << recorded.Report();
+  }
+  setup.environment = {"MOK_SYNC_COMPARE=1"};
+  setup.files = {{"syncpoints.dat", reference}};
+  {
+    NetGame again(setup);
+    ASSERT_TRUE(again.Play()) << again.Report();
+    for (int i = 0; i < again.Computers(); ++i) {
+      const std::string log = again.Log(i);
+      EXPECT_NE(log.find("Check points: compared with syncpoints.dat\n"), std::string::npos) << i << "\n" << log;
+      EXPECT_EQ(log.find("Check points part"), std::string::npos) << i << "\n" << log;
+      EXPECT_TRUE(again.SyncFile(i) == reference) << again.Report();
+    }
+  }
+  setup.divergingComputer = 1;
+  setup.divergeAtTick = setup.ticks / 2;
+  NetGame changed(setup);
+  ASSERT_TRUE(changed.Play()) << changed.Report();
+  const std::string log = changed.Log(1);
+  const std::string place = "tick " + std::to_string(setup.divergeAtTick - 1) + ", slot " +
+                            std::to_string(changed.DivergingUnit()) + ", hit points";
+  const size_t at = log.find("Check points part from syncpoints.dat at " + place + ": Different values Current:\"");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Check points part", at + 1), std::string::npos) << "the comparison goes on after it";
+  const std::string diff = changed.MokSync("diff '" + changed.Folder(1).File("syncpoints.dat") + "' '" +
+                                           changed.SyncPath(1) + "'");
+  EXPECT_NE(diff.find("at " + place + "\n"), std::string::npos) << diff;
+  // The host plays on as recorded: it loses sync with the client, not with its reference.
+  EXPECT_EQ(changed.Log(0).find("Check points part"), std::string::npos) << changed.Log(0);
+}
+
 TEST(NetGame, AKilledClientIsDroppedAndItsUnitsGoInOneStep) {
   NetGameSetup setup = GameOf(3, 1000, 300);
   setup.soldiers = 2;

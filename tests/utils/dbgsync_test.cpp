@@ -455,3 +455,143 @@ TEST(SyncPointExchange, DeferredComparisonTakesAtMostThreePairs) {
   EXPECT_FALSE(log.HandleRecord({6, kSyncMark, 1, 0, "d.cpp"}) && log.HandleRecord({7, kSyncMark, 1, 0, "d.cpp"}));
   EXPECT_EQ(NetworkMode::Boxes().size(), 1u);
 }
+
+// ---- The comparison with a reference stream ----
+
+#include "fixtures/tempdir.h"
+
+namespace {
+
+// A run of check points: the lock step's tick 7, unit slot 3 and its hit points, then two more
+// records; value changes the hit points, extra adds records at the end.
+void RecordRun(SyncPointLog& log, int32_t hitPoints = 40, int32_t extra = 0) {
+  log.RecordInt("net/lockstep", 1, 7);
+  log.RecordInt("net/lockstep", 10, 3);
+  log.RecordInt("net/lockstep", 12, hitPoints);
+  log.RecordMark("ab.cpp", 20);
+  log.RecordInt("ab.cpp", 21, hitPoints);
+  for (int32_t i = 0; i < extra; ++i)
+    log.RecordBool("ab.cpp", 22, 1);
+}
+
+std::string RecordedRun() {
+  SyncCapture capture;
+  SyncPointLog log;
+  RecordRun(log);
+  return capture.Finish(log);
+}
+
+// Compare mode with the message boxes caught, for one test; the program's values after it.
+struct ReferenceMode {
+  ReferenceMode() {
+    gSyncCompare = true;
+    platform::SetMessageBoxSink(&Box);
+    Boxes().clear();
+  }
+  ~ReferenceMode() {
+    gSyncCompare = false;
+    platform::SetMessageBoxSink(nullptr);
+  }
+  static std::vector<std::string>& Boxes() {
+    static std::vector<std::string> boxes;
+    return boxes;
+  }
+  static int Box(const char* text, const char* caption, uint32_t) {
+    Boxes().push_back(std::string(caption) + "|" + text);
+    return platform::kIdOk;
+  }
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+} // namespace
+
+TEST(SyncPointReference, ARunIsComparedUntilItsFirstDifferenceWhichIsNamedByTickSlotAndTerm) {
+  const std::string reference = RecordedRun();
+  ReferenceMode mode;
+  struct Case {
+    int32_t hitPoints, extra;
+    std::string logged; // the line after "Check points part from syncpoints.dat at "; empty: none
+  };
+  const Case cases[] = {
+      {40, 0, ""},
+      {41, 0, "tick 7, slot 3, hit points: Different values Current:\"2:SI 41 net/lockstep:12\"  "
+              "Expected:\"2:SI 40 net/lockstep:12\" \n"},
+      {40, 2, "tick 7, slot 3: Missing syncpoint Current:\"5:SB true ab.cpp:22\" \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hitPoints + 100 * c.extra);
+    fixtures::TempDirectory dir;
+    dir.WriteFile(kSyncReferenceFile, reference);
+    ReferenceMode::Boxes().clear();
+    SyncCapture capture;
+    SyncPointLog log;
+    RecordRun(log, c.hitPoints, c.extra);
+    capture.Finish(log);
+    const std::string logged = dir.ReadFile("mok.log");
+    EXPECT_EQ(Count(logged, "Check points: compared with syncpoints.dat\n"), 1u) << logged;
+    const std::string head = "Check points part from syncpoints.dat at ";
+    if (c.logged.empty()) {
+      EXPECT_EQ(logged.find(head), std::string::npos) << logged;
+      EXPECT_TRUE(ReferenceMode::Boxes().empty());
+      continue;
+    }
+    // The first difference alone: the later records (the changed value again at line 21, the
+    // second extra record) are not compared.
+    EXPECT_EQ(Count(logged, head), 1u) << logged;
+    EXPECT_NE(logged.find(head + c.logged), std::string::npos) << logged;
+    ASSERT_EQ(ReferenceMode::Boxes().size(), 1u);
+    EXPECT_EQ(ReferenceMode::Boxes()[0].rfind("SP error|", 0), 0u);
+  }
+}
+
+TEST(SyncPointReference, AMissingReferenceIsLoggedOnceAndADamagedOneEndsTheComparison) {
+  const std::string reference = RecordedRun();
+  ReferenceMode mode;
+  {
+    fixtures::TempDirectory dir;
+    SyncCapture capture;
+    SyncPointLog log;
+    RecordRun(log);
+    EXPECT_EQ(Count(dir.ReadFile("mok.log"), "syncpoints.dat\" failed"), 1u) << dir.ReadFile("mok.log");
+    // Looked for again at the next check point, and compared from its beginning: a game that
+    // starts now (numbered from 0 again) meets the reference's first record.
+    dir.WriteFile(kSyncReferenceFile, reference);
+    log.Reset();
+    RecordRun(log, 41);
+    capture.Finish(log);
+    const std::string logged = dir.ReadFile("mok.log");
+    EXPECT_EQ(Count(logged, "Check points: compared with syncpoints.dat\n"), 1u) << logged;
+    EXPECT_NE(logged.find("Check points part from syncpoints.dat at tick 7, slot 3, hit points: Different values "
+                          "Current:\"2:SI 41 net/lockstep:12\"  Expected:\"2:SI 40 net/lockstep:12\" \n"),
+              std::string::npos)
+        << logged;
+  }
+  const std::pair<std::string, const char*> damaged[] = {
+      {std::string(1, '\x07'), "is damaged at byte 0"},
+      {std::string(1, '\x01') + "ab.cpp", "is damaged at byte 0"},
+      {std::string("\x01" "ab.cpp", 7) + std::string(94, '\0') + std::string("\x00\x01\x00\x00\x00\x09", 6) +
+           std::string(7, '\0'),
+       "is damaged at byte 101"},
+  };
+  for (const auto& [bytes, text] : damaged) {
+    SCOPED_TRACE(text);
+    fixtures::TempDirectory dir;
+    dir.WriteFile(kSyncReferenceFile, bytes);
+    ReferenceMode::Boxes().clear();
+    SyncCapture capture;
+    SyncPointLog log;
+    RecordRun(log);
+    capture.Finish(log);
+    const std::string logged = dir.ReadFile("mok.log");
+    EXPECT_EQ(Count(logged, std::string("Check points: syncpoints.dat ") + text + "; the comparison ends\n"), 1u)
+        << logged;
+    EXPECT_EQ(logged.find("Check points part"), std::string::npos);
+    EXPECT_TRUE(ReferenceMode::Boxes().empty());
+  }
+}

@@ -3,8 +3,7 @@
 //   moksync dump A       every record with its tick and unit slot
 // A and B are check-point files, or folders whose "syncpoints" or "syncpointssrv" files are read
 // in their numbers' order as one stream.
-#include "SGO/unitsyncrecords.h"
-#include "net/locksteprecords.h"
+#include "net/syncplace.h"
 #include "toolsupport/toolfiles.h"
 #include "utils/dbgsync.h"
 
@@ -134,9 +133,7 @@ Stream ReadRun(const std::string& path) {
   };
 
   std::string names[256];
-  const std::string tickSource = net::kLockStepSyncSource;
-  int64_t tick = -1;
-  int32_t slot = -1;
+  net::SyncPlace place;
   size_t at = 0;
   while (at < bytes.size()) {
     const uint8_t type = bytes[at];
@@ -181,25 +178,9 @@ Stream ReadRun(const std::string& path) {
       return stream;
     }
     record.source = names[(tag >> 5) & 0xFF];
-    if (record.source == tickSource) {
-      if (record.line == net::kRecordTick && record.kind == kSyncInt) {
-        tick = static_cast<int32_t>(record.value);
-        slot = -1;
-      } else if (record.line == net::kRecordSlot && record.kind == kSyncInt) {
-        slot = static_cast<int32_t>(record.value);
-      } else if (record.line < net::kRecordSlot) {
-        slot = -1;
-      }
-    } else if (record.source == kUnitSyncSource) {
-      // A unit's own step: what it records up to the next unit's step or the checksum goes
-      // with its slot.
-      if (record.line == kUnitRecordStep)
-        slot = -1;
-      else if (record.line == kUnitRecordSlot)
-        slot = static_cast<int32_t>(record.value);
-    }
-    record.tick = tick;
-    record.slot = slot;
+    place.Pass(record.source, record.kind, record.line, record.value);
+    record.tick = place.tick;
+    record.slot = place.slot;
     stream.records.push_back(record);
     at += SyncPointLog::kRecordEntrySize;
   }
@@ -247,16 +228,7 @@ std::string Position(const Record& record) {
 
 // "tick T", with ", slot S, term" inside the checksum and in a unit's own step.
 std::string Where(const Record& record) {
-  std::string text = record.tick < 0 ? std::string("before the first tick") : "tick " + std::to_string(record.tick);
-  if (record.slot >= 0) {
-    text += ", slot " + std::to_string(record.slot);
-    const char* term = record.source == net::kLockStepSyncSource ? net::LockStepRecordName(record.line)
-                       : record.source == kUnitSyncSource   ? UnitStepRecordName(record.line)
-                                                                 : nullptr;
-    if (term != nullptr)
-      text += ", " + std::string(term);
-  }
-  return text;
+  return net::SyncPlace::Describe(record.tick, record.slot, record.source, record.line);
 }
 
 // "moksync: FILE: reason"; exit code 2 (1 says that two runs differ).
