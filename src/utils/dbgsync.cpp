@@ -311,7 +311,8 @@ bool SyncPointLog::CompareWithReference(const SyncPointRecord& record) {
       return true;
   }
   mReferenceEnded = true;
-  LogWrite("mok.log", std::string("Check points part from ") + kSyncReferenceFile + " at " + where + ": " + text + "\n");
+  LogWrite("mok.log",
+           std::string("Check points part from ") + kSyncReferenceFile + " at " + where + ": " + text + "\n");
   const std::string box = text + "(" + where + ")";
   platform::ShowMessageBox(box.c_str(), "SP error", platform::kMbOk);
   return false;
