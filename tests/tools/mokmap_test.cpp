@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,8 +27,11 @@ using fixtures::RecordBytes;
 
 const std::string kMokmap = MOKMAP_PATH;
 
-fixtures::ToolRun Mokmap(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectoryApart(dir, "'" + kMokmap + "' " + arguments);
+// mokmap run in the folder; with a temporary folder given, that is its TMPDIR.
+fixtures::ToolRun Mokmap(const fixtures::TempDirectory& dir, const std::string& arguments,
+                         const std::string& temporary = "") {
+  const std::string environment = temporary.empty() ? "" : "TMPDIR='" + temporary + "' ";
+  return fixtures::RunInDirectoryApart(dir, environment + "'" + kMokmap + "' " + arguments);
 }
 
 struct Image {
@@ -549,6 +553,8 @@ TEST(MokmapTest, DamagedMapsAndBadOptionsFailWithoutAPicture) {
   struct Case {
     std::string arguments, inError;
   };
+  // The tool's private log folder goes with it also when a fatal error of the engine ends it.
+  fixtures::TempDirectory temporary;
   for (const Case& c : {
            Case{"render old.map out.png", "old.map"},
            Case{"render short.map out.png", "short.map"},
@@ -562,11 +568,12 @@ TEST(MokmapTest, DamagedMapsAndBadOptionsFailWithoutAPicture) {
            Case{"info short.map", "short.map"},
            Case{"info badsav.map", "badsav"},
        }) {
-    const fixtures::ToolRun run = Mokmap(dir, c.arguments);
+    const fixtures::ToolRun run = Mokmap(dir, c.arguments, temporary.Path());
     EXPECT_EQ(run.code, 1) << c.arguments;
     EXPECT_EQ(run.errors.rfind("mokmap: ", 0), 0u) << c.arguments << ": " << run.errors;
     EXPECT_NE(run.errors.find(c.inError), std::string::npos) << c.arguments << ": " << run.errors;
     EXPECT_FALSE(dir.Exists("out.png")) << c.arguments;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << c.arguments << " left a folder in TMPDIR";
   }
   const fixtures::ToolRun usage = Mokmap(dir, "render good.map");
   EXPECT_EQ(usage.code, 2);
