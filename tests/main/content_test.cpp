@@ -224,17 +224,19 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
 
 // The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run
 // folder at 800 x 600 on the stepped clock with check-point files in the run folder. The input
-// opens the map from the menu (at 800 x 600 the menus stand at (200, 120)), raises the game
-// speed three times with the desktop's "+" to its fastest, a step every 5 ms, and closes when the
-// given number of steps has run: 15,000 (ten minutes of play at the normal speed), 3,000 in the
-// sanitizer build.
+// opens a map from the menu (at 800 x 600 the menus stand at (200, 120): skirmish1's row at 240,
+// skirmish1-ai's at 290), raises the game speed three times with the desktop's "+" to its
+// fastest, a step every 5 ms, and closes when the given number of steps has run: 15,000 (ten
+// minutes of play at the normal speed), 3,000 in the sanitizer build.
 class SkirmishMatch : public testing::Test {
 protected:
   static constexpr int32_t kSteps = kSanitized ? 3000 : 15000;
-  static constexpr int32_t kOtherSteps = kSanitized ? 1000 : 3000;
+  static constexpr int32_t kSkirmish1Row = 240;
+  static constexpr int32_t kSkirmish1AiRow = 290;
 
-  // The check-point files of one run, joined in their order.
-  std::string Play(const std::string& name, uint32_t seed, int32_t steps) {
+  // The check-point files of one run, joined in their order. The seed is the stepped clock's
+  // calendar time at the start.
+  std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow) {
     const std::string folder = dir.File(name);
     fs::create_directories(folder + "/PROFILES");
     fs::create_directories(folder + "/SCRIPT/build");
@@ -244,7 +246,8 @@ protected:
     const int32_t close = 6600 + 5 * steps + 2000;
     std::ofstream(folder + "/input.txt")
         << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
-           "at 3600 mouse move 400 290\nat 3700 mouse down left\nat 3800 mouse up left\n"
+           "at 3600 mouse move 400 "
+        << mapRow << "\nat 3700 mouse down left\nat 3800 mouse up left\n"
         << fixtures::kFastestSpeed << "at " << close << " close\n";
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
@@ -267,12 +270,15 @@ protected:
   fixtures::TempDirectory dir;
 };
 
-TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOthers) {
+// Two runs of one input write the same check points, also when the start-up's calendar differs:
+// the map load seeds every generator the match draws from with fixed values. Another input (the
+// other map's row) writes others over the same number of steps.
+TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalendarAndAnotherInputOthers) {
   const std::string first = Play("first", 1, kSteps);
-  const std::string second = Play("second", 1, kSteps);
+  const std::string second = Play("second", 1'700'000'000, kSteps);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.size(), second.size());
-  EXPECT_TRUE(first == second) << "the two runs from seed 1 differ";
+  EXPECT_TRUE(first == second) << "the calendar at the start changed the match";
 
   // The run's own record: every game step records the calendar once (the step's first point);
   // the units record their steps under "units", a step into the next cell of a walk at line 9328
@@ -300,11 +306,11 @@ TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOth
   for (const char* name : {"units", "SGO/netobjectcreationspeci.cpp"})
     EXPECT_EQ(names.count(name), 1u) << name;
 
-  // Another seed: other check points from the start on.
-  const std::string other = Play("other", 2, kOtherSteps);
+  // Another input, as many steps: other check points, not only a stream of another length.
+  const std::string other = Play("other", 1, kSteps, kSkirmish1Row);
   const size_t common = std::min(other.size(), first.size());
   ASSERT_GT(common, 0u);
-  EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "seed 2 gave the check points of seed 1";
+  EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "skirmish1 gave the check points of skirmish1-ai";
 }
 
 // The menu paper's rectangle at 1024 x 768.
