@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the descriptions of the large maps, reka and kriz, with their watch variants, into
-this folder (mokmap build turns them into the map files; build.py runs it on every *.txt here).
+"""Writes the descriptions of the large maps, reka and kriz, with their watch variants, as
+FOLDER/reka.txt, reka-ai.txt, kriz.txt and kriz-ai.txt (build.py runs it into the build's folder
+and mokmap build turns each into its map files):
 
-    python3 content/maps/makemaps.py
+    python3 content/maps/makemaps.py FOLDER
 
 The output depends on nothing but this script: the same bytes every run.
 
@@ -20,8 +21,7 @@ rows at the top, twenty at the bottom); the mirror axes lie in the middle of wha
 that every town has the same room to build.
 """
 import os
-
-HERE = os.path.dirname(os.path.abspath(__file__))
+import sys
 
 TREE = 1
 GOLD = 232
@@ -85,8 +85,8 @@ class Map:
 
     def text(self, name, comment, header, units):
         lines = ["# " + l if l else "#" for l in comment.split("\n")]
-        lines.append("# Written by makemaps.py; built by mokmap build into SCRIPT/maps/%s.map, .sav and .nav."
-                     % name)
+        lines.append("# Written by content/maps/makemaps.py; built by mokmap build into SCRIPT/maps/%s.map,"
+                     " .sav and .nav." % name)
         lines += header
         lines += units
         for (x, y) in sorted(self.things, key=lambda p: (p[1], p[0])):
@@ -202,17 +202,20 @@ def kriz():
                                       for i in range(4)] + towns
     watch = common + ["view 95 91"] + ["player %s %d computer 1000" % (names[i], races[i]) for i in range(4)] + \
         ["player lDivak 1 human 0"] + towns
-    write("kriz", m.text("kriz", comment + "\nThe console player holds the north-west town, computer players the others.",
-                         play, units))
+    write("kriz", m.text("kriz", comment + "\nThe console player holds the north-west town, computer players the\n"
+                         "others.", play, units))
     write("kriz-ai", m.text("kriz-ai", comment + "\nAll four towns are computer players'; a fifth, human player\n"
                             "without town or units is the console player and watches.", watch, units))
 
 
 def write(name, text):
-    with open(os.path.join(HERE, name + ".txt"), "w", newline="\n") as f:
+    with open(os.path.join(FOLDER, name + ".txt"), "w", newline="\n") as f:
         f.write(text)
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: makemaps.py FOLDER")
+    FOLDER = sys.argv[1]
     reka()
     kriz()

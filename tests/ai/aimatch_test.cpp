@@ -91,7 +91,14 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
   }
 }
 
+// The sanitizer build plays a match of reka five to six times slower than the release build
+// (the idle player's match of 19 game minutes takes it about 2 minutes): it plays only that one.
+constexpr const char* kReleaseOnly = "whole matches of two or more computer players take the sanitizer build too long; the "
+                                    "release build plays them";
+
 TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromAnother) {
+  if (fixtures::kSanitized)
+    GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   const Match first = Play(dir, "first", "reka-ai", 1);
   const Match second = Play(dir, "second", "reka-ai", 1);
@@ -119,7 +126,7 @@ TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHall) {
 
 TEST(AiMatch, FourComputerPlayersOnKrizEndWithOneWinnerTheSameInTwoProcesses) {
   if (fixtures::kSanitized)
-    GTEST_SKIP() << "two whole matches of four players take the sanitizer build too long; the release build runs them";
+    GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   const Match first = Play(dir, "first", "kriz-ai", 1);
   const Match second = Play(dir, "second", "kriz-ai", 1);
