@@ -4,7 +4,8 @@
 // side's last town hall falls, the same match from one seed in two processes and another from
 // another seed; on reka a computer player beats the idle console player; on kriz four computer
 // players play until one is left, the same in two processes. Every match must end within 90
-// game minutes, and in each both sides build a barracks and attack.
+// game minutes, and in each every computer player builds a dwelling, a barracks and a mine,
+// trains soldiers of both kinds and attacks.
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace aimatch_tests {
@@ -31,6 +33,8 @@ struct Match {
   int code = -1;
   std::string output;
   std::map<int, double> barracks, attack, loss;
+  // By player and type: the units made, the buildings finished.
+  std::map<std::pair<int, int>, int> made, built;
   double end = -1;
   std::string paper;
   int winner = -1;
@@ -56,6 +60,10 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
     if (key == "barracks" || key == "attack" || key == "loss") {
       words >> player >> minute;
       (key == "barracks" ? match.barracks : key == "attack" ? match.attack : match.loss)[player] = minute;
+    } else if (key == "made" || key == "built") {
+      int type = 0, count = 0;
+      words >> player >> type >> count;
+      (key == "made" ? match.made : match.built)[{player, type}] = count;
     } else if (key == "end") {
       words >> match.end >> match.paper;
     } else if (key == "winner") {
@@ -75,8 +83,16 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
   return match;
 }
 
+// The pack's types of the two races (players 1 and 3 are of race 1 on both maps, 2 and 4 of
+// race 2): the soldier and the archer or thrower of the barracks, the dwelling, the barracks and
+// the mine.
+struct RaceTypes {
+  int melee, ranged, dwelling, barracks, mine;
+};
+constexpr RaceTypes kRaceTypes[2] = {{63, 64, 22, 23, 43}, {73, 74, 26, 27, 53}};
+
 // The match ended with one winner within the time, with the paper given, and every computer
-// player built a barracks and attacked.
+// player built a dwelling, a barracks and a mine, trained soldiers of both kinds and attacked.
 void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, const std::string& paper) {
   ASSERT_EQ(match.code, 0) << match.output;
   EXPECT_FALSE(match.digest.empty());
@@ -88,6 +104,11 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
   for (int player : computers) {
     EXPECT_EQ(match.barracks.count(player), 1u) << "player " << player << " built no barracks";
     EXPECT_EQ(match.attack.count(player), 1u) << "player " << player << " attacked no other town";
+    const RaceTypes& types = kRaceTypes[(player - 1) % 2];
+    for (int type : {types.melee, types.ranged})
+      EXPECT_GT(match.made.count({player, type}), 0u) << "player " << player << " trained no " << type;
+    for (int type : {types.dwelling, types.barracks, types.mine})
+      EXPECT_GT(match.built.count({player, type}), 0u) << "player " << player << " built no " << type;
   }
 }
 

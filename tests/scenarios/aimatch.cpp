@@ -15,6 +15,7 @@
 //                    town area
 //   loss P M         the first building of P lost
 //   buildings P N    the buildings P finished on its own, units P N the units it made
+//   made P T N       N units of person type T made by P; built P T N, N buildings of type T
 //   end M PAPER      when the match ended (PAPER: defeat, victory, over or none)
 //   winner P         the one side still holding a town hall (0 for none)
 //
@@ -51,6 +52,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -140,6 +142,8 @@ struct Watch {
   int32_t sides = 2;
   std::map<int32_t, double> barracks, attack, loss;
   std::map<int32_t, std::set<std::pair<uint32_t, uint32_t>>> startBuildings, startUnits, built, made;
+  // The person types of the units made and the building types finished, by player.
+  std::map<std::tuple<int32_t, uint32_t, uint32_t>, int32_t> unitType, buildingType;
   // The buildings standing at the last look, by slot and serial, with their owners.
   std::map<std::pair<uint32_t, uint32_t>, int32_t> standing;
   std::vector<std::vector<int32_t>> dealt;
@@ -168,6 +172,7 @@ struct Watch {
       if (!Finished(house) || startBuildings[owner].count(id) != 0)
         continue;
       built[owner].insert(id);
+      buildingType[{owner, id.first, id.second}] = house.buildingType->Id;
       if ((house.buildingType->tag & kBarracksTag) != 0 && barracks.count(owner) == 0)
         barracks[owner] = now;
     }
@@ -183,6 +188,8 @@ struct Watch {
       if (owner < 1 || owner > sides)
         continue;
       (start ? startUnits : made)[owner].insert({unit->slotIndex, unit->serial});
+      if (!start && unit->soldier->PersonRow != nullptr)
+        unitType[{owner, unit->slotIndex, unit->serial}] = unit->soldier->PersonRow->Id;
     }
 
     // A soldier's hit adds its damage to its owner's grid at the victim's 8 x 8 block: a block
@@ -215,6 +222,21 @@ struct Watch {
         ++holding;
       }
     return holding == 1 ? winner : 0;
+  }
+
+  // How many of each type the player made (units) or finished (buildings), the units of the
+  // start left out.
+  std::map<int32_t, int32_t> Types(int32_t p, bool units) const {
+    std::map<int32_t, int32_t> counts;
+    for (const auto& [key, type] : units ? unitType : buildingType) {
+      const auto [owner, slot, serial] = key;
+      if (owner != p)
+        continue;
+      if (units && startUnits.count(p) != 0 && startUnits.at(p).count({slot, serial}) != 0)
+        continue;
+      ++counts[type];
+    }
+    return counts;
   }
 
   size_t NewUnits(int32_t p) const {
@@ -347,6 +369,9 @@ int main(int argc, char** argv) {
       if (const auto it = times->find(p); it != times->end())
         std::printf("%s %d %.1f\n", name, p, it->second);
     std::printf("buildings %d %zu\nunits %d %zu\n", p, watch.built[p].size(), p, watch.NewUnits(p));
+    for (const bool units : {true, false})
+      for (const auto& [type, count] : watch.Types(p, units))
+        std::printf("%s %d %d %d\n", units ? "made" : "built", p, type, count);
   }
   std::printf("end %.1f %s\nwinner %d\n", end, paper.empty() ? "none" : paper.c_str(), winner);
   // The shutdown has ended the recorder's writer thread.
