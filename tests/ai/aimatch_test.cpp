@@ -40,6 +40,7 @@ struct Match {
   int winner = -1;
   std::string digest;
   std::string folder;
+  bool navigationMadeAgain = false;
 };
 
 Match Play(const TempDirectory& dir, const std::string& name, const std::string& map, uint32_t seed) {
@@ -50,6 +51,8 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
                                                         std::to_string(static_cast<int>(kMinutes)));
   match.code = run.code;
   match.output = run.output;
+  // The pack's navigation file was read as it stands: none was made again in the run folder.
+  match.navigationMadeAgain = dir.Exists(name + "/SCRIPT/maps/" + map + ".nav");
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
@@ -95,6 +98,7 @@ constexpr RaceTypes kRaceTypes[2] = {{63, 64, 22, 23, 43}, {73, 74, 26, 27, 53}}
 // player built a dwelling, a barracks and a mine, trained soldiers of both kinds and attacked.
 void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, const std::string& paper) {
   ASSERT_EQ(match.code, 0) << match.output;
+  EXPECT_FALSE(match.navigationMadeAgain);
   EXPECT_FALSE(match.digest.empty());
   EXPECT_EQ(match.paper, paper) << match.output;
   EXPECT_GT(match.end, 0.0);

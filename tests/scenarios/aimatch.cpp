@@ -297,6 +297,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   fs::create_directories(out / "PROFILES", error);
   fs::create_directories(out / "SCRIPT" / "build", error);
+  // Where a navigation file made again would be written.
+  fs::create_directories(out / "SCRIPT" / "maps", error);
   if (!fs::copy_file(MOK_CONTENT_PACK, out / "mok.dat", fs::copy_options::overwrite_existing, error)) {
     std::fprintf(stderr, "ai_match: the pack %s cannot be copied into %s\n", MOK_CONTENT_PACK, out.c_str());
     return 2;
