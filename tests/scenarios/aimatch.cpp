@@ -69,8 +69,8 @@ struct MapButton {
   int32_t x, y;
   int32_t sides;
 };
-constexpr MapButton kMaps[] = {{"skirmish1-ai", 400, 290, 2}, {"reka", 300, 340, 2}, {"reka-ai", 500, 340, 2}, {"kriz", 300, 390, 4},
-                               {"kriz-ai", 500, 390, 4}};
+constexpr MapButton kMaps[] = {{"skirmish1-ai", 400, 290, 2}, {"reka", 300, 335, 2}, {"reka-ai", 500, 335, 2}, {"kriz", 300, 380, 4},
+                               {"kriz-ai", 500, 380, 4}};
 
 int64_t Steps() { return gGame.Timers.MsClock / 40; }
 double Minutes() { return static_cast<double>(Steps()) / kStepsPerMinute; }
