@@ -39,8 +39,9 @@ Match Play(const TempDirectory& dir, const std::string& name, uint32_t seed) {
   dir.MakeDirectory(name);
   Match match;
   match.folder = dir.File(name);
-  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_FIXTURE_MATCH_PATH + "' " + std::to_string(seed) +
-                                                        " " + std::to_string(kSteps) + " '" + match.folder + "'");
+  const ToolRun run =
+      fixtures::RunInDirectory(dir, std::string("'") + AI_FIXTURE_MATCH_PATH + "' " + std::to_string(seed) +
+                                        " " + std::to_string(kSteps) + " '" + match.folder + "'");
   match.code = run.code;
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {

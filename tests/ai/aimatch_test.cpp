@@ -118,8 +118,9 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
 
 // The sanitizer build plays a match of reka five to six times slower than the release build
 // (the idle player's match of 19 game minutes takes it about 2 minutes): it plays only that one.
-constexpr const char* kReleaseOnly = "whole matches of two or more computer players take the sanitizer build too long; the "
-                                    "release build plays them";
+constexpr const char* kReleaseOnly =
+    "whole matches of two or more computer players take the sanitizer build too long; the "
+    "release build plays them";
 
 TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromAnother) {
   if (fixtures::kSanitized)

@@ -4,11 +4,12 @@
 //
 //   ai_match MAP SEED OUTDIR MINUTES
 //
-// MAP is a map of the pack's single-player list (skirmish1-ai, reka, reka-ai, kriz, kriz-ai); on a map with a console
-// player that player stays idle. OUTDIR becomes the run folder (the pack, PROFILES/, SCRIPT/),
-// the check points of the run are digested as they are recorded, and the run ends when the end of
-// the match shows on a paper or MINUTES game minutes (1,500 game steps each: a minute at the
-// normal speed) have passed. It prints, one a line, in game minutes with one decimal:
+// MAP is a map of the pack's single-player list (skirmish1-ai, reka, reka-ai, kriz, kriz-ai); on
+// a map with a console player that player stays idle. OUTDIR becomes the run folder (the pack,
+// PROFILES/, SCRIPT/), the check points of the run are digested as they are recorded, and the run
+// ends when the end of the match shows on a paper or MINUTES game minutes (1,500 game steps each:
+// a minute at the normal speed) have passed. It prints, one a line, in game minutes with one
+// decimal:
 //
 //   barracks P M     the first finished barracks of player P
 //   attack P M       the first hit of a soldier of P on a unit of another side inside that side's
@@ -37,10 +38,10 @@
 #include "papers2/comtext.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/paper.h"
-#include "utils/dbgsync.h"
 #include "platform/ui/inputscript.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
+#include "utils/dbgsync.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,13 +70,18 @@ struct MapButton {
   int32_t x, y;
   int32_t sides;
 };
-constexpr MapButton kMaps[] = {{"skirmish1-ai", 400, 290, 2}, {"reka", 300, 335, 2}, {"reka-ai", 500, 335, 2}, {"kriz", 300, 380, 4},
+constexpr MapButton kMaps[] = {{"skirmish1-ai", 400, 290, 2},
+                               {"reka", 300, 335, 2},
+                               {"reka-ai", 500, 335, 2},
+                               {"kriz", 300, 380, 4},
                                {"kriz-ai", 500, 380, 4}};
 
 int64_t Steps() { return gGame.Timers.MsClock / 40; }
 double Minutes() { return static_cast<double>(Steps()) / kStepsPerMinute; }
 
-platform::NullBackend& Backend() { return dynamic_cast<platform::NullBackend&>(platform::CurrentWindowBackend()); }
+platform::NullBackend& Backend() {
+  return dynamic_cast<platform::NullBackend&>(platform::CurrentWindowBackend());
+}
 
 bool Play(const std::string& text) {
   platform::InputScript script;
@@ -258,7 +264,8 @@ void Trace(int32_t sides) {
     std::map<int32_t, int32_t> soldiers;
     std::string buildings, people;
     for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
-      if (unit->IsAlive() && unit->soldier != nullptr && OwnerIndex(*unit) == p && unit->soldier->PersonRow != nullptr)
+      if (unit->IsAlive() && unit->soldier != nullptr && OwnerIndex(*unit) == p &&
+          unit->soldier->PersonRow != nullptr)
         ++soldiers[unit->soldier->PersonRow->Id];
     for (const auto& [type, count] : soldiers)
       people += " " + std::to_string(count) + "x" + std::to_string(type);
@@ -266,12 +273,12 @@ void Trace(int32_t sides) {
       if (unit->IsAlive() && unit->building != nullptr && OwnerIndex(*unit) == p) {
         const cHouse& house = *unit->building;
         unfinished += Finished(house) ? 0 : 1;
-        buildings += " " + std::to_string(house.buildingType->Id) + "@" + std::to_string(house.position[0]) + "," +
-                     std::to_string(house.position[1]);
+        buildings += " " + std::to_string(house.buildingType->Id) + "@" + std::to_string(house.position[0]) +
+                     "," + std::to_string(house.position[1]);
       }
     std::fprintf(stderr, "minute %.1f player %d money %d raw %d people%s unfinished %d pass %d buildings%s\n",
-                 Minutes(), p, player->Penize, player->Surovina, people.c_str(), unfinished, player->PlannerPass,
-                 buildings.c_str());
+                 Minutes(), p, player->Penize, player->Surovina, people.c_str(), unfinished,
+                 player->PlannerPass, buildings.c_str());
   }
 }
 
@@ -366,8 +373,8 @@ int main(int argc, char** argv) {
   RunShutdown(exitCode);
 
   for (int32_t p = 1; p <= map->sides; ++p) {
-    for (const auto& [name, times] : {std::pair{"barracks", &watch.barracks}, std::pair{"attack", &watch.attack},
-                                      std::pair{"loss", &watch.loss}})
+    for (const auto& [name, times] : {std::pair{"barracks", &watch.barracks},
+                                      std::pair{"attack", &watch.attack}, std::pair{"loss", &watch.loss}})
       if (const auto it = times->find(p); it != times->end())
         std::printf("%s %d %.1f\n", name, p, it->second);
     std::printf("buildings %d %zu\nunits %d %zu\n", p, watch.built[p].size(), p, watch.NewUnits(p));
