@@ -116,6 +116,18 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
   }
 }
 
+// Two watched matches of the map from seed 1, in processes of their own ("first" and "second"):
+// each a whole match, the same check points and the same report. The first is returned.
+Match PlayTwice(const TempDirectory& dir, const std::string& map, const std::vector<int>& computers) {
+  const Match first = Play(dir, "first", map, 1);
+  const Match second = Play(dir, "second", map, 1);
+  ExpectAWholeMatch(first, computers, "over");
+  ExpectAWholeMatch(second, computers, "over");
+  EXPECT_EQ(first.digest, second.digest) << "the check points of the two runs from seed 1";
+  EXPECT_EQ(first.output, second.output);
+  return first;
+}
+
 // The sanitizer build plays a match of reka five to six times slower than the release build
 // (the idle player's match of 19 game minutes takes it about 2 minutes): it plays only that one.
 constexpr const char* kReleaseOnly =
@@ -126,12 +138,7 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromA
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  const Match first = Play(dir, "first", "reka-ai", 1);
-  const Match second = Play(dir, "second", "reka-ai", 1);
-  ExpectAWholeMatch(first, {1, 2}, "over");
-  ExpectAWholeMatch(second, {1, 2}, "over");
-  EXPECT_EQ(first.digest, second.digest) << "the check points of the two runs from seed 1";
-  EXPECT_EQ(first.output, second.output);
+  const Match first = PlayTwice(dir, "reka-ai", {1, 2});
 
   const Match other = Play(dir, "other", "reka-ai", 2);
   ExpectAWholeMatch(other, {1, 2}, "over");
@@ -154,12 +161,7 @@ TEST(AiMatch, FourComputerPlayersOnKrizEndWithOneWinnerTheSameInTwoProcesses) {
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  const Match first = Play(dir, "first", "kriz-ai", 1);
-  const Match second = Play(dir, "second", "kriz-ai", 1);
-  ExpectAWholeMatch(first, {1, 2, 3, 4}, "over");
-  ExpectAWholeMatch(second, {1, 2, 3, 4}, "over");
-  EXPECT_EQ(first.digest, second.digest) << "the check points of the two runs";
-  EXPECT_EQ(first.output, second.output);
+  PlayTwice(dir, "kriz-ai", {1, 2, 3, 4});
 }
 
 } // namespace
