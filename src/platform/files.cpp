@@ -631,27 +631,23 @@ bool FileExistsOnDisk(std::string_view root, std::string_view name) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The folder's own entries, of the folder a look-up of dir finds first: a listing shows the names
+// as they are on the disk (a tool packs a tree by them), where a look-up merges folders.
 bool ListDirectory(std::string_view root, std::string_view dir, std::vector<std::string>& names) {
   names.clear();
-  const std::vector<std::string> folders = ResolveAllFolders(root, dir);
-  bool listed = false;
-  for (const std::string& path : folders) {
-    DIR* handle = ::opendir(path.c_str());
-    if (handle == nullptr)
+  std::string path;
+  if (!ResolvePath(root, dir, false, path))
+    return false;
+  DIR* handle = ::opendir(path.c_str());
+  if (handle == nullptr)
+    return false;
+  while (dirent* entry = ::readdir(handle)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
       continue;
-    listed = true;
-    const size_t before = names.size();
-    while (dirent* entry = ::readdir(handle)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-        continue;
-      // A name in two of the merged folders is listed once.
-      if (before == 0 || std::find(names.begin(), names.begin() + static_cast<ptrdiff_t>(before), entry->d_name) ==
-                             names.begin() + static_cast<ptrdiff_t>(before))
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(handle);
+    names.emplace_back(entry->d_name);
   }
-  return listed;
+  ::closedir(handle);
+  return true;
 }
 
 bool MapFileReadOnly(std::string_view root, std::string_view name, uint64_t maxBytes, MappedView& view) {

@@ -37,8 +37,8 @@ std::string JoinPath(std::string_view root, std::string_view name);
 // as given in the first folder reached (directories must exist). False, with errno set, when
 // the path cannot be found.
 bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out);
-// Every folder a name stands for under the rule of ResolvePath (its own first), for the
-// listings that merge them; empty when there is none.
+// Every folder a name stands for under the rule of ResolvePath (its own first), for the file
+// searches that merge them; empty when there is none.
 std::vector<std::string> ResolveAllFolders(std::string_view root, std::string_view name);
 
 // Opens a file in a C run-time mode; null with errno set on failure. A directory is no file:

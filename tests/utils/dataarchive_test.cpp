@@ -269,19 +269,19 @@ TEST_F(DataArchiveTest, FoldersDifferingOnlyInCaseAreMergedInLookUps) {
     EXPECT_NE(GetFileWriteTime(f + "upper.BMP"), 0u);
     EXPECT_EQ(Content(f + "missing.bmp"), "<null>");
   }
-  // A listing merges the folders too, each name once.
+  // A file search merges the folders too, each name once; a listing shows one folder's own
+  // entries, as they are on the disk.
   dir.WriteFile("pictures/MENU/upper.bmp", "u");
-  std::vector<std::string> names;
-  ASSERT_TRUE(platform::ListDirectory(StartDirectory, "PICTURES/MENU", names));
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"lower.bmp", "middle.bmp", "upper.bmp"}));
   platform::FileSearch search;
   ASSERT_TRUE(search.Open(StartDirectory, "Pictures/menu/*.BMP"));
   std::vector<std::string> found;
   for (std::string name; search.Next(name);)
     found.push_back(name);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, names);
+  EXPECT_EQ(found, (std::vector<std::string>{"lower.bmp", "middle.bmp", "upper.bmp"}));
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListDirectory(StartDirectory, "PICTURES/Menu", names));
+  EXPECT_EQ(names, std::vector<std::string>{"upper.bmp"});
   // A file written through the layer replaces the one it finds, in whichever folder.
   FILE* file = platform::OpenFile(StartDirectory, "PICTURES/MENU/lower.bmp", "wb");
   ASSERT_NE(file, nullptr);
