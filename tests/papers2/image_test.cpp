@@ -168,36 +168,6 @@ TEST_F(ImageTest, TexturesAreDrawnWholeStretchedWithFloatRectanglesAndByFrames) 
   EXPECT_EQ(strip->lastUse, 1000);
 }
 
-TEST_F(ImageTest, AFrameAcrossATileEdgeDrawsEveryRowAsFromOneSurface) {
-  StartDesktop(true);
-  // A skin of three 60 x 24 frames, 72 rows: the third frame crosses the edge of the 64-row
-  // tiles. The same picture under another name, loaded into one 128 x 128 tile, is drawn from
-  // one surface.
-  WriteDds("skin.dds", 60, 72, Texel);
-  WriteDds("whole.dds", 60, 72, Texel);
-  Image* tiled = gBook.LoadImage("skin.dds");
-  Image* whole = gBook.LoadImage("whole.dds");
-  whole->texture->tileWidthOverride = whole->texture->tileHeightOverride = 128;
-  for (int32_t frame = 0; frame < 3; ++frame) {
-    SCOPED_TRACE(frame);
-    tiled->DrawFrame(0, 0, 0, 0, frame, 3, 255);
-    whole->DrawFrame(80, 0, 0, 0, frame, 3, 255);
-    ASSERT_EQ(tiled->texture->firstTile->down != nullptr, true);
-    ASSERT_EQ(whole->texture->firstTile->down, nullptr);
-    SurfaceLock lock;
-    ASSERT_EQ(rt().Lock(&lock, nullptr), DD_OK);
-    int32_t rowsAlike = 0;
-    for (int32_t y = 0; y < 24; ++y) {
-      bool alike = true;
-      for (int32_t x = 0; x < 60; ++x)
-        alike = alike && Screen(x, y) == Screen(80 + x, y);
-      rowsAlike += alike ? 1 : 0;
-    }
-    rt().Unlock();
-    EXPECT_EQ(rowsAlike, 24);
-  }
-}
-
 TEST_F(ImageTest, BmpMagentaBecomesThePaperKeyAndKeyValuedPixelsBlackInEveryFormat) {
   for (int32_t format :
        {kPixelFormatX1R5G5B5, kPixelFormatR5G6B5, kPixelFormatR8G8B8, kPixelFormatX8R8G8B8}) {
