@@ -115,6 +115,10 @@ bool MadeFromTheSourcesThere(const std::vector<SourceFileMark>* marks, const std
   if (marks == nullptr)
     return !ReadScriptSource(sourcePath, text);
   for (const SourceFileMark& mark : *marks) {
+    // The names come from the file: one that leaves the game folder is not read, and the file
+    // counts as made from something else.
+    if (!StaysInsideGameFolder(mark.name))
+      return false;
     if (!ReadScriptSource(mark.name, text))
       continue;
     if (text.size() != mark.size || platform::Fnv1a64(text.data(), text.size()) != mark.hash)

@@ -301,11 +301,15 @@ TEST_F(ScriptLoaderTest, ACompiledFileIsUsedOnlyForTheSourcesItWasMadeFromInAPac
   const std::string record = Record({{"SCRIPT/t.scr", "function main() { return 3; }"}});
   EXPECT_EQ(previous.substr(previous.size() - record.size()), record) << "no file included any more";
 
-  // Without the record, with the source in the pack: compiled again and written with it.
-  ReleaseScriptGlobals();
-  Compiled("SCRIPT/t.cps", previous.substr(0, previous.size() - record.size()), 1000000);
-  EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), "0 Integer: 3");
-  EXPECT_EQ(dir.ReadFile("SCRIPT/t.cps"), previous);
+  // Without the record, with the source in the pack, or with a record that names a file outside
+  // the game folder: compiled again and written with the record of its source.
+  const std::string script = previous.substr(0, previous.size() - record.size());
+  for (const std::string& bytes : {script, script + Record({{"../t.scr", "function main() { return 3; }"}})}) {
+    ReleaseScriptGlobals();
+    Compiled("SCRIPT/t.cps", bytes, 1000000);
+    EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), "0 Integer: 3");
+    EXPECT_EQ(dir.ReadFile("SCRIPT/t.cps"), previous);
+  }
   EXPECT_TRUE(gDebug.empty());
 }
 
