@@ -169,6 +169,10 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
       << "no wood came home: raw material " << player.Surovina;
   EXPECT_TRUE(RunUntil([] { return Building(kBarracks)->building->currentInfo->buildPercent == 100; }, 200000))
       << "the barracks stands at " << int(Building(kBarracks)->building->currentInfo->buildPercent) << " %";
+  // Built, it has its type's hit points, no more.
+  const HouseInfo& built = *Building(kBarracks)->building->currentInfo;
+  EXPECT_EQ(built.maxHitPoints, Building(kBarracks)->building->buildingType->Zivotu);
+  EXPECT_EQ(built.hitPoints, built.maxHitPoints);
 
   // The barracks selected by a click on its roof, its first soldier trained.
   const int32_t soldiers = Soldiers(1, kSoldier);
