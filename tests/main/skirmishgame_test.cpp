@@ -31,6 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The panel's buttons at 1024 x 768: a worker's first building page, the barracks on it, and the
+// barracks' first and second soldier.
+constexpr const char* kBuildPage = "765 715";
+constexpr const char* kBarracksButton = "838 575";
+constexpr const char* kTrainButton = "765 575";
+constexpr const char* kSecondTrainButton = "838 575";
+// The race 1 barracks, its soldiers, and the computer player's town hall (race 2).
+constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kComputerHall = 25;
+
 class SkirmishGame : public testing::Test {
 protected:
   void SetUp() override {
@@ -127,19 +136,28 @@ protected:
     return nullptr;
   }
 
+  // The worker at (9, 19) alone: its first building page, the barracks, a site by the hall, built
+  // by the worker. Built, it has its type's hit points, no more. The raw material just after the
+  // barracks was paid goes to rawAfterBarracks.
+  void BuildBarracks() {
+    Play({Click(At(9, 19)), Click(kBuildPage), Click(kBarracksButton), "at 100 mouse move " + At(15, 13) + "\n",
+          Click(At(15, 14))});
+    ASSERT_TRUE(RunUntil([] { return Building(kBarracks) != nullptr; }, 5000)) << "no barracks was placed";
+    rawAfterBarracks = gGame.PlayerAt(1)->Surovina;
+    ASSERT_TRUE(RunUntil([] { return Building(kBarracks)->building->currentInfo->buildPercent == 100; }, 200000))
+        << "the barracks stands at " << int(Building(kBarracks)->building->currentInfo->buildPercent) << " %";
+    const HouseInfo& built = *Building(kBarracks)->building->currentInfo;
+    EXPECT_EQ(built.maxHitPoints, Building(kBarracks)->building->buildingType->Zivotu);
+    EXPECT_EQ(built.hitPoints, built.maxHitPoints);
+  }
+
   fixtures::TempDirectory dir;
+  int32_t rawAfterBarracks = 0;
   fs::path previous;
   int32_t exitCode = 0;
   bool quit = false;
 };
 
-// The panel's buttons at 1024 x 768: a worker's first building page, the barracks on it, and the
-// barracks' first soldier.
-constexpr const char* kBuildPage = "765 715";
-constexpr const char* kBarracksButton = "838 575";
-constexpr const char* kTrainButton = "765 575";
-// The race 1 barracks, its soldier, and the computer player's town hall (race 2).
-constexpr int32_t kBarracks = 23, kSoldier = 63, kComputerHall = 25;
 
 // A game against the computer player: the workers fell wood and bring it home, a barracks placed
 // by one of them is built, it trains a soldier, and the soldiers sent onto the computer player's
@@ -160,19 +178,9 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
         Click(At(17, 25), "right")});
   ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 3000));
   EXPECT_EQ(gGame.Overlay.Selection.size(), 2u);
-  // The third worker alone: its first building page, the barracks, a site by the hall.
-  Play({Click(At(9, 19)), Click(kBuildPage), Click(kBarracksButton), "at 100 mouse move " + At(15, 13) + "\n",
-        Click(At(15, 14))});
-  ASSERT_TRUE(RunUntil([] { return Building(kBarracks) != nullptr; }, 5000)) << "no barracks was placed";
-  const int32_t rawAfterBarracks = player.Surovina;
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
   EXPECT_TRUE(RunUntil([&] { return player.Surovina > rawAfterBarracks; }, 200000))
       << "no wood came home: raw material " << player.Surovina;
-  EXPECT_TRUE(RunUntil([] { return Building(kBarracks)->building->currentInfo->buildPercent == 100; }, 200000))
-      << "the barracks stands at " << int(Building(kBarracks)->building->currentInfo->buildPercent) << " %";
-  // Built, it has its type's hit points, no more.
-  const HouseInfo& built = *Building(kBarracks)->building->currentInfo;
-  EXPECT_EQ(built.maxHitPoints, Building(kBarracks)->building->buildingType->Zivotu);
-  EXPECT_EQ(built.hitPoints, built.maxHitPoints);
 
   // The barracks selected by a click on its roof, its first soldier trained.
   const int32_t soldiers = Soldiers(1, kSoldier);
@@ -197,6 +205,35 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
   RunUntil([] { return Steps() >= 3000; }, 400000);
   EXPECT_GT(computer.Surovina, computerRaw) << "the computer player gathered nothing";
   EXPECT_GT(Soldiers(2), computerUnits) << "the computer player trained no unit";
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Six persons queued in the barracks, four soldiers and two archers: all of them come out,
+// though the persons made first stand on the cells in front of the barracks' faces.
+TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+  const int32_t soldiers = Soldiers(1, kSoldier), archers = Soldiers(1, kArcher);
+  // The barracks selected by a click on its roof, then six presses, each more than the double
+  // click's time after the one before.
+  Play(Click(At(Building(kBarracks)->cellX, Building(kBarracks)->cellY, 0, -24)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(1000);
+  for (const char* button : {kTrainButton, kTrainButton, kTrainButton, kTrainButton, kSecondTrainButton,
+                             kSecondTrainButton})
+    Play({"at 600 mouse move 700 500\n", Click(button)});
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 20000));
+  const auto made = [&] { return Soldiers(1, kSoldier) - soldiers + Soldiers(1, kArcher) - archers; };
+  EXPECT_EQ(static_cast<int32_t>(Building(kBarracks)->building->productionQueue.size()) + made(), 6)
+      << "not every press queued a person";
+  EXPECT_TRUE(RunUntil([&] { return Soldiers(1, kSoldier) - soldiers == 4 && Soldiers(1, kArcher) - archers == 2; },
+                       200000))
+      << "soldiers made " << Soldiers(1, kSoldier) - soldiers << ", archers " << Soldiers(1, kArcher) - archers
+      << ", left in the queue " << Building(kBarracks)->building->productionQueue.size();
+  EXPECT_TRUE(Building(kBarracks)->building->productionQueue.empty());
   EXPECT_EQ(Finish(), 0);
 }
 
