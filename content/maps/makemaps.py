@@ -195,8 +195,8 @@ def kriz():
                "south-west, south-east), mirrored across both middles; a river cross between the\n"
                "quarters with two fords on each arm; wood, two gold deposits and a pond in each quarter\n"
                "and one deposit by a ford.")
-    names = ["lSever", "lJih", "lZapad", "lVychod"]
-    towns = ["town %s %d %d" % (t, races[i], i + 1) for i, t in enumerate(["lHorni", "lDolni", "lLevy", "lPravy"])]
+    names = ["Sever", "Jih", "Zapad", "Vychod"]
+    towns = ["town %s %d %d" % (t, races[i], i + 1) for i, t in enumerate(["Horni", "Dolni", "Levy", "Pravy"])]
     common = ["size %d %d" % (w, h)]
     play = common + ["view 30 40"] + ["player %s %d %s 1000" % (names[i], races[i], "human" if i == 0 else "computer")
                                       for i in range(4)] + towns

@@ -6,6 +6,7 @@
 // through the X server on "Exit" ends the program. MOK_UPDATE_PICTURES=1 writes the pictures
 // anew after a change of the content.
 #include "fixtures/contentinput.h"
+#include "fixtures/contentlogs.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
@@ -71,6 +72,12 @@ protected:
     }
     return missing;
   }
+  // No script error and no language key that a text asked for and the table lacks.
+  void ExpectCleanLogs() const {
+    EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
+    for (const std::string& key : fixtures::MissingTexts(dir.Path()))
+      ADD_FAILURE() << "the language table lacks " << key;
+  }
   // Compares the screen picture with the checked-in one (or writes it when asked).
   void ExpectPicture(const std::string& tga, const std::string& name) const {
     const fixtures::RgbaPicture shot = fixtures::ReadTga32File(dir.File(tga));
@@ -134,8 +141,7 @@ TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut)
     if (line.find("Open of file:") == std::string::npos && line.find("Open failed:") == std::string::npos)
       last = line;
   EXPECT_EQ(last, "init completed");
-  EXPECT_EQ(dir.ReadFile("scripterr.log"), "");
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   EXPECT_TRUE(dir.Exists("SCRIPT/index.cps")) << "the compiled start script is kept in the run folder";
   ExpectPicture("vistral01.tga", "mainmenu-1024x768.png");
 }
@@ -158,7 +164,7 @@ TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTh
   const size_t second = log.find("Creating fullscreen mode 800x600\n", first);
   ASSERT_NE(second, std::string::npos) << log.substr(first);
   EXPECT_NE(log.find("init completed\n", second), std::string::npos);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   ExpectPicture("vistral01.tga", "videomenu-800x600.png");
 }
 
@@ -169,7 +175,7 @@ TEST_F(ContentRun, SinglePlayerStartsSkirmish1FromThePackWithItsNavigationFile) 
   fs::create_directories(dir.File("SCRIPT/maps"));
   const std::string input = std::string(kStartSkirmish1) + "at 9000 key down F12\nat 9100 key up F12\nat 9500 close\n";
   EXPECT_EQ(Run(input), 0);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   EXPECT_FALSE(dir.Exists("SCRIPT/maps/skirmish1.nav")) << "the navigation file was made again";
   const std::string log = dir.ReadFile("mok.log");
   EXPECT_EQ(log.find("skirmish1.nav"), std::string::npos) << "the pack's navigation file was read as it stands";
@@ -196,7 +202,7 @@ TEST_F(ContentRun, TheComputerPlayersHallFallingShowsTheVictoryPaperAndLeadsBack
                             "at 5300 mouse move 704 250\n" +
                             kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   ExpectPicture("vistral01.tga", "victory-1024x768.png");
   ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
 }
@@ -205,7 +211,7 @@ TEST_F(ContentRun, TheComputerPlayersHallFallingShowsTheVictoryPaperAndLeadsBack
 TEST_F(ContentRun, TheOwnHallFallingShowsTheDefeatPaperAndLeadsBackToTheMenu) {
   const std::string input = std::string(kStartSkirmish1) + "at 5300 mouse move 318 250\n" + kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   ExpectPicture("vistral01.tga", "defeat-1024x768.png");
   ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
 }
@@ -254,7 +260,9 @@ protected:
                                           "MOK_INPUT=" + folder + "/input.txt"};
     const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env), 1200);
     EXPECT_EQ(status, 0) << name;
-    EXPECT_FALSE(fs::exists(folder + "/SCRIPT/scripterr.log")) << name;
+    EXPECT_EQ(fixtures::ScriptErrors(folder), "") << name;
+    for (const std::string& key : fixtures::MissingTexts(folder))
+      ADD_FAILURE() << name << ": the language table lacks " << key;
     std::string stream;
     for (int32_t n = 0;; ++n) {
       char file[32];
