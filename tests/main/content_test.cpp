@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fnmatch.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -59,19 +58,7 @@ protected:
     return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), arguments, env),
                                       kRunSeconds);
   }
-  // The lines of mok.log that report a missing file, with the file as the run folder names it.
-  std::vector<std::string> MissingFiles() const {
-    std::vector<std::string> missing;
-    const std::regex line(R"re((?:Open of file:"|Open failed:")([^"]*)")re");
-    const std::string log = dir.ReadFile("mok.log");
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
-      std::string name = (*it)[1];
-      if (name.rfind(dir.Path() + "/", 0) == 0)
-        name = name.substr(dir.Path().size() + 1);
-      missing.push_back(name);
-    }
-    return missing;
-  }
+  std::vector<std::string> MissingFiles() const { return fixtures::MissingFiles(dir.Path()); }
   // No script error and no language key that a text asked for and the table lacks.
   void ExpectCleanLogs() const {
     EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
@@ -102,30 +89,8 @@ protected:
   fixtures::TempDirectory dir;
 };
 
-// The patterns of the files content/README.md lists as left out.
-std::vector<std::string> LeftOutFiles() {
-  std::ifstream in(MOK_CONTENT_README);
-  std::vector<std::string> patterns;
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("## ", 0) == 0)
-      inSection = line == "## Left out";
-    if (!inSection || line.rfind("- `", 0) != 0)
-      continue;
-    const std::string head = line.substr(0, line.find(':'));
-    const std::regex name("`([^`]+)`");
-    for (std::sregex_iterator it(head.begin(), head.end(), name), end; it != end; ++it)
-      patterns.push_back((*it)[1]);
-  }
-  return patterns;
-}
-
-bool IsLeftOut(const std::string& file, const std::vector<std::string>& patterns) {
-  for (const std::string& pattern : patterns)
-    if (::fnmatch(pattern.c_str(), file.c_str(), FNM_CASEFOLD | FNM_PATHNAME) == 0)
-      return true;
-  return false;
-}
+std::vector<std::string> LeftOutFiles() { return fixtures::LeftOutFiles(MOK_CONTENT_README); }
+using fixtures::IsLeftOut;
 
 TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut) {
   // The settings dialog of the first start is answered headless; the menu stands by 3 s.

@@ -14,6 +14,14 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worlddraw.h"
+#include "papers2/book.h"
+#include "papers2/combase.h"
+#include "papers2/combutton.h"
+#include "papers2/hintbox.h"
+#include "papers2/interface/bookman.h"
+#include "papers2/interface/desktop.h"
+#include "papers2/interface/unitinfopaper.h"
+#include "papers2/paper.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
 #include "platform/clock.h"
@@ -41,7 +49,7 @@ constexpr const char* kBarracksButton = "838 575";
 constexpr const char* kTrainButton = "765 575";
 constexpr const char* kSecondTrainButton = "838 575";
 // The race 1 barracks, its soldiers, and the computer player's town hall (race 2).
-constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kComputerHall = 25;
+constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kOwnHall = 21, kComputerHall = 25;
 
 class SkirmishGame : public testing::Test {
 protected:
@@ -117,6 +125,11 @@ protected:
   static std::string Click(const std::string& point, const char* button = "left") {
     return "at 100 mouse move " + point + "\nat 200 mouse down " + button + "\nat 300 mouse up " + button + "\n";
   }
+  // A press of a button of the interface: the mouse rests on it for a few frames first, as a
+  // player's does, so that the button has seen the mouse come over it.
+  static std::string Press(const std::string& point) {
+    return "at 100 mouse move " + point + "\nat 700 mouse down left\nat 800 mouse up left\n";
+  }
   // A rectangle dragged from one screen point to another.
   static std::string Drag(const std::string& from, const std::string& to) {
     return "at 100 mouse move " + from + "\nat 200 mouse down left\nat 300 mouse move " + to + "\nat 400 mouse up left\n";
@@ -173,7 +186,45 @@ protected:
     FAIL() << "no click selected the barracks";
   }
 
+  // The screen point of an element's middle: a paper shows its native picture scaled to its
+  // display size, except for its direct elements.
+  static std::pair<int32_t, int32_t> ScreenMiddle(const cComBase& e) {
+    const cPaper& paper = *e.paper;
+    int32_t x = (e.rect.left + e.rect.right) / 2, y = (e.rect.top + e.rect.bottom) / 2;
+    if (!e.direct && paper.NativeWidth() > 0 && paper.NativeHeight() > 0) {
+      x = x * paper.displayWidth / paper.NativeWidth();
+      y = y * paper.displayHeight / paper.NativeHeight();
+    }
+    return {paper.x + x, paper.y + y};
+  }
+  // The mouse rests on every shown element with a hint, on every paper, long enough for the hint
+  // to show; the hints found without a name and a description are noted. Answers how many were
+  // hovered.
+  int32_t HoverEveryHint() {
+    struct Spot {
+      int32_t x, y;
+      const cComBase* element;
+    };
+    std::vector<Spot> spots;
+    for (cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
+      for (const cComBase* e = paper->firstElement; e != nullptr; e = e->next)
+        if (e->hint != nullptr && e->visible != 0 && e->deletePending == 0 && e->rect.Width() > 0 &&
+            ScreenMiddle(*e).first >= 0 && ScreenMiddle(*e).first < 1024 && ScreenMiddle(*e).second >= 0 &&
+            ScreenMiddle(*e).second < 768)
+          spots.push_back({ScreenMiddle(*e).first, ScreenMiddle(*e).second, e});
+    for (const Spot& spot : spots) {
+      Play("at 100 mouse move " + std::to_string(spot.x) + " " + std::to_string(spot.y) + "\n");
+      RunFor(800);
+      if (spot.element->hint != nullptr && spot.element->hint->name.empty() && spot.element->hint->description.empty())
+        emptyHints.push_back(std::to_string(spot.x) + ", " + std::to_string(spot.y));
+    }
+    Play("at 100 mouse move 512 300\n");
+    RunFor(300);
+    return static_cast<int32_t>(spots.size());
+  }
+
   fixtures::TempDirectory dir;
+  std::vector<std::string> emptyHints;
   int32_t rawAfterBarracks = 0;
   fs::path previous;
   int32_t exitCode = 0;
@@ -264,6 +315,81 @@ TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
       << "soldiers made " << Soldiers(1, kSoldier) - soldiers << ", archers " << Soldiers(1, kArcher) - archers
       << ", left in the queue " << barracks.productionQueue.size();
   EXPECT_EQ(Finish(), 0);
+}
+
+// A whole match on skirmish1 through the menus, in which every hint of the desktop and of the
+// panels of the worker who built the barracks and of a soldier is shown, the unit information
+// paper is opened and closed, and the player's own hall falls (Shift+U in cheat mode): no
+// text the interface asks for is missing from the language table, no hint is left without words,
+// and no file is missing but those the content's README lists as left out.
+TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+  Play("at 100 mouse move " + At(12, 12) + "\n");
+  RunFor(1000);
+  int32_t hovered = HoverEveryHint();
+  Play("at 100 mouse move " + At(12, 12) + "\n");
+  RunFor(1000);
+  // A soldier of the start, its panel, and the unit information paper from its order button.
+  const cUnit* soldier = nullptr;
+  for (const cUnit& unit : gWorld.objekty.units)
+    if (soldier == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+        unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == kSoldier)
+      soldier = &unit;
+  ASSERT_NE(soldier, nullptr);
+  Play(Drag(At(soldier->cellX, soldier->cellY, -6, -40), At(soldier->cellX, soldier->cellY, 8, 8)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  hovered += HoverEveryHint();
+  const cBookMan* panel = gDesktop->currentPanel;
+  ASSERT_NE(panel, nullptr) << "selected " << gGame.Overlay.Selection.size() << " soldier at " << soldier->cellX << ", " << soldier->cellY << " screen " << At(soldier->cellX, soldier->cellY);
+  const cComBase* info = nullptr;
+  for (const sBookManSlot& slot : panel->slots)
+    if (slot.button != nullptr && slot.kind == kSlotOrder && slot.id == kOrderButtonInfo)
+      info = slot.button;
+  ASSERT_NE(info, nullptr) << "the soldier's panel has no information button";
+  const std::string infoPoint = std::to_string(ScreenMiddle(*info).first) + " " + std::to_string(ScreenMiddle(*info).second);
+  Play(Press(infoPoint));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(1000);
+  ASSERT_TRUE(gUnitInfoPaper.IsOpen()) << "the information button at " << infoPoint << " opened no paper";
+  hovered += HoverEveryHint();
+  // Its OK button closes it.
+  const cComButton* ok = nullptr;
+  for (const cComBase* e = gUnitInfoPaper.paper->firstElement; e != nullptr; e = e->next)
+    if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnUnitInfoOk)
+      ok = button;
+  ASSERT_NE(ok, nullptr) << "the information paper has no OK button";
+  Play(Press(std::to_string(ScreenMiddle(*ok).first) + " " + std::to_string(ScreenMiddle(*ok).second)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(1000);
+  EXPECT_FALSE(gUnitInfoPaper.IsOpen()) << "its OK button did not close the information paper";
+  EXPECT_GT(hovered, 8) << "too few hints were found to hover";
+
+  // The end: the blow on the console player's own hall, the defeat paper naming the winner, and
+  // its button back to the menu.
+  cUnit* hall = Building(kOwnHall);
+  ASSERT_NE(hall, nullptr);
+  Play("at 100 mouse move " + At(hall->cellX, hall->cellY) + "\n");
+  RunFor(1000);
+  Play("at 100 key down shift\nat 200 key down U\nat 300 key up U\nat 400 key up shift\n");
+  ASSERT_TRUE(RunUntil([&] { return !hall->IsAlive(); }, 20000)) << "the hall did not fall";
+  RunFor(3000);
+  hovered += HoverEveryHint();
+  Play(Press("512 424"));
+  EXPECT_TRUE(RunUntil([] { return gGame.PlayerCount == 0 || gWorld.mapa.W == 0; }, 20000)) << "the paper's button did not lead back";
+  RunFor(2000);
+  EXPECT_EQ(Finish(), 0);
+
+  for (const std::string& point : emptyHints)
+    ADD_FAILURE() << "the hint at " << point << " has neither a name nor a text";
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
 }
 
 } // namespace
