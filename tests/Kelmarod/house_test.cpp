@@ -156,10 +156,10 @@ TEST_F(HouseTest, StepsGrowTheCounterAndHitPointsUntilFinished) {
 // (800 over 240): the last step is cut short, and the start has added its part already; the
 // finished building has its own points, not two or three more.
 TEST_F(HouseTest, AFinishedSiteHoldsTheTypesHitPointsAndNoMore) {
-  for (const auto [zivotu, doba, steps] : {std::array{500, 180, 3}, std::array{800, 240, 4}}) {
+  for (const auto& [id, zivotu, doba, steps] : {std::array{31, 500, 180, 3}, std::array{32, 800, 240, 4}}) {
     SCOPED_TRACE(testing::Message() << zivotu << " over " << doba);
-    Type(31, zivotu, doba);
-    cHouse& house = Build(31, true);
+    Type(id, zivotu, doba);
+    cHouse& house = Build(id, true);
     for (int32_t i = 0; i < steps; ++i)
       house.ConstructionStep();
     const HouseInfo& live = house.info[0];

@@ -175,7 +175,7 @@ protected:
   // front of the roof (the worker who built it), beside it.
   void SelectBarracks() {
     const cUnit* barracks = Building(kBarracks);
-    for (const auto [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
+    for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
       Play(Click(At(barracks->cellX, barracks->cellY, dx, dy)));
       ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
       RunFor(1000);
