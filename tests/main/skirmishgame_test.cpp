@@ -317,6 +317,41 @@ TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// The computer's hall, seen by the two soldiers of the start and left in the fog when they walk
+// back west: a right click on its remembered picture is an attack, and they wound it.
+TEST_F(SkirmishGame, AnAttackOnAHallLeftInTheFogWoundsIt) {
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  cUnit* hall = Building(kComputerHall);
+  ASSERT_NE(hall, nullptr);
+  const MapCell& hallCell = gWorld.mapa.Cell(hall->cellX, hall->cellY);
+  ASSERT_EQ(hallCell.explored, 0);
+  // The soldiers in a rectangle; a click on the minimap brings the view to the computer's town.
+  Play({Drag(At(15, 19, -6, -40), At(16, 19, 8, 8)), Click("155 600")});
+  ASSERT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  const cUnit& lead = gWorld.objekty.units[gGame.Overlay.Selection.front()];
+  Play(Click(At(43, 15), "right"));
+  ASSERT_TRUE(RunUntil([&] { return hallCell.fogged == 0; }, 200000)) << "the soldiers never saw the hall";
+  Play(Click(At(25, 15), "right"));
+  ASSERT_TRUE(RunUntil([&] { return lead.cellX < 28 && hallCell.fogged != 0; }, 200000))
+      << "the soldiers did not leave the hall in the fog: at " << lead.cellX << ", " << lead.cellY;
+  RunFor(1000);
+  ASSERT_NE(hallCell.fogged, 0);
+  ASSERT_EQ(gGame.Overlay.Selection.size(), 2u);
+  const int32_t hitPoints = hall->building->info[0].hitPoints;
+  // The mouse left at the screen's edge has scrolled the view: the minimap brings it back.
+  Play(Click("155 600"));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  Play(Click(At(hall->cellX, hall->cellY, 0, -30), "right"));
+  EXPECT_TRUE(RunUntil([&] { return hall->building->info[0].hitPoints < hitPoints; }, 200000))
+      << "the hall in the fog was not attacked";
+  EXPECT_EQ(Finish(), 0);
+}
+
 // A whole match on skirmish1 through the menus, in which every hint of the desktop and of the
 // panels of the worker who built the barracks and of a soldier is shown, the unit information
 // paper is opened and closed, and the player's own hall falls (Shift+U in cheat mode): no
