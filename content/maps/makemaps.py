@@ -147,10 +147,10 @@ def reka():
                "with three fords between them; wood, a gold deposit in each town's area, one further\n"
                "out and two by the fords; a pond by each town.")
     common = ["size %d %d" % (w, h)]
-    towns = ["town lHorni 1 1", "town lDolni 2 2"]
-    play = common + ["view 24 58", "player lSever 1 human 1000", "player lJih 2 computer 1000"] + towns
-    watch = common + ["view 64 58", "player lSever 1 computer 1000", "player lJih 2 computer 1000",
-                      "player lDivak 1 human 0"] + towns
+    towns = ["town Horni 1 1", "town Dolni 2 2"]
+    play = common + ["view 24 58", "player Sever 1 human 1000", "player Jih 2 computer 1000"] + towns
+    watch = common + ["view 64 58", "player Sever 1 computer 1000", "player Jih 2 computer 1000",
+                      "player Divak 1 human 0"] + towns
     write("reka", m.text("reka", comment + "\nThe console player holds the west town, a computer player the east.",
                          play, units))
     write("reka-ai", m.text("reka-ai", comment + "\nBoth towns are computer players'; a third, human player without\n"
@@ -201,7 +201,7 @@ def kriz():
     play = common + ["view 30 40"] + ["player %s %d %s 1000" % (names[i], races[i], "human" if i == 0 else "computer")
                                       for i in range(4)] + towns
     watch = common + ["view 95 91"] + ["player %s %d computer 1000" % (names[i], races[i]) for i in range(4)] + \
-        ["player lDivak 1 human 0"] + towns
+        ["player Divak 1 human 0"] + towns
     write("kriz", m.text("kriz", comment + "\nThe console player holds the north-west town, computer players the\n"
                          "others.", play, units))
     write("kriz-ai", m.text("kriz-ai", comment + "\nAll four towns are computer players'; a fifth, human player\n"
