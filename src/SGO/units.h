@@ -667,6 +667,12 @@ public:
   float AiDamageRatio = 0;
   float AiBuildRatio = 0;
   MapCoord AiIdlePoint;
+  // The marks above and the target choice's back to those of a fresh slot (a new occupant, a new
+  // game).
+  void ForgetUnsavedMarks();
+  // An empty slot as a fresh process has it: those marks, the generator, the serial and every
+  // other field a saved game does not carry (a new game, before a map or a saved game fills it).
+  void ForgetSlotState();
 
 private:
   void TakeSoldierDamage(cDamageInfo& damage);

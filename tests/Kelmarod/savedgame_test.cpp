@@ -934,7 +934,7 @@ TEST_F(SavedGameTest, AGameWithoutTriggerManagerCarriesAnEmptyOne) {
   MakeTables();
 }
 
-TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoad) {
+TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndALoadTakesTheSavedCalendar) {
   // No tactical groups, reflectors, playlist or area deployers; markers around their counts.
   gGame.MusicPlaylist.clear();
   AiScanPassCounter = 0x51;
@@ -951,11 +951,11 @@ TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoa
   EXPECT_NE(bytes.find(half + U32(0) + U32(0x53)), std::string::npos) << "no reflectors";
   EXPECT_NE(bytes.find(U32(0x54) + U32(0) + U32(0)), std::string::npos) << "no playlist, no deployers";
 
-  // The calendar of the running program stays; the light mode and game seconds are the file's.
+  // The calendar, the light mode and the game seconds are the file's, not the running game's.
   gGame.Timers.Calendar = 5000;
   gGame.Timers.GameSecondClock = 999;
   ASSERT_TRUE(ReadSavedGame("empty.sav"));
-  EXPECT_EQ(gGame.Timers.Calendar, 5000);
+  EXPECT_EQ(gGame.Timers.Calendar, 1000);
   EXPECT_NE(gGame.Timers.GameSecondClock, 999);
   AiScanPassCounter = 0;
   gDarkeningChange = 0.0f;
@@ -963,6 +963,31 @@ TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoa
   gGame.LastRecalledGroup = -1;
 }
 
+
+// The continuation after the body holds what the body leaves out (the calendar among it); a file
+// written before it existed ends with the body and still loads, its calendar then the start date
+// whatever the game before the load showed.
+TEST_F(SavedGameTest, AFileWithoutTheContinuationLoadsWithTheStartCalendar) {
+  gGame.Timers.Calendar = 4321;
+  ASSERT_TRUE(WriteSavedGame("whole.sav"));
+  const std::string bytes = dir.ReadFile("whole.sav");
+  const size_t name = bytes.rfind(std::string("\x0c\0\0\0continuation", 16));
+  ASSERT_NE(name, std::string::npos);
+  dir.WriteFile("old.sav", bytes.substr(0, name));
+  gGame.Timers.Calendar = 5000;
+  ASSERT_TRUE(ReadSavedGame("whole.sav"));
+  EXPECT_EQ(gGame.Timers.Calendar, 4321);
+  gGame.Timers.Calendar = 5000;
+  ASSERT_TRUE(ReadSavedGame("old.sav"));
+  cGameTimers start;
+  start.SetStartDate();
+  EXPECT_EQ(gGame.Timers.Calendar, start.Calendar);
+  // A continuation of another name is damage.
+  std::string renamed = bytes;
+  renamed.replace(name + 4, 12, "continuatioN");
+  dir.WriteFile("renamed.sav", renamed);
+  EXPECT_FALSE(ReadSavedGame("renamed.sav"));
+}
 TEST_F(SavedGameTest, TheAffectorPassCountIsSavedAndTheChangedFlagClearedByALoad) {
   gNavRebuildMark = 0x31;
   gNavRouteSearchCount = 0x32;
