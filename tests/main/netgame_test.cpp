@@ -253,6 +253,22 @@ TEST(NetGame, AKilledClientIsDroppedAndItsUnitsGoInOneStep) {
   }
 }
 
+// A worker's job is held only by the computer that simulates it, while its stand, which picks
+// the special idle for a soldier that fells no trees, runs on every computer: workers with the
+// job of felling a tree stand idle through the game and every computer picks the same pictures.
+TEST(NetGame, WorkersFellingTreesStayInStepOnEveryComputer) {
+  NetGameSetup setup = GameOf(3, 1500, 400);
+  setup.soldiers = 3;
+  setup.orders = false; // they stand with their job
+  setup.fellTrees = true;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks);
+  // The stands drew the special idle's number, where the choice reads the job.
+  const std::string drawn = game.MokSync("dump '" + game.SyncPath(0) + "' | grep -c -F 'units:9203 int 11 '");
+  EXPECT_GT(std::atoi(drawn.c_str()), 0) << drawn;
+}
+
 TEST(NetGame, EightComputersOnASixteenPlayerMap) {
   NetGameSetup setup = GameOf(8, 2000, 400);
   setup.computerPlayerSlots = 7;
