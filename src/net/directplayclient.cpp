@@ -298,6 +298,7 @@ HRESULT DirectPlayClient::MessageHandler(void* context, uint32_t messageId, void
     {
       std::lock_guard<std::recursive_mutex> hold(self->mLock);
       self->mSessionLost = true;
+      self->mSessionLostResult = static_cast<const DPNMSG_TERMINATE_SESSION*>(message)->hResultCode;
     }
     // A joiner waiting for the player list learns of the end as well.
     self->mPlayerListEvent.Set();

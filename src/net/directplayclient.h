@@ -60,6 +60,10 @@ public:
   // Read under the lock.
   uint8_t AnswerCode() const { return mAnswerCode; }
   bool SessionLost() const { return mSessionLost; }
+  // Why the session ended (DPNERR_CONNECTIONLOST, DPNERR_HOSTTERMINATEDSESSION, ...), and
+  // whether the main loop has written that to the log.
+  HRESULT SessionLostResult() const { return mSessionLostResult; }
+  bool mSessionLossReported = false;
   std::vector<cRefPtr<NetHostRecord>> HostList() const;
 
   // The statistics of the connection to the server and the sends queued for it; false when the
@@ -95,6 +99,7 @@ private:
   DPNHANDLE mConnectHandle = 0;
   std::string mLocalPlayerName;
   bool mSessionLost = false;
+  HRESULT mSessionLostResult = 0;
   std::vector<cRefPtr<NetHostRecord>> mHosts;
 };
 

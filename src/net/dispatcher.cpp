@@ -384,6 +384,17 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
 
 namespace {
 
+const char* SessionLossText(HRESULT why) {
+  switch (why) {
+  case platform::net::DPNERR_HOSTTERMINATEDSESSION:
+    return "the host ended it";
+  case platform::net::DPNERR_CONNECTIONLOST:
+    return "the host answers no more";
+  default:
+    return "the connection ended";
+  }
+}
+
 void HandleEvent(const NetSessionEvent& event, ScriptScript& script) {
   if (event.kind == kNetEventLeft) {
     for (int32_t p = 1; p < gGame.PlayerCount; ++p) {
@@ -447,15 +458,28 @@ void NetSessionStep() {
   }
   hold.unlock();
 
-  const auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
+  auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
   if (client != nullptr && current()) {
-    bool lost = false;
+    bool lost = false, report = false;
+    HRESULT why = 0;
     {
       std::lock_guard<std::recursive_mutex> lock(session->Lock());
       lost = client->SessionLost();
+      why = client->SessionLostResult();
+      report = lost && !client->mSessionLossReported;
+      if (report)
+        client->mSessionLossReported = true;
     }
-    if (lost)
-      RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
+    if (!lost)
+      return;
+    if (report)
+      LogPrintf("mok.log", "network: session lost at tick %u: %s\n", gWorld.gameStep, SessionLossText(why));
+    RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
+    // A game whose session the scripts keep cannot take another step: it ends, as GameExit ends it.
+    if (report && current() && gGame.LockStepRunning) {
+      LogPrintf("mok.log", "network game: ended at tick %u, the session is lost\n", gWorld.gameStep);
+      FatalError("");
+    }
   }
 }
 

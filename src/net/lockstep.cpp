@@ -265,6 +265,7 @@ void NetGameStep() {
         continue;
       }
       if (computer.dropped != 0) {
+        LogPrintf("mok.log", "network game: computer %d left the game at tick %u\n", id, tick);
         it = session->GameComputers.erase(it);
         continue;
       }

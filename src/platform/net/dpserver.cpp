@@ -116,12 +116,33 @@ void DpServer::ServiceLoop() {
     busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
     if (mCore.closing)
       break;
+    DropSilentPeers();
     HandleQueries();
     HandleItems();
     mCore.Flush();
   }
   CloseOnServiceThread();
   tInterceptTarget = nullptr;
+}
+
+void DpServer::DropSilentPeers() {
+  std::vector<ENetPeer*> silent;
+  {
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    for (size_t i = 0; i < mCore.host->peerCount; ++i)
+      if (PeerSilentFor(mCore.host, &mCore.host->peers[i], mPeerTimeoutMs))
+        silent.push_back(&mCore.host->peers[i]);
+  }
+  // Each goes as ENet reports a lost peer, and its slot is given back.
+  for (ENetPeer* peer : silent) {
+    ENetEvent lost{};
+    lost.type = ENET_EVENT_TYPE_DISCONNECT;
+    lost.peer = peer;
+    lost.data = 0;
+    HandleEvent(lost);
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    enet_peer_reset(peer);
+  }
 }
 
 void DpServer::HandleEvent(ENetEvent& event) {

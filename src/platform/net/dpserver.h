@@ -79,6 +79,8 @@ private:
   void HandleConnectRequest(ENetPeer* peer, const uint8_t* data, size_t size);
   void Refuse(ENetPeer* peer, HRESULT result, const std::vector<uint8_t>& reply);
   void HandleQueries();
+  // Drops the players whose computers have acknowledged nothing for the peer time-out.
+  void DropSilentPeers();
   void HandleItems();
   void DeliverReceive(DPNID sender, const uint8_t* data, size_t size);
   void CloseOnServiceThread();

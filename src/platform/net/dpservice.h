@@ -134,6 +134,11 @@ void SizeSocketBuffers(ENetHost* host);
 
 // The time-out of a lost peer (milliseconds of silence).
 void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs);
+// Whether a connected peer has acknowledged nothing for the time-out. A live peer acknowledges
+// within a ping interval (ENet pings an idle peer); ENet's own check runs only when a resend
+// falls due, and its resends back off, doubling, so a silence up to about twice the time-out
+// passes unseen there.
+bool PeerSilentFor(const ENetHost* host, const ENetPeer* peer, uint32_t timeoutMs);
 // Once a peer is connected: a packet throttle that never closes. ENet narrows a peer's window of
 // reliable data in flight when the round trip varies, down to one datagram per round trip; on a
 // LAN that variance comes from the scheduling of busy machines, not from congestion, and a
