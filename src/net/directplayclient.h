@@ -63,6 +63,8 @@ public:
   // Why the session ended (DPNERR_CONNECTIONLOST, DPNERR_HOSTTERMINATEDSESSION, ...), and
   // whether the main loop has written that to the log.
   HRESULT SessionLostResult() const { return mSessionLostResult; }
+  // The host's reason word for removing this computer (kKickNoSlot, ...), 0 for none.
+  uint16_t SessionLostReason() const { return mSessionLostReason; }
   bool mSessionLossReported = false;
   std::vector<cRefPtr<NetHostRecord>> HostList() const;
 
@@ -100,6 +102,7 @@ private:
   std::string mLocalPlayerName;
   bool mSessionLost = false;
   HRESULT mSessionLostResult = 0;
+  uint16_t mSessionLostReason = 0;
   std::vector<cRefPtr<NetHostRecord>> mHosts;
 };
 

@@ -384,7 +384,9 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
 
 namespace {
 
-const char* SessionLossText(HRESULT why) {
+const char* SessionLossText(HRESULT why, uint16_t reason) {
+  if (reason == kKickNoSlot)
+    return "the host started the game without this computer, which holds no player slot";
   switch (why) {
   case platform::net::DPNERR_HOSTTERMINATEDSESSION:
     return "the host ended it";
@@ -462,10 +464,12 @@ void NetSessionStep() {
   if (client != nullptr && current()) {
     bool lost = false, report = false;
     HRESULT why = 0;
+    uint16_t reason = 0;
     {
       std::lock_guard<std::recursive_mutex> lock(session->Lock());
       lost = client->SessionLost();
       why = client->SessionLostResult();
+      reason = client->SessionLostReason();
       report = lost && !client->mSessionLossReported;
       if (report)
         client->mSessionLossReported = true;
@@ -473,10 +477,11 @@ void NetSessionStep() {
     if (!lost)
       return;
     if (report)
-      LogPrintf("mok.log", "network: session lost at tick %u: %s\n", gWorld.gameStep, SessionLossText(why));
+      LogPrintf("mok.log", "network: session lost at tick %u: %s\n", gWorld.gameStep, SessionLossText(why, reason));
     RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
-    // A game whose session the scripts keep cannot take another step: it ends, as GameExit ends it.
-    if (report && current() && gGame.LockStepRunning) {
+    // A game whose session the scripts keep cannot take another step, nor can a computer left
+    // out of the game that started: it ends, as GameExit ends it.
+    if (report && current() && (gGame.LockStepRunning || reason == kKickNoSlot)) {
       LogPrintf("mok.log", "network game: ended at tick %u, the session is lost\n", gWorld.gameStep);
       FatalError("");
     }

@@ -310,6 +310,26 @@ TEST(NetGame, AClientFrozenLongerThanTheTimeOutIsDroppedAndEnds) {
   }
 }
 
+// A client that holds no player slot when the game starts is left out of it: the host's reason
+// reaches it, it writes that to its log and ends, and the others play the game.
+TEST(NetGame, AClientWithoutASlotIsToldWhyAndEnds) {
+  NetGameSetup setup = GameOf(3, 300, 200);
+  setup.soldiers = 1;
+  setup.slotlessComputer = 2;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(NetGame::LastTick(game.Log(i)), setup.ticks) << "computer " << i << "\n" << game.Report();
+  EXPECT_TRUE(game.SyncFile(0) == game.SyncFile(1)) << game.Report();
+  const std::string log = game.Log(2);
+  EXPECT_NE(log.find("network: session lost at tick 0: the host started the game without this computer, which "
+                     "holds no player slot\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("network game: ended at tick 0, the session is lost\n"), std::string::npos) << log;
+  EXPECT_EQ(NetGame::LastTick(log), -1) << "it played no tick";
+}
+
 TEST(NetGame, EightComputersOnASixteenPlayerMap) {
   NetGameSetup setup = GameOf(8, 2000, 400);
   setup.computerPlayerSlots = 7;

@@ -365,6 +365,12 @@ void DpClient::HandleEvent(ENetEvent& event) {
     } else if (was == State::kConnected) {
       DPNMSG_TERMINATE_SESSION terminate;
       terminate.hResultCode = event.data == 0 ? DPNERR_CONNECTIONLOST : DPNERR_HOSTTERMINATEDSESSION;
+      // The host's destroy data, when it gave a word of it.
+      uint8_t word[2] = {static_cast<uint8_t>(event.data >> 16), static_cast<uint8_t>(event.data >> 24)};
+      if ((event.data & 0xFFFF) == kDisconnectKick && (event.data >> 16) != 0) {
+        terminate.pvTerminateData = word;
+        terminate.dwTerminateDataSize = sizeof word;
+      }
       mCore.Call(DPN_MSGID_TERMINATE_SESSION, &terminate);
     }
     break;

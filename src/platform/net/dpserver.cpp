@@ -473,7 +473,12 @@ HRESULT DpServer::SendTo(DPNID target, const DPN_BUFFER_DESC* buffers, uint32_t 
   return S_OK;
 }
 
-HRESULT DpServer::DestroyClient(DPNID player, const void*, uint32_t, uint32_t) {
+HRESULT DpServer::DestroyClient(DPNID player, const void* data, uint32_t size, uint32_t) {
+  // Destroy data of one 16-bit word reaches the client as its session's terminate data.
+  uint32_t word = 0;
+  if (data != nullptr && size == 2)
+    word = static_cast<uint32_t>(static_cast<const uint8_t*>(data)[0]) |
+           static_cast<uint32_t>(static_cast<const uint8_t*>(data)[1]) << 8;
   if (!mHosting || mCore.closing)
     return DPNERR_NOCONNECTION;
   {
@@ -482,7 +487,7 @@ HRESULT DpServer::DestroyClient(DPNID player, const void*, uint32_t, uint32_t) {
     if (it == mPlayers.end() || it->second.peer == nullptr || mCore.host == nullptr)
       return DPNERR_INVALIDPLAYER;
     ENetPeer* peer = it->second.peer;
-    enet_peer_disconnect(peer, kDisconnectKick);
+    enet_peer_disconnect(peer, kDisconnectKick | word << 16);
     SetTag(peer, kFinishedPeer);
     mItems.push_back(Item{Item::kDestroyed, player, it->second.context, DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER, {}});
     mPlayers.erase(it);

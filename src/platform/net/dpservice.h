@@ -30,7 +30,9 @@ inline constexpr uint32_t kDefaultEnumRetryMs = 1500;
 // Disconnect data, so the other side knows why.
 inline constexpr uint32_t kDisconnectClose = 1;          // the client closed
 inline constexpr uint32_t kDisconnectServerClose = 3;    // the host closed the session
-inline constexpr uint32_t kDisconnectKick = 4;           // the host removed the client
+inline constexpr uint32_t kDisconnectKick = 4;           // the host removed the client; a
+                                                         // word of destroy data rides in the
+                                                         // top 16 bits
 inline constexpr uint32_t kDisconnectRefused = 0x0302;   // the connection was refused
 
 // Milliseconds a connection attempt may take before it ends with DPNERR_NOCONNECTION
