@@ -66,6 +66,7 @@ public:
   // The host's reason word for removing this computer (kKickNoSlot, ...), 0 for none.
   uint16_t SessionLostReason() const { return mSessionLostReason; }
   bool mSessionLossReported = false;
+  bool mLostGameEnded = false; // the lock step has ended the game of the lost session
   std::vector<cRefPtr<NetHostRecord>> HostList() const;
 
   // The statistics of the connection to the server and the sends queued for it; false when the

@@ -382,6 +382,11 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
 
 // ---- the session step ----
 
+void EndLostGame() {
+  LogPrintf("mok.log", "network game: ended at tick %u, the session is lost\n", gWorld.gameStep);
+  FatalError("");
+}
+
 namespace {
 
 const char* SessionLossText(HRESULT why, uint16_t reason) {
@@ -479,12 +484,11 @@ void NetSessionStep() {
     if (report)
       LogPrintf("mok.log", "network: session lost at tick %u: %s\n", gWorld.gameStep, SessionLossText(why, reason));
     RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
-    // A game whose session the scripts keep cannot take another step, nor can a computer left
-    // out of the game that started: it ends, as GameExit ends it.
-    if (report && current() && (gGame.LockStepRunning || reason == kKickNoSlot)) {
-      LogPrintf("mok.log", "network game: ended at tick %u, the session is lost\n", gWorld.gameStep);
-      FatalError("");
-    }
+    // A computer left out of the game that started, its session kept by the scripts, ends as
+    // GameExit ends it. A game goes on with the tick messages it holds, and ends when the lock
+    // step waits for one that can no longer come.
+    if (report && current() && !gGame.LockStepRunning && reason == kKickNoSlot)
+      EndLostGame();
   }
 }
 

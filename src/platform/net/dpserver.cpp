@@ -84,6 +84,7 @@ HRESULT DpServer::Host(const DPN_APPLICATION_DESC* desc, const DpAddress* device
   if (!mPassword.empty())
     mDesc.dwFlags |= DPNSESSION_REQUIREPASSWORD;
   mPeerTimeoutMs = PeerTimeoutMs();
+  mAdmissionMs = ConnectTimeoutMs();
   {
     std::lock_guard<std::mutex> hold(mCore.lock);
     mCore.host = host;
@@ -117,12 +118,62 @@ void DpServer::ServiceLoop() {
     if (mCore.closing)
       break;
     DropSilentPeers();
+    BoundAdmissions();
     HandleQueries();
     HandleItems();
     mCore.Flush();
   }
   CloseOnServiceThread();
   tInterceptTarget = nullptr;
+}
+
+void DpServer::BoundAdmissions() {
+  constexpr size_t kPerAddress = 4;
+  constexpr size_t kInAll = 24; // of the host's 64 slots, beside at most 16 players
+  const uint32_t now = NowMs();
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  // The peers admission waits for: in ENet's handshake, or connected and not yet a player.
+  struct Waiting {
+    ENetPeer* peer;
+    uint32_t sinceMs;
+  };
+  std::vector<Waiting> waiting;
+  std::map<ENetPeer*, Admission> seen;
+  for (size_t i = 0; i < mCore.host->peerCount; ++i) {
+    ENetPeer* peer = &mCore.host->peers[i];
+    const bool handshake = peer->state >= ENET_PEER_STATE_CONNECTING && peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    const bool unproven = peer->state == ENET_PEER_STATE_CONNECTED && Tag(peer) == kFreshPeer;
+    if (!handshake && !unproven)
+      continue;
+    auto it = mAdmissions.find(peer);
+    Admission admission{peer->connectID, now};
+    if (it != mAdmissions.end() && it->second.connectId == peer->connectID)
+      admission = it->second;
+    seen[peer] = admission;
+    waiting.push_back({peer, admission.sinceMs});
+  }
+  mAdmissions = std::move(seen);
+  std::stable_sort(waiting.begin(), waiting.end(),
+                   [](const Waiting& a, const Waiting& b) { return static_cast<int32_t>(a.sinceMs - b.sinceMs) < 0; });
+  // Newest first: the bounds keep the newest, so a player's handshake beside a burst survives it.
+  std::map<uint32_t, size_t> perAddress;
+  size_t kept = 0;
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    ENetPeer* peer = it->peer;
+    const bool late = now - it->sinceMs >= mAdmissionMs;
+    size_t& fromAddress = perAddress[peer->address.host];
+    if (!late && fromAddress < kPerAddress && kept < kInAll) {
+      ++fromAddress;
+      ++kept;
+      continue;
+    }
+    mChallenges.erase(peer);
+    mAdmissions.erase(peer);
+    if (peer->state == ENET_PEER_STATE_CONNECTED)
+      enet_peer_disconnect_now(peer, kDisconnectRefused);
+    else
+      enet_peer_reset(peer);
+  }
 }
 
 void DpServer::DropSilentPeers() {
