@@ -3,6 +3,7 @@
 #include "SGO/netobjectcreation.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "SGO/mapservices.h"
 #include "Kelmarod/upgraderequest.h"
 #include "SGO/netobjectcreationspeci.h"
