@@ -19,6 +19,7 @@
 #include "papers2/combutton.h"
 #include "papers2/hintbox.h"
 #include "papers2/interface/bookman.h"
+#include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/unitinfopaper.h"
 #include "papers2/paper.h"
@@ -217,6 +218,10 @@ protected:
       RunFor(800);
       if (spot.element->hint != nullptr && spot.element->hint->name.empty() && spot.element->hint->description.empty())
         emptyHints.push_back(std::to_string(spot.x) + ", " + std::to_string(spot.y));
+      // A value after a label whose text is empty: ": 200" with nothing before it.
+      if (spot.element->hint != nullptr && (spot.element->hint->description.find("<EGA(7)>: ") != std::string::npos ||
+                                            spot.element->hint->description.rfind(": ", 0) == 0))
+        unlabelledHints.push_back(spot.element->hint->description);
     }
     Play("at 100 mouse move 512 300\n");
     RunFor(300);
@@ -258,6 +263,7 @@ protected:
 
   fixtures::TempDirectory dir;
   std::vector<std::string> emptyHints;
+  std::vector<std::string> unlabelledHints;
   int32_t rawAfterBarracks = 0;
   fs::path previous;
   int32_t exitCode = 0;
@@ -421,6 +427,19 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
     trainings += slot.button != nullptr && slot.kind == kSlotPerson ? 1 : 0;
   EXPECT_GE(trainings, 2) << "the barracks' panel offers no soldier and archer";
   hovered += HoverEveryHint();
+  // A training's hint names its price by the language table's label, then the raw material by
+  // the race's.
+  for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
+    if (slot.button != nullptr && slot.kind == kSlotPerson && slot.button->hint != nullptr) {
+      const std::string& cost = slot.button->hint->description;
+      if (slot.moneyCost != 0) {
+        EXPECT_NE(cost.find(LangText("lCena") + ": <EGA("), std::string::npos) << cost;
+      }
+      if (slot.rawMaterialCost != 0) {
+        EXPECT_NE(cost.find(GetResourceName(0) + ": <EGA("), std::string::npos) << cost;
+      }
+      EXPECT_TRUE(slot.moneyCost != 0 || slot.rawMaterialCost != 0) << "a training without a price";
+    }
   // The game menu (its button on the top bar), the speed menu and the video menu from it, each
   // closed by its way back; then the speed menu from its own button, closed by Esc.
   const size_t papersBefore = Papers().size();
@@ -504,6 +523,8 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
 
   for (const std::string& point : emptyHints)
     ADD_FAILURE() << "the hint at " << point << " has neither a name nor a text";
+  for (const std::string& text : unlabelledHints)
+    ADD_FAILURE() << "a hint shows a value without its label: " << text;
   const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
   for (const std::string& file : fixtures::MissingFiles(dir.Path()))
     EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
