@@ -471,6 +471,32 @@ def interface_frame_rows(table, results):
             table.add(label, "n/a", "n/a", "", error)
 
 
+# One whole in-game frame (the world, the interface and the presentation through the SDL
+# presenter's software path) on a 128 x 128 map with 200 soldiers in view: at least 60 frames a
+# second at 1024 x 768 and 45 at 1280 x 1024, still and scrolling, on one core (mok_bench runs it
+# on one thread); printed against a plain blit of the finished frame, with each stage's share.
+WHOLE_FRAME_MIN_FPS = {(1024, 768): 60, (1280, 1024): 45}
+
+
+def whole_frame_rows(table, results):
+    for (w, h), limit in sorted(WHOLE_FRAME_MIN_FPS.items()):
+        peer = results.get(("BM_WholeFrameBlit/w:%d/h:%d/real_time" % (w, h), ""))
+        for scroll, text in ((0, "still"), (1, "scrolling")):
+            ours = results.get(("BM_WholeFrame/w:%d/h:%d/scroll:%d/real_time" % (w, h, scroll), ""))
+            label = ("whole frame %dx%d %s: world, bar with minimap, group panel, hint, SDL presentation; "
+                     "200 soldiers, 100 arrows, fog vs plain blit of the frame" % (w, h, text))
+            if not ours or not peer or "error" in ours or "error" in peer:
+                error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+                table.add(label, "n/a", "n/a", "", error)
+                continue
+            fps = 1e9 / ours["real_ns"]
+            target = ">= %d fps: %s; world %.0f %%, interface %.0f %%, presentation %.0f %%" % (
+                limit, "ok" if fps >= limit else "MISSED", 100 * ours.get("world_share", 0),
+                100 * ours.get("interface_share", 0), 100 * ours.get("presentation_share", 0))
+            table.add(label, "%s (%.1f fps)" % (fmt_time_ns(ours["real_ns"]), fps), fmt_time_ns(peer["real_ns"]),
+                      "%.1f" % (ours["real_ns"] / peer["real_ns"]), target)
+
+
 # Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
 UNIT_SIGHT_LIMIT_RATIO = 2.0
 
@@ -1338,6 +1364,7 @@ def main():
         markup_rows(table, results)
         hint_rows(table, results)
         interface_frame_rows(table, results)
+        whole_frame_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):
