@@ -456,7 +456,34 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
 // it; a file without it (written before it existed) ends with the body, and the load keeps what
 // the unload set (the start calendar, fresh generators and slots).
 constexpr const char* kContinuationName = "continuation";
-constexpr uint8_t kContinuationVersion = 1;
+// Version 2 adds the units' walked routes and found paths.
+constexpr uint8_t kContinuationVersion = 2;
+
+// A byte list with its length, read back within what the file still holds.
+void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
+  uint32_t count = static_cast<uint32_t>(steps.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 1, -1);
+  if (archive.IsLoading())
+    steps.assign(count, 0);
+  for (uint8_t& step : steps)
+    archive.SerializeByte(step);
+}
+
+// The route a unit walks and the path its last search found: the body leaves them out (a loaded
+// unit would search again, a step later than the unit that was saved).
+void SerializeUnitPaths(SerialArchive& archive, cUnit& unit) {
+  archive.SerializeDword(unit.routeState);
+  SerializeStepList(archive, unit.route);
+  archive.SerializeDword(unit.routePosition);
+  archive.SerializeDword(unit.routeRemaining);
+  archive.SerializeDword(unit.searchState);
+  SerializeStepList(archive, unit.foundPath);
+  archive.SerializeDword(unit.foundPathPosition);
+  archive.SerializeDword(unit.foundPathLength);
+  archive.SerializeDword(unit.foundPathGoalX);
+  archive.SerializeDword(unit.foundPathGoalY);
+}
 
 // True when the file had it (or it was written).
 bool SerializeContinuation(SerialArchive& archive, cGame& game) {
@@ -466,7 +493,10 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
   archive.SerializeString(name);
   if (name != kContinuationName)
     throw -2;
-  SerializeExactVersion(archive, kContinuationVersion);
+  uint8_t version = kContinuationVersion;
+  archive.SerializeByte(version);
+  if (archive.IsLoading() && (version < 1 || version > kContinuationVersion))
+    throw -10;
   archive.SerializeDword(game.Timers.Calendar);
   uint32_t generator = RuntimeRandState();
   archive.SerializeDword(generator);
@@ -489,6 +519,8 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
     archive.SerializeByte(unit.NewOrderFlag);
     archive.SerializeByte(unit.airborne);
     archive.SerializeDword(unit.requests.lastTick);
+    if (version >= 2)
+      SerializeUnitPaths(archive, unit);
   }
   // The navigation upkeep's refresh ticks of every region and of its routes, by destination.
   for (sNavRegion& region : gWorld.mapa.regionData.regions) {
