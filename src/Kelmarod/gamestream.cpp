@@ -11,6 +11,8 @@
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
 #include "ai/aistate.h"
 #include "ai/globalmapastardata.h"
@@ -456,8 +458,8 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
 // it; a file without it (written before it existed) ends with the body, and the load keeps what
 // the unload set (the start calendar, fresh generators and slots).
 constexpr const char* kContinuationName = "continuation";
-// Version 2 adds the units' walked routes and found paths.
-constexpr uint8_t kContinuationVersion = 2;
+// Version 2 adds the units' walked routes and found paths, version 3 the creation queues.
+constexpr uint8_t kContinuationVersion = 3;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -554,6 +556,20 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
     for (int32_t& type : town->ProductionClasses)
       archive.SerializeDword(type);
     archive.SerializeByte(town->ProductionClassesStale);
+  }
+  // The creation requests made in the last update, to be carried out in the next: a building a
+  // player waits for among them. The body loads a waiting player as waiting for nothing (it knows
+  // no queue); a request of its own in the queue makes it wait again.
+  if (version >= 3) {
+    SaveNetCreationQueues(archive);
+    if (archive.IsLoading())
+      for (const cRefPtr<NOC>& request : gPendingNetCreations) {
+        const auto* done = dynamic_cast<const NHF*>(request->callback.Get());
+        if (done == nullptr || done->player >= static_cast<uint32_t>(game.PlayerCount))
+          continue;
+        if (cPlayer* player = game.Players[done->player].Get())
+          player->BuildRequestPending = kBuildRequestWaiting;
+      }
   }
   if (archive.IsLoading())
     RuntimeSrand(generator);
