@@ -2,6 +2,7 @@
 #include "Kelmarod/newgame.h"
 
 #include "Kelmarod/game.h"
+#include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worldupdate.h"
@@ -50,6 +51,10 @@ void ResetGameOwnedState() {
     region.refreshTick = 0;
   gNavRebuildMark = 0;
   gNavRouteSearchCount = 0;
+  // The creation requests of the last game, not yet carried out: they are not this game's (a saved
+  // game brings its own with its continuation).
+  gPendingNetCreations.clear();
+  gNetCreationsByComputer.clear();
   // The computer players' planner: the economy pass's housing wish.
   AiHousingWanted = false;
   // The workers' learnt path costs of cells (not saved) and the search's cost grid.
