@@ -33,6 +33,7 @@
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "platform/debugoutput.h"
+#include "platform/files.h"
 #include "scripting/nativevariable.h"
 #include "scripting/prototypes.h"
 #include "utils/appservices.h"
@@ -217,7 +218,52 @@ bool WriteSavedGame(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// The running game kept while a load reads another over it: written beside the file that is
+// read, read back when that file breaks off part way, then deleted.
+class RunningGameKeeper {
+public:
+  explicit RunningGameKeeper(const std::string& path) : mPath(path + ".kept") {
+    mKept = gGame.GameRunning && WriteSavedGame(mPath);
+  }
+  ~RunningGameKeeper() {
+    if (mKept)
+      platform::DeleteFile(StartDirectory, mPath);
+  }
+  RunningGameKeeper(const RunningGameKeeper&) = delete;
+  RunningGameKeeper& operator=(const RunningGameKeeper&) = delete;
+  // Brings the kept game back; false when there was none or it does not read.
+  bool Restore() const { return mKept && ReadGameFile(mPath); }
+
+  static bool ReadGameFile(const std::string& path);
+
+private:
+  std::string mPath;
+  bool mKept = false;
+};
+
+} // namespace
+
 bool ReadSavedGame(const std::string& path) {
+  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
+  if (!buffer->Open(path, 1)) {
+    buffer->Close();
+    return false;
+  }
+  buffer->Close();
+  // A file that breaks off after the game's body began has replaced the world: the running
+  // game, kept before, comes back, so that a refused file changes nothing.
+  RunningGameKeeper keeper(path);
+  if (RunningGameKeeper::ReadGameFile(path))
+    return true;
+  ReportFailure("Map load failed\n");
+  if (keeper.Restore())
+    gWorld.cachedViewPosition[0] -= 9999;
+  return false;
+}
+
+bool RunningGameKeeper::ReadGameFile(const std::string& path) {
   cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
   if (!buffer->Open(path, 1)) {
     buffer->Close();
@@ -246,10 +292,8 @@ bool ReadSavedGame(const std::string& path) {
     }
   }
   buffer->Close();
-  if (!read) {
-    ReportFailure("Map load failed\n");
+  if (!read)
     return false;
-  }
   // The draw list sees a changed view and rebuilds its cells on the next frame.
   gWorld.cachedViewPosition[0] -= 9999;
   return true;

@@ -41,13 +41,13 @@ using fixtures::kStartSkirmish1;
 // time.
 constexpr int kRunSeconds = kSanitized ? 900 : 120;
 
-// A run folder as make run makes it: the pack, an empty PROFILES/ and a SCRIPT/ for the
-// compiled scripts.
+// A run folder as make run makes it (the pack, PROFILES/ and a SCRIPT/ for the compiled
+// scripts), with a player's profile, so the main menu comes without the first start's question.
 class ContentRun : public testing::Test {
 protected:
   void SetUp() override {
     fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
-    fs::create_directories(dir.File("PROFILES"));
+    fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/build"));
   }
   int Run(const std::string& input, const std::vector<std::string>& arguments = {}) {
@@ -209,7 +209,7 @@ protected:
   // calendar time at the start.
   std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow) {
     const std::string folder = dir.File(name);
-    fs::create_directories(folder + "/PROFILES");
+    fixtures::WritePlayerProfile(folder);
     fs::create_directories(folder + "/SCRIPT/build");
     fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
     std::ofstream(folder + "/mok.cfg") << "UseSound=no\nResolution=0\n";

@@ -56,7 +56,7 @@ class SkirmishGame : public testing::Test {
 protected:
   void SetUp() override {
     fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
-    fs::create_directories(dir.File("PROFILES"));
+    fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/maps"));
     previous = fs::current_path();
     fs::current_path(dir.Path());
