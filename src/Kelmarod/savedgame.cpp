@@ -234,9 +234,11 @@ public:
   RunningGameKeeper(const RunningGameKeeper&) = delete;
   RunningGameKeeper& operator=(const RunningGameKeeper&) = delete;
   // Brings the kept game back; false when there was none or it does not read.
-  bool Restore() const { return mKept && ReadGameFile(mPath); }
+  bool Restore() const { return mKept && ReadGameFile(mPath, nullptr); }
 
-  static bool ReadGameFile(const std::string& path);
+  // Reads the file into the game; replaced tells whether a failure came after the world was
+  // replaced.
+  static bool ReadGameFile(const std::string& path, bool* replaced);
 
 private:
   std::string mPath;
@@ -255,15 +257,16 @@ bool ReadSavedGame(const std::string& path) {
   // A file that breaks off after the game's body began has replaced the world: the running
   // game, kept before, comes back, so that a refused file changes nothing.
   RunningGameKeeper keeper(path);
-  if (RunningGameKeeper::ReadGameFile(path))
+  bool replaced = false;
+  if (RunningGameKeeper::ReadGameFile(path, &replaced))
     return true;
   ReportFailure("Map load failed\n");
-  if (keeper.Restore())
+  if (replaced && keeper.Restore())
     gWorld.cachedViewPosition[0] -= 9999;
   return false;
 }
 
-bool RunningGameKeeper::ReadGameFile(const std::string& path) {
+bool RunningGameKeeper::ReadGameFile(const std::string& path, bool* replaced) {
   cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
   if (!buffer->Open(path, 1)) {
     buffer->Close();
@@ -287,8 +290,11 @@ bool RunningGameKeeper::ReadGameFile(const std::string& path) {
       gGame.Serialize(archive);
       read = true;
     } catch (int) {
-      if (enteredBody && GameLoadReplacedWorld())
+      if (enteredBody && GameLoadReplacedWorld()) {
         LeaveEmptyWorld();
+        if (replaced != nullptr)
+          *replaced = true;
+      }
     }
   }
   buffer->Close();
