@@ -492,6 +492,94 @@ TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
   EXPECT_GE(east, 8) << "the east town put up no building (east-start.png, east.png)";
   ::kill(mok, SIGTERM);
   fixtures::ExitStatusWithin(mok, 10);
+
+// The pixels of the screen picture that are not black in the rows given.
+size_t LitPixels(const fixtures::RgbaPicture& shot, uint32_t top, uint32_t bottom, uint32_t left, uint32_t right) {
+  size_t lit = 0;
+  for (uint32_t y = top; y < bottom && y < shot.height; ++y)
+    for (uint32_t x = left; x < right && x < shot.width; ++x)
+      for (uint32_t c = 0; c < 3; ++c)
+        lit += shot.rgba[(size_t{y} * shot.width + x) * 4 + c] != 0 ? 1 : 0;
+  return lit;
+}
+
+// Full screen at 1280 x 1024 on a display of that size without a window manager: the game covers
+// the screen, its bottom panel shows, and a click on the minimap where it is drawn moves the view.
+// Then at 1024 x 768 full screen, scaled onto the same display, a click on "Exit" where it is
+// drawn ends the program.
+TEST_F(ContentRun, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakesClicksWhereDrawn) {
+  const VirtualDisplay x(dir);
+  if (x.display.empty())
+    GTEST_SKIP() << x.why;
+  const std::string& display = x.display;
+  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=2\n");
+  const std::vector<std::string> env = {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                        "MOK_REGISTRY=" + dir.File("registry.reg")};
+  pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env);
+  // At 1280 x 1024 the menus stand at (440, 332): "Single player", then skirmish1. A click is
+  // given until the screen shows the game's bottom panel.
+  auto click = [&](int x, int y) {
+    OnDisplay(display, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Sleep(400);
+    OnDisplay(display, "xdotool mousedown 1");
+    Sleep(300);
+    OnDisplay(display, "xdotool mouseup 1");
+  };
+  auto shot = [&](const char* name) {
+    if (OnDisplay(display, "import -window root '" + dir.File(name) + "'") != 0)
+      return fixtures::RgbaPicture{};
+    return fixtures::ReadPngFile(dir.File(name));
+  };
+  Sleep(3000);
+  fixtures::RgbaPicture game;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    click(636, 470);
+    Sleep(1500);
+    click(636, 450);
+    Sleep(4000 + 1000 * attempt);
+    OnDisplay(display, "xdotool mousemove 900 300");
+    Sleep(500);
+    game = shot("game.png");
+    if (!game.rgba.empty() && LitPixels(game, 1010, 1024, 0, 1280) > 1000)
+      break;
+  }
+  ASSERT_EQ(game.width, 1280u);
+  ASSERT_EQ(game.height, 1024u);
+  EXPECT_GT(LitPixels(game, 1010, 1024, 0, 1280), 1000u) << "the bottom rows are black (game.png)";
+  EXPECT_GT(LitPixels(game, 1010, 1024, 1100, 1280), 100u) << "the right of the bottom panel is cut (game.png)";
+  // The minimap at the bottom left: a click at its far corner brings the view there.
+  click(210, 900);
+  Sleep(1500);
+  OnDisplay(display, "xdotool mousemove 900 300");
+  Sleep(1000);
+  const fixtures::RgbaPicture moved = shot("moved.png");
+  ASSERT_EQ(moved.rgba.size(), game.rgba.size());
+  size_t changed = 0;
+  for (uint32_t y = 200; y < 700; ++y)
+    for (uint32_t x = 100; x < 1200; ++x)
+      changed += moved.rgba[(size_t{y} * 1280 + x) * 4 + 1] != game.rgba[(size_t{y} * 1280 + x) * 4 + 1] ? 1 : 0;
+  EXPECT_GT(changed, 100000u) << "the view did not move (game.png, moved.png)";
+  ::kill(mok, SIGTERM);
+  fixtures::ExitStatusWithin(mok, 10);
+
+  // 1024 x 768 scaled by 1.25 with bars of 32 rows above and below: "Exit" of the main menu at
+  // (512, 464) is drawn at (640, 612).
+  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env);
+  Sleep(3000);
+  bool exited = false;
+  int status = 0;
+  for (int attempt = 0; attempt < 4 && !exited; ++attempt) {
+    click(640, 612);
+    for (int tenths = 0; tenths < 100 && !exited; ++tenths) {
+      exited = ::waitpid(mok, &status, WNOHANG) == mok;
+      if (!exited)
+        Sleep(100);
+    }
+  }
+  EXPECT_TRUE(exited) << "a click on Exit where it is drawn did not end the program";
+  if (!exited)
+    fixtures::ExitStatusWithin(mok, 1);
 }
 
 } // namespace
