@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -221,7 +222,8 @@ bool WriteSavedGame(const std::string& path) {
 namespace {
 
 // The running game kept while a load reads another over it: written beside the file that is
-// read, read back when that file breaks off part way, then deleted.
+// read, once that file's root has been accepted, read back when the file breaks off part way,
+// then deleted.
 class RunningGameKeeper {
 public:
   explicit RunningGameKeeper(const std::string& path) : mPath(path + ".kept") {
@@ -234,43 +236,48 @@ public:
   RunningGameKeeper(const RunningGameKeeper&) = delete;
   RunningGameKeeper& operator=(const RunningGameKeeper&) = delete;
   // Brings the kept game back; false when there was none or it does not read.
-  bool Restore() const { return mKept && ReadGameFile(mPath, nullptr); }
-
-  // Reads the file into the game; replaced tells whether a failure came after the world was
-  // replaced.
-  static bool ReadGameFile(const std::string& path, bool* replaced);
+  bool Restore() const;
 
 private:
   std::string mPath;
   bool mKept = false;
 };
 
+// How a read of a game file ended.
+enum class GameFileRead { kNotOpened, kRead, kFailed };
+
+// Reads the file into the game. With a keeper to fill, the running game is kept once the root is
+// accepted, before the body replaces it; replaced tells whether a failure came after the world
+// was replaced.
+GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeeper>* keeper, bool* replaced);
+
+bool RunningGameKeeper::Restore() const {
+  return mKept && ReadGameFile(mPath, nullptr, nullptr) == GameFileRead::kRead;
+}
+
 } // namespace
 
 bool ReadSavedGame(const std::string& path) {
-  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
-  if (!buffer->Open(path, 1)) {
-    buffer->Close();
-    return false;
-  }
-  buffer->Close();
   // A file that breaks off after the game's body began has replaced the world: the running
   // game, kept before, comes back, so that a refused file changes nothing.
-  RunningGameKeeper keeper(path);
+  std::optional<RunningGameKeeper> keeper;
   bool replaced = false;
-  if (RunningGameKeeper::ReadGameFile(path, &replaced))
-    return true;
+  const GameFileRead read = ReadGameFile(path, &keeper, &replaced);
+  if (read != GameFileRead::kFailed)
+    return read == GameFileRead::kRead;
   ReportFailure("Map load failed\n");
-  if (replaced && keeper.Restore())
+  if (replaced && keeper && keeper->Restore())
     gWorld.cachedViewPosition[0] -= 9999;
   return false;
 }
 
-bool RunningGameKeeper::ReadGameFile(const std::string& path, bool* replaced) {
+namespace {
+
+GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeeper>* keeper, bool* replaced) {
   cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
   if (!buffer->Open(path, 1)) {
     buffer->Close();
-    return false;
+    return GameFileRead::kNotOpened;
   }
   bool read = false;
   // Whether this load reached the game's body: only then can a failure have replaced the world.
@@ -286,6 +293,8 @@ bool RunningGameKeeper::ReadGameFile(const std::string& path, bool* replaced) {
       archive.SerializeString(root);
       if (root != gGame.GetTypeName())
         throw -2;
+      if (keeper != nullptr)
+        keeper->emplace(path);
       enteredBody = true;
       gGame.Serialize(archive);
       read = true;
@@ -299,11 +308,13 @@ bool RunningGameKeeper::ReadGameFile(const std::string& path, bool* replaced) {
   }
   buffer->Close();
   if (!read)
-    return false;
+    return GameFileRead::kFailed;
   // The draw list sees a changed view and rebuilds its cells on the next frame.
   gWorld.cachedViewPosition[0] -= 9999;
-  return true;
+  return GameFileRead::kRead;
 }
+
+} // namespace
 
 void InstallEmergencySaver() {
   SetEmergencySaver({[] { return gGame.GameRunning; },

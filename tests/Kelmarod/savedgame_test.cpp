@@ -509,6 +509,8 @@ TEST_F(SavedGameTest, RestoresAndJoinRulesOfAnotherVersionOrDamagedRefuseTheFile
     damaged.replace(at + tag.size() + c.offset, c.bytes.size(), c.bytes);
     // Each read replaces the world the one before left: the loaded game, then the empty one.
     dir.WriteFile("damaged.sav", damaged);
+    // No game runs to be kept, so the failed read leaves the empty world.
+    gGame.GameRunning = false;
     EXPECT_FALSE(ReadSavedGame("damaged.sav")) << c.record << " at " << c.offset;
     EXPECT_EQ(gGame.PlayerCount, 0) << c.record;
     EXPECT_FALSE(gGame.GameRunning);
@@ -584,6 +586,7 @@ TEST_F(SavedGameTest, PersonRecordsDesignsAndVisualControllersOfAnotherVersionOr
     dir.WriteFile("damaged.sav", damaged);
     const char* what = c.record != nullptr ? c.record : "callback";
     if (!c.loads) {
+      gGame.GameRunning = false; // no game to keep: the empty world follows
       EXPECT_FALSE(ReadSavedGame("damaged.sav")) << what << " at " << c.offset;
       EXPECT_EQ(gGame.PlayerCount, 0) << what;
       EXPECT_FALSE(gGame.GameRunning);
@@ -814,6 +817,31 @@ TEST_F(SavedGameTest, AFileThatBreaksOffLeavesTheEmptyWorld) {
   MakeTables(); // for the fixture's own teardown
 }
 
+// Over a running game, a file that breaks off brings the running game back as it was, and the
+// copy kept for it is gone afterwards.
+TEST_F(SavedGameTest, AFileThatBreaksOffOverARunningGameBringsItBack) {
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  const std::string good = dir.ReadFile("good.sav");
+  for (size_t keep : {good.size() / 2, good.size() - 3}) {
+    MakeTables();
+    gGame.GameRunning = true;
+    gGame.DayCounter = 77;
+    const int32_t players = gGame.PlayerCount, towns = gGame.TownCount;
+    const cPlayer* console = gGame.ConsolePlayer;
+    dir.WriteFile("cut.sav", good.substr(0, keep));
+    gDebugText.clear();
+    EXPECT_FALSE(ReadSavedGame("cut.sav")) << keep;
+    EXPECT_EQ(gDebugText, "Map load failed\n");
+    EXPECT_EQ(gGame.PlayerCount, players) << keep;
+    EXPECT_EQ(gGame.TownCount, towns) << keep;
+    EXPECT_EQ(gGame.DayCounter, 77) << keep;
+    EXPECT_EQ(gGame.ConsolePlayer == nullptr, console == nullptr);
+    EXPECT_TRUE(gGame.GameRunning);
+    EXPECT_FALSE(dir.Exists("cut.sav.kept"));
+  }
+  MakeTables(); // for the fixture's own teardown
+}
+
 TEST_F(SavedGameTest, CountsOutsideTheTablesAreDamage) {
   gGame.DayCounter = 0x5A5A5A5A; // a marker just before the speed, flags and counts
   ASSERT_TRUE(WriteSavedGame("good.sav"));
@@ -924,6 +952,7 @@ TEST_F(SavedGameTest, AGameWithoutTriggerManagerCarriesAnEmptyOne) {
     gDebugText.clear();
     gGame.LastAttack[2] = 0;
     dir.WriteFile("trigger.sav", with(c.record));
+    gGame.GameRunning = false; // no game to keep: a failed read leaves the empty world
     EXPECT_EQ(ReadSavedGame("trigger.sav"), c.loads) << c.what;
     EXPECT_EQ(gDebugText, c.loads ? "" : "Map load failed\n") << c.what;
     if (c.loads)
