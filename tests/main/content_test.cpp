@@ -503,19 +503,19 @@ size_t LitPixels(const fixtures::RgbaPicture& shot, uint32_t top, uint32_t botto
   return lit;
 }
 
-// Full screen at 1280 x 1024 on a display of that size without a window manager: the game covers
-// the screen, its bottom panel shows, and a click on the minimap where it is drawn moves the view.
+// At 1280 x 1024 in a window (-W) and in full screen, on a display of that size without a window
+// manager: the game covers the screen, its bottom panel shows, and a click on the minimap where it
+// is drawn moves the view.
 // Then at 1024 x 768 full screen, scaled onto the same display, a click on "Exit" where it is
 // drawn ends the program.
-TEST_F(ContentRun, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakesClicksWhereDrawn) {
-  const VirtualDisplay x(dir);
-  if (x.display.empty())
-    GTEST_SKIP() << x.why;
-  const std::string& display = x.display;
-  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=2\n");
+TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhereDrawn) {
+  const VirtualDisplay screen(dir);
+  if (screen.display.empty())
+    GTEST_SKIP() << screen.why;
+  const std::string& display = screen.display;
   const std::vector<std::string> env = {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
                                         "MOK_REGISTRY=" + dir.File("registry.reg")};
-  pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env);
+  pid_t mok = -1;
   // At 1280 x 1024 the menus stand at (440, 332): "Single player", then skirmish1. A click is
   // given until the screen shows the game's bottom panel.
   auto click = [&](int x, int y) {
@@ -530,37 +530,43 @@ TEST_F(ContentRun, FullScreenWithoutAWindowManagerCoversTheDisplayAndTakesClicks
       return fixtures::RgbaPicture{};
     return fixtures::ReadPngFile(dir.File(name));
   };
-  Sleep(3000);
-  fixtures::RgbaPicture game;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    click(636, 470);
+  for (const char* window : {"-W", ""}) {
+    SCOPED_TRACE(*window != 0 ? "in a window" : "in full screen");
+    dir.WriteFile("mok.cfg", "UseSound=no\nResolution=2\n");
+    mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(),
+                                 *window != 0 ? std::vector<std::string>{window} : std::vector<std::string>{}, env);
+    Sleep(3000);
+    fixtures::RgbaPicture game;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      click(636, 470);
+      Sleep(1500);
+      click(636, 450);
+      Sleep(4000 + 1000 * attempt);
+      OnDisplay(display, "xdotool mousemove 900 300");
+      Sleep(500);
+      game = shot("game.png");
+      if (!game.rgba.empty() && LitPixels(game, 1010, 1024, 0, 1280) > 1000)
+        break;
+    }
+    EXPECT_EQ(game.width, 1280u);
+    EXPECT_EQ(game.height, 1024u);
+    EXPECT_GT(LitPixels(game, 1010, 1024, 0, 1280), 1000u) << "the bottom rows are black (game.png)";
+    EXPECT_GT(LitPixels(game, 1010, 1024, 1100, 1280), 100u) << "the right of the bottom panel is cut (game.png)";
+    // The minimap at the bottom left: a click at its far corner brings the view there.
+    click(210, 900);
     Sleep(1500);
-    click(636, 450);
-    Sleep(4000 + 1000 * attempt);
     OnDisplay(display, "xdotool mousemove 900 300");
-    Sleep(500);
-    game = shot("game.png");
-    if (!game.rgba.empty() && LitPixels(game, 1010, 1024, 0, 1280) > 1000)
-      break;
+    Sleep(1000);
+    const fixtures::RgbaPicture moved = shot("moved.png");
+    EXPECT_EQ(moved.rgba.size(), game.rgba.size());
+    size_t changed = 0;
+    for (uint32_t y = 200; y < 700 && game.width == 1280 && moved.rgba.size() == game.rgba.size(); ++y)
+      for (uint32_t x = 100; x < 1200; ++x)
+        changed += moved.rgba[(size_t{y} * 1280 + x) * 4 + 1] != game.rgba[(size_t{y} * 1280 + x) * 4 + 1] ? 1 : 0;
+    EXPECT_GT(changed, 100000u) << "the view did not move (game.png, moved.png)";
+    ::kill(mok, SIGTERM);
+    fixtures::ExitStatusWithin(mok, 10);
   }
-  ASSERT_EQ(game.width, 1280u);
-  ASSERT_EQ(game.height, 1024u);
-  EXPECT_GT(LitPixels(game, 1010, 1024, 0, 1280), 1000u) << "the bottom rows are black (game.png)";
-  EXPECT_GT(LitPixels(game, 1010, 1024, 1100, 1280), 100u) << "the right of the bottom panel is cut (game.png)";
-  // The minimap at the bottom left: a click at its far corner brings the view there.
-  click(210, 900);
-  Sleep(1500);
-  OnDisplay(display, "xdotool mousemove 900 300");
-  Sleep(1000);
-  const fixtures::RgbaPicture moved = shot("moved.png");
-  ASSERT_EQ(moved.rgba.size(), game.rgba.size());
-  size_t changed = 0;
-  for (uint32_t y = 200; y < 700; ++y)
-    for (uint32_t x = 100; x < 1200; ++x)
-      changed += moved.rgba[(size_t{y} * 1280 + x) * 4 + 1] != game.rgba[(size_t{y} * 1280 + x) * 4 + 1] ? 1 : 0;
-  EXPECT_GT(changed, 100000u) << "the view did not move (game.png, moved.png)";
-  ::kill(mok, SIGTERM);
-  fixtures::ExitStatusWithin(mok, 10);
 
   // 1024 x 768 scaled by 1.25 with bars of 32 rows above and below: "Exit" of the main menu at
   // (512, 464) is drawn at (640, 612).
