@@ -492,6 +492,7 @@ TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
   EXPECT_GE(east, 8) << "the east town put up no building (east-start.png, east.png)";
   ::kill(mok, SIGTERM);
   fixtures::ExitStatusWithin(mok, 10);
+}
 
 // The pixels of the screen picture that are not black in the rows given.
 size_t LitPixels(const fixtures::RgbaPicture& shot, uint32_t top, uint32_t bottom, uint32_t left, uint32_t right) {
