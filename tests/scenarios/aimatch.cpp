@@ -22,6 +22,7 @@
 //
 // and "digest X N": the digest of the check points and their length in bytes; the first 16 MB
 // of them are left in OUTDIR/checkpoints-head.
+#include "fixtures/contentinput.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
@@ -311,6 +312,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
+  // A player's profile, so that the main menu starts without asking for a name.
+  fixtures::WritePlayerProfile(out.string());
   std::ofstream(out / "input.txt") << "";
   fs::current_path(out);
   ::setenv("MOK_VIDEO", "null", 1);
