@@ -446,11 +446,15 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
   ASSERT_NO_FATAL_FAILURE(PressElement(*gDesktop->menuButton));
   ASSERT_GT(Papers().size(), papersBefore) << "the menu button opened no paper";
   hovered += HoverEveryHint();
-  Play(Press("512 494"));
+  // "Continue", the menu's first entry, closes it.
+  constexpr const char* kContinue = "512 274";
+  Play(Press(kContinue));
   ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
   RunFor(1000);
-  EXPECT_EQ(Papers().size(), papersBefore) << "the game menu's way back left it open";
-  for (const char* entry : {"512 324", "512 374"}) {
+  EXPECT_EQ(Papers().size(), papersBefore) << "the game menu's Continue left it open";
+  // The speed menu's way back closes it; the video menu's leads back to the game menu, whose
+  // Continue then closes that.
+  for (const auto& [entry, backToMenu] : {std::pair{"512 394", false}, std::pair{"512 434", true}}) {
     ASSERT_NO_FATAL_FAILURE(PressElement(*gDesktop->menuButton));
     Play(Press(entry));
     ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
@@ -460,6 +464,12 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
     Play(Press("512 494"));
     ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
     RunFor(1000);
+    if (backToMenu) {
+      ASSERT_GT(Papers().size(), papersBefore) << "the way back of the menu from " << entry << " closed the game menu";
+      Play(Press(kContinue));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(1000);
+    }
     EXPECT_EQ(Papers().size(), papersBefore) << "the way back of the menu from " << entry << " left it open";
   }
   ASSERT_NO_FATAL_FAILURE(PressElement(*gDesktop->speedButton));
