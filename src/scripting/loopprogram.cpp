@@ -211,6 +211,16 @@ private:
     return StepOperand(step->left) && StepOperand(step->right) && !(step->left.marked && step->right.marked);
   }
 
+  // The base of an operation's step: the one for two frame variables, for a frame variable and
+  // a literal, or the general one.
+  static uint8_t Specialised(const Step& step, uint8_t general, uint8_t slots, uint8_t slotLiteral) {
+    if (step.left.kind != PlainOperand::kSlot)
+      return general;
+    if (step.right.kind == PlainOperand::kSlot)
+      return slots;
+    return step.right.kind == PlainOperand::kLiteral ? slotLiteral : general;
+  }
+
   static bool IntegerOperationNode(const ScriptExpression* node) {
     return node != nullptr && (node->classes & kClassBinaryOperation) != 0 &&
            static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
@@ -230,8 +240,10 @@ private:
     if (isFor && condition == nullptr)
       step.code = ScriptLoopProgram::kForTrue;
     else if (PlainOperation(condition, &step, &operation))
-      step.code = static_cast<uint8_t>((isFor ? ScriptLoopProgram::kForOp : ScriptLoopProgram::kTestOp) +
-                                       static_cast<uint8_t>(operation));
+      step.code = static_cast<uint8_t>(
+          (isFor ? static_cast<uint8_t>(ScriptLoopProgram::kForOp) : Specialised(step, ScriptLoopProgram::kTestOp, ScriptLoopProgram::kTestSS,
+                                                           ScriptLoopProgram::kTestSL)) +
+          static_cast<uint8_t>(operation));
     else if (IntegerOperationNode(condition))
       step.code = isFor ? ScriptLoopProgram::kForTry : ScriptLoopProgram::kTestTry;
     else
@@ -316,7 +328,9 @@ private:
     ScriptExpression* value = set->value.Get();
     ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
     if (PlainOperation(value, step, &operation)) {
-      const uint8_t base = element ? ScriptLoopProgram::kElementOp : ScriptLoopProgram::kSetOp;
+      const uint8_t base =
+          element ? static_cast<uint8_t>(ScriptLoopProgram::kElementOp)
+                  : Specialised(*step, ScriptLoopProgram::kSetOp, ScriptLoopProgram::kSetSS, ScriptLoopProgram::kSetSL);
       step->code = static_cast<uint8_t>(base + static_cast<uint8_t>(operation));
     } else if (IntegerOperationNode(value)) {
       step->code = element ? ScriptLoopProgram::kElementTry : ScriptLoopProgram::kSetTry;
@@ -446,15 +460,19 @@ namespace {
 
 // The frame variable an assignment sets in place, or null.
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
-                                                              ScriptCallContext* context) {
-  ScriptScriptVariable* variable = context->frame[target.value].Get();
+                                                              cRefPtr<ScriptScriptVariable>* frame) {
+  ScriptScriptVariable* variable = frame[target.value].Get();
   return variable->kindCode == kKindScriptVariable ? variable : nullptr;
+}
+[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
+                                                              ScriptCallContext* context) {
+  return LoopTarget(target, context->frame);
 }
 
 } // namespace
 
 ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result, bool afterTest) const {
-  static void* const kLabels[kCodes] = {
+  static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
       &&forTree,
@@ -463,8 +481,10 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
       &&name##17, &&name##18
       MOK_NINETEEN(testOp),  MOK_NINETEEN(setOp),  MOK_NINETEEN(elementOp), MOK_NINETEEN(forOp),
+      MOK_NINETEEN(testSS),  MOK_NINETEEN(testSL), MOK_NINETEEN(setSS),     MOK_NINETEEN(setSL),
 #undef MOK_NINETEEN
   };
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kCodes, "a label for every code");
   if (!prepared) [[unlikely]] {
     for (const Step& each : steps)
       each.handler = kLabels[each.code];
@@ -484,6 +504,17 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // The steps run in this one frame, so the stack that the operation's reader checks before a
   // loop's test is the same at every test of this run.
   const bool stackLow = platform::StackIsLow();
+  // The running frame: the steps' own reads of its slots (the specialised steps) take it from
+  // here. Nothing a step runs leaves the context with another frame (a call gives the caller's
+  // back), and the frame's variables stay in their slots while its call runs.
+  cRefPtr<ScriptScriptVariable>* const frame = context->frame;
+  auto slotInteger = [frame](int32_t slot, int32_t* out) {
+    const ScriptScriptVariable* variable = frame[slot].Get();
+    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+      return false;
+    *out = variable->value.intValue;
+    return true;
+  };
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_GO(target)                                                                                       \
@@ -688,6 +719,63 @@ elementRead:
   step->conditionValue->SetInt(value);                                                                       \
   truth = value != 0;                                                                                        \
   goto tested;
+
+  // The specialised steps: the same as the general ones, with their operands' kinds known.
+#define MOK_SPECIALISED_STEPS(n)                                                                             \
+  testSS##n : if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &a) ||                       \
+                  !slotInteger(step->right.value, &b) ||                                                     \
+                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
+  truth = value != 0;                                                                                        \
+  goto tested;                                                                                               \
+  testSL##n : if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &a) ||                       \
+                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, step->right.value, &value)) \
+    goto testTree;                                                                                           \
+  truth = value != 0;                                                                                        \
+  goto tested;                                                                                               \
+  setSS##n : {                                                                                               \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;  \
+    if (target == nullptr)                                                                                   \
+      goto statement;                                                                                        \
+    if (!slotInteger(step->left.value, &a) || !slotInteger(step->right.value, &b) ||                         \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
+      goto setOperation;                                                                                     \
+    target->value.AssignInt(value);                                                                          \
+    out->AssignInt(value);                                                                                   \
+    ++step;                                                                                                  \
+    MOK_NEXT();                                                                                              \
+  }                                                                                                          \
+  setSL##n : {                                                                                               \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;  \
+    if (target == nullptr)                                                                                   \
+      goto statement;                                                                                        \
+    if (!slotInteger(step->left.value, &a) ||                                                                \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, step->right.value, &value))          \
+      goto setOperation;                                                                                     \
+    target->value.AssignInt(value);                                                                          \
+    out->AssignInt(value);                                                                                   \
+    ++step;                                                                                                  \
+    MOK_NEXT();                                                                                              \
+  }
+  MOK_SPECIALISED_STEPS(0)
+  MOK_SPECIALISED_STEPS(1)
+  MOK_SPECIALISED_STEPS(2)
+  MOK_SPECIALISED_STEPS(3)
+  MOK_SPECIALISED_STEPS(4)
+  MOK_SPECIALISED_STEPS(5)
+  MOK_SPECIALISED_STEPS(6)
+  MOK_SPECIALISED_STEPS(7)
+  MOK_SPECIALISED_STEPS(8)
+  MOK_SPECIALISED_STEPS(9)
+  MOK_SPECIALISED_STEPS(10)
+  MOK_SPECIALISED_STEPS(11)
+  MOK_SPECIALISED_STEPS(12)
+  MOK_SPECIALISED_STEPS(13)
+  MOK_SPECIALISED_STEPS(14)
+  MOK_SPECIALISED_STEPS(15)
+  MOK_SPECIALISED_STEPS(16)
+  MOK_SPECIALISED_STEPS(17)
+  MOK_SPECIALISED_STEPS(18)
+#undef MOK_SPECIALISED_STEPS
 
   MOK_OPERATION_STEPS(0)
   MOK_OPERATION_STEPS(1)

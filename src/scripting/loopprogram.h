@@ -54,7 +54,13 @@ public:
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
     kForOp = kElementOp + 19, // kForOp + operation: a for's test of such an operation
-    kCodes = kForOp + 19,
+    // The same steps for the common operands, read without the test of their kinds: two frame
+    // variables (SS), or a frame variable left of a literal (SL).
+    kTestSS = kForOp + 19,
+    kTestSL = kTestSS + 19,
+    kSetSS = kTestSL + 19,
+    kSetSL = kSetSS + 19,
+    kCodes = kSetSL + 19,
   };
 
   using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
