@@ -496,6 +496,12 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // Where the steps give their values: the loop's value, or a for's condition value while its
   // header parts run.
   ScriptConstant* out = result;
+  // The value of the steps' last in-place assignment: the first one after anything else has
+  // used out stores it as the assignment does (Integer, no mark, what out held dropped), the
+  // next ones only note their Integer, which is written into out before anything else uses it
+  // or the steps end. out is the same value then as if each had stored it.
+  bool outHeld = false;
+  int32_t outInteger = 0;
   ScriptControlCode code = kScriptNormal;
   ScriptControlCode done = kScriptNormal;
   int32_t a = 0, b = 0, value = 0;
@@ -517,6 +523,21 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   };
 
 #define MOK_NEXT() goto* step->handler
+#define MOK_OUT(integer)                                                                                     \
+  do {                                                                                                       \
+    if (!outHeld) {                                                                                          \
+      out->AssignInt(integer);                                                                               \
+      outHeld = true;                                                                                        \
+    }                                                                                                        \
+    outInteger = (integer);                                                                                  \
+  } while (0)
+#define MOK_FLUSH()                                                                                          \
+  do {                                                                                                       \
+    if (outHeld) {                                                                                           \
+      out->AssignInt(outInteger);                                                                            \
+      outHeld = false;                                                                                       \
+    }                                                                                                        \
+  } while (0)
 #define MOK_GO(target)                                                                                       \
   do {                                                                                                       \
     step = (target);                                                                                         \
@@ -526,12 +547,14 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   MOK_NEXT();
 
 end:
+  MOK_FLUSH();
   return kScriptNormal;
 
 jump:
   MOK_GO(step->to);
 
 statement:
+  MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
   if (code != kScriptNormal) [[unlikely]]
@@ -540,17 +563,20 @@ statement:
   MOK_NEXT();
 
 unwind:
+  MOK_FLUSH();
   out = result;
   if (Unwind(step->unwind, code, &next, &done))
     return done;
   MOK_GO(first + next);
 
 into:
+  MOK_FLUSH();
   out = step[1].conditionValue;
   ++step;
   MOK_NEXT();
 
 outOf:
+  MOK_FLUSH();
   out = result;
   ++step;
   MOK_NEXT();
@@ -570,6 +596,7 @@ forTry:
   goto tested;
 
 forTree:
+  MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
     goto unwind;
@@ -586,6 +613,7 @@ testTry:
   goto tested;
 
 testTree:
+  MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
     goto unwind;
@@ -607,10 +635,11 @@ setTry:
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
       if (operation->TryIntegerResult(context, &value)) {
         target->value.AssignInt(value);
-        out->AssignInt(value);
+        MOK_OUT(value);
         ++step;
         MOK_NEXT();
       }
+      MOK_FLUSH();
       code = set->AssignOperation(context, out, target, true);
       goto assigned;
     }
@@ -619,11 +648,13 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
+  MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
              ->AssignOperation(context, out, LoopTarget(step->target, context), false);
   goto assigned;
 
 setValue:
+  MOK_FLUSH();
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, context);
     if (target != nullptr) {
@@ -645,7 +676,7 @@ setRead:
     ScriptScriptVariable* target = LoopTarget(step->target, context);
     if (target != nullptr && LoopRead(step->left, context, &value)) {
       target->value.AssignInt(value);
-      out->AssignInt(value);
+      MOK_OUT(value);
       ++step;
       MOK_NEXT();
     }
@@ -660,7 +691,7 @@ elementTry:
     ScriptNormalArray* array = LoopArray(step->target, context, &index);
     if (array != nullptr && index >= 0 && operation->TryIntegerResult(context, &value) &&
         array->StoreInteger(index, value)) {
-      out->AssignInt(value);
+      MOK_OUT(value);
       ++step;
       MOK_NEXT();
     }
@@ -673,7 +704,7 @@ elementRead:
     ScriptNormalArray* array = LoopArray(step->target, context, &index);
     if (array != nullptr && index >= 0 && LoopRead(step->left, context, &value) &&
         array->StoreInteger(index, value)) {
-      out->AssignInt(value);
+      MOK_OUT(value);
       ++step;
       MOK_NEXT();
     }
@@ -695,7 +726,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
-    out->AssignInt(value);                                                                                \
+    MOK_OUT(value);                                                                                \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -710,7 +741,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
         !array->StoreInteger(index, value))                                                                  \
       goto statement;                                                                                        \
-    out->AssignInt(value);                                                                                \
+    MOK_OUT(value);                                                                                \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -740,7 +771,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
-    out->AssignInt(value);                                                                                   \
+    MOK_OUT(value);                                                                                   \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -752,7 +783,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, step->right.value, &value))          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
-    out->AssignInt(value);                                                                                   \
+    MOK_OUT(value);                                                                                   \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }
@@ -797,6 +828,8 @@ elementRead:
   MOK_OPERATION_STEPS(17)
   MOK_OPERATION_STEPS(18)
 #undef MOK_OPERATION_STEPS
+#undef MOK_FLUSH
+#undef MOK_OUT
 #undef MOK_GO
 #undef MOK_NEXT
 }
