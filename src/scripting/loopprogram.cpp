@@ -115,9 +115,10 @@ public:
     program.loops[index].next = test;
     Test(loop->condition.Get(), &loop->conditionValue, outer, Tested::kWhile);
     Block(loop->body.Get(), index);
-    Jump(test);
+    const uint32_t bottom = Again(test);
     program.loops[index].exit = Here();
     program.steps[test].jump = Here();
+    program.steps[bottom].jump = Here();
   }
 
   // A for: its initialisation (not for the loop the steps are made for, which has run it), the
@@ -136,9 +137,10 @@ public:
     program.loops[index].next = Here();
     if (loop->step)
       Header(loop->step.Get(), value, outer);
-    Jump(test);
+    const uint32_t bottom = Again(test);
     program.loops[index].exit = Here();
     program.steps[test].jump = Here();
+    program.steps[bottom].jump = Here();
   }
 
 private:
@@ -146,6 +148,17 @@ private:
   using Code = ScriptLoopProgram::Code;
 
   uint32_t Here() const { return static_cast<uint32_t>(program.steps.size()); }
+
+  // The end of a loop's body: its test once more, going on with the body when true, where the
+  // body would jump back to the test; a continue still goes to the test itself. Answers the
+  // step, whose false target the caller sets with the test's.
+  uint32_t Again(uint32_t test) {
+    const uint32_t bottom = Here();
+    Step again = program.steps[test];
+    again.again = test + 1;
+    program.steps.push_back(again);
+    return bottom;
+  }
 
   void Jump(uint32_t to) {
     Step jump;
@@ -369,8 +382,11 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   Step end;
   end.code = kEnd;
   program->steps.push_back(end);
-  for (Step& step : program->steps)
+  for (size_t at = 0; at < program->steps.size(); ++at) {
+    Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
+    step.onTrue = program->steps.data() + (step.again != 0 ? step.again : at + 1);
+  }
   auto record = [&](uintptr_t value) {
     program->shape.push_back(value);
     return true;
@@ -622,8 +638,7 @@ testTree:
 tested:
   if (!truth)
     MOK_GO(step->to);
-  ++step;
-  MOK_NEXT();
+  MOK_GO(step->onTrue);
 
   // Assignments: each stores what the assignment node stores in place (the Integer without the
   // mark, into its target and the statement's value), else the node evaluates itself.
