@@ -768,37 +768,46 @@ elementRead:
 
   // The specialised steps: the same as the general ones, with their operands' kinds known.
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
-  testSS##n : if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &a) ||                       \
-                  !slotInteger(step->right.value, &b) ||                                                     \
-                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
-  truth = value != 0;                                                                                        \
-  goto tested;                                                                                               \
-  testSL##n : if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &a) ||                       \
-                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, step->right.value, &value)) \
-    goto testTree;                                                                                           \
-  truth = value != 0;                                                                                        \
-  goto tested;                                                                                               \
+  testSS##n : {                                                                                              \
+    int32_t x, y, r;                                                                                         \
+    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+        !slotInteger(step->right.value, &y) ||                                                               \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
+      goto testTree;                                                                                         \
+    truth = r != 0;                                                                                          \
+    goto tested;                                                                                             \
+  }                                                                                                          \
+  testSL##n : {                                                                                              \
+    int32_t x, r;                                                                                            \
+    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
+      goto testTree;                                                                                         \
+    truth = r != 0;                                                                                          \
+    goto tested;                                                                                             \
+  }                                                                                                          \
   setSS##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;  \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
-    if (!slotInteger(step->left.value, &a) || !slotInteger(step->right.value, &b) ||                         \
-        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
+    int32_t x, y, r;                                                                                         \
+    if (!slotInteger(step->left.value, &x) || !slotInteger(step->right.value, &y) ||                         \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto setOperation;                                                                                     \
-    target->value.AssignInt(value);                                                                          \
-    MOK_OUT(value);                                                                                   \
+    target->value.AssignInt(r);                                                                              \
+    MOK_OUT(r);                                                                                              \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
   setSL##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;  \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
-    if (!slotInteger(step->left.value, &a) ||                                                                \
-        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, step->right.value, &value))          \
+    int32_t x, r;                                                                                            \
+    if (!slotInteger(step->left.value, &x) ||                                                                \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto setOperation;                                                                                     \
-    target->value.AssignInt(value);                                                                          \
-    MOK_OUT(value);                                                                                   \
+    target->value.AssignInt(r);                                                                              \
+    MOK_OUT(r);                                                                                              \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }
