@@ -600,8 +600,7 @@ outOf:
   // A for's tests, which leave what they read in its condition value.
 forTrue:
   step->conditionValue->SetInt(1);
-  ++step;
-  MOK_NEXT();
+  MOK_GO(step->onTrue);
 
 forTry:
   if (stackLow ||
