@@ -740,7 +740,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
-    MOK_OUT(value);                                                                                \
+    MOK_OUT(value);                                                                                          \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -755,7 +755,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
         !array->StoreInteger(index, value))                                                                  \
       goto statement;                                                                                        \
-    MOK_OUT(value);                                                                                \
+    MOK_OUT(value);                                                                                          \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
