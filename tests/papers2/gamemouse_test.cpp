@@ -228,6 +228,37 @@ TEST_F(GameMouseTest, TheHoveredUnitIsAnOpaquePixelTheCellsOccupantOrALoneSoldie
   EXPECT_EQ(gGame.Overlay.HoveredUnit, 0);
 }
 
+
+// Among many drawn sprites (the hit test takes them four at a time, then the rest one by one),
+// each one's centre finds its own soldier at every place of the list, its transparent corner
+// none; of two overlapping sprites the first drawn is the one found.
+TEST_F(GameMouseTest, AmongManySpritesTheFirstDrawnWithAnOpaquePixelIsHovered) {
+  for (int32_t i = 0; i < 9; ++i)
+    Soldier(1 + i, 12 + 4 * (i % 3), 12 + 4 * (i / 3));
+  Soldier(10, 24, 24);
+  Soldier(11, 24, 25);
+  Frames();
+  ASSERT_EQ(gWorld.drawnUnits.size(), 11u);
+  for (int32_t slot = 1; slot <= 9; ++slot) {
+    const int32_t x = 12 + 4 * ((slot - 1) % 3), y = 12 + 4 * ((slot - 1) / 3);
+    gWorld.mapa.Cell(x, y).explored = 0;
+    MoveTo(Centre(slot));
+    EXPECT_EQ(gGame.Overlay.HoveredUnit, slot);
+    const std::vector<int32_t> r = Rect(slot);
+    ASSERT_EQ(r.size(), 4u);
+    MoveTo({r[0] + 1, r[1] + 1});
+    EXPECT_EQ(gGame.Overlay.HoveredUnit, 0) << "the corner of soldier " << slot;
+    gWorld.mapa.Cell(x, y).explored = 1;
+  }
+  int32_t first = 0;
+  for (const DrawnUnit& drawn : gWorld.drawnUnits)
+    if (first == 0 && (drawn.unit == &gWorld.objekty.units[10] || drawn.unit == &gWorld.objekty.units[11]))
+      first = static_cast<int32_t>(drawn.unit->slotIndex);
+  const auto [x10, y10] = Centre(10);
+  const auto [x11, y11] = Centre(11);
+  MoveTo({(x10 + x11) / 2, (y10 + y11) / 2});
+  EXPECT_EQ(gGame.Overlay.HoveredUnit, first);
+}
 TEST_F(GameMouseTest, ASelectedSoldierTheLocalPlayerNoLongerSeesLeavesTheSelection) {
   cUnit& enemy = Soldier(3, 18, 20, 2);
   cUnit& ghost = Soldier(4, 22, 20, 2);

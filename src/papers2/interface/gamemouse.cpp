@@ -25,6 +25,7 @@
 #include "utils/timer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -145,34 +146,59 @@ bool ResolveDrag(cGame& game, cUnit* hovered, uint32_t extraFlags) {
 
 } // namespace
 
+namespace {
+
+// The texel test of a sprite whose rectangle holds the mouse: its unit's slot when the pixel
+// under the mouse is opaque, else -1.
+int32_t OpaqueUnderMouse(const DrawnUnit& drawn, int32_t mx, int32_t my) {
+  if (drawn.unit == nullptr || drawn.texture == nullptr)
+    return -1;
+  const int32_t* r = drawn.destination;
+  FloatRect dest{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                 static_cast<float>(r[3])};
+  const FloatRect source{static_cast<float>(drawn.source[0]), static_cast<float>(drawn.source[1]),
+                         static_cast<float>(drawn.source[2]), static_cast<float>(drawn.source[3])};
+  const uint32_t colour = static_cast<cTexture*>(drawn.texture)->GetPixelColor(dest, &source, mx, my);
+  return (colour >> 24) == 0xFF ? static_cast<int32_t>(drawn.unit->slotIndex) : -1;
+}
+
+} // namespace
+
 int32_t SpriteUnderMouse(const std::vector<DrawnUnit>& list, int32_t mx, int32_t my) {
+  const DrawnUnit* at = list.data();
+  const DrawnUnit* const end = at + list.size();
 #if defined(__SSE2__)
-  const __m128i mouse = _mm_setr_epi32(mx, my, mx, my);
-  const __m128i low = _mm_setr_epi32(-1, -1, 0, 0);
-#endif
-  for (const DrawnUnit& drawn : list) {
-    const int32_t* r = drawn.destination;
-    // One test of the four edges without a branch each: the mouse lies outside nearly every
-    // sprite, at random sides, which no branch predicts.
-#if defined(__SSE2__)
-    const __m128i rect = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-    // left > mx or top > my in the low lanes, mx > right or my > bottom in the high ones.
-    const __m128i outside = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(rect, mouse), low),
-                                         _mm_andnot_si128(low, _mm_cmpgt_epi32(mouse, rect)));
-    const bool inside = _mm_movemask_epi8(outside) == 0;
-#else
-    const bool inside = (mx >= r[0]) & (mx <= r[2]) & (my >= r[1]) & (my <= r[3]);
-#endif
-    if (!inside || drawn.unit == nullptr || drawn.texture == nullptr)
-      continue;
-    FloatRect dest{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
-                   static_cast<float>(r[3])};
-    const FloatRect source{static_cast<float>(drawn.source[0]), static_cast<float>(drawn.source[1]),
-                           static_cast<float>(drawn.source[2]), static_cast<float>(drawn.source[3])};
-    const uint32_t colour = static_cast<cTexture*>(drawn.texture)->GetPixelColor(dest, &source, mx, my);
-    if ((colour >> 24) == 0xFF)
-      return static_cast<int32_t>(drawn.unit->slotIndex);
+  // The rectangle tests without a branch each (the mouse lies outside nearly every sprite, at
+  // random sides, which no branch predicts), four sprites to one branch: a lane of
+  // (left, top, right, bottom) is outside when left > mx, top > my, mx > right or my > bottom;
+  // the lanes that cannot hold (a value above INT32_MAX or below INT32_MIN) compare false.
+  const __m128i above = _mm_setr_epi32(mx, my, INT32_MAX, INT32_MAX);
+  const __m128i below = _mm_setr_epi32(INT32_MIN, INT32_MIN, mx, my);
+  const auto outside = [&](const DrawnUnit& drawn) {
+    const __m128i rect = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawn.destination));
+    return _mm_or_si128(_mm_cmpgt_epi32(rect, above), _mm_cmpgt_epi32(below, rect));
+  };
+  for (; end - at >= 4; at += 4) {
+    // Saturating packs keep a lane's -1 or 0: four bytes per sprite, all zero when inside.
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(outside(at[0]), outside(at[1])),
+                                           _mm_packs_epi32(outside(at[2]), outside(at[3])));
+    int inside = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(packed, _mm_setzero_si128())));
+    for (; inside != 0; inside &= inside - 1)
+      if (const int32_t id = OpaqueUnderMouse(at[__builtin_ctz(static_cast<unsigned>(inside))], mx, my); id >= 0)
+        return id;
   }
+  for (; at != end; ++at)
+    if (_mm_movemask_epi8(outside(*at)) == 0)
+      if (const int32_t id = OpaqueUnderMouse(*at, mx, my); id >= 0)
+        return id;
+#else
+  for (; at != end; ++at) {
+    const int32_t* r = at->destination;
+    if ((mx >= r[0]) & (mx <= r[2]) & (my >= r[1]) & (my <= r[3]))
+      if (const int32_t id = OpaqueUnderMouse(*at, mx, my); id >= 0)
+        return id;
+  }
+#endif
   return 0;
 }
 
