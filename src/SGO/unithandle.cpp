@@ -17,11 +17,7 @@ void UnitHandle::Assign(cUnit* target) {
   serial = target->serial;
 }
 
-cUnit* UnitHandle::Get() const {
-  if (unit == nullptr || unit->serial != serial || !unit->IsAlive())
-    return nullptr;
-  return unit;
-}
+cUnit* UnitHandle::Get() const { return ResolvedUnit(*this); }
 
 bool UnitHandle::Equals(const cUnit* other) const {
   const cUnit* resolved = Get();

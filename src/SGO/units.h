@@ -689,6 +689,14 @@ private:
   void TakeBuildingDamage(cDamageInfo& damage);
 };
 
+// The handle's unit (UnitHandle::Get), inline for the passes that test many handles a step.
+inline cUnit* ResolvedUnit(const UnitHandle& handle) {
+  cUnit* unit = handle.unit;
+  if (unit == nullptr || unit->serial != handle.serial || !unit->IsAlive())
+    return nullptr;
+  return unit;
+}
+
 // The hit points at or below which a soldier goes down: the race's share of its maximum, at
 // most half its type's base hit points; machines their own share; flyers and ships 0.
 int32_t GetDeathThreshold(const cUnit& unit);

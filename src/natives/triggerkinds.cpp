@@ -55,7 +55,7 @@ template <typename T> void Number(SerialArchive& archive, T& value) { archive.Se
 } // namespace
 
 bool UnitDestroyedTrigger::TestPerFrame() {
-  if (unit.IsValid())
+  if (ResolvedUnit(unit) != nullptr)
     return false;
   unit.Reset();
   return true;
