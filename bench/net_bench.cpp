@@ -3,7 +3,10 @@
 // hears it; the median over the run is the counter median_ns), and relayed throughput (every
 // client sends 300-byte messages that the server's handler relays to the other 14; the figure
 // is the time per relayed delivery). The peer is ENet's own send and receive loop with the
-// same hosts, channels and sizes, on one thread. Runs in a process of its own (threads).
+// same hosts, channels and sizes, on one thread; the round trip has a second peer, ENet with the
+// transport's threads (a service thread per host, the sender waiting for the answer), since the
+// transport hands every message from thread to thread where the one-thread loop hands none.
+// Runs in a process of its own (threads).
 #include "platform/event.h"
 #include "platform/net/dpclient.h"
 #include "platform/net/dpserver.h"
@@ -15,11 +18,16 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -239,6 +247,81 @@ void BM_NetRoundTripEnet(benchmark::State& state) {
   state.counters["median_ns"] = times[times.size() / 2];
 }
 BENCHMARK(BM_NetRoundTripEnet)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+
+// ---- ENet with the transport's threads ----
+
+// A host serviced by a thread of its own, as the transport's service thread does it: a wait on
+// the socket outside the lock, then ENet's events under the lock, then a flush. Other threads
+// take the lock around their sends.
+struct ServicedEnetHost {
+  explicit ServicedEnetHost(ENetHost* serviced, std::function<void(ENetEvent&)> receive)
+      : host(serviced), onReceive(std::move(receive)) {
+    thread = std::thread([this] {
+      while (!closing) {
+        pollfd fd{host->socket, POLLIN, 0};
+        poll(&fd, 1, 20);
+        std::lock_guard<std::mutex> hold(lock);
+        ENetEvent event;
+        while (enet_host_service(host, &event, 0) > 0)
+          if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            onReceive(event);
+            enet_packet_destroy(event.packet);
+          }
+        enet_host_flush(host);
+      }
+    });
+  }
+  ~ServicedEnetHost() {
+    closing = true;
+    thread.join();
+  }
+  void Send(ENetPeer* peer, const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> hold(lock);
+    EnetSession::Send(host, peer, data, size);
+  }
+
+  ENetHost* host;
+  std::function<void(ENetEvent&)> onReceive;
+  std::mutex lock;
+  std::atomic<bool> closing{false};
+  std::thread thread;
+};
+
+void BM_NetRoundTripEnetThreads(benchmark::State& state) {
+  GlobalStateScope scope(state);
+  EnetSession session;
+  if (!session.Start()) {
+    SkipRun(state, "the hosts did not connect");
+    return;
+  }
+  platform::Event answered{platform::EventMode::kAutoReset};
+  std::vector<std::unique_ptr<ServicedEnetHost>> hosts;
+  // The server's thread echoes from its handler (inside its lock, where its flush follows).
+  hosts.push_back(std::make_unique<ServicedEnetHost>(session.server, [&](ENetEvent& event) {
+    enet_peer_send(event.peer, 0, enet_packet_create(event.packet->data, event.packet->dataLength,
+                                                     ENET_PACKET_FLAG_RELIABLE));
+  }));
+  for (ENetHost* client : session.clients)
+    hosts.push_back(std::make_unique<ServicedEnetHost>(client, [&](ENetEvent&) { answered.Set(); }));
+  const std::vector<uint8_t> payload(kRoundTripBytes, 0x42);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    answered.Reset();
+    hosts[1]->Send(session.toServer[0], payload.data(), payload.size());
+    if (!answered.Wait(30000)) {
+      SkipRun(state, "no answer");
+      break;
+    }
+    times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+  }
+  hosts.clear();
+  if (!times.empty()) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_ns"] = times[times.size() / 2];
+  }
+}
+BENCHMARK(BM_NetRoundTripEnetThreads)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
 void BM_NetRelayEnet(benchmark::State& state) {
   GlobalStateScope scope(state);

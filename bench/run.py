@@ -1265,6 +1265,14 @@ def net_rows(table, results):
         ratio = figure(ours) / figure(peer)
         table.add(label, fmt_time_ns(figure(ours)), fmt_time_ns(figure(peer)), "%.2f" % ratio,
                   verdict(ratio, NET_RATIO_LIMIT))
+        # The round trip beside ENet with the transport's threads (a service thread per host, the
+        # sender waiting for the answer): the same hand-offs between threads, under the same target.
+        threaded = find("BM_Net%sEnetThreads" % name) if name == "RoundTrip" else None
+        if threaded and "error" not in threaded and figure(threaded):
+            ratio = figure(ours) / figure(threaded)
+            table.add("network round trip of 32 B as above vs ENet with a service thread per host",
+                      fmt_time_ns(figure(ours)), fmt_time_ns(figure(threaded)), "%.2f" % ratio,
+                      verdict(ratio, NET_RATIO_LIMIT))
 
     # The host of a lock-step game: its CPU per tick against a bare relay of the same bytes.
     ours = find("BM_NetStepOurs")
