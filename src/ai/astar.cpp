@@ -136,26 +136,22 @@ void cAStar::ReleaseSearch() {
   mState = kIdle;
   // Only the cells of the search's nodes hold bits: clearing them leaves the bitmap all zero
   // for the next search, which saves allocating and zeroing a bitmap of the whole map each time.
-  auto release = [this](sAStarNode* node) {
+  // Every node lies in a bucket while open and in the closed list once closed, and was noted in
+  // mNodes when taken.
+  for (sAStarNode* node : mNodes) {
     const int32_t x = node->X(), y = node->Y();
     if (mBitmap && x < mBitmapWidth && y < mBitmapHeight)
       SetCellBits(x, y, 0);
+    mBuckets[node->key % kBuckets] = nullptr;
     ReleaseAStarNode(node);
-  };
-  if (!mBucketsEmpty) {
-    for (sAStarNode*& head : mBuckets) {
-      while (head != nullptr) {
-        sAStarNode* next = head->link;
-        release(head);
-        head = next;
-      }
-    }
   }
-  while (mClosed != nullptr) {
-    sAStarNode* next = mClosed->link;
-    release(mClosed);
-    mClosed = next;
-  }
+  // A search of very many nodes does not keep its array's size for the searches after it.
+  constexpr size_t kKeptNodeSlots = 4096;
+  if (mNodes.capacity() > kKeptNodeSlots)
+    mNodes = std::vector<sAStarNode*>();
+  else
+    mNodes.clear();
+  mClosed = nullptr;
   mBucketsEmpty = 1;
   mBestApproach = nullptr;
   mHeapCount = 0;
@@ -385,6 +381,7 @@ int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goa
     mState = kFailed;
     return mState;
   }
+  mNodes.push_back(node);
   InitNode(node, nullptr, startX, startY, 0, startBreakable != 0, 0, Heuristic(startX, startY));
   BucketInsert(node);
   HeapPush(node);
@@ -554,6 +551,7 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
       mNodePoolExhausted = 1;
       return nullptr;
     }
+    mNodes.push_back(fresh);
     ++mNewNodeCount;
     InitNode(fresh, node, nx, ny, d, breakable, StepCost(node, nx, ny, breakable), h);
     BucketInsert(fresh);

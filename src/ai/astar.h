@@ -236,6 +236,9 @@ private:
   int32_t mBitmapWidth = 0;
   int32_t mBitmapHeight = 0;
   sAStarNode* mClosed = nullptr;
+  // Every node of the search, open or closed, in the order taken: the release walks this array,
+  // whose loads are independent, where the lists' links make one chain of dependent loads.
+  std::vector<sAStarNode*> mNodes;
   std::unique_ptr<sAStarNode*[]> mHeap;
   int32_t mHeapCount = 0;
   int32_t mHeapCapacity = 0;
