@@ -50,7 +50,12 @@ protected:
     fs::create_directories(dir.File("PROFILES"));
     fs::create_directories(dir.File("SCRIPT/build"));
   }
+  // A run that skips the intro (as a player would, by a key), with the input given.
   int Run(const std::string& input, const std::vector<std::string>& arguments = {}) {
+    return RunWithIntro(fixtures::kSkipIntro + input, arguments);
+  }
+  // A run with the input given as it stands.
+  int RunWithIntro(const std::string& input, const std::vector<std::string>& arguments = {}) {
     dir.WriteFile("input.txt", input);
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:10",
                                           "MOK_REGISTRY=" + dir.File("registry.reg"),
@@ -121,8 +126,9 @@ bool IsLeftOut(const std::string& file, const std::vector<std::string>& patterns
 }
 
 TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut) {
-  // The settings dialog of the first start is answered headless; the menu stands by 3 s.
-  EXPECT_EQ(Run("at 3000 key down F12\nat 3100 key up F12\nat 3500 close\n"), 0);
+  // The settings dialog of the first start is answered headless; the logos and the intro play to
+  // their ends (12 s) and the menu stands by 16 s.
+  EXPECT_EQ(RunWithIntro("at 16000 key down F12\nat 16100 key up F12\nat 16500 close\n"), 0);
   const std::vector<std::string> patterns = LeftOutFiles();
   ASSERT_GE(patterns.size(), 5u) << "the README's list of left-out files";
   for (const std::string& file : MissingFiles())
@@ -243,7 +249,7 @@ protected:
     // The speed keys come after the map's start; then a step every 5 ms, with room to spare.
     const int32_t close = 6600 + 5 * steps + 2000;
     std::ofstream(folder + "/input.txt")
-        << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+        << fixtures::kSkipIntro << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
            "at 3600 mouse move 400 290\nat 3700 mouse down left\nat 3800 mouse up left\n"
         << fixtures::kFastestSpeed << "at " << close << " close\n";
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
@@ -352,22 +358,28 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   }
 
   // Windowed at 1024 x 768, without the settings dialog: the window stands at the top left of
-  // the screen, which has no window manager.
-  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  // the screen, which has no window manager. The sound goes to SDL's dummy driver, which takes
+  // it at the pace of a real one: the logos and the intro play with their sound tracks to their
+  // ends (12 s) before the menu comes up.
+  dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=1\n");
   const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
-                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
-                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=sdl",
+                                            "SDL_AUDIODRIVER=dummy", "MOK_REGISTRY=" + dir.File("registry.reg")});
   // The mouse stays off the menu, so no button is lit.
   const fixtures::RgbaPicture headless =
       fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
-  for (int i = 0; i < 60 && differing != 0; ++i) {
+  for (int i = 0; i < 160 && differing != 0; ++i) {
     Sleep(250);
     OnDisplay(display, "xdotool mousemove 5 5");
     if (OnDisplay(display, "import -window root '" + dir.File("window.png") + "'") == 0)
       differing = DifferingMenuPixels(fixtures::ReadPngFile(dir.File("window.png")), headless);
   }
   EXPECT_EQ(differing, 0u) << "the menu in the window differs from the headless picture (window.png)";
+  // The intro's four videos and sound tracks were all there.
+  for (const char* name : {"logo_qarvel", "presents", "logo_vistral", "intro"})
+    EXPECT_EQ(dir.ReadFile("mok.log").find(std::string("intro/") + name), std::string::npos)
+        << "mok.log names a missing file of " << name;
   // "Exit", the third button: the mouse comes over it, then presses and lets go a few frames on.
   // Under a heavy load (the sanitizer build beside many other tests) a frame can outlast the
   // press, so a click the menu did not take is given again, held longer each time.

@@ -146,7 +146,8 @@ constexpr int32_t kBarracks = 23, kSoldier = 63, kComputerHall = 25;
 // hall wound it; the computer player gathers and trains meanwhile.
 TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWoundTheComputersHall) {
   // The menus' clicks into skirmish1, then the fastest speed.
-  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  dir.WriteFile("input.txt",
+                std::string(fixtures::kSkipIntro) + fixtures::kStartSkirmish1 + fixtures::kFastestSpeed);
   // -T for Shift+O, which uncovers the map, so that the computer's hall can be clicked at once.
   ASSERT_NO_FATAL_FAILURE(Start("-T"));
   ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
