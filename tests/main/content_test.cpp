@@ -63,10 +63,11 @@ protected:
     return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), arguments, env),
                                       kRunSeconds);
   }
-  // The lines of mok.log that report a missing file, with the file as the run folder names it.
+  // The lines of mok.log that report a missing file (or a sound that would not decode), with
+  // the file as the run folder names it.
   std::vector<std::string> MissingFiles() const {
     std::vector<std::string> missing;
-    const std::regex line(R"re((?:Open of file:"|Open failed:")([^"]*)")re");
+    const std::regex line(R"re((?:Open of file:"|Open failed:"|Init failed:")([^"]*)")re");
     const std::string log = dir.ReadFile("mok.log");
     for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
       std::string name = (*it)[1];
@@ -212,6 +213,10 @@ TEST_F(ContentRun, TheOwnHallFallingShowsTheDefeatPaperAndLeadsBackToTheMenu) {
   const std::string input = std::string(kStartSkirmish1) + "at 5300 mouse move 318 250\n" + kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
   EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  // The defeat's call (MS ADPCM) and music, and every sound of the match, were there and decoded.
+  const std::vector<std::string> patterns = LeftOutFiles();
+  for (const std::string& file : MissingFiles())
+    EXPECT_TRUE(IsLeftOut(file, patterns)) << file << " is missing or did not decode";
   ExpectPicture("vistral01.tga", "defeat-1024x768.png");
   ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
 }

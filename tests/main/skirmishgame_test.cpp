@@ -106,10 +106,6 @@ protected:
   static std::string Click(const std::string& point, const char* button = "left") {
     return "at 100 mouse move " + point + "\nat 200 mouse down " + button + "\nat 300 mouse up " + button + "\n";
   }
-  // A rectangle dragged from one screen point to another.
-  static std::string Drag(const std::string& from, const std::string& to) {
-    return "at 100 mouse move " + from + "\nat 200 mouse down left\nat 300 mouse move " + to + "\nat 400 mouse up left\n";
-  }
   // The living units of a player: its soldiers of the person type given (0 any), or its buildings
   // of the type given.
   static int32_t Soldiers(int32_t player, int32_t type = 0) {
