@@ -44,9 +44,10 @@ run: deps $(RELEASE)/build.ninja
 	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS) content
 	scripts/run-mok $(RELEASE)
 
+# Each build's tests run with a fresh temporary folder and fail when they leave anything in it.
 test: build build-asan
-	ctest --test-dir $(RELEASE) -j $(JOBS) --output-on-failure
-	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+	scripts/run-ctest $(RELEASE) $(JOBS)
+	scripts/run-ctest $(ASAN) $(JOBS)
 
 # Every benchmark against its peer, outside `make test`. The interpreter is timed with the
 # scriptrun of the release build (pooled operator new, as shipped).

@@ -179,11 +179,16 @@ def main():
 
     # The maps, from their descriptions, by mokmap in the finished tree: it makes their units from
     # the tree's rules and writes each map's navigation file beside it.
+    # The large maps' descriptions are written by maps/makemaps.py into the build's own folder.
     os.makedirs(os.path.join(tree, "SCRIPT", "maps"), exist_ok=True)
-    for description in sorted(os.listdir(os.path.join(HERE, "maps"))):
+    written = os.path.join(args.out, "maps")
+    os.makedirs(written, exist_ok=True)
+    run([sys.executable, os.path.join(HERE, "maps", "makemaps.py"), written])
+    descriptions = [os.path.join(HERE, "maps", n) for n in os.listdir(os.path.join(HERE, "maps"))]
+    descriptions += [os.path.join(written, n) for n in os.listdir(written)]
+    for description in sorted(descriptions, key=os.path.basename):
         if description.endswith(".txt"):
-            run([mokmap, "build", os.path.join(HERE, "maps", description), "SCRIPT/maps/" + description[:-4]],
-                cwd=tree)
+            run([mokmap, "build", description, "SCRIPT/maps/" + os.path.basename(description)[:-4]], cwd=tree)
 
     pack = os.path.join(args.out, "mok.dat")
     run([mokdat, "pack", pack, "-C", tree] + sorted(os.listdir(tree)))

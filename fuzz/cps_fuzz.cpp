@@ -2,7 +2,9 @@
 // script without a source ("alone.scr") and of one whose source lies beside it
 // ("SCRIPT/fuzz.scr", older than the compiled file), both opened with OpenScriptFile. A file that
 // fails to load leaves the first script missing and makes the second compile its source and
-// write the compiled file again, which must then load. A script that loaded is saved, and the
+// write the compiled file again, which must then load; so does a file that loads but was not
+// made from that source (its record of sources names other bytes, or it has none). A script
+// that loaded is saved, and the
 // saved bytes must load and save to the same bytes; then each of its functions is called once,
 // with a few values, when the tree shows the call cannot loop, recurse or grow without bound,
 // and what the calls leave must save and load in the same way.
@@ -104,7 +106,9 @@ void Run(const uint8_t* data, size_t size) {
   }
 
   const std::string saved = Saved(alone.Get());
-  MOK_FUZZ_CHECK(Saved(paired.Get()) == saved);
+  // The paired script is the input's tree only when the input says it was made from the source
+  // beside it; otherwise it is that source compiled.
+  MOK_FUZZ_CHECK(paired->sourceText == kPairedSource || Saved(paired.Get()) == saved);
   cRefPtr<ScriptScript> reloaded = LoadCompiledScript(kResaved);
   MOK_FUZZ_CHECK(reloaded);
   MOK_FUZZ_CHECK(Saved(reloaded.Get()) == saved);

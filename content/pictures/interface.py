@@ -260,6 +260,13 @@ def papers(out):
         c = Canvas(32, 32, (120, 85, 50, 255))
         c.frame(0, 0, 32, 32, (200, 170, 110, 255), 2)
         c.save(os.path.join(folder, name + ".png"))
+    # The frame laid over the unit information paper's portrait: it stands at (41, 35) and leaves
+    # the portrait's 90 x 100 at (62, 56) open.
+    c = Canvas(132, 142)
+    c.frame(0, 0, 132, 142, (120, 85, 50, 255), 21)
+    c.frame(0, 0, 132, 142, (200, 170, 110, 255), 3)
+    c.frame(18, 18, 114, 124, (70, 50, 30, 255), 3)
+    c.save(os.path.join(folder, "mask-xicht.png"))
     # The progress bars: a frame whose inner rectangle (46, 8)-(264, 30) the fill covers.
     progress = os.path.join(out, "script", "progress")
     for name in ("progress-zkusenost", "progress-vycvik", "progress-mana"):

@@ -235,7 +235,10 @@ void SelfBuild(cUnit& unit) {
     live.buildCounter = type->Doba;
   // A counter below the length means a length of at least 1.
   live.buildPercent = static_cast<uint8_t>(static_cast<int64_t>(live.buildCounter) * 100 / type->Doba);
-  live.hitPointsAccum += static_cast<float>(type->Zivotu) / static_cast<float>(type->Doba) * 60.0f;
+  // As a worker's step: never more than the finished building's points.
+  live.hitPointsAccum = std::min(live.hitPointsAccum + static_cast<float>(type->Zivotu) /
+                                                           static_cast<float>(type->Doba) * 60.0f,
+                                 static_cast<float>(type->Zivotu));
   live.maxHitPoints = TruncateToInt(live.hitPointsAccum);
   if (Check(1899, live.maxHitPoints < 1))
     live.maxHitPoints = 1;

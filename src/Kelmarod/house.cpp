@@ -254,7 +254,11 @@ void cHouse::ConstructionStep() {
     return;
   live.buildCounter = std::min(live.buildCounter + kConstructionStep, type.Doba);
   live.buildPercent = static_cast<uint8_t>(live.buildCounter * 100 / Length(type));
-  live.hitPointsAccum += static_cast<float>(type.Zivotu) / static_cast<float>(Length(type)) * 60.0f;
+  // The last step is cut short by the length but would add a whole step's points, and the start
+  // has added a part already: a site never holds more than the finished building.
+  live.hitPointsAccum = std::min(live.hitPointsAccum + static_cast<float>(type.Zivotu) /
+                                                           static_cast<float>(Length(type)) * 60.0f,
+                                 static_cast<float>(type.Zivotu));
   live.maxHitPoints = HitPointsOf(live.hitPointsAccum, type.Zivotu, false);
   live.hitPoints = std::max(live.maxHitPoints - live.damage, 0);
   UpdateBuilding(false);

@@ -85,6 +85,19 @@ void FillRecord(NetPersonRecord& record, cUnit& building, const cHouse& house, c
   record.playerId = owner;
 }
 
+// A free cell for the person near the building: rings of growing size from the building's
+// cell, the start moving south after each failure.
+bool FreeCellAround(const cUnit& building, int32_t personType, MapCoord& cell) {
+  int32_t x = building.cellX, y = building.cellY, radius = 3;
+  for (int32_t i = 0; i < kFreeCellTries; ++i) {
+    if (FindFreeCellNear(x, y, radius, personType, cell))
+      return true;
+    y += 2;
+    radius += 2;
+  }
+  return false;
+}
+
 // The values of a script array as person types: a String by its decimal number, a Float
 // truncated; elements of another kind are skipped.
 std::vector<int32_t> PersonTypesOf(const ScriptConstant& value) {
@@ -223,11 +236,14 @@ int32_t CreatePerson(cUnit& building, int32_t personType) {
   if ((building.netWord >> 28) != gLocalComputerId)
     return 0;
 
-  MapCoord cell;
+  MapCoord cell, front;
   cRefPtr<NetPersonRecord> record;
   if (IsOneCell(*row)) {
-    MapCoord front;
-    if (!house->GetDoorCell(personType, cell, front, 0))
+    // When every face's front cell is taken (the persons made before stand there, or others
+    // do), the person comes out at a free cell near the building as a larger one does, and
+    // walks on from there: the queue's entry, paid for, is not lost.
+    const bool atDoor = house->GetDoorCell(personType, cell, front, 0);
+    if (!atDoor && !FreeCellAround(building, personType, cell))
       return 0;
     cRefPtr<NHL> walk = AdoptRef(new NHL);
     FillRecord(*walk, building, *house, town, owner->ID, personType);
@@ -235,10 +251,10 @@ int32_t CreatePerson(cUnit& building, int32_t personType) {
     walk->mixedFlag = type != nullptr && (type->tag & 1u) != 0 && (row->Type & 1) != 0 ? 1 : 0;
     walk->target = house->target;
     walk->hasTarget = house->target.IsValid() ? 1 : 0;
-    MapCoord exit = front;
-    if (type != nullptr && type->DoorLT == 0)
+    MapCoord exit = atDoor ? front : cell;
+    if (atDoor && type != nullptr && type->DoorLT == 0)
       exit = Jitter(exit, kDirSW, kDirNE);
-    if (type != nullptr && type->DoorRT == 0)
+    if (atDoor && type != nullptr && type->DoorRT == 0)
       exit = Jitter(exit, kDirSE, kDirNW);
     walk->exitCell[0] = exit.x;
     walk->exitCell[1] = exit.y;
@@ -253,14 +269,7 @@ int32_t CreatePerson(cUnit& building, int32_t personType) {
     }
     record = walk.Get();
   } else {
-    int32_t x = building.cellX, y = building.cellY, radius = 3;
-    bool found = false;
-    for (int32_t i = 0; i < kFreeCellTries && !found; ++i) {
-      found = FindFreeCellNear(x, y, radius, personType, cell);
-      y += 2;
-      radius += 2;
-    }
-    if (!found)
+    if (!FreeCellAround(building, personType, cell))
       return 0;
     record = AdoptRef(new NHV);
     FillRecord(*record, building, *house, town, owner->ID, personType);

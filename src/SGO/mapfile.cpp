@@ -321,7 +321,10 @@ std::string NavigationFileName(const std::string& objectFileName) {
   return (dot == std::string::npos ? objectFileName : objectFileName.substr(0, dot)) + ".nav";
 }
 
-std::string ReadTranslatedName(const std::string& name) { return TranslateName("l" + name, name, 0, "", ""); }
+// An empty name (a unit the map leaves unnamed) has no key to look up.
+std::string ReadTranslatedName(const std::string& name) {
+  return name.empty() ? name : TranslateName("l" + name, name, 0, "", "");
+}
 
 namespace {
 

@@ -120,9 +120,9 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
     return false;
 
   // A deposit's amount goes where the loader reads it: in the reference word of the plain cell
-  // before its thing's anchor (a deposit at the map's left edge, or one behind a unit or thing,
-  // has no such cell and keeps no amount).
-  std::vector<int32_t> depositAmount(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+  // before its thing's anchor (a deposit at the map's left edge, or one behind a unit, a thing or
+  // a wall, has no such cell and keeps no amount). -1: no deposit's cell.
+  std::vector<int32_t> depositAmount(static_cast<size_t>(W) * static_cast<size_t>(H), -1);
   for (int32_t i = 1; i <= depositCount && i < kDeposits; ++i) {
     const sDeposit& deposit = deposits[i];
     if (deposit.x < 1 || deposit.x >= W || deposit.y < 0 || deposit.y >= H)
@@ -145,17 +145,33 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
       const cUnit* unit = occupant != 0 ? &gWorld.objekty.units[std::abs(occupant)] : nullptr;
       uint16_t content = mapfile::kPlain;
       uint16_t reference = 0;
-      if (occupant == 0 && cell.contents.thing != 0) {
+      const bool placedUnit = unit != nullptr && (unit->building != nullptr || unit->soldier != nullptr);
+      const bool thing = occupant == 0 && cell.contents.thing != 0;
+      // A cell holds one of an anchor, a wall, a part and a plain value. A wall goes before a
+      // part, which the loader makes again from its anchor (the part of a unit it ignores).
+      if (placedUnit && occupant > 0) {
+        content = static_cast<uint16_t>((unit->soldier != nullptr ? 0x4000 : 0x2000) | mapfile::kAnchor);
+        reference = static_cast<uint16_t>(ordinal[static_cast<size_t>(occupant)]);
+      } else if (thing && cell.contents.thing > 0) {
         content = mapfile::kAnchor;
         reference = static_cast<uint16_t>(cell.contents.thing);
-      } else if (unit != nullptr && (unit->building != nullptr || unit->soldier != nullptr)) {
-        const uint16_t cls = unit->soldier != nullptr ? 0x4000 : 0x2000;
-        content = static_cast<uint16_t>(cls | (occupant > 0 ? mapfile::kAnchor : mapfile::kPart));
-        reference = static_cast<uint16_t>(ordinal[static_cast<size_t>(std::abs(occupant))]);
+      } else if (cell.wallTexture != 0) {
+        content = mapfile::kWall;
+        reference = cell.wallTexture;
+      } else if (placedUnit) {
+        content = static_cast<uint16_t>((unit->soldier != nullptr ? 0x4000 : 0x2000) | mapfile::kPart);
+        reference = static_cast<uint16_t>(ordinal[static_cast<size_t>(-occupant)]);
+      } else if (thing) {
+        content = mapfile::kAnchor;
+        reference = static_cast<uint16_t>(cell.contents.thing);
+      } else {
+        // The cell before a deposit holds its amount; any other plain cell its first two wall
+        // lights, as the loader reads them.
+        const int32_t amount =
+            depositAmount[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)];
+        reference = amount >= 0 ? static_cast<uint16_t>(amount)
+                                : static_cast<uint16_t>(cell.wallLight[0] | cell.wallLight[1] << 8);
       }
-      if (content == mapfile::kPlain)
-        reference = static_cast<uint16_t>(depositAmount[static_cast<size_t>(y) * static_cast<size_t>(W) +
-                                                        static_cast<size_t>(x)]);
       // The anchor offsets go in whatever the kind, each o / 8 + 8 taken mod 16.
       content = static_cast<uint16_t>(content | ((cell.contents.thingRow / 8 + 8) & 15) << 5 |
                                       ((cell.contents.thingColumn / 8 + 8) & 15) << 9);

@@ -14,10 +14,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kSource = "directx\\RenderTarget";
-// Tiles of a texture with the packing flag are addressed in steps of 62 pixels, one pixel in
-// from each 64 x 64 cell.
-constexpr float kPackedCell = 62.0f;
-
 enum class TileRoutine { Plain, TwoPass };
 
 void Walk(RenderTarget& target, FloatRect& dst, cTexture* texture, const FloatRect* source,
@@ -73,10 +69,12 @@ void Walk(RenderTarget& target, FloatRect& dst, cTexture* texture, const FloatRe
   const bool packed = texture->packing;
   float sy = d.top, ty = 0;
   for (const cTextureTile* row = texture->firstTile.get(); row; row = row->down.get()) {
-    const float cellH = packed ? kPackedCell : static_cast<float>(row->height);
+    // Tiles in cells of shared pages are addressed in steps of 62 pixels, one pixel in from
+    // each 64 x 64 cell; a tile with a surface of its own holds its full size of the image.
+    const auto cellH = static_cast<float>(row->StepHeight());
     float sx = d.left, tx = 0, h = 0;
     for (const cTextureTile* tile = row; tile; tile = tile->right.get()) {
-      const float cellW = packed ? kPackedCell : static_cast<float>(tile->width);
+      const auto cellW = static_cast<float>(tile->StepWidth());
       if (s.left < tx + cellW && s.right > tx && s.top < ty + cellH && s.bottom > ty) {
         FloatRect local{std::max(s.left - tx, 0.0f), std::max(s.top - ty, 0.0f),
                         s.right <= tx + cellW ? s.right - tx : cellW,
@@ -208,15 +206,14 @@ void RenderTarget::DrawTextureTilesRect(DdRect* dstIn, cTexture* texture, const 
     return;
   const float scaleX = static_cast<float>(dst.right - dst.left) / static_cast<float>(src.right - src.left);
   const float scaleY = static_cast<float>(dst.bottom - dst.top) / static_cast<float>(src.bottom - src.top);
-  const bool packed = texture->packing;
   float sy = static_cast<float>(dst.top);
   int32_t ty = 0;
   for (const cTextureTile* row = texture->firstTile.get(); row; row = row->down.get()) {
-    const int32_t cellH = packed ? 62 : row->height;
+    const int32_t cellH = row->StepHeight();
     float sx = static_cast<float>(dst.left), h = 0;
     int32_t tx = 0;
     for (const cTextureTile* tile = row; tile; tile = tile->right.get()) {
-      const int32_t cellW = packed ? 62 : tile->width;
+      const int32_t cellW = tile->StepWidth();
       if (src.left < tx + cellW && src.right > tx && src.top < ty + cellH && src.bottom > ty) {
         DdRect local{std::max(src.left - tx, 0), std::max(src.top - ty, 0),
                      src.right <= tx + cellW ? src.right - tx : cellW,
@@ -226,7 +223,7 @@ void RenderTarget::DrawTextureTilesRect(DdRect* dstIn, cTexture* texture, const 
         h = static_cast<float>(local.bottom - local.top) * scaleY;
         const DdRect quad{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(sx),
                           static_cast<int32_t>(y0 + h)};
-        if (packed && tile->cellColumn != -1) {
+        if (tile->cellColumn != -1) {
           const int32_t cx = 64 * tile->cellColumn + 1, cy = 64 * tile->cellRow + 1;
           local.left += cx;
           local.right += cx;

@@ -596,19 +596,18 @@ uint32_t cTexture::GetPixelColor(FloatRect& dest, const FloatRect* source, int32
     return 0;
   const float u = sw * (fx - dest.left) / (dest.right - dest.left);
   const float v = sh * (fy - dest.top) / (dest.bottom - dest.top);
-  const float stepX = packing ? 62.0f : static_cast<float>(firstTile->width);
-  const float stepY = packing ? 62.0f : static_cast<float>(firstTile->height);
   if (!(u >= 0 && v >= 0))
     return 0;
+  // The steps of the walks: 62 over a tile in a shared page's cell, else the tile's size.
   cTextureTile* tile = firstTile.get();
   float rowStart = 0, columnStart = 0;
-  while (tile != nullptr && !(v < rowStart + stepY)) {
+  while (tile != nullptr && !(v < rowStart + static_cast<float>(tile->StepHeight()))) {
+    rowStart += static_cast<float>(tile->StepHeight());
     tile = tile->down.get();
-    rowStart += stepY;
   }
-  while (tile != nullptr && !(u < columnStart + stepX)) {
+  while (tile != nullptr && !(u < columnStart + static_cast<float>(tile->StepWidth()))) {
+    columnStart += static_cast<float>(tile->StepWidth());
     tile = tile->right.get();
-    columnStart += stepX;
   }
   if (tile == nullptr || !tile->surface)
     return 0;

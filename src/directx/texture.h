@@ -32,6 +32,13 @@ public:
   void Release();
   // The rectangle of the tile's pixels within its surface (the cell of a shared page).
   platform::DdRect CellRect() const;
+  // The image pixels that the walks and the point query step over for this tile: 62 for a
+  // tile in a cell of a shared page (its file carries each 62-pixel block one pixel in from the
+  // edges of a 64-pixel block), else the tile's own width and height, all of which the loader
+  // fills from the image.
+  int32_t StepWidth() const { return cellColumn != -1 ? kPackedStep : width; }
+  int32_t StepHeight() const { return cellColumn != -1 ? kPackedStep : height; }
+  static constexpr int32_t kPackedStep = 62;
 
   platform::DdSurfacePtr surface;
   int32_t cellColumn = -1;

@@ -102,6 +102,12 @@ void CopyScreenToTile(RenderTarget& screen, cTextureTile& tile, int32_t left, in
   screen.Unlock();
 }
 
+// The stage-0 texture addressing the target's drawing asked for last (the device's wrapping when
+// none did).
+uint32_t WantedAddressing(const RenderTarget& t, uint32_t state) {
+  return t.stageStateTouched[0][state] ? t.stageWanted[0][state] : static_cast<uint32_t>(D3DTADDRESS_WRAP);
+}
+
 // The area of the button's own rectangle on the screen, with its centre and half sizes.
 struct SectorFrame {
   int32_t cx, cy, hw, hh;
@@ -389,6 +395,12 @@ void cComButton::DrawGreySector(const sElementRect& area, int32_t progress) {
   cTextureTile& tile = gBook.workTile;
   CopyScreenToTile(*t, tile, left, top, f.cx + f.hw, f.cy + f.hh);
 
+  // A button wider or taller than the tile reads past its edge: the tile is sampled clamped to its
+  // last copied pixels, whatever addressing the previous drawing (the world's view) left behind,
+  // and that addressing is given back afterwards.
+  const uint32_t addressing[2] = {WantedAddressing(*t, D3DTSS_ADDRESSU), WantedAddressing(*t, D3DTSS_ADDRESSV)};
+  t->SetTextureStageStateCached(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  t->SetTextureStageStateCached(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
   t->SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 0);
   t->SetTextureCached(0, tile.surface);
   t->SetTextureStageStateCached(0, D3DTSS_COLOROP, D3DTOP_MODULATEALPHA_ADDCOLOR);
@@ -403,7 +415,9 @@ void cComButton::DrawGreySector(const sElementRect& area, int32_t progress) {
   t->SetTextureStageStateCached(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
   t->FlushState(false);
 
-  auto restore = [t] {
+  auto restore = [t, addressing] {
+    t->SetTextureStageStateCached(0, D3DTSS_ADDRESSU, addressing[0]);
+    t->SetTextureStageStateCached(0, D3DTSS_ADDRESSV, addressing[1]);
     t->SetTextureCached(0, nullptr);
     t->SetTextureStageStateCached(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     t->SetTextureStageStateCached(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);

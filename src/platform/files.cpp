@@ -4,6 +4,7 @@
 
 #include "platform/mutex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -142,34 +143,71 @@ FILE* RefuseDirectory(FILE* file) {
   return file;
 }
 
-// Finds an entry of dir whose name equals part without regard to ASCII case.
+// The entries of dir whose names equal part without regard to ASCII case, other than part as
+// written (tried first by its caller), in name order so that every look-up takes them alike.
 // The directory is read in blocks of entries on the stack: a look-up that finds nothing (every
 // probe for a file that is not there) costs the open and the reads, with nothing allocated.
-bool FindFolded(const std::string& dir, std::string_view part, std::string& found) {
+void FindFolded(const std::string& dir, std::string_view part, std::vector<std::string>& found) {
+  found.clear();
   const int handle = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0)
-    return false;
+    return;
   alignas(dirent64) char block[4096];
-  bool ok = false;
   for (;;) {
     const ssize_t got = ::getdents64(handle, block, sizeof block);
     if (got < 0 && errno == EINTR)
       continue;
     if (got <= 0)
       break;
-    for (ssize_t at = 0; at < got && !ok;) {
+    for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(block + at);
-      if (EqualFolded(entry->d_name, part)) {
-        found = entry->d_name;
-        ok = true;
-      }
+      if (EqualFolded(entry->d_name, part) && part != entry->d_name)
+        found.emplace_back(entry->d_name);
       at += entry->d_reclen;
     }
-    if (ok)
-      break;
   }
   ::close(handle);
-  return ok;
+  std::sort(found.begin(), found.end());
+}
+
+// Appends a component to a path being built.
+void AppendComponent(std::string& current, std::string_view part) {
+  if (!current.empty() && current != "/")
+    current.push_back('/');
+  current.append(part);
+}
+
+// Folders whose names differ only in letter case are one folder to a look-up, as names that
+// differ only in case are one file: each component is tried as written, then as each entry of
+// the folder found so far that equals it without regard to case, and the first way through the
+// whole path wins. Every way through is visited when `all` is given (the folders a listing
+// merges); otherwise the walk stops at the first. With forCreate a last component found in none
+// of the folders is kept as written in the first folder reached.
+bool ResolveFrom(std::string& current, const std::vector<std::string_view>& parts, size_t i, bool forCreate,
+                 std::vector<std::string>* all) {
+  if (i == parts.size()) {
+    if (all != nullptr)
+      all->push_back(current.empty() ? std::string(".") : current);
+    return all == nullptr;
+  }
+  const size_t directory = current.size();
+  AppendComponent(current, parts[i]);
+  if (PathExists(current) && ResolveFrom(current, parts, i + 1, forCreate, all))
+    return true;
+  current.resize(directory);
+  std::vector<std::string> others;
+  FindFolded(current, parts[i], others);
+  for (const std::string& other : others) {
+    AppendComponent(current, other);
+    if (ResolveFrom(current, parts, i + 1, forCreate, all))
+      return true;
+    current.resize(directory);
+  }
+  if (forCreate && i + 1 == parts.size()) {
+    AppendComponent(current, parts[i]);
+    return true;
+  }
+  return false;
 }
 
 // State behind a cookie stream: a text file read whole and filtered, or a file being written
@@ -389,6 +427,16 @@ FILE* OpenReplacingWriter(const std::string& path, bool update) {
 
 } // namespace
 
+// Every folder of the disk that a name stands for under the case rule of ResolvePath, the one
+// ResolvePath finds first; none when the name stands for nothing.
+std::vector<std::string> ResolveAllFolders(std::string_view root, std::string_view name) {
+  const std::vector<std::string_view> parts = SplitComponents(name);
+  std::string current(TrimmedRoot(root));
+  std::vector<std::string> all;
+  ResolveFrom(current, parts, 0, false, &all);
+  return all;
+}
+
 bool IsAbsoluteName(std::string_view name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
     return true;
@@ -426,32 +474,20 @@ std::string JoinPath(std::string_view root, std::string_view name) {
 bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out) {
   const std::vector<std::string_view> parts = SplitComponents(name);
   const std::string_view trimmed = TrimmedRoot(root);
-  // The path is built in one string: each component is appended to the directory found so far
-  // and tried as it stands, then looked for in that directory without regard to case.
+  // The path is built in one string: each component is appended to the folder found so far.
   std::string current;
   current.reserve(trimmed.size() + name.size() + 2);
   current.append(trimmed);
-  const auto append = [&current](std::string_view part) {
-    if (!current.empty() && current != "/")
-      current.push_back('/');
-    current.append(part);
-  };
-  std::string found;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const size_t directory = current.size();
-    append(parts[i]);
-    if (PathExists(current))
-      continue;
-    current.resize(directory);
-    if (FindFolded(current, parts[i], found)) {
-      append(found);
-    } else if (forCreate && i + 1 == parts.size()) {
-      append(parts[i]);
-    } else {
-      errno = ENOENT;
-      out = JoinTrimmed(trimmed, parts);
-      return false;
-    }
+  // A file that exists in any of the merged folders is found before a new one is placed.
+  bool found = ResolveFrom(current, parts, 0, false, nullptr);
+  if (!found && forCreate) {
+    current.assign(trimmed);
+    found = ResolveFrom(current, parts, 0, true, nullptr);
+  }
+  if (!found) {
+    errno = ENOENT;
+    out = JoinTrimmed(trimmed, parts);
+    return false;
   }
   out = current.empty() ? std::string(".") : std::move(current);
   return true;
@@ -595,6 +631,8 @@ bool FileExistsOnDisk(std::string_view root, std::string_view name) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The folder's own entries, of the folder a look-up of dir finds first: a listing shows the names
+// as they are on the disk (a tool packs a tree by them), where a look-up merges folders.
 bool ListDirectory(std::string_view root, std::string_view dir, std::vector<std::string>& names) {
   names.clear();
   std::string path;

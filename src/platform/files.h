@@ -31,10 +31,15 @@ bool StaysInsideRoot(std::string_view name);
 // Joins root and the normalised name with single '/' separators (no look-up on the disk).
 std::string JoinPath(std::string_view root, std::string_view name);
 
-// Finds the file on the disk, ignoring letter case where the exact name does not exist. With
-// forCreate a missing last component is kept as given (directories must exist). False, with
-// errno set, when a component cannot be found.
+// Finds the file on the disk, ignoring letter case where the exact name does not exist: folders
+// whose names differ only in case are merged, each component tried as written first, then its
+// other spellings in name order. With forCreate a last component found in none of them is kept
+// as given in the first folder reached (directories must exist). False, with errno set, when
+// the path cannot be found.
 bool ResolvePath(std::string_view root, std::string_view name, bool forCreate, std::string& out);
+// Every folder a name stands for under the rule of ResolvePath (its own first), for the file
+// searches that merge them; empty when there is none.
+std::vector<std::string> ResolveAllFolders(std::string_view root, std::string_view name);
 
 // Opens a file in a C run-time mode; null with errno set on failure. A directory is no file:
 // it opens in no mode (EISDIR).

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <dirent.h>
 
 namespace platform {
@@ -51,16 +52,20 @@ bool FileSearch::Open(std::string_view root, std::string_view pattern) {
   const std::string_view wildcards = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
   if (wildcards.empty())
     return false;
-  std::string path;
-  if (!ResolvePath(root, folder, false, path))
-    return false;
-  DIR* handle = ::opendir(path.c_str());
-  if (handle == nullptr)
-    return false;
-  while (const dirent* entry = ::readdir(handle))
-    if (MatchesSearchPattern(wildcards, entry->d_name))
-      mNames.emplace_back(entry->d_name);
-  ::closedir(handle);
+  // Folders whose names differ only in case are searched as one, a name in several of them
+  // handed out once.
+  for (const std::string& path : ResolveAllFolders(root, folder)) {
+    DIR* handle = ::opendir(path.c_str());
+    if (handle == nullptr)
+      continue;
+    const size_t before = mNames.size();
+    while (const dirent* entry = ::readdir(handle))
+      if (MatchesSearchPattern(wildcards, entry->d_name) &&
+          std::find(mNames.begin(), mNames.begin() + static_cast<ptrdiff_t>(before), entry->d_name) ==
+              mNames.begin() + static_cast<ptrdiff_t>(before))
+        mNames.emplace_back(entry->d_name);
+    ::closedir(handle);
+  }
   mOpen = !mNames.empty();
   return mOpen;
 }

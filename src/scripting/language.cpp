@@ -9,6 +9,7 @@
 #include "utils/appservices.h"
 #include "utils/dataarchive.h"
 #include "utils/dbf.h"
+#include "utils/log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -169,7 +170,10 @@ void cLang::LoadNames() {
     char value[256] = "";
     table.GetString("Name", value);
     sNameEntry& entry = names[filled++];
-    const char* shown = GetTextOrKey(value);
+    // A name may be a key of the table or the name itself.
+    const char* shown = Find(value);
+    if (shown == nullptr)
+      shown = value;
     size_t length = 0;
     while (length < sizeof entry.name - 1 && shown[length] != '\0')
       ++length;
@@ -185,12 +189,19 @@ void cLang::LoadNames() {
   mNameCount = filled;
 }
 
-const char* cLang::GetText(const char* key) const {
+const char* cLang::Find(const char* key) const {
   int32_t i = 0;
   for (; i < kSlotCount && mPairs[i].key != nullptr; ++i)
     if (std::strcmp(mPairs[i].key, key) == 0)
       return mPairs[i].text;
   return i == kSlotCount ? kMissingString : nullptr;
+}
+
+const char* cLang::GetText(const char* key) const {
+  const char* text = Find(key);
+  if (text == nullptr && mReportedMisses.insert(key).second)
+    LogPrintf("mok.log", "Missing text:\"%s\"\n", key);
+  return text;
 }
 
 const char* cLang::GetTextOrKey(const char* key) const {
@@ -205,6 +216,7 @@ void cLang::Free() {
     pair.key = nullptr;
     pair.text = nullptr;
   }
+  mReportedMisses.clear();
   FreeNames();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 // One personal name and the races it fits: bit r - 1 of the mask stands for race r (1 to 4).
 struct sNameEntry {
@@ -34,8 +36,12 @@ public:
   void Load(const char* fileName, bool fillIn);
 
   // The text of the first slot with the key (byte for byte); null for an unknown key, or
-  // "Missing string" when every slot is filled.
+  // "Missing string" when every slot is filled. The first miss of each key is written to
+  // mok.log as a line "Missing text:\"key\"", so that a pack's missing texts can be found.
   const char* GetText(const char* key) const;
+  // GetText without the report of a miss: for a look-up whose text may be absent by design (an
+  // optional prompt, a name that is no key).
+  const char* Find(const char* key) const;
   // GetText, but the key itself where GetText gives null.
   const char* GetTextOrKey(const char* key) const;
 
@@ -57,6 +63,8 @@ private:
   void FreeNames();
 
   Pair mPairs[kSlotCount];
+  // The keys whose miss was reported.
+  mutable std::unordered_set<std::string> mReportedMisses;
   sNameEntry* mNames = nullptr;
   int32_t mNameCount = 0;
 };

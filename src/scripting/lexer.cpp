@@ -286,6 +286,7 @@ bool Scanner::Include() {
   }
   cRefPtr<Stream> stream = opened;
   opened->Release();
+  mContext.source.includedFiles.push_back(prefix + name);
   int32_t size = stream->Size();
   if (size < 0) {
     Fail(at, kIncludeNoMemory);

@@ -27,10 +27,13 @@ struct ParserValue {
 void ReleaseParserValue(ParserValue& value);
 
 // The source record the compiled script keeps: the whole text (growing as macros and included
-// files are applied) and the prefix under which #include files are opened.
+// files are applied) and the prefix under which #include files are opened. The compilation also
+// notes the names (with the prefix) of the files it included, for the compiled file's record of
+// what it was made from; they are not part of the script.
 struct ScriptSourceText {
   std::string text;
   std::string scriptPath;
+  std::vector<std::string> includedFiles;
 };
 
 // Macro name to replacement text, byte-wise ordered, one entry per name; the first definition

@@ -107,7 +107,7 @@ int ParseScript(ParserTokenSource tokenSource, ParseContext& context, ParserValu
 }
 
 cRefPtr<ScriptScript> CompileScript(const char* fileName, const char* text, ScriptMemoryManager* scope,
-                                    const std::string& scriptPath) {
+                                    const std::string& scriptPath, std::vector<std::string>* includedFiles) {
   ParseContext context;
   context.cursor = 0;
   context.fileName = fileName ? fileName : "";
@@ -122,5 +122,7 @@ cRefPtr<ScriptScript> CompileScript(const char* fileName, const char* text, Scri
   ReleaseParserValue(result);
   script->sourceText = context.source.text;
   script->sourcePath = context.source.scriptPath;
+  if (includedFiles != nullptr)
+    *includedFiles = std::move(context.source.includedFiles);
   return script;
 }

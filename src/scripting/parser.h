@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The token source of a parse: fills the value and answers a terminal number (0 after a
 // lexical error it has reported).
@@ -18,9 +19,11 @@ using ParserReduceAction = ParserValue (*)(ParseContext& context);
 
 // Compiles text (zero-terminated) as the script fileName whose globals join scope, with the
 // script path prefix scriptPath for #include. Answers the linked script, null when any error
-// was reported.
+// was reported. The names of the files #include read, with the prefix, go to includedFiles when
+// given.
 cRefPtr<ScriptScript> CompileScript(const char* fileName, const char* text, ScriptMemoryManager* scope,
-                                    const std::string& scriptPath);
+                                    const std::string& scriptPath,
+                                    std::vector<std::string>* includedFiles = nullptr);
 
 // Runs the parse loop with the grammar's own reduce actions. Answers 1 on acceptance (result
 // then holds the value of rule 1), 0 on failure; the stacks are empty on return.

@@ -5,6 +5,7 @@
 
 #include "platform/debugoutput.h"
 #include "platform/files.h"
+#include "platform/hash.h"
 #include "scripting/nativevariable.h"
 #include "scripting/parser.h"
 #include "scripting/prototypes.h"
@@ -12,6 +13,7 @@
 #include "utils/dataarchive.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -43,44 +45,109 @@ const std::string& ScriptPrefix() { return gScriptFileGlobals.ScriptPath; }
 // are read, written and deleted: a path that leaves the game folder is refused.
 bool StaysInsideGameFolder(const std::string& path) { return platform::StaysInsideRoot(path); }
 
-} // namespace
-
-std::string CompiledScriptName(const std::string& name) {
-  if (name.size() < 3)
-    return name + "cps";
-  return name.substr(0, name.size() - 3) + "cps";
+// The whole text of a script file as the compiler reads it (archives first, then the disk, in
+// text mode); false when it cannot be opened.
+bool ReadScriptSource(const std::string& path, std::string& text) {
+  cRefPtr<Stream> stream = AdoptRef(OpenFileStream(path, 1));
+  if (!stream)
+    return false;
+  const int32_t size = std::max(stream->Size(), 0);
+  text.assign(static_cast<size_t>(size), '\0');
+  const int32_t read = size > 0 ? stream->Read(text.data(), size) : 0;
+  text.resize(static_cast<size_t>(std::max(read, 0)));
+  return true;
 }
 
-void ClearCompiledScriptCache() {
-  // Swapped out first, so a script whose release reaches the loader finds a consistent map.
-  std::map<std::string, cRefPtr<ScriptScript>> released;
-  released.swap(CompiledScriptCache());
+// After the script, a compiled file written by OpenScriptFile records what it was made from:
+// the tag "SRCS", the number of files, and for each file (the source first, then what it
+// included) its name as opened, its size and the FNV-1a hash of its bytes. A reader of the
+// version word and the script alone never reaches it. The file is used only while every one of
+// these files that can still be opened holds the same bytes, wherever it comes from (a disk
+// file or an entry of any mounted archive), so a changed pack or an edit that keeps the file's
+// time compiles the script again.
+constexpr uint32_t kSourceRecordTag = 0x53435253; // "SRCS"
+
+struct SourceFileMark {
+  std::string name;
+  uint32_t size = 0;
+  uint64_t hash = 0;
+};
+
+// The marks of the named files; a file that cannot be opened is left out.
+std::vector<SourceFileMark> MarkSources(const std::vector<std::string>& names) {
+  std::vector<SourceFileMark> marks;
+  std::string text;
+  for (const std::string& name : names)
+    if (ReadScriptSource(name, text))
+      marks.push_back({name, static_cast<uint32_t>(text.size()), platform::Fnv1a64(text.data(), text.size())});
+  return marks;
 }
 
-void ReleaseScriptGlobals() {
-  ClearCompiledScriptCache();
-  gScriptGlobals.ClearNames();
-  gScriptGlobals.ClearStringNames();
+void PassSourceRecord(SerialArchive& archive, std::vector<SourceFileMark>& marks) {
+  uint32_t tag = kSourceRecordTag;
+  archive.SerializeDword(tag);
+  if (tag != kSourceRecordTag)
+    throw -2;
+  uint32_t count = static_cast<uint32_t>(marks.size());
+  archive.SerializeDword(count);
+  if (archive.IsLoading()) {
+    // Each mark takes at least 17 bytes, so a count the file cannot hold is refused before
+    // anything is allocated for it.
+    if (count > 4096)
+      throw -1;
+    marks.assign(count, SourceFileMark{});
+  }
+  for (SourceFileMark& mark : marks) {
+    archive.SerializeString(mark.name);
+    archive.SerializeDword(mark.size);
+    uint32_t low = static_cast<uint32_t>(mark.hash), high = static_cast<uint32_t>(mark.hash >> 32);
+    archive.SerializeDword(low);
+    archive.SerializeDword(high);
+    mark.hash = uint64_t{high} << 32 | low;
+  }
 }
 
-cRefPtr<ScriptScript> CompileScriptFile(const std::string& name) {
+// Whether the compiled file still belongs to its sources: every marked file that opens holds
+// the bytes it was made from. A file without the record (written elsewhere) belongs to them
+// only while the source itself cannot be opened, as there is nothing to compile instead.
+bool MadeFromTheSourcesThere(const std::vector<SourceFileMark>* marks, const std::string& sourcePath) {
+  std::string text;
+  if (marks == nullptr)
+    return !ReadScriptSource(sourcePath, text);
+  for (const SourceFileMark& mark : *marks) {
+    // The names come from the file: one that leaves the game folder is not read, and the file
+    // counts as made from something else.
+    if (!StaysInsideGameFolder(mark.name))
+      return false;
+    if (!ReadScriptSource(mark.name, text))
+      continue;
+    if (text.size() != mark.size || platform::Fnv1a64(text.data(), text.size()) != mark.hash)
+      return false;
+  }
+  return true;
+}
+
+// CompileScriptFile, with the names of the files the compilation read (the source, then every
+// included file).
+cRefPtr<ScriptScript> CompileScriptFileNoting(const std::string& name, std::vector<std::string>* sources) {
   const std::string path = ScriptPrefix() + name;
   if (!StaysInsideGameFolder(path))
     return nullptr;
-  cRefPtr<Stream> stream = AdoptRef(OpenFileStream(path, 1));
-  if (!stream)
+  std::string text;
+  if (!ReadScriptSource(path, text))
     return nullptr;
-  int32_t size = stream->Size();
-  if (size < 0)
-    size = 0;
-  std::vector<char> text(static_cast<size_t>(size) + 1);
-  int32_t read = size > 0 ? stream->Read(text.data(), size) : 0;
-  text[static_cast<size_t>(read > 0 ? read : 0)] = '\0';
-  stream = nullptr;
-  return CompileScript(name.c_str(), text.data(), &gScriptGlobals, ScriptPrefix());
+  std::vector<std::string> included;
+  cRefPtr<ScriptScript> script = CompileScript(name.c_str(), text.c_str(), &gScriptGlobals, ScriptPrefix(), &included);
+  if (sources != nullptr) {
+    sources->assign(1, path);
+    sources->insert(sources->end(), included.begin(), included.end());
+  }
+  return script;
 }
 
-void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
+// SaveCompiledScript, followed by the record of the sources when marks are given.
+void SaveCompiledScriptMarked(const std::string& compiledName, ScriptScript* script,
+                              std::vector<SourceFileMark>* marks) {
   if (script == nullptr)
     return;
   const std::string path = ScriptPrefix() + compiledName;
@@ -98,6 +165,8 @@ void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
     archive.SerializeDword(version);
     cSerializable* root = script;
     archive.SerializeObjectPtr(root);
+    if (marks != nullptr)
+      PassSourceRecord(archive, *marks);
   } catch (...) {
     platform::DebugOutput("Script save failed\n");
     reported = true;
@@ -110,7 +179,12 @@ void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
     platform::DebugOutput("Script save failed\n");
 }
 
-cRefPtr<ScriptScript> LoadCompiledScript(const std::string& compiledName) {
+// LoadCompiledScript without the linking; the record of the sources goes to marks when asked
+// for (marks stays empty, and *hasRecord false, for a file without one).
+cRefPtr<ScriptScript> ReadCompiledScript(const std::string& compiledName, std::vector<SourceFileMark>* marks,
+                                         bool* hasRecord) {
+  if (hasRecord != nullptr)
+    *hasRecord = false;
   const std::string path = ScriptPrefix() + compiledName;
   if (!StaysInsideGameFolder(path))
     return nullptr;
@@ -131,6 +205,16 @@ cRefPtr<ScriptScript> LoadCompiledScript(const std::string& compiledName) {
       archive.SerializeObjectPtr(root);
       // Any other class at the root is damage: it is dropped and the load fails (-2).
       script = AdoptLoadedObject<ScriptScript>(root, ScriptRefRule::kNullAllowed);
+      if (script && marks != nullptr) {
+        // A file that ends after the script, or whose record is damaged, has no record.
+        try {
+          PassSourceRecord(archive, *marks);
+          if (hasRecord != nullptr)
+            *hasRecord = true;
+        } catch (...) {
+          marks->clear();
+        }
+      }
     }
   } catch (...) {
     failure = "Script load failed\n";
@@ -140,6 +224,37 @@ cRefPtr<ScriptScript> LoadCompiledScript(const std::string& compiledName) {
     platform::DebugOutput(failure);
     return nullptr;
   }
+  return script;
+}
+
+} // namespace
+
+std::string CompiledScriptName(const std::string& name) {
+  if (name.size() < 3)
+    return name + "cps";
+  return name.substr(0, name.size() - 3) + "cps";
+}
+
+void ClearCompiledScriptCache() {
+  // Swapped out first, so a script whose release reaches the loader finds a consistent map.
+  std::map<std::string, cRefPtr<ScriptScript>> released;
+  released.swap(CompiledScriptCache());
+}
+
+void ReleaseScriptGlobals() {
+  ClearCompiledScriptCache();
+  gScriptGlobals.ClearNames();
+  gScriptGlobals.ClearStringNames();
+}
+
+cRefPtr<ScriptScript> CompileScriptFile(const std::string& name) { return CompileScriptFileNoting(name, nullptr); }
+
+void SaveCompiledScript(const std::string& compiledName, ScriptScript* script) {
+  SaveCompiledScriptMarked(compiledName, script, nullptr);
+}
+
+cRefPtr<ScriptScript> LoadCompiledScript(const std::string& compiledName) {
+  cRefPtr<ScriptScript> script = ReadCompiledScript(compiledName, nullptr, nullptr);
   if (script)
     script->LinkLoadedScript(&gScriptGlobals);
   return script;
@@ -171,10 +286,24 @@ cRefPtr<ScriptScript> OpenScriptFile(const std::string& name) {
   if (cached != cache.end())
     return cached->second;
 
-  cRefPtr<ScriptScript> script = LoadCompiledScript(compiledName);
-  if (!script) {
-    script = CompileScriptFile(name);
-    SaveCompiledScript(compiledName, script.Get());
+  std::vector<SourceFileMark> marks;
+  bool hasRecord = false;
+  cRefPtr<ScriptScript> script = ReadCompiledScript(compiledName, &marks, &hasRecord);
+  if (script && !MadeFromTheSourcesThere(hasRecord ? &marks : nullptr, prefix + name)) {
+    // Made from other sources than those there now: dropped unlinked, and the file (or the
+    // archive entry) removed as a stale one is.
+    script = nullptr;
+    DeleteFileByName(prefix + compiledName);
+  }
+  if (script) {
+    script->LinkLoadedScript(&gScriptGlobals);
+  } else {
+    std::vector<std::string> sources;
+    script = CompileScriptFileNoting(name, &sources);
+    if (script) {
+      marks = MarkSources(sources);
+      SaveCompiledScriptMarked(compiledName, script.Get(), &marks);
+    }
   }
   if (script)
     cache.emplace(name, script);

@@ -316,12 +316,16 @@ TEST_F(GameStepTest, SelfBuildingAddsAMinuteOfWork) {
   cUnit& site = Building(20, 40, 1, 1);
   cUnit& nearlyDone = Building(21, 40, 1, 480);
   cUnit& overshoot = Building(22, 40, 1, 590);
+  cUnit& lastStep = Building(23, 40, 1, 590); // the last step adds 12 points but only 10 of work
   site.building->info[0].hitPointsAccum = 0.2f;
   site.building->info[0].damage = 5;
   nearlyDone.building->info[0].hitPointsAccum = 107.5f; // + 12 = 119.5: one below full
   overshoot.building->info[0].hitPointsAccum = -20.0f;
   overshoot.building->info[0].damage = 200;
+  lastStep.building->info[0].hitPointsAccum = 118.0f;
   NextMinute();
+  EXPECT_FLOAT_EQ(lastStep.building->info[0].hitPointsAccum, 120.0f) << "no more than the finished building";
+  EXPECT_EQ(lastStep.building->info[0].maxHitPoints, 120);
   const HouseInfo& a = site.building->info[0];
   EXPECT_EQ(a.buildCounter, 61);
   EXPECT_EQ(a.buildPercent, 10);

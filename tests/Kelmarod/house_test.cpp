@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace house_tests {
@@ -149,6 +150,23 @@ TEST_F(HouseTest, StepsGrowTheCounterAndHitPointsUntilFinished) {
   EXPECT_EQ(live.buildCounter, 601);
   EXPECT_EQ(Reports(), 1) << "the completion is reported once";
   EXPECT_EQ(restore.ready, 1) << "every finished refresh starts the restores";
+}
+
+// A length that is no whole number of steps (a barracks of 500 points over 180) and one that is
+// (800 over 240): the last step is cut short, and the start has added its part already; the
+// finished building has its own points, not two or three more.
+TEST_F(HouseTest, AFinishedSiteHoldsTheTypesHitPointsAndNoMore) {
+  for (const auto& [id, zivotu, doba, steps] : {std::array{31, 500, 180, 3}, std::array{32, 800, 240, 4}}) {
+    SCOPED_TRACE(testing::Message() << zivotu << " over " << doba);
+    Type(id, zivotu, doba);
+    cHouse& house = Build(id, true);
+    for (int32_t i = 0; i < steps; ++i)
+      house.ConstructionStep();
+    const HouseInfo& live = house.info[0];
+    EXPECT_EQ(live.buildCounter, doba);
+    EXPECT_EQ(live.maxHitPoints, zivotu);
+    EXPECT_EQ(live.hitPoints, zivotu);
+  }
 }
 
 TEST_F(HouseTest, TheRefreshPicksThePictureAndSightByProgress) {

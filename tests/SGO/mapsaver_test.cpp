@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -254,6 +256,89 @@ TEST_F(MapSaverTest, PartsOfAThingWhoseAnchorALaterThingCoversSurviveTheRoundTri
   ASSERT_TRUE(map->SaveMapFiles("c.map", "c.sav"));
   EXPECT_EQ(dir.ReadFile("b.map"), dir.ReadFile("c.map"));
   EXPECT_EQ(dir.ReadFile("b.sav"), dir.ReadFile("c.sav"));
+}
+
+// Walls and the wall lights of plain cells go into the terrain file as the loader reads them: a
+// map with walls of both sets, a wall under a thing's part, lights and a deposit's amount, saved
+// and loaded again, has the same cells; saved once more it gives the same bytes.
+TEST_F(MapSaverTest, WallsAndWallLightsSurviveTheRoundTrip) {
+  gMapLoadHooks = MapLoadHooks();
+  map.Define(mapfile::kMoneyDeposit, 0, true);
+  const uint16_t grass = MakeGroundWord(5, 0, 0, 0);
+  auto ground = [&](MapFileWriter& w) {
+    w.SetSize(14, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 14; ++x)
+        w.SetCell(x, y, grass);
+  };
+  const uint16_t anchor = MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing);
+  const uint16_t wall = MakeContentWord(mapfile::kWall, 0, 0, mapfile::kThing);
+  // A cell that thing 300 at (6, 9) covers besides its anchor.
+  MapFileWriter alone;
+  ground(alone);
+  alone.SetCell(6, 9, grass, anchor, 300);
+  dir.WriteFile("alone.map", alone.TerrainFile());
+  dir.WriteFile("alone.sav", alone.ObjectFile());
+  map->LoadMapFiles("alone.map", "alone.sav", "", -1);
+  int32_t px = -1, py = -1;
+  for (int32_t y = 0; y < 16 && px < 0; ++y)
+    for (int32_t x = 0; x < 14 && px < 0; ++x)
+      if (map.Cell(x, y).contents.thing == -300)
+        px = x, py = y;
+  ASSERT_GE(px, 0);
+
+  MapFileWriter w;
+  ground(w);
+  for (int y = 2; y <= 4; ++y)
+    for (int x = 2; x <= 4; ++x)
+      w.SetCell(x, y, grass, wall, 3);
+  for (int x = 8; x <= 11; ++x)
+    w.SetCell(x, 3, grass, wall, static_cast<uint16_t>(9 + x - 8));
+  w.SetCell(px, py, grass, wall, 5);
+  w.SetCell(6, 9, grass, anchor, 300);
+  w.SetCell(1, 12, grass, 0, 0x2A7F);
+  w.SetCell(12, 14, grass, 0, 0x00FF);
+  w.SetCell(9, 12, grass, 0, 1500);
+  w.SetCell(10, 12, grass, anchor, mapfile::kMoneyDeposit);
+  dir.WriteFile("a.map", w.TerrainFile());
+  dir.WriteFile("a.sav", w.ObjectFile());
+  auto cells = [&] {
+    std::vector<std::string> all;
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 14; ++x) {
+        const MapCell& c = map.Cell(x, y);
+        char text[160];
+        std::snprintf(text, sizeof text, "%d,%d: type %d variant %d height %d turn %d corners %d code %d shade %d "
+                      "wall %d shape %d lights %d %d %d %d thing %d %d %d %d",
+                      x, y, c.terrainType, c.variant, c.terrain.height, c.transitionTurn, c.wallCorners,
+                      c.terrain.cornerCode, c.terrain.shade, c.wallTexture, c.wallShape, c.wallLight[0],
+                      c.wallLight[1], c.wallLight[2], c.wallLight[3], c.contents.thing, c.contents.thingRow,
+                      c.contents.thingColumn, c.contents.thingHitPoints);
+        all.push_back(text);
+      }
+    return all;
+  };
+  map->LoadMapFiles("a.map", "a.sav", "", -1);
+  ASSERT_EQ(gWorld.mapHasWalls, 1);
+  ASSERT_EQ(map.Cell(3, 3).wallTexture, 3);
+  ASSERT_EQ(map.Cell(11, 3).wallTexture, 12);
+  ASSERT_EQ(map.Cell(px, py).wallTexture, 5);
+  ASSERT_EQ(map.Cell(px, py).contents.thing, -300);
+  ASSERT_EQ(map.Cell(1, 12).wallLight[0], 0x7F);
+  ASSERT_EQ(map.Cell(1, 12).wallLight[1], 0x2A);
+  const std::vector<std::string> loaded = cells();
+
+  ASSERT_TRUE(map->SaveMapFiles("b.map", "b.sav"));
+  map->LoadMapFiles("b.map", "b.sav", "", -1);
+  EXPECT_EQ(gWorld.mapHasWalls, 1);
+  const std::vector<std::string> again = cells();
+  for (size_t i = 0; i < loaded.size(); ++i)
+    EXPECT_EQ(again[i], loaded[i]);
+  ASSERT_EQ(map->depositCount, 1);
+  EXPECT_EQ(map->deposits[1].firstAmount, 1500);
+  ASSERT_TRUE(map->SaveMapFiles("c.map", "c.sav"));
+  EXPECT_EQ(dir.ReadFile("b.map"), dir.ReadFile("c.map"));
+  gWorld.mapHasWalls = 0;
 }
 
 TEST_F(MapSaverTest, AFailedWriteKeepsTheOldFiles) {

@@ -1,19 +1,25 @@
-// Two computer players play a whole game headless (the scenario program ai_match): the same seed
-// gives the same check points and the same saved game in two processes, another seed another
-// game, and in every run the players build on their own requests, produce units and attack each
-// other.
+// Whole matches of the default content's computer players, each run by the scenario program
+// ai_match in a process of its own (the program's start-up and main loop on the built pack,
+// headless, the stepped clock, the fastest speed): on reka two computer players play until one
+// side's last town hall falls, the same match from one seed in two processes and another from
+// another seed; on reka a computer player beats the idle console player; on kriz four computer
+// players play until one is left, the same in two processes. Every match must end within 90
+// game minutes, and in each every computer player builds a dwelling, a barracks and a mine,
+// trains soldiers of both kinds and attacks.
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace aimatch_tests {
 namespace {
@@ -21,89 +27,141 @@ namespace {
 using fixtures::TempDirectory;
 using fixtures::ToolRun;
 
-using fixtures::kSanitized;
-
-// The sanitizer build runs a shorter match, 8,000 steps of the 20,000: three whole runs there
-// would take minutes of the suite.
-constexpr int32_t kSteps = kSanitized ? 8000 : 20000;
+constexpr double kMinutes = 90.0;
 
 struct Match {
   int code = -1;
+  std::string output;
+  std::map<int, double> barracks, attack, loss;
+  // By player and type: the units made, the buildings finished.
+  std::map<std::pair<int, int>, int> made, built;
+  double end = -1;
+  std::string paper;
+  int winner = -1;
   std::string digest;
-  std::map<std::string, long> counts;
   std::string folder;
+  bool navigationMadeAgain = false;
 };
 
-Match Play(const TempDirectory& dir, const std::string& name, uint32_t seed) {
-  dir.MakeDirectory(name);
+Match Play(const TempDirectory& dir, const std::string& name, const std::string& map, uint32_t seed) {
   Match match;
   match.folder = dir.File(name);
-  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_MATCH_PATH + "' " + std::to_string(seed) +
-                                                        " " + std::to_string(kSteps) + " '" + match.folder + "'");
+  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_MATCH_PATH + "' " + map + " " +
+                                                        std::to_string(seed) + " '" + match.folder + "' " +
+                                                        std::to_string(static_cast<int>(kMinutes)));
   match.code = run.code;
+  match.output = run.output;
+  // The pack's navigation file was read as it stands: none was made again in the run folder.
+  match.navigationMadeAgain = dir.Exists(name + "/SCRIPT/maps/" + map + ".nav");
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("digest ", 0) == 0) {
-      match.digest = line.substr(7);
-      continue;
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    int player = 0;
+    double minute = 0;
+    if (key == "barracks" || key == "attack" || key == "loss") {
+      words >> player >> minute;
+      (key == "barracks" ? match.barracks : key == "attack" ? match.attack : match.loss)[player] = minute;
+    } else if (key == "made" || key == "built") {
+      int type = 0, count = 0;
+      words >> player >> type >> count;
+      (key == "made" ? match.made : match.built)[{player, type}] = count;
+    } else if (key == "end") {
+      words >> match.end >> match.paper;
+    } else if (key == "winner") {
+      words >> match.winner;
+    } else if (key == "digest") {
+      std::getline(words, match.digest);
     }
-    const size_t space = line.find(' ');
-    if (space != std::string::npos)
-      match.counts[line.substr(0, space)] = std::stol(line.substr(space + 1));
   }
+  std::printf("%s on %s, seed %u: ", name.c_str(), map.c_str(), seed);
+  for (const auto& [player, minute] : match.barracks)
+    std::printf("barracks of %d at %.1f, ", player, minute);
+  for (const auto& [player, minute] : match.attack)
+    std::printf("first attack of %d at %.1f, ", player, minute);
+  for (const auto& [player, minute] : match.loss)
+    std::printf("first building of %d lost at %.1f, ", player, minute);
+  std::printf("end at %.1f (%s), winner %d\n", match.end, match.paper.c_str(), match.winner);
   return match;
 }
 
-// Whether two files hold the same bytes, read a block at a time (the check points of a match run
-// to hundreds of megabytes).
-bool SameFile(const std::string& a, const std::string& b, std::string& why) {
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  if (!x || !y) {
-    why = "a file is missing";
-    return false;
-  }
-  constexpr size_t kBlock = 1 << 20;
-  std::string p(kBlock, '\0'), q(kBlock, '\0');
-  for (uint64_t offset = 0;; offset += kBlock) {
-    x.read(p.data(), kBlock);
-    y.read(q.data(), kBlock);
-    const std::streamsize n = x.gcount(), m = y.gcount();
-    if (n != m || p.compare(0, static_cast<size_t>(n), q, 0, static_cast<size_t>(m)) != 0) {
-      why = "they differ in the block at " + std::to_string(offset);
-      return false;
-    }
-    if (n == 0)
-      return true;
+// The pack's types of the two races (players 1 and 3 are of race 1 on both maps, 2 and 4 of
+// race 2): the soldier and the archer or thrower of the barracks, the dwelling, the barracks and
+// the mine.
+struct RaceTypes {
+  int melee, ranged, dwelling, barracks, mine;
+};
+constexpr RaceTypes kRaceTypes[2] = {{63, 64, 22, 23, 43}, {73, 74, 26, 27, 53}};
+
+// The match ended with one winner within the time, with the paper given, and every computer
+// player built a dwelling, a barracks and a mine, trained soldiers of both kinds and attacked.
+void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, const std::string& paper) {
+  ASSERT_EQ(match.code, 0) << match.output;
+  EXPECT_FALSE(match.navigationMadeAgain);
+  EXPECT_FALSE(match.digest.empty());
+  EXPECT_EQ(match.paper, paper) << match.output;
+  EXPECT_GT(match.end, 0.0);
+  EXPECT_LE(match.end, kMinutes);
+  EXPECT_GT(match.winner, 0) << "no single side holds a town hall";
+  EXPECT_FALSE(match.loss.empty()) << "no building was lost";
+  for (int player : computers) {
+    EXPECT_EQ(match.barracks.count(player), 1u) << "player " << player << " built no barracks";
+    EXPECT_EQ(match.attack.count(player), 1u) << "player " << player << " attacked no other town";
+    const RaceTypes& types = kRaceTypes[(player - 1) % 2];
+    for (int type : {types.melee, types.ranged})
+      EXPECT_GT(match.made.count({player, type}), 0u) << "player " << player << " trained no " << type;
+    for (int type : {types.dwelling, types.barracks, types.mine})
+      EXPECT_GT(match.built.count({player, type}), 0u) << "player " << player << " built no " << type;
   }
 }
 
-void ExpectAWholeGame(const Match& match) {
-  ASSERT_EQ(match.code, 0);
-  ASSERT_FALSE(match.digest.empty());
-  EXPECT_GT(match.counts.at("buildings"), 0) << "buildings made on the players' requests";
-  EXPECT_GT(match.counts.at("units"), 0) << "units produced";
-  EXPECT_GT(match.counts.at("attacks"), 0) << "attacks on the other player";
+// Two watched matches of the map from seed 1, in processes of their own ("first" and "second"):
+// each a whole match, the same check points and the same report. The first is returned.
+Match PlayTwice(const TempDirectory& dir, const std::string& map, const std::vector<int>& computers) {
+  const Match first = Play(dir, "first", map, 1);
+  const Match second = Play(dir, "second", map, 1);
+  ExpectAWholeMatch(first, computers, "over");
+  ExpectAWholeMatch(second, computers, "over");
+  EXPECT_EQ(first.digest, second.digest) << "the check points of the two runs from seed 1";
+  EXPECT_EQ(first.output, second.output);
+  return first;
 }
 
-TEST(AiMatch, TwoComputerPlayersPlayTheSameGameFromOneSeedAndAnotherFromAnother) {
+// The sanitizer build plays a match of reka five to six times slower than the release build
+// (the idle player's match of 19 game minutes takes it about 2 minutes): it plays only that one.
+constexpr const char* kReleaseOnly =
+    "whole matches of two or more computer players take the sanitizer build too long; the "
+    "release build plays them";
+
+TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromAnother) {
+  if (fixtures::kSanitized)
+    GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  const Match first = Play(dir, "first", 1);
-  const Match second = Play(dir, "second", 1);
-  ExpectAWholeGame(first);
-  ExpectAWholeGame(second);
-  std::string why;
-  EXPECT_TRUE(SameFile(first.folder + "/checkpoints", second.folder + "/checkpoints", why)) << why;
-  EXPECT_TRUE(SameFile(first.folder + "/match.sav", second.folder + "/match.sav", why)) << why;
-  EXPECT_EQ(first.digest, second.digest);
-  EXPECT_EQ(first.counts, second.counts);
-  // The check points take room: each pair is compared and let go before the next run.
-  std::remove((second.folder + "/checkpoints").c_str());
+  const Match first = PlayTwice(dir, "reka-ai", {1, 2});
 
-  const Match other = Play(dir, "other", 2);
-  ExpectAWholeGame(other);
-  EXPECT_FALSE(SameFile(first.folder + "/checkpoints", other.folder + "/checkpoints", why));
-  EXPECT_NE(first.digest.substr(0, 16), other.digest.substr(0, 16));
-  EXPECT_NE(first.digest.substr(17), other.digest.substr(17)) << "the saved games";
+  const Match other = Play(dir, "other", "reka-ai", 2);
+  ExpectAWholeMatch(other, {1, 2}, "over");
+  const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
+  const size_t common = std::min(a.size(), b.size());
+  ASSERT_GT(common, 0u);
+  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 2 gave the check points of seed 1";
+  EXPECT_NE(first.digest, other.digest);
+}
+
+TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHall) {
+  TempDirectory dir;
+  const Match match = Play(dir, "idle", "reka", 1);
+  ExpectAWholeMatch(match, {2}, "defeat");
+  EXPECT_EQ(match.winner, 2);
+  EXPECT_EQ(match.barracks.count(1), 0u) << "the console player stayed idle";
+}
+
+TEST(AiMatch, FourComputerPlayersOnKrizEndWithOneWinnerTheSameInTwoProcesses) {
+  if (fixtures::kSanitized)
+    GTEST_SKIP() << kReleaseOnly;
+  TempDirectory dir;
+  PlayTwice(dir, "kriz-ai", {1, 2, 3, 4});
 }
 
 } // namespace

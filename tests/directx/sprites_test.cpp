@@ -4,7 +4,9 @@
 // and the unit overlay band.
 #include "drawtest.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,56 @@ TEST_F(SpriteTest, PackedCellsAre62PixelsSampledOnePixelInFromTheirPageCell) {
     RefTileQuad(s, {x, 5, x + 62, 67}, {cx, cy, cx + 62, cy + 62}, 256, 256, 0xFFFFFFFFu);
   }
   SameAsReference("packed");
+}
+
+TEST_F(SpriteTest, AFrameAcrossATileEdgeDrawsEveryRowAsFromOneSurface) {
+  MakeTarget();
+  // An opaque skin of three 60 x 24 frames, 72 rows, as the GUI loads it (packing set): its
+  // 5-6-5 tiles have surfaces of their own, and the third frame crosses the edge of the 64-row
+  // tiles. The same picture loaded into one 128 x 128 tile is drawn from one surface.
+  auto texel = [](int x, int y) {
+    return static_cast<uint16_t>(((x * 3 + y) & 31) << 11 | ((y * 2 + 1) & 63) << 5 | ((x + 2 * y) & 31));
+  };
+  std::vector<uint16_t> pixels;
+  for (int y = 0; y < 72; ++y)
+    for (int x = 0; x < 60; ++x)
+      pixels.push_back(texel(x, y));
+  dir.WriteFile("skin.dds", fixtures::WriteDds16(60, 72, false, pixels));
+  cTexture* tiled = gDisplay.CreateTexture("skin.dds", nullptr);
+  cTexture* whole = gDisplay.CreateTexture("skin.dds", nullptr);
+  whole->tileWidthOverride = whole->tileHeightOverride = 128;
+  ASSERT_TRUE(tiled->packing);
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const DdRect source{0, 24 * frame, 60, 24 * frame + 24};
+    DdRect a{0, 0, 0, 0}, b{80, 0, 80, 0};
+    rt().DrawSpriteRect(&a, tiled, &source, 255, 1.0f);
+    rt().DrawSpriteRect(&b, whole, &source, 255, 1.0f);
+    // The float walk, a frame lower.
+    FloatRect c{0, 40, 0, 40}, d{80, 40, 80, 40};
+    const FloatRect sourceF{0, 24.0f * frame, 60, 24.0f * frame + 24};
+    rt().DrawSprite(c, tiled, &sourceF, 255, 1.0f);
+    rt().DrawSprite(d, whole, &sourceF, 255, 1.0f);
+    ASSERT_TRUE(tiled->firstTile->down);
+    ASSERT_EQ(tiled->firstTile->cellColumn, -1);
+    ASSERT_FALSE(whole->firstTile->down);
+    const fixtures::RefImage im = Ours();
+    int32_t rowsAlike = 0;
+    for (int32_t y : {0, 40})
+      for (int32_t row = 0; row < 24; ++row) {
+        const uint8_t* line = im.pixels.data() + static_cast<size_t>(y + row) * im.Pitch();
+        rowsAlike += std::equal(line, line + 120, line + 160) ? 1 : 0;
+      }
+    EXPECT_EQ(rowsAlike, 48);
+    // The point query reads every row of the frame as from one surface too.
+    for (int32_t row = 0; row < 24; ++row) {
+      FloatRect at{0, 0, 0, 0}, atWhole{0, 0, 0, 0};
+      const FloatRect upTo{0, 0, 60, 24.0f * frame + 24};
+      EXPECT_EQ(tiled->GetPixelColor(at, &upTo, 7, 24 * frame + row),
+                whole->GetPixelColor(atWhole, &upTo, 7, 24 * frame + row))
+          << row;
+    }
+  }
 }
 
 TEST_F(SpriteTest, TintedSpritesModulateTheirColourByTheMultipliers) {

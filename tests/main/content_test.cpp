@@ -6,6 +6,7 @@
 // through the X server on "Exit" ends the program. MOK_UPDATE_PICTURES=1 writes the pictures
 // anew after a change of the content.
 #include "fixtures/contentinput.h"
+#include "fixtures/contentlogs.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fnmatch.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -63,19 +63,12 @@ protected:
     return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), arguments, env),
                                       kRunSeconds);
   }
-  // The lines of mok.log that report a missing file (or a sound that would not decode), with
-  // the file as the run folder names it.
-  std::vector<std::string> MissingFiles() const {
-    std::vector<std::string> missing;
-    const std::regex line(R"re((?:Open of file:"|Open failed:"|Init failed:")([^"]*)")re");
-    const std::string log = dir.ReadFile("mok.log");
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
-      std::string name = (*it)[1];
-      if (name.rfind(dir.Path() + "/", 0) == 0)
-        name = name.substr(dir.Path().size() + 1);
-      missing.push_back(name);
-    }
-    return missing;
+  std::vector<std::string> MissingFiles() const { return fixtures::MissingFiles(dir.Path()); }
+  // No script error and no language key that a text asked for and the table lacks.
+  void ExpectCleanLogs() const {
+    EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
+    for (const std::string& key : fixtures::MissingTexts(dir.Path()))
+      ADD_FAILURE() << "the language table lacks " << key;
   }
   // Compares the screen picture with the checked-in one (or writes it when asked).
   void ExpectPicture(const std::string& tga, const std::string& name) const {
@@ -101,30 +94,8 @@ protected:
   fixtures::TempDirectory dir;
 };
 
-// The patterns of the files content/README.md lists as left out.
-std::vector<std::string> LeftOutFiles() {
-  std::ifstream in(MOK_CONTENT_README);
-  std::vector<std::string> patterns;
-  bool inSection = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("## ", 0) == 0)
-      inSection = line == "## Left out";
-    if (!inSection || line.rfind("- `", 0) != 0)
-      continue;
-    const std::string head = line.substr(0, line.find(':'));
-    const std::regex name("`([^`]+)`");
-    for (std::sregex_iterator it(head.begin(), head.end(), name), end; it != end; ++it)
-      patterns.push_back((*it)[1]);
-  }
-  return patterns;
-}
-
-bool IsLeftOut(const std::string& file, const std::vector<std::string>& patterns) {
-  for (const std::string& pattern : patterns)
-    if (::fnmatch(pattern.c_str(), file.c_str(), FNM_CASEFOLD | FNM_PATHNAME) == 0)
-      return true;
-  return false;
-}
+std::vector<std::string> LeftOutFiles() { return fixtures::LeftOutFiles(MOK_CONTENT_README); }
+using fixtures::IsLeftOut;
 
 TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut) {
   // The settings dialog of the first start is answered headless; the logos and the intro play to
@@ -141,8 +112,7 @@ TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut)
     if (line.find("Open of file:") == std::string::npos && line.find("Open failed:") == std::string::npos)
       last = line;
   EXPECT_EQ(last, "init completed");
-  EXPECT_EQ(dir.ReadFile("scripterr.log"), "");
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   EXPECT_TRUE(dir.Exists("SCRIPT/index.cps")) << "the compiled start script is kept in the run folder";
   ExpectPicture("vistral01.tga", "mainmenu-1024x768.png");
 }
@@ -165,7 +135,7 @@ TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTh
   const size_t second = log.find("Creating fullscreen mode 800x600\n", first);
   ASSERT_NE(second, std::string::npos) << log.substr(first);
   EXPECT_NE(log.find("init completed\n", second), std::string::npos);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   ExpectPicture("vistral01.tga", "videomenu-800x600.png");
 }
 
@@ -176,7 +146,7 @@ TEST_F(ContentRun, SinglePlayerStartsSkirmish1FromThePackWithItsNavigationFile) 
   fs::create_directories(dir.File("SCRIPT/maps"));
   const std::string input = std::string(kStartSkirmish1) + "at 9000 key down F12\nat 9100 key up F12\nat 9500 close\n";
   EXPECT_EQ(Run(input), 0);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   EXPECT_FALSE(dir.Exists("SCRIPT/maps/skirmish1.nav")) << "the navigation file was made again";
   const std::string log = dir.ReadFile("mok.log");
   EXPECT_EQ(log.find("skirmish1.nav"), std::string::npos) << "the pack's navigation file was read as it stands";
@@ -203,7 +173,7 @@ TEST_F(ContentRun, TheComputerPlayersHallFallingShowsTheVictoryPaperAndLeadsBack
                             "at 5300 mouse move 704 250\n" +
                             kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   ExpectPicture("vistral01.tga", "victory-1024x768.png");
   ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
 }
@@ -212,7 +182,7 @@ TEST_F(ContentRun, TheComputerPlayersHallFallingShowsTheVictoryPaperAndLeadsBack
 TEST_F(ContentRun, TheOwnHallFallingShowsTheDefeatPaperAndLeadsBackToTheMenu) {
   const std::string input = std::string(kStartSkirmish1) + "at 5300 mouse move 318 250\n" + kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
-  EXPECT_EQ(dir.ReadFile("SCRIPT/scripterr.log"), "");
+  ExpectCleanLogs();
   // The defeat's call (MS ADPCM) and music, and every sound of the match, were there and decoded.
   const std::vector<std::string> patterns = LeftOutFiles();
   for (const std::string& file : MissingFiles())
@@ -235,17 +205,19 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
 
 // The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run
 // folder at 800 x 600 on the stepped clock with check-point files in the run folder. The input
-// opens the map from the menu (at 800 x 600 the menus stand at (200, 120)), raises the game
-// speed three times with the desktop's "+" to its fastest, a step every 5 ms, and closes when the
-// given number of steps has run: 15,000 (ten minutes of play at the normal speed), 3,000 in the
-// sanitizer build.
+// opens a map from the menu (at 800 x 600 the menus stand at (200, 120): skirmish1's row at 240,
+// skirmish1-ai's at 290), raises the game speed three times with the desktop's "+" to its
+// fastest, a step every 5 ms, and closes when the given number of steps has run: 15,000 (ten
+// minutes of play at the normal speed), 3,000 in the sanitizer build.
 class SkirmishMatch : public testing::Test {
 protected:
   static constexpr int32_t kSteps = kSanitized ? 3000 : 15000;
-  static constexpr int32_t kOtherSteps = kSanitized ? 1000 : 3000;
+  static constexpr int32_t kSkirmish1Row = 240;
+  static constexpr int32_t kSkirmish1AiRow = 290;
 
-  // The check-point files of one run, joined in their order.
-  std::string Play(const std::string& name, uint32_t seed, int32_t steps) {
+  // The check-point files of one run, joined in their order. The seed is the stepped clock's
+  // calendar time at the start.
+  std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow) {
     const std::string folder = dir.File(name);
     fs::create_directories(folder + "/PROFILES");
     fs::create_directories(folder + "/SCRIPT/build");
@@ -255,14 +227,17 @@ protected:
     const int32_t close = 6600 + 5 * steps + 2000;
     std::ofstream(folder + "/input.txt")
         << fixtures::kSkipIntro << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
-           "at 3600 mouse move 400 290\nat 3700 mouse down left\nat 3800 mouse up left\n"
+           "at 3600 mouse move 400 "
+        << mapRow << "\nat 3700 mouse down left\nat 3800 mouse up left\n"
         << fixtures::kFastestSpeed << "at " << close << " close\n";
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};
     const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env), 1200);
     EXPECT_EQ(status, 0) << name;
-    EXPECT_FALSE(fs::exists(folder + "/SCRIPT/scripterr.log")) << name;
+    EXPECT_EQ(fixtures::ScriptErrors(folder), "") << name;
+    for (const std::string& key : fixtures::MissingTexts(folder))
+      ADD_FAILURE() << name << ": the language table lacks " << key;
     std::string stream;
     for (int32_t n = 0;; ++n) {
       char file[32];
@@ -278,12 +253,15 @@ protected:
   fixtures::TempDirectory dir;
 };
 
-TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOthers) {
+// Two runs of one input write the same check points, also when the start-up's calendar differs:
+// the map load seeds every generator the match draws from with fixed values. Another input (the
+// other map's row) writes others over the same number of steps.
+TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalendarAndAnotherInputOthers) {
   const std::string first = Play("first", 1, kSteps);
-  const std::string second = Play("second", 1, kSteps);
+  const std::string second = Play("second", 1'700'000'000, kSteps);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.size(), second.size());
-  EXPECT_TRUE(first == second) << "the two runs from seed 1 differ";
+  EXPECT_TRUE(first == second) << "the calendar at the start changed the match";
 
   // The run's own record: every game step records the calendar once (the step's first point);
   // the units record their steps under "units", a step into the next cell of a walk at line 9328
@@ -311,11 +289,11 @@ TEST_F(SkirmishMatch, TwoRunsFromOneSeedWriteTheSameCheckPointsAndAnotherSeedOth
   for (const char* name : {"units", "SGO/netobjectcreationspeci.cpp"})
     EXPECT_EQ(names.count(name), 1u) << name;
 
-  // Another seed: other check points from the start on.
-  const std::string other = Play("other", 2, kOtherSteps);
+  // Another input, as many steps: other check points, not only a stream of another length.
+  const std::string other = Play("other", 1, kSteps, kSkirmish1Row);
   const size_t common = std::min(other.size(), first.size());
   ASSERT_GT(common, 0u);
-  EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "seed 2 gave the check points of seed 1";
+  EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "skirmish1 gave the check points of skirmish1-ai";
 }
 
 // The menu paper's rectangle at 1024 x 768.

@@ -2,6 +2,7 @@
 // own start-up and main loop: the headless backend plays the input, given a part at a time as a
 // player would answer what the game shows, and the test reads the game between the loop's turns.
 #include "fixtures/contentinput.h"
+#include "fixtures/contentlogs.h"
 #include "fixtures/tempdir.h"
 
 #include "Kelmarod/game.h"
@@ -13,6 +14,14 @@
 #include "SGO/sgo.h"
 #include "SGO/units.h"
 #include "SGO/worlddraw.h"
+#include "papers2/book.h"
+#include "papers2/combase.h"
+#include "papers2/combutton.h"
+#include "papers2/hintbox.h"
+#include "papers2/interface/bookman.h"
+#include "papers2/interface/desktop.h"
+#include "papers2/interface/unitinfopaper.h"
+#include "papers2/paper.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
 #include "natives/reports.h"
@@ -31,10 +40,21 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The panel's buttons at 1024 x 768: a worker's first building page, the barracks on it, and the
+// barracks' first and second soldier.
+constexpr const char* kBuildPage = "765 715";
+constexpr const char* kBarracksButton = "838 575";
+constexpr const char* kTrainButton = "765 575";
+constexpr const char* kSecondTrainButton = "838 575";
+// The race 1 barracks, its soldiers, and the computer player's town hall (race 2).
+constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kOwnHall = 21, kComputerHall = 25;
 
 class SkirmishGame : public testing::Test {
 protected:
@@ -53,8 +73,10 @@ protected:
   }
   void TearDown() override { fs::current_path(previous); }
 
-  // The start-up as the program runs it, up to the main loop.
+  // The start-up as the program runs it, up to the main loop. The input written for the run
+  // follows a key that skips the start's videos (fixtures::kSkipIntro).
   void Start(std::string commandLine) {
+    dir.WriteFile("input.txt", fixtures::kSkipIntro + dir.ReadFile("input.txt"));
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     const std::optional<int> early = StartUp(nullptr, line.data(), 1);
@@ -93,7 +115,11 @@ protected:
   int32_t Finish() {
     Play("close\n");
     RunUntil([this] { return quit; }, 60000);
-    return RunShutdown(exitCode);
+    const int32_t code = RunShutdown(exitCode);
+    EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
+    for (const std::string& key : fixtures::MissingTexts(dir.Path()))
+      ADD_FAILURE() << "the language table lacks " << key;
+    return code;
   }
 
   static int64_t Steps() { return gGame.Timers.MsClock / 40; }
@@ -105,6 +131,15 @@ protected:
   }
   static std::string Click(const std::string& point, const char* button = "left") {
     return "at 100 mouse move " + point + "\nat 200 mouse down " + button + "\nat 300 mouse up " + button + "\n";
+  }
+  // A press of a button of the interface: the mouse rests on it for a few frames first, as a
+  // player's does, so that the button has seen the mouse come over it.
+  static std::string Press(const std::string& point) {
+    return "at 100 mouse move " + point + "\nat 700 mouse down left\nat 800 mouse up left\n";
+  }
+  // A rectangle dragged from one screen point to another.
+  static std::string Drag(const std::string& from, const std::string& to) {
+    return "at 100 mouse move " + from + "\nat 200 mouse down left\nat 300 mouse move " + to + "\nat 400 mouse up left\n";
   }
   // The living units of a player: its soldiers of the person type given (0 any), or its buildings
   // of the type given.
@@ -128,27 +163,88 @@ protected:
     return nullptr;
   }
 
+  // The worker at (9, 19) alone: its first building page, the barracks, a site by the hall, built
+  // by the worker. Built, it has its type's hit points, no more. The raw material just after the
+  // barracks was paid goes to rawAfterBarracks.
+  void BuildBarracks() {
+    Play({Click(At(9, 19)), Click(kBuildPage), Click(kBarracksButton), "at 100 mouse move " + At(15, 13) + "\n",
+          Click(At(15, 14))});
+    ASSERT_TRUE(RunUntil([] { return Building(kBarracks) != nullptr; }, 5000)) << "no barracks was placed";
+    rawAfterBarracks = gGame.PlayerAt(1)->Surovina;
+    ASSERT_TRUE(RunUntil([] { return Building(kBarracks)->building->currentInfo->buildPercent == 100; }, 200000))
+        << "the barracks stands at " << int(Building(kBarracks)->building->currentInfo->buildPercent) << " %";
+    const HouseInfo& built = *Building(kBarracks)->building->currentInfo;
+    EXPECT_EQ(built.maxHitPoints, Building(kBarracks)->building->buildingType->Zivotu);
+    EXPECT_EQ(built.hitPoints, built.maxHitPoints);
+  }
+
+  // The barracks selected by a click on its picture: on its roof, or, where a person stands in
+  // front of the roof (the worker who built it), beside it.
+  void SelectBarracks() {
+    const cUnit* barracks = Building(kBarracks);
+    for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
+      Play(Click(At(barracks->cellX, barracks->cellY, dx, dy)));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(1000);
+      const std::vector<int32_t>& selection = gGame.Overlay.Selection;
+      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(barracks->slotIndex))
+        return;
+    }
+    FAIL() << "no click selected the barracks";
+  }
+
+  // The screen point of an element's middle: a paper shows its native picture scaled to its
+  // display size, except for its direct elements.
+  static std::pair<int32_t, int32_t> ScreenMiddle(const cComBase& e) {
+    const cPaper& paper = *e.paper;
+    int32_t x = (e.rect.left + e.rect.right) / 2, y = (e.rect.top + e.rect.bottom) / 2;
+    if (!e.direct && paper.NativeWidth() > 0 && paper.NativeHeight() > 0) {
+      x = x * paper.displayWidth / paper.NativeWidth();
+      y = y * paper.displayHeight / paper.NativeHeight();
+    }
+    return {paper.x + x, paper.y + y};
+  }
+  // The mouse rests on every shown element with a hint, on every paper, long enough for the hint
+  // to show; the hints found without a name and a description are noted. Answers how many were
+  // hovered.
+  int32_t HoverEveryHint() {
+    struct Spot {
+      int32_t x, y;
+      const cComBase* element;
+    };
+    std::vector<Spot> spots;
+    for (cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
+      for (const cComBase* e = paper->firstElement; e != nullptr; e = e->next)
+        if (e->hint != nullptr && e->visible != 0 && e->deletePending == 0 && e->rect.Width() > 0 &&
+            ScreenMiddle(*e).first >= 0 && ScreenMiddle(*e).first < 1024 && ScreenMiddle(*e).second >= 0 &&
+            ScreenMiddle(*e).second < 768)
+          spots.push_back({ScreenMiddle(*e).first, ScreenMiddle(*e).second, e});
+    for (const Spot& spot : spots) {
+      Play("at 100 mouse move " + std::to_string(spot.x) + " " + std::to_string(spot.y) + "\n");
+      RunFor(800);
+      if (spot.element->hint != nullptr && spot.element->hint->name.empty() && spot.element->hint->description.empty())
+        emptyHints.push_back(std::to_string(spot.x) + ", " + std::to_string(spot.y));
+    }
+    Play("at 100 mouse move 512 300\n");
+    RunFor(300);
+    return static_cast<int32_t>(spots.size());
+  }
+
   fixtures::TempDirectory dir;
+  std::vector<std::string> emptyHints;
+  int32_t rawAfterBarracks = 0;
   fs::path previous;
   int32_t exitCode = 0;
   bool quit = false;
 };
 
-// The panel's buttons at 1024 x 768: a worker's first building page, the barracks on it, and the
-// barracks' first soldier.
-constexpr const char* kBuildPage = "765 715";
-constexpr const char* kBarracksButton = "838 575";
-constexpr const char* kTrainButton = "765 575";
-// The race 1 barracks, its soldier, and the computer player's town hall (race 2).
-constexpr int32_t kBarracks = 23, kSoldier = 63, kComputerHall = 25;
 
 // A game against the computer player: the workers fell wood and bring it home, a barracks placed
 // by one of them is built, it trains a soldier, and the soldiers sent onto the computer player's
 // hall wound it; the computer player gathers and trains meanwhile.
 TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWoundTheComputersHall) {
   // The menus' clicks into skirmish1, then the fastest speed.
-  dir.WriteFile("input.txt",
-                std::string(fixtures::kSkipIntro) + fixtures::kStartSkirmish1 + fixtures::kFastestSpeed);
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
   // -T for Shift+O, which uncovers the map, so that the computer's hall can be clicked at once.
   ASSERT_NO_FATAL_FAILURE(Start("-T"));
   ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
@@ -162,15 +258,9 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
         Click(At(17, 25), "right")});
   ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 3000));
   EXPECT_EQ(gGame.Overlay.Selection.size(), 2u);
-  // The third worker alone: its first building page, the barracks, a site by the hall.
-  Play({Click(At(9, 19)), Click(kBuildPage), Click(kBarracksButton), "at 100 mouse move " + At(15, 13) + "\n",
-        Click(At(15, 14))});
-  ASSERT_TRUE(RunUntil([] { return Building(kBarracks) != nullptr; }, 5000)) << "no barracks was placed";
-  const int32_t rawAfterBarracks = player.Surovina;
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
   EXPECT_TRUE(RunUntil([&] { return player.Surovina > rawAfterBarracks; }, 200000))
       << "no wood came home: raw material " << player.Surovina;
-  EXPECT_TRUE(RunUntil([] { return Building(kBarracks)->building->currentInfo->buildPercent == 100; }, 200000))
-      << "the barracks stands at " << int(Building(kBarracks)->building->currentInfo->buildPercent) << " %";
 
   // The barracks selected by a click on its roof, its first soldier trained.
   const int32_t soldiers = Soldiers(1, kSoldier);
@@ -244,9 +334,8 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
   // At 800 x 600 (the menus at (200, 120): "Single player", then skirmish1), where the view is
   // narrow enough for a fight to be out of its hearing.
   dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=0\n");
-  dir.WriteFile("input.txt", std::string(fixtures::kSkipIntro) +
-                                 "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
-                                 "at 3600 mouse move 400 240\nat 3700 mouse down left\nat 3800 mouse up left\n" +
+  dir.WriteFile("input.txt", std::string("at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+                                         "at 3600 mouse move 400 240\nat 3700 mouse down left\nat 3800 mouse up left\n") +
                                  fixtures::kFastestSpeed);
   ASSERT_NO_FATAL_FAILURE(Start("-T"));
   gSoundDevice.SetMusicVolume(0.0f);
@@ -319,6 +408,152 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
   EXPECT_GT(LevelSince(mark).left, kHeard) << "the victory's music was not heard";
   EXPECT_EQ(Finish(), 0);
   platform::SetAudioSettings(platform::AudioSettingsFromVariable("null"));
+}
+
+// Six persons queued in the barracks, four soldiers and two archers: all of them come out,
+// though the persons made first stand on the cells in front of the barracks' faces.
+TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+  const int32_t soldiers = Soldiers(1, kSoldier), archers = Soldiers(1, kArcher);
+  // The barracks selected, then presses, each more than the double click's time after the one
+  // before, until four soldiers and two archers have been asked for (a press the panel does not
+  // take as a training is pressed again).
+  ASSERT_NO_FATAL_FAILURE(SelectBarracks());
+  const cHouse& barracks = *Building(kBarracks)->building;
+  int32_t asked = 0;
+  for (int32_t press = 0; press < 12 && asked < 6; ++press) {
+    const size_t before = barracks.productionQueue.size();
+    const int32_t madeBefore = Soldiers(1, kSoldier) + Soldiers(1, kArcher);
+    Play({"at 600 mouse move 700 500\n", Click(asked < 4 ? kTrainButton : kSecondTrainButton)});
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    asked += static_cast<int32_t>(barracks.productionQueue.size() + Soldiers(1, kSoldier) + Soldiers(1, kArcher)) -
+             static_cast<int32_t>(before) - madeBefore;
+  }
+  ASSERT_EQ(asked, 6) << "the barracks took no six trainings";
+  // (A press the panel did not take at once may come through later: at least four soldiers.)
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        return barracks.productionQueue.empty() && Soldiers(1, kSoldier) - soldiers >= 4 &&
+               Soldiers(1, kArcher) - archers == 2;
+      },
+      200000))
+      << "soldiers made " << Soldiers(1, kSoldier) - soldiers << ", archers " << Soldiers(1, kArcher) - archers
+      << ", left in the queue " << barracks.productionQueue.size();
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The computer's hall, seen by the two soldiers of the start and left in the fog when they walk
+// back west: a right click on its remembered picture is an attack, and they wound it.
+TEST_F(SkirmishGame, AnAttackOnAHallLeftInTheFogWoundsIt) {
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  cUnit* hall = Building(kComputerHall);
+  ASSERT_NE(hall, nullptr);
+  const MapCell& hallCell = gWorld.mapa.Cell(hall->cellX, hall->cellY);
+  ASSERT_EQ(hallCell.explored, 0);
+  // The soldiers in a rectangle; a click on the minimap brings the view to the computer's town.
+  Play({Drag(At(15, 19, -6, -40), At(16, 19, 8, 8)), Click("155 600")});
+  ASSERT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  const cUnit& lead = gWorld.objekty.units[gGame.Overlay.Selection.front()];
+  Play(Click(At(43, 15), "right"));
+  ASSERT_TRUE(RunUntil([&] { return hallCell.fogged == 0; }, 200000)) << "the soldiers never saw the hall";
+  Play(Click(At(25, 15), "right"));
+  ASSERT_TRUE(RunUntil([&] { return lead.cellX < 28 && hallCell.fogged != 0; }, 200000))
+      << "the soldiers did not leave the hall in the fog: at " << lead.cellX << ", " << lead.cellY;
+  RunFor(1000);
+  ASSERT_NE(hallCell.fogged, 0);
+  ASSERT_EQ(gGame.Overlay.Selection.size(), 2u);
+  const int32_t hitPoints = hall->building->info[0].hitPoints;
+  // The mouse left at the screen's edge has scrolled the view: the minimap brings it back.
+  Play(Click("155 600"));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  Play(Click(At(hall->cellX, hall->cellY, 0, -30), "right"));
+  EXPECT_TRUE(RunUntil([&] { return hall->building->info[0].hitPoints < hitPoints; }, 200000))
+      << "the hall in the fog was not attacked";
+  EXPECT_EQ(Finish(), 0);
+}
+
+// A whole match on skirmish1 through the menus, in which every hint of the desktop and of the
+// panels of the worker who built the barracks and of a soldier is shown, the unit information
+// paper is opened and closed, and the player's own hall falls (Shift+U in cheat mode): no
+// text the interface asks for is missing from the language table, no hint is left without words,
+// and no file is missing but those the content's README lists as left out.
+TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+  Play("at 100 mouse move " + At(12, 12) + "\n");
+  RunFor(1000);
+  int32_t hovered = HoverEveryHint();
+  Play("at 100 mouse move " + At(12, 12) + "\n");
+  RunFor(1000);
+  // A soldier of the start, its panel, and the unit information paper from its order button.
+  const cUnit* soldier = nullptr;
+  for (const cUnit& unit : gWorld.objekty.units)
+    if (soldier == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+        unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == kSoldier)
+      soldier = &unit;
+  ASSERT_NE(soldier, nullptr);
+  Play(Drag(At(soldier->cellX, soldier->cellY, -6, -40), At(soldier->cellX, soldier->cellY, 8, 8)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  hovered += HoverEveryHint();
+  const cBookMan* panel = gDesktop->currentPanel;
+  ASSERT_NE(panel, nullptr) << "selected " << gGame.Overlay.Selection.size() << " soldier at " << soldier->cellX << ", " << soldier->cellY << " screen " << At(soldier->cellX, soldier->cellY);
+  const cComBase* info = nullptr;
+  for (const sBookManSlot& slot : panel->slots)
+    if (slot.button != nullptr && slot.kind == kSlotOrder && slot.id == kOrderButtonInfo)
+      info = slot.button;
+  ASSERT_NE(info, nullptr) << "the soldier's panel has no information button";
+  const std::string infoPoint = std::to_string(ScreenMiddle(*info).first) + " " + std::to_string(ScreenMiddle(*info).second);
+  Play(Press(infoPoint));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(1000);
+  ASSERT_TRUE(gUnitInfoPaper.IsOpen()) << "the information button at " << infoPoint << " opened no paper";
+  hovered += HoverEveryHint();
+  // Its OK button closes it.
+  const cComButton* ok = nullptr;
+  for (const cComBase* e = gUnitInfoPaper.paper->firstElement; e != nullptr; e = e->next)
+    if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnUnitInfoOk)
+      ok = button;
+  ASSERT_NE(ok, nullptr) << "the information paper has no OK button";
+  Play(Press(std::to_string(ScreenMiddle(*ok).first) + " " + std::to_string(ScreenMiddle(*ok).second)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(1000);
+  EXPECT_FALSE(gUnitInfoPaper.IsOpen()) << "its OK button did not close the information paper";
+  EXPECT_GT(hovered, 8) << "too few hints were found to hover";
+
+  // The end: the blow on the console player's own hall, the defeat paper naming the winner, and
+  // its button back to the menu.
+  cUnit* hall = Building(kOwnHall);
+  ASSERT_NE(hall, nullptr);
+  Play("at 100 mouse move " + At(hall->cellX, hall->cellY) + "\n");
+  RunFor(1000);
+  Play("at 100 key down shift\nat 200 key down U\nat 300 key up U\nat 400 key up shift\n");
+  ASSERT_TRUE(RunUntil([&] { return !hall->IsAlive(); }, 20000)) << "the hall did not fall";
+  RunFor(3000);
+  hovered += HoverEveryHint();
+  Play(Press("512 424"));
+  EXPECT_TRUE(RunUntil([] { return gGame.PlayerCount == 0 || gWorld.mapa.W == 0; }, 20000)) << "the paper's button did not lead back";
+  RunFor(2000);
+  EXPECT_EQ(Finish(), 0);
+
+  for (const std::string& point : emptyHints)
+    ADD_FAILURE() << "the hint at " << point << " has neither a name nor a text";
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
 }
 
 } // namespace

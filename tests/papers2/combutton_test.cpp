@@ -387,15 +387,23 @@ TEST_F(ButtonLookTest, TheBusyWipeCoversItsSectorShadedAndTinted) {
 }
 
 TEST_F(ButtonLookTest, GreyIsTheLuminanceOfTheScreenDarkened) {
+  // A button wider than the work tile reads past the tile's edge, clamped, whatever addressing
+  // the drawing before it asked for (0: none; the world's view asks for clamping), and it gives
+  // that addressing back.
   struct Case {
     int32_t width;
+    uint32_t addressingBefore;
   };
-  for (const Case c : {Case{80}, Case{150}}) {
-    SCOPED_TRACE(c.width);
+  for (const Case c : {Case{80, 0}, Case{150, 0}, Case{150, D3DTADDRESS_WRAP}, Case{150, D3DTADDRESS_CLAMP}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " after addressing " + std::to_string(c.addressingBefore));
     Fresh();
     CloseAllLogs();
     dir.WriteFile("mok.log", "");
     rt().greyConversionMode = 1;
+    if (c.addressingBefore != 0) {
+      rt().SetTextureStageStateCached(0, D3DTSS_ADDRESSU, c.addressingBefore);
+      rt().SetTextureStageStateCached(0, D3DTSS_ADDRESSV, c.addressingBefore);
+    }
     const int32_t left = 5, top = 30, w = c.width, h = 40;
     button.Setup(w, h, left, top, 0, nullptr, nullptr, nullptr, nullptr);
     button.Active = 0;
@@ -428,6 +436,7 @@ TEST_F(ButtonLookTest, GreyIsTheLuminanceOfTheScreenDarkened) {
     grey.stage[1].alphaOp = D3DTOP_SELECTARG1;
     grey.stage[1].alphaArg1 = D3DTA_CURRENT;
     grey.texture[0] = Sampler(&gBook.workTile);
+    grey.stage[0].addressU = grey.stage[0].addressV = D3DTADDRESS_CLAMP;
     const float cx = left + w / 2, cy = top + h / 2, hw = w / 2, hh = h / 2;
     const float outline[6][2] = {{cx, cy - hh}, {cx - hw, cy - hh}, {cx - hw, cy + hh},
                                  {cx + hw, cy + hh}, {cx + hw, cy - hh}, {cx, cy - hh}};
@@ -444,6 +453,10 @@ TEST_F(ButtonLookTest, GreyIsTheLuminanceOfTheScreenDarkened) {
     RefTriangles(Shade(), Rect(left, top, left + w, top + h), 0x64000000u);
     SameAsReference("grey" + std::to_string(w));
     EXPECT_NE(Ours().pixels, before.pixels);
+    if (c.addressingBefore != 0) {
+      EXPECT_EQ(rt().stageWanted[0][D3DTSS_ADDRESSU], c.addressingBefore);
+      EXPECT_EQ(rt().stageWanted[0][D3DTSS_ADDRESSV], c.addressingBefore);
+    }
 
     button.Draw(left, top);
     CloseAllLogs();

@@ -1,432 +1,391 @@
-// A whole game between two computer players, headless: rule tables for two races and a 128 x 128
-// map with one town in each of two opposite corners (a hall, a storehouse, a barracks, a few
-// workers and soldiers, wood and a mine deposit near), loaded through the game's loaders, then
-// STEPS game steps as the main loop runs them (the game step, then the local creation
-// requests). Usage:
+// A whole game of the default content, headless, in this process through the program's own
+// start-up and main loop: the menus' clicks open a map of the pack, the game runs at its fastest
+// speed on the stepped clock, and the game is read between the loop's turns. Usage:
 //
-//   ai_match SEED STEPS OUTDIR
+//   ai_match MAP SEED OUTDIR MINUTES
 //
-// writes OUTDIR/checkpoints (the check points of the run, as the recorder's blocks) and
-// OUTDIR/match.sav (the game at the end, through the game's writer), and prints a digest of both
-// and three counts: buildings created on the players' requests, units produced, and attack
-// orders given against the other player's units.
+// MAP is a map of the pack's single-player list (skirmish1-ai, reka, reka-ai, kriz, kriz-ai); on
+// a map with a console player that player stays idle. OUTDIR becomes the run folder (the pack,
+// PROFILES/, SCRIPT/), the check points of the run are digested as they are recorded, and the run
+// ends when the end of the match shows on a paper or MINUTES game minutes (1,500 game steps each:
+// a minute at the normal speed) have passed. It prints, one a line, in game minutes with one
+// decimal:
+//
+//   barracks P M     the first finished barracks of player P
+//   attack P M       the first hit of a soldier of P on a unit of another side inside that side's
+//                    town area
+//   loss P M         the first building of P lost
+//   buildings P N    the buildings P finished on its own, units P N the units it made
+//   made P T N       N units of person type T made by P; built P T N, N buildings of type T
+//   end M PAPER      when the match ended (PAPER: defeat, victory, over or none)
+//   winner P         the one side still holding a town hall (0 for none)
+//
+// and "digest X N": the digest of the check points and their length in bytes; the first 16 MB
+// of them are left in OUTDIR/checkpoints-head.
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
-#include "Kelmarod/gametables.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
-#include "Kelmarod/savedgame.h"
 #include "Kelmarod/soldier.h"
-#include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
-#include "SGO/mapa.h"
-#include "SGO/mapfile.h"
-#include "SGO/maphooks.h"
-#include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
+#include "SGO/sitequeries.h"
 #include "SGO/units.h"
-#include "SGO/worldupdate.h"
-#include "ai/astar.h"
-#include "fixtures/manualclock.h"
-#include "fixtures/mapfilewriter.h"
-#include "fixtures/ruletables.h"
-#include "fixtures/synccapture.h"
-#include "fixtures/tempdir.h"
-#include "fixtures/testmap.h"
-#include "main/gamesteptimer.h"
-#include "platform/runtimerandom.h"
-#include "utils/appservices.h"
-#include "utils/timer.h"
+#include "main/mainloop.h"
+#include "main/startup.h"
+#include "papers2/book.h"
+#include "papers2/comtext.h"
+#include "papers2/interface/bookmanrows.h"
+#include "papers2/paper.h"
+#include "platform/ui/inputscript.h"
+#include "platform/ui/nullbackend.h"
+#include "platform/ui/window.h"
+#include "utils/dbgsync.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-using fixtures::MapFileWriter;
-using fixtures::RecordBytes;
-using mapfile::MakeContentWord;
-using mapfile::MakeGroundWord;
+namespace fs = std::filesystem;
 
-constexpr int32_t kSize = 128;
+constexpr int64_t kStepsPerMinute = 1500;
+constexpr uint32_t kBarracksTag = 0x10, kHallTag = 0x4;
 
-// The path search slices its work by the high-resolution clock: a frequency of 0 leaves only its
-// node and step budgets, the same in every run.
-class SteadyClock : public fixtures::ManualClock {
-public:
-  uint64_t HighResFrequency() override { return 0; }
+// The list's buttons at 800 x 600 (the menus stand at (200, 120)): "Single player", then the map.
+struct MapButton {
+  const char* name;
+  int32_t x, y;
+  int32_t sides;
 };
+constexpr MapButton kMaps[] = {{"skirmish1-ai", 400, 290, 2},
+                               {"reka", 300, 335, 2},
+                               {"reka-ai", 500, 335, 2},
+                               {"kriz", 300, 380, 4},
+                               {"kriz-ai", 500, 380, 4}};
 
-// The object definitions the rows name: eight facings of each animation of the people, the
-// buildings' pictures, a tree with its felled stages and the deposits.
-constexpr int32_t kStandPictures = 1000, kWalkPictures = 1008, kAttackPictures = 1016, kDeathPictures = 1024,
-                  kWorkPictures = 1032, kDefencePictures = 1040;
-constexpr int32_t kHallPicture = 1100, kSmallPicture = 1101;
-constexpr int32_t kTree = 970, kMoneyDeposit = 232;
+int64_t Steps() { return gGame.Timers.MsClock / 40; }
+double Minutes() { return static_cast<double>(Steps()) / kStepsPerMinute; }
 
-// The rows of one race: person and building ids.
-// Race 1 fells trees for its raw material; race 2 gathers only money. The mines' type ids are the
-// ones the game takes for money mines.
-struct RaceRows {
-  int32_t race, worker, loaded, melee, ranged;
-  int32_t hall, dwelling, barracks, mine, store;
-};
-constexpr RaceRows kRaces[2] = {{1, 11, 12, 13, 14, 21, 22, 23, 43, 24}, {2, 31, 32, 33, 34, 25, 26, 27, 53, 28}};
+platform::NullBackend& Backend() {
+  return dynamic_cast<platform::NullBackend&>(platform::CurrentWindowBackend());
+}
 
-void DefinePictures(fixtures::TestMap& map) {
-  for (int32_t first : {kStandPictures, kWalkPictures, kAttackPictures, kDeathPictures, kWorkPictures,
-                        kDefencePictures})
-    for (int32_t i = 0; i < 8; ++i) {
-      sObjectDefinition& d = map.Define(first + i, 3, false, 1, 1);
-      if (first == kAttackPictures || first == kWorkPictures || first == kDeathPictures) {
-        d.Anim_Count = 8;
-        if (first == kAttackPictures) {
-          d.Faze = 2;
-          d.Anim_X = 2;
-          d.Anim_Y = 6;
+bool Play(const std::string& text) {
+  platform::InputScript script;
+  std::string error;
+  if (!platform::ParseInputScript(text, &script, &error)) {
+    std::fprintf(stderr, "ai_match: %s\n", error.c_str());
+    return false;
+  }
+  Backend().PlayFromNow(script);
+  return true;
+}
+
+int32_t OwnerIndex(const cUnit& unit) {
+  const cPlayer* owner = unit.GetOwner();
+  return owner != nullptr ? owner->ID : 0;
+}
+
+bool Finished(const cHouse& house) {
+  return house.buildingType != nullptr && house.info[0].buildCounter == house.buildingType->Doba;
+}
+
+bool HasHall(int32_t player) {
+  for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit->IsAlive() && unit->building != nullptr && OwnerIndex(*unit) == player &&
+        Finished(*unit->building) && (unit->building->buildingType->tag & kHallTag) != 0)
+      return true;
+  return false;
+}
+
+// Which end paper shows: the text of one of the papers holds the defeat, victory or end-of-match
+// text of the language table.
+std::string EndPaper() {
+  static const std::pair<const char*, const char*> kinds[] = {
+      {"lDefeat", "defeat"}, {"lVictory", "victory"}, {"lMatchOver", "over"}};
+  for (const cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
+    for (const cComBase* element = paper->firstElement; element != nullptr; element = element->next)
+      if (const auto* text = dynamic_cast<const cComText*>(element))
+        for (const auto& [key, name] : kinds) {
+          const std::string wanted = LangText(key);
+          if (!wanted.empty() && text->MarkupText.find(wanted) != std::string::npos)
+            return name;
         }
+  return "";
+}
+
+// The check points of the run. A match records gigabytes of them: instead of the program's
+// files (MOK_SYNC_FILES turns the recorder on and names the files), the recorder's blocks go
+// here, on the recorder's writer thread, into a digest (FNV-1a over every byte) and their count;
+// the first kHeadBytes are kept for "checkpoints-head".
+constexpr size_t kHeadBytes = 16u << 20;
+uint64_t gDigest = 1469598103934665603ull;
+uint64_t gBytes = 0;
+std::string gHead;
+
+void TakeBlock(const std::string&, const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    gDigest = (gDigest ^ data[i]) * 1099511628211ull;
+  if (gHead.size() < kHeadBytes)
+    gHead.append(reinterpret_cast<const char*>(data), std::min(size, kHeadBytes - gHead.size()));
+  gBytes += size;
+}
+
+struct Watch {
+  int32_t sides = 2;
+  std::map<int32_t, double> barracks, attack, loss;
+  std::map<int32_t, std::set<std::pair<uint32_t, uint32_t>>> startBuildings, startUnits, built, made;
+  // The person types of the units made and the building types finished, by player.
+  std::map<std::tuple<int32_t, uint32_t, uint32_t>, int32_t> unitType, buildingType;
+  // The buildings standing at the last look, by slot and serial, with their owners.
+  std::map<std::pair<uint32_t, uint32_t>, int32_t> standing;
+  std::vector<std::vector<int32_t>> dealt;
+
+  void Start() {
+    dealt.assign(static_cast<size_t>(sides) + 1, std::vector<int32_t>(4096, 0));
+    Look(true);
+  }
+
+  void Look(bool start = false) {
+    const double now = Minutes();
+    std::map<std::pair<uint32_t, uint32_t>, int32_t> seen;
+    for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
+      if (!unit->IsAlive() || unit->building == nullptr)
+        continue;
+      const int32_t owner = OwnerIndex(*unit);
+      if (owner < 1 || owner > sides)
+        continue;
+      const std::pair<uint32_t, uint32_t> id{unit->slotIndex, unit->serial};
+      seen[id] = owner;
+      if (start) {
+        startBuildings[owner].insert(id);
+        continue;
       }
+      const cHouse& house = *unit->building;
+      if (!Finished(house) || startBuildings[owner].count(id) != 0)
+        continue;
+      built[owner].insert(id);
+      buildingType[{owner, id.first, id.second}] = house.buildingType->Id;
+      if ((house.buildingType->tag & kBarracksTag) != 0 && barracks.count(owner) == 0)
+        barracks[owner] = now;
     }
-  map.Define(kHallPicture, 2, false, 3, 3);
-  map.Define(kSmallPicture, 2, false, 2, 2);
-  map.Define(kTree, 1, false);
-  for (int32_t id = 122; id <= 134; ++id)
-    map.Define(id, 0, true);
-  map.Define(kMoneyDeposit, 0, true, 8, 8);
-  map.Define(233, 0, true);
-}
+    for (const auto& [id, owner] : standing)
+      if (seen.count(id) == 0 && loss.count(owner) == 0)
+        loss[owner] = now;
+    standing = std::move(seen);
 
-void WriteRuleTables() {
-  fixtures::RuleTableSet set;
-  for (const RaceRows& r : kRaces) {
-    const std::string race = std::to_string(r.race);
-    set.races.AddRow({{"Id", race},
-                      {"Name", "race" + race},
-                      {"Id_Work", std::to_string(r.worker)},
-                      {"Id_WorkBag", std::to_string(r.loaded)}});
-    const auto person = [&](int32_t id, const char* type, const char* attack, const char* range,
-                            const char* price, bool barracks) {
-      std::map<std::string, std::string> row{{"Id", std::to_string(id)},
-                                             {"Id_Race", race},
-                                             {"Type", type},
-                                             {"Name", "p" + std::to_string(id)},
-                                             {"UtoC", attack},
-                                             {"ObrC", "1"},
-                                             {"Zivotu", "40"},
-                                             {"Cas", "25"},
-                                             {"Doba", "1"},
-                                             {"Cena", price},
-                                             {"Cena_Surov", "5"},
-                                             {"Dohled", "8"},
-                                             {"Penize", "10"},
-                                             {"Surovina", "10"},
-                                             {"Max_dostr", range},
-                                             {"Id_obj_pos", std::to_string(kStandPictures)},
-                                             {"Id_obj_chu", std::to_string(kWalkPictures)},
-                                             {"Id_obj_uto", std::to_string(kAttackPictures)},
-                                             {"Id_obj_smr", std::to_string(kDeathPictures)},
-                                             {"Id_obj_spe", std::to_string(kWorkPictures)},
-                                             {"Id_obj_obr", std::to_string(kDefencePictures)},
-                                             {"ata_Ground", "T"},
-                                             {"ata_Build", "T"},
-                                             {"Typ_human", "T"}};
-      if (barracks)
-        row["vKasarnach"] = "T";
-      if (std::string(range) != "1")
-        row["Strili"] = "1";
-      set.persons.AddRow(row);
-    };
-    person(r.worker, "1", "2", "1", "20", false);
-    person(r.loaded, "1", "2", "1", "20", false);
-    person(r.melee, "2", "6", "1", "40", true);
-    person(r.ranged, "2", "4", "6", "50", true);
-    const auto building = [&](int32_t id, int32_t picture, uint32_t tag, const char* price, const char* time) {
-      set.buildings.AddRow({{"Id", std::to_string(id)},
-                            {"Id_Race", race},
-                            {"Name", "b" + std::to_string(id)},
-                            {"ID_OBJECT", std::to_string(picture)},
-                            {"Doba", time},
-                            {"Zivotu", "400"},
-                            {"Cena", price},
-                            {"Cena_Surov", "20"},
-                            {"Dohled", "8"},
-                            {"tag", std::to_string(tag)},
-                            {"use_osada", "T"},
-                            {"Opravovat", "T"}});
-    };
-    building(r.hall, kHallPicture, 0x4, "200", "2");
-    building(r.store, kSmallPicture, 0x200, "80", "1");
-    building(r.dwelling, kSmallPicture, 0x1, "60", "1");
-    building(r.barracks, kSmallPicture, 0x10, "100", "1");
-    building(r.mine, kSmallPicture, 0, "80", "1");
-  }
-  set.Write();
-}
-
-// A player record up to its limits: in use, name, race, computer control, money, colour, raw
-// material, all relations hostile but to itself, every upgrade and building allowed.
-RecordBytes PlayerRecord(const std::string& name, int32_t race, int32_t self) {
-  RecordBytes r;
-  r.U8(1).Name(name).U32(static_cast<uint32_t>(race)).U8(1).U32(0).U32(3000).U32(0x4080c0).U32(1000).U32(0);
-  std::string relations(101, '\0');
-  relations[static_cast<size_t>(self)] = 2;
-  r.Raw(relations);
-  r.Raw(std::string(1001, '\0'));
-  r.Raw(std::string(1001, '\3'));
-  for (uint32_t limit : {12u, 30u, 40u, 0u, 0u})
-    r.U32(limit);
-  r.Raw(std::string(501, '\3'));
-  return r;
-}
-
-void WriteMap() {
-  MapFileWriter w;
-  w.SetRecordSize(MapFileWriter::kPlayers, 158 + 1001 + 1001 + 20 + 501);
-  w.AddRecord(MapFileWriter::kPlayers, PlayerRecord("Sever", 1, 1));
-  w.AddRecord(MapFileWriter::kPlayers, PlayerRecord("Jih", 2, 2));
-  w.SetSize(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x)
-      w.SetCell(x, y, MakeGroundWord(1, x % 4, 0, (x * 7 + y * 3) % 8));
-  w.SetRecordSize(MapFileWriter::kSoldiers, 96);
-  // A building or soldier stands where the terrain's cell names its record by ordinal.
-  uint16_t buildings = 0, soldiers = 0;
-  for (int32_t side = 0; side < 2; ++side) {
-    const RaceRows& r = kRaces[side];
-    // The first base lies toward the top left, the second toward the bottom right.
-    const int32_t bx = side == 0 ? 24 : kSize - 28, by = side == 0 ? 30 : kSize - 34;
-    const int32_t dir = side == 0 ? 1 : -1;
-    // The hall is the first of the side's three buildings (ordinals count from 1).
-    const uint32_t hall = static_cast<uint32_t>(side * 3 + 1);
-    w.AddRecord(MapFileWriter::kTowns, RecordBytes()
-                                           .U8(1)
-                                           .Name(side == 0 ? "Horni" : "Dolni")
-                                           .U32(static_cast<uint32_t>(r.race))
-                                           .U32(static_cast<uint32_t>(side + 1))
-                                           .U32(hall)
-                                           .U32(20)
-                                           .U32(50)
-                                           .U32(1)
-                                           .U32(0));
-    const auto building = [&](int32_t type, int32_t x, int32_t y) {
-      w.AddRecord(MapFileWriter::kBuildings, RecordBytes()
-                                                 .U8(1)
-                                                 .U32(static_cast<uint32_t>(type))
-                                                 .U32(0)
-                                                 .U32(static_cast<uint32_t>(side + 1))
-                                                 .I32(x)
-                                                 .I32(y)
-                                                 .U8(100)
-                                                 .U32(0)
-                                                 .U8(100));
-      w.SetCell(x, y, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kBuilding),
-                ++buildings);
-    };
-    building(r.hall, bx, by);
-    building(r.barracks, bx + 8 * dir, by + 2);
-    building(r.store, bx - 2 * dir, by + 5);
-    const auto soldier = [&](int32_t type, int32_t x, int32_t y) {
-      w.AddRecord(MapFileWriter::kSoldiers, RecordBytes()
-                                                .U8(1)
-                                                .U32(static_cast<uint32_t>(type))
-                                                .U32(static_cast<uint32_t>(side + 1))
-                                                .U32(0)
-                                                .I32(x)
-                                                .I32(y)
-                                                .Name("")
-                                                .I32(-1)
-                                                .I32(-1)
-                                                .I32(-1)
-                                                .U32(0)
-                                                .U32(0)
-                                                .I32(-1)
-                                                .U32(255)
-                                                .I32(100)
-                                                .I32(0)
-                                                .I32(0)
-                                                .U8(1)
-                                                .U8(0)
-                                                .U8(0)
-                                                .U8(0));
-      w.SetCell(x, y, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kSoldier),
-                ++soldiers);
-    };
-    for (int32_t i = 0; i < 4; ++i)
-      soldier(r.worker, bx - 3 * dir + i, by + 8);
-    for (int32_t i = 0; i < 3; ++i)
-      soldier(r.melee, bx + 4 * dir + i, by + 10);
-    soldier(r.ranged, bx + 4 * dir, by + 12);
-    // Wood behind the base and a money deposit beside it.
-    for (int32_t i = 0; i < 24; ++i) {
-      const int32_t tx = bx - (8 + i % 6) * dir, ty = by - 6 + (i / 6) * 3 + (i % 2);
-      w.SetCell(tx, ty, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
-                kTree);
-    }
-    const int32_t mx = bx + 2 * dir, my = by + 18;
-    w.SetCell(mx - 1, my, MakeGroundWord(1, 0, 0, 0), 0, 2000);
-    w.SetCell(mx, my, MakeGroundWord(1, 0, 0, 0), MakeContentWord(mapfile::kAnchor, 0, 0, mapfile::kThing),
-              kMoneyDeposit);
-  }
-  w.SetView(kSize / 2, kSize / 2);
-  w.Write("match.map", "match.sav0");
-}
-
-// FNV-1a over the bytes, for the printed digest.
-uint64_t Digest(const std::string& bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : bytes)
-    h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-// What the run counts: every unit by its slot and serial, and every attack a soldier was given.
-struct MatchCounts {
-  std::set<std::pair<int32_t, uint32_t>> buildings, soldiers;
-  std::set<std::pair<int32_t, uint32_t>> startBuildings, startSoldiers;
-  std::set<std::pair<int32_t, int32_t>> attacks;
-
-  void Scan(bool start) {
-    for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
-      if (unit->IsAlive())
-        (start ? startBuildings : buildings).insert({static_cast<int32_t>(unit->slotIndex), unit->serial});
-    for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
+    for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
       if (!unit->IsAlive() || unit->soldier == nullptr)
         continue;
-      (start ? startSoldiers : soldiers).insert({static_cast<int32_t>(unit->slotIndex), unit->serial});
-      const cPlayer* owner = unit->soldier->OwnerPlayer;
-      const auto attack = [&](const UnitMicroOp& order) {
-        if (order.code != 17 && order.code != 23)
-          return;
-        // Healing, repairing, converting and occupying go through the same orders with flags.
-        if (((order.argA >> 16) & 0x0300) != 0)
-          return;
-        const int32_t target = static_cast<int32_t>(order.argA & 0xFFFF);
-        if (target <= 0 || target >= kUnitTableSlots)
-          return;
-        const cPlayer* other = gWorld.objekty.units[target].GetOwner();
-        if (other != nullptr && owner != nullptr && other != owner)
-          attacks.insert({static_cast<int32_t>(unit->slotIndex), target});
-      };
-      attack(unit->orders.running);
-      for (int32_t i = 0; i < unit->orders.count; ++i)
-        attack(unit->orders.Waiting(i));
+      const int32_t owner = OwnerIndex(*unit);
+      if (owner < 1 || owner > sides)
+        continue;
+      (start ? startUnits : made)[owner].insert({unit->slotIndex, unit->serial});
+      if (!start && unit->soldier->PersonRow != nullptr)
+        unitType[{owner, unit->slotIndex, unit->serial}] = unit->soldier->PersonRow->Id;
+    }
+
+    // A soldier's hit adds its damage to its owner's grid at the victim's 8 x 8 block: a block
+    // that grew and lies inside another side's town area is an attack there.
+    for (int32_t p = 1; p <= sides; ++p) {
+      const cPlayer* player = gGame.PlayerAt(p);
+      if (player == nullptr)
+        continue;
+      std::vector<int32_t>& last = dealt[static_cast<size_t>(p)];
+      for (int32_t block = 0; block < 4096; ++block) {
+        const int32_t value = player->DamageDealtGrid[block];
+        if (value > last[static_cast<size_t>(block)] && !start && attack.count(p) == 0) {
+          const int32_t x = (block % 64) * 8 + 4, y = (block / 64) * 8 + 4;
+          for (int32_t other = 1; other <= sides; ++other)
+            if (other != p && IsNearOwnBuilding(x, y, other)) {
+              attack[p] = now;
+              break;
+            }
+        }
+        last[static_cast<size_t>(block)] = value;
+      }
     }
   }
-  size_t NewBuildings() const {
-    size_t n = 0;
-    for (const auto& b : buildings)
-      n += startBuildings.count(b) == 0 ? 1 : 0;
-    return n;
+
+  int32_t Winner() const {
+    int32_t winner = 0, holding = 0;
+    for (int32_t p = 1; p <= sides; ++p)
+      if (HasHall(p)) {
+        winner = p;
+        ++holding;
+      }
+    return holding == 1 ? winner : 0;
   }
-  size_t NewSoldiers() const {
+
+  // How many of each type the player made (units) or finished (buildings), the units of the
+  // start left out.
+  std::map<int32_t, int32_t> Types(int32_t p, bool units) const {
+    std::map<int32_t, int32_t> counts;
+    for (const auto& [key, type] : units ? unitType : buildingType) {
+      const auto [owner, slot, serial] = key;
+      if (owner != p)
+        continue;
+      if (units && startUnits.count(p) != 0 && startUnits.at(p).count({slot, serial}) != 0)
+        continue;
+      ++counts[type];
+    }
+    return counts;
+  }
+
+  size_t NewUnits(int32_t p) const {
     size_t n = 0;
-    for (const auto& s : soldiers)
-      n += startSoldiers.count(s) == 0 ? 1 : 0;
+    if (const auto it = made.find(p); it != made.end())
+      for (const auto& id : it->second)
+        n += startUnits.count(p) != 0 && startUnits.at(p).count(id) != 0 ? 0 : 1;
     return n;
   }
 };
 
-// With AI_MATCH_TRACE set, a line a player every 500 steps on stderr: money, raw material,
-// soldiers, buildings (and how many stand unfinished), the planner's pass and its buildings by
-// type and cell.
-void Trace(int32_t step) {
-  for (int32_t p = 1; p <= 2; ++p) {
+// With AI_MATCH_TRACE set, a line a player every game minute on stderr.
+void Trace(int32_t sides) {
+  for (int32_t p = 1; p <= sides; ++p) {
     const cPlayer* player = gGame.PlayerAt(p);
     if (player == nullptr)
       continue;
-    int32_t soldiers = 0, unfinished = 0;
-    std::string buildings;
+    int32_t unfinished = 0;
+    std::map<int32_t, int32_t> soldiers;
+    std::string buildings, people;
     for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
-      soldiers += unit->IsAlive() && unit->soldier != nullptr && unit->soldier->OwnerPlayer == player ? 1 : 0;
+      if (unit->IsAlive() && unit->soldier != nullptr && OwnerIndex(*unit) == p &&
+          unit->soldier->PersonRow != nullptr)
+        ++soldiers[unit->soldier->PersonRow->Id];
+    for (const auto& [type, count] : soldiers)
+      people += " " + std::to_string(count) + "x" + std::to_string(type);
     for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
-      if (unit->IsAlive() && unit->GetOwner() == player) {
+      if (unit->IsAlive() && unit->building != nullptr && OwnerIndex(*unit) == p) {
         const cHouse& house = *unit->building;
-        unfinished += house.info[0].buildCounter != house.buildingType->Doba ? 1 : 0;
-        buildings += " " + std::to_string(house.buildingType->Id) + "@" + std::to_string(house.position[0]) + "," +
-                     std::to_string(house.position[1]);
+        unfinished += Finished(house) ? 0 : 1;
+        buildings += " " + std::to_string(house.buildingType->Id) + "@" + std::to_string(house.position[0]) +
+                     "," + std::to_string(house.position[1]);
       }
-    std::fprintf(stderr, "step %d player %d money %d raw %d soldiers %d unfinished %d pass %d buildings%s\n", step, p,
-                 player->Penize, player->Surovina, soldiers, unfinished, player->PlannerPass, buildings.c_str());
+    std::fprintf(stderr, "minute %.1f player %d money %d raw %d people%s unfinished %d pass %d buildings%s\n",
+                 Minutes(), p, player->Penize, player->Surovina, people.c_str(), unfinished,
+                 player->PlannerPass, buildings.c_str());
   }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: ai_match SEED STEPS OUTDIR\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: ai_match MAP SEED OUTDIR MINUTES\n");
     return 2;
   }
-  const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  const int32_t steps = std::atoi(argv[2]);
-  const std::string out = argv[3];
-  if (chdir(out.c_str()) != 0) {
-    std::fprintf(stderr, "ai_match: cannot enter %s\n", out.c_str());
+  const std::string mapName = argv[1];
+  const std::string seed = argv[2];
+  const fs::path out = fs::absolute(argv[3]);
+  const double minutes = std::atof(argv[4]);
+  const MapButton* map = nullptr;
+  for (const MapButton& m : kMaps)
+    if (mapName == m.name)
+      map = &m;
+  if (map == nullptr) {
+    std::fprintf(stderr, "ai_match: no map %s in the list\n", mapName.c_str());
     return 2;
   }
-  StartDirectory = ".";
-  SteadyClock clock;
-  platform::SetClockSource(&clock);
-  InitAStarNodePool();
-  RegisterGameTimerCallbacks(gGame.Timers);
-  fixtures::TestMap map{1, 1, fixtures::OnWorldMap{}};
-  map->InitMapWorkBuffers();
-  DefinePictures(map);
-  WriteRuleTables();
-  LoadAllGameTables(gGame);
-  WriteMap();
-  gLocalComputerId = 0;
-  RuntimeSrand(seed);
-  gWorld.mapa.LoadMapFiles("match.map", "match.sav0", "match.nav", -1);
-  gGame.Unpause();
-  // A fixed frame rate, with the history full of it, slices the route search alike in every run.
-  gGameClock.fps = 25;
-  std::fill(std::begin(gFpsHistory), std::end(gFpsHistory), 25.0f);
-  for (int32_t p = 1; p <= 2; ++p)
-    if (cPlayer* player = gGame.PlayerAt(p)) {
-      player->MaxUnitsCount = 30;
-      player->MaxWorkersCount = 12;
-      player->MaxHousesCount = 16;
-    }
-  RuntimeSrand(seed);
+  std::error_code error;
+  fs::create_directories(out / "PROFILES", error);
+  fs::create_directories(out / "SCRIPT" / "build", error);
+  // Where a navigation file made again would be written.
+  fs::create_directories(out / "SCRIPT" / "maps", error);
+  if (!fs::copy_file(MOK_CONTENT_PACK, out / "mok.dat", fs::copy_options::overwrite_existing, error)) {
+    std::fprintf(stderr, "ai_match: the pack %s cannot be copied into %s\n", MOK_CONTENT_PACK, out.c_str());
+    return 2;
+  }
+  std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
+  std::ofstream(out / "input.txt") << "";
+  fs::current_path(out);
+  ::setenv("MOK_VIDEO", "null", 1);
+  ::setenv("MOK_AUDIO", "null", 1);
+  ::setenv("MOK_CLOCK", ("step:1:" + seed).c_str(), 1);
+  ::setenv("MOK_SYNC_FILES", ".", 1);
+  ::setenv("MOK_REGISTRY", (out / "registry.reg").c_str(), 1);
+  ::setenv("MOK_INPUT", (out / "input.txt").c_str(), 1);
 
-  const bool trace = std::getenv("AI_MATCH_TRACE") != nullptr;
-  MatchCounts counts;
-  counts.Scan(true);
-  std::string checkpoints;
-  {
-    fixtures::SyncCapture capture;
-    for (int32_t step = 0; step < steps; ++step) {
-      GameStep(nullptr);
-      RunLocalNetObjectCreations();
-      if ((step & 1) != 0)
-        counts.Scan(false);
-      if (trace && step % 500 == 0)
-        Trace(step);
-    }
-    checkpoints = capture.Finish();
-  }
-  std::ofstream("checkpoints", std::ios::binary) << checkpoints;
-  if (!WriteSavedGame("match.sav")) {
-    std::fprintf(stderr, "ai_match: the saved game could not be written\n");
+  char line[] = "";
+  if (const std::optional<int> early = StartUp(nullptr, line, 1); early.has_value()) {
+    std::fprintf(stderr, "ai_match: the start-up ended with %d\n", *early);
     return 1;
   }
-  const std::string saved = fixtures::ReadWholeFile("match.sav");
-  std::printf("digest %016llx %016llx\n", static_cast<unsigned long long>(Digest(checkpoints)),
-              static_cast<unsigned long long>(Digest(saved)));
-  std::printf("buildings %zu\nunits %zu\nattacks %zu\n", counts.NewBuildings(), counts.NewSoldiers(),
-              counts.attacks.size());
+  SetSyncBlockSink(&TakeBlock);
+  BeginMainLoop();
+  int32_t exitCode = 0;
+  bool quit = false;
+  const auto turn = [&] {
+    if (!quit && RunMainLoopTurn(&exitCode))
+      quit = true;
+    return !quit;
+  };
+  // "Single player", the map, then the desktop's "+" three times: the fastest speed.
+  Play("at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+       "at 3600 mouse move " +
+       std::to_string(map->x) + " " + std::to_string(map->y) +
+       "\nat 3700 mouse down left\nat 3800 mouse up left\n"
+       "at 6000 key down 0x6B\nat 6100 key up 0x6B\nat 6200 key down 0x6B\nat 6300 key up 0x6B\n"
+       "at 6400 key down 0x6B\nat 6500 key up 0x6B\n");
+  while (turn() && !(gGame.PlayerCount > map->sides && Steps() > 0 && Backend().ScriptDone())) {
+  }
+  if (quit) {
+    std::fprintf(stderr, "ai_match: the map did not start\n");
+    return 1;
+  }
+
+  Watch watch;
+  watch.sides = map->sides;
+  watch.Start();
+  const bool trace = std::getenv("AI_MATCH_TRACE") != nullptr;
+  const int64_t limit = static_cast<int64_t>(minutes * kStepsPerMinute);
+  int64_t traced = -kStepsPerMinute;
+  std::string paper;
+  while (turn()) {
+    watch.Look();
+    if (trace && Steps() >= traced + kStepsPerMinute) {
+      traced = Steps();
+      Trace(map->sides);
+    }
+    paper = EndPaper();
+    if (!paper.empty() || Steps() >= limit)
+      break;
+  }
+  const double end = Minutes();
+  const int32_t winner = watch.Winner();
+  Play("close\n");
+  while (turn()) {
+  }
+  RunShutdown(exitCode);
+
+  for (int32_t p = 1; p <= map->sides; ++p) {
+    for (const auto& [name, times] : {std::pair{"barracks", &watch.barracks},
+                                      std::pair{"attack", &watch.attack}, std::pair{"loss", &watch.loss}})
+      if (const auto it = times->find(p); it != times->end())
+        std::printf("%s %d %.1f\n", name, p, it->second);
+    std::printf("buildings %d %zu\nunits %d %zu\n", p, watch.built[p].size(), p, watch.NewUnits(p));
+    for (const bool units : {true, false})
+      for (const auto& [type, count] : watch.Types(p, units))
+        std::printf("%s %d %d %d\n", units ? "made" : "built", p, type, count);
+  }
+  std::printf("end %.1f %s\nwinner %d\n", end, paper.empty() ? "none" : paper.c_str(), winner);
+  // The shutdown has ended the recorder's writer thread.
+  std::ofstream(out / "checkpoints-head", std::ios::binary) << gHead;
+  std::printf("digest %016llx %llu\n", static_cast<unsigned long long>(gDigest),
+              static_cast<unsigned long long>(gBytes));
   return 0;
 }

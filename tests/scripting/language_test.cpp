@@ -300,6 +300,30 @@ TEST_F(LangTest, LongLinesKeepTheFirstBytesOfEachPart) {
   EXPECT_EQ(std::strlen(lang.Slot(3).key), static_cast<size_t>(cLang::kMaxKeyBytes));
 }
 
+// A key the table lacks is written to mok.log once, whoever asks for it how often; a look-up
+// that may miss by design, and a name of the name table that is no key, write nothing.
+TEST_F(LangTest, AMissedKeyIsLoggedOnceAndAQuietLookUpNever) {
+  Write("DATA/!cesky.txt", "lJan=Jan\n");
+  NamesTable().AddRecord({"Literal Name", "1"}).Write("DATA/names.dbf");
+  CloseAllLogs();
+  std::filesystem::remove(dir.File("mok.log"));
+  lang.Load("DATA/!cesky.txt", false);
+  EXPECT_STREQ(lang.GetText("lJan"), "Jan");
+  EXPECT_EQ(lang.GetText("lCena"), nullptr);
+  EXPECT_EQ(lang.GetText("lCena"), nullptr);
+  EXPECT_STREQ(lang.GetTextOrKey("lZl"), "lZl");
+  EXPECT_EQ(lang.Find("lrUtok"), nullptr);
+  CloseAllLogs();
+  const std::string log = dir.ReadFile("mok.log");
+  EXPECT_EQ(log, "Missing text:\"lCena\"\nMissing text:\"lZl\"\n");
+  // After the table is freed a miss is reported again.
+  lang.Free();
+  lang.Load("DATA/!cesky.txt", false);
+  EXPECT_EQ(lang.GetText("lCena"), nullptr);
+  CloseAllLogs();
+  EXPECT_THAT(dir.ReadFile("mok.log"), HasSubstr("\"lZl\"\nMissing text:\"lCena\"\n"));
+}
+
 TEST_F(LangTest, NamesComeFromTheNameTable) {
   Write("DATA/!english.txt", "lJan=Jan Novak\nlLong=" + std::string(40, 'L') + "\n");
   NamesTable(40)

@@ -8,6 +8,7 @@
 #include "fixtures/filetime.h"
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
+#include "platform/hash.h"
 #include "platform/messagebox.h"
 #include "scriptarchive_helpers.h"
 #include "scripting/calls.h"
@@ -100,6 +101,18 @@ struct ScriptLoaderTest : testing::Test {
     return bytes;
   }
 
+  // The record of the files a compiled file was made from, as OpenScriptFile writes it after
+  // the script: each file's name as opened, its size and the FNV-1a hash of its bytes.
+  static std::string Record(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string out = U32(0x53435253) + U32(static_cast<uint32_t>(files.size()));
+    for (const auto& [name, text] : files) {
+      const uint64_t hash = platform::Fnv1a64(text.data(), text.size());
+      out += Str(name) + U32(static_cast<uint32_t>(text.size())) + U32(static_cast<uint32_t>(hash)) +
+             U32(static_cast<uint32_t>(hash >> 32));
+    }
+    return out;
+  }
+
   static int Count(const std::vector<std::string>& texts, const std::string& text) {
     return static_cast<int>(std::count(texts.begin(), texts.end(), text));
   }
@@ -154,21 +167,26 @@ TEST_F(ScriptLoaderTest, TheTimesOfSourceAndCompiledFileDecideWhatIsUsed) {
   const std::string bytesV1 = FreshCompiledBytes("t.scr", v1);
   ASSERT_FALSE(bytesV1.empty());
 
+  // A newer source always compiles again; one that is not newer keeps the compiled file while it
+  // holds the bytes the file was made from, and compiles again when it does not.
   struct Row {
     const char* what;
     int64_t sourceTime; // 0: no source on disk
+    const std::string* source;
     int64_t compiledTime;
     const char* answer;
     bool compiledIsV2Afterwards;
   };
-  for (const Row& row : {Row{"source newer", 2000001, 2000000, "0 Integer: 2", true},
-                         Row{"equal times", 2000000, 2000000, "0 Integer: 1", false},
-                         Row{"source older", 1999999, 2000000, "0 Integer: 1", false},
-                         Row{"no source", 0, 2000000, "0 Integer: 1", false}}) {
+  for (const Row& row : {Row{"source newer", 2000001, &v2, 2000000, "0 Integer: 2", true},
+                         Row{"equal times", 2000000, &v1, 2000000, "0 Integer: 1", false},
+                         Row{"source older", 1999999, &v1, 2000000, "0 Integer: 1", false},
+                         Row{"equal times, another text", 2000000, &v2, 2000000, "0 Integer: 2", true},
+                         Row{"source older, another text", 1999999, &v2, 2000000, "0 Integer: 2", true},
+                         Row{"no source", 0, &v1, 2000000, "0 Integer: 1", false}}) {
     ReleaseScriptGlobals();
     Compiled("t.cps", bytesV1, row.compiledTime);
     if (row.sourceTime != 0)
-      Source("t.scr", v2, row.sourceTime);
+      Source("t.scr", *row.source, row.sourceTime);
     else
       std::remove(dir.File("t.scr").c_str());
     EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), row.answer) << row.what;
@@ -244,6 +262,57 @@ TEST_F(ScriptLoaderTest, CompiledFilesAndSourcesComeFromMountedArchivesToo) {
   EXPECT_TRUE(dir.Exists("a.cps"));
 }
 
+// A compiled file on the disk belongs to the sources it was made from, wherever they come from:
+// a new pack whose script or whose included file differs compiles the script again (the pack's
+// entries have no time to compare), the same pack loads the compiled file as it is, and a
+// compiled file that does not say what it was made from is compiled again while its source is
+// there.
+TEST_F(ScriptLoaderTest, ACompiledFileIsUsedOnlyForTheSourcesItWasMadeFromInAPackOrOnTheDisk) {
+  const std::string main = "#include \"lib.inc\"\nfunction main() { return one(); }";
+  struct Pack {
+    const char* what;
+    std::string script, library;
+    const char* answer;
+    bool compiledAgain;
+  };
+  const std::string oneIs1 = "function one() { return 1; }", oneIs2 = "function one() { return 2; }";
+  dir.MakeDirectory("SCRIPT");
+  std::string previous;
+  for (const Pack& pack : {Pack{"first start", main, oneIs1, "0 Integer: 1", true},
+                           Pack{"the same pack", main, oneIs1, "0 Integer: 1", false},
+                           Pack{"the included file changed, same size", main, oneIs2, "0 Integer: 2", true},
+                           Pack{"the script changed", "function main() { return 3; }", oneIs2, "0 Integer: 3", true},
+                           Pack{"the same pack again", "function main() { return 3; }", oneIs2, "0 Integer: 3", false}}) {
+    SCOPED_TRACE(pack.what);
+    ReleaseScriptGlobals();
+    gDataArchive.Close();
+    fixtures::WriteArchive("mok.dat", {{"SCRIPT\\t.scr", pack.script}, {"SCRIPT\\lib.inc", pack.library}});
+    ASSERT_TRUE(gDataArchive.Mount("mok.dat", 0));
+    gScriptFileGlobals.ScriptPath = "SCRIPT/";
+    // An old time on the compiled file: a rewrite gives it the time of now.
+    if (dir.Exists("SCRIPT/t.cps"))
+      Touch("SCRIPT/t.cps", 1000000);
+    const uint64_t before = GetFileWriteTime("SCRIPT/t.cps");
+    EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), pack.answer);
+    ASSERT_TRUE(dir.Exists("SCRIPT/t.cps"));
+    EXPECT_EQ(GetFileWriteTime("SCRIPT/t.cps") != before, pack.compiledAgain);
+    previous = dir.ReadFile("SCRIPT/t.cps");
+  }
+  const std::string record = Record({{"SCRIPT/t.scr", "function main() { return 3; }"}});
+  EXPECT_EQ(previous.substr(previous.size() - record.size()), record) << "no file included any more";
+
+  // Without the record, with the source in the pack, or with a record that names a file outside
+  // the game folder: compiled again and written with the record of its source.
+  const std::string script = previous.substr(0, previous.size() - record.size());
+  for (const std::string& bytes : {script, script + Record({{"../t.scr", "function main() { return 3; }"}})}) {
+    ReleaseScriptGlobals();
+    Compiled("SCRIPT/t.cps", bytes, 1000000);
+    EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), "0 Integer: 3");
+    EXPECT_EQ(dir.ReadFile("SCRIPT/t.cps"), previous);
+  }
+  EXPECT_TRUE(gDebug.empty());
+}
+
 TEST_F(ScriptLoaderTest, NeitherSourceNorCompiledFileGivesNullSilently) {
   EXPECT_FALSE(OpenScriptFile("none.scr"));
   EXPECT_FALSE(dir.Exists("none.cps"));
@@ -288,10 +357,14 @@ std::string Negations(int depth, int32_t value) {
 TEST_F(ScriptLoaderTest, DamagedCompiledFilesFailToLoadAndAreRebuiltFromTheSource) {
   const std::string source = "function main() { return 7; }";
   const std::string clean = FreshCompiledBytes("t.scr", source);
-  ASSERT_GT(clean.size(), 40u);
+  const std::string record = Record({{"t.scr", source}});
+  ASSERT_GT(clean.size(), 40u + record.size());
+  ASSERT_EQ(clean.substr(clean.size() - record.size()), record);
+  // The script alone, without the record of its source.
+  const std::string script = clean.substr(0, clean.size() - record.size());
 
   // A file of the same form that does load, so the damage below is what makes the others fail.
-  Compiled("t.cps", ScriptReturning(Negations(10, 5)));
+  Compiled("t.cps", ScriptReturning(Negations(10, 5)) + record);
   EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), "0 Integer: 5");
   EXPECT_TRUE(gDebug.empty());
 
@@ -310,8 +383,8 @@ TEST_F(ScriptLoaderTest, DamagedCompiledFilesFailToLoadAndAreRebuiltFromTheSourc
   for (const Damage& damage : {
            Damage{"empty file", ""},
            Damage{"version word only", U32(1)},
-           Damage{"cut in half", clean.substr(0, clean.size() / 2)},
-           Damage{"last byte missing", clean.substr(0, clean.size() - 1)},
+           Damage{"cut in half", script.substr(0, script.size() / 2)},
+           Damage{"last byte of the script missing", script.substr(0, script.size() - 1)},
            Damage{"unknown class name", unknownClass},
            Damage{"bad version byte", badVersionByte},
            Damage{"string longer than the file", hugeString},
@@ -338,12 +411,13 @@ TEST_F(ScriptLoaderTest, TheDeepestTreeTheReaderTakesLoadsRunsAndIsReleased) {
   // Script, functions map, function, statement list and return statement nest five deep above
   // the expression; an even number of negations gives the literal back.
   const int depth = SerialArchive::kMaxObjectNesting - 6;
-  Source("t.scr", "function main() { return 7; }");
-  Compiled("t.cps", ScriptReturning(Negations(depth, 5)));
+  const std::string source = "function main() { return 7; }";
+  Source("t.scr", source);
+  Compiled("t.cps", ScriptReturning(Negations(depth, 5)) + Record({{"t.scr", source}}));
   EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), "0 Integer: 5");
   EXPECT_TRUE(gDebug.empty());
   ReleaseScriptGlobals();
-  Compiled("t.cps", ScriptReturning(Negations(depth + 2, 5)));
+  Compiled("t.cps", ScriptReturning(Negations(depth + 2, 5)) + Record({{"t.scr", source}}));
   EXPECT_EQ(RunMain(OpenScriptFile("t.scr")), "0 Integer: 7");
   EXPECT_EQ(gDebug, std::vector<std::string>{kLoadFailed});
 }
@@ -475,8 +549,9 @@ TEST_F(ScriptLoaderTest, CompiledFilesHaveTheGoldenBytes) {
     std::remove(dir.File("t.cps").c_str());
     Source("t.scr", text);
     ASSERT_TRUE(OpenScriptFile("t.scr"));
-    EXPECT_EQ(dir.ReadFile("t.cps"), golden) << text;
-    // The golden file loads and saves to the same bytes.
+    EXPECT_EQ(dir.ReadFile("t.cps"), golden + Record({{"t.scr", text}})) << text;
+    // The golden file loads and saves to the same bytes (the record of its source is
+    // OpenScriptFile's).
     ReleaseScriptGlobals();
     std::remove(dir.File("t.scr").c_str());
     cRefPtr<ScriptScript> loaded = OpenScriptFile("t.scr");
@@ -527,7 +602,7 @@ TEST_F(ScriptLoaderTest, ALoadedScriptSavesToTheBytesItWasLoadedFromAndRunsTheSa
   ASSERT_TRUE(loaded);
   EXPECT_NE(loaded.Get(), compiled.Get());
   SaveCompiledScript("copy.cps", loaded.Get());
-  EXPECT_EQ(dir.ReadFile("copy.cps"), bytes);
+  EXPECT_EQ(dir.ReadFile("copy.cps") + Record({{"all.scr", kEveryNode}}), bytes);
   EXPECT_EQ(RunMain(loaded), answer);
   EXPECT_TRUE(gDebug.empty());
 }

@@ -148,6 +148,37 @@ TEST_F(SoundStreamTest, DamagedImaAdpcmPlaysOnWithOneLogLineAndNothingOnStandard
   EXPECT_EQ(log.find("Convert failed", first + 1), std::string::npos) << "once per stream: " << log;
 }
 
+TEST_F(SoundStreamTest, AnAdpcmBlockThatCannotHoldTheSamplesItsHeaderClaimsIsRefused) {
+  // The fields of the encoder's "fmt " payload: block align at 32, samples per block (the first
+  // extra bytes) at 38.
+  auto patched = [](std::string wav, uint16_t align, uint16_t samplesPerBlock) {
+    wav[32] = static_cast<char>(align & 255);
+    wav[33] = static_cast<char>(align >> 8);
+    wav[38] = static_cast<char>(samplesPerBlock & 255);
+    wav[39] = static_cast<char>(samplesPerBlock >> 8);
+    return wav;
+  };
+  auto field = [](const std::string& wav, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8);
+  };
+  for (const char* encoder : {"adpcm_ima_wav", "adpcm_ms"}) {
+    for (uint16_t channels : {1, 2}) {
+      SCOPED_TRACE(std::string(encoder) + " " + std::to_string(channels));
+      const std::string wav = fixtures::EncodeWav(encoder, channels, 22050, fixtures::TestTone(30000, channels));
+      const uint16_t align = field(wav, 32), samples = field(wav, 38);
+      const uint16_t header = std::string(encoder) == "adpcm_ms" ? 7 : 4;
+      ASSERT_GT(align, header * channels);
+      EXPECT_TRUE(OpenWav(wav)) << "as encoded";
+      EXPECT_TRUE(OpenWav(patched(wav, align, samples - 1))) << "fewer samples than the block holds";
+      EXPECT_FALSE(OpenWav(patched(wav, align, samples + 1))) << "one sample more than the block holds";
+      // A block of no more than its headers: 4 bytes said to hold 2,041 samples, as the fuzzer
+      // found, or nothing claimed.
+      EXPECT_FALSE(OpenWav(patched(wav, header * channels, 2041)));
+      EXPECT_FALSE(OpenWav(patched(wav, static_cast<uint16_t>(header * channels - 1), 0)));
+    }
+  }
+}
+
 TEST_F(SoundStreamTest, OnlyPcmWavStreamsAreCloned) {
   const std::vector<int16_t> tone = fixtures::TestTone(500, 2);
   cRefPtr<SoundStreamCompressed> pcm = OpenWav(fixtures::PcmWav(2, 44100, tone));

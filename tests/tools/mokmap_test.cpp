@@ -14,9 +14,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -26,8 +28,11 @@ using fixtures::RecordBytes;
 
 const std::string kMokmap = MOKMAP_PATH;
 
-fixtures::ToolRun Mokmap(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectoryApart(dir, "'" + kMokmap + "' " + arguments);
+// mokmap run in the folder; with a temporary folder given, that is its TMPDIR.
+fixtures::ToolRun Mokmap(const fixtures::TempDirectory& dir, const std::string& arguments,
+                         const std::string& temporary = "") {
+  const std::string environment = temporary.empty() ? "" : "TMPDIR='" + temporary + "' ";
+  return fixtures::RunInDirectoryApart(dir, environment + "'" + kMokmap + "' " + arguments);
 }
 
 struct Image {
@@ -397,12 +402,13 @@ TEST(MokmapTest, ABuiltMapHoldsItsDescriptionAndItsNavigationFileAndBuildsToTheS
   fixtures::TempDirectory dir;
   WriteContent(dir, 0x07E0);
   WriteBuildingAndSoldierContent(dir);
-  dir.WriteFile("desc/one.txt", Description());
+  // Walls of both sets of pieces, after the terrain.
+  dir.WriteFile("desc/one.txt", Description() + "wall 3 2 2\nwall 3 2 3\nwall 10 13 5\n");
   dir.WriteFile("maps/.keep", "");
   for (const char* name : {"maps/one", "maps/two"}) {
     const fixtures::ToolRun run = Mokmap(dir, std::string("build desc/one.txt ") + name);
     ASSERT_EQ(run.code, 0) << run.errors;
-    EXPECT_NE(run.output.find("1 buildings, 1 soldiers, 2 things"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("1 buildings, 1 soldiers, 2 things, 3 wall cells"), std::string::npos) << run.output;
   }
   for (const char* extension : {".map", ".sav", ".nav"}) {
     EXPECT_TRUE(dir.Exists(std::string("maps/one") + extension)) << extension;
@@ -416,11 +422,11 @@ TEST(MokmapTest, ABuiltMapHoldsItsDescriptionAndItsNavigationFileAndBuildsToTheS
   ASSERT_EQ(info.code, 0) << info.errors;
   const std::string facts = "size: 16 x 40\nview centre: 8, 20\nplayer 1: Karel, race 1, computer 0\n"
                             "player 2: lJih, race 1, computer 1\ntowns: 1\nbuildings: 1\nsoldiers: 1\n"
-                            "things: 2\nwall cells: 0\ndeposits: 1\nchecksum: ";
+                            "things: 2\nwall cells: 3\ndeposits: 1\nchecksum: ";
   EXPECT_EQ(info.output.substr(0, facts.size()), facts);
 
   // The saver's records: the town's hall, the soldier's owner, the players' money, the water's
-  // types and the deposit's amount in the cell before it.
+  // types, the deposit's amount in the cell before it and the walls.
   const std::string objectBytes = dir.ReadFile("maps/one.sav"), terrainBytes = dir.ReadFile("maps/one.map");
   mapfile::MapObjectFile objects;
   mapfile::MapTerrainFile terrain;
@@ -438,6 +444,10 @@ TEST(MokmapTest, ABuiltMapHoldsItsDescriptionAndItsNavigationFileAndBuildsToTheS
   EXPECT_EQ(mapfile::TerrainTypeOfCode(terrain.Cell(3, 26).TerrainCode()), 6);
   EXPECT_EQ(terrain.Cell(5, 10).reference, 1500);
   EXPECT_EQ(terrain.Cell(6, 10).reference, mapfile::kMoneyDeposit);
+  for (const auto& [x, y, texture] : {std::tuple{2, 2, 3}, std::tuple{2, 3, 3}, std::tuple{13, 5, 10}}) {
+    EXPECT_EQ(terrain.Cell(x, y).Kind(), mapfile::kWall) << x << ", " << y;
+    EXPECT_EQ(terrain.Cell(x, y).reference, texture) << x << ", " << y;
+  }
 
   // The built map renders as the game loads it.
   const fixtures::ToolRun render = Mokmap(dir, "render maps/one out.png");
@@ -476,6 +486,8 @@ TEST(MokmapTest, ABadDescriptionFailsOnItsLineWithoutAMap) {
            Case{replaced(10, "thing 50 12 30 100"), "d.txt:10: only a deposit"},
            Case{replaced(11, "thing 232 0 10 1500"), "d.txt:11: a deposit with an amount needs the cell before it"},
            Case{replaced(10, "river 1 2"), "d.txt:10: unknown statement \"river\""},
+           Case{good + "wall 17 2 2\n", "d.txt:53: the wall texture \"17\" is not a number from 1 to 16"},
+           Case{good + "wall 3 4 18\n", "d.txt:53: cell 4, 18 already holds line 8's anchor"},
            Case{replaced(14, "gggggggg"), "d.txt:14: terrain row 1 has 8 characters, not 16"},
            Case{replaced(14, "ggggggggggggggx"), "d.txt:14: terrain row 1 has 15 characters"},
            Case{replaced(14, "gggggggggggggggx"), "d.txt:14: the terrain character \"x\" has no legend"},
@@ -549,6 +561,8 @@ TEST(MokmapTest, DamagedMapsAndBadOptionsFailWithoutAPicture) {
   struct Case {
     std::string arguments, inError;
   };
+  // The tool's private log folder goes with it also when a fatal error of the engine ends it.
+  fixtures::TempDirectory temporary;
   for (const Case& c : {
            Case{"render old.map out.png", "old.map"},
            Case{"render short.map out.png", "short.map"},
@@ -562,11 +576,12 @@ TEST(MokmapTest, DamagedMapsAndBadOptionsFailWithoutAPicture) {
            Case{"info short.map", "short.map"},
            Case{"info badsav.map", "badsav"},
        }) {
-    const fixtures::ToolRun run = Mokmap(dir, c.arguments);
+    const fixtures::ToolRun run = Mokmap(dir, c.arguments, temporary.Path());
     EXPECT_EQ(run.code, 1) << c.arguments;
     EXPECT_EQ(run.errors.rfind("mokmap: ", 0), 0u) << c.arguments << ": " << run.errors;
     EXPECT_NE(run.errors.find(c.inError), std::string::npos) << c.arguments << ": " << run.errors;
     EXPECT_FALSE(dir.Exists("out.png")) << c.arguments;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << c.arguments << " left a folder in TMPDIR";
   }
   const fixtures::ToolRun usage = Mokmap(dir, "render good.map");
   EXPECT_EQ(usage.code, 2);

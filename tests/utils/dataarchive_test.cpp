@@ -5,10 +5,14 @@
 #include "fixtures/archivebuilder.h"
 #include "fixtures/tempdir.h"
 #include "platform/debugoutput.h"
+#include "platform/files.h"
+#include "platform/filesearch.h"
 #include "utils/appservices.h"
 #include "utils/log.h"
 #include "utils/stream.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -246,6 +250,45 @@ TEST_F(DataArchiveTest, AFolderExistsOnTheDiskOrInTheArchive) {
       EXPECT_FALSE(FileExists(std::string(c.name) + "/a.map")) << c.name;
     }
   }
+}
+
+// Folders whose names differ only in case are one folder, as files are: each of PICTURES/ and
+// pictures/ holds one file, and every spelling of every folder on the path finds both, while a
+// name that neither holds stays missing and a new file goes to the folder as written.
+TEST_F(DataArchiveTest, FoldersDifferingOnlyInCaseAreMergedInLookUps) {
+  dir.WriteFile("PICTURES/Menu/upper.bmp", "U");
+  dir.WriteFile("pictures/menu/lower.bmp", "L");
+  dir.WriteFile("pictures/Menu/middle.bmp", "M");
+  for (const char* folder : {"PICTURES/Menu/", "pictures/menu/", "Pictures\\MENU\\", "pictures/Menu/"}) {
+    SCOPED_TRACE(folder);
+    const std::string f = folder;
+    EXPECT_EQ(Content(f + "upper.bmp"), "U");
+    EXPECT_EQ(Content(f + "LOWER.BMP"), "L");
+    EXPECT_EQ(Content(f + "middle.bmp"), "M");
+    EXPECT_TRUE(FileExists(f + "Lower.bmp"));
+    EXPECT_NE(GetFileWriteTime(f + "upper.BMP"), 0u);
+    EXPECT_EQ(Content(f + "missing.bmp"), "<null>");
+  }
+  // A file search merges the folders too, each name once; a listing shows one folder's own
+  // entries, as they are on the disk.
+  dir.WriteFile("pictures/MENU/upper.bmp", "u");
+  platform::FileSearch search;
+  ASSERT_TRUE(search.Open(StartDirectory, "Pictures/menu/*.BMP"));
+  std::vector<std::string> found;
+  for (std::string name; search.Next(name);)
+    found.push_back(name);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"lower.bmp", "middle.bmp", "upper.bmp"}));
+  std::vector<std::string> names;
+  ASSERT_TRUE(platform::ListDirectory(StartDirectory, "PICTURES/Menu", names));
+  EXPECT_EQ(names, std::vector<std::string>{"upper.bmp"});
+  // A file written through the layer replaces the one it finds, in whichever folder.
+  FILE* file = platform::OpenFile(StartDirectory, "PICTURES/MENU/lower.bmp", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("l2", file);
+  std::fclose(file);
+  EXPECT_EQ(dir.ReadFile("pictures/menu/lower.bmp"), "l2");
+  EXPECT_FALSE(dir.Exists("PICTURES/MENU/lower.bmp"));
 }
 
 // An entry announced to the writer belongs to no archive: every look-up passes it by, and the

@@ -173,9 +173,10 @@ int RunBuild(const std::vector<std::string>& arguments) {
   }
   gWorld.terrainTextures.Release();
   gDisplay.ReleaseTextures();
-  std::printf("mokmap: %s: %d x %d cells, %zu players, %zu towns, %zu buildings, %zu soldiers, %zu things\n",
+  std::printf("mokmap: %s: %d x %d cells, %zu players, %zu towns, %zu buildings, %zu soldiers, %zu things, %zu "
+              "wall cells\n",
               base.c_str(), description->width, description->height, description->players.size(),
               description->towns.size(), description->buildings.size(), description->soldiers.size(),
-              description->things.size());
+              description->things.size(), description->walls.size());
   return 0;
 }

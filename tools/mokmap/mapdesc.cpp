@@ -17,6 +17,7 @@ constexpr size_t kMaxUnits = 999;
 constexpr size_t kMaxTowns = 255;
 constexpr int32_t kMaxThing = 9999;
 constexpr int32_t kMaxAmount = 65535;
+constexpr int32_t kMaxWallTexture = 16;
 
 // The player colours, by player number.
 constexpr uint32_t kColours[16] = {0x000000, 0x2040e0, 0xe02020, 0x20c040, 0xe0c020, 0xa040c0, 0x20c0c0,
@@ -286,6 +287,15 @@ private:
       d.things.push_back(t);
       return true;
     }
+    if (key == "wall") {
+      Wall w;
+      w.line = s.line;
+      if (!Need(s, 4) || !Number(s, 1, 1, kMaxWallTexture, "the wall texture", w.texture) || !Cell(s, 2, w.x, w.y) ||
+          !Claim(s, w.x, w.y))
+        return false;
+      d.walls.push_back(w);
+      return true;
+    }
     return Failed(s.line, "unknown statement \"" + key + "\"");
   }
 
@@ -356,6 +366,9 @@ std::string TerrainFile(const Description& d) {
     if (t.amount != 0)
       at(t.x - 1, t.y) = {0, static_cast<uint16_t>(t.amount)};
   }
+  const uint16_t wall = mapfile::MakeContentWord(mapfile::kWall, 0, 0, mapfile::kThing);
+  for (const Wall& w : d.walls)
+    at(w.x, w.y) = {wall, static_cast<uint16_t>(w.texture)};
   mapfile::ByteWriter out;
   out.F64(mapfile::kTerrainVersion).I32(d.width).I32(d.height);
   for (int32_t y = 0; y < d.height; ++y)

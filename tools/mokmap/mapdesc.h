@@ -16,6 +16,8 @@
 //   thing ID X Y [AMOUNT]         the thing of definition ID anchored at X, Y; a deposit (232
 //                                 money, 233 raw material) takes its AMOUNT, stored in the
 //                                 cell before it, which must be free
+//   wall TEXTURE X Y              a wall of texture TEXTURE (1 to 16; 9 to 16 the second set of
+//                                 pieces) on the cell X, Y
 //   terrain                       followed by H rows of W terrain characters
 //
 // The characters known without a legend: "." grass, "," short grass, "F" forest, "#" rock,
@@ -61,6 +63,11 @@ struct Thing {
   int32_t id = 0, x = 0, y = 0, amount = 0;
 };
 
+struct Wall {
+  int32_t line = 0;
+  int32_t texture = 0, x = 0, y = 0;
+};
+
 struct Description {
   int32_t width = 0, height = 0;
   int32_t viewX = 0, viewY = 0;
@@ -70,6 +77,7 @@ struct Description {
   std::vector<Building> buildings;
   std::vector<Soldier> soldiers;
   std::vector<Thing> things;
+  std::vector<Wall> walls;
 };
 
 struct Error {

@@ -68,6 +68,24 @@ bool WriteWholeFile(const std::string& root, const std::string& name, const std:
 
 // ---- the private log ----
 
+namespace {
+
+// The folder of the live private log: a fatal error ends the tool without destructors, and
+// removes it on its way out.
+std::string gPrivateLogFolder;
+
+void RemovePrivateLogFolder() {
+  if (gPrivateLogFolder.empty())
+    return;
+  CloseAllLogs();
+  LogFolder.clear();
+  std::error_code ignored;
+  std::filesystem::remove_all(gPrivateLogFolder, ignored);
+  gPrivateLogFolder.clear();
+}
+
+} // namespace
+
 PrivateLog::PrivateLog() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/mok-tool-XXXXXX";
@@ -76,6 +94,7 @@ PrivateLog::PrivateLog() {
   if (::mkdtemp(name.data()))
     mPath = name.data();
   LogFolder = mPath.empty() ? std::string("/nonexistent") : mPath;
+  gPrivateLogFolder = mPath;
 }
 
 PrivateLog::~PrivateLog() {
@@ -84,6 +103,8 @@ PrivateLog::~PrivateLog() {
   std::error_code ignored;
   if (!mPath.empty())
     std::filesystem::remove_all(mPath, ignored);
+  if (gPrivateLogFolder == mPath)
+    gPrivateLogFolder.clear();
 }
 
 std::string PrivateLog::LastLine(const std::string& fileName) {
@@ -133,6 +154,7 @@ int FatalAsFailure(const char* text, const char* caption, uint32_t style) {
     std::fflush(stdout);
     ToolFailure(gFatalTool, gFatalFile ? *gFatalFile : std::string(), text ? text : caption ? caption : "");
     std::fflush(stderr);
+    RemovePrivateLogFolder();
     std::_Exit(1);
   }
   return platform::DefaultMessageBoxAnswer(style);

@@ -195,7 +195,8 @@ sBookManSlot* cBookMan::AddOrderButton(int32_t column, int32_t row, const std::s
     return nullptr;
   slot->button->SetHint(LangText("ln" + name), LangText("lh" + name));
   slot->button->HotKeys[0] = slot->button->hint->hotKey;
-  if (const char* prompt = gLang.GetText(("lr" + name).c_str()))
+  // Few buttons ask for a target with a prompt of their own: its absence is no miss.
+  if (const char* prompt = gLang.Find(("lr" + name).c_str()))
     slot->prompt = std::string(prompt);
   else
     slot->prompt.reset();

@@ -72,11 +72,42 @@ AVCodecID CodecOf(const SourceFormat& f) {
   }
 }
 
-// A format a decoder can take: a known tag, one or two channels, a rate and a block size.
+// Whether an ADPCM block has room for what the header says: past the block headers of its
+// channels, and for the sample frames per block that the first two extra bytes give. A header
+// that claims more (a 4-byte IMA block said to hold 2,041 samples) is damage: such a file would
+// cost the decoder far more than its bytes are worth, so it is refused with the formats that
+// cannot be decoded. Other formats have no such claim.
+bool BlockHoldsItsFrames(const SourceFormat& f) {
+  const uint32_t ch = f.channels, align = f.blockAlign;
+  uint32_t room = 0;
+  switch (f.formatTag) {
+  case 0x0011: {
+    // A 4-byte header per channel (its first sample among them), then codes of 2 to 5 bits.
+    const uint32_t bits = f.bitsPerSample >= 2 && f.bitsPerSample <= 5 ? f.bitsPerSample : 4;
+    if (align <= 4 * ch)
+      return false;
+    room = (align - 4 * ch) * 8 / (bits * ch) + 1;
+    break;
+  }
+  case 0x0002:
+    // A 7-byte header per channel with its first two samples, then 4-bit codes.
+    if (align < 7 * ch)
+      return false;
+    room = (align - 7 * ch) * 2 / ch + 2;
+    break;
+  default:
+    return true;
+  }
+  const uint32_t claimed = f.extra != nullptr && f.extraSize >= 2 ? uint32_t{f.extra[0]} | uint32_t{f.extra[1]} << 8 : 0;
+  return claimed <= room;
+}
+
+// A format a decoder can take: a known tag, one or two channels, a rate and a block size that
+// holds the samples it claims.
 bool Decodable(const SourceFormat& f) {
   return CodecOf(f) != AV_CODEC_ID_NONE && libav::avcodec_find_decoder(CodecOf(f)) != nullptr &&
          (f.channels == 1 || f.channels == 2) && f.samplesPerSec > 0 && f.samplesPerSec <= 200000 &&
-         f.blockAlign > 0;
+         f.blockAlign > 0 && BlockHoldsItsFrames(f);
 }
 
 // Sample frames one block decodes to; 0 when the format does not fix it.

@@ -5,6 +5,7 @@
 
 #include "platform/audio/wavwrite.h"
 #include "platform/clock.h"
+#include "platform/hash.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,9 +125,7 @@ const std::vector<int16_t>& CapturedAudio() { return Captured(); }
 void ClearCapturedAudio() { Captured().clear(); }
 
 AudioGuid GuidOfName(const char* name) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (const char* p = name; *p; ++p)
-    hash = (hash ^ static_cast<uint8_t>(*p)) * 0x100000001b3ull;
+  const uint64_t hash = Fnv1a64(name, std::strlen(name));
   AudioGuid guid;
   guid.data1 = static_cast<uint32_t>(hash >> 32);
   guid.data2 = static_cast<uint16_t>(hash >> 16);
