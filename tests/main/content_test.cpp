@@ -352,7 +352,7 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   const fixtures::RgbaPicture headless =
       fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
-  for (int i = 0; i < 160 && differing != 0; ++i) {
+  for (int i = 0; i < (kSanitized ? 480 : 160) && differing != 0; ++i) {
     Sleep(250);
     OnDisplay(display, "xdotool mousemove 5 5");
     if (OnDisplay(display, "import -window root '" + dir.File("window.png") + "'") == 0)
