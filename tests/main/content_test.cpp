@@ -354,7 +354,9 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   size_t differing = ~size_t{0};
   for (int i = 0; i < (kSanitized ? 480 : 160) && differing != 0; ++i) {
     Sleep(250);
-    OnDisplay(display, "xdotool mousemove 5 5");
+    // A move each time (between two points off the menu): the window may take the first ones
+    // while the intro plays, and the menu's cursor follows the moves it is given after.
+    OnDisplay(display, "xdotool mousemove " + std::to_string(5 + i % 2) + " 5");
     if (OnDisplay(display, "import -window root '" + dir.File("window.png") + "'") == 0)
       differing = DifferingMenuPixels(fixtures::ReadPngFile(dir.File("window.png")), headless);
   }
