@@ -1,6 +1,5 @@
 """The game's sound effects, speech and report sounds, synthesised from parameters at 22,050 Hz
-mono. Each entry of SOUNDS is a row of DATA/zvuky.dbf: its sound id (several rows of one id are
-variants the game picks among), the file under Sound/ and the function that makes it. The ids
+mono. Each entry of SOUNDS is a row of DATA/zvuky.dbf: its sound id, the file under Sound/ and the function that makes it. The ids
 the program plays by number are fixed (1 a building falling, 3 a blow, 4 a shot, 5 a death,
 9 felling, 10 mining, 11 work on a target, 13 building work); the rest are named by the rows of
 person.csv (the speech) and reports.csv."""
@@ -200,9 +199,12 @@ VOICES = {
     74: ("vrhac2", (105.0, 0.015, 1.05), 150),
 }
 SHARED_VOICES = {62: 61, 72: 71}
+# The soldiers' weapons (the sounds of their blows and shots): a sword, the bow, an axe, a thrown
+# axe.
+FIGHT = {63: 20, 64: 22, 73: 21, 74: 23}
 
 # The kinds of speech, their offset from a voice's first id and the columns of person.csv that
-# name them, with two phrases each for the most common (variants of one id).
+# name them, with their phrases (the first is spoken; the others are kept for variants).
 KINDS = [
     ("attack", 0, "SID_ATTACK", [[("a", "t", 0.14, 3, 1.0), ("a", "k", 0.22, 5, 0.8)],
                                   [("u", "h", 0.16, 0, 1.1), ("a", "", 0.26, 4, 0.75)]]),
@@ -227,31 +229,27 @@ def speech_rows():
                 continue
             sound = first + offset
             columns[person][column] = sound
-            for v, words in enumerate(phrases):
-                file = f"{stem}_{kind}{v + 1}.wav"
-                rows.append((sound, file, lambda f=file, vo=voice, w=words: phrase(f, vo, w)))
+            file = f"{stem}_{kind}.wav"
+            rows.append((sound, file, lambda f=file, vo=voice, w=phrases[0]: phrase(f, vo, w)))
+    for person, sound in FIGHT.items():
+        columns[person]["SID_FIGHT"] = sound
     for person, shared in SHARED_VOICES.items():
         columns[person] = dict(columns[shared])
     return rows, columns
 
 
-# The sounds of the table, by id: (id, file, maker).
+# The sounds of the table, by id: (id, file, maker). One sound an id: the game picks among the
+# variants of an id with the generator the simulation draws from too, so variants would change
+# how a match plays out.
 SOUNDS = [
     (1, "zbourani1.wav", lambda: collapse("zbourani1")),
-    (1, "zbourani2.wav", lambda: collapse("zbourani2")),
-    (3, "uder_mec.wav", lambda: metal("uder_mec", 880)),
-    (3, "uder_sekera.wav", lambda: chop("uder_sekera", 300)),
     (3, "uder_palice.wav", lambda: thud("uder_palice", 90)),
     (4, "vystrel1.wav", lambda: bow("vystrel1")),
-    (4, "vystrel2.wav", lambda: bow("vystrel2")),
     (5, "smrt.wav", lambda: phrase("smrt", (115.0, 0.01, 1.0), [("a", "h", 0.6, 0, 0.5)])),
     (9, "kaceni1.wav", lambda: chop("kaceni1", 240)),
-    (9, "kaceni2.wav", lambda: chop("kaceni2", 210)),
     (10, "tezba1.wav", lambda: pick("tezba1", 1500)),
-    (10, "tezba2.wav", lambda: pick("tezba2", 1250)),
     (11, "prace.wav", lambda: hammer("prace", 2, 0.25, 1200)),
     (13, "stavba1.wav", lambda: hammer("stavba1", 3, 0.3, 1000)),
-    (13, "stavba2.wav", lambda: hammer("stavba2", 2, 0.35, 900)),
     # The soldiers' own weapons (their rows' SID_FIGHT): a sword, an axe, the bow, a thrown axe.
     (20, "mec.wav", lambda: metal("mec", 990, 0.45)),
     (21, "sekera.wav", lambda: chop("sekera", 330)),
