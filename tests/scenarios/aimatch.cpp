@@ -311,7 +311,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
-  std::ofstream(out / "input.txt") << "";
+  // A key let go during the first logo and another during the intro skip the start's videos,
+  // so that the match begins at the time of the start as it did without them.
+  std::ofstream(out / "input.txt") << "at 10 key down 0x1B\nat 20 key up 0x1B\nat 60 key down 0x1B\nat 70 key up 0x1B\n";
   fs::current_path(out);
   ::setenv("MOK_VIDEO", "null", 1);
   ::setenv("MOK_AUDIO", "null", 1);
