@@ -11,7 +11,8 @@ figure measured in the same run, and their ratio.
   streams against libavcodec decoding the same file directly, Ogg through our stream callbacks
   against vorbisfile's own file reader.
 - The interpreter: bench/scripts/NAME.scr through `scriptrun FILE:main:N` against
-  `lua5.4 NAME.lua N`, both timed from outside, best of several runs, results compared.
+  `lua5.4 NAME.lua N`, both timed from outside, best of several runs, results compared; LuaJIT's
+  interpreter (`luajit -joff NAME.lua N`) beside them, for information.
 """
 
 import argparse
@@ -54,38 +55,43 @@ MICRO_PROGRAMS = [
 CHURN_LIMIT_ONE_THREAD = 1.0
 CHURN_LIMIT_IDLE_THREAD = 1.2
 CHURN_LIMIT_FOUR_THREADS = 1.5
-# Every program within 2x of Lua 5.4 in time and in peak memory, their geometric mean within
-# 1.5x, and scriptrun started and ended on an empty main within 15 ms.
-INTERPRETER_RATIO_LIMIT = 2.0
-INTERPRETER_STRING_LIMIT = 2.0
-INTERPRETER_GEOMEAN_LIMIT = 1.5
-INTERPRETER_MEMORY_LIMIT = 2.0
+# Every program no slower than Lua 5.4 and within 1.5x of its peak memory, the geometric mean of
+# the five within 0.8x, and scriptrun started and ended on an empty main within 1.5x of
+# `lua5.4 -e ''` and within 15 ms. LuaJIT's interpreter (`luajit -joff`) is a second peer, for
+# information only, on the programs it runs with Lua 5.4's result (it has no `>>` or `&`).
+INTERPRETER_RATIO_LIMIT = 1.0
+INTERPRETER_STRING_LIMIT = 1.0
+INTERPRETER_GEOMEAN_LIMIT = 0.8
+INTERPRETER_MEMORY_LIMIT = 1.5
+INTERPRETER_STARTUP_LIMIT_RATIO = 1.5
 INTERPRETER_STARTUP_LIMIT_MS = 15.0
 COMPILER_MIN_MBPS = 5.0
 
 
 class Table:
-    """Rows of name, ours, peer, ratio and target, printed with aligned columns."""
+    """Rows of name, ours, peer, ratio and target, printed with aligned columns. A row may carry a
+    second peer's figure, for information; its column is printed only when some row has one."""
 
     def __init__(self):
         self.rows = []
 
-    def add(self, name, ours, peer="", ratio="", target=""):
-        self.rows.append((name, ours, peer, ratio, target))
+    def add(self, name, ours, peer="", ratio="", target="", second=""):
+        self.rows.append((name, ours, peer, ratio, second, target))
 
     def note(self, text):
         self.rows.append((text,))
 
     def print(self):
-        header = ("benchmark", "ours", "peer", "ratio", "target")
-        full = [r for r in self.rows if len(r) == 5]
-        widths = [max(len(r[i]) for r in full + [header]) for i in range(5)]
+        header = ("benchmark", "ours", "peer", "ratio", "second peer", "target")
+        full = [r for r in self.rows if len(r) == 6]
+        columns = [0, 1, 2, 3, 4, 5] if any(r[4] for r in full) else [0, 1, 2, 3, 5]
+        widths = {i: max(len(r[i]) for r in full + [header]) for i in columns}
         line = lambda r: "  ".join(
-            (r[i].ljust(widths[i]) if i in (0, 4) else r[i].rjust(widths[i])) for i in range(5)).rstrip()
+            (r[i].ljust(widths[i]) if i in (0, 5) else r[i].rjust(widths[i])) for i in columns).rstrip()
         print(line(header))
-        print("-" * (sum(widths) + 8))
+        print("-" * (sum(widths.values()) + 2 * (len(columns) - 1)))
         for r in self.rows:
-            print(line(r) if len(r) == 5 else r[0])
+            print(line(r) if len(r) == 6 else r[0])
 
 
 def fmt_time_ns(ns):
@@ -463,6 +469,32 @@ def interface_frame_rows(table, results):
         else:
             error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
             table.add(label, "n/a", "n/a", "", error)
+
+
+# One whole in-game frame (the world, the interface and the presentation through the SDL
+# presenter's software path) on a 128 x 128 map with 200 soldiers in view: at least 60 frames a
+# second at 1024 x 768 and 45 at 1280 x 1024, still and scrolling, on one core (mok_bench runs it
+# on one thread); printed against a plain blit of the finished frame, with each stage's share.
+WHOLE_FRAME_MIN_FPS = {(1024, 768): 60, (1280, 1024): 45}
+
+
+def whole_frame_rows(table, results):
+    for (w, h), limit in sorted(WHOLE_FRAME_MIN_FPS.items()):
+        peer = results.get(("BM_WholeFrameBlit/w:%d/h:%d/real_time" % (w, h), ""))
+        for scroll, text in ((0, "still"), (1, "scrolling")):
+            ours = results.get(("BM_WholeFrame/w:%d/h:%d/scroll:%d/real_time" % (w, h, scroll), ""))
+            label = ("whole frame %dx%d %s: world, bar with minimap, group panel, hint, SDL presentation; "
+                     "200 soldiers, 100 arrows, fog vs plain blit of the frame" % (w, h, text))
+            if not ours or not peer or "error" in ours or "error" in peer:
+                error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+                table.add(label, "n/a", "n/a", "", error)
+                continue
+            fps = 1e9 / ours["real_ns"]
+            target = ">= %d fps: %s; world %.0f %%, interface %.0f %%, presentation %.0f %%" % (
+                limit, "ok" if fps >= limit else "MISSED", 100 * ours.get("world_share", 0),
+                100 * ours.get("interface_share", 0), 100 * ours.get("presentation_share", 0))
+            table.add(label, "%s (%.1f fps)" % (fmt_time_ns(ours["real_ns"]), fps), fmt_time_ns(peer["real_ns"]),
+                      "%.1f" % (ours["real_ns"] / peer["real_ns"]), target)
 
 
 # Units' sight: 150 cell crossings on both grids at most twice the plain counter increments.
@@ -1072,7 +1104,7 @@ def timed_with_memory(args, cwd):
         return elapsed, Finished(proc.returncode, proc.stdout, proc.stderr, max_rss_kb)
 
 
-def interpreter_rows(table, scriptrun, lua, runs, scale):
+def interpreter_rows(table, scriptrun, lua, luajit, runs, scale):
     failures = []
     if scriptrun and os.path.isdir(scriptrun):
         scriptrun = os.path.join(scriptrun, "scriptrun")
@@ -1082,6 +1114,11 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
     if not shutil.which(lua):
         table.note("interpreter vs Lua 5.4: SKIPPED, %s not found (scripts/install-deps installs lua5.4)" % lua)
         return failures
+    # The second peer is for information: without it the rows are printed without its column.
+    jit = shutil.which(luajit) if luajit else None
+    if not jit:
+        table.note("interpreter vs LuaJIT's interpreter: SKIPPED, %s not found (scripts/install-deps installs "
+                   "luajit)" % (luajit or "(none given)"))
     ratios = {}
     with tempfile.TemporaryDirectory(prefix="mok-bench-scripts-") as work:
         # Start-up: an empty main from spawn to exit, against an empty chunk of Lua.
@@ -1089,22 +1126,37 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
             f.write("function main() { }\n")
         empty_args = [os.path.abspath(scriptrun), "empty.scr:main"]
         timed(empty_args, work)
-        ours_start = min(timed(empty_args, work)[0] for _ in range(max(runs, 5)))
-        lua_start = min(timed([lua, "-e", ""], work)[0] for _ in range(max(runs, 5)))
+        ours_start = lua_start = jit_start = None
+        # Interleaved, so that a busy spell of the machine falls on all of them alike.
+        for _ in range(max(runs, 5)):
+            t = timed(empty_args, work)[0]
+            ours_start = t if ours_start is None else min(ours_start, t)
+            t = timed([lua, "-e", ""], work)[0]
+            lua_start = t if lua_start is None else min(lua_start, t)
+            if jit:
+                t = timed([jit, "-joff", "-e", ""], work)[0]
+                jit_start = t if jit_start is None else min(jit_start, t)
+        start_ratio = ours_start / lua_start
+        met = start_ratio <= INTERPRETER_STARTUP_LIMIT_RATIO and ours_start * 1000 < INTERPRETER_STARTUP_LIMIT_MS
         table.add("scriptrun start-up (an empty main) vs lua5.4 -e ''", "%.1f ms" % (ours_start * 1000),
-                  "%.1f ms" % (lua_start * 1000), "%.2f" % (ours_start / lua_start),
-                  "< %.0f ms: %s" % (INTERPRETER_STARTUP_LIMIT_MS,
-                                     "ok" if ours_start * 1000 < INTERPRETER_STARTUP_LIMIT_MS else "MISSED"))
+                  "%.1f ms" % (lua_start * 1000), "%.2f" % start_ratio,
+                  "<= %.2f and < %.0f ms: %s" % (INTERPRETER_STARTUP_LIMIT_RATIO, INTERPRETER_STARTUP_LIMIT_MS,
+                                                 "ok" if met else "MISSED"),
+                  "%.1f ms (%.2f)" % (jit_start * 1000, ours_start / jit_start) if jit_start else "")
         for name, argument, text in PROGRAMS + MICRO_PROGRAMS:
             n = max(1, int(argument * scale)) if name != "fib" else argument
             for ext in ("scr", "lua"):
                 shutil.copy(os.path.join(HERE, "scripts", "%s.%s" % (name, ext)), work)
             ours_args = [os.path.abspath(scriptrun), "%s.scr:main:%d" % (name, n)]
             lua_args = [lua, "%s.lua" % name, str(n)]
+            jit_args = [jit, "-joff", "%s.lua" % name, str(n)] if jit else None
             # The first run compiles the script and writes its compiled file; it is not timed.
             timed(ours_args, work)
-            ours_best = peer_best = None
-            ours_out = peer_out = None
+            # LuaJIT runs the program only when it can parse it and gives Lua 5.4's result.
+            if jit_args and timed(jit_args, work)[1].returncode != 0:
+                jit_args = None
+            ours_best = peer_best = jit_best = None
+            ours_out = peer_out = jit_out = None
             for _ in range(runs):
                 t, proc = timed_with_memory(ours_args, work)
                 ours_out = proc
@@ -1112,18 +1164,27 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
                 t, proc = timed_with_memory(lua_args, work)
                 peer_out = proc
                 peer_best = t if peer_best is None else min(peer_best, t)
+                if jit_args:
+                    t, proc = timed(jit_args, work)
+                    jit_out = proc
+                    jit_best = t if jit_best is None else min(jit_best, t)
             label = "interpreter %s (%s, n=%d)" % (name, text, n)
             code, ours_value = parse_scriptrun(ours_out.stdout)
             peer_value = peer_out.stdout.rstrip("\n")
+            second = ""
+            if jit_out is not None and jit_out.returncode == 0 and jit_out.stdout.rstrip("\n") == peer_value:
+                second = "%.3f s (%.2f)" % (jit_best, ours_best / jit_best)
+            elif jit:
+                second = "cannot run it"
             if ours_out.returncode != 0 or code != "0":
                 failures.append("%s: scriptrun answered %r (exit %d) %s" % (
                     name, ours_out.stdout[:200], ours_out.returncode, ours_out.stderr[:400]))
-                table.add(label, "failed", "%.3f s" % peer_best, "", "see below")
+                table.add(label, "failed", "%.3f s" % peer_best, "", "see below", second)
                 continue
             if peer_out.returncode != 0 or ours_value != peer_value:
                 failures.append("%s: results differ: scriptrun %r, lua %r" % (
                     name, ours_value[:80], peer_value[:80]))
-                table.add(label, "%.3f s" % ours_best, "%.3f s" % peer_best, "", "RESULT MISMATCH")
+                table.add(label, "%.3f s" % ours_best, "%.3f s" % peer_best, "", "RESULT MISMATCH", second)
                 continue
             ratio = ours_best / peer_best
             if (name, argument, text) in PROGRAMS:
@@ -1131,7 +1192,7 @@ def interpreter_rows(table, scriptrun, lua, runs, scale):
             limit = INTERPRETER_STRING_LIMIT if name == "string" else INTERPRETER_RATIO_LIMIT
             shown = ours_value if len(ours_value) <= 12 else "%d chars" % len(ours_value)
             table.add(label, "%.3f s" % ours_best, "%.3f s" % peer_best, "%.2f" % ratio,
-                      "%s (result %s)" % (verdict(ratio, limit), shown))
+                      "%s (result %s)" % (verdict(ratio, limit), shown), second)
             memory = ours_out.max_rss_kb / max(peer_out.max_rss_kb, 1)
             table.add("  peak memory of %s" % name, "%.1f MiB" % (ours_out.max_rss_kb / 1024.0),
                       "%.1f MiB" % (peer_out.max_rss_kb / 1024.0), "%.2f" % memory,
@@ -1227,6 +1288,7 @@ def main():
     parser.add_argument("--bench", required=True, help="the mok_bench binary")
     parser.add_argument("--scriptrun", default="", help="the scriptrun binary (interpreter benchmarks)")
     parser.add_argument("--lua", default="lua5.4")
+    parser.add_argument("--luajit", default="luajit", help="the second peer of the interpreter, run with -joff")
     parser.add_argument("--runs", type=int, default=5, help="runs per interpreter program (the best counts)")
     parser.add_argument("--repetitions", type=int, default=5, help="repetitions per Google benchmark (best counts)")
     parser.add_argument("--scale", type=float, default=1.0,
@@ -1302,16 +1364,17 @@ def main():
         markup_rows(table, results)
         hint_rows(table, results)
         interface_frame_rows(table, results)
+        whole_frame_rows(table, results)
         map_rows(table, results)
         net_rows(table, network)
     if args.only in ("all", "interpreter"):
-        failures = interpreter_rows(table, args.scriptrun, args.lua, args.runs, args.scale)
+        failures = interpreter_rows(table, args.scriptrun, args.lua, args.luajit, args.runs, args.scale)
     print()
     table.print()
     # A row without figures is a benchmark that did not run, whatever the reason.
     for row in table.rows:
-        if len(row) == 5 and (row[1] == "n/a" or row[2] == "n/a"):
-            failures.append("%s: no figures%s" % (row[0], " (%s)" % row[4] if row[4] else ""))
+        if len(row) == 6 and (row[1] == "n/a" or row[2] == "n/a"):
+            failures.append("%s: no figures%s" % (row[0], " (%s)" % row[5] if row[5] else ""))
     for failure in failures + BENCHMARK_ERRORS:
         print("FAILED " + failure)
     return 1 if failures or status or BENCHMARK_ERRORS else 0

@@ -18,6 +18,7 @@
 #include "platform/video/dddevice.h"
 #include "sound/soundeffects.h"
 #include "globalstate.h"
+#include "groundsets.h"
 #include "skip.h"
 
 #include <benchmark/benchmark.h>
@@ -39,14 +40,6 @@ constexpr int32_t kW = 1024, kH = 768;
 constexpr int32_t kMapW = 64, kMapH = 200;
 constexpr int32_t kThings = 300, kSoldiers = 200;
 constexpr int32_t kThingId = 700, kBodyId = 701;
-
-std::vector<uint16_t> Pattern(int32_t w, int32_t h, uint16_t base) {
-  std::vector<uint16_t> pixels(static_cast<size_t>(w * h));
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      pixels[static_cast<size_t>(y * w + x)] = static_cast<uint16_t>(base ^ ((x / 4 + y / 4) & 7));
-  return pixels;
-}
 
 // The display with its 1024 x 768 back buffer, the world started on it over a private folder,
 // a map of ground patches, things and soldiers in view; everything goes back when it ends.
@@ -78,40 +71,15 @@ struct FrameScene {
     gWorld.fogLit = 1.0f;
     gWorld.fogDim = 0.4f;
     map = std::make_unique<TestMap>(kMapW, kMapH, fixtures::OnWorldMap{});
-    for (int32_t type = 1; type <= 4; ++type) {
-      sTerrainLargeSet& set = gWorld.terrainTextures.largeSets[type];
-      for (int k = 0; k < 4; ++k) {
-        const std::string name = "g" + std::to_string(type) + "_" + std::to_string(k) + ".dds";
-        dir.WriteFile(name, fixtures::WriteDds16(256, 256, false,
-                                                 Pattern(256, 256, static_cast<uint16_t>(0x1000 * type + 0x0421 * k))));
-        set.large[k] = CreateTerrainTexture(name, 256);
-      }
-      set.count = 4;
-    }
-    // The transitions' masks, without which their overlays draw nothing: opaque at their left,
-    // clear at their right, for every rotation and shape of every kind.
-    dir.WriteFile("mask.dds", fixtures::FadeMaskDds());
-    for (int32_t type = 1; type <= 4; ++type)
-      for (auto& rotation : gWorld.terrainTextures.largeSets[type].parts)
-        for (cTexture*& mask : rotation)
-          mask = CreateTerrainTexture("mask.dds", 32);
-    // Patches of the four kinds, 6 cells wide and 12 high: a third of the blocks straddle two
-    // patches and hold a transition.
+    InstallGroundSets(dir);
     std::minstd_rand random(20261216);
-    for (int32_t x = 0; x < kMapW; ++x)
-      for (int32_t y = 0; y < kMapH; ++y) {
-        MapCell& cell = map->Cell(x, y);
-        cell.terrainType = static_cast<uint8_t>(1 + ((x / 6 + y / 12) & 3));
-        cell.explored = 1;
-        cell.rememberedTerrain.shade = 255;
-        gWorld.mapa.SightGrid[cMapa::GridIndex(x, y)] = 1;
-      }
+    LayGroundPatches(*map, kMapW, kMapH);
     Sprite(kThingId, 0, 32, 40, 16, 36);
     sObjectDefinition& body = Sprite(kBodyId, 3, 40, 48, 20, 44);
     map->DefinePersonType(1, false, false, &body);
     cPlayer& player = map->AddPlayer(1);
     gGame.ConsolePlayer = &player;
-    View(4, 16);
+    SetView(4, 16);
     const int32_t* face = gWorld.viewRects[0];
     (void)face;
     const auto inView = [&](int32_t& x, int32_t& y) {
@@ -178,14 +146,6 @@ struct FrameScene {
     return def;
   }
 
-  static void View(int32_t col, int32_t row) {
-    gWorld.viewOrigin[0] = col;
-    gWorld.viewOrigin[1] = row;
-    gWorld.originX = static_cast<float>(gWorld.baseX);
-    gWorld.originY = static_cast<float>(gWorld.baseY);
-    gWorld.zoom.Recompute();
-  }
-
   fixtures::TempDirectory dir;
   std::unique_ptr<TestMap> map;
   bool ready = false;
@@ -229,7 +189,7 @@ void BM_WorldFrame(benchmark::State& state) {
       gWorld.cachedViewPosition[0] = -9999;
     if (layer == 2) {
       column = column == 4 ? 5 : 4;
-      FrameScene::View(column, 16);
+      SetView(column, 16);
     }
     gWorld.Frame();
     benchmark::ClobberMemory();

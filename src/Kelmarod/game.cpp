@@ -186,7 +186,7 @@ void cGame::PrepareLevel() {
   for (int32_t i = 1; i < UpgradeTypeCount; ++i)
     UpgradeTypes[i]->ResettableCounter.Set(0xFFFFFFFFu);
 
-  Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
+  Timers.SetStartDate();
 
   if (AffectorTimer)
     AffectorTimer->Stop();

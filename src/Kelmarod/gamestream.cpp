@@ -11,13 +11,17 @@
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
+#include "SGO/netobjectcreation.h"
+#include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
 #include "ai/aistate.h"
+#include "ai/globalmapastardata.h"
 #include "ai/aitick.h"
 #include "ai/navupkeep.h"
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "ai/typeratings.h"
+#include "platform/runtimerandom.h"
 #include "scripting/functions.h"
 #include "scripting/nativevariable.h"
 #include "scripting/scriptrecord.h"
@@ -449,11 +453,135 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
   }
 }
 
-// Item 55: what the map and the computer player derive from the loaded state.
-void RebuildAfterLoad(cGame& game) {
+// After the body: the continuation, what steers the running game beyond the body's items, so
+// that a loaded game goes on as the game that was saved. A reader of the body alone stops before
+// it; a file without it (written before it existed) ends with the body, and the load keeps what
+// the unload set (the start calendar, fresh generators and slots).
+constexpr const char* kContinuationName = "continuation";
+// Version 2 adds the units' walked routes and found paths, version 3 the creation queues.
+constexpr uint8_t kContinuationVersion = 3;
+
+// A byte list with its length, read back within what the file still holds.
+void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
+  uint32_t count = static_cast<uint32_t>(steps.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 1, -1);
+  if (archive.IsLoading())
+    steps.assign(count, 0);
+  for (uint8_t& step : steps)
+    archive.SerializeByte(step);
+}
+
+// The route a unit walks and the path its last search found: the body leaves them out (a loaded
+// unit would search again, a step later than the unit that was saved).
+void SerializeUnitPaths(SerialArchive& archive, cUnit& unit) {
+  archive.SerializeDword(unit.routeState);
+  SerializeStepList(archive, unit.route);
+  archive.SerializeDword(unit.routePosition);
+  archive.SerializeDword(unit.routeRemaining);
+  archive.SerializeDword(unit.searchState);
+  SerializeStepList(archive, unit.foundPath);
+  archive.SerializeDword(unit.foundPathPosition);
+  archive.SerializeDword(unit.foundPathLength);
+  archive.SerializeDword(unit.foundPathGoalX);
+  archive.SerializeDword(unit.foundPathGoalY);
+}
+
+// True when the file had it (or it was written).
+bool SerializeContinuation(SerialArchive& archive, cGame& game) {
+  if (archive.IsLoading() && archive.Remaining() == 0)
+    return false;
+  std::string name = kContinuationName;
+  archive.SerializeString(name);
+  if (name != kContinuationName)
+    throw -2;
+  uint8_t version = kContinuationVersion;
+  archive.SerializeByte(version);
+  if (archive.IsLoading() && (version < 1 || version > kContinuationVersion))
+    throw -10;
+  archive.SerializeDword(game.Timers.Calendar);
+  uint32_t generator = RuntimeRandState();
+  archive.SerializeDword(generator);
+  archive.SerializeDword(gWorld.worldTickCount);
+  archive.SerializeDword(gWorld.mapa.MapRandom.current);
+  archive.SerializeDword(game.NextBuildingRepairTime);
+  // Every unit slot's serial and generator (free slots included: a new unit there takes the
+  // next serial), and a live unit's micro-pass marks and its new-order and thrown flags.
+  cUnit* units = gWorld.objekty.units;
+  for (int32_t slot = 1; slot < kFirstReservedSlot; ++slot) {
+    cUnit& unit = units[slot];
+    archive.SerializeDword(unit.serial);
+    archive.SerializeDword(unit.randomSeed);
+    if (unit.flags == 0)
+      continue;
+    AICommand& behaviour = unit.behaviour;
+    archive.SerializeDword(behaviour.MicroPassStamp);
+    archive.SerializeDword(behaviour.MicroPassCounter);
+    archive.SerializeDword(behaviour.LastSpellOrderTime);
+    archive.SerializeByte(unit.NewOrderFlag);
+    archive.SerializeByte(unit.airborne);
+    archive.SerializeDword(unit.requests.lastTick);
+    if (version >= 2)
+      SerializeUnitPaths(archive, unit);
+  }
+  // The navigation upkeep's refresh ticks of every region and of its routes, by destination.
+  for (sNavRegion& region : gWorld.mapa.regionData.regions) {
+    archive.SerializeDword(region.refreshTick);
+    uint32_t routes = static_cast<uint32_t>(region.routes.size());
+    archive.SerializeDword(routes);
+    archive.RequireCount(routes, 5, -1);
+    if (!archive.IsLoading()) {
+      for (auto& [to, route] : region.routes) {
+        uint8_t destination = to;
+        archive.SerializeByte(destination);
+        archive.SerializeDword(route.refreshTick);
+      }
+      continue;
+    }
+    for (uint32_t i = 0; i < routes; ++i) {
+      uint8_t destination = 0;
+      uint32_t tick = 0;
+      archive.SerializeByte(destination);
+      archive.SerializeDword(tick);
+      if (auto route = region.routes.find(destination); route != region.routes.end())
+        route->second.refreshTick = tick;
+    }
+  }
+  // The towns' production classes as the computer players last worked them out, and whether
+  // they are to be worked out again.
+  for (int32_t i = 1; i < game.TownCount; ++i) {
+    cTown* town = game.Towns[i].Get();
+    if (town == nullptr || town->Present == 0)
+      continue;
+    for (int32_t& type : town->ProductionClasses)
+      archive.SerializeDword(type);
+    archive.SerializeByte(town->ProductionClassesStale);
+  }
+  // The creation requests made in the last update, to be carried out in the next: a building a
+  // player waits for among them. The body loads a waiting player as waiting for nothing (it knows
+  // no queue); a request of its own in the queue makes it wait again.
+  if (version >= 3) {
+    SaveNetCreationQueues(archive);
+    if (archive.IsLoading())
+      for (const cRefPtr<NOC>& request : gPendingNetCreations) {
+        const auto* done = dynamic_cast<const NHF*>(request->callback.Get());
+        if (done == nullptr || done->player >= static_cast<uint32_t>(game.PlayerCount))
+          continue;
+        if (cPlayer* player = game.Players[done->player].Get())
+          player->BuildRequestPending = kBuildRequestWaiting;
+      }
+  }
+  if (archive.IsLoading())
+    RuntimeSrand(generator);
+  return true;
+}
+
+// Item 55: what the map and the computer player derive from the loaded state; the production
+// classes only when the file has no continuation that brought them.
+void RebuildAfterLoad(cGame& game, bool continued) {
   gWorld.mapa.RebuildBuildingAreaGrid();
   gWorld.mapa.FloodFillWaterBodies();
-  for (int32_t i = 1; i < game.TownCount; ++i) {
+  for (int32_t i = 1; i < game.TownCount && !continued; ++i) {
     cTown* town = game.Towns[i].Get();
     if (town == nullptr || town->Present == 0)
       continue;
@@ -490,10 +618,10 @@ void cGame::Serialize(SerialArchive& archive) {
   SerializeExactVersion(archive, kGameBodyVersion);
   if (loading) {
     sLoadReplacedWorld = true;
+    // The unload sets back what a game owns (the tactical records are numbered afresh before
+    // the players bring theirs: each loaded record raises the counter past its serial; the map,
+    // read after the players, leaves it), and the file's values are read over it.
     gWorld.mapa.UnloadMap();
-    // The tactical records are numbered afresh before the players bring theirs: each loaded
-    // record raises the counter past its serial. (The map, read after the players, leaves it.)
-    ResetSerialCounter();
   }
 
   archive.SerializeBool(SelectionPanel);
@@ -594,9 +722,10 @@ void cGame::Serialize(SerialArchive& archive) {
     archive.SerializeBool(indestructible);
   archive.SerializeDword(ProductionCountdown);
   SerializeSpellChoices(archive, *this);
+  const bool continued = SerializeContinuation(archive, *this);
 
   if (loading)
-    RebuildAfterLoad(*this);
+    RebuildAfterLoad(*this, continued);
   if (!PauseFlag)
     Unpause();
   if (loading) {

@@ -110,7 +110,7 @@ void LoadGameTables(cGame& game) {
 void LoadAllGameTables(cGame& game) {
   LoadExperienceLevels();
   LoadAttackCoefficients(game.AttackCoefficients);
-  game.Timers.SetDateTime(1200, 1, 1, 10, 0, 0);
+  game.Timers.SetStartDate();
 
   game.RaceCount = 0;
   game.RaceCount = SizeRuleTable("DATA/races.dbf");

@@ -16,6 +16,7 @@
 #include "utils/serialarchive.h"
 #include "utils/utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <climits>
@@ -152,10 +153,15 @@ int32_t CalendarSeconds(int32_t yearSince1900, int32_t month, int32_t day, int32
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(total)));
 }
 
-void cGameTimers::SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+void cGameTimers::SetCalendar(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                               int32_t second) {
   YearOffset = WrapSub(year, 100);
   Calendar = CalendarSeconds(100, month, day, hour, WrapAdd(minute, 1), WrapAdd(second, 1));
+}
+
+void cGameTimers::SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                              int32_t second) {
+  SetCalendar(year, month, day, hour, minute, second);
   GameSecondClock = 0;
   MsClock = 0;
   CreatingLocalTimers = 0;
@@ -741,6 +747,13 @@ cGameTimer* cGameTimers::ClaimTimer(uint32_t savedIdentity) {
 
 uint32_t cGameTimers::TimerIdentity(const cGameTimer* timer) {
   return timer != nullptr ? timer->Identity : 0;
+}
+
+void cGameTimers::RestartIdentities() {
+  uint32_t highest = 0;
+  for (const cGameTimer* timer = Timers; timer != nullptr; timer = timer->Next)
+    highest = std::max(highest, timer->Identity);
+  sNextIdentity = highest;
 }
 
 int32_t cGameTimers::TimerCount() const {

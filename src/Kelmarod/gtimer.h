@@ -212,12 +212,27 @@ public:
   void DeactivateAll();
   // The ended timers leave the list now instead of at the next pass.
   void RemoveInactive();
+  // The same, unless a pass of a clock runs (a timer's callback ended the game), whose walk
+  // removes them itself.
+  void RemoveInactiveOutsidePass() {
+    if (passDepth == 0)
+      RemoveInactive();
+  }
+  // New timers are numbered on from the highest identity of the timers listed (from 1 when
+  // none is), as in a fresh process.
+  void RestartIdentities();
   // Records the timer's state as check points (nothing for local and untraced timers).
   void TraceTimerCallback(cGameTimer* timer);
 
   // Sets the calendar to the date and time (minute and second one above the values given) in
   // the year offset's scheme, and restarts both clocks.
   void SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+  // The calendar alone, the clocks left as they are.
+  void SetCalendar(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+  // The date and time every game starts from (1 January 1200, 10:00), as the game tables' load
+  // and a level's preparation set it: with the clocks restarted, or the calendar alone.
+  void SetStartDate() { SetDateTime(1200, 1, 1, 10, 0, 0); }
+  void SetStartCalendar() { SetCalendar(1200, 1, 1, 10, 0, 0); }
   CalendarTime Now() const { return BreakDownCalendar(Calendar); }
   // The year the game shows.
   int32_t ShownYear() const { return Now().year + YearOffset; }

@@ -33,6 +33,7 @@
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "platform/debugoutput.h"
+#include "platform/files.h"
 #include "scripting/nativevariable.h"
 #include "scripting/prototypes.h"
 #include "utils/appservices.h"
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -217,11 +219,65 @@ bool WriteSavedGame(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// The running game kept while a load reads another over it: written beside the file that is
+// read, once that file's root has been accepted, read back when the file breaks off part way,
+// then deleted.
+class RunningGameKeeper {
+public:
+  explicit RunningGameKeeper(const std::string& path) : mPath(path + ".kept") {
+    mKept = gGame.GameRunning && WriteSavedGame(mPath);
+  }
+  ~RunningGameKeeper() {
+    if (mKept)
+      platform::DeleteFile(StartDirectory, mPath);
+  }
+  RunningGameKeeper(const RunningGameKeeper&) = delete;
+  RunningGameKeeper& operator=(const RunningGameKeeper&) = delete;
+  // Brings the kept game back; false when there was none or it does not read.
+  bool Restore() const;
+
+private:
+  std::string mPath;
+  bool mKept = false;
+};
+
+// How a read of a game file ended.
+enum class GameFileRead { kNotOpened, kRead, kFailed };
+
+// Reads the file into the game. With a keeper to fill, the running game is kept once the root is
+// accepted, before the body replaces it; replaced tells whether a failure came after the world
+// was replaced.
+GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeeper>* keeper, bool* replaced);
+
+bool RunningGameKeeper::Restore() const {
+  return mKept && ReadGameFile(mPath, nullptr, nullptr) == GameFileRead::kRead;
+}
+
+} // namespace
+
 bool ReadSavedGame(const std::string& path) {
+  // A file that breaks off after the game's body began has replaced the world: the running
+  // game, kept before, comes back, so that a refused file changes nothing.
+  std::optional<RunningGameKeeper> keeper;
+  bool replaced = false;
+  const GameFileRead read = ReadGameFile(path, &keeper, &replaced);
+  if (read != GameFileRead::kFailed)
+    return read == GameFileRead::kRead;
+  ReportFailure("Map load failed\n");
+  if (replaced && keeper && keeper->Restore())
+    gWorld.cachedViewPosition[0] -= 9999;
+  return false;
+}
+
+namespace {
+
+GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeeper>* keeper, bool* replaced) {
   cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
   if (!buffer->Open(path, 1)) {
     buffer->Close();
-    return false;
+    return GameFileRead::kNotOpened;
   }
   bool read = false;
   // Whether this load reached the game's body: only then can a failure have replaced the world.
@@ -237,23 +293,28 @@ bool ReadSavedGame(const std::string& path) {
       archive.SerializeString(root);
       if (root != gGame.GetTypeName())
         throw -2;
+      if (keeper != nullptr)
+        keeper->emplace(path);
       enteredBody = true;
       gGame.Serialize(archive);
       read = true;
     } catch (int) {
-      if (enteredBody && GameLoadReplacedWorld())
+      if (enteredBody && GameLoadReplacedWorld()) {
         LeaveEmptyWorld();
+        if (replaced != nullptr)
+          *replaced = true;
+      }
     }
   }
   buffer->Close();
-  if (!read) {
-    ReportFailure("Map load failed\n");
-    return false;
-  }
+  if (!read)
+    return GameFileRead::kFailed;
   // The draw list sees a changed view and rebuilds its cells on the next frame.
   gWorld.cachedViewPosition[0] -= 9999;
-  return true;
+  return GameFileRead::kRead;
 }
+
+} // namespace
 
 void InstallEmergencySaver() {
   SetEmergencySaver({[] { return gGame.GameRunning; },

@@ -31,6 +31,9 @@ public:
   // Check points (source "netobjectcreationspeci") of the player and town ids, the has-unit
   // flag and, with it, whether the unit is gone; then ApplyUpgrade. Creates no unit.
   cUnit* Create(uint32_t computerId, bool isLocal) override;
+  bool SpeaksFor(uint32_t computerId) const override {
+    return !PlayedElsewhere(playerId, computerId) && !(hasUnit && OwnedElsewhere(unit.Get(), computerId));
+  }
   // Byte version 1 (another value throws -10), the upgrade, player and town ids, the has-unit
   // flag as a bool and the unit handle.
   void Serialize(SerialArchive& archive) override;

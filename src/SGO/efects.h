@@ -159,8 +159,9 @@ public:
   uint8_t visible = 1;
   uint8_t alwaysVisible = 0;
   std::list<cRefPtr<cRefCounted>> deployers;
-  int32_t seed = 16383;
-  int32_t seedStart = 16383;
+  static constexpr int32_t kFreshSeed = 16383;
+  int32_t seed = kFreshSeed;
+  int32_t seedStart = kFreshSeed;
   int32_t thingDamage = 0;
   // The world drawing: a shot lying on a cell under an object is drawn before the object, and a
   // shot is drawn at most once in a frame (the display's frame counter when it last was).

@@ -306,10 +306,9 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   // 1. Start.
   const Progress progress;
   progress(0);
-  // The tactical records are numbered from 1 again. The effect table keeps no counter: its slot
-  // search starts at its first slot every time.
-  ResetSerialCounter();
-  MapRandom.current = MapRandom.initial;
+  // The unload below sets back what a game owns beside the map (the tactical records' serials
+  // and the map's generator among it). The effect table keeps no counter: its slot search starts
+  // at its first slot every time.
   loading = 1;
   gGame.MapReady = false;
   ViewUnchangedFlag = 0;
@@ -321,8 +320,6 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   loading = 1;
   gGame.Timers.MsClock = 0;
   gGame.Timers.GameSecondClock = 0;
-  for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot)
-    gWorld.objekty.units[slot].serial = 1;
   gWorld.freeSlotCursor = 0;
   Debug("LoadMap(%s)\n", terrainFile.c_str());
 

@@ -3,6 +3,7 @@
 #include "SGO/netobjectcreation.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "SGO/mapservices.h"
 #include "Kelmarod/upgraderequest.h"
 #include "SGO/netobjectcreationspeci.h"
@@ -13,6 +14,7 @@
 #include "scripting/scriptvalue.h"
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
+#include "utils/log.h"
 #include "utils/serialarchive.h"
 
 #include <cctype>
@@ -188,6 +190,25 @@ void WriteNetCreationRequests(uint32_t computerId) {
   gPendingNetCreations.clear();
 }
 
+namespace {
+
+bool PlayerOfAnotherHuman(const cPlayer* player, uint32_t computerId) {
+  return player != nullptr && player->InUse && player->AIEnabled == 0 && player->ComputerId >= 0 &&
+         player->ComputerId < 16 && static_cast<uint32_t>(player->ComputerId) != computerId;
+}
+
+} // namespace
+
+bool PlayedElsewhere(int64_t playerIndex, uint32_t computerId) {
+  if (playerIndex <= 0 || playerIndex >= cGame::kPlayerSlots)
+    return false;
+  return PlayerOfAnotherHuman(gGame.PlayerAt(static_cast<int32_t>(playerIndex)), computerId);
+}
+
+bool OwnedElsewhere(const cUnit* unit, uint32_t computerId) {
+  return unit != nullptr && PlayerOfAnotherHuman(unit->GetOwner(), computerId);
+}
+
 void ReadNetCreationRequests(uint32_t computerId) {
   SerialArchive& reader = NetCreationReader();
   if (computerId == gLocalComputerId)
@@ -196,8 +217,16 @@ void ReadNetCreationRequests(uint32_t computerId) {
   requests.clear();
   std::list<cRefPtr<NOC>> read;
   SerializeRequestList(reader, read);
-  // A computer speaks only for itself: a request naming another one is not carried out.
-  read.remove_if([computerId](const cRefPtr<NOC>& request) { return request->computerId != computerId; });
+  // A computer speaks only for itself, its players and their units: another request is not
+  // carried out, with one line that names the computer.
+  read.remove_if([computerId](const cRefPtr<NOC>& request) {
+    const bool own = request->computerId == computerId && (!request->creator || request->creator->SpeaksFor(computerId)) &&
+                     (!request->callback || request->callback->SpeaksFor(computerId));
+    if (!own)
+      LogPrintf("mok.log", "network: creation request %s from computer %u dropped: not its to make\n",
+                request->creator ? request->creator->GetTypeName().c_str() : "-", computerId);
+    return !own;
+  });
   requests = std::move(read);
 }
 

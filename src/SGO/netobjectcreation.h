@@ -35,6 +35,13 @@ public:
     (void)isLocal;
     (void)unit;
   }
+  // Whether the computer that made the request may make it: a computer speaks only for the
+  // players it plays and their units (a computer player's, the map's own and a free player's
+  // belong to no human's computer and pass).
+  virtual bool SpeaksFor(uint32_t computerId) const {
+    (void)computerId;
+    return true;
+  }
   // The compact form's fields, in both directions.
   virtual void NetSerialize(SerialArchive& archive) = 0;
   // A new object of the same class as a fresh instance leaves it, with a count of 1.
@@ -42,6 +49,11 @@ public:
   // The persistence interface of the object.
   virtual cSerializable& Persistent() = 0;
 };
+
+// Whether a player index, or a unit's owner, is a human player that another computer than the
+// one given plays (see SpeaksFor).
+bool PlayedElsewhere(int64_t playerIndex, uint32_t computerId);
+bool OwnedElsewhere(const cUnit* unit, uint32_t computerId);
 
 // The base of the callbacks that finish a new soldier; they carry the script callback that the
 // soldier request names.

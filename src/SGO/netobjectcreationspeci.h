@@ -18,6 +18,7 @@ public:
   int32_t GetKindId() const override { return kTypeNumber; }
   // Nothing for a building type, town or player the tables do not hold, or a cell off the map.
   cUnit* Create(uint32_t computerId, bool isLocal) override;
+  bool SpeaksFor(uint32_t computerId) const override { return !PlayedElsewhere(owner, computerId); }
   // x, y and the building type, the town as a byte, the two flags as bools, the owner.
   void NetSerialize(SerialArchive& archive) override;
   NetObjectSpec* Clone() const override { return new NCH; }
@@ -63,6 +64,7 @@ public:
   // requesting computer the result is 3 (refused), the computer player's site search is reset,
   // and the planned building leaves the plan when the request says so.
   void OnCreated(bool isLocal, cUnit* unit) override;
+  bool SpeaksFor(uint32_t computerId) const override { return !PlayedElsewhere(player, computerId); }
   // The player, placed-by-click, the planned building and remove-from-plan.
   void NetSerialize(SerialArchive& archive) override;
   NetObjectSpec* Clone() const override { return new NHF; }
@@ -95,6 +97,7 @@ public:
   // Nothing for a person type the table does not hold (type 0 included), an owner outside the
   // player slots or a cell off the map; the check is the same on every computer.
   cUnit* Create(uint32_t computerId, bool isLocal) override;
+  bool SpeaksFor(uint32_t computerId) const override { return !PlayedElsewhere(owner, computerId); }
   // x, y, the person type; the owner, the facing and the frame as bytes; the sight flag,
   // placed and the creation switch as bools; the script callback.
   void NetSerialize(SerialArchive& archive) override;
@@ -141,6 +144,7 @@ public:
   int32_t GetKindId() const override { return kTypeNumber; }
   // The line is drawn by the wall placement of the interface; until it comes, nothing is made.
   cUnit* Create(uint32_t computerId, bool isLocal) override;
+  bool SpeaksFor(uint32_t computerId) const override { return !PlayedElsewhere(player, computerId); }
   // Keep-drawing, the player, the start and end cells, the style as a byte, the budgets.
   void NetSerialize(SerialArchive& archive) override;
   NetObjectSpec* Clone() const override { return new NW; }
@@ -174,6 +178,7 @@ public:
   int32_t GetKindId() const override { return kTypeNumber; }
   // Applies the design when the target still lives and has its soldier part; makes no unit.
   cUnit* Create(uint32_t computerId, bool isLocal) override;
+  bool SpeaksFor(uint32_t computerId) const override { return !OwnedElsewhere(target.Get(), computerId); }
   // The body: the saved form without its version byte.
   void NetSerialize(SerialArchive& archive) override { SerializeBody(archive); }
   NetObjectSpec* Clone() const override { return new NS; }

@@ -29,6 +29,9 @@ protected:
   // The rest of the requester's work once the person walks: its town, the created-persons
   // count, control group 9 for the console player, the triggers and the script callback.
   void Finish(cUnit& unit);
+  bool SpeaksFor(uint32_t computerId) const override {
+    return !PlayedElsewhere(playerId, computerId) && !OwnedElsewhere(building.Get(), computerId);
+  }
   // The fields both records save, after the ones of their own.
   void SerializeShared(SerialArchive& archive);
 

@@ -439,10 +439,15 @@ int32_t cShots::StartFollowUp(cShot& ending) {
 }
 
 void cShots::RemoveAll() {
-  for (cShot& shot : shots)
+  // Every record as a fresh table has it: the free ones are saved too, and a record taken again
+  // starts its generator where the record's last shot left it.
+  for (cShot& shot : shots) {
     if (!shot.Removed())
       shot.Remove();
-  shots[0].next = &shots[0];
+    shot.Clear();
+    shot.flight = cPrimyLet();
+    shot.seed = shot.seedStart = cShot::kFreshSeed;
+  }
 }
 
 void cShots::Clear() { RemoveAll(); }
@@ -623,7 +628,7 @@ void cShot::Serialize(SerialArchive& archive) {
     // step count start as in a fresh process.
     attachList = nullptr;
     stepCount = 0;
-    seed = seedStart = 16383;
+    seed = seedStart = kFreshSeed;
     if (version != 1)
       throw -10;
   }

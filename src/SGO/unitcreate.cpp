@@ -128,6 +128,50 @@ const char* DrawUnitName(cUnit& unit, int32_t raceId, const sNameEntry* names, i
   }
 }
 
+void cUnit::ForgetUnsavedMarks() {
+  SeenPlayersAge = 0;
+  targetDistance = TargetDistanceRecord();
+  ThreatBonus = 0;
+  ListedAsEnemy = 0;
+  AdjacentScanner = nullptr;
+  clearAreaMark = nullptr;
+  clearingStamp = 0;
+  AiAssignedWorkers = AiDamageRatio = AiBuildRatio = 0;
+  AiIdlePoint = MapCoord();
+}
+
+void cUnit::ForgetSlotState() {
+  ForgetUnsavedMarks();
+  randomSeed = initialSeed;
+  serial = 1;
+  creationByte = 0;
+  netWord = 0;
+  tacticalGroup = nullptr;
+  foundPathGoalX = foundPathGoalY = 0;
+  airborne = 0;
+  arrivalWord = conversionWord = 0;
+  savedMoveParameter = 2000.0f;
+  for (uint32_t& target : orderTargets)
+    target = 0;
+  firstTick = 1;
+  NewOrderFlag = 0;
+  syncCounter = 1;
+  syncWord = 1;
+  drawAlphaTarget = drawAlpha = 255.0f;
+  drawAlphaTime = 0;
+  invisibilityMemo = InvisibilityMemo();
+  fadeIn[0] = fadeIn[1] = fadeOut[0] = fadeOut[1] = 0;
+  darkened = 0;
+  sightValue = 0;
+  pendingMoveX = pendingMoveY = 0;
+  pendingMove = 0;
+  mapByte1 = mapByte2 = 0;
+  lastBloodFrame = 0;
+  lastDrawnFrame = 0;
+  hideOrderLines = 0;
+  showBar = 1;
+}
+
 void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   releasedClean = 0;
   freeAckSent = 0;
@@ -185,6 +229,8 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   blockedFrame = 0;
   blockedWords[0] = blockedWords[1] = 0;
   lastHitFrame = lastBloodFrame = 0;
+  // The new unit starts without the previous occupant's marks, as a fresh slot does.
+  ForgetUnsavedMarks();
   behaviour.pairX = behaviour.pairY = 0;
   for (TimedInfo* info : {&behaviour.lastAttack, &behaviour.recordB, &behaviour.unseenMelee,
                           &behaviour.unseenBlocker, &behaviour.unseenShot}) {

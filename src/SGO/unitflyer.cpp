@@ -213,7 +213,7 @@ bool CommandIdleFlyer(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
       w[2] = 0;
     return true;
   }
-  w[9] = unit.PostMicroOp(2, record.argA, record.argB, record.argC);
+  w[9] = unit.PostMicroOp(2, record.argA, record.argB, StandArgC(unit, record.argC));
   w[2] = 1;
   return true;
 }

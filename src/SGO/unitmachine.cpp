@@ -23,6 +23,7 @@
 #include "directx/display.h"
 #include "platform/debugoutput.h"
 #include "utils/dbgsync.h"
+#include "utils/log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -535,9 +536,12 @@ int32_t ApplyRemoteMicroOps(const uint8_t* message, int32_t size, uint32_t sende
       return -1;
   }
   cUnit& unit = gWorld.objekty.units[slotIndex];
-  // Only the computer that simulates a unit decides for it.
-  if ((unit.netWord >> 28) != (sender & 0xF))
+  // Only the computer that simulates a unit decides for it; another's record is dropped with
+  // one line that names the computer.
+  if ((unit.netWord >> 28) != (sender & 0xF)) {
+    LogPrintf("mok.log", "network: unit record for slot %u from computer %u dropped: not its unit\n", slotIndex, sender);
     return at;
+  }
   for (int32_t i = 0; i < 4; ++i)
     unit.requests.slots[i] = slots[i];
   return at;

@@ -19,14 +19,15 @@ namespace {
 using namespace unitsteps;
 
 // Whether a soldier may play the special idle: no shooter of bit 2, no hero, no mana and no
-// tree felling.
-bool QualifiesForSpecialIdle(const cUnit& unit) {
+// tree felling. The job is held only by the computer that simulates the soldier, so the stand
+// reads it from its own record, where that computer's idle command put it.
+bool QualifiesForSpecialIdle(const cUnit& unit, const UnitMicroOp& record) {
   const cSoldier* soldier = unit.soldier;
   const cPersonType* row = PersonRow(unit);
   if (soldier == nullptr || row == nullptr)
     return false;
   return (row->TypyUtoku & 4) == 0 && soldier->HeroRow == nullptr && soldier->BaseProps.properties[10] == 0 &&
-         soldier->Work.kind != 2;
+         (record.argC & kStandFellsTrees) == 0;
 }
 
 void TurnWalker(cUnit& unit, int32_t delta, uint16_t beforeTag, uint16_t afterTag) {
@@ -109,6 +110,11 @@ bool TurnCommandLarge(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
 
 // ---- micro-operations ----------------------------------------------------------------------
 
+uint32_t StandArgC(const cUnit& unit, uint32_t argC) {
+  const bool fells = unit.soldier != nullptr && unit.soldier->Work.kind == 2;
+  return fells ? argC | kStandFellsTrees : argC & ~kStandFellsTrees;
+}
+
 void MicroFinish(cUnit& unit, UnitMicroOp&, int32_t) { unit.EndMicroOp(); }
 
 void MicroStand(cUnit& unit, UnitMicroOp& record, int32_t phase) {
@@ -124,7 +130,7 @@ void MicroStand(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       controller = Controller(unit, kControllerStand);
       if (gSyncLog.RecordBool(kSyncSource, 9205, r % 20 == 0 ? 1 : 0))
         controller = Controller(unit, kControllerIdleVariant);
-      if (gSyncLog.RecordBool(kSyncSource, 9211, r == 11 && QualifiesForSpecialIdle(unit) ? 1 : 0))
+      if (gSyncLog.RecordBool(kSyncSource, 9211, r == 11 && QualifiesForSpecialIdle(unit, record) ? 1 : 0))
         controller = Controller(unit, kControllerSpecialIdle);
     } else {
       controller = Controller(unit, kControllerWalk);
@@ -207,7 +213,7 @@ bool CommandIdle(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
     w[0] = record.argA;
   if (w[0] != 0)
     --w[0];
-  w[9] = unit.PostMicroOp(2, record.argA, record.argB, record.argC);
+  w[9] = unit.PostMicroOp(2, record.argA, record.argB, StandArgC(unit, record.argC));
   w[2] = 1;
   return true;
 }

@@ -12,6 +12,11 @@ struct UnitMicroOp;
 // Micro-operations: (unit, its microOp, phase 0 run or 1 cancel).
 void MicroFinish(cUnit& unit, UnitMicroOp& record, int32_t phase);
 void MicroStand(cUnit& unit, UnitMicroOp& record, int32_t phase);
+// The stand's third argument carries whether the soldier fells trees (kStandFellsTrees): the job
+// lives only on the computer that simulates the soldier, the stand runs on every computer and
+// reads it there. StandArgC gives the argument the idle command posts.
+inline constexpr uint32_t kStandFellsTrees = 1u << 31;
+uint32_t StandArgC(const cUnit& unit, uint32_t argC);
 void MicroStandLarge(cUnit& unit, UnitMicroOp& record, int32_t phase);
 void MicroTurnLeft(cUnit& unit, UnitMicroOp& record, int32_t phase);
 void MicroTurnRight(cUnit& unit, UnitMicroOp& record, int32_t phase);

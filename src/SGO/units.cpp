@@ -140,16 +140,8 @@ void cUnit::Clear() {
   heldUnits.clear();
   hideOrderLines = 0;
   showBar = 1;
-  SeenPlayersAge = 0;
-  targetDistance = TargetDistanceRecord();
-  ThreatBonus = 0;
   NewOrderFlag = 0;
-  ListedAsEnemy = 0;
-  AdjacentScanner = nullptr;
-  clearAreaMark = nullptr;
-  clearingStamp = 0;
-  AiAssignedWorkers = AiDamageRatio = AiBuildRatio = 0;
-  AiIdlePoint = MapCoord();
+  ForgetUnsavedMarks();
 }
 
 int32_t cUnit::GetUnitKind() const {

@@ -502,6 +502,8 @@ public:
   uint32_t slotIndex = 0;
   uint32_t liveCellCount = 0;
   uint32_t rememberedCellCount = 0;
+  // Saved and loaded beside the two cell counts; nothing of the game reads it (it keeps its place
+  // in the unit record of the saved game).
   uint32_t cellCountWord = 0;
   uint32_t lastHitFrame = 0;
   cTacticalGroup* tacticalGroup = nullptr;
@@ -516,6 +518,8 @@ public:
   UnitShadowableInfo* offsetInUse = &offsetA;
   int32_t cellX = 0;
   int32_t cellY = 0;
+  // A cell pair saved beside the unit's cell; a person placed from the map's records sets it to 0,
+  // nothing else writes or reads it (the computer player's `behaviour.pairX` is another field).
   int32_t pairX = 0, pairY = 0;
   int32_t finalGoalX = 0;
   int32_t finalGoalY = 0;
@@ -538,6 +542,7 @@ public:
   int32_t foundPathGoalY = 0;
   uint8_t frame = 0;
   uint8_t prevFrame = 0;
+  // Saved and loaded with the frames; nothing of the game reads or writes it beyond that.
   uint32_t frameWord = 0;
   uint8_t frameByte = 0;
   uint8_t scaledSight = 0;
@@ -548,6 +553,7 @@ public:
   UnitMicroOp microOp;
   uint32_t microOpSerial = 0;
   AAOModifA requests;
+  // Saved and loaded after the order queue, set to 0 by a creation in the slot; nothing reads it.
   uint32_t pathWord = 0;
   cAStar* pathObject = nullptr;
   uint32_t blockedFrame = 0;
@@ -580,8 +586,12 @@ public:
   int32_t drawListSlot = -1;
   uint32_t lastBloodFrame = 0;
   uint32_t serial = 1;
+  // The four words saved after the serial: a creation sets the first two to 0 and clearing the
+  // slot all four; nothing of the game reads them.
   uint32_t serialWords[4] = {};
   uint32_t orderMarker[4] = {};
+  // Saved and loaded after the properties (from the record's version 2), set to 0 with the order
+  // marker when the slot is cleared; nothing reads it.
   uint32_t markerWord = 0;
   // What the fading reads of a listed unit (the list walk, its life, the soldier part and the
   // drawn alpha) shares one cache line. Writes of the soldier part and of the drawn alpha and
@@ -667,6 +677,12 @@ public:
   float AiDamageRatio = 0;
   float AiBuildRatio = 0;
   MapCoord AiIdlePoint;
+  // The marks above and the target choice's back to those of a fresh slot (a new occupant, a new
+  // game).
+  void ForgetUnsavedMarks();
+  // An empty slot as a fresh process has it: those marks, the generator, the serial and every
+  // other field a saved game does not carry (a new game, before a map or a saved game fills it).
+  void ForgetSlotState();
 
 private:
   void TakeSoldierDamage(cDamageInfo& damage);

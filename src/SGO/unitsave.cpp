@@ -182,7 +182,9 @@ void AICommand::Serialize(SerialArchive& archive) {
   archive.SerializePair(pairs[0][0], pairs[0][1]);
   archive.SerializePair(pairs[1][0], pairs[1][1]);
   SerializeUnitSlot(archive, unit);
-  MicroPassStamp = MicroPassCounter = LastSpellOrderTime = 0;
+  // Not saved: a load starts them at 0; a save leaves the running game's as they are.
+  if (archive.IsLoading())
+    MicroPassStamp = MicroPassCounter = LastSpellOrderTime = 0;
   SerializeFlag(archive, orderChanged);
   archive.SerializeString(name);
   SerializeFlags(archive, bytes, 4);

@@ -1,6 +1,7 @@
 // The map's work buffers, allocated once at start-up, and UnloadMap, which returns the whole
 // world to the empty state before a map or a saved game comes in.
 #include "Kelmarod/game.h"
+#include "Kelmarod/newgame.h"
 #include "SGO/mapa.h"
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
@@ -111,4 +112,5 @@ void cMapa::UnloadMap() {
   gGame.AffectorsPassCount = 0;
   gGame.AffectorsChanged = 0;
   CallHook(gMapUnloadHooks.clearTriggerQueue);
+  ResetGameOwnedState();
 }

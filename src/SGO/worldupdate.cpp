@@ -12,7 +12,7 @@
 #include "utils/timer.h"
 
 uint8_t gNetTickDue = 0;
-float gPathSliceFactor = 0.3f;
+float gPathSliceFactor = kStartPathSliceFactor;
 float gFpsHistory[10] = {};
 
 namespace {

@@ -8,6 +8,7 @@
 // Set by a network game's step when a tick is due; the lock step reads and clears it.
 extern uint8_t gNetTickDue;
 // The path-search time slice handed to the consumers of each world update; 0.3 at start.
+inline constexpr float kStartPathSliceFactor = 0.3f;
 extern float gPathSliceFactor;
 // The last ten frame-rate samples, oldest first; zeros in a new program.
 extern float gFpsHistory[10];

@@ -182,7 +182,18 @@ void ResetAiStateForMapStart() {
   AiScanPassCounter = 55;
 }
 
-void ResetAiStampsForUnload() { ClearAiStamps(); }
+void ResetAiStampsForUnload() {
+  ClearAiStamps();
+  // The lists and grids that the scan passes refill hold the last game's units and counts
+  // until then: a saved game loaded after it would plan from them.
+  AiShotList.clear();
+  AiSoldierList.clear();
+  AiBuildingList.clear();
+  AiStockedBuildingList.clear();
+  ClearAiCountGrids();
+  std::memset(AiInfluenceGrid, 0, sizeof(AiInfluenceGrid));
+  std::memset(AiResourceGrid, 0, sizeof(AiResourceGrid));
+}
 
 void SerializeAiStamps(SerialArchive& archive) {
   for (uint32_t* stamp :

@@ -67,7 +67,7 @@ void PruneAiStockedBuildingList();
 
 // A map starts: the stamps 0 and the scan counter 55, so the first scan pass rebuilds.
 void ResetAiStateForMapStart();
-// A map goes: the stamps 0.
+// A map goes: the stamps 0, the scan passes' lists empty and their grids 0.
 void ResetAiStampsForUnload();
 // The six stamps in their saved order and then the scan counter, 4 bytes each; a load clears
 // both counting grids between them. The game's stream writes it after its two computer-player

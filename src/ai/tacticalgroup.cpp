@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,8 +207,16 @@ void cTacticalGroup::Update() {
 
 void cTacticalGroup::PostLoad() {
   ForEachValidMember([this](cUnit& unit) { unit.tacticalGroup = this; });
-  if (!commands.empty())
-    commands.front()->ApplyToMembers();
+  if (commands.empty())
+    return;
+  // The running command gives its members again what their saved records leave out (their target
+  // references); the engagement distances the file gave them stay as the game saved them, so that
+  // the loaded game goes on as the saved one and saves as it was loaded.
+  std::vector<std::pair<cUnit*, float>> limits;
+  ForEachValidMember([&](cUnit& unit) { limits.emplace_back(&unit, unit.behaviour.limit); });
+  commands.front()->ApplyToMembers();
+  for (const auto& [unit, limit] : limits)
+    unit->behaviour.limit = limit;
 }
 
 void cTacticalGroup::Serialize(SerialArchive& archive) {

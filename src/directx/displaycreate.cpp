@@ -305,6 +305,22 @@ HRESULT cDisplay::CreateWindowedDisplay(void* window, int32_t displayWidth, int3
   OpenDirectDraw(*this, window, DDSCL_NORMAL | DDSCL_FPUPRESERVE, "Direct x version 7 or higher not found");
   ApplyConfigFlag(DeviceCaps.UseAGP, 1, &UseAgpMemory, 1, "Forced AGP use on\n", 0, "Forced AGP use off\n");
 
+  // A windowed primary is the desktop, and the frame goes into it at the client's place: the
+  // software device's desktop grows to hold the whole client, so that no part of a window larger
+  // than it (1280 x 1024 on the default 1024 x 768) is cut.
+  {
+    int32_t x = 0, y = 0;
+    ClientOriginOnScreen(window, &x, &y);
+    SurfaceDesc desktop;
+    if (DirectDraw->GetDisplayMode(desktop) == DD_OK) {
+      const int64_t right = int64_t{std::max(x, 0)} + displayWidth,
+                    bottom = int64_t{std::max(y, 0)} + displayHeight;
+      if (right > desktop.width || bottom > desktop.height)
+        DirectDraw->SetDesktop(static_cast<int32_t>(std::max<int64_t>(right, desktop.width)),
+                               static_cast<int32_t>(std::max<int64_t>(bottom, desktop.height)),
+                               desktop.pixelFormat);
+    }
+  }
   SurfaceDesc primary;
   primary.flags = DDSD_CAPS;
   primary.caps.caps = DDSCAPS_PRIMARYSURFACE;

@@ -4,6 +4,7 @@
 #include "main/displayrelease.h"
 #include "main/globals.h"
 #include "main/mainwndproc.h"
+#include "main/startup.h"
 #include "main/startupresources.h"
 
 #include "directx/display.h"
@@ -16,6 +17,7 @@
 #include "scripting/scriptloader.h"
 #include "sound/soundeffects.h"
 #include "sound/soundsystem.h"
+#include "utils/config.h"
 #include "utils/log.h"
 
 #include <cstdio>
@@ -113,6 +115,9 @@ void ChangeDisplayMode() {
   if (!gDisplay.FullScreen)
     platform::SetWindowPos(gMainWindow, 0, 0, gRequestedWidth, gRequestedHeight);
   CreateDisplay(gRequestedWidth, gRequestedHeight, gDisplay.FullScreen);
+  // The mode chosen is the one of the next start.
+  TheConfig.SetInt("resolution", ResolutionOfScreenWidth(gRequestedWidth));
+  TheConfig.Save();
   LoadStartupResources(true);
   RunScriptFile("index.scr", "main");
   RunScriptFile("globfunc.scr", "VideoMenu");

@@ -115,7 +115,7 @@ bool RunSettingsDialog() {
   platform::InstallDialogRunner();
   if (platform::DialogBoxParam(SettingsDialogTemplate(platform::UserLanguageId()), &StartupDialogProc, 0) != 1)
     return false;
-  TheConfig.SetInt("resolution", gScreenW == 800 ? 0 : gScreenW == 1024 ? 1 : 2);
+  TheConfig.SetInt("resolution", ResolutionOfScreenWidth(gScreenW));
   TheConfig.SetOption("usesound", gSoundOn ? kOptionYes : kOptionNo);
   TheConfig.SetInt("language", gLanguage);
   return true;
@@ -196,6 +196,8 @@ void ScreenSizeOfResolution(int32_t resolution, int32_t* width, int32_t* height)
     *height = 768;
   }
 }
+
+int32_t ResolutionOfScreenWidth(int32_t width) { return width == 800 ? 0 : width == 1024 ? 1 : 2; }
 
 void InstallProgramServices() {
   InstallEmergencySaver();

@@ -42,3 +42,5 @@ const char* StartupSystemName(uint32_t code);
 
 // The screen size of a "resolution" value: 0 800 x 600, 2 1280 x 1024, anything else 1024 x 768.
 void ScreenSizeOfResolution(int32_t resolution, int32_t* width, int32_t* height);
+// The resolution number of mok.cfg of a screen width: 0 for 800, 1 for 1024, 2 for any other.
+int32_t ResolutionOfScreenWidth(int32_t width);

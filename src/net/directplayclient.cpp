@@ -298,6 +298,12 @@ HRESULT DirectPlayClient::MessageHandler(void* context, uint32_t messageId, void
     {
       std::lock_guard<std::recursive_mutex> hold(self->mLock);
       self->mSessionLost = true;
+      const auto* terminate = static_cast<const DPNMSG_TERMINATE_SESSION*>(message);
+      self->mSessionLostResult = terminate->hResultCode;
+      if (terminate->pvTerminateData != nullptr && terminate->dwTerminateDataSize == 2) {
+        const auto* word = static_cast<const uint8_t*>(terminate->pvTerminateData);
+        self->mSessionLostReason = static_cast<uint16_t>(word[0] | word[1] << 8);
+      }
     }
     // A joiner waiting for the player list learns of the end as well.
     self->mPlayerListEvent.Set();

@@ -60,6 +60,13 @@ public:
   // Read under the lock.
   uint8_t AnswerCode() const { return mAnswerCode; }
   bool SessionLost() const { return mSessionLost; }
+  // Why the session ended (DPNERR_CONNECTIONLOST, DPNERR_HOSTTERMINATEDSESSION, ...), and
+  // whether the main loop has written that to the log.
+  HRESULT SessionLostResult() const { return mSessionLostResult; }
+  // The host's reason word for removing this computer (kKickNoSlot, ...), 0 for none.
+  uint16_t SessionLostReason() const { return mSessionLostReason; }
+  bool mSessionLossReported = false;
+  bool mLostGameEnded = false; // the lock step has ended the game of the lost session
   std::vector<cRefPtr<NetHostRecord>> HostList() const;
 
   // The statistics of the connection to the server and the sends queued for it; false when the
@@ -95,6 +102,8 @@ private:
   DPNHANDLE mConnectHandle = 0;
   std::string mLocalPlayerName;
   bool mSessionLost = false;
+  HRESULT mSessionLostResult = 0;
+  uint16_t mSessionLostReason = 0;
   std::vector<cRefPtr<NetHostRecord>> mHosts;
 };
 

@@ -119,9 +119,10 @@ HRESULT DirectPlayServer::RelayToOthers(DPNID sender, const void* data, uint32_t
   return S_OK;
 }
 
-bool DirectPlayServer::KickPlayer(DPNID player) {
+bool DirectPlayServer::KickPlayer(DPNID player, uint16_t reason) {
+  const uint8_t data[2] = {static_cast<uint8_t>(reason), static_cast<uint8_t>(reason >> 8)};
   if (mServer)
-    mServer->DestroyClient(player, nullptr, 0, 0);
+    mServer->DestroyClient(player, reason != 0 ? data : nullptr, reason != 0 ? sizeof data : 0, 0);
   return true;
 }
 

@@ -36,7 +36,9 @@ public:
   std::string GetLocalPlayerName() const override;
   virtual HRESULT SendToPlayer(DPNID player, const void* data, uint32_t size, uint32_t flags);
   virtual HRESULT RelayToOthers(DPNID sender, const void* data, uint32_t size, uint32_t flags);
-  virtual bool KickPlayer(DPNID player);
+  // Disconnects a client; a reason other than 0 reaches it as the session's terminate data
+  // (kKickNoSlot: the game started without it).
+  virtual bool KickPlayer(DPNID player, uint16_t reason = 0);
 
   // The statistics of the connection to a computer and the sends queued for it; false for a
   // computer id the session does not have.

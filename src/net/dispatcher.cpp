@@ -382,7 +382,25 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
 
 // ---- the session step ----
 
+void EndLostGame() {
+  LogPrintf("mok.log", "network game: ended at tick %u, the session is lost\n", gWorld.gameStep);
+  FatalError("");
+}
+
 namespace {
+
+const char* SessionLossText(HRESULT why, uint16_t reason) {
+  if (reason == kKickNoSlot)
+    return "the host started the game without this computer, which holds no player slot";
+  switch (why) {
+  case platform::net::DPNERR_HOSTTERMINATEDSESSION:
+    return "the host ended it";
+  case platform::net::DPNERR_CONNECTIONLOST:
+    return "the host answers no more";
+  default:
+    return "the connection ended";
+  }
+}
 
 void HandleEvent(const NetSessionEvent& event, ScriptScript& script) {
   if (event.kind == kNetEventLeft) {
@@ -447,15 +465,30 @@ void NetSessionStep() {
   }
   hold.unlock();
 
-  const auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
+  auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
   if (client != nullptr && current()) {
-    bool lost = false;
+    bool lost = false, report = false;
+    HRESULT why = 0;
+    uint16_t reason = 0;
     {
       std::lock_guard<std::recursive_mutex> lock(session->Lock());
       lost = client->SessionLost();
+      why = client->SessionLostResult();
+      reason = client->SessionLostReason();
+      report = lost && !client->mSessionLossReported;
+      if (report)
+        client->mSessionLossReported = true;
     }
-    if (lost)
-      RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
+    if (!lost)
+      return;
+    if (report)
+      LogPrintf("mok.log", "network: session lost at tick %u: %s\n", gWorld.gameStep, SessionLossText(why, reason));
+    RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
+    // A computer left out of the game that started, its session kept by the scripts, ends as
+    // GameExit ends it. A game goes on with the tick messages it holds, and ends when the lock
+    // step waits for one that can no longer come.
+    if (report && current() && !gGame.LockStepRunning && reason == kKickNoSlot)
+      EndLostGame();
   }
 }
 

@@ -12,6 +12,8 @@
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
 #include "SGO/worldupdate.h"
+#include "net/directplayclient.h"
+#include "net/dispatcher.h"
 #include "net/locksteprecords.h"
 #include "net/netsession.h"
 #include "net/packets.h"
@@ -265,6 +267,7 @@ void NetGameStep() {
         continue;
       }
       if (computer.dropped != 0) {
+        LogPrintf("mok.log", "network game: computer %d left the game at tick %u\n", id, tick);
         it = session->GameComputers.erase(it);
         continue;
       }
@@ -277,8 +280,16 @@ void NetGameStep() {
       waiting = true;
       break;
     }
-    if (waiting && tick != 0)
+    if (waiting && tick != 0) {
+      // A client whose session is lost waits for what can no longer come.
+      auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
+      if (client != nullptr && client->SessionLost() && !client->mLostGameEnded) {
+        client->mLostGameEnded = true;
+        hold.unlock();
+        EndLostGame();
+      }
       return;
+    }
 
     gNetTickDue = 0;
     Int(kRecordTick, static_cast<int32_t>(tick));

@@ -45,6 +45,9 @@ using LongSessionMessage = std::array<uint8_t, kLongSessionMessageSize>;
 
 // Lobby slot bytes: a computer id, or these.
 inline constexpr uint8_t kSlotFree = 255;
+// Why the host disconnects a client, as the client's session learns it: the game started and
+// the client's computer holds no player slot.
+inline constexpr uint16_t kKickNoSlot = 1;
 inline constexpr uint8_t kSlotComputerPlayer = 254;
 // A computer player's slot in the start-game message (bit 7 and the simulating computer, 0).
 inline constexpr uint8_t kStartSlotComputerPlayer = 128;

@@ -78,7 +78,7 @@ bool NetSendStartGameImpl() {
     }
   }
   for (const DPNID player : slotless)
-    server->KickPlayer(player);
+    server->KickPlayer(player, kKickNoSlot);
   Send(message);
   return true;
 }

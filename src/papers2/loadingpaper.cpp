@@ -87,8 +87,10 @@ void UpdateLoadingPaper(int32_t value, const std::string& text) {
     const int32_t w = MeasuredWidth(text, line->TextFont, line->TextColour, paper->NativeWidth());
     line->x = (ScreenWidth() - w) / 2;
     line->Invalidate();
-    if (paper->composite.surface && paper->background.surface)
+    if (paper->composite.surface && paper->background.surface) {
       CopyPlain(&paper->composite, 0, 0, &paper->background, nullptr);
+      paper->CompositeChanged();
+    }
   }
   RedrawWorldFrame();
 }

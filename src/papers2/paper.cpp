@@ -183,6 +183,7 @@ void cPaper::RestoreBackground(const sElementRect& area) {
   platform::DdRect r;
   if (ClipToSize(area, NativeWidth(), NativeHeight(), r))
     CopyPlain(&composite, r.left, r.top, &background, &r);
+  CompositeChanged();
 }
 
 void cPaper::RestoreOnBackBuffer(const sElementRect& area, int32_t x0, int32_t y0) {
@@ -193,6 +194,7 @@ void cPaper::RestoreOnBackBuffer(const sElementRect& area, int32_t x0, int32_t y
 
 void cPaper::RefreshAllElements() {
   CopyPlain(&composite, 0, 0, &background, nullptr);
+  CompositeChanged();
   dirty = 1;
   for (cComBase* e = firstElement; e; e = e->next)
     if (!e->direct)
@@ -255,7 +257,10 @@ void AddPart(std::vector<platform::DdRect>& parts, platform::DdRect part) {
 } // namespace
 
 bool cPaper::RenderedParts(std::vector<platform::DdRect>& parts, std::vector<platform::DdRect>& painted) {
-  if (scaled.surface || NativeWidth() != displayWidth || NativeHeight() != displayHeight)
+  // A shown size other than the native one: the parts are stretched into the scaled surface
+  // alone when it holds the composite as it is at the shown size; else everything is.
+  const bool stretched = scaled.surface || NativeWidth() != displayWidth || NativeHeight() != displayHeight;
+  if (stretched && !(scaled.surface && scaledCurrent && scaled.width == displayWidth && scaled.height == displayHeight))
     return false;
   const int32_t w = NativeWidth(), h = NativeHeight();
   // What Render restores, then what it draws. The painted area is widened by a pixel on each
@@ -340,6 +345,8 @@ void cPaper::Render(int32_t x0, int32_t y0) {
       platform::DdRect onCanvas{r.left + x0, r.top + y0, r.right + x0, r.bottom + y0};
       CopyPlain(&composite, r.left, r.top, target, &onCanvas);
     }
+    if (scaled.surface)
+      StretchParts(parts);
     return;
   }
   platform::DdRect area{x0, y0, x0 + NativeWidth(), y0 + NativeHeight()};
@@ -351,7 +358,36 @@ void cPaper::Render(int32_t x0, int32_t y0) {
     target->colorKey = -1;
     scaled.StretchBlit(&d, target, &s2);
     target->colorKey = key;
+    scaledCurrent = true;
   }
+}
+
+void cPaper::StretchParts(const std::vector<platform::DdRect>& parts) {
+  // The whole stretch of the composite, cut by a clipper to the shown pixels that can take a
+  // source pixel of a part: the same mapping as the whole stretch, so the same pixels. A shown
+  // pixel i takes the source pixel (2i + 1) * sw / (2 * dw); the rectangle is widened by a pixel
+  // beyond the exact bounds, which copies unchanged pixels again at worst.
+  const int32_t sw = NativeWidth(), sh = NativeHeight(), dw = displayWidth, dh = displayHeight;
+  const auto first = [](int32_t at, int32_t shown, int32_t native) {
+    return std::max(static_cast<int32_t>(static_cast<int64_t>(at) * shown / native) - 1, 0);
+  };
+  const auto last = [](int32_t at, int32_t shown, int32_t native) {
+    return std::min(static_cast<int32_t>((static_cast<int64_t>(at) * shown + native - 1) / native) + 1, shown);
+  };
+  const std::shared_ptr<platform::DdClipper> kept = scaled.surface->Clipper();
+  auto clipper = std::make_shared<platform::DdClipper>();
+  scaled.surface->SetClipper(clipper);
+  const int32_t key = composite.colorKey;
+  composite.colorKey = -1;
+  for (const platform::DdRect& r : parts) {
+    clipper->SetClipRect(platform::DdRect{first(r.left, dw, sw), first(r.top, dh, sh), last(r.right, dw, sw),
+                                          last(r.bottom, dh, sh)});
+    platform::DdRect d{0, 0, dw, dh};
+    platform::DdRect s{0, 0, sw, sh};
+    scaled.StretchBlit(&d, &composite, &s);
+  }
+  composite.colorKey = key;
+  scaled.surface->SetClipper(kept);
 }
 
 void cPaper::Input(int32_t refresh, int32_t dispatch) {

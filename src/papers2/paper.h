@@ -49,6 +49,10 @@ public:
   cSurface composite;
   // The composite stretched to the display size, only while that differs from the native size.
   cSurface scaled;
+  // Whether scaled holds the composite as it is now, so that a render may stretch only the
+  // parts it changed. Whoever writes into the composite outside Render calls CompositeChanged.
+  bool scaledCurrent = false;
+  void CompositeChanged() { scaledCurrent = false; }
   // The image the background was taken from, or none.
   Image* backgroundImage = nullptr;
   // The paper whose background surface this paper's background was copied from, or none.
@@ -207,9 +211,11 @@ private:
   void Render(int32_t x, int32_t y);
   // The paper-local parts (cut to the native size, overlapping ones joined) that the render
   // restores and draws, and the areas it paints, which may reach beyond the paper; false when
-  // some element cannot bound its drawing, or the paper is shown stretched, and the whole
-  // paper is re-rendered.
+  // some element cannot bound its drawing, or the paper is shown stretched without a scaled
+  // surface that holds the composite as it is, and the whole paper is re-rendered.
   bool RenderedParts(std::vector<platform::DdRect>& parts, std::vector<platform::DdRect>& painted);
+  // The composite's parts stretched again into the scaled surface.
+  void StretchParts(const std::vector<platform::DdRect>& parts);
 };
 
 // The default skin of papers, which the rebuilding after a lost display frames skinned papers

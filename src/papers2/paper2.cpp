@@ -146,6 +146,7 @@ int32_t Paper2::AddNewPaper(ScriptCallContext* context, ScriptConstant* result,
 void AttachToParentPaper(cPaper& child, cPaper& parent, const sElementRect& area) {
   CopyArea(&child.background, &parent.background, area.left, area.top, area.right, area.bottom);
   CopyArea(&child.composite, &parent.composite, area.left, area.top, area.right, area.bottom);
+  child.CompositeChanged();
   child.parentPaper = &parent;
   child.backgroundSource = area;
   child.x = parent.x + area.left;
@@ -444,6 +445,7 @@ int32_t NativeNewPapper(ScriptCallContext* context, ScriptConstant* result,
                paper->y + paper->NativeHeight());
       if (paper->composite.surface && paper->background.surface)
         CopyPlain(&paper->composite, 0, 0, &paper->background, nullptr);
+      paper->CompositeChanged();
     } else {
       paper->SetSkin(path.c_str(), kDefaultSkin, stretch || (flags & kPaperStretchSkin));
     }

@@ -21,6 +21,7 @@ bool Lost(const cSurface& s) { return s.surface && s.surface->IsLost() != platfo
 
 void cPaper::MakeSurfaces(int32_t width, int32_t height) {
   scaled.Release();
+  CompositeChanged();
   background.Release();
   composite.Release();
   width = std::max(width, 0);
@@ -119,6 +120,7 @@ void cPaper::SetSkin(const char* imageName, const char* skinName, bool stretch) 
     DrawSkinFrame(skinName);
   layoutPending = 1;
   CopyPlain(&composite, 0, 0, &background, nullptr);
+  CompositeChanged();
 }
 
 void cPaper::DrawSkinFrame(const char* skinName) {

@@ -10,3 +10,5 @@ constexpr int32_t kRuntimeRandMax = 32767;
 
 void RuntimeSrand(uint32_t seed);
 int32_t RuntimeRand();
+// The state, which a seed of this value gives again (a saved game's continuation keeps it).
+uint32_t RuntimeRandState();

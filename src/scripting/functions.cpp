@@ -1,6 +1,7 @@
 // Script functions (frames, the call sequence, records, the builders) and script variables.
 #include "scripting/functions.h"
 
+#include "platform/stackguard.h"
 #include "scripting/identifiers.h"
 #include "scripting/namemaps.h"
 #include "scripting/operators.h"
@@ -79,6 +80,16 @@ bool ReadVariableArgument(ScriptCallContext* context, ScriptExpression* argument
     *slot = variable->value;
   slot->mark = 0;
   return true;
+}
+
+// The statement of a body of one statement, when it is a return with its expression; else null.
+// Out of line, so that the calls of other bodies keep their code as it was.
+[[gnu::noinline]] ScriptCommandReturn* SoleReturn(const ScriptExpressionList& body) {
+  ScriptExpression* statement = body.elements.front().Get();
+  if (statement == nullptr || (statement->classes & kClassCommandReturn) == 0)
+    return nullptr;
+  auto* only = static_cast<ScriptCommandReturn*>(statement);
+  return only->expression ? only : nullptr;
 }
 
 // The compile-time report of a repeated name: no line information, an empty script name.
@@ -199,10 +210,20 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
     }
     if (code == kScriptNormal) {
       if (body) {
-        ScriptConstant& bodyValue = outermost ? outermostBodyValue : recursion->bodyValue;
-        const ScriptControlCode bodyCode = body->Evaluate(context, &bodyValue);
-        // The body value and the frames' values are plain values: reset without the dispatch.
-        bodyValue.ScriptConstant::Reset();
+        ScriptControlCode bodyCode;
+        // A body of one return with its expression (the common small function): the return
+        // writes straight into this call's result, which is its result value, and the copy it
+        // would make into the body's value, dropped below, is left out. The list's own check of
+        // the stack stays. Every other body runs as a list.
+        ScriptCommandReturn* only = body->elements.size() == 1 ? SoleReturn(*body) : nullptr;
+        if (only != nullptr && result != nullptr && !platform::StackIsLow()) {
+          bodyCode = only->ReturnInto(context, result);
+        } else {
+          ScriptConstant& bodyValue = outermost ? outermostBodyValue : recursion->bodyValue;
+          bodyCode = body->Evaluate(context, &bodyValue);
+          // The body value and the frames' values are plain values: reset without the dispatch.
+          bodyValue.ScriptConstant::Reset();
+        }
         code = bodyCode == kScriptError ? kScriptError : kScriptNormal;
       }
     }

@@ -72,6 +72,7 @@ enum ScriptClassBit : uint32_t {
   kClassBinaryOperation = 1u << 10,
   kClassExpressionList = 1u << 11,
   kClassArrayAccess = 1u << 12,
+  kClassCommandReturn = 1u << 13,
 };
 
 // The common part of every script object: flags, source position, kind code and the name text

@@ -62,7 +62,8 @@ bool RunLoopBody(ScriptExpressionList* body, ScriptCallContext* context, ScriptC
 // "return name" with a variable of the running frame that holds a text or a number: its value
 // copied into target without the mark, as evaluating the name into target and resolving it
 // would leave it. False, with target untouched, for every other expression.
-bool ReadFrameVariable(ScriptCallContext* context, ScriptExpression* expression, ScriptConstant* target) {
+[[gnu::always_inline]] inline bool ReadFrameVariable(ScriptCallContext* context, ScriptExpression* expression,
+                                                   ScriptConstant* target) {
   if ((expression->classes & kClassId) == 0)
     return false;
   const ScriptScriptVariable* variable = static_cast<ScriptId*>(expression)->SlotVariable(context);
@@ -74,6 +75,19 @@ bool ReadFrameVariable(ScriptCallContext* context, ScriptExpression* expression,
   *target = variable->value;
   target->mark = 0;
   return true;
+}
+
+// The returned expression into target, resolved: its non-zero code, else 3. Inline in both of
+// the return's entries.
+[[gnu::always_inline]] inline ScriptControlCode ReturnValueInto(ScriptCallContext* context, ScriptExpression* expression,
+                                                                ScriptConstant* target) {
+  if (!ReadFrameVariable(context, expression, target)) {
+    ScriptControlCode code = EvaluateReadingPlainIntegers(context, expression, target);
+    if (code != kScriptNormal)
+      return code;
+    ResolveConstantReference(context, target);
+  }
+  return kScriptReturn;
 }
 
 } // namespace
@@ -366,7 +380,10 @@ cSerializable* ScriptCommandFor::CreateInstance() { return CreateScriptInstance<
 
 // ScriptCommandReturn
 
-ScriptCommandReturn::ScriptCommandReturn() { kindCode = kKindCommandReturn; }
+ScriptCommandReturn::ScriptCommandReturn() {
+  kindCode = kKindCommandReturn;
+  classes |= kClassCommandReturn;
+}
 
 ScriptCommandReturn::ScriptCommandReturn(const cRefPtr<ScriptExpression>& returned) : ScriptCommandReturn() {
   expression = returned;
@@ -386,15 +403,16 @@ ScriptControlCode ScriptCommandReturn::Evaluate(ScriptCallContext* context, Scri
     target = context->function->resultValue;
   if (target == nullptr)
     return ReturnOutsideFunction(context, sourceOffset, result);
-  if (!ReadFrameVariable(context, expression.Get(), target)) {
-    ScriptControlCode code = EvaluateReadingPlainIntegers(context, expression.Get(), target);
-    if (code != kScriptNormal)
-      return code;
-    ResolveConstantReference(context, target);
-  }
+  const ScriptControlCode code = ReturnValueInto(context, expression.Get(), target);
+  if (code != kScriptReturn)
+    return code;
   *result = *target;
   result->mark = 0;
   return kScriptReturn;
+}
+
+ScriptControlCode ScriptCommandReturn::ReturnInto(ScriptCallContext* context, ScriptConstant* target) {
+  return ReturnValueInto(context, expression.Get(), target);
 }
 
 std::string ScriptCommandReturn::GetTypeName() { return "ScriptCommandReturn"; }

@@ -234,6 +234,10 @@ public:
   // once), resolved, copied into result without the mark; answers 3. Where no script function
   // is running there is no result value to fill: that is a run-time error (code 4).
   ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
+  // What Evaluate does once it has the result value: the expression (which must be there) into
+  // target, resolved; answers the expression's non-zero code, else 3. A call whose body is this
+  // one statement runs it so, without the copy into the body's value that the call drops.
+  ScriptControlCode ReturnInto(ScriptCallContext* context, ScriptConstant* target);
 
   std::string GetTypeName() override;
   // The frame and the expression, which may not be missing when loading (-2).

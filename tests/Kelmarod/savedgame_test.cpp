@@ -509,6 +509,8 @@ TEST_F(SavedGameTest, RestoresAndJoinRulesOfAnotherVersionOrDamagedRefuseTheFile
     damaged.replace(at + tag.size() + c.offset, c.bytes.size(), c.bytes);
     // Each read replaces the world the one before left: the loaded game, then the empty one.
     dir.WriteFile("damaged.sav", damaged);
+    // No game runs to be kept, so the failed read leaves the empty world.
+    gGame.GameRunning = false;
     EXPECT_FALSE(ReadSavedGame("damaged.sav")) << c.record << " at " << c.offset;
     EXPECT_EQ(gGame.PlayerCount, 0) << c.record;
     EXPECT_FALSE(gGame.GameRunning);
@@ -584,6 +586,7 @@ TEST_F(SavedGameTest, PersonRecordsDesignsAndVisualControllersOfAnotherVersionOr
     dir.WriteFile("damaged.sav", damaged);
     const char* what = c.record != nullptr ? c.record : "callback";
     if (!c.loads) {
+      gGame.GameRunning = false; // no game to keep: the empty world follows
       EXPECT_FALSE(ReadSavedGame("damaged.sav")) << what << " at " << c.offset;
       EXPECT_EQ(gGame.PlayerCount, 0) << what;
       EXPECT_FALSE(gGame.GameRunning);
@@ -814,6 +817,31 @@ TEST_F(SavedGameTest, AFileThatBreaksOffLeavesTheEmptyWorld) {
   MakeTables(); // for the fixture's own teardown
 }
 
+// Over a running game, a file that breaks off brings the running game back as it was, and the
+// copy kept for it is gone afterwards.
+TEST_F(SavedGameTest, AFileThatBreaksOffOverARunningGameBringsItBack) {
+  ASSERT_TRUE(WriteSavedGame("good.sav"));
+  const std::string good = dir.ReadFile("good.sav");
+  for (size_t keep : {good.size() / 2, good.size() - 3}) {
+    MakeTables();
+    gGame.GameRunning = true;
+    gGame.DayCounter = 77;
+    const int32_t players = gGame.PlayerCount, towns = gGame.TownCount;
+    const cPlayer* console = gGame.ConsolePlayer;
+    dir.WriteFile("cut.sav", good.substr(0, keep));
+    gDebugText.clear();
+    EXPECT_FALSE(ReadSavedGame("cut.sav")) << keep;
+    EXPECT_EQ(gDebugText, "Map load failed\n");
+    EXPECT_EQ(gGame.PlayerCount, players) << keep;
+    EXPECT_EQ(gGame.TownCount, towns) << keep;
+    EXPECT_EQ(gGame.DayCounter, 77) << keep;
+    EXPECT_EQ(gGame.ConsolePlayer == nullptr, console == nullptr);
+    EXPECT_TRUE(gGame.GameRunning);
+    EXPECT_FALSE(dir.Exists("cut.sav.kept"));
+  }
+  MakeTables(); // for the fixture's own teardown
+}
+
 TEST_F(SavedGameTest, CountsOutsideTheTablesAreDamage) {
   gGame.DayCounter = 0x5A5A5A5A; // a marker just before the speed, flags and counts
   ASSERT_TRUE(WriteSavedGame("good.sav"));
@@ -924,6 +952,7 @@ TEST_F(SavedGameTest, AGameWithoutTriggerManagerCarriesAnEmptyOne) {
     gDebugText.clear();
     gGame.LastAttack[2] = 0;
     dir.WriteFile("trigger.sav", with(c.record));
+    gGame.GameRunning = false; // no game to keep: a failed read leaves the empty world
     EXPECT_EQ(ReadSavedGame("trigger.sav"), c.loads) << c.what;
     EXPECT_EQ(gDebugText, c.loads ? "" : "Map load failed\n") << c.what;
     if (c.loads)
@@ -934,7 +963,7 @@ TEST_F(SavedGameTest, AGameWithoutTriggerManagerCarriesAnEmptyOne) {
   MakeTables();
 }
 
-TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoad) {
+TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndALoadTakesTheSavedCalendar) {
   // No tactical groups, reflectors, playlist or area deployers; markers around their counts.
   gGame.MusicPlaylist.clear();
   AiScanPassCounter = 0x51;
@@ -951,11 +980,11 @@ TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoa
   EXPECT_NE(bytes.find(half + U32(0) + U32(0x53)), std::string::npos) << "no reflectors";
   EXPECT_NE(bytes.find(U32(0x54) + U32(0) + U32(0)), std::string::npos) << "no playlist, no deployers";
 
-  // The calendar of the running program stays; the light mode and game seconds are the file's.
+  // The calendar, the light mode and the game seconds are the file's, not the running game's.
   gGame.Timers.Calendar = 5000;
   gGame.Timers.GameSecondClock = 999;
   ASSERT_TRUE(ReadSavedGame("empty.sav"));
-  EXPECT_EQ(gGame.Timers.Calendar, 5000);
+  EXPECT_EQ(gGame.Timers.Calendar, 1000);
   EXPECT_NE(gGame.Timers.GameSecondClock, 999);
   AiScanPassCounter = 0;
   gDarkeningChange = 0.0f;
@@ -963,6 +992,31 @@ TEST_F(SavedGameTest, EmptyListsWriteZeroCountsAndTheCalendarStaysAsBeforeTheLoa
   gGame.LastRecalledGroup = -1;
 }
 
+
+// The continuation after the body holds what the body leaves out (the calendar among it); a file
+// written before it existed ends with the body and still loads, its calendar then the start date
+// whatever the game before the load showed.
+TEST_F(SavedGameTest, AFileWithoutTheContinuationLoadsWithTheStartCalendar) {
+  gGame.Timers.Calendar = 4321;
+  ASSERT_TRUE(WriteSavedGame("whole.sav"));
+  const std::string bytes = dir.ReadFile("whole.sav");
+  const size_t name = bytes.rfind(std::string("\x0c\0\0\0continuation", 16));
+  ASSERT_NE(name, std::string::npos);
+  dir.WriteFile("old.sav", bytes.substr(0, name));
+  gGame.Timers.Calendar = 5000;
+  ASSERT_TRUE(ReadSavedGame("whole.sav"));
+  EXPECT_EQ(gGame.Timers.Calendar, 4321);
+  gGame.Timers.Calendar = 5000;
+  ASSERT_TRUE(ReadSavedGame("old.sav"));
+  cGameTimers start;
+  start.SetStartDate();
+  EXPECT_EQ(gGame.Timers.Calendar, start.Calendar);
+  // A continuation of another name is damage.
+  std::string renamed = bytes;
+  renamed.replace(name + 4, 12, "continuatioN");
+  dir.WriteFile("renamed.sav", renamed);
+  EXPECT_FALSE(ReadSavedGame("renamed.sav"));
+}
 TEST_F(SavedGameTest, TheAffectorPassCountIsSavedAndTheChangedFlagClearedByALoad) {
   gNavRebuildMark = 0x31;
   gNavRouteSearchCount = 0x32;

@@ -474,20 +474,25 @@ TEST_F(MapLoaderTest, ALoadStartsWithoutTheNotesOfTheLastMap) {
 }
 
 TEST_F(MapLoaderTest, TheLevelsLightGivesTheFogItsShades) {
-  const float night = (3 * 70 - 45) / 255.0f;
+  // A level starts from the start date whatever hour the game before it ended at: its light is
+  // that of the start date, the same after a calendar at 2:00 and at 23:00.
+  gGame.Timers.SetStartDate();
+  float start[2] = {};
+  ComputeCalendarLight(gGame.Timers, start[0], start[1]);
   const struct {
     int32_t hour;
     int32_t lightMode;
     float lit;
     float dim;
-  } cases[] = {{2, 0, night, 0.4f * night}, {2, 1, 0.8f, 0.32f}, {23, 1, 0.8f, 0.32f}};
+  } cases[] = {{2, 0, start[0], start[1]}, {23, 0, start[0], start[1]}, {2, 1, 0.8f, 0.32f}, {23, 1, 0.8f, 0.32f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "hour " << c.hour << ", light mode " << c.lightMode);
-    // The calendar as the level start finds it.
+    // The calendar the game before the level ended with.
     gGame.Timers.SetDateTime(1200, 1, 1, c.hour, 0, 0);
     gGame.Timers.LightMode = c.lightMode;
-    gWorld.fogLit = 1.0f;
-    gWorld.fogDim = 0.4f;
+    // Shades no case expects, so that a load that set none fails.
+    gWorld.fogLit = 0.5f;
+    gWorld.fogDim = 0.1f;
     Load(Tiny());
     cMapa& m = gWorld.mapa;
     m.SightGrid[cMapa::GridIndex(3, 3)] = 1;

@@ -2,6 +2,7 @@
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/mapa.h"
 #include "SGO/maphooks.h"
+#include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
 #include "ai/aiclusters.h"
 #include "ai/aistate.h"
@@ -73,8 +74,13 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   gWorld.lightSources.push_back(nullptr);
   RegisterGameTimerCallbacks(gGame.Timers);
   ASSERT_NE(gWorld.shots.AddShot(3, 4, 7, 3, 4, 0, 0, 0, 0, 1, -1, 1), nullptr);
+  // Creation requests of this game not yet carried out, queued and for this step.
+  gPendingNetCreations.push_back(AdoptRef(new NOC));
+  gNetCreationsByComputer[0].push_back(AdoptRef(new NOC));
 
   map->UnloadMap();
+  EXPECT_TRUE(gPendingNetCreations.empty()) << "the next game would make them";
+  EXPECT_TRUE(gNetCreationsByComputer.empty());
   // Every shot is gone and the active list is empty.
   EXPECT_EQ(gWorld.shots.shots[1].slot, 0);
   EXPECT_EQ(gWorld.shots.shots[0].next, &gWorld.shots.shots[0]);

@@ -2,8 +2,9 @@
 // (the scenario program ai_fixture_match): the same seed
 // gives the same check points and the same saved game in two processes, another seed another
 // game, and in every run the players build on their own requests, produce units and attack each
-// other.
+// other. A game played after another game in the same process plays as in a fresh process.
 #include "fixtures/sanitizer.h"
+#include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 
@@ -15,6 +16,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace aifixturematch_tests {
 namespace {
@@ -35,13 +38,15 @@ struct Match {
   std::string folder;
 };
 
-Match Play(const TempDirectory& dir, const std::string& name, uint32_t seed) {
+// One run of ai_fixture_match in a folder of its own; options as the program takes them.
+Match Play(const TempDirectory& dir, const std::string& name, uint32_t seed, const std::string& options = "",
+           int32_t steps = kSteps) {
   dir.MakeDirectory(name);
   Match match;
   match.folder = dir.File(name);
-  const ToolRun run =
-      fixtures::RunInDirectory(dir, std::string("'") + AI_FIXTURE_MATCH_PATH + "' " + std::to_string(seed) +
-                                        " " + std::to_string(kSteps) + " '" + match.folder + "'");
+  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_FIXTURE_MATCH_PATH + "' " + std::to_string(seed) +
+                                                        " " + std::to_string(steps) + " '" + match.folder + "' " +
+                                                        options);
   match.code = run.code;
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
@@ -79,6 +84,46 @@ bool SameFile(const std::string& a, const std::string& b, std::string& why) {
   }
 }
 
+// The first entry in which two check-point files differ, with the source, line and value on each
+// side and the world update it came in (the units' step record), for the message of a failure.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto entries = [](const std::string& path) {
+    std::vector<fixtures::SyncEntry> records;
+    std::vector<std::string> sources;
+    std::map<uint8_t, std::string> names;
+    fixtures::ForEachSyncEntry(fixtures::ReadWholeFile(path), [&](const fixtures::SyncEntry& e) {
+      if (e.isName) {
+        names[fixtures::SourceKey(e.name.c_str())] = e.name;
+        return;
+      }
+      records.push_back(e);
+      sources.push_back(names[static_cast<uint8_t>(e.tag >> 5)]);
+    });
+    return std::make_pair(records, sources);
+  };
+  const auto [x, xs] = entries(a);
+  const auto [y, ys] = entries(b);
+  const uint8_t units = fixtures::SourceKey("units");
+  uint32_t update = 0;
+  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+    if (static_cast<uint8_t>(x[i].tag >> 5) == units && x[i].line == 10700)
+      update = x[i].value;
+    if (x[i] == y[i] && xs[i] == ys[i])
+      continue;
+    return "entry " + std::to_string(i) + " (world update " + std::to_string(update) + "): " + xs[i] + ":" +
+           std::to_string(x[i].line) + " = " + std::to_string(x[i].value) + " against " + ys[i] + ":" +
+           std::to_string(y[i].line) + " = " + std::to_string(y[i].value);
+  }
+  return "one stream ends first: " + std::to_string(x.size()) + " against " + std::to_string(y.size()) + " records";
+}
+
+// The check points of two runs are the same; else the first entry that differs.
+void ExpectSameCheckPoints(const std::string& a, const std::string& b) {
+  std::string why;
+  if (!SameFile(a, b, why))
+    ADD_FAILURE() << a << " and " << b << ": " << why << "; " << FirstDifference(a, b);
+}
+
 void ExpectAWholeGame(const Match& match) {
   ASSERT_EQ(match.code, 0);
   ASSERT_FALSE(match.digest.empty());
@@ -106,6 +151,90 @@ TEST(AiFixtureMatch, TwoComputerPlayersPlayTheSameGameFromOneSeedAndAnotherFromA
   EXPECT_FALSE(SameFile(first.folder + "/checkpoints", other.folder + "/checkpoints", why));
   EXPECT_NE(first.digest.substr(0, 16), other.digest.substr(0, 16));
   EXPECT_NE(first.digest.substr(17), other.digest.substr(17)) << "the saved games";
+}
+
+// Map A then map B in one process plays B as a fresh process does, and A twice plays A twice: the
+// world update count, the regions' and the planner's marks, the generators, the serial counters,
+// the timers and the unit and shot slots start each game as they start a process.
+TEST(AiFixtureMatch, AGameAfterAnotherInOneProcessPlaysAsInAFreshProcess) {
+  TempDirectory dir;
+  // Shorter in the sanitizer build, whose five matches would take minutes of the suite.
+  const int32_t steps = kSanitized ? 4000 : kSteps;
+  const Match fresh = Play(dir, "fresh", 1, "", steps);
+  ExpectAWholeGame(fresh);
+  // A game on the other map (another size, the towns elsewhere) from another seed, then this one.
+  const Match afterOther =
+      Play(dir, "after-other", 1, "--first 7:" + std::to_string(steps / 2) + ":other", steps);
+  ExpectAWholeGame(afterOther);
+  ExpectSameCheckPoints(fresh.folder + "/checkpoints", afterOther.folder + "/checkpoints");
+  std::string why;
+  EXPECT_TRUE(SameFile(fresh.folder + "/match.sav", afterOther.folder + "/match.sav", why)) << why;
+  std::remove((afterOther.folder + "/checkpoints").c_str());
+  // The same game twice: the second reads the navigation file the first made.
+  const Match twice = Play(dir, "twice", 1, "--first 1:" + std::to_string(steps), steps);
+  ExpectSameCheckPoints(fresh.folder + "/checkpoints", twice.folder + "/checkpoints");
+  EXPECT_TRUE(SameFile(fresh.folder + "/match.sav", twice.folder + "/match.sav", why)) << why;
+}
+
+// A saved game loaded after another game in the same process (the other map, or the same match)
+// continues as the same file loaded in a fresh process: the load sets what a game owns beside the
+// file's contents (the calendar, the unit slots' generators, serials and unsaved fields, the map's
+// generator, the workers' learnt path costs, the computer players' scan lists and grids) as a
+// fresh process has it.
+TEST(AiFixtureMatch, ASavedGameLoadedAfterAnotherGamePlaysAsInAFreshProcess) {
+  TempDirectory dir;
+  const int32_t at = kSanitized ? 1500 : 3000;
+  const int32_t steps = kSanitized ? 2000 : 6000;
+  const Match saver = Play(dir, "saver", 1, "--save-at " + std::to_string(at), at + 1);
+  ASSERT_EQ(saver.code, 0);
+  const std::string saved = saver.folder + "/at.sav";
+  const Match fresh = Play(dir, "fresh", 0, "--load '" + saved + "'", steps);
+  ASSERT_EQ(fresh.code, 0);
+  const std::pair<const char*, std::string> before[] = {{"after-other", "7:" + std::to_string(at) + ":other"},
+                                                        {"after-same", "1:" + std::to_string(at)}};
+  for (const auto& [name, first] : before) {
+    SCOPED_TRACE(std::string("the game before: ") + first);
+    const Match after = Play(dir, name, 0, "--first " + first + " --load '" + saved + "'", steps);
+    ASSERT_EQ(after.code, 0);
+    ExpectSameCheckPoints(fresh.folder + "/checkpoints", after.folder + "/checkpoints");
+    std::string why;
+    EXPECT_TRUE(SameFile(fresh.folder + "/match.sav", after.folder + "/match.sav", why)) << why;
+    EXPECT_EQ(fresh.digest, after.digest);
+    std::remove((after.folder + "/checkpoints").c_str());
+  }
+}
+
+// A save made at a world update leaves the match as it was: the check points before and after the
+// save point are those of a run that never saved; and the file, loaded in a new process and saved
+// again, comes out the same. Three save points: early (no shot yet), in the
+// fight with shots in flight, and later with more of them.
+TEST(AiFixtureMatch, SavingAGameAtAWorldUpdateLeavesTheMatchAsItWasAndTheFileLoadsWhole) {
+  TempDirectory dir;
+  const int32_t steps = kSanitized ? 3500 : 8000;
+  const std::vector<int32_t> points = kSanitized ? std::vector<int32_t>{200, 1500, 3000}
+                                                 : std::vector<int32_t>{200, 3000, 7000};
+  for (const int32_t point : points) {
+    SCOPED_TRACE("save point " + std::to_string(point));
+    const std::string at = std::to_string(point);
+    const Match reference = Play(dir, "reference-" + at, 1, "--split " + at, steps);
+    const Match saver = Play(dir, "saver-" + at, 1, "--save-at " + at, steps);
+    ASSERT_EQ(reference.code, 0);
+    ASSERT_EQ(saver.code, 0);
+    EXPECT_EQ(reference.counts.at("shots"), saver.counts.at("shots"));
+    if (point != points.front()) {
+      EXPECT_GT(saver.counts.at("shots"), 0) << "no shot in flight at the save point";
+    }
+    ExpectSameCheckPoints(reference.folder + "/checkpoints.head", saver.folder + "/checkpoints.head");
+    ExpectSameCheckPoints(reference.folder + "/checkpoints", saver.folder + "/checkpoints");
+    // Loaded in a new process and saved again at once, the game writes the same file: the load
+    // keeps everything the save holds, the continuation after the body with it.
+    const Match again = Play(dir, "again-" + at, 0, "--load '" + saver.folder + "/at.sav' --save-at 0", 1);
+    ASSERT_EQ(again.code, 0);
+    std::string why;
+    EXPECT_TRUE(SameFile(saver.folder + "/at.sav", again.folder + "/at.sav", why)) << why;
+    std::remove((reference.folder + "/checkpoints").c_str());
+    std::remove((saver.folder + "/checkpoints").c_str());
+  }
 }
 
 } // namespace

@@ -259,9 +259,11 @@ TEST_F(ClearAreaTest, AfterALoadTheMembersLoseTheSetUntilTheNextUpkeep) {
   loaded->SetGroup(&group);
   group.commands.push_back(loaded);
   a.behaviour.references[0] = AdoptRef(new UnitIdSet);
+  const float loadedLimit = a.behaviour.limit;
   group.PostLoad();
   EXPECT_EQ(a.behaviour.references[0].Get(), nullptr);
-  EXPECT_EQ(a.behaviour.limit, 50.0f);
+  // The member keeps the engagement distance its own record gave it: the game goes on as saved.
+  EXPECT_EQ(a.behaviour.limit, loadedLimit);
   EXPECT_FALSE(loaded->Execute());
   EXPECT_EQ(Primary(a), (std::set<uint32_t>{20}));
 }

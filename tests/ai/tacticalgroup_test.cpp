@@ -344,7 +344,9 @@ TEST_F(TacticalGroupSaveTest, LoadingTheGameRelinksMembersAndDropsGroupsWithoutP
   ASSERT_EQ(gGame.TacticalGroups.size(), 1u);
   cTacticalGroup& loaded = *gGame.TacticalGroups.front();
   EXPECT_EQ(a.tacticalGroup, &loaded);
-  EXPECT_EQ(a.behaviour.limit, 33.0f) << "the first command applied to the members";
+  // The first command is applied to the members again, but a member keeps the engagement
+  // distance its own record gave it (here the one it had), so that the game goes on as saved.
+  EXPECT_EQ(a.behaviour.limit, 1.0f) << "the member's loaded engagement distance";
   EXPECT_EQ(b.tacticalGroup, nullptr);
   EXPECT_EQ(b.behaviour.limit, 1.0f);
 

@@ -41,13 +41,13 @@ using fixtures::kStartSkirmish1;
 // time.
 constexpr int kRunSeconds = kSanitized ? 900 : 120;
 
-// A run folder as make run makes it: the pack, an empty PROFILES/ and a SCRIPT/ for the
-// compiled scripts.
+// A run folder as make run makes it (the pack, PROFILES/ and a SCRIPT/ for the compiled
+// scripts), with a player's profile, so the main menu comes without the first start's question.
 class ContentRun : public testing::Test {
 protected:
   void SetUp() override {
     fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
-    fs::create_directories(dir.File("PROFILES"));
+    fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/build"));
   }
   // A run that skips the intro (as a player would, by a key), with the input given.
@@ -219,7 +219,7 @@ protected:
   // calendar time at the start.
   std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow) {
     const std::string folder = dir.File(name);
-    fs::create_directories(folder + "/PROFILES");
+    fixtures::WritePlayerProfile(folder);
     fs::create_directories(folder + "/SCRIPT/build");
     fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
     std::ofstream(folder + "/mok.cfg") << "UseSound=no\nResolution=0\n";
@@ -321,24 +321,48 @@ int OnDisplay(const std::string& display, const std::string& command) {
   return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
 }
 
-TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
-  if (::access("/usr/bin/Xvfb", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb is not installed, so no virtual X display can start";
-  // A display number nobody holds.
-  int number = 90 + static_cast<int>(::getpid() % 400);
-  while (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-    ++number;
-  const std::string display = ":" + std::to_string(number);
-  const pid_t server = fixtures::StartProgram("/usr/bin/Xvfb", dir.Path(),
-                                              {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
-    Sleep(50);
-  if (::access(socket.c_str(), F_OK) != 0) {
-    ::kill(server, SIGTERM);
-    fixtures::ExitStatusWithin(server, 5);
-    GTEST_SKIP() << "Xvfb could not start a display";
+// A virtual X display for a test: Xvfb on a display number nobody holds. Its server ends with
+// the object. display is empty when Xvfb is not there or could not start (why says why).
+struct VirtualDisplay {
+  VirtualDisplay(const fixtures::TempDirectory& dir) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) {
+      why = "Xvfb is not installed, so no virtual X display can start";
+      return;
+    }
+    int number = 90 + static_cast<int>(::getpid() % 400);
+    while (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+      ++number;
+    const std::string name = ":" + std::to_string(number);
+    server = fixtures::StartProgram("/usr/bin/Xvfb", dir.Path(),
+                                    {name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
+      Sleep(50);
+    if (::access(socket.c_str(), F_OK) != 0) {
+      why = "Xvfb could not start a display";
+      return;
+    }
+    display = name;
   }
+  ~VirtualDisplay() {
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      fixtures::ExitStatusWithin(server, 10);
+    }
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  std::string display;
+  std::string why;
+  pid_t server = -1;
+};
+
+TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
+  const VirtualDisplay x(dir);
+  if (x.display.empty())
+    GTEST_SKIP() << x.why;
+  const std::string& display = x.display;
 
   // Windowed at 1024 x 768, without the settings dialog: the window stands at the top left of
   // the screen, which has no window manager. The sound goes to SDL's dummy driver, which takes
@@ -388,8 +412,214 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
     ADD_FAILURE() << "mok did not end after four clicks on Exit";
     fixtures::ExitStatusWithin(mok, 1);
   }
-  ::kill(server, SIGTERM);
-  fixtures::ExitStatusWithin(server, 10);
+}
+
+// Shift pressed and let go on the display, four times a second for two seconds: a key let go
+// during the logos skips them, another during the intro ends it, and the menus take Shift for
+// nothing.
+void SkipIntroOnDisplay(const std::string& display) {
+  for (int i = 0; i < 8; ++i) {
+    OnDisplay(display, "xdotool key shift");
+    Sleep(250);
+  }
+}
+
+// A click of the left button at a point of the display: the mouse comes over it and rests
+// there, then presses and lets go, as a player's does.
+void ClickOnDisplay(const std::string& display, int x, int y) {
+  OnDisplay(display, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+  Sleep(400);
+  OnDisplay(display, "xdotool mousedown 1");
+  Sleep(200);
+  OnDisplay(display, "xdotool mouseup 1");
+  OnDisplay(display, "xdotool mousemove 512 300");
+  Sleep(500);
+}
+
+// The squares of 24 x 24 pixels of the game view (below the top bar, above the bottom bar, at
+// 1024 x 768), every 8 pixels, in which at least nine in ten pixels differ between the two
+// pictures: a building put up where there was grass covers several such squares, a walking
+// person or a felled tree, narrower than a square, none.
+int ChangedSquares(const fixtures::RgbaPicture& a, const fixtures::RgbaPicture& b) {
+  constexpr uint32_t kSide = 24, kStride = 8, kTop = 40, kBottom = 550, kRight = 1024;
+  if (a.width < kRight || b.width < kRight || a.height < kBottom || b.height < kBottom || a.rgba.empty() ||
+      b.rgba.empty())
+    return -1;
+  int changed = 0;
+  for (uint32_t top = kTop; top + kSide <= kBottom; top += kStride)
+    for (uint32_t left = 0; left + kSide <= kRight; left += kStride) {
+      uint32_t differing = 0;
+      for (uint32_t y = top; y < top + kSide; ++y)
+        for (uint32_t x = left; x < left + kSide; ++x) {
+          const size_t i = (size_t{y} * a.width + x) * 4, j = (size_t{y} * b.width + x) * 4;
+          differing += a.rgba[i] != b.rgba[j] || a.rgba[i + 1] != b.rgba[j + 1] || a.rgba[i + 2] != b.rgba[j + 2];
+        }
+      changed += differing * 10 >= kSide * kSide * 9 ? 1 : 0;
+    }
+  return changed;
+}
+
+// reka's watch variant in a real window: the two computer players' towns, each brought into the
+// view by a click on the minimap, show new buildings where there was grass or a fresh site at
+// the start. The game runs at its fastest speed on the stepped clock (10 ms a frame, a step
+// every 5 ms), so that its first minutes pass in seconds; the towns' pictures are taken again
+// every few seconds until both have grown, for at most 40 rounds. The pictures stay in the run
+// folder (west-start.png, west.png, east-start.png, east.png).
+TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
+  const VirtualDisplay x(dir);
+  if (x.display.empty())
+    GTEST_SKIP() << x.why;
+  const std::string& display = x.display;
+  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W", "-T"},
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                            "MOK_CLOCK=step:10:1", "MOK_REGISTRY=" + dir.File("registry.reg")});
+  const auto shot = [&](const std::string& name) {
+    const std::string path = dir.File(name + ".png");
+    return OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
+                                                                          : fixtures::RgbaPicture{};
+  };
+  // The menu shows; "Single player", then reka's watch variant (the map list's fourth button,
+  // right of reka).
+  const fixtures::RgbaPicture menu =
+      fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
+  size_t differing = ~size_t{0};
+  for (int i = 0; i < 60 && differing != 0; ++i) {
+    Sleep(250);
+    // Shift skips the start's videos.
+    OnDisplay(display, "xdotool key shift mousemove 5 5");
+    differing = DifferingMenuPixels(shot("window"), menu);
+  }
+  ASSERT_EQ(differing, 0u) << "the menu did not show";
+  ClickOnDisplay(display, 512, 344);
+  ClickOnDisplay(display, 612, 419);
+  // The map is there when the menu has gone from its place.
+  for (int i = 0; i < 80 && DifferingMenuPixels(shot("window"), menu) < 100'000; ++i)
+    Sleep(250);
+  Sleep(1000);
+  // The map uncovered (Shift+O), the fastest speed ("+" three times).
+  OnDisplay(display, "xdotool keydown shift key o keyup shift");
+  for (int i = 0; i < 3; ++i)
+    OnDisplay(display, "xdotool key KP_Add");
+  // The minimap's points of the west town (its hall at 24, 56) and the east town (102, 56).
+  const auto town = [&](int index, const std::string& name) {
+    ClickOnDisplay(display, index == 0 ? 64 : 158, 636);
+    return shot(name);
+  };
+  // The start's pictures once the map has faded in.
+  Sleep(3000);
+  const fixtures::RgbaPicture westStart = town(0, "west-start"), eastStart = town(1, "east-start");
+  ASSERT_FALSE(westStart.rgba.empty());
+  ASSERT_FALSE(eastStart.rgba.empty());
+  int west = 0, east = 0;
+  for (int i = 0; i < 40 && (west < 8 || east < 8); ++i) {
+    Sleep(1500);
+    west = ChangedSquares(westStart, town(0, "west"));
+    east = ChangedSquares(eastStart, town(1, "east"));
+  }
+  EXPECT_GE(west, 8) << "the west town put up no building (west-start.png, west.png)";
+  EXPECT_GE(east, 8) << "the east town put up no building (east-start.png, east.png)";
+  ::kill(mok, SIGTERM);
+  fixtures::ExitStatusWithin(mok, 10);
+}
+
+// The pixels of the screen picture that are not black in the rows given.
+size_t LitPixels(const fixtures::RgbaPicture& shot, uint32_t top, uint32_t bottom, uint32_t left, uint32_t right) {
+  size_t lit = 0;
+  for (uint32_t y = top; y < bottom && y < shot.height; ++y)
+    for (uint32_t x = left; x < right && x < shot.width; ++x)
+      for (uint32_t c = 0; c < 3; ++c)
+        lit += shot.rgba[(size_t{y} * shot.width + x) * 4 + c] != 0 ? 1 : 0;
+  return lit;
+}
+
+// At 1280 x 1024 in a window (-W) and in full screen, on a display of that size without a window
+// manager: the game covers the screen, its bottom panel shows, and a click on the minimap where it
+// is drawn moves the view.
+// Then at 1024 x 768 full screen, scaled onto the same display, a click on "Exit" where it is
+// drawn ends the program.
+TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhereDrawn) {
+  const VirtualDisplay screen(dir);
+  if (screen.display.empty())
+    GTEST_SKIP() << screen.why;
+  const std::string& display = screen.display;
+  const std::vector<std::string> env = {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                        "MOK_REGISTRY=" + dir.File("registry.reg")};
+  pid_t mok = -1;
+  // At 1280 x 1024 the menus stand at (440, 332): "Single player", then skirmish1. A click is
+  // given until the screen shows the game's bottom panel.
+  auto click = [&](int x, int y) {
+    OnDisplay(display, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Sleep(400);
+    OnDisplay(display, "xdotool mousedown 1");
+    Sleep(300);
+    OnDisplay(display, "xdotool mouseup 1");
+  };
+  auto shot = [&](const char* name) {
+    if (OnDisplay(display, "import -window root '" + dir.File(name) + "'") != 0)
+      return fixtures::RgbaPicture{};
+    return fixtures::ReadPngFile(dir.File(name));
+  };
+  for (const char* window : {"-W", ""}) {
+    SCOPED_TRACE(*window != 0 ? "in a window" : "in full screen");
+    dir.WriteFile("mok.cfg", "UseSound=no\nResolution=2\n");
+    mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(),
+                                 *window != 0 ? std::vector<std::string>{window} : std::vector<std::string>{}, env);
+    Sleep(3000);
+    SkipIntroOnDisplay(display);
+    fixtures::RgbaPicture game;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      OnDisplay(display, "xdotool key shift");
+      click(636, 470);
+      Sleep(1500);
+      click(636, 450);
+      Sleep(4000 + 1000 * attempt);
+      OnDisplay(display, "xdotool mousemove 900 300");
+      Sleep(500);
+      game = shot("game.png");
+      if (!game.rgba.empty() && LitPixels(game, 1010, 1024, 0, 1280) > 1000)
+        break;
+    }
+    EXPECT_EQ(game.width, 1280u);
+    EXPECT_EQ(game.height, 1024u);
+    EXPECT_GT(LitPixels(game, 1010, 1024, 0, 1280), 1000u) << "the bottom rows are black (game.png)";
+    EXPECT_GT(LitPixels(game, 1010, 1024, 1100, 1280), 100u) << "the right of the bottom panel is cut (game.png)";
+    // The minimap at the bottom left: a click at its far corner brings the view there.
+    click(210, 900);
+    Sleep(1500);
+    OnDisplay(display, "xdotool mousemove 900 300");
+    Sleep(1000);
+    const fixtures::RgbaPicture moved = shot("moved.png");
+    EXPECT_EQ(moved.rgba.size(), game.rgba.size());
+    size_t changed = 0;
+    for (uint32_t y = 200; y < 700 && game.width == 1280 && moved.rgba.size() == game.rgba.size(); ++y)
+      for (uint32_t x = 100; x < 1200; ++x)
+        changed += moved.rgba[(size_t{y} * 1280 + x) * 4 + 1] != game.rgba[(size_t{y} * 1280 + x) * 4 + 1] ? 1 : 0;
+    EXPECT_GT(changed, 100000u) << "the view did not move (game.png, moved.png)";
+    ::kill(mok, SIGTERM);
+    fixtures::ExitStatusWithin(mok, 10);
+  }
+
+  // 1024 x 768 scaled by 1.25 with bars of 32 rows above and below: "Exit" of the main menu at
+  // (512, 464) is drawn at (640, 612).
+  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env);
+  Sleep(3000);
+  SkipIntroOnDisplay(display);
+  bool exited = false;
+  int status = 0;
+  for (int attempt = 0; attempt < 4 && !exited; ++attempt) {
+    OnDisplay(display, "xdotool key shift");
+    click(640, 612);
+    for (int tenths = 0; tenths < 100 && !exited; ++tenths) {
+      exited = ::waitpid(mok, &status, WNOHANG) == mok;
+      if (!exited)
+        Sleep(100);
+    }
+  }
+  EXPECT_TRUE(exited) << "a click on Exit where it is drawn did not end the program";
+  if (!exited)
+    fixtures::ExitStatusWithin(mok, 1);
 }
 
 } // namespace

@@ -236,6 +236,11 @@ TEST(NetGame, AKilledClientIsDroppedAndItsUnitsGoInOneStep) {
     EXPECT_EQ(game.Log(i).find("sync lost"), std::string::npos) << game.Log(i);
   }
   EXPECT_TRUE(game.SyncFile(0) == game.SyncFile(1)) << game.Report();
+  // Both name the departure in their logs, at one tick.
+  const int64_t id = TickAfter(game.Log(2), "network game: first tick, computer ");
+  const std::string left = "network game: computer " + std::to_string(id) + " left the game at tick ";
+  EXPECT_GT(TickAfter(game.Log(0), left), 0) << game.Log(0);
+  EXPECT_EQ(TickAfter(game.Log(0), left), TickAfter(game.Log(1), left)) << game.Log(1);
   // Computer 2 played slot 3: its soldiers leave together, in one tick.
   for (int i = 0; i < 2; ++i) {
     std::istringstream lines(game.MokSync("dump '" + game.SyncPath(i) + "' | grep -F 'net/lockstep:4 '"));
@@ -251,6 +256,78 @@ TEST(NetGame, AKilledClientIsDroppedAndItsUnitsGoInOneStep) {
     EXPECT_EQ(units, (std::set<std::string>{std::to_string(first), std::to_string(first + 1)})) << "computer " << i;
     EXPECT_EQ(ticks.size(), 1u) << "computer " << i;
   }
+}
+
+// A worker's job is held only by the computer that simulates it, while its stand, which picks
+// the special idle for a soldier that fells no trees, runs on every computer: workers with the
+// job of felling a tree stand idle through the game and every computer picks the same pictures.
+TEST(NetGame, WorkersFellingTreesStayInStepOnEveryComputer) {
+  NetGameSetup setup = GameOf(3, 1500, 400);
+  setup.soldiers = 3;
+  setup.orders = false; // they stand with their job
+  setup.fellTrees = true;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks);
+  // The stands drew the special idle's number, where the choice reads the job.
+  const std::string drawn = game.MokSync("dump '" + game.SyncPath(0) + "' | grep -c -F 'units:9203 int 11 '");
+  EXPECT_GT(std::atoi(drawn.c_str()), 0) << drawn;
+}
+
+// A client frozen for longer than the peer time-out is dropped: the others play on without it
+// from one tick, which each names in its log, and the client, its session lost when it wakes,
+// says so and ends.
+TEST(NetGame, AClientFrozenLongerThanTheTimeOutIsDroppedAndEnds) {
+  {
+    const int frozenMs = 2700;
+    SCOPED_TRACE("frozen for " + std::to_string(frozenMs) + " ms");
+    NetGameSetup setup = GameOf(3, 300, 200);
+    setup.soldiers = 2;
+    setup.throughRelay = true;
+    setup.delayMs = 40;
+    setup.frozenComputer = 2;
+    setup.frozenMs = frozenMs;
+    setup.environment = {"MOK_NET_TIMEOUT_MS=2000"};
+    NetGame game(setup);
+    ASSERT_TRUE(game.Play()) << game.Report();
+    const int64_t id = TickAfter(game.Log(2), "network game: first tick, computer ");
+    ASSERT_GT(id, 0);
+    const std::string left = "network game: computer " + std::to_string(id) + " left the game at tick ";
+    int64_t at = -1;
+    for (int i = 0; i < 2; ++i) {
+      const std::string log = game.Log(i);
+      EXPECT_EQ(NetGame::LastTick(log), setup.ticks) << "computer " << i << "\n" << game.Report();
+      EXPECT_EQ(log.find("sync lost"), std::string::npos) << log;
+      const int64_t tick = TickAfter(log, left);
+      EXPECT_GT(tick, 0) << log;
+      EXPECT_TRUE(i == 0 || tick == at) << "every computer drops it at one tick";
+      at = tick;
+    }
+    EXPECT_TRUE(game.SyncFile(0) == game.SyncFile(1)) << game.Report();
+    const std::string log = game.Log(2);
+    EXPECT_NE(log.find("network: session lost at tick "), std::string::npos) << log;
+    EXPECT_NE(log.find("network game: ended at tick "), std::string::npos) << log;
+  }
+}
+
+// A client that holds no player slot when the game starts is left out of it: the host's reason
+// reaches it, it writes that to its log and ends, and the others play the game.
+TEST(NetGame, AClientWithoutASlotIsToldWhyAndEnds) {
+  NetGameSetup setup = GameOf(3, 300, 200);
+  setup.soldiers = 1;
+  setup.slotlessComputer = 2;
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(NetGame::LastTick(game.Log(i)), setup.ticks) << "computer " << i << "\n" << game.Report();
+  EXPECT_TRUE(game.SyncFile(0) == game.SyncFile(1)) << game.Report();
+  const std::string log = game.Log(2);
+  EXPECT_NE(log.find("network: session lost at tick 0: the host started the game without this computer, which "
+                     "holds no player slot\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("network game: ended at tick 0, the session is lost\n"), std::string::npos) << log;
+  EXPECT_EQ(NetGame::LastTick(log), -1) << "it played no tick";
 }
 
 TEST(NetGame, EightComputersOnASixteenPlayerMap) {

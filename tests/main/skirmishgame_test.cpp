@@ -19,6 +19,7 @@
 #include "papers2/combutton.h"
 #include "papers2/hintbox.h"
 #include "papers2/interface/bookman.h"
+#include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
 #include "papers2/interface/unitinfopaper.h"
 #include "papers2/paper.h"
@@ -60,7 +61,7 @@ class SkirmishGame : public testing::Test {
 protected:
   void SetUp() override {
     fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
-    fs::create_directories(dir.File("PROFILES"));
+    fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/maps"));
     previous = fs::current_path();
     fs::current_path(dir.Path());
@@ -224,14 +225,52 @@ protected:
       RunFor(800);
       if (spot.element->hint != nullptr && spot.element->hint->name.empty() && spot.element->hint->description.empty())
         emptyHints.push_back(std::to_string(spot.x) + ", " + std::to_string(spot.y));
+      // A value after a label whose text is empty: ": 200" with nothing before it.
+      if (spot.element->hint != nullptr && (spot.element->hint->description.find("<EGA(7)>: ") != std::string::npos ||
+                                            spot.element->hint->description.rfind(": ", 0) == 0))
+        unlabelledHints.push_back(spot.element->hint->description);
     }
     Play("at 100 mouse move 512 300\n");
     RunFor(300);
     return static_cast<int32_t>(spots.size());
   }
 
+  // The current panel's slot button whose click runs the callback given; none when it has none.
+  static const cComBase* SlotButton(SlotCallback callback, int32_t kind = -1, int32_t id = 0) {
+    if (gDesktop->currentPanel == nullptr)
+      return nullptr;
+    for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
+      if (slot.button != nullptr && (kind < 0 ? slot.onClick == callback : slot.kind == kind && slot.id == id))
+        return slot.button;
+    return nullptr;
+  }
+  static std::string Point(const cComBase& e) {
+    return std::to_string(ScreenMiddle(e).first) + " " + std::to_string(ScreenMiddle(e).second);
+  }
+  // A press of the element, with the time for the program to take it.
+  void PressElement(const cComBase& e) {
+    Play(Press(Point(e)));
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(1000);
+  }
+  // The papers of the book now, by their pointers.
+  static std::vector<const cPaper*> Papers() {
+    std::vector<const cPaper*> papers;
+    for (const cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
+      if (paper->closeRequest == 0)
+        papers.push_back(paper);
+    return papers;
+  }
+  // A key pressed and let go; the time for the program to take it.
+  void Key(const std::string& key) {
+    Play("at 100 key down " + key + "\nat 200 key up " + key + "\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(1000);
+  }
+
   fixtures::TempDirectory dir;
   std::vector<std::string> emptyHints;
+  std::vector<std::string> unlabelledHints;
   int32_t rawAfterBarracks = 0;
   fs::path previous;
   int32_t exitCode = 0;
@@ -481,9 +520,10 @@ TEST_F(SkirmishGame, AnAttackOnAHallLeftInTheFogWoundsIt) {
   EXPECT_EQ(Finish(), 0);
 }
 
-// A whole match on skirmish1 through the menus, in which every hint of the desktop and of the
-// panels of the worker who built the barracks and of a soldier is shown, the unit information
-// paper is opened and closed, and the player's own hall falls (Shift+U in cheat mode): no
+// A whole match on skirmish1 through the menus, in which every hint of the desktop, of the panel
+// of the worker who built the barracks and of its two build pages, of the barracks' panel and of
+// a soldier's is shown, the unit information paper, the game menu, the speed and the video menu
+// are opened and closed, and the player's own hall falls (Shift+U in cheat mode): no
 // text the interface asks for is missing from the language table, no hint is left without words,
 // and no file is missing but those the content's README lists as left out.
 TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
@@ -495,6 +535,77 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
   Play("at 100 mouse move " + At(12, 12) + "\n");
   RunFor(1000);
   int32_t hovered = HoverEveryHint();
+  // The worker's two build pages, each with its buildings' hints and cost hints, and the cancel
+  // button back to the orders.
+  for (SlotCallback page : {&OnBuildPage1, &OnBuildPage2}) {
+    const cComBase* pageButton = SlotButton(page);
+    ASSERT_NE(pageButton, nullptr) << "the worker's panel has no build page button";
+    ASSERT_NO_FATAL_FAILURE(PressElement(*pageButton));
+    ASSERT_NE(SlotButton(&OnCancelButton), nullptr) << "the build page did not open";
+    hovered += HoverEveryHint();
+    ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(&OnCancelButton)));
+    EXPECT_EQ(SlotButton(&OnCancelButton), nullptr) << "the cancel button left the build page open";
+  }
+  // The barracks' panel with its training buttons' hints.
+  Play("at 100 mouse move " + At(12, 12) + "\n");
+  RunFor(1000);
+  ASSERT_NO_FATAL_FAILURE(SelectBarracks());
+  ASSERT_NE(gDesktop->currentPanel, nullptr);
+  int32_t trainings = 0;
+  for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
+    trainings += slot.button != nullptr && slot.kind == kSlotPerson ? 1 : 0;
+  EXPECT_GE(trainings, 2) << "the barracks' panel offers no soldier and archer";
+  hovered += HoverEveryHint();
+  // A training's hint names its price by the language table's label, then the raw material by
+  // the race's.
+  for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
+    if (slot.button != nullptr && slot.kind == kSlotPerson && slot.button->hint != nullptr) {
+      const std::string& cost = slot.button->hint->description;
+      if (slot.moneyCost != 0) {
+        EXPECT_NE(cost.find(LangText("lCena") + ": <EGA("), std::string::npos) << cost;
+      }
+      if (slot.rawMaterialCost != 0) {
+        EXPECT_NE(cost.find(GetResourceName(0) + ": <EGA("), std::string::npos) << cost;
+      }
+      EXPECT_TRUE(slot.moneyCost != 0 || slot.rawMaterialCost != 0) << "a training without a price";
+    }
+  // The game menu (its button on the top bar), the speed menu and the video menu from it, each
+  // closed by its way back; then the speed menu from its own button, closed by Esc.
+  const size_t papersBefore = Papers().size();
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gDesktop->menuButton));
+  ASSERT_GT(Papers().size(), papersBefore) << "the menu button opened no paper";
+  hovered += HoverEveryHint();
+  // "Continue", the menu's first entry, closes it.
+  constexpr const char* kContinue = "512 274";
+  Play(Press(kContinue));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(1000);
+  EXPECT_EQ(Papers().size(), papersBefore) << "the game menu's Continue left it open";
+  // The speed menu's way back closes it; the video menu's leads back to the game menu, whose
+  // Continue then closes that.
+  for (const auto& [entry, backToMenu] : {std::pair{"512 394", false}, std::pair{"512 434", true}}) {
+    ASSERT_NO_FATAL_FAILURE(PressElement(*gDesktop->menuButton));
+    Play(Press(entry));
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(1000);
+    ASSERT_GT(Papers().size(), papersBefore) << "the game menu's entry at " << entry << " opened no paper";
+    hovered += HoverEveryHint();
+    Play(Press("512 494"));
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(1000);
+    if (backToMenu) {
+      ASSERT_GT(Papers().size(), papersBefore) << "the way back of the menu from " << entry << " closed the game menu";
+      Play(Press(kContinue));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(1000);
+    }
+    EXPECT_EQ(Papers().size(), papersBefore) << "the way back of the menu from " << entry << " left it open";
+  }
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gDesktop->speedButton));
+  ASSERT_GT(Papers().size(), papersBefore) << "the speed button opened no paper";
+  hovered += HoverEveryHint();
+  ASSERT_NO_FATAL_FAILURE(Key("esc"));
+  EXPECT_EQ(Papers().size(), papersBefore) << "Esc left the speed menu open";
   Play("at 100 mouse move " + At(12, 12) + "\n");
   RunFor(1000);
   // A soldier of the start, its panel, and the unit information paper from its order button.
@@ -551,6 +662,8 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
 
   for (const std::string& point : emptyHints)
     ADD_FAILURE() << "the hint at " << point << " has neither a name nor a text";
+  for (const std::string& text : unlabelledHints)
+    ADD_FAILURE() << "a hint shows a value without its label: " << text;
   const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
   for (const std::string& file : fixtures::MissingFiles(dir.Path()))
     EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";

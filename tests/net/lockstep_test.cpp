@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <thread>
@@ -488,6 +489,87 @@ TEST_F(LockStepTest, ADroppedComputersMessageThatArrivedIsAppliedFirst) {
   Send(0, TickMessage(1, 1, SentChecksum(1)));
   EXPECT_TRUE(Step());
   EXPECT_EQ(Locked(*gNetSession, [&] { return gNetSession->GameComputers.count(2); }), 0u);
+}
+
+// A computer speaks only for its own units and the players it plays: a forged unit record or
+// creation request is dropped with one line that names the computer, and one of its own is
+// carried out.
+TEST_F(LockStepTest, ForgedUnitRecordsAndCreationRequestsAreDroppedAndNamed) {
+  HostGame();
+  gGame.PlayerAt(1)->ComputerId = 0; // the host's player
+  world.map.AddPlayer(2).ComputerId = 1;
+  world.map.AddPlayer(3).ComputerId = 2;
+  gGame.PlayerCount = std::max(gGame.PlayerCount, 4);
+  for (int32_t p = 1; p <= 3; ++p)
+    gGame.PlayerAt(p)->AIEnabled = 0; // humans, as the start of the game gives their slots
+  cUnit* hosts = world.Worker(10, 10, 1);
+  cUnit* ones = world.Worker(14, 10, 2);
+  ASSERT_TRUE(hosts != nullptr && ones != nullptr);
+  ones->netWord = ones->slotIndex | 1u << 28; // computer 1 simulates its player's worker
+  using B = CreationBlockBuilder;
+  const auto soldierOf = [](uint8_t owner, uint32_t x) {
+    B::Soldier s;
+    s.x = x;
+    s.y = 30;
+    s.personType = fixtures::WorkWorld::kWorker;
+    s.owner = owner;
+    s.placed = true;
+    return B::NSld(s);
+  };
+  const auto block = [](const std::string& request) { return B().Add(request).Build(); };
+  const std::string walk = TickMessageBuilder().Record(hosts->slotIndex, {TickMessageBuilder::Set(5, 1, 0, 0)}).End().bytes;
+  const std::string ownWalk = TickMessageBuilder().Record(ones->slotIndex, {TickMessageBuilder::Set(5, 1, 0, 0)}).End().bytes;
+  const std::string recordLine =
+      "network: unit record for slot " + std::to_string(hosts->slotIndex) + " from computer 1 dropped: not its unit\n";
+  const auto requestLine = [](const char* kind) {
+    return "network: creation request " + std::string(kind) + " from computer 1 dropped: not its to make\n";
+  };
+  struct Case {
+    const char* what;
+    std::string records, block, line; // the line is empty for what computer 1 may send
+  };
+  const Case cases[] = {
+      {"a record for the host's worker", walk, U32(0), recordLine},
+      {"a soldier for the host's player", U16(0), block(B::Request(1, 0, soldierOf(1, 30), B::None())), requestLine("NSld")},
+      {"a soldier for computer 2's player", U16(0), block(B::Request(1, 0, soldierOf(3, 32), B::None())), requestLine("NSld")},
+      {"a building for the host's player", U16(0), block(B::Request(1, 0, B::NCH(30, 40, 1, 1, 1, false, false), B::None())),
+       requestLine("NCH")},
+      {"an upgrade for the host's player", U16(0), block(B::Request(1, 0, B::NU(1, 1, 1, false, 0), B::None())), requestLine("NU")},
+      {"an upgrade in the host's worker", U16(0),
+       block(B::Request(1, 0,
+                        B::Object("NU", B::U8(1) + U32(1) + U32(2) + U32(1) + B::Bool(true) +
+                                            B::Unit(hosts->slotIndex + 1, hosts->serial)),
+                        B::None())),
+       requestLine("NU")},
+      {"a wall for the host's player", U16(0), block(B::Request(1, 0, B::NW(false, 1, 2, 2, 6, 2, 0, 100, 100), B::None())),
+       requestLine("NW")},
+      {"a placement answer for the host's player", U16(0),
+       block(B::Request(1, 0, soldierOf(2, 34), B::NHF(1, false, false, 0, false, false))), requestLine("NSld")},
+      {"a request in computer 2's name", U16(0), block(B::Request(2, 0, soldierOf(3, 36), B::None())), requestLine("NSld")},
+      {"a record for its own worker", ownWalk, U32(0), ""},
+      {"a soldier for its own player", U16(0), block(B::Request(1, 0, soldierOf(2, 38), B::None())), ""},
+  };
+  ASSERT_TRUE(Step());
+  uint32_t tick = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.WriteFile("mok.log", "");
+    const uint32_t checksum = SentChecksum(tick);
+    Send(0, TickMessage(1, tick, checksum, c.records, c.block));
+    Send(1, TickMessage(2, tick, checksum));
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(MokLog(), c.line);
+    EXPECT_TRUE(gSyncLostComputers.empty()) << "the message was read whole";
+    gSyncLost = 0;
+    gSyncLostComputers.clear();
+    ++tick;
+  }
+  // Only computer 1's own soldier was made.
+  std::vector<int32_t> owners;
+  for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit->IsAlive() && unit->cellY == 30)
+      owners.push_back(unit->GetOwner() != nullptr ? unit->GetOwner()->ID : -1);
+  EXPECT_EQ(owners, (std::vector<int32_t>{2}));
 }
 
 // ---- on a client ----

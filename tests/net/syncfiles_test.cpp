@@ -155,6 +155,52 @@ TEST_F(SyncFilesTest, TwoRunsOfOneGameAreEqualUntilOneChanges) {
   EXPECT_NE(dump.output.find("net/lockstep:1 int 9 (tick 9)"), std::string::npos);
 }
 
+// A computer killed before it wrote its next block leaves a file whose last record is cut short:
+// the tool compares what both runs hold, names where they part, and says which one ends early.
+TEST_F(SyncFilesTest, ARunCutShortIsComparedAsFarAsItGoes) {
+  // Two runs of a block and a half of records, the second with one value changed in its first
+  // block; the killed runs hold only their first block, whose last record runs on into the
+  // block never written.
+  const size_t records = (kBlock + kBlock / 2) / SyncPointLog::kRecordEntrySize;
+  ASSERT_NE((kBlock - SyncPointLog::kNameEntrySize) % SyncPointLog::kRecordEntrySize, 0u);
+  const size_t changedRecord = 5000;
+  for (const char* name : {"a", "c"}) {
+    ASSERT_EQ(NetStartServerImpl("Host", "Game", 4, "", 0), S_OK);
+    StartSyncFiles(Folder(name));
+    for (size_t i = 0; i < records; ++i)
+      gSyncLog.RecordInt("net/filler", 7, static_cast<int32_t>(i == changedRecord && name[0] == 'c' ? 1 : i));
+    StartSyncFiles("");
+    NetStopImpl();
+  }
+  const std::string whole = dir.ReadFile("a/syncpointssrv000");
+  ASSERT_EQ(whole.size(), 2 * kBlock);
+  dir.WriteFile("killed/syncpointssrv000", whole.substr(0, kBlock));
+  const std::string early = "ends early: killed/syncpointssrv000: a record cut short at byte ";
+
+  const fixtures::ToolRun longer = Moksync(dir, "diff a killed");
+  EXPECT_EQ(longer.code, 1) << longer.output;
+  EXPECT_EQ(longer.output.rfind("B ends after ", 0), 0u) << longer.output;
+  EXPECT_NE(longer.output.find("\nB " + early), std::string::npos) << longer.output;
+
+  // Where the runs part comes first, when it lies in what both hold.
+  const fixtures::ToolRun parted = Moksync(dir, "diff killed c");
+  EXPECT_EQ(parted.code, 1) << parted.output;
+  EXPECT_EQ(parted.output.rfind("record " + std::to_string(changedRecord) + " differs", 0), 0u) << parted.output;
+  EXPECT_NE(parted.output.find("\nA " + early), std::string::npos) << parted.output;
+
+  const fixtures::ToolRun both = Moksync(dir, "diff killed killed");
+  EXPECT_EQ(both.code, 1) << both.output;
+  EXPECT_EQ(both.output.rfind("equal for ", 0), 0u) << both.output;
+
+  // A dump lists the records, then the cut.
+  const fixtures::ToolRun dump = Moksync(dir, "dump killed");
+  EXPECT_EQ(dump.code, 2);
+  const size_t first = (kBlock - SyncPointLog::kNameEntrySize) / SyncPointLog::kRecordEntrySize;
+  const std::string last = std::to_string(first - 1) + " net/filler:7 int " + std::to_string(first - 1) + " ";
+  EXPECT_NE(dump.output.find(last), std::string::npos);
+  EXPECT_NE(dump.output.find("moksync: killed/syncpointssrv000: a record cut short at byte "), std::string::npos);
+}
+
 TEST_F(SyncFilesTest, DamagedFilesAndWrongCommandLines) {
   dir.WriteFile("cut", std::string(kBlock - 5, '\0'));
   dir.WriteFile("garbage", std::string(kBlock, '\x7f'));

@@ -9,12 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace udprelay_tests {
@@ -75,6 +82,73 @@ TEST(UdpRelay, TheSessionJoinsThroughItAndNoDatagramHoldsThePassword) {
   ASSERT_EQ(counts.watchedHits.size(), 2u);
   EXPECT_EQ(counts.watchedHits[0], 0u) << "the password as text";
   EXPECT_EQ(counts.watchedHits[1], 0u) << "the password in UTF-16LE";
+}
+
+// An ENet connect command as a peer opens its handshake with, in one datagram of its own.
+std::vector<uint8_t> ForgedConnect(uint32_t connectId) {
+  std::vector<uint8_t> bytes(sizeof(ENetProtocolHeader) + sizeof(ENetProtocolConnect));
+  ENetProtocolHeader header{};
+  header.peerID = htons(static_cast<uint16_t>(static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID) | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME));
+  header.sentTime = htons(1);
+  ENetProtocolConnect connect{};
+  connect.header.command = static_cast<uint8_t>(static_cast<int>(ENET_PROTOCOL_COMMAND_CONNECT) | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+  connect.header.channelID = 0xFF;
+  connect.header.reliableSequenceNumber = htons(1);
+  connect.outgoingPeerID = htons(0);
+  connect.incomingSessionID = connect.outgoingSessionID = 0xFF;
+  connect.mtu = htonl(ENET_HOST_DEFAULT_MTU);
+  connect.windowSize = htonl(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+  connect.channelCount = htonl(2);
+  connect.packetThrottleInterval = htonl(ENET_PEER_PACKET_THROTTLE_INTERVAL);
+  connect.packetThrottleAcceleration = htonl(ENET_PEER_PACKET_THROTTLE_ACCELERATION);
+  connect.packetThrottleDeceleration = htonl(ENET_PEER_PACKET_THROTTLE_DECELERATION);
+  connect.connectID = htonl(connectId);
+  std::memcpy(bytes.data(), &header, sizeof header);
+  std::memcpy(bytes.data() + sizeof header, &connect, sizeof connect);
+  return bytes;
+}
+
+// A flood of handshakes that are never finished, more than the host has slots, from one
+// address: a player joins beside it at once, and again while it goes on.
+TEST(UdpRelay, APlayerJoinsBesideAFloodOfForgedHandshakes) {
+  cRefPtr<DirectPlayServer> host = AdoptRef(new DirectPlayServer);
+  host->SetDeviceHost("127.0.0.1");
+  ASSERT_EQ(host->Host(0, BuildSessionString("Game", 0, 0), 16, "Boss", "pw"), S_OK);
+  const int flood = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(flood, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(host->BoundPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  uint32_t connectId = 1;
+  const auto send = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::vector<uint8_t> bytes = ForgedConnect(connectId++);
+      sendto(flood, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+  };
+  send(64);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  HRESULT result = E_FAIL;
+  cRefPtr<DirectPlayClient> ann = JoinThrough(host->BoundPort(), "Ann", "pw", &result);
+  EXPECT_EQ(result, S_OK);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(4)) << "a join waits for the forged handshakes to time out";
+  // The flood goes on, in bursts, while the next player joins.
+  std::atomic<bool> flooding{true};
+  std::thread more([&] {
+    while (flooding) {
+      send(16);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  cRefPtr<DirectPlayClient> bob = JoinThrough(host->BoundPort(), "Bob", "pw", &result);
+  flooding = false;
+  more.join();
+  EXPECT_EQ(result, S_OK);
+  EXPECT_TRUE(WaitFor([&] { return Locked(*host, [&] { return host->ConnectedComputers.size() == 3; }); }));
+  close(flood);
 }
 
 // The transport alone: a host that answers every message, a client that sends numbered ones.

@@ -248,6 +248,65 @@ TEST_F(DesktopTest, AScaledPaperIsStretchedAndMapsTheMouseToItsNativeSize) {
   EXPECT_FALSE(gBook.Input());
 }
 
+// A scaled paper whose scaled picture is current stretches only the parts a render changed, and
+// gives the pixels of a whole stretch of the composite; after a write into the composite from
+// outside the render, the next render stretches it whole.
+TEST_F(DesktopTest, AScaledPaperStretchesTheChangedPartsAsAWholeStretchWould) {
+  // A fill that bounds what it paints, so that a paper can render it alone.
+  struct BoundedFill : FillElement {
+    using FillElement::FillElement;
+    bool PaintArea(sElementRect& area) override {
+      area = sElementRect{x, y, x + w, y + h};
+      return true;
+    }
+  };
+  const uint32_t bg = Color(255, 255, 255), red = Color(255, 0, 0), green = Color(0, 255, 0);
+  cPaper* p = MakePaper(0, 0, 100, 100, 0, bg);
+  p->displayWidth = 77;
+  p->displayHeight = 61;
+  auto* a = new BoundedFill(9, 7, red);
+  auto* b = new BoundedFill(10, 10, green);
+  a->x = 5, a->y = 5;
+  b->x = 60, b->y = 40;
+  p->AddElement(a);
+  p->AddElement(b);
+  gBook.Input();
+  ASSERT_NE(p->scaled.surface, nullptr);
+  const auto matchesWholeStretch = [&] {
+    cSurface whole;
+    if (whole.Create(p->displayWidth, p->displayHeight) != 0)
+      return testing::AssertionFailure() << "no surface";
+    const int32_t key = p->composite.colorKey;
+    p->composite.colorKey = -1;
+    platform::DdRect d{0, 0, p->displayWidth, p->displayHeight}, s{0, 0, p->NativeWidth(), p->NativeHeight()};
+    whole.StretchBlit(&d, &p->composite, &s);
+    p->composite.colorKey = key;
+    for (int32_t y = 0; y < p->displayHeight; ++y)
+      for (int32_t x = 0; x < p->displayWidth; ++x)
+        if (Pixel(whole, x, y) != Pixel(p->scaled, x, y))
+          return testing::AssertionFailure() << "differs at " << x << "," << y;
+    return testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(matchesWholeStretch());
+  a->color = green;
+  a->x = 23;
+  a->y = 31;
+  a->Invalidate();
+  gBook.Input();
+  EXPECT_EQ(b->draws, 1) << "only the changed element is drawn";
+  EXPECT_FALSE(p->canvasWhole) << "the parts alone were rendered";
+  EXPECT_TRUE(matchesWholeStretch());
+  EXPECT_EQ(Pixel(p->scaled, 2, 2), bg) << "the old place is restored";
+  // A write into the composite from outside makes the next render stretch the whole paper.
+  const platform::DdRect corner{80, 0, 100, 20};
+  p->composite.FillRect(red, &corner);
+  p->CompositeChanged();
+  a->Invalidate();
+  gBook.Input();
+  EXPECT_EQ(Pixel(p->scaled, 70, 2), red) << "the whole paper is stretched again";
+  EXPECT_TRUE(matchesWholeStretch());
+}
+
 TEST_F(DesktopTest, BottomAndTopLayerPaperCoversAPlainPaperAboveIt) {
   const uint32_t red = Color(255, 0, 0), blue = Color(0, 0, 255);
   MakePaper(0, 0, 50, 50, kPaperBottomLayer | kPaperTopLayer, red);

@@ -1,5 +1,7 @@
 #include "ingame_fixture.h"
 
+#include "Kelmarod/newgame.h"
+
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/efects.h"
@@ -112,6 +114,9 @@ void InGameTest::SetUp() {
   InstallGui();
   gDarkening = 1.0f;
   ClearInput();
+  // What a game owns starts as a map load starts it (the calendar, the update count, the
+  // generators and marks), whatever the test before played.
+  ResetGameOwnedState();
   CreateGameStepTimer();
 
   map.DefinePersonType(1);

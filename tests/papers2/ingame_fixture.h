@@ -26,6 +26,10 @@ struct Window;
 
 class InGameTest : public testing::Test {
 protected:
+  InGameTest() = default;
+  // A world of side x side cells in place of 64 x 64.
+  explicit InGameTest(int32_t side) : map{side, side, fixtures::OnWorldMap{}} {}
+
   struct ScreenSize {
     int32_t width, height;
   };

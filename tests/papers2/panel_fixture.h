@@ -166,6 +166,7 @@ template <typename Row> void MakeTable(std::unique_ptr<cRefPtr<Row>[]>& rows, in
 
 class InGamePanelTest : public InGameTest {
 protected:
+  using InGameTest::InGameTest;
   static constexpr int32_t kBuildingTypes = 200;
   static constexpr int32_t kSpells = 43;
   static constexpr int32_t kPerks = 6;

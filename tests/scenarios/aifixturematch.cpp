@@ -4,12 +4,20 @@
 // STEPS game steps as the main loop runs them (the game step, then the local creation
 // requests). Usage:
 //
-//   ai_fixture_match SEED STEPS OUTDIR
+//   ai_fixture_match SEED STEPS OUTDIR [--first SEED:STEPS[:other]] [--split S] [--save-at S] [--load FILE]
 //
 // writes OUTDIR/checkpoints (the check points of the run, as the recorder's blocks) and
 // OUTDIR/match.sav (the game at the end, through the game's writer), and prints a digest of both
 // and three counts: buildings created on the players' requests, units produced, and attack
 // orders given against the other player's units.
+//
+// --first plays another game before it in the same process: the same map, or with "other" a
+// smaller map with the towns elsewhere, from its own seed for its own number of steps; its check
+// points are not kept. --split S ends the check points of the first S steps in
+// OUTDIR/checkpoints.head and records the rest in OUTDIR/checkpoints. --save-at S does the same
+// and saves the game at that step in OUTDIR/at.sav; both print the number of shot records in the
+// shot list there. --load FILE starts from the saved game in place of the map (the seed is then
+// not used); the rules and maps are those the program writes.
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/gametables.h"
@@ -20,6 +28,7 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/timercallbacks.h"
 #include "Kelmarod/town.h"
+#include "SGO/efects.h"
 #include "SGO/mapa.h"
 #include "SGO/mapfile.h"
 #include "SGO/maphooks.h"
@@ -44,8 +53,10 @@
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,6 +86,8 @@ constexpr int32_t kStandPictures = 1000, kWalkPictures = 1008, kAttackPictures =
                   kWorkPictures = 1032, kDefencePictures = 1040;
 constexpr int32_t kHallPicture = 1100, kSmallPicture = 1101;
 constexpr int32_t kTree = 970, kMoneyDeposit = 232;
+// The effect of the shots: a projectile stepping every 40 ms.
+constexpr int32_t kArrowEffect = 1;
 
 // The rows of one race: person and building ids.
 // Race 1 fells trees for its raw material; race 2 gathers only money. The mines' type ids are the
@@ -93,6 +106,8 @@ void DefinePictures(fixtures::TestMap& map) {
       if (first == kAttackPictures || first == kWorkPictures || first == kDeathPictures) {
         d.Anim_Count = 8;
         if (first == kAttackPictures) {
+          // The shooters' arrow.
+          d.Id_Efect = kArrowEffect;
           d.Faze = 2;
           d.Anim_X = 2;
           d.Anim_Y = 6;
@@ -172,6 +187,15 @@ void WriteRuleTables() {
     building(r.barracks, kSmallPicture, 0x10, "100", "1");
     building(r.mine, kSmallPicture, 0, "80", "1");
   }
+  // Every effect the game starts on its own (blood, corpses, fire, pick-ups) has a row, as in the
+  // program's tables: a saved game names its shots' rows, and a load refuses one not loaded.
+  for (int32_t id = 1; id < cEfects::kCapacity; ++id)
+    set.effects.AddRow({{"Id", std::to_string(id)},
+                        {"Rychlost", "1"},
+                        {"Cas", "40"},
+                        {"Vrstva", "2"},
+                        {"Alpha", "255"},
+                        {"Strela", id == kArrowEffect ? "T" : "F"}});
   set.Write();
 }
 
@@ -191,7 +215,10 @@ RecordBytes PlayerRecord(const std::string& name, int32_t race, int32_t self) {
   return r;
 }
 
-void WriteMap() {
+// The match's map, or the other map of a game played before it: 112 x 112, the towns further in.
+void WriteMap(bool other) {
+  const int32_t kSize = other ? 112 : ::kSize;
+  const int32_t inset = other ? 6 : 0;
   MapFileWriter w;
   w.SetRecordSize(MapFileWriter::kPlayers, 158 + 1001 + 1001 + 20 + 501);
   w.AddRecord(MapFileWriter::kPlayers, PlayerRecord("Sever", 1, 1));
@@ -206,7 +233,7 @@ void WriteMap() {
   for (int32_t side = 0; side < 2; ++side) {
     const RaceRows& r = kRaces[side];
     // The first base lies toward the top left, the second toward the bottom right.
-    const int32_t bx = side == 0 ? 24 : kSize - 28, by = side == 0 ? 30 : kSize - 34;
+    const int32_t bx = side == 0 ? 24 + inset : kSize - 28 - inset, by = side == 0 ? 30 + inset : kSize - 34 - inset;
     const int32_t dir = side == 0 ? 1 : -1;
     // The hall is the first of the side's three buildings (ordinals count from 1).
     const uint32_t hall = static_cast<uint32_t>(side * 3 + 1);
@@ -280,7 +307,10 @@ void WriteMap() {
               kMoneyDeposit);
   }
   w.SetView(kSize / 2, kSize / 2);
-  w.Write("match.map", "match.sav0");
+  if (other)
+    w.Write("other.map", "other.sav0");
+  else
+    w.Write("match.map", "match.sav0");
 }
 
 // FNV-1a over the bytes, for the printed digest.
@@ -364,14 +394,90 @@ void Trace(int32_t step) {
 
 } // namespace
 
+namespace {
+
+// A fixed frame rate, with the history full of it, slices the route search alike in every run;
+// a new game starts the history empty, as the program's start does.
+void SteadyFrameRate() {
+  gGameClock.fps = 25;
+  std::fill(std::begin(gFpsHistory), std::end(gFpsHistory), 25.0f);
+}
+
+// A game from the map: loaded as the map native loads it, with the limits the match sets and the
+// seed given after the load.
+void StartFromMap(bool other, uint32_t seed) {
+  const std::string stem = other ? "other" : "match";
+  RuntimeSrand(seed);
+  gWorld.mapa.LoadMapFiles(stem + ".map", stem + ".sav0", stem + ".nav", -1);
+  gGame.Unpause();
+  SteadyFrameRate();
+  for (int32_t p = 1; p <= 2; ++p)
+    if (cPlayer* player = gGame.PlayerAt(p)) {
+      player->MaxUnitsCount = 30;
+      player->MaxWorkersCount = 12;
+      player->MaxHousesCount = 16;
+    }
+  RuntimeSrand(seed);
+}
+
+void Step() {
+  GameStep(nullptr);
+  RunLocalNetObjectCreations();
+}
+
+bool ParseFirst(const std::string& text, uint32_t& seed, int32_t& steps, bool& other) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos)
+    return false;
+  seed = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+  steps = std::atoi(text.c_str() + colon + 1);
+  const size_t second = text.find(':', colon + 1);
+  other = second != std::string::npos && text.substr(second + 1) == "other";
+  return steps >= 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: ai_fixture_match SEED STEPS OUTDIR\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: ai_fixture_match SEED STEPS OUTDIR [--first SEED:STEPS[:other]] [--split S] "
+                         "[--save-at S] [--load FILE]\n");
     return 2;
   }
   const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const int32_t steps = std::atoi(argv[2]);
   const std::string out = argv[3];
+  bool first = false, firstOther = false, save = false;
+  uint32_t firstSeed = 0;
+  int32_t firstSteps = 0, split = -1;
+  std::string load;
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (option == "--first" && hasValue && ParseFirst(argv[i + 1], firstSeed, firstSteps, firstOther)) {
+      first = true;
+    } else if ((option == "--split" || option == "--save-at") && hasValue) {
+      split = std::atoi(argv[i + 1]);
+      save = save || option == "--save-at";
+    } else if (option == "--load" && hasValue) {
+      load = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "ai_fixture_match: unknown or incomplete option %s\n", option.c_str());
+      return 2;
+    }
+    ++i;
+  }
+  // The game reads its files by names below the run folder: the saved game comes in as a copy.
+  const std::string savedCopy = load.empty() ? std::string() : out + "/loaded.sav";
+  if (!load.empty()) {
+    std::error_code error;
+    std::filesystem::copy_file(load, savedCopy, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      std::fprintf(stderr, "ai_fixture_match: cannot copy %s\n", load.c_str());
+      return 2;
+    }
+    load = "loaded.sav";
+  }
   if (chdir(out.c_str()) != 0) {
     std::fprintf(stderr, "ai_fixture_match: cannot enter %s\n", out.c_str());
     return 2;
@@ -386,37 +492,58 @@ int main(int argc, char** argv) {
   DefinePictures(map);
   WriteRuleTables();
   LoadAllGameTables(gGame);
-  WriteMap();
+  gWorld.efects.LoadAll("DATA/efects.dbf");
+  // The maps of a folder that has them stay, with the navigation files their first loads made.
+  if (::access("match.map", F_OK) != 0) {
+    WriteMap(false);
+    WriteMap(true);
+  }
   gLocalComputerId = 0;
-  RuntimeSrand(seed);
-  gWorld.mapa.LoadMapFiles("match.map", "match.sav0", "match.nav", -1);
-  gGame.Unpause();
-  // A fixed frame rate, with the history full of it, slices the route search alike in every run.
-  gGameClock.fps = 25;
-  std::fill(std::begin(gFpsHistory), std::end(gFpsHistory), 25.0f);
-  for (int32_t p = 1; p <= 2; ++p)
-    if (cPlayer* player = gGame.PlayerAt(p)) {
-      player->MaxUnitsCount = 30;
-      player->MaxWorkersCount = 12;
-      player->MaxHousesCount = 16;
+
+  if (first) {
+    StartFromMap(firstOther, firstSeed);
+    for (int32_t step = 0; step < firstSteps; ++step)
+      Step();
+  }
+  if (!load.empty()) {
+    if (!ReadSavedGame(load)) {
+      std::fprintf(stderr, "ai_fixture_match: the saved game %s could not be read\n", load.c_str());
+      return 1;
     }
-  RuntimeSrand(seed);
+    SteadyFrameRate();
+  } else {
+    StartFromMap(false, seed);
+  }
 
   const bool trace = std::getenv("AI_MATCH_TRACE") != nullptr;
   MatchCounts counts;
   counts.Scan(true);
   std::string checkpoints;
   {
-    fixtures::SyncCapture capture;
+    std::optional<fixtures::SyncCapture> capture;
+    capture.emplace();
     for (int32_t step = 0; step < steps; ++step) {
-      GameStep(nullptr);
-      RunLocalNetObjectCreations();
+      if (step == split) {
+        std::ofstream("checkpoints.head", std::ios::binary) << capture->Finish();
+        capture.reset();
+        // The shots in flight at the split, for the claim of a save point with shots in the air.
+        int32_t flying = 0;
+        for (const cShot* shot = gWorld.shots.shots[0].next; shot != &gWorld.shots.shots[0]; shot = shot->next)
+          ++flying;
+        std::printf("shots %d\n", flying);
+        if (save && !WriteSavedGame("at.sav")) {
+          std::fprintf(stderr, "ai_fixture_match: the saved game at step %d could not be written\n", step);
+          return 1;
+        }
+        capture.emplace();
+      }
+      Step();
       if ((step & 1) != 0)
         counts.Scan(false);
       if (trace && step % 500 == 0)
         Trace(step);
     }
-    checkpoints = capture.Finish();
+    checkpoints = capture->Finish();
   }
   std::ofstream("checkpoints", std::ios::binary) << checkpoints;
   if (!WriteSavedGame("match.sav")) {

@@ -22,6 +22,7 @@
 //
 // and "digest X N": the digest of the check points and their length in bytes; the first 16 MB
 // of them are left in OUTDIR/checkpoints-head.
+#include "fixtures/contentinput.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
@@ -311,9 +312,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
+  // A player's profile, so that the main menu starts without asking for a name.
+  fixtures::WritePlayerProfile(out.string());
   // A key let go during the first logo and another during the intro skip the start's videos,
   // so that the match begins at the time of the start as it did without them.
-  std::ofstream(out / "input.txt") << "at 10 key down 0x1B\nat 20 key up 0x1B\nat 60 key down 0x1B\nat 70 key up 0x1B\n";
+  std::ofstream(out / "input.txt") << fixtures::kSkipIntro;
   fs::current_path(out);
   ::setenv("MOK_VIDEO", "null", 1);
   ::setenv("MOK_AUDIO", "null", 1);

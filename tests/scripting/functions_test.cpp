@@ -341,6 +341,16 @@ TEST_F(FunctionTest, ResultStaysAsHandedInWithoutReturnAndCodesEndAtTheCall) {
       {"error", List({Adopt<ScriptExpression>(new Answer(kScriptError))}), kScriptError, 77},
       {"return then error", List({Return(Lit(6)), Adopt<ScriptExpression>(new Answer(kScriptError))}),
        kScriptNormal, 6},
+      // A body of one return writes straight into the result; these end as the list would.
+      {"one statement, no return", List({Lit(1)}), kScriptNormal, 77},
+      {"sole return", List({Return(Lit(5))}), kScriptNormal, 5},
+      {"sole return, failing", List({Return(Adopt<ScriptExpression>(new Answer(kScriptError)))}), kScriptError,
+       -1},
+      {"sole return, breaking", List({Return(Adopt<ScriptExpression>(new Answer(kScriptBreak)))}),
+       kScriptNormal, -1},
+      // Its report fills the body's own value, as in a list of more statements.
+      {"sole return without its expression", List({Adopt<ScriptExpression>(new ScriptCommandReturn)}),
+       kScriptError, 77},
   };
   for (const Case& c : cases) {
     auto f = BuildFunctionNoParams("f", nullptr, c.body);
@@ -350,6 +360,33 @@ TEST_F(FunctionTest, ResultStaysAsHandedInWithoutReturnAndCodesEndAtTheCall) {
     EXPECT_EQ(result.intValue, c.result) << c.what;
     EXPECT_EQ(f->resultValue, nullptr) << c.what;
   }
+  // The missing expression is reported as the list reports it.
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0].rfind("Chybi cast prikazu", 0), 0u) << gReports[0];
+
+  // Without a result value to fill, a sole return is the error of a return outside a function.
+  gReports.clear();
+  auto f = BuildFunctionNoParams("f", nullptr, List({Return(Lit(5))}));
+  EXPECT_EQ(f->Call(&context, nullptr, nullptr), kScriptError);
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0].rfind("Prikaz return mimo funkci", 0), 0u) << gReports[0];
+
+  // A sole return of a parameter gives its value, also a text or an object, not the variable;
+  // the kept frame is reset after the call.
+  auto same = BuildFunctionWithParams("same", Names({"v"}), nullptr, List({Return(Slot(0))}));
+  ScriptConstant values[2];
+  values[0].SetString("text");
+  ScriptConstant result;
+  EXPECT_EQ(same->CallWithValues(&context, &result, values), kScriptNormal);
+  EXPECT_EQ(result.type, uint32_t{kValueString});
+  EXPECT_EQ(result.stringValue, "text");
+  EXPECT_EQ(result.mark, 0);
+  cRefPtr<ScriptObject> object = Adopt<ScriptObject>(new ScriptExpressionList);
+  const ScriptConstant objects[] = {ScriptConstant(object, false), ScriptConstant()};
+  EXPECT_EQ(same->CallWithValues(&context, &result, objects), kScriptNormal);
+  EXPECT_EQ(result.type, uint32_t{kValueObject});
+  EXPECT_EQ(result.objectValue.Get(), object.Get());
+  EXPECT_EQ(same->cachedFrame[0]->value.type, uint32_t{kValueUnspecified});
 }
 
 TEST_F(FunctionTest, RecursionGetsFreshFramesAndTheKeptFrameIsResetAfterwards) {

@@ -25,7 +25,10 @@ constexpr const char* kUsage =
     "                          the checksum or a unit's own step, the unit slot and the term\n"
     "       moksync dump A     every record with its tick and unit slot\n"
     "A and B: a check-point file, or a folder of them (syncpoints000, syncpoints001, ...).\n"
-    "exit codes: 0 equal (dump: done), 1 the runs differ, 2 a wrong command line or a damaged file\n"
+    "A run whose last record is cut short (a computer killed before its next block) is compared\n"
+    "as far as it goes, and named as ending early.\n"
+    "exit codes: 0 equal (dump: done), 1 the runs differ or one ends early, 2 a wrong command line\n"
+    "or a damaged file (dump: a run cut short, after its records)\n"
     "examples:\n"
     "  moksync diff run1/syncpoints000 run2/syncpoints000\n"
     "  moksync diff host-run client-run\n"
@@ -46,6 +49,9 @@ struct Record {
 struct Stream {
   std::vector<Record> records;
   std::string error; // "FILE: reason" for a damaged input
+  // "FILE: reason" for a run whose last entry is cut short (a computer killed or hung before
+  // it wrote its next block): the records before it are read.
+  std::string cutShort;
 };
 
 uint16_t U16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
@@ -139,7 +145,7 @@ Stream ReadRun(const std::string& path) {
     const uint8_t type = bytes[at];
     if (type == 1) {
       if (bytes.size() - at < SyncPointLog::kNameEntrySize) {
-        stream.error = damage(at, "a source name cut short");
+        stream.cutShort = damage(at, "a source name cut short");
         return stream;
       }
       const char* name = reinterpret_cast<const char*>(&bytes[at + 1]);
@@ -156,7 +162,7 @@ Stream ReadRun(const std::string& path) {
       // The padding after the last record.
       if (std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), [](uint8_t b) { return b == 0; }))
         break;
-      stream.error = damage(at, "a record cut short");
+      stream.cutShort = damage(at, "a record cut short");
       return stream;
     }
     Record record;
@@ -244,7 +250,16 @@ int Dump(const std::string& path) {
   for (const Record& record : stream.records)
     std::printf("%u %s %s %s (%s)\n", record.sequence, Position(record).c_str(), KindName(record.kind),
                 Value(record).c_str(), Where(record).c_str());
+  std::fflush(stdout);
+  if (!stream.cutShort.empty())
+    return Damaged(stream.cutShort);
   return 0;
+}
+
+// The line that names a run cut short, after the comparison of what both hold.
+void SayEndsEarly(const char* name, const Stream& stream) {
+  if (!stream.cutShort.empty())
+    std::printf("%s ends early: %s\n", name, stream.cutShort.c_str());
 }
 
 int Diff(const std::string& a, const std::string& b) {
@@ -264,6 +279,8 @@ int Diff(const std::string& a, const std::string& b) {
     std::printf("  A: %s %s %s\n", Position(x).c_str(), KindName(x.kind), Value(x).c_str());
     std::printf("  B: %s %s %s\n", Position(y).c_str(), KindName(y.kind), Value(y).c_str());
     std::printf("  at %s\n", Where(x).c_str());
+    SayEndsEarly("A", first);
+    SayEndsEarly("B", second);
     return 1;
   }
   if (first.records.size() != second.records.size()) {
@@ -271,6 +288,14 @@ int Diff(const std::string& a, const std::string& b) {
     const Record& next = aLonger ? first.records[common] : second.records[common];
     std::printf("%s ends after %zu records; the other goes on with %s %s %s at %s\n", aLonger ? "B" : "A", common,
                 Position(next).c_str(), KindName(next.kind), Value(next).c_str(), Where(next).c_str());
+    SayEndsEarly("A", first);
+    SayEndsEarly("B", second);
+    return 1;
+  }
+  if (!first.cutShort.empty() || !second.cutShort.empty()) {
+    std::printf("equal for %zu records\n", common);
+    SayEndsEarly("A", first);
+    SayEndsEarly("B", second);
     return 1;
   }
   std::printf("equal: %zu records\n", common);

@@ -342,6 +342,7 @@ void cBookMan::RedrawBackground() {
   const int32_t* area = gDesktop->panelTextRect;
   const platform::DdRect source{area[0], area[1], area[2], area[3]};
   paper->composite.Blit(area[0], area[1], &paper->background, &source);
+  paper->CompositeChanged();
   if (paper->scaled.surface != nullptr)
     paper->dirty = 1;
 }

@@ -274,8 +274,10 @@ void ReportPaper::SetText(std::string text) {
     return;
   // The previous line vanishes from both strips.
   for (cPaper* paper : {desktop.barPapers[cDesktop::kBarBottomLeft], desktop.barPapers[cDesktop::kBarBottomRight]})
-    if (paper != nullptr && paper->composite.surface && paper->background.surface)
+    if (paper != nullptr && paper->composite.surface && paper->background.surface) {
       CopyPlain(&paper->composite, 0, 0, &paper->background, nullptr);
+      paper->CompositeChanged();
+    }
   for (cComText* subtitle : desktop.subtitleTexts)
     if (subtitle != nullptr) {
       subtitle->MarkupText = text;

@@ -188,6 +188,7 @@ HRESULT DpClient::Connect(const DPN_APPLICATION_DESC* desc, const DpAddress* hos
     if (mPeer == nullptr)
       return DPNERR_NOCONNECTION;
     SetPeerTimeout(mPeer, peerTimeoutMs);
+    mPeerTimeoutMs = peerTimeoutMs;
     mState = State::kConnecting;
     mRequest = std::move(request);
     mPassword = std::move(password);
@@ -285,6 +286,7 @@ void DpClient::ServiceLoop() {
       break;
     HandleDatagrams();
     HandleTimers();
+    DropSilentHost();
     HandleItems();
     mCore.Flush();
   }
@@ -363,6 +365,12 @@ void DpClient::HandleEvent(ENetEvent& event) {
     } else if (was == State::kConnected) {
       DPNMSG_TERMINATE_SESSION terminate;
       terminate.hResultCode = event.data == 0 ? DPNERR_CONNECTIONLOST : DPNERR_HOSTTERMINATEDSESSION;
+      // The host's destroy data, when it gave a word of it.
+      uint8_t word[2] = {static_cast<uint8_t>(event.data >> 16), static_cast<uint8_t>(event.data >> 24)};
+      if ((event.data & 0xFFFF) == kDisconnectKick && (event.data >> 16) != 0) {
+        terminate.pvTerminateData = word;
+        terminate.dwTerminateDataSize = sizeof word;
+      }
       mCore.Call(DPN_MSGID_TERMINATE_SESSION, &terminate);
     }
     break;
@@ -473,6 +481,22 @@ void DpClient::HandleTimers() {
   }
   if (connectEnded)
     EndConnectAttempt(DPNERR_NOCONNECTION, {});
+}
+
+void DpClient::DropSilentHost() {
+  {
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    if (mPeer == nullptr || mState != State::kConnected || !PeerSilentFor(mCore.host, mPeer, mPeerTimeoutMs))
+      return;
+  }
+  // The host is gone as ENet reports a lost peer.
+  ENetEvent lost{};
+  lost.type = ENET_EVENT_TYPE_DISCONNECT;
+  lost.peer = mPeer;
+  lost.data = 0;
+  HandleEvent(lost);
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  enet_peer_reset(mPeer);
 }
 
 void DpClient::HandleItems() {

@@ -82,6 +82,8 @@ private:
   void HandleEvent(ENetEvent& event);
   void HandleDatagrams();
   void HandleTimers();
+  // Ends a session whose host has acknowledged nothing for the peer time-out.
+  void DropSilentHost();
   void HandleItems();
   void EndConnectAttempt(HRESULT result, const std::vector<uint8_t>& reply);
   void CloseOnServiceThread();
@@ -98,6 +100,7 @@ private:
   std::u16string mPassword;
   bool mRequestSent = false;
   uint32_t mConnectDeadlineMs = 0;
+  uint32_t mPeerTimeoutMs = 0; // under the lock
   DPNHANDLE mConnectHandle = 0;
   void* mConnectContext = nullptr;
   DPNID mHostPlayer = 0;

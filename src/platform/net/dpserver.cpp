@@ -84,6 +84,7 @@ HRESULT DpServer::Host(const DPN_APPLICATION_DESC* desc, const DpAddress* device
   if (!mPassword.empty())
     mDesc.dwFlags |= DPNSESSION_REQUIREPASSWORD;
   mPeerTimeoutMs = PeerTimeoutMs();
+  mAdmissionMs = ConnectTimeoutMs();
   {
     std::lock_guard<std::mutex> hold(mCore.lock);
     mCore.host = host;
@@ -116,12 +117,83 @@ void DpServer::ServiceLoop() {
     busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
     if (mCore.closing)
       break;
+    DropSilentPeers();
+    BoundAdmissions();
     HandleQueries();
     HandleItems();
     mCore.Flush();
   }
   CloseOnServiceThread();
   tInterceptTarget = nullptr;
+}
+
+void DpServer::BoundAdmissions() {
+  constexpr size_t kPerAddress = 4;
+  constexpr size_t kInAll = 24; // of the host's 64 slots, beside at most 16 players
+  const uint32_t now = NowMs();
+  std::lock_guard<std::mutex> hold(mCore.lock);
+  // The peers admission waits for: in ENet's handshake, or connected and not yet a player.
+  struct Waiting {
+    ENetPeer* peer;
+    uint32_t sinceMs;
+  };
+  std::vector<Waiting> waiting;
+  std::map<ENetPeer*, Admission> seen;
+  for (size_t i = 0; i < mCore.host->peerCount; ++i) {
+    ENetPeer* peer = &mCore.host->peers[i];
+    const bool handshake = peer->state >= ENET_PEER_STATE_CONNECTING && peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+    const bool unproven = peer->state == ENET_PEER_STATE_CONNECTED && Tag(peer) == kFreshPeer;
+    if (!handshake && !unproven)
+      continue;
+    auto it = mAdmissions.find(peer);
+    Admission admission{peer->connectID, now};
+    if (it != mAdmissions.end() && it->second.connectId == peer->connectID)
+      admission = it->second;
+    seen[peer] = admission;
+    waiting.push_back({peer, admission.sinceMs});
+  }
+  mAdmissions = std::move(seen);
+  std::stable_sort(waiting.begin(), waiting.end(),
+                   [](const Waiting& a, const Waiting& b) { return static_cast<int32_t>(a.sinceMs - b.sinceMs) < 0; });
+  // Newest first: the bounds keep the newest, so a player's handshake beside a burst survives it.
+  std::map<uint32_t, size_t> perAddress;
+  size_t kept = 0;
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    ENetPeer* peer = it->peer;
+    const bool late = now - it->sinceMs >= mAdmissionMs;
+    size_t& fromAddress = perAddress[peer->address.host];
+    if (!late && fromAddress < kPerAddress && kept < kInAll) {
+      ++fromAddress;
+      ++kept;
+      continue;
+    }
+    mChallenges.erase(peer);
+    mAdmissions.erase(peer);
+    if (peer->state == ENET_PEER_STATE_CONNECTED)
+      enet_peer_disconnect_now(peer, kDisconnectRefused);
+    else
+      enet_peer_reset(peer);
+  }
+}
+
+void DpServer::DropSilentPeers() {
+  std::vector<ENetPeer*> silent;
+  {
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    for (size_t i = 0; i < mCore.host->peerCount; ++i)
+      if (PeerSilentFor(mCore.host, &mCore.host->peers[i], mPeerTimeoutMs))
+        silent.push_back(&mCore.host->peers[i]);
+  }
+  // Each goes as ENet reports a lost peer, and its slot is given back.
+  for (ENetPeer* peer : silent) {
+    ENetEvent lost{};
+    lost.type = ENET_EVENT_TYPE_DISCONNECT;
+    lost.peer = peer;
+    lost.data = 0;
+    HandleEvent(lost);
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    enet_peer_reset(peer);
+  }
 }
 
 void DpServer::HandleEvent(ENetEvent& event) {
@@ -452,7 +524,12 @@ HRESULT DpServer::SendTo(DPNID target, const DPN_BUFFER_DESC* buffers, uint32_t 
   return S_OK;
 }
 
-HRESULT DpServer::DestroyClient(DPNID player, const void*, uint32_t, uint32_t) {
+HRESULT DpServer::DestroyClient(DPNID player, const void* data, uint32_t size, uint32_t) {
+  // Destroy data of one 16-bit word reaches the client as its session's terminate data.
+  uint32_t word = 0;
+  if (data != nullptr && size == 2)
+    word = static_cast<uint32_t>(static_cast<const uint8_t*>(data)[0]) |
+           static_cast<uint32_t>(static_cast<const uint8_t*>(data)[1]) << 8;
   if (!mHosting || mCore.closing)
     return DPNERR_NOCONNECTION;
   {
@@ -461,7 +538,7 @@ HRESULT DpServer::DestroyClient(DPNID player, const void*, uint32_t, uint32_t) {
     if (it == mPlayers.end() || it->second.peer == nullptr || mCore.host == nullptr)
       return DPNERR_INVALIDPLAYER;
     ENetPeer* peer = it->second.peer;
-    enet_peer_disconnect(peer, kDisconnectKick);
+    enet_peer_disconnect(peer, kDisconnectKick | word << 16);
     SetTag(peer, kFinishedPeer);
     mItems.push_back(Item{Item::kDestroyed, player, it->second.context, DPNDESTROYPLAYERREASON_HOSTDESTROYEDPLAYER, {}});
     mPlayers.erase(it);

@@ -79,6 +79,13 @@ private:
   void HandleConnectRequest(ENetPeer* peer, const uint8_t* data, size_t size);
   void Refuse(ENetPeer* peer, HRESULT result, const std::vector<uint8_t>& reply);
   void HandleQueries();
+  // Drops the players whose computers have acknowledged nothing for the peer time-out.
+  void DropSilentPeers();
+  // Bounds the connections that have not finished the session's admission (ENet's handshake,
+  // then the password's challenge): a few per address, and some in all, each for the connect
+  // time-out at most; the oldest beyond a bound go first. So forged handshakes cannot hold the
+  // slots that players join through.
+  void BoundAdmissions();
   void HandleItems();
   void DeliverReceive(DPNID sender, const uint8_t* data, size_t size);
   void CloseOnServiceThread();
@@ -89,6 +96,12 @@ private:
   std::map<DPNID, Player> mPlayers;
   // The challenge sent to each connected peer that has not asked to join yet.
   std::map<ENetPeer*, Challenge> mChallenges;
+  struct Admission {
+    uint32_t connectId = 0;
+    uint32_t sinceMs = 0;
+  };
+  std::map<ENetPeer*, Admission> mAdmissions; // service thread only
+  uint32_t mAdmissionMs = 0;
   std::deque<Item> mItems;
   std::vector<Query> mQueries;
   DPNID mNextPlayer = kFirstPlayerId;

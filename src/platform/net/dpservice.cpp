@@ -232,6 +232,11 @@ void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs) {
   enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs, timeoutMs);
 }
 
+bool PeerSilentFor(const ENetHost* host, const ENetPeer* peer, uint32_t timeoutMs) {
+  return peer->state == ENET_PEER_STATE_CONNECTED && timeoutMs != 0 &&
+         host->serviceTime - peer->lastReceiveTime >= timeoutMs;
+}
+
 void OpenPeerThrottle(ENetPeer* peer) {
   enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
 }

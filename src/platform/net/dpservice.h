@@ -30,7 +30,9 @@ inline constexpr uint32_t kDefaultEnumRetryMs = 1500;
 // Disconnect data, so the other side knows why.
 inline constexpr uint32_t kDisconnectClose = 1;          // the client closed
 inline constexpr uint32_t kDisconnectServerClose = 3;    // the host closed the session
-inline constexpr uint32_t kDisconnectKick = 4;           // the host removed the client
+inline constexpr uint32_t kDisconnectKick = 4;           // the host removed the client; a
+                                                         // word of destroy data rides in the
+                                                         // top 16 bits
 inline constexpr uint32_t kDisconnectRefused = 0x0302;   // the connection was refused
 
 // Milliseconds a connection attempt may take before it ends with DPNERR_NOCONNECTION
@@ -134,6 +136,11 @@ void SizeSocketBuffers(ENetHost* host);
 
 // The time-out of a lost peer (milliseconds of silence).
 void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs);
+// Whether a connected peer has acknowledged nothing for the time-out. A live peer acknowledges
+// within a ping interval (ENet pings an idle peer); ENet's own check runs only when a resend
+// falls due, and its resends back off, doubling, so a silence up to about twice the time-out
+// passes unseen there.
+bool PeerSilentFor(const ENetHost* host, const ENetPeer* peer, uint32_t timeoutMs);
 // Once a peer is connected: a packet throttle that never closes. ENet narrows a peer's window of
 // reliable data in flight when the round trip varies, down to one datagram per round trip; on a
 // LAN that variance comes from the scheduling of busy machines, not from congestion, and a

@@ -58,7 +58,7 @@ constexpr bool FastOp(uint8_t op) {
 constexpr bool FastKey(const PipelineKey& k) {
   return k.colorOp[1] == D3DTOP_DISABLE && FastOp(k.colorOp[0]) && FastOp(k.alphaOp[0]) &&
          FastArg(k.colorArg1[0]) && FastArg(k.colorArg2[0]) && FastArg(k.alphaArg1[0]) &&
-         FastArg(k.alphaArg2[0]) && k.format == 1 && k.dither == 1 &&
+         FastArg(k.alphaArg2[0]) && k.format == 1 &&
          VectorBlendMode(k.blend, k.srcBlend, k.destBlend) >= 0;
 }
 
@@ -186,8 +186,9 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
   // where they lie in it unwrapped and unclamped.
   constexpr bool clampBoth = K.addressU[0] == D3DTADDRESS_CLAMP && K.addressV[0] == D3DTADDRESS_CLAMP;
   const bool unitStep = pointLike && (wrapMask || clampBoth) && du == 65536 && dv == 0;
-  // A block is a multiple of four pixels wide, so every block has the dither of the first.
-  const V dither = O::Dither(r.x, r.y);
+  // A block is a multiple of four pixels wide, so every block has the dither of the first; without
+  // dithering the pack truncates, as a dither of 0 does.
+  const V dither = K.dither ? O::Dither(r.x, r.y) : O::Set1(0);
   const V d5 = O::Srl(dither, 1), d6 = O::Srl(dither, 2);
   const V ref = O::Set1(c.alphaRef);
   const V c255 = O::Set1(255);

@@ -45,7 +45,7 @@ constexpr bool Samples(const StageOps& s) {
 // Stage 0 wraps unless address0 says otherwise (the sprites clamp); stage 1 clamps.
 constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t filter1, BlendDesc blend,
                           uint8_t alphaFunc = 0, uint8_t zFunc = 0, bool fog = false,
-                          uint8_t address0 = D3DTADDRESS_WRAP) {
+                          uint8_t address0 = D3DTADDRESS_WRAP, bool dither = true) {
   PipelineKey k;
   const StageOps st[2] = {s0, s1};
   for (int i = 0; i < 2; ++i) {
@@ -69,7 +69,7 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
   k.zFunc = zFunc;
   k.zWrite = zFunc ? 1 : 0;
   k.fog = fog ? 1 : 0;
-  k.dither = 1;
+  k.dither = dither ? 1 : 0;
   k.format = static_cast<uint8_t>(RasterFormat::R5G6B5);
   return k;
 }
@@ -77,8 +77,9 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
 } // namespace platform::raster::spankeys
 
 // X(name, stage 0, stage 1, filter 0, filter 1, blend[, alpha test[, depth test[, fog[, stage 0
-// addressing]]]]) for every specialised span; the arguments after the name are those of
-// spankeys::Key. The world's sprites clamp their texture.
+// addressing[, dithering]]]]]) for every specialised span; the arguments after the name are those
+// of spankeys::Key. The world's sprites clamp their texture; the interface's blended fills of
+// pictures draw without dithering.
 #define MOK_RASTER_SPANS(X)                                                                                  \
   X("sprite, point", kModulate, kOff, P, 0, kAlpha, kGreater)                                                \
   X("sprite, linear", kModulate, kOff, L, 0, kAlpha, kGreater)                                               \
@@ -114,4 +115,5 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
   X("world sprite with depth, clamped, linear", kModulate, kOff, L, 0, kAlpha, kGreater, kLessEqual, false, kClamp) \
   X("world sprite, clamped, point", kModulate, kOff, P, 0, kAlpha, kGreater, 0, false, kClamp)                      \
   X("world sprite, clamped, linear", kModulate, kOff, L, 0, kAlpha, kGreater, 0, false, kClamp)                     \
-  X("blended fill with depth", kDiffuse, kOff, 0, 0, kAlpha, 0, kLessEqual)
+  X("blended fill with depth", kDiffuse, kOff, 0, 0, kAlpha, 0, kLessEqual)                               \
+  X("blended fill, undithered", kDiffuse, kOff, 0, 0, kAlpha, 0, 0, false, D3DTADDRESS_WRAP, false)

@@ -94,6 +94,26 @@ bool WantSdlVideo() {
 }
 
 SDL_Window* ProgramSdlWindow() { return gProgramWindow; }
+
+bool DesktopBoundsOf(SDL_Window* window, int* x, int* y, int* width, int* height) {
+  const int display = window != nullptr ? sdl::SDL_GetWindowDisplayIndex(window) : 0;
+  SDL_Rect bounds{};
+  if (sdl::SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+    return false;
+  *x = bounds.x;
+  *y = bounds.y;
+  *width = bounds.w;
+  *height = bounds.h;
+  return true;
+}
+
+void CoverDesktop(SDL_Window* window) {
+  int x = 0, y = 0, width = 0, height = 0;
+  if (window == nullptr || !DesktopBoundsOf(window, &x, &y, &width, &height))
+    return;
+  sdl::SDL_SetWindowPosition(window, x, y);
+  sdl::SDL_SetWindowSize(window, width, height);
+}
 void SetProgramSdlWindow(SDL_Window* window) { gProgramWindow = window; }
 void SetProgramSdlWindowUser(SdlWindowUser* user) { gProgramWindowUser = user; }
 SdlWindowUser* ProgramSdlWindowUser() { return gProgramWindowUser; }
@@ -154,11 +174,18 @@ void SdlBackend::Open(Window* shown) {
   const int32_t width = shown->width > 0 ? shown->width : 1;
   const int32_t height = shown->height > 0 ? shown->height : 1;
   uint32_t flags = SDL_WINDOW_SHOWN;
-  if (fullScreen)
+  int x = shown->x, y = shown->y, outerWidth = width, outerHeight = height;
+  if (fullScreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const int x = fullScreen ? SDL_WINDOWPOS_UNDEFINED : shown->x;
-  const int y = fullScreen ? SDL_WINDOWPOS_UNDEFINED : shown->y;
-  sdlWindow = sdl::SDL_CreateWindow(shown->title.c_str(), x, y, width, height, flags);
+    // Made over the whole desktop: without a window manager nothing moves or sizes it later.
+    // The client keeps the mode's size for the mouse, which the renderer maps to the picture.
+    if (!DesktopBoundsOf(nullptr, &x, &y, &outerWidth, &outerHeight)) {
+      x = y = SDL_WINDOWPOS_UNDEFINED;
+      outerWidth = width;
+      outerHeight = height;
+    }
+  }
+  sdlWindow = sdl::SDL_CreateWindow(shown->title.c_str(), x, y, outerWidth, outerHeight, flags);
   if (sdlWindow == nullptr)
     return;
   windowId = sdl::SDL_GetWindowID(sdlWindow);

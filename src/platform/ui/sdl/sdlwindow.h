@@ -20,4 +20,12 @@ void SetProgramSdlWindow(SDL_Window* window);
 void SetProgramSdlWindowUser(SdlWindowUser* user);
 SdlWindowUser* ProgramSdlWindowUser();
 
+// The place and size of a display's desktop (the window's display, or the first one for none);
+// false when SDL cannot tell.
+bool DesktopBoundsOf(SDL_Window* window, int* x, int* y, int* width, int* height);
+// Puts the window over the whole desktop of its display before it becomes a full-screen one:
+// without a window manager nothing else moves or sizes a full-screen window, which would keep
+// its place and size, cut the picture and put the pointer off where it is drawn.
+void CoverDesktop(SDL_Window* window);
+
 } // namespace platform

@@ -45,14 +45,22 @@ bool SdlPresenter::Open(int32_t width, int32_t height, bool fullScreen) {
     mWindow = program;
     SetProgramSdlWindowUser(this);
     const bool isFullScreen = (sdl::SDL_GetWindowFlags(program) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (isFullScreen != fullScreen)
+    if (isFullScreen != fullScreen) {
+      if (fullScreen)
+        CoverDesktop(program);
       sdl::SDL_SetWindowFullscreen(program, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
     if (!fullScreen)
       sdl::SDL_SetWindowSize(program, width, height);
   } else {
     const uint32_t flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    mWindow =
-        sdl::SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, outerWidth = width, outerHeight = height;
+    if (fullScreen && !DesktopBoundsOf(nullptr, &x, &y, &outerWidth, &outerHeight)) {
+      x = y = SDL_WINDOWPOS_CENTERED;
+      outerWidth = width;
+      outerHeight = height;
+    }
+    mWindow = sdl::SDL_CreateWindow(mTitle.c_str(), x, y, outerWidth, outerHeight, flags);
     mOwnWindow = true;
   }
   if (!mWindow)
