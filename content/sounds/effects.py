@@ -1,8 +1,9 @@
 """The game's sound effects, speech and report sounds, synthesised from parameters at 22,050 Hz
-mono. Each entry of SOUNDS is a row of DATA/zvuky.dbf: its sound id, the file under Sound/ and the function that makes it. The ids
-the program plays by number are fixed (1 a building falling, 3 a blow, 4 a shot, 5 a death,
-9 felling, 10 mining, 11 work on a target, 13 building work); the rest are named by the rows of
-person.csv (the speech) and reports.csv."""
+mono. Each entry of SOUNDS is a row of DATA/zvuky.dbf: its sound id, the file under Sound/ and
+the function that makes it. Rows of one id are its variants, among which the
+game picks one each time the id plays. The ids the program plays by number are fixed (1 a
+building falling, 3 a blow, 4 a shot, 5 a death, 9 felling, 10 mining, 11 work on a target,
+13 building work); the rest are named by the rows of person.csv (the speech) and reports.csv."""
 import math
 
 from synth import (bandpass, envelope, exp_decay, highpass, lowpass, mix_into, noise, normalise, resonator,
@@ -162,7 +163,9 @@ def syllable(name, vowel, f0, seconds, contour, rough, consonant):
             break
         w = (math.exp(-((f - f1) / 120.0) ** 2) + 0.7 * math.exp(-((f - f2) / 160.0) ** 2) +
              0.3 * math.exp(-((f - f3) / 220.0) ** 2) + 0.04 / h)
-        harmonics.append((h, w))
+        # Harmonics far from every formant are too quiet to hear, and would cost most of the time.
+        if w >= 0.02:
+            harmonics.append((h, w))
     n = int(seconds * RATE)
     voiced = shaped(tone(f0, seconds, RATE, tuple(harmonics), sweep=contour, vibrato=0.012 + rough,
                          vibrato_rate=6.0 + 20.0 * rough), envelope(n, RATE, 0.02, 0.05, 0.8, seconds * 0.35))
@@ -204,7 +207,7 @@ SHARED_VOICES = {62: 61, 72: 71}
 FIGHT = {63: 20, 64: 22, 73: 21, 74: 23}
 
 # The kinds of speech, their offset from a voice's first id and the columns of person.csv that
-# name them, with their phrases (the first is spoken; the others are kept for variants).
+# name them, with their phrases: each phrase a variant of the kind's sound id.
 KINDS = [
     ("attack", 0, "SID_ATTACK", [[("a", "t", 0.14, 3, 1.0), ("a", "k", 0.22, 5, 0.8)],
                                   [("u", "h", 0.16, 0, 1.1), ("a", "", 0.26, 4, 0.75)]]),
@@ -229,8 +232,9 @@ def speech_rows():
                 continue
             sound = first + offset
             columns[person][column] = sound
-            file = f"{stem}_{kind}.wav"
-            rows.append((sound, file, lambda f=file, vo=voice, w=phrases[0]: phrase(f, vo, w)))
+            for k, words in enumerate(phrases):
+                file = f"{stem}_{kind}{k + 1 if k else ''}.wav"
+                rows.append((sound, file, lambda f=file, vo=voice, w=words: phrase(f, vo, w)))
     for person, sound in FIGHT.items():
         columns[person]["SID_FIGHT"] = sound
     for person, shared in SHARED_VOICES.items():
@@ -238,23 +242,34 @@ def speech_rows():
     return rows, columns
 
 
-# The sounds of the table, by id: (id, file, maker). One sound an id: the game picks among the
-# variants of an id with the generator the simulation draws from too, so variants would change
-# how a match plays out.
+# The sounds of the table, by id: (id, file, maker). The sounds heard most often have variants,
+# so that a fight or a worker does not repeat one sample. The table's sounds are 16-bit PCM: the
+# game loads them all at its start to play from memory, which takes no compressed file.
 SOUNDS = [
     (1, "zbourani1.wav", lambda: collapse("zbourani1")),
+    (1, "zbourani2.wav", lambda: collapse("zbourani2")),
     (3, "uder_palice.wav", lambda: thud("uder_palice", 90)),
+    (3, "uder_palice2.wav", lambda: thud("uder_palice2", 75, 0.35, 0.8)),
     (4, "vystrel1.wav", lambda: bow("vystrel1")),
+    (4, "vystrel2.wav", lambda: bow("vystrel2")),
     (5, "smrt.wav", lambda: phrase("smrt", (115.0, 0.01, 1.0), [("a", "h", 0.6, 0, 0.5)])),
     (9, "kaceni1.wav", lambda: chop("kaceni1", 240)),
+    (9, "kaceni2.wav", lambda: chop("kaceni2", 205)),
     (10, "tezba1.wav", lambda: pick("tezba1", 1500)),
+    (10, "tezba2.wav", lambda: pick("tezba2", 1320)),
     (11, "prace.wav", lambda: hammer("prace", 2, 0.25, 1200)),
     (13, "stavba1.wav", lambda: hammer("stavba1", 3, 0.3, 1000)),
+    (13, "stavba2.wav", lambda: hammer("stavba2", 2, 0.35, 880)),
     # The soldiers' own weapons (their rows' SID_FIGHT): a sword, an axe, the bow, a thrown axe.
     (20, "mec.wav", lambda: metal("mec", 990, 0.45)),
+    (20, "mec2.wav", lambda: metal("mec2", 1120, 0.4)),
+    (20, "mec3.wav", lambda: metal("mec3", 870, 0.5)),
     (21, "sekera.wav", lambda: chop("sekera", 330)),
+    (21, "sekera2.wav", lambda: chop("sekera2", 290)),
     (22, "luk.wav", lambda: bow("luk")),
+    (22, "luk2.wav", lambda: bow("luk2")),
     (23, "vrh.wav", lambda: whoosh("vrh", 0.4, 300, 2500)),
+    (23, "vrh2.wav", lambda: whoosh("vrh2", 0.35, 400, 3000)),
     # Spells: each element's cast and impact.
     (30, "kouzlo_ohen.wav", lambda: spell_cast("kouzlo_ohen", 220, 2.0)),
     (31, "zasah_ohen.wav", lambda: spell_impact("zasah_ohen", "fire")),
@@ -283,8 +298,9 @@ SOUNDS = [
     (61, "znicena.wav", lambda: horn([196.0, 165.0, 131.0], 0.3, 0.4)),
 ]
 
-# Sounds the scripts play by file name (PlaySound), compressed so that the conversion path runs:
-# (file under Sound/, writer name, maker).
+# Sounds the scripts play by file name (PlaySound), loaded when first played, which converts
+# compressed files: these are IMA and MS ADPCM, so that the conversion runs in a match.
+# (file under Sound/, coding, maker).
 SCRIPT_SOUNDS = [
     ("vitezstvi.wav", "ima", lambda: horn([262.0, 330.0, 392.0, 523.0], 0.22, 0.5)),
     ("porazka.wav", "ms", lambda: horn([262.0, 247.0, 220.0, 196.0], 0.3, 0.55)),

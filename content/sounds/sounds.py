@@ -52,10 +52,12 @@ def main():
     for file, kind, make in effects.SCRIPT_SOUNDS:
         write(os.path.join(tree, "Sound", file), writers[kind](make(), effects.RATE))
 
-    # The sound table: every table sound, variants of one id one after another.
+    # The sound table: every table sound, the variants of one id one after another in the order
+    # they are listed.
     zvuky = header(os.path.join(sources, "zvuky.csv"))
+    rows.sort(key=lambda row: row[0])
     with open(os.path.join(tables, "zvuky.csv"), "w", encoding="utf-8") as f:
-        f.write("\n".join([zvuky] + [f"{sound},{file}" for sound, file in sorted(rows)]) + "\n")
+        f.write("\n".join([zvuky] + [f"{sound},{file}" for sound, file in rows]) + "\n")
 
     # The person rows with the sound ids of their speech.
     with open(os.path.join(sources, "person.csv"), encoding="utf-8") as f:

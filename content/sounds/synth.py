@@ -2,9 +2,11 @@
 floats (one sample a value, -1.0 to 1.0), and the writers of RIFF WAV files in 16-bit PCM, IMA
 ADPCM and MS ADPCM. Everything is deterministic: noise comes from a seeded generator of its own."""
 import math
+import operator
 import random
 import struct
 from array import array
+from itertools import repeat
 
 TWO_PI = 2.0 * math.pi
 
@@ -47,23 +49,33 @@ def exp_decay(n, rate, seconds):
 
 def tone(freq, seconds, rate, harmonics=((1, 1.0),), sweep=1.0, vibrato=0.0, vibrato_rate=5.0):
     """A sum of harmonics (number, level) whose pitch glides exponentially to freq * sweep over
-    the tone, with an optional vibrato (a fraction of the pitch)."""
+    the tone, with an optional vibrato (a fraction of the pitch). A harmonic is silent while it
+    lies above half the rate."""
     n = int(seconds * rate)
-    out = [0.0] * n
+    phases = [0.0] * n
+    pitches = [0.0] * n
     phase = 0.0
     glide = sweep ** (1.0 / max(1, n))
     f = freq
     vib_step = TWO_PI * vibrato_rate / rate
-    limit = rate / 2.0
     for i in range(n):
         fi = f * (1.0 + vibrato * math.sin(vib_step * i)) if vibrato else f
         phase += TWO_PI * fi / rate
-        s = 0.0
-        for number, level in harmonics:
-            if fi * number < limit:
-                s += level * math.sin(phase * number)
-        out[i] = s
+        phases[i] = phase
+        pitches[i] = fi
         f *= glide
+    limit = rate / 2.0
+    highest = max(pitches, default=0.0)
+    out = [0.0] * n
+    # Harmonic by harmonic over the whole tone (the sums come in the same order as sample by
+    # sample); only a harmonic that crosses half the rate is looked at sample by sample.
+    for number, level in harmonics:
+        if highest * number < limit:
+            out = list(map(operator.add, out, map(operator.mul, repeat(level),
+                                                  map(math.sin, map(operator.mul, phases, repeat(number))))))
+        else:
+            out = [o + level * math.sin(p * number) if fi * number < limit else o
+                   for o, p, fi in zip(out, phases, pitches)]
     return out
 
 
@@ -213,40 +225,45 @@ MS_COEFS = [(256, 0), (512, -256), (0, 0), (192, 64), (240, 0), (460, -208), (39
 MS_ADAPT = [230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230]
 
 
+def _ms_prediction_error(block, predictor):
+    """How far the predictor pair misses the block's samples from the two before each: the
+    measure by which a block's pair is chosen, before the block is coded once."""
+    c1, c2 = MS_COEFS[predictor]
+    return sum(abs(s - ((s1 * c1 + s2 * c2) >> 8)) for s2, s1, s in zip(block, block[1:], block[2:]))
+
+
 def _ms_block(block, predictor):
     c1, c2 = MS_COEFS[predictor]
     s2, s1 = block[0], block[1]
     delta = max(16, abs(block[1] - block[0]) // 2, abs(block[2] - block[1]) // 2 if len(block) > 2 else 16)
     header = struct.pack("<Bhhh", predictor, delta, s1, s2)
     codes = []
-    error = 0
     for s in block[2:]:
         predicted = (s1 * c1 + s2 * c2) >> 8
         code = int(round((s - predicted) / delta))
         code = max(-8, min(7, code))
         value = max(-32768, min(32767, predicted + code * delta))
-        error += abs(value - s)
         codes.append(code & 15)
         delta = max(16, (MS_ADAPT[code & 15] * delta) >> 8)
         s2, s1 = s1, value
     out = bytearray(header)
     for i in range(0, len(codes), 2):
         out.append((codes[i] << 4) | codes[i + 1])
-    return bytes(out), error
+    return bytes(out)
 
 
 def wav_ms_adpcm(samples, rate, block_align=512):
     """Mono MS ADPCM: each block names its predictor pair, the first step and two samples, then
     packs two 4-bit codes a byte, the earlier sample in the high half; the encoder takes the
-    predictor pair that errs least on each block."""
+    predictor pair that predicts each block's samples best."""
     pcm = to_pcm16(samples)
     per_block = (block_align - 7) * 2 + 2
     data = bytearray()
     for start in range(0, len(pcm), per_block):
         block = list(pcm[start:start + per_block])
         block += [0] * (per_block - len(block))
-        best = min((_ms_block(block, p) for p in range(len(MS_COEFS))), key=lambda b: b[1])
-        data += best[0]
+        best = min(range(len(MS_COEFS)), key=lambda p: _ms_prediction_error(block, p))
+        data += _ms_block(block, best)
     coefs = b"".join(struct.pack("<hh", a, b) for a, b in MS_COEFS)
     extra = struct.pack("<HH", per_block, len(MS_COEFS)) + coefs
     fmt = struct.pack("<HHIIHHH", 2, 1, rate, (rate * block_align) // per_block, block_align, 4, len(extra)) + extra

@@ -203,6 +203,36 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
   ExpectCheckedInPicture(shot, "skirmish1-map.png");
 }
 
+// The content built a second time, into a folder of its own by the same script and tools, gives
+// the pack of the build byte for byte: every generator of the pictures, sounds, music and maps
+// runs from fixed seeds, and the Ogg files have fixed serial numbers. The files that differ are
+// named.
+TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
+  const fixtures::TempDirectory dir;
+  const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
+      dir, "python3 '" + std::string(MOK_CONTENT_BUILD) + "' --tools '" + MOK_TOOLS_DIR + "' --out '" +
+               dir.File("out") + "'");
+  ASSERT_EQ(run.code, 0) << run.output << run.errors;
+  const fs::path tree = dir.File("out/tree"), built = MOK_CONTENT_TREE;
+  std::set<std::string> files, builtFiles;
+  for (const auto& entry : fs::recursive_directory_iterator(tree))
+    if (entry.is_regular_file())
+      files.insert(fs::relative(entry.path(), tree).string());
+  for (const auto& entry : fs::recursive_directory_iterator(built))
+    if (entry.is_regular_file())
+      builtFiles.insert(fs::relative(entry.path(), built).string());
+  EXPECT_EQ(files, builtFiles);
+  const auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const std::string& file : files)
+    if (builtFiles.count(file) != 0) {
+      EXPECT_TRUE(bytes(tree / file) == bytes(built / file)) << file << " differs from the build's";
+    }
+  EXPECT_TRUE(bytes(dir.File("out/mok.dat")) == bytes(MOK_CONTENT_PACK)) << "mok.dat differs from the build's";
+}
+
 // The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run
 // folder at 800 x 600 on the stepped clock with check-point files in the run folder. The input
 // opens a map from the menu (at 800 x 600 the menus stand at (200, 120): skirmish1's row at 240,
@@ -217,12 +247,14 @@ protected:
 
   // The check-point files of one run, joined in their order. The seed is the stepped clock's
   // calendar time at the start.
-  std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow) {
+  // With sound, the mix goes to the capture file capture.wav in the run folder.
+  std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow,
+                   bool sound = false) {
     const std::string folder = dir.File(name);
     fixtures::WritePlayerProfile(folder);
     fs::create_directories(folder + "/SCRIPT/build");
     fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
-    std::ofstream(folder + "/mok.cfg") << "UseSound=no\nResolution=0\n";
+    std::ofstream(folder + "/mok.cfg") << "UseSound=" << (sound ? "yes" : "no") << "\nResolution=0\n";
     // The speed keys come after the map's start; then a step every 5 ms, with room to spare.
     const int32_t close = 6600 + 5 * steps + 2000;
     std::ofstream(folder + "/input.txt")
@@ -230,7 +262,8 @@ protected:
            "at 3600 mouse move 400 "
         << mapRow << "\nat 3700 mouse down left\nat 3800 mouse up left\n"
         << fixtures::kFastestSpeed << "at " << close << " close\n";
-    const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
+    const std::string audio = sound ? "MOK_AUDIO=capture:" + folder + "/capture.wav" : "MOK_AUDIO=null";
+    const std::vector<std::string> env = {"MOK_VIDEO=null", audio, "MOK_CLOCK=step:1:" + std::to_string(seed),
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};
     const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env), 1200);
@@ -294,6 +327,31 @@ TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalenda
   const size_t common = std::min(other.size(), first.size());
   ASSERT_GT(common, 0u);
   EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "skirmish1 gave the check points of skirmish1-ai";
+}
+
+// The match heard through the capture output writes the check points of the match played
+// without sound: the sounds played (and the variants of an id chosen for them) never steer the
+// game, so computers of a network game may differ in their sound settings.
+TEST_F(SkirmishMatch, AMatchWritesTheSameCheckPointsWithSoundOnAndOff) {
+  constexpr int32_t kSoundSteps = kSanitized ? 1500 : 6000;
+  const std::string silent = Play("silent", 1, kSoundSteps);
+  const std::string heard = Play("heard", 1, kSoundSteps, kSkirmish1AiRow, true);
+  ASSERT_FALSE(silent.empty());
+  EXPECT_EQ(silent.size(), heard.size());
+  EXPECT_TRUE(silent == heard) << "the sound changed the match";
+  // The heard run had its sounds: the capture holds more than silence, and every sound file of
+  // the table (the variants among them) was there and decoded.
+  const std::string capture = dir.ReadFile("heard/capture.wav");
+  ASSERT_GT(capture.size(), 44u);
+  size_t loud = 0;
+  for (size_t i = 44; i + 1 < capture.size(); i += 2) {
+    const auto sample = static_cast<int16_t>(static_cast<uint8_t>(capture[i]) | static_cast<uint8_t>(capture[i + 1]) << 8);
+    loud += sample > 1000 || sample < -1000 ? 1 : 0;
+  }
+  EXPECT_GT(loud, 1000u) << "the match was not heard";
+  const std::vector<std::string> patterns = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.File("heard")))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, patterns)) << file << " is missing or did not decode";
 }
 
 // The menu paper's rectangle at 1024 x 768.

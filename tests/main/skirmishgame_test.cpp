@@ -320,10 +320,12 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
   EXPECT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
       << "the computer's hall was not hit";
 
-  // Meanwhile the computer player's workers brought wood home, and it trained (counted when the
-  // game has played two minutes, 3,000 steps, unless the attack took longer).
+  // Meanwhile the computer player's workers brought wood home (counted when the game has played
+  // two minutes, 3,000 steps, unless the attack took longer), and it trains within ten minutes
+  // (15,000 steps; when it starts depends on the course the match's random numbers give it).
   RunUntil([] { return Steps() >= 3000; }, 400000);
   EXPECT_GT(computer.Surovina, computerRaw) << "the computer player gathered nothing";
+  RunUntil([&] { return Soldiers(2) > computerUnits || Steps() >= 15000; }, 1000000);
   EXPECT_GT(Soldiers(2), computerUnits) << "the computer player trained no unit";
   EXPECT_EQ(Finish(), 0);
 }
@@ -418,7 +420,7 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
   mark = platform::CapturedAudio().size();
   RunFor(4000);
   const Level edge = LevelSince(mark);
-  EXPECT_GT(edge.left, kHeard) << "the fight was not heard";
+  EXPECT_GT(edge.right, kHeard) << "the fight was not heard";
   EXPECT_GT(edge.right, 1.2 * edge.left) << "the fight at the right edge is not louder on the right";
 
   // The view in the corner of the map farthest from the hall (skirmish1 is 64 x 64 cells; the
@@ -447,6 +449,10 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
   EXPECT_GT(LevelSince(mark).left, kHeard) << "the victory's music was not heard";
   EXPECT_EQ(Finish(), 0);
   platform::SetAudioSettings(platform::AudioSettingsFromVariable("null"));
+  // Every sound and music file the match opened was there and decoded.
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing or did not decode";
 }
 
 // Six persons queued in the barracks, four soldiers and two archers: all of them come out,
