@@ -298,6 +298,22 @@ SOUNDS = [
     (61, "znicena.wav", lambda: horn([196.0, 165.0, 131.0], 0.3, 0.4)),
 ]
 
+# The buildings' own sounds (building.csv's WAV_FILE), heard when a building is selected: the
+# race 1 buildings' in IMA ADPCM, the race 2 buildings' in MS ADPCM. A building's sound is loaded
+# to play when it is asked for, which converts compressed files; the game never places it on the
+# map, where a sound plays copies of itself, which a compressed file cannot give.
+# (building id, file under Sound/, coding, maker).
+BUILDING_SOUNDS = [
+    (21, "radnice1.wav", "ima", lambda: horn([392.0, 523.0, 659.0], 0.16, 0.3)),
+    (22, "obydli1.wav", "ima", lambda: chime([659.0, 523.0], 0.14, 0.45)),
+    (23, "kasarna1.wav", "ima", lambda: hammer("kasarna1", 2, 0.18, 900)),
+    (43, "dul1.wav", "ima", lambda: pick("dul1", 1250)),
+    (25, "radnice2.wav", "ms", lambda: horn([196.0, 262.0, 196.0], 0.2, 0.35)),
+    (26, "obydli2.wav", "ms", lambda: chime([440.0, 330.0], 0.16, 0.5)),
+    (27, "kasarna2.wav", "ms", lambda: thud("kasarna2", 70, 0.4, 0.9)),
+    (53, "dul2.wav", "ms", lambda: pick("dul2", 1050)),
+]
+
 # Sounds the scripts play by file name (PlaySound), loaded when first played, which converts
 # compressed files: these are IMA and MS ADPCM, so that the conversion runs in a match.
 # (file under Sound/, coding, maker).

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Makes the pack's sounds: the effects, speech and report sounds under Sound/ (16-bit PCM WAV;
-the two that scripts play by name in IMA and MS ADPCM), the music under music/ and the intro's
+the buildings' sounds and the two that scripts play by name in IMA and MS ADPCM), the music under music/ and the intro's
 sound tracks under intro/ (Ogg Vorbis by oggenc), and the tables that name them.
 
   sounds.py TREE TABLES SOURCES
 
-TREE receives the files; TABLES receives zvuky.csv (a row for every table sound) and person.csv
-(the rows of SOURCES/person.csv with their speech columns filled in)."""
+TREE receives the files; TABLES receives zvuky.csv (a row for every table sound), person.csv (the
+rows of SOURCES/person.csv with their speech columns filled in) and building.csv (the rows of
+SOURCES/building.csv with their sounds)."""
 import csv
 import io
 import os
@@ -40,6 +41,26 @@ def header(source):
         return f.readline().rstrip("\n")
 
 
+def filled(source, out, values):
+    """The table's source with the fields given filled in: values maps a row's ID to the
+    columns' new values."""
+    with open(source, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    columns = [c.split(":")[0] for c in lines[0].split(",")]
+    rows = [lines[0]]
+    for line in lines[1:]:
+        if not line:
+            continue
+        fields = next(csv.reader([line]))
+        for column, value in values.get(int(fields[0]), {}).items():
+            fields[columns.index(column)] = str(value)
+        buffer = io.StringIO()
+        csv.writer(buffer, lineterminator="").writerow(fields)
+        rows.append(buffer.getvalue())
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("\n".join(rows) + "\n")
+
+
 def main():
     tree, tables, sources = sys.argv[1:4]
     os.makedirs(tables, exist_ok=True)
@@ -59,22 +80,13 @@ def main():
     with open(os.path.join(tables, "zvuky.csv"), "w", encoding="utf-8") as f:
         f.write("\n".join([zvuky] + [f"{sound},{file}" for sound, file in rows]) + "\n")
 
-    # The person rows with the sound ids of their speech.
-    with open(os.path.join(sources, "person.csv"), encoding="utf-8") as f:
-        lines = f.read().splitlines()
-    columns = [c.split(":")[0] for c in lines[0].split(",")]
-    out = [lines[0]]
-    for line in lines[1:]:
-        if not line:
-            continue
-        fields = next(csv.reader([line]))
-        for column, sound in person_sounds.get(int(fields[0]), {}).items():
-            fields[columns.index(column)] = str(sound)
-        buffer = io.StringIO()
-        csv.writer(buffer, lineterminator="").writerow(fields)
-        out.append(buffer.getvalue())
-    with open(os.path.join(tables, "person.csv"), "w", encoding="utf-8") as f:
-        f.write("\n".join(out) + "\n")
+    # The person rows with the sound ids of their speech, the building rows with their sounds.
+    filled(os.path.join(sources, "person.csv"), os.path.join(tables, "person.csv"), person_sounds)
+    buildings = {}
+    for building, file, kind, make in effects.BUILDING_SOUNDS:
+        write(os.path.join(tree, "Sound", file), writers[kind](make(), effects.RATE))
+        buildings[building] = {"WAV_FILE": file}
+    filled(os.path.join(sources, "building.csv"), os.path.join(tables, "building.csv"), buildings)
 
     music.make_music(tree)
     for serial, (name, track) in enumerate(INTRO_TRACKS, start=100):

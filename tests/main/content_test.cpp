@@ -544,11 +544,17 @@ TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
   size_t differing = ~size_t{0};
   for (int i = 0; i < 60 && differing != 0; ++i) {
     Sleep(250);
-    // Shift skips the start's videos.
-    OnDisplay(display, "xdotool key shift mousemove 5 5");
+    // Shift skips the start's videos; the mouse moves between two points off the menu each
+    // time, so that the menu's cursor follows a move given after the videos.
+    OnDisplay(display, "xdotool key shift mousemove " + std::to_string(5 + i % 2) + " 5");
     differing = DifferingMenuPixels(shot("window"), menu);
   }
-  ASSERT_EQ(differing, 0u) << "the menu did not show";
+  if (differing != 0) {
+    ADD_FAILURE() << "the menu did not show (window.png)";
+    ::kill(mok, SIGKILL);
+    fixtures::ExitStatusWithin(mok, 10);
+    return;
+  }
   ClickOnDisplay(display, 512, 344);
   ClickOnDisplay(display, 612, 419);
   // The map is there when the menu has gone from its place.

@@ -179,19 +179,21 @@ protected:
     EXPECT_EQ(built.hitPoints, built.maxHitPoints);
   }
 
-  // The barracks selected by a click on its picture: on its roof, or, where a person stands in
-  // front of the roof (the worker who built it), beside it.
-  void SelectBarracks() {
-    const cUnit* barracks = Building(kBarracks);
+  // A building (the barracks unless another type is given) selected by a click on its picture:
+  // on its roof, or, where a person stands in front of the roof (the worker who built it),
+  // beside it.
+  void SelectBarracks(int32_t type = kBarracks) {
+    const cUnit* building = Building(type);
+    ASSERT_NE(building, nullptr);
     for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
-      Play(Click(At(barracks->cellX, barracks->cellY, dx, dy)));
+      Play(Click(At(building->cellX, building->cellY, dx, dy)));
       ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
       RunFor(1000);
       const std::vector<int32_t>& selection = gGame.Overlay.Selection;
-      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(barracks->slotIndex))
+      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(building->slotIndex))
         return;
     }
-    FAIL() << "no click selected the barracks";
+    FAIL() << "no click selected the building " << type;
   }
 
   // The screen point of an element's middle: a paper shows its native picture scaled to its
@@ -365,10 +367,12 @@ View CurrentView() {
 
 // A match of skirmish1 heard through the capture output on the stepped clock. The music is
 // turned down (its master volume, as an options menu would) while the effects are measured: the
-// hall's first report and a soldier's answer to his selection are heard; the soldiers' blows on
-// the computer's hall are louder on the left with the hall at the view's left edge, and not heard
-// at all with the view in a far corner of the map; at the end, the computer's hall felled, the
-// victory's call (an IMA ADPCM file) plays and the match's music gives way to the victory's.
+// hall's first report, the own hall's sound when it is selected (an IMA ADPCM file) and a
+// soldier's answer to his selection are heard; the soldiers' blows on the computer's hall are
+// louder on the right with the hall at the view's right edge, and not heard at all with the view
+// in a far corner of the map; at the end, the computer's hall felled, the victory's call (IMA
+// ADPCM too) plays and the match's music gives way to the victory's. No file the match opened
+// is missing or failed to decode.
 TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd) {
   ::setenv("MOK_AUDIO", "capture", 1);
   platform::SetAudioSettings(platform::AudioSettingsFromVariable("capture"));
@@ -388,6 +392,12 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
   EXPECT_NE(gGameReports.definitions[9].lastSound, kReportNever) << "the hall's first report played no sound";
   EXPECT_GT(LevelSince(mark).left, kHeard) << "the hall's report was not heard";
   RunFor(1500);
+
+  // The own hall selected plays its sound, an IMA ADPCM file converted as it plays.
+  mark = platform::CapturedAudio().size();
+  ASSERT_NO_FATAL_FAILURE(SelectBarracks(kOwnHall));
+  EXPECT_NE(FindSoundIndexByName("Sound\\radnice1.wav"), -1) << "the hall's sound did not load";
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the hall's sound was not heard";
 
   // A soldier selected answers.
   mark = platform::CapturedAudio().size();
