@@ -191,7 +191,7 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromA
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   const Match first = PlayTwice(dir, "reka-ai", {1, 2});
-  // From seed 1 shots, timed spells and a summon; from seed 2 no timed spell is cast.
+  // From seed 1 shots, a summon and weather; from seed 2 only shots and summons are cast.
   ExpectHeroesSpellsAndResearch(first, {1, 2}, 3);
 
   const Match other = Play(dir, "other", "reka-ai", 2);
