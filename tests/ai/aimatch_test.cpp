@@ -191,12 +191,12 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromA
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   const Match first = PlayTwice(dir, "reka-ai", {1, 2});
-  // From seed 1 shots, a summon and weather; from seed 2 only shots and summons are cast.
-  ExpectHeroesSpellsAndResearch(first, {1, 2}, 3);
+  // From seed 1 shots, timed spells, summons and weather are cast; from seed 2 no timed spell.
+  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4);
 
   const Match other = Play(dir, "other", "reka-ai", 2);
   ExpectAWholeMatch(other, {1, 2}, "over");
-  ExpectHeroesSpellsAndResearch(other, {1, 2}, 2);
+  ExpectHeroesSpellsAndResearch(other, {1, 2}, 3);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);
