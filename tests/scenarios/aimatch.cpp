@@ -36,6 +36,7 @@
 #include "Kelmarod/soldier.h"
 #include "Kelmarod/upgrade.h"
 #include "Kelmarod/town.h"
+#include "SGO/efects.h"
 #include "SGO/sgo.h"
 #include "SGO/sitequeries.h"
 #include "SGO/units.h"
@@ -339,8 +340,17 @@ struct Watch {
   }
 };
 
-// With AI_MATCH_TRACE set, a line a player every game minute on stderr.
+// With AI_MATCH_TRACE set, a line a player every game minute on stderr, after one of the shots
+// in flight by effect.
 void Trace(int32_t sides) {
+  std::map<int32_t, int32_t> effects;
+  const cShot* head = &gWorld.shots.shots[0];
+  for (const cShot* shot = head->next; shot != head; shot = shot->next)
+    ++effects[shot->definition != nullptr ? shot->definition->Id : -1];
+  std::string shots;
+  for (const auto& [effect, count] : effects)
+    shots += " " + std::to_string(count) + "x" + std::to_string(effect);
+  std::fprintf(stderr, "minute %.1f shots%s\n", Minutes(), shots.c_str());
   for (int32_t p = 1; p <= sides; ++p) {
     const cPlayer* player = gGame.PlayerAt(p);
     if (player == nullptr)
