@@ -760,7 +760,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
       },
       20000))
       << "the bolt did not hit";
-  cUnit* cursed = Nearest(2, *knight);
+  cUnit* cursed = WalkToEnemy(*knight, '2', 6);
   ASSERT_NE(cursed, nullptr);
   ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY, 0, -10); }));
   EXPECT_TRUE(RunUntil([&] { return CursedSoldiers(2) > 0; }, 20000)) << "the curse marked none of the computer's soldiers";
@@ -773,6 +773,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 39, [&] { return At(converted->cellX, converted->cellY, 0, -10); }));
   EXPECT_TRUE(RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 20000))
       << "the conversion gave the console player no person of the computer player";
+
   EXPECT_EQ(Finish(), 0);
 }
 
