@@ -6,12 +6,16 @@
 #include "fixtures/tempdir.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/efects.h"
 #include "SGO/sgo.h"
+#include "SGO/unithandle.h"
 #include "SGO/units.h"
 #include "SGO/worlddraw.h"
 #include "papers2/book.h"
@@ -36,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +273,158 @@ protected:
     Play("at 100 key down " + key + "\nat 200 key up " + key + "\n");
     ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
     RunFor(1000);
+  }
+
+  // The living hero of the console player of the person type given; none.
+  static cUnit* Hero(int32_t person) {
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.soldier->HeroRow != nullptr &&
+          unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+          unit.soldier->PersonRow->Id == person)
+        return &unit;
+    return nullptr;
+  }
+  static int32_t Distance(const cUnit& a, const cUnit& b) {
+    return std::max(std::abs(a.cellX - b.cellX), std::abs(a.cellY - b.cellY));
+  }
+  // The living soldier of the player nearest to the unit, no hero and, unless asked for, no
+  // worker; none.
+  static cUnit* Nearest(int32_t player, const cUnit& to, bool workers = false) {
+    cUnit* best = nullptr;
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+          unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(player) &&
+          unit.soldier->PersonRow != nullptr && (workers || (unit.soldier->PersonRow->Type & 1) == 0) &&
+          (best == nullptr || Distance(unit, to) < Distance(*best, to)))
+        best = &unit;
+    return best;
+  }
+  // The living persons of the console player of the race's person types.
+  static int32_t OwnPersonsOfRace(int32_t race) {
+    int32_t n = 0;
+    for (const cUnit& unit : gWorld.objekty.units)
+      n += unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+                   unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+                   unit.soldier->PersonRow->Race != nullptr && unit.soldier->PersonRow->Race->Id == race
+               ? 1
+               : 0;
+    return n;
+  }
+  // The player's soldiers under the spell.
+  static int32_t CursedSoldiers(int32_t player, int32_t spell = 2) {
+    int32_t n = 0;
+    for (const cUnit& unit : gWorld.objekty.units)
+      n += unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+                   unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(player) && unit.soldier->SpellActiveCount(spell) != 0
+               ? 1
+               : 0;
+    return n;
+  }
+  // The active shots of the effect.
+  static int32_t Shots(int32_t effect) {
+    int32_t n = 0;
+    const cShot* head = &gWorld.shots.shots[0];
+    for (const cShot* shot = head->next; shot != head; shot = shot->next)
+      n += shot->definition != nullptr && shot->definition->Id == effect ? 1 : 0;
+    return n;
+  }
+  // The running timers of the hail, which drop its clouds.
+  static int32_t HailTimers() {
+    int32_t n = 0;
+    for (const cGameTimer* timer = gGame.Timers.Timers; timer != nullptr; timer = timer->Next)
+      n += timer->Active != 0 && timer->Callback == &KrupobitiPridejMrak ? 1 : 0;
+    return n;
+  }
+  // The unit alone selected by a click on its picture (a few points tried), else by a rectangle
+  // around it.
+  void SelectUnit(const cUnit& unit) {
+    const auto alone = [&] {
+      return gGame.Overlay.Selection.size() == 1 && gGame.Overlay.Selection.front() == static_cast<int32_t>(unit.slotIndex);
+    };
+    for (const auto& [dx, dy] : {std::pair{0, -10}, std::pair{0, -20}, std::pair{0, -4}, std::pair{3, -14}}) {
+      Play(Click(At(unit.cellX, unit.cellY, dx, dy)));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(600);
+      if (alone())
+        return;
+    }
+    Play(Drag(At(unit.cellX, unit.cellY, -6, -40), At(unit.cellX, unit.cellY, 8, 8)));
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(600);
+    ASSERT_FALSE(gGame.Overlay.Selection.empty()) << "the unit at " << unit.cellX << ", " << unit.cellY << " was not selected";
+  }
+  // The building of the type selected by a click on its picture.
+  void SelectBuilding(int32_t type) {
+    const cUnit* building = Building(type);
+    ASSERT_NE(building, nullptr);
+    for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
+      Play(Click(At(building->cellX, building->cellY, dx, dy)));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(1000);
+      const std::vector<int32_t>& selection = gGame.Overlay.Selection;
+      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(building->slotIndex))
+        return;
+    }
+    FAIL() << "no click selected building " << type;
+  }
+  // A group of one (Ctrl with its digit) recalled with Alt and its digit: the unit selected and
+  // the view centred on it.
+  void StoreGroup(const cUnit& unit, char digit) {
+    ASSERT_NO_FATAL_FAILURE(SelectUnit(unit));
+    Play(std::string("at 100 key down ctrl\nat 200 key down ") + digit + "\nat 300 key up " + digit +
+         "\nat 400 key up ctrl\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(300);
+  }
+  void RecallGroup(const cUnit& unit, char digit) {
+    Play(std::string("at 100 key down alt\nat 200 key down ") + digit + "\nat 300 key up " + digit +
+         "\nat 400 key up alt\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(300);
+    ASSERT_EQ(gGame.Overlay.Selection.size(), 1u);
+    ASSERT_EQ(gGame.Overlay.Selection.front(), static_cast<int32_t>(unit.slotIndex));
+  }
+  // The hero walks, on right clicks a few cells at a time in the view centred on it, toward the
+  // nearest soldier of the computer player until it is within the distance of one; that
+  // soldier.
+  cUnit* WalkToEnemy(const cUnit& hero, char digit, int32_t distance) {
+    for (int32_t hop = 0; hop < 30; ++hop) {
+      cUnit* to = Nearest(2, hero, true);
+      if (to == nullptr || !hero.IsAlive() || Distance(hero, *to) <= distance)
+        return to;
+      RecallGroup(hero, digit);
+      const int32_t x = hero.cellX + std::clamp(to->cellX - hero.cellX, -4, 4);
+      const int32_t y = hero.cellY + std::clamp(to->cellY - hero.cellY, -4, 4);
+      Play(Click(At(x, y), "right"));
+      RunUntil([] { return Backend().ScriptDone(); }, 5000);
+      RunUntil([&] { return Distance(hero, *to) <= distance || (hero.cellX == x && hero.cellY == y); }, 30000);
+    }
+    return nullptr;
+  }
+  // The caster selected by its group, its panel's button of the spell pressed, then a click at
+  // the target's point in the view centred on the caster. The caster first waits until its mana
+  // and its time between casts allow the spell; the cast moves its next cast time on.
+  void CastAt(cUnit& caster, char digit, int32_t spell, const std::function<std::string()>& target) {
+    const cSpellType* row = SpellTypeRow(spell);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          return caster.soldier->CurrentProps.properties[10] >= row->Mana &&
+                 gGame.Timers.GameSecondClock >= caster.soldier->NextCastTime;
+        },
+        60000))
+        << "the caster's mana stays at " << caster.soldier->CurrentProps.properties[10];
+    ASSERT_NO_FATAL_FAILURE(RecallGroup(caster, digit));
+    const cComBase* button = SlotButton(nullptr, kSlotSpell, spell);
+    ASSERT_NE(button, nullptr) << "the caster's panel has no button of spell " << spell;
+    ASSERT_NO_FATAL_FAILURE(PressElement(*button));
+    const int32_t next = caster.soldier->NextCastTime;
+    const std::string point = target();
+    Play({"at 100 mouse move " + point + "\n", Click(point)});
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    Play("at 100 mouse move 600 80\n");
+    EXPECT_TRUE(RunUntil([&] { return caster.soldier->NextCastTime != next; }, 20000))
+        << "spell " << spell << " was not cast (command mode " << gGame.Overlay.CommandMode << ")";
   }
 
   fixtures::TempDirectory dir;
@@ -533,6 +690,235 @@ TEST_F(SkirmishGame, AnAttackOnAHallLeftInTheFogWoundsIt) {
   Play(Click(At(hall->cellX, hall->cellY, 0, -30), "right"));
   EXPECT_TRUE(RunUntil([&] { return hall->building->info[0].hitPoints < hitPoints; }, 200000))
       << "the hall in the fog was not attacked";
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The console player's heroes on skirmish1, each step through the program's own panels and
+// papers: the hall of heroes is built after the barracks and hires both heroes of race 1 as
+// they are offered, the hall researches the light and the barracks the forging, whose +2 the
+// soldier of the start gets. Every spell of race 1 is cast from the heroes' panels at a target
+// the test sets (an own wounded soldier, an own soldier, the ground by the heroes, the computer
+// player's soldiers) and its effect is read in the game: hit points, the spell on the soldier
+// and its attack, the summoned spirit, the light's and the hail's effects, the converted
+// person's owner. The cheat key Shift+J gives the mage experience, and its points are spent in
+// the unit information paper.
+TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearchUpgrades) {
+  constexpr int32_t kHall = 24, kKnight = 65, kMage = 66, kSpirit = 6;
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  cPlayer& player = *gGame.PlayerAt(1);
+  // Money and raw material for the hall, two heroes and two researches: Shift+M, the mouse
+  // over no unit.
+  Play("at 100 mouse move 600 80\nat 200 key down shift\n");
+  for (int32_t i = 0; i < 8; ++i)
+    Play("at 50 key down M\nat 100 key up M\n");
+  Play("at 100 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  ASSERT_GE(player.Penize, 1500);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+
+  // A worker of the start, its build pages searched for the hall of heroes, a site by the town.
+  const cUnit* worker = nullptr;
+  for (const cUnit& unit : gWorld.objekty.units)
+    if (worker == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+        unit.soldier->OwnerPlayer.Get() == &player && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == 61)
+      worker = &unit;
+  ASSERT_NE(worker, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SelectUnit(*worker));
+  const cComBase* hallButton = nullptr;
+  for (SlotCallback page : {&OnBuildPage1, &OnBuildPage2}) {
+    if (hallButton != nullptr)
+      break;
+    if (SlotButton(&OnCancelButton) != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(&OnCancelButton)));
+    }
+    const cComBase* pageButton = SlotButton(page);
+    ASSERT_NE(pageButton, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressElement(*pageButton));
+    hallButton = SlotButton(nullptr, kSlotBuilding, kHall);
+  }
+  ASSERT_NE(hallButton, nullptr) << "no build page offers the hall of heroes";
+  const std::string hallPoint = Point(*hallButton);
+  for (const auto& [x, y] : {std::pair{8, 15}, std::pair{18, 10}, std::pair{11, 17}, std::pair{19, 16}}) {
+    if (Building(kHall) != nullptr)
+      break;
+    if (gGame.Overlay.CommandMode == 0) {
+      ASSERT_NO_FATAL_FAILURE(SelectUnit(*worker));
+      if (SlotButton(nullptr, kSlotBuilding, kHall) == nullptr && SlotButton(&OnBuildPage1) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(&OnBuildPage1)));
+      }
+      if (SlotButton(nullptr, kSlotBuilding, kHall) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(nullptr, kSlotBuilding, kHall)));
+      }
+    } else {
+      Play(Press(hallPoint));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    }
+    Play({"at 100 mouse move " + At(x, y) + "\n", Click(At(x, y))});
+    RunUntil([] { return Building(24) != nullptr; }, 3000);
+  }
+  ASSERT_NE(Building(kHall), nullptr) << "the hall of heroes was not placed";
+  ASSERT_TRUE(RunUntil([] { return Building(24)->building->currentInfo->buildPercent == 100; }, 300000))
+      << "the hall of heroes stands at " << int(Building(kHall)->building->currentInfo->buildPercent) << " %";
+
+  // The hall's panel offers a hero when the hall's offer holds one: both heroes of race 1 are
+  // hired as they come, each for its price.
+  for (int32_t round = 0; round < 200 && (Hero(kKnight) == nullptr || Hero(kMage) == nullptr); ++round) {
+    ASSERT_NO_FATAL_FAILURE(SelectBuilding(kHall));
+    const cComBase* hire = nullptr;
+    int32_t offered = 0;
+    if (gDesktop->currentPanel != nullptr)
+      for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
+        if (slot.button != nullptr && slot.kind == kSlotHero) {
+          hire = slot.button;
+          offered = slot.id;
+        }
+    if (hire == nullptr) {
+      RunFor(3000);
+      continue;
+    }
+    const cHeroType* row = HeroTypeRow(offered);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->Person, nullptr);
+    EXPECT_EQ(row->Race != nullptr ? row->Race->Id : 0, 1) << "the hall offered a hero of another race";
+    const int32_t money = player.Penize;
+    ASSERT_NO_FATAL_FAILURE(PressElement(*hire));
+    const int32_t person = row->Person->Id;
+    EXPECT_TRUE(RunUntil([&] { return Hero(person) != nullptr; }, 20000)) << "hero " << offered << " did not come out";
+    EXPECT_EQ(player.Penize, money - row->Cena);
+  }
+  cUnit* knight = Hero(kKnight);
+  cUnit* mage = Hero(kMage);
+  ASSERT_NE(knight, nullptr) << "the knight was never hired";
+  ASSERT_NE(mage, nullptr) << "the mage was never hired";
+  // Each hero a group of its own, which selects it and brings the view to it.
+  ASSERT_NO_FATAL_FAILURE(StoreGroup(*mage, '1'));
+  ASSERT_NO_FATAL_FAILURE(StoreGroup(*knight, '2'));
+
+  // The research of the light in the hall and of the forging in the barracks; the forging's +2
+  // reaches the soldier of the start.
+  cUnit* soldier = nullptr;
+  for (cUnit& unit : gWorld.objekty.units)
+    if (soldier == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+        unit.soldier->OwnerPlayer.Get() == &player && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == kSoldier)
+      soldier = &unit;
+  ASSERT_NE(soldier, nullptr);
+  const int32_t attack = soldier->soldier->BaseProps.properties[0];
+  for (const auto& [building, upgrade] : {std::pair{kHall, 15}, std::pair{kBarracks, 10}}) {
+    ASSERT_NO_FATAL_FAILURE(SelectBuilding(building));
+    const cComBase* research = SlotButton(nullptr, kSlotUpgrade, upgrade);
+    ASSERT_NE(research, nullptr) << "building " << building << " offers no research " << upgrade;
+    ASSERT_NO_FATAL_FAILURE(PressElement(*research));
+    const int32_t id = upgrade;
+    EXPECT_TRUE(RunUntil([&] { return player.UpgradeStates.Get(id) == kStateAvailable; }, 300000))
+        << "research " << upgrade << " stands at " << player.UpgradeStates.Get(id);
+  }
+  EXPECT_EQ(soldier->soldier->BaseProps.properties[0], attack + 2) << "the forging did not reach the soldier";
+
+  // The spells at home. The soldier is wounded (Shift+D over it) for the healing.
+  ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+  const int32_t full = soldier->soldier->CurrentProps.properties[2];
+  Play("at 100 mouse move " + At(soldier->cellX, soldier->cellY, 0, -10) + "\nat 600 key down shift\n");
+  for (int32_t i = 0; i < 20; ++i)
+    Play("at 50 key down D\nat 100 key up D\n");
+  Play("at 100 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 10000));
+  RunFor(300);
+  const int32_t wounded = soldier->soldier->CurrentProps.properties[2];
+  ASSERT_LT(wounded, full) << "Shift+D did not wound the soldier";
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 1, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return soldier->soldier->CurrentProps.properties[2] > wounded; }, 20000))
+      << "the healing left the soldier at " << soldier->soldier->CurrentProps.properties[2];
+
+  const int32_t strength = soldier->soldier->CurrentProps.properties[0];
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000)) << "no strength on the soldier";
+  EXPECT_GT(soldier->soldier->CurrentProps.properties[0], strength);
+
+  const int32_t spirits = Soldiers(1, kSpirit);
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 5, [&] { return At(mage->cellX + 2, mage->cellY + 1); }));
+  EXPECT_TRUE(RunUntil([&] { return Soldiers(1, kSpirit) > spirits; }, 200000)) << "no spirit of the console player came";
+
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 31, [&] { return At(knight->cellX + 1, knight->cellY); }));
+  EXPECT_TRUE(RunUntil([] { return Shots(140) > 0; }, 20000)) << "the light does not shine";
+
+  // The hail on the ground by the mage: a timer drops its clouds.
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 4, [&] { return At(mage->cellX + 3, mage->cellY); }));
+  EXPECT_TRUE(RunUntil([] { return HailTimers() > 0; }, 20000)) << "no hail timer runs";
+
+  // Points: Shift+J over the mage gives it levels; the unit information paper's first plus
+  // button that shows spends them on its row's property.
+  for (int32_t tries = 0; tries < 5 && mage->soldier->Bodu == 0; ++tries) {
+    ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+    Play("at 20 mouse move " + At(mage->cellX, mage->cellY, 0, -10) +
+         "\nat 40 key down shift\nat 50 key down J\nat 120 key up J\nat 130 key up shift\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(300);
+  }
+  const int32_t points = mage->soldier->Bodu;
+  ASSERT_GT(points, 0) << "the mage got no points";
+  ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+  const cComBase* info = SlotButton(nullptr, kSlotOrder, kOrderButtonInfo);
+  ASSERT_NE(info, nullptr) << "the mage's panel has no information button";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*info));
+  ASSERT_TRUE(gUnitInfoPaper.IsOpen());
+  int32_t row = -1;
+  for (int32_t r = 0; r < kAdjustRows && row < 0; ++r)
+    if (gUnitInfoPaper.adjustButtons[r].plus != nullptr && gUnitInfoPaper.adjustButtons[r].plus->visible != 0)
+      row = r;
+  ASSERT_GE(row, 0) << "the paper shows no plus button";
+  const int32_t property = AdjustCostTable[row].property;
+  const int32_t before = mage->soldier->BaseProps.properties[property];
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gUnitInfoPaper.adjustButtons[row].plus));
+  EXPECT_TRUE(RunUntil([&] { return mage->soldier->Bodu == points - AdjustCostTable[row].cost; }, 5000))
+      << "the points stand at " << mage->soldier->Bodu;
+  EXPECT_EQ(mage->soldier->BaseProps.properties[property], before + AdjustCostTable[row].step);
+  const cComButton* ok = nullptr;
+  for (const cComBase* e = gUnitInfoPaper.paper->firstElement; e != nullptr; e = e->next)
+    if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnUnitInfoOk)
+      ok = button;
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*ok));
+
+  // The computer player's soldiers (the map uncovered, Shift+O): the knight walks up to one and
+  // casts the bolt at it and the curse on its group, then the mage walks up to one and converts
+  // it.
+  Play("at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  const UnitHandle knightHandle = knight, mageHandle = mage;
+  cUnit* enemy = WalkToEnemy(*knight, '2', 7);
+  ASSERT_NE(enemy, nullptr) << "the knight met no soldier of the computer player";
+  ASSERT_EQ(knightHandle.Get(), knight) << "the knight died on the way";
+  enemy = Nearest(2, *knight, true);
+  const int32_t enemyLives = enemy->soldier->CurrentProps.properties[2];
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 9, [&] { return At(enemy->cellX, enemy->cellY, 0, -10); }));
+  const UnitHandle enemyHandle = enemy;
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        const cUnit* unit = enemyHandle.Get();
+        return unit == nullptr || unit->soldier->CurrentProps.properties[2] < enemyLives;
+      },
+      20000))
+      << "the bolt did not hit";
+  cUnit* cursed = WalkToEnemy(*knight, '2', 6);
+  ASSERT_NE(cursed, nullptr);
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return CursedSoldiers(2) > 0; }, 20000)) << "the curse marked none of the computer's soldiers";
+  cUnit* converted = WalkToEnemy(*mage, '1', 4);
+  ASSERT_NE(converted, nullptr) << "the mage met no soldier of the computer player";
+  ASSERT_EQ(mageHandle.Get(), mage) << "the mage died on the way";
+  // The converted person (the one under the click, which may have stepped in front of the
+  // chosen one) is of race 2 and now the console player's.
+  const int32_t ownRace2 = OwnPersonsOfRace(2);
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 39, [&] { return At(converted->cellX, converted->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 20000))
+      << "the conversion gave the console player no person of the computer player";
+
   EXPECT_EQ(Finish(), 0);
 }
 
