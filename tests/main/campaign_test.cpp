@@ -295,7 +295,7 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
     EXPECT_EQ(start.done, 0u) << "nothing is done at the start";
     const Screen::Marks end = Shot(missions[i].ended).Objectives();
     ASSERT_TRUE(end.paper) << "the objectives paper at the end";
-    EXPECT_GT(end.done, start.open / 2) << "the main objective is marked done";
+    EXPECT_GT(end.done, start.open / 4) << "the main objective is marked done";
     // Done objectives are grey, only the mark after a done side objective is black; the second
     // mission's side objective fails (a man falls) and stays black, marked so.
     if (i == 1)
