@@ -217,7 +217,7 @@ protected:
     dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
   }
   int Run(const Input& in) {
-    dir.WriteFile("input.txt", in.Text());
+    dir.WriteFile("input.txt", fixtures::kSkipIntro + in.Text());
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1",
                                           "MOK_REGISTRY=" + dir.File("registry.reg"),
                                           "MOK_INPUT=" + dir.File("input.txt")};

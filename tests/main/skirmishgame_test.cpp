@@ -25,13 +25,18 @@
 #include "papers2/paper.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
+#include "natives/reports.h"
+#include "platform/audio/audiodevice.h"
 #include "platform/clock.h"
 #include "platform/ui/inputscript.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
+#include "sound/sounddevice.h"
+#include "sound/soundeffects.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -69,8 +74,10 @@ protected:
   }
   void TearDown() override { fs::current_path(previous); }
 
-  // The start-up as the program runs it, up to the main loop.
+  // The start-up as the program runs it, up to the main loop. The input written for the run
+  // follows a key that skips the start's videos (fixtures::kSkipIntro).
   void Start(std::string commandLine) {
+    dir.WriteFile("input.txt", fixtures::kSkipIntro + dir.ReadFile("input.txt"));
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     const std::optional<int> early = StartUp(nullptr, line.data(), 1);
@@ -299,12 +306,13 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
   Play({Click(At(Building(kBarracks)->cellX, Building(kBarracks)->cellY, 0, -24)), Click(kTrainButton)});
   EXPECT_TRUE(RunUntil([&] { return Soldiers(1, kSoldier) > soldiers; }, 60000)) << "the barracks trained no soldier";
 
-  // The two soldiers of the start in a rectangle; the map uncovered (Shift+O), the view brought
-  // to the computer's town by a click on the minimap, and a right click on its hall.
+  // The two soldiers of the start, the second added with Shift (a rectangle around them could
+  // take in a worker come back from the building site); the map uncovered (Shift+O), the view
+  // brought to the computer's town by a click on the minimap, and a right click on its hall.
   cUnit* hall = Building(kComputerHall);
   ASSERT_NE(hall, nullptr);
   const int32_t hallPoints = hall->building->currentInfo->hitPoints;
-  Play({Drag(At(15, 19, -6, -40), At(16, 19, 8, 8)),
+  Play({Click(At(15, 19)), "at 100 key down shift\n", Click(At(16, 19)), "at 100 key up shift\n",
         "at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n", Click("155 600")});
   EXPECT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
   RunFor(500);
@@ -312,12 +320,139 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
   EXPECT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
       << "the computer's hall was not hit";
 
-  // Meanwhile the computer player's workers brought wood home, and it trained (counted when the
-  // game has played two minutes, 3,000 steps, unless the attack took longer).
+  // Meanwhile the computer player's workers brought wood home (counted when the game has played
+  // two minutes, 3,000 steps, unless the attack took longer), and it trains within ten minutes
+  // (15,000 steps; when it starts depends on the course the match's random numbers give it).
   RunUntil([] { return Steps() >= 3000; }, 400000);
   EXPECT_GT(computer.Surovina, computerRaw) << "the computer player gathered nothing";
+  RunUntil([&] { return Soldiers(2) > computerUnits || Steps() >= 15000; }, 1000000);
   EXPECT_GT(Soldiers(2), computerUnits) << "the computer player trained no unit";
   EXPECT_EQ(Finish(), 0);
+}
+
+// What the capture output mixed since a point of it: each channel's level (root mean square) and
+// the level of their difference, which only sounds placed off the view's middle make.
+struct Level {
+  double left = 0, right = 0, difference = 0;
+};
+Level LevelSince(size_t from) {
+  const std::vector<int16_t>& samples = platform::CapturedAudio();
+  Level level;
+  size_t frames = 0;
+  for (size_t i = from & ~size_t{1}; i + 1 < samples.size(); i += 2, ++frames) {
+    const double l = samples[i], r = samples[i + 1];
+    level.left += l * l;
+    level.right += r * r;
+    level.difference += (l - r) * (l - r);
+  }
+  if (frames == 0)
+    return level;
+  level.left = std::sqrt(level.left / frames);
+  level.right = std::sqrt(level.right / frames);
+  level.difference = std::sqrt(level.difference / frames);
+  return level;
+}
+
+// The view's origin and size in cells, as the placed sounds take it.
+struct View {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+View CurrentView() {
+  View view;
+  GetSoundViewServices().getView(view.x, view.y, view.width, view.height);
+  return view;
+}
+
+// A match of skirmish1 heard through the capture output on the stepped clock. The music is
+// turned down (its master volume, as an options menu would) while the effects are measured: the
+// hall's first report and a soldier's answer to his selection are heard; the soldiers' blows on
+// the computer's hall are louder on the left with the hall at the view's left edge, and not heard
+// at all with the view in a far corner of the map; at the end, the computer's hall felled, the
+// victory's call (an IMA ADPCM file) plays and the match's music gives way to the victory's.
+TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd) {
+  ::setenv("MOK_AUDIO", "capture", 1);
+  platform::SetAudioSettings(platform::AudioSettingsFromVariable("capture"));
+  // At 800 x 600 (the menus at (200, 120): "Single player", then skirmish1), where the view is
+  // narrow enough for a fight to be out of its hearing.
+  dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=0\n");
+  dir.WriteFile("input.txt", std::string("at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+                                         "at 3600 mouse move 400 240\nat 3700 mouse down left\nat 3800 mouse up left\n") +
+                                 fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
+  gSoundDevice.SetMusicVolume(0.0f);
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  EXPECT_EQ(gGame.MusicPlaylist, (std::list<std::string>{"music/lidskazrada01.wav", "music/lidskazrada02.wav"}));
+  constexpr double kHeard = 100.0; // of 32767
+  size_t mark = platform::CapturedAudio().size();
+  RunFor(1500);
+  EXPECT_NE(gGameReports.definitions[9].lastSound, kReportNever) << "the hall's first report played no sound";
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the hall's report was not heard";
+  RunFor(1500);
+
+  // A soldier selected answers.
+  mark = platform::CapturedAudio().size();
+  Play(Click(At(15, 19)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 3000));
+  RunFor(600);
+  EXPECT_EQ(gGame.Overlay.Selection.size(), 1u);
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the soldier's answer was not heard";
+
+  // Both soldiers on the computer's hall: the map uncovered (Shift+O), the view on the hall.
+  cUnit* hall = Building(kComputerHall);
+  ASSERT_NE(hall, nullptr);
+  const int32_t hallPoints = hall->building->currentInfo->hitPoints;
+  Play({"at 100 key down shift\n", Click(At(16, 19)), "at 100 key up shift\n",
+        "at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n"});
+  ASSERT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
+  gWorld.zoom.CenterOn(hall->cellX, hall->cellY);
+  RunFor(500);
+  Play(Click(At(hall->cellX, hall->cellY), "right"));
+  ASSERT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
+      << "the computer's hall was not hit";
+
+  // The hall at the view's right edge (it stands near the map's right border, so the view can
+  // bring it no farther left than the middle): the blows sound louder on the right.
+  View view = CurrentView();
+  gWorld.zoom.CenterOn(hall->cellX - view.width / 2 + 2, hall->cellY);
+  view = CurrentView();
+  ASSERT_GT(hall->cellX - view.x, view.width * 3 / 4) << "the view cannot bring the hall to its right edge";
+  RunFor(500);
+  mark = platform::CapturedAudio().size();
+  RunFor(4000);
+  const Level edge = LevelSince(mark);
+  EXPECT_GT(edge.right, kHeard) << "the fight was not heard";
+  EXPECT_GT(edge.right, 1.2 * edge.left) << "the fight at the right edge is not louder on the right";
+
+  // The view in the corner of the map farthest from the hall (skirmish1 is 64 x 64 cells; the
+  // view goes no farther than the map's border): the fight goes on unheard, and what may still
+  // sound (a report) sounds the same on both sides.
+  const int32_t farX = hall->cellX < 32 ? 63 : 0, farY = hall->cellY < 32 ? 63 : 0;
+  gWorld.zoom.CenterOn(farX, farY);
+  RunFor(500);
+  mark = platform::CapturedAudio().size();
+  RunFor(4000);
+  EXPECT_TRUE(hall->building->currentInfo->hitPoints < hallPoints && hall->IsAlive());
+  EXPECT_LT(LevelSince(mark).difference, 1.0) << "a fight far outside the view was heard";
+
+  // The end: the music up again, the cursor on the computer's hall and Shift+U, a blow of the
+  // cheat mode greater than the hall's hit points.
+  gSoundDevice.SetMusicVolume(1.0f);
+  gWorld.zoom.CenterOn(hall->cellX, hall->cellY);
+  RunFor(300);
+  Play("at 100 mouse move " + At(hall->cellX, hall->cellY) +
+       "\nat 200 key down shift\nat 300 key down U\nat 400 key up U\nat 500 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return gGame.MusicPlaylist == std::list<std::string>{"music/morvanthal.wav"}; }, 20000))
+      << "the victory's music did not start";
+  EXPECT_NE(FindSoundIndexByName("Sound/vitezstvi.wav"), -1) << "the victory's call was not played";
+  mark = platform::CapturedAudio().size();
+  RunFor(2000);
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the victory's music was not heard";
+  EXPECT_EQ(Finish(), 0);
+  platform::SetAudioSettings(platform::AudioSettingsFromVariable("null"));
+  // Every sound and music file the match opened was there and decoded.
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing or did not decode";
 }
 
 // Six persons queued in the barracks, four soldiers and two archers: all of them come out,

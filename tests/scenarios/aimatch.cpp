@@ -406,7 +406,9 @@ int main(int argc, char** argv) {
   std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
   // A player's profile, so that the main menu starts without asking for a name.
   fixtures::WritePlayerProfile(out.string());
-  std::ofstream(out / "input.txt") << "";
+  // A key let go during the first logo and another during the intro skip the start's videos,
+  // so that the match begins at the time of the start as it did without them.
+  std::ofstream(out / "input.txt") << fixtures::kSkipIntro;
   fs::current_path(out);
   ::setenv("MOK_VIDEO", "null", 1);
   ::setenv("MOK_AUDIO", "null", 1);
