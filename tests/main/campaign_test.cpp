@@ -17,14 +17,18 @@
 #include "fixtures/programrun.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
+#include "fixtures/virtualdisplay.h"
 #include "scripting/scriptvalue.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -122,19 +126,20 @@ struct MissionShots {
 // blow pulls it down, and the mission's own triggers see it fall. The closing cut-scene, the
 // objectives as they ended (Enter), the victory paper.
 MissionShots PlayMission(Input& in, int32_t at) {
+  // The cut-scenes last 8 s of the game clock.
   MissionShots m;
-  m.cutScene = in.Shot(at + 1500);
-  m.objectives = in.Shot(at + 4000);
-  in.Key(at + 4500, "Return");
-  in.SelectKnightsMen(at + 5200);
-  in.Click(at + 5800, MinimapX(44), MinimapY(36), "right");
+  m.cutScene = in.Shot(at + 2500);
+  m.objectives = in.Shot(at + 11000);
+  in.Key(at + 11500, "Return");
+  in.SelectKnightsMen(at + 12200);
+  in.Click(at + 12800, MinimapX(44), MinimapY(36), "right");
   // The view to the post, the blow on it.
-  in.Click(at + 74000, MinimapX(48), MinimapY(38));
-  in.Blow(at + 75000, 636, 480);
-  m.ended = in.Shot(at + 80000);
-  in.Key(at + 80500, "Return");
-  m.endPaper = in.Shot(at + 82000);
-  m.end = at + 82500;
+  in.Click(at + 81000, MinimapX(48), MinimapY(38));
+  in.Blow(at + 82000, 636, 480);
+  m.ended = in.Shot(at + 92000);
+  in.Key(at + 92500, "Return");
+  m.endPaper = in.Shot(at + 94000);
+  m.end = at + 94500;
   return m;
 }
 
@@ -142,6 +147,7 @@ MissionShots PlayMission(Input& in, int32_t at) {
 class Screen {
 public:
   explicit Screen(const std::string& path) : picture(fixtures::ReadTga32File(path)) {}
+  explicit Screen(fixtures::RgbaPicture shot) : picture(std::move(shot)) {}
   bool Empty() const { return picture.rgba.empty(); }
   std::array<uint8_t, 3> At(uint32_t x, uint32_t y) const {
     const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
@@ -182,6 +188,17 @@ public:
         marks.done += c == std::array<uint8_t, 3>{82, 85, 82} ? 1 : 0;
       }
     return marks;
+  }
+
+private:
+public:
+  // How many pixels of the rectangle are parchment.
+  size_t ParchmentIn(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) const {
+    size_t count = 0;
+    for (uint32_t y = top; y < bottom && y < picture.height; ++y)
+      for (uint32_t x = left; x < right && x < picture.width; ++x)
+        count += Parchment(At(x, y)) ? 1 : 0;
+    return count;
   }
 
 private:
@@ -375,13 +392,13 @@ TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMis
   // The second mission: its objectives closed, nobody moves; its day (10,800 game steps of 40
   // ms) runs out.
   const int32_t start = first.end;
-  in.Key(start + 4500, "Return");
-  const int32_t dayOut = start + 4000 + 10800 * 40 + 3000;
+  in.Key(start + 11500, "Return");
+  const int32_t dayOut = start + 11000 + 10800 * 40 + 3000;
   const std::string defeat = in.Shot(dayOut);
   // "Hrát znovu": the mission starts again with its cut-scene.
   in.Key(dayOut + 500, "Return");
-  const std::string restart = in.Shot(dayOut + 2000);
-  in.Close(dayOut + 3000);
+  const std::string restart = in.Shot(dayOut + 3000);
+  in.Close(dayOut + 4000);
   ASSERT_EQ(Run(in), 0);
   ExpectCleanLogs();
   const Screen paper = Shot(defeat);
@@ -395,6 +412,77 @@ TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMis
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->MaxLevel(), 1);
   EXPECT_FALSE(profile->GetLevel(2, true));
+}
+
+// In a real window (1024 x 768 at the top left of a virtual display of 1280 x 1024, without a
+// window manager), the clicks and keys given through the X server, the game in real time: the
+// campaign paper, the first mission's opening cut-scene and its objectives paper, each taken
+// from the X server's screen as soon as it shows. The pictures stay in the run folder
+// (campaign.png, cutscene.png, objectives.png).
+TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow) {
+  using fixtures::OnDisplay;
+  using fixtures::Sleep;
+  const fixtures::VirtualDisplay x(dir);
+  if (x.display.empty())
+    GTEST_SKIP() << x.why;
+  const std::string& display = x.display;
+  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
+  const auto shot = [&](const std::string& name) {
+    const std::string path = dir.File(name);
+    return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
+                                                                                 : fixtures::RgbaPicture{});
+  };
+  const auto click = [&](int32_t px, int32_t py) {
+    OnDisplay(display, "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+    Sleep(400);
+    OnDisplay(display, "xdotool mousedown 1");
+    Sleep(200);
+    OnDisplay(display, "xdotool mouseup 1");
+    OnDisplay(display, "xdotool mousemove 5 5");
+  };
+  // Waits, taking the screen every quarter of a second, until it shows what the test asks for.
+  const int rounds = fixtures::kSanitized ? 400 : 120;
+  const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
+    for (int i = 0; i < rounds; ++i) {
+      const Screen s = shot(name);
+      if (!s.Empty() && shows(s))
+        return true;
+      Sleep(250);
+    }
+    return false;
+  };
+  // The main menu, once Shift has skipped the start's videos: the menu's paper as the headless
+  // picture of the content's tests has it.
+  const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
+  ASSERT_FALSE(menu.Empty());
+  ASSERT_TRUE(await("menu.png", [&](const Screen& s) {
+    OnDisplay(display, "xdotool key shift mousemove 5 5");
+    for (uint32_t y = 204; y < 564; ++y)
+      for (uint32_t x = 312; x < 712; ++x)
+        if (s.At(x, y) != menu.At(x, y))
+          return false;
+    return true;
+  })) << "the main menu did not show (menu.png)";
+  click(kMenuX, MenuY(120));
+  Sleep(1000);
+  click(kMenuX, MenuY(52));
+  EXPECT_TRUE(await("campaign.png", [](const Screen& s) { return s.ParchmentIn(112, 84, 912, 684) > 120'000; }))
+      << "no campaign paper (campaign.png)";
+  click(kFirstTileX, kTileY);
+  Sleep(1000);
+  click(kMissionButtonX, MissionButtonY(0, 1));
+  // The cut-scene: the strips black, the map lit between them.
+  EXPECT_TRUE(await("cutscene.png", [](const Screen& s) {
+    return s.BlackIn(0, 60) > 1024u * 55 && s.BlackIn(708, 768) > 1024u * 50 && s.BlackIn(200, 500) < 1024u * 150;
+  })) << "no cut-scene frame (cutscene.png)";
+  EXPECT_TRUE(await("objectives.png", [](const Screen& s) {
+    const Screen::Marks marks = s.Objectives();
+    return marks.paper && marks.open > 0;
+  })) << "no objectives paper (objectives.png)";
+  ::kill(mok, SIGTERM);
+  fixtures::ExitStatusWithin(mok, 10);
 }
 
 } // namespace
