@@ -115,7 +115,7 @@ void ToEpisode(Input& in, int32_t at) {
 
 // The pictures one mission asks for, and when it ends.
 struct MissionShots {
-  std::string cutScene, objectives, ended, endPaper;
+  std::string cutScene, objectives, notes, ended, endPaper;
   int32_t end = 0;
 };
 
@@ -133,6 +133,7 @@ MissionShots PlayMission(Input& in, int32_t at) {
   in.Key(at + 11500, "Return");
   in.SelectKnightsMen(at + 12200);
   in.Click(at + 12800, MinimapX(44), MinimapY(36), "right");
+  m.notes = in.Shot(at + 78000);
   // The view to the post, the blow on it.
   in.Click(at + 81000, MinimapX(48), MinimapY(38));
   in.Blow(at + 82000, 636, 480);
@@ -192,6 +193,16 @@ public:
 
 private:
 public:
+  // Whether the note icon of the slot (0 the first) stands above the bottom bar: its background's
+  // colour fills the visible part of its place (the slots at 330, 400, ... of 1280, scaled).
+  bool NoteIcon(uint32_t slot) const {
+    const uint32_t left = (330 + 70 * slot) * 4 / 5 + 4;
+    size_t count = 0;
+    for (uint32_t y = 522; y < 545; ++y)
+      for (uint32_t x = left; x < left + 44; ++x)
+        count += At(x, y) == std::array<uint8_t, 3>{91, 80, 64} ? 1 : 0;
+    return count > 300;
+  }
   // How many pixels of the rectangle are parchment.
   size_t ParchmentIn(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) const {
     size_t count = 0;
@@ -310,15 +321,23 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
     ASSERT_TRUE(start.paper) << "the objectives paper after the cut-scene";
     EXPECT_GT(start.open, 0u);
     EXPECT_EQ(start.done, 0u) << "nothing is done at the start";
+    // The notes wait as icons above the bottom bar: the tip each mission gives (in the first for
+    // the ford's reward) and in the first the info of the knight by the dwelling.
+    const Screen notes = Shot(missions[i].notes);
+    EXPECT_TRUE(notes.NoteIcon(0)) << "the first note's icon";
+    if (i == 0) {
+      EXPECT_TRUE(notes.NoteIcon(1)) << "the second note's icon";
+    }
     const Screen::Marks end = Shot(missions[i].ended).Objectives();
     ASSERT_TRUE(end.paper) << "the objectives paper at the end";
     EXPECT_GT(end.done, start.open / 4) << "the main objective is marked done";
     // Done objectives are grey, only the mark after a done side objective is black; the second
     // mission's side objective fails (a man falls) and stays black, marked so.
-    if (i == 1)
+    if (i == 1) {
       EXPECT_GT(end.open, start.open / 4) << "the failed side objective";
-    else
+    } else {
       EXPECT_LT(end.open, start.open / 4) << "both objectives are done";
+    }
   }
 
   // What fired, by the trigger manager's record of each mission: a unit in range and the list
