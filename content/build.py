@@ -36,6 +36,7 @@ TABLES = {
     "perks.csv": "DATA/perks.dbf",
     "Vliv.csv": "DATA/Vliv.dbf",
     "Restore.csv": "DATA/Restore.dbf",
+    "ksichtis.csv": "DATA/ksichtis.dbf",
 }
 
 # The glyph pages: page, layout, cell, scale, colour (texture fonts only).

@@ -175,9 +175,27 @@ INTRO_VIDEOS = [("logo_qarvel", 20, logo_ring), ("presents", 20, logo_bars), ("l
                 ("intro", 60, intro_scene)]
 
 
+def knight(frame):
+    """The knight, the campaign's hero: a helmet with a visor slit over the face, the mouth
+    opening and closing below it."""
+    plain = face(frame)
+
+    def pixel(x, y):
+        if (x - 67) ** 2 / 48 ** 2 + (y - 52) ** 2 / 44 ** 2 < 1 and y < 64:
+            if 40 <= x <= 94 and 54 <= y <= 60:
+                return (20, 20, 30)
+            return (150, 155, 170)
+        if 60 <= x <= 74 and 20 <= y <= 64:
+            return (170, 175, 190)
+        return plain(x, y)
+    return pixel
+
+
 def draw_movies(out):
     write_avi(os.path.join(out, "pictures", "den-noc.avi"), 72, 58, [sky(i) for i in range(48)])
-    write_avi(os.path.join(out, "pictures", "ksichtis.avi"), 134, 146, [face(i) for i in range(8)])
+    # Frames 0 to 7 a bare head, 8 to 15 the knight (his person row's face clip).
+    write_avi(os.path.join(out, "pictures", "ksichtis.avi"), 134, 146,
+              [face(i) for i in range(8)] + [knight(i) for i in range(8)])
     for name, count, draw in INTRO_VIDEOS:
         write_avi(os.path.join(out, "intro", name + ".avi"), INTRO_W, INTRO_H, [draw(i, count) for i in range(count)],
                   1000000 // INTRO_FPS)

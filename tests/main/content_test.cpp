@@ -13,6 +13,7 @@
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
+#include "fixtures/virtualdisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -369,52 +370,9 @@ size_t DifferingMenuPixels(const fixtures::RgbaPicture& a, const fixtures::RgbaP
   return differing;
 }
 
-void Sleep(long milliseconds) {
-  const timespec pause{milliseconds / 1000, milliseconds % 1000 * 1'000'000};
-  ::nanosleep(&pause, nullptr);
-}
-
-// Runs a command of the X tools on the display; its exit code.
-int OnDisplay(const std::string& display, const std::string& command) {
-  return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
-}
-
-// A virtual X display for a test: Xvfb on a display number nobody holds. Its server ends with
-// the object. display is empty when Xvfb is not there or could not start (why says why).
-struct VirtualDisplay {
-  VirtualDisplay(const fixtures::TempDirectory& dir) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) {
-      why = "Xvfb is not installed, so no virtual X display can start";
-      return;
-    }
-    int number = 90 + static_cast<int>(::getpid() % 400);
-    while (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-      ++number;
-    const std::string name = ":" + std::to_string(number);
-    server = fixtures::StartProgram("/usr/bin/Xvfb", dir.Path(),
-                                    {name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
-      Sleep(50);
-    if (::access(socket.c_str(), F_OK) != 0) {
-      why = "Xvfb could not start a display";
-      return;
-    }
-    display = name;
-  }
-  ~VirtualDisplay() {
-    if (server > 0) {
-      ::kill(server, SIGTERM);
-      fixtures::ExitStatusWithin(server, 10);
-    }
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  std::string display;
-  std::string why;
-  pid_t server = -1;
-};
+using fixtures::OnDisplay;
+using fixtures::Sleep;
+using fixtures::VirtualDisplay;
 
 TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
   const VirtualDisplay x(dir);
