@@ -63,6 +63,7 @@ void HandleStartGame(NetSession& session, const uint8_t* payload) {
     session.GameComputers = session.ConnectedComputers;
   }
   EmptySyncNetBuffer();
+  RestartSyncFiles();
   gSyncLog.Reset();
   gSyncLost = 0;
   gSyncLostComputers.clear();
@@ -83,7 +84,9 @@ void HandleSetState(NetSession& session, uint8_t* payload, uint32_t size, DPNID 
       computer->state = payload[8];
     Relay(session, payload, size);
   }
-  RaiseScriptEvent("NetUpdateOccupationInformationsData", {});
+  // One value, Integer 0, where the slot table's call passes two arrays: the script tells the
+  // two calls apart by it (a parameter left without a value cannot be read).
+  RaiseScriptEvent("NetUpdateOccupationInformationsData", {EventInteger(0)});
 }
 
 void HandleTakeSlot(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
