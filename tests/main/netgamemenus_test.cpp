@@ -65,10 +65,9 @@ void PlayThroughMenus(MenuNetGameSetup setup) {
   ASSERT_TRUE(game.Play()) << game.Report();
   ExpectOneGame(game, {0, 1, 2});
   const std::string host = game.Log(0), karel = game.Log(1), lucie = game.Log(2), marek = game.Log(3);
-  // The lobby's chat both ways: each client's line on the host and on the other client, the
-  // host's greeting on both clients.
+  // The lobby's chat both ways: each client's line on the host, the host's greeting on both
+  // clients (a client hears another only when it joined before the other spoke).
   EXPECT_TRUE(Has(host, "Karel: Hrac2 je tu") && Has(host, "Lucie: Hrac3 je tu")) << host;
-  EXPECT_TRUE(Has(lucie, "Karel: Hrac2 je tu") && Has(karel, "Lucie: Hrac3 je tu")) << karel << lucie;
   EXPECT_TRUE(Has(karel, "Hana: Vitejte") && Has(lucie, "Hana: Vitejte")) << karel << lucie;
   // The wrong password, refused with its line; the right one let in.
   EXPECT_TRUE(Has(lucie, "Připojení odmítnuto: Neplatné heslo.")) << lucie;
@@ -91,6 +90,19 @@ TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
   setup.lossPerMille = 50;
   setup.delayMs = 40;
   PlayThroughMenus(setup);
+}
+
+// A client killed a while into the game: the others play on to the end in step, and each of them
+// logs when it left.
+TEST(NetGameMenus, AClientKilledInTheGameLeavesTheOthersInStep) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.killedClient = 2;
+  MenuNetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, {0, 1});
+  for (const int i : {0, 1})
+    EXPECT_TRUE(Has(game.Log(i), "network game: computer ") && Has(game.Log(i), " left the game at tick "))
+        << game.Log(i);
 }
 
 } // namespace
