@@ -18,7 +18,6 @@ using fixtures::MenuNetGameSetup;
 // The match's length in game minutes (1,500 steps each): the sanitizer build's runs are slow.
 constexpr int kMinutes = fixtures::kSanitized ? 1 : 3;
 constexpr int kDeadlineSeconds = fixtures::kSanitized ? 1500 : 600;
-constexpr int kLastTick = 1500 * kMinutes;
 
 MenuNetGameSetup KrizSetup() {
   MenuNetGameSetup setup;
@@ -41,14 +40,15 @@ long LastTick(const std::string& log) {
 }
 
 // Every player who took part played to the match's end, its check points equal to the host's.
-void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players) {
+void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minutes = kMinutes) {
+  const long lastTick = 1500L * minutes;
   const std::string host = game.SyncStream(0);
   ASSERT_FALSE(host.empty()) << game.Report();
   for (const int i : players) {
     SCOPED_TRACE("computer " + std::to_string(i));
     const std::string log = game.Log(i);
     EXPECT_TRUE(Has(log, "network game: first tick, computer ")) << game.Report();
-    EXPECT_EQ(LastTick(log), kLastTick) << game.Report();
+    EXPECT_EQ(LastTick(log), lastTick) << game.Report();
     EXPECT_FALSE(Has(log, "sync lost")) << game.Report();
     EXPECT_TRUE(game.SyncStream(i) == host) << game.Report();
     EXPECT_FALSE(game.Folder(i).Exists("scripterr.log")) << game.Folder(i).ReadFile("scripterr.log");
@@ -63,7 +63,7 @@ void PlayThroughMenus(MenuNetGameSetup setup) {
   setup.changedDataClient = 3;
   MenuNetGame game(setup);
   ASSERT_TRUE(game.Play()) << game.Report();
-  ExpectOneGame(game, {0, 1, 2});
+  ExpectOneGame(game, {0, 1, 2}, setup.minutes);
   const std::string host = game.Log(0), karel = game.Log(1), lucie = game.Log(2), marek = game.Log(3);
   // The lobby's chat both ways: each client's line on the host, the host's greeting on both
   // clients (a client hears another only when it joined before the other spoke).
@@ -89,6 +89,8 @@ TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
   setup.throughRelay = true;
   setup.lossPerMille = 50;
   setup.delayMs = 40;
+  // Every step waits for a round trip through the relay: one game minute.
+  setup.minutes = 1;
   PlayThroughMenus(setup);
 }
 
@@ -103,6 +105,16 @@ TEST(NetGameMenus, AClientKilledInTheGameLeavesTheOthersInStep) {
   for (const int i : {0, 1})
     EXPECT_TRUE(Has(game.Log(i), "network game: computer ") && Has(game.Log(i), " left the game at tick "))
         << game.Log(i);
+}
+
+// The host has played a single-player game in the same process before it hosts: its second
+// world replays like the clients' first, every check point equal.
+TEST(NetGameMenus, ANetworkGameAfterASinglePlayerGameStaysInStep) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.skirmishFirst = true;
+  MenuNetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, {0, 1, 2});
 }
 
 } // namespace
