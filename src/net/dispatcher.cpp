@@ -63,7 +63,6 @@ void HandleStartGame(NetSession& session, const uint8_t* payload) {
     session.GameComputers = session.ConnectedComputers;
   }
   EmptySyncNetBuffer();
-  RestartSyncFiles();
   gSyncLog.Reset();
   gSyncLost = 0;
   gSyncLostComputers.clear();
