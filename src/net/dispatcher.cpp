@@ -93,7 +93,9 @@ void HandleSetState(NetSession& session, uint8_t* payload, uint32_t size, DPNID 
       computer->state = payload[8];
     Relay(session, payload, size);
   }
-  RaiseScriptEvent("NetUpdateOccupationInformationsData", {});
+  // One value, Integer 0, where the slot table's call passes two arrays: the script tells the
+  // two calls apart by it (a parameter left without a value cannot be read).
+  RaiseScriptEvent("NetUpdateOccupationInformationsData", {EventInteger(0)});
 }
 
 void HandleTakeSlot(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
