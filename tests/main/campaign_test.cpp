@@ -7,6 +7,7 @@
 // own loader in this process, keeps the progress and the knight carried from mission to mission;
 // a second start of mok offers every mission and the second episode. A defeat in the second
 // mission (its day runs out) shows the defeat paper, whose first button plays the mission again.
+// The knight stands in each mission's map, placed there by mokmap.
 #include "Kelmarod/heroinfo.h"
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/singleleveldata.h"
@@ -380,8 +381,11 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
     EXPECT_EQ(Property(*record, "Won"), 1);
     cRefPtr<HeroInfo> knight = record->GetHero("Rytir", true);
     ASSERT_TRUE(knight);
-    if (level == 1)
+    // The knight stands in the map as mokmap built it: the loader gave him his hero's name.
+    if (level == 1) {
       name = knight->Name;
+      EXPECT_EQ(name.substr(0, 3), "Ryt") << "the hero's own name, not a key or a listed name";
+    }
     EXPECT_FALSE(knight->Name.empty());
     EXPECT_EQ(knight->Name, name) << "the same knight";
     // Each mission adds its 150 to what he brought, and what he won in fights.
