@@ -239,10 +239,12 @@ TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
 // opens a map from the menu (at 800 x 600 the menus stand at (200, 120): skirmish1's row at 240,
 // skirmish1-ai's at 290), raises the game speed three times with the desktop's "+" to its
 // fastest, a step every 5 ms, and closes when the given number of steps has run: 15,000 (ten
-// minutes of play at the normal speed), 3,000 in the sanitizer build.
+// minutes of play at the normal speed), 3,000 in the sanitizer build. The run on the other map
+// only has to differ, which it does from its first check points: it plays a fifth of that.
 class SkirmishMatch : public testing::Test {
 protected:
   static constexpr int32_t kSteps = kSanitized ? 3000 : 15000;
+  static constexpr int32_t kOtherSteps = kSteps / 5;
   static constexpr int32_t kSkirmish1Row = 240;
   static constexpr int32_t kSkirmish1AiRow = 290;
 
@@ -289,7 +291,7 @@ protected:
 
 // Two runs of one input write the same check points, also when the start-up's calendar differs:
 // the map load seeds every generator the match draws from with fixed values. Another input (the
-// other map's row) writes others over the same number of steps.
+// other map's row) writes others over the steps both runs played.
 TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalendarAndAnotherInputOthers) {
   const std::string first = Play("first", 1, kSteps);
   const std::string second = Play("second", 1'700'000'000, kSteps);
@@ -323,8 +325,9 @@ TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalenda
   for (const char* name : {"units", "SGO/netobjectcreationspeci.cpp"})
     EXPECT_EQ(names.count(name), 1u) << name;
 
-  // Another input, as many steps: other check points, not only a stream of another length.
-  const std::string other = Play("other", 1, kSteps, kSkirmish1Row);
+  // Another input: other check points over the steps both played, not only a stream of another
+  // length.
+  const std::string other = Play("other", 1, kOtherSteps, kSkirmish1Row);
   const size_t common = std::min(other.size(), first.size());
   ASSERT_GT(common, 0u);
   EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "skirmish1 gave the check points of skirmish1-ai";
