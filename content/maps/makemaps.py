@@ -19,8 +19,8 @@ pond.
 vyprava1, vyprava2 and vyprava3 (64 x 64 each): the three missions of the campaign's first
 episode, not mirrored. The console player's knight (a hero) with a few soldiers in the west, a
 stream with a ford in the middle, and in the east a post of the other side to destroy: a
-dwelling, a barracks with two guards, a town hall with its guards. The knight himself is made
-by the mission's script at the map's start.
+dwelling, a barracks with two guards, a town hall with its guards. The knight (person 65) stands in the
+map at (16, 22); the mission's script gives him back as the mission before left him.
 
 The map's building area leaves margins (three columns on the left, four on the right, eleven
 rows at the top, twenty at the bottom); the mirror axes lie in the middle of what is left, so
@@ -233,19 +233,19 @@ def campaign():
             "side in the east.",
             ["town Horni 1 1", "town Dolni 2 2", "building 21 1 12 14 hall",
              "soldier 61 1 10 21", "soldier 61 1 11 21",
-             "soldier 63 1 17 22", "soldier 64 1 18 22",
+             "soldier 65 1 16 22", "soldier 63 1 17 22", "soldier 64 1 18 22",
              "building 26 2 48 38"]),
         2: ("vyprava2: the second mission. The knight with two warriors and an archer in the west;\n"
             "a barracks of the other side with two guards in the east.",
             ["town Horni 1 1", "town Dolni 2 2",
-             "soldier 63 1 17 22", "soldier 63 1 17 23", "soldier 64 1 18 22",
+             "soldier 65 1 16 22", "soldier 63 1 17 22", "soldier 63 1 17 23", "soldier 64 1 18 22",
              "building 27 2 48 38", "soldier 73 2 45 43", "soldier 73 2 47 44"]),
         3: ("vyprava3: the third mission. The knight with his men by the console player's hall in the\n"
             "west, an old gold deposit by the ford, and the town hall of the other side in the east\n"
             "with two guards.",
             ["town Horni 1 1", "town Dolni 2 2", "building 21 1 12 14 hall",
              "soldier 61 1 10 21", "soldier 61 1 11 21",
-             "soldier 63 1 17 22", "soldier 63 1 17 23", "soldier 64 1 18 22",
+             "soldier 65 1 16 22", "soldier 63 1 17 22", "soldier 63 1 17 23", "soldier 64 1 18 22",
              "building 25 2 48 36 hall", "soldier 73 2 45 42", "soldier 74 2 47 43"]),
     }
     for n, (comment, units) in missions.items():

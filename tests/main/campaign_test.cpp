@@ -7,6 +7,7 @@
 // own loader in this process, keeps the progress and the knight carried from mission to mission;
 // a second start of mok offers every mission and the second episode. A defeat in the second
 // mission (its day runs out) shows the defeat paper, whose first button plays the mission again.
+// The knight stands in each mission's map, placed there by mokmap.
 #include "Kelmarod/heroinfo.h"
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/singleleveldata.h"
@@ -24,6 +25,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -361,13 +363,17 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
 
   // The profile, read back: each mission won with the knight kept at its end; every mission
   // after the first gave him back as the one before left him: his name, his level and his
-  // experience, to which each mission won adds 150 and each fight what it brings.
+  // experience, to which each mission won adds 150 and each fight what it brings, the two-handed
+  // sword (item 4) found at the ford of the first with its attack bonus in both of his property
+  // blocks, and the perk (5) of the first mission's dwelling; the later missions give neither.
   cRefPtr<cUserProfile> profile = ReadProfile();
   ASSERT_TRUE(profile);
   EXPECT_EQ(Property(*profile, "Epizoda0"), 1);
   EXPECT_EQ(profile->MaxLevel(), 3);
   std::string name;
   int32_t experience = 0, rank = 1;
+  IdList perks;
+  int32_t attack = 0, baseAttack = 0;
   for (int32_t level = 1; level <= 3; ++level) {
     SCOPED_TRACE("level record " + std::to_string(level));
     cRefPtr<SingleLevelData> record = profile->GetLevel(level, true);
@@ -375,8 +381,11 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
     EXPECT_EQ(Property(*record, "Won"), 1);
     cRefPtr<HeroInfo> knight = record->GetHero("Rytir", true);
     ASSERT_TRUE(knight);
-    if (level == 1)
+    // The knight stands in the map as mokmap built it: the loader gave him his hero's name.
+    if (level == 1) {
       name = knight->Name;
+      EXPECT_EQ(name.substr(0, 3), "Ryt") << "the hero's own name, not a key or a listed name";
+    }
     EXPECT_FALSE(knight->Name.empty());
     EXPECT_EQ(knight->Name, name) << "the same knight";
     // Each mission adds its 150 to what he brought, and what he won in fights.
@@ -384,7 +393,21 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
     experience = knight->Zkusenost;
     EXPECT_GE(knight->Uroven, rank) << "his level carried on";
     rank = knight->Uroven;
+    EXPECT_EQ(Property(*knight, "Predmet"), 4) << "the sword carried on";
+    if (level == 1) {
+      EXPECT_NE(std::find(knight->PerkIds.begin(), knight->PerkIds.end(), 5), knight->PerkIds.end())
+          << "the perk of the dwelling";
+      perks = knight->PerkIds;
+      attack = knight->Properties.properties[0];
+      baseAttack = knight->CProperties.properties[0];
+    } else {
+      EXPECT_EQ(knight->PerkIds, perks) << "the same perks";
+      EXPECT_GE(knight->Properties.properties[0], attack) << "the sword's bonus kept";
+      EXPECT_GE(knight->CProperties.properties[0], baseAttack) << "the sword's bonus kept";
+    }
   }
+  // The sword's bonus of 7: the knight's person type has a base attack of 14.
+  EXPECT_GE(baseAttack, 14 + 7);
 
   // A second start of the program: the episode paper offers all three missions. (Its screen
   // pictures take the first free numbers: the first run's go.)
