@@ -2,7 +2,7 @@
 
 #include "Kelmarod/gamestream.h"
 
-#include "Kelmarod/tabletext.h"
+#include "scripting/language.h"
 #include "platform/debugoutput.h"
 #include "utils/appservices.h"
 #include "utils/dataarchive.h"
@@ -321,9 +321,13 @@ std::string NavigationFileName(const std::string& objectFileName) {
   return (dot == std::string::npos ? objectFileName : objectFileName.substr(0, dot)) + ".nav";
 }
 
-// An empty name (a unit the map leaves unnamed) has no key to look up.
+// An empty name (a unit the map leaves unnamed) has no key to look up. A name that is no key (a
+// soldier's own name, saved as the game shows it) is no missing text: the look-up reports none.
 std::string ReadTranslatedName(const std::string& name) {
-  return name.empty() ? name : TranslateName("l" + name, name, 0, "", "");
+  if (name.empty())
+    return name;
+  const char* text = gLang.Find(("l" + name).c_str());
+  return text != nullptr ? text : name;
 }
 
 namespace {

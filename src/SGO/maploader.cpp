@@ -22,6 +22,7 @@
 #include "SGO/maprecords.h"
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
+#include "utils/dbgsync.h"
 #include "ai/aiclusters.h"
 #include "ai/astar.h"
 #include "ai/tacinfo.h"
@@ -314,6 +315,10 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
   ViewUnchangedFlag = 0;
   gWorld.overlayCacheFlag = 0;
   UnloadMap();
+  // A map loaded for a network game begins the check-point files anew: every computer's files
+  // then hold the same map and game, whatever each did before (menus, an earlier game).
+  if (gWorld.IsNetworkGame())
+    RestartSyncFiles();
   gGame.UnusedText.clear();
   CallHook(gMapLoadHooks.resetInterface);
   gNotes.Reset();

@@ -57,10 +57,20 @@ bool OnlyFromTheServer(uint8_t subtype) {
   }
 }
 
-void HandleStartGame(NetSession& session, const uint8_t* payload) {
+int32_t SenderComputer(NetSession& session, DPNID sender);
+
+// The game's computers are the host and those that hold a slot of the start's table. A computer
+// the host leaves out for holding no slot may still be connected here when the start arrives
+// (its departure comes on its own way), and waiting for its ticks would stall the game.
+void HandleStartGame(NetSession& session, const uint8_t* payload, DPNID from) {
+  const int32_t host = SenderComputer(session, from);
   {
     std::lock_guard<std::recursive_mutex> hold(session.Lock());
-    session.GameComputers = session.ConnectedComputers;
+    const uint8_t* slots = payload + 4;
+    session.GameComputers.clear();
+    for (const auto& [id, computer] : session.ConnectedComputers)
+      if (id == host || std::find(slots, slots + kPlayerSlotCount, static_cast<uint8_t>(id)) != slots + kPlayerSlotCount)
+        session.GameComputers.emplace(id, computer);
   }
   EmptySyncNetBuffer();
   gSyncLog.Reset();
@@ -83,7 +93,9 @@ void HandleSetState(NetSession& session, uint8_t* payload, uint32_t size, DPNID 
       computer->state = payload[8];
     Relay(session, payload, size);
   }
-  RaiseScriptEvent("NetUpdateOccupationInformationsData", {});
+  // One value, Integer 0, where the slot table's call passes two arrays: the script tells the
+  // two calls apart by it (a parameter left without a value cannot be read).
+  RaiseScriptEvent("NetUpdateOccupationInformationsData", {EventInteger(0)});
 }
 
 void HandleTakeSlot(NetSession& session, const uint8_t* payload, uint32_t size, DPNID sender) {
@@ -327,7 +339,7 @@ void DispatchNetEventsToScript(uint8_t* payload, uint32_t size, const DPNID* sen
   }
   switch (subtype) {
   case kSessionStartGame:
-    HandleStartGame(*session, payload);
+    HandleStartGame(*session, payload, from);
     break;
   case kSessionSetState:
     HandleSetState(*session, payload, size, from);

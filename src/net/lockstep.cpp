@@ -294,7 +294,7 @@ void NetGameStep() {
     gNetTickDue = 0;
     Int(kRecordTick, static_cast<int32_t>(tick));
     if (tick == 0) {
-      for (const auto& [id, computer] : session->ConnectedComputers)
+      for (const auto& [id, computer] : session->GameComputers)
         if (id >= 0 && id < kMaxPresent)
           present[static_cast<size_t>(id)] = true;
     } else {

@@ -9,6 +9,7 @@
 #include "papers2/markuplayout.h"
 #include "platform/clock.h"
 #include "scripting/nativevariable.h"
+#include "utils/log.h"
 
 #include <algorithm>
 
@@ -43,6 +44,8 @@ void SetNetMessageLayout(int32_t screenWidth, int32_t screenHeight) {
 }
 
 void NetAddNetMessageImpl(const std::string& text, uint32_t colour) {
+  // The corner's lines fade; the log keeps them (chat, refusals, departures) for later reading.
+  LogWrite("mok.log", "Network message: " + StripMarkupTags(text) + "\n");
   TimedNetMessage message;
   message.start = platform::CoarseMs();
   message.colour = colour;

@@ -24,6 +24,7 @@ struct SyncFiles {
   std::string folder;
   std::string lastFile;
   bool failed = false;
+  std::vector<std::string> written; // every file of the stream, in its order
 } sSyncFiles;
 
 void WriteBlockToFile(const std::string& fileName, const uint8_t* data, size_t size) {
@@ -41,6 +42,8 @@ void WriteBlockToFile(const std::string& fileName, const uint8_t* data, size_t s
     LogWrite("mok.log", "Check points: cannot write " + path + "; later blocks are dropped\n");
     return;
   }
+  if (path != files.lastFile)
+    files.written.push_back(path);
   files.lastFile = path;
 }
 
@@ -615,11 +618,22 @@ void SyncPointLog::BeginStream() {
 void StartSyncFiles(const std::string& folder) {
   gSyncLog.Shutdown();
   gSyncLog.BeginStream();
-  sSyncFiles = SyncFiles{folder, std::string(), false};
+  sSyncFiles = SyncFiles{folder, std::string(), false, {}};
   SetSyncBlockSink(folder.empty() ? nullptr : &WriteBlockToFile);
 }
 
 bool SyncFilesEnabled() { return !sSyncFiles.folder.empty(); }
+
+void RestartSyncFiles() {
+  if (!SyncFilesEnabled())
+    return;
+  const std::string folder = sSyncFiles.folder;
+  // The last block is written first: the writer thread is done with the old files then.
+  gSyncLog.Shutdown();
+  for (const std::string& path : sSyncFiles.written)
+    std::remove(path.c_str());
+  StartSyncFiles(folder);
+}
 
 namespace {
 bool sSyncReferenceCompare = false;

@@ -94,6 +94,10 @@ SyncBlockSink SetSyncBlockSink(SyncBlockSink sink);
 // logged once and the later blocks are dropped. An empty folder ends the files.
 void StartSyncFiles(const std::string& folder);
 bool SyncFilesEnabled();
+// A map loaded for a network game: the files written so far (menus, an earlier game) are removed
+// and the stream begins again in the same folder, so that every computer's files hold the one
+// game from its map's load and can be compared byte for byte.
+void RestartSyncFiles();
 // The start-up's switch: the folder that MOK_SYNC_FILES names, when it names one.
 void StartSyncFilesFromEnvironment();
 

@@ -451,7 +451,8 @@ int main(int argc, char** argv) {
   uint32_t firstSeed = 0;
   int32_t firstSteps = 0, split = -1;
   std::string load;
-  for (int i = 4; i < argc; ++i) {
+  // Every option takes one value: the loop steps over option and value together.
+  for (int i = 4; i < argc; i += 2) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
     if (option == "--first" && hasValue && ParseFirst(argv[i + 1], firstSeed, firstSteps, firstOther)) {
@@ -465,7 +466,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "ai_fixture_match: unknown or incomplete option %s\n", option.c_str());
       return 2;
     }
-    ++i;
   }
   // The game reads its files by names below the run folder: the saved game comes in as a copy.
   const std::string savedCopy = load.empty() ? std::string() : out + "/loaded.sav";

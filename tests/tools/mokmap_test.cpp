@@ -265,7 +265,9 @@ TEST(MokmapTest, ARenderDrawsTheMapsThingsAndWallsOverTheTerrainThroughTheWorlds
 // with a race, a building type (12, picture 400) and a person type (3, standing pictures 500 to
 // 507), and both pictures of the tree's size and anchor, the building in opaque yellow and the
 // soldier in opaque cyan.
-void WriteBuildingAndSoldierContent(const fixtures::TempDirectory& dir) {
+// With a hero, person type 3 is the body of hero 1, whose name has a text in the game's language
+// file.
+void WriteBuildingAndSoldierContent(const fixtures::TempDirectory& dir, bool hero = false) {
   fixtures::ObjectTable objects;
   const auto tree = [](const std::string& id, const std::string& file) {
     return std::map<std::string, std::string>{{"Id", id},          {"FileName", file}, {"Width", "24"},
@@ -297,6 +299,10 @@ void WriteBuildingAndSoldierContent(const fixtures::TempDirectory& dir) {
       {{"Id", "12"}, {"Id_Race", "1"}, {"ID_OBJECT", "400"}, {"Zivotu", "100"}, {"Dohled", "3"}});
   rules.persons.AddRow(
       {{"Id", "3"}, {"Id_Race", "1"}, {"Zivotu", "40"}, {"Dohled", "3"}, {"Id_obj_pos", "500"}});
+  if (hero) {
+    rules.heroes.AddRow({{"Id", "1"}, {"Id_Race", "1"}, {"Id_Persone", "3"}, {"Name", "HPesak"}});
+    dir.WriteFile("DATA/!cesky.txt", "lHPesak=Jan Pesak\n");
+  }
   rules.Write();
 }
 
@@ -452,6 +458,22 @@ TEST(MokmapTest, ABuiltMapHoldsItsDescriptionAndItsNavigationFileAndBuildsToTheS
   // The built map renders as the game loads it.
   const fixtures::ToolRun render = Mokmap(dir, "render maps/one out.png");
   EXPECT_EQ(render.code, 0) << render.errors;
+}
+
+// A hero placed by a description is saved under his name as the game shows it, which the map
+// loader keeps ("l" and the stored name is no key), not under the untranslated key of his row.
+TEST(MokmapTest, ABuiltMapKeepsAPlacedHerosNameFromTheLanguageFile) {
+  fixtures::TempDirectory dir;
+  WriteContent(dir, 0x07E0);
+  WriteBuildingAndSoldierContent(dir, true);
+  dir.WriteFile("desc/hero.txt", Description());
+  dir.WriteFile("maps/.keep", "");
+  const fixtures::ToolRun run = Mokmap(dir, "build desc/hero.txt maps/hero");
+  ASSERT_EQ(run.code, 0) << run.errors;
+  const std::string bytes = dir.ReadFile("maps/hero.sav");
+  mapfile::MapObjectFile objects;
+  ASSERT_TRUE(objects.ReadBytes("hero.sav", std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  EXPECT_EQ(objects.Soldier(1).name, "Jan Pesak");
 }
 
 TEST(MokmapTest, ABadDescriptionFailsOnItsLineWithoutAMap) {

@@ -9,11 +9,18 @@
 #include "directx/display.h"
 #include "directx/surface.h"
 #include "platform/video/dddevice.h"
+#include "scripting/language.h"
 #include "sound/soundeffects.h"
 #include "utils/appservices.h"
 #include "utils/dataarchive.h"
 
 #include <memory>
+
+namespace {
+
+constexpr const char* kLanguageTexts = "DATA/!cesky.txt";
+
+} // namespace
 
 bool StartWorldOnContent(int32_t width, int32_t height) {
   // The software display without a window: its frames go to the null presenter.
@@ -48,6 +55,11 @@ bool StartWorldOnContent(int32_t width, int32_t height) {
     world.anims.Load("DATA/anims.dbf");
   if (FileExists("DATA/efects.dbf"))
     world.efects.LoadAll("DATA/efects.dbf");
+  // The language table comes before the rules, as at the game's start-up: the rows' names are
+  // the game's texts, and a soldier whose name is his type's (a hero's) is saved under that name,
+  // not under the untranslated key, which the map loader would look up with a second "l".
+  if (FileExists(kLanguageTexts))
+    gLang.Load(kLanguageTexts, false);
   if (FileExists("DATA/races.dbf"))
     LoadAllGameTables(gGame);
   return true;

@@ -91,6 +91,15 @@ bool ParseEvent(std::string_view rest, InputEvent* event, std::string* reason) {
     event->text = std::string(rest.substr(1));
     return true;
   }
+  if (SameWord(command, "wait")) {
+    event->kind = InputEvent::kWaitFile;
+    if (rest.size() < 2) {
+      *reason = "wait needs a file";
+      return false;
+    }
+    event->text = std::string(rest.substr(1));
+    return true;
+  }
   if (SameWord(command, "mouse")) {
     const std::string_view what = NextWord(rest);
     if (SameWord(what, "move")) {

@@ -7,6 +7,9 @@
 //   [at MS] mouse down|up left|right|middle
 //   [at MS] wheel DELTA         120 a notch away from the player
 //   [at MS] minimize | restore | close
+//   [at MS] wait FILE           the events after it wait until FILE exists (the path after one
+//                               blank), and their times count on from when it appeared: a
+//                               player who waits for what another computer does
 // MS counts from the first look at the message queue; a line without it follows the line
 // before. Blank lines and lines starting with '#' are skipped.
 #pragma once
@@ -19,7 +22,7 @@
 namespace platform {
 
 struct InputEvent {
-  enum Kind : uint8_t { kKey, kChar, kMouseMove, kMouseButton, kWheel, kMinimize, kRestore, kClose };
+  enum Kind : uint8_t { kKey, kChar, kMouseMove, kMouseButton, kWheel, kMinimize, kRestore, kClose, kWaitFile };
   Kind kind = kKey;
   uint32_t time = 0;
   bool down = false;
@@ -28,7 +31,7 @@ struct InputEvent {
   int32_t x = 0;
   int32_t y = 0;
   int32_t delta = 0;
-  std::string text; // UTF-8
+  std::string text; // UTF-8; the file of a wait
 };
 
 struct InputScript {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <time.h>
@@ -75,10 +76,22 @@ void NullBackend::Pump() {
     started = true;
     startTime = now;
   }
-  const uint32_t elapsed = now - startTime;
+  uint32_t elapsed = now - startTime;
   while (next < script.events.size() && script.events[next].time <= elapsed && window != nullptr &&
-         !window->destroyed)
+         !window->destroyed) {
+    const InputEvent& event = script.events[next];
+    if (event.kind == InputEvent::kWaitFile) {
+      std::error_code error;
+      if (!std::filesystem::exists(event.text, error))
+        break;
+      // The events after the wait count from the moment the file appeared.
+      startTime += elapsed - event.time;
+      elapsed = event.time;
+      ++next;
+      continue;
+    }
     Play(script.events[next++]);
+  }
 }
 
 void NullBackend::PlayFromNow(const InputScript& more) {
@@ -158,6 +171,8 @@ void NullBackend::Play(const InputEvent& event) {
   case InputEvent::kClose:
     PostMessage(window, WM_CLOSE, 0, 0);
     break;
+  case InputEvent::kWaitFile:
+    break; // held by Pump
   }
 }
 

@@ -83,6 +83,7 @@ TEST(InputScript, ABadLineIsReportedWithItsNumber) {
       {"wheel 40000", "line 1: wheel needs a delta from -32768 to 32767"},
       {"close now", "line 1: extra words after close"},
       {"char", "line 1: char needs a text"},
+      {"at 5 wait", "line 1: wait needs a file"},
   };
   for (const Case& c : cases) {
     InputScript script;

@@ -152,6 +152,26 @@ TEST_F(NullBackendTest, TheScriptPlaysOnTheClock) {
   EXPECT_TRUE(backend.ScriptDone());
 }
 
+// A wait holds the events after it until its file exists; their times count on from then, and
+// an event before it plays at its own time.
+TEST_F(NullBackendTest, AWaitHoldsTheScriptUntilItsFileExists) {
+  fixtures::TempDirectory dir;
+  const std::string script = "at 10 key down a\nat 20 wait " + dir.File("go.flag") + "\nat 30 key down b\n";
+  NullBackend& backend = UseBackend(script.c_str());
+  MakeWindow();
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(At(10).size(), 1u);
+  EXPECT_TRUE(At(500).empty()) << "the file is not there";
+  EXPECT_FALSE(backend.ScriptDone());
+  dir.WriteFile("go.flag", "");
+  EXPECT_TRUE(At(505).empty()) << "the wait ends: the next event is 10 ms after it";
+  EXPECT_TRUE(At(514).empty());
+  const std::vector<Msg> m = At(515);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].wParam, WPARAM{'B'});
+  EXPECT_TRUE(backend.ScriptDone());
+}
+
 TEST_F(NullBackendTest, TheMouseStaysInsideTheClientArea) {
   UseBackend("mouse move 100 200\n"
              "key down shift\n"
