@@ -109,13 +109,18 @@ std::vector<uint8_t> ForgedConnect(uint32_t connectId) {
 }
 
 // A flood of handshakes that are never finished, more than the host has slots, from one
-// address: a player joins beside it at once, and again while it goes on.
+// address (127.0.0.2, another address of the loopback than the players'): a player joins beside
+// it at once, and again while it goes on.
 TEST(UdpRelay, APlayerJoinsBesideAFloodOfForgedHandshakes) {
   cRefPtr<DirectPlayServer> host = AdoptRef(new DirectPlayServer);
   host->SetDeviceHost("127.0.0.1");
   ASSERT_EQ(host->Host(0, BuildSessionString("Game", 0, 0), 16, "Boss", "pw"), S_OK);
   const int flood = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(flood, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+  ASSERT_EQ(bind(flood, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(host->BoundPort());
