@@ -298,6 +298,35 @@ SOUNDS = [
     (61, "znicena.wav", lambda: horn([196.0, 165.0, 131.0], 0.3, 0.4)),
 ]
 
+
+
+def spell_sound(name, base, rise, kind):
+    """A spell's own cast sound (its row's SID_MALE and SID_FEMALE): the cast's sweep with the
+    element's impact after it."""
+    out = spell_cast(name, base, rise)
+    mix_into(out, spell_impact(name + "z", kind), int(0.45 * RATE), 0.6)
+    return normalise(out, 0.85)
+
+
+# The spells' cast sounds, row 900 + the spell's id: (spell, file stem, base pitch, sweep, impact).
+SPELL_SOUNDS = [
+    (1, "leceni", 523, 1.26, "heal"),
+    (2, "slabost", 196, 0.6, "fire"),
+    (4, "kroupy", 440, 1.5, "ice"),
+    (5, "duch", 262, 1.8, "heal"),
+    (8, "vir", 294, 2.5, "lightning"),
+    (9, "blesk", 330, 3.0, "lightning"),
+    (12, "sila", 220, 1.4, "heal"),
+    (19, "ohen", 220, 2.0, "fire"),
+    (22, "dest", 392, 0.8, "ice"),
+    (29, "premena", 175, 2.2, "fire"),
+    (30, "navrat", 350, 0.45, "heal"),
+    (31, "svetlo", 659, 1.5, "heal"),
+    (39, "obraceni", 247, 1.7, "lightning"),
+]
+SOUNDS += [(900 + spell, f"kouzla/{stem}.wav", lambda s=stem, b=base, r=rise, k=kind: spell_sound(s, b, r, k))
+           for spell, stem, base, rise, kind in SPELL_SOUNDS]
+
 # The buildings' own sounds (building.csv's WAV_FILE), heard when a building is selected: the
 # race 1 buildings' in IMA ADPCM, the race 2 buildings' in MS ADPCM. A building's sound is loaded
 # to play when it is asked for, which converts compressed files; the game never places it on the

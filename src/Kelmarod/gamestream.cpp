@@ -277,10 +277,15 @@ void SerializeUnits(SerialArchive& archive) {
     archive.SerializeObject(units[slot]);
     // A record names its own slot; the owner of its queued work and its place on the map are
     // written by that number. A reserved slot never filled keeps the zero it started with.
-    const cUnit& unit = units[slot];
+    cUnit& unit = units[slot];
     const bool emptyReserved = slot >= kFirstReservedSlot && unit.flags == 0 && unit.slotIndex == 0;
     if (unit.slotIndex != static_cast<uint32_t>(slot) && !emptyReserved)
       throw -1;
+    // The slot holds a unit again, as from its creation: the selection, the cheat keys, the
+    // computer player's look at a cell and the sight of a new console player take only slots
+    // in use, and the unload before the read left every slot free.
+    if (slot < kFirstReservedSlot && unit.flags != 0)
+      unit.inUse = 1;
   }
 }
 
