@@ -28,6 +28,7 @@
 #include "scripting/scriptscope.h"
 #include "utils/serialarchive.h"
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -458,8 +459,10 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
 // it; a file without it (written before it existed) ends with the body, and the load keeps what
 // the unload set (the start calendar, fresh generators and slots).
 constexpr const char* kContinuationName = "continuation";
-// Version 2 adds the units' walked routes and found paths, version 3 the creation queues.
-constexpr uint8_t kContinuationVersion = 3;
+// Version 2 adds the units' walked routes and found paths, version 3 the creation queues, version
+// 4 the computer players' planner state that the player's record leaves out, the walls' marks and
+// the towns' asked-for person types.
+constexpr uint8_t kContinuationVersion = 4;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -485,6 +488,49 @@ void SerializeUnitPaths(SerialArchive& archive, cUnit& unit) {
   archive.SerializeDword(unit.foundPathLength);
   archive.SerializeDword(unit.foundPathGoalX);
   archive.SerializeDword(unit.foundPathGoalY);
+}
+
+void SerializeCell(SerialArchive& archive, MapCoord& cell) { archive.SerializePair(cell.x, cell.y); }
+
+// What steers a player's computer player and walls beyond the player's record: the planner's
+// sites and measures, its losses in a row, the site search's walk (the record keeps its request
+// and the ring it stands on, not where in the ring it is), the research cost settings of walls,
+// the wall that waits for its creation and the generator of the wall pieces' variants.
+void SerializePlayerContinuation(SerialArchive& archive, cPlayer& player) {
+  for (MapCoord& cell : {std::ref(player.MineSite[0]), std::ref(player.MineSite[1]), std::ref(player.ResourceSite),
+                         std::ref(player.StorehouseSite), std::ref(player.GatherPoint)})
+    SerializeCell(archive, cell);
+  archive.SerializeDword(player.StorehouseDistance);
+  archive.SerializeBool(player.StorehouseMoved);
+  archive.SerializeDword(player.StuckWorkersExamined);
+  archive.SerializeDword(player.PlannerRunCounter);
+  for (float* measure : {&player.HostileStrength, &player.HostileTowerStrength, &player.IdleGroupStrength})
+    archive.SerializeDword(*measure);
+  archive.SerializeBool(player.EnemyHasAir);
+  archive.SerializeBool(player.HeavyLossFlag);
+  archive.SerializeByte(player.lossAlarm);
+  archive.SerializeDword(player.BuildingLossTime);
+  archive.SerializeDword(player.BuildingLossCount);
+  archive.SerializeDword(player.DamageTaken);
+  archive.SerializeByte(player.blockReported);
+  archive.SerializeDword(player.AiWordsD[0]);
+  for (int32_t& need : player.Ai.needs[2])
+    archive.SerializeDword(need);
+  for (int32_t& need : player.Ai.needs[3])
+    archive.SerializeDword(need);
+  for (int32_t& spec : player.WallSpecs)
+    archive.SerializeDword(spec);
+  archive.SerializeDword(player.WallRequestPending);
+  archive.SerializeDword(player.WallRandom);
+  BuildingPositionGenerator& search = player.PositionGenerator;
+  archive.SerializeDword(search.state);
+  archive.SerializeDword(search.distanceLimit);
+  archive.SerializeDword(search.side);
+  archive.SerializeDword(search.steps);
+  SerializeCell(archive, search.current);
+  archive.SerializeBool(search.ringTouchedMap);
+  if (archive.IsLoading() && (search.state < 0 || search.state > 3))
+    throw -2;
 }
 
 // True when the file had it (or it was written).
@@ -570,6 +616,23 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
         if (cPlayer* player = game.Players[done->player].Get())
           player->BuildRequestPending = kBuildRequestWaiting;
       }
+  }
+  if (version >= 4) {
+    // Each player slot says whether it holds a player (a slot the body leaves empty may hold a
+    // new one after the load, which keeps its own values).
+    for (int32_t i = 0; i < game.PlayerCount; ++i) {
+      cPlayer* player = game.PlayerAt(i);
+      bool held = player != nullptr;
+      archive.SerializeBool(held);
+      if (!held)
+        continue;
+      if (player == nullptr)
+        throw -2;
+      SerializePlayerContinuation(archive, *player);
+    }
+    for (int32_t i = 1; i < game.TownCount; ++i)
+      if (cTown* town = game.Towns[i].Get(); town != nullptr && town->Present != 0)
+        archive.SerializeDword(town->SpecialPersonType);
   }
   if (archive.IsLoading())
     RuntimeSrand(generator);

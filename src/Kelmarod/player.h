@@ -144,8 +144,10 @@ struct ComputerPlayerState {
   int32_t needs[4][2] = {};
   int32_t wordA = 1;
   uint8_t flagD = 1;
-  // The two words saved after the accounts that no field names yet (the planner's first day,
-  // its threat countdown and the buildings' damage take the four before them).
+  // Two words saved after the accounts (the planner's first day, its threat countdown and the
+  // buildings' damage take the four before them). Nothing in the game reads or sets them: they are
+  // kept as a file brings them and written back, so that a saved game's player record keeps its
+  // form, and a table setup sets them to 0.
   int32_t wordsE[2] = {};
   int32_t tables[5][9] = {};
   // The building planner's state: armed buildings built toward the enemies and elsewhere, the
@@ -164,10 +166,14 @@ struct ComputerPlayerState {
   int32_t LastHeroHireTime = -1;
   int32_t TownCursor = 0;
   int32_t SiteRetryCount = 0;
+  // Saved between the site attempts and the last housing time; nothing reads or sets it beside
+  // the save and the table setup (0), like wordsE.
   int32_t wordB = 0;
   int32_t LastHousingTime = -1;
   // The size of a new attack group; a completed gathering group raises it by 2.
   int32_t ArmySizeTarget = 3;
+  // Three words saved after the five tables of nine; only the save and the table setup (0) touch
+  // them, like wordsE.
   int32_t wordsO[3] = {};
   // Multiplies the hostile strength a forming group must match; never below 0.1.
   float CautionFactor = 1.0f;
@@ -425,6 +431,8 @@ public:
   uint8_t Veto[3] = {};
   uint8_t LeftNetworkGame = 0;
   ComputerPlayerState Ai;
+  // Two words saved after the budget's split flags; only the save touches them (they keep what a
+  // file brings), like ComputerPlayerState::wordsE.
   int32_t AiWordsE[2] = {};
   // The game-second time at which a soldier of the player last chose a building spell.
   uint32_t BuildingSpellStamp = 0;
