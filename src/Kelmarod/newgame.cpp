@@ -8,6 +8,7 @@
 #include "SGO/worldupdate.h"
 #include "ai/astar.h"
 #include "ai/navupkeep.h"
+#include "ai/pathpool.h"
 #include "ai/tacinfo.h"
 #include "ai/typeratings.h"
 
@@ -57,8 +58,11 @@ void ResetGameOwnedState() {
   gNetCreationsByComputer.clear();
   // The computer players' planner: the economy pass's housing wish.
   AiHousingWanted = false;
-  // The workers' learnt path costs of cells (not saved) and the search's cost grid.
+  // The workers' learnt path costs of cells and the search's cost grid.
   ClearPathSearchGrids();
+  // The idle search objects the last game's units gave back: each keeps the footprint masks and
+  // settings of its last user for the next (a saved game brings its own).
+  gPathObjectPool.Clear();
   // The path searches' share of an update and the frame rates it follows.
   gPathSliceFactor = kStartPathSliceFactor;
   std::fill(std::begin(gFpsHistory), std::end(gFpsHistory), 0.0f);
