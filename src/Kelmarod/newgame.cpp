@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 void ResetGameOwnedState() {
   cGame& game = gGame;
@@ -63,6 +64,12 @@ void ResetGameOwnedState() {
   // The idle search objects the last game's units gave back: each keeps the footprint masks and
   // settings of its last user for the next (a saved game brings its own).
   gPathObjectPool.Clear();
+  // The navigation upkeep's route search object as a fresh process has it: it keeps its masks,
+  // settings and cell bitmap (sized for the last map) from one search to the next.
+  cAStar& routeSearch = gWorld.mapa.regionData.search;
+  std::destroy_at(&routeSearch);
+  std::construct_at(&routeSearch);
+  gWorld.mapa.regionData.routeSearchState = cAStar::kIdle;
   // The path searches' share of an update and the frame rates it follows.
   gPathSliceFactor = kStartPathSliceFactor;
   std::fill(std::begin(gFpsHistory), std::end(gFpsHistory), 0.0f);

@@ -157,6 +157,8 @@ void cAiBaseClusters::Clear() {
   mapA.clear();
   mapB.clear();
   working.clear();
+  // The first map is the current one again, as in a fresh process (the maps take turns).
+  current = &mapA;
   next = nullptr;
 }
 
