@@ -55,6 +55,7 @@ bench: deps $(RELEASE)/build.ninja $(BENCH)/build.ninja
 	cmake --build $(BENCH) -j $(JOBS) --target mok_bench
 	ninja -C $(RELEASE) build.ninja >/dev/null
 	if ninja -C $(RELEASE) -t query scriptrun >/dev/null 2>&1; then cmake --build $(RELEASE) -j $(JOBS) --target scriptrun; fi
+	cmake --build $(RELEASE) -j $(JOBS) --target moktable texconv mokmap mokdat
 	python3 bench/run.py --bench $(BENCH)/bench/mok_bench --scriptrun $(RELEASE)/tools/scriptrun
 
 # Every fuzz target for FUZZ_SECONDS (clang, libFuzzer, ASan and UBSan); a fault stops it with

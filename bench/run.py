@@ -19,6 +19,7 @@ import argparse
 import json
 import math
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -1283,9 +1284,60 @@ def net_rows(table, results):
                       peer["host_ms_per_tick"], peer["service_ms_per_tick"], peer["main_ms_per_tick"]))
 
 
+# The default content's build (content/build.py: the pictures, the sounds, the music and its Ogg
+# encoding, the tables, the maps, the pack) on one core: within a minute of processor time. The
+# peer is oggenc alone encoding the pack's music again (decoded by oggdec beforehand, not timed).
+CONTENT_BUILD_LIMIT_S = 60.0
+
+
+def child_cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def one_core(command):
+    """The command bound to the first core the process may run on, when taskset is there."""
+    if shutil.which("taskset") is None or not hasattr(os, "sched_getaffinity"):
+        return command
+    return ["taskset", "-c", str(min(os.sched_getaffinity(0)))] + command
+
+
+def content_build_rows(table, tools):
+    label = "content build on one core (processor time) vs oggenc alone encoding the pack's music"
+    build = os.path.join(HERE, "..", "content", "build.py")
+    needed = [os.path.join(tools, t) for t in ("moktable", "texconv", "mokmap", "mokdat")]
+    missing = [t for t in needed if not os.access(t, os.X_OK)] + [t for t in ("oggenc", "oggdec")
+                                                                   if shutil.which(t) is None]
+    if missing:
+        table.add(label, "n/a", "n/a", "", "not found: %s" % ", ".join(missing))
+        return
+    with tempfile.TemporaryDirectory(prefix="mok-content-bench-") as work:
+        before, start = child_cpu_seconds(), time.monotonic()
+        result = subprocess.run(one_core([sys.executable, build, "--tools", os.path.abspath(tools), "--out",
+                                          os.path.join(work, "out")]), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        ours, wall = child_cpu_seconds() - before, time.monotonic() - start
+        if result.returncode != 0:
+            table.add(label, "n/a", "n/a", "", "build.py failed: %s" % result.stdout.strip()[-200:])
+            return
+        music = os.path.join(work, "out", "tree", "music")
+        raws = []
+        for name in sorted(os.listdir(music)):
+            raw = os.path.join(work, name + ".raw")
+            subprocess.run(["oggdec", "-Q", "-R", "-o", raw, os.path.join(music, name)], check=True)
+            raws.append(raw)
+        before = child_cpu_seconds()
+        for raw in raws:
+            subprocess.run(one_core(["oggenc", "-Q", "-r", "-B", "16", "-C", "2", "-R", "44100", "-q", "0", "-o",
+                                     raw + ".ogg", raw]), check=True)
+        peer = child_cpu_seconds() - before
+    table.add(label, "%.1f s (%.1f s wall)" % (ours, wall), "%.1f s" % peer, "%.2f" % (ours / peer if peer else 0),
+              "<= %.0f s: %s" % (CONTENT_BUILD_LIMIT_S, "ok" if ours <= CONTENT_BUILD_LIMIT_S else "MISSED"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bench", required=True, help="the mok_bench binary")
+    parser.add_argument("--bench", default="", help="the mok_bench binary (the native benchmarks)")
     parser.add_argument("--scriptrun", default="", help="the scriptrun binary (interpreter benchmarks)")
     parser.add_argument("--lua", default="lua5.4")
     parser.add_argument("--luajit", default="luajit", help="the second peer of the interpreter, run with -joff")
@@ -1293,7 +1345,10 @@ def main():
     parser.add_argument("--repetitions", type=int, default=5, help="repetitions per Google benchmark (best counts)")
     parser.add_argument("--scale", type=float, default=1.0,
                         help="multiplies the interpreter programs' n (not fib's), for quick checks")
-    parser.add_argument("--only", choices=["all", "native", "interpreter"], default="all")
+    parser.add_argument("--only", choices=["all", "native", "interpreter", "content"], default="all")
+    parser.add_argument("--tools", default="",
+                        help="the folder of moktable, texconv, mokmap and mokdat (the content build); by default "
+                             "that of --scriptrun")
     args = parser.parse_args()
 
     table = Table()
@@ -1369,6 +1424,8 @@ def main():
         net_rows(table, network)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.luajit, args.runs, args.scale)
+    if args.only in ("all", "content"):
+        content_build_rows(table, args.tools or os.path.dirname(args.scriptrun or "."))
     print()
     table.print()
     # A row without figures is a benchmark that did not run, whatever the reason.

@@ -3,7 +3,7 @@
 
   build.py --tools DIR --out DIR
 
-DIR of --tools holds moktable, texconv, mokmap and mokdat. The tree the program reads is made under
+DIR of --tools holds moktable, texconv, mokmap and mokdat; oggenc (vorbis-tools) encodes the music. The tree the program reads is made under
 OUT/tree and packed into OUT/mok.dat; content/README.md lists each file's source and tool."""
 import argparse
 import json
@@ -36,6 +36,7 @@ TABLES = {
     "perks.csv": "DATA/perks.dbf",
     "Vliv.csv": "DATA/Vliv.dbf",
     "Restore.csv": "DATA/Restore.dbf",
+    "ksichtis.csv": "DATA/ksichtis.dbf",
 }
 
 # The glyph pages: page, layout, cell, scale, colour (texture fonts only).
@@ -118,8 +119,15 @@ def main():
     tables = os.path.join(args.out, "tables")
     shutil.rmtree(tables, ignore_errors=True)
     os.makedirs(tables)
+    # The sounds, the music and the intro's sound tracks go straight into the tree; the sound
+    # table and the person rows with their speech come back as tables of their own.
+    sounds = os.path.join(args.out, "sounds")
+    shutil.rmtree(sounds, ignore_errors=True)
+    run([sys.executable, os.path.join(HERE, "sounds", "sounds.py"), tree, sounds, os.path.join(HERE, "tables")])
     for source, name in TABLES.items():
         path = os.path.join(HERE, "tables", source)
+        if os.path.exists(os.path.join(sounds, source)):
+            path = os.path.join(sounds, source)
         if source in drawn_rows:
             path = merged_table(path, drawn_rows[source], os.path.join(tables, source))
         run([moktable, "build", "--codepage", "1250", path, target(name)])

@@ -16,6 +16,12 @@ kriz (192 x 192): four towns in the four quarters, mirrored across both middles;
 divides the land, each arm with two fords, and each quarter has its wood, its gold deposits and a
 pond.
 
+vyprava1, vyprava2 and vyprava3 (64 x 64 each): the three missions of the campaign's first
+episode, not mirrored. The console player's knight (a hero) with a few soldiers in the west, a
+stream with a ford in the middle, and in the east a post of the other side to destroy: a
+dwelling, a barracks with two guards, a town hall with its guards. The knight himself is made
+by the mission's script at the map's start.
+
 The map's building area leaves margins (three columns on the left, four on the right, eleven
 rows at the top, twenty at the bottom); the mirror axes lie in the middle of what is left, so
 that every town has the same room to build.
@@ -208,6 +214,55 @@ def kriz():
                             "without town or units is the console player and watches.", watch, units))
 
 
+class Plain(Map):
+    """A map drawn as it is, without mirror images."""
+
+    def __init__(self, width, height):
+        super().__init__(width, height, 0, 0)
+
+    def images(self, x, y, both):
+        return [(x, y)]
+
+
+def campaign():
+    w = h = 64
+    header = ["size %d %d" % (w, h), "view 16 22", "player Sever 1 human 1000", "player Jih 2 computer 1000"]
+    missions = {
+        1: ("vyprava1: the first mission. The knight, a warrior and an archer by the console player's\n"
+            "hall in the west; a stream with a ford in the middle; an unguarded dwelling of the other\n"
+            "side in the east.",
+            ["town Horni 1 1", "town Dolni 2 2", "building 21 1 12 14 hall",
+             "soldier 61 1 10 21", "soldier 61 1 11 21",
+             "soldier 63 1 17 22", "soldier 64 1 18 22",
+             "building 26 2 48 38"]),
+        2: ("vyprava2: the second mission. The knight with two warriors and an archer in the west;\n"
+            "a barracks of the other side with two guards in the east.",
+            ["town Horni 1 1", "town Dolni 2 2",
+             "soldier 63 1 17 22", "soldier 63 1 17 23", "soldier 64 1 18 22",
+             "building 27 2 48 38", "soldier 73 2 45 43", "soldier 73 2 47 44"]),
+        3: ("vyprava3: the third mission. The knight with his men by the console player's hall in the\n"
+            "west, an old gold deposit by the ford, and the town hall of the other side in the east\n"
+            "with two guards.",
+            ["town Horni 1 1", "town Dolni 2 2", "building 21 1 12 14 hall",
+             "soldier 61 1 10 21", "soldier 61 1 11 21",
+             "soldier 63 1 17 22", "soldier 63 1 17 23", "soldier 64 1 18 22",
+             "building 25 2 48 36 hall", "soldier 73 2 45 42", "soldier 74 2 47 43"]),
+    }
+    for n, (comment, units) in missions.items():
+        m = Plain(w, h)
+        # The stream from north to south with its ford.
+        for y in range(3, h - 3):
+            for x in range(30, 33):
+                m.set(x, y, "=" if x == 31 else "~", False)
+        m.clear(29, 28, 33, 34, False)
+        m.wood(4, 30, 10, 44, False)
+        m.wood(40, 6, 58, 10, False)
+        m.wood(52, 46, 58, 56, False)
+        m.gold(22, 12, 4000, False)
+        m.gold(36, 36, 3000, False)
+        write("vyprava%d" % n, m.text("vyprava%d" % n, comment, header, units))
+
+
 def write(name, text):
     with open(os.path.join(FOLDER, name + ".txt"), "w", newline="\n") as f:
         f.write(text)
@@ -219,3 +274,4 @@ if __name__ == "__main__":
     FOLDER = sys.argv[1]
     reka()
     kriz()
+    campaign()

@@ -439,10 +439,12 @@ def main():
     cursors(out)
     # The world's pictures come with the object and animation rows that name them.
     import json
+    import campaign
     import interface
     import movies
     import world
     interface.draw_interface(out)
+    campaign.draw_campaign(out)
     movies.draw_movies(out)
     objects, anims = world.draw_world(out)
     with open(os.path.join(out, "rows.json"), "w") as f:

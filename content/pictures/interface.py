@@ -199,7 +199,10 @@ def unit_icons(out):
     """The icons the rule rows name (pictures/<Ikon_File>) and the fall-back "no.bmp"."""
     folder = os.path.join(out, "pictures")
     tunics = {"delnik1": (170, 140, 90, 255), "bojovnik1": (60, 90, 170, 255), "lucistnik1": (60, 140, 70, 255),
-              "delnik2": (150, 110, 70, 255), "bojovnik2": (160, 50, 40, 255), "vrhac2": (170, 100, 40, 255)}
+              "delnik2": (150, 110, 70, 255), "bojovnik2": (160, 50, 40, 255), "vrhac2": (170, 100, 40, 255),
+              "rytir1": (200, 200, 220, 255), "mag1": (90, 60, 170, 255), "vlkodlak2": (110, 90, 70, 255),
+              "saman2": (60, 130, 120, 255), "vlk2": (120, 110, 100, 255), "duch": (190, 220, 240, 255),
+              "kopinik1": (50, 70, 140, 255), "berserkr2": (200, 70, 30, 255)}
     for name, tunic in tunics.items():
         c = icon_base(55, (70, 90, 110, 255))
         c.disc(27, 17, 8, (224, 180, 140, 255))
@@ -207,7 +210,8 @@ def unit_icons(out):
         c.save(os.path.join(folder, name + ".bmp.png"))
     roofs = {1: (150, 60, 40, 255), 2: (110, 80, 40, 255)}
     for race, roof in roofs.items():
-        for kind, windows in (("radnice", 3), ("obydli", 1), ("kasarna", 2), ("dul", 0)):
+        for kind, windows in (("radnice", 3), ("obydli", 1), ("kasarna", 2), ("dul", 0),
+                              ("chram" if race == 1 else "svatyne", 1)):
             c = icon_base(55, (70, 110, 70, 255))
             c.polygon([(8, 28), (27, 10), (46, 28)], roof)
             c.rect(12, 28, 42, 48, (200, 180, 140, 255))
@@ -216,6 +220,9 @@ def unit_icons(out):
             if kind == "dul":
                 c.disc(27, 40, 6, DARK)
                 c.disc(40, 46, 3, GOLD)
+            if kind in ("chram", "svatyne"):
+                c.rect(23, 4, 31, 28, (200, 180, 140, 255))
+                c.disc(27, 12, 3, GOLD)
             c.save(os.path.join(folder, f"{kind}{race}.bmp.png"))
     c = icon_base(55)
     c.line(14, 14, 41, 41, (120, 110, 100, 255), 3)
@@ -224,6 +231,177 @@ def unit_icons(out):
     c.ellipse_ring(12, 18, 43, 38, (230, 230, 230, 255), 2)
     c.disc(27, 28, 5, DARK)
     c.save(os.path.join(folder, "vliv", "pozorovatel.bmp.png"))
+
+
+def glyph_icon(colour, shape, accent):
+    """A 55 x 55 icon of one of the rows the heroes use: a shape in the accent colour on a ground."""
+    c = icon_base(55, colour)
+    if shape == "bolt":
+        c.line(32, 8, 22, 27, accent, 3)
+        c.line(22, 27, 33, 27, accent, 3)
+        c.line(33, 27, 21, 47, accent, 3)
+    elif shape == "cross":
+        c.rect(23, 10, 32, 45, accent)
+        c.rect(10, 23, 45, 32, accent)
+    elif shape == "ring":
+        c.ellipse_ring(10, 10, 45, 45, accent, 3)
+        c.disc(27, 27, 6, accent)
+    elif shape == "cloud":
+        for x, y, r in ((20, 22, 9), (32, 20, 10), (38, 27, 7), (16, 29, 7)):
+            c.disc(x, y, r, accent)
+        for x in (18, 26, 34):
+            c.line(x, 36, x - 3, 47, (200, 220, 255, 255), 2)
+    elif shape == "ghost":
+        c.disc(27, 22, 11, accent)
+        c.rect(16, 22, 39, 44, accent)
+        c.disc(23, 21, 2, DARK)
+        c.disc(31, 21, 2, DARK)
+    elif shape == "flame":
+        c.polygon([(15, 46), (40, 46), (28, 8)], accent)
+        c.polygon([(21, 46), (34, 46), (28, 24)], GOLD)
+    elif shape == "fist":
+        c.rect(17, 18, 38, 38, accent)
+        c.rect(17, 14, 38, 18, shade(accent, 0.8))
+    elif shape == "claw":
+        for x in (16, 25, 34):
+            c.line(x, 12, x + 6, 44, accent, 3)
+    elif shape == "arrows":
+        c.line(12, 27, 43, 27, accent, 3)
+        c.polygon([(43, 20), (50, 27), (43, 34)], accent)
+        c.polygon([(12, 20), (5, 27), (12, 34)], accent)
+    elif shape == "sun":
+        c.disc(27, 27, 9, accent)
+        for k in range(8):
+            import math
+            a = k * math.pi / 4
+            c.line(27 + 12 * math.sin(a), 27 + 12 * math.cos(a), 27 + 19 * math.sin(a), 27 + 19 * math.cos(a), accent, 2)
+    elif shape == "heart":
+        c.disc(20, 22, 8, accent)
+        c.disc(34, 22, 8, accent)
+        c.polygon([(12, 25), (42, 25), (27, 44)], accent)
+    elif shape == "drop":
+        c.disc(27, 33, 11, accent)
+        c.polygon([(17, 30), (37, 30), (27, 9)], accent)
+    elif shape == "coat":
+        c.polygon([(14, 12), (41, 12), (44, 46), (11, 46)], accent)
+        c.line(27, 12, 27, 46, DARK, 1)
+    elif shape == "sword":
+        c.line(14, 42, 40, 12, accent, 3)
+        c.line(14, 30, 26, 44, (140, 100, 50, 255), 3)
+    elif shape == "greatsword":
+        c.line(10, 46, 44, 8, accent, 5)
+        c.line(10, 32, 24, 46, (140, 100, 50, 255), 3)
+    elif shape == "shield":
+        c.polygon([(12, 10), (43, 10), (43, 28), (27, 46), (12, 28)], accent)
+        c.line(27, 10, 27, 44, DARK, 1)
+    elif shape == "axe":
+        c.line(18, 46, 36, 10, (140, 100, 50, 255), 3)
+        c.polygon([(30, 12), (44, 14), (40, 28), (33, 22)], accent)
+    elif shape == "greataxe":
+        c.line(14, 48, 40, 8, (140, 100, 50, 255), 4)
+        c.polygon([(30, 8), (48, 10), (44, 32), (35, 24)], accent)
+        c.polygon([(32, 22), (20, 14), (24, 30)], accent)
+    elif shape == "hammer":
+        c.line(18, 44, 34, 16, (140, 100, 50, 255), 3)
+        c.rect(26, 8, 44, 20, accent)
+    elif shape == "spear":
+        c.line(12, 46, 40, 12, (140, 100, 50, 255), 2)
+        c.polygon([(38, 8), (46, 6), (44, 16)], accent)
+    elif shape == "star":
+        c.polygon([(27, 6), (33, 22), (49, 22), (36, 32), (41, 48), (27, 38), (13, 48), (18, 32), (5, 22), (21, 22)],
+                  accent)
+    elif shape == "book":
+        c.rect(12, 12, 43, 44, accent)
+        c.line(27, 12, 27, 44, DARK, 2)
+    return c
+
+
+# Spells, items, perks, research, restores and auras: the file (under pictures/), its ground and shape.
+ROW_ICONS = [
+    ("kouzla/leceni", (40, 90, 50, 255), "cross", (240, 240, 240, 255)),
+    ("kouzla/slabost", (70, 40, 80, 255), "ring", (180, 90, 220, 255)),
+    ("kouzla/kroupy", (50, 60, 90, 255), "cloud", (220, 225, 235, 255)),
+    ("kouzla/duch", (40, 50, 70, 255), "ghost", (200, 225, 245, 255)),
+    ("kouzla/blesk", (30, 40, 80, 255), "bolt", (200, 220, 255, 255)),
+    ("kouzla/sila", (90, 50, 30, 255), "fist", (230, 180, 120, 255)),
+    ("kouzla/ohen", (80, 30, 20, 255), "flame", (230, 80, 30, 255)),
+    ("kouzla/dest", (40, 60, 80, 255), "cloud", (150, 160, 180, 255)),
+    ("kouzla/premena", (70, 60, 40, 255), "claw", (220, 210, 190, 255)),
+    ("kouzla/navrat", (60, 60, 60, 255), "arrows", (230, 200, 150, 255)),
+    ("kouzla/svetlo", (60, 60, 30, 255), "sun", (250, 240, 150, 255)),
+    ("kouzla/obraceni", (50, 30, 60, 255), "arrows", (200, 120, 230, 255)),
+    ("kouzla/vir", (50, 60, 70, 255), "ring", (200, 200, 210, 255)),
+    ("predmety/kabat", (70, 60, 50, 255), "coat", (150, 110, 70, 255)),
+    ("predmety/mec", (50, 50, 60, 255), "sword", (210, 210, 220, 255)),
+    ("predmety/obourucak", (50, 50, 60, 255), "greatsword", (220, 220, 235, 255)),
+    ("predmety/stit", (50, 50, 60, 255), "shield", (60, 90, 170, 255)),
+    ("predmety/kozich", (70, 60, 50, 255), "coat", (120, 100, 80, 255)),
+    ("predmety/sekera", (50, 50, 60, 255), "axe", (200, 200, 210, 255)),
+    ("predmety/pavesa", (50, 50, 60, 255), "shield", (160, 50, 40, 255)),
+    ("predmety/bradatice", (50, 50, 60, 255), "greataxe", (200, 200, 210, 255)),
+    ("perky/sila", (90, 40, 30, 255), "fist", (230, 160, 110, 255)),
+    ("perky/sila2", (110, 40, 30, 255), "fist", (250, 190, 120, 255)),
+    ("perky/kuze", (50, 60, 40, 255), "shield", (170, 160, 120, 255)),
+    ("perky/kuze2", (50, 70, 40, 255), "shield", (200, 190, 140, 255)),
+    ("perky/moudrost", (30, 40, 90, 255), "book", (120, 150, 230, 255)),
+    ("perky/moudrost2", (30, 40, 110, 255), "book", (160, 190, 250, 255)),
+    ("perky/vudce", (90, 70, 20, 255), "star", GOLD),
+    ("vyzkum/kovani", (70, 50, 40, 255), "hammer", (190, 190, 200, 255)),
+    ("vyzkum/kovani2", (90, 50, 40, 255), "hammer", (230, 210, 120, 255)),
+    ("vyzkum/zbroj", (60, 60, 70, 255), "shield", (190, 190, 200, 255)),
+    ("vyzkum/kopinici", (40, 50, 80, 255), "spear", (210, 210, 220, 255)),
+    ("vyzkum/berserkri", (80, 40, 30, 255), "axe", (230, 120, 60, 255)),
+    ("vyzkum/obourucak", (60, 50, 70, 255), "greatsword", (230, 210, 120, 255)),
+    ("vyzkum/bradatice", (60, 50, 70, 255), "greataxe", (230, 210, 120, 255)),
+    ("vyzkum/svetlo", (60, 60, 30, 255), "sun", (250, 240, 150, 255)),
+    ("vyzkum/ohen", (80, 30, 20, 255), "flame", (230, 80, 30, 255)),
+    ("obnovy/leceni", (40, 90, 50, 255), "heart", (220, 60, 60, 255)),
+    ("obnovy/mana", (30, 40, 90, 255), "drop", (90, 140, 250, 255)),
+    ("obnovy/boure", (40, 60, 80, 255), "cloud", (150, 160, 180, 255)),
+    ("vliv/svetlo", (60, 60, 30, 255), "sun", (250, 240, 150, 255)),
+    ("vliv/vudce", (90, 70, 20, 255), "star", (230, 120, 60, 255)),
+]
+
+
+def row_icons(out):
+    folder = os.path.join(out, "pictures")
+    for name, ground, shape, accent in ROW_ICONS:
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        glyph_icon(ground, shape, accent).save(os.path.join(folder, name + ".bmp.png"))
+
+
+def portraits(out):
+    """The heroes' faces for their papers: 90 x 110, head and shoulders."""
+    folder = os.path.join(out, "PICTURES", "portrety")
+    os.makedirs(folder, exist_ok=True)
+    for name, ground, tunic, hair, mark in (
+            ("rytir", (70, 80, 110, 255), (200, 200, 220, 255), (120, 80, 40, 255), "helmet"),
+            ("mag", (50, 40, 90, 255), (90, 60, 170, 255), (220, 220, 230, 255), "hat"),
+            ("vlkodlak", (80, 60, 40, 255), (110, 90, 70, 255), (60, 50, 40, 255), "fur"),
+            ("saman", (40, 80, 70, 255), (60, 130, 120, 255), (40, 30, 20, 255), "feather")):
+        c = Canvas(90, 110, ground)
+        c.polygon([(10, 110), (80, 110), (70, 78), (20, 78)], tunic)
+        c.disc(45, 50, 24, (224, 180, 140, 255))
+        c.disc(36, 46, 3, DARK)
+        c.disc(54, 46, 3, DARK)
+        c.line(38, 62, 52, 62, (150, 80, 70, 255), 2)
+        if mark == "helmet":
+            c.rect(20, 18, 70, 36, (170, 170, 185, 255))
+            c.line(45, 18, 45, 4, (200, 40, 40, 255), 4)
+        elif mark == "hat":
+            c.polygon([(14, 34), (76, 34), (45, 0)], tunic)
+            c.line(35, 70, 45, 96, hair, 6)
+            c.line(55, 70, 45, 96, hair, 6)
+        elif mark == "fur":
+            c.polygon([(18, 34), (30, 10), (38, 30)], hair)
+            c.polygon([(52, 30), (60, 10), (72, 34)], hair)
+            c.disc(36, 46, 3, (250, 200, 40, 255))
+            c.disc(54, 46, 3, (250, 200, 40, 255))
+        else:
+            c.rect(22, 24, 68, 32, hair)
+            c.line(66, 28, 80, 6, (230, 230, 230, 255), 3)
+        c.frame(0, 0, 90, 110, shade(ground, 1.5), 2)
+        c.save(os.path.join(folder, name + ".bmp.png"))
 
 
 def papers(out):
@@ -283,4 +461,6 @@ def draw_interface(out):
     bars(out)
     order_icons(out)
     unit_icons(out)
+    row_icons(out)
+    portraits(out)
     papers(out)

@@ -25,6 +25,15 @@ UNIT_SETS = [
     (2300, 1, "archer", (60, 140, 70, 255)),
     (2400, 2, "warrior", (160, 50, 40, 255)),
     (2500, 2, "thrower", (170, 100, 40, 255)),
+    # The heroes, the beast form, the summoned spirit and the two units research unlocks.
+    (2700, 1, "knight", (200, 200, 220, 255)),
+    (2800, 1, "mage", (90, 60, 170, 255)),
+    (2900, 2, "knight", (110, 90, 70, 255)),
+    (3000, 2, "mage", (60, 130, 120, 255)),
+    (3100, 2, "beast", (120, 110, 100, 255)),
+    (3200, 1, "spirit", (190, 220, 240, 160)),
+    (3300, 1, "spear", (50, 70, 140, 255)),
+    (3400, 2, "warrior", (200, 70, 30, 255)),
 ]
 # Facing f points the figure at this angle (0 faces down the screen, turning clockwise).
 FACING_DX = [0, -1, -1, -1, 0, 1, 1, 1]
@@ -45,6 +54,8 @@ def figure(kind, tunic, direction, family, frame, frames):
     c = Canvas(UNIT_W, UNIT_H)
     dx, dy = FACING_DX[direction], FACING_DY[direction]
     t = frame / max(frames - 1, 1)
+    if kind == "beast":
+        return beast(c, tunic, dx, dy, family, t)
     if family == "smr":
         # Falling over: the figure sinks and lies down.
         lie = t
@@ -68,8 +79,24 @@ def figure(kind, tunic, direction, family, frame, frames):
     hx, hy = 16 + dx * (6 + 5 * swing), 20 + dy * (3 + 3 * swing) - 4 * swing
     c.line(16, 19, hx, hy, SKIN, 2)
     tool = {"worker": (140, 100, 50, 255), "warrior": (200, 200, 210, 255), "archer": (120, 80, 40, 255),
-            "thrower": (150, 150, 160, 255)}[kind]
-    if kind == "archer":
+            "thrower": (150, 150, 160, 255), "knight": (220, 220, 230, 255), "mage": (130, 90, 50, 255),
+            "spirit": (230, 240, 255, 200), "spear": (150, 110, 60, 255)}[kind]
+    if kind == "knight":
+        # A plumed helmet and a long blade.
+        c.rect(12, 5, 21, 9, (170, 170, 180, 255))
+        c.line(16, 5, 16, 1, (200, 40, 40, 255), 2)
+        c.line(hx, hy, hx + dx * 9, hy + dy * 5 - 9, tool, 2)
+    elif kind == "mage":
+        # A pointed hat and a staff with a glowing head; a cast lights it up.
+        c.polygon([(11, 8), (21, 8), (16, -1)], shade(tunic, 0.7))
+        c.line(hx, hy + 6, hx, hy - 10, tool, 2)
+        c.disc(hx, hy - 11, 3 if family != "spe" else 3 + 2 * swing, (250, 230, 120, 255))
+    elif kind == "spirit":
+        c.line(hx, hy, hx + dx * 4, hy + dy * 3 - 4, tool, 3)
+    elif kind == "spear":
+        c.line(hx - dx * 4, hy + 6, hx + dx * 10, hy + dy * 6 - 12, tool, 1)
+        c.disc(hx + dx * 10, hy + dy * 6 - 12, 1.5, (210, 210, 220, 255))
+    elif kind == "archer":
         c.line(hx - 3 * dy, hy - 3 + 3 * dx, hx + 3 * dy, hy + 3 - 3 * dx, tool, 1)
     elif kind == "worker":
         c.line(hx, hy, hx + dx * 3, hy - 7, tool, 2)
@@ -78,6 +105,24 @@ def figure(kind, tunic, direction, family, frame, frames):
         c.line(hx, hy, hx + dx * 6, hy + dy * 4 - 6, tool, 2)
     if family == "obr":
         c.rect(int(16 + dx * 4) - 3, 17, int(16 + dx * 4) + 3, 25, (120, 80, 40, 255))
+    return c
+
+
+def beast(c, fur, dx, dy, family, t):
+    """A wolf on four legs; it lies on its side when it dies."""
+    if family == "smr":
+        c.polygon([(6, 34), (26, 34), (26 - 4 * t, 30), (6 + 4 * t, 30)], shade(fur, 0.8))
+        c.disc(27 - 20 * t, 31, 3.5, fur)
+        return c
+    step = math.sin(t * 2 * math.pi) if family == "chu" else 0.0
+    lunge = math.sin(t * math.pi) * 3 if family in ("uto", "spe") else 0.0
+    for x, s in ((9, 1), (13, -1), (19, 1), (23, -1)):
+        c.line(x, 28, x + 2 * s * step, 36, shade(fur, 0.6), 2)
+    c.polygon([(7, 20), (25, 20), (25, 29), (7, 29)], fur)
+    hx, hy = 16 + dx * (9 + lunge), 20 + dy * (3 + lunge)
+    c.disc(hx, hy, 4.5, shade(fur, 1.1))
+    c.put(int(hx) - 1, int(hy) - 1, (250, 200, 40, 255))
+    c.put(int(hx) + 2, int(hy) - 1, (250, 200, 40, 255))
     return c
 
 
@@ -112,7 +157,7 @@ def person_pictures(out, rows):
 BUILDING_SETS = [(2600, 1, (150, 60, 40, 255), (200, 180, 140, 255)),
                  (2620, 2, (110, 80, 40, 255), (150, 120, 90, 255))]
 # The kinds in the order of their ids (hall, dwelling, barracks, mine): cells a side and picture.
-BUILDING_KINDS = [("radnice", 3), ("obydli", 2), ("kasarna", 2), ("dul", 2)]
+BUILDING_KINDS = [("radnice", 3), ("obydli", 2), ("kasarna", 2), ("dul", 2), ("chram", 3)]
 
 
 def building_picture(kind, cells, roof, wall, stage):
@@ -152,6 +197,11 @@ def building_picture(kind, cells, roof, wall, stage):
     elif kind == "kasarna":
         c.line(6, base - 8 * cells - 6, 14, base - 8 * cells - 16, (200, 200, 210, 255), 2)
         c.line(14, base - 8 * cells - 6, 6, base - 8 * cells - 16, (200, 200, 210, 255), 2)
+    elif kind == "chram":
+        # A tower with a glowing window over the hall of heroes.
+        c.rect(int(w / 2) - 6, peak - 18, int(w / 2) + 6, peak + 8, shade(wall, 0.9))
+        c.polygon([(w / 2 - 8, peak - 18), (w / 2 + 8, peak - 18), (w / 2, peak - 30)], roof)
+        c.disc(w / 2, peak - 8, 3, (250, 220, 110, 255))
     elif kind == "dul":
         c.disc(w * 3 / 4, base - 6 * cells, 5, (20, 20, 20, 255))
         c.disc(w / 4, base - 4, 3, (230, 200, 40, 255))
@@ -230,6 +280,60 @@ def missiles(out, anims):
         height = picture.h // frames
         anims.append(dict(ID=n + 1, WIDTH=size, HEIGHT=height, ANIMCOUNT=frames, RELAT_X=size // 2,
                           RELAT_Y=height - 6 if name == "strompada" else height // 2, SMERY=directions,
+                          FILENAME=name + ".dds"))
+
+
+def spell_animations(out, anims):
+    """The spells' effects: the bolt in eight directions (5), its burst (6), a glowing ring (7), a
+    cloud (8), smoke (9) and a flame (10)."""
+    bolt = Canvas(32, 32 * 8)
+    for d in range(8):
+        a = d * math.pi / 4
+        dx, dy = math.sin(a), -math.cos(a)
+        px, py = 16 - 12 * dx, 32 * d + 16 - 12 * dy
+        for k in range(1, 5):
+            x, y = 16 - 12 * dx + 6 * k * dx + 3 * (k % 2) * dy, 32 * d + 16 - 12 * dy + 6 * k * dy - 3 * (k % 2) * dx
+            bolt.line(px, py, x, y, (180, 210, 255, 255), 2)
+            px, py = x, y
+        bolt.disc(16 + 12 * dx, 32 * d + 16 + 12 * dy, 3, (255, 255, 255, 255))
+    burst = Canvas(40, 40 * 6)
+    for i in range(6):
+        for k in range(8):
+            a = k * math.pi / 4
+            r0, r1 = 3 + 2 * i, 8 + 3 * i
+            burst.line(20 + r0 * math.sin(a), 40 * i + 20 + r0 * math.cos(a), 20 + r1 * math.sin(a),
+                       40 * i + 20 + r1 * math.cos(a), (200, 220, 255, 255 - 30 * i), 2)
+    ring = Canvas(48, 32 * 6)
+    for i in range(6):
+        g = 180 + 12 * i
+        ring.ellipse_ring(24 - 10 - 2 * i, 32 * i + 16 - 5 - i, 24 + 10 + 2 * i, 32 * i + 16 + 5 + i,
+                          (g, 255, 150, 230 - 25 * i), 2)
+        ring.disc(24, 32 * i + 16 - 4 * i, 2, (255, 255, 200, 230 - 25 * i))
+    cloud = Canvas(64, 48 * 6)
+    for i in range(6):
+        rnd = random.Random(40 + i)
+        for _ in range(7):
+            cloud.disc(rnd.randint(16, 48), 48 * i + rnd.randint(10, 20), rnd.randint(6, 10), (150, 160, 180, 220))
+        for _ in range(6):
+            x = rnd.randint(10, 54)
+            cloud.line(x, 48 * i + 26, x - 2, 48 * i + 40, (200, 220, 255, 255), 1)
+    smoke = Canvas(40, 56 * 6)
+    for i in range(6):
+        for k in range(4):
+            smoke.disc(20 + 4 * math.sin(i + k), 56 * i + 48 - 9 * k - 2 * i, 5 + k + i / 2, (200, 200, 215, 200 - 25 * k))
+    flame = Canvas(32, 40 * 6)
+    for i in range(6):
+        for k, colour in enumerate(((220, 60, 20, 255), (250, 150, 30, 255), (255, 230, 120, 255))):
+            h = 26 - 7 * k + 3 * math.sin(i * 1.3 + k)
+            flame.polygon([(16 - 9 + 3 * k, 40 * i + 36), (16 + 9 - 3 * k, 40 * i + 36), (16 + math.sin(i), 40 * i + 36 - h)],
+                          colour)
+    for n, (picture, name, frames, size, directions) in enumerate(
+            ((bolt, "blesk", 8, 32, "T"), (burst, "vybuch", 6, 40, ""), (ring, "zare", 6, 48, ""),
+             (cloud, "mrak", 6, 64, ""), (smoke, "dym", 6, 40, ""), (flame, "plamen", 6, 32, ""))):
+        picture.save(os.path.join(out, "PICTURES", "ANIMS", name + ".png"))
+        height = picture.h // frames
+        anims.append(dict(ID=n + 5, WIDTH=size, HEIGHT=height, ANIMCOUNT=frames, RELAT_X=size // 2,
+                          RELAT_Y=height - 4 if name in ("dym", "plamen") else height // 2, SMERY=directions,
                           FILENAME=name + ".dds"))
 
 
@@ -313,5 +417,6 @@ def draw_world(out):
     building_pictures(out, objects)
     small_things(out, objects)
     missiles(out, anims)
+    spell_animations(out, anims)
     terrain(out)
     return objects, anims

@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MOK_SELECTION_AVX2 1
+#endif
 
 OverlayServices gOverlayServices;
 
@@ -93,12 +97,47 @@ void cGameOvl::BeginBuildingPlacement(int32_t type, int32_t rows, int32_t cells,
   PlacementBuilder = builder;
 }
 
+#if defined(MOK_SELECTION_AVX2)
+namespace {
+
+// Whether the first count ids hold slot, 32 ids at a time; only where the processor has AVX2.
+__attribute__((target("avx2"))) bool HoldsSlotAvx2(const int32_t* ids, size_t count, int32_t slot) {
+  const __m256i key = _mm256_set1_epi32(slot);
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const auto* at = reinterpret_cast<const __m256i*>(ids + i);
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(at), key),
+                        _mm256_cmpeq_epi32(_mm256_loadu_si256(at + 1), key)),
+        _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(at + 2), key),
+                        _mm256_cmpeq_epi32(_mm256_loadu_si256(at + 3), key)));
+    if (!_mm256_testz_si256(any, any))
+      return true;
+  }
+  for (; i < count; ++i)
+    if (ids[i] == slot)
+      return true;
+  return false;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+} // namespace
+#endif
+
 bool cGameOvl::IsSelected(int32_t slot) const {
-  // A rectangle drag asks this for every one of hundreds of units every frame: sixteen ids are
-  // compared at a time where the processor can.
+  // A rectangle drag asks this for every one of hundreds of units every frame: 32 or sixteen ids
+  // are compared at a time where the processor can.
   const int32_t* ids = Selection.data();
   const size_t count = Selection.size();
   size_t i = 0;
+#if defined(MOK_SELECTION_AVX2)
+  if (HaveAvx2())
+    return HoldsSlotAvx2(ids, count, slot);
+#endif
 #if defined(__SSE2__)
   const __m128i key = _mm_set1_epi32(slot);
   const auto equal = [&](size_t at) {
@@ -121,9 +160,11 @@ void cGameOvl::AddUnit(int32_t slot) {
   if (IsSelected(slot))
     return;
   // One insertion into the ordered list, after the units it does not sort before: a rectangle
-  // drag rebuilds a selection of hundreds one unit at a time every frame.
-  const auto before = [](int32_t a, int32_t b) { return CompareSelectedUnits(&a, &b) < 0; };
-  Selection.insert(std::upper_bound(Selection.begin(), Selection.end(), slot, before), slot);
+  // drag rebuilds a selection of hundreds one unit at a time every frame. The new unit's rank is
+  // taken once; it sorts before a listed unit exactly where CompareSelectedUnits says so.
+  const int64_t rank = SelectedUnitRank(static_cast<uint32_t>(slot));
+  const auto before = [](int64_t r, int32_t listed) { return r > SelectedUnitRank(static_cast<uint32_t>(listed)); };
+  Selection.insert(std::upper_bound(Selection.begin(), Selection.end(), rank, before), slot);
 }
 
 void cGame::SelectUnit(int32_t slot, bool clearFirst) {

@@ -134,24 +134,57 @@ void MakeTerrainTile(int32_t code, bool present, bool smoothing, uint32_t* tile)
       texels[static_cast<size_t>(y) * w + x] = PackBgr(r, g, b);
     }
   first.surface->Unlock(nullptr);
+  if (!smoothing) {
+    for (int32_t y = 0; y < h; ++y) {
+      if (y % 10 == 0)
+        KeepSoundAlive();
+      std::copy_n(&texels[static_cast<size_t>(y) * w], w, tile + y * kTile);
+    }
+    return;
+  }
+  // The 3 x 3 average of every texel, clipped to the tile: the sums of three neighbours along
+  // each row first, then of three of those along each column, which adds the same texels.
+  const size_t count = static_cast<size_t>(w) * h;
+  std::vector<uint16_t> across(3 * count);
+  uint16_t* const ar = across.data();
+  uint16_t* const ag = ar + count;
+  uint16_t* const ab = ag + count;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = &texels[static_cast<size_t>(y) * w];
+    for (int32_t x = 0; x < w; ++x) {
+      uint32_t r = 0, g = 0, b = 0;
+      for (int32_t i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i) {
+        r += row[i] & 0xFF;
+        g += row[i] >> 8 & 0xFF;
+        b += row[i] >> 16 & 0xFF;
+      }
+      const size_t at = static_cast<size_t>(y) * w + x;
+      ar[at] = static_cast<uint16_t>(r);
+      ag[at] = static_cast<uint16_t>(g);
+      ab[at] = static_cast<uint16_t>(b);
+    }
+  }
   for (int32_t y = 0; y < h; ++y) {
     if (y % 10 == 0)
       KeepSoundAlive();
+    const int32_t top = std::max(0, y - 1), bottom = std::min(h - 1, y + 1);
     for (int32_t x = 0; x < w; ++x) {
-      if (!smoothing) {
-        tile[y * kTile + x] = texels[static_cast<size_t>(y) * w + x];
-        continue;
+      uint32_t r = 0, g = 0, b = 0;
+      for (int32_t j = top; j <= bottom; ++j) {
+        const size_t at = static_cast<size_t>(j) * w + x;
+        r += ar[at];
+        g += ag[at];
+        b += ab[at];
       }
-      int32_t r = 0, g = 0, b = 0, n = 0;
-      for (int32_t j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
-        for (int32_t i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i) {
-          const uint32_t t = texels[static_cast<size_t>(j) * w + i];
-          r += Red(t);
-          g += Green(t);
-          b += Blue(t);
-          ++n;
-        }
-      tile[y * kTile + x] = PackBgr(r / n, g / n, b / n);
+      const auto n = static_cast<uint32_t>((bottom - top + 1) * (std::min(w - 1, x + 1) - std::max(0, x - 1) + 1));
+      // Inside the tile the average is of nine texels: a division by a constant, which the
+      // compiler makes a multiplication. The sums are never negative.
+      if (n == 9)
+        tile[y * kTile + x] =
+            PackBgr(static_cast<int32_t>(r / 9), static_cast<int32_t>(g / 9), static_cast<int32_t>(b / 9));
+      else
+        tile[y * kTile + x] =
+            PackBgr(static_cast<int32_t>(r / n), static_cast<int32_t>(g / n), static_cast<int32_t>(b / n));
     }
   }
 }

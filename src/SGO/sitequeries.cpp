@@ -97,13 +97,12 @@ bool BuildCellLine(std::vector<WallPlanCell>& line, int32_t x0, int32_t y0, int3
   const int32_t minorRow = minorDir == kDirNE || minorDir == kDirNW ? -1 : 1;
   const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   // Every major step ends one turn of the walk, which reaches the end cell with the last of
-  // them: the major steps are counted rather than the end cell looked for.
+  // them: the major steps are counted rather than the end cell looked for. The walk takes
+  // exactly minor minor steps (the error term starts at 2 minor - major, so over major turns it
+  // reaches zero or more exactly minor times, and never when minor is 0), so it writes the
+  // total less one records before the last: the room is never passed.
   bool inside = true;
   for (int64_t i = 0; i < major; ++i) {
-    if (out == last) {
-      inside = false; // more steps than the deltas hold: never on a map, never past the room
-      break;
-    }
     *out++ = {x, y, majorDir};
     x += (y & 1) - majorLeft;
     y += majorRow;
@@ -116,12 +115,6 @@ bool BuildCellLine(std::vector<WallPlanCell>& line, int32_t x0, int32_t y0, int3
       continue;
     }
     error += minus;
-    if (minor == 0)
-      continue;
-    if (out == last) {
-      inside = false;
-      break;
-    }
     *out++ = {x, y, minorDir};
     x += (y & 1) - minorLeft;
     y += minorRow;

@@ -320,22 +320,19 @@ bool OrderRaw30(cUnit* unit, uint16_t x, uint16_t y, uint32_t workKind, bool fla
   return true;
 }
 
+int64_t SelectedUnitRank(uint32_t slot) {
+  const cUnit* unit = SlotUnit(slot);
+  const cSoldier* soldier = unit != nullptr ? unit->soldier : nullptr;
+  if (soldier == nullptr)
+    return INT64_MIN;
+  const uint32_t bits = static_cast<uint32_t>(soldier->Zkusenost) | (soldier->HeroRow != nullptr ? 0x0F000000u : 0);
+  return static_cast<int64_t>(static_cast<int32_t>(bits));
+}
+
 int32_t CompareSelectedUnits(const void* a, const void* b) {
-  const uint32_t slotA = *static_cast<const uint32_t*>(a);
-  const uint32_t slotB = *static_cast<const uint32_t*>(b);
-  const cUnit* ua = SlotUnit(slotA);
-  const cUnit* ub = SlotUnit(slotB);
-  const cSoldier* sa = ua != nullptr ? ua->soldier : nullptr;
-  const cSoldier* sb = ub != nullptr ? ub->soldier : nullptr;
-  if (sa == nullptr || sb == nullptr)
-    return sa != nullptr ? -1 : sb != nullptr ? 1 : 0;
-  auto key = [](const cSoldier& s) {
-    const uint32_t bits = static_cast<uint32_t>(s.Zkusenost) | (s.HeroRow != nullptr ? 0x0F000000u : 0);
-    return static_cast<int64_t>(static_cast<int32_t>(bits));
-  };
-  // Compared in 64 bits: the difference of two 32-bit keys cannot overflow there.
-  const int64_t difference = key(*sb) - key(*sa);
-  return difference > 0 ? 1 : difference < 0 ? -1 : 0;
+  const int64_t rankA = SelectedUnitRank(*static_cast<const uint32_t*>(a));
+  const int64_t rankB = SelectedUnitRank(*static_cast<const uint32_t*>(b));
+  return rankA > rankB ? -1 : rankA < rankB ? 1 : 0;
 }
 
 bool cUnit::MoveToCell(int32_t x, int32_t y, int32_t, bool keepQueue) {

@@ -41,6 +41,9 @@ bool OrderRaw30(cUnit* unit, uint16_t x, uint16_t y, uint32_t workKind, bool fla
 // The comparator of the selection lists (a and b point at slot indices): heroes first, then by
 // experience, units without a soldier part last; -1, 0 or 1.
 int32_t CompareSelectedUnits(const void* a, const void* b);
+// The key of that order: a higher rank sorts first; a unit without a soldier part (or a slot
+// past the table) has the lowest, INT64_MIN, and ties with every other such unit.
+int64_t SelectedUnitRank(uint32_t slot);
 
 // Order handlers: (unit, order queue, running record, phase 0 run, 1 interrupted, 2 discarded).
 bool OrderPassThrough(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase);

@@ -1,5 +1,5 @@
-// The script native rand. The generator is the one the whole program shares (sound variants,
-// unit placement, map loading): never the synchronised generator of the simulation.
+// The script native rand. The generator is the run-time one the program shares (unit placement,
+// map loading, the computer players): never the synchronised generator of the simulation.
 #include "natives/randomnatives.h"
 
 #include "scripting/nativeargs.h"

@@ -8,6 +8,7 @@
 #include "scripting/arrays.h"
 
 #include <cstdint>
+#include <string>
 
 class cUnit;
 
@@ -25,6 +26,8 @@ public:
   bool UsesSecondPass() const override { return true; }
   void Fire() override;
   void Clear() override;
+  // The class name and the mode: "PersonUnitInRange/2".
+  std::string RecordName() override { return GetTypeName() + "/" + std::to_string(mode); }
 
   int32_t mode = kSearchAny;
   int32_t foundCount = 0;

@@ -5,6 +5,7 @@
 #include "scripting/scriptloader.h"
 #include "scripting/scriptscript.h"
 #include "utils/appservices.h"
+#include "utils/log.h"
 #include "utils/serialarchive.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ bool Trigger::Execute(const cRefPtr<Trigger>& trigger) {
 }
 
 void Trigger::CallFunction(std::vector<ScriptConstant> values) const {
+  gTriggerManager.NoteFired(*this);
   if (scriptFile.empty() || function.empty())
     return;
   const cRefPtr<ScriptScript> script = OpenScriptFile(scriptFile);
@@ -156,7 +158,22 @@ void TriggerManager::RemoveAll() {
   cleanupPending = false;
 }
 
-void TriggerManager::Clear() { RemoveAll(); }
+void TriggerManager::Clear() {
+  if (!fired.empty()) {
+    std::string line;
+    for (const auto& [name, count] : fired)
+      line += " " + name + "=" + std::to_string(count);
+    LogPrintf("mok.log", "Triggers fired:%s\n", line.c_str());
+    fired.clear();
+  }
+  RemoveAll();
+}
+
+void TriggerManager::NoteFired(const Trigger& trigger) {
+  // The class name is asked through the persistence interface, which does not promise to leave
+  // the object alone; no kind changes anything in it.
+  ++fired[const_cast<Trigger&>(trigger).RecordName()];
+}
 
 void TriggerManager::EndWalk() {
   walkPlaces.pop_back();

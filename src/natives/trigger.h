@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,9 @@ public:
   virtual bool UsesFramePass() const { return false; }
   // Calls the function with the id and a copy of the value.
   virtual void Fire();
+  // The name under which the manager's record of fired triggers counts this trigger: its class
+  // name, with the mode for the kinds that have modes.
+  virtual std::string RecordName() { return GetTypeName(); }
 
   // The firing step: the function is called while fires are left (count above 0, or -1 for
   // unlimited); a count that falls to 0 without TriggerFlagKeep answers true, and the trigger
@@ -110,6 +114,8 @@ public:
   size_t Size() const { return table.size(); }
   // Only the mark that a removal waits; the manager has no second container.
   void ClearCleanupPending() { cleanupPending = false; }
+  // One call of a trigger's function, counted under the trigger's record name.
+  void NoteFired(const Trigger& trigger);
 
   std::string GetTypeName() override { return "TriggerManager"; }
   // Version 1, the entries (id and the trigger as an object pointer), cleanup pending. Loading
@@ -120,6 +126,11 @@ public:
 
   uint32_t nextSerial = 0;
   std::vector<TriggerEntry> table;
+  // The calls of trigger functions since the table was last emptied, by record name. Emptying
+  // the table (a map's unload, DeleteTriggers, a load) writes them to mok.log as one line
+  // "Triggers fired: NAME=COUNT ..." and starts again, so that a mission's log shows what drove
+  // it. Not saved with the game.
+  std::map<std::string, uint32_t> fired;
   bool cleanupPending = false;
   bool passUnderWay = false;
 

@@ -115,9 +115,10 @@ public:
     program.loops[index].next = test;
     Test(loop->condition.Get(), &loop->conditionValue, outer, Tested::kWhile);
     Block(loop->body.Get(), index);
-    Jump(test);
+    const uint32_t bottom = Again(test);
     program.loops[index].exit = Here();
     program.steps[test].jump = Here();
+    program.steps[bottom].jump = Here();
   }
 
   // A for: its initialisation (not for the loop the steps are made for, which has run it), the
@@ -136,9 +137,10 @@ public:
     program.loops[index].next = Here();
     if (loop->step)
       Header(loop->step.Get(), value, outer);
-    Jump(test);
+    const uint32_t bottom = Again(test);
     program.loops[index].exit = Here();
     program.steps[test].jump = Here();
+    program.steps[bottom].jump = Here();
   }
 
 private:
@@ -146,6 +148,17 @@ private:
   using Code = ScriptLoopProgram::Code;
 
   uint32_t Here() const { return static_cast<uint32_t>(program.steps.size()); }
+
+  // The end of a loop's body: its test once more, going on with the body when true, where the
+  // body would jump back to the test; a continue still goes to the test itself. Answers the
+  // step, whose false target the caller sets with the test's.
+  uint32_t Again(uint32_t test) {
+    const uint32_t bottom = Here();
+    Step again = program.steps[test];
+    again.again = test + 1;
+    program.steps.push_back(again);
+    return bottom;
+  }
 
   void Jump(uint32_t to) {
     Step jump;
@@ -211,6 +224,16 @@ private:
     return StepOperand(step->left) && StepOperand(step->right) && !(step->left.marked && step->right.marked);
   }
 
+  // The base of an operation's step: the one for two frame variables, for a frame variable and
+  // a literal, or the general one.
+  static uint8_t Specialised(const Step& step, uint8_t general, uint8_t slots, uint8_t slotLiteral) {
+    if (step.left.kind != PlainOperand::kSlot)
+      return general;
+    if (step.right.kind == PlainOperand::kSlot)
+      return slots;
+    return step.right.kind == PlainOperand::kLiteral ? slotLiteral : general;
+  }
+
   static bool IntegerOperationNode(const ScriptExpression* node) {
     return node != nullptr && (node->classes & kClassBinaryOperation) != 0 &&
            static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
@@ -230,8 +253,10 @@ private:
     if (isFor && condition == nullptr)
       step.code = ScriptLoopProgram::kForTrue;
     else if (PlainOperation(condition, &step, &operation))
-      step.code = static_cast<uint8_t>((isFor ? ScriptLoopProgram::kForOp : ScriptLoopProgram::kTestOp) +
-                                       static_cast<uint8_t>(operation));
+      step.code = static_cast<uint8_t>(
+          (isFor ? static_cast<uint8_t>(ScriptLoopProgram::kForOp) : Specialised(step, ScriptLoopProgram::kTestOp, ScriptLoopProgram::kTestSS,
+                                                           ScriptLoopProgram::kTestSL)) +
+          static_cast<uint8_t>(operation));
     else if (IntegerOperationNode(condition))
       step.code = isFor ? ScriptLoopProgram::kForTry : ScriptLoopProgram::kTestTry;
     else
@@ -316,7 +341,9 @@ private:
     ScriptExpression* value = set->value.Get();
     ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
     if (PlainOperation(value, step, &operation)) {
-      const uint8_t base = element ? ScriptLoopProgram::kElementOp : ScriptLoopProgram::kSetOp;
+      const uint8_t base =
+          element ? static_cast<uint8_t>(ScriptLoopProgram::kElementOp)
+                  : Specialised(*step, ScriptLoopProgram::kSetOp, ScriptLoopProgram::kSetSS, ScriptLoopProgram::kSetSL);
       step->code = static_cast<uint8_t>(base + static_cast<uint8_t>(operation));
     } else if (IntegerOperationNode(value)) {
       step->code = element ? ScriptLoopProgram::kElementTry : ScriptLoopProgram::kSetTry;
@@ -355,8 +382,11 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   Step end;
   end.code = kEnd;
   program->steps.push_back(end);
-  for (Step& step : program->steps)
+  for (size_t at = 0; at < program->steps.size(); ++at) {
+    Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
+    step.onTrue = program->steps.data() + (step.again != 0 ? step.again : at + 1);
+  }
   auto record = [&](uintptr_t value) {
     program->shape.push_back(value);
     return true;
@@ -446,15 +476,19 @@ namespace {
 
 // The frame variable an assignment sets in place, or null.
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
-                                                              ScriptCallContext* context) {
-  ScriptScriptVariable* variable = context->frame[target.value].Get();
+                                                              cRefPtr<ScriptScriptVariable>* frame) {
+  ScriptScriptVariable* variable = frame[target.value].Get();
   return variable->kindCode == kKindScriptVariable ? variable : nullptr;
+}
+[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
+                                                              ScriptCallContext* context) {
+  return LoopTarget(target, context->frame);
 }
 
 } // namespace
 
 ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result, bool afterTest) const {
-  static void* const kLabels[kCodes] = {
+  static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
       &&forTree,
@@ -463,8 +497,10 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
       &&name##17, &&name##18
       MOK_NINETEEN(testOp),  MOK_NINETEEN(setOp),  MOK_NINETEEN(elementOp), MOK_NINETEEN(forOp),
+      MOK_NINETEEN(testSS),  MOK_NINETEEN(testSL), MOK_NINETEEN(setSS),     MOK_NINETEEN(setSL),
 #undef MOK_NINETEEN
   };
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kCodes, "a label for every code");
   if (!prepared) [[unlikely]] {
     for (const Step& each : steps)
       each.handler = kLabels[each.code];
@@ -476,6 +512,12 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // Where the steps give their values: the loop's value, or a for's condition value while its
   // header parts run.
   ScriptConstant* out = result;
+  // The value of the steps' last in-place assignment: the first one after anything else has
+  // used out stores it as the assignment does (Integer, no mark, what out held dropped), the
+  // next ones only note their Integer, which is written into out before anything else uses it
+  // or the steps end. out is the same value then as if each had stored it.
+  bool outHeld = false;
+  int32_t outInteger = 0;
   ScriptControlCode code = kScriptNormal;
   ScriptControlCode done = kScriptNormal;
   int32_t a = 0, b = 0, value = 0;
@@ -484,8 +526,34 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // The steps run in this one frame, so the stack that the operation's reader checks before a
   // loop's test is the same at every test of this run.
   const bool stackLow = platform::StackIsLow();
+  // The running frame: the steps' own reads of its slots (the specialised steps) take it from
+  // here. Nothing a step runs leaves the context with another frame (a call gives the caller's
+  // back), and the frame's variables stay in their slots while its call runs.
+  cRefPtr<ScriptScriptVariable>* const frame = context->frame;
+  auto slotInteger = [frame](int32_t slot, int32_t* out) {
+    const ScriptScriptVariable* variable = frame[slot].Get();
+    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+      return false;
+    *out = variable->value.intValue;
+    return true;
+  };
 
 #define MOK_NEXT() goto* step->handler
+#define MOK_OUT(integer)                                                                                     \
+  do {                                                                                                       \
+    if (!outHeld) {                                                                                          \
+      out->AssignInt(integer);                                                                               \
+      outHeld = true;                                                                                        \
+    }                                                                                                        \
+    outInteger = (integer);                                                                                  \
+  } while (0)
+#define MOK_FLUSH()                                                                                          \
+  do {                                                                                                       \
+    if (outHeld) {                                                                                           \
+      out->AssignInt(outInteger);                                                                            \
+      outHeld = false;                                                                                       \
+    }                                                                                                        \
+  } while (0)
 #define MOK_GO(target)                                                                                       \
   do {                                                                                                       \
     step = (target);                                                                                         \
@@ -495,12 +563,14 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   MOK_NEXT();
 
 end:
+  MOK_FLUSH();
   return kScriptNormal;
 
 jump:
   MOK_GO(step->to);
 
 statement:
+  MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
   if (code != kScriptNormal) [[unlikely]]
@@ -509,17 +579,20 @@ statement:
   MOK_NEXT();
 
 unwind:
+  MOK_FLUSH();
   out = result;
   if (Unwind(step->unwind, code, &next, &done))
     return done;
   MOK_GO(first + next);
 
 into:
+  MOK_FLUSH();
   out = step[1].conditionValue;
   ++step;
   MOK_NEXT();
 
 outOf:
+  MOK_FLUSH();
   out = result;
   ++step;
   MOK_NEXT();
@@ -527,8 +600,7 @@ outOf:
   // A for's tests, which leave what they read in its condition value.
 forTrue:
   step->conditionValue->SetInt(1);
-  ++step;
-  MOK_NEXT();
+  MOK_GO(step->onTrue);
 
 forTry:
   if (stackLow ||
@@ -539,6 +611,7 @@ forTry:
   goto tested;
 
 forTree:
+  MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
     goto unwind;
@@ -555,6 +628,7 @@ testTry:
   goto tested;
 
 testTree:
+  MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
     goto unwind;
@@ -563,8 +637,7 @@ testTree:
 tested:
   if (!truth)
     MOK_GO(step->to);
-  ++step;
-  MOK_NEXT();
+  MOK_GO(step->onTrue);
 
   // Assignments: each stores what the assignment node stores in place (the Integer without the
   // mark, into its target and the statement's value), else the node evaluates itself.
@@ -576,10 +649,11 @@ setTry:
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
       if (operation->TryIntegerResult(context, &value)) {
         target->value.AssignInt(value);
-        out->AssignInt(value);
+        MOK_OUT(value);
         ++step;
         MOK_NEXT();
       }
+      MOK_FLUSH();
       code = set->AssignOperation(context, out, target, true);
       goto assigned;
     }
@@ -588,11 +662,13 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
+  MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
              ->AssignOperation(context, out, LoopTarget(step->target, context), false);
   goto assigned;
 
 setValue:
+  MOK_FLUSH();
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, context);
     if (target != nullptr) {
@@ -614,7 +690,7 @@ setRead:
     ScriptScriptVariable* target = LoopTarget(step->target, context);
     if (target != nullptr && LoopRead(step->left, context, &value)) {
       target->value.AssignInt(value);
-      out->AssignInt(value);
+      MOK_OUT(value);
       ++step;
       MOK_NEXT();
     }
@@ -629,7 +705,7 @@ elementTry:
     ScriptNormalArray* array = LoopArray(step->target, context, &index);
     if (array != nullptr && index >= 0 && operation->TryIntegerResult(context, &value) &&
         array->StoreInteger(index, value)) {
-      out->AssignInt(value);
+      MOK_OUT(value);
       ++step;
       MOK_NEXT();
     }
@@ -642,7 +718,7 @@ elementRead:
     ScriptNormalArray* array = LoopArray(step->target, context, &index);
     if (array != nullptr && index >= 0 && LoopRead(step->left, context, &value) &&
         array->StoreInteger(index, value)) {
-      out->AssignInt(value);
+      MOK_OUT(value);
       ++step;
       MOK_NEXT();
     }
@@ -664,7 +740,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
-    out->AssignInt(value);                                                                                \
+    MOK_OUT(value);                                                                                          \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -679,7 +755,7 @@ elementRead:
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
         !array->StoreInteger(index, value))                                                                  \
       goto statement;                                                                                        \
-    out->AssignInt(value);                                                                                \
+    MOK_OUT(value);                                                                                          \
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
@@ -688,6 +764,72 @@ elementRead:
   step->conditionValue->SetInt(value);                                                                       \
   truth = value != 0;                                                                                        \
   goto tested;
+
+  // The specialised steps: the same as the general ones, with their operands' kinds known.
+#define MOK_SPECIALISED_STEPS(n)                                                                             \
+  testSS##n : {                                                                                              \
+    int32_t x, y, r;                                                                                         \
+    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+        !slotInteger(step->right.value, &y) ||                                                               \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
+      goto testTree;                                                                                         \
+    truth = r != 0;                                                                                          \
+    goto tested;                                                                                             \
+  }                                                                                                          \
+  testSL##n : {                                                                                              \
+    int32_t x, r;                                                                                            \
+    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
+      goto testTree;                                                                                         \
+    truth = r != 0;                                                                                          \
+    goto tested;                                                                                             \
+  }                                                                                                          \
+  setSS##n : {                                                                                               \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    if (target == nullptr)                                                                                   \
+      goto statement;                                                                                        \
+    int32_t x, y, r;                                                                                         \
+    if (!slotInteger(step->left.value, &x) || !slotInteger(step->right.value, &y) ||                         \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
+      goto setOperation;                                                                                     \
+    target->value.AssignInt(r);                                                                              \
+    MOK_OUT(r);                                                                                              \
+    ++step;                                                                                                  \
+    MOK_NEXT();                                                                                              \
+  }                                                                                                          \
+  setSL##n : {                                                                                               \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    if (target == nullptr)                                                                                   \
+      goto statement;                                                                                        \
+    int32_t x, r;                                                                                            \
+    if (!slotInteger(step->left.value, &x) ||                                                                \
+        !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
+      goto setOperation;                                                                                     \
+    target->value.AssignInt(r);                                                                              \
+    MOK_OUT(r);                                                                                              \
+    ++step;                                                                                                  \
+    MOK_NEXT();                                                                                              \
+  }
+  MOK_SPECIALISED_STEPS(0)
+  MOK_SPECIALISED_STEPS(1)
+  MOK_SPECIALISED_STEPS(2)
+  MOK_SPECIALISED_STEPS(3)
+  MOK_SPECIALISED_STEPS(4)
+  MOK_SPECIALISED_STEPS(5)
+  MOK_SPECIALISED_STEPS(6)
+  MOK_SPECIALISED_STEPS(7)
+  MOK_SPECIALISED_STEPS(8)
+  MOK_SPECIALISED_STEPS(9)
+  MOK_SPECIALISED_STEPS(10)
+  MOK_SPECIALISED_STEPS(11)
+  MOK_SPECIALISED_STEPS(12)
+  MOK_SPECIALISED_STEPS(13)
+  MOK_SPECIALISED_STEPS(14)
+  MOK_SPECIALISED_STEPS(15)
+  MOK_SPECIALISED_STEPS(16)
+  MOK_SPECIALISED_STEPS(17)
+  MOK_SPECIALISED_STEPS(18)
+#undef MOK_SPECIALISED_STEPS
 
   MOK_OPERATION_STEPS(0)
   MOK_OPERATION_STEPS(1)
@@ -709,6 +851,8 @@ elementRead:
   MOK_OPERATION_STEPS(17)
   MOK_OPERATION_STEPS(18)
 #undef MOK_OPERATION_STEPS
+#undef MOK_FLUSH
+#undef MOK_OUT
 #undef MOK_GO
 #undef MOK_NEXT
 }

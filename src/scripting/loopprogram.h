@@ -54,19 +54,27 @@ public:
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
     kForOp = kElementOp + 19, // kForOp + operation: a for's test of such an operation
-    kCodes = kForOp + 19,
+    // The same steps for the common operands, read without the test of their kinds: two frame
+    // variables (SS), or a frame variable left of a literal (SL).
+    kTestSS = kForOp + 19,
+    kTestSL = kTestSS + 19,
+    kSetSS = kTestSL + 19,
+    kSetSL = kSetSS + 19,
+    kCodes = kSetSL + 19,
   };
 
   using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
   struct Step {
-    // The step's code as the address Run jumps to (set at the first run) and the step a jump
-    // or a false test goes on with.
+    // The step's code as the address Run jumps to (set at the first run), the step a jump or a
+    // false test goes on with, and the one a true test goes on with.
     mutable const void* handler = nullptr;
     const Step* to = nullptr;
+    const Step* onTrue = nullptr;
     uint8_t code = kEnd;
     bool loopTest = false;  // a while's test, which checks the stack first
     uint16_t unwind = 0;    // where a control code of the step starts unwinding (kNoLoop: out)
     uint32_t jump = 0;      // a test's step when false, a jump's target
+    uint32_t again = 0;     // a test's step when true, where not the next (0): the loop's body
     PlainOperand left;      // the operation's operands, or the value read (in left)
     PlainOperand right;
     PlainOperand target;    // the element or frame variable set (kSlot: value is the slot)

@@ -146,6 +146,20 @@ ScriptNormalArray* ScriptClasicBinaryOperation::PlainElementArray(const PlainOpe
 
 namespace {
 
+// The Integer of the frame variable of the slot (FrameVariable's), for a frame and its size read
+// once (size 0 where there is no frame); false where it holds anything else.
+[[gnu::always_inline]] inline bool ReadFrameSlot(cRefPtr<ScriptScriptVariable>* frame, uint32_t frameSize, int32_t slot,
+                                                 int32_t* out) {
+  const auto index = static_cast<uint32_t>(slot);
+  if (index >= frameSize)
+    return false;
+  const ScriptScriptVariable* variable = frame[index].Get();
+  if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    return false;
+  *out = variable->value.intValue;
+  return true;
+}
+
 // An element read as the array access and the resolution of its reference read it: the
 // element of the array that the frame variable holds, where it exists already.
 bool ReadElement(const ScriptClasicBinaryOperation::PlainOperand& operand, const ScriptCallContext* context,
@@ -160,11 +174,7 @@ bool ReadElement(const ScriptClasicBinaryOperation::PlainOperand& operand, const
 // The Integer of the frame variable of the slot, as a read of the variable gives it (without the
 // mark); false where it holds anything else.
 [[gnu::always_inline]] inline bool ReadSlot(const ScriptCallContext* context, int32_t slot, int32_t* out) {
-  const ScriptScriptVariable* variable = FrameVariable(context, slot);
-  if (variable == nullptr || variable->value.type != kValueInteger)
-    return false;
-  *out = variable->value.intValue;
-  return true;
+  return ReadFrameSlot(context->frame, context->frame == nullptr ? 0 : context->frameSize, slot, out);
 }
 
 // The operand's Integer, read as planned; false where it holds anything else now. Tests in
@@ -320,7 +330,26 @@ ScriptClasicBinaryOperation::AppendSteps(const PlainOperand& operand, std::vecto
     return side;
   if (steps.size() >= kFlatSteps)
     return PlanState::kNone;
-  step.code = static_cast<uint8_t>(node->integerOperation);
+  const auto operation = static_cast<uint8_t>(node->integerOperation);
+  // A leaf right operand (a frame variable or a literal) is read by the operation's step, and
+  // a frame variable left of a literal by it too: the same reads in the same order, in fewer
+  // steps.
+  const PlainOperand::Kind rightKind = node->plainRight.kind;
+  if (rightKind == PlainOperand::kLiteral && node->plainLeft.kind == PlainOperand::kSlot) {
+    const int32_t literal = steps.back().value;
+    steps.pop_back();
+    FlatStep& fused = steps.back();
+    fused.code = static_cast<uint8_t>(kFlatSlotLiteral + operation);
+    fused.index = literal;
+    return PlanState::kReady;
+  }
+  if (rightKind == PlainOperand::kLiteral || rightKind == PlainOperand::kSlot) {
+    FlatStep& fused = steps.back();
+    fused.code = static_cast<uint8_t>((rightKind == PlainOperand::kLiteral ? kFlatWithLiteral : kFlatWithSlot) +
+                                      operation);
+    return PlanState::kReady;
+  }
+  step.code = operation;
   steps.push_back(step);
   return PlanState::kReady;
 }
@@ -338,6 +367,9 @@ bool ScriptClasicBinaryOperation::FlattenAndTry(const ScriptClasicBinaryOperatio
   if (state == PlanState::kReady) {
     if (!self->flat)
       self->flat = std::make_unique<FlatProgram>();
+    FlatStep end;
+    end.code = kFlatEnd;
+    steps.push_back(end);
     self->flat->steps = std::move(steps);
     self->flat->checks = std::move(checks);
     self->tryInteger = &RunFlat;
@@ -364,50 +396,95 @@ bool ScriptClasicBinaryOperation::RunFlat(const ScriptClasicBinaryOperation* sel
       self->tryInteger = &PlanAndTry;
       return false;
     }
+  using Op = ScriptIntegerOperation;
+  // Each step jumps to the next one's code: a jump of its own per kind of step, which predicts
+  // a tree's sequence better than one shared jump. Codes without a step fail.
+#define MOK_FLAT_LABELS_OF(prefix)                                                                          \
+  &&prefix##1, &&prefix##2, &&prefix##3, &&prefix##4, &&prefix##5, &&prefix##6, &&prefix##7, &&prefix##8,   \
+      &&prefix##9, &&prefix##10, &&prefix##11, &&prefix##12, &&prefix##13, &&prefix##14, &&prefix##15,     \
+      &&prefix##16, &&prefix##17, &&prefix##18
+  static void* const kLabels[] = {
+      // 0 .. 31: the operations of the two results on top, 1 to 18.
+      &&fail, MOK_FLAT_LABELS_OF(pair), &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, &&fail, &&fail, &&fail,
+      // 32 .. 63: the leaves and the end.
+      &&slot, &&literal, &&element, &&end, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      // 64 .. 95, 96 .. 127, 128 .. 159: an operation with its leaves read by the step.
+      &&fail, MOK_FLAT_LABELS_OF(withLiteral), &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, MOK_FLAT_LABELS_OF(withSlot), &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, MOK_FLAT_LABELS_OF(slotLiteral), &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail, &&fail,
+      &&fail, &&fail, &&fail, &&fail, &&fail,
+  };
+#undef MOK_FLAT_LABELS_OF
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == kFlatCodes, "a label for every code");
+  // Nothing a step does changes the frame: its slots are read as ReadSlot reads them, from the
+  // frame as it is now (a tree of literals alone may be read without a context).
+  cRefPtr<ScriptScriptVariable>* const frame = context != nullptr ? context->frame : nullptr;
+  const uint32_t frameSize = frame == nullptr ? 0 : context->frameSize;
   int32_t stack[kFlatDepth + 1];
   int32_t* top = stack; // one past the last partial result
-  using Op = ScriptIntegerOperation;
-  for (const FlatStep& step : program.steps) {
-    // One jump on the step's kind and operation together: each operation's own computation,
-    // as IntegerResult computes it for that operation.
-    switch (step.code) {
-#define MOK_FLAT_OPERATION(name)                                                                             \
-  case static_cast<uint8_t>(Op::name):                                                                       \
-    --top;                                                                                                   \
-    if (!ScriptIntegerResult(Op::name, top[-1], top[0], &top[-1]))                                                 \
-      return false;                                                                                          \
-    break;
-      MOK_FLAT_OPERATION(kAdd) MOK_FLAT_OPERATION(kSub) MOK_FLAT_OPERATION(kMul) MOK_FLAT_OPERATION(kDiv)
-      MOK_FLAT_OPERATION(kMod) MOK_FLAT_OPERATION(kShl) MOK_FLAT_OPERATION(kShr) MOK_FLAT_OPERATION(kOr)
-      MOK_FLAT_OPERATION(kAnd) MOK_FLAT_OPERATION(kBOr) MOK_FLAT_OPERATION(kBAnd) MOK_FLAT_OPERATION(kBXor)
-      MOK_FLAT_OPERATION(kLE) MOK_FLAT_OPERATION(kLT) MOK_FLAT_OPERATION(kEQ) MOK_FLAT_OPERATION(kNEQ)
-      MOK_FLAT_OPERATION(kGT) MOK_FLAT_OPERATION(kGE)
-#undef MOK_FLAT_OPERATION
-    case kFlatSlot:
-      if (!ReadSlot(context, step.value, top))
-        return false;
-      ++top;
-      break;
-    case kFlatLiteral:
-      *top++ = step.value;
-      break;
-    case kFlatElement: {
-      PlainOperand element;
-      element.kind = PlainOperand::kElement;
-      element.value = step.value;
-      element.index = step.index;
-      element.indexIsSlot = step.indexIsSlot;
-      if (!ReadElement(element, context, top))
-        return false;
-      ++top;
-      break;
-    }
-    default:
-      return false;
-    }
-  }
+  int32_t leaf = 0;
+  const FlatStep* step = program.steps.data();
+#define MOK_FLAT_NEXT() goto* kLabels[step->code]
+  MOK_FLAT_NEXT();
+
+slot:
+  if (!ReadFrameSlot(frame, frameSize, step->value, top))
+    return false;
+  ++top;
+  ++step;
+  MOK_FLAT_NEXT();
+literal:
+  *top++ = step->value;
+  ++step;
+  MOK_FLAT_NEXT();
+element: {
+  PlainOperand element;
+  element.kind = PlainOperand::kElement;
+  element.value = step->value;
+  element.index = step->index;
+  element.indexIsSlot = step->indexIsSlot;
+  if (!ReadElement(element, context, top))
+    return false;
+  ++top;
+  ++step;
+  MOK_FLAT_NEXT();
+}
+end:
   *out = stack[0];
   return true;
+fail:
+  return false;
+
+  // Each operation's own computation, as IntegerResult computes it for that operation.
+#define MOK_FLAT_OPERATION(n)                                                                                \
+  pair##n : --top;                                                                                           \
+  if (!ScriptIntegerResult(static_cast<Op>(n), top[-1], top[0], &top[-1]))                                   \
+    return false;                                                                                            \
+  ++step;                                                                                                    \
+  MOK_FLAT_NEXT();                                                                                           \
+  withLiteral##n : if (!ScriptIntegerResult(static_cast<Op>(n), top[-1], step->value, &top[-1])) return false; \
+  ++step;                                                                                                    \
+  MOK_FLAT_NEXT();                                                                                           \
+  withSlot##n : if (!ReadFrameSlot(frame, frameSize, step->value, &leaf) || !ScriptIntegerResult(static_cast<Op>(n), top[-1], leaf, &top[-1])) \
+    return false;                                                                                            \
+  ++step;                                                                                                    \
+  MOK_FLAT_NEXT();                                                                                           \
+  slotLiteral##n : if (!ReadFrameSlot(frame, frameSize, step->value, &leaf) || !ScriptIntegerResult(static_cast<Op>(n), leaf, step->index, top)) \
+    return false;                                                                                            \
+  ++top;                                                                                                     \
+  ++step;                                                                                                    \
+  MOK_FLAT_NEXT();
+  MOK_FLAT_OPERATION(1) MOK_FLAT_OPERATION(2) MOK_FLAT_OPERATION(3) MOK_FLAT_OPERATION(4) MOK_FLAT_OPERATION(5)
+  MOK_FLAT_OPERATION(6) MOK_FLAT_OPERATION(7) MOK_FLAT_OPERATION(8) MOK_FLAT_OPERATION(9) MOK_FLAT_OPERATION(10)
+  MOK_FLAT_OPERATION(11) MOK_FLAT_OPERATION(12) MOK_FLAT_OPERATION(13) MOK_FLAT_OPERATION(14)
+  MOK_FLAT_OPERATION(15) MOK_FLAT_OPERATION(16) MOK_FLAT_OPERATION(17) MOK_FLAT_OPERATION(18)
+#undef MOK_FLAT_OPERATION
+#undef MOK_FLAT_NEXT
 }
 
 bool ScriptCachedExpression::IsTrue(ScriptCallContext* context) {

@@ -226,11 +226,18 @@ private:
   // order the nested readers would take them, with a stack of partial results in place of the
   // reader's call for each inner operation. Each operation keeps the operands it was planned
   // with (FlatCheck, this node first): a node changed since makes the whole tree planned again.
-  // A step's code: the operation's own number (1 to 18) for an operation, one of the three
-  // below for a leaf.
+  // A step's code: the operation's own number (1 to 18) for an operation of the two results on
+  // top of the stack, one of the three leaves below, or an operation whose right operand (and
+  // left one, for kFlatSlotLiteral) is a leaf read by the step itself: the base plus the
+  // operation's number. The last step is kFlatEnd.
   static constexpr uint8_t kFlatSlot = 32;
   static constexpr uint8_t kFlatLiteral = 33;
   static constexpr uint8_t kFlatElement = 34;
+  static constexpr uint8_t kFlatEnd = 35;
+  static constexpr uint8_t kFlatWithLiteral = 64;  // top := top op value
+  static constexpr uint8_t kFlatWithSlot = 96;     // top := top op the Integer of slot value
+  static constexpr uint8_t kFlatSlotLiteral = 128; // push the Integer of slot value op index
+  static constexpr uint8_t kFlatCodes = 160;
   struct FlatStep {
     uint8_t code = 0;
     bool indexIsSlot = false;

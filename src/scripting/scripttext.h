@@ -62,6 +62,9 @@ public:
   // Whether the value holds a text buffer at all (an empty text holds none), so that a caller
   // about to clear it can skip the call when there is nothing to drop.
   bool has_buffer() const noexcept { return mBuffer != nullptr; }
+  // The buffer's address as a number, zero without one: has_buffer() in a form that combines
+  // with other tests without a branch of its own.
+  uintptr_t buffer_bits() const noexcept { return reinterpret_cast<uintptr_t>(mBuffer); }
 
   // head followed by tail. A long result gets room to spare, rounded to a few sizes per
   // doubling: a text built by appending again and again then asks the heap for the same block

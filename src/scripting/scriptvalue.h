@@ -193,8 +193,12 @@ public:
 private:
   // operator= for every type but an Integer, and for a value assigned to itself.
   ScriptConstant& AssignOther(const ScriptConstant& other);
-  // Whether a text or an object is held, whatever the type says.
-  [[gnu::always_inline]] bool HoldsPayload() const { return stringValue.has_buffer() || objectValue; }
+  // Whether a text or an object is held, whatever the type says. One test of both pointers, not
+  // two: the compiler would otherwise place the second test with the unlikely drop, out of
+  // line, and every store of an Integer would jump there and back.
+  [[gnu::always_inline]] bool HoldsPayload() const {
+    return (stringValue.buffer_bits() | reinterpret_cast<uintptr_t>(objectValue.Get())) != 0;
+  }
   // Drops the held text, then the held object.
   [[gnu::noinline]] void DropPayload();
 };

@@ -73,7 +73,7 @@ const SoundTableEntry* SoundTable::FindSoundVariant(int32_t id, int32_t choice) 
   const auto count = static_cast<int32_t>(std::distance(first, end));
   if (count == 1)
     return &first->second;
-  const int32_t r = choice != 0 ? choice : RuntimeRand();
+  const int32_t r = choice != 0 ? choice : SoundRand();
   return &std::next(first, r % count)->second;
 }
 

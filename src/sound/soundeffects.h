@@ -41,8 +41,9 @@ class SoundTable {
 public:
   // Reads the table (columns ID and SOUBOR) and loads every file it names from "Sound\".
   void LoadSoundTable(const char* tableName);
-  // A variant of the id: the choice-th (modulo their count), or a random one for choice 0. None
-  // for id 0 or an id without rows.
+  // A variant of the id: the choice-th (modulo their count), or for choice 0 one drawn from the
+  // sound's own generator (SoundRand), which the game never draws from. None for id 0 or an id
+  // without rows.
   const SoundTableEntry* FindSoundVariant(int32_t id, int32_t choice) const;
   // The chosen variant's file name, empty for none.
   std::string PickSoundFile(int32_t id, int32_t choice) const;

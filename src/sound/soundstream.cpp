@@ -401,7 +401,7 @@ SoundStreamPlaylist::SoundStreamPlaylist(const std::vector<cRefPtr<SoundStream>>
 }
 
 uint32_t SoundStreamPlaylist::PickRandom() const {
-  const int32_t r = RuntimeRand();
+  const int32_t r = SoundRand();
   return static_cast<uint32_t>(static_cast<double>(r) / 32767.0 * static_cast<double>(entries.size() - 1));
 }
 

@@ -170,6 +170,33 @@ TEST_F(MinimapTest, TheTerrainImageSamplesOnlyThePresentCodesAndCode2AndWallsOnl
   EXPECT_EQ(At(lm().rememberedImage, 3, 8), Times(Times(six, 0.5f), 0.3f));
 }
 
+// A ground of varied texels: each tile texel is the average of its 3 x 3 neighbours clipped to
+// the texture (nine inside, six on an edge, four in a corner), and a pixel whose nine cells all
+// show that ground shows that texel.
+TEST_F(MinimapTest, TheTerrainTileAveragesTheNeighboursOfEveryTexelClippedToTheTexture) {
+  Start(kPixelFormatX8R8G8B8);
+  std::vector<uint16_t> pixels(256 * 256);
+  uint32_t seed = 12345;
+  for (uint16_t& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<uint16_t>(seed >> 16);
+  }
+  dir.WriteFile("g6.dds", fixtures::WriteDds16(256, 256, false, pixels));
+  gWorld.terrainTextures.largeSets[6].large[0] = CreateTerrainTexture("g6.dds", 256);
+  lm().Create(10, 10);
+  const auto smoothed = [&](int x, int y) {
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int j = std::max(0, y - 1); j <= std::min(255, y + 1); ++j)
+      for (int i = std::max(0, x - 1); i <= std::min(255, x + 1); ++i) {
+        const Rgb t = Texel(pixels[static_cast<size_t>(j) * 256 + i]);
+        r += t.r, g += t.g, b += t.b, ++n;
+      }
+    return Rgb{r / n, g / n, b / n};
+  };
+  for (const auto& [x, y] : {std::pair{0, 0}, {0, 4}, {5, 0}, {1, 1}, {4, 7}, {8, 8}})
+    EXPECT_EQ(Bgr(lm().terrainImage[Index(x, y)]), Times(smoothed(x, y), 0.5f)) << x << "," << y;
+}
+
 TEST_F(MinimapTest, ALostTextureKeepsTheFlatColourAndMarksTheDisplay) {
   Start(kPixelFormatX8R8G8B8);
   cTexture* ground = Ground(6, 0xFFFF);

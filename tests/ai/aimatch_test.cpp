@@ -5,7 +5,8 @@
 // another seed; on reka a computer player beats the idle console player; on kriz four computer
 // players play until one is left, the same in two processes. Every match must end within 90
 // game minutes, and in each every computer player builds a dwelling, a barracks and a mine,
-// trains soldiers of both kinds and attacks.
+// trains soldiers of both kinds and attacks. On reka the two computer players also hire heroes,
+// whose spells are cast, and research and apply upgrades.
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -35,6 +36,11 @@ struct Match {
   std::map<int, double> barracks, attack, loss;
   // By player and type: the units made, the buildings finished.
   std::map<std::pair<int, int>, int> made, built;
+  // By player: the heroes hired and the first minute of each hero type; casts and the first
+  // minute by spell family; the minutes research finished and upgrades were applied.
+  std::map<int, int> heroes;
+  std::map<int, std::map<int, double>> heroTypes, researched, applied;
+  std::map<int, std::map<std::string, std::pair<int, double>>> casts;
   double end = -1;
   std::string paper;
   int winner = -1;
@@ -67,6 +73,17 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
       int type = 0, count = 0;
       words >> player >> type >> count;
       (key == "made" ? match.made : match.built)[{player, type}] = count;
+    } else if (key == "heroes") {
+      words >> player >> match.heroes[player];
+    } else if (key == "hero" || key == "research" || key == "upgrade") {
+      int id = 0;
+      words >> player >> id >> minute;
+      (key == "hero" ? match.heroTypes : key == "research" ? match.researched : match.applied)[player][id] = minute;
+    } else if (key == "cast") {
+      std::string family;
+      int count = 0;
+      words >> player >> family >> count >> minute;
+      match.casts[player][family] = {count, minute};
     } else if (key == "end") {
       words >> match.end >> match.paper;
     } else if (key == "winner") {
@@ -82,17 +99,28 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
     std::printf("first attack of %d at %.1f, ", player, minute);
   for (const auto& [player, minute] : match.loss)
     std::printf("first building of %d lost at %.1f, ", player, minute);
+  for (const auto& [player, types] : match.heroTypes)
+    for (const auto& [type, minute] : types)
+      std::printf("hero %d of %d at %.1f, ", type, player, minute);
+  for (const auto& [player, families] : match.casts)
+    for (const auto& [family, cast] : families)
+      std::printf("%d %s casts of %d from %.1f, ", cast.first, family.c_str(), player, cast.second);
+  for (const auto& [player, upgrades] : match.applied)
+    std::printf("%zu upgrades of %d applied, the first at %.1f, ", upgrades.size(), player,
+                upgrades.empty() ? 0.0 : std::min_element(upgrades.begin(), upgrades.end(), [](auto& a, auto& b) {
+                                           return a.second < b.second;
+                                         })->second);
   std::printf("end at %.1f (%s), winner %d\n", match.end, match.paper.c_str(), match.winner);
   return match;
 }
 
 // The pack's types of the two races (players 1 and 3 are of race 1 on both maps, 2 and 4 of
 // race 2): the soldier and the archer or thrower of the barracks, the dwelling, the barracks and
-// the mine.
+// the mine; and the melee soldier that research unlocks, which may take the first one's place.
 struct RaceTypes {
-  int melee, ranged, dwelling, barracks, mine;
+  int melee, ranged, dwelling, barracks, mine, unlocked;
 };
-constexpr RaceTypes kRaceTypes[2] = {{63, 64, 22, 23, 43}, {73, 74, 26, 27, 53}};
+constexpr RaceTypes kRaceTypes[2] = {{63, 64, 22, 23, 43, 67}, {73, 74, 26, 27, 53, 76}};
 
 // The match ended with one winner within the time, with the paper given, and every computer
 // player built a dwelling, a barracks and a mine, trained soldiers of both kinds and attacked.
@@ -109,10 +137,34 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
     EXPECT_EQ(match.barracks.count(player), 1u) << "player " << player << " built no barracks";
     EXPECT_EQ(match.attack.count(player), 1u) << "player " << player << " attacked no other town";
     const RaceTypes& types = kRaceTypes[(player - 1) % 2];
-    for (int type : {types.melee, types.ranged})
-      EXPECT_GT(match.made.count({player, type}), 0u) << "player " << player << " trained no " << type;
+    EXPECT_GT(match.made.count({player, types.melee}) + match.made.count({player, types.unlocked}), 0u)
+        << "player " << player << " trained no melee soldier";
+    EXPECT_GT(match.made.count({player, types.ranged}), 0u) << "player " << player << " trained no " << types.ranged;
     for (int type : {types.dwelling, types.barracks, types.mine})
       EXPECT_GT(match.built.count({player, type}), 0u) << "player " << player << " built no " << type;
+  }
+}
+
+// Every computer player hired a hero, finished two researches and applied an upgrade; the match
+// saw at least 20 spell casts of at least the given number of families.
+void ExpectHeroesSpellsAndResearch(const Match& match, const std::vector<int>& computers, size_t minFamilies) {
+  int total = 0;
+  std::map<std::string, int> families;
+  for (const auto& [player, byFamily] : match.casts)
+    for (const auto& [family, cast] : byFamily) {
+      EXPECT_NE(family, "unknown") << match.output;
+      total += cast.first;
+      families[family] += cast.first;
+    }
+  EXPECT_GE(total, 20) << match.output;
+  EXPECT_GE(families.size(), minFamilies) << match.output;
+  for (int player : computers) {
+    EXPECT_GE(match.heroes.count(player) != 0 ? match.heroes.at(player) : 0, 1) << "player " << player << " hired no hero";
+    EXPECT_FALSE(match.heroTypes.count(player) == 0) << match.output;
+    EXPECT_GE(match.researched.count(player) != 0 ? match.researched.at(player).size() : 0u, 2u)
+        << "player " << player << " finished fewer than two researches";
+    EXPECT_GE(match.applied.count(player) != 0 ? match.applied.at(player).size() : 0u, 1u)
+        << "player " << player << " applied no upgrade";
   }
 }
 
@@ -139,9 +191,12 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromA
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   const Match first = PlayTwice(dir, "reka-ai", {1, 2});
+  // From seed 1 shots, timed spells, summons and weather are cast; from seed 2 no timed spell.
+  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4);
 
   const Match other = Play(dir, "other", "reka-ai", 2);
   ExpectAWholeMatch(other, {1, 2}, "over");
+  ExpectHeroesSpellsAndResearch(other, {1, 2}, 3);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);

@@ -13,6 +13,7 @@
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
+#include "fixtures/virtualdisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,12 @@ protected:
     fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/build"));
   }
+  // A run that skips the intro (as a player would, by a key), with the input given.
   int Run(const std::string& input, const std::vector<std::string>& arguments = {}) {
+    return RunWithIntro(fixtures::kSkipIntro + input, arguments);
+  }
+  // A run with the input given as it stands.
+  int RunWithIntro(const std::string& input, const std::vector<std::string>& arguments = {}) {
     dir.WriteFile("input.txt", input);
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:10",
                                           "MOK_REGISTRY=" + dir.File("registry.reg"),
@@ -93,8 +99,9 @@ std::vector<std::string> LeftOutFiles() { return fixtures::LeftOutFiles(MOK_CONT
 using fixtures::IsLeftOut;
 
 TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut) {
-  // The settings dialog of the first start is answered headless; the menu stands by 3 s.
-  EXPECT_EQ(Run("at 3000 key down F12\nat 3100 key up F12\nat 3500 close\n"), 0);
+  // The settings dialog of the first start is answered headless; the logos and the intro play to
+  // their ends (12 s) and the menu stands by 16 s.
+  EXPECT_EQ(RunWithIntro("at 16000 key down F12\nat 16100 key up F12\nat 16500 close\n"), 0);
   const std::vector<std::string> patterns = LeftOutFiles();
   ASSERT_GE(patterns.size(), 5u) << "the README's list of left-out files";
   for (const std::string& file : MissingFiles())
@@ -177,6 +184,10 @@ TEST_F(ContentRun, TheOwnHallFallingShowsTheDefeatPaperAndLeadsBackToTheMenu) {
   const std::string input = std::string(kStartSkirmish1) + "at 5300 mouse move 318 250\n" + kCheatBlow + kBackAndExit;
   EXPECT_EQ(Run(input, {"-T"}), 0);
   ExpectCleanLogs();
+  // The defeat's call (MS ADPCM) and music, and every sound of the match, were there and decoded.
+  const std::vector<std::string> patterns = LeftOutFiles();
+  for (const std::string& file : MissingFiles())
+    EXPECT_TRUE(IsLeftOut(file, patterns)) << file << " is missing or did not decode";
   ExpectPicture("vistral01.tga", "defeat-1024x768.png");
   ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
 }
@@ -193,34 +204,69 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
   ExpectCheckedInPicture(shot, "skirmish1-map.png");
 }
 
+// The content built a second time, into a folder of its own by the same script and tools, gives
+// the pack of the build byte for byte: every generator of the pictures, sounds, music and maps
+// runs from fixed seeds, and the Ogg files have fixed serial numbers. The files that differ are
+// named.
+TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
+  const fixtures::TempDirectory dir;
+  const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
+      dir, "python3 '" + std::string(MOK_CONTENT_BUILD) + "' --tools '" + MOK_TOOLS_DIR + "' --out '" +
+               dir.File("out") + "'");
+  ASSERT_EQ(run.code, 0) << run.output << run.errors;
+  const fs::path tree = dir.File("out/tree"), built = MOK_CONTENT_TREE;
+  std::set<std::string> files, builtFiles;
+  for (const auto& entry : fs::recursive_directory_iterator(tree))
+    if (entry.is_regular_file())
+      files.insert(fs::relative(entry.path(), tree).string());
+  for (const auto& entry : fs::recursive_directory_iterator(built))
+    if (entry.is_regular_file())
+      builtFiles.insert(fs::relative(entry.path(), built).string());
+  EXPECT_EQ(files, builtFiles);
+  const auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const std::string& file : files)
+    if (builtFiles.count(file) != 0) {
+      EXPECT_TRUE(bytes(tree / file) == bytes(built / file)) << file << " differs from the build's";
+    }
+  EXPECT_TRUE(bytes(dir.File("out/mok.dat")) == bytes(MOK_CONTENT_PACK)) << "mok.dat differs from the build's";
+}
+
 // The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run
 // folder at 800 x 600 on the stepped clock with check-point files in the run folder. The input
 // opens a map from the menu (at 800 x 600 the menus stand at (200, 120): skirmish1's row at 240,
 // skirmish1-ai's at 290), raises the game speed three times with the desktop's "+" to its
 // fastest, a step every 5 ms, and closes when the given number of steps has run: 15,000 (ten
-// minutes of play at the normal speed), 3,000 in the sanitizer build.
+// minutes of play at the normal speed), 3,000 in the sanitizer build. The run on the other map
+// only has to differ, which it does from its first check points: it plays a fifth of that.
 class SkirmishMatch : public testing::Test {
 protected:
   static constexpr int32_t kSteps = kSanitized ? 3000 : 15000;
+  static constexpr int32_t kOtherSteps = kSteps / 5;
   static constexpr int32_t kSkirmish1Row = 240;
   static constexpr int32_t kSkirmish1AiRow = 290;
 
   // The check-point files of one run, joined in their order. The seed is the stepped clock's
   // calendar time at the start.
-  std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow) {
+  // With sound, the mix goes to the capture file capture.wav in the run folder.
+  std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow,
+                   bool sound = false) {
     const std::string folder = dir.File(name);
     fixtures::WritePlayerProfile(folder);
     fs::create_directories(folder + "/SCRIPT/build");
     fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
-    std::ofstream(folder + "/mok.cfg") << "UseSound=no\nResolution=0\n";
+    std::ofstream(folder + "/mok.cfg") << "UseSound=" << (sound ? "yes" : "no") << "\nResolution=0\n";
     // The speed keys come after the map's start; then a step every 5 ms, with room to spare.
     const int32_t close = 6600 + 5 * steps + 2000;
     std::ofstream(folder + "/input.txt")
-        << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+        << fixtures::kSkipIntro << "at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
            "at 3600 mouse move 400 "
         << mapRow << "\nat 3700 mouse down left\nat 3800 mouse up left\n"
         << fixtures::kFastestSpeed << "at " << close << " close\n";
-    const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:1:" + std::to_string(seed),
+    const std::string audio = sound ? "MOK_AUDIO=capture:" + folder + "/capture.wav" : "MOK_AUDIO=null";
+    const std::vector<std::string> env = {"MOK_VIDEO=null", audio, "MOK_CLOCK=step:1:" + std::to_string(seed),
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};
     const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env), 1200);
@@ -245,7 +291,7 @@ protected:
 
 // Two runs of one input write the same check points, also when the start-up's calendar differs:
 // the map load seeds every generator the match draws from with fixed values. Another input (the
-// other map's row) writes others over the same number of steps.
+// other map's row) writes others over the steps both runs played.
 TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalendarAndAnotherInputOthers) {
   const std::string first = Play("first", 1, kSteps);
   const std::string second = Play("second", 1'700'000'000, kSteps);
@@ -279,11 +325,37 @@ TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalenda
   for (const char* name : {"units", "SGO/netobjectcreationspeci.cpp"})
     EXPECT_EQ(names.count(name), 1u) << name;
 
-  // Another input, as many steps: other check points, not only a stream of another length.
-  const std::string other = Play("other", 1, kSteps, kSkirmish1Row);
+  // Another input: other check points over the steps both played, not only a stream of another
+  // length.
+  const std::string other = Play("other", 1, kOtherSteps, kSkirmish1Row);
   const size_t common = std::min(other.size(), first.size());
   ASSERT_GT(common, 0u);
   EXPECT_FALSE(other.compare(0, common, first, 0, common) == 0) << "skirmish1 gave the check points of skirmish1-ai";
+}
+
+// The match heard through the capture output writes the check points of the match played
+// without sound: the sounds played (and the variants of an id chosen for them) never steer the
+// game, so computers of a network game may differ in their sound settings.
+TEST_F(SkirmishMatch, AMatchWritesTheSameCheckPointsWithSoundOnAndOff) {
+  constexpr int32_t kSoundSteps = kSanitized ? 1500 : 6000;
+  const std::string silent = Play("silent", 1, kSoundSteps);
+  const std::string heard = Play("heard", 1, kSoundSteps, kSkirmish1AiRow, true);
+  ASSERT_FALSE(silent.empty());
+  EXPECT_EQ(silent.size(), heard.size());
+  EXPECT_TRUE(silent == heard) << "the sound changed the match";
+  // The heard run had its sounds: the capture holds more than silence, and every sound file of
+  // the table (the variants among them) was there and decoded.
+  const std::string capture = dir.ReadFile("heard/capture.wav");
+  ASSERT_GT(capture.size(), 44u);
+  size_t loud = 0;
+  for (size_t i = 44; i + 1 < capture.size(); i += 2) {
+    const auto sample = static_cast<int16_t>(static_cast<uint8_t>(capture[i]) | static_cast<uint8_t>(capture[i + 1]) << 8);
+    loud += sample > 1000 || sample < -1000 ? 1 : 0;
+  }
+  EXPECT_GT(loud, 1000u) << "the match was not heard";
+  const std::vector<std::string> patterns = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.File("heard")))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, patterns)) << file << " is missing or did not decode";
 }
 
 // The menu paper's rectangle at 1024 x 768.
@@ -301,52 +373,9 @@ size_t DifferingMenuPixels(const fixtures::RgbaPicture& a, const fixtures::RgbaP
   return differing;
 }
 
-void Sleep(long milliseconds) {
-  const timespec pause{milliseconds / 1000, milliseconds % 1000 * 1'000'000};
-  ::nanosleep(&pause, nullptr);
-}
-
-// Runs a command of the X tools on the display; its exit code.
-int OnDisplay(const std::string& display, const std::string& command) {
-  return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
-}
-
-// A virtual X display for a test: Xvfb on a display number nobody holds. Its server ends with
-// the object. display is empty when Xvfb is not there or could not start (why says why).
-struct VirtualDisplay {
-  VirtualDisplay(const fixtures::TempDirectory& dir) {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0) {
-      why = "Xvfb is not installed, so no virtual X display can start";
-      return;
-    }
-    int number = 90 + static_cast<int>(::getpid() % 400);
-    while (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-      ++number;
-    const std::string name = ":" + std::to_string(number);
-    server = fixtures::StartProgram("/usr/bin/Xvfb", dir.Path(),
-                                    {name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
-      Sleep(50);
-    if (::access(socket.c_str(), F_OK) != 0) {
-      why = "Xvfb could not start a display";
-      return;
-    }
-    display = name;
-  }
-  ~VirtualDisplay() {
-    if (server > 0) {
-      ::kill(server, SIGTERM);
-      fixtures::ExitStatusWithin(server, 10);
-    }
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  std::string display;
-  std::string why;
-  pid_t server = -1;
-};
+using fixtures::OnDisplay;
+using fixtures::Sleep;
+using fixtures::VirtualDisplay;
 
 TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
   const VirtualDisplay x(dir);
@@ -355,22 +384,30 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   const std::string& display = x.display;
 
   // Windowed at 1024 x 768, without the settings dialog: the window stands at the top left of
-  // the screen, which has no window manager.
-  dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  // the screen, which has no window manager. The sound goes to SDL's dummy driver, which takes
+  // it at the pace of a real one: the logos and the intro play with their sound tracks to their
+  // ends (12 s) before the menu comes up.
+  dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=1\n");
   const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
-                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
-                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=sdl",
+                                            "SDL_AUDIODRIVER=dummy", "MOK_REGISTRY=" + dir.File("registry.reg")});
   // The mouse stays off the menu, so no button is lit.
   const fixtures::RgbaPicture headless =
       fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
-  for (int i = 0; i < 60 && differing != 0; ++i) {
+  for (int i = 0; i < (kSanitized ? 480 : 160) && differing != 0; ++i) {
     Sleep(250);
-    OnDisplay(display, "xdotool mousemove 5 5");
+    // A move each time (between two points off the menu): the window may take the first ones
+    // while the intro plays, and the menu's cursor follows the moves it is given after.
+    OnDisplay(display, "xdotool mousemove " + std::to_string(5 + i % 2) + " 5");
     if (OnDisplay(display, "import -window root '" + dir.File("window.png") + "'") == 0)
       differing = DifferingMenuPixels(fixtures::ReadPngFile(dir.File("window.png")), headless);
   }
   EXPECT_EQ(differing, 0u) << "the menu in the window differs from the headless picture (window.png)";
+  // The intro's four videos and sound tracks were all there.
+  for (const char* name : {"logo_qarvel", "presents", "logo_vistral", "intro"})
+    EXPECT_EQ(dir.ReadFile("mok.log").find(std::string("intro/") + name), std::string::npos)
+        << "mok.log names a missing file of " << name;
   // "Exit", the third button: the mouse comes over it, then presses and lets go a few frames on.
   // Under a heavy load (the sanitizer build beside many other tests) a frame can outlast the
   // press, so a click the menu did not take is given again, held longer each time.
@@ -393,6 +430,16 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   } else {
     ADD_FAILURE() << "mok did not end after four clicks on Exit";
     fixtures::ExitStatusWithin(mok, 1);
+  }
+}
+
+// Shift pressed and let go on the display, four times a second for two seconds: a key let go
+// during the logos skips them, another during the intro ends it, and the menus take Shift for
+// nothing.
+void SkipIntroOnDisplay(const std::string& display) {
+  for (int i = 0; i < 8; ++i) {
+    OnDisplay(display, "xdotool key shift");
+    Sleep(250);
   }
 }
 
@@ -458,10 +505,17 @@ TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
   size_t differing = ~size_t{0};
   for (int i = 0; i < 60 && differing != 0; ++i) {
     Sleep(250);
-    OnDisplay(display, "xdotool mousemove 5 5");
+    // Shift skips the start's videos; the mouse moves between two points off the menu each
+    // time, so that the menu's cursor follows a move given after the videos.
+    OnDisplay(display, "xdotool key shift mousemove " + std::to_string(5 + i % 2) + " 5");
     differing = DifferingMenuPixels(shot("window"), menu);
   }
-  ASSERT_EQ(differing, 0u) << "the menu did not show";
+  if (differing != 0) {
+    ADD_FAILURE() << "the menu did not show (window.png)";
+    ::kill(mok, SIGKILL);
+    fixtures::ExitStatusWithin(mok, 10);
+    return;
+  }
   ClickOnDisplay(display, 512, 344);
   ClickOnDisplay(display, 612, 419);
   // The map is there when the menu has gone from its place.
@@ -537,8 +591,10 @@ TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhe
     mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(),
                                  *window != 0 ? std::vector<std::string>{window} : std::vector<std::string>{}, env);
     Sleep(3000);
+    SkipIntroOnDisplay(display);
     fixtures::RgbaPicture game;
     for (int attempt = 0; attempt < 20; ++attempt) {
+      OnDisplay(display, "xdotool key shift");
       click(636, 470);
       Sleep(1500);
       click(636, 450);
@@ -574,9 +630,11 @@ TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhe
   dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
   mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env);
   Sleep(3000);
+  SkipIntroOnDisplay(display);
   bool exited = false;
   int status = 0;
   for (int attempt = 0; attempt < 4 && !exited; ++attempt) {
+    OnDisplay(display, "xdotool key shift");
     click(640, 612);
     for (int tenths = 0; tenths < 100 && !exited; ++tenths) {
       exited = ::waitpid(mok, &status, WNOHANG) == mok;

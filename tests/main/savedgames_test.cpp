@@ -156,7 +156,8 @@ protected:
     return folder;
   }
   static pid_t Start(const std::string& folder, const std::string& input) {
-    std::ofstream(folder + "/input.txt") << input;
+    // The start's videos are skipped by a key, so the menus come up at the times the input gives.
+    std::ofstream(folder + "/input.txt") << fixtures::kSkipIntro << input;
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1",
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};

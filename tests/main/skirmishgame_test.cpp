@@ -6,12 +6,16 @@
 #include "fixtures/tempdir.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/herotype.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/timercallbacks.h"
+#include "SGO/efects.h"
 #include "SGO/sgo.h"
+#include "SGO/unithandle.h"
 #include "SGO/units.h"
 #include "SGO/worlddraw.h"
 #include "papers2/book.h"
@@ -25,13 +29,19 @@
 #include "papers2/paper.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
+#include "natives/reports.h"
+#include "platform/audio/audiodevice.h"
 #include "platform/clock.h"
 #include "platform/ui/inputscript.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
+#include "sound/sounddevice.h"
+#include "sound/soundeffects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -69,8 +79,10 @@ protected:
   }
   void TearDown() override { fs::current_path(previous); }
 
-  // The start-up as the program runs it, up to the main loop.
+  // The start-up as the program runs it, up to the main loop. The input written for the run
+  // follows a key that skips the start's videos (fixtures::kSkipIntro).
   void Start(std::string commandLine) {
+    dir.WriteFile("input.txt", fixtures::kSkipIntro + dir.ReadFile("input.txt"));
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     const std::optional<int> early = StartUp(nullptr, line.data(), 1);
@@ -172,19 +184,21 @@ protected:
     EXPECT_EQ(built.hitPoints, built.maxHitPoints);
   }
 
-  // The barracks selected by a click on its picture: on its roof, or, where a person stands in
-  // front of the roof (the worker who built it), beside it.
-  void SelectBarracks() {
-    const cUnit* barracks = Building(kBarracks);
+  // A building (the barracks unless another type is given) selected by a click on its picture:
+  // on its roof, or, where a person stands in front of the roof (the worker who built it),
+  // beside it.
+  void SelectBarracks(int32_t type = kBarracks) {
+    const cUnit* building = Building(type);
+    ASSERT_NE(building, nullptr);
     for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
-      Play(Click(At(barracks->cellX, barracks->cellY, dx, dy)));
+      Play(Click(At(building->cellX, building->cellY, dx, dy)));
       ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
       RunFor(1000);
       const std::vector<int32_t>& selection = gGame.Overlay.Selection;
-      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(barracks->slotIndex))
+      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(building->slotIndex))
         return;
     }
-    FAIL() << "no click selected the barracks";
+    FAIL() << "no click selected the building " << type;
   }
 
   // The screen point of an element's middle: a paper shows its native picture scaled to its
@@ -261,6 +275,158 @@ protected:
     RunFor(1000);
   }
 
+  // The living hero of the console player of the person type given; none.
+  static cUnit* Hero(int32_t person) {
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.soldier->HeroRow != nullptr &&
+          unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+          unit.soldier->PersonRow->Id == person)
+        return &unit;
+    return nullptr;
+  }
+  static int32_t Distance(const cUnit& a, const cUnit& b) {
+    return std::max(std::abs(a.cellX - b.cellX), std::abs(a.cellY - b.cellY));
+  }
+  // The living soldier of the player nearest to the unit, no hero and, unless asked for, no
+  // worker; none.
+  static cUnit* Nearest(int32_t player, const cUnit& to, bool workers = false) {
+    cUnit* best = nullptr;
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+          unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(player) &&
+          unit.soldier->PersonRow != nullptr && (workers || (unit.soldier->PersonRow->Type & 1) == 0) &&
+          (best == nullptr || Distance(unit, to) < Distance(*best, to)))
+        best = &unit;
+    return best;
+  }
+  // The living persons of the console player of the race's person types.
+  static int32_t OwnPersonsOfRace(int32_t race) {
+    int32_t n = 0;
+    for (const cUnit& unit : gWorld.objekty.units)
+      n += unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+                   unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+                   unit.soldier->PersonRow->Race != nullptr && unit.soldier->PersonRow->Race->Id == race
+               ? 1
+               : 0;
+    return n;
+  }
+  // The player's soldiers under the spell.
+  static int32_t CursedSoldiers(int32_t player, int32_t spell = 2) {
+    int32_t n = 0;
+    for (const cUnit& unit : gWorld.objekty.units)
+      n += unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+                   unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(player) && unit.soldier->SpellActiveCount(spell) != 0
+               ? 1
+               : 0;
+    return n;
+  }
+  // The active shots of the effect.
+  static int32_t Shots(int32_t effect) {
+    int32_t n = 0;
+    const cShot* head = &gWorld.shots.shots[0];
+    for (const cShot* shot = head->next; shot != head; shot = shot->next)
+      n += shot->definition != nullptr && shot->definition->Id == effect ? 1 : 0;
+    return n;
+  }
+  // The running timers of the hail, which drop its clouds.
+  static int32_t HailTimers() {
+    int32_t n = 0;
+    for (const cGameTimer* timer = gGame.Timers.Timers; timer != nullptr; timer = timer->Next)
+      n += timer->Active != 0 && timer->Callback == &KrupobitiPridejMrak ? 1 : 0;
+    return n;
+  }
+  // The unit alone selected by a click on its picture (a few points tried), else by a rectangle
+  // around it.
+  void SelectUnit(const cUnit& unit) {
+    const auto alone = [&] {
+      return gGame.Overlay.Selection.size() == 1 && gGame.Overlay.Selection.front() == static_cast<int32_t>(unit.slotIndex);
+    };
+    for (const auto& [dx, dy] : {std::pair{0, -10}, std::pair{0, -20}, std::pair{0, -4}, std::pair{3, -14}}) {
+      Play(Click(At(unit.cellX, unit.cellY, dx, dy)));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(600);
+      if (alone())
+        return;
+    }
+    Play(Drag(At(unit.cellX, unit.cellY, -6, -40), At(unit.cellX, unit.cellY, 8, 8)));
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(600);
+    ASSERT_FALSE(gGame.Overlay.Selection.empty()) << "the unit at " << unit.cellX << ", " << unit.cellY << " was not selected";
+  }
+  // The building of the type selected by a click on its picture.
+  void SelectBuilding(int32_t type) {
+    const cUnit* building = Building(type);
+    ASSERT_NE(building, nullptr);
+    for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
+      Play(Click(At(building->cellX, building->cellY, dx, dy)));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+      RunFor(1000);
+      const std::vector<int32_t>& selection = gGame.Overlay.Selection;
+      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(building->slotIndex))
+        return;
+    }
+    FAIL() << "no click selected building " << type;
+  }
+  // A group of one (Ctrl with its digit) recalled with Alt and its digit: the unit selected and
+  // the view centred on it.
+  void StoreGroup(const cUnit& unit, char digit) {
+    ASSERT_NO_FATAL_FAILURE(SelectUnit(unit));
+    Play(std::string("at 100 key down ctrl\nat 200 key down ") + digit + "\nat 300 key up " + digit +
+         "\nat 400 key up ctrl\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(300);
+  }
+  void RecallGroup(const cUnit& unit, char digit) {
+    Play(std::string("at 100 key down alt\nat 200 key down ") + digit + "\nat 300 key up " + digit +
+         "\nat 400 key up alt\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(300);
+    ASSERT_EQ(gGame.Overlay.Selection.size(), 1u);
+    ASSERT_EQ(gGame.Overlay.Selection.front(), static_cast<int32_t>(unit.slotIndex));
+  }
+  // The hero walks, on right clicks a few cells at a time in the view centred on it, toward the
+  // nearest soldier of the computer player until it is within the distance of one; that
+  // soldier.
+  cUnit* WalkToEnemy(const cUnit& hero, char digit, int32_t distance) {
+    for (int32_t hop = 0; hop < 30; ++hop) {
+      cUnit* to = Nearest(2, hero, true);
+      if (to == nullptr || !hero.IsAlive() || Distance(hero, *to) <= distance)
+        return to;
+      RecallGroup(hero, digit);
+      const int32_t x = hero.cellX + std::clamp(to->cellX - hero.cellX, -4, 4);
+      const int32_t y = hero.cellY + std::clamp(to->cellY - hero.cellY, -4, 4);
+      Play(Click(At(x, y), "right"));
+      RunUntil([] { return Backend().ScriptDone(); }, 5000);
+      RunUntil([&] { return Distance(hero, *to) <= distance || (hero.cellX == x && hero.cellY == y); }, 30000);
+    }
+    return nullptr;
+  }
+  // The caster selected by its group, its panel's button of the spell pressed, then a click at
+  // the target's point in the view centred on the caster. The caster first waits until its mana
+  // and its time between casts allow the spell; the cast moves its next cast time on.
+  void CastAt(cUnit& caster, char digit, int32_t spell, const std::function<std::string()>& target) {
+    const cSpellType* row = SpellTypeRow(spell);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          return caster.soldier->CurrentProps.properties[10] >= row->Mana &&
+                 gGame.Timers.GameSecondClock >= caster.soldier->NextCastTime;
+        },
+        60000))
+        << "the caster's mana stays at " << caster.soldier->CurrentProps.properties[10];
+    ASSERT_NO_FATAL_FAILURE(RecallGroup(caster, digit));
+    const cComBase* button = SlotButton(nullptr, kSlotSpell, spell);
+    ASSERT_NE(button, nullptr) << "the caster's panel has no button of spell " << spell;
+    ASSERT_NO_FATAL_FAILURE(PressElement(*button));
+    const int32_t next = caster.soldier->NextCastTime;
+    const std::string point = target();
+    Play({"at 100 mouse move " + point + "\n", Click(point)});
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    Play("at 100 mouse move 600 80\n");
+    EXPECT_TRUE(RunUntil([&] { return caster.soldier->NextCastTime != next; }, 20000))
+        << "spell " << spell << " was not cast (command mode " << gGame.Overlay.CommandMode << ")";
+  }
+
   fixtures::TempDirectory dir;
   std::vector<std::string> emptyHints;
   std::vector<std::string> unlabelledHints;
@@ -299,12 +465,13 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
   Play({Click(At(Building(kBarracks)->cellX, Building(kBarracks)->cellY, 0, -24)), Click(kTrainButton)});
   EXPECT_TRUE(RunUntil([&] { return Soldiers(1, kSoldier) > soldiers; }, 60000)) << "the barracks trained no soldier";
 
-  // The two soldiers of the start in a rectangle; the map uncovered (Shift+O), the view brought
-  // to the computer's town by a click on the minimap, and a right click on its hall.
+  // The two soldiers of the start, the second added with Shift (a rectangle around them could
+  // take in a worker come back from the building site); the map uncovered (Shift+O), the view
+  // brought to the computer's town by a click on the minimap, and a right click on its hall.
   cUnit* hall = Building(kComputerHall);
   ASSERT_NE(hall, nullptr);
   const int32_t hallPoints = hall->building->currentInfo->hitPoints;
-  Play({Drag(At(15, 19, -6, -40), At(16, 19, 8, 8)),
+  Play({Click(At(15, 19)), "at 100 key down shift\n", Click(At(16, 19)), "at 100 key up shift\n",
         "at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n", Click("155 600")});
   EXPECT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
   RunFor(500);
@@ -312,12 +479,147 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
   EXPECT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
       << "the computer's hall was not hit";
 
-  // Meanwhile the computer player's workers brought wood home, and it trained (counted when the
-  // game has played two minutes, 3,000 steps, unless the attack took longer).
+  // Meanwhile the computer player's workers brought wood home (counted when the game has played
+  // two minutes, 3,000 steps, unless the attack took longer), and it trains within ten minutes
+  // (15,000 steps; when it starts depends on the course the match's random numbers give it).
   RunUntil([] { return Steps() >= 3000; }, 400000);
   EXPECT_GT(computer.Surovina, computerRaw) << "the computer player gathered nothing";
+  RunUntil([&] { return Soldiers(2) > computerUnits || Steps() >= 15000; }, 1000000);
   EXPECT_GT(Soldiers(2), computerUnits) << "the computer player trained no unit";
   EXPECT_EQ(Finish(), 0);
+}
+
+// What the capture output mixed since a point of it: each channel's level (root mean square) and
+// the level of their difference, which only sounds placed off the view's middle make.
+struct Level {
+  double left = 0, right = 0, difference = 0;
+};
+Level LevelSince(size_t from) {
+  const std::vector<int16_t>& samples = platform::CapturedAudio();
+  Level level;
+  size_t frames = 0;
+  for (size_t i = from & ~size_t{1}; i + 1 < samples.size(); i += 2, ++frames) {
+    const double l = samples[i], r = samples[i + 1];
+    level.left += l * l;
+    level.right += r * r;
+    level.difference += (l - r) * (l - r);
+  }
+  if (frames == 0)
+    return level;
+  level.left = std::sqrt(level.left / frames);
+  level.right = std::sqrt(level.right / frames);
+  level.difference = std::sqrt(level.difference / frames);
+  return level;
+}
+
+// The view's origin and size in cells, as the placed sounds take it.
+struct View {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+View CurrentView() {
+  View view;
+  GetSoundViewServices().getView(view.x, view.y, view.width, view.height);
+  return view;
+}
+
+// A match of skirmish1 heard through the capture output on the stepped clock. The music is
+// turned down (its master volume, as an options menu would) while the effects are measured: the
+// hall's first report, the own hall's sound when it is selected (an IMA ADPCM file) and a
+// soldier's answer to his selection are heard; the soldiers' blows on the computer's hall are
+// louder on the right with the hall at the view's right edge, and not heard at all with the view
+// in a far corner of the map; at the end, the computer's hall felled, the victory's call (IMA
+// ADPCM too) plays and the match's music gives way to the victory's. No file the match opened
+// is missing or failed to decode.
+TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd) {
+  ::setenv("MOK_AUDIO", "capture", 1);
+  platform::SetAudioSettings(platform::AudioSettingsFromVariable("capture"));
+  // At 800 x 600 (the menus at (200, 120): "Single player", then skirmish1), where the view is
+  // narrow enough for a fight to be out of its hearing.
+  dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=0\n");
+  dir.WriteFile("input.txt", std::string("at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
+                                         "at 3600 mouse move 400 240\nat 3700 mouse down left\nat 3800 mouse up left\n") +
+                                 fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
+  gSoundDevice.SetMusicVolume(0.0f);
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  EXPECT_EQ(gGame.MusicPlaylist, (std::list<std::string>{"music/lidskazrada01.wav", "music/lidskazrada02.wav"}));
+  constexpr double kHeard = 100.0; // of 32767
+  size_t mark = platform::CapturedAudio().size();
+  RunFor(1500);
+  EXPECT_NE(gGameReports.definitions[9].lastSound, kReportNever) << "the hall's first report played no sound";
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the hall's report was not heard";
+  RunFor(1500);
+
+  // The own hall selected plays its sound, an IMA ADPCM file converted as it plays.
+  mark = platform::CapturedAudio().size();
+  ASSERT_NO_FATAL_FAILURE(SelectBarracks(kOwnHall));
+  EXPECT_NE(FindSoundIndexByName("Sound\\radnice1.wav"), -1) << "the hall's sound did not load";
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the hall's sound was not heard";
+
+  // A soldier selected answers.
+  mark = platform::CapturedAudio().size();
+  Play(Click(At(15, 19)));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 3000));
+  RunFor(600);
+  EXPECT_EQ(gGame.Overlay.Selection.size(), 1u);
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the soldier's answer was not heard";
+
+  // Both soldiers on the computer's hall: the map uncovered (Shift+O), the view on the hall.
+  cUnit* hall = Building(kComputerHall);
+  ASSERT_NE(hall, nullptr);
+  const int32_t hallPoints = hall->building->currentInfo->hitPoints;
+  Play({"at 100 key down shift\n", Click(At(16, 19)), "at 100 key up shift\n",
+        "at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n"});
+  ASSERT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
+  gWorld.zoom.CenterOn(hall->cellX, hall->cellY);
+  RunFor(500);
+  Play(Click(At(hall->cellX, hall->cellY), "right"));
+  ASSERT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
+      << "the computer's hall was not hit";
+
+  // The hall at the view's right edge (it stands near the map's right border, so the view can
+  // bring it no farther left than the middle): the blows sound louder on the right.
+  View view = CurrentView();
+  gWorld.zoom.CenterOn(hall->cellX - view.width / 2 + 2, hall->cellY);
+  view = CurrentView();
+  ASSERT_GT(hall->cellX - view.x, view.width * 3 / 4) << "the view cannot bring the hall to its right edge";
+  RunFor(500);
+  mark = platform::CapturedAudio().size();
+  RunFor(4000);
+  const Level edge = LevelSince(mark);
+  EXPECT_GT(edge.right, kHeard) << "the fight was not heard";
+  EXPECT_GT(edge.right, 1.2 * edge.left) << "the fight at the right edge is not louder on the right";
+
+  // The view in the corner of the map farthest from the hall (skirmish1 is 64 x 64 cells; the
+  // view goes no farther than the map's border): the fight goes on unheard, and what may still
+  // sound (a report) sounds the same on both sides.
+  const int32_t farX = hall->cellX < 32 ? 63 : 0, farY = hall->cellY < 32 ? 63 : 0;
+  gWorld.zoom.CenterOn(farX, farY);
+  RunFor(500);
+  mark = platform::CapturedAudio().size();
+  RunFor(4000);
+  EXPECT_TRUE(hall->building->currentInfo->hitPoints < hallPoints && hall->IsAlive());
+  EXPECT_LT(LevelSince(mark).difference, 1.0) << "a fight far outside the view was heard";
+
+  // The end: the music up again, the cursor on the computer's hall and Shift+U, a blow of the
+  // cheat mode greater than the hall's hit points.
+  gSoundDevice.SetMusicVolume(1.0f);
+  gWorld.zoom.CenterOn(hall->cellX, hall->cellY);
+  RunFor(300);
+  Play("at 100 mouse move " + At(hall->cellX, hall->cellY) +
+       "\nat 200 key down shift\nat 300 key down U\nat 400 key up U\nat 500 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return gGame.MusicPlaylist == std::list<std::string>{"music/morvanthal.wav"}; }, 20000))
+      << "the victory's music did not start";
+  EXPECT_NE(FindSoundIndexByName("Sound/vitezstvi.wav"), -1) << "the victory's call was not played";
+  mark = platform::CapturedAudio().size();
+  RunFor(2000);
+  EXPECT_GT(LevelSince(mark).left, kHeard) << "the victory's music was not heard";
+  EXPECT_EQ(Finish(), 0);
+  platform::SetAudioSettings(platform::AudioSettingsFromVariable("null"));
+  // Every sound and music file the match opened was there and decoded.
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing or did not decode";
 }
 
 // Six persons queued in the barracks, four soldiers and two archers: all of them come out,
@@ -388,6 +690,235 @@ TEST_F(SkirmishGame, AnAttackOnAHallLeftInTheFogWoundsIt) {
   Play(Click(At(hall->cellX, hall->cellY, 0, -30), "right"));
   EXPECT_TRUE(RunUntil([&] { return hall->building->info[0].hitPoints < hitPoints; }, 200000))
       << "the hall in the fog was not attacked";
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The console player's heroes on skirmish1, each step through the program's own panels and
+// papers: the hall of heroes is built after the barracks and hires both heroes of race 1 as
+// they are offered, the hall researches the light and the barracks the forging, whose +2 the
+// soldier of the start gets. Every spell of race 1 is cast from the heroes' panels at a target
+// the test sets (an own wounded soldier, an own soldier, the ground by the heroes, the computer
+// player's soldiers) and its effect is read in the game: hit points, the spell on the soldier
+// and its attack, the summoned spirit, the light's and the hail's effects, the converted
+// person's owner. The cheat key Shift+J gives the mage experience, and its points are spent in
+// the unit information paper.
+TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearchUpgrades) {
+  constexpr int32_t kHall = 24, kKnight = 65, kMage = 66, kSpirit = 6;
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start("-T"));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  cPlayer& player = *gGame.PlayerAt(1);
+  // Money and raw material for the hall, two heroes and two researches: Shift+M, the mouse
+  // over no unit.
+  Play("at 100 mouse move 600 80\nat 200 key down shift\n");
+  for (int32_t i = 0; i < 8; ++i)
+    Play("at 50 key down M\nat 100 key up M\n");
+  Play("at 100 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  ASSERT_GE(player.Penize, 1500);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+
+  // A worker of the start, its build pages searched for the hall of heroes, a site by the town.
+  const cUnit* worker = nullptr;
+  for (const cUnit& unit : gWorld.objekty.units)
+    if (worker == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+        unit.soldier->OwnerPlayer.Get() == &player && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == 61)
+      worker = &unit;
+  ASSERT_NE(worker, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SelectUnit(*worker));
+  const cComBase* hallButton = nullptr;
+  for (SlotCallback page : {&OnBuildPage1, &OnBuildPage2}) {
+    if (hallButton != nullptr)
+      break;
+    if (SlotButton(&OnCancelButton) != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(&OnCancelButton)));
+    }
+    const cComBase* pageButton = SlotButton(page);
+    ASSERT_NE(pageButton, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressElement(*pageButton));
+    hallButton = SlotButton(nullptr, kSlotBuilding, kHall);
+  }
+  ASSERT_NE(hallButton, nullptr) << "no build page offers the hall of heroes";
+  const std::string hallPoint = Point(*hallButton);
+  for (const auto& [x, y] : {std::pair{8, 15}, std::pair{18, 10}, std::pair{11, 17}, std::pair{19, 16}}) {
+    if (Building(kHall) != nullptr)
+      break;
+    if (gGame.Overlay.CommandMode == 0) {
+      ASSERT_NO_FATAL_FAILURE(SelectUnit(*worker));
+      if (SlotButton(nullptr, kSlotBuilding, kHall) == nullptr && SlotButton(&OnBuildPage1) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(&OnBuildPage1)));
+      }
+      if (SlotButton(nullptr, kSlotBuilding, kHall) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(PressElement(*SlotButton(nullptr, kSlotBuilding, kHall)));
+      }
+    } else {
+      Play(Press(hallPoint));
+      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    }
+    Play({"at 100 mouse move " + At(x, y) + "\n", Click(At(x, y))});
+    RunUntil([] { return Building(24) != nullptr; }, 3000);
+  }
+  ASSERT_NE(Building(kHall), nullptr) << "the hall of heroes was not placed";
+  ASSERT_TRUE(RunUntil([] { return Building(24)->building->currentInfo->buildPercent == 100; }, 300000))
+      << "the hall of heroes stands at " << int(Building(kHall)->building->currentInfo->buildPercent) << " %";
+
+  // The hall's panel offers a hero when the hall's offer holds one: both heroes of race 1 are
+  // hired as they come, each for its price.
+  for (int32_t round = 0; round < 200 && (Hero(kKnight) == nullptr || Hero(kMage) == nullptr); ++round) {
+    ASSERT_NO_FATAL_FAILURE(SelectBuilding(kHall));
+    const cComBase* hire = nullptr;
+    int32_t offered = 0;
+    if (gDesktop->currentPanel != nullptr)
+      for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
+        if (slot.button != nullptr && slot.kind == kSlotHero) {
+          hire = slot.button;
+          offered = slot.id;
+        }
+    if (hire == nullptr) {
+      RunFor(3000);
+      continue;
+    }
+    const cHeroType* row = HeroTypeRow(offered);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->Person, nullptr);
+    EXPECT_EQ(row->Race != nullptr ? row->Race->Id : 0, 1) << "the hall offered a hero of another race";
+    const int32_t money = player.Penize;
+    ASSERT_NO_FATAL_FAILURE(PressElement(*hire));
+    const int32_t person = row->Person->Id;
+    EXPECT_TRUE(RunUntil([&] { return Hero(person) != nullptr; }, 20000)) << "hero " << offered << " did not come out";
+    EXPECT_EQ(player.Penize, money - row->Cena);
+  }
+  cUnit* knight = Hero(kKnight);
+  cUnit* mage = Hero(kMage);
+  ASSERT_NE(knight, nullptr) << "the knight was never hired";
+  ASSERT_NE(mage, nullptr) << "the mage was never hired";
+  // Each hero a group of its own, which selects it and brings the view to it.
+  ASSERT_NO_FATAL_FAILURE(StoreGroup(*mage, '1'));
+  ASSERT_NO_FATAL_FAILURE(StoreGroup(*knight, '2'));
+
+  // The research of the light in the hall and of the forging in the barracks; the forging's +2
+  // reaches the soldier of the start.
+  cUnit* soldier = nullptr;
+  for (cUnit& unit : gWorld.objekty.units)
+    if (soldier == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+        unit.soldier->OwnerPlayer.Get() == &player && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == kSoldier)
+      soldier = &unit;
+  ASSERT_NE(soldier, nullptr);
+  const int32_t attack = soldier->soldier->BaseProps.properties[0];
+  for (const auto& [building, upgrade] : {std::pair{kHall, 15}, std::pair{kBarracks, 10}}) {
+    ASSERT_NO_FATAL_FAILURE(SelectBuilding(building));
+    const cComBase* research = SlotButton(nullptr, kSlotUpgrade, upgrade);
+    ASSERT_NE(research, nullptr) << "building " << building << " offers no research " << upgrade;
+    ASSERT_NO_FATAL_FAILURE(PressElement(*research));
+    const int32_t id = upgrade;
+    EXPECT_TRUE(RunUntil([&] { return player.UpgradeStates.Get(id) == kStateAvailable; }, 300000))
+        << "research " << upgrade << " stands at " << player.UpgradeStates.Get(id);
+  }
+  EXPECT_EQ(soldier->soldier->BaseProps.properties[0], attack + 2) << "the forging did not reach the soldier";
+
+  // The spells at home. The soldier is wounded (Shift+D over it) for the healing.
+  ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+  const int32_t full = soldier->soldier->CurrentProps.properties[2];
+  Play("at 100 mouse move " + At(soldier->cellX, soldier->cellY, 0, -10) + "\nat 600 key down shift\n");
+  for (int32_t i = 0; i < 20; ++i)
+    Play("at 50 key down D\nat 100 key up D\n");
+  Play("at 100 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 10000));
+  RunFor(300);
+  const int32_t wounded = soldier->soldier->CurrentProps.properties[2];
+  ASSERT_LT(wounded, full) << "Shift+D did not wound the soldier";
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 1, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return soldier->soldier->CurrentProps.properties[2] > wounded; }, 20000))
+      << "the healing left the soldier at " << soldier->soldier->CurrentProps.properties[2];
+
+  const int32_t strength = soldier->soldier->CurrentProps.properties[0];
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000)) << "no strength on the soldier";
+  EXPECT_GT(soldier->soldier->CurrentProps.properties[0], strength);
+
+  const int32_t spirits = Soldiers(1, kSpirit);
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 5, [&] { return At(mage->cellX + 2, mage->cellY + 1); }));
+  EXPECT_TRUE(RunUntil([&] { return Soldiers(1, kSpirit) > spirits; }, 200000)) << "no spirit of the console player came";
+
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 31, [&] { return At(knight->cellX + 1, knight->cellY); }));
+  EXPECT_TRUE(RunUntil([] { return Shots(140) > 0; }, 20000)) << "the light does not shine";
+
+  // The hail on the ground by the mage: a timer drops its clouds.
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 4, [&] { return At(mage->cellX + 3, mage->cellY); }));
+  EXPECT_TRUE(RunUntil([] { return HailTimers() > 0; }, 20000)) << "no hail timer runs";
+
+  // Points: Shift+J over the mage gives it levels; the unit information paper's first plus
+  // button that shows spends them on its row's property.
+  for (int32_t tries = 0; tries < 5 && mage->soldier->Bodu == 0; ++tries) {
+    ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+    Play("at 20 mouse move " + At(mage->cellX, mage->cellY, 0, -10) +
+         "\nat 40 key down shift\nat 50 key down J\nat 120 key up J\nat 130 key up shift\n");
+    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    RunFor(300);
+  }
+  const int32_t points = mage->soldier->Bodu;
+  ASSERT_GT(points, 0) << "the mage got no points";
+  ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+  const cComBase* info = SlotButton(nullptr, kSlotOrder, kOrderButtonInfo);
+  ASSERT_NE(info, nullptr) << "the mage's panel has no information button";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*info));
+  ASSERT_TRUE(gUnitInfoPaper.IsOpen());
+  int32_t row = -1;
+  for (int32_t r = 0; r < kAdjustRows && row < 0; ++r)
+    if (gUnitInfoPaper.adjustButtons[r].plus != nullptr && gUnitInfoPaper.adjustButtons[r].plus->visible != 0)
+      row = r;
+  ASSERT_GE(row, 0) << "the paper shows no plus button";
+  const int32_t property = AdjustCostTable[row].property;
+  const int32_t before = mage->soldier->BaseProps.properties[property];
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gUnitInfoPaper.adjustButtons[row].plus));
+  EXPECT_TRUE(RunUntil([&] { return mage->soldier->Bodu == points - AdjustCostTable[row].cost; }, 5000))
+      << "the points stand at " << mage->soldier->Bodu;
+  EXPECT_EQ(mage->soldier->BaseProps.properties[property], before + AdjustCostTable[row].step);
+  const cComButton* ok = nullptr;
+  for (const cComBase* e = gUnitInfoPaper.paper->firstElement; e != nullptr; e = e->next)
+    if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnUnitInfoOk)
+      ok = button;
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*ok));
+
+  // The computer player's soldiers (the map uncovered, Shift+O): the knight walks up to one and
+  // casts the bolt at it and the curse on its group, then the mage walks up to one and converts
+  // it.
+  Play("at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n");
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  const UnitHandle knightHandle = knight, mageHandle = mage;
+  cUnit* enemy = WalkToEnemy(*knight, '2', 7);
+  ASSERT_NE(enemy, nullptr) << "the knight met no soldier of the computer player";
+  ASSERT_EQ(knightHandle.Get(), knight) << "the knight died on the way";
+  enemy = Nearest(2, *knight, true);
+  const int32_t enemyLives = enemy->soldier->CurrentProps.properties[2];
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 9, [&] { return At(enemy->cellX, enemy->cellY, 0, -10); }));
+  const UnitHandle enemyHandle = enemy;
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        const cUnit* unit = enemyHandle.Get();
+        return unit == nullptr || unit->soldier->CurrentProps.properties[2] < enemyLives;
+      },
+      20000))
+      << "the bolt did not hit";
+  cUnit* cursed = WalkToEnemy(*knight, '2', 6);
+  ASSERT_NE(cursed, nullptr);
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return CursedSoldiers(2) > 0; }, 20000)) << "the curse marked none of the computer's soldiers";
+  cUnit* converted = WalkToEnemy(*mage, '1', 4);
+  ASSERT_NE(converted, nullptr) << "the mage met no soldier of the computer player";
+  ASSERT_EQ(mageHandle.Get(), mage) << "the mage died on the way";
+  // The converted person (the one under the click, which may have stepped in front of the
+  // chosen one) is of race 2 and now the console player's.
+  const int32_t ownRace2 = OwnPersonsOfRace(2);
+  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 39, [&] { return At(converted->cellX, converted->cellY, 0, -10); }));
+  EXPECT_TRUE(RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 20000))
+      << "the conversion gave the console player no person of the computer player";
+
   EXPECT_EQ(Finish(), 0);
 }
 

@@ -2,6 +2,7 @@
 // added and removed while a pass or an event walk runs, the kinds' conditions on a small world,
 // the trigger that a map's special object adds, and the saved form.
 #include "triggerfixtures.h"
+#include "utils/log.h"
 
 namespace trigger_tests {
 
@@ -30,6 +31,31 @@ TEST_F(TriggerTest, TriggersOfOneIdAreTestedInOrderAndSwitchedAndDeletedTogether
   EXPECT_EQ(gTriggerManager.Find(2)->value.stringValue, "c");
   Pass();
   EXPECT_EQ(Take(), "?2 ");
+}
+
+// The manager's record of fired triggers: every call of a trigger's function counts under the
+// kind's name (a search kind's with its mode), also a call that finds no function; emptying the
+// table writes the counts to mok.log in one line and starts them again.
+TEST_F(TriggerTest, EmptyingTheTableLogsTheCallsOfEachKindSinceTheLastTime) {
+  gTriggerManager.Add(Make(1, "a"));
+  gTriggerManager.Add(Make(2, "b", 0, -1, "Nope"));
+  Set(1, 1);
+  Set(2, 1);
+  Pass();
+  Pass();
+  Take();
+  cRefPtr<PersonUnitInRange> search = AdoptRef(new PersonUnitInRange);
+  search->mode = kSearchCount;
+  search->scriptFile = "t.scr";
+  search->function = "Hit";
+  search->Fire();
+  CloseAllLogs();
+  std::filesystem::remove(dir.File("mok.log"));
+  gTriggerManager.Clear();
+  EXPECT_EQ(dir.ReadFile("mok.log"), "Triggers fired: PersonUnitInRange/1=1 ScriptCondition=4\n");
+  gTriggerManager.Clear();
+  EXPECT_EQ(dir.ReadFile("mok.log"), "Triggers fired: PersonUnitInRange/1=1 ScriptCondition=4\n")
+      << "an empty table with nothing fired since writes nothing";
 }
 
 TEST_F(TriggerTest, OnChangeCountsKeepAndMissingFunctions) {

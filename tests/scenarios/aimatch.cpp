@@ -17,6 +17,11 @@
 //   loss P M         the first building of P lost
 //   buildings P N    the buildings P finished on its own, units P N the units it made
 //   made P T N       N units of person type T made by P; built P T N, N buildings of type T
+//   hero P T M       the first hero of person type T that P hired; heroes P N, the heroes it hired
+//   cast P F N M     N spell casts of P of the family F (shot, timed, change, weather), the first
+//                    at M; spell P S N, N casts of spell S (a cast: the caster's next-cast time
+//                    moved on, the spell that of its cast micro-operation or order last seen)
+//   research P U M   the research of upgrade U of P finished; upgrade P U M, the upgrade applied
 //   end M PAPER      when the match ended (PAPER: defeat, victory, over or none)
 //   winner P         the one side still holding a town hall (0 for none)
 //
@@ -29,7 +34,9 @@
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/soldier.h"
+#include "Kelmarod/upgrade.h"
 #include "Kelmarod/town.h"
+#include "SGO/efects.h"
 #include "SGO/sgo.h"
 #include "SGO/sitequeries.h"
 #include "SGO/units.h"
@@ -63,6 +70,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kStepsPerMinute = 1500;
+// The cast micro-operation, the cast order and the command that starts the micro-operation (the
+// spell in the high half of their second arguments).
+constexpr uint8_t kCastMicroOp = 6, kCastOrder = 24, kCastCommand = 8;
+
+// The family of a spell by the behaviour its Id chooses: shots and damage, timed and area spells,
+// summons, shape changes and conversions, weather.
+const char* SpellFamily(int32_t spell) {
+  switch (spell) {
+  case 1: case 9: case 19: case 23: case 25: case 26: case 27:
+    return "shot";
+  case 2: case 7: case 10: case 12: case 13: case 14: case 21: case 31: case 32: case 33:
+    return "timed";
+  case 4: case 6: case 8: case 22:
+    return "weather";
+  default:
+    return spell > 0 && spell <= 42 ? "change" : "unknown";
+  }
+}
 constexpr uint32_t kBarracksTag = 0x10, kHallTag = 0x4;
 
 // The list's buttons at 800 x 600 (the menus stand at (200, 120)): "Single player", then the map.
@@ -154,6 +179,63 @@ struct Watch {
   // The buildings standing at the last look, by slot and serial, with their owners.
   std::map<std::pair<uint32_t, uint32_t>, int32_t> standing;
   std::vector<std::vector<int32_t>> dealt;
+  // Per soldier (slot, serial): its next-cast time and the spell it was last seen casting.
+  std::map<std::pair<uint32_t, uint32_t>, std::pair<int32_t, int32_t>> casting;
+  // By player: casts per spell and per family, the first of each family, the first hero of each
+  // type, the heroes hired; the minutes research finished and upgrades were applied.
+  std::map<int32_t, std::map<int32_t, int32_t>> spells;
+  std::map<int32_t, std::map<std::string, std::pair<int32_t, double>>> families;
+  std::map<int32_t, std::map<int32_t, double>> heroes, researched, applied;
+  std::map<int32_t, std::set<std::pair<uint32_t, uint32_t>>> hired;
+
+  static int32_t SpellInHand(const cUnit& unit) {
+    if (unit.microOp.code == kCastMicroOp)
+      return static_cast<int32_t>(unit.microOp.argB >> 16);
+    if (unit.orders.active && unit.orders.running.code == kCastOrder)
+      return static_cast<int32_t>(unit.orders.running.argB >> 16);
+    if (unit.commands.active && unit.commands.running.code == kCastCommand)
+      return static_cast<int32_t>(unit.commands.running.argB >> 16);
+    return 0;
+  }
+
+  void LookAtCasts(const cUnit& unit, int32_t owner, bool start, double now) {
+    const std::pair<uint32_t, uint32_t> id{unit.slotIndex, unit.serial};
+    const cSoldier& soldier = *unit.soldier;
+    if (soldier.HeroRow != nullptr && !start && hired[owner].insert(id).second && soldier.PersonRow != nullptr)
+      heroes[owner].emplace(soldier.PersonRow->Id, now);
+    const auto known = casting.find(id);
+    const int32_t inHand = SpellInHand(unit);
+    if (known == casting.end()) {
+      casting[id] = {soldier.NextCastTime, inHand};
+      return;
+    }
+    auto& [next, spell] = known->second;
+    if (soldier.NextCastTime != next && !start) {
+      const int32_t cast = spell != 0 ? spell : inHand;
+      ++spells[owner][cast];
+      auto& family = families[owner][SpellFamily(cast)];
+      if (family.first++ == 0)
+        family.second = now;
+    }
+    next = soldier.NextCastTime;
+    if (inHand != 0)
+      spell = inHand;
+  }
+
+  void LookAtResearch(double now) {
+    for (int32_t p = 1; p <= sides; ++p) {
+      const cPlayer* player = gGame.PlayerAt(p);
+      if (player == nullptr)
+        continue;
+      for (int32_t u = 1; u < gGame.UpgradeTypeCount; ++u) {
+        const int32_t state = player->UpgradeStates.Get(u);
+        if (state == kStateAvailable || state == kStateResearched)
+          researched[p].emplace(u, now);
+        if (state == kStateAvailable)
+          applied[p].emplace(u, now);
+      }
+    }
+  }
 
   void Start() {
     dealt.assign(static_cast<size_t>(sides) + 1, std::vector<int32_t>(4096, 0));
@@ -187,6 +269,8 @@ struct Watch {
       if (seen.count(id) == 0 && loss.count(owner) == 0)
         loss[owner] = now;
     standing = std::move(seen);
+    if (!start)
+      LookAtResearch(now);
 
     for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
       if (!unit->IsAlive() || unit->soldier == nullptr)
@@ -195,6 +279,7 @@ struct Watch {
       if (owner < 1 || owner > sides)
         continue;
       (start ? startUnits : made)[owner].insert({unit->slotIndex, unit->serial});
+      LookAtCasts(*unit, owner, start, now);
       if (!start && unit->soldier->PersonRow != nullptr)
         unitType[{owner, unit->slotIndex, unit->serial}] = unit->soldier->PersonRow->Id;
     }
@@ -255,8 +340,17 @@ struct Watch {
   }
 };
 
-// With AI_MATCH_TRACE set, a line a player every game minute on stderr.
+// With AI_MATCH_TRACE set, a line a player every game minute on stderr, after one of the shots
+// in flight by effect.
 void Trace(int32_t sides) {
+  std::map<int32_t, int32_t> effects;
+  const cShot* head = &gWorld.shots.shots[0];
+  for (const cShot* shot = head->next; shot != head; shot = shot->next)
+    ++effects[shot->definition != nullptr ? shot->definition->Id : -1];
+  std::string shots;
+  for (const auto& [effect, count] : effects)
+    shots += " " + std::to_string(count) + "x" + std::to_string(effect);
+  std::fprintf(stderr, "minute %.1f shots%s\n", Minutes(), shots.c_str());
   for (int32_t p = 1; p <= sides; ++p) {
     const cPlayer* player = gGame.PlayerAt(p);
     if (player == nullptr)
@@ -270,6 +364,14 @@ void Trace(int32_t sides) {
         ++soldiers[unit->soldier->PersonRow->Id];
     for (const auto& [type, count] : soldiers)
       people += " " + std::to_string(count) + "x" + std::to_string(type);
+    // The heroes: type, cell, lives, mana, the running order and micro-operation.
+    for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+      if (unit->IsAlive() && unit->soldier != nullptr && OwnerIndex(*unit) == p && unit->soldier->HeroRow != nullptr)
+        people += " hero " + std::to_string(unit->soldier->PersonRow->Id) + "@" + std::to_string(unit->cellX) + "," +
+                  std::to_string(unit->cellY) + " lives " + std::to_string(unit->soldier->CurrentProps.properties[2]) +
+                  " mana " + std::to_string(unit->soldier->CurrentProps.properties[10]) + " order " +
+                  std::to_string(unit->orders.active ? unit->orders.running.code : 0) + " micro " +
+                  std::to_string(unit->microOp.code);
     for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
       if (unit->IsAlive() && unit->building != nullptr && OwnerIndex(*unit) == p) {
         const cHouse& house = *unit->building;
@@ -314,7 +416,9 @@ int main(int argc, char** argv) {
   std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
   // A player's profile, so that the main menu starts without asking for a name.
   fixtures::WritePlayerProfile(out.string());
-  std::ofstream(out / "input.txt") << "";
+  // A key let go during the first logo and another during the intro skip the start's videos,
+  // so that the match begins at the time of the start as it did without them.
+  std::ofstream(out / "input.txt") << fixtures::kSkipIntro;
   fs::current_path(out);
   ::setenv("MOK_VIDEO", "null", 1);
   ::setenv("MOK_AUDIO", "null", 1);
@@ -384,6 +488,17 @@ int main(int argc, char** argv) {
     for (const bool units : {true, false})
       for (const auto& [type, count] : watch.Types(p, units))
         std::printf("%s %d %d %d\n", units ? "made" : "built", p, type, count);
+    for (const auto& [type, minute] : watch.heroes[p])
+      std::printf("hero %d %d %.1f\n", p, type, minute);
+    std::printf("heroes %d %zu\n", p, watch.hired[p].size());
+    for (const auto& [family, first] : watch.families[p])
+      std::printf("cast %d %s %d %.1f\n", p, family.c_str(), first.first, first.second);
+    for (const auto& [spell, count] : watch.spells[p])
+      std::printf("spell %d %d %d\n", p, spell, count);
+    for (const auto& [upgrade, minute] : watch.researched[p])
+      std::printf("research %d %d %.1f\n", p, upgrade, minute);
+    for (const auto& [upgrade, minute] : watch.applied[p])
+      std::printf("upgrade %d %d %.1f\n", p, upgrade, minute);
   }
   std::printf("end %.1f %s\nwinner %d\n", end, paper.empty() ? "none" : paper.c_str(), winner);
   // The shutdown has ended the recorder's writer thread.

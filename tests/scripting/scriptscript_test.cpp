@@ -283,6 +283,26 @@ TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
   EXPECT_EQ(steps(6), 2);
   forLoop->init = set("i", Int(4)).Get();
   EXPECT_EQ(steps(6), 1);
+
+  // A for without a condition, as a loaded tree may hold one, runs until its break: as a loop of
+  // its own and inside a while, each many times round.
+  auto endless = [&]() {
+    auto done = BuildIf(Adopt(new ScriptOpGE(Id("i"), Id("n"))).Get(), Block({Adopt(new ScriptCommandBreak).Get()}));
+    return BuildFor(set("i", Int(0)).Get(), nullptr, set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get(),
+                    Block({done.Get(), set("s", Adopt(new ScriptOpAdd(Id("s"), Int(2))).Get()).Get()}));
+  };
+  auto outer = BuildWhile(Adopt(new ScriptOpLT(Id("k"), Int(4))).Get(),
+                          Block({set("k", Adopt(new ScriptOpAdd(Id("k"), Int(1))).Get()).Get(), endless().Get()}));
+  funcs->Add("endless", BuildFunctionWithParams("endless", Adopt(new ScriptStringList("n")),
+                                                Vars({Var(0, "i"), Var(0, "k"), Var(0, "s")}),
+                                                Block({set("s", Int(0)).Get(), endless().Get(), set("k", Int(0)).Get(),
+                                                       outer.Get(), Return(Id("s"))}))
+                          .Get());
+  ScriptConstant limit[2];
+  limit[0].SetInt(20);
+  ScriptConstant total;
+  EXPECT_EQ(script->CallFunction("endless", &total, limit), kScriptNormal);
+  EXPECT_EQ(total.intValue, 5 * 20 * 2);
   EXPECT_TRUE(gBoxes.empty());
 }
 

@@ -9,6 +9,8 @@
 #include "soundfixture.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -95,18 +97,21 @@ TEST_F(SoundEffectsTest, TheTableLoadsEveryFileOnceARowAndPicksItsVariants) {
   EXPECT_NE(log.find("Init failed:\"Sound\\fast.wav\"\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Open failed:\"Sound\\missing.wav\"\n"), std::string::npos) << log;
 
-  // Fixed choices step from the first variant modulo the count; 0 draws from the generator.
+  // Fixed choices step from the first variant modulo the count; 0 draws from the sound's own
+  // generator, which reaches every variant and leaves the run-time generator the game draws
+  // from where it was.
   EXPECT_EQ(sounds.PickSoundFile(5, 1), "b.wav");
   EXPECT_EQ(sounds.PickSoundFile(5, 4), "b.wav");
   EXPECT_EQ(sounds.PickSoundFile(5, 3), "a.wav");
   EXPECT_EQ(sounds.PickSoundFile(9, 7), "a.wav");
-  const char* variants[] = {"a.wav", "b.wav", "c.ogg"};
-  for (uint32_t seed : {1u, 2u, 3u, 77u, 1234u}) {
-    RuntimeSrand(seed);
-    const int32_t r = RuntimeRand();
-    RuntimeSrand(seed);
-    EXPECT_EQ(sounds.PickSoundFile(5, 0), variants[r % 3]) << "seed " << seed;
+  RuntimeSrand(77);
+  std::set<std::string> drawn;
+  for (int i = 0; i < 30; ++i) {
+    drawn.insert(sounds.PickSoundFile(5, 0));
+    EXPECT_EQ(sounds.GetSoundVariantIndex(9, 0), sounds.GetSoundVariantIndex(9, 1)) << "an id of one variant";
   }
+  EXPECT_EQ(drawn, (std::set<std::string>{"a.wav", "b.wav", "c.ogg"}));
+  EXPECT_EQ(RuntimeRandState(), 77u) << "a variant's choice moved the run-time generator";
   // No variant: id 0, an unknown id, and the row without a file.
   EXPECT_EQ(sounds.FindSoundVariant(0, 0), nullptr);
   EXPECT_EQ(sounds.PickSoundFile(404, 0), "");

@@ -49,14 +49,22 @@ constexpr bool StageSamplesConst(const PipelineKey& k, int i) {
           k.alphaArg1[i] == D3DTA_TEXTURE || k.alphaArg2[i] == D3DTA_TEXTURE);
 }
 
+// A second stage that keeps the first stage's colour and takes its alpha from its own texture
+// on the second coordinate set (the mask of a terrain transition).
+constexpr bool MaskStage(const PipelineKey& k) {
+  return k.colorOp[1] == D3DTOP_SELECTARG2 && k.colorArg2[1] == D3DTA_CURRENT &&
+         k.alphaOp[1] == D3DTOP_SELECTARG1 && k.alphaArg1[1] == D3DTA_TEXTURE && k.texCoord[1] == 1;
+}
+
 // Whether a key can take the vector span: one stage of select or modulate over texture and
-// diffuse, optional fog, alpha test and depth test, a blend the vector forms have, a 565 target.
+// diffuse, or that stage and a mask stage, optional fog, alpha test and depth test, a blend the
+// vector forms have, a 565 target.
 constexpr bool FastArg(uint8_t a) { return a == D3DTA_TEXTURE || a == D3DTA_DIFFUSE || a == 0; }
 constexpr bool FastOp(uint8_t op) {
   return op == D3DTOP_SELECTARG1 || op == D3DTOP_SELECTARG2 || op == D3DTOP_MODULATE;
 }
 constexpr bool FastKey(const PipelineKey& k) {
-  return k.colorOp[1] == D3DTOP_DISABLE && FastOp(k.colorOp[0]) && FastOp(k.alphaOp[0]) &&
+  return (k.colorOp[1] == D3DTOP_DISABLE || MaskStage(k)) && FastOp(k.colorOp[0]) && FastOp(k.alphaOp[0]) &&
          FastArg(k.colorArg1[0]) && FastArg(k.colorArg2[0]) && FastArg(k.alphaArg1[0]) &&
          FastArg(k.alphaArg2[0]) && k.format == 1 &&
          VectorBlendMode(k.blend, k.srcBlend, k.destBlend) >= 0;
@@ -172,6 +180,12 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
   RasterTexture t{};
   if (sample)
     t = *c.texture[0];
+  constexpr bool masked = K.colorOp[1] != D3DTOP_DISABLE;
+  uint32_t u1 = r.a[kU1], v1 = r.a[kV1];
+  const uint32_t du1 = r.d[kU1], dv1 = r.d[kV1];
+  RasterTexture t1{};
+  if (masked)
+    t1 = *c.texture[1];
   const bool wrapMask = K.addressU[0] == D3DTADDRESS_WRAP && K.addressV[0] == D3DTADDRESS_WRAP &&
                         (t.width & (t.width - 1)) == 0 && (t.height & (t.height - 1)) == 0;
   const int maskW = t.width - 1, maskH = t.height - 1;
@@ -269,7 +283,36 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
     V cr = CombineV<K.colorOp[0], O>(arg(K.colorArg1[0], 0), arg(K.colorArg2[0], 0));
     V cg = CombineV<K.colorOp[0], O>(arg(K.colorArg1[0], 1), arg(K.colorArg2[0], 1));
     V cb = CombineV<K.colorOp[0], O>(arg(K.colorArg1[0], 2), arg(K.colorArg2[0], 2));
-    const V ca = CombineV<K.alphaOp[0], O>(arg(K.alphaArg1[0], 3), arg(K.alphaArg2[0], 3));
+    V ca = CombineV<K.alphaOp[0], O>(arg(K.alphaArg1[0], 3), arg(K.alphaArg2[0], 3));
+    if constexpr (masked) {
+      // The mask stage: the alpha of its texel at u1 + j du1, v1 + j dv1, sampled as the scalar
+      // body samples it.
+      constexpr bool maskLinear = K.filter[1] == D3DTFILTER_LINEAR;
+      Planar maskTexels{c255, c255, c255, c255};
+      bool loaded = false;
+      if constexpr (maskLinear && requires { O::kLinearLanes; })
+        loaded = O::template LinearLanes<K.addressU[1], K.addressV[1]>(t1, u1, v1, du1, dv1, maskTexels);
+      if (!loaded) {
+        struct MaskFetch {
+          const RasterTexture& t;
+          uint32_t u, v, du, dv;
+          int n;
+          MOK_PIXEL uint32_t operator()(int j) const {
+            if (j >= n)
+              return 0;
+            const uint32_t uj = u + static_cast<uint32_t>(j) * du, vj = v + static_cast<uint32_t>(j) * dv;
+            if constexpr (maskLinear)
+              return SampleLinear(t, uj, vj, K.addressU[1], K.addressV[1]);
+            else
+              return SamplePoint(t, uj, vj, K.addressU[1], K.addressV[1]);
+          }
+        };
+        maskTexels = O::Gather(MaskFetch{t1, u1, v1, du1, dv1, n});
+      }
+      u1 += static_cast<uint32_t>(n) * du1;
+      v1 += static_cast<uint32_t>(n) * dv1;
+      ca = maskTexels.a;
+    }
     if constexpr (K.fog != 0) {
       const V f = O::ChannelLanes(fog, dfog), inv = O::Sub(c255, f);
       fog += static_cast<uint32_t>(kLanes) * dfog;

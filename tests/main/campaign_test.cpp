@@ -1,0 +1,507 @@
+// The campaign of the default content, played by mok headless at 1024 x 768 on the stepped clock,
+// the input only clicks and keys: "Single player", "Tažení", the first episode's tile and its
+// mission. Each mission opens with a cut-scene (the strips, the knight talking), shows its
+// objectives, and the player's men walk across the ford to the other side's post; at the end the
+// objectives show what was done and the victory paper leads on. The trigger manager's record in
+// mok.log tells which trigger kinds drove each mission; the profile, read back by the program's
+// own loader in this process, keeps the progress and the knight carried from mission to mission;
+// a second start of mok offers every mission and the second episode. A defeat in the second
+// mission (its day runs out) shows the defeat paper, whose first button plays the mission again.
+#include "Kelmarod/heroinfo.h"
+#include "Kelmarod/profiles.h"
+#include "Kelmarod/singleleveldata.h"
+#include "Kelmarod/userprofile.h"
+#include "fixtures/contentinput.h"
+#include "fixtures/contentlogs.h"
+#include "fixtures/pngfile.h"
+#include "fixtures/programrun.h"
+#include "fixtures/sanitizer.h"
+#include "fixtures/tempdir.h"
+#include "fixtures/virtualdisplay.h"
+#include "scripting/scriptvalue.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRunSeconds = fixtures::kSanitized ? 3000 : 400;
+
+// An input script and the screen pictures it asks for, numbered as the program writes them.
+class Input {
+public:
+  void Key(int32_t at, const char* key) {
+    Line(at, std::string("key down ") + key);
+    Line(at + 100, std::string("key up ") + key);
+  }
+  void Click(int32_t at, int32_t x, int32_t y, const char* button = "left") {
+    Move(at, x, y);
+    Line(at + 100, std::string("mouse down ") + button);
+    Line(at + 200, std::string("mouse up ") + button);
+  }
+  void Move(int32_t at, int32_t x, int32_t y) { Line(at, "mouse move " + std::to_string(x) + " " + std::to_string(y)); }
+  // F12: the next screen picture; answers its file name.
+  std::string Shot(int32_t at) {
+    Key(at, "F12");
+    char name[32];
+    std::snprintf(name, sizeof name, "vistral%02d.tga", ++shots);
+    return name;
+  }
+  // A box dragged over the soldiers around the knight.
+  void SelectKnightsMen(int32_t at) {
+    Move(at, 420, 300);
+    Line(at + 100, "mouse down left");
+    Move(at + 300, 540, 360);
+    Line(at + 400, "mouse up left");
+  }
+  // Shift+U in cheat mode (-T): a blow of 1,000 hit points on the building under the cursor.
+  void Blow(int32_t at, int32_t x, int32_t y) {
+    Move(at, x, y);
+    Line(at + 100, "key down shift");
+    Key(at + 200, "U");
+    Line(at + 400, "key up shift");
+  }
+  void Close(int32_t at) { Line(at, "close"); }
+  const std::string& Text() const { return text; }
+
+private:
+  void Line(int32_t at, const std::string& what) { text += "at " + std::to_string(at) + " " + what + "\n"; }
+  std::string text;
+  int shots = 0;
+};
+
+// At 1024 x 768: the menus stand at (312, 204), their buttons 192 x 36 from (x, y) of the paper;
+// the campaign paper (800 x 600) at (112, 84) with the first episode's tile at (46, 45) and the
+// second's at (288, 40), each 206 x 230; the episode paper (630 x 510) at (197, 129), its mission
+// buttons (250 x 40) at x 320 in rows of (510 - 80) / (n + 1) from the top.
+constexpr int32_t kMenuX = 312 + 100 + 96;
+constexpr int32_t MenuY(int32_t y) { return 204 + y + 18; }
+constexpr int32_t kTileY = 84 + 45 + 115;
+constexpr int32_t kFirstTileX = 112 + 46 + 103;
+constexpr int32_t kSecondTileX = 112 + 288 + 103;
+constexpr int32_t MissionButtonY(int32_t row, int32_t rows) {
+  const int32_t step = (510 - 80) / (rows + 1);
+  return 129 + step - 20 + 40 + row * step + 20;
+}
+constexpr int32_t kMissionButtonX = 197 + 320 + 125;
+// A point of the episode paper's parchment, right of its bottom row.
+constexpr int32_t kParchmentX = 197 + 600, kParchmentY = 129 + 480;
+// A point of the campaign paper's parchment between its lower tiles, inside the menus' paper.
+constexpr int32_t kBetweenTilesX = 380, kBetweenTilesY = 420;
+// The minimap of a 64 x 64 map: 156 x 140 pixels from (34, 576).
+constexpr int32_t MinimapX(int32_t cell) { return 34 + cell * 156 / 64; }
+constexpr int32_t MinimapY(int32_t cell) { return 576 + cell * 140 / 64; }
+
+// Through the main menu and the campaign paper to the first episode's paper.
+void ToEpisode(Input& in, int32_t at) {
+  in.Click(at, kMenuX, MenuY(120));
+  in.Click(at + 1000, kMenuX, MenuY(52));
+  in.Click(at + 2000, kFirstTileX, kTileY);
+}
+
+// The pictures one mission asks for, and when it ends.
+struct MissionShots {
+  std::string cutScene, objectives, notes, ended, endPaper;
+  int32_t end = 0;
+};
+
+// A mission from its start (the click that starts it at `at`): the cut-scene, the objectives
+// paper (Enter closes it), the men sent across the ford by a right click on the minimap near the
+// post, which stands at the cell (48, 38) or (48, 36). A building's destruction by blows takes
+// minutes of game time and follows the fight rules: once the men stand by the post, the cheat
+// blow pulls it down, and the mission's own triggers see it fall. The closing cut-scene, the
+// objectives as they ended (Enter), the victory paper.
+MissionShots PlayMission(Input& in, int32_t at) {
+  // The cut-scenes last 8 s of the game clock.
+  MissionShots m;
+  m.cutScene = in.Shot(at + 2500);
+  m.objectives = in.Shot(at + 11000);
+  in.Key(at + 11500, "Return");
+  in.SelectKnightsMen(at + 12200);
+  in.Click(at + 12800, MinimapX(44), MinimapY(36), "right");
+  m.notes = in.Shot(at + 78000);
+  // The view to the post, the blow on it.
+  in.Click(at + 81000, MinimapX(48), MinimapY(38));
+  in.Blow(at + 82000, 636, 480);
+  m.ended = in.Shot(at + 92000);
+  in.Key(at + 92500, "Return");
+  m.endPaper = in.Shot(at + 94000);
+  m.end = at + 94500;
+  return m;
+}
+
+// The pixels of one screen picture.
+class Screen {
+public:
+  explicit Screen(const std::string& path) : picture(fixtures::ReadTga32File(path)) {}
+  explicit Screen(fixtures::RgbaPicture shot) : picture(std::move(shot)) {}
+  bool Empty() const { return picture.rgba.empty(); }
+  std::array<uint8_t, 3> At(uint32_t x, uint32_t y) const {
+    const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+    return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]};
+  }
+  // How many pixels of the band of rows are black.
+  size_t BlackIn(uint32_t top, uint32_t bottom) const {
+    size_t count = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+      for (uint32_t x = 0; x < picture.width; ++x)
+        count += At(x, y) == std::array<uint8_t, 3>{0, 0, 0} ? 1 : 0;
+    return count;
+  }
+  // The objectives paper: the parchment's box about the screen's middle column, and in it the
+  // pixels of open objectives (black text) and of done ones (grey text).
+  struct Marks {
+    size_t open = 0, done = 0;
+    bool paper = false;
+  };
+  Marks Objectives() const {
+    Marks marks;
+    uint32_t top = picture.height, bottom = 0, left = picture.width, right = 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+      for (uint32_t x = 0; x < picture.width; ++x)
+        if (Parchment(At(x, y))) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    if (top >= bottom || right - left < 400)
+      return marks;
+    marks.paper = true;
+    for (uint32_t y = top; y <= bottom; ++y)
+      for (uint32_t x = left; x <= right; ++x) {
+        const std::array<uint8_t, 3> c = At(x, y);
+        marks.open += c == std::array<uint8_t, 3>{0, 0, 0} ? 1 : 0;
+        marks.done += c == std::array<uint8_t, 3>{82, 85, 82} ? 1 : 0;
+      }
+    return marks;
+  }
+
+private:
+public:
+  // Whether the note icon of the slot (0 the first) stands above the bottom bar: its background's
+  // colour fills the visible part of its place (the slots at 330, 400, ... of 1280, scaled).
+  bool NoteIcon(uint32_t slot) const {
+    const uint32_t left = (330 + 70 * slot) * 4 / 5 + 4;
+    size_t count = 0;
+    for (uint32_t y = 522; y < 545; ++y)
+      for (uint32_t x = left; x < left + 44; ++x)
+        count += At(x, y) == std::array<uint8_t, 3>{91, 80, 64} ? 1 : 0;
+    return count > 300;
+  }
+  // How many pixels of the rectangle are parchment.
+  size_t ParchmentIn(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) const {
+    size_t count = 0;
+    for (uint32_t y = top; y < bottom && y < picture.height; ++y)
+      for (uint32_t x = left; x < right && x < picture.width; ++x)
+        count += Parchment(At(x, y)) ? 1 : 0;
+    return count;
+  }
+
+private:
+  static bool Parchment(const std::array<uint8_t, 3>& c) { return c[0] > 210 && c[1] > 190 && c[2] > 145 && c[2] < 185; }
+  fixtures::RgbaPicture picture;
+};
+
+// The "Triggers fired:" lines of mok.log: the record names and counts of each emptied table.
+std::vector<std::map<std::string, int>> TriggerRecords(const std::string& log) {
+  std::vector<std::map<std::string, int>> records;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prefix = "Triggers fired:";
+    if (line.rfind(prefix, 0) != 0)
+      continue;
+    std::map<std::string, int> record;
+    std::istringstream words(line.substr(prefix.size()));
+    for (std::string word; words >> word;) {
+      const size_t eq = word.find('=');
+      record[word.substr(0, eq)] = std::stoi(word.substr(eq + 1));
+    }
+    records.push_back(record);
+  }
+  return records;
+}
+
+class CampaignGame : public testing::Test {
+protected:
+  void SetUp() override {
+    fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
+    fixtures::WritePlayerProfile(dir.Path());
+    fs::create_directories(dir.File("SCRIPT/maps"));
+    dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+  }
+  int Run(const Input& in) {
+    dir.WriteFile("input.txt", fixtures::kSkipIntro + in.Text());
+    const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1",
+                                          "MOK_REGISTRY=" + dir.File("registry.reg"),
+                                          "MOK_INPUT=" + dir.File("input.txt")};
+    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-T"}, env),
+                                      kRunSeconds);
+  }
+  Screen Shot(const std::string& name) const { return Screen(dir.File(name)); }
+  // No script error, no missing text, no missing file but those the content's README leaves out.
+  void ExpectCleanLogs() const {
+    EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
+    for (const std::string& key : fixtures::MissingTexts(dir.Path()))
+      ADD_FAILURE() << "the language table lacks " << key;
+    const std::vector<std::string> patterns = fixtures::LeftOutFiles(MOK_CONTENT_README);
+    for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+      EXPECT_TRUE(fixtures::IsLeftOut(file, patterns)) << file << " is missing and not listed as left out";
+  }
+  // The cut-scene: black strips over the top and the bottom of the screen instead of the bars.
+  void ExpectCutScene(const std::string& shot) const {
+    const Screen s = Shot(shot);
+    ASSERT_FALSE(s.Empty()) << shot;
+    EXPECT_GT(s.BlackIn(0, 60), 1024u * 55) << shot << ": no strip over the top";
+    EXPECT_GT(s.BlackIn(708, 768), 1024u * 50) << shot << ": no strip over the bottom";
+  }
+  // The profile as the program's own loader reads it from the run folder.
+  cRefPtr<cUserProfile> ReadProfile() const {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    Profiles list;
+    list.LoadAll();
+    fs::current_path(before);
+    return list.FindProfile("Player");
+  }
+  static int32_t Property(cPropertyRecord& record, const std::string& name) {
+    ScriptConstant value;
+    return record.FindPropertyValue(name, &value) && value.type == kValueInteger ? value.intValue : -1;
+  }
+
+  fixtures::TempDirectory dir;
+};
+
+TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensTheSecond) {
+  Input in;
+  ToEpisode(in, 3000);
+  const std::string episodePaper = in.Shot(5600);
+  in.Click(6000, kMissionButtonX, MissionButtonY(0, 1));
+  std::vector<MissionShots> missions;
+  int32_t at = 6000;
+  for (int mission = 1; mission <= 3; ++mission) {
+    missions.push_back(PlayMission(in, at));
+    // "Pokračovat" (Enter) starts the next mission, after the last the campaign paper.
+    in.Key(missions.back().end, "Return");
+    at = missions.back().end;
+  }
+  const std::string campaignPaper = in.Shot(at + 2000);
+  // The second tile chosen: its episode is not made yet, and the notice says so.
+  in.Click(at + 3000, kSecondTileX, kTileY);
+  const std::string notice = in.Shot(at + 4000);
+  in.Close(at + 5000);
+  ASSERT_EQ(Run(in), 0);
+  ExpectCleanLogs();
+
+  // The episode paper offered the first mission alone.
+  const Screen episode = Shot(episodePaper);
+  ASSERT_FALSE(episode.Empty());
+  EXPECT_NE(episode.At(kMissionButtonX, MissionButtonY(0, 1)), episode.At(kParchmentX, kParchmentY))
+      << "a mission button stands in the first row";
+  EXPECT_EQ(episode.At(kMissionButtonX, MissionButtonY(2, 3)), episode.At(kParchmentX, kParchmentY))
+      << "the second mission is not offered yet";
+  for (size_t i = 0; i < missions.size(); ++i) {
+    SCOPED_TRACE("mission " + std::to_string(i + 1));
+    ExpectCutScene(missions[i].cutScene);
+    const Screen::Marks start = Shot(missions[i].objectives).Objectives();
+    ASSERT_TRUE(start.paper) << "the objectives paper after the cut-scene";
+    EXPECT_GT(start.open, 0u);
+    EXPECT_EQ(start.done, 0u) << "nothing is done at the start";
+    // The notes wait as icons above the bottom bar: the tip each mission gives (in the first for
+    // the ford's reward) and in the first the info of the knight by the dwelling.
+    const Screen notes = Shot(missions[i].notes);
+    EXPECT_TRUE(notes.NoteIcon(0)) << "the first note's icon";
+    if (i == 0) {
+      EXPECT_TRUE(notes.NoteIcon(1)) << "the second note's icon";
+    }
+    const Screen::Marks end = Shot(missions[i].ended).Objectives();
+    ASSERT_TRUE(end.paper) << "the objectives paper at the end";
+    EXPECT_GT(end.done, start.open / 4) << "the main objective is marked done";
+    // Done objectives are grey, only the mark after a done side objective is black; the second
+    // mission's side objective fails (a man falls) and stays black, marked so.
+    if (i == 1) {
+      EXPECT_GT(end.open, start.open / 4) << "the failed side objective";
+    } else {
+      EXPECT_LT(end.open, start.open / 4) << "both objectives are done";
+    }
+  }
+
+  // What fired, by the trigger manager's record of each mission: a unit in range and the list
+  // of enemies by the knight (two modes of the soldier search), the post gone by the building
+  // search's "none" mode, a building destroyed, the money changed by the ford's reward, the ford
+  // and the old mine seen, a man lost, the guards all dead.
+  const std::vector<std::map<std::string, int>> records = TriggerRecords(dir.ReadFile("mok.log"));
+  ASSERT_EQ(records.size(), 3u) << dir.ReadFile("mok.log");
+  const std::vector<std::set<std::string>> expected = {
+      {"PersonUnitInRange/0", "BuildingInMap/3", "UnitDestroyedTrigger", "IsPlayerChangeMany", "UnitsPlayerSeePoint"},
+      {"PersonUnitInRange/2", "UnitDestroyedTrigger", "DestroyUnit"},
+      {"UnitDestroyedTrigger", "UnitsPlayerSeePoint"}};
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (const std::string& kind : expected[i])
+      EXPECT_GE(records[i].count(kind) ? records[i].at(kind) : 0, 1) << "mission " << i + 1 << ": " << kind;
+
+  // The last tile's choice: the menu paper of the notice (stone, not the campaign's parchment).
+  const std::array<uint8_t, 3> there = Shot(notice).At(kBetweenTilesX, kBetweenTilesY);
+  EXPECT_NE(Shot(campaignPaper).At(kBetweenTilesX, kBetweenTilesY), there) << "the second tile answered the click";
+  EXPECT_LT(there[0], 150) << "the notice's stone paper stands where the campaign paper was";
+
+  // The profile, read back: each mission won with the knight kept at its end; every mission
+  // after the first gave him back as the one before left him: his name, his level and his
+  // experience, to which each mission won adds 150 and each fight what it brings.
+  cRefPtr<cUserProfile> profile = ReadProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(Property(*profile, "Epizoda0"), 1);
+  EXPECT_EQ(profile->MaxLevel(), 3);
+  std::string name;
+  int32_t experience = 0, rank = 1;
+  for (int32_t level = 1; level <= 3; ++level) {
+    SCOPED_TRACE("level record " + std::to_string(level));
+    cRefPtr<SingleLevelData> record = profile->GetLevel(level, true);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(Property(*record, "Won"), 1);
+    cRefPtr<HeroInfo> knight = record->GetHero("Rytir", true);
+    ASSERT_TRUE(knight);
+    if (level == 1)
+      name = knight->Name;
+    EXPECT_FALSE(knight->Name.empty());
+    EXPECT_EQ(knight->Name, name) << "the same knight";
+    // Each mission adds its 150 to what he brought, and what he won in fights.
+    EXPECT_GE(knight->Zkusenost, experience + 150) << "his experience carried on";
+    experience = knight->Zkusenost;
+    EXPECT_GE(knight->Uroven, rank) << "his level carried on";
+    rank = knight->Uroven;
+  }
+
+  // A second start of the program: the episode paper offers all three missions. (Its screen
+  // pictures take the first free numbers: the first run's go.)
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.Path()))
+    if (e.path().extension() == ".tga")
+      fs::remove(e.path());
+  Input again;
+  ToEpisode(again, 3000);
+  const std::string allMissions = again.Shot(5600);
+  again.Close(6500);
+  ASSERT_EQ(Run(again), 0);
+  const Screen offered(dir.File(allMissions));
+  for (int32_t row = 0; row < 3; ++row)
+    EXPECT_NE(offered.At(kMissionButtonX, MissionButtonY(row, 3)), offered.At(kParchmentX, kParchmentY))
+        << "mission " << row + 1 << " is offered";
+}
+
+TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMissionAgain) {
+  Input in;
+  ToEpisode(in, 3000);
+  in.Click(6000, kMissionButtonX, MissionButtonY(0, 1));
+  const MissionShots first = PlayMission(in, 6000);
+  in.Key(first.end, "Return");
+  // The second mission: its objectives closed, nobody moves; its day (10,800 game steps of 40
+  // ms) runs out.
+  const int32_t start = first.end;
+  in.Key(start + 11500, "Return");
+  const int32_t dayOut = start + 11000 + 10800 * 40 + 3000;
+  const std::string defeat = in.Shot(dayOut);
+  // "Hrát znovu": the mission starts again with its cut-scene.
+  in.Key(dayOut + 500, "Return");
+  const std::string restart = in.Shot(dayOut + 3000);
+  in.Close(dayOut + 4000);
+  ASSERT_EQ(Run(in), 0);
+  ExpectCleanLogs();
+  const Screen paper = Shot(defeat);
+  ASSERT_FALSE(paper.Empty());
+  // The end paper (the menus' stone paper) at the screen's middle.
+  EXPECT_LT(paper.At(512, 300)[0], 150);
+  EXPECT_EQ(paper.Objectives().paper, false);
+  ExpectCutScene(restart);
+  // The defeat keeps no record of the second mission.
+  cRefPtr<cUserProfile> profile = ReadProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->MaxLevel(), 1);
+  EXPECT_FALSE(profile->GetLevel(2, true));
+}
+
+// In a real window (1024 x 768 at the top left of a virtual display of 1280 x 1024, without a
+// window manager), the clicks and keys given through the X server, the game in real time: the
+// campaign paper, the first mission's opening cut-scene and its objectives paper, each taken
+// from the X server's screen as soon as it shows. The pictures stay in the run folder
+// (campaign.png, cutscene.png, objectives.png).
+TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow) {
+  using fixtures::OnDisplay;
+  using fixtures::Sleep;
+  const fixtures::VirtualDisplay x(dir);
+  if (x.display.empty())
+    GTEST_SKIP() << x.why;
+  const std::string& display = x.display;
+  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
+  const auto shot = [&](const std::string& name) {
+    const std::string path = dir.File(name);
+    return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
+                                                                                 : fixtures::RgbaPicture{});
+  };
+  const auto click = [&](int32_t px, int32_t py) {
+    OnDisplay(display, "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+    Sleep(400);
+    OnDisplay(display, "xdotool mousedown 1");
+    Sleep(200);
+    OnDisplay(display, "xdotool mouseup 1");
+    OnDisplay(display, "xdotool mousemove 5 5");
+  };
+  // Waits, taking the screen every quarter of a second, until it shows what the test asks for.
+  const int rounds = fixtures::kSanitized ? 400 : 120;
+  const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
+    for (int i = 0; i < rounds; ++i) {
+      const Screen s = shot(name);
+      if (!s.Empty() && shows(s))
+        return true;
+      Sleep(250);
+    }
+    return false;
+  };
+  // The main menu, once Shift has skipped the start's videos: the menu's paper as the headless
+  // picture of the content's tests has it.
+  const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
+  ASSERT_FALSE(menu.Empty());
+  ASSERT_TRUE(await("menu.png", [&](const Screen& s) {
+    OnDisplay(display, "xdotool key shift mousemove 5 5");
+    for (uint32_t y = 204; y < 564; ++y)
+      for (uint32_t x = 312; x < 712; ++x)
+        if (s.At(x, y) != menu.At(x, y))
+          return false;
+    return true;
+  })) << "the main menu did not show (menu.png)";
+  click(kMenuX, MenuY(120));
+  Sleep(1000);
+  click(kMenuX, MenuY(52));
+  EXPECT_TRUE(await("campaign.png", [](const Screen& s) { return s.ParchmentIn(112, 84, 912, 684) > 120'000; }))
+      << "no campaign paper (campaign.png)";
+  click(kFirstTileX, kTileY);
+  Sleep(1000);
+  click(kMissionButtonX, MissionButtonY(0, 1));
+  // The cut-scene: the strips black, the map lit between them.
+  EXPECT_TRUE(await("cutscene.png", [](const Screen& s) {
+    return s.BlackIn(0, 60) > 1024u * 55 && s.BlackIn(708, 768) > 1024u * 50 && s.BlackIn(200, 500) < 1024u * 150;
+  })) << "no cut-scene frame (cutscene.png)";
+  EXPECT_TRUE(await("objectives.png", [](const Screen& s) {
+    const Screen::Marks marks = s.Objectives();
+    return marks.paper && marks.open > 0;
+  })) << "no objectives paper (objectives.png)";
+  ::kill(mok, SIGTERM);
+  fixtures::ExitStatusWithin(mok, 10);
+}
+
+} // namespace
