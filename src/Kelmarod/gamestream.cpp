@@ -40,6 +40,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -470,8 +471,8 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
 constexpr const char* kContinuationName = "continuation";
 // Version 2 adds the units' walked routes and found paths, version 3 the creation queues, version
 // 4 the computer players' planner state that the player's record leaves out, the walls' marks and
-// the towns' asked-for person types.
-constexpr uint8_t kContinuationVersion = 4;
+// the towns' asked-for person types, version 5 which timers are local.
+constexpr uint8_t kContinuationVersion = 5;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -837,6 +838,30 @@ void SerializeNavigationWork(SerialArchive& archive) {
   }
 }
 
+// The local timers (those of purely visual shots and markers, left out of the check points) by
+// their identities: the timer's record has no place for the mark, and a loaded local timer
+// would otherwise be recorded where the game that was saved records nothing.
+void SerializeLocalTimers(SerialArchive& archive, cGameTimers& timers) {
+  std::vector<uint32_t> local;
+  if (!archive.IsLoading())
+    for (const cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+      if (timer->Local != 0)
+        local.push_back(timer->Identity);
+  uint32_t count = static_cast<uint32_t>(local.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 4, -2);
+  if (archive.IsLoading())
+    local.assign(count, 0);
+  for (uint32_t& identity : local)
+    archive.SerializeDword(identity);
+  if (!archive.IsLoading())
+    return;
+  const std::unordered_set<uint32_t> marked(local.begin(), local.end());
+  for (cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+    if (marked.count(timer->Identity) != 0)
+      timer->Local = 1;
+}
+
 // True when the file had it (or it was written).
 bool SerializeContinuation(SerialArchive& archive, cGame& game) {
   if (archive.IsLoading() && archive.Remaining() == 0)
@@ -951,6 +976,8 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
       if (cTown* town = game.Towns[i].Get(); town != nullptr && town->Present != 0)
         archive.SerializeDword(town->SpecialPersonType);
   }
+  if (version >= 5)
+    SerializeLocalTimers(archive, game.Timers);
   if (archive.IsLoading())
     RuntimeSrand(generator);
   return true;
