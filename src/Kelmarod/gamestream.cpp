@@ -3,6 +3,7 @@
 // read in one pass through the archive. The archive keeps no back-references, so the body
 // carries indexes where the game holds pointers and a load turns them back.
 #include "Kelmarod/gamestream.h"
+#include "directx/display.h"
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/notes.h"
@@ -14,10 +15,14 @@
 #include "SGO/netobjectcreation.h"
 #include "SGO/netobjectcreationspeci.h"
 #include "SGO/sgo.h"
+#include "ai/aiclusters.h"
 #include "ai/aistate.h"
 #include "ai/globalmapastardata.h"
 #include "ai/aitick.h"
+#include "ai/astar.h"
 #include "ai/navupkeep.h"
+#include "ai/pathpool.h"
+#include "ai/taccmdarea.h"
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "ai/typeratings.h"
@@ -28,8 +33,14 @@
 #include "scripting/scriptscope.h"
 #include "utils/serialarchive.h"
 
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <list>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -463,8 +474,10 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
 // it; a file without it (written before it existed) ends with the body, and the load keeps what
 // the unload set (the start calendar, fresh generators and slots).
 constexpr const char* kContinuationName = "continuation";
-// Version 2 adds the units' walked routes and found paths, version 3 the creation queues.
-constexpr uint8_t kContinuationVersion = 3;
+// Version 2 adds the units' walked routes and found paths, version 3 the creation queues, version
+// 4 the computer players' planner state that the player's record leaves out, the walls' marks and
+// the towns' asked-for person types, version 5 which timers are local.
+constexpr uint8_t kContinuationVersion = 5;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -490,6 +503,368 @@ void SerializeUnitPaths(SerialArchive& archive, cUnit& unit) {
   archive.SerializeDword(unit.foundPathLength);
   archive.SerializeDword(unit.foundPathGoalX);
   archive.SerializeDword(unit.foundPathGoalY);
+}
+
+void SerializeCell(SerialArchive& archive, MapCoord& cell) { archive.SerializePair(cell.x, cell.y); }
+
+// The tactical groups a load keeps (it lets those without a player go), in list order.
+std::vector<cTacticalGroup*> KeptGroups() {
+  std::vector<cTacticalGroup*> groups;
+  for (const cRefPtr<cTacticalGroup>& group : gGame.TacticalGroups)
+    if (group && group->player != nullptr)
+      groups.push_back(group.Get());
+  return groups;
+}
+
+// A command of a kept group as its group's number + 1 and its place in the group's list (0 for
+// none or a command of no kept group).
+void SerializeCommandReference(SerialArchive& archive, cTacCmd*& command) {
+  const std::vector<cTacticalGroup*> groups = KeptGroups();
+  uint32_t group = 0, place = 0;
+  for (size_t g = 0; g < groups.size() && group == 0 && command != nullptr; ++g) {
+    uint32_t i = 0;
+    for (const cRefPtr<cTacCmd>& each : groups[g]->commands) {
+      if (each.Get() == command) {
+        group = static_cast<uint32_t>(g) + 1;
+        place = i;
+        break;
+      }
+      ++i;
+    }
+  }
+  archive.SerializeDword(group);
+  archive.SerializeDword(place);
+  if (!archive.IsLoading())
+    return;
+  command = nullptr;
+  if (group == 0)
+    return;
+  if (group > groups.size() || place >= groups[group - 1]->commands.size())
+    throw -2;
+  command = std::next(groups[group - 1]->commands.begin(), place)->Get();
+}
+
+// The target sets of the area commands and of the units that fight through them, each once: the
+// commands' sets first (in the order of the kept groups and their commands), then those only
+// units still hold (a command that ended leaves its set with its members); then each live unit's
+// two references by their numbers (0 for none).
+void SerializeTargetSets(SerialArchive& archive) {
+  std::vector<cRefPtr<UnitIdSet>*> owned;
+  for (cTacticalGroup* group : KeptGroups())
+    for (const cRefPtr<cTacCmd>& command : group->commands)
+      command->TargetSets(owned);
+  cUnit* units = gWorld.objekty.units;
+  std::vector<UnitIdSet*> table;
+  std::map<const UnitIdSet*, uint32_t> numbers;
+  const auto number = [&](const UnitIdSet* set) -> uint32_t {
+    if (set == nullptr)
+      return 0;
+    const auto [it, added] = numbers.emplace(set, static_cast<uint32_t>(table.size()) + 1);
+    if (added)
+      table.push_back(const_cast<UnitIdSet*>(set));
+    return it->second;
+  };
+  uint32_t ownedCount = static_cast<uint32_t>(owned.size());
+  uint32_t count = 0;
+  if (!archive.IsLoading()) {
+    for (cRefPtr<UnitIdSet>* set : owned)
+      number(set->Get());
+    for (int32_t slot = 1; slot < kFirstReservedSlot; ++slot)
+      if (units[slot].flags != 0)
+        for (const cRefPtr<cRefCounted>& reference : units[slot].behaviour.references)
+          number(static_cast<const UnitIdSet*>(reference.Get()));
+    count = static_cast<uint32_t>(table.size());
+  }
+  archive.SerializeDword(ownedCount);
+  archive.SerializeDword(count);
+  if (ownedCount != owned.size() || count < ownedCount)
+    throw -2;
+  archive.RequireCount(count, 4, -2);
+  std::vector<cRefPtr<UnitIdSet>> made;
+  if (archive.IsLoading())
+    for (uint32_t i = 0; i < count; ++i) {
+      cRefPtr<UnitIdSet> set = i < ownedCount && *owned[i] ? *owned[i] : AdoptRef(new UnitIdSet);
+      if (i < ownedCount)
+        *owned[i] = set;
+      table.push_back(set.Get());
+      made.push_back(std::move(set));
+    }
+  for (UnitIdSet* set : table)
+    SerializeUnitIdSet(archive, *set);
+  for (int32_t slot = 1; slot < kFirstReservedSlot; ++slot) {
+    cUnit& unit = units[slot];
+    if (unit.flags == 0)
+      continue;
+    for (cRefPtr<cRefCounted>& reference : unit.behaviour.references) {
+      uint32_t n = archive.IsLoading() ? 0 : number(static_cast<const UnitIdSet*>(reference.Get()));
+      archive.SerializeDword(n);
+      if (!archive.IsLoading())
+        continue;
+      if (n > count)
+        throw -2;
+      reference = n != 0 ? table[n - 1] : nullptr;
+    }
+  }
+}
+
+// What the tactical groups and their commands hold beside their saved forms: the damage their
+// members dealt and took, the planner's mark, and each command's run state.
+void SerializeTacticalContinuation(SerialArchive& archive) {
+  const std::vector<cTacticalGroup*> groups = KeptGroups();
+  uint32_t count = static_cast<uint32_t>(groups.size());
+  archive.SerializeDword(count);
+  if (count != groups.size())
+    throw -2;
+  for (cTacticalGroup* group : groups) {
+    archive.SerializeDword(group->damageDealt);
+    archive.SerializeDword(group->damageTaken);
+    archive.SerializeByte(group->plannerMark);
+    uint32_t commands = static_cast<uint32_t>(group->commands.size());
+    archive.SerializeDword(commands);
+    if (commands != group->commands.size())
+      throw -2;
+    for (const cRefPtr<cTacCmd>& command : group->commands)
+      command->SerializeRunState(archive);
+  }
+}
+
+// What steers a player's computer player and walls beyond the player's record: the planner's
+// sites and measures, its losses in a row, the site search's walk (the record keeps its request
+// and the ring it stands on, not where in the ring it is), the research cost settings of walls,
+// the wall that waits for its creation and the generator of the wall pieces' variants.
+void SerializePlayerContinuation(SerialArchive& archive, cPlayer& player) {
+  for (MapCoord& cell : {std::ref(player.MineSite[0]), std::ref(player.MineSite[1]), std::ref(player.ResourceSite),
+                         std::ref(player.StorehouseSite), std::ref(player.GatherPoint)})
+    SerializeCell(archive, cell);
+  archive.SerializeDword(player.StorehouseDistance);
+  archive.SerializeBool(player.StorehouseMoved);
+  archive.SerializeDword(player.StuckWorkersExamined);
+  archive.SerializeDword(player.PlannerRunCounter);
+  for (float* measure : {&player.HostileStrength, &player.HostileTowerStrength, &player.IdleGroupStrength})
+    archive.SerializeDword(*measure);
+  archive.SerializeBool(player.EnemyHasAir);
+  archive.SerializeBool(player.HeavyLossFlag);
+  archive.SerializeByte(player.lossAlarm);
+  archive.SerializeDword(player.BuildingLossTime);
+  archive.SerializeDword(player.BuildingLossCount);
+  archive.SerializeDword(player.DamageTaken);
+  archive.SerializeByte(player.blockReported);
+  archive.SerializeDword(player.AiWordsD[0]);
+  for (int32_t& need : player.Ai.needs[2])
+    archive.SerializeDword(need);
+  for (int32_t& need : player.Ai.needs[3])
+    archive.SerializeDword(need);
+  for (int32_t& spec : player.WallSpecs)
+    archive.SerializeDword(spec);
+  // The tactical records' planning marks: a town's wish and its window in world updates.
+  uint32_t records = static_cast<uint32_t>(player.TacticalInfo.size());
+  archive.SerializeDword(records);
+  if (records != player.TacticalInfo.size())
+    throw -2;
+  for (cTacInfo& record : player.TacticalInfo) {
+    archive.SerializeBool(record.townWish);
+    archive.SerializeDword(record.start);
+    archive.SerializeDword(record.duration);
+  }
+  archive.SerializeDword(player.WallRequestPending);
+  archive.SerializeDword(player.WallRandom);
+  BuildingPositionGenerator& search = player.PositionGenerator;
+  archive.SerializeDword(search.state);
+  archive.SerializeDword(search.distanceLimit);
+  archive.SerializeDword(search.side);
+  archive.SerializeDword(search.steps);
+  SerializeCell(archive, search.current);
+  archive.SerializeBool(search.ringTouchedMap);
+  if (archive.IsLoading() && (search.state < 0 || search.state > 3))
+    throw -2;
+}
+
+// A unit's search: its share of the updates' path budget, the marks of its last blocked search
+// and the search object it holds (the body leaves them out: a loaded unit would search again
+// from the start, later than the unit that was saved).
+void SerializeUnitSearch(SerialArchive& archive, cUnit& unit) {
+  archive.SerializeDword(unit.pathBudget);
+  // The frame of the last blocked step, as its age in drawn frames (the frame count is the
+  // process's own): the unit waits before it plans again for a few frames after it.
+  uint32_t blockedAge = unit.blockedFrame != 0 ? gDisplay.FrameCounter - unit.blockedFrame + 1 : 0;
+  archive.SerializeDword(blockedAge);
+  if (archive.IsLoading())
+    unit.blockedFrame = blockedAge != 0 ? gDisplay.FrameCounter - (blockedAge - 1) : 0;
+  archive.SerializeDword(unit.blockedWords[0]);
+  archive.SerializeDword(unit.blockedWords[1]);
+  // The computer player's marks of the unit as a target and of the unit's building.
+  archive.SerializeDword(unit.SeenPlayersAge);
+  TargetDistanceRecord& distance = unit.targetDistance;
+  for (float* term : {&distance.distance, &distance.enemyNetAttack, &distance.coefficientA, &distance.ownNetAttack,
+                      &distance.coefficientB, &distance.termA, &distance.termB, &distance.destinationDistance,
+                      &distance.filledBy})
+    archive.SerializeDword(*term);
+  archive.SerializeDword(distance.spare);
+  archive.SerializeDword(unit.ThreatBonus);
+  archive.SerializeByte(unit.ListedAsEnemy);
+  uint32_t scanner = unit.AdjacentScanner != nullptr ? unit.AdjacentScanner->slotIndex + 1 : 0;
+  archive.SerializeDword(scanner);
+  if (archive.IsLoading()) {
+    if (scanner > static_cast<uint32_t>(kFirstReservedSlot))
+      throw -2;
+    unit.AdjacentScanner = scanner != 0 ? &gWorld.objekty.units[scanner - 1] : nullptr;
+  }
+  cTacCmd* clearing = unit.clearAreaMark;
+  SerializeCommandReference(archive, clearing);
+  if (archive.IsLoading()) {
+    unit.clearAreaMark = dynamic_cast<cTacCmdClearArea*>(clearing);
+    if (clearing != nullptr && unit.clearAreaMark == nullptr)
+      throw -2;
+  }
+  archive.SerializeDword(unit.clearingStamp);
+  archive.SerializeDword(unit.AiAssignedWorkers);
+  archive.SerializeDword(unit.AiDamageRatio);
+  archive.SerializeDword(unit.AiBuildRatio);
+  SerializeCell(archive, unit.AiIdlePoint);
+  bool held = unit.pathObject != nullptr;
+  archive.SerializeBool(held);
+  if (!held) {
+    if (archive.IsLoading())
+      ReleasePathObject(unit.pathObject);
+    return;
+  }
+  if (archive.IsLoading() && unit.pathObject == nullptr)
+    unit.pathObject = new cAStar;
+  unit.pathObject->Serialize(archive);
+}
+
+void SerializeSearchPool(SerialArchive& archive) {
+  uint32_t count = gPathObjectPool.Count();
+  archive.SerializeDword(count);
+  if (!archive.IsLoading()) {
+    for (const std::unique_ptr<cAStar>& object : gPathObjectPool.Idle())
+      object->Serialize(archive);
+    return;
+  }
+  archive.RequireCount(count, 64, -2);
+  if (count > PathObjectPool::kCapacity)
+    throw -2;
+  gPathObjectPool.Clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    auto object = std::make_unique<cAStar>();
+    object->Serialize(archive);
+    gPathObjectPool.Give(std::move(object));
+  }
+}
+
+// A byte grid of a known size as runs of equal bytes (length, byte), the presence first; a loaded
+// grid must come whole and of the size given.
+void SerializeGridRuns(SerialArchive& archive, std::unique_ptr<uint8_t[]>& grid, size_t cells) {
+  bool present = grid != nullptr;
+  archive.SerializeBool(present);
+  if (!present) {
+    if (archive.IsLoading())
+      grid.reset();
+    return;
+  }
+  if (!archive.IsLoading()) {
+    for (size_t i = 0; i < cells;) {
+      size_t j = i + 1;
+      while (j < cells && grid[j] == grid[i])
+        ++j;
+      uint32_t run = static_cast<uint32_t>(j - i);
+      uint8_t value = grid[i];
+      archive.SerializeDword(run);
+      archive.SerializeByte(value);
+      i = j;
+    }
+    return;
+  }
+  auto loaded = std::make_unique<uint8_t[]>(cells);
+  for (size_t i = 0; i < cells;) {
+    uint32_t run = 0;
+    uint8_t value = 0;
+    archive.SerializeDword(run);
+    archive.SerializeByte(value);
+    if (run == 0 || run > cells - i)
+      throw -2;
+    std::fill_n(loaded.get() + i, run, value);
+    i += run;
+  }
+  grid = std::move(loaded);
+}
+
+// The navigation upkeep's work beside the regions the body holds: the labellings as the running
+// game rebuilt them (a loaded map's navigation file has those of the map's start), a rebuild
+// under way, and the route search pending with its time account.
+void SerializeNavigationWork(SerialArchive& archive) {
+  cGlobalMapAStarData& nav = gWorld.mapa.regionData;
+  const cMapa& map = gWorld.mapa;
+  const size_t cells = map.W > 0 && map.H > 0 ? static_cast<size_t>(map.W) * static_cast<size_t>(map.H) : 0;
+  for (std::unique_ptr<uint8_t[]>* grid : {&nav.landGrid, &nav.waterGrid, &nav.workGrid})
+    SerializeGridRuns(archive, *grid, cells);
+  archive.SerializeDword(nav.buildState);
+  archive.SerializeDword(nav.buildRow);
+  uint32_t queued = static_cast<uint32_t>(nav.floodQueue.size());
+  archive.SerializeDword(queued);
+  archive.RequireCount(queued, 4, -2);
+  if (archive.IsLoading())
+    nav.floodQueue.assign(queued, NavPoint());
+  for (NavPoint& point : nav.floodQueue)
+    archive.SerializeWord2(point.x).SerializeWord2(point.y);
+  archive.SerializeDword(nav.routeSearchState);
+  archive.SerializeDword(nav.timeAccount);
+  archive.SerializeDword(nav.sourceRegion);
+  archive.SerializeDword(nav.destinationRegion);
+  archive.SerializeDword(nav.legLength);
+  if (archive.IsLoading() && (nav.sourceRegion >= static_cast<uint32_t>(cGlobalMapAStarData::kRegions) ||
+                              nav.destinationRegion >= static_cast<uint32_t>(cGlobalMapAStarData::kRegions)))
+    throw -2;
+  nav.search.Serialize(archive);
+  // The workers' learnt costs of cells, as the cells that are not 0.
+  uint32_t learnt = 0;
+  for (uint8_t cost : gCellPenaltyGrid)
+    learnt += cost != 0 ? 1 : 0;
+  archive.SerializeDword(learnt);
+  archive.RequireCount(learnt, 5, -2);
+  if (!archive.IsLoading()) {
+    for (uint32_t i = 0; i < std::size(gCellPenaltyGrid); ++i)
+      if (gCellPenaltyGrid[i] != 0) {
+        uint32_t index = i;
+        archive.SerializeDword(index);
+        archive.SerializeByte(gCellPenaltyGrid[i]);
+      }
+    return;
+  }
+  std::memset(gCellPenaltyGrid, 0, sizeof gCellPenaltyGrid);
+  for (uint32_t n = 0; n < learnt; ++n) {
+    uint32_t index = 0;
+    uint8_t cost = 0;
+    archive.SerializeDword(index);
+    archive.SerializeByte(cost);
+    if (index >= std::size(gCellPenaltyGrid))
+      throw -2;
+    gCellPenaltyGrid[index] = cost;
+  }
+}
+
+// The local timers (those of purely visual shots and markers, left out of the check points) by
+// their identities: the timer's record has no place for the mark, and a loaded local timer
+// would otherwise be recorded where the game that was saved records nothing.
+void SerializeLocalTimers(SerialArchive& archive, cGameTimers& timers) {
+  std::vector<uint32_t> local;
+  if (!archive.IsLoading())
+    for (const cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+      if (timer->Local != 0)
+        local.push_back(timer->Identity);
+  uint32_t count = static_cast<uint32_t>(local.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 4, -2);
+  if (archive.IsLoading())
+    local.assign(count, 0);
+  for (uint32_t& identity : local)
+    archive.SerializeDword(identity);
+  if (!archive.IsLoading())
+    return;
+  const std::unordered_set<uint32_t> marked(local.begin(), local.end());
+  for (cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+    if (marked.count(timer->Identity) != 0)
+      timer->Local = 1;
 }
 
 // True when the file had it (or it was written).
@@ -528,6 +903,19 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
     archive.SerializeDword(unit.requests.lastTick);
     if (version >= 2)
       SerializeUnitPaths(archive, unit);
+    if (version >= 4)
+      SerializeUnitSearch(archive, unit);
+  }
+  // The idle search objects, the oldest first: the next unit to search takes the oldest, with
+  // the masks and settings its last user left (the body's load gave the loaded units' objects
+  // back to the pool: the pool is the file's).
+  if (version >= 4) {
+    SerializeSearchPool(archive);
+    SerializeNavigationWork(archive);
+    SerializeTacticalContinuation(archive);
+    SerializeTargetSets(archive);
+    SerializeAiGrids(archive);
+    gAiBaseClusters.Serialize(archive);
   }
   // The navigation upkeep's refresh ticks of every region and of its routes, by destination.
   for (sNavRegion& region : gWorld.mapa.regionData.regions) {
@@ -576,6 +964,25 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
           player->BuildRequestPending = kBuildRequestWaiting;
       }
   }
+  if (version >= 4) {
+    // Each player slot says whether it holds a player (a slot the body leaves empty may hold a
+    // new one after the load, which keeps its own values).
+    for (int32_t i = 0; i < game.PlayerCount; ++i) {
+      cPlayer* player = game.PlayerAt(i);
+      bool held = player != nullptr;
+      archive.SerializeBool(held);
+      if (!held)
+        continue;
+      if (player == nullptr)
+        throw -2;
+      SerializePlayerContinuation(archive, *player);
+    }
+    for (int32_t i = 1; i < game.TownCount; ++i)
+      if (cTown* town = game.Towns[i].Get(); town != nullptr && town->Present != 0)
+        archive.SerializeDword(town->SpecialPersonType);
+  }
+  if (version >= 5)
+    SerializeLocalTimers(archive, game.Timers);
   if (archive.IsLoading())
     RuntimeSrand(generator);
   return true;

@@ -8,11 +8,13 @@
 #include "SGO/worldupdate.h"
 #include "ai/astar.h"
 #include "ai/navupkeep.h"
+#include "ai/pathpool.h"
 #include "ai/tacinfo.h"
 #include "ai/typeratings.h"
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 void ResetGameOwnedState() {
   cGame& game = gGame;
@@ -57,8 +59,17 @@ void ResetGameOwnedState() {
   gNetCreationsByComputer.clear();
   // The computer players' planner: the economy pass's housing wish.
   AiHousingWanted = false;
-  // The workers' learnt path costs of cells (not saved) and the search's cost grid.
+  // The workers' learnt path costs of cells and the search's cost grid.
   ClearPathSearchGrids();
+  // The idle search objects the last game's units gave back: each keeps the footprint masks and
+  // settings of its last user for the next (a saved game brings its own).
+  gPathObjectPool.Clear();
+  // The navigation upkeep's route search object as a fresh process has it: it keeps its masks,
+  // settings and cell bitmap (sized for the last map) from one search to the next.
+  cAStar& routeSearch = gWorld.mapa.regionData.search;
+  std::destroy_at(&routeSearch);
+  std::construct_at(&routeSearch);
+  gWorld.mapa.regionData.routeSearchState = cAStar::kIdle;
   // The path searches' share of an update and the frame rates it follows.
   gPathSliceFactor = kStartPathSliceFactor;
   std::fill(std::begin(gFpsHistory), std::end(gFpsHistory), 0.0f);

@@ -68,7 +68,7 @@ public:
   // Byte version 1 (another value throws -10), the type, the centre, the ring size, the ring
   // start, the found site, the player and the town as ID + 1 (0 for none; a number naming no
   // slot of the game's arrays throws -1), the start side and the turning flag as a bool. The
-  // walk's own state is not saved: a loaded generator is idle.
+  // walk's own state is kept by the saved game's continuation after the body.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new BuildingPositionGenerator; }
   void DestroyInstance(cSerializable* p) override { delete p; }
@@ -144,8 +144,10 @@ struct ComputerPlayerState {
   int32_t needs[4][2] = {};
   int32_t wordA = 1;
   uint8_t flagD = 1;
-  // The two words saved after the accounts that no field names yet (the planner's first day,
-  // its threat countdown and the buildings' damage take the four before them).
+  // Two words saved after the accounts (the planner's first day, its threat countdown and the
+  // buildings' damage take the four before them). Nothing in the game reads or sets them: they are
+  // kept as a file brings them and written back, so that a saved game's player record keeps its
+  // form, and a table setup sets them to 0.
   int32_t wordsE[2] = {};
   int32_t tables[5][9] = {};
   // The building planner's state: armed buildings built toward the enemies and elsewhere, the
@@ -164,10 +166,14 @@ struct ComputerPlayerState {
   int32_t LastHeroHireTime = -1;
   int32_t TownCursor = 0;
   int32_t SiteRetryCount = 0;
+  // Saved between the site attempts and the last housing time; nothing reads or sets it beside
+  // the save and the table setup (0), like wordsE.
   int32_t wordB = 0;
   int32_t LastHousingTime = -1;
   // The size of a new attack group; a completed gathering group raises it by 2.
   int32_t ArmySizeTarget = 3;
+  // Three words saved after the five tables of nine; only the save and the table setup (0) touch
+  // them, like wordsE.
   int32_t wordsO[3] = {};
   // Multiplies the hostile strength a forming group must match; never below 0.1.
   float CautionFactor = 1.0f;
@@ -350,10 +356,11 @@ public:
   // creation queue is not saved, so the request it waits for never comes.
   int32_t BuildRequestPending = kBuildRequestNone;
   // Set while a wall the interface asked for waits for its creation: clicks on the map wait too.
-  // Not saved.
+  // Kept by the saved game's continuation.
   int32_t WallRequestPending = 0;
   // The generator of the variants of the player's wall pieces, drawn alike on every computer
-  // (x = x * 214013 + 2531011, the variant bits 16 and 17). Not saved.
+  // (x = x * 214013 + 2531011, the variant bits 16 and 17). Kept by the saved game's
+  // continuation.
   uint32_t WallRandom = 0;
   uint32_t tag = 0;
   uint32_t MaskaRasyVerbovanychHrdinu = 65535;
@@ -412,7 +419,8 @@ public:
   // Game-second times of the last hit on one of the player's buildings and soldiers.
   int32_t LastBuildingHit = -1;
   int32_t LastSoldierHit = -1;
-  // The damage the player's units and buildings took in this game (not saved).
+  // The damage the player's units and buildings took in this game (the saved game's continuation
+  // keeps it).
   int32_t DamageTaken = 0;
   int32_t AiWordsD[2] = {};
   // The share of the player's groups that the planner wants on attack duty, and the factors of
@@ -425,6 +433,8 @@ public:
   uint8_t Veto[3] = {};
   uint8_t LeftNetworkGame = 0;
   ComputerPlayerState Ai;
+  // Two words saved after the budget's split flags; only the save touches them (they keep what a
+  // file brings), like ComputerPlayerState::wordsE.
   int32_t AiWordsE[2] = {};
   // The game-second time at which a soldier of the player last chose a building spell.
   uint32_t BuildingSpellStamp = 0;
@@ -469,16 +479,16 @@ public:
   bool RawSplitDone = false;
   int32_t BuildingDamageTaken = 0;
   // Per deposit kind (0 money, 1 raw material): the deposit chosen for the next mine, (0, 0)
-  // when none (not saved yet).
+  // when none (kept by the saved game's continuation).
   MapCoord MineSite[2];
   // Races 1 and 4: the resource block where the workers gather raw material, (0, 0) when none
-  // (not saved yet).
+  // (kept by the saved game's continuation).
   MapCoord ResourceSite;
   // The workers the survey examined for being stuck since it last cleared around one.
   int32_t StuckWorkersExamined = 30;
   // The building planner's storehouse source (cell and storehouse distance) at its last
   // storehouse wish and whether it has moved since, and the start cell of armed building sites
-  // ((0, 0): none). Not saved yet.
+  // ((0, 0): none). Kept by the saved game's continuation.
   MapCoord StorehouseSite;
   float StorehouseDistance = 0.0f;
   bool StorehouseMoved = true;

@@ -115,7 +115,8 @@ public:
   HeroOffer HeroOffers[3];
   // The building type the computer player last planned for the town.
   int32_t LastPlannedType = 0;
-  // The person type the town asks the computer player to produce for it (0 none); not saved.
+  // The person type the town asks the computer player to produce for it (0 none); kept by the
+  // saved game's continuation.
   int32_t SpecialPersonType = 0;
 };
 

@@ -658,21 +658,22 @@ public:
   // of flags16 by player index), and the distance record its target choice fills each tick.
   int32_t SeenPlayersAge = 0;
   TargetDistanceRecord targetDistance;
-  // The target choice's marks, none of them saved: the bonus the unit has as a target for every
+  // The target choice's marks, none of them in the unit's saved form (the saved game's
+  // continuation keeps them): the bonus the unit has as a target for every
   // friend it attacked (reset when it is listed as an enemy), whether it is in the current
   // pass's enemy list, and the melee scanner that found it next to itself in the current pass.
   float ThreatBonus = 0;
   uint8_t ListedAsEnemy = 0;
   cUnit* AdjacentScanner = nullptr;
   // A building: the computer player's clear-area command that last chose it as a target; the
-  // command clears its marks when it ends. Not saved.
+  // command clears its marks when it ends. Kept by the saved game's continuation.
   cTacCmdClearArea* clearAreaMark = nullptr;
   // A storehouse or mine: the game-second time at which the computer player last sent its
-  // owner's soldiers away from around it. Not saved.
+  // owner's soldiers away from around it. Kept by the saved game's continuation.
   int32_t clearingStamp = 0;
   // The computer player's scratch values of a building, written by its workforce survey: the
   // workers going there, damage over hit points, construction over its length. And a worker's
-  // idle point, where the builder assignment leaves it. Not saved.
+  // idle point, where the builder assignment leaves it. Kept by the saved game's continuation.
   float AiAssignedWorkers = 0;
   float AiDamageRatio = 0;
   float AiBuildRatio = 0;

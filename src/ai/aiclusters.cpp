@@ -7,6 +7,10 @@
 #include "Kelmarod/town.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "utils/serialarchive.h"
+
+#include <map>
+#include <vector>
 
 cAiBaseClusters gAiBaseClusters;
 
@@ -153,6 +157,8 @@ void cAiBaseClusters::Clear() {
   mapA.clear();
   mapB.clear();
   working.clear();
+  // The first map is the current one again, as in a fresh process (the maps take turns).
+  current = &mapA;
   next = nullptr;
 }
 
@@ -160,5 +166,103 @@ void cAiBaseClusters::Rebuild() {
   Clear();
   Start(kAiClusterRadius);
   while (!Step()) {
+  }
+}
+
+void cAiBaseClusters::Serialize(SerialArchive& archive) {
+  const bool loading = archive.IsLoading() != 0;
+  std::vector<cRefPtr<cAiBaseCluster>> clusters;
+  std::map<const cAiBaseCluster*, uint32_t> numbers;
+  const auto number = [&](const cRefPtr<cAiBaseCluster>& cluster) -> uint32_t {
+    if (!cluster)
+      return 0;
+    const auto [it, added] = numbers.emplace(cluster.Get(), static_cast<uint32_t>(clusters.size()) + 1);
+    if (added)
+      clusters.push_back(cluster);
+    return it->second;
+  };
+  if (!loading) {
+    for (const AiClusterMap* map : {&mapA, &mapB})
+      for (const auto& [key, cluster] : *map)
+        number(cluster);
+    for (const cRefPtr<cAiBaseCluster>& cluster : working)
+      number(cluster);
+  }
+  uint32_t count = static_cast<uint32_t>(clusters.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 24, -2);
+  if (loading) {
+    Clear();
+    for (uint32_t i = 0; i < count; ++i)
+      clusters.push_back(AdoptRef(new cAiBaseCluster));
+  }
+  for (const cRefPtr<cAiBaseCluster>& cluster : clusters) {
+    archive.SerializePair(cluster->centre.x, cluster->centre.y);
+    archive.SerializeDword(cluster->memberCount);
+    archive.SerializeBool(cluster->centreStale);
+    uint32_t owner = cluster->owner != nullptr ? static_cast<uint32_t>(cluster->owner->ID) + 1 : 0;
+    archive.SerializeDword(owner);
+    if (loading) {
+      cluster->owner = owner != 0 ? gGame.PlayerAt(static_cast<int32_t>(owner) - 1) : nullptr;
+      if (owner != 0 && cluster->owner == nullptr)
+        throw -2;
+    }
+    uint32_t members = static_cast<uint32_t>(cluster->members.size());
+    archive.SerializeDword(members);
+    archive.RequireCount(members, 8, -2);
+    if (loading)
+      cluster->members.resize(members);
+    for (UnitHandle& member : cluster->members)
+      member.Serialize(archive);
+  }
+  const auto cluster_at = [&](uint32_t n) -> cRefPtr<cAiBaseCluster> {
+    if (n == 0 || n > count)
+      throw -2;
+    return clusters[n - 1];
+  };
+  for (AiClusterMap* map : {&mapA, &mapB}) {
+    uint32_t entries = static_cast<uint32_t>(map->size());
+    archive.SerializeDword(entries);
+    archive.RequireCount(entries, 6, -2);
+    if (!loading) {
+      for (const auto& [key, cluster] : *map) {
+        uint16_t k = key;
+        uint32_t n = number(cluster);
+        archive.SerializeWord(k);
+        archive.SerializeDword(n);
+      }
+      continue;
+    }
+    for (uint32_t i = 0; i < entries; ++i) {
+      uint16_t k = 0;
+      uint32_t n = 0;
+      archive.SerializeWord(k);
+      archive.SerializeDword(n);
+      map->emplace_hint(map->end(), k, cluster_at(n));
+    }
+  }
+  uint32_t listed = static_cast<uint32_t>(working.size());
+  archive.SerializeDword(listed);
+  archive.RequireCount(listed, 4, -2);
+  if (!loading) {
+    for (const cRefPtr<cAiBaseCluster>& cluster : working)
+      archive.SerializeDwordOut(number(cluster));
+  } else {
+    for (uint32_t i = 0; i < listed; ++i) {
+      uint32_t n = 0;
+      archive.SerializeDword(n);
+      working.push_back(cluster_at(n));
+    }
+  }
+  uint8_t currentMap = current == &mapB ? 1 : 0;
+  uint8_t nextMap = next == nullptr ? 0 : next == &mapA ? 1 : 2;
+  archive.SerializeByte(currentMap);
+  archive.SerializeByte(nextMap);
+  archive.SerializeDword(radius);
+  if (loading) {
+    if (currentMap > 1 || nextMap > 2)
+      throw -2;
+    current = currentMap == 1 ? &mapB : &mapA;
+    next = nextMap == 0 ? nullptr : nextMap == 1 ? &mapA : &mapB;
   }
 }

@@ -12,6 +12,7 @@
 #include <map>
 
 class cPlayer;
+class SerialArchive;
 
 // One base: member buildings of one owner, kept in the order of UnitHandle::Less.
 class cAiBaseCluster : public cRefCounted {
@@ -49,6 +50,10 @@ public:
   void Clear();
   // The map's load: a whole clustering at once, so the set is complete before the game runs.
   void Rebuild();
+  // The clustering as a saved game's continuation keeps it: every cluster once (its centre,
+  // count, members and owner), both maps and the working list by cluster number, which map is
+  // current and which is being built, and the radius. A damaged record throws -2.
+  void Serialize(SerialArchive& archive);
 
   // The finished set that readers use (the planner also erases from it).
   AiClusterMap& Current() { return *current; }

@@ -203,3 +203,65 @@ void SerializeAiStamps(SerialArchive& archive) {
     ClearAiCountGrids();
   archive.SerializeDword(AiScanPassCounter);
 }
+
+namespace {
+
+// The cells of a grid that are not 0: u32 count, then each cell's index and value.
+template <typename Cell> void SerializeSparseGrid(SerialArchive& archive, Cell* cells, uint32_t size) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < size && !archive.IsLoading(); ++i)
+    count += cells[i] != 0 ? 1 : 0;
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 4 + static_cast<int32_t>(sizeof(Cell)), -2);
+  if (!archive.IsLoading()) {
+    for (uint32_t i = 0; i < size; ++i)
+      if (cells[i] != 0) {
+        uint32_t index = i;
+        Cell value = cells[i];
+        archive.SerializeDword(index);
+        if constexpr (sizeof(Cell) == 1)
+          archive.SerializeByte(value);
+        else
+          archive.SerializeWord(value);
+      }
+    return;
+  }
+  std::fill_n(cells, size, Cell{0});
+  for (uint32_t n = 0; n < count; ++n) {
+    uint32_t index = 0;
+    Cell value = 0;
+    archive.SerializeDword(index);
+    if constexpr (sizeof(Cell) == 1)
+      archive.SerializeByte(value);
+    else
+      archive.SerializeWord(value);
+    if (index >= size)
+      throw -2;
+    cells[index] = value;
+  }
+}
+
+} // namespace
+
+void SerializeAiGrids(SerialArchive& archive) {
+  SerializeSparseGrid(archive, &AiUnitCountGrid[0][0][0], static_cast<uint32_t>(sizeof AiUnitCountGrid / sizeof(uint16_t)));
+  SerializeSparseGrid(archive, &AiManaCountGrid[0][0][0], static_cast<uint32_t>(sizeof AiManaCountGrid / sizeof(uint16_t)));
+  SerializeSparseGrid(archive, &AiInfluenceGrid[0][0], static_cast<uint32_t>(sizeof AiInfluenceGrid));
+  SerializeSparseGrid(archive, &AiResourceGrid[0][0], static_cast<uint32_t>(sizeof AiResourceGrid));
+  uint32_t stocked = static_cast<uint32_t>(AiStockedBuildingList.size());
+  archive.SerializeDword(stocked);
+  archive.RequireCount(stocked, 4, -2);
+  if (!archive.IsLoading()) {
+    for (const cUnit* unit : AiStockedBuildingList)
+      archive.SerializeDwordOut(unit->slotIndex);
+    return;
+  }
+  AiStockedBuildingList.clear();
+  for (uint32_t i = 0; i < stocked; ++i) {
+    uint32_t slot = 0;
+    archive.SerializeDword(slot);
+    if (slot >= static_cast<uint32_t>(cObjekty::kUnitSlots))
+      throw -2;
+    AiStockedBuildingList.push_back(&gWorld.objekty.units[slot]);
+  }
+}

@@ -73,3 +73,7 @@ void ResetAiStampsForUnload();
 // both counting grids between them. The game's stream writes it after its two computer-player
 // words.
 void SerializeAiStamps(SerialArchive& archive);
+// What the tick's passes built last and the stamps make wait for (a saved game's continuation
+// keeps it): the counting, mana, influence and resource grids, their cells that are not 0, and
+// the stocked buildings by slot, in order. A cell or slot outside its table throws -2.
+void SerializeAiGrids(SerialArchive& archive);

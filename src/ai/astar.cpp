@@ -3,6 +3,7 @@
 #include "ai/astar.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "SGO/mapa.h"
 #include "SGO/mapcoord.h"
 #include "SGO/mapservices.h"
@@ -10,11 +11,15 @@
 #include "SGO/sgo.h"
 #include "platform/clock.h"
 #include "utils/roundingguard.h"
+#include "utils/serialarchive.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 AStarNodePool gAStarNodePool;
 uint8_t gCellPenaltyGrid[512 * 512];
@@ -567,4 +572,306 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
       return fresh;
   }
   return nullptr;
+}
+
+// --- Saved form ----------------------------------------------------------------------------
+
+namespace {
+
+const void* BlockCostsOf(const cPlayer& player) { return player.BlockCostGrid; }
+const void* BuildAreaOf(const cPlayer& player) { return &player.BuildAreaGrid[0][0]; }
+
+// A grid the search reads, as the player slot that owns it + 1 (0: none, or the zero grid).
+uint32_t GridOwner(const void* grid, const void* (*gridOf)(const cPlayer&)) {
+  if (grid == nullptr)
+    return 0;
+  for (int32_t i = 0; i < gGame.PlayerCount; ++i)
+    if (const cPlayer* player = gGame.PlayerAt(i); player != nullptr && gridOf(*player) == grid)
+      return static_cast<uint32_t>(i) + 1;
+  return 0;
+}
+
+const void* OwnerGrid(uint32_t owner, const void* (*gridOf)(const cPlayer&)) {
+  if (owner == 0)
+    return nullptr;
+  const cPlayer* player = gGame.PlayerAt(static_cast<int32_t>(owner - 1));
+  if (player == nullptr)
+    throw -2;
+  return gridOf(*player);
+}
+
+using NodeNumbers = std::unordered_map<const sAStarNode*, uint32_t>;
+
+// A node as its number + 1 in the saved list (0: none).
+uint32_t NumberOf(const NodeNumbers& numbers, const sAStarNode* node) {
+  if (node == nullptr)
+    return 0;
+  const auto it = numbers.find(node);
+  return it != numbers.end() ? it->second + 1 : 0;
+}
+
+// A list of node numbers (+ 1), each naming one of count nodes.
+void SerializeNodeList(SerialArchive& archive, std::vector<uint32_t>& list, uint32_t count) {
+  uint32_t length = static_cast<uint32_t>(list.size());
+  archive.SerializeDword(length);
+  archive.RequireCount(length, 4, -2);
+  list.resize(length);
+  for (uint32_t& number : list) {
+    archive.SerializeDword(number);
+    if (archive.IsLoading() && (number == 0 || number > count))
+      throw -2;
+  }
+}
+
+} // namespace
+
+void cAStar::Serialize(SerialArchive& archive) {
+  const bool loading = archive.IsLoading() != 0;
+  archive.SerializeDword(minNearDistance);
+  archive.SerializeDword(minStepLimit);
+  archive.SerializeDword(blockCostWeight);
+  archive.SerializeDword(blockCostCap);
+  archive.SerializeDword(targetUnit);
+  archive.SerializeDword(ignoredUnit);
+  archive.SerializeDword(expansionLimit);
+  archive.SerializeByte(usePenaltyGrid);
+  archive.SerializeByte(acceptBestApproach);
+  archive.SerializeByte(unlimitedNodes);
+  archive.SerializeDword(timeScale);
+  archive.SerializeDword(guidance.waypointRadius);
+  archive.SerializeDword(guidance.distanceThreshold);
+  archive.SerializeDword(guidance.repeatLimit);
+  archive.SerializeDword(guidance.legSource);
+  archive.SerializeDword(guidance.legDestination);
+  archive.SerializePair(guidance.startX, guidance.startY);
+  archive.SerializePair(guidance.goalX, guidance.goalY);
+  archive.SerializeDword(guidance.repeatCounter);
+  archive.SerializeByte(guidance.guidanceOff);
+
+  uint32_t blockOwner = GridOwner(mBlockCostGrid == gZeroBlockCostGrid ? nullptr : mBlockCostGrid, BlockCostsOf);
+  uint32_t areaOwner = GridOwner(mOccupancyGrid, BuildAreaOf);
+  archive.SerializeDword(blockOwner);
+  archive.SerializeDword(areaOwner);
+  if (loading) {
+    ReleaseSearch();
+    timeBudgetA = timeBudgetB = nullptr;
+    SetBlockCostGrid(static_cast<const int32_t*>(OwnerGrid(blockOwner, BlockCostsOf)));
+    SetOccupancyGrid(static_cast<const uint8_t*>(OwnerGrid(areaOwner, BuildAreaOf)));
+  }
+
+  mUnit.Serialize(archive);
+  archive.SerializeDword(mUnitSlot);
+  archive.SerializePair(mGoalX, mGoalY);
+  archive.SerializePair(mStartX, mStartY);
+  archive.SerializeByte(mFullKnowledge);
+  archive.SerializeDword(mNearDistance);
+  archive.SerializeDword(mStepWindow);
+  archive.SerializeDword(mWindowStart);
+  archive.SerializeDword(mMinimumStep);
+  archive.SerializeDword(mStepLimit);
+  archive.SerializeDword(mExpansionCount);
+  archive.SerializeDword(mState);
+  archive.SerializeByte(mNodePoolExhausted);
+  archive.SerializeDword(mNewNodeCount);
+  archive.SerializeByte(mNoBreakableCrossing);
+  if (loading && (mState < kIdle || mState > kFound))
+    throw -2;
+
+  // The footprint masks, as the unit's shape was when they were made: two grids of side x side
+  // cells, side twice the half size.
+  archive.SerializeDword(mMaskHalf);
+  if (loading) {
+    mMasks.reset();
+    if (mMaskHalf < 0 || mMaskHalf > 64)
+      throw -2;
+    if (mMaskHalf > 0)
+      mMasks = std::make_unique<uint8_t[]>(static_cast<size_t>(8 * mMaskHalf * mMaskHalf));
+  }
+  if (mMasks)
+    archive.SerializeBytes(mMasks.get(), 8 * mMaskHalf * mMaskHalf);
+
+  // The nodes, numbered in the order of the closed list, the open heap, the hash chains, the
+  // best approach and the result, then the parents they lead to.
+  std::vector<sAStarNode*> nodes;
+  NodeNumbers numbers;
+  if (!loading) {
+    auto add = [&](sAStarNode* node) {
+      if (node != nullptr && numbers.emplace(node, static_cast<uint32_t>(nodes.size())).second)
+        nodes.push_back(node);
+    };
+    for (sAStarNode* node = mClosed; node != nullptr; node = node->link)
+      add(node);
+    for (int32_t i = 0; i < mHeapCount; ++i)
+      add(mHeap[i]);
+    if (!mBucketsEmpty)
+      for (sAStarNode* head : mBuckets)
+        for (sAStarNode* node = head; node != nullptr; node = node->link)
+          add(node);
+    add(mBestApproach);
+    add(mResult);
+    for (size_t i = 0; i < nodes.size(); ++i)
+      add(nodes[i]->parent);
+  }
+  uint32_t count = static_cast<uint32_t>(nodes.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 32, -2);
+  if (loading) {
+    // Every node read is on the closed list until the lists are read, so that a record found
+    // damaged on the way leaves each in a list the next reset gives back.
+    nodes.resize(count);
+    for (uint32_t i = count; i-- > 0;) {
+      sAStarNode* node = TakeAStarNode(true);
+      *node = sAStarNode();
+      node->link = mClosed;
+      mClosed = node;
+      nodes[i] = node;
+    }
+  }
+  auto nodeAt = [&](uint32_t number) -> sAStarNode* {
+    if (number > count)
+      throw -2;
+    return number == 0 ? nullptr : nodes[number - 1];
+  };
+  for (sAStarNode* node : nodes) {
+    archive.SerializeDword(node->key);
+    archive.SerializeDword(node->f);
+    archive.SerializeDword(node->heapIndex);
+    archive.SerializeDword(node->xSteps);
+    archive.SerializeDword(node->yDirection);
+    archive.SerializeDword(node->g);
+    archive.SerializeDword(node->h);
+    uint32_t parent = NumberOf(numbers, node->parent);
+    archive.SerializeDword(parent);
+    if (loading)
+      node->parent = nodeAt(parent);
+  }
+
+  std::vector<uint32_t> closed, heap;
+  if (!loading) {
+    for (sAStarNode* node = mClosed; node != nullptr; node = node->link)
+      closed.push_back(NumberOf(numbers, node));
+    for (int32_t i = 0; i < mHeapCount; ++i)
+      heap.push_back(NumberOf(numbers, mHeap[i]));
+  }
+  SerializeNodeList(archive, closed, count);
+  SerializeNodeList(archive, heap, count);
+  archive.SerializeDword(mHeapCapacity);
+  // The hash chains: each bucket that holds nodes, by its number, then its chain; kBuckets ends.
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> chains;
+  if (!loading) {
+    if (!mBucketsEmpty)
+      for (uint32_t b = 0; b < static_cast<uint32_t>(kBuckets); ++b)
+        if (mBuckets[b] != nullptr) {
+          std::vector<uint32_t> chain;
+          for (const sAStarNode* node = mBuckets[b]; node != nullptr; node = node->link)
+            chain.push_back(NumberOf(numbers, node));
+          chains.emplace_back(b, std::move(chain));
+        }
+    for (auto& [bucket, chain] : chains) {
+      archive.SerializeDword(bucket);
+      SerializeNodeList(archive, chain, count);
+    }
+    uint32_t end = kBuckets;
+    archive.SerializeDword(end);
+  } else {
+    for (;;) {
+      uint32_t bucket = 0;
+      archive.SerializeDword(bucket);
+      if (bucket == static_cast<uint32_t>(kBuckets))
+        break;
+      if (bucket > static_cast<uint32_t>(kBuckets) || (!chains.empty() && bucket <= chains.back().first))
+        throw -2;
+      std::vector<uint32_t> chain;
+      SerializeNodeList(archive, chain, count);
+      chains.emplace_back(bucket, std::move(chain));
+    }
+  }
+  uint32_t best = NumberOf(numbers, mBestApproach);
+  uint32_t result = NumberOf(numbers, mResult);
+  archive.SerializeDword(best);
+  archive.SerializeDword(result);
+
+  // The cell bits: the bitmap's size, then its bytes that are not 0 (outside the search's cells
+  // the bitmap is all 0).
+  uint8_t hasBitmap = mBitmap ? 1 : 0;
+  archive.SerializeByte(hasBitmap);
+  archive.SerializePair(mBitmapWidth, mBitmapHeight);
+  if (loading && hasBitmap != 0 &&
+      (mBitmapWidth <= 0 || mBitmapHeight <= 0 || mBitmapWidth > 2048 || mBitmapHeight > 2048))
+    throw -2;
+  const size_t bytes =
+      hasBitmap != 0 ? static_cast<size_t>(mBitmapWidth) * static_cast<size_t>(mBitmapHeight) / 4 + 1 : 0;
+  if (loading)
+    mBitmap = hasBitmap != 0 ? std::make_unique<uint8_t[]>(bytes) : nullptr;
+  std::vector<std::pair<uint32_t, uint8_t>> marked;
+  for (size_t i = 0; !loading && i < bytes; ++i)
+    if (mBitmap[i] != 0)
+      marked.emplace_back(static_cast<uint32_t>(i), mBitmap[i]);
+  uint32_t markedCount = static_cast<uint32_t>(marked.size());
+  archive.SerializeDword(markedCount);
+  archive.RequireCount(markedCount, 5, -2);
+  marked.resize(markedCount);
+  for (auto& [index, value] : marked) {
+    archive.SerializeDword(index);
+    archive.SerializeByte(value);
+    if (loading) {
+      if (index >= bytes)
+        throw -2;
+      mBitmap[index] = value;
+    }
+  }
+  if (!loading)
+    return;
+
+  // The lists as saved: each node on the closed list or on one hash chain, the heap's nodes
+  // among the chains' ones; a node on no list (a parent only) ends the closed list.
+  std::vector<uint8_t> listed(count, 0); // 1 closed, 2 on a chain, 3 on a chain and the heap
+  for (uint32_t number : closed)
+    if (listed[number - 1]++ != 0)
+      throw -2;
+  for (const auto& chain : chains)
+    for (uint32_t number : chain.second) {
+      if (listed[number - 1] != 0)
+        throw -2;
+      listed[number - 1] = 2;
+    }
+  for (uint32_t number : heap) {
+    if (listed[number - 1] != 2)
+      throw -2;
+    listed[number - 1] = 3;
+  }
+  if (mHeapCapacity < static_cast<int32_t>(heap.size()) || mHeapCapacity > (1 << 24))
+    throw -2;
+  sAStarNode* const bestNode = nodeAt(best);
+  sAStarNode* const resultNode = nodeAt(result);
+
+  mClosed = nullptr;
+  sAStarNode** tail = &mClosed;
+  for (uint32_t number : closed) {
+    *tail = nodes[number - 1];
+    tail = &(*tail)->link;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    if (listed[i] == 0) {
+      *tail = nodes[i];
+      tail = &(*tail)->link;
+    }
+  *tail = nullptr;
+  for (auto& [bucket, chain] : chains) {
+    sAStarNode** at = &mBuckets[bucket];
+    for (uint32_t number : chain) {
+      *at = nodes[number - 1];
+      at = &(*at)->link;
+    }
+    *at = nullptr;
+    mBucketsEmpty = 0;
+  }
+  mHeap = mHeapCapacity > 0 ? std::make_unique<sAStarNode*[]>(static_cast<size_t>(mHeapCapacity)) : nullptr;
+  mHeapCount = static_cast<int32_t>(heap.size());
+  for (int32_t i = 0; i < mHeapCount; ++i) {
+    mHeap[i] = nodes[heap[static_cast<size_t>(i)] - 1];
+    mHeap[i]->heapIndex = i;
+  }
+  mBestApproach = bestNode;
+  mResult = resultNode;
 }

@@ -13,6 +13,8 @@
 // One reached cell of a search. The packed words keep the cell, the step count from the start,
 // the direction that enters the cell and the breakable mark in the widths the route readers
 // expect.
+class SerialArchive;
+
 struct sAStarNode {
   int32_t key = 0;              // y * 1213 + x
   sAStarNode* link = nullptr;   // next in the hash bucket while open, in the closed list once closed
@@ -138,6 +140,13 @@ public:
   // Every node back to the pool and no cell open or closed, the heap emptied, no unit, no
   // result, state 0. Masks, unit slot, configuration and the cleared bitmap stay.
   void Reset();
+  // The whole object as a saved game's continuation keeps it: the configuration its next search
+  // starts from, the footprint masks and guidance it keeps between searches, and a running
+  // search's nodes (open heap, hash chains and closed list, in their orders), cell bits and
+  // marks, so that a loaded search expands the same nodes in the same order. The grids it reads
+  // are named by the player who owns them. The time budgets are lent by each caller and stay
+  // unset. A load replaces the object's search; a damaged record throws -2.
+  void Serialize(SerialArchive& archive);
 
   // Makes TestFootprint answer for the unit in the slot and the knowledge as a search of that
   // unit would, without starting one. The search's own structures are not touched.

@@ -26,6 +26,9 @@ public:
   // Deletes every idle object.
   void Clear() { mIdle.clear(); }
   const cAStar* Front() const { return mIdle.empty() ? nullptr : mIdle.front().get(); }
+  // The idle objects, the oldest first (a saved game keeps them: each keeps its masks and
+  // configuration for its next user).
+  const std::deque<std::unique_ptr<cAStar>>& Idle() const { return mIdle; }
 
 private:
   std::deque<std::unique_ptr<cAStar>> mIdle;

@@ -57,6 +57,25 @@ void cTacCmd::Serialize(SerialArchive& archive) {
 
 void cTacCmd::SerializeOwnVersion(SerialArchive& archive) { SerializeExactVersion(archive, 1); }
 
+void SerializeUnitIdSet(SerialArchive& archive, UnitIdSet& set) {
+  uint32_t count = static_cast<uint32_t>(set.slots.size());
+  archive.SerializeDword(count);
+  if (!archive.IsLoading()) {
+    for (uint32_t slot : set.slots)
+      archive.SerializeDwordOut(slot);
+    return;
+  }
+  archive.RequireCount(count, 4, -2);
+  set.slots.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t slot = 0;
+    archive.SerializeDword(slot);
+    if (slot >= static_cast<uint32_t>(cObjekty::kUnitSlots))
+      throw -2;
+    set.slots.insert(slot);
+  }
+}
+
 int32_t cTacCmd::GetStatus() { return group != nullptr && !group->members.empty() ? 1 : 2; }
 
 MapCoord cTacCmd::GetCentre() {

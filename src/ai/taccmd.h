@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class cTacticalGroup;
 class cUnit;
@@ -25,6 +26,10 @@ class UnitIdSet : public cRefCounted {
 public:
   std::set<uint32_t> slots;
 };
+
+// A set of unit slots as a saved game's continuation keeps it: u32 count, then the slots in
+// order; a slot outside the unit table throws -2.
+void SerializeUnitIdSet(SerialArchive& archive, UnitIdSet& set);
 
 // The engagement distance that stands for no limit.
 constexpr float kNoEngagementLimit = 16777215.0f;
@@ -58,6 +63,12 @@ public:
   virtual int32_t GetOpenQuota(int32_t quota[kUnitClasses]);
   // A slice of the command's path planning within the budget; true while a search runs.
   virtual bool UpdatePlanning(int32_t mode, float* budget);
+  // What the saved form leaves out and the command's next steps read (a route search under way,
+  // the targets gathered last), for a saved game's continuation; nothing for most commands.
+  virtual void SerializeRunState(SerialArchive&) {}
+  // The target sets the command gives its members (a saved game's continuation keeps them, with
+  // the members' references to them); none for most commands.
+  virtual void TargetSets(std::vector<cRefPtr<UnitIdSet>*>&) {}
 
   void SetGroup(cTacticalGroup* newGroup) { group = newGroup; }
 

@@ -13,11 +13,15 @@ class cTacCmdDefendArea : public cTacCmd {
 public:
   std::string GetTypeName() override { return "cTacCmdDefendArea"; }
   // u8 version 1, the base block, the centre, the inner and outer radius, the engagement
-  // distance, the hold radius. The sets are not saved.
+  // distance, the hold radius. The sets are kept by the saved game's continuation.
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cTacCmdDefendArea; }
   void Clear() override;
 
+  void TargetSets(std::vector<cRefPtr<UnitIdSet>*>& sets) override {
+    sets.push_back(&outerSet);
+    sets.push_back(&innerSet);
+  }
   // Gathers the hostile soldiers in the two radii, gives both sets to the members and sends
   // strays back; ends only for an empty group.
   bool Execute() override;
@@ -57,6 +61,7 @@ public:
   cSerializable* CreateInstance() override { return new cTacCmdClearArea; }
   void Clear() override;
 
+  void TargetSets(std::vector<cRefPtr<UnitIdSet>*>& sets) override { sets.push_back(&targets); }
   // Gathers the targets and gives them to the members; true once there is none.
   bool Execute() override;
   MapCoord GetTargetPosition() override { return centre; }

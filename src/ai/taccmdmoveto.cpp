@@ -109,6 +109,25 @@ void cTacCmdMoveTo::Serialize(SerialArchive& archive) {
   }
 }
 
+void cTacCmdMoveTo::SerializeRunState(SerialArchive& archive) {
+  archive.SerializeDword(leaderSlot);
+  search.Serialize(archive);
+  archive.SerializeDword(searchState);
+  if (archive.IsLoading() && (searchState < cAStar::kIdle || searchState > cAStar::kFound))
+    throw -2;
+  uint32_t steps = static_cast<uint32_t>(straightPath.size());
+  archive.SerializeDword(steps);
+  archive.RequireCount(steps, 1, -2);
+  if (archive.IsLoading())
+    straightPath.assign(steps, 0);
+  for (uint8_t& step : straightPath)
+    archive.SerializeByte(step);
+  archive.SerializeDword(straightPathCount);
+  archive.SerializeDword(ownBudget);
+  archive.SerializeDword(lastRouteTime);
+  archive.SerializeBool(routeReady);
+}
+
 bool cTacCmdMoveTo::UpdatePlanning(int32_t mode, float* budget) {
   if (mode == 1) {
     ownBudget = *budget;

@@ -22,7 +22,8 @@ public:
   std::string GetTypeName() override { return "cTacCmdMoveTo"; }
   // u8 version 1, the base block, the target, the arrival, engagement and waypoint radii, the
   // recheck countdown, the waypoints (u32 count, then each cell), the penalty weight, the
-  // reserved value and the leader counter. A loaded command has no search and no route.
+  // reserved value and the leader counter. A loaded command has no search and no route; a saved
+  // game's continuation brings them (SerializeRunState).
   void Serialize(SerialArchive& archive) override;
   cSerializable* CreateInstance() override { return new cTacCmdMoveTo; }
   void Clear() override;
@@ -33,6 +34,9 @@ public:
   // Mode 1 takes the command's own budget for this world update; mode 0 runs a slice of a
   // search in progress charged to both budgets. True while a search runs and budget is left.
   bool UpdatePlanning(int32_t mode, float* budget) override;
+  // The route under way: its leader, the search and its state, the straight line, the budget,
+  // the time it was made and whether it is ready.
+  void SerializeRunState(SerialArchive& archive) override;
 
   MapCoord target;
   // Squared grid distances: around the target counting as arrived, and around a waypoint

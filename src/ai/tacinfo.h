@@ -45,7 +45,7 @@ public:
   int32_t townIndex = 0;
   // The cell only starts the search of the building's site.
   bool freePlacement = false;
-  // Not saved: the record is the wish of its town's planning, which a new wish replaces; and
+  // Kept by the saved game's continuation, not the record's saved form: the record is the wish of its town's planning, which a new wish replaces; and
   // its validity window in world updates (the planner removes a record with a duration outside
   // start .. start + duration; a duration of 0 lasts).
   bool townWish = false;

@@ -76,7 +76,7 @@ public:
   cPlayer* player = nullptr;
   cTown* homeTown = nullptr;
   bool attackGroup = false;
-  // Raised by the damage code; not saved.
+  // Raised by the damage code; kept by the saved game's continuation, like plannerMark.
   float damageDealt = 0.0f;
   float damageTaken = 0.0f;
   MapCoord cachedCentre;
@@ -86,7 +86,7 @@ public:
   MapCoord objective;
   float objectiveRadius = 0.0f;
   int32_t replanCountdown = 0;
-  // The strategic planner's flag; not saved.
+  // The strategic planner's flag.
   uint8_t plannerMark = 0;
 
 private:

@@ -84,7 +84,11 @@ struct ResearchWorldTest : testing::Test {
   }
 
   void TearDown() override {
+    // The test's timers end and leave the list while their buildings still stand, as a new game
+    // removes the ended ones: a timer left in the list would, when a later test's pass removes
+    // it, empty the timer field of the unit that test places in the same slot.
     gGame.Timers.DeactivateAll();
+    gGame.Timers.RemoveInactiveOutsidePass();
     gPendingNetCreations.clear();
     gNetCreationsByComputer.clear();
     for (int32_t slot = 0; slot < kUnitTableSlots; ++slot)

@@ -662,6 +662,28 @@ TEST_F(SavedGameTest, ALoadedShotStepsOnTheTimerItWasSavedWith) {
   loaded.Remove();
 }
 
+// A purely visual shot's timer is local (left out of the check points); the loaded one is
+// local too, and the shot stepped in the game remains recorded.
+TEST_F(SavedGameTest, ALoadedLocalTimerStaysLocal) {
+  cShot& seen = gWorld.shots.shots[5];
+  seen.slot = 5;
+  gGame.Timers.CreatingLocalTimers = 1;
+  seen.StartTimer(40);
+  gGame.Timers.CreatingLocalTimers = 0;
+  cShot& stepped = gWorld.shots.shots[6];
+  stepped.slot = 6;
+  stepped.StartTimer(40);
+  ASSERT_EQ(seen.timer->Local, 1);
+  ASSERT_TRUE(WriteSavedGame("local.sav"));
+  ASSERT_TRUE(ReadSavedGame("local.sav")) << gDebugText;
+  ASSERT_TRUE(gWorld.shots.shots[5].timer);
+  ASSERT_TRUE(gWorld.shots.shots[6].timer);
+  EXPECT_EQ(gWorld.shots.shots[5].timer->Local, 1);
+  EXPECT_EQ(gWorld.shots.shots[6].timer->Local, 0);
+  gWorld.shots.shots[5].Remove();
+  gWorld.shots.shots[6].Remove();
+}
+
 TEST_F(SavedGameTest, ListsOfAnyCountedObjectsHoldTheScriptObjectsTheyLoad) {
   // A script class's instance is made by a load with no reference, any other with the one of its
   // creation: a shot's deployers and the area deployers each hold a loaded hero record once.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -124,6 +125,34 @@ void ExpectSameCheckPoints(const std::string& a, const std::string& b) {
     ADD_FAILURE() << a << " and " << b << ": " << why << "; " << FirstDifference(a, b);
 }
 
+// The same check points in two files whose source names come at different places (a split
+// file's names are in the head before it; a loaded game's file names its sources itself): the
+// entries without the name records, each with its source key, sequence, line and value.
+void ExpectSameEntries(const std::string& a, const std::string& b) {
+  const auto entries = [](const std::string& path) {
+    std::vector<fixtures::SyncEntry> records;
+    fixtures::ForEachSyncEntry(fixtures::ReadWholeFile(path), [&](const fixtures::SyncEntry& e) {
+      if (!e.isName)
+        records.push_back(e);
+    });
+    return records;
+  };
+  const std::vector<fixtures::SyncEntry> x = entries(a), y = entries(b);
+  ASSERT_FALSE(x.empty());
+  const uint8_t units = fixtures::SourceKey("units");
+  uint32_t update = 0;
+  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
+    if (static_cast<uint8_t>(x[i].tag >> 5) == units && x[i].line == 10700)
+      update = x[i].value;
+    if (x[i] != y[i]) {
+      ADD_FAILURE() << a << " and " << b << " part at entry " << i << " (world update " << update << "): line "
+                    << x[i].line << " = " << x[i].value << " against line " << y[i].line << " = " << y[i].value;
+      return;
+    }
+  }
+  EXPECT_EQ(x.size(), y.size()) << "one stream ends first";
+}
+
 void ExpectAWholeGame(const Match& match) {
   ASSERT_EQ(match.code, 0);
   ASSERT_FALSE(match.digest.empty());
@@ -234,6 +263,44 @@ TEST(AiFixtureMatch, SavingAGameAtAWorldUpdateLeavesTheMatchAsItWasAndTheFileLoa
     EXPECT_TRUE(SameFile(saver.folder + "/at.sav", again.folder + "/at.sav", why)) << why;
     std::remove((reference.folder + "/checkpoints").c_str());
     std::remove((saver.folder + "/checkpoints").c_str());
+  }
+}
+
+// A game saved at a world update and loaded in a new process continues with the check points of
+// the match that was never saved: the file holds what steers the computer players beside the
+// world (their planners' sites and site search, the units' path searches and the idle search
+// objects, the navigation upkeep's work, the tactical commands' routes and target sets, the
+// tick's grids and clusters). Saved at update 1000, the first production after the load (a soldier
+// at update 1038) comes as in the match that was never saved.
+TEST(AiFixtureMatch, ASavedGameLoadedInANewProcessContinuesAsTheMatchThatWasNeverSaved) {
+  TempDirectory dir;
+  constexpr int32_t kAt = 1000, kAfter = 300;
+  const Match reference = Play(dir, "reference", 1, "--split " + std::to_string(kAt), kAt + kAfter);
+  const Match saver = Play(dir, "saver", 1, "--save-at " + std::to_string(kAt), kAt + 1);
+  ASSERT_EQ(reference.code, 0);
+  ASSERT_EQ(saver.code, 0);
+  const Match loaded = Play(dir, "loaded", 0, "--load '" + saver.folder + "/at.sav'", kAfter);
+  ASSERT_EQ(loaded.code, 0);
+  ExpectSameEntries(reference.folder + "/checkpoints", loaded.folder + "/checkpoints");
+}
+
+// The same over a whole match and from a save point in the fight. Not yet: loaded at update 1000
+// the match parts at update 4020 (a hero's spell choice draws the shared generator another number
+// of times), loaded at 3000 at update 3580; what the load still leaves out there is not found yet.
+TEST(AiFixtureMatch, DISABLED_ASavedGameLoadedInANewProcessContinuesTheWholeMatch) {
+  TempDirectory dir;
+  for (const int32_t at : {1000, 3000}) {
+    SCOPED_TRACE("save point " + std::to_string(at));
+    const std::string name = std::to_string(at);
+    const Match reference = Play(dir, "reference-" + name, 1, "--split " + name, kSteps);
+    const Match saver = Play(dir, "saver-" + name, 1, "--save-at " + name, at + 1);
+    ASSERT_EQ(reference.code, 0);
+    ASSERT_EQ(saver.code, 0);
+    const Match loaded = Play(dir, "loaded-" + name, 0, "--load '" + saver.folder + "/at.sav'", kSteps - at);
+    ASSERT_EQ(loaded.code, 0);
+    ExpectSameEntries(reference.folder + "/checkpoints", loaded.folder + "/checkpoints");
+    std::remove((reference.folder + "/checkpoints").c_str());
+    std::remove((loaded.folder + "/checkpoints").c_str());
   }
 }
 

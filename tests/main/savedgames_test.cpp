@@ -243,10 +243,10 @@ protected:
   static inline int referenceStatus = -1, savedStatus = -1;
 };
 
-// The two continuity tests wait for saved games that continue exactly: today the first step after
-// any load runs the one-second ShotTest timer of a shot on the millisecond clock (due 600 ms
-// later) at once, where the game never saved runs it on time, and the check points part there.
-// Once that is mended, they run.
+// The two continuity tests wait for saved games that continue exactly: today the check points of
+// the loaded game follow those of the game never saved for 162 steps; then a walking unit (slot 5)
+// goes on walking where the game never saved has it attack (its request 5 missing at the game
+// clock 207320). Once that is mended, they run.
 TEST_F(SavedGameMenus, DISABLED_ASavedGameLoadedFromTheMainMenuContinuesAsIfNeverSaved) {
   ASSERT_EQ(referenceStatus, 0);
   ASSERT_EQ(savedStatus, 0);
