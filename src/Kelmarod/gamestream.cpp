@@ -654,8 +654,8 @@ void SerializePlayerContinuation(SerialArchive& archive, cPlayer& player) {
     archive.SerializeDword(need);
   for (int32_t& need : player.Ai.needs[3])
     archive.SerializeDword(need);
-  for (int32_t& spec : player.WallSpecs)
-    archive.SerializeDword(spec);
+  for (int32_t& wallCost : player.WallSpecs)
+    archive.SerializeDword(wallCost);
   // The tactical records' planning marks: a town's wish and its window in world updates.
   uint32_t records = static_cast<uint32_t>(player.TacticalInfo.size());
   archive.SerializeDword(records);
