@@ -725,6 +725,9 @@ void cAStar::Serialize(SerialArchive& archive) {
       node->link = mClosed;
       mClosed = node;
       nodes[i] = node;
+      // Noted as a search's own nodes are, so that the release gives them back and clears their
+      // cells' bits and buckets for the next search.
+      mNodes.push_back(node);
     }
   }
   auto nodeAt = [&](uint32_t number) -> sAStarNode* {
@@ -742,8 +745,12 @@ void cAStar::Serialize(SerialArchive& archive) {
     archive.SerializeDword(node->h);
     uint32_t parent = NumberOf(numbers, node->parent);
     archive.SerializeDword(parent);
-    if (loading)
+    if (loading) {
+      // The key numbers the node's bucket and its release clears that bucket: no negative one.
+      if (node->key < 0)
+        throw -2;
       node->parent = nodeAt(parent);
+    }
   }
 
   std::vector<uint32_t> closed, heap;
@@ -831,7 +838,8 @@ void cAStar::Serialize(SerialArchive& archive) {
       throw -2;
   for (const auto& chain : chains)
     for (uint32_t number : chain.second) {
-      if (listed[number - 1] != 0)
+      // A node lies on the chain its key gives, the one its release clears.
+      if (listed[number - 1] != 0 || static_cast<uint32_t>(nodes[number - 1]->key % kBuckets) != chain.first)
         throw -2;
       listed[number - 1] = 2;
     }
