@@ -480,7 +480,7 @@ constexpr const char* kContinuationName = "continuation";
 // 4 the computer players' planner state that the player's record leaves out, the walls' marks and
 // the towns' asked-for person types, version 5 which timers are local, version 6 the counters of
 // the timers' identities and the tactical records' serials, the navigation upkeep's demands of
-// regions and routes and the building-area grid.
+// regions and routes, the building-area grid and the units' blocked step and last hit update.
 constexpr uint8_t kContinuationVersion = 6;
 
 // A byte list with its length, read back within what the file still holds.
@@ -692,8 +692,11 @@ void SerializeUnitSearch(SerialArchive& archive, cUnit& unit) {
   // process's own): the unit waits before it plans again for a few frames after it.
   uint32_t blockedAge = unit.blockedFrame != 0 ? gDisplay.FrameCounter - unit.blockedFrame + 1 : 0;
   archive.SerializeDword(blockedAge);
-  if (archive.IsLoading())
+  if (archive.IsLoading()) {
     unit.blockedFrame = blockedAge != 0 ? gDisplay.FrameCounter - (blockedAge - 1) : 0;
+    // A file of version 4 or 5 knows the age in frames only; version 6 brings it in steps.
+    unit.blockedStep = blockedAge != 0 ? cUnit::BlockedStepNow() - (blockedAge - 1) : 0;
+  }
   archive.SerializeDword(unit.blockedWords[0]);
   archive.SerializeDword(unit.blockedWords[1]);
   // The computer player's marks of the unit as a target and of the unit's building.
@@ -735,6 +738,18 @@ void SerializeUnitSearch(SerialArchive& archive, cUnit& unit) {
   if (archive.IsLoading() && unit.pathObject == nullptr)
     unit.pathObject = new cAStar;
   unit.pathObject->Serialize(archive);
+}
+
+// What a unit's later updates compare with the step or update count: the age in game steps of
+// its last blocked step (the command level waits a few steps before it plans again) and the world
+// update of its last hit (the computer player's alarm).
+void SerializeUnitStamps(SerialArchive& archive, cUnit& unit) {
+  const uint32_t now = cUnit::BlockedStepNow();
+  uint32_t blockedAge = unit.blockedStep != 0 ? now - unit.blockedStep + 1 : 0;
+  archive.SerializeDword(blockedAge);
+  if (archive.IsLoading())
+    unit.blockedStep = blockedAge != 0 ? now - (blockedAge - 1) : 0;
+  archive.SerializeDword(unit.lastHitUpdate);
 }
 
 void SerializeSearchPool(SerialArchive& archive) {
@@ -960,6 +975,8 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint
       SerializeUnitPaths(archive, unit);
     if (version >= 4)
       SerializeUnitSearch(archive, unit);
+    if (version >= 6)
+      SerializeUnitStamps(archive, unit);
   }
   // The idle search objects, the oldest first: the next unit to search takes the oldest, with
   // the masks and settings its last user left (the body's load gave the loaded units' objects
