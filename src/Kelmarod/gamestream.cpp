@@ -33,6 +33,7 @@
 #include "scripting/scriptscope.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -41,6 +42,7 @@
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -476,8 +478,10 @@ void SerializeSpellChoices(SerialArchive& archive, cGame& game) {
 constexpr const char* kContinuationName = "continuation";
 // Version 2 adds the units' walked routes and found paths, version 3 the creation queues, version
 // 4 the computer players' planner state that the player's record leaves out, the walls' marks and
-// the towns' asked-for person types, version 5 which timers are local.
-constexpr uint8_t kContinuationVersion = 5;
+// the towns' asked-for person types, version 5 which timers are local, version 6 the counters of
+// the timers' identities and the tactical records' serials, the navigation upkeep's demands of
+// regions and routes, the building-area grid and the units' blocked step and last hit update.
+constexpr uint8_t kContinuationVersion = 6;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -688,8 +692,11 @@ void SerializeUnitSearch(SerialArchive& archive, cUnit& unit) {
   // process's own): the unit waits before it plans again for a few frames after it.
   uint32_t blockedAge = unit.blockedFrame != 0 ? gDisplay.FrameCounter - unit.blockedFrame + 1 : 0;
   archive.SerializeDword(blockedAge);
-  if (archive.IsLoading())
+  if (archive.IsLoading()) {
     unit.blockedFrame = blockedAge != 0 ? gDisplay.FrameCounter - (blockedAge - 1) : 0;
+    // A file of version 4 or 5 knows the age in frames only; version 6 brings it in steps.
+    unit.blockedStep = blockedAge != 0 ? cUnit::BlockedStepNow() - (blockedAge - 1) : 0;
+  }
   archive.SerializeDword(unit.blockedWords[0]);
   archive.SerializeDword(unit.blockedWords[1]);
   // The computer player's marks of the unit as a target and of the unit's building.
@@ -731,6 +738,18 @@ void SerializeUnitSearch(SerialArchive& archive, cUnit& unit) {
   if (archive.IsLoading() && unit.pathObject == nullptr)
     unit.pathObject = new cAStar;
   unit.pathObject->Serialize(archive);
+}
+
+// What a unit's later updates compare with the step or update count: the age in game steps of
+// its last blocked step (the command level waits a few steps before it plans again) and the world
+// update of its last hit (the computer player's alarm).
+void SerializeUnitStamps(SerialArchive& archive, cUnit& unit) {
+  const uint32_t now = cUnit::BlockedStepNow();
+  uint32_t blockedAge = unit.blockedStep != 0 ? now - unit.blockedStep + 1 : 0;
+  archive.SerializeDword(blockedAge);
+  if (archive.IsLoading())
+    unit.blockedStep = blockedAge != 0 ? now - (blockedAge - 1) : 0;
+  archive.SerializeDword(unit.lastHitUpdate);
 }
 
 void SerializeSearchPool(SerialArchive& archive) {
@@ -867,8 +886,59 @@ void SerializeLocalTimers(SerialArchive& archive, cGameTimers& timers) {
       timer->Local = 1;
 }
 
+// The building-area grid as the running game kept it, claim by claim (a rebuild from the map
+// counts the things it finds now, and a tree felled or a site placed since the map's load
+// leaves another grid): the map's cells row by row as runs of equal pairs (length, the two run
+// lengths). Loaded, it waits in the given grid for the rebuild after the load to lay it over
+// its own.
+void SerializeBuildAreaGrid(SerialArchive& archive, std::vector<uint16_t>& loaded) {
+  cMapa& map = gWorld.mapa;
+  const int32_t w = std::clamp(map.W, 0, static_cast<int32_t>(cMapa::kMaxWidth));
+  const int32_t h = std::clamp(map.H, 0, static_cast<int32_t>(cMapa::kMaxHeight));
+  const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+  bool present = !archive.IsLoading() && map.BuildAreaGrid != nullptr && cells != 0;
+  archive.SerializeBool(present);
+  if (!present)
+    return;
+  if (!archive.IsLoading()) {
+    const auto pair = [&](size_t i) {
+      const uint16_t* entry = map.BuildArea(static_cast<int32_t>(i % w), static_cast<int32_t>(i / w));
+      return std::make_pair(entry[0], entry[1]);
+    };
+    for (size_t i = 0; i < cells;) {
+      const auto value = pair(i);
+      size_t j = i + 1;
+      while (j < cells && pair(j) == value)
+        ++j;
+      uint32_t run = static_cast<uint32_t>(j - i);
+      uint16_t first = value.first, second = value.second;
+      archive.SerializeDword(run);
+      archive.SerializeWord(first);
+      archive.SerializeWord(second);
+      i = j;
+    }
+    return;
+  }
+  if (cells == 0)
+    throw -2;
+  loaded.assign(cells * 2, 0);
+  for (size_t i = 0; i < cells;) {
+    uint32_t run = 0;
+    uint16_t first = 0, second = 0;
+    archive.SerializeDword(run);
+    archive.SerializeWord(first);
+    archive.SerializeWord(second);
+    if (run == 0 || run > cells - i)
+      throw -2;
+    for (size_t end = i + run; i < end; ++i) {
+      loaded[2 * i] = first;
+      loaded[2 * i + 1] = second;
+    }
+  }
+}
+
 // True when the file had it (or it was written).
-bool SerializeContinuation(SerialArchive& archive, cGame& game) {
+bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint16_t>& buildArea) {
   if (archive.IsLoading() && archive.Remaining() == 0)
     return false;
   std::string name = kContinuationName;
@@ -905,6 +975,8 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
       SerializeUnitPaths(archive, unit);
     if (version >= 4)
       SerializeUnitSearch(archive, unit);
+    if (version >= 6)
+      SerializeUnitStamps(archive, unit);
   }
   // The idle search objects, the oldest first: the next unit to search takes the oldest, with
   // the masks and settings its last user left (the body's load gave the loaded units' objects
@@ -917,9 +989,13 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
     SerializeAiGrids(archive);
     gAiBaseClusters.Serialize(archive);
   }
-  // The navigation upkeep's refresh ticks of every region and of its routes, by destination.
+  // The navigation upkeep's refresh ticks of every region and of its routes, by destination,
+  // and (version 6) how often each was asked for since its last refresh: the upkeep refreshes
+  // the most asked-for route next.
   for (sNavRegion& region : gWorld.mapa.regionData.regions) {
     archive.SerializeDword(region.refreshTick);
+    if (version >= 6)
+      archive.SerializeDword(region.demand);
     uint32_t routes = static_cast<uint32_t>(region.routes.size());
     archive.SerializeDword(routes);
     archive.RequireCount(routes, 5, -1);
@@ -928,16 +1004,23 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
         uint8_t destination = to;
         archive.SerializeByte(destination);
         archive.SerializeDword(route.refreshTick);
+        archive.SerializeDword(route.demand);
       }
       continue;
     }
     for (uint32_t i = 0; i < routes; ++i) {
       uint8_t destination = 0;
       uint32_t tick = 0;
+      int32_t demand = 0;
       archive.SerializeByte(destination);
       archive.SerializeDword(tick);
-      if (auto route = region.routes.find(destination); route != region.routes.end())
+      if (version >= 6)
+        archive.SerializeDword(demand);
+      if (auto route = region.routes.find(destination); route != region.routes.end()) {
         route->second.refreshTick = tick;
+        if (version >= 6)
+          route->second.demand = demand;
+      }
     }
   }
   // The towns' production classes as the computer players last worked them out, and whether
@@ -983,6 +1066,17 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
   }
   if (version >= 5)
     SerializeLocalTimers(archive, game.Timers);
+  if (version >= 6) {
+    uint32_t lastTimer = cGameTimers::LastIdentity();
+    archive.SerializeDword(lastTimer);
+    int32_t lastRecord = cTacInfo::SerialCounter();
+    archive.SerializeDword(lastRecord);
+    if (archive.IsLoading()) {
+      game.Timers.ContinueIdentities(lastTimer);
+      ContinueSerialCounter(lastRecord);
+    }
+    SerializeBuildAreaGrid(archive, buildArea);
+  }
   if (archive.IsLoading())
     RuntimeSrand(generator);
   return true;
@@ -990,8 +1084,15 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game) {
 
 // Item 55: what the map and the computer player derive from the loaded state; the production
 // classes only when the file has no continuation that brought them.
-void RebuildAfterLoad(cGame& game, bool continued) {
-  gWorld.mapa.RebuildBuildingAreaGrid();
+void RebuildAfterLoad(cGame& game, bool continued, const std::vector<uint16_t>& buildArea) {
+  cMapa& map = gWorld.mapa;
+  map.RebuildBuildingAreaGrid();
+  // The cells of the map lie in the rows of the grid's full width; the loaded runs cover them.
+  const size_t w = static_cast<size_t>(std::clamp(map.W, 0, static_cast<int32_t>(cMapa::kMaxWidth)));
+  const size_t h = static_cast<size_t>(std::clamp(map.H, 0, static_cast<int32_t>(cMapa::kMaxHeight)));
+  if (!buildArea.empty() && buildArea.size() == 2 * w * h)
+    for (size_t y = 0; y < h; ++y)
+      std::copy_n(buildArea.data() + 2 * y * w, 2 * w, map.BuildArea(0, static_cast<int32_t>(y)));
   gWorld.mapa.FloodFillWaterBodies();
   for (int32_t i = 1; i < game.TownCount && !continued; ++i) {
     cTown* town = game.Towns[i].Get();
@@ -1134,10 +1235,11 @@ void cGame::Serialize(SerialArchive& archive) {
     archive.SerializeBool(indestructible);
   archive.SerializeDword(ProductionCountdown);
   SerializeSpellChoices(archive, *this);
-  const bool continued = SerializeContinuation(archive, *this);
+  std::vector<uint16_t> buildArea;
+  const bool continued = SerializeContinuation(archive, *this, buildArea);
 
   if (loading)
-    RebuildAfterLoad(*this, continued);
+    RebuildAfterLoad(*this, continued, buildArea);
   if (!PauseFlag)
     Unpause();
   if (loading) {

@@ -756,6 +756,13 @@ void cGameTimers::RestartIdentities() {
   sNextIdentity = highest;
 }
 
+uint32_t cGameTimers::LastIdentity() { return sNextIdentity; }
+
+void cGameTimers::ContinueIdentities(uint32_t last) {
+  RestartIdentities();
+  sNextIdentity = std::max(sNextIdentity, last);
+}
+
 int32_t cGameTimers::TimerCount() const {
   int32_t n = 0;
   for (const cGameTimer* timer = Timers; timer != nullptr; timer = timer->Next)

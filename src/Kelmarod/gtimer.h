@@ -221,6 +221,10 @@ public:
   // New timers are numbered on from the highest identity of the timers listed (from 1 when
   // none is), as in a fresh process.
   void RestartIdentities();
+  // The last identity handed out, and its setting from a saved game's (never below an identity
+  // in use): timers made after a load are numbered as in the game that was saved.
+  static uint32_t LastIdentity();
+  void ContinueIdentities(uint32_t last);
   // Records the timer's state as check points (nothing for local and untraced timers).
   void TraceTimerCallback(cGameTimer* timer);
 

@@ -226,9 +226,9 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   // unit off along the old flight line.
   flight = cPrimyLet();
   flightRamp = 0;
-  blockedFrame = 0;
+  blockedFrame = blockedStep = 0;
   blockedWords[0] = blockedWords[1] = 0;
-  lastHitFrame = lastBloodFrame = 0;
+  lastHitFrame = lastBloodFrame = lastHitUpdate = 0;
   // The new unit starts without the previous occupant's marks, as a fresh slot does.
   ForgetUnsavedMarks();
   behaviour.pairX = behaviour.pairY = 0;

@@ -332,6 +332,7 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
     }
 
     lastHitFrame = gDisplay.FrameCounter;
+    lastHitUpdate = gWorld.worldTickCount;
     behaviour.lastAttacker = attackerAlive ? attacker : nullptr;
     behaviour.lastAttack.unit = behaviour.lastAttacker;
     behaviour.lastAttack.time = gWorld.worldTickCount;
@@ -493,6 +494,7 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
     }
 
     lastHitFrame = gDisplay.FrameCounter;
+    lastHitUpdate = gWorld.worldTickCount;
     behaviour.lastAttacker = attackerAlive ? attacker : nullptr;
     behaviour.lastAttack.unit = behaviour.lastAttacker;
     behaviour.lastAttack.time = gWorld.worldTickCount;
@@ -513,6 +515,7 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
     amount = HalvedInSingle(amount);
   if (gSyncLog.RecordBool(kSyncSource, 4239, amount > 0 ? 1 : 0)) {
     lastHitFrame = gDisplay.FrameCounter;
+    lastHitUpdate = gWorld.worldTickCount;
     behaviour.lastAttacker = attackerAlive ? attacker : nullptr;
     behaviour.lastAttack.unit = behaviour.lastAttacker;
     behaviour.lastAttack.time = gWorld.worldTickCount;

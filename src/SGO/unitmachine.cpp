@@ -167,6 +167,13 @@ void cUnit::EndMicroOp() {
   microOp.code = 255;
 }
 
+void cUnit::MarkBlocked() {
+  blockedFrame = gDisplay.FrameCounter;
+  blockedStep = BlockedStepNow();
+}
+
+uint32_t cUnit::BlockedStepNow() { return gWorld.gameStep + 1 != 0 ? gWorld.gameStep + 1 : 1; }
+
 // ---- the update ----------------------------------------------------------------------------
 
 bool cUnit::Tick() {
@@ -340,7 +347,12 @@ void cUnit::ContinuePathSearch() {
   searchState = static_cast<uint32_t>(pathObject->RunAndClearFlag(200, 50, result));
   if (searchState == cAStar::kSearching)
     return;
-  blockedFrame = searchState == cAStar::kFailed ? gDisplay.FrameCounter : 0;
+  if (searchState == cAStar::kFailed) {
+    MarkBlocked();
+  } else {
+    blockedFrame = 0;
+    blockedStep = 0;
+  }
   // The goal is the one the unit asked for, as the region-guided start remembered it (not the
   // waypoint a leg heads for); a result node replaces it with the cell its path reaches.
   foundPathGoalX = pathObject->guidance.goalX;

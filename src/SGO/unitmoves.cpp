@@ -54,7 +54,7 @@ void TurnLarge(cUnit& unit, UnitMicroOp& record, int32_t delta, const LargeTurnT
     if (!gSyncLog.RecordBool(kSyncSource, tags.blocked,
                              map.CanPlaceObjectAt(unit.cellX, unit.cellY, slot, newDirection, 0, 0) ? 1
                                                                                                     : 0)) {
-      unit.blockedFrame = gDisplay.FrameCounter;
+      unit.MarkBlocked();
       if (!gSyncLog.RecordBool(kSyncSource, tags.bit17, (record.argB & kEndQuietlyIfBlocked) != 0 ? 1 : 0))
         gSyncLog.RecordBool(kSyncSource, tags.bit18, (record.argB & kEndIfBlocked) != 0 ? 1 : 0);
       unit.EndMicroOp();
@@ -94,7 +94,7 @@ bool TurnCommandLarge(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
     if (gWorld.mapa.CanPlaceObjectAt(unit.cellX, unit.cellY, static_cast<int32_t>(unit.slotIndex),
                                      newDirection, 0, 0))
       return PostAndWait(unit, record, code);
-    unit.blockedFrame = gDisplay.FrameCounter;
+    unit.MarkBlocked();
     if ((record.argB & kEndQuietlyIfBlocked) != 0)
       return EndCommand(queue, false);
     if ((record.argB & kEndIfBlocked) == 0)

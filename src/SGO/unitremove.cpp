@@ -414,7 +414,7 @@ void cUnit::Release() {
   summoner.Reset();
   invulnerable = 0;
   AiDriven = 1;
-  lastHitFrame = 0;
+  lastHitFrame = lastHitUpdate = 0;
   properties.clear();
 
   EndAttachedShots(*this);

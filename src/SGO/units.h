@@ -432,6 +432,11 @@ public:
   bool MicroOpFinished(uint32_t ticket) const { return microOp.code > 254 || microOpSerial != ticket; }
   // Ends the running micro-operation: code 255, arguments, flag and scratch words 0.
   void EndMicroOp();
+  // A blocked step or a failed search: blockedFrame gets the drawn frame, blockedStep the game
+  // step's stamp (BlockedStepNow).
+  void MarkBlocked();
+  // The stamp of the current game step as blockedStep holds it (never 0).
+  static uint32_t BlockedStepNow();
   // Goes on with a pending path search within this update's budgets.
   void ContinuePathSearch();
 
@@ -506,6 +511,9 @@ public:
   // in the unit record of the saved game).
   uint32_t cellCountWord = 0;
   uint32_t lastHitFrame = 0;
+  // The world update count of the last hit, which the computer player's alarm reads (the frame
+  // above is for drawing only).
+  uint32_t lastHitUpdate = 0;
   cTacticalGroup* tacticalGroup = nullptr;
   uint32_t visCircleMode = 0;
   uint8_t insideHolder = 0;
@@ -557,6 +565,11 @@ public:
   uint32_t pathWord = 0;
   cAStar* pathObject = nullptr;
   uint32_t blockedFrame = 0;
+  // The game step (+ 1, 0 for never) of the last blocked step or failed search, which the
+  // command level reads to wait before it plans again: the drawn frame count above is the
+  // process's own (a menu or a load draws frames without steps), and a decision of the game may
+  // not depend on it.
+  uint32_t blockedStep = 0;
   uint32_t blockedWords[2] = {};
   float pathBudget = 0;
   // By player index: the player sees the unit (the computer player's seen-players bytes).

@@ -216,7 +216,7 @@ void cUnit::Serialize(SerialArchive& archive) {
   uint8_t version = kUnitVersion;
   archive.SerializeByte(version);
   if (loading) {
-    lastHitFrame = 0;
+    lastHitFrame = lastHitUpdate = 0;
     if (version == 0)
       throw -10;
   }
@@ -280,7 +280,7 @@ void cUnit::Serialize(SerialArchive& archive) {
   SerializeFlag(archive, spellCastDone);
   if (loading) {
     ReleasePathObject(pathObject);
-    blockedFrame = 0;
+    blockedFrame = blockedStep = 0;
     blockedWords[0] = blockedWords[1] = 0;
   }
 

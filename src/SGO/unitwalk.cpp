@@ -54,7 +54,7 @@ constexpr uint32_t kAcceptNearest = 1u << 28;
 constexpr uint32_t kPlainSearch = 1u << 29;
 constexpr uint32_t kLiveMap = 1u << 30;
 constexpr uint32_t kRecordGoal = 1u << 31;
-constexpr int32_t kReplanFrames = 30;
+constexpr uint32_t kReplanSteps = 30;
 
 // The sub-cell direction vectors (u toward north-west, v toward north-east) of the directions.
 constexpr int32_t kDirectionVector[8][2] = {{0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}};
@@ -196,7 +196,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
         return;
       }
       if (gSyncLog.RecordValue(kSyncSource, 9391, occupant->soldier != nullptr ? 1 : 0) != 0)
-        unit.blockedFrame = gDisplay.FrameCounter;
+        unit.MarkBlocked();
       if (gSyncLog.RecordBool(kSyncSource, 9393, (record.argB & kEndQuietlyIfBlocked) != 0 ? 1 : 0) ||
           gSyncLog.RecordBool(kSyncSource, 9400, (record.argB & kEndIfBlocked) != 0 ? 1 : 0)) {
         unit.EndMicroOp();
@@ -294,7 +294,7 @@ void MicroWalkLarge(cUnit& unit, UnitMicroOp& record, int32_t) {
     for (uint8_t d = 0; d < 8 && fits; ++d)
       fits = gSyncLog.RecordBool(kSyncSource, 10083, map.CanPlaceObjectAt(next.x, next.y, slot, d, 0, 0) ? 1 : 0) != 0;
     if (!fits) {
-      unit.blockedFrame = gDisplay.FrameCounter;
+      unit.MarkBlocked();
       if (!gSyncLog.RecordBool(kSyncSource, 10086, (record.argB & kEndQuietlyIfBlocked) != 0 ? 1 : 0))
         gSyncLog.RecordBool(kSyncSource, 10092, (record.argB & kEndIfBlocked) != 0 ? 1 : 0);
       unit.EndMicroOp();
@@ -401,8 +401,6 @@ void MicroStep(cUnit& unit, UnitMicroOp& record, int32_t phase) {
 
 namespace {
 
-void MarkBlocked(cUnit& unit) { unit.blockedFrame = gDisplay.FrameCounter; }
-
 bool IsComputerOwned(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
   return owner != nullptr && owner->Control.flag != 0;
@@ -486,8 +484,10 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
   }
   if (!SimulatedHere(unit))
     return EndCommand(queue, true);
-  const uint32_t frame = gDisplay.FrameCounter;
-  if (unit.blockedFrame != 0 && unit.blockedFrame < frame && frame < unit.blockedFrame + kReplanFrames) {
+  // The wait counts game steps, not drawn frames: the same in a game that was saved and
+  // loaded, drawing frames in its menus, as in one that never was.
+  const uint32_t now = cUnit::BlockedStepNow();
+  if (unit.blockedStep != 0 && unit.blockedStep < now && now < unit.blockedStep + kReplanSteps) {
     queue.RequeueRunningInFront();
     queue.PushInFront(0, 0, 0, 0);
     return EndCommand(queue, true);
@@ -639,7 +639,7 @@ bool CommandStep(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
     if ((record.argB & kAttackHostile) != 0 && gGame.GetRelationUnits(&unit, occupant) == 0)
       return AttackInstead(queue, occupantSlot);
     if (occupant->soldier != nullptr)
-      MarkBlocked(unit);
+      unit.MarkBlocked();
     if ((record.argB & (kEndQuietlyIfBlocked | kEndIfBlocked)) != 0)
       return EndCommand(queue, false);
     if (occupantSlot != static_cast<int32_t>(record.argC >> 16) && occupantSlot != OtherOnOwnCell(unit))
@@ -661,7 +661,7 @@ bool CommandStepLarge(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
   for (uint8_t d = 0; d < 8; ++d) {
     if (map.CanPlaceObjectAt(next.x, next.y, Slot(unit), d, 0, 0))
       continue;
-    MarkBlocked(unit);
+    unit.MarkBlocked();
     if ((record.argB & kEndQuietlyIfBlocked) != 0)
       return EndCommand(queue, false);
     if ((record.argB & kEndIfBlocked) == 0)

@@ -174,7 +174,7 @@ void CollectUnits() {
     unit->targetDistance = TargetDistanceRecord();
     AiSoldierList.push_back(unit);
     if (unit->importance == 2 && current[kLives] < unit->soldier->BaseProps.properties[kLives])
-      RaiseAlarm(unit->GetOwner(), unit->lastHitFrame, now, kSoldierAlarmWindow);
+      RaiseAlarm(unit->GetOwner(), unit->lastHitUpdate, now, kSoldierAlarmWindow);
   }
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     if (!unit->IsAlive() || unit->building == nullptr)
@@ -188,7 +188,7 @@ void CollectUnits() {
     AiBuildingList.push_back(unit);
     const cTown* town = house.info[0].town;
     if (unit->importance == 2 && house.info[0].damage != 0 && town != nullptr)
-      RaiseAlarm(town->OwnerPlayer, unit->lastHitFrame, now, kBuildingAlarmWindow);
+      RaiseAlarm(town->OwnerPlayer, unit->lastHitUpdate, now, kBuildingAlarmWindow);
   }
 }
 

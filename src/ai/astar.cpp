@@ -729,6 +729,10 @@ void cAStar::Serialize(SerialArchive& archive) {
       // cells' bits and buckets for the next search.
       mNodes.push_back(node);
     }
+    // The nodes are the search's own, as if it had taken them: the next reset gives them back
+    // to the pool and clears their cells' bits (the bitmap is read with the marks they left), so
+    // that the search after it starts on a clean bitmap and the pool's live count falls again.
+    mNodes.assign(nodes.begin(), nodes.end());
   }
   auto nodeAt = [&](uint32_t number) -> sAStarNode* {
     if (number > count)

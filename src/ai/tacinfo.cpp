@@ -14,6 +14,11 @@ void AssignNextSerial(cTacInfo& record) {
 
 void ResetSerialCounter() { sSerialCounter = 1; }
 
+void ContinueSerialCounter(int32_t counter) {
+  if (static_cast<uint32_t>(counter) > static_cast<uint32_t>(sSerialCounter))
+    sSerialCounter = counter;
+}
+
 int32_t cTacInfo::SerialCounter() { return sSerialCounter; }
 
 void cTacInfo::Serialize(SerialArchive& archive) {

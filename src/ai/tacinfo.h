@@ -56,5 +56,8 @@ public:
 // The serial counter of the tactical records. A map load and the start of a game load set it to
 // 1; each loaded record then raises it past its own serial.
 void ResetSerialCounter();
+// A saved game's counter after its records are loaded: never below a loaded record's serial + 1,
+// so that the records made after the load are numbered as in the game that was saved.
+void ContinueSerialCounter(int32_t counter);
 // Gives the record the counter's value as its serial; the counter counts up.
 void AssignNextSerial(cTacInfo& record);

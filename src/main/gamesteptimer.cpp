@@ -42,7 +42,10 @@ void GameStep(GameTimer*) {
     return;
   }
   gGame.Tick();
-  if ((gStepCounter & 1u) != 0 && !gGame.ClockPaused)
+  // The world updates on every second step of the game itself: the step count is the game's
+  // (a new game starts it at 0, a saved game brings it), so that a second game in the process,
+  // or a game loaded in a new one, updates on the same steps as the game played or saved.
+  if ((gWorld.gameStep & 1u) == 0 && !gGame.ClockPaused)
     WorldTick();
   ReleaseDeadUnitSlots();
   ++gWorld.gameStep;

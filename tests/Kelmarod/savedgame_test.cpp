@@ -81,8 +81,8 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
 class SavedGameTest : public ::testing::Test {
 protected:
   // The player and town tables of a running game: every player slot filled, two towns, the
-  // console player and the map's navigation data with its two path probes in the reserved
-  // unit slots, as a map start leaves them.
+  // console player, the map's navigation data with its two path probes in the reserved unit
+  // slots and the building-area grid, as a map start leaves them.
   void MakeTables() {
     gGame.PlayerCount = cGame::kPlayerSlots;
     gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
@@ -97,6 +97,7 @@ protected:
     }
     gGame.ConsolePlayer = gGame.Players[1].Get();
     gWorld.mapa.regionData.Allocate();
+    gWorld.mapa.RebuildBuildingAreaGrid();
   }
 
   void SetUp() override {
@@ -617,11 +618,12 @@ TEST_F(SavedGameTest, ALoadNumbersNewTacticalRecordsAfterTheLoadedOnes) {
   for (cTacInfo far; far.serial < 5000;)
     AssignNextSerial(far); // a process that has played long before
   ASSERT_TRUE(ReadSavedGame("serials.sav")) << gDebugText;
+  // Saved again at once, the game writes the same file (the counter as the game saved it).
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
   cTacInfo next;
   AssignNextSerial(next);
   EXPECT_EQ(next.serial, 7) << "after the loaded records, never one of theirs";
-  ASSERT_TRUE(WriteSavedGame("again.sav"));
-  EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
 }
 
 TEST_F(SavedGameTest, TheTimersOfTheLoadedGameReplaceThoseOfTheRunningOne) {

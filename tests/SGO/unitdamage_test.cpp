@@ -481,7 +481,8 @@ TEST_F(UnitDyingTest, RemovalTakesPassengersAlongAndHandlesGoStaleBeforeTheSlotI
   EXPECT_EQ(carrier.inUse, 0);
   // The new unit of the slot starts fresh.
   carrier.offsetA.x = 9;
-  carrier.blockedFrame = 77;
+  carrier.blockedFrame = carrier.blockedStep = 77;
+  carrier.lastHitUpdate = 12;
   carrier.microOpSerial = 40;
   carrier.behaviour.pairX = 3;
   carrier.footprint[100][0] = 8;
@@ -489,6 +490,8 @@ TEST_F(UnitDyingTest, RemovalTakesPassengersAlongAndHandlesGoStaleBeforeTheSlotI
   EXPECT_EQ(carrier.serial, serial + 1);
   EXPECT_EQ(carrier.offsetA.x, 0);
   EXPECT_EQ(carrier.blockedFrame, 0u);
+  EXPECT_EQ(carrier.blockedStep, 0u);
+  EXPECT_EQ(carrier.lastHitUpdate, 0u);
   EXPECT_EQ(carrier.microOpSerial, 0u);
   EXPECT_EQ(carrier.behaviour.pairX, 0);
   EXPECT_EQ(carrier.footprint[100][0], 0);

@@ -360,30 +360,34 @@ TEST_F(OrdersTest, AStraightLineNeedsNoSearch) {
 
 TEST_F(OrdersTest, APlanSoonAfterABlockWaitsOneIdleFirst) {
   struct Case {
-    uint32_t framesSince;
+    uint32_t stepsSince;
     bool waits;
   } cases[] = {{10, true}, {29, true}, {30, false}};
   for (const Case& c : cases) {
     cUnit& unit = Create(20, 30);
-    unit.blockedFrame = 1000;
-    gDisplay.FrameCounter = 1000 + c.framesSince;
+    // The wait counts the game's steps; the drawn frames, far past the block, do not shorten it.
+    unit.blockedStep = 1000;
+    unit.blockedFrame = 1;
+    gDisplay.FrameCounter = 5000;
+    gWorld.gameStep = 999 + c.stepsSince;
     unit.commands.active = 1;
     unit.commands.interrupt = 0;
     unit.commands.running.Set(1, PackCell(20, 24), 0, 1);
     unit.RunCommandLevel(0, 0);
     if (c.waits) {
-      ASSERT_EQ(unit.commands.count, 2) << c.framesSince;
-      EXPECT_EQ(unit.commands.Waiting(0).code, 0) << c.framesSince;
-      EXPECT_EQ(unit.commands.Waiting(1).code, 1) << c.framesSince;
-      EXPECT_EQ(unit.commands.Waiting(1).requeued, 1) << c.framesSince;
-      EXPECT_EQ(unit.searchState, 0u) << c.framesSince;
+      ASSERT_EQ(unit.commands.count, 2) << c.stepsSince;
+      EXPECT_EQ(unit.commands.Waiting(0).code, 0) << c.stepsSince;
+      EXPECT_EQ(unit.commands.Waiting(1).code, 1) << c.stepsSince;
+      EXPECT_EQ(unit.commands.Waiting(1).requeued, 1) << c.stepsSince;
+      EXPECT_EQ(unit.searchState, 0u) << c.stepsSince;
     } else {
-      EXPECT_EQ(unit.searchState, static_cast<uint32_t>(cAStar::kFound)) << c.framesSince;
+      EXPECT_EQ(unit.searchState, static_cast<uint32_t>(cAStar::kFound)) << c.stepsSince;
     }
     unit.Clear();
     unit.inUse = 0;
     world.map.Cell(20, 30).contents.occupant = 0;
   }
+  gWorld.gameStep = 0;
 }
 
 TEST_F(OrdersTest, PlanPurposesGiveTheirSearchSettings) {

@@ -103,12 +103,14 @@ TEST_F(WalkTest, ABlockingSoldierStopsTheWalkerUnlessItIsNamed) {
   cUnit& unit = Create(kWalker, 20, 20);
   cUnit& other = Create(kWalker, 20, 19);
   gDisplay.FrameCounter = 77;
+  gWorld.gameStep = 40;
   unit.animationController = nullptr;
   unit.SetMicroOpNow(5, 0, 0, 2000);
   RunWalk(unit);
   EXPECT_EQ(unit.microOp.code, 255);
   EXPECT_EQ(unit.cellY, 20);
   EXPECT_EQ(unit.blockedFrame, 77u);
+  EXPECT_EQ(unit.blockedStep, 41u) << "the game step's stamp";
   EXPECT_EQ(unit.animationController, unit.soldier->PersonRow->PersonSequences[kControllerStand].Get());
 
   // Named in C's high half, the blocker is walked into: the mover takes its cell and stays lifted.
@@ -118,6 +120,7 @@ TEST_F(WalkTest, ABlockingSoldierStopsTheWalkerUnlessItIsNamed) {
   EXPECT_EQ(unit.cellY, 19);
   EXPECT_EQ(unit.lifted, 1);
   EXPECT_EQ(Occupant(20, 19), static_cast<int32_t>(other.slotIndex));
+  gWorld.gameStep = 0;
 }
 
 TEST_F(WalkTest, AWorkerMeetingALoadedWorkerRaisesTheCellsCostSaturating) {

@@ -284,10 +284,12 @@ TEST(AiFixtureMatch, ASavedGameLoadedInANewProcessContinuesAsTheMatchThatWasNeve
   ExpectSameEntries(reference.folder + "/checkpoints", loaded.folder + "/checkpoints");
 }
 
-// The same over a whole match and from a save point in the fight. Not yet: loaded at update 1000
-// the match parts at update 4020 (a hero's spell choice draws the shared generator another number
-// of times), loaded at 3000 at update 3580; what the load still leaves out there is not found yet.
-TEST(AiFixtureMatch, DISABLED_ASavedGameLoadedInANewProcessContinuesTheWholeMatch) {
+// The same over a whole match, from an early save point and from one in the fight, and the game
+// saved at the end is the same file: the load also keeps what only a later update reads (the
+// loaded path searches' own nodes and the cell marks they leave, the navigation upkeep's demands
+// of its routes, the building-area grid as the game kept it, the counters that number new timers
+// and tactical records).
+TEST(AiFixtureMatch, ASavedGameLoadedInANewProcessContinuesTheWholeMatch) {
   TempDirectory dir;
   for (const int32_t at : {1000, 3000}) {
     SCOPED_TRACE("save point " + std::to_string(at));
@@ -299,6 +301,8 @@ TEST(AiFixtureMatch, DISABLED_ASavedGameLoadedInANewProcessContinuesTheWholeMatc
     const Match loaded = Play(dir, "loaded-" + name, 0, "--load '" + saver.folder + "/at.sav'", kSteps - at);
     ASSERT_EQ(loaded.code, 0);
     ExpectSameEntries(reference.folder + "/checkpoints", loaded.folder + "/checkpoints");
+    std::string why;
+    EXPECT_TRUE(SameFile(reference.folder + "/match.sav", loaded.folder + "/match.sav", why)) << why;
     std::remove((reference.folder + "/checkpoints").c_str());
     std::remove((loaded.folder + "/checkpoints").c_str());
   }

@@ -314,7 +314,9 @@ TEST(AiTick, AlarmLevelsFromHurtImportantUnits) {
     gWorld.worldTickCount = 5000;
     cUnit& unit = c.building ? world.Building(1, 20, 20, 1) : world.Soldier(1, 20, 20, 1);
     unit.importance = c.importance;
-    unit.lastHitFrame = 5000 - c.hitAgo;
+    unit.lastHitUpdate = 5000 - c.hitAgo;
+    // The drawn frame of the hit is for drawing only: the alarm does not read it.
+    unit.lastHitFrame = 0;
     if (c.hurt) {
       if (c.building)
         unit.building->info[0].damage = 3;

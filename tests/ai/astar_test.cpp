@@ -704,3 +704,46 @@ TEST_F(AStarTest, MapLoadingClearsThePenaltiesAndTheNavigationSearchsBlockCosts)
 }
 
 } // namespace
+
+namespace {
+
+// A search saved in the middle and loaded into another object holds the nodes it read as its
+// own: its reset gives every one back to the pool and clears the cells' bits they left, so the
+// loaded object, reset, saves as the object it was read from does after its reset, and a search
+// started on it afterwards finds the route a fresh object finds.
+TEST_F(AStarTest, ASearchLoadedInTheMiddleGivesItsNodesBackAndLeavesNoMarksAtItsReset) {
+  world.WallWithGap(24, 30, 32);
+  world.Walker(kUnit, 5, 12);
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(search.Run(200, 50, result), cAStar::kSearching);
+  fixtures::ArchiveRunner runner;
+  const std::string saved = runner.Save([&](SerialArchive& archive) { search.Serialize(archive); });
+  const uint32_t liveSaved = gAStarNodePool.liveCount;
+  ASSERT_GT(liveSaved, liveBefore);
+
+  cAStar loaded;
+  ASSERT_EQ(runner.Load(saved, {}, [&](SerialArchive& archive) { loaded.Serialize(archive); }), 1);
+  EXPECT_EQ(runner.Save([&](SerialArchive& archive) { loaded.Serialize(archive); }), saved);
+  EXPECT_EQ(gAStarNodePool.liveCount, liveSaved + (liveSaved - liveBefore)) << "the loaded nodes are live";
+  loaded.Reset();
+  EXPECT_EQ(gAStarNodePool.liveCount, liveSaved) << "the loaded search's nodes given back";
+  search.Reset();
+  EXPECT_EQ(runner.Save([&](SerialArchive& archive) { loaded.Serialize(archive); }),
+            runner.Save([&](SerialArchive& archive) { search.Serialize(archive); }))
+      << "no cell bits left behind";
+
+  sAStarNode* fresh = nullptr;
+  sAStarNode* again = nullptr;
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  ASSERT_EQ(RunToEnd(fresh), cAStar::kFound);
+  ASSERT_EQ(loaded.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  int32_t state = cAStar::kSearching;
+  for (int32_t i = 0; i < 100000 && state == cAStar::kSearching; ++i)
+    state = loaded.Run(200, 50, again);
+  ASSERT_EQ(state, cAStar::kFound);
+  EXPECT_EQ(PathCells(again), PathCells(fresh));
+  loaded.Reset();
+}
+
+} // namespace

@@ -194,6 +194,36 @@ protected:
   static bool NoScriptErrors(const std::string& folder) {
     return !fs::exists(folder + "/SCRIPT/scripterr.log") && !fs::exists(folder + "/scripterr.log");
   }
+  // The profile's folder holds its files and the one saved game named, nothing else.
+  static void ExpectOnlyInProfile(const std::string& folder, const char* saved) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/PROFILES/Anna"))
+      EXPECT_TRUE(entry.path().filename() == "config.pro" || entry.path().filename() == "config.bak" ||
+                  entry.path().filename() == saved)
+          << entry.path() << " was written";
+  }
+  // The suite's run that saved, went to the main menu and loaded: the profile and the save are
+  // in their folder, the game went back once more than the reference's, to the step the load
+  // brought; answers that step (none on a failure).
+  static std::optional<size_t> SavedRunsLoad(const CheckPoints& run, const CheckPoints& ref) {
+    EXPECT_EQ(referenceStatus, 0);
+    EXPECT_EQ(savedStatus, 0);
+    EXPECT_TRUE(NoScriptErrors(saved));
+    EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/config.pro")) << "the first start made the profile";
+    EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/prvni.sav")) << "the save is in the profile's folder";
+    const std::vector<size_t> back = run.StepsBack();
+    if (back.size() != ref.StepsBack().size() + 1) {
+      ADD_FAILURE() << "the game never went back to the saved step";
+      return std::nullopt;
+    }
+    return back.back();
+  }
+  // The loaded game's steps from the one the load brought on are those of the reference from
+  // the step of the same clock, for the steps played after the load.
+  static void ExpectContinuesAsTheReference(const CheckPoints& run, size_t load, const CheckPoints& ref) {
+    const std::optional<size_t> same = ref.StepAt(run.Clock(load));
+    ASSERT_TRUE(same.has_value()) << "the reference never reached the loaded step";
+    EXPECT_GE(AgreeingSteps(run, load, ref, *same), static_cast<size_t>(kSteps));
+  }
   // The pixels of a band of the menu paper (its line under the title) that differ between two
   // screen pictures.
   static size_t LineBandChanges(const std::string& folder, int before, int after) {
@@ -243,29 +273,21 @@ protected:
   static inline int referenceStatus = -1, savedStatus = -1;
 };
 
-// The two continuity tests wait for saved games that continue exactly: today the check points of
-// the loaded game follow those of the game never saved for 162 steps; then a walking unit (slot 5)
-// goes on walking where the game never saved has it attack (its request 5 missing at the game
-// clock 207320). Once that is mended, they run.
-TEST_F(SavedGameMenus, DISABLED_ASavedGameLoadedFromTheMainMenuContinuesAsIfNeverSaved) {
-  ASSERT_EQ(referenceStatus, 0);
-  ASSERT_EQ(savedStatus, 0);
-  EXPECT_TRUE(NoScriptErrors(saved));
-  EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/config.pro")) << "the first start made the profile";
-  EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/prvni.sav")) << "the save is in the profile's folder";
-  // "Main menu" asked first: the game went on while the question stood.
+// The game loaded from the main menu continues as the game that never was saved: its check points
+// from the load on are the reference's from the same step (the units' waits after a blocked step
+// and the computer player's alarm count game steps and world updates, not the frames the menus
+// drew in between).
+TEST_F(SavedGameMenus, ASavedGameLoadedFromTheMainMenuContinuesAsIfNeverSaved) {
   const CheckPoints a = Read(saved), b = Read(reference);
-  const std::vector<size_t> backA = a.StepsBack(), backB = b.StepsBack();
-  ASSERT_EQ(backA.size(), backB.size() + 1) << "the game never went back to the saved step";
-  const std::optional<size_t> load = a.LoadedStep();
-  ASSERT_EQ(load, backA.back());
-  const std::optional<size_t> same = b.StepAt(a.Clock(*load));
-  ASSERT_TRUE(same.has_value());
-  EXPECT_GT(*load, *same + 10) << "the question of Main menu stopped the game";
-  EXPECT_GE(AgreeingSteps(a, *load, b, *same), static_cast<size_t>(kSteps));
+  const std::optional<size_t> load = SavedRunsLoad(a, b);
+  ASSERT_TRUE(load.has_value());
+  ASSERT_EQ(a.LoadedStep(), load);
+  ExpectContinuesAsTheReference(a, *load, b);
 }
 
-TEST_F(SavedGameMenus, DISABLED_TheSaveLoadedInANewProcessAt800x600ContinuesTheSame) {
+// In a new process at another display mode the same file continues the same: the world updates
+// on the steps of the game's own count, whatever the process's step timer counted before.
+TEST_F(SavedGameMenus, TheSaveLoadedInANewProcessAt800x600ContinuesTheSame) {
   ASSERT_EQ(savedStatus, 0);
   const std::string folder = Folder("later", "0");
   fs::create_directories(folder + "/PROFILES/Anna");
@@ -279,23 +301,16 @@ TEST_F(SavedGameMenus, DISABLED_TheSaveLoadedInANewProcessAt800x600ContinuesTheS
   const CheckPoints c = Read(folder), b = Read(reference);
   const std::optional<size_t> load = c.LoadedStep();
   ASSERT_TRUE(load.has_value()) << "the loaded game never ran";
-  const std::optional<size_t> same = b.StepAt(c.Clock(*load));
-  ASSERT_TRUE(same.has_value());
-  EXPECT_GE(AgreeingSteps(c, *load, b, *same), static_cast<size_t>(kSteps));
+  ExpectContinuesAsTheReference(c, *load, b);
 }
 
 // The save is in the profile's folder under its name, and the question of "Main menu" leaves the
 // game running until its "Yes"; the game then loaded from the main menu's "Load" is the saved one.
 TEST_F(SavedGameMenus, TheSaveGoesIntoTheProfilesFolderAndLoadsFromTheMainMenu) {
-  ASSERT_EQ(referenceStatus, 0);
-  ASSERT_EQ(savedStatus, 0);
-  EXPECT_TRUE(NoScriptErrors(saved));
-  EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/config.pro")) << "the first start made the profile";
-  EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/prvni.sav")) << "the save is in the profile's folder";
   const CheckPoints a = Read(saved), b = Read(reference);
-  const std::vector<size_t> backA = a.StepsBack(), backB = b.StepsBack();
-  ASSERT_EQ(backA.size(), backB.size() + 1) << "the game never went back to the saved step";
-  const size_t load = backA.back();
+  const std::optional<size_t> loaded = SavedRunsLoad(a, b);
+  ASSERT_TRUE(loaded.has_value());
+  const size_t load = *loaded;
   const std::optional<size_t> same = b.StepAt(a.Clock(load));
   ASSERT_TRUE(same.has_value());
   // Up to the save the two runs are one; the game ran on while the question stood.
@@ -334,10 +349,7 @@ TEST_F(SavedGameMenus, ARefusedNameOrVersionChangesNothingAndQuitAsksFirst) {
            Click(quit + 3500, OnPaperX(100), OnPaperY(290)) + Click(quit + 4000, OnPaperX(100), OnPaperY(200));
   ASSERT_EQ(Run(folder, input), 0) << "Quit and its Yes end the program";
   EXPECT_TRUE(NoScriptErrors(folder));
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/PROFILES/Anna"))
-    EXPECT_TRUE(entry.path().filename() == "config.pro" || entry.path().filename() == "config.bak" ||
-                entry.path().filename() == "other.sav")
-        << entry.path() << " was written";
+  ExpectOnlyInProfile(folder, "other.sav");
   EXPECT_FALSE(fs::exists(folder + "/PROFILES/a")) << "the refused name made a folder";
   EXPECT_GT(LineBandChanges(folder, 1, 2), 0u) << "the refused name shows no line";
   EXPECT_GT(LineBandChanges(folder, 3, 4), 0u) << "the file of another version shows no line";
@@ -368,10 +380,7 @@ TEST_F(SavedGameMenus, ADamagedSavedGameLeavesTheRunningGame) {
   ASSERT_EQ(Run(folder, input), 0);
   EXPECT_TRUE(NoScriptErrors(folder));
   EXPECT_GT(LineBandChanges(folder, 1, 2), 0u) << "the damaged file shows no line";
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/PROFILES/Anna"))
-    EXPECT_TRUE(entry.path().filename() == "config.pro" || entry.path().filename() == "config.bak" ||
-                entry.path().filename() == "damaged.sav")
-        << entry.path() << " was left";
+  ExpectOnlyInProfile(folder, "damaged.sav");
   const CheckPoints d = Read(folder), b = Read(reference);
   EXPECT_EQ(d.StepsBack().size(), b.StepsBack().size()) << "the game went back or was lost";
   ASSERT_GT(d.steps.size(), static_cast<size_t>(kSteps + 500)) << "the game did not go on after the failed load";

@@ -425,6 +425,18 @@ void Step() {
   RunLocalNetObjectCreations();
 }
 
+// The check points go to a file whole or the run fails: a file cut short by a full disk would
+// pass for a match that went another way.
+bool WriteWholeFile(const char* name, const std::string& bytes) {
+  std::ofstream file(name, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (file)
+    return true;
+  std::fprintf(stderr, "ai_fixture_match: %s could not be written whole\n", name);
+  return false;
+}
+
 bool ParseFirst(const std::string& text, uint32_t& seed, int32_t& steps, bool& other) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos)
@@ -524,7 +536,8 @@ int main(int argc, char** argv) {
     capture.emplace();
     for (int32_t step = 0; step < steps; ++step) {
       if (step == split) {
-        std::ofstream("checkpoints.head", std::ios::binary) << capture->Finish();
+        if (!WriteWholeFile("checkpoints.head", capture->Take()))
+          return 1;
         capture.reset();
         // The shots in flight at the split, for the claim of a save point with shots in the air.
         int32_t flying = 0;
@@ -543,9 +556,10 @@ int main(int argc, char** argv) {
       if (trace && step % 500 == 0)
         Trace(step);
     }
-    checkpoints = capture->Finish();
+    checkpoints = capture->Take();
   }
-  std::ofstream("checkpoints", std::ios::binary) << checkpoints;
+  if (!WriteWholeFile("checkpoints", checkpoints))
+    return 1;
   if (!WriteSavedGame("match.sav")) {
     std::fprintf(stderr, "ai_fixture_match: the saved game could not be written\n");
     return 1;
