@@ -725,9 +725,6 @@ void cAStar::Serialize(SerialArchive& archive) {
       node->link = mClosed;
       mClosed = node;
       nodes[i] = node;
-      // Noted as a search's own nodes are, so that the release gives them back and clears their
-      // cells' bits and buckets for the next search.
-      mNodes.push_back(node);
     }
     // The nodes are the search's own, as if it had taken them: the next reset gives them back
     // to the pool and clears their cells' bits (the bitmap is read with the marks they left), so

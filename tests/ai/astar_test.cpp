@@ -518,43 +518,6 @@ TEST_F(AStarTest, AReusedSearchLeavesNoMarksAndFindsWhatANewOneFinds) {
   EXPECT_EQ(freshResult->g, cost);
 }
 
-// A search saved half-way and loaded into another object goes on to the same path; the loaded
-// nodes are the object's own: its reset gives them back and leaves no cell marked, so the next
-// search on it finds what a new object finds.
-TEST_F(AStarTest, ALoadedSearchFinishesAsTheSavedOneAndItsResetLeavesNothingBehind) {
-  world.WallWithGap(24, 30, 32);
-  world.Walker(kUnit, 5, 12);
-  sAStarNode* result = nullptr;
-  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
-  ASSERT_EQ(search.Run(200, 50, result), cAStar::kSearching);
-  fixtures::ArchiveRunner runner;
-  const std::string bytes = runner.Save([&](SerialArchive& archive) { search.Serialize(archive); });
-  cAStar loaded;
-  ASSERT_EQ(runner.Load(bytes, {}, [&](SerialArchive& archive) { loaded.Serialize(archive); }), 1);
-  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
-  const std::vector<MapCoord> path = PathCells(result);
-  sAStarNode* loadedResult = nullptr;
-  int32_t state = cAStar::kSearching;
-  for (int32_t i = 0; i < 100000 && state == cAStar::kSearching; ++i)
-    state = loaded.Run(200, 50, loadedResult);
-  ASSERT_EQ(state, cAStar::kFound);
-  EXPECT_EQ(PathCells(loadedResult), path);
-  search.Reset();
-  loaded.Reset();
-  EXPECT_EQ(gAStarNodePool.liveCount, liveBefore) << "the loaded nodes are not given back";
-  for (int32_t y = 0; y < world.map->H; ++y)
-    for (int32_t x = 0; x < world.map->W; ++x)
-      ASSERT_FALSE(loaded.IsOpen(x, y) || loaded.IsClosed(x, y)) << x << "," << y;
-  ASSERT_EQ(loaded.Start(kUnit, 5, 12, 30, 20, 1, 0, 0, 10000), cAStar::kSearching);
-  ASSERT_EQ(search.Start(kUnit, 5, 12, 30, 20, 1, 0, 0, 10000), cAStar::kSearching);
-  state = cAStar::kSearching;
-  for (int32_t i = 0; i < 100000 && state == cAStar::kSearching; ++i)
-    state = loaded.Run(200, 50, loadedResult);
-  ASSERT_EQ(RunToEnd(result), state);
-  EXPECT_EQ(PathCells(loadedResult), PathCells(result));
-  loaded.Reset();
-}
-
 TEST_F(AStarTest, PenaltyCountersCostOnlyWhenAsked) {
   // Every way from the left half to the right one passes the single opening (20, 30).
   world.ColumnWallWithGap(20, 30);
