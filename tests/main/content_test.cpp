@@ -391,11 +391,12 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
                                            {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=sdl",
                                             "SDL_AUDIODRIVER=dummy", "MOK_REGISTRY=" + dir.File("registry.reg")});
-  // The mouse stays off the menu, so no button is lit.
+  // The mouse stays off the menu, so no button is lit. The menu may take long to come up on a
+  // loaded machine (the intro plays at the sound device's pace): up to two minutes.
   const fixtures::RgbaPicture headless =
       fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
-  for (int i = 0; i < (kSanitized ? 480 : 160) && differing != 0; ++i) {
+  for (int i = 0; i < 480 && differing != 0; ++i) {
     Sleep(250);
     // A move each time (between two points off the menu): the window may take the first ones
     // while the intro plays, and the menu's cursor follows the moves it is given after.
