@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -352,6 +353,29 @@ TEST(NetGame, ALossySlowLinkChangesNothingButTheSpeed) {
   EXPECT_GT(game.RelayCounts().dropped, 0u);
   for (int i = 0; i < game.Computers(); ++i)
     EXPECT_EQ(game.Log(i).find("dropped"), std::string::npos) << game.Log(i);
+}
+
+// Outside CI (scripts/netgame-soak runs it again and again): lossy games of three computers
+// through a relay that also duplicates, delays by 20 to 50 ms and so reorders, each run with
+// the losses of another seed. Every run must end on every computer at the last tick in step,
+// or, when a computer is dropped, with its reason in its log and its process ended.
+TEST(NetGame, DISABLED_LossySoak) {
+  static uint32_t run = 0;
+  const char* base = std::getenv("MOK_SOAK_SEED");
+  NetGameSetup setup = GameOf(3, 1000, 300);
+  setup.throughRelay = true;
+  setup.lossPerMille = 50;
+  setup.delayMs = 20;
+  setup.jitterMs = 30;
+  setup.duplicatePerMille = 20;
+  setup.relaySeed = (base != nullptr ? static_cast<uint32_t>(std::atoi(base)) : 1u) + run++;
+  setup.soldiers = 2;
+  setup.computerPlayerSlots = 1;
+  setup.deadlineSeconds = 600;
+  SCOPED_TRACE("relay seed " + std::to_string(setup.relaySeed));
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks);
 }
 
 } // namespace
