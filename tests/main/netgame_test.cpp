@@ -95,6 +95,7 @@ TEST(NetGame, ThreeComputersThroughTheRelayPlayOneGame) {
   setup.computerPlayerSlots = 2;
   setup.soldiers = 3;
   setup.produceAtTick = 100;
+  setup.townReadAtTick = 2500;
   setup.throughRelay = true;
   setup.watched = {setup.password, Utf16(setup.password)};
   NetGame game(setup);
@@ -122,6 +123,11 @@ TEST(NetGame, ThreeComputersThroughTheRelayPlayOneGame) {
   EXPECT_EQ(before.size(), static_cast<size_t>(3 * setup.soldiers + 1));
   before.insert(std::to_string(game.BuildingUnit() + 1));
   EXPECT_EQ(after, before);
+  // Every computer gave the made soldier the building's town: each script that read it took
+  // the soldier's hit point.
+  const std::vector<std::string> hits =
+      RecordValues(game, 0, "slot " + std::to_string(game.BuildingUnit() + 1) + ", hit points)");
+  EXPECT_GT(std::set<std::string>(hits.begin(), hits.end()).size(), 1u) << hits.size();
 }
 
 // What a tick holds does not depend on time: the same game on the real clocks gives the same

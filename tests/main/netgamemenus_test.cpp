@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,43 +57,71 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
   }
 }
 
-// Host, two clients and the computer player; a fourth computer whose person table differs finds
-// the game and is refused with its line before it asks for the password.
-void PlayThroughMenus(MenuNetGameSetup setup) {
-  setup.players = {"Hana", "Karel", "Lucie", "Marek"};
-  setup.wrongPasswordClient = 2;
-  setup.changedDataClient = 3;
+// The players of a game through the menus: the host and its clients, one of them refused for a
+// wrong password first; a computer whose person table differs (changedData, or -1) finds the game
+// and is refused with its line before it asks for the password. The computer player takes the
+// slots of kriz after the humans'.
+void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData) {
+  setup.players = std::move(players);
+  setup.wrongPasswordClient = wrongPassword;
+  setup.changedDataClient = changedData;
   MenuNetGame game(setup);
   ASSERT_TRUE(game.Play()) << game.Report();
-  ExpectOneGame(game, {0, 1, 2}, setup.minutes);
-  const std::string host = game.Log(0), karel = game.Log(1), lucie = game.Log(2), marek = game.Log(3);
-  // The lobby's chat both ways: each client's line on the host, the host's greeting on both
-  // clients (a client hears another only when it joined before the other spoke).
-  EXPECT_TRUE(Has(host, "Karel: Hrac2 je tu") && Has(host, "Lucie: Hrac3 je tu")) << host;
-  EXPECT_TRUE(Has(karel, "Hana: Vitejte") && Has(lucie, "Hana: Vitejte")) << karel << lucie;
+  std::vector<int> playing;
+  for (int i = 0; i < game.Computers(); ++i)
+    if (i != changedData)
+      playing.push_back(i);
+  ExpectOneGame(game, playing, setup.minutes);
+  const std::string host = game.Log(0);
+  for (const int i : playing) {
+    if (i == 0)
+      continue;
+    // The lobby's chat both ways: each client's line on the host, the host's greeting on every
+    // client (a client hears another only when it joined before the other spoke).
+    const std::string& name = setup.players[static_cast<size_t>(i)];
+    EXPECT_TRUE(Has(host, name + ": Hrac" + std::to_string(i + 1) + " je tu")) << host;
+    EXPECT_TRUE(Has(game.Log(i), "Hana: Vitejte")) << game.Log(i);
+  }
   // The wrong password, refused with its line; the right one let in.
-  EXPECT_TRUE(Has(lucie, "Připojení odmítnuto: Neplatné heslo.")) << lucie;
-  EXPECT_TRUE(Has(host, "Lucie se připojil.")) << host;
-  // The changed table: refused by the finder's comparison, never seen by the host.
-  EXPECT_TRUE(Has(marek, "Data této hry se liší od tvých: připojení odmítnuto.")) << marek;
-  EXPECT_FALSE(Has(marek, "network game: first tick")) << marek;
-  EXPECT_FALSE(Has(host, "Marek")) << host;
-  // The computer player took the last slot: three computers play four towns.
-  EXPECT_TRUE(Has(host, "network game: first tick, computer 0 of 3")) << host;
+  const std::string wrong = game.Log(wrongPassword);
+  EXPECT_TRUE(Has(wrong, "Připojení odmítnuto: Neplatné heslo.")) << wrong;
+  EXPECT_TRUE(Has(host, setup.players[static_cast<size_t>(wrongPassword)] + " se připojil.")) << host;
+  if (changedData >= 0) {
+    // The changed table: refused by the finder's comparison, never seen by the host.
+    const std::string changed = game.Log(changedData);
+    EXPECT_TRUE(Has(changed, "Data této hry se liší od tvých: připojení odmítnuto.")) << changed;
+    EXPECT_FALSE(Has(changed, "network game: first tick")) << changed;
+    EXPECT_FALSE(Has(host, setup.players[static_cast<size_t>(changedData)])) << host;
+  }
+  // The humans' computers play the four towns, the computer player those left.
+  EXPECT_TRUE(Has(host, "network game: first tick, computer 0 of " + std::to_string(playing.size()))) << host;
   // The end reached every computer at one step.
   EXPECT_TRUE(Has(host, "Hra skončila.")) << host;
 }
 
-TEST(NetGameMenus, HostFindJoinPlayOnKriz) { PlayThroughMenus(KrizSetup()); }
+// Host, two clients and the computer player; a fourth computer's data differ.
+TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
+  PlayThroughMenus(KrizSetup(), {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
+}
 
+// Four humans, a town each: no computer player.
+TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKriz) {
+  PlayThroughMenus(KrizSetup(), {"Hana", "Karel", "Lucie", "Marek"}, 3, -1);
+}
+
+// Every step waits for a round trip through the relay: one game minute. The sanitizer build's
+// steps are slow besides: there the host and one client (refused for a wrong password first)
+// play beside the computer player, which takes the other two towns.
 TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
   MenuNetGameSetup setup = KrizSetup();
   setup.throughRelay = true;
   setup.lossPerMille = 50;
   setup.delayMs = 40;
-  // Every step waits for a round trip through the relay: one game minute.
   setup.minutes = 1;
-  PlayThroughMenus(setup);
+  if (fixtures::kSanitized)
+    PlayThroughMenus(setup, {"Hana", "Karel"}, 1, -1);
+  else
+    PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
 }
 
 // A client killed a while into the game: the others play on to the end in step, and each of them
