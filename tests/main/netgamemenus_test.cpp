@@ -61,7 +61,9 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
 // wrong password first; a computer whose person table differs (changedData, or -1) finds the game
 // and is refused with its line before it asks for the password. The computer player takes the
 // slots of kriz after the humans'.
-void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData) {
+// Every playing computer's log holds each of the lines given besides.
+void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData,
+                      const std::vector<std::string>& inEveryLog = {}) {
   setup.players = std::move(players);
   setup.wrongPasswordClient = wrongPassword;
   setup.changedDataClient = changedData;
@@ -82,6 +84,9 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
     EXPECT_TRUE(Has(host, name + ": Hrac" + std::to_string(i + 1) + " je tu")) << host;
     EXPECT_TRUE(Has(game.Log(i), "Hana: Vitejte")) << game.Log(i);
   }
+  for (const int i : playing)
+    for (const std::string& line : inEveryLog)
+      EXPECT_TRUE(Has(game.Log(i), line)) << line << "\n" << game.Log(i);
   // The wrong password, refused with its line; the right one let in.
   const std::string wrong = game.Log(wrongPassword);
   EXPECT_TRUE(Has(wrong, "Připojení odmítnuto: Neplatné heslo.")) << wrong;
@@ -104,9 +109,12 @@ TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
   PlayThroughMenus(KrizSetup(), {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
 }
 
-// Four humans, a town each: no computer player.
-TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKriz) {
-  PlayThroughMenus(KrizSetup(), {"Hana", "Karel", "Lucie", "Marek"}, 3, -1);
+// Four humans, a town each: no computer player. The host puts Lucie's slot into Karel's team in
+// the lobby: every computer starts the game with the two allied.
+TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKrizInTeams) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.teamClicks = {3};
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 3, -1, {"Network message: tým 2: Karel, Lucie\n"});
 }
 
 // Every step waits for a round trip through the relay: one game minute. The sanitizer build's
