@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,48 @@ TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
     PlayThroughMenus(setup, {"Hana", "Karel"}, 1, -1);
   else
     PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
+}
+
+// Outside CI (it takes the match's five minutes and more of real time): the same on the real
+// clocks, the soldiers walking and the computer player building; every computer's check points
+// must be equal.
+TEST(NetGameMenus, DISABLED_FiveMinutesOnTheRealClocks) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.steppedClock = false;
+  setup.minutes = 5;
+  setup.deadlineSeconds = 1800;
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie"}, 2, -1);
+}
+
+// Outside CI (it takes a quarter of an hour and more): a whole match of 30 game minutes, three
+// humans who hardly play and the computer player, which builds, trains and attacks their towns
+// until it has taken a town hall or the time is up. The check points are kept as their blocks'
+// digests (a step adds some 25 KB of them): every computer's digests must be equal, and a
+// human's defeat must reach every computer.
+TEST(NetGameMenus, DISABLED_AWholeMatchAgainstTheComputerPlayer) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.minutes = 30;
+  setup.digests = true;
+  setup.players = {"Hana", "Karel", "Lucie"};
+  setup.wrongPasswordClient = -1;
+  setup.deadlineSeconds = 5400;
+  MenuNetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  const std::string host = game.SyncStream(0);
+  ASSERT_FALSE(host.empty()) << game.Report();
+  const long last = LastTick(game.Log(0));
+  std::printf("last tick %ld, %zu block digests\n", last, host.size() / 17);
+  for (int i = 0; i < game.Computers(); ++i) {
+    SCOPED_TRACE("computer " + std::to_string(i));
+    const std::string log = game.Log(i);
+    EXPECT_EQ(LastTick(log), last);
+    EXPECT_FALSE(Has(log, "sync lost")) << game.Report();
+    EXPECT_TRUE(game.SyncStream(i) == host) << game.Report();
+    bool defeated = false;
+    for (const std::string& name : setup.players)
+      defeated = defeated || Has(log, "Network message: " + name + ": poražen.");
+    EXPECT_TRUE(defeated) << log;
+  }
 }
 
 // A client killed a while into the game: the others play on to the end in step, and each of them
