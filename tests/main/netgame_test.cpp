@@ -40,7 +40,9 @@ std::string Utf16(const std::string& text) {
 }
 
 // Every computer played to the same last tick with no loss of sync, and the files are equal.
-void ExpectOneGame(NetGame& game, int32_t ticks) {
+// Without retries each client's id is below the number of computers; a client whose first
+// connection was lost on its way may hold a later one (retries: any id of 1 to 15).
+void ExpectOneGame(NetGame& game, int32_t ticks, bool retries = false) {
   const std::string host = game.SyncFile(0);
   ASSERT_FALSE(host.empty()) << game.Report();
   std::set<int> ids;
@@ -57,7 +59,7 @@ void ExpectOneGame(NetGame& game, int32_t ticks) {
     int id = -1, of = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + at + first.size(), "%d of %d", &id, &of), 2);
     EXPECT_EQ(of, game.Computers());
-    EXPECT_TRUE(i == 0 ? id == 0 : id > 0 && id < of) << id;
+    EXPECT_TRUE(i == 0 ? id == 0 : id > 0 && id < (retries ? 16 : of)) << id;
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), static_cast<size_t>(game.Computers()));
@@ -381,7 +383,13 @@ TEST(NetGame, DISABLED_LossySoak) {
   SCOPED_TRACE("relay seed " + std::to_string(setup.relaySeed));
   NetGame game(setup);
   ASSERT_TRUE(game.Play()) << game.Report();
-  ExpectOneGame(game, setup.ticks);
+  ExpectOneGame(game, setup.ticks, true);
+  if (::testing::Test::HasFailure())
+    std::printf("%s", game.Report().c_str());
+  for (int i = 1; i < game.Computers(); ++i)
+    if (TickAfter(game.Log(i), "network game: first tick, computer ") >= game.Computers())
+      std::printf("relay seed %u: a client joined with a later id; folders: %s", setup.relaySeed,
+                  game.Report().c_str());
 }
 
 } // namespace
