@@ -101,8 +101,9 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
   }
   // The humans' computers play the four towns, the computer player those left.
   EXPECT_TRUE(Has(host, "network game: first tick, computer 0 of " + std::to_string(playing.size()))) << host;
-  // The end reached every computer at one step.
-  EXPECT_TRUE(Has(host, "Hra skončila.")) << host;
+  // The end reached every computer at one step, and the host's announcement of it every client.
+  for (const int i : playing)
+    EXPECT_TRUE(Has(game.Log(i), "Network message: Hra skončila.")) << game.Log(i);
 }
 
 // Host, two clients and the computer player; a fourth computer's data differ.
