@@ -97,7 +97,7 @@ TEST(NetGame, ThreeComputersThroughTheRelayPlayOneGame) {
   setup.computerPlayerSlots = 2;
   setup.soldiers = 3;
   setup.produceAtTick = 100;
-  setup.townReadAtTick = 2500;
+  setup.townReadAtTick = setup.ticks - 50; // the made soldier stands by then
   setup.throughRelay = true;
   setup.watched = {setup.password, Utf16(setup.password)};
   NetGame game(setup);
