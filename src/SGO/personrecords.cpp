@@ -94,6 +94,10 @@ bool NetPersonRecord::Settle(bool isLocal, cUnit* unit) {
     cPlayer* player = playerId != 0 ? gGame.PlayerAt(playerId) : nullptr;
     if (unit != nullptr && player != nullptr)
       ++player->VycvicilJednotek;
+    // The town travels with the request, and every computer gives it to the person: the town's
+    // fed people and the soldier's Town member are read by scripts that every computer runs.
+    if (unit != nullptr && unit->soldier != nullptr)
+      SetTown(*unit);
     return false;
   }
   if (unit == nullptr) {
@@ -105,9 +109,13 @@ bool NetPersonRecord::Settle(bool isLocal, cUnit* unit) {
   return unit->soldier != nullptr;
 }
 
-void NetPersonRecord::Finish(cUnit& unit) {
+void NetPersonRecord::SetTown(cUnit& unit) const {
   unit.soldier->HomeTown = town;
   unit.soldier->HomeTownRef = town;
+}
+
+void NetPersonRecord::Finish(cUnit& unit) {
+  SetTown(unit);
   if (cPlayer* player = playerId != 0 ? gGame.PlayerAt(playerId) : nullptr)
     ++player->VycvicilJednotek;
   if (gGame.ConsolePlayer != nullptr && unit.GetOwner() == gGame.ConsolePlayer)

@@ -11,8 +11,8 @@
 
 class cTown;
 
-// The work both records share once the person exists: the created-persons count on every
-// computer, and on the requesting one a new request when no person came, or the town.
+// The work both records share once the person exists: the created-persons count and the town on
+// every computer, and on the requesting one a new request when no person came.
 class NetPersonRecord : public NetSoldierCallback {
 public:
   UnitHandle building;
@@ -24,11 +24,13 @@ public:
 
 protected:
   // True when the person stands and the requesting computer should send it on; on the other
-  // computers it counts the person, and with no person the requester asks again.
+  // computers it counts the person and gives it its town, and with no person the requester asks
+  // again.
   bool Settle(bool isLocal, cUnit* unit);
   // The rest of the requester's work once the person walks: its town, the created-persons
   // count, control group 9 for the console player, the triggers and the script callback.
   void Finish(cUnit& unit);
+  void SetTown(cUnit& unit) const;
   bool SpeaksFor(uint32_t computerId) const override {
     return !PlayedElsewhere(playerId, computerId) && !OwnedElsewhere(building.Get(), computerId);
   }

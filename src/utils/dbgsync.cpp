@@ -2,6 +2,7 @@
 #include "utils/dbgsync.h"
 
 #include "net/syncplace.h"
+#include "platform/hash.h"
 #include "platform/messagebox.h"
 #include "utils/log.h"
 
@@ -25,13 +26,22 @@ struct SyncFiles {
   std::string lastFile;
   bool failed = false;
   std::vector<std::string> written; // every file of the stream, in its order
+  // Only each block's digest is written (a line of 16 hexadecimal digits, in "<file>.digest"):
+  // two long games compare alike, their files a 16,000th of the size.
+  bool digests = false;
 } sSyncFiles;
 
 void WriteBlockToFile(const std::string& fileName, const uint8_t* data, size_t size) {
   SyncFiles& files = sSyncFiles;
   if (files.failed || files.folder.empty())
     return;
-  const std::string path = files.folder + "/" + fileName;
+  const std::string path = files.folder + "/" + fileName + (files.digests ? ".digest" : "");
+  char digest[24];
+  if (files.digests) {
+    std::snprintf(digest, sizeof digest, "%016llx\n", static_cast<unsigned long long>(platform::Fnv1a64(data, size)));
+    data = reinterpret_cast<const uint8_t*>(digest);
+    size = std::strlen(digest);
+  }
   // The first block of a file starts it afresh; the others are appended.
   std::FILE* file = std::fopen(path.c_str(), path == files.lastFile ? "ab" : "wb");
   const bool written = file != nullptr && std::fwrite(data, 1, size, file) == size;
@@ -618,7 +628,8 @@ void SyncPointLog::BeginStream() {
 void StartSyncFiles(const std::string& folder) {
   gSyncLog.Shutdown();
   gSyncLog.BeginStream();
-  sSyncFiles = SyncFiles{folder, std::string(), false, {}};
+  const bool digests = sSyncFiles.digests;
+  sSyncFiles = SyncFiles{folder, std::string(), false, {}, digests};
   SetSyncBlockSink(folder.empty() ? nullptr : &WriteBlockToFile);
 }
 
@@ -654,6 +665,8 @@ void StartSyncCompareFromEnvironment() {
 }
 
 void StartSyncFilesFromEnvironment() {
+  const char* digests = std::getenv("MOK_SYNC_DIGESTS");
+  sSyncFiles.digests = digests != nullptr && *digests != '\0' && std::strcmp(digests, "0") != 0;
   if (const char* folder = std::getenv("MOK_SYNC_FILES"); folder != nullptr && *folder != '\0') {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, error);

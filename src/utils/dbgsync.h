@@ -98,7 +98,8 @@ bool SyncFilesEnabled();
 // and the stream begins again in the same folder, so that every computer's files hold the one
 // game from its map's load and can be compared byte for byte.
 void RestartSyncFiles();
-// The start-up's switch: the folder that MOK_SYNC_FILES names, when it names one.
+// The start-up's switch: the folder that MOK_SYNC_FILES names, when it names one; with
+// MOK_SYNC_DIGESTS=1 each block is written as its digest only.
 void StartSyncFilesFromEnvironment();
 
 // The comparison with a reference stream: the check points of a recorded run, joined in their

@@ -367,7 +367,8 @@ TEST_F(ProductionTest, TheRecordsFinishOnTheRequesterOnlyAndAskAgainWhenNoPerson
   RunLocalNetObjectCreations();
   ASSERT_NE(gWorld.soldierListHead, nullptr);
 
-  // Another computer only counts the person.
+  // Another computer counts the person and gives it the request's town, as every computer
+  // reads the town in its step; the rest is the requester's.
   NHL other;
   other.playerId = 1;
   other.town = town;
@@ -378,7 +379,7 @@ TEST_F(ProductionTest, TheRecordsFinishOnTheRequesterOnlyAndAskAgainWhenNoPerson
   person->soldier->HomeTown = nullptr;
   other.OnCreated(false, person);
   EXPECT_EQ(owner->VycvicilJednotek, made + 1);
-  EXPECT_EQ(person->soldier->HomeTown, nullptr);
+  EXPECT_EQ(person->soldier->HomeTown, town);
   EXPECT_FALSE(gGame.Groups[9].Defined);
   EXPECT_EQ(gCreated.size(), heard);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -39,7 +40,9 @@ std::string Utf16(const std::string& text) {
 }
 
 // Every computer played to the same last tick with no loss of sync, and the files are equal.
-void ExpectOneGame(NetGame& game, int32_t ticks) {
+// Without retries each client's id is below the number of computers; a client whose first
+// connection was lost on its way may hold a later one (retries: any id of 1 to 15).
+void ExpectOneGame(NetGame& game, int32_t ticks, bool retries = false) {
   const std::string host = game.SyncFile(0);
   ASSERT_FALSE(host.empty()) << game.Report();
   std::set<int> ids;
@@ -56,7 +59,7 @@ void ExpectOneGame(NetGame& game, int32_t ticks) {
     int id = -1, of = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + at + first.size(), "%d of %d", &id, &of), 2);
     EXPECT_EQ(of, game.Computers());
-    EXPECT_TRUE(i == 0 ? id == 0 : id > 0 && id < of) << id;
+    EXPECT_TRUE(i == 0 ? id == 0 : id > 0 && id < (retries ? 16 : of)) << id;
     ids.insert(id);
   }
   EXPECT_EQ(ids.size(), static_cast<size_t>(game.Computers()));
@@ -94,6 +97,7 @@ TEST(NetGame, ThreeComputersThroughTheRelayPlayOneGame) {
   setup.computerPlayerSlots = 2;
   setup.soldiers = 3;
   setup.produceAtTick = 100;
+  setup.townReadAtTick = setup.ticks - 50; // the made soldier stands by then
   setup.throughRelay = true;
   setup.watched = {setup.password, Utf16(setup.password)};
   NetGame game(setup);
@@ -121,6 +125,11 @@ TEST(NetGame, ThreeComputersThroughTheRelayPlayOneGame) {
   EXPECT_EQ(before.size(), static_cast<size_t>(3 * setup.soldiers + 1));
   before.insert(std::to_string(game.BuildingUnit() + 1));
   EXPECT_EQ(after, before);
+  // Every computer gave the made soldier the building's town: each script that read it took
+  // the soldier's hit point.
+  const std::vector<std::string> hits =
+      RecordValues(game, 0, "slot " + std::to_string(game.BuildingUnit() + 1) + ", hit points)");
+  EXPECT_GT(std::set<std::string>(hits.begin(), hits.end()).size(), 1u) << hits.size();
 }
 
 // What a tick holds does not depend on time: the same game on the real clocks gives the same
@@ -352,6 +361,35 @@ TEST(NetGame, ALossySlowLinkChangesNothingButTheSpeed) {
   EXPECT_GT(game.RelayCounts().dropped, 0u);
   for (int i = 0; i < game.Computers(); ++i)
     EXPECT_EQ(game.Log(i).find("dropped"), std::string::npos) << game.Log(i);
+}
+
+// Outside CI (scripts/netgame-soak runs it again and again): lossy games of three computers
+// through a relay that also duplicates, delays by 20 to 50 ms and so reorders, each run with
+// the losses of another seed. Every run must end on every computer at the last tick in step,
+// or, when a computer is dropped, with its reason in its log and its process ended.
+TEST(NetGame, DISABLED_LossySoak) {
+  static uint32_t run = 0;
+  const char* base = std::getenv("MOK_SOAK_SEED");
+  NetGameSetup setup = GameOf(3, 1000, 300);
+  setup.throughRelay = true;
+  setup.lossPerMille = 50;
+  setup.delayMs = 20;
+  setup.jitterMs = 30;
+  setup.duplicatePerMille = 20;
+  setup.relaySeed = (base != nullptr ? static_cast<uint32_t>(std::atoi(base)) : 1u) + run++;
+  setup.soldiers = 2;
+  setup.computerPlayerSlots = 1;
+  setup.deadlineSeconds = 600;
+  SCOPED_TRACE("relay seed " + std::to_string(setup.relaySeed));
+  NetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  ExpectOneGame(game, setup.ticks, true);
+  if (::testing::Test::HasFailure())
+    std::printf("%s", game.Report().c_str());
+  for (int i = 1; i < game.Computers(); ++i)
+    if (TickAfter(game.Log(i), "network game: first tick, computer ") >= game.Computers())
+      std::printf("relay seed %u: a client joined with a later id; folders: %s", setup.relaySeed,
+                  game.Report().c_str());
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,43 +58,122 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
   }
 }
 
-// Host, two clients and the computer player; a fourth computer whose person table differs finds
-// the game and is refused with its line before it asks for the password.
-void PlayThroughMenus(MenuNetGameSetup setup) {
-  setup.players = {"Hana", "Karel", "Lucie", "Marek"};
-  setup.wrongPasswordClient = 2;
-  setup.changedDataClient = 3;
+// The players of a game through the menus: the host and its clients, one of them refused for a
+// wrong password first; a computer whose person table differs (changedData, or -1) finds the game
+// and is refused with its line before it asks for the password. The computer player takes the
+// slots of kriz after the humans'.
+// Every playing computer's log holds each of the lines given besides.
+void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData,
+                      const std::vector<std::string>& inEveryLog = {}) {
+  setup.players = std::move(players);
+  setup.wrongPasswordClient = wrongPassword;
+  setup.changedDataClient = changedData;
   MenuNetGame game(setup);
   ASSERT_TRUE(game.Play()) << game.Report();
-  ExpectOneGame(game, {0, 1, 2}, setup.minutes);
-  const std::string host = game.Log(0), karel = game.Log(1), lucie = game.Log(2), marek = game.Log(3);
-  // The lobby's chat both ways: each client's line on the host, the host's greeting on both
-  // clients (a client hears another only when it joined before the other spoke).
-  EXPECT_TRUE(Has(host, "Karel: Hrac2 je tu") && Has(host, "Lucie: Hrac3 je tu")) << host;
-  EXPECT_TRUE(Has(karel, "Hana: Vitejte") && Has(lucie, "Hana: Vitejte")) << karel << lucie;
+  std::vector<int> playing;
+  for (int i = 0; i < game.Computers(); ++i)
+    if (i != changedData)
+      playing.push_back(i);
+  ExpectOneGame(game, playing, setup.minutes);
+  const std::string host = game.Log(0);
+  for (const int i : playing) {
+    if (i == 0)
+      continue;
+    // The lobby's chat both ways: each client's line on the host, the host's greeting on every
+    // client (a client hears another only when it joined before the other spoke).
+    const std::string& name = setup.players[static_cast<size_t>(i)];
+    EXPECT_TRUE(Has(host, name + ": Hrac" + std::to_string(i + 1) + " je tu")) << host;
+    EXPECT_TRUE(Has(game.Log(i), "Hana: Vitejte")) << game.Log(i);
+  }
+  for (const int i : playing)
+    for (const std::string& line : inEveryLog)
+      EXPECT_TRUE(Has(game.Log(i), line)) << line << "\n" << game.Log(i);
   // The wrong password, refused with its line; the right one let in.
-  EXPECT_TRUE(Has(lucie, "Připojení odmítnuto: Neplatné heslo.")) << lucie;
-  EXPECT_TRUE(Has(host, "Lucie se připojil.")) << host;
-  // The changed table: refused by the finder's comparison, never seen by the host.
-  EXPECT_TRUE(Has(marek, "Data této hry se liší od tvých: připojení odmítnuto.")) << marek;
-  EXPECT_FALSE(Has(marek, "network game: first tick")) << marek;
-  EXPECT_FALSE(Has(host, "Marek")) << host;
-  // The computer player took the last slot: three computers play four towns.
-  EXPECT_TRUE(Has(host, "network game: first tick, computer 0 of 3")) << host;
-  // The end reached every computer at one step.
-  EXPECT_TRUE(Has(host, "Hra skončila.")) << host;
+  const std::string wrong = game.Log(wrongPassword);
+  EXPECT_TRUE(Has(wrong, "Připojení odmítnuto: Neplatné heslo.")) << wrong;
+  EXPECT_TRUE(Has(host, setup.players[static_cast<size_t>(wrongPassword)] + " se připojil.")) << host;
+  if (changedData >= 0) {
+    // The changed table: refused by the finder's comparison, never seen by the host.
+    const std::string changed = game.Log(changedData);
+    EXPECT_TRUE(Has(changed, "Data této hry se liší od tvých: připojení odmítnuto.")) << changed;
+    EXPECT_FALSE(Has(changed, "network game: first tick")) << changed;
+    EXPECT_FALSE(Has(host, setup.players[static_cast<size_t>(changedData)])) << host;
+  }
+  // The humans' computers play the four towns, the computer player those left.
+  EXPECT_TRUE(Has(host, "network game: first tick, computer 0 of " + std::to_string(playing.size()))) << host;
+  // The end reached every computer at one step, and the host's announcement of it every client.
+  for (const int i : playing)
+    EXPECT_TRUE(Has(game.Log(i), "Network message: Hra skončila.")) << game.Log(i);
 }
 
-TEST(NetGameMenus, HostFindJoinPlayOnKriz) { PlayThroughMenus(KrizSetup()); }
+// Host, two clients and the computer player; a fourth computer's data differ.
+TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
+  PlayThroughMenus(KrizSetup(), {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
+}
 
+// Four humans, a town each: no computer player. The host puts Lucie's slot into Karel's team in
+// the lobby: every computer starts the game with the two allied.
+TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKrizInTeams) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.teamClicks = {3};
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 3, -1, {"Network message: tým 2: Karel, Lucie\n"});
+}
+
+// Every step waits for a round trip through the relay: one game minute. The sanitizer build's
+// steps are slow besides: there the host and one client (refused for a wrong password first)
+// play beside the computer player, which takes the other two towns.
 TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
   MenuNetGameSetup setup = KrizSetup();
   setup.throughRelay = true;
   setup.lossPerMille = 50;
   setup.delayMs = 40;
-  // Every step waits for a round trip through the relay: one game minute.
   setup.minutes = 1;
-  PlayThroughMenus(setup);
+  if (fixtures::kSanitized)
+    PlayThroughMenus(setup, {"Hana", "Karel"}, 1, -1);
+  else
+    PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
+}
+
+// Outside CI (it takes the match's five minutes and more of real time): the same on the real
+// clocks, the soldiers walking and the computer player building; every computer's check points
+// must be equal.
+TEST(NetGameMenus, DISABLED_FiveMinutesOnTheRealClocks) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.steppedClock = false;
+  setup.minutes = 5;
+  setup.deadlineSeconds = 1800;
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie"}, 2, -1);
+}
+
+// Outside CI (it takes a quarter of an hour and more): a whole match of 30 game minutes, three
+// humans who hardly play and the computer player, which builds, trains and attacks their towns
+// until it has taken a town hall or the time is up. The check points are kept as their blocks'
+// digests (a step adds some 25 KB of them): every computer's digests must be equal, and a
+// human's defeat must reach every computer.
+TEST(NetGameMenus, DISABLED_AWholeMatchAgainstTheComputerPlayer) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.minutes = 30;
+  setup.digests = true;
+  setup.players = {"Hana", "Karel", "Lucie"};
+  setup.wrongPasswordClient = -1;
+  setup.deadlineSeconds = 5400;
+  MenuNetGame game(setup);
+  ASSERT_TRUE(game.Play()) << game.Report();
+  const std::string host = game.SyncStream(0);
+  ASSERT_FALSE(host.empty()) << game.Report();
+  const long last = LastTick(game.Log(0));
+  std::printf("last tick %ld, %zu block digests\n", last, host.size() / 17);
+  for (int i = 0; i < game.Computers(); ++i) {
+    SCOPED_TRACE("computer " + std::to_string(i));
+    const std::string log = game.Log(i);
+    EXPECT_EQ(LastTick(log), last);
+    EXPECT_FALSE(Has(log, "sync lost")) << game.Report();
+    EXPECT_TRUE(game.SyncStream(i) == host) << game.Report();
+    bool defeated = false;
+    for (const std::string& name : setup.players)
+      defeated = defeated || Has(log, "Network message: " + name + ": poražen.");
+    EXPECT_TRUE(defeated) << log;
+  }
 }
 
 // A client killed a while into the game: the others play on to the end in step, and each of them
