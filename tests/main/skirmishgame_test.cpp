@@ -1272,3 +1272,4 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
 }
 
 } // namespace
+
