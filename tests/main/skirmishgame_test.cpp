@@ -1272,4 +1272,3 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
 }
 
 } // namespace
-
