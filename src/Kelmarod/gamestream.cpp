@@ -8,6 +8,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/notes.h"
 #include "Kelmarod/persontype.h"
+#include "Kelmarod/soldier.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
@@ -1135,6 +1136,9 @@ void cGame::Serialize(SerialArchive& archive) {
   archive.SerializeDword(ProductionCountdown);
   SerializeSpellChoices(archive, *this);
   const bool continued = SerializeContinuation(archive, *this);
+  // The soldiers' block follows the continuation; a file without the continuation has neither.
+  if (continued || !loading)
+    SerializeSoldierContinuation(archive);
 
   if (loading)
     RebuildAfterLoad(*this, continued);
