@@ -666,10 +666,17 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   EXPECT_TRUE(rings) << "no rings of the strength about the knight (hero.png, strength.png)";
 
   // Levels for the knight (Shift+J over him), so that his paper offers his perk tree.
+  // Each key held a while, so that a slow frame does not miss it.
   for (int i = 0; i < 3; ++i) {
     move(kKnightX, kKnightY);
     Sleep(300);
-    OnDisplay(display, "xdotool keydown shift key j keyup shift");
+    OnDisplay(display, "xdotool keydown shift");
+    Sleep(100);
+    OnDisplay(display, "xdotool keydown j");
+    Sleep(300);
+    OnDisplay(display, "xdotool keyup j");
+    Sleep(100);
+    OnDisplay(display, "xdotool keyup shift");
     Sleep(300);
   }
   // His unit information paper (at (194, 66), 635 x 460) over the map: parchment there, also in
@@ -689,7 +696,7 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   EXPECT_TRUE(info) << "no unit information paper (info.png)";
   // The properties tab (at (434, 281)): the perk tree in the paper's place.
   bool perks = false;
-  for (int attempt = 0; attempt < 3 && info && !perks; ++attempt) {
+  for (int attempt = 0; attempt < 4 && info && !perks; ++attempt) {
     click(434, 281);
     move(600, 80);
     for (int i = 0; i < 20 && !perks; ++i) {
