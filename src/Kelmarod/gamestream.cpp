@@ -8,6 +8,7 @@
 #include "Kelmarod/game.h"
 #include "Kelmarod/notes.h"
 #include "Kelmarod/persontype.h"
+#include "Kelmarod/soldier.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/spelltype.h"
 #include "Kelmarod/timercallbacks.h"
@@ -1237,6 +1238,9 @@ void cGame::Serialize(SerialArchive& archive) {
   SerializeSpellChoices(archive, *this);
   std::vector<uint16_t> buildArea;
   const bool continued = SerializeContinuation(archive, *this, buildArea);
+  // The soldiers' block follows the continuation; a file without the continuation has neither.
+  if (continued || !loading)
+    SerializeSoldierContinuation(archive);
 
   if (loading)
     RebuildAfterLoad(*this, continued, buildArea);

@@ -476,6 +476,32 @@ void cSoldier::Serialize(SerialArchive& archive) {
   }
 }
 
+void SerializeSoldierContinuation(SerialArchive& archive) {
+  if (archive.IsLoading() && archive.Remaining() == 0)
+    return;
+  std::string name = "soldiers";
+  archive.SerializeString(name);
+  if (name != "soldiers")
+    throw -2;
+  uint8_t version = 1;
+  archive.SerializeByte(version);
+  if (archive.IsLoading() && version != 1)
+    throw -10;
+  cUnit* units = gWorld.objekty.units;
+  for (int32_t slot = 1; slot < cObjekty::kFirstProbeSlot; ++slot) {
+    cUnit& unit = units[slot];
+    if (unit.flags == 0)
+      continue;
+    cSoldier* soldier = unit.soldier.Get();
+    bool held = soldier != nullptr;
+    archive.SerializeBool(held);
+    if (held != (soldier != nullptr))
+      throw -2;
+    if (held)
+      archive.SerializeDword(soldier->NextLifeTime);
+  }
+}
+
 cSerializable* cSoldier::CreateInstance() { return CreateScriptInstance<cSoldier>(); }
 
 void cSoldier::ResetMembers() {

@@ -215,3 +215,10 @@ public:
 // them throws -5.
 void SerializeSparseIntArray(SerialArchive& archive, std::unique_ptr<int32_t[]>& array, int32_t& count,
                              int32_t tableCount);
+
+// After the saved game's continuation, a block of its own: what the soldiers' saved form leaves
+// out and a loaded game needs to go on as the game that was saved, for now the time of each
+// living soldier's next hit-point change (an aura or a spell that changes the hit-point period
+// makes it count). A file that ends before the block (written before it existed) keeps what the
+// load set. Written and read in the order of the unit slots.
+void SerializeSoldierContinuation(SerialArchive& archive);

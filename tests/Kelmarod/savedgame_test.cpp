@@ -277,6 +277,40 @@ TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
   EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
 }
 
+// The time of each soldier's next hit-point change, which the soldier's own saved form leaves
+// out, comes back with the load from the soldiers' block after the continuation: a soldier whose
+// period counts (a hero's, or under an aura) changes its hit points when the saved game would. A
+// file that ends before the block (written before it existed) still loads.
+TEST_F(SavedGameTest, TheSoldiersNextHitPointTimesComeBackFromTheirBlock) {
+  map.DefinePersonType(3);
+  for (auto [slot, x, next] : {std::tuple{4, 2, 7200}, std::tuple{9, 5, 0}, std::tuple{11, 7, 305}}) {
+    cUnit& unit = map.PlaceUnit(slot, x, 3, nullptr, fixtures::TestMap::Part::Soldier, 3);
+    unit.soldier->OwnerPlayer = gGame.Players[1].Get();
+    unit.soldier->UnitPtr = &unit;
+    unit.soldier->NextLifeTime = next;
+    map.JoinWorldList(unit);
+  }
+  ASSERT_TRUE(WriteSavedGame("units.sav")) << gDebugText;
+  const std::string bytes = dir.ReadFile("units.sav");
+  for (int32_t slot : {4, 9, 11})
+    gWorld.objekty.units[slot].soldier->NextLifeTime = 99;
+  ASSERT_TRUE(ReadSavedGame("units.sav")) << gDebugText;
+  for (auto [slot, next] : {std::pair{4, 7200}, std::pair{9, 0}, std::pair{11, 305}}) {
+    ASSERT_NE(gWorld.objekty.units[slot].soldier, nullptr) << slot;
+    EXPECT_EQ(gWorld.objekty.units[slot].soldier->NextLifeTime, next) << slot;
+  }
+  const size_t block = bytes.rfind(std::string("\x08\0\0\0soldiers", 12));
+  ASSERT_NE(block, std::string::npos);
+  dir.WriteFile("old.sav", bytes.substr(0, block));
+  ASSERT_TRUE(ReadSavedGame("old.sav")) << gDebugText;
+  EXPECT_EQ(gWorld.objekty.units[4].soldier->NextLifeTime, 0) << "a file without the block";
+  // A block of another name is damage.
+  std::string renamed = bytes;
+  renamed.replace(block + 4, 8, "soldierZ");
+  dir.WriteFile("renamed.sav", renamed);
+  EXPECT_FALSE(ReadSavedGame("renamed.sav"));
+}
+
 TEST_F(SavedGameTest, TheSelectionAndTheGroupsLoadWithoutIdsOutsideTheUnitSlots) {
   map.DefinePersonType(3);
   for (int32_t slot : {4, 9}) {

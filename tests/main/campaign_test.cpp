@@ -527,4 +527,186 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
   fixtures::ExitStatusWithin(mok, 10);
 }
 
+// The pixels of the box of a screen picture in the colours of the strength's circling rings
+// (a light yellowish green over the ground): none on the grass, the soldiers or the knight.
+size_t RingPixels(const Screen& s, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+  size_t count = 0;
+  for (uint32_t y = top; y < bottom; ++y)
+    for (uint32_t x = left; x < right; ++x) {
+      const std::array<uint8_t, 3> c = s.At(x, y);
+      count += c[1] >= 200 && c[0] >= 140 && c[2] >= 100 && c[2] <= 200 ? 1 : 0;
+    }
+  return count;
+}
+
+// In a real window, as the previous test, in cheat mode (-T): the first mission's knight, who
+// stands at the view's middle once its cut-scene and objectives are over, is chosen by a click
+// and casts the strength from his panel on his men and himself: the rings circling them show on
+// the map. Shift+J over him gives him levels; his unit information paper, from the panel's
+// information button, shows over the map, and its properties tab opens his perk tree in its
+// place. The pictures stay in the run folder (hero.png, strength.png, info.png, perks.png).
+TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeShow) {
+  using fixtures::OnDisplay;
+  using fixtures::Sleep;
+  const fixtures::VirtualDisplay x(dir);
+  if (x.display.empty())
+    GTEST_SKIP() << x.why;
+  const std::string& display = x.display;
+  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W", "-T"},
+                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
+  const auto shot = [&](const std::string& name) {
+    const std::string path = dir.File(name);
+    return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
+                                                                                 : fixtures::RgbaPicture{});
+  };
+  const auto move = [&](int32_t px, int32_t py) {
+    OnDisplay(display, "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+  };
+  const auto click = [&](int32_t px, int32_t py) {
+    move(px, py);
+    Sleep(400);
+    OnDisplay(display, "xdotool mousedown 1");
+    Sleep(200);
+    OnDisplay(display, "xdotool mouseup 1");
+    Sleep(300);
+  };
+  const int rounds = fixtures::kSanitized ? 400 : 120;
+  const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
+    for (int i = 0; i < rounds; ++i) {
+      const Screen s = shot(name);
+      if (!s.Empty() && shows(s))
+        return true;
+      Sleep(250);
+    }
+    return false;
+  };
+  const auto stop = [&] {
+    ::kill(mok, SIGTERM);
+    fixtures::ExitStatusWithin(mok, 10);
+  };
+  const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
+  ASSERT_FALSE(menu.Empty());
+  if (!await("menu.png", [&](const Screen& s) {
+        OnDisplay(display, "xdotool key shift mousemove 5 5");
+        for (uint32_t y = 204; y < 564; ++y)
+          for (uint32_t x = 312; x < 712; ++x)
+            if (s.At(x, y) != menu.At(x, y))
+              return false;
+        return true;
+      })) {
+    ADD_FAILURE() << "the main menu did not show (menu.png)";
+    return stop();
+  }
+  click(kMenuX, MenuY(120));
+  Sleep(1000);
+  click(kMenuX, MenuY(52));
+  if (!await("campaign.png", [](const Screen& s) { return s.ParchmentIn(112, 84, 912, 684) > 120'000; })) {
+    ADD_FAILURE() << "no campaign paper (campaign.png)";
+    return stop();
+  }
+  click(kFirstTileX, kTileY);
+  Sleep(1000);
+  click(kMissionButtonX, MissionButtonY(0, 1));
+  // The objectives paper at (292, 124), 440 x 344, after the cut-scene, closed by its OK button
+  // (Enter the second time, should the click be lost): the map shows where it stood.
+  if (!await("objectives.png", [](const Screen& s) { return s.ParchmentIn(292, 124, 732, 468) > 100'000; })) {
+    ADD_FAILURE() << "no objectives paper (objectives.png)";
+    return stop();
+  }
+  const auto paperGone = [](const Screen& s) { return s.ParchmentIn(292, 124, 732, 468) < 1'000; };
+  bool closed = false;
+  for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+    Sleep(1000);
+    if (attempt % 2 == 0)
+      click(512, 372);
+    else
+      OnDisplay(display, "xdotool key Return");
+    move(600, 300);
+    for (int i = 0; i < 20 && !closed; ++i) {
+      Sleep(250);
+      const Screen s = shot("hero.png");
+      closed = !s.Empty() && paperGone(s);
+    }
+  }
+  if (!closed) {
+    ADD_FAILURE() << "the objectives paper did not close (hero.png)";
+    return stop();
+  }
+  // The bars in place; the knight, whom the cut-scene chose, kept as group 1 and recalled: the
+  // view centred on him.
+  Sleep(2000);
+  OnDisplay(display, "xdotool keydown ctrl key 1 keyup ctrl");
+  Sleep(500);
+  OnDisplay(display, "xdotool keydown alt key 1 keyup alt");
+  Sleep(1000);
+
+  // The knight at (448, 345) in the view centred on him, his panel's strength at (911, 715), his information button at
+  // (983, 647); the rings are looked for in a box about him. A cast the game did not take (a
+  // click lost under a heavy load) is given again.
+  constexpr int32_t kKnightX = 448, kKnightY = 345;
+  constexpr uint32_t kLeft = 300, kTop = 230, kRight = 700, kBottom = 500;
+  const Screen before = shot("hero.png");
+  ASSERT_FALSE(before.Empty());
+  const size_t ringsBefore = RingPixels(before, kLeft, kTop, kRight, kBottom);
+  bool rings = false;
+  for (int attempt = 0; attempt < 4 && !rings; ++attempt) {
+    click(kKnightX, kKnightY);
+    Sleep(500);
+    click(911, 715);
+    Sleep(300);
+    click(kKnightX, kKnightY);
+    move(600, 80);
+    for (int i = 0; i < 40 && !rings; ++i) {
+      Sleep(250);
+      const Screen s = shot("strength.png");
+      rings = !s.Empty() && RingPixels(s, kLeft, kTop, kRight, kBottom) >= ringsBefore + 100;
+    }
+  }
+  EXPECT_TRUE(rings) << "no rings of the strength about the knight (hero.png, strength.png)";
+
+  // Levels for the knight (Shift+J over him), so that his paper offers his perk tree.
+  // Each key held a while, so that a slow frame does not miss it.
+  for (int i = 0; i < 3; ++i) {
+    move(kKnightX, kKnightY);
+    Sleep(300);
+    OnDisplay(display, "xdotool keydown shift");
+    Sleep(100);
+    OnDisplay(display, "xdotool keydown j");
+    Sleep(300);
+    OnDisplay(display, "xdotool keyup j");
+    Sleep(100);
+    OnDisplay(display, "xdotool keyup shift");
+    Sleep(300);
+  }
+  // His unit information paper (at (194, 66), 635 x 460) over the map: parchment there, also in
+  // the strip left of where the perk tree's paper (at (232, 54), 560 x 485) will stand.
+  bool info = false;
+  for (int attempt = 0; attempt < 4 && !info; ++attempt) {
+    click(kKnightX, kKnightY);
+    Sleep(500);
+    click(983, 647);
+    move(600, 80);
+    for (int i = 0; i < 20 && !info; ++i) {
+      Sleep(250);
+      const Screen s = shot("info.png");
+      info = !s.Empty() && s.ParchmentIn(194, 66, 829, 526) > 150'000 && s.ParchmentIn(196, 100, 230, 500) > 8'000;
+    }
+  }
+  EXPECT_TRUE(info) << "no unit information paper (info.png)";
+  // The properties tab (at (434, 281)): the perk tree in the paper's place.
+  bool perks = false;
+  for (int attempt = 0; attempt < 4 && info && !perks; ++attempt) {
+    click(434, 281);
+    move(600, 80);
+    for (int i = 0; i < 20 && !perks; ++i) {
+      Sleep(250);
+      const Screen s = shot("perks.png");
+      perks = !s.Empty() && s.ParchmentIn(232, 54, 792, 539) > 200'000 && s.ParchmentIn(196, 100, 230, 500) < 1'000;
+    }
+  }
+  EXPECT_TRUE(perks) << "no perk tree (perks.png)";
+  stop();
+}
+
 } // namespace
