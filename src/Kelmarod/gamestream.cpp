@@ -481,8 +481,9 @@ constexpr const char* kContinuationName = "continuation";
 // 4 the computer players' planner state that the player's record leaves out, the walls' marks and
 // the towns' asked-for person types, version 5 which timers are local, version 6 the counters of
 // the timers' identities and the tactical records' serials, the navigation upkeep's demands of
-// regions and routes, the building-area grid and the units' blocked step and last hit update.
-constexpr uint8_t kContinuationVersion = 6;
+// regions and routes, the building-area grid and the units' blocked step and last hit update,
+// version 7 the search triggers' results of their last test.
+constexpr uint8_t kContinuationVersion = 7;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -938,6 +939,19 @@ void SerializeBuildAreaGrid(SerialArchive& archive, std::vector<uint16_t>& loade
   }
 }
 
+// The search triggers' results through the trigger manager's owner; without one the game has no
+// triggers and carries the record of no search trigger.
+void SerializeTriggerResults(SerialArchive& archive) {
+  if (gGameStreamServices.serializeTriggerResults != nullptr) {
+    gGameStreamServices.serializeTriggerResults(archive);
+    return;
+  }
+  uint32_t searches = 0;
+  archive.SerializeDword(searches);
+  if (searches != 0)
+    throw -2;
+}
+
 // True when the file had it (or it was written).
 bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint16_t>& buildArea) {
   if (archive.IsLoading() && archive.Remaining() == 0)
@@ -1078,6 +1092,8 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint
     }
     SerializeBuildAreaGrid(archive, buildArea);
   }
+  if (version >= 7)
+    SerializeTriggerResults(archive);
   if (archive.IsLoading())
     RuntimeSrand(generator);
   return true;

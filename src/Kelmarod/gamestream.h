@@ -20,5 +20,8 @@ bool GameLoadReplacedWorld();
 // of a manager without triggers, so that saved games keep their one form either way.
 struct GameStreamServices {
   void (*serializeTriggerManager)(SerialArchive& archive) = nullptr;
+  // The results the search triggers keep of their last test, in the saved game's continuation;
+  // unset, a game without triggers writes and reads the record of no search trigger.
+  void (*serializeTriggerResults)(SerialArchive& archive) = nullptr;
 };
 extern GameStreamServices gGameStreamServices;

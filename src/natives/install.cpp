@@ -9,6 +9,7 @@
 #include "SGO/worldframe.h"
 #include "SGO/worldservices.h"
 #include "natives/reports.h"
+#include "natives/searchtriggers.h"
 #include "natives/triggerkinds.h"
 #include "scripting/nativevariable.h"
 #include "utils/serialarchive.h"
@@ -59,6 +60,7 @@ void InstallNatives() {
   };
   gMapUnloadHooks.clearReports = [] { gGameReports.Clear(); };
   gGameStreamServices.serializeTriggerManager = [](SerialArchive& archive) { archive.SerializeObject(gTriggerManager); };
+  gGameStreamServices.serializeTriggerResults = [](SerialArchive& archive) { SerializeSearchResults(archive, gTriggerManager); };
   // A second install finds the places taken and leaves them.
   GameLoadPrototypeTable().Add(TriggerPrototypeRows());
 }

@@ -11,6 +11,7 @@
 #include "SGO/sgo.h"
 #include "utils/serialarchive.h"
 
+#include <iterator>
 #include <vector>
 
 void SearchTrigger::BeginTest() {
@@ -169,4 +170,94 @@ void BuildingInMap::Serialize(SerialArchive& archive) {
 void BuildingInMap::Clear() {
   SearchTrigger::Clear();
   buildingType = player = 0;
+}
+
+namespace {
+
+enum FoundElement : uint8_t { kElementEmpty = 0, kElementUnit = 1, kElementValue = 2 };
+
+// The unit slot an element's value names + 1, or 0 when it holds anything else: a found list holds
+// units, which live in the world's table, but the script the list was handed to may change it.
+uint32_t UnitSlotOf(const ScriptConstant& value) {
+  if (value.type != kValueObject)
+    return 0;
+  const auto* unit = dynamic_cast<const cUnit*>(value.objectValue.Get());
+  const cUnit* units = gWorld.objekty.units;
+  if (unit == nullptr || unit < units || unit >= units + std::size(gWorld.objekty.units))
+    return 0;
+  return static_cast<uint32_t>(unit - units) + 1;
+}
+
+void SerializeFoundList(SerialArchive& archive, cRefPtr<ScriptNormalArray>& list) {
+  uint32_t present = list ? list->Count() + 1 : 0;
+  archive.SerializeDword(present);
+  if (!archive.IsLoading()) {
+    if (!list)
+      return;
+    for (uint32_t i = 0; i < list->Count(); ++i) {
+      ScriptArraySlot& slot = list->elements[i];
+      uint8_t kind = kElementEmpty;
+      uint32_t unitSlot = 0;
+      if (slot) {
+        unitSlot = UnitSlotOf(slot.Get()->value);
+        kind = unitSlot != 0 ? kElementUnit : kElementValue;
+      }
+      archive.SerializeByte(kind);
+      if (kind == kElementUnit)
+        archive.SerializeDword(unitSlot);
+      else if (kind == kElementValue)
+        archive.SerializeObject(slot.Get()->value);
+    }
+    return;
+  }
+  list = nullptr;
+  if (present == 0)
+    return;
+  const uint32_t count = present - 1;
+  if (count > kScriptArrayMaxCount)
+    throw -2;
+  archive.RequireCount(count, 1, -2);
+  cRefPtr<ScriptNormalArray> loaded = AdoptRef(new ScriptNormalArray);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t kind = kElementEmpty;
+    archive.SerializeByte(kind);
+    ScriptConstant value;
+    if (kind == kElementUnit) {
+      uint32_t unitSlot = 0;
+      archive.SerializeDword(unitSlot);
+      if (unitSlot == 0 || unitSlot > std::size(gWorld.objekty.units))
+        throw -2;
+      value.SetObject(&gWorld.objekty.units[unitSlot - 1]);
+    } else if (kind == kElementValue) {
+      archive.SerializeObject(value);
+    } else if (kind != kElementEmpty) {
+      throw -2;
+    }
+    // An empty slot stays empty: the count grows past it with the next element, or at the end.
+    if (kind != kElementEmpty)
+      loaded->SetElement(static_cast<int32_t>(i), value);
+  }
+  if (loaded->Count() < count) {
+    ScriptConstant length;
+    length.SetInt(static_cast<int32_t>(count));
+    loaded->SetElement(-2, length);
+  }
+  list = std::move(loaded);
+}
+
+} // namespace
+
+void SerializeSearchResults(SerialArchive& archive, TriggerManager& manager) {
+  std::vector<SearchTrigger*> searches;
+  for (const TriggerEntry& entry : manager.table)
+    if (auto* search = dynamic_cast<SearchTrigger*>(entry.trigger.Get()))
+      searches.push_back(search);
+  uint32_t count = static_cast<uint32_t>(searches.size());
+  archive.SerializeDword(count);
+  if (count != searches.size())
+    throw -2;
+  for (SearchTrigger* search : searches) {
+    archive.SerializeDword(search->foundCount);
+    SerializeFoundList(archive, search->foundList);
+  }
 }

@@ -78,3 +78,11 @@ public:
   int32_t buildingType = 0;
   int32_t player = 0;
 };
+
+// The results of the last test of every search trigger in the manager's table, as a saved
+// game's continuation keeps them (the triggers' records leave them out): u32 the number of search
+// triggers, then for each in table order its found count (u32) and its found list (u32 0 for
+// none, else the element count + 1, then each element: u8 0 for an empty slot, 1 and the u32
+// slot + 1 of the unit it names, or 2 and the value's record). A load whose count differs from the
+// search triggers the body brought is damage (-2).
+void SerializeSearchResults(SerialArchive& archive, TriggerManager& manager);

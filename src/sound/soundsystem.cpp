@@ -4,6 +4,9 @@
 #include "sound/soundeffects.h"
 
 bool InitSoundSystem(void* window, bool softwareMixing) {
+  // The placed sounds of a device started before play on its streams, which the new start
+  // replaces: they stop and leave with them.
+  gSoundInstanceMixer.StopAllSoundInstances();
   gSoundNameCache.clear();
   gSoundIndexCache.clear();
   gLastSoundIndex = 0;
@@ -11,6 +14,7 @@ bool InitSoundSystem(void* window, bool softwareMixing) {
 }
 
 void ShutdownSoundSystem() {
+  gSoundInstanceMixer.StopAllSoundInstances();
   gSoundIndexCache.clear();
   gSoundNameCache.clear();
   gSoundDevice.Shutdown();

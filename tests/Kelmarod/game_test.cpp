@@ -140,9 +140,18 @@ TEST_F(GameTest, ClearLeavesTheStepTimerAloneWhileThePauseFlagIsSet) {
   EXPECT_FALSE(game->ClockPaused);
 }
 
+// A level start lights the world by its calendar: the light goes back with the world's step, so
+// that the tests that draw after this one see the world as lit as they found it.
 struct LevelTest : GameTest {
   uint32_t keptStep = gWorld.gameStep;
-  void TearDown() override { gWorld.gameStep = keptStep; }
+  float keptLit = gWorld.fogLit, keptDim = gWorld.fogDim;
+  WorldLight keptLight = gWorldLight;
+  void TearDown() override {
+    gWorld.gameStep = keptStep;
+    gWorld.fogLit = keptLit;
+    gWorld.fogDim = keptDim;
+    gWorldLight = keptLight;
+  }
 };
 
 TEST_F(LevelTest, PrepareLevelResetsTheLevelState) {

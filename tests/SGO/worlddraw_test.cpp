@@ -191,8 +191,7 @@ TEST_F(WorldDrawTest, CellEntriesDrawTheShotsTheirFilterLets) {
     ++gDisplay.FrameCounter;
     Frame();
     EXPECT_EQ(gDrawnShots.size(), c.drawn ? 1u : 0u);
-    map.Cell(2, 4).shotBlock = 0;
-    map->shotBlocks[blocks - 1] = ShotListBlock();
+    UpdateShotCellLink(2, 4, -1, -1, &shot);
     shot.Clear();
     ViewUnchangedFlag = 0;
   }

@@ -6,6 +6,7 @@
 #include "SGO/worlddraw.h"
 
 #include "SGO/drawlist.h"
+#include "SGO/mapthings.h"
 #include "SGO/objekty.h"
 #include "directx/texturetest.h"
 #include "fixtures/audio/audiofixtures.h"
@@ -202,7 +203,8 @@ protected:
     return {((p >> 11) & 31) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31};
   }
 
-  // A shot of the table lying on a cell, entered in the cell's shot list.
+  // A shot of the table lying on a cell, entered in the cell's shot list as a landing shot is:
+  // the map's reset then empties the list, which a later test's map would otherwise still hold.
   cShot& LyingShot(int32_t slot, int32_t x, int32_t y, sEffectDefinition* definition = nullptr) {
     cShot& shot = gWorld.shots.shots[slot];
     shot.slot = slot;
@@ -210,19 +212,13 @@ protected:
     shot.layer = 2;
     shot.flight.x = static_cast<float>(x) + 0.5f;
     shot.flight.y = static_cast<float>(y) + 0.5f;
-    MapCell& cell = map.Cell(x, y);
-    if (cell.shotBlock == 0)
-      cell.shotBlock = static_cast<uint16_t>(++blocks);
-    ShotListBlock& block = map->shotBlocks[cell.shotBlock - 1];
-    block.shots[block.count++] = &shot;
-    shot.cellBlock = &block;
+    UpdateShotCellLink(-1, -1, x, y, &shot);
     return shot;
   }
 
   TestMap map{40, 80, OnWorldMap{}};
   std::vector<int32_t> defined;
   sEffectDefinition effect;
-  int32_t blocks = 0;
   struct Saved {
     cZoom zoom;
     int32_t viewColumn, viewRow, columns, rows, cachedColumn, cachedRow;

@@ -216,6 +216,38 @@ TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHall) {
   EXPECT_EQ(match.barracks.count(1), 0u) << "the console player stayed idle";
 }
 
+// The short form of the soak run (docs/developing.md has the long one): four computer players on
+// kriz for four game minutes, in the sanitizer build within about a minute and a half of a loaded
+// machine. The run ends cleanly (a sanitizer's report or a leak would end it with another code)
+// and the resident memory at its end is within 5 % of that at its middle. The sanitizer's
+// quarantine of freed blocks is kept small: at its default size it fills for many game minutes
+// and would be taken for growth.
+TEST(AiMatch, FourComputerPlayersOnKrizPlayMinutesWithoutAReportOrGrowingMemory) {
+  TempDirectory dir;
+  const std::string folder = dir.File("soak");
+  const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
+      dir, std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:quarantine_size_mb=8\" '") + AI_MATCH_PATH + "' kriz-ai 1 '" +
+               folder + "' 4 --memory 0.5");
+  ASSERT_EQ(run.code, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;
+  std::map<double, long> resident;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string key;
+    double minute = 0;
+    long kb = 0;
+    if (words >> key >> minute >> kb && key == "memory")
+      resident[minute] = kb;
+  }
+  ASSERT_TRUE(resident.count(2.0) != 0 && resident.count(4.0) != 0) << run.output;
+  const long middle = resident.at(2.0), end = resident.at(4.0);
+  ASSERT_GT(middle, 0);
+  EXPECT_LE(static_cast<double>(end), 1.05 * static_cast<double>(middle))
+      << "resident memory of " << middle << " kB at minute 2, " << end << " kB at minute 4";
+}
+
 TEST(AiMatch, FourComputerPlayersOnKrizEndWithOneWinnerTheSameInTwoProcesses) {
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;

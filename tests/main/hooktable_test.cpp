@@ -56,7 +56,7 @@ namespace {
 // the build here until the table names it.
 template <typename T> constexpr bool Holds(size_t entries) { return sizeof(T) == entries * sizeof(void (*)()); }
 static_assert(Holds<NoteServices>(4));
-static_assert(Holds<GameStreamServices>(1));
+static_assert(Holds<GameStreamServices>(2));
 static_assert(Holds<GameStepInterfaceHooks>(1));
 static_assert(Holds<OverlayServices>(2));
 static_assert(Holds<RuleTableServices>(1));
@@ -101,6 +101,7 @@ std::vector<Entry> StartUpEntries() {
       {"gNoteServices.closeIconPaper", Set(gNoteServices.closeIconPaper)},
       {"gNoteServices.infoListFreed", Set(gNoteServices.infoListFreed)},
       {"gGameStreamServices.serializeTriggerManager", Set(gGameStreamServices.serializeTriggerManager)},
+      {"gGameStreamServices.serializeTriggerResults", Set(gGameStreamServices.serializeTriggerResults)},
       {"gGameStepInterfaceHooks.dateElementShowsDate", Set(gGameStepInterfaceHooks.dateElementShowsDate)},
       {"gOverlayServices.selectionCleared", Set(gOverlayServices.selectionCleared)},
       {"gOverlayServices.selectionChanged", Set(gOverlayServices.selectionChanged)},

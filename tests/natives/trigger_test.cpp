@@ -449,7 +449,7 @@ TEST_F(TriggerRecordTest, EveryKindReadsBackAsItWasWritten) {
   EXPECT_EQ((std::vector<int32_t>{near->mode, near->pointX, near->pointY, near->radius, near->personType,
                                   near->specificSlot, near->player, near->foundCount}),
             (std::vector<int32_t>{kSearchList, 3, 4, 8, 2, 1000, 1, 0}));
-  EXPECT_EQ(near->foundList.Get(), nullptr) << "found lists are not saved";
+  EXPECT_EQ(near->foundList.Get(), nullptr) << "the record leaves the found list out";
   auto* buildings = dynamic_cast<BuildingInMap*>(gTriggerManager.Find(14));
   ASSERT_NE(buildings, nullptr);
   EXPECT_EQ((std::vector<int32_t>{buildings->mode, buildings->buildingType, buildings->player, buildings->foundCount}),

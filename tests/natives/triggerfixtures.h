@@ -319,7 +319,7 @@ protected:
     death->tag = 14;
     death->each = true;
     add(death);
-    // The search kinds, with found lists of their last test, which are not saved.
+    // The search kinds, with found lists of their last test, which their records leave out.
     auto* near = new PersonUnitInRange;
     near->mode = kSearchList;
     near->pointX = 3;

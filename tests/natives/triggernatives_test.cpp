@@ -4,11 +4,13 @@
 #include "triggerfixtures.h"
 
 #include "Kelmarod/house.h"
+#include "Kelmarod/savedgame.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/town.h"
 #include "scripting/functions.h"
 #include "scripting/scriptscope.h"
+#include "fixtures/keptgamestate.h"
 
 #include <filesystem>
 #include <functional>
@@ -441,6 +443,115 @@ function make() {
   EXPECT_EQ(Log(), "(2,0,1) (3,0,1) ");
   EXPECT_EQ(listed->foundList.Get(), nullptr) << "nothing found, no list";
   EXPECT_EQ(listed->foundCount, 0);
+}
+
+
+// ---- the search kinds in a saved game ----------------------------------------------------------
+
+// A running game's tables, as a map start leaves them, so that the game saves and loads.
+class SearchSavedGameTest : public TriggerNativesTest {
+protected:
+  void SetUp() override {
+    TriggerNativesTest::SetUp();
+    gGame.Timers.DeactivateAll();
+    gGame.Timers.RemoveInactive();
+    gGame.Overlay.Clear();
+    gGame.PlayerCount = cGame::kPlayerSlots;
+    gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
+    for (int32_t slot = 0; slot < cGame::kPlayerSlots; ++slot)
+      map.AddPlayer(slot);
+    gGame.TownCount = 16;
+    gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(16);
+    map.AddTown(1, 1).Present = 1;
+    gGame.ConsolePlayer = gGame.Players[1].Get();
+    gWorld.mapa.regionData.Allocate();
+  }
+  // The found count and the slots of the found list's units (-1 for an element of another kind).
+  static std::vector<int32_t> Found(uint32_t id) {
+    auto* search = dynamic_cast<SearchTrigger*>(gTriggerManager.Find(id));
+    if (search == nullptr)
+      return {-100};
+    std::vector<int32_t> found{search->foundCount};
+    if (search->foundList)
+      for (uint32_t i = 0; i < search->foundList->Count(); ++i) {
+        ScriptConstant element;
+        search->foundList->GetElement(static_cast<int32_t>(i), &element);
+        const auto* unit = dynamic_cast<const cUnit*>(element.objectValue.Get());
+        found.push_back(unit != nullptr ? static_cast<int32_t>(unit->slotIndex) : -1);
+      }
+    return found;
+  }
+
+  fixtures::KeptGameState kept;
+};
+
+TEST_F(SearchSavedGameTest, ALoadedGameKeepsTheFoundListsAndGoesOnAsTheGameThatWasNeverSaved) {
+  for (int32_t slot : {11, 12, 13})
+    Soldier(slot, 2, 20 + slot % 2, 20 + slot / 13);
+  Soldier(14, 2, 40, 40);
+  Script(R"(
+function make() {
+  CreateTrigger(1, 2, 0, 0, "", "Slots", 7, 2, 3, 0, 20, 20, 0, 0, 0);
+  CreateTrigger(2, 2, 0, 0, "", "L3", 8, 1, 3, 0, 40, 40, 0, 0, 0);
+  CreateTrigger(3, 2, 0, 0, "", "Slots", 9, 2, 3, 0, 30, 30, 0, 0, 0);
+  return 0;
+}
+function Slots(id, value, count, list) {
+  variable i;
+  log := log + "(" + id + "," + count + ":";
+  for (i := 0; i < list[-2]; i := i + 1) { log := log + " " + list[i].Id; };
+  log := log + ") ";
+  return 0;
+}
+)");
+  Call("make");
+  gTriggerManager.Check(true);
+  ASSERT_EQ(Log(), "(1,3: 11 12 13) (2,8,1) ");
+  const std::vector<std::vector<int32_t>> found{Found(1), Found(2), Found(3)};
+  ASSERT_EQ(found, (std::vector<std::vector<int32_t>>{{3, 11, 12, 13}, {1}, {0}}));
+  ASSERT_TRUE(WriteSavedGame("search.sav"));
+  const std::string saved = dir.ReadFile("search.sav");
+  // The continuation ends with the results: three search triggers, the list of three units by
+  // their slots + 1, the count's 1 without a list, nothing found.
+  const auto unit = [](uint32_t slot) { return fixtures::Bytes({1}) + U32(slot + 1); };
+  const std::string results =
+      U32(3) + U32(3) + U32(4) + unit(11) + unit(12) + unit(13) + U32(1) + U32(0) + U32(0) + U32(0);
+  ASSERT_GE(saved.size(), results.size());
+  EXPECT_EQ(saved.substr(saved.size() - results.size()), results);
+
+  // The game that was never saved: one soldier walks off, another into the count's reach.
+  const auto goOn = [&] {
+    map.Slot(12).cellX = 50;
+    map.Slot(13).cellX = 41;
+    map.Slot(13).cellY = 40;
+    gTriggerManager.Check(true);
+    return std::pair{Log(), std::vector<std::vector<int32_t>>{Found(1), Found(2), Found(3)}};
+  };
+  const auto neverSaved = goOn();
+  EXPECT_EQ(neverSaved.first, "(1,1: 11) (2,8,2) ");
+
+  // The program's own load, over the game that went on: the triggers hold what the saved game's
+  // last test found, and the next test goes on alike.
+  gTriggerManager.Clear();
+  ASSERT_TRUE(ReadSavedGame("search.sav"));
+  EXPECT_EQ((std::vector<std::vector<int32_t>>{Found(1), Found(2), Found(3)}), found);
+  ASSERT_TRUE(WriteSavedGame("again.sav"));
+  EXPECT_EQ(dir.ReadFile("again.sav"), saved) << "the loaded game saves as it was saved";
+  EXPECT_EQ(goOn(), neverSaved);
+
+  // A file of the continuation's version before the results loads without them; a count of
+  // search triggers that the body did not bring is damage.
+  const size_t name = saved.rfind(Str("continuation"));
+  ASSERT_NE(name, std::string::npos);
+  std::string older = saved.substr(0, saved.size() - results.size());
+  older[name + Str("continuation").size()] = 6;
+  dir.WriteFile("older.sav", older);
+  ASSERT_TRUE(ReadSavedGame("older.sav"));
+  EXPECT_EQ((std::vector<std::vector<int32_t>>{Found(1), Found(2), Found(3)}),
+            (std::vector<std::vector<int32_t>>{{0}, {0}, {0}}));
+  dir.WriteFile("damaged.sav", saved.substr(0, saved.size() - results.size()) + U32(4) +
+                                   saved.substr(saved.size() - results.size() + 4));
+  EXPECT_FALSE(ReadSavedGame("damaged.sav"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // start-up and main loop: the menus' clicks open a map of the pack, the game runs at its fastest
 // speed on the stepped clock, and the game is read between the loop's turns. Usage:
 //
-//   ai_match MAP SEED OUTDIR MINUTES
+//   ai_match MAP SEED OUTDIR MINUTES [--memory EVERY] [--past-the-end]
 //
 // MAP is a map of the pack's single-player list (skirmish1-ai, reka, reka-ai, kriz, kriz-ai); on
 // a map with a console player that player stays idle. OUTDIR becomes the run folder (the pack,
@@ -27,6 +27,12 @@
 //
 // and "digest X N": the digest of the check points and their length in bytes; the first 16 MB
 // of them are left in OUTDIR/checkpoints-head.
+//
+// With --memory EVERY, a line "memory M KB S" every EVERY game minutes (and at the end): the
+// process's resident memory in kB at game minute M (/proc/self/statm) and the seconds of real
+// time since the match began, for a long run's check that the game does not grow. With --past-the-end the run goes on after the end paper shows,
+// the remaining side's computer player still at work, until MINUTES have passed; the end line
+// gives the minute the paper showed.
 #include "fixtures/contentinput.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
@@ -51,7 +57,10 @@
 #include "platform/ui/window.h"
 #include "utils/dbgsync.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -340,6 +349,16 @@ struct Watch {
   }
 };
 
+// The resident memory of the process in kB (the second field of /proc/self/statm, in pages);
+// -1 when it cannot be read.
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = -1;
+  if (!(statm >> size >> resident))
+    return -1;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // With AI_MATCH_TRACE set, a line a player every game minute on stderr, after one of the shots
 // in flight by effect.
 void Trace(int32_t sides) {
@@ -388,8 +407,20 @@ void Trace(int32_t sides) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: ai_match MAP SEED OUTDIR MINUTES\n");
+  double memoryEvery = 0;
+  bool pastTheEnd = false;
+  bool usage = argc < 5;
+  for (int i = 5; i < argc && !usage; ++i) {
+    const std::string option = argv[i];
+    if (option == "--memory" && i + 1 < argc && std::atof(argv[i + 1]) > 0)
+      memoryEvery = std::atof(argv[++i]);
+    else if (option == "--past-the-end")
+      pastTheEnd = true;
+    else
+      usage = true;
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: ai_match MAP SEED OUTDIR MINUTES [--memory EVERY] [--past-the-end]\n");
     return 2;
   }
   const std::string mapName = argv[1];
@@ -461,18 +492,38 @@ int main(int argc, char** argv) {
   const bool trace = std::getenv("AI_MATCH_TRACE") != nullptr;
   const int64_t limit = static_cast<int64_t>(minutes * kStepsPerMinute);
   int64_t traced = -kStepsPerMinute;
+  const int64_t memorySteps = static_cast<int64_t>(memoryEvery * kStepsPerMinute);
+  int64_t nextMemory = memorySteps;
+  std::vector<std::tuple<double, long, double>> memory;
+  const auto began = std::chrono::steady_clock::now();
+  const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
   std::string paper;
+  double end = -1;
   while (turn()) {
     watch.Look();
     if (trace && Steps() >= traced + kStepsPerMinute) {
       traced = Steps();
       Trace(map->sides);
     }
-    paper = EndPaper();
-    if (!paper.empty() || Steps() >= limit)
+    if (memorySteps > 0 && Steps() >= nextMemory) {
+      memory.emplace_back(Minutes(), ResidentKb(), seconds());
+      nextMemory += memorySteps;
+      // Also on stderr at once, for a long run watched or cut short.
+      std::fprintf(stderr, "memory %.1f %ld %.0f\n", std::get<0>(memory.back()), std::get<1>(memory.back()),
+                   std::get<2>(memory.back()));
+    }
+    if (paper.empty()) {
+      paper = EndPaper();
+      if (!paper.empty())
+        end = Minutes();
+    }
+    if ((!paper.empty() && !pastTheEnd) || Steps() >= limit)
       break;
   }
-  const double end = Minutes();
+  if (end < 0)
+    end = Minutes();
+  if (memorySteps > 0)
+    memory.emplace_back(Minutes(), ResidentKb(), seconds());
   const int32_t winner = watch.Winner();
   Play("close\n");
   while (turn()) {
@@ -501,6 +552,8 @@ int main(int argc, char** argv) {
       std::printf("upgrade %d %d %.1f\n", p, upgrade, minute);
   }
   std::printf("end %.1f %s\nwinner %d\n", end, paper.empty() ? "none" : paper.c_str(), winner);
+  for (const auto& [minute, kb, real] : memory)
+    std::printf("memory %.1f %ld %.0f\n", minute, kb, real);
   // The shutdown has ended the recorder's writer thread.
   std::ofstream(out / "checkpoints-head", std::ios::binary) << gHead;
   std::printf("digest %016llx %llu\n", static_cast<unsigned long long>(gDigest),

@@ -43,6 +43,20 @@ TEST_F(SoundSystemTest, StartUpEmptiesTheCachesAndNumbersSoundsFromOne) {
   EXPECT_EQ(LoadSoundFile("theme.ogg", "theme.ogg", 0, 1, 1), 1);
 }
 
+// A placed sound plays on a stream of the device: a shutdown ends it with the device, and a start
+// afterwards begins with none of them (the mixer would otherwise update streams that are gone).
+TEST_F(SoundSystemTest, AShutdownEndsThePlacedSoundsOfTheDevice) {
+  ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  ASSERT_GT(LoadSoundFile("loop.wav", "loop.wav", 0, 1, 2), 0);
+  ASSERT_TRUE(PlaySoundAt("loop.wav", 20, 15, true, -1.0f, false));
+  ASSERT_EQ(gSoundInstanceMixer.instances.size(), 1u);
+  ShutdownSoundSystem();
+  EXPECT_TRUE(gSoundInstanceMixer.instances.empty());
+  ASSERT_TRUE(InitSoundSystem(nullptr, true));
+  EXPECT_TRUE(gSoundInstanceMixer.instances.empty());
+  Run(300);
+}
+
 TEST_F(SoundSystemTest, StopsByNameStopOrFadeOnlyLoadedSounds) {
   ASSERT_TRUE(InitSoundSystem(nullptr, true));
   EXPECT_FALSE(StopSoundByName("loop.wav", 0.0f)) << "never played";
