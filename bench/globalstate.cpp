@@ -94,6 +94,8 @@ std::string GlobalStateLeftovers() {
     left.push_back("the display has a device");
   if (gWorld.orderTexture != nullptr || gWorld.rangeTexture != nullptr || gWorld.spellTexture != nullptr)
     left.push_back("the world holds the view's pictures");
+  if (!gWorld.drawnUnits.empty() || !gWorld.drawnBuildings.empty())
+    left.push_back("the world lists the sprites of an earlier frame");
   if (CustomClockInstalled())
     left.push_back("a clock source of a benchmark is installed");
   if (!gDataArchive.View().empty())
@@ -166,6 +168,11 @@ void ResetGlobalState() {
   gWorld.mapa.MapRandom = MapRandomState();
   gWorld.mapHasWalls = 1;
   gMapServices = MapServices();
+  // The sprites the last world frame drew point at the definitions' textures, and the next
+  // scene's first idle pass tests the mouse against them before its own frame draws: they go
+  // first, as when the world releases its resources.
+  gWorld.drawnUnits.clear();
+  gWorld.drawnBuildings.clear();
   for (sObjectDefinition& definition : gWorld.objekty.definitions)
     if (definition.id != 0 || definition.frames != nullptr || definition.heightGrid != nullptr) {
       definition.Release();

@@ -1,7 +1,9 @@
 // The program's start on the default content: mok as a child process, headless, on a copy of
-// the built run folder (with a mok.cfg, so no settings dialog) and an input script that closes
-// the window at the first look at the message queue, timed from the spawn to its exit on one
-// core. The peer is the least any start of this pack must do, in a process of its own as well:
+// the built run folder (with a mok.cfg, so no settings dialog) and an input script that skips
+// the pack's logo videos and its intro with a released key each and closes the window, which
+// the main loop then takes, timed from the spawn to its exit on one core. (A close during a logo
+// is taken by that movie, and the intro and the game then run on without a window: a start-up
+// closed at the first look at the queue never ends once the pack has the intro videos.) The peer is the least any start of this pack must do, in a process of its own as well:
 // mount the same mok.dat, read every entry whole through the file layer and decode every BMP
 // and DDS entry into memory with the project's own loaders.
 #include "directx/display.h"
@@ -53,7 +55,7 @@ public:
     fs::create_directories(dir.File("PROFILES"), error);
     fs::create_directories(dir.File("SCRIPT/build"), error);
     dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
-    dir.WriteFile("input.txt", "close\n");
+    dir.WriteFile("input.txt", "key down a\nkey up a\nkey down a\nkey up a\nclose\n");
     ok = !error && StartProgram() == 0 && dir.Exists("SCRIPT/index.cps");
   }
   // Runs mok to its end; its exit status.

@@ -219,12 +219,6 @@ cTown* cGame::TownAt(int32_t index) const {
   return Towns[index].Get();
 }
 
-cPlayer* cGame::PlayerAt(int32_t slot) const {
-  if (!Players || slot < 0 || slot >= PlayerCount)
-    return nullptr;
-  return Players[slot].Get();
-}
-
 namespace {
 
 bool ValidIndex(int32_t index) { return index >= 0 && index < cGame::kPlayerSlots; }

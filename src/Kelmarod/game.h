@@ -132,7 +132,11 @@ public:
   // Clears the members' membership bytes, undefines the group and empties it.
   void ClearGroup(int32_t group);
   // The player of a slot of the player array; none outside it.
-  cPlayer* PlayerAt(int32_t slot) const;
+  cPlayer* PlayerAt(int32_t slot) const {
+    if (!Players || slot < 0 || slot >= PlayerCount)
+      return nullptr;
+    return Players[slot].Get();
+  }
   // The town in that slot of the town table; none outside it.
   cTown* TownAt(int32_t index) const;
   // A sight value scaled by the light of the calendar's hour (70 % at night, 100 % by day; the

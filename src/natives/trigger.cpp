@@ -2,6 +2,7 @@
 // its deferred removal and its saved form. The event walks are with the kinds they serve.
 #include "natives/trigger.h"
 
+#include "natives/triggerkinds.h"
 #include "scripting/scriptloader.h"
 #include "scripting/scriptscript.h"
 #include "utils/appservices.h"
@@ -108,7 +109,7 @@ std::pair<size_t, size_t> TriggerManager::Range(uint32_t id) const {
 void TriggerManager::Insert(uint32_t id, const cRefPtr<Trigger>& trigger) {
   const size_t at = Range(id).second;
   const auto passes = static_cast<uint8_t>((trigger->UsesFramePass() ? 1 : 0) | (trigger->UsesSecondPass() ? 2 : 0));
-  table.insert(table.begin() + static_cast<std::ptrdiff_t>(at), TriggerEntry{id, trigger, passes});
+  table.insert(table.begin() + static_cast<std::ptrdiff_t>(at), TriggerEntry{id, passes, FrameTestOf(*trigger), trigger});
   // A walk at or after the new place has its entry one further on now.
   for (size_t* place : walkPlaces)
     if (at <= *place)
@@ -221,7 +222,15 @@ void TriggerManager::Check(bool perSecond) {
       ++place;
       continue;
     }
-    bool result = perSecond ? t.TestPerSecond() : t.TestPerFrame();
+    bool result = false;
+    if (perSecond)
+      result = t.TestPerSecond();
+    else if (table[place].frameTest == kFrameTestUnitGone)
+      result = static_cast<UnitDestroyedTrigger&>(t).UnitGone();
+    else if (table[place].frameTest == kFrameTestPlayerSums)
+      result = static_cast<IsPlayerChangeMany&>(t).SumsChanged();
+    else
+      result = t.TestPerFrame();
     if (result == t.lastResult && (t.flags & kTriggerFlagOnChange) != 0) {
       result = false;
     } else {

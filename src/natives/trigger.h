@@ -79,13 +79,15 @@ protected:
   void SerializeKindHeader(SerialArchive& archive);
 };
 
-// A place of the manager's table: the id the trigger is filed under, the trigger, and the passes
-// its kind takes part in (bit 0 the per-step pass, bit 1 the per-second pass), read when it was
-// filed so that a pass skips the others' triggers without a call.
+// A place of the manager's table: the id the trigger is filed under, the passes its kind takes
+// part in (bit 0 the per-step pass, bit 1 the per-second pass), read when it was filed so that a
+// pass skips the others' triggers without a call, the kind's per-step test when the pass runs it
+// in place (TriggerFrameTest), and the trigger.
 struct TriggerEntry {
   uint32_t id = 0;
-  cRefPtr<Trigger> trigger;
   uint8_t passes = 0;
+  uint8_t frameTest = 0;
+  cRefPtr<Trigger> trigger;
 };
 
 // The one table of triggers, ordered by id; triggers of one id keep the order they were added in.

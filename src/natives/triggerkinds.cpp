@@ -54,13 +54,6 @@ template <typename T> void Number(SerialArchive& archive, T& value) { archive.Se
 
 } // namespace
 
-bool UnitDestroyedTrigger::TestPerFrame() {
-  if (ResolvedUnit(unit) != nullptr)
-    return false;
-  unit.Reset();
-  return true;
-}
-
 void UnitDestroyedTrigger::Serialize(SerialArchive& archive) {
   SerializeKindHeader(archive);
   unit.Serialize(archive);
@@ -314,19 +307,6 @@ void IsSoldiersTagStop::Serialize(SerialArchive& archive) {
 void IsSoldiersTagStop::Clear() {
   Trigger::Clear();
   tag = 0;
-}
-
-void IsPlayerChangeMany::SeeNow() {
-  if (const cPlayer* seen = gGame.PlayerAt(player)) {
-    moneySeen = seen->Penize;
-    resourcesSeen = seen->Surovina;
-  }
-}
-
-bool IsPlayerChangeMany::TestPerFrame() {
-  const int32_t money = moneySeen, resources = resourcesSeen;
-  SeeNow();
-  return money != moneySeen || resources != resourcesSeen;
 }
 
 void IsPlayerChangeMany::Fire() {

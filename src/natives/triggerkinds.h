@@ -3,11 +3,15 @@
 // number is the kind argument of CreateTrigger; its class name is its tag in saved data.
 #pragma once
 
+#include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "SGO/unithandle.h"
+#include "SGO/units.h"
 #include "natives/trigger.h"
 
 #include <cstdint>
 #include <span>
+#include <typeinfo>
 
 struct SavedGamePrototypeRow;
 
@@ -15,7 +19,9 @@ struct SavedGamePrototypeRow;
 // when its flags ask for it.
 class UnitDestroyedTrigger : public Trigger {
 public:
-  bool TestPerFrame() override;
+  bool TestPerFrame() override { return UnitGone(); }
+  // The test: the handle does not resolve (it is emptied then). Inline below.
+  bool UnitGone();
   bool GateWhileDisabled() const override { return true; }
   bool UsesFramePass() const override { return true; }
   std::string GetTypeName() override { return "UnitDestroyedTrigger"; }
@@ -174,7 +180,9 @@ public:
 // Kind 13, per step: the player's money or resources changed since the last test.
 class IsPlayerChangeMany : public Trigger {
 public:
-  bool TestPerFrame() override;
+  bool TestPerFrame() override { return SumsChanged(); }
+  // The test: the sums differ from those seen last (which it takes). Inline below, as SeeNow.
+  bool SumsChanged();
   bool UsesFramePass() const override { return true; }
   void Fire() override;
   std::string GetTypeName() override { return "IsPlayerChangeMany"; }
@@ -212,3 +220,37 @@ public:
 
 // The load-order places of these classes and the manager, for the game's prototype table.
 std::span<const SavedGamePrototypeRow> TriggerPrototypeRows();
+
+// The per-step tests of the two kinds that take part in the per-step pass, inline: the pass runs
+// them in place of the virtual call, once for every such trigger on every step. An entry of the
+// table notes which one its trigger takes; kFrameTestVirtual calls TestPerFrame.
+enum TriggerFrameTest : uint8_t { kFrameTestVirtual = 0, kFrameTestUnitGone = 1, kFrameTestPlayerSums = 2 };
+
+// The kinds are matched exactly, so that a class made from one of them keeps its own test.
+inline TriggerFrameTest FrameTestOf(const Trigger& trigger) {
+  if (typeid(trigger) == typeid(UnitDestroyedTrigger))
+    return kFrameTestUnitGone;
+  if (typeid(trigger) == typeid(IsPlayerChangeMany))
+    return kFrameTestPlayerSums;
+  return kFrameTestVirtual;
+}
+
+inline bool UnitDestroyedTrigger::UnitGone() {
+  if (ResolvedUnit(unit) != nullptr)
+    return false;
+  unit.Reset();
+  return true;
+}
+
+inline void IsPlayerChangeMany::SeeNow() {
+  if (const cPlayer* seen = gGame.PlayerAt(player)) {
+    moneySeen = seen->Penize;
+    resourcesSeen = seen->Surovina;
+  }
+}
+
+inline bool IsPlayerChangeMany::SumsChanged() {
+  const int32_t money = moneySeen, resources = resourcesSeen;
+  SeeNow();
+  return money != moneySeen || resources != resourcesSeen;
+}
