@@ -29,6 +29,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -318,6 +320,102 @@ uint32_t Characters(const std::string& utf8) {
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
+// The samples of a 16-bit PCM WAVE file (interleaved when it has more channels than one), and
+// its channels; none when it is no such file.
+std::vector<int16_t> PcmSamples(const std::string& bytes, uint16_t* channels) {
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::vector<int16_t> samples;
+  *channels = 0;
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    return samples;
+  bool pcm16 = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4), body = at + 8;
+    if (body + size > bytes.size())
+      break;
+    if (id == "fmt " && size >= 16) {
+      pcm16 = u16(body) == 1 && u16(body + 14) == 16;
+      *channels = static_cast<uint16_t>(u16(body + 2));
+    } else if (id == "data" && pcm16) {
+      for (size_t i = body; i + 1 < body + size; i += 2)
+        samples.push_back(static_cast<int16_t>(u16(i)));
+      return samples;
+    }
+    at = body + size + (size & 1);
+  }
+  *channels = 0;
+  return samples;
+}
+
+// An FFT in place (its size a power of two), forward or backward (unscaled).
+void Fft(std::vector<std::complex<double>>& a, bool backward) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1)
+      j ^= bit;
+    j ^= bit;
+    if (i < j)
+      std::swap(a[i], a[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1) {
+    const double angle = 2 * std::acos(-1.0) / static_cast<double>(length) * (backward ? 1 : -1);
+    const std::complex<double> turn(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += length) {
+      std::complex<double> w(1);
+      for (size_t k = 0; k < length / 2; ++k, w *= turn) {
+        const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + length / 2] = u - v;
+      }
+    }
+  }
+}
+
+// How alike what the program played is to a sound (a mono file of 22,050 Hz) at its best start
+// between the two frames of the capture (stereo, 44,100 Hz, which the mixer fills from such a
+// sound by doubling each sample): the normalised correlation of every second frame of the
+// capture's left channel with the whole sound from its first loud sample on. 1 is the sound
+// alone; the music and the other sounds of the game lower it.
+double Heard(const std::vector<int16_t>& capture, const std::vector<int16_t>& sound, size_t from, size_t to) {
+  size_t first = 0;
+  while (first < sound.size() && std::abs(sound[first]) < 1000)
+    ++first;
+  const size_t n = sound.size() - first;
+  const size_t count = (to - from) / 2 + n;
+  if (n == 0 || from >= to || from + 2 * count > capture.size() / 2)
+    return 0;
+  size_t size = 1;
+  while (size < count + n)
+    size <<= 1;
+  std::vector<std::complex<double>> played(size), pattern(size);
+  std::vector<double> squares(count + 1);
+  for (size_t i = 0; i < count; ++i) {
+    const double v = capture[2 * (from + 2 * i)];
+    played[i] = v;
+    squares[i + 1] = squares[i] + v * v;
+  }
+  double patternEnergy = 0;
+  for (size_t k = 0; k < n; ++k) {
+    pattern[k] = sound[first + k];
+    patternEnergy += static_cast<double>(sound[first + k]) * sound[first + k];
+  }
+  Fft(played, false);
+  Fft(pattern, false);
+  for (size_t i = 0; i < size; ++i)
+    played[i] *= std::conj(pattern[i]);
+  Fft(played, true);
+  double best = 0;
+  for (size_t start = 0; start + n <= count; ++start) {
+    const double energy = squares[start + n] - squares[start];
+    if (energy > 1 && patternEnergy > 0)
+      best = std::max(best, played[start].real() / static_cast<double>(size) / std::sqrt(energy * patternEnergy));
+  }
+  return best;
+}
+
 // The "Triggers fired:" lines of mok.log: the record names and counts of each emptied table.
 std::vector<std::map<std::string, int>> TriggerRecords(const std::string& log) {
   std::vector<std::map<std::string, int>> records;
@@ -345,12 +443,14 @@ protected:
     fs::create_directories(dir.File("SCRIPT/maps"));
     dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
   }
-  int Run(const Input& in) { return RunIn(dir.Path(), in); }
+  int Run(const Input& in, const std::string& audio = "null") { return RunIn(dir.Path(), in, false, audio); }
   // A run in the folder given, which holds the pack and the profile; with its check-point files
   // when asked for.
-  static int RunIn(const std::string& folder, const Input& in, bool checkPoints = false) {
+  // The sound: MOK_AUDIO's value.
+  static int RunIn(const std::string& folder, const Input& in, bool checkPoints = false,
+                   const std::string& audio = "null") {
     std::ofstream(folder + "/input.txt") << fixtures::kSkipIntro << in.Text();
-    std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1",
+    std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=" + audio, "MOK_CLOCK=step:5:1",
                                     "MOK_REGISTRY=" + folder + "/registry.reg", "MOK_INPUT=" + folder + "/input.txt"};
     if (checkPoints)
       env.push_back("MOK_SYNC_FILES=.");
@@ -470,6 +570,7 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
 
   // Each report of the campaign came to the player: its line in the lower left of the view, and
   // where it has one, its mark on the minimap at the report's cell, gone some seconds later.
+  // (Their sounds: the next test.)
   struct ShownReport {
     size_t mission;
     const char* text;
@@ -578,6 +679,38 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
   for (int32_t row = 0; row < 3; ++row)
     EXPECT_NE(offered.At(kMissionButtonX, MissionButtonY(row, 3)), offered.At(kParchmentX, kParchmentY))
         << "mission " << row + 1 << " is offered";
+}
+
+// The first mission with sound, to its reports at the ford (20 and 22): each report's sound
+// (its sound id's file in the content's tree) is in what the program played after the men were
+// sent, and no sound as like it before, in the cut-scene and the objectives' time.
+TEST_F(CampaignGame, TheFirstMissionsReportsAreHeard) {
+  Input in;
+  ToEpisode(in, 3000);
+  constexpr int32_t kStart = 6000;
+  in.Click(kStart, kMissionButtonX, MissionButtonY(0, 1));
+  in.Key(kStart + 11500, "Return");
+  in.SelectKnightsMen(kStart + 12200);
+  in.Click(kStart + 12800, MinimapX(44), MinimapY(36), "right");
+  in.Close(kStart + kReportsAt[0] + 12000);
+  dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=1\n");
+  ASSERT_EQ(Run(in, "capture:" + dir.File("capture.wav")), 0);
+  ExpectCleanLogs();
+  uint16_t channels = 0;
+  const std::vector<int16_t> capture = PcmSamples(dir.ReadFile("capture.wav"), &channels);
+  ASSERT_EQ(channels, 2) << "no capture of the sound";
+  const auto frame = [](int32_t clock) { return static_cast<size_t>(clock) * 441 / 10; };
+  for (const char* file : {"vylepseni", "stavba_hotova"}) {
+    SCOPED_TRACE(file);
+    uint16_t mono = 0;
+    const std::vector<int16_t> sound =
+        PcmSamples(fixtures::ReadWholeFile(std::string(MOK_CONTENT_TREE) + "/Sound/" + file + ".wav"), &mono);
+    ASSERT_EQ(mono, 1);
+    const double before = Heard(capture, sound, frame(kStart + 2000), frame(kStart + 12000));
+    const double after = Heard(capture, sound, frame(kStart + 13000), frame(kStart + kReportsAt[0] + 10000));
+    EXPECT_GT(after, 0.6) << "the report's sound was not heard";
+    EXPECT_LT(before, 0.5) << "a sound as like it before the report";
+  }
 }
 
 // The profile has won the first mission (the episode's test plays it), so that the episode
