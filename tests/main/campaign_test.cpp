@@ -480,6 +480,49 @@ protected:
     fs::copy_file(dir.File("mok.cfg"), folder + "/mok.cfg");
     return folder;
   }
+  // The third mission from the episode paper (the profile has won the first two), the men sent
+  // to the ford; its save "treti" through the in-game menu (F10, "Uložit", the name typed, the
+  // paper's button) while they walk.
+  static constexpr int32_t kThird = 6000, kSave = kThird + 18000, kSaved = kSave + 1800;
+  static Input ThirdMission() {
+    Input in;
+    ToEpisode(in, 3000);
+    in.Click(kThird, kMissionButtonX, MissionButtonY(2, 3));
+    in.Key(kThird + 11500, "Return");
+    in.SelectKnightsMen(kThird + 12200);
+    in.Click(kThird + 12800, MinimapX(44), MinimapY(36), "right");
+    return in;
+  }
+  // The main menu's "Nahrát hru" and the first saved game of its list.
+  static Input LoadTheSave() {
+    Input in;
+    in.Click(3000, kMenuX, MenuY(65));
+    in.Click(3600, 312 + 15 + 96, MenuY(65));
+    return in;
+  }
+  // A run that saves the third mission and ends; the run folder of that name, with the profile
+  // and the saved game the run left, for a new process to load (empty when no game was saved).
+  std::string SavedThirdMission(const std::string& name) const {
+    WinTheFirst(2);
+    const std::string saved = RunFolder("saving");
+    Input in = ThirdMission();
+    in.Key(kSave, "F10");
+    in.Click(kSave + 500, kMenuX, MenuY(90));
+    in.Type(kSave + 1000, "treti");
+    in.Click(kSaved, 312 + 200 + 96, MenuY(60));
+    in.Close(kSaved + 1500);
+    EXPECT_EQ(RunIn(saved, in), 0);
+    EXPECT_EQ(fixtures::ScriptErrors(saved), "");
+    if (!fs::exists(saved + "/PROFILES/Player/treti.sav")) {
+      ADD_FAILURE() << "no saved game in the profile's folder";
+      return "";
+    }
+    const std::string folder = RunFolder(name);
+    for (const char* file : {"treti.sav", "config.pro"})
+      fs::copy_file(saved + "/PROFILES/Player/" + file, folder + "/PROFILES/Player/" + file,
+                    fs::copy_options::overwrite_existing);
+    return folder;
+  }
   Screen Shot(const std::string& name) const { return Screen(dir.File(name)); }
   // No script error, no missing text, no missing file but those the content's README leaves out.
   void ExpectCleanLogs() const {
@@ -751,6 +794,46 @@ TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMis
   EXPECT_FALSE(profile->GetLevel(2, true));
 }
 
+// A saved game of the third mission, loaded in a new process from the main menu, goes on as a
+// mission of the campaign: the old mine's trigger, made before the save, fires; the hall pulled
+// down (the cheat blow) wins the mission with its closing cut-scene, its objectives and the
+// victory paper, whose "Pokračovat" leads to the campaign paper; the profile then keeps the
+// third mission won with the knight, and the episode won.
+TEST_F(CampaignGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsTheEpisode) {
+  const std::string later = SavedThirdMission("later");
+  ASSERT_FALSE(later.empty());
+  Input in = LoadTheSave();
+  constexpr int32_t kBlow = 3600 + 25000;
+  in.Click(kBlow - 1000, MinimapX(48), MinimapY(38));
+  in.Blow(kBlow, 636, 480);
+  const std::string ended = in.Shot(kBlow + 10000);
+  in.Key(kBlow + 10500, "Return");
+  in.Key(kBlow + 12500, "Return");
+  const std::string campaignPaper = in.Shot(kBlow + 14500);
+  in.Close(kBlow + 15500);
+  ASSERT_EQ(RunIn(later, in), 0);
+  EXPECT_EQ(fixtures::ScriptErrors(later), "");
+  const Screen::Marks end = Screen(later + "/" + ended).Objectives();
+  EXPECT_TRUE(end.paper) << "the objectives at the end";
+  EXPECT_GT(end.done, 0u) << "the objectives marked done";
+  EXPECT_GT(Screen(later + "/" + campaignPaper).ParchmentIn(112, 84, 912, 684), 120'000u) << "no campaign paper";
+  const std::vector<std::map<std::string, int>> records = TriggerRecords(fixtures::ReadWholeFile(later + "/mok.log"));
+  ASSERT_EQ(records.size(), 1u);
+  for (const char* kind : {"UnitDestroyedTrigger", "UnitsPlayerSeePoint"})
+    EXPECT_GE(records[0].count(kind) ? records[0].at(kind) : 0, 1) << kind;
+  // The profile the run left, read back as the test's own.
+  fs::copy_file(later + "/PROFILES/Player/config.pro", dir.File("PROFILES/Player/config.pro"),
+                fs::copy_options::overwrite_existing);
+  cRefPtr<cUserProfile> profile = ReadProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(Property(*profile, "Epizoda0"), 1) << "the episode won";
+  cRefPtr<SingleLevelData> record = profile->GetLevel(3, true);
+  ASSERT_TRUE(record) << "no record of the third mission";
+  EXPECT_EQ(Property(*record, "Won"), 1);
+  EXPECT_TRUE(record->GetHero("Rytir", true)) << "the knight kept";
+  EXPECT_FALSE(profile->GetLevel(0, true)) << "a record of no mission";
+}
+
 // A saved game of the third mission: the reference plays it from the episode paper (the
 // profile has won the first two) and is never saved; a second run saves it through the in-game
 // menu (F10, "Uložit", the name, its button) while the men walk to the ford, and ends; a new
@@ -767,25 +850,11 @@ TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMis
 // 33880, where the knight (slot 4) gets his attack request in the game never saved and not in
 // the loaded one, as in the skirmish's continuity tests of savedgames_test.cpp.
 TEST_F(CampaignGame, DISABLED_ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
-  constexpr int32_t kMission = 6000, kSave = kMission + 18000, kSaved = kSave + 1800;
   // Game time played on after the save, in both runs.
   constexpr int32_t kOn = 45000;
-  Input start;
-  ToEpisode(start, 3000);
-  start.Click(kMission, kMissionButtonX, MissionButtonY(2, 3));
-  start.Key(kMission + 11500, "Return");
-  start.SelectKnightsMen(kMission + 12200);
-  start.Click(kMission + 12800, MinimapX(44), MinimapY(36), "right");
-  Input reference = start, saving = start;
+  Input reference = ThirdMission();
   reference.Close(kSaved + kOn);
-  saving.Key(kSave, "F10");
-  saving.Click(kSave + 500, kMenuX, MenuY(90));
-  saving.Type(kSave + 1000, "treti");
-  saving.Click(kSaved, 312 + 200 + 96, MenuY(60));
-  saving.Close(kSaved + 1500);
-  Input loading;
-  loading.Click(3000, kMenuX, MenuY(65));
-  loading.Click(3600, 312 + 15 + 96, MenuY(65));
+  Input loading = LoadTheSave();
   // The old mine comes in sight some 5 s of game time after the save: pictures about then.
   std::vector<std::string> mine;
   for (int32_t t = 3600 + 5000; t <= 3600 + 17500; t += 2500)
@@ -793,16 +862,12 @@ TEST_F(CampaignGame, DISABLED_ASavedGameOfTheThirdMissionContinuesInANewProcessA
   loading.Close(3800 + kOn);
 
   WinTheFirst(2);
-  const std::string never = RunFolder("reference"), saved = RunFolder("saved"), later = RunFolder("later");
+  const std::string never = RunFolder("reference");
   ASSERT_EQ(RunIn(never, reference, true), 0);
-
-  ASSERT_EQ(RunIn(saved, saving), 0);
-  ASSERT_TRUE(fs::exists(saved + "/PROFILES/Player/treti.sav")) << "no saved game in the profile's folder";
-  fs::copy_file(saved + "/PROFILES/Player/treti.sav", later + "/PROFILES/Player/treti.sav");
-  fs::copy_file(saved + "/PROFILES/Player/config.pro", later + "/PROFILES/Player/config.pro",
-                fs::copy_options::overwrite_existing);
+  const std::string later = SavedThirdMission("later");
+  ASSERT_FALSE(later.empty());
   ASSERT_EQ(RunIn(later, loading, true), 0);
-  for (const std::string& folder : {never, saved, later})
+  for (const std::string& folder : {never, later})
     EXPECT_EQ(fixtures::ScriptErrors(folder), "") << folder;
 
   const fixtures::CheckPoints a = fixtures::ReadCheckPoints(never), b = fixtures::ReadCheckPoints(later);
