@@ -902,6 +902,15 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
   const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
                                            {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
                                             "MOK_REGISTRY=" + dir.File("registry.reg")});
+  // The program ends with the test however it ends (a failed check returns at once): asked
+  // first, killed when it does not go.
+  struct Ender {
+    pid_t pid;
+    ~Ender() {
+      ::kill(pid, SIGTERM);
+      fixtures::ExitStatusWithin(pid, 10);
+    }
+  } ender{mok};
   const auto shot = [&](const std::string& name) {
     const std::string path = dir.File(name);
     return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
@@ -915,8 +924,9 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
     OnDisplay(display, "xdotool mouseup 1");
     OnDisplay(display, "xdotool mousemove 5 5");
   };
-  // Waits, taking the screen every quarter of a second, until it shows what the test asks for.
-  const int rounds = fixtures::kSanitized ? 400 : 120;
+  // Waits, taking the screen every quarter of a second, until it shows what the test asks for;
+  // on a loaded machine the start and each paper may take minutes.
+  const int rounds = fixtures::kSanitized ? 2400 : 1200;
   const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
     for (int i = 0; i < rounds; ++i) {
       const Screen s = shot(name);
@@ -954,8 +964,6 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
     const Screen::Marks marks = s.Objectives();
     return marks.paper && marks.open > 0;
   })) << "no objectives paper (objectives.png)";
-  ::kill(mok, SIGTERM);
-  fixtures::ExitStatusWithin(mok, 10);
 }
 
 } // namespace
