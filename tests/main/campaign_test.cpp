@@ -941,7 +941,8 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
   const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
   ASSERT_FALSE(menu.Empty());
   ASSERT_TRUE(await("menu.png", [&](const Screen& s) {
-    OnDisplay(display, "xdotool key shift mousemove 5 5");
+    // Two moves, so that the window sees the pointer move (and draws it) even when it was there.
+    OnDisplay(display, "xdotool key shift mousemove 5 5 mousemove 6 6");
     for (uint32_t y = 204; y < 564; ++y)
       for (uint32_t x = 312; x < 712; ++x)
         if (s.At(x, y) != menu.At(x, y))
