@@ -840,16 +840,7 @@ TEST_F(CampaignGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsT
 // process loads it from the main menu's "Nahrát hru" and plays on without input. From the load
 // on its check points are those of the reference, through the old mine seen and the fight at
 // the post, and the mine's trigger, made before the save, fires in the loaded game.
-//
-// Disabled until a loaded game continues exactly. Today the loaded game parts at its first step:
-// the world steps the units every second game step by a counter of the program's steps
-// (gamesteptimer.cpp), which the saved game does not carry, so the loaded process steps them one
-// game step off when it ran an odd number of steps before the load (the units' records of the
-// clock 16520 come at 16560). Loaded one step later (the second click at 3640), it follows the
-// reference for 435 steps, through the old mine seen and its report, and parts at the clock
-// 33880, where the knight (slot 4) gets his attack request in the game never saved and not in
-// the loaded one, as in the skirmish's continuity tests of savedgames_test.cpp.
-TEST_F(CampaignGame, DISABLED_ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
+TEST_F(CampaignGame, ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
   // Game time played on after the save, in both runs.
   constexpr int32_t kOn = 45000;
   Input reference = ThirdMission();
