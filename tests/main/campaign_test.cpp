@@ -5,13 +5,16 @@
 // objectives show what was done and the victory paper leads on. The trigger manager's record in
 // mok.log tells which trigger kinds drove each mission; the profile, read back by the program's
 // own loader in this process, keeps the progress and the knight carried from mission to mission;
-// a second start of mok offers every mission and the second episode. A defeat in the second
+// a second start of mok offers every mission and the second episode. Each report the missions
+// post shows its line and its minimap mark in the screen pictures. A defeat in the second
 // mission (its day runs out) shows the defeat paper, whose first button plays the mission again.
+// A saved game of the third mission, loaded in a new process, goes on as the game never saved.
 // The knight stands in each mission's map, placed there by mokmap.
 #include "Kelmarod/heroinfo.h"
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/singleleveldata.h"
 #include "Kelmarod/userprofile.h"
+#include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/contentlogs.h"
 #include "fixtures/pngfile.h"
@@ -26,12 +29,15 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,6 +83,11 @@ public:
     Key(at + 200, "U");
     Line(at + 400, "key up shift");
   }
+  // One character a tenth of a second: the edit box takes the last character of each pass.
+  void Type(int32_t at, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+      Line(at + 100 * static_cast<int32_t>(i), std::string("char ") + text[i]);
+  }
   void Close(int32_t at) { Line(at, "close"); }
   const std::string& Text() const { return text; }
 
@@ -118,31 +129,67 @@ void ToEpisode(Input& in, int32_t at) {
 // The pictures one mission asks for, and when it ends.
 struct MissionShots {
   std::string cutScene, objectives, notes, ended, endPaper;
+  // Pictures every 2.5 s about the time the mission's reports come (see kReportsAt).
+  std::vector<std::string> reports;
   int32_t end = 0;
 };
+
+// When each mission's reports come, from its start: the ford seen in the first (reports 20 and
+// 22), the guards by the knight in the second (21), the old mine seen in the third (23). The
+// pictures about that time cover some seconds before and after, so that the men's way may take
+// a little longer or shorter. A report's line stays white for its first 3 s (then it fades), its
+// mark shrinks over 15 s.
+constexpr std::array<int32_t, 3> kReportsAt = {19500, 33600, 24600};
+
+// The clock of a mission's moment (its game time from the click that starts it): the men's way
+// to the post is played at the game's fastest speed, so that it takes an eighth of the clock and
+// of the frames drawn. "+" three times once the men are sent (the game step every 20, 10, then
+// 5 ms instead of 40), "-" three times when the game time is 76 s.
+int32_t MissionClock(int32_t game) {
+  if (game <= 13000)
+    return game;
+  if (game <= 13400)
+    return 13000 + (game - 13000) / 2;
+  if (game <= 14200)
+    return 13200 + (game - 13400) / 4;
+  if (game <= 76000)
+    return 13400 + (game - 14200) / 8;
+  if (game <= 76800)
+    return 21125 + (game - 76000) / 4;
+  if (game <= 77200)
+    return 21325 + (game - 76800) / 2;
+  return 21525 + (game - 77200);
+}
 
 // A mission from its start (the click that starts it at `at`): the cut-scene, the objectives
 // paper (Enter closes it), the men sent across the ford by a right click on the minimap near the
 // post, which stands at the cell (48, 38) or (48, 36). A building's destruction by blows takes
 // minutes of game time and follows the fight rules: once the men stand by the post, the cheat
 // blow pulls it down, and the mission's own triggers see it fall. The closing cut-scene, the
-// objectives as they ended (Enter), the victory paper.
-MissionShots PlayMission(Input& in, int32_t at) {
+// objectives as they ended (Enter), the victory paper. The times are the mission's game time.
+MissionShots PlayMission(Input& in, int32_t at, int32_t reportsAt) {
+  const auto when = [at](int32_t game) { return at + MissionClock(game); };
   // The cut-scenes last 8 s of the game clock.
   MissionShots m;
-  m.cutScene = in.Shot(at + 2500);
-  m.objectives = in.Shot(at + 11000);
-  in.Key(at + 11500, "Return");
-  in.SelectKnightsMen(at + 12200);
-  in.Click(at + 12800, MinimapX(44), MinimapY(36), "right");
-  m.notes = in.Shot(at + 78000);
+  m.cutScene = in.Shot(when(2500));
+  m.objectives = in.Shot(when(11000));
+  in.Key(when(11500), "Return");
+  in.SelectKnightsMen(when(12200));
+  in.Click(when(12800), MinimapX(44), MinimapY(36), "right");
+  for (int32_t i = 0; i < 3; ++i)
+    in.Key(at + 13000 + 200 * i, "0x6B");
+  for (int32_t t = reportsAt - 5000; t <= reportsAt + 7500; t += 2500)
+    m.reports.push_back(in.Shot(when(t)));
+  for (int32_t i = 0; i < 3; ++i)
+    in.Key(when(76000) + 200 * i, "0x6D");
+  m.notes = in.Shot(when(78000));
   // The view to the post, the blow on it.
-  in.Click(at + 81000, MinimapX(48), MinimapY(38));
-  in.Blow(at + 82000, 636, 480);
-  m.ended = in.Shot(at + 92000);
-  in.Key(at + 92500, "Return");
-  m.endPaper = in.Shot(at + 94000);
-  m.end = at + 94500;
+  in.Click(when(81000), MinimapX(48), MinimapY(38));
+  in.Blow(when(82000), 636, 480);
+  m.ended = in.Shot(when(92000));
+  in.Key(when(92500), "Return");
+  m.endPaper = in.Shot(when(94000));
+  m.end = when(94500);
   return m;
 }
 
@@ -205,6 +252,47 @@ public:
         count += At(x, y) == std::array<uint8_t, 3>{91, 80, 64} ? 1 : 0;
     return count > 300;
   }
+  // Whether a report line of that many characters shows: the report font's glyphs stand 10
+  // pixels apart, so a line's length tells which text it is.
+  bool ReportLine(uint32_t characters) const {
+    for (const uint32_t right : ReportLines())
+      if (right >= 10 + (characters - 1) * 10 && right <= 12 + characters * 10)
+        return true;
+    return false;
+  }
+  // The report lines over the view's lower left, white text from x 10 on: for each line (rows of
+  // white pixels parted by an empty row) the x of its rightmost white pixel.
+  std::vector<uint32_t> ReportLines() const {
+    std::vector<uint32_t> lines;
+    bool inLine = false;
+    for (uint32_t y = 200; y < 560; ++y) {
+      uint32_t right = 0;
+      for (uint32_t x = 8; x < 640; ++x)
+        if (At(x, y) == std::array<uint8_t, 3>{255, 255, 255})
+          right = x;
+      if (right == 0) {
+        inLine = false;
+        continue;
+      }
+      if (!inLine)
+        lines.push_back(0);
+      inLine = true;
+      lines.back() = std::max(lines.back(), right);
+    }
+    return lines;
+  }
+  // The pixels of a report's minimap mark (the yellow ring of pictures/znacka.dds) within 16
+  // pixels of the minimap's point of the cell.
+  size_t MarkPixels(int32_t cellX, int32_t cellY) const {
+    const int32_t cx = MinimapX(cellX), cy = MinimapY(cellY);
+    size_t count = 0;
+    for (int32_t y = cy - 16; y <= cy + 16; ++y)
+      for (int32_t x = cx - 16; x <= cx + 16; ++x) {
+        const std::array<uint8_t, 3> c = At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        count += c[0] > 230 && c[1] > 190 && c[1] < 240 && c[2] > 30 && c[2] < 100 ? 1 : 0;
+      }
+    return count;
+  }
   // How many pixels of the rectangle are parchment.
   size_t ParchmentIn(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) const {
     size_t count = 0;
@@ -218,6 +306,115 @@ private:
   static bool Parchment(const std::array<uint8_t, 3>& c) { return c[0] > 210 && c[1] > 190 && c[2] > 145 && c[2] < 185; }
   fixtures::RgbaPicture picture;
 };
+
+// A text of the content's language table by its key (its source, UTF-8), and its characters.
+std::string LanguageText(const std::string& key) {
+  std::ifstream table(fs::path(MOK_CONTENT_README).parent_path() / "text" / "cesky.txt");
+  for (std::string line; std::getline(table, line);)
+    if (line.rfind(key + "=", 0) == 0)
+      return line.substr(key.size() + 1);
+  return "";
+}
+uint32_t Characters(const std::string& utf8) {
+  return static_cast<uint32_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// The samples of a 16-bit PCM WAVE file (interleaved when it has more channels than one), and
+// its channels; none when it is no such file.
+std::vector<int16_t> PcmSamples(const std::string& bytes, uint16_t* channels) {
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8); };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::vector<int16_t> samples;
+  *channels = 0;
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    return samples;
+  bool pcm16 = false;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4), body = at + 8;
+    if (body + size > bytes.size())
+      break;
+    if (id == "fmt " && size >= 16) {
+      pcm16 = u16(body) == 1 && u16(body + 14) == 16;
+      *channels = static_cast<uint16_t>(u16(body + 2));
+    } else if (id == "data" && pcm16) {
+      for (size_t i = body; i + 1 < body + size; i += 2)
+        samples.push_back(static_cast<int16_t>(u16(i)));
+      return samples;
+    }
+    at = body + size + (size & 1);
+  }
+  *channels = 0;
+  return samples;
+}
+
+// An FFT in place (its size a power of two), forward or backward (unscaled).
+void Fft(std::vector<std::complex<double>>& a, bool backward) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1)
+      j ^= bit;
+    j ^= bit;
+    if (i < j)
+      std::swap(a[i], a[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1) {
+    const double angle = 2 * std::acos(-1.0) / static_cast<double>(length) * (backward ? 1 : -1);
+    const std::complex<double> turn(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += length) {
+      std::complex<double> w(1);
+      for (size_t k = 0; k < length / 2; ++k, w *= turn) {
+        const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + length / 2] = u - v;
+      }
+    }
+  }
+}
+
+// How alike what the program played is to a sound (a mono file of 22,050 Hz) at its best start
+// between the two frames of the capture (stereo, 44,100 Hz, which the mixer fills from such a
+// sound by doubling each sample): the normalised correlation of every second frame of the
+// capture's left channel with the whole sound from its first loud sample on. 1 is the sound
+// alone; the music and the other sounds of the game lower it.
+double Heard(const std::vector<int16_t>& capture, const std::vector<int16_t>& sound, size_t from, size_t to) {
+  size_t first = 0;
+  while (first < sound.size() && std::abs(sound[first]) < 1000)
+    ++first;
+  const size_t n = sound.size() - first;
+  const size_t count = (to - from) / 2 + n;
+  if (n == 0 || from >= to || from + 2 * count > capture.size() / 2)
+    return 0;
+  size_t size = 1;
+  while (size < count + n)
+    size <<= 1;
+  std::vector<std::complex<double>> played(size), pattern(size);
+  std::vector<double> squares(count + 1);
+  for (size_t i = 0; i < count; ++i) {
+    const double v = capture[2 * (from + 2 * i)];
+    played[i] = v;
+    squares[i + 1] = squares[i] + v * v;
+  }
+  double patternEnergy = 0;
+  for (size_t k = 0; k < n; ++k) {
+    pattern[k] = sound[first + k];
+    patternEnergy += static_cast<double>(sound[first + k]) * sound[first + k];
+  }
+  Fft(played, false);
+  Fft(pattern, false);
+  for (size_t i = 0; i < size; ++i)
+    played[i] *= std::conj(pattern[i]);
+  Fft(played, true);
+  double best = 0;
+  for (size_t start = 0; start + n <= count; ++start) {
+    const double energy = squares[start + n] - squares[start];
+    if (energy > 1 && patternEnergy > 0)
+      best = std::max(best, played[start].real() / static_cast<double>(size) / std::sqrt(energy * patternEnergy));
+  }
+  return best;
+}
 
 // The "Triggers fired:" lines of mok.log: the record names and counts of each emptied table.
 std::vector<std::map<std::string, int>> TriggerRecords(const std::string& log) {
@@ -246,13 +443,85 @@ protected:
     fs::create_directories(dir.File("SCRIPT/maps"));
     dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
   }
-  int Run(const Input& in) {
-    dir.WriteFile("input.txt", fixtures::kSkipIntro + in.Text());
-    const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1",
-                                          "MOK_REGISTRY=" + dir.File("registry.reg"),
-                                          "MOK_INPUT=" + dir.File("input.txt")};
-    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-T"}, env),
-                                      kRunSeconds);
+  int Run(const Input& in, const std::string& audio = "null") { return RunIn(dir.Path(), in, false, audio); }
+  // A run in the folder given, which holds the pack and the profile; with its check-point files
+  // when asked for.
+  // The sound: MOK_AUDIO's value.
+  static int RunIn(const std::string& folder, const Input& in, bool checkPoints = false,
+                   const std::string& audio = "null") {
+    std::ofstream(folder + "/input.txt") << fixtures::kSkipIntro << in.Text();
+    std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=" + audio, "MOK_CLOCK=step:5:1",
+                                    "MOK_REGISTRY=" + folder + "/registry.reg", "MOK_INPUT=" + folder + "/input.txt"};
+    if (checkPoints)
+      env.push_back("MOK_SYNC_FILES=.");
+    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {"-T"}, env), kRunSeconds);
+  }
+  // The profile of the test's folder wins the first missions, written by the program's own
+  // profile code, so that the episode paper offers the next.
+  void WinTheFirst(int32_t missions) const {
+    Profiles list;
+    list.LoadAll();
+    cRefPtr<cUserProfile> profile = list.FindProfile("Player");
+    ASSERT_TRUE(profile);
+    ScriptConstant won;
+    won.type = kValueInteger;
+    won.intValue = 1;
+    for (int32_t level = 1; level <= missions; ++level)
+      profile->GetLevel(level, false)->SetPropertyValue("Won", won);
+    ASSERT_TRUE(list.SaveProfile("Player"));
+  }
+  // A run folder under the test's own, with the pack and the test's profile.
+  std::string RunFolder(const std::string& name) const {
+    const std::string folder = dir.File(name);
+    fs::create_directories(folder + "/SCRIPT/maps");
+    fs::create_directories(folder + "/PROFILES/Player");
+    fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
+    fs::copy_file(dir.File("PROFILES/Player/config.pro"), folder + "/PROFILES/Player/config.pro");
+    fs::copy_file(dir.File("mok.cfg"), folder + "/mok.cfg");
+    return folder;
+  }
+  // The third mission from the episode paper (the profile has won the first two), the men sent
+  // to the ford; its save "treti" through the in-game menu (F10, "Uložit", the name typed, the
+  // paper's button) while they walk.
+  static constexpr int32_t kThird = 6000, kSave = kThird + 18000, kSaved = kSave + 1800;
+  static Input ThirdMission() {
+    Input in;
+    ToEpisode(in, 3000);
+    in.Click(kThird, kMissionButtonX, MissionButtonY(2, 3));
+    in.Key(kThird + 11500, "Return");
+    in.SelectKnightsMen(kThird + 12200);
+    in.Click(kThird + 12800, MinimapX(44), MinimapY(36), "right");
+    return in;
+  }
+  // The main menu's "Nahrát hru" and the first saved game of its list.
+  static Input LoadTheSave() {
+    Input in;
+    in.Click(3000, kMenuX, MenuY(65));
+    in.Click(3600, 312 + 15 + 96, MenuY(65));
+    return in;
+  }
+  // A run that saves the third mission and ends; the run folder of that name, with the profile
+  // and the saved game the run left, for a new process to load (empty when no game was saved).
+  std::string SavedThirdMission(const std::string& name) const {
+    WinTheFirst(2);
+    const std::string saved = RunFolder("saving");
+    Input in = ThirdMission();
+    in.Key(kSave, "F10");
+    in.Click(kSave + 500, kMenuX, MenuY(90));
+    in.Type(kSave + 1000, "treti");
+    in.Click(kSaved, 312 + 200 + 96, MenuY(60));
+    in.Close(kSaved + 1500);
+    EXPECT_EQ(RunIn(saved, in), 0);
+    EXPECT_EQ(fixtures::ScriptErrors(saved), "");
+    if (!fs::exists(saved + "/PROFILES/Player/treti.sav")) {
+      ADD_FAILURE() << "no saved game in the profile's folder";
+      return "";
+    }
+    const std::string folder = RunFolder(name);
+    for (const char* file : {"treti.sav", "config.pro"})
+      fs::copy_file(saved + "/PROFILES/Player/" + file, folder + "/PROFILES/Player/" + file,
+                    fs::copy_options::overwrite_existing);
+    return folder;
   }
   Screen Shot(const std::string& name) const { return Screen(dir.File(name)); }
   // No script error, no missing text, no missing file but those the content's README leaves out.
@@ -296,7 +565,7 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
   std::vector<MissionShots> missions;
   int32_t at = 6000;
   for (int mission = 1; mission <= 3; ++mission) {
-    missions.push_back(PlayMission(in, at));
+    missions.push_back(PlayMission(in, at, kReportsAt[static_cast<size_t>(mission - 1)]));
     // "Pokračovat" (Enter) starts the next mission, after the last the campaign paper.
     in.Key(missions.back().end, "Return");
     at = missions.back().end;
@@ -339,6 +608,36 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
       EXPECT_GT(end.open, start.open / 4) << "the failed side objective";
     } else {
       EXPECT_LT(end.open, start.open / 4) << "both objectives are done";
+    }
+  }
+
+  // Each report of the campaign came to the player: its line in the lower left of the view, and
+  // where it has one, its mark on the minimap at the report's cell, gone some seconds later.
+  // (Their sounds: the next test.)
+  struct ShownReport {
+    size_t mission;
+    const char* text;
+    int32_t markX, markY;
+  };
+  for (const ShownReport& report : {ShownReport{0, "lRepBrod", 31, 31}, ShownReport{0, "lRepZlato", -1, -1},
+                                    ShownReport{1, "lRepNepritel", 48, 38}, ShownReport{2, "lRepDul", 36, 36}}) {
+    SCOPED_TRACE(std::string("mission ") + std::to_string(report.mission + 1) + ", the report " + report.text);
+    const uint32_t characters = Characters(LanguageText(report.text));
+    ASSERT_GT(characters, 0u);
+    bool line = false;
+    size_t mark = 0;
+    for (const std::string& name : missions[report.mission].reports) {
+      const Screen s = Shot(name);
+      ASSERT_FALSE(s.Empty()) << name;
+      line = line || s.ReportLine(characters);
+      if (report.markX >= 0)
+        mark = std::max(mark, s.MarkPixels(report.markX, report.markY));
+    }
+    EXPECT_TRUE(line) << "no line of " << characters << " characters";
+    if (report.markX >= 0) {
+      EXPECT_GT(mark, 40u) << "no mark on the minimap";
+      EXPECT_EQ(Shot(missions[report.mission].notes).MarkPixels(report.markX, report.markY), 0u)
+          << "the mark stays";
     }
   }
 
@@ -425,22 +724,61 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
         << "mission " << row + 1 << " is offered";
 }
 
-TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMissionAgain) {
+// The first mission with sound, to its reports at the ford (20 and 22): each report's sound
+// (its sound id's file in the content's tree) is in what the program played after the men were
+// sent, and no sound as like it before, in the cut-scene and the objectives' time.
+TEST_F(CampaignGame, TheFirstMissionsReportsAreHeard) {
   Input in;
   ToEpisode(in, 3000);
-  in.Click(6000, kMissionButtonX, MissionButtonY(0, 1));
-  const MissionShots first = PlayMission(in, 6000);
-  in.Key(first.end, "Return");
-  // The second mission: its objectives closed, nobody moves; its day (10,800 game steps of 40
-  // ms) runs out.
-  const int32_t start = first.end;
+  constexpr int32_t kStart = 6000;
+  in.Click(kStart, kMissionButtonX, MissionButtonY(0, 1));
+  in.Key(kStart + 11500, "Return");
+  in.SelectKnightsMen(kStart + 12200);
+  in.Click(kStart + 12800, MinimapX(44), MinimapY(36), "right");
+  in.Close(kStart + kReportsAt[0] + 12000);
+  dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=1\n");
+  ASSERT_EQ(Run(in, "capture:" + dir.File("capture.wav")), 0);
+  ExpectCleanLogs();
+  uint16_t channels = 0;
+  const std::vector<int16_t> capture = PcmSamples(dir.ReadFile("capture.wav"), &channels);
+  ASSERT_EQ(channels, 2) << "no capture of the sound";
+  const auto frame = [](int32_t clock) { return static_cast<size_t>(clock) * 441 / 10; };
+  for (const char* file : {"vylepseni", "stavba_hotova"}) {
+    SCOPED_TRACE(file);
+    uint16_t mono = 0;
+    const std::vector<int16_t> sound =
+        PcmSamples(fixtures::ReadWholeFile(std::string(MOK_CONTENT_TREE) + "/Sound/" + file + ".wav"), &mono);
+    ASSERT_EQ(mono, 1);
+    const double before = Heard(capture, sound, frame(kStart + 2000), frame(kStart + 12000));
+    const double after = Heard(capture, sound, frame(kStart + 13000), frame(kStart + kReportsAt[0] + 10000));
+    EXPECT_GT(after, 0.6) << "the report's sound was not heard";
+    EXPECT_LT(before, 0.5) << "a sound as like it before the report";
+  }
+}
+
+// The profile has won the first mission (the episode's test plays it), so that the episode
+// paper offers the second.
+TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMissionAgain) {
+  WinTheFirst(1);
+  Input in;
+  ToEpisode(in, 3000);
+  const int32_t start = 6000;
+  in.Click(start, kMissionButtonX, MissionButtonY(1, 2));
+  // The second mission: its objectives closed, nobody moves; its day (10,800 game steps) runs
+  // out, the game at its fastest ("+" three times: a step every 5 ms), so that it takes under a
+  // minute of the clock.
   in.Key(start + 11500, "Return");
-  const int32_t dayOut = start + 11000 + 10800 * 40 + 3000;
+  for (int32_t i = 0; i < 3; ++i)
+    in.Key(start + 12000 + 200 * i, "0x6B");
+  const int32_t dayOut = start + 12600 + 10800 * 5 + 3000;
   const std::string defeat = in.Shot(dayOut);
-  // "Hrát znovu": the mission starts again with its cut-scene.
-  in.Key(dayOut + 500, "Return");
-  const std::string restart = in.Shot(dayOut + 3000);
-  in.Close(dayOut + 4000);
+  // The normal speed again ("-" three times), and "Hrát znovu": the mission starts again with its
+  // cut-scene.
+  for (int32_t i = 0; i < 3; ++i)
+    in.Key(dayOut + 500 + 200 * i, "0x6D");
+  in.Key(dayOut + 1500, "Return");
+  const std::string restart = in.Shot(dayOut + 4000);
+  in.Close(dayOut + 5000);
   ASSERT_EQ(Run(in), 0);
   ExpectCleanLogs();
   const Screen paper = Shot(defeat);
@@ -454,6 +792,90 @@ TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMis
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->MaxLevel(), 1);
   EXPECT_FALSE(profile->GetLevel(2, true));
+}
+
+// A saved game of the third mission, loaded in a new process from the main menu, goes on as a
+// mission of the campaign: the old mine's trigger, made before the save, fires; the hall pulled
+// down (the cheat blow) wins the mission with its closing cut-scene, its objectives and the
+// victory paper, whose "Pokračovat" leads to the campaign paper; the profile then keeps the
+// third mission won with the knight, and the episode won.
+TEST_F(CampaignGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsTheEpisode) {
+  const std::string later = SavedThirdMission("later");
+  ASSERT_FALSE(later.empty());
+  Input in = LoadTheSave();
+  constexpr int32_t kBlow = 3600 + 25000;
+  in.Click(kBlow - 1000, MinimapX(48), MinimapY(38));
+  in.Blow(kBlow, 636, 480);
+  const std::string ended = in.Shot(kBlow + 10000);
+  in.Key(kBlow + 10500, "Return");
+  in.Key(kBlow + 12500, "Return");
+  const std::string campaignPaper = in.Shot(kBlow + 14500);
+  in.Close(kBlow + 15500);
+  ASSERT_EQ(RunIn(later, in), 0);
+  EXPECT_EQ(fixtures::ScriptErrors(later), "");
+  const Screen::Marks end = Screen(later + "/" + ended).Objectives();
+  EXPECT_TRUE(end.paper) << "the objectives at the end";
+  EXPECT_GT(end.done, 0u) << "the objectives marked done";
+  EXPECT_GT(Screen(later + "/" + campaignPaper).ParchmentIn(112, 84, 912, 684), 120'000u) << "no campaign paper";
+  const std::vector<std::map<std::string, int>> records = TriggerRecords(fixtures::ReadWholeFile(later + "/mok.log"));
+  ASSERT_EQ(records.size(), 1u);
+  for (const char* kind : {"UnitDestroyedTrigger", "UnitsPlayerSeePoint"})
+    EXPECT_GE(records[0].count(kind) ? records[0].at(kind) : 0, 1) << kind;
+  // The profile the run left, read back as the test's own.
+  fs::copy_file(later + "/PROFILES/Player/config.pro", dir.File("PROFILES/Player/config.pro"),
+                fs::copy_options::overwrite_existing);
+  cRefPtr<cUserProfile> profile = ReadProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(Property(*profile, "Epizoda0"), 1) << "the episode won";
+  cRefPtr<SingleLevelData> record = profile->GetLevel(3, true);
+  ASSERT_TRUE(record) << "no record of the third mission";
+  EXPECT_EQ(Property(*record, "Won"), 1);
+  EXPECT_TRUE(record->GetHero("Rytir", true)) << "the knight kept";
+  EXPECT_FALSE(profile->GetLevel(0, true)) << "a record of no mission";
+}
+
+// A saved game of the third mission: the reference plays it from the episode paper (the
+// profile has won the first two) and is never saved; a second run saves it through the in-game
+// menu (F10, "Uložit", the name, its button) while the men walk to the ford, and ends; a new
+// process loads it from the main menu's "Nahrát hru" and plays on without input. From the load
+// on its check points are those of the reference, through the old mine seen and the fight at
+// the post, and the mine's trigger, made before the save, fires in the loaded game.
+TEST_F(CampaignGame, ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
+  // Game time played on after the save, in both runs.
+  constexpr int32_t kOn = 45000;
+  Input reference = ThirdMission();
+  reference.Close(kSaved + kOn);
+  Input loading = LoadTheSave();
+  // The old mine comes in sight some 5 s of game time after the save: pictures about then.
+  std::vector<std::string> mine;
+  for (int32_t t = 3600 + 5000; t <= 3600 + 17500; t += 2500)
+    mine.push_back(loading.Shot(t));
+  loading.Close(3800 + kOn);
+
+  WinTheFirst(2);
+  const std::string never = RunFolder("reference");
+  ASSERT_EQ(RunIn(never, reference, true), 0);
+  const std::string later = SavedThirdMission("later");
+  ASSERT_FALSE(later.empty());
+  ASSERT_EQ(RunIn(later, loading, true), 0);
+  for (const std::string& folder : {never, later})
+    EXPECT_EQ(fixtures::ScriptErrors(folder), "") << folder;
+
+  const fixtures::CheckPoints a = fixtures::ReadCheckPoints(never), b = fixtures::ReadCheckPoints(later);
+  const std::optional<size_t> load = b.LoadedStep();
+  ASSERT_TRUE(load.has_value()) << "the loaded game never ran";
+  const std::optional<size_t> same = a.StepAt(b.Clock(*load));
+  ASSERT_TRUE(same.has_value()) << "the reference never reached the saved step";
+  const size_t steps = std::min(b.steps.size() - *load, a.steps.size() - *same);
+  EXPECT_GT(steps, static_cast<size_t>(kOn / 40 - 100));
+  EXPECT_EQ(fixtures::AgreeingSteps(b, *load, a, *same), steps);
+  // The mine seen after the load, by the trigger the mission made before the save: its report's
+  // line shows.
+  const uint32_t characters = Characters(LanguageText("lRepDul"));
+  bool line = false;
+  for (const std::string& name : mine)
+    line = line || Screen(later + "/" + name).ReportLine(characters);
+  EXPECT_TRUE(line) << "the old mine's report did not come in the loaded game";
 }
 
 // In a real window (1024 x 768 at the top left of a virtual display of 1280 x 1024, without a
@@ -471,6 +893,15 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
   const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
                                            {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
                                             "MOK_REGISTRY=" + dir.File("registry.reg")});
+  // The program ends with the test however it ends (a failed check returns at once): asked
+  // first, killed when it does not go.
+  struct Ender {
+    pid_t pid;
+    ~Ender() {
+      ::kill(pid, SIGTERM);
+      fixtures::ExitStatusWithin(pid, 10);
+    }
+  } ender{mok};
   const auto shot = [&](const std::string& name) {
     const std::string path = dir.File(name);
     return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
@@ -484,8 +915,9 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
     OnDisplay(display, "xdotool mouseup 1");
     OnDisplay(display, "xdotool mousemove 5 5");
   };
-  // Waits, taking the screen every quarter of a second, until it shows what the test asks for.
-  const int rounds = fixtures::kSanitized ? 400 : 120;
+  // Waits, taking the screen every quarter of a second, until it shows what the test asks for;
+  // on a loaded machine the start and each paper may take minutes.
+  const int rounds = fixtures::kSanitized ? 2400 : 1200;
   const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
     for (int i = 0; i < rounds; ++i) {
       const Screen s = shot(name);
@@ -500,7 +932,8 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
   const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
   ASSERT_FALSE(menu.Empty());
   ASSERT_TRUE(await("menu.png", [&](const Screen& s) {
-    OnDisplay(display, "xdotool key shift mousemove 5 5");
+    // Two moves, so that the window sees the pointer move (and draws it) even when it was there.
+    OnDisplay(display, "xdotool key shift mousemove 5 5 mousemove 6 6");
     for (uint32_t y = 204; y < 564; ++y)
       for (uint32_t x = 312; x < 712; ++x)
         if (s.At(x, y) != menu.At(x, y))
@@ -523,8 +956,6 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
     const Screen::Marks marks = s.Objectives();
     return marks.paper && marks.open > 0;
   })) << "no objectives paper (objectives.png)";
-  ::kill(mok, SIGTERM);
-  fixtures::ExitStatusWithin(mok, 10);
 }
 
 // The pixels of the box of a screen picture in the colours of the strength's circling rings

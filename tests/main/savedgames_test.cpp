@@ -7,6 +7,7 @@
 // of the same start played on without saving, here and in a new process at 800 x 600; a
 // refused name, a damaged file and one of another version change nothing; "Quit" asks first;
 // the emergency save of a fault is listed and loads.
+#include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
@@ -83,66 +84,8 @@ std::string SaveAs(int32_t at, const std::string& name) {
          Click(at + 1800, OnPaperX(200), OnPaperY(60));
 }
 
-struct Record {
-  uint16_t tag = 0;
-  uint16_t line = 0;
-  uint32_t value = 0;
-  bool operator==(const Record&) const = default;
-};
-
-// The records of a run's check-point files, and where each game step records its clock.
-struct CheckPoints {
-  std::vector<Record> records;
-  std::vector<size_t> steps;
-
-  // The game clock of step i.
-  uint32_t Clock(size_t i) const { return records[steps[i]].value; }
-  // The first step whose clock is the one given, from step from on.
-  std::optional<size_t> StepAt(uint32_t clock, size_t from = 0) const {
-    for (size_t i = from; i < steps.size(); ++i)
-      if (Clock(i) == clock)
-        return i;
-    return std::nullopt;
-  }
-  // The steps whose clock is not above the one before: the clock starts again when the game
-  // has begun, and goes back to a saved step at a load.
-  // The last step whose clock is not the one before and 40 ms: where a load took the game.
-  std::optional<size_t> LoadedStep() const {
-    std::optional<size_t> at;
-    for (size_t i = 1; i < steps.size(); ++i)
-      if (Clock(i) != Clock(i - 1) + 40)
-        at = i;
-    return at;
-  }
-  std::vector<size_t> StepsBack() const {
-    std::vector<size_t> back;
-    for (size_t i = 1; i < steps.size(); ++i)
-      if (Clock(i) <= Clock(i - 1))
-        back.push_back(i);
-    return back;
-  }
-};
-
-// The steps from step a of one run and step b of another that agree record for record, at most
-// the limit; the first difference is reported.
-size_t AgreeingSteps(const CheckPoints& x, size_t a, const CheckPoints& y, size_t b, size_t limit = SIZE_MAX) {
-  size_t i = x.steps[a], j = y.steps[b], steps = 0;
-  for (; i < x.records.size() && j < y.records.size(); ++i, ++j) {
-    if (x.records[i].line == 1758 && x.records[i].tag >> 5 == fixtures::SourceKey("Kelmarod\\game") &&
-        steps == limit)
-      return steps;
-    if (!(x.records[i] == y.records[j])) {
-      ADD_FAILURE() << "the check points differ " << steps << " steps on, at the game clock "
-                    << x.Clock(a + (steps > 0 ? steps - 1 : 0)) << ": line " << x.records[i].line << " value "
-                    << x.records[i].value << " against line " << y.records[j].line << " value "
-                    << y.records[j].value;
-      return steps;
-    }
-    if (x.records[i].line == 1758 && x.records[i].tag >> 5 == fixtures::SourceKey("Kelmarod\\game"))
-      ++steps;
-  }
-  return steps;
-}
+using fixtures::AgreeingSteps;
+using fixtures::CheckPoints;
 
 class SavedGameMenus : public testing::Test {
 protected:
@@ -166,27 +109,7 @@ protected:
   static int Run(const std::string& folder, const std::string& input) {
     return fixtures::ExitStatusWithin(Start(folder, input), kRunSeconds);
   }
-  static CheckPoints Read(const std::string& folder) {
-    std::string stream;
-    for (int32_t n = 0;; ++n) {
-      char file[32];
-      std::snprintf(file, sizeof file, "/syncpoints%03d", static_cast<int>(n));
-      if (!fs::exists(folder + file))
-        break;
-      std::ifstream in(folder + file, std::ios::binary);
-      stream.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    CheckPoints points;
-    const uint8_t game = fixtures::SourceKey("Kelmarod\\game");
-    fixtures::ForEachSyncEntry(stream, [&](const fixtures::SyncEntry& e) {
-      if (e.isName)
-        return;
-      if (e.line == 1758 && e.tag >> 5 == game)
-        points.steps.push_back(points.records.size());
-      points.records.push_back({e.tag, e.line, e.value});
-    });
-    return points;
-  }
+  static CheckPoints Read(const std::string& folder) { return fixtures::ReadCheckPoints(folder); }
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
