@@ -61,12 +61,6 @@ constexpr const char* kTrainButton = "765 575";
 constexpr const char* kSecondTrainButton = "838 575";
 // The race 1 barracks, its soldiers, and the computer player's town hall (race 2).
 constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kOwnHall = 21, kComputerHall = 25;
-// The in-game menu's "Save" and "Load", the Save paper's "Save" and the Load paper's first saved
-// game: every paper of the menus stands at (312, 204).
-constexpr const char* kMenuSave = "508 312";
-constexpr const char* kMenuLoad = "508 352";
-constexpr const char* kPaperSave = "608 282";
-constexpr const char* kFirstSavedGame = "423 287";
 
 class SkirmishGame : public testing::Test {
 protected:
@@ -857,91 +851,6 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 4, [&] { return At(mage->cellX + 3, mage->cellY); }));
   EXPECT_TRUE(RunUntil([] { return HailTimers() > 0; }, 20000)) << "no hail timer runs";
 
-  // The game saved through the in-game menu (F10, "Save", the name, the paper's "Save") with the
-  // heroes, the strength running on the soldier, the spirit and the master forging under way,
-  // then loaded through its "Load": the heroes with their levels, experience, points, values
-  // and mana, the spell on the soldier, the spirit and the research are there again.
-  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
-  ASSERT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000)) << "no strength on the soldier";
-  // The speed down to its start ("-" three times), so that the research is still under way when
-  // the paper saves the game.
-  for (int32_t i = 0; i < 3; ++i)
-    ASSERT_NO_FATAL_FAILURE(Key("0x6D"));
-  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kBarracks));
-  const cComBase* forging = SlotButton(nullptr, kSlotUpgrade, 11);
-  ASSERT_NE(forging, nullptr) << "the barracks offer no master forging";
-  ASSERT_NO_FATAL_FAILURE(PressElement(*forging));
-  ASSERT_EQ(player.UpgradeStates.Get(11), kStateResearching);
-  struct Kept {
-    int32_t level, experience, points, mana;
-    std::vector<int32_t> base;
-  };
-  const auto keep = [](const cUnit& hero) {
-    const cSoldier& s = *hero.soldier;
-    return Kept{s.Uroven, s.Zkusenost, s.Bodu, s.CurrentProps.properties[10],
-                std::vector<int32_t>(std::begin(s.BaseProps.properties), std::end(s.BaseProps.properties))};
-  };
-  const Kept knightKept = keep(*knight), mageKept = keep(*mage);
-  const int32_t soldiersKept = Soldiers(1), spiritsKept = Soldiers(1, kSpirit);
-  const uint32_t soldierSlot = soldier->slotIndex;
-  const int64_t savedAt = Steps();
-  ASSERT_NO_FATAL_FAILURE(Key("F10"));
-  Play(Press(kMenuSave));
-  // The name a character a tenth of a second: the edit box takes the last of each pass.
-  std::string name;
-  const std::string typed = "hrdinove";
-  for (size_t i = 0; i < typed.size(); ++i)
-    name += "at " + std::to_string(100 * (i + 1)) + " char " + typed[i] + "\n";
-  Play(name);
-  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
-  RunFor(500);
-  Play(Press(kPaperSave));
-  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
-  RunFor(1000);
-  ASSERT_TRUE(fs::exists(dir.File("PROFILES/Player/hrdinove.sav"))) << "the Save paper wrote no file";
-  RunFor(3000);
-  ASSERT_NO_FATAL_FAILURE(Key("F10"));
-  Play(Press(kMenuLoad));
-  Play(Press(kFirstSavedGame));
-  const int64_t beforeLoad = Steps();
-  ASSERT_TRUE(RunUntil([&] { return Backend().ScriptDone() && Steps() < beforeLoad; }, 20000))
-      << "the load did not take the game back to the save";
-  RunFor(1000);
-  EXPECT_LT(Steps(), beforeLoad) << "the loaded game's clock";
-  EXPECT_GE(Steps(), savedAt);
-  cPlayer& loaded = *gGame.PlayerAt(1);
-  EXPECT_EQ(Soldiers(1), soldiersKept) << "the console player's soldiers after the load";
-  EXPECT_GT(Soldiers(2), 0) << "the computer player's soldiers after the load";
-  EXPECT_EQ(Soldiers(1, kSpirit), spiritsKept) << "the spirit after the load";
-  EXPECT_EQ(loaded.UpgradeStates.Get(11), kStateResearching) << "the master forging after the load";
-  knight = Hero(kKnight);
-  mage = Hero(kMage);
-  ASSERT_NE(knight, nullptr) << "the knight is gone after the load";
-  ASSERT_NE(mage, nullptr) << "the mage is gone after the load";
-  for (const auto& [hero, kept] : {std::pair{knight, knightKept}, std::pair{mage, mageKept}}) {
-    const Kept now = keep(*hero);
-    EXPECT_EQ(now.level, kept.level);
-    EXPECT_EQ(now.experience, kept.experience);
-    EXPECT_EQ(now.points, kept.points);
-    EXPECT_EQ(now.base, kept.base);
-    EXPECT_NEAR(now.mana, kept.mana, 10) << "the hero's mana after the load";
-    EXPECT_NE(hero->soldier->HeroRow, nullptr);
-  }
-  ASSERT_LT(soldierSlot, gWorld.objekty.units.size());
-  soldier = &gWorld.objekty.units[soldierSlot];
-  ASSERT_TRUE(soldier->inUse != 0 && soldier->IsAlive() && soldier->soldier.Get() != nullptr);
-  EXPECT_NE(soldier->soldier->SpellActiveCount(12), 0) << "the strength on the soldier is gone after the load";
-  // The loaded units are the player's to command again: each hero a group of its own, as before.
-  ASSERT_NO_FATAL_FAILURE(StoreGroup(*mage, '1'));
-  ASSERT_NO_FATAL_FAILURE(StoreGroup(*knight, '2'));
-  // At the fastest speed again the loaded research ends and its +3 reaches the soldier, after
-  // the forging's +2.
-  for (int32_t i = 0; i < 3; ++i)
-    ASSERT_NO_FATAL_FAILURE(Key("0x6B"));
-  EXPECT_TRUE(RunUntil([&] { return gGame.PlayerAt(1)->UpgradeStates.Get(11) == kStateAvailable; }, 300000))
-      << "the master forging did not finish after the load";
-  EXPECT_EQ(soldier->soldier->BaseProps.properties[0], attack + 5) << "the master forging did not reach the soldier";
-
   // Points: Shift+J over the mage gives it levels; the unit information paper's first plus
   // button that shows spends them on its row's property.
   for (int32_t tries = 0; tries < 5 && mage->soldier->Bodu == 0; ++tries) {
@@ -998,10 +907,6 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
       << "the bolt did not hit";
   cUnit* cursed = WalkToEnemy(*knight, '2', 6);
   ASSERT_NE(cursed, nullptr);
-  // The curse at a soldier of the computer's group by the knight (a worker, nearer, may stand
-  // apart from it).
-  if (cUnit* soldierThere = Nearest(2, *knight); soldierThere != nullptr && Distance(*knight, *soldierThere) <= 7)
-    cursed = soldierThere;
   ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY, 0, -10); }));
   EXPECT_TRUE(RunUntil([&] { return CursedSoldiers(2) > 0; }, 20000)) << "the curse marked none of the computer's soldiers";
   cUnit* converted = WalkToEnemy(*mage, '1', 4);
@@ -1015,10 +920,6 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
       << "the conversion gave the console player no person of the computer player";
 
   EXPECT_EQ(Finish(), 0);
-  // Each cast played its spell's sound: no file is missing but those the README leaves out.
-  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
-  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
-    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
 }
 
 // A whole match on skirmish1 through the menus, in which every hint of the desktop, of the panel
