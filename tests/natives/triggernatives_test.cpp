@@ -511,13 +511,17 @@ function Slots(id, value, count, list) {
   ASSERT_EQ(found, (std::vector<std::vector<int32_t>>{{3, 11, 12, 13}, {1}, {0}}));
   ASSERT_TRUE(WriteSavedGame("search.sav"));
   const std::string saved = dir.ReadFile("search.sav");
-  // The continuation ends with the results: three search triggers, the list of three units by
-  // their slots + 1, the count's 1 without a list, nothing found.
+  // The continuation ends with the results (the soldiers' block follows it): three search
+  // triggers, the list of three units by their slots + 1, the count's 1 without a list, nothing
+  // found.
   const auto unit = [](uint32_t slot) { return fixtures::Bytes({1}) + U32(slot + 1); };
   const std::string results =
       U32(3) + U32(3) + U32(4) + unit(11) + unit(12) + unit(13) + U32(1) + U32(0) + U32(0) + U32(0);
-  ASSERT_GE(saved.size(), results.size());
-  EXPECT_EQ(saved.substr(saved.size() - results.size()), results);
+  const size_t soldiers = saved.rfind(Str("soldiers"));
+  ASSERT_NE(soldiers, std::string::npos);
+  ASSERT_GE(soldiers, results.size());
+  const size_t resultsAt = soldiers - results.size();
+  EXPECT_EQ(saved.substr(resultsAt, results.size()), results);
 
   // The game that was never saved: one soldier walks off, another into the count's reach.
   const auto goOn = [&] {
@@ -543,14 +547,13 @@ function Slots(id, value, count, list) {
   // search triggers that the body did not bring is damage.
   const size_t name = saved.rfind(Str("continuation"));
   ASSERT_NE(name, std::string::npos);
-  std::string older = saved.substr(0, saved.size() - results.size());
+  std::string older = saved.substr(0, resultsAt) + saved.substr(soldiers);
   older[name + Str("continuation").size()] = 6;
   dir.WriteFile("older.sav", older);
   ASSERT_TRUE(ReadSavedGame("older.sav"));
   EXPECT_EQ((std::vector<std::vector<int32_t>>{Found(1), Found(2), Found(3)}),
             (std::vector<std::vector<int32_t>>{{0}, {0}, {0}}));
-  dir.WriteFile("damaged.sav", saved.substr(0, saved.size() - results.size()) + U32(4) +
-                                   saved.substr(saved.size() - results.size() + 4));
+  dir.WriteFile("damaged.sav", saved.substr(0, resultsAt) + U32(4) + saved.substr(resultsAt + 4));
   EXPECT_FALSE(ReadSavedGame("damaged.sav"));
 }
 
