@@ -1,12 +1,12 @@
 // Profiles and saved games through the menus of the default content, in mok headless on the
 // stepped clock with check-point files, the input only clicks and keys: the first start makes
-// the profile Anna, skirmish1 starts from "Single player", the desktop's "+" raises the speed to
-// its fastest (a step every 5 ms), the player's units are selected and sent off. The in-game
-// menu (F10) saves the game as "prvni", "Main menu" ends it after its question, "Load" of the
-// main menu brings it back, and the game goes on. The check points from the load on are those
-// of the same start played on without saving, here and in a new process at 800 x 600; a
-// refused name, a damaged file and one of another version change nothing; "Quit" asks first;
-// the emergency save of a fault is listed and loads.
+// the profile Anna, reka (two players, the computer player builds and fights) starts from "Single
+// player", the desktop's "+" raises the speed to its fastest (a step every 5 ms), the player's
+// units are selected and sent off. The in-game menu (F10) saves the game as "prvni", "Main
+// menu" ends it after its question, "Load" of the main menu brings it back, and the game goes
+// on. The check points from the load on are those of the same start played on without saving,
+// here and in a new process at 800 x 600; a refused name, a damaged file and one of another
+// version change nothing; "Quit" asks first; the emergency save of a fault is listed and loads.
 #include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/pngfile.h"
@@ -64,10 +64,10 @@ int32_t OnPaperX(int32_t x) { return 312 + x + 96; }
 int32_t OnPaperY(int32_t y) { return 204 + y + 18; }
 
 // The first start: the name Anna in the question's edit box, its "OK"; then "Single player" and
-// skirmish1, the speed to its fastest, the units around the hall selected and sent to the right.
+// reka, the speed to its fastest, the units around the hall selected and sent to the right.
 std::string Prefix() {
   std::string in = Type(3000, "Anna") + Click(3600, OnPaperX(100), OnPaperY(210));
-  in += Click(4200, OnPaperX(100), OnPaperY(120)) + Click(4800, OnPaperX(100), OnPaperY(100));
+  in += Click(4200, OnPaperX(100), OnPaperY(120)) + Click(4800, OnPaperX(0), OnPaperY(195));
   for (int32_t i = 0; i < 3; ++i)
     in += Key(7000 + 200 * i, "0x6B");
   in += "at 8000 mouse move 300 200\nat 8100 mouse down left\nat 8300 mouse move 700 500\nat 8400 mouse up left\n";
@@ -133,6 +133,8 @@ protected:
     EXPECT_TRUE(NoScriptErrors(saved));
     EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/config.pro")) << "the first start made the profile";
     EXPECT_TRUE(fs::exists(saved + "/PROFILES/Anna/prvni.sav")) << "the save is in the profile's folder";
+    EXPECT_NE(ReadFile(saved + "/PROFILES/Anna/prvni.sav").find("reka"), std::string::npos)
+        << "the saved game is not of reka";
     const std::vector<size_t> back = run.StepsBack();
     if (back.size() != ref.StepsBack().size() + 1) {
       ADD_FAILURE() << "the game never went back to the saved step";
