@@ -878,68 +878,95 @@ TEST_F(CampaignGame, ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverS
   EXPECT_TRUE(line) << "the old mine's report did not come in the loaded game";
 }
 
+// mok in a real window (1024 x 768 at the top left of a virtual display of 1280 x 1024,
+// without a window manager), driven through the X server: its screen taken, the pointer moved
+// and clicked. The program ends with the test however it ends (a failed check returns at once):
+// asked first, killed when it does not go.
+class RealWindow {
+public:
+  RealWindow(const fixtures::TempDirectory& dir, const std::string& display, const std::vector<std::string>& args)
+      : mDir(dir), mDisplay(display),
+        mPid(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), args,
+                                    {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
+                                     "MOK_REGISTRY=" + dir.File("registry.reg")})) {}
+  ~RealWindow() {
+    ::kill(mPid, SIGTERM);
+    fixtures::ExitStatusWithin(mPid, 10);
+  }
+  RealWindow(const RealWindow&) = delete;
+  RealWindow& operator=(const RealWindow&) = delete;
+
+  int On(const std::string& command) const { return fixtures::OnDisplay(mDisplay, command); }
+  // The screen, kept in the run folder under the name given.
+  Screen Shot(const std::string& name) const {
+    const std::string path = mDir.File(name);
+    return Screen(On("import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path) : fixtures::RgbaPicture{});
+  }
+  void Move(int32_t px, int32_t py) const {
+    On("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+  }
+  // The pointer over the place, then the left button pressed and let go.
+  void Click(int32_t px, int32_t py) const {
+    Move(px, py);
+    fixtures::Sleep(400);
+    On("xdotool mousedown 1");
+    fixtures::Sleep(200);
+    On("xdotool mouseup 1");
+  }
+  // Waits, taking the screen every quarter of a second, until it shows what the test asks for;
+  // on a loaded machine the start and each paper may take minutes.
+  bool Await(const std::string& name, const std::function<bool(const Screen&)>& shows) const {
+    const int rounds = fixtures::kSanitized ? 2400 : 1200;
+    for (int i = 0; i < rounds; ++i) {
+      const Screen s = Shot(name);
+      if (!s.Empty() && shows(s))
+        return true;
+      fixtures::Sleep(250);
+    }
+    return false;
+  }
+  // The main menu, once Shift has skipped the start's videos: the menu's paper as the headless
+  // picture of the content's tests has it (menu.png).
+  bool AwaitMainMenu() const {
+    const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
+    if (menu.Empty())
+      return false;
+    return Await("menu.png", [&](const Screen& s) {
+      // Two moves, so that the window sees the pointer move (and draws it) even when it was there.
+      On("xdotool key shift mousemove 5 5 mousemove 6 6");
+      for (uint32_t y = 204; y < 564; ++y)
+        for (uint32_t x = 312; x < 712; ++x)
+          if (s.At(x, y) != menu.At(x, y))
+            return false;
+      return true;
+    });
+  }
+
+private:
+  const fixtures::TempDirectory& mDir;
+  std::string mDisplay;
+  pid_t mPid;
+};
+
 // In a real window (1024 x 768 at the top left of a virtual display of 1280 x 1024, without a
 // window manager), the clicks and keys given through the X server, the game in real time: the
 // campaign paper, the first mission's opening cut-scene and its objectives paper, each taken
 // from the X server's screen as soon as it shows. The pictures stay in the run folder
 // (campaign.png, cutscene.png, objectives.png).
 TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow) {
-  using fixtures::OnDisplay;
   using fixtures::Sleep;
   const fixtures::VirtualDisplay x(dir);
   if (x.display.empty())
     GTEST_SKIP() << x.why;
-  const std::string& display = x.display;
-  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
-                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
-                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
-  // The program ends with the test however it ends (a failed check returns at once): asked
-  // first, killed when it does not go.
-  struct Ender {
-    pid_t pid;
-    ~Ender() {
-      ::kill(pid, SIGTERM);
-      fixtures::ExitStatusWithin(pid, 10);
-    }
-  } ender{mok};
-  const auto shot = [&](const std::string& name) {
-    const std::string path = dir.File(name);
-    return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
-                                                                                 : fixtures::RgbaPicture{});
-  };
+  const RealWindow window(dir, x.display, {"-W"});
   const auto click = [&](int32_t px, int32_t py) {
-    OnDisplay(display, "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
-    Sleep(400);
-    OnDisplay(display, "xdotool mousedown 1");
-    Sleep(200);
-    OnDisplay(display, "xdotool mouseup 1");
-    OnDisplay(display, "xdotool mousemove 5 5");
+    window.Click(px, py);
+    window.Move(5, 5);
   };
-  // Waits, taking the screen every quarter of a second, until it shows what the test asks for;
-  // on a loaded machine the start and each paper may take minutes.
-  const int rounds = fixtures::kSanitized ? 2400 : 1200;
   const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
-    for (int i = 0; i < rounds; ++i) {
-      const Screen s = shot(name);
-      if (!s.Empty() && shows(s))
-        return true;
-      Sleep(250);
-    }
-    return false;
+    return window.Await(name, shows);
   };
-  // The main menu, once Shift has skipped the start's videos: the menu's paper as the headless
-  // picture of the content's tests has it.
-  const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
-  ASSERT_FALSE(menu.Empty());
-  ASSERT_TRUE(await("menu.png", [&](const Screen& s) {
-    // Two moves, so that the window sees the pointer move (and draws it) even when it was there.
-    OnDisplay(display, "xdotool key shift mousemove 5 5 mousemove 6 6");
-    for (uint32_t y = 204; y < 564; ++y)
-      for (uint32_t x = 312; x < 712; ++x)
-        if (s.At(x, y) != menu.At(x, y))
-          return false;
-    return true;
-  })) << "the main menu did not show (menu.png)";
+  ASSERT_TRUE(window.AwaitMainMenu()) << "the main menu did not show (menu.png)";
   click(kMenuX, MenuY(120));
   Sleep(1000);
   click(kMenuX, MenuY(52));
@@ -977,64 +1004,30 @@ size_t RingPixels(const Screen& s, uint32_t left, uint32_t top, uint32_t right, 
 // information button, shows over the map, and its properties tab opens his perk tree in its
 // place. The pictures stay in the run folder (hero.png, strength.png, info.png, perks.png).
 TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeShow) {
-  using fixtures::OnDisplay;
   using fixtures::Sleep;
   const fixtures::VirtualDisplay x(dir);
   if (x.display.empty())
     GTEST_SKIP() << x.why;
-  const std::string& display = x.display;
-  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W", "-T"},
-                                           {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
-                                            "MOK_REGISTRY=" + dir.File("registry.reg")});
-  const auto shot = [&](const std::string& name) {
-    const std::string path = dir.File(name);
-    return Screen(OnDisplay(display, "import -window root '" + path + "'") == 0 ? fixtures::ReadPngFile(path)
-                                                                                 : fixtures::RgbaPicture{});
-  };
-  const auto move = [&](int32_t px, int32_t py) {
-    OnDisplay(display, "xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
-  };
+  const RealWindow window(dir, x.display, {"-W", "-T"});
+  const auto shot = [&](const std::string& name) { return window.Shot(name); };
+  const auto move = [&](int32_t px, int32_t py) { window.Move(px, py); };
   const auto click = [&](int32_t px, int32_t py) {
-    move(px, py);
-    Sleep(400);
-    OnDisplay(display, "xdotool mousedown 1");
-    Sleep(200);
-    OnDisplay(display, "xdotool mouseup 1");
+    window.Click(px, py);
     Sleep(300);
   };
-  const int rounds = fixtures::kSanitized ? 400 : 120;
   const auto await = [&](const std::string& name, const std::function<bool(const Screen&)>& shows) {
-    for (int i = 0; i < rounds; ++i) {
-      const Screen s = shot(name);
-      if (!s.Empty() && shows(s))
-        return true;
-      Sleep(250);
-    }
-    return false;
+    return window.Await(name, shows);
   };
-  const auto stop = [&] {
-    ::kill(mok, SIGTERM);
-    fixtures::ExitStatusWithin(mok, 10);
-  };
-  const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
-  ASSERT_FALSE(menu.Empty());
-  if (!await("menu.png", [&](const Screen& s) {
-        OnDisplay(display, "xdotool key shift mousemove 5 5");
-        for (uint32_t y = 204; y < 564; ++y)
-          for (uint32_t x = 312; x < 712; ++x)
-            if (s.At(x, y) != menu.At(x, y))
-              return false;
-        return true;
-      })) {
+  if (!window.AwaitMainMenu()) {
     ADD_FAILURE() << "the main menu did not show (menu.png)";
-    return stop();
+    return;
   }
   click(kMenuX, MenuY(120));
   Sleep(1000);
   click(kMenuX, MenuY(52));
   if (!await("campaign.png", [](const Screen& s) { return s.ParchmentIn(112, 84, 912, 684) > 120'000; })) {
     ADD_FAILURE() << "no campaign paper (campaign.png)";
-    return stop();
+    return;
   }
   click(kFirstTileX, kTileY);
   Sleep(1000);
@@ -1043,7 +1036,7 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   // (Enter the second time, should the click be lost): the map shows where it stood.
   if (!await("objectives.png", [](const Screen& s) { return s.ParchmentIn(292, 124, 732, 468) > 100'000; })) {
     ADD_FAILURE() << "no objectives paper (objectives.png)";
-    return stop();
+    return;
   }
   const auto paperGone = [](const Screen& s) { return s.ParchmentIn(292, 124, 732, 468) < 1'000; };
   bool closed = false;
@@ -1052,7 +1045,7 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
     if (attempt % 2 == 0)
       click(512, 372);
     else
-      OnDisplay(display, "xdotool key Return");
+      window.On("xdotool key Return");
     move(600, 300);
     for (int i = 0; i < 20 && !closed; ++i) {
       Sleep(250);
@@ -1062,14 +1055,14 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   }
   if (!closed) {
     ADD_FAILURE() << "the objectives paper did not close (hero.png)";
-    return stop();
+    return;
   }
   // The bars in place; the knight, whom the cut-scene chose, kept as group 1 and recalled: the
   // view centred on him.
   Sleep(2000);
-  OnDisplay(display, "xdotool keydown ctrl key 1 keyup ctrl");
+  window.On("xdotool keydown ctrl key 1 keyup ctrl");
   Sleep(500);
-  OnDisplay(display, "xdotool keydown alt key 1 keyup alt");
+  window.On("xdotool keydown alt key 1 keyup alt");
   Sleep(1000);
 
   // The knight at (448, 345) in the view centred on him, his panel's strength at (911, 715), his information button at
@@ -1101,13 +1094,13 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   for (int i = 0; i < 3; ++i) {
     move(kKnightX, kKnightY);
     Sleep(300);
-    OnDisplay(display, "xdotool keydown shift");
+    window.On("xdotool keydown shift");
     Sleep(100);
-    OnDisplay(display, "xdotool keydown j");
+    window.On("xdotool keydown j");
     Sleep(300);
-    OnDisplay(display, "xdotool keyup j");
+    window.On("xdotool keyup j");
     Sleep(100);
-    OnDisplay(display, "xdotool keyup shift");
+    window.On("xdotool keyup shift");
     Sleep(300);
   }
   // His unit information paper (at (194, 66), 635 x 460) over the map: parchment there, also in
@@ -1137,7 +1130,6 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
     }
   }
   EXPECT_TRUE(perks) << "no perk tree (perks.png)";
-  stop();
 }
 
 } // namespace

@@ -187,7 +187,7 @@ protected:
   // A building (the barracks unless another type is given) selected by a click on its picture:
   // on its roof, or, where a person stands in front of the roof (the worker who built it),
   // beside it.
-  void SelectBarracks(int32_t type = kBarracks) {
+  void SelectBuilding(int32_t type = kBarracks) {
     const cUnit* building = Building(type);
     ASSERT_NE(building, nullptr);
     for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
@@ -352,20 +352,6 @@ protected:
     ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
     RunFor(600);
     ASSERT_FALSE(gGame.Overlay.Selection.empty()) << "the unit at " << unit.cellX << ", " << unit.cellY << " was not selected";
-  }
-  // The building of the type selected by a click on its picture.
-  void SelectBuilding(int32_t type) {
-    const cUnit* building = Building(type);
-    ASSERT_NE(building, nullptr);
-    for (const auto& [dx, dy] : {std::pair{0, -24}, std::pair{0, -40}, std::pair{-24, -16}, std::pair{24, -16}}) {
-      Play(Click(At(building->cellX, building->cellY, dx, dy)));
-      ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
-      RunFor(1000);
-      const std::vector<int32_t>& selection = gGame.Overlay.Selection;
-      if (selection.size() == 1 && selection.front() == static_cast<int32_t>(building->slotIndex))
-        return;
-    }
-    FAIL() << "no click selected building " << type;
   }
   // A group of one (Ctrl with its digit) recalled with Alt and its digit: the unit selected and
   // the view centred on it.
@@ -552,7 +538,7 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
 
   // The own hall selected plays its sound, an IMA ADPCM file converted as it plays.
   mark = platform::CapturedAudio().size();
-  ASSERT_NO_FATAL_FAILURE(SelectBarracks(kOwnHall));
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kOwnHall));
   EXPECT_NE(FindSoundIndexByName("Sound\\radnice1.wav"), -1) << "the hall's sound did not load";
   EXPECT_GT(LevelSince(mark).left, kHeard) << "the hall's sound was not heard";
 
@@ -634,7 +620,7 @@ TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
   // The barracks selected, then presses, each more than the double click's time after the one
   // before, until four soldiers and two archers have been asked for (a press the panel does not
   // take as a training is pressed again).
-  ASSERT_NO_FATAL_FAILURE(SelectBarracks());
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding());
   const cHouse& barracks = *Building(kBarracks)->building;
   int32_t asked = 0;
   for (int32_t press = 0; press < 12 && asked < 6; ++press) {
@@ -951,7 +937,7 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
   // The barracks' panel with its training buttons' hints.
   Play("at 100 mouse move " + At(12, 12) + "\n");
   RunFor(1000);
-  ASSERT_NO_FATAL_FAILURE(SelectBarracks());
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding());
   ASSERT_NE(gDesktop->currentPanel, nullptr);
   int32_t trainings = 0;
   for (const sBookManSlot& slot : gDesktop->currentPanel->slots)
