@@ -4,6 +4,7 @@
 
 #include "platform/stackguard.h"
 #include "scripting/arrays.h"
+#include "scripting/calls.h"
 #include "scripting/identifiers.h"
 #include "scripting/statements.h"
 
@@ -352,7 +353,8 @@ private:
       if (step->left.kind == PlainOperand::kSlot || step->left.kind == PlainOperand::kElement)
         step->code = element ? ScriptLoopProgram::kElementRead : ScriptLoopProgram::kSetRead;
     } else if (!element) {
-      step->code = ScriptLoopProgram::kSetValue;
+      step->code = (value->classes & kClassFunctionCall) != 0 ? ScriptLoopProgram::kSetCall
+                                                               : ScriptLoopProgram::kSetValue;
     }
   }
 
@@ -491,7 +493,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
-      &&forTree,
+      &&forTree,    &&setCall,
 #define MOK_NINETEEN(name)                                                                                 \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
@@ -677,6 +679,21 @@ setValue:
     }
   }
   goto statement;
+
+  // A call's Integer stored as the assignment stores the Integer a call gives.
+setCall:
+  if (!stackLow && StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
+    if (target != nullptr && called != nullptr && (called->classes & kClassFunctionCall) != 0 &&
+        static_cast<ScriptFunctionCall*>(called)->EvaluateInline(context, &value)) {
+      target->value.AssignInt(value);
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto setValue;
 
 assigned:
   out->mark = 0;
