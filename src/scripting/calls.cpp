@@ -62,12 +62,19 @@ struct ScriptFunctionCall::InlineCall {
   std::array<PlainOperand, kArguments> argumentPlans; // read in the caller's frame
 };
 
+void ScriptFunctionCall::ForgetInline() {
+  inlineCall.reset();
+  inlineRefused = false;
+}
+
 bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
   using PlainOperand = InlineCall::PlainOperand;
   if (!inlineCall)
     inlineCall = std::make_unique<InlineCall>();
   InlineCall& plan = *inlineCall;
   plan = InlineCall();
+  // Refused until the plan below is complete; an unplanned call (reset) is not.
+  inlineRefused = true;
   plan.function = callee;
   plan.body = callee->body;
   plan.parameterCount = callee->parameterCount;
@@ -99,7 +106,7 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
     unknown = operand.kind == PlainOperand::kUnknown;
     if (!parameterOperand(operand)) {
       if (unknown)
-        inlineCall.reset();
+        ForgetInline();
       return false;
     }
     plan.returnsParameter = true;
@@ -111,7 +118,7 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
     plan.leftPlan = ScriptClasicBinaryOperation::PlanOperand(operation->left.Get());
     plan.rightPlan = ScriptClasicBinaryOperation::PlanOperand(operation->right.Get());
     if (plan.leftPlan.kind == PlainOperand::kUnknown || plan.rightPlan.kind == PlainOperand::kUnknown) {
-      inlineCall.reset();
+      ForgetInline();
       return false;
     }
     const bool leftParameter = parameterOperand(plan.leftPlan);
@@ -132,7 +139,7 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
       ScriptExpression* argument = it->Get();
       const PlainOperand operand = ScriptClasicBinaryOperation::PlanOperand(argument);
       if (operand.kind == PlainOperand::kUnknown) {
-        inlineCall.reset();
+        ForgetInline();
         return false;
       }
       if (operand.kind == PlainOperand::kNone)
@@ -146,6 +153,7 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
   }
   plan.count = static_cast<uint8_t>(count);
   plan.possible = true;
+  inlineRefused = false;
   return true;
 }
 
@@ -416,7 +424,7 @@ void ScriptFunctionCall::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpression>(archive, functionExpression, ScriptRefRule::kRequired);
   SerializeTypedRef<ScriptExpressionList>(archive, arguments);
   functionValue.Reset();
-  inlineCall.reset();
+  ForgetInline();
 }
 
 cSerializable* ScriptFunctionCall::CreateInstance() { return CreateScriptInstance<ScriptFunctionCall>(); }

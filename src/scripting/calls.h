@@ -40,6 +40,9 @@ public:
   // literals, with Integer arguments read in place): the callee found, kept and let go as
   // Evaluate does it. False, with nothing evaluated, wherever Evaluate must run.
   bool EvaluateInline(ScriptCallContext* context, int32_t* out);
+  // False once the callee last planned was found not to be called in place: a hint for the
+  // callers that try EvaluateInline before Evaluate (which tries it itself in any case).
+  bool MayEvaluateInline() const { return !inlineRefused; }
   // As Evaluate, but hands the function already evaluated values (consecutive, ended by the
   // first unspecified one; null for none). Only script functions take values: for a native
   // the answer is 4, with no report and result untouched.
@@ -90,7 +93,9 @@ private:
   ScriptFunction* DirectCallee(bool* keep);
   // Plans the call of callee afresh; false where it cannot be made in place.
   bool PlanInline(ScriptScriptFunction* callee);
+  void ForgetInline();
   std::unique_ptr<InlineCall> inlineCall; // the plan, for the callee last planned; never saved
+  bool inlineRefused = false;             // the plan says the callee's calls run
 };
 
 // The builders of the compiler's call rules. Each answers a new node held by the returned

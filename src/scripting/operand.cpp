@@ -1,6 +1,9 @@
 // Operands: the cases that evaluate into a value of the operand's own.
 #include "scripting/operand.h"
 
+#include "platform/stackguard.h"
+#include "scripting/calls.h"
+
 ScriptControlCode ScriptOperand::EvaluateId(ScriptCallContext* context, ScriptId* id) {
   ScriptObject* object = nullptr;
   bool bound = false;
@@ -24,6 +27,14 @@ ScriptControlCode ScriptOperand::EvaluateOwn(ScriptCallContext* context, ScriptE
     auto* operation = static_cast<ScriptClasicBinaryOperation*>(node);
     if (operation->HasIntegerOperation())
       return operation->EvaluateOperand(context, this);
+  } else if ((node->classes & kClassFunctionCall) != 0) {
+    // A call made in place hands over its Integer, the value its result would be (no mark).
+    auto* call = static_cast<ScriptFunctionCall*>(node);
+    int32_t integer = 0;
+    if (call->MayEvaluateInline() && !platform::StackIsLow() && call->EvaluateInline(context, &integer)) {
+      SetInteger(integer);
+      return kScriptNormal;
+    }
   }
   mValue = &Own();
   return node->Evaluate(context, &mOwn);
