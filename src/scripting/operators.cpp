@@ -4,6 +4,7 @@
 
 #include "platform/stackguard.h"
 #include "scripting/arrays.h"
+#include "scripting/calls.h"
 #include "scripting/identifiers.h"
 #include "scripting/operand.h"
 #include "scripting/reference.h"
@@ -551,7 +552,27 @@ ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* con
   }
   ScriptOperand leftValue;
   ScriptOperand rightValue;
-  ScriptControlCode code = leftValue.Evaluate(context, left.Get());
+  // A call made in place left of an Integer read in place (a literal or a frame variable): the
+  // operation of the two Integers, without the operands' own evaluation. A refused division
+  // goes on below with the call's Integer, as the evaluation of the call would hand it over.
+  bool leftHanded = false;
+  if ((left->classes & kClassFunctionCall) != 0 && integerOperation != ScriptIntegerOperation::kNone &&
+      static_cast<ScriptFunctionCall*>(left.Get())->MayEvaluateInline() && plannedLeft == left.Get() &&
+      plannedRight == right.Get()) {
+    int32_t b = plainRight.value;
+    if ((plainRight.kind == PlainOperand::kLiteral ||
+         (plainRight.kind == PlainOperand::kSlot && ReadSlot(context, plainRight.value, &b))) &&
+        static_cast<ScriptFunctionCall*>(left.Get())->EvaluateInline(context, &plain)) {
+      int32_t integer = 0;
+      if (ScriptIntegerResult(integerOperation, plain, b, &integer)) {
+        output.Integer(integer);
+        return kScriptNormal;
+      }
+      leftValue.SetInteger(plain);
+      leftHanded = true;
+    }
+  }
+  ScriptControlCode code = leftHanded ? kScriptNormal : leftValue.Evaluate(context, left.Get());
   if (code != kScriptNormal)
     return code;
   code = rightValue.Evaluate(context, right.Get());
