@@ -38,9 +38,13 @@ struct ScriptFunctionCall::InlineCall {
   using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
   static constexpr uint32_t kArguments = 4;
 
-  // What the plan was made for. The nodes are held, so that none of them is freed and another
-  // made at its address while the plan stands; the function is not (its body may hold this node).
+  // What the plan was made for. The nodes of a possible plan are held, so that none of them is
+  // freed and another made at its address while the plan stands; the function is not, nor is
+  // anything of a refused plan (the callee's body may hold this node: a recursive function). A
+  // refused plan compares the body's address alone, and another body made there is only called
+  // the general way.
   const ScriptScriptFunction* function = nullptr;
+  const ScriptExpressionList* bodyAddress = nullptr;
   cRefPtr<ScriptExpressionList> body;
   cRefPtr<ScriptExpression> statement; // the return
   cRefPtr<ScriptExpression> returned;  // its expression
@@ -76,7 +80,7 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
   // Refused until the plan below is complete; an unplanned call (reset) is not.
   inlineRefused = true;
   plan.function = callee;
-  plan.body = callee->body;
+  plan.bodyAddress = callee->body.Get();
   plan.parameterCount = callee->parameterCount;
   plan.frameSize = callee->FrameSize();
   ScriptExpressionList* body = callee->body.Get();
@@ -88,8 +92,6 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
   ScriptExpression* returned = static_cast<ScriptCommandReturn*>(statement)->expression.Get();
   if (returned == nullptr)
     return false;
-  plan.statement = statement;
-  plan.returned = returned;
   const uint32_t takes = std::min(plan.parameterCount, plan.frameSize);
   const uint32_t given = arguments ? static_cast<uint32_t>(arguments->elements.size()) : 0;
   const uint32_t count = std::min(takes, given);
@@ -127,12 +129,9 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
         !(rightParameter || plan.rightPlan.kind == PlainOperand::kLiteral) || !(leftParameter || rightParameter))
       return false;
     plan.operation = operation->IntegerOperation();
-    plan.left = operation->left;
-    plan.right = operation->right;
   } else {
     return false;
   }
-  plan.arguments = arguments;
   uint32_t i = 0;
   if (count != 0) {
     for (auto it = arguments->elements.begin(); i < count; ++it, ++i) {
@@ -147,9 +146,23 @@ bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
       // A returned parameter is copied on whole, so only a frame variable's copy is made here.
       if (plan.returnsParameter && plan.parameter == i && operand.kind != PlainOperand::kSlot)
         return false;
-      plan.argumentNodes[i] = argument;
       plan.argumentPlans[i] = operand;
     }
+  }
+  // Possible: the nodes are held from here on. None of them holds this node: the returned
+  // expression reads parameters and literals only, and the arguments are this node's own.
+  plan.body = callee->body;
+  plan.statement = statement;
+  plan.returned = returned;
+  if (!plan.returnsParameter) {
+    plan.left = static_cast<ScriptClasicBinaryOperation*>(returned)->left;
+    plan.right = static_cast<ScriptClasicBinaryOperation*>(returned)->right;
+  }
+  plan.arguments = arguments;
+  if (count != 0) {
+    auto it = arguments->elements.begin();
+    for (i = 0; i < count; ++it, ++i)
+      plan.argumentNodes[i] = *it;
   }
   plan.count = static_cast<uint8_t>(count);
   plan.possible = true;
@@ -163,7 +176,7 @@ namespace {
 // test inline in the callers, so that those calls pay no more for it.
 [[gnu::always_inline]] inline bool MayInline(const ScriptFunctionCall::InlineCall* plan,
                                              const ScriptScriptFunction* callee) {
-  return plan == nullptr || plan->possible || plan->function != callee || plan->body.Get() != callee->body.Get();
+  return plan == nullptr || plan->possible || plan->function != callee || plan->bodyAddress != callee->body.Get();
 }
 
 } // namespace
@@ -172,7 +185,7 @@ bool ScriptFunctionCall::CallInline(ScriptCallContext* context, ScriptScriptFunc
                                     bool* whole) {
   using PlainOperand = InlineCall::PlainOperand;
   InlineCall* plan = inlineCall.get();
-  if (plan == nullptr || plan->function != callee || plan->body.Get() != callee->body.Get()) [[unlikely]] {
+  if (plan == nullptr || plan->function != callee || plan->bodyAddress != callee->body.Get()) [[unlikely]] {
     PlanInline(callee);
     plan = inlineCall.get();
     if (plan == nullptr)
