@@ -6,6 +6,7 @@
 #include "scripting/functions.h"
 #include "scripting/identifiers.h"
 #include "scripting/namemaps.h"
+#include "scripting/operators.h"
 #include "scripting/reference.h"
 #include "scripting/scripterror.h"
 #include "scripting/scriptrecord.h"
@@ -14,6 +15,8 @@
 #include "utils/appservices.h"
 #include "utils/serialarchive.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -30,6 +33,259 @@ cRefPtr<ScriptFunctionCall> NewCall(const cRefPtr<ScriptExpression>& functionExp
 } // namespace
 
 // --- ScriptFunctionCall ------------------------------------------------------------------------
+
+struct ScriptFunctionCall::InlineCall {
+  using PlainOperand = ScriptClasicBinaryOperation::PlainOperand;
+  static constexpr uint32_t kArguments = 4;
+
+  // What the plan was made for. The nodes of a possible plan are held, so that none of them is
+  // freed and another made at its address while the plan stands; the function is not, nor is
+  // anything of a refused plan (the callee's body may hold this node: a recursive function). A
+  // refused plan compares the body's address alone, and another body made there is only called
+  // the general way.
+  const ScriptScriptFunction* function = nullptr;
+  const ScriptExpressionList* bodyAddress = nullptr;
+  cRefPtr<ScriptExpressionList> body;
+  cRefPtr<ScriptExpression> statement; // the return
+  cRefPtr<ScriptExpression> returned;  // its expression
+  cRefPtr<ScriptExpression> left;      // the operation's operands, where it is one
+  cRefPtr<ScriptExpression> right;
+  cRefPtr<ScriptExpressionList> arguments;
+  std::array<cRefPtr<ScriptExpression>, kArguments> argumentNodes;
+  uint32_t parameterCount = 0;
+  uint32_t frameSize = 0;
+  bool possible = false; // false: the call runs, for this function and body
+  uint8_t count = 0;     // the arguments the call evaluates
+  // The returned parameter, or the operation and its operands: a parameter (kSlot, its index)
+  // or a literal.
+  bool returnsParameter = false;
+  uint8_t parameter = 0;
+  ScriptIntegerOperation operation = ScriptIntegerOperation::kNone;
+  PlainOperand leftPlan;
+  PlainOperand rightPlan;
+  std::array<PlainOperand, kArguments> argumentPlans; // read in the caller's frame
+};
+
+void ScriptFunctionCall::ForgetInline() {
+  inlineCall.reset();
+  inlineRefused = false;
+}
+
+bool ScriptFunctionCall::PlanInline(ScriptScriptFunction* callee) {
+  using PlainOperand = InlineCall::PlainOperand;
+  if (!inlineCall)
+    inlineCall = std::make_unique<InlineCall>();
+  InlineCall& plan = *inlineCall;
+  plan = InlineCall();
+  // Refused until the plan below is complete; an unplanned call (reset) is not.
+  inlineRefused = true;
+  plan.function = callee;
+  plan.bodyAddress = callee->body.Get();
+  plan.parameterCount = callee->parameterCount;
+  plan.frameSize = callee->FrameSize();
+  ScriptExpressionList* body = callee->body.Get();
+  if (body == nullptr || body->elements.size() != 1)
+    return false;
+  ScriptExpression* statement = body->elements.front().Get();
+  if (statement == nullptr || (statement->classes & kClassCommandReturn) == 0)
+    return false;
+  ScriptExpression* returned = static_cast<ScriptCommandReturn*>(statement)->expression.Get();
+  if (returned == nullptr)
+    return false;
+  const uint32_t takes = std::min(plan.parameterCount, plan.frameSize);
+  const uint32_t given = arguments ? static_cast<uint32_t>(arguments->elements.size()) : 0;
+  const uint32_t count = std::min(takes, given);
+  if (count > InlineCall::kArguments)
+    return false;
+  // A parameter that an argument fills; any other slot is unspecified while the call runs.
+  auto parameterOperand = [&](const PlainOperand& operand) {
+    return operand.kind == PlainOperand::kSlot && static_cast<uint32_t>(operand.value) < count;
+  };
+  // An identifier not bound yet (the first run binds it) leaves the call unplanned for now.
+  bool unknown = false;
+  if ((returned->classes & kClassId) != 0) {
+    const PlainOperand operand = ScriptClasicBinaryOperation::PlanOperand(returned);
+    unknown = operand.kind == PlainOperand::kUnknown;
+    if (!parameterOperand(operand)) {
+      if (unknown)
+        ForgetInline();
+      return false;
+    }
+    plan.returnsParameter = true;
+    plan.parameter = static_cast<uint8_t>(operand.value);
+  } else if ((returned->classes & kClassBinaryOperation) != 0) {
+    auto* operation = static_cast<ScriptClasicBinaryOperation*>(returned);
+    if (!operation->HasIntegerOperation() || !operation->left || !operation->right)
+      return false;
+    plan.leftPlan = ScriptClasicBinaryOperation::PlanOperand(operation->left.Get());
+    plan.rightPlan = ScriptClasicBinaryOperation::PlanOperand(operation->right.Get());
+    if (plan.leftPlan.kind == PlainOperand::kUnknown || plan.rightPlan.kind == PlainOperand::kUnknown) {
+      ForgetInline();
+      return false;
+    }
+    const bool leftParameter = parameterOperand(plan.leftPlan);
+    const bool rightParameter = parameterOperand(plan.rightPlan);
+    if (!(leftParameter || plan.leftPlan.kind == PlainOperand::kLiteral) ||
+        !(rightParameter || plan.rightPlan.kind == PlainOperand::kLiteral) || !(leftParameter || rightParameter))
+      return false;
+    plan.operation = operation->IntegerOperation();
+  } else {
+    return false;
+  }
+  uint32_t i = 0;
+  if (count != 0) {
+    for (auto it = arguments->elements.begin(); i < count; ++it, ++i) {
+      ScriptExpression* argument = it->Get();
+      const PlainOperand operand = ScriptClasicBinaryOperation::PlanOperand(argument);
+      if (operand.kind == PlainOperand::kUnknown) {
+        ForgetInline();
+        return false;
+      }
+      if (operand.kind == PlainOperand::kNone)
+        return false;
+      // A returned parameter is copied on whole, so only a frame variable's copy is made here.
+      if (plan.returnsParameter && plan.parameter == i && operand.kind != PlainOperand::kSlot)
+        return false;
+      plan.argumentPlans[i] = operand;
+    }
+  }
+  // Possible: the nodes are held from here on. None of them holds this node: the returned
+  // expression reads parameters and literals only, and the arguments are this node's own.
+  plan.body = callee->body;
+  plan.statement = statement;
+  plan.returned = returned;
+  if (!plan.returnsParameter) {
+    plan.left = static_cast<ScriptClasicBinaryOperation*>(returned)->left;
+    plan.right = static_cast<ScriptClasicBinaryOperation*>(returned)->right;
+  }
+  plan.arguments = arguments;
+  if (count != 0) {
+    auto it = arguments->elements.begin();
+    for (i = 0; i < count; ++it, ++i)
+      plan.argumentNodes[i] = *it;
+  }
+  plan.count = static_cast<uint8_t>(count);
+  plan.possible = true;
+  inlineRefused = false;
+  return true;
+}
+
+namespace {
+
+// False where the plan says that the calls of this callee and body are never made in place: the
+// test inline in the callers, so that those calls pay no more for it.
+[[gnu::always_inline]] inline bool MayInline(const ScriptFunctionCall::InlineCall* plan,
+                                             const ScriptScriptFunction* callee) {
+  return plan == nullptr || plan->possible || plan->function != callee || plan->bodyAddress != callee->body.Get();
+}
+
+} // namespace
+
+bool ScriptFunctionCall::CallInline(ScriptCallContext* context, ScriptScriptFunction* callee, int32_t* out,
+                                    bool* whole) {
+  using PlainOperand = InlineCall::PlainOperand;
+  InlineCall* plan = inlineCall.get();
+  if (plan == nullptr || plan->function != callee || plan->bodyAddress != callee->body.Get()) [[unlikely]] {
+    PlanInline(callee);
+    plan = inlineCall.get();
+    if (plan == nullptr)
+      return false;
+  }
+  if (!plan->possible)
+    return false;
+  // The function and its body as planned, and a call that would run in the kept frame, made.
+  if (callee->parameterCount != plan->parameterCount || callee->FrameSize() != plan->frameSize ||
+      callee->callDepth != 0 || !callee->initialValues.empty() || callee->cachedFrame.size() != plan->frameSize ||
+      ScriptCallNesting() >= kScriptCallDepthLimit)
+    return false;
+  const ScriptExpressionList* body = plan->body.Get();
+  if (body->elements.size() != 1 || body->elements.front().Get() != plan->statement.Get() ||
+      static_cast<const ScriptCommandReturn*>(plan->statement.Get())->expression.Get() != plan->returned.Get())
+    return false;
+  if (!plan->returnsParameter) {
+    const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(plan->returned.Get());
+    if (operation->left.Get() != plan->left.Get() || operation->right.Get() != plan->right.Get())
+      return false;
+  }
+  if (arguments.Get() != plan->arguments.Get())
+    return false;
+  // The arguments' Integers, as the call would find them in its parameters.
+  int32_t values[InlineCall::kArguments];
+  if (plan->count != 0) {
+    cRefPtr<ScriptScriptVariable>* const frame = context->frame;
+    const uint32_t frameSize = frame == nullptr ? 0 : context->frameSize;
+    auto it = arguments->elements.begin();
+    const auto end = arguments->elements.end();
+    for (uint32_t i = 0; i < plan->count; ++i, ++it) {
+      if (it == end || it->Get() != plan->argumentNodes[i].Get())
+        return false;
+      const PlainOperand& argument = plan->argumentPlans[i];
+      if (argument.kind == PlainOperand::kSlot) {
+        // As ReadPlain reads a frame variable, inline.
+        const auto slot = static_cast<uint32_t>(argument.value);
+        if (slot >= frameSize)
+          return false;
+        const ScriptScriptVariable* variable = frame[slot].Get();
+        if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+          return false;
+        values[i] = variable->value.intValue;
+      } else if (!ScriptClasicBinaryOperation::ReadPlain(argument, context, &values[i])) {
+        return false;
+      }
+    }
+  }
+  if (plan->returnsParameter) {
+    *out = values[plan->parameter];
+    *whole = true;
+  } else {
+    const int32_t a = plan->leftPlan.kind == PlainOperand::kSlot ? values[plan->leftPlan.value] : plan->leftPlan.value;
+    const int32_t b = plan->rightPlan.kind == PlainOperand::kSlot ? values[plan->rightPlan.value] : plan->rightPlan.value;
+    if (!ScriptIntegerResult(plan->operation, a, b, out))
+      return false; // a refused division: the call reports it
+    *whole = false;
+  }
+  // The frame as every call leaves it.
+  for (auto& variable : callee->cachedFrame)
+    variable->value.ScriptConstant::Reset();
+  return true;
+}
+
+inline ScriptFunction* ScriptFunctionCall::DirectCallee(bool* keep) {
+  *keep = false;
+  ScriptFunction* found = function.Get();
+  if (found == nullptr && functionExpression && (functionExpression->classes & kClassId) != 0) {
+    ScriptObject* object = static_cast<const ScriptId*>(functionExpression.Get())->BoundObject();
+    if (object != nullptr && object->kindCode == kKindScriptFunction &&
+        (object->classes & kClassScriptFunction) != 0) {
+      found = static_cast<ScriptFunction*>(object);
+      function = found;
+      *keep = true;
+    }
+  }
+  if (found == nullptr || (found->classes & kClassScriptFunction) == 0)
+    return nullptr;
+  return found;
+}
+
+bool ScriptFunctionCall::EvaluateInline(ScriptCallContext* context, int32_t* out) {
+  // The callee as Evaluate finds it; one that takes the general search is left to Evaluate.
+  bool keep = false;
+  ScriptFunction* found = DirectCallee(&keep);
+  if (found == nullptr)
+    return false;
+  bool whole = false;
+  if (!MayInline(inlineCall.get(), static_cast<ScriptScriptFunction*>(found)) ||
+      !CallInline(context, static_cast<ScriptScriptFunction*>(found), out, &whole)) {
+    // Evaluate runs the call next and finds the callee as if this had not looked.
+    if (keep)
+      function = nullptr;
+    return false;
+  }
+  // Let go as Evaluate lets go after its call (and keeps what it keeps before it).
+  if (!keep && function.Get() == found)
+    function = nullptr;
+  return true;
+}
 
 ScriptFunctionCall::ScriptFunctionCall() {
   kindCode = kKindFunctionCall;
@@ -101,19 +357,23 @@ ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, Scrip
   // The common call, of a script function kept from the last evaluation or named by a name bound
   // to it, is made here as CallWithArguments makes it, without its search: a bound name
   // locates its object without a look-up, and is kept as FindFunction keeps it.
-  ScriptFunction* found = function.Get();
   bool keep = false;
-  if (found == nullptr && functionExpression && (functionExpression->classes & kClassId) != 0) {
-    ScriptObject* object = static_cast<const ScriptId*>(functionExpression.Get())->BoundObject();
-    if (object != nullptr && object->kindCode == kKindScriptFunction &&
-        (object->classes & kClassScriptFunction) != 0) {
-      found = static_cast<ScriptFunction*>(object);
-      function = found;
-      keep = true;
-    }
-  }
-  if (found == nullptr || (found->classes & kClassScriptFunction) == 0)
+  ScriptFunction* found = DirectCallee(&keep);
+  if (found == nullptr)
     return CallWithArguments(context, result, arguments);
+  // A call made in place gives what the call's return would write into result.
+  int32_t integer = 0;
+  bool whole = false;
+  if (MayInline(inlineCall.get(), static_cast<ScriptScriptFunction*>(found)) &&
+      CallInline(context, static_cast<ScriptScriptFunction*>(found), &integer, &whole)) {
+    if (whole)
+      result->AssignInt(integer);
+    else
+      result->SetInt(integer);
+    if (!keep && function.Get() == found)
+      function = nullptr;
+    return kScriptNormal;
+  }
   // The callee and the list stay referenced until the call has returned, whatever the call
   // does to this node.
   cRefPtr<ScriptFunction> callee = found;
@@ -177,6 +437,7 @@ void ScriptFunctionCall::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpression>(archive, functionExpression, ScriptRefRule::kRequired);
   SerializeTypedRef<ScriptExpressionList>(archive, arguments);
   functionValue.Reset();
+  ForgetInline();
 }
 
 cSerializable* ScriptFunctionCall::CreateInstance() { return CreateScriptInstance<ScriptFunctionCall>(); }

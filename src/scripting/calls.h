@@ -6,6 +6,7 @@
 #include "scripting/scriptvalue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -34,6 +35,14 @@ public:
   ScriptControlCode Evaluate(ScriptCallContext* context, ScriptConstant* result) override;
   // The node evaluated into a value of its own: false after a nonzero code, else its truth.
   bool IsTrue(ScriptCallContext* context) override;
+  // The Integer that Evaluate gives without the mark, where the call is made in place (a
+  // function whose body is one return of a parameter or an Integer operation of parameters and
+  // literals, with Integer arguments read in place): the callee found, kept and let go as
+  // Evaluate does it. False, with nothing evaluated, wherever Evaluate must run.
+  bool EvaluateInline(ScriptCallContext* context, int32_t* out);
+  // False once the callee last planned was found not to be called in place: a hint for the
+  // callers that try EvaluateInline before Evaluate (which tries it itself in any case).
+  bool MayEvaluateInline() const { return !inlineRefused; }
   // As Evaluate, but hands the function already evaluated values (consecutive, ended by the
   // first unspecified one; null for none). Only script functions take values: for a native
   // the answer is 4, with no report and result untouched.
@@ -63,6 +72,30 @@ private:
   ScriptControlCode FindFunction(ScriptCallContext* context, ScriptConstant* result,
                                  cRefPtr<ScriptFunction>* callee, bool* keep);
   void LetGo(const cRefPtr<ScriptFunction>& callee, bool keep);
+
+  // The call of a script function whose body is one return of a parameter or of an Integer
+  // operation of parameters and literals, with each argument an Integer read in place (a frame
+  // variable, a literal, an element or an Integer operation of such): the result computed from
+  // the arguments' Integers without running the call, and the function's kept frame left reset
+  // as the call leaves it. Nothing of the script runs in such a call, so nothing can tell the
+  // two apart. False, with nothing read or written, wherever the call must run: another callee
+  // or body, an argument that is no Integer now, a refused operation, a recursive or too deep
+  // call, a frame not made yet.
+public:
+  struct InlineCall;
+
+private:
+  // The call's Integer into *out; *whole tells that the call returns a parameter, which it
+  // copies whole into its result (an operation's result is set as an Integer alone).
+  bool CallInline(ScriptCallContext* context, ScriptScriptFunction* callee, int32_t* out, bool* whole);
+  // The script function Evaluate calls without the general search (null for any other callee),
+  // kept in function as Evaluate keeps it (*keep).
+  ScriptFunction* DirectCallee(bool* keep);
+  // Plans the call of callee afresh; false where it cannot be made in place.
+  bool PlanInline(ScriptScriptFunction* callee);
+  void ForgetInline();
+  std::unique_ptr<InlineCall> inlineCall; // the plan, for the callee last planned; never saved
+  bool inlineRefused = false;             // the plan says the callee's calls run
 };
 
 // The builders of the compiler's call rules. Each answers a new node held by the returned

@@ -18,8 +18,6 @@
 
 namespace {
 
-// Calls of script functions in progress, over all functions: scripts run on one thread.
-uint32_t gCallNesting = 0;
 
 // A loaded function may not name more slots than this; it keeps a damaged record from asking
 // for an absurd frame.
@@ -100,7 +98,7 @@ void ReportDuplicateName(std::string message) {
 
 } // namespace
 
-uint32_t ScriptCallNesting() { return gCallNesting; }
+uint32_t gScriptCallNesting = 0;
 
 std::string ScriptFunction::GetTypeName() { return "ScriptFunction"; }
 
@@ -146,7 +144,7 @@ ScriptControlCode ScriptScriptFunction::CallWithValues(ScriptCallContext* contex
 template <typename Source>
 ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, ScriptConstant* result,
                                                 const Source* arguments) {
-  if (gCallNesting >= kScriptCallDepthLimit) [[unlikely]]
+  if (gScriptCallNesting >= kScriptCallDepthLimit) [[unlikely]]
     return CallTooDeep(context, result);
 
   ScriptConstant* outerResult = resultValue;
@@ -154,7 +152,7 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
   const uint32_t n = frameSize;
   const bool outermost = callDepth == 0;
   ++callDepth;
-  ++gCallNesting;
+  ++gScriptCallNesting;
 
   // The outermost call works in the kept frame, a recursive one in a frame of its own.
   if (outermost && cachedFrame.size() != n)
@@ -241,7 +239,7 @@ ScriptControlCode ScriptScriptFunction::RunCall(ScriptCallContext* context, Scri
     }
   }
   --callDepth;
-  --gCallNesting;
+  --gScriptCallNesting;
   if (outermost) {
     for (auto& variable : cachedFrame)
       variable->value.ScriptConstant::Reset();

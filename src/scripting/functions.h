@@ -22,8 +22,10 @@ class ScriptVariablesMap;
 // of a script within the program's own stack.
 constexpr uint32_t kScriptCallDepthLimit = 1000;
 
-// The number of script-function calls in progress on the script thread.
-uint32_t ScriptCallNesting();
+// The number of script-function calls in progress on the script thread (scripts run on one
+// thread); only the call sequence changes it.
+extern uint32_t gScriptCallNesting;
+inline uint32_t ScriptCallNesting() { return gScriptCallNesting; }
 
 // What a call node can call: a function written in a script (kind code 16) and the native
 // function wrappers (kind code 17) alike.

@@ -4,6 +4,7 @@
 
 #include "platform/stackguard.h"
 #include "scripting/arrays.h"
+#include "scripting/calls.h"
 #include "scripting/identifiers.h"
 #include "scripting/statements.h"
 
@@ -234,6 +235,20 @@ private:
     return step.right.kind == PlainOperand::kLiteral ? slotLiteral : general;
   }
 
+  // An Integer operation of a call left of a literal or a frame variable (into step->right).
+  bool CallOperation(ScriptExpression* node, Step* step) {
+    if (!IntegerOperationNode(node))
+      return false;
+    auto* binary = static_cast<ScriptClasicBinaryOperation*>(node);
+    if (!binary->left || !binary->right || (binary->left->classes & kClassFunctionCall) == 0)
+      return false;
+    const PlainOperand right = Operand(binary->right.Get());
+    if (right.kind != PlainOperand::kLiteral && right.kind != PlainOperand::kSlot)
+      return false;
+    step->right = right;
+    return true;
+  }
+
   static bool IntegerOperationNode(const ScriptExpression* node) {
     return node != nullptr && (node->classes & kClassBinaryOperation) != 0 &&
            static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
@@ -345,6 +360,8 @@ private:
           element ? static_cast<uint8_t>(ScriptLoopProgram::kElementOp)
                   : Specialised(*step, ScriptLoopProgram::kSetOp, ScriptLoopProgram::kSetSS, ScriptLoopProgram::kSetSL);
       step->code = static_cast<uint8_t>(base + static_cast<uint8_t>(operation));
+    } else if (!element && CallOperation(value, step)) {
+      step->code = ScriptLoopProgram::kSetCallOp;
     } else if (IntegerOperationNode(value)) {
       step->code = element ? ScriptLoopProgram::kElementTry : ScriptLoopProgram::kSetTry;
     } else if ((value->classes & (kClassId | kClassArrayAccess)) != 0) {
@@ -352,7 +369,8 @@ private:
       if (step->left.kind == PlainOperand::kSlot || step->left.kind == PlainOperand::kElement)
         step->code = element ? ScriptLoopProgram::kElementRead : ScriptLoopProgram::kSetRead;
     } else if (!element) {
-      step->code = ScriptLoopProgram::kSetValue;
+      step->code = (value->classes & kClassFunctionCall) != 0 ? ScriptLoopProgram::kSetCall
+                                                               : ScriptLoopProgram::kSetValue;
     }
   }
 
@@ -491,7 +509,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
-      &&forTree,
+      &&forTree,    &&setCall,    &&setCallOp,
 #define MOK_NINETEEN(name)                                                                                 \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
@@ -677,6 +695,47 @@ setValue:
     }
   }
   goto statement;
+
+  // A call's Integer stored as the assignment stores the Integer a call gives.
+setCall:
+  if (!stackLow && StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
+    if (target != nullptr && called != nullptr && (called->classes & kClassFunctionCall) != 0 &&
+        static_cast<ScriptFunctionCall*>(called)->EvaluateInline(context, &value)) {
+      target->value.AssignInt(value);
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto setValue;
+
+  // A call's Integer op a literal or a frame variable, stored as the assignment stores the
+  // operation's Integer. A division that might be refused (by 0, or -1) is left to the tree
+  // before the call is made, so that a call made here is never made again there.
+setCallOp:
+  if (!stackLow && StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    const auto* operation =
+        static_cast<const ScriptClasicBinaryOperation*>(static_cast<ScriptOpSet*>(step->node)->value.Get());
+    ScriptExpression* left = operation->left.Get();
+    auto* called = static_cast<ScriptFunctionCall*>(left);
+    const ScriptIntegerOperation kind = operation->IntegerOperation();
+    int32_t divisor = step->right.value;
+    // With the divisions that might be refused left out, ScriptIntegerResult cannot fail here.
+    if (target != nullptr && (left->classes & kClassFunctionCall) != 0 && called->MayEvaluateInline() &&
+        (step->right.kind == PlainOperand::kLiteral || slotInteger(step->right.value, &divisor)) &&
+        !((kind == ScriptIntegerOperation::kDiv || kind == ScriptIntegerOperation::kMod) &&
+          (divisor == 0 || divisor == -1)) &&
+        called->EvaluateInline(context, &a) && ScriptIntegerResult(kind, a, divisor, &value)) {
+      target->value.AssignInt(value);
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto setTry;
 
 assigned:
   out->mark = 0;

@@ -50,6 +50,8 @@ public:
     kForTrue,     // a for without a condition: its condition value set to 1
     kForTry,      // a for's condition read as its operation's own plan reads it, else the tree
     kForTree,     // a for's condition evaluated by the tree and tested
+    kSetCall,     // a frame variable := a call, made in place where it can be (EvaluateInline)
+    kSetCallOp,   // a frame variable := such a call op a literal or a frame variable (in right)
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation

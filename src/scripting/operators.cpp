@@ -4,6 +4,7 @@
 
 #include "platform/stackguard.h"
 #include "scripting/arrays.h"
+#include "scripting/calls.h"
 #include "scripting/identifiers.h"
 #include "scripting/operand.h"
 #include "scripting/reference.h"
@@ -538,6 +539,23 @@ struct OperandOutput {
 
 } // namespace
 
+ScriptClasicBinaryOperation::InlineCallOperation ScriptClasicBinaryOperation::CallOperation(ScriptCallContext* context,
+                                                                                          int32_t* out) {
+  if (integerOperation == ScriptIntegerOperation::kNone || plannedLeft != left.Get() || plannedRight != right.Get())
+    return InlineCallOperation::kNone;
+  int32_t b = plainRight.value;
+  if (plainRight.kind != PlainOperand::kLiteral &&
+      !(plainRight.kind == PlainOperand::kSlot && ReadSlot(context, plainRight.value, &b)))
+    return InlineCallOperation::kNone;
+  int32_t a = 0;
+  if (!static_cast<ScriptFunctionCall*>(left.Get())->EvaluateInline(context, &a))
+    return InlineCallOperation::kNone;
+  if (ScriptIntegerResult(integerOperation, a, b, out))
+    return InlineCallOperation::kComputed;
+  *out = a;
+  return InlineCallOperation::kRefused;
+}
+
 template <typename Output>
 ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* context, Output output, bool tried) {
   if (platform::StackIsLow())
@@ -551,7 +569,21 @@ ScriptControlCode ScriptClasicBinaryOperation::EvaluateTo(ScriptCallContext* con
   }
   ScriptOperand leftValue;
   ScriptOperand rightValue;
-  ScriptControlCode code = leftValue.Evaluate(context, left.Get());
+  // A call made in place left of an Integer read in place (a literal or a frame variable): the
+  // operation of the two Integers, without the operands' own evaluation. A refused division
+  // goes on below with the call's Integer, as the evaluation of the call would hand it over.
+  InlineCallOperation made = InlineCallOperation::kNone;
+  if ((left->classes & kClassFunctionCall) != 0 && static_cast<ScriptFunctionCall*>(left.Get())->MayEvaluateInline()) {
+    made = CallOperation(context, &plain);
+    if (made == InlineCallOperation::kComputed) {
+      output.Integer(plain);
+      return kScriptNormal;
+    }
+    if (made == InlineCallOperation::kRefused)
+      leftValue.SetInteger(plain);
+  }
+  ScriptControlCode code =
+      made == InlineCallOperation::kRefused ? kScriptNormal : leftValue.Evaluate(context, left.Get());
   if (code != kScriptNormal)
     return code;
   code = rightValue.Evaluate(context, right.Get());

@@ -201,6 +201,13 @@ protected:
 private:
   template <typename Output>
   ScriptControlCode EvaluateTo(ScriptCallContext* context, Output output, bool tried = false);
+  // For a left operand that is a call (ScriptFunctionCall::EvaluateInline) and a right one that
+  // is a literal or a frame variable holding an Integer: kComputed with the operation's Integer
+  // in *out, kRefused with the call's Integer in *out (the call was made; the division is left
+  // to Compute), kNone with nothing evaluated. Out of line, so that the frame of EvaluateTo,
+  // which deep trees nest, stays as small as it was.
+  enum class InlineCallOperation : uint8_t { kNone, kComputed, kRefused };
+  [[gnu::noinline]] InlineCallOperation CallOperation(ScriptCallContext* context, int32_t* out);
 
   // How TryIntegerResult reads the operands, planned at its first call after the identifiers
   // among them are bound, and planned again when an operand node is replaced or the node loaded.
