@@ -101,7 +101,9 @@ private:
   std::vector<uint32_t> filedViewers_;
   std::vector<int8_t> groups_; // by entry
   // The viewers of a group (kind other than kNeither) by group, in index order: every one, and
-  // those that are not filed. Group g's are [start[g], start[g + 1]) of its list.
+  // those that are not filed; of the buildings and the console player's soldiers, whose answer
+  // does not depend on where they stand, only the first of each kind (Index). Group g's are
+  // [start[g], start[g + 1]) of its list.
   uint32_t allStart_[kGroups + 1] = {};
   std::vector<uint32_t> all_;
   uint32_t othersStart_[kGroups + 1] = {};
