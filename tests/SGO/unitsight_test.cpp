@@ -477,13 +477,19 @@ TEST_F(UnitSightTest, TheBatchAnswersAsCanSeeForEveryPair) {
           for (uint32_t s = 0; s < n; ++s)
             for (uint32_t v = 0; v < n; ++v)
               seenPairs += sees[s * n + v] = units[s]->CanSee(*units[v]);
-          // Each batch: sixteen viewers in groups of their own and the others in none, then
-          // every viewer in a group (groups of up to seven).
-          for (uint32_t first = 0; first <= n; first += UnitSightBatch::kGroups) {
-            const bool every = first == n;
+          // Each batch: sixteen viewers in groups of their own and the others in none; then
+          // every viewer in a group, of 16, 3 and 2 groups (where most rows have both seeing
+          // and blind viewers in a group).
+          std::vector<std::pair<uint32_t, uint32_t>> batches; // first viewer, or n and a modulus
+          for (uint32_t first = 0; first < n; first += UnitSightBatch::kGroups)
+            batches.emplace_back(first, 0);
+          for (uint32_t modulus : {16u, 3u, 2u})
+            batches.emplace_back(n, modulus);
+          for (const std::pair<uint32_t, uint32_t>& each : batches) {
+            const uint32_t first = each.first, modulus = each.second;
             const auto groupOf = [&](uint32_t v) -> int32_t {
-              if (every)
-                return static_cast<int32_t>(v % UnitSightBatch::kGroups);
+              if (modulus != 0)
+                return static_cast<int32_t>(v % modulus);
               return v >= first && v < first + UnitSightBatch::kGroups ? static_cast<int32_t>(v - first) : -1;
             };
             UnitSightBatch batch;
@@ -497,7 +503,7 @@ TEST_F(UnitSightTest, TheBatchAnswersAsCanSeeForEveryPair) {
                   expected |= 1u << groupOf(v);
               }
               ASSERT_EQ(batch.SeenByGroups(s, 0), expected)
-                  << "row " << s << ", hour " << hour << ", mode " << lightMode << ", first " << first;
+                  << "row " << s << ", hour " << hour << ", mode " << lightMode << ", first " << first << ", modulus " << modulus;
               // The groups asked to be left out are not reported.
               for (const uint32_t skip : {0x5555u, 0xFFFEu, 0xFFFFu})
                 ASSERT_EQ(batch.SeenByGroups(s, skip), expected & ~skip) << s << " " << skip;
