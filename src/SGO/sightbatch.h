@@ -34,19 +34,23 @@ public:
   // Forgets every unit.
   void Clear() {
     entries_.clear();
+    groups_.clear();
     indexed_ = false;
   }
-  // Takes the unit's sight facts as they are now; the result is its index in the batch.
-  uint32_t Add(const cUnit& unit);
+  // Takes the unit's sight facts as they are now, with the group its sight counts for (0 to
+  // kGroups - 1, or -1 for none: such a unit is seen but sees nothing for any group); the result
+  // is its index in the batch.
+  uint32_t Add(const cUnit& unit, int32_t group = -1);
   uint32_t Size() const { return static_cast<uint32_t>(entries_.size()); }
   // subject.CanSee(viewer) for the units added at the two indexes.
   bool Sees(uint32_t subject, uint32_t viewer) const;
-  // Every viewer that sees the subject (Sees(subject, viewer)) and for which ask(viewer) is
-  // true goes to seen(viewer), in no fixed order; a viewer that cannot see the subject may be
-  // passed over without being asked. The subject's share of the answer is worked out once for
-  // the row, and a soldier is compared only with the soldiers near enough to see it: the batch
-  // files them by map block at the first row after an Add.
-  template <class Ask, class Seen> void ForViewers(uint32_t subject, Ask ask, Seen seen);
+  // The groups (bit 1 << group) having a viewer that sees the subject (Sees(subject, viewer)),
+  // the groups in `skip` left out. The subject's share of the answer is worked out once; a
+  // soldier is compared only with the soldiers near enough to see it (the batch files them by
+  // map block at the first call after an Add), and a group's other viewers are passed over once
+  // one of them sees.
+  uint32_t SeenByGroups(uint32_t subject, uint32_t skip);
+  static constexpr int32_t kGroups = 16;
 
 private:
   enum Kind : uint8_t { kNeither, kSoldier, kBuilding };
@@ -95,7 +99,15 @@ private:
   int32_t reach_ = 0;
   std::vector<uint32_t> blockStart_; // blocksX_ * blocksY_ + 1 entries
   std::vector<uint32_t> filedViewers_;
-  std::vector<uint32_t> others_; // every viewer that is not filed, in index order
+  std::vector<int8_t> groups_; // by entry
+  // The viewers of a group (kind other than kNeither) by group, in index order: every one, and
+  // those that are not filed; of the buildings and the console player's soldiers, whose answer
+  // does not depend on where they stand, only the first of each kind (Index). Group g's are
+  // [start[g], start[g + 1]) of its list.
+  uint32_t allStart_[kGroups + 1] = {};
+  std::vector<uint32_t> all_;
+  uint32_t othersStart_[kGroups + 1] = {};
+  std::vector<uint32_t> others_;
 };
 
 // Inline: the computer player asks it for every pair of units.
@@ -113,15 +125,17 @@ private:
   return false;
 }
 
-template <class Ask, class Seen> void UnitSightBatch::ForViewers(uint32_t subject, Ask ask, Seen seen) {
+inline uint32_t UnitSightBatch::SeenByGroups(uint32_t subject, uint32_t skip) {
   if (!indexed_)
     Index();
   const Entry* entries = entries_.data();
   const Entry s = entries[subject];
   if (s.kind == kNeither)
-    return;
+    return 0;
+  uint32_t found = 0;
   const bool near = filed_ && s.kind == kSoldier && InArea(s.centreX, s.centreY);
   if (near) {
+    const int8_t* groups = groups_.data();
     const int32_t bx0 = std::max(s.centreX - reach_ - 1, 0) / kBlock;
     const int32_t bx1 = std::min((s.centreX + reach_ + 1) / kBlock, blocksX_ - 1);
     const int32_t by0 = std::max(s.centreY - 2 * reach_, 0) / kBlock;
@@ -129,15 +143,24 @@ template <class Ask, class Seen> void UnitSightBatch::ForViewers(uint32_t subjec
     for (int32_t by = by0; bx0 <= bx1 && by <= by1; ++by)
       for (uint32_t k = blockStart_[by * blocksX_ + bx0]; k < blockStart_[by * blocksX_ + bx1 + 1]; ++k) {
         const uint32_t viewer = filedViewers_[k];
-        if (ask(viewer) && SoldierSees(s, entries[viewer]))
-          seen(viewer);
+        const int32_t group = groups[viewer];
+        if (group < 0 || ((skip | found) & (1u << group)) != 0)
+          continue;
+        if (SoldierSees(s, entries[viewer]))
+          found |= 1u << group;
       }
   }
-  // The viewers outside the blocks, or all of them.
-  const uint32_t count = near ? static_cast<uint32_t>(others_.size()) : Size();
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t viewer = near ? others_[i] : i;
-    if (ask(viewer) && Sees(subject, viewer))
-      seen(viewer);
+  // The viewers outside the blocks, or all of them, group by group.
+  const uint32_t* start = near ? othersStart_ : allStart_;
+  const uint32_t* list = near ? others_.data() : all_.data();
+  for (int32_t group = 0; group < kGroups; ++group) {
+    if (((skip | found) & (1u << group)) != 0)
+      continue;
+    for (uint32_t k = start[group]; k < start[group + 1]; ++k)
+      if (Sees(subject, list[k])) {
+        found |= 1u << group;
+        break;
+      }
   }
+  return found;
 }

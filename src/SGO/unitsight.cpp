@@ -197,7 +197,7 @@ bool SightReachesFar(int32_t squared, int32_t limit) {
   return std::sqrt(static_cast<float>(squared)) <= static_cast<float>(limit);
 }
 
-uint32_t UnitSightBatch::Add(const cUnit& unit) {
+uint32_t UnitSightBatch::Add(const cUnit& unit, int32_t group) {
   const cMapa& map = gWorld.mapa;
   Entry e{};
   unit.GetCentre(e.centreX, e.centreY);
@@ -219,6 +219,7 @@ uint32_t UnitSightBatch::Add(const cUnit& unit) {
     e.knownBuilding = TownIsConsole(unit) || unit.seen != 0;
   }
   entries_.push_back(e);
+  groups_.push_back(static_cast<int8_t>(group >= 0 && group < kGroups ? group : -1));
   indexed_ = false;
   return static_cast<uint32_t>(entries_.size() - 1);
 }
@@ -226,7 +227,6 @@ uint32_t UnitSightBatch::Add(const cUnit& unit) {
 void UnitSightBatch::Index() {
   indexed_ = true;
   filed_ = false;
-  others_.clear();
   filedViewers_.clear();
   const auto files = [](const Entry& e) { return e.kind == kSoldier && !e.consoleOwned && InArea(e.cellX, e.cellY); };
   // A soldier's limit is at most twice its sight: the daylight gives at most 100 %.
@@ -242,9 +242,43 @@ void UnitSightBatch::Index() {
   // integer one, so nothing farther than the limit sees.
   constexpr int64_t kMostFiledLimit = 512;
   filed_ = maxX >= 0 && limit <= kMostFiledLimit;
-  for (uint32_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].kind != kNeither && !(filed_ && files(entries_[i])))
-      others_.push_back(i);
+  // Each group's viewers in index order: a counting pass, then the lists. What a building or a
+  // soldier of the console player sees does not depend on where it stands (only on its kind,
+  // and a soldier's night sight), so a group lists the first of each of those three kinds and
+  // every soldier that measures by distance.
+  std::vector<uint8_t> listedHere(entries_.size());
+  const auto byGroup = [&](uint32_t* start, std::vector<uint32_t>& list, bool filedLeftOut) {
+    std::fill(start, start + kGroups + 1, 0u);
+    bool kindListed[kGroups][3] = {};
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      const int32_t group = groups_[i];
+      listedHere[i] = 0;
+      if (e.kind == kNeither || group < 0 || (filedLeftOut && files(e)))
+        continue;
+      if (e.kind == kBuilding || e.consoleOwned) {
+        const int32_t kind = e.kind == kBuilding ? 0 : 1 + (e.nightLiving != 0 ? 1 : 0);
+        if (kindListed[group][kind])
+          continue;
+        kindListed[group][kind] = true;
+      }
+      listedHere[i] = 1;
+    }
+    const auto listed = [&](uint32_t i) { return listedHere[i] != 0; };
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+      if (listed(i))
+        ++start[groups_[i] + 1];
+    for (int32_t g = 0; g < kGroups; ++g)
+      start[g + 1] += start[g];
+    list.resize(start[kGroups]);
+    uint32_t next[kGroups];
+    std::copy(start, start + kGroups, next);
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+      if (listed(i))
+        list[next[groups_[i]]++] = i;
+  };
+  byGroup(allStart_, all_, false);
+  byGroup(othersStart_, others_, filed_);
   if (!filed_)
     return;
   reach_ = static_cast<int32_t>(limit) + 2;

@@ -151,8 +151,10 @@ void RebuildAiInfluenceGrid() {
 void RebuildAiResourceGrid() {
   std::memset(AiResourceGrid, 0, sizeof(AiResourceGrid));
   const cMapa& map = gWorld.mapa;
-  for (int32_t y = 12; y <= map.H - 9; ++y)
-    for (int32_t x = 8; x <= map.W - 9; ++x) {
+  // Column by column, as the map keeps its cells: a block's entry ends the same in any order (2
+  // with a fellable tree in it, else 1 with a resource).
+  for (int32_t x = 8; x <= map.W - 9; ++x)
+    for (int32_t y = 12; y <= map.H - 9; ++y) {
       const int32_t thing = map.Cell(x, y).contents.thing;
       uint8_t& entry = AiResourceGrid[AiBlock4(y)][AiBlock4(x)];
       if (thing >= kFirstResourceThing && thing <= kLastResourceThing) {

@@ -219,38 +219,28 @@ public:
     if (ready_)
       return;
     batch_.Clear();
-    owners_.clear();
     for (const std::vector<cUnit*>* list : {&AiBuildingList, &AiSoldierList})
-      for (const cUnit* unit : *list) {
-        batch_.Add(*unit);
-        const cPlayer* owner = SightOwner(*unit);
-        owners_.push_back({owner, SeenIndex(owner)});
-      }
+      for (const cUnit* unit : *list)
+        batch_.Add(*unit, SeenIndex(SightOwner(*unit)));
     ready_ = true;
   }
-  // Marks in the unit's seen-players bytes every player another unit of which the unit sees.
+  // Marks in the unit's seen-players bytes every player another unit of which the unit sees;
+  // the players already marked (the unit's own) need no look.
   void MarkSeenBy(cUnit& unit, uint32_t self) {
-    const Owner* owners = owners_.data();
-    const cPlayer* owner = owners[self].owner;
     uint8_t* marks = unit.flags16;
-    // A player already marked needs no further look.
-    batch_.ForViewers(
-        self,
-        [&](uint32_t other) {
-          const Owner& seen = owners[other];
-          return seen.owner != owner && seen.index >= 0 && marks[seen.index] == 0;
-        },
-        [&](uint32_t other) { marks[owners[other].index] = 1; });
+    uint32_t marked = 0;
+    for (int32_t p = 0; p < UnitSightBatch::kGroups; ++p)
+      if (marks[p] != 0)
+        marked |= 1u << p;
+    const uint32_t seen = batch_.SeenByGroups(self, marked);
+    for (int32_t p = 0; p < UnitSightBatch::kGroups; ++p)
+      if ((seen & (1u << p)) != 0)
+        marks[p] = 1;
   }
 
 private:
-  struct Owner {
-    const cPlayer* owner;
-    int32_t index;
-  };
   bool ready_ = false;
   UnitSightBatch batch_;
-  std::vector<Owner> owners_;
 };
 SightTable gSightTable;
 
@@ -266,6 +256,34 @@ void UpdateSeenPlayers(cUnit& unit, uint32_t self) {
     unit.flags16[own] = 1;
   gSightTable.MarkSeenBy(unit, self);
   unit.SeenPlayersAge = 0;
+}
+
+// The fields of a unit that every micro-operations pass reads before its throttle lets most
+// units go, asked for from memory a few units ahead: the unit records are far apart, so each
+// read would otherwise wait for memory in turn.
+[[gnu::always_inline]] inline void PrefetchForMicroOps(const cUnit& unit) {
+  __builtin_prefetch(&unit.netWord);
+  __builtin_prefetch(&unit.insideHolder);
+  __builtin_prefetch(&unit.behaviour.MicroPassStamp);
+  __builtin_prefetch(&unit.orders);
+  __builtin_prefetch(&unit.airborne);
+  __builtin_prefetch(&unit.AiDriven);
+  __builtin_prefetch(&unit.NewOrderFlag);
+  if (const cSoldier* soldier = unit.soldier) {
+    __builtin_prefetch(&soldier->CurrentProps.properties[0]);
+    __builtin_prefetch(&soldier->PersonRow);
+    __builtin_prefetch(&soldier->ScriptName);
+  }
+}
+
+void RunMicroOps(const std::vector<cUnit*>& units, uint32_t tick) {
+  constexpr size_t kAhead = 4;
+  const size_t count = units.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count)
+      PrefetchForMicroOps(*units[i + kAhead]);
+    GroupMicroOps(units[i], tick);
+  }
 }
 
 void CollectShots() {
@@ -317,10 +335,8 @@ void AiTick(uint32_t tick) {
     UpdateSeenPlayers(*AiSoldierList[i], buildings + i);
   for (uint32_t i = 0; i < buildings; ++i)
     UpdateSeenPlayers(*AiBuildingList[i], i);
-  for (cUnit* unit : AiSoldierList)
-    GroupMicroOps(unit, tick);
-  for (cUnit* unit : AiBuildingList)
-    GroupMicroOps(unit, tick);
+  RunMicroOps(AiSoldierList, tick);
+  RunMicroOps(AiBuildingList, tick);
 }
 
 void AiWorldStep() {

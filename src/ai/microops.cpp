@@ -110,7 +110,8 @@ cUnit* LiveUnitAt(uint32_t slot) {
   cUnit& unit = gWorld.objekty.units[slot];
   return unit.IsAlive() ? &unit : nullptr;
 }
-cUnit* Valid(const UnitHandle& handle) { return handle.Get(); }
+// Inline: the throttle asks it of every unit in every tick.
+cUnit* Valid(const UnitHandle& handle) { return ResolvedUnit(handle); }
 
 bool Within(uint32_t stamp, uint32_t now, uint32_t window) { return stamp <= now && now <= stamp + window; }
 

@@ -74,12 +74,17 @@ int32_t SumHostileStrengthInSquare(int32_t x, int32_t y, float radius, const cPl
   const cMapa& map = gWorld.mapa;
   const auto half = static_cast<int32_t>(radius + 1.0f);
   uint32_t sum = 0; // the attack values add up as the game's 32-bit sums do
-  for (int32_t j = -half; j <= half; ++j)
-    for (int32_t i = -half; i <= half; ++i) {
+  // Column by column, as the map keeps its cells (the sum is the same in any order).
+  for (int32_t i = -half; i <= half; ++i)
+    for (int32_t j = -half; j <= half; ++j) {
       const int32_t cx = x + i, cy = y + j;
       if (!map.IsInnerArea(cx, cy))
         continue;
-      const cUnit* unit = UnitOnCell(cx, cy);
+      // UnitOnCell, without its own test of the map's bounds; most cells are empty.
+      const int32_t occupant = std::abs(static_cast<int32_t>(map.Cell(cx, cy).contents.occupant));
+      if (occupant == 0)
+        continue;
+      const cUnit* unit = gWorld.objekty.UnitInSlot(occupant);
       if (unit == nullptr || gGame.GetRelationToUnit(player, unit) != kRelationHostile)
         continue;
       if (unit->soldier != nullptr) {

@@ -420,8 +420,8 @@ TEST_F(UnitSightTest, BuildingsAndSoldiersSeeByOwnerAndSeenFlag) {
 // player and of two others, humans, animals, machines, the undead and night-sighted creatures,
 // on and beside the fog grids, some far off the map or seeing far (so that they are not filed
 // by block), buildings of the console player's town, another's and none, seen and unseen; by
-// day, by night and in light mode 1, in both rounding modes. A row with a filter gets exactly
-// the seeing viewers it asks for.
+// day, by night and in light mode 1, in both rounding modes. The groups that see a unit are
+// those with a viewer that sees it, and those asked to be left out are not among them.
 TEST_F(UnitSightTest, TheBatchAnswersAsCanSeeForEveryPair) {
   map.AddPlayer(3);
   Row(10, true);
@@ -471,31 +471,42 @@ TEST_F(UnitSightTest, TheBatchAnswersAsCanSeeForEveryPair) {
           std::optional<TruncatingRoundingGuard> guard;
           if (truncating)
             guard.emplace();
-          UnitSightBatch batch;
-          for (const cUnit* unit : units)
-            batch.Add(*unit);
+          const uint32_t n = static_cast<uint32_t>(units.size());
+          std::vector<uint8_t> sees(n * n);
           int32_t seenPairs = 0;
-          for (uint32_t s = 0; s < units.size(); ++s) {
-            std::vector<uint8_t> expected(units.size()), got(units.size()), asked(units.size());
-            for (uint32_t v = 0; v < units.size(); ++v) {
-              expected[v] = units[s]->CanSee(*units[v]);
-              seenPairs += expected[v];
-              ASSERT_EQ(batch.Sees(s, v), expected[v] != 0) << s << " seen by " << v;
-            }
-            batch.ForViewers(s, [](uint32_t) { return true; }, [&](uint32_t v) { ++got[v]; });
-            ASSERT_EQ(got, expected) << "row " << s << ", hour " << hour << ", mode " << lightMode;
-            // Every third viewer left out.
-            std::fill(got.begin(), got.end(), 0);
-            batch.ForViewers(
-                s,
-                [&](uint32_t v) {
-                  ++asked[v];
-                  return v % 3 != 0;
-                },
-                [&](uint32_t v) { ++got[v]; });
-            for (uint32_t v = 0; v < units.size(); ++v) {
-              ASSERT_EQ(got[v], v % 3 != 0 ? expected[v] : 0) << s << " " << v;
-              ASSERT_LE(asked[v], 1) << "each viewer is asked once at most";
+          for (uint32_t s = 0; s < n; ++s)
+            for (uint32_t v = 0; v < n; ++v)
+              seenPairs += sees[s * n + v] = units[s]->CanSee(*units[v]);
+          // Each batch: sixteen viewers in groups of their own and the others in none; then
+          // every viewer in a group, of 16, 3 and 2 groups (where most rows have both seeing
+          // and blind viewers in a group).
+          std::vector<std::pair<uint32_t, uint32_t>> batches; // first viewer, or n and a modulus
+          for (uint32_t first = 0; first < n; first += UnitSightBatch::kGroups)
+            batches.emplace_back(first, 0);
+          for (uint32_t modulus : {16u, 3u, 2u})
+            batches.emplace_back(n, modulus);
+          for (const std::pair<uint32_t, uint32_t>& each : batches) {
+            const uint32_t first = each.first, modulus = each.second;
+            const auto groupOf = [&](uint32_t v) -> int32_t {
+              if (modulus != 0)
+                return static_cast<int32_t>(v % modulus);
+              return v >= first && v < first + UnitSightBatch::kGroups ? static_cast<int32_t>(v - first) : -1;
+            };
+            UnitSightBatch batch;
+            for (uint32_t v = 0; v < n; ++v)
+              batch.Add(*units[v], groupOf(v));
+            for (uint32_t s = 0; s < n; ++s) {
+              uint32_t expected = 0;
+              for (uint32_t v = 0; v < n; ++v) {
+                ASSERT_EQ(batch.Sees(s, v), sees[s * n + v] != 0) << s << " seen by " << v;
+                if (sees[s * n + v] != 0 && groupOf(v) >= 0)
+                  expected |= 1u << groupOf(v);
+              }
+              ASSERT_EQ(batch.SeenByGroups(s, 0), expected)
+                  << "row " << s << ", hour " << hour << ", mode " << lightMode << ", first " << first << ", modulus " << modulus;
+              // The groups asked to be left out are not reported.
+              for (const uint32_t skip : {0x5555u, 0xFFFEu, 0xFFFFu})
+                ASSERT_EQ(batch.SeenByGroups(s, skip), expected & ~skip) << s << " " << skip;
             }
           }
           EXPECT_GT(seenPairs, 0);

@@ -143,8 +143,10 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
   if (extraSocket >= 0)
     fds[count++] = {extraSocket, POLLIN, 0};
   poll(fds, count, static_cast<int>(timeoutMs));
-  uint64_t drained;
-  [[maybe_unused]] ssize_t got = read(mWakeFd, &drained, sizeof drained);
+  if ((fds[0].revents & POLLIN) != 0) {
+    uint64_t drained;
+    [[maybe_unused]] ssize_t got = read(mWakeFd, &drained, sizeof drained);
+  }
 }
 
 bool ServiceCore::NextEvent(ENetEvent& event) {

@@ -76,7 +76,7 @@ public:
   // Wakes the service thread from its wait.
   void Wake();
   // Waits until the ENet socket or the extra socket is readable, a wake-up comes or the time
-  // runs out; drains the wake-up.
+  // runs out; drains the wake-up when one came.
   void Wait(int extraSocket, uint32_t timeoutMs);
   // One step of enet_host_service under the lock: true with an event to handle.
   bool NextEvent(ENetEvent& event);
