@@ -70,13 +70,17 @@ void HandleStartGame(NetSession& session, const uint8_t* payload, DPNID from) {
     session.GameComputers.clear();
     for (const auto& [id, computer] : session.ConnectedComputers) {
       // A game before this one in the session leaves nothing behind: who was defeated or left
-      // it, and the relation changes it had still to apply.
+      // it, the relation changes it had still to apply, and the lobby's states (a ready mark
+      // counts for one start: a computer still at the end of this game when the host starts the
+      // next is not ready for it).
       computer->observer = 0;
       computer->dropped = 0;
+      computer->state = 0;
       if (id == host || std::find(slots, slots + kPlayerSlotCount, static_cast<uint8_t>(id)) != slots + kPlayerSlotCount)
         session.GameComputers.emplace(id, computer);
     }
     session.mLocalPlayerDefeated = 0;
+    session.mLastStateSent = 0;
     session.PendingRelationTables.clear();
   }
   EmptySyncNetBuffer();
