@@ -205,8 +205,9 @@ TEST(NetGameMenus, AClientKilledInTheGameLeavesItsSlotFreeInTheLobbyAfterTheGame
     EXPECT_TRUE(Has(first, "network game: " + killed + " left the game at tick ")) << log;
     EXPECT_TRUE(Has(first, "network game: last tick 1500\n")) << log;
     EXPECT_FALSE(Has(first, "sync lost")) << log;
-    // The second game: the two and the computer player.
-    EXPECT_TRUE(Has(log.substr(second), "network game: first tick, computer " + std::to_string(i) + " of 2\n")) << log;
+    // The second game: the two (each with the id of the first) and the computer player.
+    const std::string id = std::to_string(TickAfter(first, "network game: first tick, computer "));
+    EXPECT_TRUE(Has(log.substr(second), "network game: first tick, computer " + id + " of 2\n")) << log;
   }
   EXPECT_TRUE(Has(game.Log(0), "Network message: Uvolněno místo 3\n")) << game.Log(0);
 }
