@@ -320,7 +320,16 @@ TEST_F(DispatcherTest, TheServersSlots) {
   ASSERT_TRUE(WaitFor([&] { return !late->HostList().empty(); }));
   late->CancelEnumeration();
   Take(*two);
+  // What a game before this one in the session left on the server: a last tick of computer
+  // three that no step took, an alliance question never answered. The start forgets both.
+  Locked(*server, [&] {
+    server->FindPlayer(threeId)->tickMessages[1500].data = {3};
+    server->mPendingAllianceRequests[threeId][0] = 1;
+    return 0;
+  });
   ASSERT_TRUE(NetSendStartGameImpl());
+  EXPECT_TRUE(Locked(*server, [&] { return server->FindPlayer(threeId)->tickMessages.empty(); }));
+  EXPECT_EQ(Locked(*server, [&] { return server->mPendingAllianceRequests[threeId][0]; }), 0);
   EXPECT_TRUE(WaitFor([&] { return Locked(*two, [&] { return two->SessionLost(); }); }));
   const auto starts = OfSubtype(TakeWhen(*three, kSessionStartGame), kSessionStartGame);
   ASSERT_EQ(starts.size(), 1u);
