@@ -71,8 +71,8 @@ void HandleStartGame(NetSession& session, const uint8_t* payload, DPNID from) {
     for (const auto& [id, computer] : session.ConnectedComputers) {
       // A game before this one in the session leaves nothing behind: who was defeated or left
       // it, the relation changes it had still to apply, and the lobby's states (a ready mark
-      // counts for one start: a computer still at the end of this game when the host starts the
-      // next is not ready for it).
+      // counts for one start: a computer still at the end of the last game when the host starts
+      // this one is not ready for it).
       computer->observer = 0;
       computer->dropped = 0;
       computer->state = 0;
