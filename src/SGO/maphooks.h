@@ -13,6 +13,7 @@ class cUnit;
 // What UnloadMap clears beyond the world and the game object, in the order it clears them.
 struct MapUnloadHooks {
   void (*stopNetwork)() = nullptr;       // when the world's stop-on-unload flag is set
+  void (*keepNetwork)() = nullptr;       // when it is clear: the session outlives the map
   void (*clearReports)() = nullptr;      // every pending game report
   void (*clearTriggers)() = nullptr;     // every map trigger
   void (*clearTriggerQueue)() = nullptr; // the trigger manager's second container and count

@@ -63,6 +63,8 @@ void cMapa::UnloadMap() {
   gGame.Timers.DeactivateAll();
   if (gWorld.stopNetworkOnUnload != 0)
     CallHook(gMapUnloadHooks.stopNetwork);
+  else
+    CallHook(gMapUnloadHooks.keepNetwork);
   CallHook(gMapUnloadHooks.clearReports);
   gGame.GameRunning = false;
   gGame.MapReady = false;

@@ -1,6 +1,7 @@
 // The client transport: enumeration, connection, sends to the server and the client's handler.
 #include "net/directplayclient.h"
 
+#include "net/sessionmessages.h"
 #include "platform/messagebox.h"
 #include "utils/dbgsync.h"
 
@@ -341,6 +342,9 @@ void DirectPlayClient::HandleReceive(const DPNMSG_RECEIVE& receive) {
   }
   case kPacketSessionMessage: {
     std::lock_guard<std::recursive_mutex> hold(mLock);
+    // What came before the start of a game belongs to the game before it.
+    if (size >= 2 && data[1] == kSessionStartGame)
+      ForgetTickMessages();
     QueueSessionMessage(data, receive);
     break;
   }

@@ -68,9 +68,20 @@ void HandleStartGame(NetSession& session, const uint8_t* payload, DPNID from) {
     std::lock_guard<std::recursive_mutex> hold(session.Lock());
     const uint8_t* slots = payload + 4;
     session.GameComputers.clear();
-    for (const auto& [id, computer] : session.ConnectedComputers)
+    for (const auto& [id, computer] : session.ConnectedComputers) {
+      // A game before this one in the session leaves nothing behind: who was defeated or left
+      // it, the relation changes it had still to apply, and the lobby's states (a ready mark
+      // counts for one start: a computer still at the end of the last game when the host starts
+      // this one is not ready for it).
+      computer->observer = 0;
+      computer->dropped = 0;
+      computer->state = 0;
       if (id == host || std::find(slots, slots + kPlayerSlotCount, static_cast<uint8_t>(id)) != slots + kPlayerSlotCount)
         session.GameComputers.emplace(id, computer);
+    }
+    session.mLocalPlayerDefeated = 0;
+    session.mLastStateSent = 0;
+    session.PendingRelationTables.clear();
   }
   EmptySyncNetBuffer();
   gSyncLog.Reset();
@@ -496,11 +507,25 @@ void NetSessionStep() {
     if (report)
       LogPrintf("mok.log", "network: session lost at tick %u: %s\n", gWorld.gameStep, SessionLossText(why, reason));
     RaiseScriptEvent("NetSessionLost", {EventInteger(0)});
+    if (!current())
+      return;
     // A computer left out of the game that started, its session kept by the scripts, ends as
     // GameExit ends it. A game goes on with the tick messages it holds, and ends when the lock
-    // step waits for one that can no longer come.
-    if (report && current() && !gGame.LockStepRunning && reason == kKickNoSlot)
+    // step waits for one that can no longer come; but the lock step does not run while the game
+    // stands paused, and a paused game whose session is lost never goes on (its resume would
+    // come through the session): it ends here.
+    if (report && !gGame.LockStepRunning && reason == kKickNoSlot) {
       EndLostGame();
+    } else if (gGame.LockStepRunning && gNetworkPaused != 0) {
+      bool first = false;
+      {
+        std::lock_guard<std::recursive_mutex> lock(session->Lock());
+        first = !client->mLostGameEnded;
+        client->mLostGameEnded = true;
+      }
+      if (first)
+        EndLostGame();
+    }
   }
 }
 

@@ -54,6 +54,13 @@ void NetSession::FreeQueuedMessages() {
   mReceivedMessages.clear();
 }
 
+void NetSession::ForgetTickMessages() {
+  for (auto& [id, computer] : ConnectedComputers)
+    computer->tickMessages.clear();
+  for (auto& [id, computer] : GameComputers)
+    computer->tickMessages.clear();
+}
+
 void NetSession::QueueSessionMessage(const uint8_t* payload, const DPNMSG_RECEIVE& receive) {
   mReceivedMessages.push_back(CopyReceive(payload, receive));
 }

@@ -123,6 +123,15 @@ protected:
   // Drops every queued session message; with the lock held.
   void FreeQueuedMessages();
 
+public:
+  // Forgets the tick messages a game left behind (those that came after the last tick made),
+  // with the lock held: a session outlives its game, and the next game counts its ticks from 0
+  // again. Called where nothing of the next game can have come yet: on the server before it
+  // sends the start, on a client when the start arrives (the server's messages come in order).
+  void ForgetTickMessages();
+
+protected:
+
   mutable std::recursive_mutex mLock;
   DPNID mLocalPlayerId = 0;
 };

@@ -63,6 +63,13 @@ bool gConnectDone = false;
 
 void NetStopImpl() { LeaveWithoutSession(); }
 
+void NetGameMapUnloaded() {
+  if (gNetSession && gGame.LockStepRunning)
+    LogPrintf("mok.log", "network game: last tick %u\n", gWorld.gameStep);
+  // The game went with its map; the next starts with the next start message.
+  gGame.LockStepRunning = false;
+}
+
 HRESULT NetStartServerImpl(const std::string& playerName, const std::string& sessionName, uint32_t maximumPlayers,
                            const std::string& password, uint16_t port) {
   LeaveWithoutSession();

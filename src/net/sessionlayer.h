@@ -24,6 +24,9 @@ extern uint8_t gNetRefusalReason;
 
 // Drops the session; the local computer id becomes 0 and the timed messages go.
 void NetStopImpl();
+// The map goes while the session stays (the players go back to the game's lobby): a game that ran
+// on it has ended, and the log says at which tick.
+void NetGameMapUnloaded();
 // Drops the old session and hosts a new one; the host's result (also in gNetLastError). The
 // server stays installed on failure, for the caller to stop. The bound port goes to mok.log.
 HRESULT NetStartServerImpl(const std::string& playerName, const std::string& sessionName, uint32_t maximumPlayers,

@@ -345,6 +345,7 @@ bool SyncActive() { return (gNetSession || SyncFilesEnabled() || SyncCompareEnab
 
 void InstallSessionLayer() {
   gMapUnloadHooks.stopNetwork = &NetStopImpl;
+  gMapUnloadHooks.keepNetwork = &NetGameMapUnloaded;
   gStartSlotHooks.localComputerId = &LocalComputerId;
   gPlayerServices.sessionPlayerName = &SessionPlayerName;
   gWorldServices.sendSession = &SendSession;

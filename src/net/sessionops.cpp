@@ -69,6 +69,11 @@ bool NetSendStartGameImpl() {
     const PlayerSlotTable slots = server->mSlotTable;
     message = BuildStartGame(slots, server->mRelations);
     server->mGameInProgress = 1;
+    // A game before this one in the session leaves nothing behind: its last ticks, its open
+    // questions of alliance.
+    server->ForgetTickMessages();
+    for (auto& row : server->mPendingAllianceRequests)
+      row.fill(0);
     for (const auto& [playerId, computer] : server->mComputersByPlayer) {
       const bool holdsSlot =
           std::find(slots.begin(), slots.end(), static_cast<uint8_t>(computer->computerId)) != slots.end();

@@ -39,7 +39,8 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   TestMap map(30, 30, OnWorldMap{});
   map->InitMapWorkBuffers();
   gCalls.clear();
-  gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("clearReports"); },
+  gMapUnloadHooks = MapUnloadHooks{[] { Record("stopNetwork"); }, [] { Record("keepNetwork"); },
+                                   [] { Record("clearReports"); },
                                    [] {
                                      // The units go after the triggers.
                                      Record(gWorld.objekty.units[1].IsAlive() ? "clearTriggers" : "units gone");
@@ -120,12 +121,13 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   state = state * 214013u + 2531011u;
   EXPECT_EQ(RuntimeRand(), static_cast<int32_t>((state >> 16) & 0x7FFF)) << "seeded with 12785";
 
-  // With the network flag clear the session is left alone.
+  // With the network flag clear the session is left alone: it only hears that the map went.
   gCalls.clear();
   gWorld.stopNetworkOnUnload = 0;
   map->UnloadMap();
   gWorld.stopNetworkOnUnload = 1;
   EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "stopNetwork"), 0);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "keepNetwork"), 1);
 
   gMapUnloadHooks = MapUnloadHooks();
   gMapLoadHooks = MapLoadHooks();

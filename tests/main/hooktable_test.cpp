@@ -65,7 +65,7 @@ static_assert(Holds<SpeechServices>(3));
 static_assert(Holds<TimerCallbackServices>(1));
 static_assert(Holds<WorldFrameHooks>(4));
 static_assert(Holds<MinimapServices>(1));
-static_assert(Holds<MapUnloadHooks>(4));
+static_assert(Holds<MapUnloadHooks>(5));
 static_assert(Holds<MapLoadHooks>(4));
 static_assert(Holds<StartSlotHooks>(1));
 static_assert(Holds<WorldGuiHooks>(4));
@@ -117,6 +117,7 @@ std::vector<Entry> StartUpEntries() {
       {"gWorldFrameHooks.flaggedPaperOpen", Set(gWorldFrameHooks.flaggedPaperOpen)},
       {"gMinimapServices.drawReportMarks", Set(gMinimapServices.drawReportMarks)},
       {"gMapUnloadHooks.stopNetwork", Set(gMapUnloadHooks.stopNetwork)},
+      {"gMapUnloadHooks.keepNetwork", Set(gMapUnloadHooks.keepNetwork)},
       {"gMapUnloadHooks.clearReports", Set(gMapUnloadHooks.clearReports)},
       {"gMapUnloadHooks.clearTriggers", Set(gMapUnloadHooks.clearTriggers)},
       {"gMapUnloadHooks.clearTriggerQueue", Set(gMapUnloadHooks.clearTriggerQueue)},

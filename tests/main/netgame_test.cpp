@@ -319,6 +319,34 @@ TEST(NetGame, AClientFrozenLongerThanTheTimeOutIsDroppedAndEnds) {
   }
 }
 
+// The host vanishes (SIGKILL) in the game, running or paused (by every computer's script at one
+// tick): the clients, which hear nothing more from it (here through the relay), each name the
+// host's silence in its log and end, neither waiting for ticks that cannot come nor standing in a
+// paused game that only the session could resume.
+TEST(NetGame, TheHostVanishingInTheGameEndsEveryClientWithItsReason) {
+  for (const int32_t pauseAt : {0, 50}) {
+    SCOPED_TRACE(pauseAt == 0 ? "running" : "paused");
+    NetGameSetup setup = GameOf(3, 100000, 100000); // the game ends with the host only
+    setup.soldiers = 2;
+    setup.throughRelay = pauseAt == 0;
+    setup.delayMs = 20;
+    setup.lossPerMille = 20;
+    setup.killedHost = true;
+    setup.killedHostBlocks = pauseAt == 0 ? 1 : 0;
+    setup.pauseAtTick = pauseAt;
+    setup.environment = {"MOK_NET_TIMEOUT_MS=1000"};
+    NetGame game(setup);
+    ASSERT_TRUE(game.Play()) << game.Report();
+    for (int i = 1; i < game.Computers(); ++i) {
+      const std::string log = game.Log(i);
+      EXPECT_GE(TickAfter(log, "network: session lost at tick "), pauseAt) << log;
+      EXPECT_NE(log.find(": the host answers no more\n"), std::string::npos) << log;
+      EXPECT_GE(TickAfter(log, "network game: ended at tick "), pauseAt) << log;
+      EXPECT_EQ(game.ExitCode(i), 0);
+    }
+  }
+}
+
 // A client that holds no player slot when the game starts is left out of it: the host's reason
 // reaches it, it writes that to its log and ends, and the others play the game.
 TEST(NetGame, AClientWithoutASlotIsToldWhyAndEnds) {

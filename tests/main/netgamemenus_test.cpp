@@ -42,6 +42,12 @@ long LastTick(const std::string& log) {
   return at == std::string::npos ? -1 : std::stol(log.substr(at + head.size()));
 }
 
+// The number after the first occurrence of the text in the log, or -1.
+long TickAfter(const std::string& log, const std::string& head) {
+  const size_t at = log.find(head);
+  return at == std::string::npos ? -1 : std::stol(log.substr(at + head.size()));
+}
+
 // Every player who took part played to the match's end, its check points equal to the host's.
 void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minutes = kMinutes) {
   const long lastTick = 1500L * minutes;
@@ -177,16 +183,33 @@ TEST(NetGameMenus, DISABLED_AWholeMatchAgainstTheComputerPlayer) {
 }
 
 // A client killed a while into the game: the others play on to the end in step, and each of them
-// logs when it left.
-TEST(NetGameMenus, AClientKilledInTheGameLeavesTheOthersInStep) {
+// logs when it left. Back in the game's lobby the host finds its slot free and gives it to the
+// computer player, and the two play a second game in the same session to its end, in step.
+TEST(NetGameMenus, AClientKilledInTheGameLeavesItsSlotFreeInTheLobbyAfterTheGame) {
   MenuNetGameSetup setup = KrizSetup();
+  setup.minutes = 1;
   setup.killedClient = 2;
+  setup.backToLobby = true;
   MenuNetGame game(setup);
   ASSERT_TRUE(game.Play()) << game.Report();
-  ExpectOneGame(game, {0, 1});
-  for (const int i : {0, 1})
-    EXPECT_TRUE(Has(game.Log(i), "network game: computer ") && Has(game.Log(i), " left the game at tick "))
-        << game.Log(i);
+  // The files hold the second game (the map loaded for it begins them anew).
+  ExpectOneGame(game, {0, 1}, setup.minutes);
+  const std::string killed = "computer " + std::to_string(TickAfter(game.Log(2), "network game: first tick, computer "));
+  for (const int i : {0, 1}) {
+    SCOPED_TRACE("computer " + std::to_string(i));
+    const std::string log = game.Log(i);
+    // The first game: the departure at one tick on both, and its end.
+    const size_t second = log.rfind("network game: first tick, computer ");
+    ASSERT_NE(second, log.find("network game: first tick, computer ")) << log;
+    const std::string first = log.substr(0, second);
+    EXPECT_TRUE(Has(first, "network game: " + killed + " left the game at tick ")) << log;
+    EXPECT_TRUE(Has(first, "network game: last tick 1500\n")) << log;
+    EXPECT_FALSE(Has(first, "sync lost")) << log;
+    // The second game: the two (each with the id of the first) and the computer player.
+    const std::string id = std::to_string(TickAfter(first, "network game: first tick, computer "));
+    EXPECT_TRUE(Has(log.substr(second), "network game: first tick, computer " + id + " of 2\n")) << log;
+  }
+  EXPECT_TRUE(Has(game.Log(0), "Network message: Uvolněno místo 3\n")) << game.Log(0);
 }
 
 // The host has played a single-player game in the same process before it hosts: its second

@@ -2,6 +2,7 @@
 // player list, ticks and relays, and the client's handler fed the layer's message records.
 #include "net/directplayclient.h"
 #include "net/directplayserver.h"
+#include "net/sessionmessages.h"
 #include "utils/dbgsync.h"
 
 #include "platform/net/dpclient.h"
@@ -485,6 +486,35 @@ TEST(DirectPlayClientHandler, TickStoreIsBoundedPerComputer) {
   shortTick.resize(11);
   receiveBytes(shortTick);
   EXPECT_EQ(client->FindPlayer(0)->tickMessages.count(500), 0u);
+}
+
+// A session outlives its game: the ticks the last game left behind (the host's last ones, which
+// no step took) are forgotten when the next game's start arrives, so that its steps, which count
+// from 0 again, wait for the new game's messages; what follows the start is the new game's.
+TEST(DirectPlayClientHandler, TheStartOfAGameForgetsTheTicksOfTheGameBefore) {
+  auto client = NewClient();
+  auto receiveBytes = [&](const std::vector<uint8_t>& bytes) {
+    auto receive = Receive(bytes, 0x10001);
+    DirectPlayClient::MessageHandler(client.Get(), DPN_MSGID_RECEIVE, &receive);
+  };
+  auto joined = BuildPlayerJoined({0x10001, 0, 0, "Host"});
+  receiveBytes(std::vector<uint8_t>(joined.begin(), joined.end()));
+  receiveBytes(TickMessage(0, 1499));
+  receiveBytes(TickMessage(0, 1500));
+  // Another session message changes nothing.
+  std::vector<uint8_t> other(276, 0);
+  other[0] = kPacketSessionMessage;
+  other[1] = kSessionSlotTable;
+  receiveBytes(other);
+  EXPECT_EQ(client->FindPlayer(0)->tickMessages.size(), 2u);
+  std::vector<uint8_t> start = other;
+  start[1] = kSessionStartGame;
+  receiveBytes(start);
+  receiveBytes(TickMessage(0, 0));
+  const auto& ticks = client->FindPlayer(0)->tickMessages;
+  EXPECT_EQ(ticks.size(), 1u);
+  EXPECT_EQ(ticks.count(0), 1u);
+  EXPECT_EQ(client->mReceivedMessages.size(), 2u);
 }
 
 TEST(DirectPlayClientHandler, PlayerListWaitEndsWithTheSession) {

@@ -92,6 +92,19 @@ TEST_F(DispatcherTest, TheStartOfTheGameInItsOrder) {
   gSyncLostComputers = {2};
   gGame.Pause();
   gGame.ApplySpeed(40);
+  // What a game before this one in the session left: a defeat, a departure, a ready mark, a
+  // relation change not yet applied.
+  Locked(*gNetSession, [&] {
+    for (auto& [id, computer] : gNetSession->ConnectedComputers) {
+      computer->observer = 1;
+      computer->dropped = 1;
+      computer->state = 1;
+    }
+    gNetSession->mLocalPlayerDefeated = 1;
+    gNetSession->mLastStateSent = 1;
+    gNetSession->PendingRelationTables.push_back({1400, std::vector<uint8_t>(256, 0)});
+    return 0;
+  });
   std::vector<uint8_t> slots(16, 255);
   slots[1] = 0;
   slots[2] = 3;
@@ -99,6 +112,17 @@ TEST_F(DispatcherTest, TheStartOfTheGameInItsOrder) {
   const std::vector<uint8_t> start = SessionMessageBuilder::Long(1).Bytes(4, slots);
   Dispatch(start, host.server->GetLocalPlayerId());
   EXPECT_EQ(Log(), "NetMapStarted 0;");
+  Locked(*gNetSession, [&] {
+    for (auto& [id, computer] : gNetSession->ConnectedComputers) {
+      EXPECT_EQ(computer->observer, 0) << id;
+      EXPECT_EQ(computer->dropped, 0) << id;
+      EXPECT_EQ(computer->state, 0u) << id;
+    }
+    EXPECT_EQ(gNetSession->mLocalPlayerDefeated, 0);
+    EXPECT_EQ(gNetSession->mLastStateSent, 0u);
+    EXPECT_TRUE(gNetSession->PendingRelationTables.empty());
+    return 0;
+  });
   EXPECT_EQ(Locked(*gNetSession, [&] { return gNetSession->GameComputers.size(); }),
             Locked(*gNetSession, [&] { return gNetSession->ConnectedComputers.size(); }));
   EXPECT_EQ(Locked(*gNetSession, [&] { return gNetSession->GameComputers.count(3); }), 1u);
@@ -296,7 +320,16 @@ TEST_F(DispatcherTest, TheServersSlots) {
   ASSERT_TRUE(WaitFor([&] { return !late->HostList().empty(); }));
   late->CancelEnumeration();
   Take(*two);
+  // What a game before this one in the session left on the server: a last tick of computer
+  // three that no step took, an alliance question never answered. The start forgets both.
+  Locked(*server, [&] {
+    server->FindPlayer(threeId)->tickMessages[1500].data = {3};
+    server->mPendingAllianceRequests[threeId][0] = 1;
+    return 0;
+  });
   ASSERT_TRUE(NetSendStartGameImpl());
+  EXPECT_TRUE(Locked(*server, [&] { return server->FindPlayer(threeId)->tickMessages.empty(); }));
+  EXPECT_EQ(Locked(*server, [&] { return server->mPendingAllianceRequests[threeId][0]; }), 0);
   EXPECT_TRUE(WaitFor([&] { return Locked(*two, [&] { return two->SessionLost(); }); }));
   const auto starts = OfSubtype(TakeWhen(*three, kSessionStartGame), kSessionStartGame);
   ASSERT_EQ(starts.size(), 1u);

@@ -320,6 +320,12 @@ void DpClient::HandleEvent(ENetEvent& event) {
       if (!mRequestSent) {
         // One answer per attempt: a second challenge is dropped.
         mRequestSent = true;
+        // From now on the host decides: it admits or refuses the request as it comes, so the
+        // attempt waits for its answer (a host that falls silent ends it as a lost host does)
+        // rather than give up while an admission may be on its way back; a player admitted by
+        // the host while its computer had given up would hold a computer id and a slot until
+        // the host's peer time-out.
+        mConnectDeadlineMs = NowMs() + mPeerTimeoutMs;
         mRequest.proof = ProvePassword(mPassword, challenge.challenge);
         const std::vector<uint8_t> bytes = WriteConnectRequest(mRequest);
         ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -474,6 +480,9 @@ void DpClient::HandleTimers() {
         --mEnum.queriesLeft;
     }
     if (mState == State::kConnecting && Reached(now, mConnectDeadlineMs)) {
+      // The host hears that the attempt has ended, should it have admitted it after all.
+      if (mPeer->state == ENET_PEER_STATE_CONNECTED)
+        enet_peer_disconnect_now(mPeer, kDisconnectClose);
       enet_peer_reset(mPeer);
       mState = State::kIdle;
       connectEnded = true;

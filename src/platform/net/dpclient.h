@@ -33,7 +33,8 @@ public:
                     uint32_t timeOutMs, void* userContext, DPNHANDLE* handle, uint32_t flags);
   HRESULT CancelAsyncOperation(DPNHANDLE handle, uint32_t flags);
   // Starts a connection; it ends with DPN_MSGID_CONNECT_COMPLETE, at the latest when the
-  // connect time-out runs out (DPNERR_NOCONNECTION).
+  // connect time-out runs out (DPNERR_NOCONNECTION) before the host has the request, or the peer
+  // time-out after it has: the host's answer to a request it holds is waited for.
   HRESULT Connect(const DPN_APPLICATION_DESC* desc, const DpAddress* host, const DpAddress* device,
                   const void* security, const void* credentials, const void* connectData,
                   uint32_t connectDataSize, void* asyncContext, DPNHANDLE* handle, uint32_t flags);

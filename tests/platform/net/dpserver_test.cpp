@@ -11,10 +11,13 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace platform::net::test {
 namespace {
@@ -305,6 +308,50 @@ TEST_F(DpServerTest, PlayersAreNumberedInJoinOrderAndLeaveWithTheirReason) {
   EXPECT_EQ(logs[0].Count(DPN_MSGID_TERMINATE_SESSION), 0u); // it left by itself
   EXPECT_EQ(logs[1].Count(DPN_MSGID_TERMINATE_SESSION), 1u);
   EXPECT_FALSE(serverLog.CalledAfterClose());
+}
+
+// A joiner waits for the host's answer to a request the host holds, however long the host takes
+// past the joiner's own connect time-out: a computer that gave up then would be a player of the
+// host all the same, holding an id until the host's peer time-out, and its next attempt would
+// join with a later id.
+TEST_F(DpServerTest, AJoinerWaitsForTheAnswerToItsRequestPastItsConnectTimeOut) {
+  constexpr uint32_t kJoinerConnectMs = 1000;
+  Recorder serverLog;
+  std::atomic<bool> asked{false};
+  serverLog.answer = [&](uint32_t id, void*) -> HRESULT {
+    // The host thinks long: until the joiner's own time-out has surely run out.
+    if (id == DPN_MSGID_INDICATE_CONNECT) {
+      asked = true;
+      const uint32_t since = NowMs();
+      while (NowMs() - since < 2 * kJoinerConnectMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return S_OK;
+  };
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"slow", 4));
+  // An attempt whose handshake alone outlasts the short time-out (a loaded machine) never reaches
+  // the host's question: it is tried again.
+  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+    auto client = std::make_unique<DpClient>();
+    Recorder clientLog;
+    setenv("MOK_NET_CONNECT_MS", std::to_string(kJoinerConnectMs).c_str(), 1);
+    const uint32_t start = NowMs();
+    const HRESULT result = ConnectClient(*client, clientLog, port, ConnectData("slow"));
+    setenv("MOK_NET_CONNECT_MS", "30000", 1);
+    if (!asked)
+      continue;
+    EXPECT_EQ(result, S_OK);
+    EXPECT_GE(clientLog.First(DPN_MSGID_CONNECT_COMPLETE).atMs - start, 2 * kJoinerConnectMs);
+    ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 2));
+    // The player stays, the joiner's own.
+    const uint8_t payload[] = {1, 2, 3};
+    const DPN_BUFFER_DESC buffer{sizeof payload, payload};
+    EXPECT_EQ(client->Send(&buffer, 1, 0, nullptr, nullptr, DPNSEND_GUARANTEED), S_OK);
+    ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RECEIVE, 1));
+    EXPECT_EQ(serverLog.Count(DPN_MSGID_DESTROY_PLAYER), 0u);
+  }
+  EXPECT_TRUE(asked);
 }
 
 TEST_F(DpServerTest, EveryClientLearnsThatTheHostClosed) {
