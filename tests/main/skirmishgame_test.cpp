@@ -1,8 +1,11 @@
 // A game of skirmish1 on the built default content, played in this process through the program's
 // own start-up and main loop: the headless backend plays the input, given a part at a time as a
 // player would answer what the game shows, and the test reads the game between the loop's turns.
+#include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/contentlogs.h"
+#include "fixtures/programrun.h"
+#include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 
 #include "Kelmarod/game.h"
@@ -37,6 +40,7 @@
 #include "platform/ui/window.h"
 #include "sound/sounddevice.h"
 #include "sound/soundeffects.h"
+#include "utils/dbgsync.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +48,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +67,12 @@ constexpr const char* kTrainButton = "765 575";
 constexpr const char* kSecondTrainButton = "838 575";
 // The race 1 barracks, its soldiers, and the computer player's town hall (race 2).
 constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kOwnHall = 21, kComputerHall = 25;
+// The in-game menu's "Save" and "Load", the Save paper's "Save" and the Load paper's first saved
+// game: every paper of the menus stands at (312, 204).
+constexpr const char* kMenuSave = "508 312";
+constexpr const char* kMenuLoad = "508 352";
+constexpr const char* kPaperSave = "608 282";
+constexpr const char* kFirstSavedGame = "423 287";
 
 class SkirmishGame : public testing::Test {
 protected:
@@ -77,7 +89,10 @@ protected:
     ::setenv("MOK_REGISTRY", dir.File("registry.reg").c_str(), 1);
     ::setenv("MOK_INPUT", dir.File("input.txt").c_str(), 1);
   }
-  void TearDown() override { fs::current_path(previous); }
+  void TearDown() override {
+    fs::current_path(previous);
+    ::unsetenv("MOK_SYNC_FILES");
+  }
 
   // The start-up as the program runs it, up to the main loop. The input written for the run
   // follows a key that skips the start's videos (fixtures::kSkipIntro).
@@ -287,12 +302,13 @@ protected:
   static int32_t Distance(const cUnit& a, const cUnit& b) {
     return std::max(std::abs(a.cellX - b.cellX), std::abs(a.cellY - b.cellY));
   }
-  // The living soldier of the player nearest to the unit, no hero and, unless asked for, no
-  // worker; none.
+  // The living soldier of the player nearest to the unit, no hero, none inside a building and,
+  // unless asked for, no worker; none.
   static cUnit* Nearest(int32_t player, const cUnit& to, bool workers = false) {
     cUnit* best = nullptr;
     for (cUnit& unit : gWorld.objekty.units)
       if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+          unit.insideHolder == 0 &&
           unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(player) &&
           unit.soldier->PersonRow != nullptr && (workers || (unit.soldier->PersonRow->Type & 1) == 0) &&
           (best == nullptr || Distance(unit, to) < Distance(*best, to)))
@@ -389,8 +405,11 @@ protected:
   }
   // The caster selected by its group, its panel's button of the spell pressed, then a click at
   // the target's point in the view centred on the caster. The caster first waits until its mana
-  // and its time between casts allow the spell; the cast moves its next cast time on.
-  void CastAt(cUnit& caster, char digit, int32_t spell, const std::function<std::string()>& target) {
+  // and its time between casts allow the spell; the cast moves its next cast time on (a failure
+  // unless asked for another try). A quick click follows the target's point within a few game
+  // steps, for a target that walks.
+  void CastAt(cUnit& caster, char digit, int32_t spell, const std::function<std::string()>& target,
+              bool quick = false, bool lastTry = true) {
     const cSpellType* row = SpellTypeRow(spell);
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(RunUntil(
@@ -406,11 +425,22 @@ protected:
     ASSERT_NO_FATAL_FAILURE(PressElement(*button));
     const int32_t next = caster.soldier->NextCastTime;
     const std::string point = target();
-    Play({"at 100 mouse move " + point + "\n", Click(point)});
-    ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+    if (quick)
+      Play("at 10 mouse move " + point + "\nat 20 mouse down left\nat 30 mouse up left\n");
+    else
+      Play({"at 100 mouse move " + point + "\n", Click(point)});
+    // The unit the click was given, as the interface saw it under the cursor.
+    int32_t hovered = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          hovered = gGame.Overlay.HoveredUnit;
+          return Backend().ScriptDone();
+        },
+        5000));
     Play("at 100 mouse move 600 80\n");
-    EXPECT_TRUE(RunUntil([&] { return caster.soldier->NextCastTime != next; }, 20000))
-        << "spell " << spell << " was not cast (command mode " << gGame.Overlay.CommandMode << ")";
+    EXPECT_TRUE(RunUntil([&] { return caster.soldier->NextCastTime != next; }, 20000) || !lastTry)
+        << "spell " << spell << " was not cast (command mode " << gGame.Overlay.CommandMode << ", the unit under the "
+        << "click " << hovered << ", the caster " << caster.slotIndex << ")";
   }
 
   fixtures::TempDirectory dir;
@@ -687,10 +717,17 @@ TEST_F(SkirmishGame, AnAttackOnAHallLeftInTheFogWoundsIt) {
 // player's soldiers) and its effect is read in the game: hit points, the spell on the soldier
 // and its attack, the summoned spirit, the light's and the hail's effects, the converted
 // person's owner. The cheat key Shift+J gives the mage experience, and its points are spent in
-// the unit information paper.
+// the unit information paper. The game is saved through the in-game menu with the heroes, the
+// strength running on a soldier, the spirit and the master forging under way, plays on, and is
+// loaded through the menu again, after which the heroes cast on; a new process loads the saved
+// file from the main menu and follows the check points of the game here never loaded.
 TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearchUpgrades) {
   constexpr int32_t kHall = 24, kKnight = 65, kMage = 66, kSpirit = 6;
+  // The game steps after the save that the loaded game is compared over.
+  constexpr int64_t kOn = 1000;
   dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  // The game's check points go to files in the run folder.
+  ::setenv("MOK_SYNC_FILES", ".", 1);
   ASSERT_NO_FATAL_FAILURE(Start("-T"));
   ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
   RunFor(3000);
@@ -837,6 +874,102 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 4, [&] { return At(mage->cellX + 3, mage->cellY); }));
   EXPECT_TRUE(RunUntil([] { return HailTimers() > 0; }, 20000)) << "no hail timer runs";
 
+  // The game saved through the in-game menu (F10, "Save", the name, the paper's "Save") with the
+  // heroes, the strength running on the soldier, the spirit and the master forging under way,
+  // then loaded through its "Load": the heroes with their levels, experience, points, values
+  // and mana, the spell on the soldier, the spirit and the research are there again.
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  ASSERT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000)) << "no strength on the soldier";
+  ASSERT_GT(Soldiers(1, kSpirit), 0) << "no spirit when the game is saved";
+  // The speed down to its start ("-" three times), so that the research is still under way when
+  // the paper saves the game.
+  for (int32_t i = 0; i < 3; ++i)
+    ASSERT_NO_FATAL_FAILURE(Key("0x6D"));
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kBarracks));
+  const cComBase* forging = SlotButton(nullptr, kSlotUpgrade, 11);
+  ASSERT_NE(forging, nullptr) << "the barracks offer no master forging";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*forging));
+  ASSERT_EQ(player.UpgradeStates.Get(11), kStateResearching);
+  struct Kept {
+    int32_t level, experience, points, mana;
+    std::vector<int32_t> base;
+  };
+  const auto keep = [](const cUnit& hero) {
+    const cSoldier& s = *hero.soldier;
+    return Kept{s.Uroven, s.Zkusenost, s.Bodu, s.CurrentProps.properties[10],
+                std::vector<int32_t>(std::begin(s.BaseProps.properties), std::end(s.BaseProps.properties))};
+  };
+  const Kept knightKept = keep(*knight), mageKept = keep(*mage);
+  const int32_t soldiersKept = Soldiers(1), spiritsKept = Soldiers(1, kSpirit);
+  const uint32_t soldierSlot = soldier->slotIndex;
+  const int64_t savedAt = Steps();
+  ASSERT_NO_FATAL_FAILURE(Key("F10"));
+  Play(Press(kMenuSave));
+  // The name a character a tenth of a second: the edit box takes the last of each pass.
+  std::string name;
+  const std::string typed = "hrdinove";
+  for (size_t i = 0; i < typed.size(); ++i)
+    name += "at " + std::to_string(100 * (i + 1)) + " char " + typed[i] + "\n";
+  Play(name);
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  RunFor(500);
+  Play(Press(kPaperSave));
+  ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
+  // The paper saved the game at its press, at most this step.
+  const int64_t saved = Steps();
+  RunFor(1000);
+  ASSERT_TRUE(fs::exists(dir.File("PROFILES/Player/hrdinove.sav"))) << "the Save paper wrote no file";
+  // The game never loaded goes on at the fastest speed without an order for kOn steps and
+  // more: the strength runs out, the forging ends and its +3 reaches the soldier. A new process
+  // that loads the file must follow its check points over these steps (at the end).
+  for (int32_t i = 0; i < 3; ++i)
+    ASSERT_NO_FATAL_FAILURE(Key("0x6B"));
+  ASSERT_TRUE(RunUntil([&] { return Steps() > saved + kOn + 10; }, 120000));
+  EXPECT_EQ(soldier->soldier->SpellActiveCount(12), 0) << "the strength did not run out";
+  EXPECT_EQ(player.UpgradeStates.Get(11), kStateAvailable) << "the master forging did not finish";
+  EXPECT_EQ(soldier->soldier->BaseProps.properties[0], attack + 5) << "the master forging did not reach the soldier";
+  ASSERT_NO_FATAL_FAILURE(Key("F10"));
+  Play(Press(kMenuLoad));
+  Play(Press(kFirstSavedGame));
+  const int64_t beforeLoad = Steps();
+  ASSERT_TRUE(RunUntil([&] { return Backend().ScriptDone() && Steps() < beforeLoad; }, 20000))
+      << "the load did not take the game back to the save";
+  RunFor(1000);
+  EXPECT_LT(Steps(), beforeLoad) << "the loaded game's clock";
+  EXPECT_GE(Steps(), savedAt);
+  cPlayer& loaded = *gGame.PlayerAt(1);
+  EXPECT_EQ(Soldiers(1), soldiersKept) << "the console player's soldiers after the load";
+  EXPECT_GT(Soldiers(2), 0) << "the computer player's soldiers after the load";
+  EXPECT_EQ(Soldiers(1, kSpirit), spiritsKept) << "the spirit after the load";
+  EXPECT_EQ(loaded.UpgradeStates.Get(11), kStateResearching) << "the master forging after the load";
+  knight = Hero(kKnight);
+  mage = Hero(kMage);
+  ASSERT_NE(knight, nullptr) << "the knight is gone after the load";
+  ASSERT_NE(mage, nullptr) << "the mage is gone after the load";
+  for (const auto& [hero, kept] : {std::pair{knight, knightKept}, std::pair{mage, mageKept}}) {
+    const Kept now = keep(*hero);
+    EXPECT_EQ(now.level, kept.level);
+    EXPECT_EQ(now.experience, kept.experience);
+    EXPECT_EQ(now.points, kept.points);
+    EXPECT_EQ(now.base, kept.base);
+    EXPECT_NEAR(now.mana, kept.mana, 10) << "the hero's mana after the load";
+    EXPECT_NE(hero->soldier->HeroRow, nullptr);
+  }
+  ASSERT_LT(soldierSlot, gWorld.objekty.units.size());
+  soldier = &gWorld.objekty.units[soldierSlot];
+  ASSERT_TRUE(soldier->inUse != 0 && soldier->IsAlive() && soldier->soldier.Get() != nullptr);
+  EXPECT_NE(soldier->soldier->SpellActiveCount(12), 0) << "the strength on the soldier is gone after the load";
+  // The loaded units are the player's to command again: each hero a group of its own, as before.
+  ASSERT_NO_FATAL_FAILURE(StoreGroup(*mage, '1'));
+  ASSERT_NO_FATAL_FAILURE(StoreGroup(*knight, '2'));
+  // At the fastest speed again the loaded research ends and its +3 reaches the soldier, after
+  // the forging's +2.
+  for (int32_t i = 0; i < 3; ++i)
+    ASSERT_NO_FATAL_FAILURE(Key("0x6B"));
+  EXPECT_TRUE(RunUntil([&] { return gGame.PlayerAt(1)->UpgradeStates.Get(11) == kStateAvailable; }, 300000))
+      << "the master forging did not finish after the load";
+  EXPECT_EQ(soldier->soldier->BaseProps.properties[0], attack + 5) << "the master forging did not reach the soldier";
+
   // Points: Shift+J over the mage gives it levels; the unit information paper's first plus
   // button that shows spends them on its row's property.
   for (int32_t tries = 0; tries < 5 && mage->soldier->Bodu == 0; ++tries) {
@@ -893,10 +1026,26 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
       << "the bolt did not hit";
   cUnit* cursed = WalkToEnemy(*knight, '2', 6);
   ASSERT_NE(cursed, nullptr);
-  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY, 0, -10); }));
-  EXPECT_TRUE(RunUntil([&] { return CursedSoldiers(2) > 0; }, 20000)) << "the curse marked none of the computer's soldiers";
+  // The curse at a soldier of the computer's group by the knight (a worker, nearer, may stand
+  // apart from it), clicked quickly on the soldier's own cell. (A click on an empty cell aims at
+  // the lone soldier next to it: when the knight, come up to the group, stood next to the cell
+  // clicked, the curse was aimed at the knight himself and refused, no enemy being within its
+  // circle of him.) The spell checks its circle again at its frame: when the one soldier in it
+  // has fallen or walked off by then, nothing is cast, and the knight tries again, up to three
+  // times, at the soldier nearest then.
+  for (int32_t attempt = 0; attempt < 3 && CursedSoldiers(2) == 0; ++attempt) {
+    if (cUnit* soldierThere = Nearest(2, *knight); soldierThere != nullptr && Distance(*knight, *soldierThere) <= 7)
+      cursed = soldierThere;
+    else
+      cursed = WalkToEnemy(*knight, '2', 6);
+    ASSERT_NE(cursed, nullptr);
+    ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY); }, true, attempt == 2));
+    RunUntil([&] { return CursedSoldiers(2) > 0; }, 5000);
+  }
+  EXPECT_GT(CursedSoldiers(2), 0) << "the curse marked none of the computer's soldiers";
   cUnit* converted = WalkToEnemy(*mage, '1', 4);
-  ASSERT_NE(converted, nullptr) << "the mage met no soldier of the computer player";
+  ASSERT_NE(converted, nullptr) << "the mage met no soldier of the computer player (it has " << Soldiers(2)
+                                << " persons; the mage stands at " << mage->cellX << ", " << mage->cellY << ")";
   ASSERT_EQ(mageHandle.Get(), mage) << "the mage died on the way";
   // The converted person (the one under the click, which may have stepped in front of the
   // chosen one) is of race 2 and now the console player's.
@@ -906,6 +1055,42 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
       << "the conversion gave the console player no person of the computer player";
 
   EXPECT_EQ(Finish(), 0);
+  // Each cast played its spell's sound: no file is missing but those the README leaves out.
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  for (const std::string& file : fixtures::MissingFiles(dir.Path()))
+    EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
+
+  // The saved game in a new process: the main menu's "Load" and the first saved game, the
+  // fastest speed, then no input. From the load on its check points are those of the game here
+  // never loaded, for kOn steps: the heroes, the strength on the soldier to its end, the spirit,
+  // the forging to its end, the computer player. The check points here end as the program's
+  // exit ends them (the last block written).
+  StartSyncFiles("");
+  const std::string later = dir.File("later");
+  fs::create_directories(later + "/PROFILES/Player");
+  fs::create_directories(later + "/SCRIPT/maps");
+  fs::copy_file(MOK_CONTENT_PACK, later + "/mok.dat");
+  for (const char* file : {"PROFILES/Player/config.pro", "PROFILES/Player/hrdinove.sav", "mok.cfg"})
+    if (fs::exists(dir.File(file)))
+      fs::copy_file(dir.File(file), later + "/" + file);
+  std::ofstream(later + "/input.txt") << fixtures::kSkipIntro
+                                      << "at 3000 mouse move 508 287\nat 3100 mouse down left\nat 3200 mouse up left\n"
+                                      << "at 3600 mouse move " << kFirstSavedGame
+                                      << "\nat 3700 mouse down left\nat 3800 mouse up left\n"
+                                      << fixtures::kFastestSpeed << "at " << 6600 + 5 * kOn + 4000 << " close\n";
+  const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1", "MOK_SYNC_FILES=.",
+                                        "MOK_REGISTRY=" + later + "/registry.reg", "MOK_INPUT=" + later + "/input.txt"};
+  ASSERT_EQ(fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, later, {"-T"}, env),
+                                       fixtures::kSanitized ? 1500 : 300),
+            0);
+  EXPECT_EQ(fixtures::ScriptErrors(later), "");
+  const fixtures::CheckPoints never = fixtures::ReadCheckPoints(dir.Path()), resumed = fixtures::ReadCheckPoints(later);
+  const std::optional<size_t> load = resumed.LoadedStep();
+  ASSERT_TRUE(load.has_value()) << "the loaded game never ran";
+  const std::optional<size_t> same = never.StepAt(resumed.Clock(*load));
+  ASSERT_TRUE(same.has_value()) << "the game here never reached the saved step";
+  ASSERT_GE(resumed.steps.size() - *load, static_cast<size_t>(kOn)) << "the loaded game did not play on";
+  EXPECT_EQ(fixtures::AgreeingSteps(resumed, *load, never, *same, kOn), static_cast<size_t>(kOn));
 }
 
 // A whole match on skirmish1 through the menus, in which every hint of the desktop, of the panel
