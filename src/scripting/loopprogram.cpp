@@ -411,11 +411,23 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   };
   WalkStatement(loop, record, 0);
   *complete = builder.complete;
+  if (!program->FrameHoldsVariables(context))
+    return nullptr;
   return program;
 }
 
+bool ScriptLoopProgram::FrameHoldsVariables(const ScriptCallContext* context) const {
+  for (uint32_t slot = 0; slot < frameNeeds; ++slot) {
+    const ScriptScriptVariable* variable = context->frame[slot].Get();
+    if (variable == nullptr || variable->kindCode != kKindScriptVariable)
+      return false;
+  }
+  return true;
+}
+
 bool ScriptLoopProgram::Fits(const ScriptCommand* loop, const ScriptCallContext* context) const {
-  if (context == nullptr || context->frame == nullptr || context->frameSize < frameNeeds)
+  if (context == nullptr || context->frame == nullptr || context->frameSize < frameNeeds ||
+      !FrameHoldsVariables(context))
     return false;
   size_t at = 0;
   auto same = [&](uintptr_t value) { return at < shape.size() && shape[at++] == value; };
@@ -449,7 +461,7 @@ namespace {
 [[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, ScriptCallContext* context,
                                                            int32_t* index) {
   const ScriptScriptVariable* holder = context->frame[operand.value].Get();
-  if (holder->kindCode != kKindScriptVariable || holder->value.type != kValueObject)
+  if (holder->value.type != kValueObject)
     return nullptr;
   ScriptObject* object = holder->value.objectValue.Get();
   if (object == nullptr || (object->classes & kClassNormalArray) == 0)
@@ -457,7 +469,7 @@ namespace {
   *index = operand.index;
   if (operand.indexIsSlot) {
     const ScriptScriptVariable* variable = context->frame[operand.index].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    if (variable->value.type != kValueInteger)
       return nullptr;
     *index = variable->value.intValue;
   }
@@ -469,7 +481,7 @@ namespace {
                                             int32_t* out) {
   if (operand.kind == PlainOperand::kSlot) {
     const ScriptScriptVariable* variable = context->frame[operand.value].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    if (variable->value.type != kValueInteger)
       return false;
     *out = variable->value.intValue;
     return true;
@@ -496,7 +508,9 @@ namespace {
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
                                                               cRefPtr<ScriptScriptVariable>* frame) {
   ScriptScriptVariable* variable = frame[target.value].Get();
-  return variable->kindCode == kKindScriptVariable ? variable : nullptr;
+  if (variable == nullptr)
+    __builtin_unreachable(); // the entry checked every slot the steps read
+  return variable;
 }
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
                                                               ScriptCallContext* context) {
@@ -550,7 +564,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   cRefPtr<ScriptScriptVariable>* const frame = context->frame;
   auto slotInteger = [frame](int32_t slot, int32_t* out) {
     const ScriptScriptVariable* variable = frame[slot].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    if (variable->value.type != kValueInteger)
       return false;
     *out = variable->value.intValue;
     return true;
