@@ -652,7 +652,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
-  if (step->loopTest && stackLow)
+  if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto testTree;
@@ -800,7 +800,7 @@ elementRead:
 
   // The steps of one operation: a test, an assignment to a frame variable, one to an element.
 #define MOK_OPERATION_STEPS(n)                                                                               \
-  testOp##n : if ((step->loopTest && stackLow) || !LoopRead(step->left, context, &a) ||        \
+  testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, context, &a) ||        \
                   !LoopRead(step->right, context, &b) ||                                                     \
                   !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
   truth = value != 0;                                                                                        \
@@ -842,7 +842,7 @@ elementRead:
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
   testSS##n : {                                                                                              \
     int32_t x, y, r;                                                                                         \
-    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
         !slotInteger(step->right.value, &y) ||                                                               \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto testTree;                                                                                         \
@@ -851,7 +851,7 @@ elementRead:
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
-    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
     truth = r != 0;                                                                                          \
