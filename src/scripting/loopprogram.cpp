@@ -411,11 +411,23 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   };
   WalkStatement(loop, record, 0);
   *complete = builder.complete;
+  if (!program->FrameHoldsVariables(context))
+    return nullptr;
   return program;
 }
 
+bool ScriptLoopProgram::FrameHoldsVariables(const ScriptCallContext* context) const {
+  for (uint32_t slot = 0; slot < frameNeeds; ++slot) {
+    const ScriptScriptVariable* variable = context->frame[slot].Get();
+    if (variable == nullptr || variable->kindCode != kKindScriptVariable)
+      return false;
+  }
+  return true;
+}
+
 bool ScriptLoopProgram::Fits(const ScriptCommand* loop, const ScriptCallContext* context) const {
-  if (context == nullptr || context->frame == nullptr || context->frameSize < frameNeeds)
+  if (context == nullptr || context->frame == nullptr || context->frameSize < frameNeeds ||
+      !FrameHoldsVariables(context))
     return false;
   size_t at = 0;
   auto same = [&](uintptr_t value) { return at < shape.size() && shape[at++] == value; };
@@ -449,7 +461,7 @@ namespace {
 [[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, ScriptCallContext* context,
                                                            int32_t* index) {
   const ScriptScriptVariable* holder = context->frame[operand.value].Get();
-  if (holder->kindCode != kKindScriptVariable || holder->value.type != kValueObject)
+  if (holder->value.type != kValueObject)
     return nullptr;
   ScriptObject* object = holder->value.objectValue.Get();
   if (object == nullptr || (object->classes & kClassNormalArray) == 0)
@@ -457,7 +469,7 @@ namespace {
   *index = operand.index;
   if (operand.indexIsSlot) {
     const ScriptScriptVariable* variable = context->frame[operand.index].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    if (variable->value.type != kValueInteger)
       return nullptr;
     *index = variable->value.intValue;
   }
@@ -469,7 +481,7 @@ namespace {
                                             int32_t* out) {
   if (operand.kind == PlainOperand::kSlot) {
     const ScriptScriptVariable* variable = context->frame[operand.value].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    if (variable->value.type != kValueInteger)
       return false;
     *out = variable->value.intValue;
     return true;
@@ -496,7 +508,9 @@ namespace {
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
                                                               cRefPtr<ScriptScriptVariable>* frame) {
   ScriptScriptVariable* variable = frame[target.value].Get();
-  return variable->kindCode == kKindScriptVariable ? variable : nullptr;
+  if (variable == nullptr)
+    __builtin_unreachable(); // the entry checked every slot the steps read
+  return variable;
 }
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
                                                               ScriptCallContext* context) {
@@ -550,7 +564,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   cRefPtr<ScriptScriptVariable>* const frame = context->frame;
   auto slotInteger = [frame](int32_t slot, int32_t* out) {
     const ScriptScriptVariable* variable = frame[slot].Get();
-    if (variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+    if (variable->value.type != kValueInteger)
       return false;
     *out = variable->value.intValue;
     return true;
@@ -638,7 +652,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
-  if (step->loopTest && stackLow)
+  if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto testTree;
@@ -786,7 +800,7 @@ elementRead:
 
   // The steps of one operation: a test, an assignment to a frame variable, one to an element.
 #define MOK_OPERATION_STEPS(n)                                                                               \
-  testOp##n : if ((step->loopTest && stackLow) || !LoopRead(step->left, context, &a) ||        \
+  testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, context, &a) ||        \
                   !LoopRead(step->right, context, &b) ||                                                     \
                   !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
   truth = value != 0;                                                                                        \
@@ -828,7 +842,7 @@ elementRead:
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
   testSS##n : {                                                                                              \
     int32_t x, y, r;                                                                                         \
-    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
         !slotInteger(step->right.value, &y) ||                                                               \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto testTree;                                                                                         \
@@ -837,7 +851,7 @@ elementRead:
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
-    if ((step->loopTest && stackLow) || !slotInteger(step->left.value, &x) ||                                \
+    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
     truth = r != 0;                                                                                          \

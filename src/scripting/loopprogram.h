@@ -24,7 +24,7 @@ public:
                                                   bool* complete);
 
   // True while the loop's statements, expressions and bound names are the ones the steps were
-  // made from, and the running frame holds every slot the steps read.
+  // made from, and the running frame holds a script variable in every slot the steps read.
   bool Fits(const ScriptCommand* loop, const ScriptCallContext* context) const;
 
   // The loop from its next test on (or, afterTest, from its body on, the test having been
@@ -94,6 +94,11 @@ public:
 
 private:
   friend class ScriptLoopBuilder;
+  // Every slot below frameNeeds holds a script variable. The steps read and store the slots'
+  // values without testing what the slots hold: the variables stay in their slots while the
+  // frame's call runs and a variable never changes its kind, so the test at the entry holds for
+  // the whole run. A frame with anything else there runs the loop through the tree.
+  bool FrameHoldsVariables(const ScriptCallContext* context) const;
   // Answers the step to go on with after a control code of a step, or the loop's own code in
   // *done with true.
   [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
