@@ -4,14 +4,19 @@
 # first), and each failure is reported under its own name. cmake/gtestshards.py does the work.
 # The tests are listed when CTest starts, after the binary changed, as DISCOVERY_MODE PRE_TEST does.
 #   mok_discover_tests(TARGET utils_tests [TEST_PREFIX "pooled."] [ENVIRONMENT "A=1" "B=2"]
-#                      [DISCOVERY_TIMEOUT 60] [TESTS_PER_SHARD 50] [LABELS Suite=label ...])
+#                      [DISCOVERY_TIMEOUT 60] [TESTS_PER_SHARD 50] [LABELS Suite=label ...]
+#                      [TOGETHER Suite ...] [COSTS Name=seconds ...] [PROCESSORS Name=n ...])
 # LABELS: the suite's tests each run in a process of their own and carry the CTest label.
+# TOGETHER: a labelled suite whose tests share one process (what the suite sets up once).
+# COSTS: the seconds a test (Suite.Name) or each test of a suite takes; CTest starts the shards
+# of most seconds first. PROCESSORS: the processors a test or each of a suite's keeps busy.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(MOK_GTEST_SHARDS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtestshards.py)
 set(MOK_TESTS_PER_SHARD 60 CACHE STRING "About how many tests one process of a test binary runs under CTest")
 
 function(mok_discover_tests)
-  cmake_parse_arguments(ARG "" "TARGET;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT;LABELS;TOGETHER;COSTS;PROCESSORS"
+                        ${ARGN})
   if(NOT ARG_DISCOVERY_TIMEOUT)
     set(ARG_DISCOVERY_TIMEOUT 60)
   endif()
@@ -26,6 +31,15 @@ function(mok_discover_tests)
   endforeach()
   foreach(item ${ARG_LABELS})
     string(APPEND env_args " --label [==[${item}]==]")
+  endforeach()
+  foreach(item ${ARG_TOGETHER})
+    string(APPEND env_args " --together [==[${item}]==]")
+  endforeach()
+  foreach(item ${ARG_COSTS})
+    string(APPEND env_args " --cost [==[${item}]==]")
+  endforeach()
+  foreach(item ${ARG_PROCESSORS})
+    string(APPEND env_args " --processors [==[${item}]==]")
   endforeach()
   string(CONCAT content
     "set(binary [==[$<TARGET_FILE:${ARG_TARGET}>]==])\n"

@@ -92,12 +92,46 @@ def discover(args):
     def label_of(test):
         return labels.get(test[0].split(".")[0].split("/")[-1])
 
+    # What a test is known to take (--cost) and how many processors it keeps busy (--processors),
+    # by its name or its suite's. A shard's cost is its tests' sum: CTest starts the costliest
+    # first, also in a fresh build that has no times of its own yet, so that the long tests run
+    # beside the rest and not after it.
+    def by_name(items, convert):
+        table = {}
+        for item in items:
+            key, _, value = item.partition("=")
+            table[key] = convert(value)
+        return table
+
+    costs = by_name(args.cost, float)
+    processors = by_name(args.processors, int)
+
+    def known(table, test, default):
+        return table.get(test[1], table.get(test[0].split(".")[0].split("/")[-1], default))
+
     # tests_per_shard tests to a shard, in the binary's order, and the last shards evened out.
+    # A suite named in --together runs its labelled tests in one shard of their own: they share
+    # what the suite sets up once (a whole-program run that every test of it reads).
+    together = set(args.together)
+
+    def suite_of(test):
+        return test[0].split(".")[0].split("/")[-1]
+
     runnable = [t for t in tests if not t[2] and label_of(t) is None]
     count = max(1, -(-len(runnable) // max(1, args.tests_per_shard)))
     shards = [runnable[len(runnable) * i // count:len(runnable) * (i + 1) // count] for i in range(count)]
     shards = [shard for shard in shards if shard]
-    shards += [[t] for t in tests if not t[2] and label_of(t) is not None]
+    joined = {}
+    for t in tests:
+        if t[2] or label_of(t) is None:
+            continue
+        if suite_of(t) in together:
+            if suite_of(t) not in joined:
+                joined[suite_of(t)] = []
+                shards.append(joined[suite_of(t)])
+            joined[suite_of(t)].append(t)
+        else:
+            shards.append([t])
 
     os.makedirs(args.shard_dir, exist_ok=True)
     env_property = "ENVIRONMENT %s" % cmake_quote(";".join(args.env)) if args.env else ""
@@ -113,9 +147,13 @@ def discover(args):
             cmake_quote(args.binary), cmake_quote(list_file), cmake_quote(results)))
         label = label_of(shard[0])
         label_property = "LABELS %s" % cmake_quote(label) if label else ""
-        lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s %s %s)" % (
+        cost = sum(known(costs, t, 0.0) for t in shard)
+        cost_property = "COST %g" % cost if cost > 0 else ""
+        busy = max(known(processors, t, 1) for t in shard)
+        processors_property = "PROCESSORS %d" % busy if busy > 1 else ""
+        lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s %s %s %s %s)" % (
             cmake_quote(shard_name), cmake_quote(shard_name), cmake_quote(args.working_dir), env_property,
-            label_property))
+            label_property, cost_property, processors_property))
         for index, (_, name, _) in enumerate(shard):
             test_name = args.prefix + name
             lines.append("add_test(%s sh -c %s sh %s)" % (
@@ -230,6 +268,12 @@ def main():
     d.add_argument("--tests-per-shard", type=int, default=50)
     d.add_argument("--env", action="append", default=[], help="KEY=VALUE for the binary's runs")
     d.add_argument("--label", action="append", default=[], help="SUITE=LABEL: the suite's tests get the label")
+    d.add_argument("--together", action="append", default=[],
+                   help="SUITE: the suite's labelled tests run in one shard of their own")
+    d.add_argument("--cost", action="append", default=[],
+                   help="NAME=SECONDS: what the test (Suite.Name) or each test of the suite takes")
+    d.add_argument("--processors", action="append", default=[],
+                   help="NAME=N: the test or each test of the suite keeps N processors busy")
     r = sub.add_parser("run", help="run one shard")
     r.add_argument("--binary", required=True)
     r.add_argument("--tests", required=True)

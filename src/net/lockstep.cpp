@@ -20,6 +20,7 @@
 #include "net/sessionmessages.h"
 #include "net/syncstate.h"
 #include "platform/debugoutput.h"
+#include "platform/steppedclock.h"
 #include "utils/dbgsync.h"
 #include "utils/log.h"
 
@@ -281,13 +282,16 @@ void NetGameStep() {
       break;
     }
     if (waiting && tick != 0) {
-      // A client whose session is lost waits for what can no longer come.
+      // A client whose session is lost waits for what can no longer come. The game ends once the
+      // session step has reported the loss: one that came between the two steps of this pass
+      // would otherwise end the program before its line is in the log.
       auto* client = dynamic_cast<DirectPlayClient*>(session.Get());
-      if (client != nullptr && client->SessionLost() && !client->mLostGameEnded) {
+      if (client != nullptr && client->SessionLost() && client->mSessionLossReported && !client->mLostGameEnded) {
         client->mLostGameEnded = true;
         hold.unlock();
         EndLostGame();
       }
+      platform::HoldSteppedClockOnce();
       return;
     }
 

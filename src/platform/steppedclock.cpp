@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 std::unique_ptr<SteppedClock> gStepped;
+bool gHeld = false;
 
 template <typename T> bool ReadNumber(std::string_view text, T* value) {
   if (text.empty())
@@ -73,8 +74,21 @@ bool InstallClockFromEnvironment() {
 }
 
 void StepClockOnIdle() {
-  if (auto* stepped = dynamic_cast<SteppedClock*>(CurrentClockSource()))
+  auto* stepped = dynamic_cast<SteppedClock*>(CurrentClockSource());
+  if (stepped == nullptr)
+    return;
+  if (!gHeld) {
     stepped->Advance();
+    return;
+  }
+  gHeld = false;
+  const timespec pause{0, 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+void HoldSteppedClockOnce() {
+  if (dynamic_cast<SteppedClock*>(CurrentClockSource()) != nullptr)
+    gHeld = true;
 }
 
 } // namespace platform

@@ -48,4 +48,10 @@ bool InstallClockFromEnvironment();
 // by its step; nothing with any other source.
 void StepClockOnIdle();
 
+// The program waits on other processes (a network game's step waits for the other computers'
+// messages): the next look at an empty queue leaves a stepped clock where it is and waits a
+// millisecond of real time instead. Each pass of such a wait would otherwise move the clock on
+// and, every few passes, draw a frame of a game that has not moved. Nothing with any other source.
+void HoldSteppedClockOnce();
+
 } // namespace platform

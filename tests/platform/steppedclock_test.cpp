@@ -82,6 +82,18 @@ TEST(SteppedClock, ReadingsMoveTogetherOnlyWhenTheQueueIsEmpty) {
   EXPECT_EQ(t.second, 21);
   EXPECT_EQ(t.millisecond, 0);
 
+  // A hold keeps the clock for the next look at the empty queue only.
+  HoldSteppedClockOnce();
+  EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
+  EXPECT_EQ(PreciseMs(), 1000u) << "the held look";
+  EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
+  EXPECT_EQ(PreciseMs(), 1025u) << "the look after it";
+  HoldSteppedClockOnce();
+  HoldSteppedClockOnce();
+  EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
+  EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
+  EXPECT_EQ(PreciseMs(), 1050u) << "two holds before one look hold it once";
+
   setenv("MOK_CLOCK", "fast", 1);
   EXPECT_FALSE(InstallClockFromEnvironment());
   unsetenv("MOK_CLOCK");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace platform {
 
@@ -119,7 +120,20 @@ int64_t Fix(double v) {
   return static_cast<int64_t>(v);
 }
 
+int64_t FloorDiv64(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0)))
+    --q;
+  return q;
+}
+
+bool FitsInt64(Int128 v) { return v >= INT64_MIN && v <= INT64_MAX; }
+
+// Operands that fit in 64 bits (most of a frame's planes) take the machine's division, the
+// same quotient at a fraction of the wide division's cost.
 Int128 FloorDiv(Int128 a, Int128 b) {
+  if (FitsInt64(a) && FitsInt64(b) && a != INT64_MIN)
+    return FloorDiv64(static_cast<int64_t>(a), static_cast<int64_t>(b));
   Int128 q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0)))
     --q;
@@ -128,13 +142,6 @@ Int128 FloorDiv(Int128 a, Int128 b) {
 
 // round(n / d), halves up, for d > 0.
 Int128 RoundDiv(Int128 n, Int128 d) { return FloorDiv(2 * n + d, 2 * d); }
-
-int64_t FloorDiv64(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0)))
-    --q;
-  return q;
-}
 
 struct Plane {
   uint32_t s = 0, gx = 0, gy = 0;
