@@ -166,7 +166,7 @@ void cUnit::ForgetSlotState() {
   pendingMoveX = pendingMoveY = 0;
   pendingMove = 0;
   mapByte1 = mapByte2 = 0;
-  lastBloodFrame = 0;
+  lastBloodFrame = lastBloodStep = 0;
   lastDrawnFrame = 0;
   hideOrderLines = 0;
   showBar = 1;
@@ -228,7 +228,7 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   flightRamp = 0;
   blockedFrame = blockedStep = 0;
   blockedWords[0] = blockedWords[1] = 0;
-  lastHitFrame = lastBloodFrame = lastHitUpdate = 0;
+  lastHitFrame = lastBloodFrame = lastBloodStep = lastHitUpdate = 0;
   // The new unit starts without the previous occupant's marks, as a fresh slot does.
   ForgetUnsavedMarks();
   behaviour.pairX = behaviour.pairY = 0;
