@@ -242,13 +242,13 @@ TEST(AiFixtureMatch, ASavedGameLoadedAfterAnotherGamePlaysAsInAFreshProcess) {
 
 // A save made at a world update leaves the match as it was: the check points before and after the
 // save point are those of a run that never saved; and the file, loaded in a new process and saved
-// again, comes out the same. Three save points: early (no shot yet), in the
-// fight with shots in flight, and later with more of them.
+// again, comes out the same. The save points: early (no shot yet), in the first fight with
+// arrows in flight (update 5000), and (not in the sanitizer build) a later skirmish's.
 TEST(AiFixtureMatch, SavingAGameAtAWorldUpdateLeavesTheMatchAsItWasAndTheFileLoadsWhole) {
   TempDirectory dir;
-  const int32_t steps = kSanitized ? 3500 : 8000;
-  const std::vector<int32_t> points = kSanitized ? std::vector<int32_t>{200, 1500, 3000}
-                                                 : std::vector<int32_t>{200, 3000, 7000};
+  const int32_t steps = kSanitized ? 5500 : 8000;
+  const std::vector<int32_t> points = kSanitized ? std::vector<int32_t>{200, 5000}
+                                                 : std::vector<int32_t>{200, 5000, 7000};
   for (const int32_t point : points) {
     SCOPED_TRACE("save point " + std::to_string(point));
     const std::string at = std::to_string(point);
