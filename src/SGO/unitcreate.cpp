@@ -292,13 +292,13 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   soldier->FaceFps = row->Xicht_FPS;
   soldier->FaceLen = row->Xicht_Len;
 
-  const int32_t perkRows = std::max(gGame.PerkTypeCount, 0) + 1;
+  const int32_t perkRows = SoldierPerkEntries();
   soldier->Perks = std::make_unique<int32_t[]>(static_cast<size_t>(perkRows));
   soldier->PerkCount = perkRows;
   if (row->Id_Perk > 0 && row->Id_Perk < perkRows)
     soldier->Perks[row->Id_Perk] = 1;
 
-  const int32_t spellRows = std::max(gGame.SpellTypeCount, 0) + 1;
+  const int32_t spellRows = SoldierSpellEntries();
   soldier->SpellActive = std::make_unique<int32_t[]>(static_cast<size_t>(spellRows));
   soldier->SpellAvailable = std::make_unique<int32_t[]>(static_cast<size_t>(spellRows));
   soldier->SpellSaved = std::make_unique<int32_t[]>(static_cast<size_t>(spellRows));
