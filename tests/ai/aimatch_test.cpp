@@ -8,7 +8,8 @@
 // trains soldiers of both kinds and attacks. On reka the two computer players also hire heroes,
 // whose spells are cast, and research and apply upgrades. A game of that match saved early, in the
 // fight with shots in the air and while timed spells run, and loaded in a new process (also after
-// another game in that process), continues with the check points of the match never saved.
+// another game in that process), continues with the check points of the match never saved; the
+// idle player's match saved in the fight continues too.
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -323,29 +324,23 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   EXPECT_NE(first.digest, other.digest);
 }
 
-// The sanitizer build's short form of the saved games' test above: the same match saved in the
-// fight with shots in the air, loaded in a new process, continues as the run that saved it (which
-// plays as the match never saved, as the release build shows) for half a game minute.
-TEST(AiMatch, ASavedGameOfRekaWithShotsInTheAirContinuesInANewProcess) {
-  if (!fixtures::kSanitized)
-    GTEST_SKIP() << "the release build plays the whole form with three save points";
+// The match is saved in the fight, with shots in the air; the file, loaded in a new process,
+// continues as the match for half a game minute. That is the sanitizer build's form of the saved
+// games' test on reka-ai above, which the release build plays whole: the match that saves plays as
+// the match never saved, as that test shows.
+TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHallAndTheGameSavedInTheFightContinues) {
   TempDirectory dir;
-  const double minutes = (kShots + 750) / 1500.0;
-  const Match saver = Play(dir, "saver", "reka-ai", 4, "--save-at " + std::to_string(kShots), minutes);
-  ASSERT_EQ(saver.code, 0) << saver.output;
-  ASSERT_EQ(saver.points.count(kShots), 1u) << saver.output;
-  EXPECT_GT(saver.points.at(kShots).first, 0) << "no shot in the air at update " << kShots;
-  const Match loaded =
-      Play(dir, "loaded", "reka-ai", 0, "--load '" + saver.folder + "/at-" + std::to_string(kShots) + ".sav'", minutes);
-  ExpectContinues(saver, std::to_string(kShots), loaded);
-}
-
-TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHall) {
-  TempDirectory dir;
-  const Match match = Play(dir, "idle", "reka", 1);
+  constexpr int kInTheFight = 26000;
+  const Match match = Play(dir, "idle", "reka", 1, "--save-at " + std::to_string(kInTheFight));
   ExpectAWholeMatch(match, {2}, "defeat");
   EXPECT_EQ(match.winner, 2);
   EXPECT_EQ(match.barracks.count(1), 0u) << "the console player stayed idle";
+  ASSERT_EQ(match.points.count(kInTheFight), 1u) << match.output;
+  EXPECT_GT(match.points.at(kInTheFight).first, 0) << "no shot in the air at update " << kInTheFight;
+  const Match loaded = Play(dir, "loaded", "reka", 0,
+                            "--load '" + match.folder + "/at-" + std::to_string(kInTheFight) + ".sav'",
+                            (kInTheFight + 750) / 1500.0);
+  ExpectContinues(match, std::to_string(kInTheFight), loaded, false);
 }
 
 // The short form of the soak run (docs/developing.md has the long one): four computer players on
