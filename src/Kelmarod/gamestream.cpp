@@ -1038,15 +1038,24 @@ void SerializeShotGenerators(SerialArchive& archive) {
 
 // The active shots' list in its order, as slots: the body's load links them by slot, but the
 // searches over the list (a unit's threat, a spell's target, the shot that ends another) take the
-// first they meet, newest first as the game linked them. A list that names a free record, misses
-// a shot in use or names one twice is refused.
+// first they meet, newest first as the game linked them. A list that names a free record or names
+// one twice is refused. A record in use that was never linked is written after the linked ones,
+// as the body's load links it, and read back so; one the list does not name follows the listed.
 void SerializeShotOrder(SerialArchive& archive) {
   cShot* table = gWorld.shots.shots;
   cShot& head = table[0];
   std::vector<uint32_t> order;
-  if (!archive.IsLoading())
-    for (const cShot* shot = head.next; shot != &head; shot = shot->next)
-      order.push_back(static_cast<uint32_t>(shot->slot));
+  if (!archive.IsLoading()) {
+    std::vector<bool> linked(cShots::kCapacity, false);
+    for (const cShot* shot = head.next; shot != &head; shot = shot->next) {
+      order.push_back(static_cast<uint32_t>(shot - table));
+      linked[static_cast<size_t>(shot - table)] = true;
+    }
+    // A record in use that was never linked follows, where the body's load links it.
+    for (int32_t slot = cShots::kCapacity - 1; slot >= 1; --slot)
+      if (table[slot].slot != 0 && !linked[static_cast<size_t>(slot)])
+        order.push_back(static_cast<uint32_t>(slot));
+  }
   uint32_t count = static_cast<uint32_t>(order.size());
   archive.SerializeDword(count);
   archive.RequireCount(count, 4, -2);
@@ -1061,9 +1070,9 @@ void SerializeShotOrder(SerialArchive& archive) {
       throw -2;
     listed[slot] = true;
   }
-  for (int32_t slot = 1; slot < cShots::kCapacity; ++slot)
-    if (table[slot].slot != 0 && !listed[static_cast<size_t>(slot)])
-      throw -2;
+  for (const cShot* shot = head.next; shot != &head; shot = shot->next)
+    if (const auto slot = static_cast<size_t>(shot - table); !listed[slot])
+      order.push_back(static_cast<uint32_t>(slot));
   head.next = head.prev = &head;
   for (uint32_t slot : order) {
     cShot& shot = table[slot];
