@@ -6,6 +6,7 @@
 #include "directx/display.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/kouzlo.h"
 #include "Kelmarod/notes.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/soldier.h"
@@ -329,6 +330,18 @@ void RelinkShotTimers(cGameTimers& timers) {
   timers.RemoveInactive();
 }
 
+// The units' attached shots (a building's fires, the shots stuck in a flyer) name them by their
+// slots, and the units' load links each named shot back to its unit; the shots are read after the
+// units and their load clears those links. Linked again once both are read: a building whose
+// fires were not its own any more would light new ones at its next hit.
+void RelinkAttachedShots() {
+  cShot* table = gWorld.shots.shots;
+  for (cUnit& unit : gWorld.objekty.units)
+    for (uint32_t id : unit.attachedShots)
+      if (id != 0 && id < static_cast<uint32_t>(cShots::kCapacity) && table[id].slot != 0)
+        table[id].attachList = &unit.attachedShots;
+}
+
 // Item 38: the tracked shot as its slot plus 1, 0 for none.
 void SerializeTrackedShot(SerialArchive& archive, cGame& game) {
   cShot* table = gWorld.shots.shots;
@@ -482,8 +495,10 @@ constexpr const char* kContinuationName = "continuation";
 // the towns' asked-for person types, version 5 which timers are local, version 6 the counters of
 // the timers' identities and the tactical records' serials, the navigation upkeep's demands of
 // regions and routes, the building-area grid and the units' blocked step and last hit update,
-// version 7 the search triggers' results of their last test.
-constexpr uint8_t kContinuationVersion = 7;
+// version 7 the search triggers' results of their last test, version 8 the spells' generators, the
+// shots' own generators and step counts, the order of the active shots' list, the units' last
+// blood and the soldiers' animation controllers of another person type.
+constexpr uint8_t kContinuationVersion = 8;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -754,6 +769,46 @@ void SerializeUnitStamps(SerialArchive& archive, cUnit& unit) {
   archive.SerializeDword(unit.lastHitUpdate);
 }
 
+// A soldier's animation controller when it is another person type's: the body names it by its
+// place among the soldier's own type's controllers, and a worker that took up or put down its
+// load (another type) goes on with the controller of the type it had. The type's place in the
+// table + 1 (0: as the body has it) and the controller's place.
+void SerializeUnitController(SerialArchive& archive, cUnit& unit) {
+  if (unit.soldier == nullptr)
+    return;
+  const cPersonType* own = unit.soldier->PersonRow;
+  uint32_t type = 0, place = 0;
+  if (!archive.IsLoading() && unit.animationController != nullptr) {
+    bool mine = false;
+    for (int32_t i = 0; own != nullptr && i < cPersonType::kSequenceCount; ++i)
+      mine = mine || own->PersonSequences[i].Get() == unit.animationController;
+    for (int32_t t = 0; !mine && type == 0 && t < gGame.PersonTypeCount; ++t)
+      for (int32_t i = 0; gGame.PersonTypes[t] && i < cPersonType::kSequenceCount; ++i)
+        if (gGame.PersonTypes[t]->PersonSequences[i].Get() == unit.animationController) {
+          type = static_cast<uint32_t>(t) + 1;
+          place = static_cast<uint32_t>(i);
+          break;
+        }
+  }
+  archive.SerializeDword(type);
+  archive.SerializeDword(place);
+  if (!archive.IsLoading() || type == 0)
+    return;
+  if (type > static_cast<uint32_t>(std::max(gGame.PersonTypeCount, 0)) || !gGame.PersonTypes[type - 1] ||
+      place >= static_cast<uint32_t>(cPersonType::kSequenceCount))
+    throw -2;
+  unit.animationController = gGame.PersonTypes[type - 1]->PersonSequences[place].Get();
+}
+
+// The age in game steps of a unit's last blood (the pause before its next, see lastBloodStep).
+void SerializeUnitBlood(SerialArchive& archive, cUnit& unit) {
+  const uint32_t now = cUnit::BlockedStepNow();
+  uint32_t age = unit.lastBloodStep != 0 ? now - unit.lastBloodStep + 1 : 0;
+  archive.SerializeDword(age);
+  if (archive.IsLoading())
+    unit.lastBloodStep = age != 0 ? now - (age - 1) : 0;
+}
+
 void SerializeSearchPool(SerialArchive& archive) {
   uint32_t count = gPathObjectPool.Count();
   archive.SerializeDword(count);
@@ -952,6 +1007,82 @@ void SerializeTriggerResults(SerialArchive& archive) {
     throw -2;
 }
 
+// Each spell row's generator, which the hailstorm's and the rain's clouds draw from: a row count,
+// then the seed of every row (0 for a row without a behaviour). A file of other spell tables
+// gives its seeds to the rows both have.
+void SerializeSpellGenerators(SerialArchive& archive, cGame& game) {
+  uint32_t count = static_cast<uint32_t>(std::max(game.SpellTypeCount, 0));
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 4, -2);
+  for (uint32_t i = 0; i < count; ++i) {
+    const bool row = i < static_cast<uint32_t>(std::max(game.SpellTypeCount, 0)) && game.SpellTypes && game.SpellTypes[i];
+    cSpellBehaviour* behaviour = row ? game.SpellTypes[i]->Behaviour.get() : nullptr;
+    uint32_t seed = behaviour != nullptr ? behaviour->seed : 0;
+    archive.SerializeDword(seed);
+    if (archive.IsLoading() && behaviour != nullptr)
+      behaviour->seed = seed;
+  }
+}
+
+// Each shot record's own generator (its seed and the seed it started from) and its step count,
+// which the body leaves out: a loaded shot would start them afresh, and draw and end otherwise
+// than the shot that was saved. Every record of the table, the free ones too: a record taken
+// again draws on from where its last shot left its generator.
+void SerializeShotGenerators(SerialArchive& archive) {
+  for (cShot& shot : gWorld.shots.shots) {
+    archive.SerializeDword(shot.seed);
+    archive.SerializeDword(shot.seedStart);
+    archive.SerializeDword(shot.stepCount);
+  }
+}
+
+// The active shots' list in its order, as slots: the body's load links them by slot, but the
+// searches over the list (a unit's threat, a spell's target, the shot that ends another) take the
+// first they meet, newest first as the game linked them. A list that names a free record or names
+// one twice is refused. A record in use that was never linked is written after the linked ones,
+// as the body's load links it, and read back so; one the list does not name follows the listed.
+void SerializeShotOrder(SerialArchive& archive) {
+  cShot* table = gWorld.shots.shots;
+  cShot& head = table[0];
+  std::vector<uint32_t> order;
+  if (!archive.IsLoading()) {
+    std::vector<bool> linked(cShots::kCapacity, false);
+    for (const cShot* shot = head.next; shot != &head; shot = shot->next) {
+      order.push_back(static_cast<uint32_t>(shot - table));
+      linked[static_cast<size_t>(shot - table)] = true;
+    }
+    // A record in use that was never linked follows, where the body's load links it.
+    for (int32_t slot = cShots::kCapacity - 1; slot >= 1; --slot)
+      if (table[slot].slot != 0 && !linked[static_cast<size_t>(slot)])
+        order.push_back(static_cast<uint32_t>(slot));
+  }
+  uint32_t count = static_cast<uint32_t>(order.size());
+  archive.SerializeDword(count);
+  archive.RequireCount(count, 4, -2);
+  order.resize(count);
+  for (uint32_t& slot : order)
+    archive.SerializeDword(slot);
+  if (!archive.IsLoading())
+    return;
+  std::vector<bool> listed(cShots::kCapacity, false);
+  for (uint32_t slot : order) {
+    if (slot == 0 || slot >= static_cast<uint32_t>(cShots::kCapacity) || table[slot].slot == 0 || listed[slot])
+      throw -2;
+    listed[slot] = true;
+  }
+  for (const cShot* shot = head.next; shot != &head; shot = shot->next)
+    if (const auto slot = static_cast<size_t>(shot - table); !listed[slot])
+      order.push_back(static_cast<uint32_t>(slot));
+  head.next = head.prev = &head;
+  for (uint32_t slot : order) {
+    cShot& shot = table[slot];
+    shot.prev = head.prev;
+    shot.next = &head;
+    head.prev->next = &shot;
+    head.prev = &shot;
+  }
+}
+
 // True when the file had it (or it was written).
 bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint16_t>& buildArea) {
   if (archive.IsLoading() && archive.Remaining() == 0)
@@ -992,6 +1123,10 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint
       SerializeUnitSearch(archive, unit);
     if (version >= 6)
       SerializeUnitStamps(archive, unit);
+    if (version >= 8) {
+      SerializeUnitBlood(archive, unit);
+      SerializeUnitController(archive, unit);
+    }
   }
   // The idle search objects, the oldest first: the next unit to search takes the oldest, with
   // the masks and settings its last user left (the body's load gave the loaded units' objects
@@ -1094,6 +1229,11 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint
   }
   if (version >= 7)
     SerializeTriggerResults(archive);
+  if (version >= 8) {
+    SerializeSpellGenerators(archive, game);
+    SerializeShotGenerators(archive);
+    SerializeShotOrder(archive);
+  }
   if (archive.IsLoading())
     RuntimeSrand(generator);
   return true;
@@ -1218,6 +1358,7 @@ void cGame::Serialize(SerialArchive& archive) {
   archive.SerializeObject(gWorld.mapa);
   if (loading) {
     RelinkShotTimers(Timers);
+    RelinkAttachedShots();
     gWorld.objekty.units[kFirstReservedSlot].serial = reservedSerials[0];
     gWorld.objekty.units[kLastReservedSlot].serial = reservedSerials[1];
   }

@@ -369,6 +369,9 @@ void SerializeBuffer(SerialArchive& archive, std::unique_ptr<std::string>& text)
 
 } // namespace
 
+int32_t SoldierPerkEntries() { return std::max(gGame.PerkTypeCount, 0) + 1; }
+int32_t SoldierSpellEntries() { return std::max(gGame.SpellTypeCount, 0) + 1; }
+
 void SerializeSparseIntArray(SerialArchive& archive, std::unique_ptr<int32_t[]>& array, int32_t& count,
                              int32_t tableCount) {
   if (!archive.IsLoading()) {
@@ -456,13 +459,13 @@ void cSoldier::Serialize(SerialArchive& archive) {
     archive.SerializeBool(flag);
   archive.SerializeDword(TypAI);
   archive.SerializeObject(Work);
-  SerializeSparseIntArray(archive, Perks, PerkCount, gGame.PerkTypeCount);
+  SerializeSparseIntArray(archive, Perks, PerkCount, SoldierPerkEntries());
   int32_t spells = SpellCount;
-  SerializeSparseIntArray(archive, SpellActive, spells, gGame.SpellTypeCount);
+  SerializeSparseIntArray(archive, SpellActive, spells, SoldierSpellEntries());
   spells = SpellCount;
-  SerializeSparseIntArray(archive, SpellAvailable, spells, gGame.SpellTypeCount);
+  SerializeSparseIntArray(archive, SpellAvailable, spells, SoldierSpellEntries());
   spells = SpellCount;
-  SerializeSparseIntArray(archive, SpellSaved, spells, gGame.SpellTypeCount);
+  SerializeSparseIntArray(archive, SpellSaved, spells, SoldierSpellEntries());
   SpellCount = spells;
   archive.SerializeString(Face);
   archive.SerializeDword(FacePos);

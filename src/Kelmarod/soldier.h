@@ -210,6 +210,12 @@ public:
 
 #undef MOK_SOLDIER_NATIVE
 
+// The entries of a soldier's perk array and of each of its three spell arrays: one per row of the
+// table (its count + 1 rows, indexed by Id, entry 0 unused), a new soldier's and a loaded one's
+// alike (the loops over a soldier's spells run over its entries).
+int32_t SoldierPerkEntries();
+int32_t SoldierSpellEntries();
+
 // One per-perk or per-spell array in sparse form: u32 k, then k pairs of index and value for the
 // non-zero entries in ascending order. Loading makes tableCount zeroed entries; an index outside
 // them throws -5.

@@ -166,7 +166,7 @@ void cUnit::ForgetSlotState() {
   pendingMoveX = pendingMoveY = 0;
   pendingMove = 0;
   mapByte1 = mapByte2 = 0;
-  lastBloodFrame = 0;
+  lastBloodFrame = lastBloodStep = 0;
   lastDrawnFrame = 0;
   hideOrderLines = 0;
   showBar = 1;
@@ -228,7 +228,7 @@ void cUnit::ResetSlot(int32_t slot, bool soldierCreation, bool stepSeed) {
   flightRamp = 0;
   blockedFrame = blockedStep = 0;
   blockedWords[0] = blockedWords[1] = 0;
-  lastHitFrame = lastBloodFrame = lastHitUpdate = 0;
+  lastHitFrame = lastBloodFrame = lastBloodStep = lastHitUpdate = 0;
   // The new unit starts without the previous occupant's marks, as a fresh slot does.
   ForgetUnsavedMarks();
   behaviour.pairX = behaviour.pairY = 0;
@@ -292,13 +292,13 @@ bool cUnit::Create(int32_t x, int32_t y, int32_t slot, int32_t personType, int32
   soldier->FaceFps = row->Xicht_FPS;
   soldier->FaceLen = row->Xicht_Len;
 
-  const int32_t perkRows = std::max(gGame.PerkTypeCount, 0) + 1;
+  const int32_t perkRows = SoldierPerkEntries();
   soldier->Perks = std::make_unique<int32_t[]>(static_cast<size_t>(perkRows));
   soldier->PerkCount = perkRows;
   if (row->Id_Perk > 0 && row->Id_Perk < perkRows)
     soldier->Perks[row->Id_Perk] = 1;
 
-  const int32_t spellRows = std::max(gGame.SpellTypeCount, 0) + 1;
+  const int32_t spellRows = SoldierSpellEntries();
   soldier->SpellActive = std::make_unique<int32_t[]>(static_cast<size_t>(spellRows));
   soldier->SpellAvailable = std::make_unique<int32_t[]>(static_cast<size_t>(spellRows));
   soldier->SpellSaved = std::make_unique<int32_t[]>(static_cast<size_t>(spellRows));

@@ -354,8 +354,8 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
     if (gSyncLog.RecordBool(kSyncSource, 4215,
                             row != nullptr && (row->Typ_anima != 0 || row->Typ_human != 0) ? 1 : 0)) {
       gGame.Timers.CreatingLocalTimers = 1;
-      const uint32_t frameNow = gDisplay.FrameCounter;
-      if (lastBloodFrame + kBloodPause < frameNow) {
+      const uint32_t stepNow = BlockedStepNow();
+      if (lastBloodStep + kBloodPause < stepNow) {
         const sObjectDefinition* shown = CurrentAnimation();
         const int32_t level = gWorld.mapa.Cell(cellX, cellY).terrain.height;
         const int32_t height = -(4 * level) - (shown != nullptr ? shown->Height / 2 : 0);
@@ -363,7 +363,8 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
         gWorld.shots.AddShot(fx, fy, kBloodEffect, fx, fy, static_cast<float>(height), 0.0f, height, 0);
       }
       gGame.Timers.CreatingLocalTimers = 0;
-      lastBloodFrame = frameNow;
+      lastBloodFrame = gDisplay.FrameCounter;
+      lastBloodStep = stepNow;
     }
 
     if (gSyncLog.RecordBool(kSyncSource, 4216, AliveSoldier(attacker) && attacker != this ? 1 : 0)) {

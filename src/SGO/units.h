@@ -598,6 +598,11 @@ public:
   // that entry's cell and definition are the unit's.
   int32_t drawListSlot = -1;
   uint32_t lastBloodFrame = 0;
+  // The game step's stamp (BlockedStepNow) of the unit's last blood, which decides the pause
+  // before the next: the blood takes a record of the shot table, which the game's own shots are
+  // given from in order, so a pause counted in the process's drawn frames would give the game's
+  // shots other records in another process or after a load.
+  uint32_t lastBloodStep = 0;
   uint32_t serial = 1;
   // The four words saved after the serial: a creation sets the first two to 0 and clearing the
   // slot all four; nothing of the game reads them.

@@ -240,8 +240,9 @@ TEST_F(SoldierTest, SavedFormByteForByteAndBack) {
   ASSERT_NE(loaded.TalkText, nullptr);
   EXPECT_EQ(*loaded.TalkText, "Hej!");
   EXPECT_EQ(loaded.TalkLine, nullptr);
-  EXPECT_EQ(loaded.PerkCount, kPerkCount);
-  EXPECT_EQ(loaded.SpellCount, kSpellCount);
+  // One entry per table row (count + 1), as a new soldier has them.
+  EXPECT_EQ(loaded.PerkCount, kPerkCount + 1);
+  EXPECT_EQ(loaded.SpellCount, kSpellCount + 1);
   EXPECT_EQ(loaded.SpellAvailable[39], 2);
   EXPECT_EQ(loaded.SpellSaved[0], 0);
   EXPECT_EQ(loaded.CurrentProps.properties[7], 0);
@@ -278,8 +279,8 @@ TEST_F(SoldierTest, DamagedOrForeignSavesAreRefused) {
     cases.push_back({what, f, expected});
   };
   add("version 2, after the fields", -10, [](SavedSoldier& f) { f.version = 2; });
-  add("perk index equal to the count", -5, [](SavedSoldier& f) { f.perks = {{kPerkCount, 1}}; });
-  add("spell index equal to the count", -5, [](SavedSoldier& f) { f.spellSaved = {{kSpellCount, 1}}; });
+  add("perk index past the table's rows", -5, [](SavedSoldier& f) { f.perks = {{kPerkCount + 1, 1}}; });
+  add("spell index past the table's rows", -5, [](SavedSoldier& f) { f.spellSaved = {{kSpellCount + 1, 1}}; });
   add("person past the table", -1, [](SavedSoldier& f) { f.person = kPersonCount + 1; });
   add("person 0xFFFFFFFF", -1, [](SavedSoldier& f) { f.person = 0xFFFFFFFFu; });
   add("hero past the table", -1, [](SavedSoldier& f) { f.hero = 4; });

@@ -312,32 +312,33 @@ TEST_F(UnitDamageTest, AHeroOfRowThirteenDrawsManaFromTheHumansItKills) {
   }
 }
 
-TEST_F(UnitDamageTest, BloodIsALocalEffectAtMostEvery81Frames) {
+TEST_F(UnitDamageTest, BloodIsALocalEffectAtMostEvery81GameSteps) {
   cUnit& victim = Soldier(5, 2);
-  gDisplay.FrameCounter = 1000;
+  gWorld.gameStep = 1000;
   Hit(victim, nullptr, 1);
   EXPECT_EQ(ShotsOf(7), 1);
   EXPECT_EQ(gGame.Timers.CreatingLocalTimers, 0) << "the flag is set only while the shot starts";
-  // Hits every frame: the first keeps the pause going.
-  for (uint32_t frame = 1001; frame <= 1100; ++frame) {
-    gDisplay.FrameCounter = frame;
+  // Hits every game step (the pause counts game steps, not drawn frames): the first keeps the
+  // pause going.
+  for (uint32_t step = 1001; step <= 1100; ++step) {
+    gWorld.gameStep = step;
     Hit(victim, nullptr, 0 + 1);
     victim.soldier->CurrentProps.properties[kLives] = 100;
   }
   EXPECT_EQ(ShotsOf(7), 1);
-  gDisplay.FrameCounter = 1100 + 80;
+  gWorld.gameStep = 1100 + 80;
   Hit(victim, nullptr, 1);
-  EXPECT_EQ(ShotsOf(7), 1) << "80 frames are not enough";
-  gDisplay.FrameCounter = 1180 + 81;
+  EXPECT_EQ(ShotsOf(7), 1) << "80 steps are not enough";
+  gWorld.gameStep = 1180 + 81;
   Hit(victim, nullptr, 1);
   EXPECT_EQ(ShotsOf(7), 2);
   // Machines do not bleed.
   row->Typ_human = 0;
   row->Typ_machi = 1;
-  gDisplay.FrameCounter = 5000;
+  gWorld.gameStep = 5000;
   Hit(victim, nullptr, 1);
   EXPECT_EQ(ShotsOf(7), 2);
-  gDisplay.FrameCounter = 0;
+  gWorld.gameStep = 0;
 }
 
 TEST_F(UnitDamageTest, StatisticsSquaresAreClampedToTheGrids) {

@@ -55,9 +55,16 @@ Match Play(const TempDirectory& dir, const std::string& name, uint32_t seed, con
       match.digest = line.substr(7);
       continue;
     }
-    const size_t space = line.find(' ');
-    if (space != std::string::npos)
-      match.counts[line.substr(0, space)] = std::stol(line.substr(space + 1));
+    // "point S shots N spells M" of the save point; every other line a name and a count.
+    std::istringstream words(line);
+    std::string key;
+    long value = 0;
+    if (words >> key >> value && key == "point") {
+      for (std::string name; words >> name >> value;)
+        match.counts[name] = value;
+    } else if (!key.empty()) {
+      match.counts[key] = value;
+    }
   }
   return match;
 }
@@ -216,7 +223,7 @@ TEST(AiFixtureMatch, ASavedGameLoadedAfterAnotherGamePlaysAsInAFreshProcess) {
   const int32_t steps = kSanitized ? 2000 : 6000;
   const Match saver = Play(dir, "saver", 1, "--save-at " + std::to_string(at), at + 1);
   ASSERT_EQ(saver.code, 0);
-  const std::string saved = saver.folder + "/at.sav";
+  const std::string saved = saver.folder + "/at-" + std::to_string(at) + ".sav";
   const Match fresh = Play(dir, "fresh", 0, "--load '" + saved + "'", steps);
   ASSERT_EQ(fresh.code, 0);
   const std::pair<const char*, std::string> before[] = {{"after-other", "7:" + std::to_string(at) + ":other"},
@@ -235,13 +242,13 @@ TEST(AiFixtureMatch, ASavedGameLoadedAfterAnotherGamePlaysAsInAFreshProcess) {
 
 // A save made at a world update leaves the match as it was: the check points before and after the
 // save point are those of a run that never saved; and the file, loaded in a new process and saved
-// again, comes out the same. Three save points: early (no shot yet), in the
-// fight with shots in flight, and later with more of them.
+// again, comes out the same. The save points: early (no shot yet), in the first fight with
+// arrows in flight (update 5000), and (not in the sanitizer build) a later skirmish's.
 TEST(AiFixtureMatch, SavingAGameAtAWorldUpdateLeavesTheMatchAsItWasAndTheFileLoadsWhole) {
   TempDirectory dir;
-  const int32_t steps = kSanitized ? 3500 : 8000;
-  const std::vector<int32_t> points = kSanitized ? std::vector<int32_t>{200, 1500, 3000}
-                                                 : std::vector<int32_t>{200, 3000, 7000};
+  const int32_t steps = kSanitized ? 5500 : 8000;
+  const std::vector<int32_t> points = kSanitized ? std::vector<int32_t>{200, 5000}
+                                                 : std::vector<int32_t>{200, 5000, 7000};
   for (const int32_t point : points) {
     SCOPED_TRACE("save point " + std::to_string(point));
     const std::string at = std::to_string(point);
@@ -257,10 +264,10 @@ TEST(AiFixtureMatch, SavingAGameAtAWorldUpdateLeavesTheMatchAsItWasAndTheFileLoa
     ExpectSameCheckPoints(reference.folder + "/checkpoints", saver.folder + "/checkpoints");
     // Loaded in a new process and saved again at once, the game writes the same file: the load
     // keeps everything the save holds, the continuation after the body with it.
-    const Match again = Play(dir, "again-" + at, 0, "--load '" + saver.folder + "/at.sav' --save-at 0", 1);
+    const Match again = Play(dir, "again-" + at, 0, "--load '" + saver.folder + "/at-" + at + ".sav' --save-at 0", 1);
     ASSERT_EQ(again.code, 0);
     std::string why;
-    EXPECT_TRUE(SameFile(saver.folder + "/at.sav", again.folder + "/at.sav", why)) << why;
+    EXPECT_TRUE(SameFile(saver.folder + "/at-" + at + ".sav", again.folder + "/at-0.sav", why)) << why;
     std::remove((reference.folder + "/checkpoints").c_str());
     std::remove((saver.folder + "/checkpoints").c_str());
   }
@@ -279,7 +286,8 @@ TEST(AiFixtureMatch, ASavedGameLoadedInANewProcessContinuesAsTheMatchThatWasNeve
   const Match saver = Play(dir, "saver", 1, "--save-at " + std::to_string(kAt), kAt + 1);
   ASSERT_EQ(reference.code, 0);
   ASSERT_EQ(saver.code, 0);
-  const Match loaded = Play(dir, "loaded", 0, "--load '" + saver.folder + "/at.sav'", kAfter);
+  const Match loaded =
+      Play(dir, "loaded", 0, "--load '" + saver.folder + "/at-" + std::to_string(kAt) + ".sav'", kAfter);
   ASSERT_EQ(loaded.code, 0);
   ExpectSameEntries(reference.folder + "/checkpoints", loaded.folder + "/checkpoints");
 }
@@ -298,7 +306,8 @@ TEST(AiFixtureMatch, ASavedGameLoadedInANewProcessContinuesTheWholeMatch) {
     const Match saver = Play(dir, "saver-" + name, 1, "--save-at " + name, at + 1);
     ASSERT_EQ(reference.code, 0);
     ASSERT_EQ(saver.code, 0);
-    const Match loaded = Play(dir, "loaded-" + name, 0, "--load '" + saver.folder + "/at.sav'", kSteps - at);
+    const Match loaded =
+        Play(dir, "loaded-" + name, 0, "--load '" + saver.folder + "/at-" + name + ".sav'", kSteps - at);
     ASSERT_EQ(loaded.code, 0);
     ExpectSameEntries(reference.folder + "/checkpoints", loaded.folder + "/checkpoints");
     std::string why;

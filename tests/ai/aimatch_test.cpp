@@ -6,7 +6,10 @@
 // players play until one is left, the same in two processes. Every match must end within 90
 // game minutes, and in each every computer player builds a dwelling, a barracks and a mine,
 // trains soldiers of both kinds and attacks. On reka the two computer players also hire heroes,
-// whose spells are cast, and research and apply upgrades.
+// whose spells are cast, and research and apply upgrades. A game of that match saved early, in the
+// fight with shots in the air and while timed spells run, and loaded in a new process (also after
+// another game in that process), continues with the check points of the match never saved; the
+// idle player's match saved in the fight continues too.
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,14 +51,28 @@ struct Match {
   std::string digest;
   std::string folder;
   bool navigationMadeAgain = false;
+  // By save point: the shots in flight and the timed spells running there.
+  std::map<int, std::pair<int, int>> points;
+  // The check points followed from a point ("start" or a save point): the game clock of the first
+  // step, the digest and count of the records before each step of every 10 game seconds, by that
+  // step's clock, and the clock of the last step.
+  struct Continued {
+    int clock = -1;
+    std::map<int, std::string> at;
+    int end = -1;
+  };
+  std::map<std::string, Continued> continued;
 };
 
-Match Play(const TempDirectory& dir, const std::string& name, const std::string& map, uint32_t seed) {
+Match Play(const TempDirectory& dir, const std::string& name, const std::string& map, uint32_t seed,
+           const std::string& options = "", double minutes = kMinutes) {
   Match match;
   match.folder = dir.File(name);
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", minutes);
   const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_MATCH_PATH + "' " + map + " " +
-                                                        std::to_string(seed) + " '" + match.folder + "' " +
-                                                        std::to_string(static_cast<int>(kMinutes)));
+                                                        std::to_string(seed) + " '" + match.folder + "' " + limit +
+                                                        " " + options);
   match.code = run.code;
   match.output = run.output;
   // The pack's navigation file was read as it stands: none was made again in the run folder.
@@ -90,6 +108,22 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
       words >> match.winner;
     } else if (key == "digest") {
       std::getline(words, match.digest);
+    } else if (key == "point") {
+      int point = 0, shots = 0, spells = 0;
+      std::string a, b;
+      if (words >> point >> a >> shots >> b >> spells)
+        match.points[point] = {shots, spells};
+    } else if (key == "continued") {
+      std::string from, at, rest;
+      int clock = 0;
+      words >> from >> clock >> at;
+      std::getline(words, rest);
+      Match::Continued& c = match.continued[from];
+      c.clock = clock;
+      if (at == "end")
+        c.end = std::stoi(rest);
+      else
+        c.at[std::stoi(at)] = rest;
     }
   }
   std::printf("%s on %s, seed %u: ", name.c_str(), map.c_str(), seed);
@@ -182,21 +216,103 @@ Match PlayTwice(const TempDirectory& dir, const std::string& map, const std::vec
   return first;
 }
 
+// Where the records followed from a point in two runs first differ (the first 8 MB of them, as
+// the runs leave them: tag, line and value, 8 bytes each), with the clock of the step before.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const std::string x = fixtures::ReadWholeFile(a), y = fixtures::ReadWholeFile(b);
+  const size_t n = std::min(x.size(), y.size()) / 8;
+  const auto field = [](const std::string& bytes, size_t record, size_t at, size_t size) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + 8 * record + at, size);
+    return value;
+  };
+  uint32_t clock = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (field(x, i, 2, 2) == 1758)
+      clock = field(x, i, 4, 4);
+    if (x.compare(8 * i, 8, y, 8 * i, 8) != 0)
+      return "record " + std::to_string(i) + " after the step of clock " + std::to_string(clock) + ": line " +
+             std::to_string(field(x, i, 2, 2)) + " = " + std::to_string(field(x, i, 4, 4)) + " against line " +
+             std::to_string(field(y, i, 2, 2)) + " = " + std::to_string(field(y, i, 4, 4));
+  }
+  return "the first " + std::to_string(n) + " records agree";
+}
+
+// The game loaded from a point continues as the run it is compared with from that point on: its
+// first step is that of the point, and the check points before each step of every 10 game seconds
+// are the same, over the whole run (or, with whole false, over the loaded run, which stops
+// earlier).
+void ExpectContinues(const Match& reference, const std::string& from, const Match& loaded, bool whole = true) {
+  ASSERT_EQ(loaded.code, 0) << loaded.output;
+  const auto r = reference.continued.find(from);
+  const auto l = loaded.continued.find("start");
+  ASSERT_TRUE(r != reference.continued.end()) << reference.output;
+  ASSERT_TRUE(l != loaded.continued.end()) << loaded.output;
+  EXPECT_EQ(l->second.clock, r->second.clock) << "the loaded game's first step";
+  ASSERT_FALSE(l->second.at.empty()) << loaded.output;
+  const std::string why = FirstDifference(reference.folder + "/continued-" + from, loaded.folder + "/continued-start");
+  if (whole) {
+    EXPECT_EQ(l->second.at, r->second.at) << "from " << from << ": " << why;
+    return;
+  }
+  for (const auto& [clock, digest] : l->second.at) {
+    const auto same = r->second.at.find(clock);
+    ASSERT_TRUE(same != r->second.at.end()) << "the reference has no step of clock " << clock;
+    ASSERT_EQ(same->second, digest) << "from " << from << ", before the step of clock " << clock << ": " << why;
+  }
+}
+
+// The save points of reka from seed 4, chosen by what the game holds there: early, before the
+// first fight; in the fight with shots in the air; and while timed spells run (and more shots
+// fly). Each is checked in the run: a change of the course that empties one fails the test.
+constexpr int kEarly = 300, kShots = 26000, kSpells = 29200;
+
+void ExpectSavePoints(const Match& match) {
+  ASSERT_EQ(match.points.size(), 3u) << match.output;
+  EXPECT_GT(match.points.at(kShots).first, 0) << "no shot in the air at update " << kShots;
+  EXPECT_GT(match.points.at(kSpells).second, 0) << "no timed spell running at update " << kSpells;
+}
+
 // The sanitizer build plays a match of reka five to six times slower than the release build
 // (the idle player's match of 19 game minutes takes it about 2 minutes): it plays only that one.
 constexpr const char* kReleaseOnly =
     "whole matches of two or more computer players take the sanitizer build too long; the "
     "release build plays them";
 
-TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromAnother) {
+// The two matches from one seed are the one that is never saved (its save points only followed)
+// and the one saved at the same points, which plays the same match: the same check points and
+// report. Each saved game, loaded in a new process, continues as the match never saved to its
+// end (from the early point for six game minutes), and the one saved with spells running also
+// when loaded after half a minute of a game on kriz in the same process.
+TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGamesContinueAndAnotherFromAnother) {
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   // From seed 4 spells of all four families are cast (shots, timed spells, changes, weather);
   // from seed 6 shots, changes and timed spells. (Seeds 1 and 2 play matches with fewer casts,
   // of one or two families: how many heroes live to cast is the course's.)
-  const Match first = PlayTwice(dir, "reka-ai", {1, 2}, 4);
+  const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
+  const Match first = Play(dir, "first", "reka-ai", 4, "--split " + points);
+  const Match second = Play(dir, "second", "reka-ai", 4, "--save-at " + points);
+  ExpectAWholeMatch(first, {1, 2}, "over");
+  ExpectAWholeMatch(second, {1, 2}, "over");
+  EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
+  EXPECT_EQ(first.output, second.output);
   ExpectHeroesSpellsAndResearch(first, {1, 2}, 4);
+  ExpectSavePoints(first);
+
+  std::map<int, Match> loaded;
+  for (const int point : {kEarly, kShots, kSpells}) {
+    SCOPED_TRACE("saved at update " + std::to_string(point));
+    const std::string name = std::to_string(point);
+    loaded[point] = Play(dir, "loaded-" + name, "reka-ai", 0, "--load '" + second.folder + "/at-" + name + ".sav'",
+                         point == kEarly ? 6.0 : kMinutes);
+    ExpectContinues(first, name, loaded[point], point != kEarly);
+  }
+  // After another game in the process the same file continues as in a fresh process.
+  const Match after = Play(dir, "after-kriz", "reka-ai", 0,
+                           "--first kriz-ai:0.5 --load '" + second.folder + "/at-" + std::to_string(kSpells) + ".sav'");
+  ExpectContinues(loaded[kSpells], "start", after);
 
   const Match other = Play(dir, "other", "reka-ai", 6);
   ExpectAWholeMatch(other, {1, 2}, "over");
@@ -208,12 +324,23 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayTheSameMatchFromOneSeedAndAnotherFromA
   EXPECT_NE(first.digest, other.digest);
 }
 
-TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHall) {
+// The match is saved in the fight, with shots in the air; the file, loaded in a new process,
+// continues as the match for half a game minute. That is the sanitizer build's form of the saved
+// games' test on reka-ai above, which the release build plays whole: the match that saves plays as
+// the match never saved, as that test shows.
+TEST(AiMatch, TheComputerPlayerOnRekaDestroysTheIdleConsolePlayersHallAndTheGameSavedInTheFightContinues) {
   TempDirectory dir;
-  const Match match = Play(dir, "idle", "reka", 1);
+  constexpr int kInTheFight = 26000;
+  const Match match = Play(dir, "idle", "reka", 1, "--save-at " + std::to_string(kInTheFight));
   ExpectAWholeMatch(match, {2}, "defeat");
   EXPECT_EQ(match.winner, 2);
   EXPECT_EQ(match.barracks.count(1), 0u) << "the console player stayed idle";
+  ASSERT_EQ(match.points.count(kInTheFight), 1u) << match.output;
+  EXPECT_GT(match.points.at(kInTheFight).first, 0) << "no shot in the air at update " << kInTheFight;
+  const Match loaded = Play(dir, "loaded", "reka", 0,
+                            "--load '" + match.folder + "/at-" + std::to_string(kInTheFight) + ".sav'",
+                            (kInTheFight + 750) / 1500.0);
+  ExpectContinues(match, std::to_string(kInTheFight), loaded, false);
 }
 
 // The short form of the soak run (docs/developing.md has the long one): four computer players on

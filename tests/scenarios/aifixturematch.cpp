@@ -6,6 +6,8 @@
 //
 //   ai_fixture_match SEED STEPS OUTDIR [--first SEED:STEPS[:other]] [--split S] [--save-at S] [--load FILE]
 //
+// (the options of scenarios/matchsave.h, with one save point).
+//
 // writes OUTDIR/checkpoints (the check points of the run, as the recorder's blocks) and
 // OUTDIR/match.sav (the game at the end, through the game's writer), and prints a digest of both
 // and three counts: buildings created on the players' requests, units produced, and attack
@@ -15,9 +17,9 @@
 // smaller map with the towns elsewhere, from its own seed for its own number of steps; its check
 // points are not kept. --split S ends the check points of the first S steps in
 // OUTDIR/checkpoints.head and records the rest in OUTDIR/checkpoints. --save-at S does the same
-// and saves the game at that step in OUTDIR/at.sav; both print the number of shot records in the
-// shot list there. --load FILE starts from the saved game in place of the map (the seed is then
-// not used); the rules and maps are those the program writes.
+// and saves the game at that step in OUTDIR/at-S.sav; both print the save point's line.
+// --load FILE starts from the saved game in place of the map (the seed is then not used); the
+// rules and maps are those the program writes.
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/gametables.h"
@@ -45,6 +47,7 @@
 #include "fixtures/testmap.h"
 #include "main/gamesteptimer.h"
 #include "platform/runtimerandom.h"
+#include "scenarios/matchsave.h"
 #include "utils/appservices.h"
 #include "utils/timer.h"
 
@@ -313,12 +316,10 @@ void WriteMap(bool other) {
     w.Write("match.map", "match.sav0");
 }
 
-// FNV-1a over the bytes, for the printed digest.
 uint64_t Digest(const std::string& bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : bytes)
-    h = (h ^ c) * 1099511628211ull;
-  return h;
+  scenarios::Fnv1a digest;
+  digest.Add(bytes.data(), bytes.size());
+  return digest.value;
 }
 
 // What the run counts: every unit by its slot and serial, and every attack a soldier was given.
@@ -452,33 +453,35 @@ bool ParseFirst(const std::string& text, uint32_t& seed, int32_t& steps, bool& o
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: ai_fixture_match SEED STEPS OUTDIR [--first SEED:STEPS[:other]] [--split S] "
-                         "[--save-at S] [--load FILE]\n");
+    std::fprintf(stderr, "usage: ai_fixture_match SEED STEPS OUTDIR [--first SEED:STEPS[:other]] %s\n",
+                 scenarios::kMatchSaveUsage);
     return 2;
   }
   const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
   const int32_t steps = std::atoi(argv[2]);
   const std::string out = argv[3];
-  bool first = false, firstOther = false, save = false;
-  uint32_t firstSeed = 0;
-  int32_t firstSteps = 0, split = -1;
-  std::string load;
-  // Every option takes one value: the loop steps over option and value together.
-  for (int i = 4; i < argc; i += 2) {
-    const std::string option = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (option == "--first" && hasValue && ParseFirst(argv[i + 1], firstSeed, firstSteps, firstOther)) {
-      first = true;
-    } else if ((option == "--split" || option == "--save-at") && hasValue) {
-      split = std::atoi(argv[i + 1]);
-      save = save || option == "--save-at";
-    } else if (option == "--load" && hasValue) {
-      load = argv[i + 1];
-    } else {
-      std::fprintf(stderr, "ai_fixture_match: unknown or incomplete option %s\n", option.c_str());
+  scenarios::MatchSaveOptions options;
+  for (int i = 4; i < argc; ++i)
+    if (const int taken = scenarios::TakeMatchSaveOption(argc, argv, i, options); taken <= 0) {
+      if (taken == 0)
+        std::fprintf(stderr, "ai_fixture_match: unknown option %s\n", argv[i]);
       return 2;
     }
+  bool firstOther = false;
+  uint32_t firstSeed = 0;
+  int32_t firstSteps = 0;
+  const bool first = !options.first.empty();
+  if (first && !ParseFirst(options.first, firstSeed, firstSteps, firstOther)) {
+    std::fprintf(stderr, "ai_fixture_match: --first takes SEED:STEPS[:other], not %s\n", options.first.c_str());
+    return 2;
   }
+  // One save point: the check points are cut there into the head and the rest.
+  if (options.points.size() > 1) {
+    std::fprintf(stderr, "ai_fixture_match: one save point at most\n");
+    return 2;
+  }
+  const int64_t split = options.points.empty() ? -1 : options.points.front();
+  std::string load = options.load;
   // The game reads its files by names below the run folder: the saved game comes in as a copy.
   const std::string savedCopy = load.empty() ? std::string() : out + "/loaded.sav";
   if (!load.empty()) {
@@ -539,15 +542,8 @@ int main(int argc, char** argv) {
         if (!WriteWholeFile("checkpoints.head", capture->Take()))
           return 1;
         capture.reset();
-        // The shots in flight at the split, for the claim of a save point with shots in the air.
-        int32_t flying = 0;
-        for (const cShot* shot = gWorld.shots.shots[0].next; shot != &gWorld.shots.shots[0]; shot = shot->next)
-          ++flying;
-        std::printf("shots %d\n", flying);
-        if (save && !WriteSavedGame("at.sav")) {
-          std::fprintf(stderr, "ai_fixture_match: the saved game at step %d could not be written\n", step);
+        if (!scenarios::ReachSavePoint(options, step, "ai_fixture_match"))
           return 1;
-        }
         capture.emplace();
       }
       Step();

@@ -2,7 +2,8 @@
 // start-up and main loop: the menus' clicks open a map of the pack, the game runs at its fastest
 // speed on the stepped clock, and the game is read between the loop's turns. Usage:
 //
-//   ai_match MAP SEED OUTDIR MINUTES [--memory EVERY] [--past-the-end]
+//   ai_match MAP SEED OUTDIR MINUTES [--memory EVERY] [--past-the-end] [--first MAP:MINUTES]
+//            [--split S[,S...]] [--save-at S[,S...]] [--load FILE]
 //
 // MAP is a map of the pack's single-player list (skirmish1-ai, reka, reka-ai, kriz, kriz-ai); on
 // a map with a console player that player stays idle. OUTDIR becomes the run folder (the pack,
@@ -30,11 +31,34 @@
 //
 // With --memory EVERY, a line "memory M KB S" every EVERY game minutes (and at the end): the
 // process's resident memory in kB at game minute M (/proc/self/statm) and the seconds of real
-// time since the match began, for a long run's check that the game does not grow. With --past-the-end the run goes on after the end paper shows,
-// the remaining side's computer player still at work, until MINUTES have passed; the end line
-// gives the minute the paper showed.
+// time since the match began, for a long run's check that the game does not grow. With
+// --past-the-end the run goes on after the end paper shows, the remaining side's computer player
+// still at work, until MINUTES have passed; the end line gives the minute the paper showed.
+//
+// The saved-game options are those of scenarios/matchsave.h. --first MAP:MINUTES plays that map
+// of the list for MINUTES game minutes before, then leaves it through the in-game menu's "Main
+// menu" and its "Yes". --split and --save-at make save points between the main loop's turns, at
+// the first turn that finds the world update count at S or beyond (--save-at saves the game
+// there, as the save menu does, into OUTDIR/at-S.sav). --load FILE puts the file into the
+// profile's folder and loads it through the main menu's "Load" and the list's first game.
+//
+// The game's check points are also followed from points on: from the start of the match (the
+// first game step after the game before, if any) and from each save point. From its point on,
+// each follows the first game step's record of its clock (from the start, the first whose clock
+// is not the step's before and 40: the menus step the clock too) and every record after it up to
+// the end of the match, without the name entries and the sequence numbers (which count the menus
+// and the games before). It prints
+//
+//   continued FROM CLOCK AT DIGEST RECORDS
+//
+// at the first step of every 10 game seconds (10,000 on the game clock) after its first: FROM is
+// "start" or the save point S, CLOCK the game clock of its first step, AT that of the step, and
+// DIGEST (FNV-1a, in decimal) and RECORDS the records before it; then "continued FROM CLOCK end
+// LAST" with the clock of the last step followed. The records (8 bytes each: tag, line, value) of
+// the first 8 MB are left in OUTDIR/continued-FROM.
 #include "fixtures/contentinput.h"
 #include "Kelmarod/game.h"
+#include "Kelmarod/gamestep.h"
 #include "Kelmarod/house.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
@@ -55,6 +79,7 @@
 #include "platform/ui/inputscript.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
+#include "scenarios/matchsave.h"
 #include "utils/dbgsync.h"
 
 #include <unistd.h>
@@ -64,9 +89,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -167,16 +194,114 @@ std::string EndPaper() {
 // here, on the recorder's writer thread, into a digest (FNV-1a over every byte) and their count;
 // the first kHeadBytes are kept for "checkpoints-head".
 constexpr size_t kHeadBytes = 16u << 20;
-uint64_t gDigest = 1469598103934665603ull;
+scenarios::Fnv1a gDigest;
 uint64_t gBytes = 0;
 std::string gHead;
 
+// The check points followed from a point on (see the top of the file).
+constexpr size_t kContinuedHeadBytes = 8u << 20;
+constexpr int32_t kClockPerLine = 10000;
+struct Continued {
+  std::string from;
+  // The first record's sequence number at the point: the first step record from it on begins.
+  uint32_t fromSequence = 0;
+  // Whether it begins at a step whose clock is not the last step's and 40: where a game begins or
+  // is loaded (the menus before it step the clock too).
+  bool atNewClock = false;
+  bool begun = false;
+  int32_t clock = 0;
+  int32_t nextLine = 0;
+  scenarios::Fnv1a digest;
+  uint64_t records = 0;
+  int32_t lastStep = 0;
+  std::string head;
+  std::vector<std::string> lines;
+};
+// Filled by the main thread at the points, read on the recorder's writer thread.
+std::mutex gContinuedLock;
+std::vector<Continued> gContinued;
+// The records from this sequence number on are not followed.
+uint32_t gFollowedUpTo = UINT32_MAX;
+
+void Follow(const std::string& from, bool atNewClock) {
+  std::lock_guard<std::mutex> hold(gContinuedLock);
+  Continued point;
+  point.from = from;
+  point.atNewClock = atNewClock;
+  point.fromSequence = gSyncLog.SequenceCounter();
+  gContinued.push_back(std::move(point));
+}
+
+// The writer's place in the entries, which run on from one block into the next.
+uint8_t gEntry[SyncPointLog::kNameEntrySize];
+size_t gEntryHave = 0;
+
+uint32_t GetU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void FollowRecord(const uint8_t* entry) {
+  const uint32_t sequence = GetU32(entry + 1);
+  const uint16_t tag = static_cast<uint16_t>(entry[5] | entry[6] << 8);
+  const uint16_t line = static_cast<uint16_t>(entry[7] | entry[8] << 8);
+  const int32_t value = static_cast<int32_t>(GetU32(entry + 9));
+  static const uint16_t kStepTag = static_cast<uint16_t>(kSyncInt | SourceNameChecksum(kGameSyncSource) << 5);
+  const bool step = tag == kStepTag && line == 1758;
+  if (sequence >= gFollowedUpTo)
+    return;
+  // The clock of the step before (none before the first).
+  static std::optional<int32_t> last;
+  const bool newClock = step && last.has_value() && value != *last + 40;
+  if (step)
+    last = value;
+  for (Continued& c : gContinued) {
+    if (!c.begun) {
+      if (!step || sequence < c.fromSequence || (c.atNewClock && !newClock))
+        continue;
+      c.begun = true;
+      c.clock = value;
+      c.nextLine = value / kClockPerLine + 1;
+    }
+    if (step) {
+      if (value >= c.nextLine * kClockPerLine) {
+        c.lines.push_back(std::to_string(value) + " " + std::to_string(c.digest.value) + " " +
+                          std::to_string(c.records));
+        c.nextLine = value / kClockPerLine + 1;
+      }
+      c.lastStep = value;
+    }
+    c.digest.Add(entry + 5, 8);
+    ++c.records;
+    if (c.head.size() < kContinuedHeadBytes)
+      c.head.append(reinterpret_cast<const char*>(entry + 5), 8);
+  }
+}
+
 void TakeBlock(const std::string&, const uint8_t* data, size_t size) {
-  for (size_t i = 0; i < size; ++i)
-    gDigest = (gDigest ^ data[i]) * 1099511628211ull;
+  gDigest.Add(data, size);
   if (gHead.size() < kHeadBytes)
     gHead.append(reinterpret_cast<const char*>(data), std::min(size, kHeadBytes - gHead.size()));
   gBytes += size;
+  std::lock_guard<std::mutex> hold(gContinuedLock);
+  for (size_t i = 0; i < size;) {
+    const uint8_t kind = gEntryHave == 0 ? data[i] : gEntry[0];
+    if (kind > 1)
+      return; // not an entry: the zeros after the last one
+    const size_t length = kind == 1 ? SyncPointLog::kNameEntrySize : SyncPointLog::kRecordEntrySize;
+    const size_t n = std::min(length - gEntryHave, size - i);
+    std::memcpy(gEntry + gEntryHave, data + i, n);
+    gEntryHave += n;
+    i += n;
+    if (gEntryHave < length)
+      return;
+    gEntryHave = 0;
+    if (gEntry[0] == 1)
+      continue;
+    // A zero record is the padding of the stream's last block.
+    if (gEntry[5] == 0 && gEntry[6] == 0)
+      return;
+    FollowRecord(gEntry);
+  }
 }
 
 struct Watch {
@@ -404,33 +529,69 @@ void Trace(int32_t sides) {
   }
 }
 
+// The in-game and main menus' buttons at 800 x 600: a paper's button at (x, y) is clicked at its
+// middle, the paper standing at (200, 120).
+std::string Click(int32_t at, int32_t x, int32_t y) {
+  const std::string move = std::to_string(200 + x + 96) + " " + std::to_string(120 + y + 18);
+  return "at " + std::to_string(at) + " mouse move " + move + "\nat " + std::to_string(at + 100) +
+         " mouse down left\nat " + std::to_string(at + 200) + " mouse up left\n";
+}
+// The desktop's "+" three times: the fastest speed.
+std::string FastestSpeed(int32_t at) {
+  std::string keys;
+  for (int32_t i = 0; i < 3; ++i)
+    keys += "at " + std::to_string(at + 200 * i) + " key down 0x6B\nat " + std::to_string(at + 200 * i + 100) +
+            " key up 0x6B\n";
+  return keys;
+}
+
+const MapButton* FindMap(const std::string& name) {
+  for (const MapButton& m : kMaps)
+    if (name == m.name)
+      return &m;
+  return nullptr;
+}
+
+// The name the saved game of --load takes in the profile's folder.
+constexpr const char* kLoadedName = "continued";
+
 } // namespace
 
 int main(int argc, char** argv) {
   double memoryEvery = 0;
   bool pastTheEnd = false;
   bool usage = argc < 5;
+  scenarios::MatchSaveOptions options;
   for (int i = 5; i < argc && !usage; ++i) {
     const std::string option = argv[i];
-    if (option == "--memory" && i + 1 < argc && std::atof(argv[i + 1]) > 0)
+    if (const int taken = scenarios::TakeMatchSaveOption(argc, argv, i, options); taken != 0)
+      usage = taken < 0;
+    else if (option == "--memory" && i + 1 < argc && std::atof(argv[i + 1]) > 0)
       memoryEvery = std::atof(argv[++i]);
     else if (option == "--past-the-end")
       pastTheEnd = true;
     else
       usage = true;
   }
+  // --first MAP:MINUTES
+  const MapButton* firstMap = nullptr;
+  double firstMinutes = 0;
+  if (!usage && !options.first.empty()) {
+    const size_t colon = options.first.find(':');
+    firstMap = colon == std::string::npos ? nullptr : FindMap(options.first.substr(0, colon));
+    firstMinutes = firstMap != nullptr ? std::atof(options.first.c_str() + colon + 1) : 0;
+    usage = firstMap == nullptr || firstMinutes <= 0;
+  }
   if (usage) {
-    std::fprintf(stderr, "usage: ai_match MAP SEED OUTDIR MINUTES [--memory EVERY] [--past-the-end]\n");
+    std::fprintf(stderr, "usage: ai_match MAP SEED OUTDIR MINUTES [--memory EVERY] [--past-the-end] %s\n",
+                 scenarios::kMatchSaveUsage);
     return 2;
   }
   const std::string mapName = argv[1];
   const std::string seed = argv[2];
   const fs::path out = fs::absolute(argv[3]);
   const double minutes = std::atof(argv[4]);
-  const MapButton* map = nullptr;
-  for (const MapButton& m : kMaps)
-    if (mapName == m.name)
-      map = &m;
+  const MapButton* map = FindMap(mapName);
   if (map == nullptr) {
     std::fprintf(stderr, "ai_match: no map %s in the list\n", mapName.c_str());
     return 2;
@@ -447,6 +608,12 @@ int main(int argc, char** argv) {
   std::ofstream(out / "mok.cfg") << "UseSound=no\nResolution=0\n";
   // A player's profile, so that the main menu starts without asking for a name.
   fixtures::WritePlayerProfile(out.string());
+  if (!options.load.empty() &&
+      !fs::copy_file(options.load, out / "PROFILES" / "Player" / (std::string(kLoadedName) + ".sav"),
+                     fs::copy_options::overwrite_existing, error)) {
+    std::fprintf(stderr, "ai_match: the saved game %s cannot be copied\n", options.load.c_str());
+    return 2;
+  }
   // A key let go during the first logo and another during the intro skip the start's videos,
   // so that the match begins at the time of the start as it did without them.
   std::ofstream(out / "input.txt") << fixtures::kSkipIntro;
@@ -472,17 +639,70 @@ int main(int argc, char** argv) {
       quit = true;
     return !quit;
   };
-  // "Single player", the map, then the desktop's "+" three times: the fastest speed.
-  Play("at 3000 mouse move 400 260\nat 3100 mouse down left\nat 3200 mouse up left\n"
-       "at 3600 mouse move " +
-       std::to_string(map->x) + " " + std::to_string(map->y) +
-       "\nat 3700 mouse down left\nat 3800 mouse up left\n"
-       "at 6000 key down 0x6B\nat 6100 key up 0x6B\nat 6200 key down 0x6B\nat 6300 key up 0x6B\n"
-       "at 6400 key down 0x6B\nat 6500 key up 0x6B\n");
-  while (turn() && !(gGame.PlayerCount > map->sides && Steps() > 0 && Backend().ScriptDone())) {
+  // The save points the match has reached, each followed from there on: looked for after every
+  // turn of the match, from the first after its start or load.
+  bool inMatch = false, saveFailed = false;
+  size_t nextPoint = 0;
+  const auto reachPoints = [&] {
+    for (; inMatch && gGame.GameRunning && nextPoint < options.points.size() && Steps() >= options.points[nextPoint];
+         ++nextPoint) {
+      if (!scenarios::ReachSavePoint(options, options.points[nextPoint], "ai_match")) {
+        saveFailed = true;
+        return false;
+      }
+      Follow(std::to_string(options.points[nextPoint]), false);
+    }
+    return true;
+  };
+  // Plays the input and runs the loop until the game of the map has begun (its players in, its
+  // clock running, the input played) or, with begun false, until no game runs.
+  const auto runUntil = [&](const std::string& input, const MapButton* game, bool begun) {
+    if (!Play(input))
+      return false;
+    while (turn() && reachPoints() &&
+           !(Backend().ScriptDone() && (begun ? gGame.GameRunning && gGame.PlayerCount > game->sides && Steps() > 0
+                                              : !gGame.GameRunning))) {
+    }
+    return !quit && !saveFailed;
+  };
+  // "Single player", the map, then the fastest speed.
+  const auto startMap = [&](int32_t at, const MapButton& m) {
+    return runUntil("at " + std::to_string(at) + " mouse move 400 260\nat " + std::to_string(at + 100) +
+                        " mouse down left\nat " + std::to_string(at + 200) + " mouse up left\nat " +
+                        std::to_string(at + 600) + " mouse move " + std::to_string(m.x) + " " + std::to_string(m.y) +
+                        "\nat " + std::to_string(at + 700) + " mouse down left\nat " + std::to_string(at + 800) +
+                        " mouse up left\n" + FastestSpeed(at + 3000),
+                    &m, true);
+  };
+  if (firstMap != nullptr) {
+    if (!startMap(3000, *firstMap)) {
+      std::fprintf(stderr, "ai_match: the first map did not start\n");
+      return 1;
+    }
+    const int64_t end = static_cast<int64_t>(firstMinutes * kStepsPerMinute);
+    while (Steps() < end && turn()) {
+    }
+    // F10, "Main menu" and its "Yes".
+    if (quit || !runUntil("at 100 key down F10\nat 200 key up F10\n" + Click(600, 100, 250) + Click(1200, 100, 200),
+                          nullptr, false)) {
+      std::fprintf(stderr, "ai_match: the first game did not end\n");
+      return 1;
+    }
   }
-  if (quit) {
-    std::fprintf(stderr, "ai_match: the map did not start\n");
+  // The match is followed from its first step (after the game before).
+  Follow("start", true);
+  inMatch = true;
+  // "Load" and the first saved game of the list, then the fastest speed; or the map.
+  const bool started = !options.load.empty()
+                           ? runUntil(Click(firstMap != nullptr ? 500 : 3000, 100, 65) +
+                                          Click(firstMap != nullptr ? 1100 : 3600, 15, 65) +
+                                          FastestSpeed(firstMap != nullptr ? 3500 : 6000),
+                                      map, true)
+                           : startMap(firstMap != nullptr ? 500 : 3000, *map);
+  if (saveFailed)
+    return 1;
+  if (!started) {
+    std::fprintf(stderr, "ai_match: the %s did not start\n", options.load.empty() ? "map" : "saved game");
     return 1;
   }
 
@@ -499,7 +719,11 @@ int main(int argc, char** argv) {
   const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
   std::string paper;
   double end = -1;
+  if (!reachPoints())
+    return 1;
   while (turn()) {
+    if (!reachPoints())
+      return 1;
     watch.Look();
     if (trace && Steps() >= traced + kStepsPerMinute) {
       traced = Steps();
@@ -525,6 +749,11 @@ int main(int argc, char** argv) {
   if (memorySteps > 0)
     memory.emplace_back(Minutes(), ResidentKb(), seconds());
   const int32_t winner = watch.Winner();
+  // The check points of the close are not followed.
+  {
+    std::lock_guard<std::mutex> hold(gContinuedLock);
+    gFollowedUpTo = gSyncLog.SequenceCounter();
+  }
   Play("close\n");
   while (turn()) {
   }
@@ -556,7 +785,15 @@ int main(int argc, char** argv) {
     std::printf("memory %.1f %ld %.0f\n", minute, kb, real);
   // The shutdown has ended the recorder's writer thread.
   std::ofstream(out / "checkpoints-head", std::ios::binary) << gHead;
-  std::printf("digest %016llx %llu\n", static_cast<unsigned long long>(gDigest),
+  std::printf("digest %016llx %llu\n", static_cast<unsigned long long>(gDigest.value),
               static_cast<unsigned long long>(gBytes));
+  for (const Continued& c : gContinued) {
+    if (!c.begun)
+      continue;
+    for (const std::string& at : c.lines)
+      std::printf("continued %s %d %s\n", c.from.c_str(), c.clock, at.c_str());
+    std::printf("continued %s %d end %d\n", c.from.c_str(), c.clock, c.lastStep);
+    std::ofstream(out / ("continued-" + c.from), std::ios::binary) << c.head;
+  }
   return 0;
 }
