@@ -9,7 +9,9 @@
 // computer player's time per game step, unit_pass_ms the unit pass's in the same run. The
 // planner's share is the difference to the same run with players of no race, whose planner
 // stops before its passes. The peers: the same world's unit pass alone, and the same counting,
-// influence and visibility work in one plain pass over flat arrays of the same units. The
+// influence and visibility work in one plain pass over flat arrays of the same units; and, in a
+// world of the same players whose soldiers walk and fight, the unit pass of those units timed on
+// the same steps as the tick. The
 // visibility sweep asks the units' sight test (CanSee's answers, taken through the batch sight
 // test).
 #include "Kelmarod/house.h"
@@ -23,9 +25,13 @@
 #include "ai/microops.h"
 #include "ai/tacticalgroup.h"
 #include "SGO/unitmachine.h"
+#include "SGO/unitorders.h"
 #include "fixtures/aiworld.h"
+#include "fixtures/fightworld.h"
+#include "fixtures/walkworld.h"
 #include "platform/runtimerandom.h"
 #include "globalstate.h"
+#include "unitpass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +39,7 @@
 #include <chrono>
 #include <iterator>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -48,13 +55,23 @@ constexpr int32_t kGameSteps = 2000;
 constexpr int32_t kSight = 12;
 constexpr int32_t kGroupStates = 6;
 constexpr int32_t kGroupSize = 10;
+// Of the 40 soldiers of no group of a player, these walk and the others fight.
+constexpr int32_t kWalkersPerPlayer = 30;
 // The game-second clock runs 8 per game step.
 constexpr int32_t kGameSecondsPerStep = 8;
 
 constexpr int32_t kWorkerType = 5, kBarracksType = 30, kDwellingType = 31;
 
+// In a moving world the soldiers are made as a match makes them, of person rows with their
+// standing, walking and fighting pictures (FightRows' melee fighter), on open ground, and with
+// hit points to fight through the whole run.
+constexpr int32_t kMovingLives = 1000000;
+
 struct AiTickWorld {
-  explicit AiTickWorld(bool planner = true) : world(512, 517) {
+  explicit AiTickWorld(bool planner = true, bool moving = false)
+      : walking(moving ? std::make_unique<fixtures::WalkWorld>(512, 517) : nullptr),
+        rows(moving ? std::make_unique<fixtures::FightRows>(*walking) : nullptr),
+        world(moving ? fixtures::AiWorld(walking->map) : fixtures::AiWorld(512, 517)) {
     // The unit pass steps the soldiers shown by a unit picture.
     sObjectDefinition& picture = world.map.Define(900, 3, false);
     // Production runs on the game's timers, as the start-up registers them.
@@ -66,7 +83,7 @@ struct AiTickWorld {
     worker.base.properties[6] = 10;
     for (int32_t type = 1; type <= 4; ++type) {
       // Soldiers of the race, made in barracks, at a money and a raw-material price.
-      cPersonType& row = world.map.DefinePersonType(type);
+      cPersonType& row = moving ? rows->Fighter(type) : world.map.DefinePersonType(type);
       row.Type = 2;
       row.Race = &race;
       row.vKasarnach = 1;
@@ -99,16 +116,30 @@ struct AiTickWorld {
       std::vector<cUnit*> soldiers;
       for (int32_t i = 0; i < kSoldiersPerPlayer; ++i) {
         const int32_t type = 1 + i % 4;
-        cUnit& unit = world.Soldier(slot++, baseX + (i % 10) * 6, baseY + (i / 10) * 9, p, type);
+        // A moving world's fighters of an even player stand two rows below those of the odd
+        // player before it, whom they fight.
+        const bool partnerBelow = moving && p % 2 == 0 && i >= kGroupStates * kGroupSize + kWalkersPerPlayer;
+        const int32_t pairBaseX = partnerBelow ? 40 + ((p - 2) % 4) * 115 : baseX;
+        const int32_t pairBaseY = partnerBelow ? 60 + ((p - 2) / 4) * 250 : baseY;
+        const int32_t x = pairBaseX + (i % 10) * 6, y = pairBaseY + (i / 10) * 9 + (partnerBelow ? 2 : 0);
+        const int32_t attack = i % 3 != 0 ? 5 : 0; // two of three armed
+        cUnit* made = moving ? rows->Soldier(type, x, y, 0, p, kMovingLives, attack) : nullptr;
+        if (moving && made == nullptr)
+          continue;
+        cUnit& unit = moving ? *made : world.Soldier(slot, x, y, p, type);
+        slot = static_cast<int32_t>(unit.slotIndex) + 1;
         // Fighters of the three attack kinds, which the join rules count.
         unit.soldier->PersonRow->MoveClass = 1 + (type - 1) % 3;
-        unit.lifted = 0; // on the map, so that the commands may order it
-        unit.animation = &picture;
-        gWorld.mapa.soldierBuckets[cMapa::BucketOf(unit.cellX, unit.cellY)].insert(static_cast<uint16_t>(unit.slotIndex));
+        if (!moving) {
+          unit.lifted = 0; // on the map, so that the commands may order it
+          unit.animation = &picture;
+          gWorld.mapa.soldierBuckets[cMapa::BucketOf(unit.cellX, unit.cellY)].insert(
+              static_cast<uint16_t>(unit.slotIndex));
+        }
         int32_t* current = unit.soldier->CurrentProps.properties;
-        current[0] = i % 3 != 0 ? 5 : 0; // two of three armed
+        current[0] = attack;
         current[10] = i % 5 == 0 ? 20 : 0;
-        current[4] = kSight; // the sight value
+        current[4] = unit.soldier->BaseProps.properties[4] = kSight; // the sight value
         soldiers.push_back(&unit);
       }
       for (int32_t i = 0; i < kBuildingsPerPlayer; ++i) {
@@ -140,10 +171,47 @@ struct AiTickWorld {
           group->AddUnit(*soldiers[static_cast<size_t>(state * kGroupSize + i)], true);
         gGame.TacticalGroups.push_back(group);
       }
+      // In a moving world the soldiers of no group walk between their own base and the next
+      // player's (the first kWalkersPerPlayer of them) or fight a soldier of the player paired
+      // with theirs (1 with 2, 3 with 4, ...).
+      if (moving)
+        for (size_t i = kGroupStates * kGroupSize; i < soldiers.size(); ++i) {
+          const MapCoord home{soldiers[i]->cellX, soldiers[i]->cellY};
+          const MapCoord away{home.x - baseX + 40 + (next % 4) * 115, home.y - baseY + 60 + (next / 4) * 250};
+          if (i < kGroupStates * kGroupSize + kWalkersPerPlayer)
+            walkers.push_back({soldiers[i], home, away});
+          else
+            fighters[p].push_back(soldiers[i]);
+        }
+    }
+  }
+
+  // The orders of a moving world before a tick: a walker that has arrived sets off for the
+  // farther of its two cells; a fighter whose fight ended attacks its partner again.
+  void Orders() {
+    for (const Walker& w : walkers) {
+      cUnit& unit = *w.unit;
+      if (unit.orders.active != 0 || unit.orders.count != 0 || unit.commands.HasCommands())
+        continue;
+      const auto far = [&](MapCoord c) { return std::abs(c.x - unit.cellX) + std::abs(c.y - unit.cellY); };
+      const MapCoord to = far(w.home) > far(w.away) ? w.home : w.away;
+      OrderMoveTo(&unit, static_cast<uint16_t>(to.x), static_cast<uint16_t>(to.y), 0, 3, false, false);
+    }
+    for (int32_t p = 1; p <= kPlayers; ++p) {
+      const std::vector<cUnit*>& mine = fighters[p];
+      const std::vector<cUnit*>& theirs = fighters[p % 2 == 1 ? p + 1 : p - 1];
+      for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+        cUnit& unit = *mine[i];
+        if (unit.commands.HasCommands() || unit.microOp.code < 255 || !theirs[i]->IsAlive())
+          continue;
+        unit.commands.Push(8, theirs[i]->slotIndex, 1u, 0xFFFFFFFFu);
+      }
     }
   }
   // The production and research timers end with the world; the buildings forget theirs first.
   ~AiTickWorld() {
+    if (rows)
+      fixtures::FightRows::ForgetFightRows();
     for (cUnit& unit : gWorld.objekty.units)
       if (unit.timer != nullptr) {
         unit.timer->Stop();
@@ -153,6 +221,14 @@ struct AiTickWorld {
     gGame.Timers.RemoveInactive();
     gGame.Timers.GameSecondClock = 0;
   }
+  struct Walker {
+    cUnit* unit;
+    MapCoord home, away;
+  };
+  std::vector<Walker> walkers;
+  std::vector<cUnit*> fighters[kPlayers + 2];
+  std::unique_ptr<fixtures::WalkWorld> walking; // a moving world's ground and person rows
+  std::unique_ptr<fixtures::FightRows> rows;
   cRaceType race;
   fixtures::AiWorld world;
 };
@@ -238,6 +314,54 @@ void BM_AiTickUnitPass(benchmark::State& state) {
   state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
 }
 BENCHMARK(BM_AiTickUnitPass)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The tick against the unit pass of the same units moving as in a match: the world above with
+// soldiers of walking and fighting person rows, 30 of the 40 soldiers of no group of every
+// player walking between their base and the next player's and 10 fighting a soldier of the
+// paired player, the groups as above. On every second game step the orders are given, then the
+// computer player's tick and the world update's unit pass (with the path budgets) are timed in
+// turn on the same step: mean_ms the tick, unit_pass_ms the pass, per game step as above. The
+// counters walking (units with a route or orders, mean per tick) and struck (hit points lost)
+// show that the units move and fight.
+void BM_AiTickMovingWorld(benchmark::State& state) {
+  GlobalStateScope scope(state);
+  AiTickWorld world(true, true);
+  RuntimeSrand(1);
+  ResetAiStateForMapStart();
+  double total = 0, unitPass = 0, walking = 0;
+  int32_t steps = 0, ticks = 0;
+  for (auto _ : state) {
+    for (int32_t step = 0; step < kGameSteps; ++step) {
+      AdvanceClocks(step);
+      if (step % 2 == 1) {
+        world.Orders();
+        gWorld.gameStep = static_cast<uint32_t>(step);
+        const auto start = std::chrono::steady_clock::now();
+        AiWorldStep();
+        const auto ticked = std::chrono::steady_clock::now();
+        RunWorldUnitPass();
+        total += std::chrono::duration<double, std::milli>(ticked - start).count();
+        unitPass += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ticked).count();
+        for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+          if (!unit->route.empty() || unit->orders.active != 0)
+            ++walking;
+        ++ticks;
+      }
+    }
+    steps += kGameSteps;
+  }
+  state.counters["mean_ms"] = steps > 0 ? total / steps : 0;
+  state.counters["unit_pass_ms"] = steps > 0 ? unitPass / steps : 0;
+  state.counters["walking"] = ticks > 0 ? walking / ticks : 0;
+  double struck = 0;
+  int32_t soldiers = 0;
+  for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList, ++soldiers)
+    struck += std::max(0, unit->soldier->BaseProps.properties[2] - unit->soldier->CurrentProps.properties[2]);
+  state.counters["struck"] = struck;
+  state.counters["soldiers"] = soldiers;
+  state.counters["units"] = static_cast<double>(AiSoldierList.size() + AiBuildingList.size());
+}
+BENCHMARK(BM_AiTickMovingWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The peer: the same units copied into flat arrays, counted every sixth tick, their influence
 // marked every 41st and each unit's seen players recomputed every 22nd tick by a distance sweep.

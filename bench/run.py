@@ -794,6 +794,20 @@ def ai_tick_rows(table, results):
     else:
         error = (ours or {}).get("error") or (unit_pass or {}).get("error") or "not run"
         table.add(label, "n/a", "n/a", "", error)
+    # The right peer of the row above: the tick against the unit pass of the same units walking
+    # and fighting, both timed on the same steps of one run (the counters of one benchmark).
+    moving = (results.get(("BM_AiTickMovingWorld/iterations:3", "")) or
+              results.get(("BM_AiTickMovingWorld", "")))
+    label = ("ai_tick, its 800 soldiers walking and fighting, per game step vs the unit pass of the same "
+             "units on the same steps")
+    if moving and "error" not in moving:
+        mean, peer = moving.get("mean_ms", 0.0), moving.get("unit_pass_ms", 0.0)
+        ratio = mean / peer if peer > 0 else float("inf")
+        ok = mean < AI_TICK_LIMIT_MS and ratio <= 1.0
+        table.add(label, "%.4f ms" % mean, "%.4f ms" % peer, "%.2f" % ratio,
+                  "< %.0f ms, <= 1.0x: %s" % (AI_TICK_LIMIT_MS, "ok" if ok else "MISSED"))
+    else:
+        table.add(label, "n/a", "n/a", "", (moving or {}).get("error") or "not run")
     # The strategic planner's share: the same run with players of no race, whose planner stops
     # before its passes. Printed, not a goal of its own.
     label = "ai_tick's strategic planner: the whole tick vs the same run whose planner stops before its passes"

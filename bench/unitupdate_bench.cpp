@@ -16,6 +16,7 @@
 #include "fixtures/synccapture.h"
 #include "fixtures/walkworld.h"
 #include "globalstate.h"
+#include "unitpass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,12 +120,7 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
     gWorld.gameStep = static_cast<uint32_t>(pass++);
     const auto start = std::chrono::steady_clock::now();
     ++gWorld.worldTickCount;
-    float slice = gPathSliceFactor;
-    const bool moreTimeWanted = WorldSoldierPass(&slice);
-    WorldBuildingPass();
-    if (!moreTimeWanted)
-      RefillSoldierPathBudgets();
-    ClearOrderChangedMarks();
+    RunWorldUnitPass();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     total += ms;
     worst = std::max(worst, ms);

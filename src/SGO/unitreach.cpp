@@ -79,12 +79,6 @@ struct RangeSource {
 
 } // namespace
 
-int32_t SquaredGridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  int32_t a = 0, b = 0;
-  GridDelta(x0, y0, x1, y1, a, b);
-  return a * a + b * b;
-}
-
 bool cUnit::IsInMeleeReach(const cUnit& target, uint8_t& direction) const {
   direction = kDirNone;
   const cMapa& map = gWorld.mapa;
