@@ -118,6 +118,9 @@ void InGameTest::SetUp() {
   // generators and marks), whatever the test before played.
   ResetGameOwnedState();
   CreateGameStepTimer();
+  // The main loop starts as the program starts it: its last frame now (an earlier test's loop
+  // drew its last frame at another time of its own clock).
+  BeginMainLoop();
 
   map.DefinePersonType(1);
   console = &map.AddPlayer(1);
