@@ -5,6 +5,7 @@
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/efects.h"
+#include "SGO/maphooks.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
@@ -112,6 +113,8 @@ void InGameTest::SetUp() {
   RegisterScriptGlobals();
   RegisterGameTimerCallbacks(gGame.Timers);
   InstallGui();
+  // The interface as a map load resets it.
+  CallHook(gMapLoadHooks.resetInterface);
   gDarkening = 1.0f;
   ClearInput();
   // What a game owns starts as a map load starts it (the calendar, the update count, the
