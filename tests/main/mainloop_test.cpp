@@ -114,6 +114,9 @@ protected:
     // No race's cursors chosen, as before a game (a start-up run by an earlier test chose one,
     // and a regeneration would load its cursors, drawn over the frame at the mouse).
     keptCursorRace = std::exchange(gCursorRace, 0);
+    // The loop begins as the program begins it, its last frame now (an earlier test's loop
+    // drew its last frame at a time of its own clock).
+    BeginMainLoop();
   }
   void TearDown() override {
     gCursorRace = keptCursorRace;
