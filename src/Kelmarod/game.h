@@ -86,7 +86,7 @@ public:
   // Plays the music playlist through the music player; false for an empty playlist.
   bool PlayMusic(float volume, float fadeSeconds);
 
-  // Releases the rule tables, the towns and the players.
+  // Releases the rule tables (the experience levels with them), the towns and the players.
   void FreeTables();
 
   // One step of the cinematic view mode; the main loop calls it once per pass while a map is

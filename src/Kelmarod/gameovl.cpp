@@ -63,6 +63,8 @@ void cGameOvl::Clear() {
   Selection.clear();
   SecondList.clear();
   CommandMode = 0;
+  // The gathering point is the selected building's: it goes with the selection.
+  HasGatheringPoint = 0;
 }
 
 void cGameOvl::ClearSelection() {

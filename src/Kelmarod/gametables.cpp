@@ -1,6 +1,7 @@
 // Loading and freeing the game rule tables.
 #include "Kelmarod/gametables.h"
 
+#include "Kelmarod/experience.h"
 #include "Kelmarod/game.h"
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/persontype.h"
@@ -175,6 +176,9 @@ void cGame::FreeTables() {
   FreeRowTable(PerkTypeCount, PerkTypes);
   FreeRowTable(VlivTypeCount, VlivTypes);
   FreeRowTable(RestoreTypeCount, RestoreTypes);
+  // The experience levels are loaded with the tables into a table of their own: they go with
+  // them, so that the next load (or a game without tables) does not level soldiers by them.
+  ExperienceLevels.clear();
 
   // The member Profiles holds the list; the class is the global one.
   if (::Profiles* profiles = ProfileListOf(*this))

@@ -28,6 +28,9 @@ void ResetGameOwnedState() {
   game.Timers.SetStartCalendar();
   // The tactical records are numbered from 1.
   ResetSerialCounter();
+  // The last game's selection, command mode and gathering point: a right click of the new game
+  // would otherwise still set the rally point of a building that is gone.
+  game.Overlay.Clear();
   // The unit slots as a fresh process has them, their serials counting from 1 (the path probes'
   // slots keep theirs: the navigation data makes the probes again, and a saved game carries
   // their serials).

@@ -24,6 +24,10 @@ TEST_F(ExperienceTest, LevelsBySizeAndGaps) {
   EXPECT_EQ(ExperienceLevels[5].Zkusenost, 0);
   EXPECT_EQ(ExperienceLevels[5].Body, 0);
   EXPECT_THAT(Log(), HasSubstr("exper.dbf index mimo rozsah Level -2"));
+  // Freeing the tables frees the levels with them: soldiers of a later game without tables gain
+  // no level by them.
+  game->FreeTables();
+  EXPECT_TRUE(ExperienceLevels.empty());
 }
 
 TEST_F(ExperienceTest, CoefficientDefaultsWithoutRows) {

@@ -78,8 +78,13 @@ TEST(UnloadMap, LeavesTheEmptyWorldAndCallsEveryClearOnce) {
   // Creation requests of this game not yet carried out, queued and for this step.
   gPendingNetCreations.push_back(AdoptRef(new NOC));
   gNetCreationsByComputer[0].push_back(AdoptRef(new NOC));
+  // A producing building's panel was shown, in a command mode.
+  gGame.Overlay.HasGatheringPoint = 1;
+  gGame.Overlay.CommandMode = 3;
 
   map->UnloadMap();
+  EXPECT_EQ(gGame.Overlay.HasGatheringPoint, 0) << "the next game's right click would set a rally point";
+  EXPECT_EQ(gGame.Overlay.CommandMode, 0);
   EXPECT_TRUE(gPendingNetCreations.empty()) << "the next game would make them";
   EXPECT_TRUE(gNetCreationsByComputer.empty());
   // Every shot is gone and the active list is empty.

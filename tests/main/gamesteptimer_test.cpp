@@ -91,8 +91,11 @@ TEST_F(GameStepTimerTest, EachFiringIsOneGameStep) {
 
   EXPECT_EQ(gStepCounter - steps, 3u);
   EXPECT_EQ(gWorld.gameStep - gameSteps, 3u);
-  // The world update runs on every second call of the step counter.
-  const uint32_t expectedWorldTicks = ((steps + 1) & 1) + ((steps + 2) & 1) + ((steps + 3) & 1);
+  // The world update runs on every second step of the game's own count (the step counter of the
+  // process runs on through network games, which count their steps elsewhere).
+  uint32_t expectedWorldTicks = 0;
+  for (uint32_t k = 0; k < 3; ++k)
+    expectedWorldTicks += ((gameSteps + k) & 1u) == 0 ? 1u : 0u;
   EXPECT_EQ(gWorld.worldTickCount - worldTicks, expectedWorldTicks);
 }
 

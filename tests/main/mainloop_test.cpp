@@ -68,6 +68,7 @@
 #include <thread>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,8 +111,15 @@ protected:
     ClearInput();
     CreateGameStepTimer();
     steps = gStepCounter;
+    // No race's cursors chosen, as before a game (a start-up run by an earlier test chose one,
+    // and a regeneration would load its cursors, drawn over the frame at the mouse).
+    keptCursorRace = std::exchange(gCursorRace, 0);
+    // The loop begins as the program begins it, its last frame now (an earlier test's loop
+    // drew its last frame at a time of its own clock).
+    BeginMainLoop();
   }
   void TearDown() override {
+    gCursorRace = keptCursorRace;
     ClearInput();
     gGame.StopState = 0;
     gGame.ClockPaused = false;
@@ -144,6 +152,7 @@ protected:
   ClockSource* previousClock = nullptr;
   Window* window = nullptr;
   uint32_t steps = 0;
+  int32_t keptCursorRace = 0;
 };
 
 TEST_F(MainLoopTest, AFrameAtMostEvery30MsAndAtOnceWhenTheClockWentBack) {

@@ -127,21 +127,34 @@ TEST_F(RegistryTest, LanguageKeysComeAfterAndReplaceNothing) {
   lang.Free();
 }
 
+// The release gives back every reference the scope held, and only those: objects of the
+// process hold some of the same objects beside it (the saved-game load's prototypes, made at the
+// first load and kept to the end, hold the member names of their classes).
 TEST_F(RegistryTest, TheReleaseAtShutdownLetsGoOfEverything) {
   const nativestest::ScriptRun run = Run("function main() { return Paper2; }");
   EXPECT_EQ(run.result.intValue, 1);
   Profiles* list = ProfileListOf(gGame);
   const uint32_t listCount = list->RefCount();
+  const std::map<const ScriptObject*, int> held = HeldObjects();
+  std::map<const ScriptObject*, uint32_t> before;
+  for (const auto& [object, names] : held)
+    before[object] = object->RefCount();
+  // What the scope's release leaves of an object it held under names.
+  const auto left = [&](const ScriptObject* object) {
+    return before.count(object) != 0 ? before.at(object) - static_cast<uint32_t>(held.at(object)) : 0u;
+  };
 
   ReleaseScriptGlobals();
   EXPECT_TRUE(gScriptGlobals.names.empty());
   EXPECT_TRUE(gScriptGlobals.stringNames.empty());
   for (const NativeRow& row : NativeRows())
-    EXPECT_EQ(NativeObject(row.function)->RefCount(), 1u) << row.function;
+    EXPECT_EQ(NativeObject(row.function)->RefCount(), left(NativeObject(row.function))) << row.function;
   for (const ScriptBoundGlobal& bound : ScriptBoundGlobals())
-    EXPECT_EQ(bound.variable->RefCount(), 1u) << bound.name;
-  for (size_t i = 0; i < kMemberIdCount; ++i)
-    EXPECT_EQ(MemberIdAt(i)->RefCount(), 1u) << MemberIdTable::kRows[i].scriptName;
+    EXPECT_EQ(bound.variable->RefCount(), left(bound.variable)) << bound.name;
+  for (size_t i = 0; i < kMemberIdCount; ++i) {
+    EXPECT_EQ(MemberIdAt(i)->RefCount(), left(MemberIdAt(i))) << MemberIdTable::kRows[i].scriptName;
+    EXPECT_GE(MemberIdAt(i)->RefCount(), 1u) << "the table's own reference";
+  }
   EXPECT_EQ(ScriptPaper2().RefCount(), 1u);
   EXPECT_EQ(list->RefCount(), listCount - 1) << "the game object's reference alone";
 }

@@ -160,6 +160,8 @@ protected:
       if (shot.definition != nullptr)
         shot.Remove();
     gWorld.lightSources.clear();
+    // The view's zoom, which the view natives change, as the test found it.
+    gWorld.zoom = keptZoom;
     TriggerTest::TearDown();
   }
 
@@ -191,6 +193,7 @@ protected:
   TestMap map{64, 64, fixtures::OnWorldMap{}};
   cRaceType race;
   cPersonType* row = nullptr;
+  cZoom keptZoom = gWorld.zoom;
 };
 
 // ---- natives called from a script on the small world ---------------------------------------------

@@ -465,6 +465,9 @@ protected:
     map.AddTown(1, 1).Present = 1;
     gGame.ConsolePlayer = gGame.Players[1].Get();
     gWorld.mapa.regionData.Allocate();
+    // The building-area grid, as the map load builds it: a game saves it, and a world that has
+    // none (a new process's) would save without it and load with the one the load rebuilds.
+    gWorld.mapa.RebuildBuildingAreaGrid();
   }
   // The found count and the slots of the found list's units (-1 for an element of another kind).
   static std::vector<int32_t> Found(uint32_t id) {

@@ -354,6 +354,12 @@ TEST_F(HintTrackingTest, TheWorldFramesTextsAndPausingPapersAfterInstall) {
   gGame.ConsolePlayer = &console;
   cUnit& talker = gWorld.objekty.units[5];
   talker.flags = kUnitAlive;
+  // A few cells into the view, whatever an earlier test left in the slot and where it left the
+  // view.
+  talker.cellX = gWorld.viewOrigin[0] + 2;
+  talker.cellY = gWorld.viewOrigin[1] + 4;
+  talker.offsetInUse = &talker.offsetA;
+  talker.offsetA.Clear();
   talker.soldier = new cSoldier;
   talker.soldier->TalkText = std::make_unique<std::string>("abcd");
   cUnit* const keptHead = gWorld.soldierListHead;

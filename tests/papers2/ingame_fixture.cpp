@@ -5,6 +5,7 @@
 #include "Kelmarod/herotype.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/efects.h"
+#include "SGO/maphooks.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
@@ -112,12 +113,17 @@ void InGameTest::SetUp() {
   RegisterScriptGlobals();
   RegisterGameTimerCallbacks(gGame.Timers);
   InstallGui();
+  // The interface as a map load resets it.
+  CallHook(gMapLoadHooks.resetInterface);
   gDarkening = 1.0f;
   ClearInput();
   // What a game owns starts as a map load starts it (the calendar, the update count, the
   // generators and marks), whatever the test before played.
   ResetGameOwnedState();
   CreateGameStepTimer();
+  // The main loop starts as the program starts it: its last frame now (an earlier test's loop
+  // drew its last frame at another time of its own clock).
+  BeginMainLoop();
 
   map.DefinePersonType(1);
   console = &map.AddPlayer(1);

@@ -73,6 +73,9 @@ protected:
     ResetState();
     m().currentFont = m().style.defaultFont = nullptr;
     DropBatches();
+    // The book's images hold textures of the display that the font test's end frees: they go
+    // first, as at shutdown, or a later test's book would find them by name.
+    gBook.Clear();
     gBook.renderTarget = nullptr;
     FontTest::TearDown();
   }

@@ -12,6 +12,7 @@
 #include "natives/nativetable.h"
 #include "papers2/comtext.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/selection.h"
 #include "papers2/paper.h"
 #include "scripting/calls.h"
 #include "scripting/nativeargs.h"
@@ -21,6 +22,12 @@
 namespace {
 
 void ResetDesktop() { gDesktop->Reset(); }
+// A new map: the desktop as a new game has it, and no run of clicks on one soldier (the next
+// game's unit of that slot would hear the count go on).
+void ResetInterfaceForNewMap() {
+  ResetDesktop();
+  PlayRepeatedClickVoice(false, 0);
+}
 bool MainBarPresent() { return gDesktop->MainBarShown(); }
 void BuildBarArrows() { gDesktop->BuildBarArrows(); }
 void BuildMainBar(const cRaceType* race) { gDesktop->BuildMainBar(race != nullptr ? race->Id : 0); }
@@ -105,7 +112,7 @@ void InstallDesktop() {
   gSpeechServices.setReportLine = &SetReportLine;
   gSpeechServices.reportLineHeld = &ReportLineHeld;
   gWorldFrameHooks.desktopPapers = &DesktopPapers;
-  gMapLoadHooks.resetInterface = &ResetDesktop;
+  gMapLoadHooks.resetInterface = &ResetInterfaceForNewMap;
   gMapLoadHooks.setCommandMode = &SetCommandMode;
   InstallNativeBody("DesktopInit", &NativeDesktopInit);
   InstallNativeBody("DesktopDisable", &NativeDesktopDisable);
