@@ -49,8 +49,9 @@ std::string Save(cSoldier& soldier) {
 
 void CheckLoaded(const cSoldier& soldier) {
   MOK_FUZZ_CHECK(!soldier.MembersRegistered);
-  MOK_FUZZ_CHECK(soldier.PerkCount == fuzz::kSoldierPerks && soldier.Perks);
-  MOK_FUZZ_CHECK(soldier.SpellCount == fuzz::kSoldierSpells && soldier.SpellActive && soldier.SpellAvailable &&
+  // A loaded soldier's arrays have one entry per table row and one more, as a new soldier's.
+  MOK_FUZZ_CHECK(soldier.PerkCount == SoldierPerkEntries() && soldier.Perks);
+  MOK_FUZZ_CHECK(soldier.SpellCount == SoldierSpellEntries() && soldier.SpellActive && soldier.SpellAvailable &&
                  soldier.SpellSaved);
   MOK_FUZZ_CHECK(soldier.HomeTownRef.Get() == static_cast<const cRefCounted*>(soldier.HomeTown));
   MOK_FUZZ_CHECK(soldier.UnitPtr == nullptr ||
