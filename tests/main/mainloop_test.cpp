@@ -368,6 +368,11 @@ TEST_F(MainLoopTest, EscapeHurriesTheStopStateAsTheRulesAllow) {
 }
 
 TEST_F(MainLoopTest, EnterCutsTheSpeechOnlyInStopStatesTwoToFour) {
+  // The view well short of the cinematic's zoom, so that state 1 (zooming in) stays for the pass
+  // instead of reaching the held state 2 at once.
+  const int32_t keptWidth = gWorld.zoom.tileWidth, keptHeight = gWorld.zoom.tileHeight;
+  ASSERT_GT(TileSizeForResolution(), 24);
+  gWorld.zoom.SetZoom(20, 10);
   uint32_t t = 1100;
   for (int32_t state : {0, 1, 2, 3, 4}) {
     gWorld.speechSound = AdoptRef<SoundStream>(new SoundStreamOgg);
@@ -377,6 +382,7 @@ TEST_F(MainLoopTest, EnterCutsTheSpeechOnlyInStopStatesTwoToFour) {
     EXPECT_EQ(static_cast<bool>(gWorld.speechSound), state < 2) << state;
   }
   gWorld.speechSound = nullptr;
+  gWorld.zoom.SetZoom(keptWidth, keptHeight);
 }
 
 // Enter centres the view on the cell of the most recent positioned report; a report without a
