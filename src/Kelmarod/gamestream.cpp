@@ -760,12 +760,18 @@ void SerializeUnitSearch(SerialArchive& archive, cUnit& unit) {
 // What a unit's later updates compare with the step or update count: the age in game steps of
 // its last blocked step (the command level waits a few steps before it plans again) and the world
 // update of its last hit (the computer player's alarm).
-void SerializeUnitStamps(SerialArchive& archive, cUnit& unit) {
+// A game-step stamp (0: none) as its age in game steps + 1, so that it keeps its distance from
+// the step count, which a new process starts again.
+void SerializeStepAge(SerialArchive& archive, uint32_t& step) {
   const uint32_t now = cUnit::BlockedStepNow();
-  uint32_t blockedAge = unit.blockedStep != 0 ? now - unit.blockedStep + 1 : 0;
-  archive.SerializeDword(blockedAge);
+  uint32_t age = step != 0 ? now - step + 1 : 0;
+  archive.SerializeDword(age);
   if (archive.IsLoading())
-    unit.blockedStep = blockedAge != 0 ? now - (blockedAge - 1) : 0;
+    step = age != 0 ? now - (age - 1) : 0;
+}
+
+void SerializeUnitStamps(SerialArchive& archive, cUnit& unit) {
+  SerializeStepAge(archive, unit.blockedStep);
   archive.SerializeDword(unit.lastHitUpdate);
 }
 
@@ -801,13 +807,7 @@ void SerializeUnitController(SerialArchive& archive, cUnit& unit) {
 }
 
 // The age in game steps of a unit's last blood (the pause before its next, see lastBloodStep).
-void SerializeUnitBlood(SerialArchive& archive, cUnit& unit) {
-  const uint32_t now = cUnit::BlockedStepNow();
-  uint32_t age = unit.lastBloodStep != 0 ? now - unit.lastBloodStep + 1 : 0;
-  archive.SerializeDword(age);
-  if (archive.IsLoading())
-    unit.lastBloodStep = age != 0 ? now - (age - 1) : 0;
-}
+void SerializeUnitBlood(SerialArchive& archive, cUnit& unit) { SerializeStepAge(archive, unit.lastBloodStep); }
 
 void SerializeSearchPool(SerialArchive& archive) {
   uint32_t count = gPathObjectPool.Count();

@@ -353,24 +353,31 @@ protected:
   std::vector<std::unique_ptr<cSerializable>> prototypes;
 };
 
+// A running game's tables on the map, as a map start leaves them, so that the game saves and
+// loads: no timer but the named ones, every player slot filled, one town of the console player,
+// the map's navigation data.
+inline void MakeRunningGameTables(TestMap& map) {
+  gGame.Timers.DeactivateAll();
+  gGame.Timers.RemoveInactive();
+  gGame.Overlay.Clear();
+  gGame.PlayerCount = cGame::kPlayerSlots;
+  gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
+  for (int32_t slot = 0; slot < cGame::kPlayerSlots; ++slot)
+    map.AddPlayer(slot);
+  gGame.TownCount = 16;
+  gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(16);
+  map.AddTown(1, 1).Present = 1;
+  gGame.ConsolePlayer = gGame.Players[1].Get();
+  gWorld.mapa.regionData.Allocate();
+}
+
 // A saved game of a running map holds its triggers, and the load gives them back.
 class TriggerSavedGameTest : public TriggerRecordTest {
 protected:
   void SetUp() override {
     TriggerRecordTest::SetUp();
     RegisterGameTimerCallbacks(gGame.Timers);
-    gGame.Timers.DeactivateAll();
-    gGame.Timers.RemoveInactive();
-    gGame.Overlay.Clear();
-    gGame.PlayerCount = cGame::kPlayerSlots;
-    gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
-    for (int32_t slot = 0; slot < cGame::kPlayerSlots; ++slot)
-      map.AddPlayer(slot);
-    gGame.TownCount = 16;
-    gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(16);
-    map.AddTown(1, 1).Present = 1;
-    gGame.ConsolePlayer = gGame.Players[1].Get();
-    gWorld.mapa.regionData.Allocate();
+    MakeRunningGameTables(map);
   }
   void TearDown() override {
     gTriggerManager.Clear();

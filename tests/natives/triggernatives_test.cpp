@@ -453,18 +453,7 @@ class SearchSavedGameTest : public TriggerNativesTest {
 protected:
   void SetUp() override {
     TriggerNativesTest::SetUp();
-    gGame.Timers.DeactivateAll();
-    gGame.Timers.RemoveInactive();
-    gGame.Overlay.Clear();
-    gGame.PlayerCount = cGame::kPlayerSlots;
-    gGame.Players = std::make_unique<cRefPtr<cPlayer>[]>(cGame::kPlayerSlots);
-    for (int32_t slot = 0; slot < cGame::kPlayerSlots; ++slot)
-      map.AddPlayer(slot);
-    gGame.TownCount = 16;
-    gGame.Towns = std::make_unique<cRefPtr<cTown>[]>(16);
-    map.AddTown(1, 1).Present = 1;
-    gGame.ConsolePlayer = gGame.Players[1].Get();
-    gWorld.mapa.regionData.Allocate();
+    MakeRunningGameTables(map);
     // The building-area grid, as the map load builds it: a game saves it, and a world that has
     // none (a new process's) would save without it and load with the one the load rebuilds.
     gWorld.mapa.RebuildBuildingAreaGrid();

@@ -335,6 +335,12 @@ DPNMSG_RECEIVE Receive(const std::vector<uint8_t>& bytes, DPNID sender) {
   return receive;
 }
 
+// The bytes as the client's message handler gets them from the host (computer 0x10001).
+void ReceiveFromHost(DirectPlayClient& client, const std::vector<uint8_t>& bytes) {
+  auto receive = Receive(bytes, 0x10001);
+  DirectPlayClient::MessageHandler(&client, DPN_MSGID_RECEIVE, &receive);
+}
+
 } // namespace
 
 TEST(DirectPlayTransport, ServerIgnoresWhatOnlyItSends) {
@@ -471,10 +477,7 @@ TEST(DirectPlayClientHandler, PlayerListForgetsUnlistedComputersSilently) {
 
 TEST(DirectPlayClientHandler, TickStoreIsBoundedPerComputer) {
   auto client = NewClient();
-  auto receiveBytes = [&](const std::vector<uint8_t>& bytes) {
-    auto receive = Receive(bytes, 0x10001);
-    DirectPlayClient::MessageHandler(client.Get(), DPN_MSGID_RECEIVE, &receive);
-  };
+  const auto receiveBytes = [&](const std::vector<uint8_t>& bytes) { ReceiveFromHost(*client, bytes); };
   auto joined = BuildPlayerJoined({0x10001, 0, 0, "Host"});
   receiveBytes(std::vector<uint8_t>(joined.begin(), joined.end()));
   receiveBytes(TickMessage(3, 1)); // an unknown computer's ticks are dropped
@@ -493,10 +496,7 @@ TEST(DirectPlayClientHandler, TickStoreIsBoundedPerComputer) {
 // from 0 again, wait for the new game's messages; what follows the start is the new game's.
 TEST(DirectPlayClientHandler, TheStartOfAGameForgetsTheTicksOfTheGameBefore) {
   auto client = NewClient();
-  auto receiveBytes = [&](const std::vector<uint8_t>& bytes) {
-    auto receive = Receive(bytes, 0x10001);
-    DirectPlayClient::MessageHandler(client.Get(), DPN_MSGID_RECEIVE, &receive);
-  };
+  const auto receiveBytes = [&](const std::vector<uint8_t>& bytes) { ReceiveFromHost(*client, bytes); };
   auto joined = BuildPlayerJoined({0x10001, 0, 0, "Host"});
   receiveBytes(std::vector<uint8_t>(joined.begin(), joined.end()));
   receiveBytes(TickMessage(0, 1499));
