@@ -111,6 +111,14 @@ public:
   std::atomic<bool> closing{false};
 
 private:
+  // Takes the lock for a step of the service loop. Other threads hold it only briefly (a send
+  // and its flush), but on a shared core the sender is often preempted inside it by this very
+  // thread, which the datagram it just sent woke: blocking on the mutex then costs two more
+  // switches and a wake-up call before the step can run, where handing the core to the holder
+  // lets it finish at once. After kYieldTurns turns the thread blocks as any waiter does.
+  std::unique_lock<std::mutex> LockForService();
+  static constexpr int kYieldTurns = 64;
+
   int mWakeFd = -1;
   void* mContext = nullptr;
   PFNDPNMESSAGEHANDLER mHandler = nullptr;
