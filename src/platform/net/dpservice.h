@@ -112,10 +112,11 @@ public:
 
 private:
   // Takes the lock for a step of the service loop. Other threads hold it only briefly (a send
-  // and its flush), but on a shared core the sender is often preempted inside it by this very
-  // thread, which the datagram it just sent woke: blocking on the mutex then costs two more
-  // switches and a wake-up call before the step can run, where handing the core to the holder
-  // lets it finish at once. After kYieldTurns turns the thread blocks as any waiter does.
+  // and its flush), but on a shared core a sender is often preempted inside it, since the
+  // datagram it flushes wakes the peer's thread at once; when this thread wakes meanwhile (the
+  // peer's acknowledgement or answer), blocking on the mutex costs two more switches and a
+  // wake-up call before the step can run, where handing the core to the holder lets it finish
+  // at once. After kYieldTurns turns the thread blocks as any waiter does.
   std::unique_lock<std::mutex> LockForService();
   static constexpr int kYieldTurns = 64;
 
