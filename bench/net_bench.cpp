@@ -5,7 +5,8 @@
 // is the time per relayed delivery). The peer is ENet's own send and receive loop with the
 // same hosts, channels and sizes, on one thread; the round trip has a second peer, ENet with the
 // transport's threads (a service thread per host, the sender waiting for the answer), since the
-// transport hands every message from thread to thread where the one-thread loop hands none.
+// transport hands every message from thread to thread where the one-thread loop hands none; and
+// plain UDP through the same three threads shows what those hand-offs alone cost.
 // Runs in a process of its own (threads).
 #include "platform/event.h"
 #include "platform/net/dpclient.h"
@@ -18,7 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -322,6 +327,119 @@ void BM_NetRoundTripEnetThreads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NetRoundTripEnetThreads)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+
+// ---- plain UDP: one thread, and the same three threads ----
+
+// A plain UDP socket on loopback, non-blocking, bound to an ephemeral port.
+struct LoopbackSocket {
+  int fd = -1;
+  sockaddr_in address{};
+  LoopbackSocket() {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      if (fd >= 0)
+        close(fd);
+      fd = -1;
+    }
+  }
+  ~LoopbackSocket() {
+    if (fd >= 0)
+      close(fd);
+  }
+  void SendTo(const LoopbackSocket& to, const uint8_t* data, size_t size) const {
+    sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to.address), sizeof to.address);
+  }
+};
+
+// A datagram there and back on one thread, as the bare ENet loop does it: what the system calls
+// alone take, so that ENet's own share of its loop shows.
+void BM_NetRoundTripUdp(benchmark::State& state) {
+  GlobalStateScope scope(state);
+  LoopbackSocket server, client;
+  if (server.fd < 0 || client.fd < 0) {
+    SkipRun(state, "no loopback socket");
+    return;
+  }
+  uint8_t bytes[512];
+  const std::vector<uint8_t> payload(kRoundTripBytes, 0x42);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    client.SendTo(server, payload.data(), payload.size());
+    ssize_t got;
+    while ((got = recv(server.fd, bytes, sizeof bytes, 0)) < 0) {
+    }
+    server.SendTo(client, bytes, static_cast<size_t>(got));
+    while (recv(client.fd, bytes, sizeof bytes, 0) < 0) {
+    }
+    times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  state.counters["median_ns"] = times[times.size() / 2];
+}
+BENCHMARK(BM_NetRoundTripUdp)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+
+// A thread that waits on its socket as a service thread does (a poll with a time-out for the
+// timers) and hands each datagram to `receive`.
+struct PollingThread {
+  PollingThread(const LoopbackSocket& socket, std::function<void(const uint8_t*, size_t)> receive)
+      : fd(socket.fd), onReceive(std::move(receive)) {
+    thread = std::thread([this] {
+      uint8_t bytes[512];
+      while (!closing) {
+        pollfd wait{fd, POLLIN, 0};
+        poll(&wait, 1, 20);
+        for (ssize_t got; (got = recv(fd, bytes, sizeof bytes, 0)) >= 0;)
+          onReceive(bytes, static_cast<size_t>(got));
+      }
+    });
+  }
+  ~PollingThread() {
+    closing = true;
+    thread.join();
+  }
+  int fd;
+  std::function<void(const uint8_t*, size_t)> onReceive;
+  std::atomic<bool> closing{false};
+  std::thread thread;
+};
+
+// The least any transport with these threads can take: the sender's datagram wakes the server's
+// thread, its answer wakes the client's thread, which signals the waiting sender. No ENet, no
+// acknowledgements, no lock: what is left is the three hand-offs and the four system calls of a
+// datagram each way. Against the bare loop it shows how much of the round trip's budget the
+// threads alone take on the machine.
+void BM_NetRoundTripUdpThreads(benchmark::State& state) {
+  GlobalStateScope scope(state);
+  LoopbackSocket server, client;
+  if (server.fd < 0 || client.fd < 0) {
+    SkipRun(state, "no loopback socket");
+    return;
+  }
+  platform::Event answered{platform::EventMode::kAutoReset};
+  PollingThread serverThread(server, [&](const uint8_t* data, size_t size) { server.SendTo(client, data, size); });
+  PollingThread clientThread(client, [&](const uint8_t*, size_t) { answered.Set(); });
+  const std::vector<uint8_t> payload(kRoundTripBytes, 0x42);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    client.SendTo(server, payload.data(), payload.size());
+    if (!answered.Wait(30000)) {
+      SkipRun(state, "no answer");
+      break;
+    }
+    times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (!times.empty()) {
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["median_ns"] = times[times.size() / 2];
+  }
+}
+BENCHMARK(BM_NetRoundTripUdpThreads)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
 void BM_NetRelayEnet(benchmark::State& state) {
   GlobalStateScope scope(state);

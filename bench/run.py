@@ -1288,6 +1288,16 @@ def net_rows(table, results):
             table.add("network round trip of 32 B as above vs ENet with a service thread per host",
                       fmt_time_ns(figure(ours)), fmt_time_ns(figure(threaded)), "%.2f" % ratio,
                       verdict(ratio, NET_RATIO_LIMIT))
+    # For information: plain UDP on one thread and through the same three threads, against the
+    # bare ENet loop; the threads' figure is the least a transport with them can take.
+    enet = find("BM_NetRoundTripEnet")
+    udp = find("BM_NetRoundTripUdp")
+    udp_threads = find("BM_NetRoundTripUdpThreads")
+    if enet and udp and udp_threads and all("error" not in r and r.get("median_ns") for r in (enet, udp, udp_threads)):
+        table.note("network round trip of 32 B, plain UDP without ENet: one thread %s (%.2f x bare ENet), "
+                   "through the transport's three threads %s (%.2f x)"
+                   % (fmt_time_ns(udp["median_ns"]), udp["median_ns"] / enet["median_ns"],
+                      fmt_time_ns(udp_threads["median_ns"]), udp_threads["median_ns"] / enet["median_ns"]))
 
     # The host of a lock-step game: its CPU per tick against a bare relay of the same bytes.
     ours = find("BM_NetStepOurs")

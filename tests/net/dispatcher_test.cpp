@@ -370,7 +370,9 @@ TEST_F(DispatcherTest, RelationsTheServerSetsReachEveryComputer) {
   HostLayer();
   cRefPtr<DirectPlayClient> client = JoinAs(LayerServer()->BoundPort(), "Two");
   NetSessionStep();
-  Take(*client);
+  // The slot table of the join first, so that a late one is not taken for the table that
+  // follows the change below.
+  TakeWhen(*client, kSessionSlotTable);
   DirectPlayServer* server = LayerServer();
   // The request goes to the server's own dispatcher: bits 6 and mutual 1.
   ASSERT_TRUE(NetSetRelationImpl(2, 5, 1, 1, 1));

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -149,15 +150,26 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
   }
 }
 
+std::unique_lock<std::mutex> ServiceCore::LockForService() {
+  std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+  for (int turn = 0; !hold.owns_lock() && turn < kYieldTurns; ++turn) {
+    sched_yield();
+    hold.try_lock();
+  }
+  if (!hold.owns_lock())
+    hold.lock();
+  return hold;
+}
+
 bool ServiceCore::NextEvent(ENetEvent& event) {
-  std::lock_guard<std::mutex> hold(lock);
+  const std::unique_lock<std::mutex> hold = LockForService();
   if (host == nullptr)
     return false;
   return enet_host_service(host, &event, 0) > 0;
 }
 
 void ServiceCore::Flush() {
-  std::lock_guard<std::mutex> hold(lock);
+  const std::unique_lock<std::mutex> hold = LockForService();
   if (host != nullptr)
     enet_host_flush(host);
 }

@@ -111,6 +111,15 @@ public:
   std::atomic<bool> closing{false};
 
 private:
+  // Takes the lock for a step of the service loop. Other threads hold it only briefly (a send
+  // and its flush), but on a shared core a sender is often preempted inside it, since the
+  // datagram it flushes wakes the peer's thread at once; when this thread wakes meanwhile (the
+  // peer's acknowledgement or answer), blocking on the mutex costs two more switches and a
+  // wake-up call before the step can run, where handing the core to the holder lets it finish
+  // at once. After kYieldTurns turns the thread blocks as any waiter does.
+  std::unique_lock<std::mutex> LockForService();
+  static constexpr int kYieldTurns = 64;
+
   int mWakeFd = -1;
   void* mContext = nullptr;
   PFNDPNMESSAGEHANDLER mHandler = nullptr;
