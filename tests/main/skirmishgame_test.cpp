@@ -24,10 +24,13 @@
 #include "papers2/book.h"
 #include "papers2/combase.h"
 #include "papers2/combutton.h"
+#include "papers2/commovie.h"
+#include "papers2/comtext.h"
 #include "papers2/hintbox.h"
 #include "papers2/interface/bookman.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/unitdesigner.h"
 #include "papers2/interface/unitinfopaper.h"
 #include "papers2/paper.h"
 #include "main/mainloop.h"
@@ -38,6 +41,7 @@
 #include "platform/ui/inputscript.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
+#include "scripting/nativeargs.h"
 #include "sound/sounddevice.h"
 #include "sound/soundeffects.h"
 #include "utils/dbgsync.h"
@@ -671,6 +675,103 @@ TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
       200000))
       << "soldiers made " << Soldiers(1, kSoldier) - soldiers << ", archers " << Soldiers(1, kArcher) - archers
       << ", left in the queue " << barracks.productionQueue.size();
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The unit designer through its paper, as a player clicks it: the town hall's design button
+// opens it over the paused game with the race's two soldiers in its first slots and the items
+// of race 1 the player may use (the coat, the sword and the shield; the two-handed sword needs
+// its research); the coat and the sword make the swordsman design, whose face and texts show,
+// and the shield after them is refused (that is the knight's equipment, which has no design
+// picture), which also leaves no design until the sword is chosen again. "Add" keeps the design in the third slot (ARM20), OK closes the paper, and the
+// barracks offer the design at that place and train it: the swordsman comes out with his
+// person type's values.
+TEST_F(SkirmishGame, AUnitDesignedInTheTownHallsDesignerIsTrainedInTheBarracks) {
+  constexpr int32_t kDesign = 68, kCoat = 1, kSword = 3, kShield = 6, kTwoHanded = 4;
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  cPlayer& player = *gGame.PlayerAt(1);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kOwnHall));
+  const cComBase* design = SlotButton(&OnUnitDesignButton);
+  ASSERT_NE(design, nullptr) << "the town hall's panel has no design button";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*design));
+  cUnitDesigner& designer = gUnitDesigner;
+  ASSERT_TRUE(designer.IsOpen()) << "the design button opened no designer";
+  EXPECT_EQ(designer.SlotType(0, 0), kSoldier);
+  EXPECT_EQ(designer.SlotType(1, 0), kArcher);
+  EXPECT_EQ(designer.SlotType(2, 0), 0);
+  EXPECT_EQ(designer.selectedColumn, 2) << "the first free slot is not selected";
+  EXPECT_EQ(designer.selectedRow, 0);
+  // The item buttons by the item in their word's low half.
+  const auto item = [](cComButton* const* buttons, int32_t places, int32_t id) -> cComButton* {
+    for (int32_t i = 0; i < places; ++i)
+      if (buttons[i] != nullptr && static_cast<int32_t>(ButtonWord(buttons[i]) & 0xFFFFu) == id)
+        return buttons[i];
+    return nullptr;
+  };
+  cComButton* coat = item(designer.armourButtons, cUnitDesigner::kArmourPlaces, kCoat);
+  cComButton* sword = item(designer.weaponButtons, cUnitDesigner::kWeaponPlaces, kSword);
+  cComButton* shield = item(designer.armourButtons, cUnitDesigner::kArmourPlaces, kShield);
+  ASSERT_NE(coat, nullptr) << "the designer lists no coat";
+  ASSERT_NE(sword, nullptr) << "the designer lists no sword";
+  ASSERT_NE(shield, nullptr) << "the designer lists no shield";
+  EXPECT_EQ(item(designer.weaponButtons, cUnitDesigner::kWeaponPlaces, kTwoHanded), nullptr)
+      << "the two-handed sword is listed before its research";
+  const int64_t steps = Steps();
+  ASSERT_NO_FATAL_FAILURE(PressElement(*coat));
+  EXPECT_EQ(designer.armour, kCoat);
+  EXPECT_EQ(designer.designType, 0) << "the coat alone stands for a person type";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*sword));
+  EXPECT_EQ(designer.weapon, kSword);
+  EXPECT_EQ(designer.designType, kDesign) << "the coat and the sword do not make the swordsman";
+  EXPECT_NE(designer.itemListText->MarkupText.find(ItemTypeRow(kSword)->Name), std::string::npos)
+      << designer.itemListText->MarkupText;
+  EXPECT_EQ(designer.face->movie.reader, &gBook.facesMovie) << "the design shows no face";
+  // The refused click keeps the items and leaves no design type; the sword taken away and
+  // chosen again makes the design once more.
+  ASSERT_NO_FATAL_FAILURE(PressElement(*shield));
+  EXPECT_EQ(designer.shield, 0) << "the knight's equipment was taken as a design";
+  EXPECT_EQ(designer.armour, kCoat);
+  EXPECT_EQ(designer.weapon, kSword);
+  EXPECT_EQ(designer.designType, 0);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*sword));
+  EXPECT_EQ(designer.weapon, 0);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*sword));
+  EXPECT_EQ(designer.designType, kDesign);
+  EXPECT_EQ(Steps(), steps) << "the game ran under the designer";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*designer.addButton));
+  ScriptConstant kept;
+  ASSERT_TRUE(GetScriptVariable(player.ScriptVariables, "ARM20", &kept)) << "Add kept no design";
+  EXPECT_EQ(ReadIntegerArg(kept), kDesign);
+  EXPECT_EQ(designer.SlotType(2, 0), kDesign);
+  const cComButton* ok = nullptr;
+  for (const cComBase* e = designer.paper->firstElement; e != nullptr; e = e->next)
+    if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnDesignerOk)
+      ok = button;
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*ok));
+  EXPECT_FALSE(designer.IsOpen());
+
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kBarracks));
+  const cComBase* train = SlotButton(nullptr, kSlotPerson, kDesign);
+  ASSERT_NE(train, nullptr) << "the barracks do not offer the design";
+  const cComBase* soldierButton = SlotButton(nullptr, kSlotPerson, kSoldier);
+  ASSERT_NE(soldierButton, nullptr) << "the barracks no longer offer their soldier";
+  EXPECT_NE(Point(*train), Point(*soldierButton));
+  const int32_t money = player.Penize;
+  ASSERT_NO_FATAL_FAILURE(PressElement(*train));
+  EXPECT_EQ(player.Penize, money - PersonTypeRow(kDesign)->base.properties[6]) << "the training took another price";
+  ASSERT_TRUE(RunUntil([] { return Soldiers(1, kDesign) > 0; }, 200000)) << "no swordsman came out";
+  for (const cUnit& unit : gWorld.objekty.units)
+    if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == kDesign) {
+      EXPECT_EQ(unit.soldier->OwnerPlayer.Get(), &player);
+      EXPECT_EQ(unit.soldier->BaseProps.properties[0], PersonTypeRow(kDesign)->base.properties[0]);
+    }
   EXPECT_EQ(Finish(), 0);
 }
 
