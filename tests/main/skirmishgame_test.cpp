@@ -390,18 +390,25 @@ protected:
     ASSERT_EQ(gGame.Overlay.Selection.size(), 1u);
     ASSERT_EQ(gGame.Overlay.Selection.front(), static_cast<int32_t>(unit.slotIndex));
   }
-  // The hero walks, on right clicks a few cells at a time in the view centred on it, toward the
-  // nearest soldier of the computer player until it is within the distance of one; that
-  // soldier.
+  // The hero walks, by its panel's move button and a click a few cells at a time in the view
+  // centred on it, toward the nearest soldier of the computer player until it is within the
+  // distance of one; that soldier. (A right click on a cell with a thing that can be attacked,
+  // a tree by the computer's workers, is an attack there, which a ranged hero makes from afar.)
   cUnit* WalkToEnemy(const cUnit& hero, char digit, int32_t distance) {
     for (int32_t hop = 0; hop < 30; ++hop) {
       cUnit* to = Nearest(2, hero, true);
       if (to == nullptr || !hero.IsAlive() || Distance(hero, *to) <= distance)
         return to;
       RecallGroup(hero, digit);
+      const cComBase* move = SlotButton(nullptr, kSlotOrder, kOrderButtonMove);
+      if (move == nullptr) {
+        ADD_FAILURE() << "the hero's panel has no move button";
+        return nullptr;
+      }
+      PressElement(*move);
       const int32_t x = hero.cellX + std::clamp(to->cellX - hero.cellX, -4, 4);
       const int32_t y = hero.cellY + std::clamp(to->cellY - hero.cellY, -4, 4);
-      Play(Click(At(x, y), "right"));
+      Play(Click(At(x, y)));
       RunUntil([] { return Backend().ScriptDone(); }, 5000);
       RunUntil([&] { return Distance(hero, *to) <= distance || (hero.cellX == x && hero.cellY == y); }, 30000);
     }
@@ -495,7 +502,17 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
         "at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n", Click("155 600")});
   EXPECT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
   RunFor(500);
+  // Both take the order, the soldier (melee) as the archer (ranged): each walks off its cell.
+  std::vector<std::pair<const cUnit*, std::pair<int32_t, int32_t>>> sent;
+  for (const int32_t slot : gGame.Overlay.Selection)
+    sent.push_back({&gWorld.objekty.units[slot], {gWorld.objekty.units[slot].cellX, gWorld.objekty.units[slot].cellY}});
   Play(Click(At(hall->cellX, hall->cellY), "right"));
+  for (const auto& start : sent) {
+    const cUnit& unit = *start.first;
+    EXPECT_TRUE(RunUntil([&] { return std::pair{unit.cellX, unit.cellY} != start.second; }, 20000))
+        << "the " << unit.soldier->PersonRow->Id << " at " << start.second.first << ", " << start.second.second
+        << " stays";
+  }
   EXPECT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
       << "the computer's hall was not hit";
 
