@@ -139,11 +139,16 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
   for (const auto& [player, families] : match.casts)
     for (const auto& [family, cast] : families)
       std::printf("%d %s casts of %d from %.1f, ", cast.first, family.c_str(), player, cast.second);
+  const auto first = [](const std::map<int, double>& minutes) {
+    return minutes.empty() ? 0.0
+                           : std::min_element(minutes.begin(), minutes.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                             })->second;
+  };
+  for (const auto& [player, researches] : match.researched)
+    std::printf("%zu researches of %d finished, the first at %.1f, ", researches.size(), player, first(researches));
   for (const auto& [player, upgrades] : match.applied)
-    std::printf("%zu upgrades of %d applied, the first at %.1f, ", upgrades.size(), player,
-                upgrades.empty() ? 0.0 : std::min_element(upgrades.begin(), upgrades.end(), [](auto& a, auto& b) {
-                                           return a.second < b.second;
-                                         })->second);
+    std::printf("%zu upgrades of %d applied, the first at %.1f, ", upgrades.size(), player, first(upgrades));
   std::printf("end at %.1f (%s), winner %d\n", match.end, match.paper.c_str(), match.winner);
   return match;
 }
