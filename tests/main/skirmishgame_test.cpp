@@ -1211,6 +1211,38 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   EXPECT_EQ(fixtures::AgreeingSteps(resumed, *load, never, *same, kOn), static_cast<size_t>(kOn));
 }
 
+// A process that ends with its game still up (a whole-program test failing midway, a scenario
+// program's early end) runs the exit's destructors over it: the book's faces movie, which decodes
+// the soldier's face on the unit information paper, closes its decompressor there, and the
+// process ends with its own code. (It ended on a segmentation fault or a double free.)
+TEST_F(SkirmishGame, AProcessEndingInAGameWhoseInformationPaperShowsAFaceEndsWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  EXPECT_EXIT(
+      {
+        Start("");
+        RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000);
+        RunFor(3000);
+        cUnit* soldier = nullptr;
+        for (cUnit& unit : gWorld.objekty.units)
+          if (soldier == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+              unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+              unit.soldier->PersonRow->Id == kSoldier)
+            soldier = &unit;
+        if (soldier == nullptr)
+          std::exit(2);
+        SelectUnit(*soldier);
+        const cComBase* info = SlotButton(nullptr, kSlotOrder, kOrderButtonInfo);
+        if (info == nullptr)
+          std::exit(3);
+        PressElement(*info);
+        RunFor(1000);
+        // The face was decoded: its decompressor is open.
+        std::exit(gUnitInfoPaper.IsOpen() && gBook.facesMovie.decompressor != 0 ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // A whole match on skirmish1 through the menus, in which every hint of the desktop, of the panel
 // of the worker who built the barracks and of its two build pages, of the barracks' panel and of
 // a soldier's is shown, the unit information paper, the game menu, the speed and the video menu
