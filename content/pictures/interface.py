@@ -446,6 +446,13 @@ def papers(out):
     c.frame(0, 0, 132, 142, (200, 170, 110, 255), 3)
     c.frame(18, 18, 114, 124, (70, 50, 30, 255), 3)
     c.save(os.path.join(folder, "mask-xicht.png"))
+    # The frame over the perk and the spell trees' picture: it stands at (265, 45) and leaves the
+    # perk's 79 x 88 at (287, 67) open (the spell tree draws it at 130 x 116 around its picture).
+    c = Canvas(123, 132)
+    c.frame(0, 0, 123, 132, (120, 85, 50, 255), 22)
+    c.frame(0, 0, 123, 132, (200, 170, 110, 255), 3)
+    c.frame(19, 19, 104, 113, (70, 50, 30, 255), 3)
+    c.save(os.path.join(folder, "mask-perk.png"))
     # The unit designer's frames: the design picture's (at (425, 53) around its 200 x 270 at
     # (438, 63)), an item place's (the 45 x 48 button at (17, 16) in it) and the cover over an
     # item's picture (open in the middle, so the picture shows through).

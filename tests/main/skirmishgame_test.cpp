@@ -30,6 +30,7 @@
 #include "papers2/interface/bookman.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/treepaper.h"
 #include "papers2/interface/unitdesigner.h"
 #include "papers2/interface/unitinfopaper.h"
 #include "papers2/paper.h"
@@ -1115,6 +1116,22 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   EXPECT_TRUE(RunUntil([&] { return mage->soldier->Bodu == points - AdjustCostTable[row].cost; }, 5000))
       << "the points stand at " << mage->soldier->Bodu;
   EXPECT_EQ(mage->soldier->BaseProps.properties[property], before + AdjustCostTable[row].step);
+  // The properties tab opens the perk tree, whose add button takes the perk it selected for the
+  // points the perk's row asks, and closes back into the information paper.
+  ASSERT_NE(gUnitInfoPaper.propertiesTab, nullptr);
+  ASSERT_NE(gUnitInfoPaper.propertiesTab->OnClick, nullptr) << "the mage's paper offers no perk tree";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gUnitInfoPaper.propertiesTab));
+  ASSERT_TRUE(gTreePaper.IsOpen()) << "the properties tab opened no perk tree";
+  const int32_t perk = gTreePaper.selectedPerk;
+  ASSERT_GT(perk, 0) << "the tree selected no perk";
+  ASSERT_NE(gTreePaper.addButton, nullptr);
+  ASSERT_EQ(gTreePaper.addButton->OnClick, &OnPerkAdd) << "the mage cannot take perk " << perk;
+  const int32_t unspent = mage->soldier->Bodu, taken = mage->soldier->Perks[perk];
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gTreePaper.addButton));
+  EXPECT_TRUE(RunUntil([&] { return mage->soldier->Perks[perk] == taken + 1; }, 5000)) << "perk " << perk << " not taken";
+  EXPECT_EQ(mage->soldier->Bodu, unspent - gGame.PerkTypes[perk]->cena_bodu);
+  EXPECT_FALSE(gTreePaper.IsOpen());
+  ASSERT_TRUE(gUnitInfoPaper.IsOpen()) << "the tree did not close back into the information paper";
   const cComButton* ok = nullptr;
   for (const cComBase* e = gUnitInfoPaper.paper->firstElement; e != nullptr; e = e->next)
     if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnUnitInfoOk)
