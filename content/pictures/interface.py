@@ -202,7 +202,8 @@ def unit_icons(out):
               "delnik2": (150, 110, 70, 255), "bojovnik2": (160, 50, 40, 255), "vrhac2": (170, 100, 40, 255),
               "rytir1": (200, 200, 220, 255), "mag1": (90, 60, 170, 255), "vlkodlak2": (110, 90, 70, 255),
               "saman2": (60, 130, 120, 255), "vlk2": (120, 110, 100, 255), "duch": (190, 220, 240, 255),
-              "kopinik1": (50, 70, 140, 255), "berserkr2": (200, 70, 30, 255)}
+              "kopinik1": (50, 70, 140, 255), "berserkr2": (200, 70, 30, 255),
+              "zbrojnos1": (150, 110, 70, 255), "sekernik2": (120, 100, 80, 255)}
     for name, tunic in tunics.items():
         c = icon_base(55, (70, 90, 110, 255))
         c.disc(27, 17, 8, (224, 180, 140, 255))
@@ -408,7 +409,7 @@ def papers(out):
     """The backgrounds of the interface's papers and its small pictures."""
     folder = os.path.join(out, "script", "image")
     parchment = (225, 205, 160, 255)
-    for name, w, h in (("Informace", 520, 420), ("NavrhJednotky", 520, 420), ("campaign", 800, 600),
+    for name, w, h in (("Informace", 520, 420), ("NavrhJednotky", 760, 540), ("campaign", 800, 600),
                        ("paper", 400, 300), ("IkonForWork", 66, 66), ("IkonForHero", 66, 66), ("time", 120, 40)):
         c = Canvas(w, h, parchment if w > 100 else (90, 80, 70, 255))
         c.frame(0, 0, w, h, (120, 85, 50, 255), 4)
@@ -445,6 +446,27 @@ def papers(out):
     c.frame(0, 0, 132, 142, (200, 170, 110, 255), 3)
     c.frame(18, 18, 114, 124, (70, 50, 30, 255), 3)
     c.save(os.path.join(folder, "mask-xicht.png"))
+    # The frame over the perk and the spell trees' picture: it stands at (265, 45) and leaves the
+    # perk's 79 x 88 at (287, 67) open (the spell tree draws it at 130 x 116 around its picture).
+    c = Canvas(123, 132)
+    c.frame(0, 0, 123, 132, (120, 85, 50, 255), 22)
+    c.frame(0, 0, 123, 132, (200, 170, 110, 255), 3)
+    c.frame(19, 19, 104, 113, (70, 50, 30, 255), 3)
+    c.save(os.path.join(folder, "mask-perk.png"))
+    # The unit designer's frames: the design picture's (at (425, 53) around its 200 x 270 at
+    # (438, 63)), an item place's (the 45 x 48 button at (17, 16) in it) and the cover over an
+    # item's picture (open in the middle, so the picture shows through).
+    c = Canvas(226, 296)
+    c.frame(0, 0, 226, 296, (120, 85, 50, 255), 13)
+    c.frame(0, 0, 226, 296, (200, 170, 110, 255), 3)
+    c.save(os.path.join(folder, "mask-navrh.png"))
+    c = Canvas(79, 80)
+    c.frame(0, 0, 79, 80, (120, 85, 50, 255), 16)
+    c.frame(14, 13, 65, 67, (200, 170, 110, 255), 3)
+    c.save(os.path.join(folder, "mask-zbrane.png"))
+    c = Canvas(45, 48)
+    c.frame(0, 0, 45, 48, (70, 50, 30, 255), 2)
+    c.save(os.path.join(folder, "mask-zbraneB.png"))
     # The progress bars: a frame whose inner rectangle (46, 8)-(264, 30) the fill covers.
     progress = os.path.join(out, "script", "progress")
     for name in ("progress-zkusenost", "progress-vycvik", "progress-mana"):
@@ -457,6 +479,46 @@ def papers(out):
         Canvas(218, 22, colour).save(os.path.join(progress, name + ".png"))
 
 
+# The designs of each race: its folder, its armour, weapon, two-handed weapon and shield by their
+# design codes (the items' `TEXT`), and the colours they are drawn in.
+DESIGN_RACES = [("clovek", "kabat", "mec", "obourucak", "stit", (150, 110, 70, 255), (60, 90, 170, 255)),
+                ("barbar", "kozich", "sekera", "bradatice", "pavesa", (120, 100, 80, 255), (160, 50, 40, 255))]
+
+
+def designs(out):
+    """The unit designer's pictures of a soldier as equipped: "<race>" bare, then "+" and the code
+    of the armour, the weapon and the shield that it wears, in that order; a two-handed weapon
+    takes no shield. A combination with no picture is refused by the designer, and those of the
+    heroes' equipment (armour, weapon and shield; armour and two-handed weapon) have none, so that
+    no design stands for a hero."""
+    for race, armour, weapon, great, shield, coat, mark in DESIGN_RACES:
+        folder = os.path.join(out, "pictures", race, "navrh")
+        os.makedirs(folder, exist_ok=True)
+        for a in ("", armour):
+            for w in ("", weapon, great):
+                for s in ("", shield):
+                    if (w == great and s) or (a and w == weapon and s) or (a and w == great):
+                        continue
+                    c = Canvas(200, 270, (0, 0, 0, 255))
+                    c.disc(100, 50, 22, (224, 180, 140, 255))
+                    c.polygon([(70, 80), (130, 80), (140, 190), (60, 190)], coat if a else (200, 190, 170, 255))
+                    c.rect(72, 190, 92, 260, (90, 70, 50, 255))
+                    c.rect(108, 190, 128, 260, (90, 70, 50, 255))
+                    if a:
+                        c.frame(66, 80, 134, 190, shade(coat, 0.7), 4)
+                    if w == weapon:
+                        c.line(150, 200, 170, 60, (210, 210, 220, 255), 5)
+                        c.line(140, 170, 162, 174, (120, 90, 50, 255), 4)
+                    elif w == great:
+                        c.line(160, 230, 176, 20, (220, 220, 235, 255), 8)
+                        c.line(146, 200, 176, 204, (120, 90, 50, 255), 5)
+                    if s:
+                        c.disc(50, 140, 30, mark)
+                        c.ellipse_ring(20, 110, 80, 170, (220, 200, 120, 255), 3)
+                    name = race + "".join("+" + part for part in (a, w, s) if part)
+                    c.save(os.path.join(folder, name + ".bmp.png"))
+
+
 def draw_interface(out):
     bars(out)
     order_icons(out)
@@ -464,3 +526,4 @@ def draw_interface(out):
     row_icons(out)
     portraits(out)
     papers(out)
+    designs(out)

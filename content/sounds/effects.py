@@ -192,7 +192,8 @@ def phrase(name, voice, words):
 
 
 # The person types that speak: their voices (base pitch, roughness, speed) and the sound id their
-# phrases start at; the loaded workers share the worker's voice.
+# phrases start at; the loaded workers share the worker's voice, the designed soldiers (68, 78) the
+# voice of their race's first soldier.
 VOICES = {
     61: ("delnik1", (135.0, 0.0, 1.0), 100),
     63: ("bojovnik1", (110.0, 0.004, 1.1), 110),
@@ -201,10 +202,10 @@ VOICES = {
     73: ("bojovnik2", (95.0, 0.02, 1.0), 140),
     74: ("vrhac2", (105.0, 0.015, 1.05), 150),
 }
-SHARED_VOICES = {62: 61, 72: 71}
+SHARED_VOICES = {62: 61, 72: 71, 68: 63, 78: 73}
 # The soldiers' weapons (the sounds of their blows and shots): a sword, the bow, an axe, a thrown
 # axe.
-FIGHT = {63: 20, 64: 22, 73: 21, 74: 23}
+FIGHT = {63: 20, 64: 22, 68: 20, 73: 21, 74: 23, 78: 21}
 
 # The kinds of speech, their offset from a voice's first id and the columns of person.csv that
 # name them, with their phrases: each phrase a variant of the kind's sound id.
@@ -235,10 +236,10 @@ def speech_rows():
             for k, words in enumerate(phrases):
                 file = f"{stem}_{kind}{k + 1 if k else ''}.wav"
                 rows.append((sound, file, lambda f=file, vo=voice, w=words: phrase(f, vo, w)))
-    for person, sound in FIGHT.items():
-        columns[person]["SID_FIGHT"] = sound
     for person, shared in SHARED_VOICES.items():
         columns[person] = dict(columns[shared])
+    for person, sound in FIGHT.items():
+        columns[person]["SID_FIGHT"] = sound
     return rows, columns
 
 

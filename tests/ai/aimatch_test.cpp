@@ -139,11 +139,16 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
   for (const auto& [player, families] : match.casts)
     for (const auto& [family, cast] : families)
       std::printf("%d %s casts of %d from %.1f, ", cast.first, family.c_str(), player, cast.second);
+  const auto first = [](const std::map<int, double>& minutes) {
+    return minutes.empty() ? 0.0
+                           : std::min_element(minutes.begin(), minutes.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                             })->second;
+  };
+  for (const auto& [player, researches] : match.researched)
+    std::printf("%zu researches of %d finished, the first at %.1f, ", researches.size(), player, first(researches));
   for (const auto& [player, upgrades] : match.applied)
-    std::printf("%zu upgrades of %d applied, the first at %.1f, ", upgrades.size(), player,
-                upgrades.empty() ? 0.0 : std::min_element(upgrades.begin(), upgrades.end(), [](auto& a, auto& b) {
-                                           return a.second < b.second;
-                                         })->second);
+    std::printf("%zu upgrades of %d applied, the first at %.1f, ", upgrades.size(), player, first(upgrades));
   std::printf("end at %.1f (%s), winner %d\n", match.end, match.paper.c_str(), match.winner);
   return match;
 }
@@ -262,10 +267,10 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
   }
 }
 
-// The save points of reka from seed 4, chosen by what the game holds there: early, before the
+// The save points of reka from seed 5, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26000, kSpells = 29200;
+constexpr int kEarly = 300, kShots = 26500, kSpells = 28750;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
@@ -288,12 +293,13 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  // From seed 4 spells of all four families are cast (shots, timed spells, changes, weather);
-  // from seed 6 shots, changes and timed spells. (Seeds 1 and 2 play matches with fewer casts,
-  // of one or two families: how many heroes live to cast is the course's.)
+  // From seed 5 spells of all four families are cast (shots, timed spells, changes, weather);
+  // from seed 7 shots, changes and weather. (Seeds 8 and 9 play matches with fewer casts or of
+  // fewer families, and in seed 8's a side hires no hero: how many heroes live to cast is the
+  // course's.)
   const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
-  const Match first = Play(dir, "first", "reka-ai", 4, "--split " + points);
-  const Match second = Play(dir, "second", "reka-ai", 4, "--save-at " + points);
+  const Match first = Play(dir, "first", "reka-ai", 5, "--split " + points);
+  const Match second = Play(dir, "second", "reka-ai", 5, "--save-at " + points);
   ExpectAWholeMatch(first, {1, 2}, "over");
   ExpectAWholeMatch(second, {1, 2}, "over");
   EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
@@ -314,13 +320,13 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
                            "--first kriz-ai:0.5 --load '" + second.folder + "/at-" + std::to_string(kSpells) + ".sav'");
   ExpectContinues(loaded[kSpells], "start", after);
 
-  const Match other = Play(dir, "other", "reka-ai", 6);
+  const Match other = Play(dir, "other", "reka-ai", 7);
   ExpectAWholeMatch(other, {1, 2}, "over");
   ExpectHeroesSpellsAndResearch(other, {1, 2}, 3);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);
-  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 6 gave the check points of seed 4";
+  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 7 gave the check points of seed 5";
   EXPECT_NE(first.digest, other.digest);
 }
 

@@ -24,10 +24,14 @@
 #include "papers2/book.h"
 #include "papers2/combase.h"
 #include "papers2/combutton.h"
+#include "papers2/commovie.h"
+#include "papers2/comtext.h"
 #include "papers2/hintbox.h"
 #include "papers2/interface/bookman.h"
 #include "papers2/interface/bookmanrows.h"
 #include "papers2/interface/desktop.h"
+#include "papers2/interface/treepaper.h"
+#include "papers2/interface/unitdesigner.h"
 #include "papers2/interface/unitinfopaper.h"
 #include "papers2/paper.h"
 #include "main/mainloop.h"
@@ -38,6 +42,7 @@
 #include "platform/ui/inputscript.h"
 #include "platform/ui/nullbackend.h"
 #include "platform/ui/window.h"
+#include "scripting/nativeargs.h"
 #include "sound/sounddevice.h"
 #include "sound/soundeffects.h"
 #include "utils/dbgsync.h"
@@ -386,18 +391,25 @@ protected:
     ASSERT_EQ(gGame.Overlay.Selection.size(), 1u);
     ASSERT_EQ(gGame.Overlay.Selection.front(), static_cast<int32_t>(unit.slotIndex));
   }
-  // The hero walks, on right clicks a few cells at a time in the view centred on it, toward the
-  // nearest soldier of the computer player until it is within the distance of one; that
-  // soldier.
+  // The hero walks, by its panel's move button and a click a few cells at a time in the view
+  // centred on it, toward the nearest soldier of the computer player until it is within the
+  // distance of one; that soldier. (A right click on a cell with a thing that can be attacked,
+  // a tree by the computer's workers, is an attack there, which a ranged hero makes from afar.)
   cUnit* WalkToEnemy(const cUnit& hero, char digit, int32_t distance) {
     for (int32_t hop = 0; hop < 30; ++hop) {
       cUnit* to = Nearest(2, hero, true);
       if (to == nullptr || !hero.IsAlive() || Distance(hero, *to) <= distance)
         return to;
       RecallGroup(hero, digit);
+      const cComBase* move = SlotButton(nullptr, kSlotOrder, kOrderButtonMove);
+      if (move == nullptr) {
+        ADD_FAILURE() << "the hero's panel has no move button";
+        return nullptr;
+      }
+      PressElement(*move);
       const int32_t x = hero.cellX + std::clamp(to->cellX - hero.cellX, -4, 4);
       const int32_t y = hero.cellY + std::clamp(to->cellY - hero.cellY, -4, 4);
-      Play(Click(At(x, y), "right"));
+      Play(Click(At(x, y)));
       RunUntil([] { return Backend().ScriptDone(); }, 5000);
       RunUntil([&] { return Distance(hero, *to) <= distance || (hero.cellX == x && hero.cellY == y); }, 30000);
     }
@@ -491,7 +503,17 @@ TEST_F(SkirmishGame, TheWorkersGatherBuildABarracksThatTrainsAndTheSoldiersWound
         "at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n", Click("155 600")});
   EXPECT_TRUE(RunUntil([] { return gGame.Overlay.Selection.size() == 2 && Backend().ScriptDone(); }, 5000));
   RunFor(500);
+  // Both take the order, the soldier (melee) as the archer (ranged): each walks off its cell.
+  std::vector<std::pair<const cUnit*, std::pair<int32_t, int32_t>>> sent;
+  for (const int32_t slot : gGame.Overlay.Selection)
+    sent.push_back({&gWorld.objekty.units[slot], {gWorld.objekty.units[slot].cellX, gWorld.objekty.units[slot].cellY}});
   Play(Click(At(hall->cellX, hall->cellY), "right"));
+  for (const auto& start : sent) {
+    const cUnit& unit = *start.first;
+    EXPECT_TRUE(RunUntil([&] { return std::pair{unit.cellX, unit.cellY} != start.second; }, 20000))
+        << "the " << unit.soldier->PersonRow->Id << " at " << start.second.first << ", " << start.second.second
+        << " stays";
+  }
   EXPECT_TRUE(RunUntil([&] { return hall->building->currentInfo->hitPoints < hallPoints; }, 400000))
       << "the computer's hall was not hit";
 
@@ -671,6 +693,103 @@ TEST_F(SkirmishGame, SixPersonsQueuedInTheBarracksAllComeOut) {
       200000))
       << "soldiers made " << Soldiers(1, kSoldier) - soldiers << ", archers " << Soldiers(1, kArcher) - archers
       << ", left in the queue " << barracks.productionQueue.size();
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The unit designer through its paper, as a player clicks it: the town hall's design button
+// opens it over the paused game with the race's two soldiers in its first slots and the items
+// of race 1 the player may use (the coat, the sword and the shield; the two-handed sword needs
+// its research); the coat and the sword make the swordsman design, whose face and texts show,
+// and the shield after them is refused (that is the knight's equipment, which has no design
+// picture), which also leaves no design until the sword is chosen again. "Add" keeps the design in the third slot (ARM20), OK closes the paper, and the
+// barracks offer the design at that place and train it: the swordsman comes out with his
+// person type's values.
+TEST_F(SkirmishGame, AUnitDesignedInTheTownHallsDesignerIsTrainedInTheBarracks) {
+  constexpr int32_t kDesign = 68, kCoat = 1, kSword = 3, kShield = 6, kTwoHanded = 4;
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  ASSERT_TRUE(RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000)) << "skirmish1 did not start";
+  RunFor(3000);
+  cPlayer& player = *gGame.PlayerAt(1);
+  ASSERT_NO_FATAL_FAILURE(BuildBarracks());
+
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kOwnHall));
+  const cComBase* design = SlotButton(&OnUnitDesignButton);
+  ASSERT_NE(design, nullptr) << "the town hall's panel has no design button";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*design));
+  cUnitDesigner& designer = gUnitDesigner;
+  ASSERT_TRUE(designer.IsOpen()) << "the design button opened no designer";
+  EXPECT_EQ(designer.SlotType(0, 0), kSoldier);
+  EXPECT_EQ(designer.SlotType(1, 0), kArcher);
+  EXPECT_EQ(designer.SlotType(2, 0), 0);
+  EXPECT_EQ(designer.selectedColumn, 2) << "the first free slot is not selected";
+  EXPECT_EQ(designer.selectedRow, 0);
+  // The item buttons by the item in their word's low half.
+  const auto item = [](cComButton* const* buttons, int32_t places, int32_t id) -> cComButton* {
+    for (int32_t i = 0; i < places; ++i)
+      if (buttons[i] != nullptr && static_cast<int32_t>(ButtonWord(buttons[i]) & 0xFFFFu) == id)
+        return buttons[i];
+    return nullptr;
+  };
+  cComButton* coat = item(designer.armourButtons, cUnitDesigner::kArmourPlaces, kCoat);
+  cComButton* sword = item(designer.weaponButtons, cUnitDesigner::kWeaponPlaces, kSword);
+  cComButton* shield = item(designer.armourButtons, cUnitDesigner::kArmourPlaces, kShield);
+  ASSERT_NE(coat, nullptr) << "the designer lists no coat";
+  ASSERT_NE(sword, nullptr) << "the designer lists no sword";
+  ASSERT_NE(shield, nullptr) << "the designer lists no shield";
+  EXPECT_EQ(item(designer.weaponButtons, cUnitDesigner::kWeaponPlaces, kTwoHanded), nullptr)
+      << "the two-handed sword is listed before its research";
+  const int64_t steps = Steps();
+  ASSERT_NO_FATAL_FAILURE(PressElement(*coat));
+  EXPECT_EQ(designer.armour, kCoat);
+  EXPECT_EQ(designer.designType, 0) << "the coat alone stands for a person type";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*sword));
+  EXPECT_EQ(designer.weapon, kSword);
+  EXPECT_EQ(designer.designType, kDesign) << "the coat and the sword do not make the swordsman";
+  EXPECT_NE(designer.itemListText->MarkupText.find(ItemTypeRow(kSword)->Name), std::string::npos)
+      << designer.itemListText->MarkupText;
+  EXPECT_EQ(designer.face->movie.reader, &gBook.facesMovie) << "the design shows no face";
+  // The refused click keeps the items and leaves no design type; the sword taken away and
+  // chosen again makes the design once more.
+  ASSERT_NO_FATAL_FAILURE(PressElement(*shield));
+  EXPECT_EQ(designer.shield, 0) << "the knight's equipment was taken as a design";
+  EXPECT_EQ(designer.armour, kCoat);
+  EXPECT_EQ(designer.weapon, kSword);
+  EXPECT_EQ(designer.designType, 0);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*sword));
+  EXPECT_EQ(designer.weapon, 0);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*sword));
+  EXPECT_EQ(designer.designType, kDesign);
+  EXPECT_EQ(Steps(), steps) << "the game ran under the designer";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*designer.addButton));
+  ScriptConstant kept;
+  ASSERT_TRUE(GetScriptVariable(player.ScriptVariables, "ARM20", &kept)) << "Add kept no design";
+  EXPECT_EQ(ReadIntegerArg(kept), kDesign);
+  EXPECT_EQ(designer.SlotType(2, 0), kDesign);
+  const cComButton* ok = nullptr;
+  for (const cComBase* e = designer.paper->firstElement; e != nullptr; e = e->next)
+    if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnDesignerOk)
+      ok = button;
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressElement(*ok));
+  EXPECT_FALSE(designer.IsOpen());
+
+  ASSERT_NO_FATAL_FAILURE(SelectBuilding(kBarracks));
+  const cComBase* train = SlotButton(nullptr, kSlotPerson, kDesign);
+  ASSERT_NE(train, nullptr) << "the barracks do not offer the design";
+  const cComBase* soldierButton = SlotButton(nullptr, kSlotPerson, kSoldier);
+  ASSERT_NE(soldierButton, nullptr) << "the barracks no longer offer their soldier";
+  EXPECT_NE(Point(*train), Point(*soldierButton));
+  const int32_t money = player.Penize;
+  ASSERT_NO_FATAL_FAILURE(PressElement(*train));
+  EXPECT_EQ(player.Penize, money - PersonTypeRow(kDesign)->base.properties[6]) << "the training took another price";
+  ASSERT_TRUE(RunUntil([] { return Soldiers(1, kDesign) > 0; }, 200000)) << "no swordsman came out";
+  for (const cUnit& unit : gWorld.objekty.units)
+    if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.soldier->PersonRow != nullptr &&
+        unit.soldier->PersonRow->Id == kDesign) {
+      EXPECT_EQ(unit.soldier->OwnerPlayer.Get(), &player);
+      EXPECT_EQ(unit.soldier->BaseProps.properties[0], PersonTypeRow(kDesign)->base.properties[0]);
+    }
   EXPECT_EQ(Finish(), 0);
 }
 
@@ -997,6 +1116,22 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   EXPECT_TRUE(RunUntil([&] { return mage->soldier->Bodu == points - AdjustCostTable[row].cost; }, 5000))
       << "the points stand at " << mage->soldier->Bodu;
   EXPECT_EQ(mage->soldier->BaseProps.properties[property], before + AdjustCostTable[row].step);
+  // The properties tab opens the perk tree, whose add button takes the perk it selected for the
+  // points the perk's row asks, and closes back into the information paper.
+  ASSERT_NE(gUnitInfoPaper.propertiesTab, nullptr);
+  ASSERT_NE(gUnitInfoPaper.propertiesTab->OnClick, nullptr) << "the mage's paper offers no perk tree";
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gUnitInfoPaper.propertiesTab));
+  ASSERT_TRUE(gTreePaper.IsOpen()) << "the properties tab opened no perk tree";
+  const int32_t perk = gTreePaper.selectedPerk;
+  ASSERT_GT(perk, 0) << "the tree selected no perk";
+  ASSERT_NE(gTreePaper.addButton, nullptr);
+  ASSERT_EQ(gTreePaper.addButton->OnClick, &OnPerkAdd) << "the mage cannot take perk " << perk;
+  const int32_t unspent = mage->soldier->Bodu, taken = mage->soldier->Perks[perk];
+  ASSERT_NO_FATAL_FAILURE(PressElement(*gTreePaper.addButton));
+  EXPECT_TRUE(RunUntil([&] { return mage->soldier->Perks[perk] == taken + 1; }, 5000)) << "perk " << perk << " not taken";
+  EXPECT_EQ(mage->soldier->Bodu, unspent - gGame.PerkTypes[perk]->cena_bodu);
+  EXPECT_FALSE(gTreePaper.IsOpen());
+  ASSERT_TRUE(gUnitInfoPaper.IsOpen()) << "the tree did not close back into the information paper";
   const cComButton* ok = nullptr;
   for (const cComBase* e = gUnitInfoPaper.paper->firstElement; e != nullptr; e = e->next)
     if (const auto* button = dynamic_cast<const cComButton*>(e); button != nullptr && button->OnClick == &OnUnitInfoOk)
@@ -1091,6 +1226,38 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_TRUE(same.has_value()) << "the game here never reached the saved step";
   ASSERT_GE(resumed.steps.size() - *load, static_cast<size_t>(kOn)) << "the loaded game did not play on";
   EXPECT_EQ(fixtures::AgreeingSteps(resumed, *load, never, *same, kOn), static_cast<size_t>(kOn));
+}
+
+// A process that ends with its game still up (a whole-program test failing midway, a scenario
+// program's early end) runs the exit's destructors over it: the book's faces movie, which decodes
+// the soldier's face on the unit information paper, closes its decompressor there, and the
+// process ends with its own code. (It ended on a segmentation fault or a double free.)
+TEST_F(SkirmishGame, AProcessEndingInAGameWhoseInformationPaperShowsAFaceEndsWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  dir.WriteFile("input.txt", std::string(fixtures::kStartSkirmish1) + fixtures::kFastestSpeed);
+  EXPECT_EXIT(
+      {
+        Start("");
+        RunUntil([] { return gGame.PlayerCount > 2 && Steps() > 0; }, 30000);
+        RunFor(3000);
+        cUnit* soldier = nullptr;
+        for (cUnit& unit : gWorld.objekty.units)
+          if (soldier == nullptr && unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr &&
+              unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(1) && unit.soldier->PersonRow != nullptr &&
+              unit.soldier->PersonRow->Id == kSoldier)
+            soldier = &unit;
+        if (soldier == nullptr)
+          std::exit(2);
+        SelectUnit(*soldier);
+        const cComBase* info = SlotButton(nullptr, kSlotOrder, kOrderButtonInfo);
+        if (info == nullptr)
+          std::exit(3);
+        PressElement(*info);
+        RunFor(1000);
+        // The face was decoded: its decompressor is open.
+        std::exit(gUnitInfoPaper.IsOpen() && gBook.facesMovie.decompressor != 0 ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // A whole match on skirmish1 through the menus, in which every hint of the desktop, of the panel

@@ -289,12 +289,13 @@ protected:
     gGame.ClockPaused = false;
     GameMouseTest::TearDown();
   }
-  // An armed soldier of the person type (melee 1, ranged 2 as its attack kinds).
+  // An armed soldier of the person type (melee 1, ranged 2 as its attack kinds: the combat word,
+  // the table's "Strili" raised by one).
   cUnit& Fighter(int32_t slot, int32_t x, int32_t y, int32_t owner, int32_t personType, int32_t kinds) {
     cUnit& unit = Soldier(slot, x, y, owner);
     map.DefinePersonType(personType);
     cPersonType* type = map.PersonRow(personType);
-    type->TypyUtoku = kinds + 1;
+    type->TypyUtoku = kinds;
     unit.soldier->PersonRow = type;
     unit.soldier->CurrentProps.properties[0] = 10;
     return unit;
@@ -819,7 +820,7 @@ TEST_F(GameMouseTest, ADragBegunWithTheAttackCursorShowsTheClickThenTheHeldArrow
   cUnit& fighter = Soldier(1, 20, 30);
   fighter.soldier->CurrentProps.properties[0] = 10;
   map.DefinePersonType(20);
-  map.PersonRow(20)->TypyUtoku = 2; // a melee attack
+  map.PersonRow(20)->TypyUtoku = 1; // a melee attack
   fighter.soldier->PersonRow = map.PersonRow(20);
   Soldier(2, 30, 30, 2);
   gGame.Overlay.AddUnit(1);

@@ -401,7 +401,7 @@ TEST_F(PlacementTest, OccupyTakesOnlyAForeignTownsMainBuilding) {
   cUnit& fighter = AddSoldier(8, 26, 26, 1);
   fighter.animation = &map.Define(1205, 3, false);
   cPersonType* melee = map.PersonRow(1);
-  melee->TypyUtoku = 2; // melee
+  melee->TypyUtoku = 1; // melee
   map.AddTown(2, 2).Present = 1;
   cUnit& foreignHall = AddBuilding(102, 40, 30, 2);
   cUnit& foreignHouse = AddBuilding(103, 44, 30, 2);
@@ -650,7 +650,7 @@ TEST_F(PlacementTest, RallyConvertTheGathererTheDefaultWorkAndTheUnloadClickOnAU
   gGame.BuildingSelected = 0;
   cUnit& fighter = AddSoldier(8, 26, 26, 1);
   fighter.animation = &map.Define(1220, 3, false);
-  map.PersonRow(1)->TypyUtoku = 2;
+  map.PersonRow(1)->TypyUtoku = 1;
   map.DefinePersonType(3).Typ_machi = 1;
   for (const auto& [slot, owner] : {std::pair{12, 1}, std::pair{13, 2}}) {
     cUnit& machine = AddSoldier(slot, 30 + 4 * slot - 48, 20, owner);

@@ -485,7 +485,7 @@ TEST_F(InGamePanelTest, ARightClickRunsTheCancelButtonOfASoldierPanel) {
 TEST_F(InGamePanelTest, AnOrderGivenOnTheMapBringsTheOrderButtonsBack) {
   ShowBar();
   Soldier(5, 10, 20);
-  map.PersonRow(1)->TypyUtoku = 2; // a melee fighter
+  map.PersonRow(1)->TypyUtoku = 1; // a melee fighter
   Soldier(6, 14, 20, 2).visibleFootprintCells = 1; // a hostile soldier in sight
   Select({5});
   const std::string buttons = "0:1 0:2 0:8 0:3 / . . . 0:9 / . . . .";

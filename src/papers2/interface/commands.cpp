@@ -80,11 +80,11 @@ bool HoldsFire(const cUnit* unit) {
   const cPersonType* type = PersonTypeOf(unit);
   return type != nullptr && type->not_r_utok != 0;
 }
-// The person table's attack kinds ("Strili"): bit 0 melee, bit 1 ranged. The row keeps them
-// raised by one.
+// The attack kinds of the person row's combat word, the table's "Strili" raised by one as the
+// row keeps it: bit 0 melee ("Strili" 0), bit 1 ranged ("Strili" 1).
 int32_t AttackKinds(const cUnit* unit) {
   const cPersonType* type = PersonTypeOf(unit);
-  return type != nullptr ? type->TypyUtoku - 1 : 0;
+  return type != nullptr ? type->TypyUtoku : 0;
 }
 int32_t BuildingTypeId(const cUnit* unit) {
   return IsBuilding(unit) && unit->building->buildingType != nullptr ? unit->building->buildingType->Id : 0;

@@ -16,17 +16,21 @@ struct Registered {
   DecompressorFactory factory;
 };
 
+// The two tables below are never destroyed: a video reader that is a static object of its own
+// (the book's faces movie) may still close its decompressor among the exit's destructors, after
+// tables made at the first decode would have ended.
+
 // Newest first; the libavcodec decompressors come after all of them.
 std::vector<Registered>& Registry() {
-  static std::vector<Registered> registry;
-  return registry;
+  static auto* registry = new std::vector<Registered>;
+  return *registry;
 }
 uint32_t gNextFactoryId = 1;
 
 // Open decompressors; a handle is its slot's index + 1. Freed slots are reused.
 std::vector<std::unique_ptr<Decompressor>>& Slots() {
-  static std::vector<std::unique_ptr<Decompressor>> slots;
-  return slots;
+  static auto* slots = new std::vector<std::unique_ptr<Decompressor>>;
+  return *slots;
 }
 
 Decompressor* Find(HIC hic) {
