@@ -473,8 +473,11 @@ struct ScriptFunctionCall::IntegerRun {
     return true;
   }
 
-  template <typename Frame> bool Call(const Frame& frame, ScriptFunctionCall* node, uint32_t depth, int32_t* out) {
-    if (nesting >= maxNesting || platform::StackIsLow())
+  // A call of the run. No stack test of its own: maxNesting keeps the run within the stack the
+  // general evaluation would need, and a level of the run takes far less.
+  template <typename Frame>
+  [[gnu::always_inline]] bool Call(const Frame& frame, ScriptFunctionCall* node, uint32_t depth, int32_t* out) {
+    if (nesting >= maxNesting)
       return false;
     ScriptScriptFunction* callee = Callee(node);
     if (callee == nullptr)
@@ -488,7 +491,7 @@ struct ScriptFunctionCall::IntegerRun {
       return false;
     ++calls;
     ++nesting;
-    const Outcome outcome = List(Values{values, count}, callee->body.Get(), 0, out);
+    const Outcome outcome = Statements(Values{values, count}, callee->body.Get(), 0, out);
     --nesting;
     if (outcome != kReturned)
       return false;
@@ -507,8 +510,12 @@ struct ScriptFunctionCall::IntegerRun {
   }
 
   // A statement list of a body: its ifs and returns. kReturned with the returned Integer, kFell
-  // when no return ran.
-  Outcome List(const Values& frame, ScriptExpressionList* list, uint32_t depth, int32_t* out) {
+  // when no return ran. Inline in the call; the lists of branches run out of line.
+  [[gnu::noinline]] Outcome List(const Values& frame, ScriptExpressionList* list, uint32_t depth, int32_t* out) {
+    return Statements(frame, list, depth, out);
+  }
+  [[gnu::always_inline]] Outcome Statements(const Values& frame, ScriptExpressionList* list, uint32_t depth,
+                                            int32_t* out) {
     if (depth >= kDepth)
       return kBail;
     for (const cRefPtr<ScriptExpression>& element : list->elements) {
