@@ -206,7 +206,7 @@ private:
   }
   [[gnu::always_inline]] ScriptArraySlot* Address(uint32_t position) const {
     // The first block, which most accesses of small arrays reach, without the table's load.
-    if (position < kFirst) [[likely]]
+    if (position < kFirst)
       return mFirst + position;
     const uint32_t biased = position + kFirst;
     const uint32_t block = BlockOf(position);
