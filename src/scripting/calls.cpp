@@ -473,11 +473,12 @@ struct ScriptFunctionCall::IntegerRun {
     return true;
   }
 
-  // A call of the run. No stack test of its own: maxNesting keeps the run within the stack the
-  // general evaluation would need, and a level of the run takes far less.
+  // A call of the run. maxNesting keeps the run where the general evaluation would not find the
+  // stack low; the run's own frames are tested as well, since a build without optimisation
+  // (the sanitizer build) makes them larger than the general evaluation's.
   template <typename Frame>
   [[gnu::always_inline]] bool Call(const Frame& frame, ScriptFunctionCall* node, uint32_t depth, int32_t* out) {
-    if (nesting >= maxNesting)
+    if (nesting >= maxNesting || platform::StackIsLow())
       return false;
     ScriptScriptFunction* callee = Callee(node);
     if (callee == nullptr)
