@@ -104,12 +104,24 @@ void ScriptArraySlot::MakeVariable() {
   mHoldsInteger = false;
 }
 
+bool ScriptArraySlot::AsMade(const ScriptScriptVariable& variable) {
+  constexpr uint32_t kClasses = kClassExpression | kClassVariable | kClassScriptVariable;
+  const ScriptConstant& value = variable.value;
+  return variable.classes == kClasses && variable.kindCode == kKindScriptVariable && variable.ScriptObject::flags == 0 &&
+         variable.sourceOffset == -1 && variable.text.empty() && variable.ScriptVariable::flags == 0 &&
+         variable.name.empty() && !variable.initialValue && value.kindCode == kKindConstant && value.flags == 0 &&
+         value.sourceOffset == -1 && value.text.empty() && value.classes == (kClassExpression | kClassConstant) &&
+         value.stringValue.buffer_bits() == 0 && !value.objectValue &&
+         (value.type == kValueInteger || value.type == kValueUnspecified || value.type == kValueFloat);
+}
+
 // --- ScriptArraySlots --------------------------------------------------------------------------
 
 void ScriptArraySlots::AddBlock() {
   const size_t slots = size_t{kFirst} << mBlocks.size();
   mBlocks.reserve(mBlocks.size() + 1);
   mBlocks.push_back(static_cast<ScriptArraySlot*>(::operator new(slots * sizeof(ScriptArraySlot))));
+  mFirst = mBlocks.front();
 }
 
 void ScriptArraySlots::resize(size_t count) {
@@ -136,11 +148,14 @@ void ScriptArraySlots::resize(size_t count) {
     ::operator delete(mBlocks.back());
     mBlocks.pop_back();
   }
+  if (mBlocks.empty())
+    mFirst = nullptr;
 }
 
 void ScriptArraySlots::clear() {
   std::vector<ScriptArraySlot*> blocks = std::move(mBlocks);
   mBlocks.clear();
+  mFirst = nullptr;
   const size_t count = std::exchange(mSize, 0);
   // The sequence is empty before the first element is released.
   for (size_t block = 0, position = 0; block < blocks.size(); ++block) {

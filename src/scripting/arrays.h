@@ -96,11 +96,18 @@ public:
     return true;
   }
   // Stores an Integer without the mark into the element, making the element where the slot is
-  // empty: in the slot itself unless the element already has its variable.
+  // empty: in the slot itself unless the element has its variable and something besides the
+  // slot refers to it. A variable that only the slot holds, as Get made it (no name, flags,
+  // text or initial value, no text or object in its value), gives way to the Integer in the
+  // slot: what is stored then is what the variable would hold, and Get makes it again as it was
+  // when anything asks for it.
   [[gnu::always_inline]] void StoreInteger(int32_t value) {
     if (mVariable) {
-      mVariable->value.AssignInt(value);
-      return;
+      if (mVariable->RefCount() != 1 || !AsMade(*mVariable)) {
+        mVariable->value.AssignInt(value);
+        return;
+      }
+      mVariable = nullptr;
     }
     mInteger = value;
     mHoldsInteger = true;
@@ -108,6 +115,8 @@ public:
 
 private:
   [[gnu::noinline]] void MakeVariable();
+  // Whether the variable is as MakeVariable makes it, but for the Integer its value may hold.
+  [[gnu::noinline]] static bool AsMade(const ScriptScriptVariable& variable);
 
   cRefPtr<ScriptScriptVariable> mVariable;
   int32_t mInteger = 0;
@@ -196,6 +205,9 @@ private:
     return static_cast<uint32_t>(std::bit_width(position + kFirst)) - (kFirstBits + 1);
   }
   [[gnu::always_inline]] ScriptArraySlot* Address(uint32_t position) const {
+    // The first block, which most accesses of small arrays reach, without the table's load.
+    if (position < kFirst)
+      return mFirst + position;
     const uint32_t biased = position + kFirst;
     const uint32_t block = BlockOf(position);
     return mBlocks[block] + (biased - (kFirst << block));
@@ -209,6 +221,7 @@ private:
   void AddBlock();
 
   std::vector<ScriptArraySlot*> mBlocks; // raw storage; the slots below mSize are constructed
+  ScriptArraySlot* mFirst = nullptr;     // mBlocks[0] while there is one
   size_t mSize = 0;
 };
 

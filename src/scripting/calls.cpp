@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -287,6 +288,319 @@ bool ScriptFunctionCall::EvaluateInline(ScriptCallContext* context, int32_t* out
   return true;
 }
 
+// --- Calls over frames of Integers ------------------------------------------------------------
+
+struct ScriptFunctionCall::IntegerRun {
+  // The slots a call can read: as many parameters as it was given, at most kSlots.
+  static constexpr uint32_t kSlots = 8;
+  // How deep statements and operands may nest inside one function: the general evaluation's
+  // stack for one call level stays within kLevelBytes so (its trees recurse, see NestingAllowed).
+  static constexpr uint32_t kDepth = 12;
+  static constexpr std::uintptr_t kLevelBytes = MOK_ADDRESS_SANITIZER ? 18u << 10 : 6u << 10;
+  enum Outcome : uint8_t { kBail, kFell, kReturned };
+
+  struct Noted {
+    ScriptFunctionCall* node;
+    ScriptScriptFunction* callee;
+  };
+  // The slots of a frame of Integers.
+  struct Values {
+    const int32_t* values;
+    uint32_t count;
+    bool Read(int32_t slot, int32_t* out) const {
+      if (static_cast<uint32_t>(slot) >= count)
+        return false;
+      *out = values[slot];
+      return true;
+    }
+  };
+  // The slots of the caller's frame of variables, read as an argument reads them: an Integer
+  // held by a script variable, and nothing else.
+  struct Variables {
+    const ScriptCallContext* context;
+    bool Read(int32_t slot, int32_t* out) const {
+      const auto index = static_cast<uint32_t>(slot);
+      if (context->frame == nullptr || index >= context->frameSize)
+        return false;
+      const ScriptScriptVariable* variable = context->frame[index].Get();
+      if (variable == nullptr || variable->kindCode != kKindScriptVariable || variable->value.type != kValueInteger)
+        return false;
+      *out = variable->value.intValue;
+      return true;
+    }
+  };
+
+  static inline uint64_t lastStamp = 0;
+  static inline std::vector<Noted> noted;
+
+  uint64_t stamp = 0;
+  uint32_t nesting = 0; // the calls in progress, as the call sequence counts them
+  uint32_t maxNesting = 0; // NestingAllowed at the start
+  uint32_t calls = 0;   // calls made by this run so far
+  bool lastWhole = false; // the last return copied its value whole (see ReturnsWhole)
+
+  // The nesting the run may reach: the call-depth limit, or less where the stack might not hold
+  // the general evaluation of so many levels (every level costs it at most kLevelBytes, trees
+  // of at most kDepth included), so that the run never goes where the general one might find
+  // the stack low.
+  uint32_t NestingAllowed() const {
+    std::uintptr_t mark = platform::tStackLowMark;
+    if (mark == 0)
+      mark = platform::FindStackLowMark();
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t levels = here > mark ? (here - mark) / kLevelBytes : 0;
+    return static_cast<uint32_t>(std::min<std::uintptr_t>(kScriptCallDepthLimit, nesting + levels));
+  }
+
+  // Whether an operand carries the constant mark where it is read: a marked literal (an operation
+  // the run makes has no mark, nor has a call's result or a frame variable's value).
+  static bool Marked(const ScriptExpression* node) {
+    return (node->classes & kClassConstant) != 0 && static_cast<const ScriptConstant*>(node)->mark != 0;
+  }
+
+  // A frame variable or a literal read; false for any other node, and for one that holds no
+  // Integer.
+  template <typename Frame>
+  [[gnu::always_inline]] static bool Leaf(const Frame& frame, const ScriptExpression* node, uint32_t classes,
+                                          int32_t* out) {
+    if ((classes & kClassId) != 0) {
+      const int32_t slot = static_cast<const ScriptId*>(node)->slot;
+      return slot >= 0 && frame.Read(slot, out);
+    }
+    const auto* literal = static_cast<const ScriptConstant*>(node);
+    *out = literal->intValue;
+    return (classes & kClassConstant) != 0 && literal->type == kValueInteger;
+  }
+  static constexpr uint32_t kLeaf = kClassId | kClassConstant;
+
+  // The Integer of an operand as the tree evaluates it; false wherever the tree must evaluate
+  // it. A frame variable, a literal and an operation of two such are read here, inline,
+  // everything else by Value.
+  template <typename Frame>
+  [[gnu::always_inline]] bool Operand(const Frame& frame, ScriptExpression* node, uint32_t depth, int32_t* out) {
+    const uint32_t classes = node->classes;
+    if ((classes & kLeaf) != 0)
+      return Leaf(frame, node, classes, out);
+    if ((classes & kClassBinaryOperation) != 0) {
+      auto* operation = static_cast<ScriptClasicBinaryOperation*>(node);
+      const ScriptExpression* left = operation->left.Get();
+      const ScriptExpression* right = operation->right.Get();
+      if (left != nullptr && right != nullptr && (left->classes & kLeaf) != 0 && (right->classes & kLeaf) != 0) {
+        int32_t a = 0;
+        int32_t b = 0;
+        return Leaf(frame, left, left->classes, &a) && Leaf(frame, right, right->classes, &b) &&
+               !(Marked(left) && Marked(right)) && ScriptIntegerResult(operation->IntegerOperation(), a, b, out);
+      }
+    }
+    return Value(frame, node, depth, out);
+  }
+
+  // An operation or a call.
+  template <typename Frame> bool Value(const Frame& frame, ScriptExpression* node, uint32_t depth, int32_t* out) {
+    if (depth >= kDepth)
+      return false;
+    const uint32_t classes = node->classes;
+    if ((classes & kClassBinaryOperation) != 0) {
+      auto* operation = static_cast<ScriptClasicBinaryOperation*>(node);
+      ScriptExpression* left = operation->left.Get();
+      ScriptExpression* right = operation->right.Get();
+      if (left == nullptr || right == nullptr || !operation->HasIntegerOperation())
+        return false;
+      int32_t a = 0;
+      int32_t b = 0;
+      // Two marked operands keep their result in the node: left to the tree.
+      return Operand(frame, left, depth + 1, &a) && Operand(frame, right, depth + 1, &b) &&
+             !(Marked(left) && Marked(right)) && ScriptIntegerResult(operation->IntegerOperation(), a, b, out);
+    }
+    if ((classes & kClassFunctionCall) != 0)
+      return Call(frame, static_cast<ScriptFunctionCall*>(node), depth, out);
+    return false;
+  }
+
+  // Whether a return of the expression copies a value whole (a parameter, a literal, a call that
+  // does: lastWhole as that call left it) or sets an Integer (an operation).
+  bool ReturnsWhole(const ScriptExpression* returned) const {
+    if ((returned->classes & kClassBinaryOperation) != 0)
+      return false;
+    if ((returned->classes & kClassFunctionCall) != 0)
+      return lastWhole;
+    return true;
+  }
+
+  // The callee of a call node as Evaluate finds it without the search (a name bound to a script
+  // function), the node's kept function noted at its first evaluation in this run.
+  [[gnu::always_inline]] ScriptScriptFunction* Callee(ScriptFunctionCall* node) {
+    ScriptExpression* name = node->functionExpression.Get();
+    if (name == nullptr || (name->classes & kClassId) == 0)
+      return nullptr;
+    ScriptObject* object = static_cast<const ScriptId*>(name)->BoundObject();
+    if (object == nullptr || object->kindCode != kKindScriptFunction || (object->classes & kClassScriptFunction) == 0)
+      return nullptr;
+    auto* callee = static_cast<ScriptScriptFunction*>(object);
+    if (node->integerRunStamp != stamp) {
+      const ScriptFunction* kept = node->function.Get();
+      if (kept != nullptr && kept != callee)
+        return nullptr;
+      node->integerRunStamp = stamp;
+      node->integerRunKept = kept != nullptr;
+      noted.push_back({node, callee});
+    }
+    return callee;
+  }
+
+  // The callee's parameters from the node's arguments, as the call sequence fills them: the first
+  // min(parameters, frame) arguments, the others not evaluated. False for a callee the run
+  // cannot make.
+  template <typename Frame>
+  [[gnu::always_inline]] bool Arguments(const Frame& frame, ScriptFunctionCall* node, const ScriptScriptFunction* callee, uint32_t depth,
+                 int32_t* values, uint32_t* count) {
+    if (!callee->initialValues.empty() || !callee->body)
+      return false;
+    const uint32_t takes = std::min(callee->parameterCount, callee->FrameSize());
+    if (takes > kSlots)
+      return false;
+    uint32_t filled = 0;
+    if (node->arguments) {
+      for (const cRefPtr<ScriptExpression>& argument : node->arguments->elements) {
+        if (filled == takes)
+          break;
+        if (!Operand(frame, argument.Get(), depth + 1, &values[filled]))
+          return false;
+        ++filled;
+      }
+    }
+    *count = filled;
+    return true;
+  }
+
+  // A call of the run. maxNesting keeps the run where the general evaluation would not find the
+  // stack low; the run's own frames are tested as well, since a build without optimisation
+  // (the sanitizer build) makes them larger than the general evaluation's.
+  template <typename Frame>
+  [[gnu::always_inline]] bool Call(const Frame& frame, ScriptFunctionCall* node, uint32_t depth, int32_t* out) {
+    if (nesting >= maxNesting || platform::StackIsLow())
+      return false;
+    ScriptScriptFunction* callee = Callee(node);
+    if (callee == nullptr)
+      return false;
+    // What Evaluate keeps before the call and lets go after it.
+    const bool keep = !node->integerRunKept;
+    node->integerRunKept = true;
+    int32_t values[kSlots];
+    uint32_t count = 0;
+    if (!Arguments(frame, node, callee, depth, values, &count))
+      return false;
+    ++calls;
+    ++nesting;
+    const Outcome outcome = Statements(Values{values, count}, callee->body.Get(), 0, out);
+    --nesting;
+    if (outcome != kReturned)
+      return false;
+    if (!keep)
+      node->integerRunKept = false;
+    return true;
+  }
+
+  [[gnu::always_inline]] Outcome Return(const Values& frame, const ScriptCommandReturn* statement, uint32_t depth,
+                                        int32_t* out) {
+    ScriptExpression* returned = statement->expression.Get();
+    if (returned == nullptr || depth >= kDepth || !Operand(frame, returned, depth, out))
+      return kBail;
+    lastWhole = ReturnsWhole(returned);
+    return kReturned;
+  }
+
+  // A statement list of a body: its ifs and returns. kReturned with the returned Integer, kFell
+  // when no return ran. Inline in the call; the lists of branches run out of line.
+  [[gnu::noinline]] Outcome List(const Values& frame, ScriptExpressionList* list, uint32_t depth, int32_t* out) {
+    return Statements(frame, list, depth, out);
+  }
+  [[gnu::always_inline]] Outcome Statements(const Values& frame, ScriptExpressionList* list, uint32_t depth,
+                                            int32_t* out) {
+    if (depth >= kDepth)
+      return kBail;
+    for (const cRefPtr<ScriptExpression>& element : list->elements) {
+      ScriptExpression* statement = element.Get();
+      if (statement == nullptr)
+        continue;
+      if ((statement->classes & kClassCommandIf) != 0) {
+        auto* branch = static_cast<ScriptCommandIf*>(statement);
+        ScriptExpression* condition = branch->condition.Get();
+        // Only an operation's truth is its Integer's (a name's value is a reference, always true).
+        if (condition == nullptr || (condition->classes & kClassBinaryOperation) == 0)
+          return kBail;
+        int32_t truth = 0;
+        const uint32_t before = calls;
+        if (!Operand(frame, condition, depth + 1, &truth))
+          return kBail;
+        // A condition with a call in it is evaluated into the node's value, as the tree does.
+        if (calls != before)
+          branch->conditionValue.SetInt(truth);
+        ScriptExpressionList* taken = truth != 0 ? branch->thenList.Get() : branch->elseList.Get();
+        if (taken != nullptr) {
+          // A branch of one return (the common one) is run here, any other as a list.
+          const ScriptExpression* only = taken->elements.size() == 1 ? taken->elements.front().Get() : nullptr;
+          const Outcome outcome = only != nullptr && (only->classes & kClassCommandReturn) != 0
+                                      ? Return(frame, static_cast<const ScriptCommandReturn*>(only), depth + 2, out)
+                                      : List(frame, taken, depth + 1, out);
+          if (outcome != kFell)
+            return outcome;
+        }
+        continue;
+      }
+      if ((statement->classes & kClassCommandReturn) != 0)
+        return Return(frame, static_cast<const ScriptCommandReturn*>(statement), depth + 1, out);
+      return kBail;
+    }
+    return kFell;
+  }
+
+  // The kept functions of the nodes passed, set as the run noted them.
+  static void SetNoted() {
+    for (const Noted& entry : noted) {
+      ScriptFunctionCall* node = entry.node;
+      if ((node->function.Get() != nullptr) != node->integerRunKept) {
+        if (node->integerRunKept)
+          node->function = entry.callee;
+        else
+          node->function = nullptr;
+      }
+    }
+    noted.clear();
+  }
+};
+
+ScriptFunctionCall::IntegerOutcome ScriptFunctionCall::CallIntegers(ScriptCallContext* context,
+                                                                    ScriptScriptFunction* callee, int32_t* out,
+                                                                    bool* whole) {
+  IntegerRun run;
+  run.stamp = ++IntegerRun::lastStamp;
+  run.nesting = gScriptCallNesting;
+  IntegerRun::noted.clear();
+  run.maxNesting = run.NestingAllowed();
+  if (run.nesting >= run.maxNesting)
+    return IntegerOutcome::kSkipped;
+  int32_t values[IntegerRun::kSlots];
+  uint32_t count = 0;
+  if (!run.Arguments(IntegerRun::Variables{context}, this, callee, 0, values, &count)) {
+    IntegerRun::noted.clear();
+    // A callee of another kind, or an argument made of calls that could not be made: this node's
+    // calls run. Arguments that are no Integers now may be the next time.
+    const bool refuse = !callee->initialValues.empty() || !callee->body ||
+                        std::min(callee->parameterCount, callee->FrameSize()) > IntegerRun::kSlots || run.calls != 0;
+    return refuse ? IntegerOutcome::kRefused : IntegerOutcome::kSkipped;
+  }
+  ++run.nesting;
+  const IntegerRun::Outcome outcome = run.List(IntegerRun::Values{values, count}, callee->body.Get(), 0, out);
+  if (outcome != IntegerRun::kReturned) {
+    IntegerRun::noted.clear();
+    return IntegerOutcome::kRefused;
+  }
+  *whole = run.lastWhole;
+  IntegerRun::SetNoted();
+  return IntegerOutcome::kMade;
+}
+
 ScriptFunctionCall::ScriptFunctionCall() {
   kindCode = kKindFunctionCall;
   classes |= kClassFunctionCall;
@@ -374,6 +688,23 @@ ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, Scrip
       function = nullptr;
     return kScriptNormal;
   }
+  if (!integerRunRefused) {
+    switch (CallIntegers(context, static_cast<ScriptScriptFunction*>(found), &integer, &whole)) {
+    case IntegerOutcome::kMade:
+      if (whole)
+        result->AssignInt(integer);
+      else
+        result->SetInt(integer);
+      if (!keep && function.Get() == found)
+        function = nullptr;
+      return kScriptNormal;
+    case IntegerOutcome::kRefused:
+      integerRunRefused = true;
+      break;
+    case IntegerOutcome::kSkipped:
+      break;
+    }
+  }
   // The callee and the list stay referenced until the call has returned, whatever the call
   // does to this node.
   cRefPtr<ScriptFunction> callee = found;
@@ -438,6 +769,7 @@ void ScriptFunctionCall::Serialize(SerialArchive& archive) {
   SerializeTypedRef<ScriptExpressionList>(archive, arguments);
   functionValue.Reset();
   ForgetInline();
+  integerRunRefused = false;
 }
 
 cSerializable* ScriptFunctionCall::CreateInstance() { return CreateScriptInstance<ScriptFunctionCall>(); }

@@ -96,6 +96,26 @@ private:
   void ForgetInline();
   std::unique_ptr<InlineCall> inlineCall; // the plan, for the callee last planned; never saved
   bool inlineRefused = false;             // the plan says the callee's calls run
+
+  // The call of a script function whose body is made of ifs and returns over Integers (its
+  // parameters, literals, Integer operations and calls of such functions, fib's kind), run with
+  // frames of Integers in place of frames of variables: every call below it is made the same
+  // way, and nothing of the script runs, so nothing can tell the two apart. The kept functions of
+  // the call nodes it passes are noted as each evaluation would keep and let go of them, and set
+  // so once the call has returned. Wherever the general call might differ (an argument that is
+  // no Integer, any other statement or operand, a refused division, the call-depth limit, a
+  // stack that might run low, a function with initial values) nothing is changed: kSkipped
+  // where only this call's arguments were no Integers, kRefused where the callee's calls run
+  // the general way from this node on.
+public:
+  struct IntegerRun;
+  enum class IntegerOutcome : uint8_t { kMade, kSkipped, kRefused };
+
+private:
+  IntegerOutcome CallIntegers(ScriptCallContext* context, ScriptScriptFunction* callee, int32_t* out, bool* whole);
+  uint64_t integerRunStamp = 0;  // the run of CallIntegers that last noted this node
+  bool integerRunKept = false;   // as that run has it: the node keeps its function
+  bool integerRunRefused = false; // the calls of this node run the general way; never saved
 };
 
 // The builders of the compiler's call rules. Each answers a new node held by the returned

@@ -73,6 +73,7 @@ enum ScriptClassBit : uint32_t {
   kClassExpressionList = 1u << 11,
   kClassArrayAccess = 1u << 12,
   kClassCommandReturn = 1u << 13,
+  kClassCommandIf = 1u << 14,
 };
 
 // The common part of every script object: flags, source position, kind code and the name text

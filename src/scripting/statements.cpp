@@ -251,7 +251,10 @@ ScriptControlCode ScriptLoopSteps::RunProgram(ScriptCallContext* context, Script
 
 // ScriptCommandIf
 
-ScriptCommandIf::ScriptCommandIf() { kindCode = kKindCommandIf; }
+ScriptCommandIf::ScriptCommandIf() {
+  kindCode = kKindCommandIf;
+  classes |= kClassCommandIf;
+}
 
 ScriptCommandIf::~ScriptCommandIf() = default;
 
