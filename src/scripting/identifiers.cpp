@@ -320,7 +320,10 @@ cSerializable* ScriptArrayAccess::CreateInstance() { return CreateScriptInstance
 
 // --- ScriptOpSet -------------------------------------------------------------------------------
 
-ScriptOpSet::ScriptOpSet() { kindCode = kKindOpSet; }
+ScriptOpSet::ScriptOpSet() {
+  kindCode = kKindOpSet;
+  classes |= kClassOpSet;
+}
 
 ScriptOpSet::ScriptOpSet(const cRefPtr<ScriptExpression>& targetExpression,
                          const cRefPtr<ScriptExpression>& valueExpression)

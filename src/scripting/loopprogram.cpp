@@ -14,6 +14,12 @@ namespace {
 
 using PlainOperand = ScriptLoopProgram::PlainOperand;
 
+// A node is taken as a statement class only when both its kind code and its true class say so:
+// the kind code of a loaded node is data of the compiled file, not proof of its class.
+bool IsNode(const ScriptExpression* node, uint32_t kind, uint32_t classBit) {
+  return node->kindCode == kind && (node->classes & classBit) != 0;
+}
+
 // The nodes below a statement that its steps rely on, each with what identifies it, in one
 // order: the statements and blocks of loops and ifs, the target and value of assignments, and
 // inside them the operands of operations, the array and index of element accesses, the
@@ -68,28 +74,25 @@ template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit
     return false;
   if (node == nullptr || depth > 256)
     return true;
-  switch (node->kindCode) {
-  case kKindCommandWhile: {
+  if (IsNode(node, kKindCommandWhile, kClassCommandWhile)) {
     const auto* loop = static_cast<const ScriptCommandWhile*>(node);
     return WalkExpression(loop->condition.Get(), visit, 0) && WalkBlock(loop->body.Get(), visit, depth);
   }
-  case kKindCommandFor: {
+  if (IsNode(node, kKindCommandFor, kClassCommandFor)) {
     const auto* loop = static_cast<const ScriptCommandFor*>(node);
     return WalkStatement(loop->init.Get(), visit, depth + 1) && WalkExpression(loop->condition.Get(), visit, 0) &&
            WalkStatement(loop->step.Get(), visit, depth + 1) && WalkBlock(loop->body.Get(), visit, depth);
   }
-  case kKindCommandIf: {
+  if (IsNode(node, kKindCommandIf, kClassCommandIf)) {
     const auto* branch = static_cast<const ScriptCommandIf*>(node);
     return WalkExpression(branch->condition.Get(), visit, 0) && WalkBlock(branch->thenList.Get(), visit, depth) &&
            WalkBlock(branch->elseList.Get(), visit, depth);
   }
-  case kKindOpSet: {
+  if (IsNode(node, kKindOpSet, kClassOpSet)) {
     const auto* set = static_cast<const ScriptOpSet*>(node);
     return WalkExpression(set->target.Get(), visit, 0) && WalkExpression(set->value.Get(), visit, 0);
   }
-  default:
-    return true;
-  }
+  return true;
 }
 
 // A plain operand the steps read themselves: a frame variable or a literal (an element is
@@ -189,7 +192,7 @@ private:
     step.unwind = unwind;
     step.code = ScriptLoopProgram::kStatement;
     step.conditionValue = value;
-    if (node->kindCode == kKindOpSet)
+    if (IsNode(node, kKindOpSet, kClassOpSet))
       Assignment(static_cast<ScriptOpSet*>(node), &step);
     program.steps.push_back(step);
   }
@@ -300,18 +303,18 @@ private:
       Whole(node, loop);
       return;
     }
-    if (node->kindCode == kKindCommandWhile && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
+    if (IsNode(node, kKindCommandWhile, kClassCommandWhile) && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
       auto* inner = static_cast<ScriptCommandWhile*>(node);
       if (inner->condition) {
         Loop(inner, loop);
         return;
       }
     }
-    if (node->kindCode == kKindCommandFor && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
+    if (IsNode(node, kKindCommandFor, kClassCommandFor) && program.loops.size() < ScriptLoopProgram::kNoLoop - 1) {
       For(static_cast<ScriptCommandFor*>(node), loop, true);
       return;
     }
-    if (node->kindCode == kKindCommandIf) {
+    if (IsNode(node, kKindCommandIf, kClassCommandIf)) {
       auto* branch = static_cast<ScriptCommandIf*>(node);
       if (branch->condition) {
         const uint32_t test = Here();
@@ -387,12 +390,12 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
     return nullptr;
   auto program = std::make_unique<ScriptLoopProgram>();
   ScriptLoopBuilder builder(*program, context->frameSize);
-  if (loop->kindCode == kKindCommandWhile) {
+  if (IsNode(loop, kKindCommandWhile, kClassCommandWhile)) {
     auto* whileLoop = static_cast<ScriptCommandWhile*>(loop);
     if (!whileLoop->condition)
       return nullptr;
     builder.Loop(whileLoop, kNoLoop);
-  } else if (loop->kindCode == kKindCommandFor) {
+  } else if (IsNode(loop, kKindCommandFor, kClassCommandFor)) {
     builder.For(static_cast<ScriptCommandFor*>(loop), kNoLoop, false);
   } else {
     return nullptr;

@@ -74,6 +74,9 @@ enum ScriptClassBit : uint32_t {
   kClassArrayAccess = 1u << 12,
   kClassCommandReturn = 1u << 13,
   kClassCommandIf = 1u << 14,
+  kClassCommandWhile = 1u << 15,
+  kClassCommandFor = 1u << 16,
+  kClassOpSet = 1u << 17,
 };
 
 // The common part of every script object: flags, source position, kind code and the name text

@@ -288,7 +288,10 @@ cSerializable* ScriptCommandIf::CreateInstance() { return CreateScriptInstance<S
 
 // ScriptCommandWhile
 
-ScriptCommandWhile::ScriptCommandWhile() { kindCode = kKindCommandWhile; }
+ScriptCommandWhile::ScriptCommandWhile() {
+  kindCode = kKindCommandWhile;
+  classes |= kClassCommandWhile;
+}
 
 ScriptCommandWhile::~ScriptCommandWhile() = default;
 
@@ -323,7 +326,10 @@ cSerializable* ScriptCommandWhile::CreateInstance() { return CreateScriptInstanc
 
 // ScriptCommandFor
 
-ScriptCommandFor::ScriptCommandFor() { kindCode = kKindCommandFor; }
+ScriptCommandFor::ScriptCommandFor() {
+  kindCode = kKindCommandFor;
+  classes |= kClassCommandFor;
+}
 
 ScriptCommandFor::~ScriptCommandFor() = default;
 

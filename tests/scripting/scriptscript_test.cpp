@@ -306,6 +306,43 @@ TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// The kind code of a loaded node is data of the compiled file: a statement whose code names a
+// loop, an if or an assignment while its class is another is run as what it is (here additions
+// to the sum), never read as the class its code names.
+TEST_F(ScriptScriptTest, ALoopsStatementWhoseKindCodeNamesAnotherClassRunsAsItsOwnClass) {
+  auto set = [](const std::string& name, const cRefPtr<ScriptExpression>& value) {
+    return Adopt(new ScriptOpSet(Id(name), value));
+  };
+  std::vector<cRefPtr<ScriptExpression>> statements;
+  for (const uint32_t forged : {uint32_t(kKindCommandWhile), uint32_t(kKindCommandFor), uint32_t(kKindCommandIf),
+                                uint32_t(kKindOpSet)}) {
+    auto addition = Adopt(new ScriptOpAdd(Id("s"), Int(1)));
+    addition->kindCode = forged;
+    statements.push_back(set("s", addition.Get()).Get());
+    auto bare = Adopt(new ScriptOpAdd(Id("s"), Int(1)));
+    bare->kindCode = forged;
+    statements.push_back(bare.Get());
+  }
+  statements.push_back(set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get());
+  auto body = Adopt(new ScriptExpressionList);
+  for (const auto& statement : statements)
+    body->Append(statement);
+  auto loop = BuildWhile(Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(), body);
+  auto funcs = Adopt(new ScriptFunctionsMap);
+  funcs->Add("count", BuildFunctionWithParams(
+                          "count", Adopt(new ScriptStringList("n")), Vars({Var(0, "i"), Var(0, "s")}),
+                          Block({set("i", Int(0)).Get(), set("s", Int(0)).Get(), loop.Get(), Return(Id("s"))}))
+                          .Get());
+  auto script = BuildScriptFuncsOnly("a", &parent, funcs);
+  for (const int32_t n : {3, 5}) {
+    ScriptConstant values[2];
+    values[0].SetInt(n);
+    ScriptConstant result;
+    ASSERT_EQ(script->CallFunction("count", &result, values), kScriptNormal);
+    EXPECT_EQ(result.intValue, 4 * n) << n; // four assignments of s + 1 a turn; the bare sums change nothing
+  }
+}
+
 TEST_F(ScriptScriptTest, RunTimeErrorsOfTheScriptQuoteItsSourceLine) {
   auto funcs = Adopt(new ScriptFunctionsMap);
   auto bad = Adopt(new ScriptId("nowhere"));
