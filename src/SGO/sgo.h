@@ -103,10 +103,12 @@ public:
   int32_t CellHeightLevel(int32_t x, int32_t y) const;
 
   // The terrain layer (terrainlayer.cpp): the off-screen picture of the ground under the view,
-  // shifted after a move and redrawn only where the move uncovered it or a block's picture
-  // changed (terrainKeep), giving the pixels of a redraw of the whole window; then drawnCol and
-  // drawnRow are the view's first cell. A lost surface at the scene's start ends it at once.
+  // shifted after a move and redrawn only where the move uncovered it; asked again at the same
+  // position, redrawn only where a block's picture changed (terrainKeep), with the pixels of a
+  // redraw of the whole window. Then drawnCol and drawnRow are the view's first cell (which
+  // FinishTerrainLayer sets, ending the scene). A lost surface at the scene's start ends it at once.
   void RedrawTerrainLayer();
+  void FinishTerrainLayer(int32_t& drawnCol, int32_t& drawnRow);
   // One block of 2 x 2 cells at its anchor, given also relative to the view's first cell;
   // direct draws it at once as without vertex buffers (a plain block whose bucket is full).
   void DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, bool direct = false);
@@ -249,7 +251,8 @@ public:
   RenderTarget renderTarget;
   // 20-25: draw state and look.
   // The view state beside cZoom: drawnCol and drawnRow, the first cell for which the terrain
-  // layer holds pixels (-9999 or -999 ask for a full redraw)...
+  // layer holds pixels (-999 asks for a redraw of the blocks whose picture changed, less than
+  // -999 for one of the whole window, whatever the layer holds)...
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;
   // ... firstCol and firstRow (firstRow a multiple of the row step), visibleCols and visibleRows,

@@ -1,8 +1,14 @@
-// The terrain layer: the ground under the view drawn off screen in blocks of 2 x 2 cells. After a
-// view move the layer is blitted onto itself and only the anchors near its edges are drawn
-// again. Plain blocks are bucketed by terrain type and variant so that each texture is bound
-// once; transition blocks are drawn at once, a base layer and up to three masked overlays. Every
-// vertex carries the fog's brightness, every corner its own height.
+// The terrain layer: the ground under the view drawn off screen in blocks of 2 x 2 cells. Plain
+// blocks are bucketed by terrain type and variant so that each texture is bound once; transition
+// blocks are drawn at once, a base layer and up to three masked overlays. Every vertex carries the
+// fog's brightness, every corner its own height.
+//
+// After a view move from a drawn position the layer is blitted onto itself and only the anchors
+// near its edges are drawn again. Asked again at the same position (the water's frame, the fog,
+// the heights changed), each block of the window is described and compared with the one drawn
+// there last (terrainKeep): only the tiles of the layer that a changed block covers, now or
+// before, are drawn again, with every block that reaches into them in the order of a whole
+// redraw and cut to them, which gives the pixels of a whole redraw byte for byte.
 #include "SGO/cornertables.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
@@ -470,9 +476,6 @@ void SGO::EmitTerrainBlock(const TerrainBlock& block, bool direct) {
 
 namespace {
 
-// A view position at or below this asks for the whole window, whatever the layer holds.
-constexpr int32_t kForgottenView = -9999;
-
 // What decides every block of the layer: the zoom, the layer's and the window's size, the
 // display's terrain settings, the map's size and the terrain textures.
 uint64_t TerrainSettings(const SGO& world) {
@@ -515,17 +518,16 @@ uint64_t TerrainSettings(const SGO& world) {
   return hash;
 }
 
-// The key of a prepared block and the rectangle of its pixels, both in the plane's coordinates.
+// The key of a prepared block and the rectangle of its pixels in the layer.
 // The rectangle takes a pixel more on each side than the corners reach. A block with an animated
-// type keeps its cells' water frames (and the layer then holds an animated tile).
-void DescribeBlock(SGO& world, const TerrainBlock& b, int32_t planeX, int32_t planeY, TerrainBlockKey& key,
-                   int32_t (&box)[4]) {
+// type keeps its cells' water frames.
+void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key, int32_t (&box)[4]) {
   key.x = b.x;
   key.y = b.y;
-  key.X0 = b.X0 + planeX;
+  key.X0 = b.X0;
   for (int k = 0; k < 4; ++k)
     for (int c = 0; c < 4; ++c)
-      key.heights[k][c] = b.heights[k][c] + planeY;
+      key.heights[k][c] = b.heights[k][c];
   std::copy(&b.shaded[0][0], &b.shaded[0][0] + 20, &key.shaded[0][0]);
   std::copy(&b.plain[0][0], &b.plain[0][0] + 20, &key.plain[0][0]);
   std::copy(b.types, b.types + 4, key.types);
@@ -538,7 +540,6 @@ void DescribeBlock(SGO& world, const TerrainBlock& b, int32_t planeX, int32_t pl
   for (int32_t type : b.types)
     animated = animated || world.terrainTextures.largeSets[type].animated;
   if (animated && gDisplay.AnimatedTerrain) {
-    world.animatedTileDrawn = 1;
     for (int k = 0; k < 4; ++k) {
       const FloatRect r = CellTextureRect(b.x, b.y, k);
       key.frames[k] = static_cast<uint8_t>(world.terrainTextures.GetTerrainTileTexture(
@@ -553,10 +554,10 @@ void DescribeBlock(SGO& world, const TerrainBlock& b, int32_t planeX, int32_t pl
     top = std::min({top, c.topY, c.leftY, c.rightY, c.bottomY});
     bottom = std::max({bottom, c.topY, c.leftY, c.rightY, c.bottomY});
   }
-  box[0] = left - 1 + planeX;
-  box[1] = top - 1 + planeY;
-  box[2] = right + 2 + planeX;
-  box[3] = bottom + 2 + planeY;
+  box[0] = left - 1;
+  box[1] = top - 1;
+  box[2] = right + 2;
+  box[3] = bottom + 2;
 }
 
 // The changed tiles as rectangles of the layer: runs along each row of tiles, a run continuing
@@ -655,48 +656,22 @@ void SGO::RedrawTerrainLayer() {
   layer.SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
   layer.SetRenderStateCached(D3DRS_FILLMODE, D3DFILL_SOLID);
 
-  // 4. The full-redraw option; a view position of -9999 or below forgets what the layer holds.
+  // 4. The full-redraw option; a view position below -999 forgets what the layer holds.
   TerrainLayerKeep& keep = terrainKeep;
   if (gDisplay.FullRedrawOption == 1)
     drawnCol = drawnRow = -999;
   const uint64_t settings = TerrainSettings(*this);
-  if (gDisplay.FullRedrawOption == 1 || drawnCol <= kForgottenView || settings != keep.settings)
+  if (gDisplay.FullRedrawOption == 1 || drawnCol < -999 || settings != keep.settings)
     keep.Forget();
   keep.settings = settings;
-  // The layer's place in the plane of the map's picture: its pixel (0, 0) is there.
-  const int32_t planeX = firstCol * w;
-  const auto planeY = static_cast<int32_t>(pitch * static_cast<float>(firstRow));
   const int32_t step = zoom.GetRowStep();
-  const int32_t ringCols = cols + 6, ringRows = (rows + step + 6) / 2 + 3;
-  if (!keep.valid || keep.ringCols != ringCols || keep.ringRows != ringRows) {
-    keep.Forget();
-    keep.ringCols = ringCols;
-    keep.ringRows = ringRows;
-    keep.ring.assign(static_cast<size_t>(ringCols) * static_cast<size_t>(ringRows), TerrainLayerKeep::Record());
-  }
-  keep.tileCols = (layer.width + TerrainLayerKeep::kTileWidth - 1) / TerrainLayerKeep::kTileWidth;
-  keep.tileRows = (layer.height + TerrainLayerKeep::kTileHeight - 1) / TerrainLayerKeep::kTileHeight;
-  keep.dirty.assign(static_cast<size_t>(keep.tileCols) * static_cast<size_t>(keep.tileRows), 0);
-  const auto markDirty = [&](int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    left = std::max<int64_t>(left, 0);
-    top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, layer.width);
-    bottom = std::min<int64_t>(bottom, layer.height);
-    if (left >= right || top >= bottom)
-      return;
-    for (int64_t ty = top / TerrainLayerKeep::kTileHeight; ty <= (bottom - 1) / TerrainLayerKeep::kTileHeight; ++ty)
-      for (int64_t tx = left / TerrainLayerKeep::kTileWidth; tx <= (right - 1) / TerrainLayerKeep::kTileWidth; ++tx)
-        keep.dirty[static_cast<size_t>(ty * keep.tileCols + tx)] = 1;
-  };
-  const auto markBox = [&](const int32_t (&box)[4]) {
-    markDirty(int64_t{box[0]} - planeX, int64_t{box[1]} - planeY, int64_t{box[2]} - planeX,
-              int64_t{box[3]} - planeY);
-  };
 
-  // 5. The pixels that stay valid move within the layer by the change of its place; the rest is
-  // drawn again.
-  if (keep.valid && (planeX != keep.planeX || planeY != keep.planeY)) {
-    const int64_t shiftX = int64_t{keep.planeX} - planeX, shiftY = int64_t{keep.planeY} - planeY;
+  // 5. After a move from a drawn position the pixels that stay valid move within the layer, and
+  // the anchors of the window outside the interior drawn last time are drawn again.
+  if (drawnCol > -999 && drawnRow > -999) {
+    keep.Forget();
+    const int64_t shiftX = static_cast<int64_t>(drawnCol - firstCol) * w;
+    const auto shiftY = static_cast<int64_t>(pitch * static_cast<float>(drawnRow - firstRow));
     DdRect source = layer.clip;
     int64_t dx = shiftX, dy = shiftY;
     int64_t left = source.left, top = source.top, right = source.right, bottom = source.bottom;
@@ -720,31 +695,63 @@ void SGO::RedrawTerrainLayer() {
         gDisplay.RegenerationRequested = true;
       else
         ReportFailure(hr, __LINE__);
-      // What the moved pixels do not cover.
-      const int64_t keptLeft = dx, keptTop = dy, keptRight = dx + (right - left), keptBottom = dy + (bottom - top);
-      markDirty(0, 0, layer.width, keptTop);
-      markDirty(0, keptBottom, layer.width, layer.height);
-      markDirty(0, keptTop, keptLeft, keptBottom);
-      markDirty(keptRight, keptTop, layer.width, keptBottom);
-    } else {
-      keep.Forget();
     }
+    FpuPrecisionScope truncating;
+    terrainStats = TerrainLayerStats();
+    std::vector<MapCoord> anchors;
+    for (int32_t relRow = -(step + 2); relRow <= rows + 3; ++relRow) {
+      const int32_t y = firstRow + relRow;
+      if (y >= mapa.H)
+        break;
+      gDisplay.UpdateCursor();
+      if (y < 0 || (y & 1) != 0)
+        continue;
+      for (int32_t relCol = -2; relCol <= cols + 1; ++relCol) {
+        const int32_t x = firstCol + relCol;
+        if (x >= mapa.W)
+          break;
+        if (x < 0 || (y / 2) % 2 != x % 2)
+          continue;
+        if (x <= drawnCol + 1 || x >= drawnCol + cols - 1 || y <= drawnRow + 2 || y >= drawnRow + rows - 2)
+          anchors.push_back({x, y});
+      }
+    }
+    DrawTerrainAnchors(anchors);
+    FinishTerrainLayer(drawnCol, drawnRow);
+    return;
   }
-  if (!keep.valid) {
+
+  // 6. Asked again at the kept position, only what changed is drawn; elsewhere the window whole.
+  const int32_t ringCols = cols + 6, ringRows = (rows + step + 6) / 2 + 3;
+  if (!keep.valid || keep.col != firstCol || keep.row != firstRow || keep.ringCols != ringCols ||
+      keep.ringRows != ringRows) {
     keep.Forget();
+    keep.ringCols = ringCols;
+    keep.ringRows = ringRows;
     keep.ring.assign(static_cast<size_t>(ringCols) * static_cast<size_t>(ringRows), TerrainLayerKeep::Record());
   }
   const bool whole = !keep.valid;
   keep.valid = true;
-  keep.planeX = planeX;
-  keep.planeY = planeY;
-  layer.device->SetPlaneOrigin(planeX, planeY);
+  keep.col = firstCol;
+  keep.row = firstRow;
+  keep.tileCols = (layer.width + TerrainLayerKeep::kTileWidth - 1) / TerrainLayerKeep::kTileWidth;
+  keep.tileRows = (layer.height + TerrainLayerKeep::kTileHeight - 1) / TerrainLayerKeep::kTileHeight;
+  keep.dirty.assign(static_cast<size_t>(keep.tileCols) * static_cast<size_t>(keep.tileRows), 0);
+  const auto markBox = [&](const int32_t (&box)[4]) {
+    const int32_t left = std::max(box[0], 0), top = std::max(box[1], 0);
+    const int32_t right = std::min(box[2], layer.width), bottom = std::min(box[3], layer.height);
+    if (left >= right || top >= bottom)
+      return;
+    for (int32_t ty = top / TerrainLayerKeep::kTileHeight; ty <= (bottom - 1) / TerrainLayerKeep::kTileHeight; ++ty)
+      for (int32_t tx = left / TerrainLayerKeep::kTileWidth; tx <= (right - 1) / TerrainLayerKeep::kTileWidth; ++tx)
+        keep.dirty[static_cast<size_t>(ty * keep.tileCols + tx)] = 1;
+  };
 
-  // 6-7. Truncating conversions for the rest of the redraw; fresh statistics.
+  // Truncating conversions for the rest of the redraw; fresh statistics.
   FpuPrecisionScope truncating;
   terrainStats = TerrainLayerStats();
 
-  // 8. The anchors of the window, each block's description against the one drawn there last:
+  // 7. The anchors of the window, each block's description against the one drawn there last:
   // where a block changed, the pixels it covers now and covered then are drawn again.
   const uint32_t pass = ++keep.pass;
   std::vector<MapCoord> anchors;
@@ -766,7 +773,7 @@ void SGO::RedrawTerrainLayer() {
       PrepareTerrainBlock(x, y, relCol, relRow, block);
       TerrainBlockKey key;
       int32_t box[4];
-      DescribeBlock(*this, block, planeX, planeY, key, box);
+      DescribeBlock(*this, block, key, box);
       TerrainLayerKeep::Record& record =
           keep.ring[static_cast<size_t>((y / 2) % ringRows * ringCols + x % ringCols)];
       if (!record.valid || !(record.key == key)) {
@@ -779,17 +786,17 @@ void SGO::RedrawTerrainLayer() {
       }
       record.pass = pass;
       anchors.push_back({x, y});
-      boxes.push_back({box[0] - planeX, box[1] - planeY, box[2] - planeX, box[3] - planeY});
+      boxes.push_back({box[0], box[1], box[2], box[3]});
     }
   }
-  // The blocks that left the window leave their pixels to the blocks now there.
+  // The blocks that left the window (the map's size changed under it) leave their pixels.
   for (TerrainLayerKeep::Record& record : keep.ring)
     if (record.valid && record.pass != pass) {
       markBox(record.box);
       record.valid = false;
     }
 
-  // 9. The window whole (also when most of it changed), or the rectangles of changed tiles, each
+  // 8. The window whole (also when most of it changed), or the rectangles of changed tiles, each
   // with the blocks that reach into it drawn in the order of a whole redraw and cut to it.
   const size_t dirtyTiles = static_cast<size_t>(std::count(keep.dirty.begin(), keep.dirty.end(), 1));
   if (whole || dirtyTiles * 4 > keep.dirty.size() * 3) {
@@ -809,12 +816,14 @@ void SGO::RedrawTerrainLayer() {
     }
     layer.device->SetScissor(nullptr);
   }
-  layer.device->SetPlaneOrigin(0, 0);
+  FinishTerrainLayer(drawnCol, drawnRow);
+}
 
-  // 10. The layer now holds the view's first cell.
-  drawnCol = firstCol;
-  drawnRow = firstRow;
-  hr = layer.EndScene();
+// 9. The layer now holds the view's first cell.
+void SGO::FinishTerrainLayer(int32_t& drawnCol, int32_t& drawnRow) {
+  drawnCol = viewOrigin[0];
+  drawnRow = viewOrigin[1];
+  const HRESULT hr = renderTarget.EndScene();
   if (hr == DDERR_SURFACELOST)
     gDisplay.RegenerationRequested = true;
   else

@@ -1,14 +1,13 @@
-// What the terrain layer's picture was drawn from, so that a redraw draws again only where the
-// picture changed: the settings that decide every block, the layer's place in the plane of the
-// whole map's picture, and for each anchor of the window the block drawn there.
+// What the terrain layer's picture was drawn from, so that a redraw at the same view position draws
+// again only where the picture changed: the settings that decide every block, the view's first
+// cell, and for each anchor of the window the block drawn there.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// Everything a block's pixels depend on, its corners in the plane's coordinates (the same for a
-// block wherever the view stands): two blocks with equal keys draw the same pixels at the same
-// place of the map's picture.
+// Everything a block's pixels depend on, its corners in the layer: two blocks with equal keys draw
+// the same pixels.
 struct TerrainBlockKey {
   int32_t x = 0, y = 0; // the anchor
   int32_t X0 = 0;
@@ -29,7 +28,7 @@ struct TerrainLayerKeep {
   static constexpr int32_t kTileWidth = 32;
   static constexpr int32_t kTileHeight = 16;
 
-  // One anchor's block as last drawn, and the rectangle of its pixels in the plane (left, top,
+  // One anchor's block as last drawn, and the rectangle of its pixels in the layer (left, top,
   // right, bottom; right and bottom outside it).
   struct Record {
     TerrainBlockKey key;
@@ -46,8 +45,8 @@ struct TerrainLayerKeep {
 
   bool valid = false;
   uint64_t settings = 0;
-  // The place in the plane of the layer's pixel (0, 0) when it was drawn.
-  int32_t planeX = 0, planeY = 0;
+  // The view's first cell when the blocks were drawn.
+  int32_t col = 0, row = 0;
   // The records by anchor: column modulo ringCols, row pair modulo ringRows; the ring is larger
   // than the window, so each anchor of a window has a slot of its own.
   int32_t ringCols = 0, ringRows = 0;

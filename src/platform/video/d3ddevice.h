@@ -72,14 +72,9 @@ public:
   D3dResult GetViewport(D3dViewport7* viewport) const;
 
   // Beyond Direct3D 7, for a target that is redrawn in parts: a scissor inside the viewport that
-  // cuts every draw to the rectangle (null: the viewport alone), and the target's place in the
-  // plane (RasterTarget::planeX, planeY). Neither moves a vertex, so a primitive gives the same
-  // pixels inside the scissor as without it.
+  // cuts every draw to the rectangle (null: the viewport alone). It moves no vertex, so a
+  // primitive gives the same pixels inside the scissor as without it.
   void SetScissor(const RasterRect* rect);
-  void SetPlaneOrigin(int x, int y) {
-    mTarget.planeX = x;
-    mTarget.planeY = y;
-  }
 
   D3dResult BeginScene();
   D3dResult EndScene();

@@ -333,18 +333,11 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
   // Attribute planes for what the key uses. A quad is drawn whole only when every attribute's
   // value at its fourth corner lies on the plane of the other three: then both triangles have
   // the same planes, and every pixel the same values as when they are drawn one by one.
-  // The planes are made in the plane's coordinates: the corners moved by the target's place.
-  const int64_t planeX = mTarget.planeX, planeY = mTarget.planeY;
-  Outline placed = s;
-  for (int i = 0; i < corners; ++i) {
-    placed.X[i] += 16 * planeX;
-    placed.Y[i] += 16 * planeY;
-  }
   bool planar = true;
   const auto plane = [&](auto&& q) {
     if (corners == 4)
-      planar = planar && placed.OnPlane(q(0), q(1), q(2), q(3));
-    return placed.Make(q(0), q(1), q(2));
+      planar = planar && s.OnPlane(q(0), q(1), q(2), q(3));
+    return s.Make(q(0), q(1), q(2));
   };
   PipelineKey key = mKey;
   const RasterTexture* tex[2] = {nullptr, nullptr};
@@ -496,15 +489,15 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     }
     if (empty || xl > xr)
       continue;
-    row.x = static_cast<int>(xl + planeX);
-    row.y = static_cast<int>(y + planeY);
+    row.x = static_cast<int>(xl);
+    row.y = static_cast<int>(y);
     row.count = static_cast<int>(xr - xl + 1);
     row.dst = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch + static_cast<intptr_t>(xl) * bpp;
     row.z = key.zFunc ? mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch + xl : nullptr;
     for (int k = 0; k < usedCount; ++k) {
       const int i = usedList[k];
-      row.a[i] = planes[i].s + planes[i].gx * static_cast<uint32_t>(xl + planeX) +
-                 planes[i].gy * static_cast<uint32_t>(y + planeY);
+      row.a[i] =
+          planes[i].s + planes[i].gx * static_cast<uint32_t>(xl) + planes[i].gy * static_cast<uint32_t>(y);
     }
     // The target and depth rows a few rows down are asked for now: a sprite's rows lie far
     // apart in memory, so the next rows are seldom in the cache when their spans come.

@@ -36,12 +36,6 @@ struct RasterTarget {
   RasterFormat format = RasterFormat::R5G6B5;
   float* z = nullptr;
   int zPitch = 0; // floats
-  // Where the target's pixel (0, 0) lies in the plane: the rules above (the planes' pixel (0, 0)
-  // and the dither pattern) take pixel (x, y) of the target as (x + planeX, y + planeY). A target
-  // that holds a moving window of a larger picture sets it to the window's place, so that what
-  // it draws at a place of the picture is the same wherever the window stands.
-  int planeX = 0;
-  int planeY = 0;
 };
 
 // A texture's sampling copy: ARGB8888 texels (alpha in bits 24..31).
