@@ -796,10 +796,10 @@ void SGO::RedrawTerrainLayer() {
       record.valid = false;
     }
 
-  // 8. The window whole (also when most of it changed), or the rectangles of changed tiles, each
+  // 8. The window whole (also when half of it changed), or the rectangles of changed tiles, each
   // with the blocks that reach into it drawn in the order of a whole redraw and cut to it.
   const size_t dirtyTiles = static_cast<size_t>(std::count(keep.dirty.begin(), keep.dirty.end(), 1));
-  if (whole || dirtyTiles * 4 > keep.dirty.size() * 3) {
+  if (whole || dirtyTiles * 2 > keep.dirty.size()) {
     DrawTerrainAnchors(anchors);
   } else if (dirtyTiles > 0) {
     std::vector<MapCoord> reaching;

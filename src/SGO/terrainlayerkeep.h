@@ -25,8 +25,8 @@ struct TerrainBlockKey {
 
 struct TerrainLayerKeep {
   // The layer's pixels are split in tiles of this size for the parts to draw again.
-  static constexpr int32_t kTileWidth = 32;
-  static constexpr int32_t kTileHeight = 16;
+  static constexpr int32_t kTileWidth = 64;
+  static constexpr int32_t kTileHeight = 32;
 
   // One anchor's block as last drawn, and the rectangle of its pixels in the layer (left, top,
   // right, bottom; right and bottom outside it).
