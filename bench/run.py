@@ -482,7 +482,7 @@ WHOLE_FRAME_MIN_FPS = {(1024, 768): 60, (1280, 1024): 45}
 def whole_frame_rows(table, results):
     for (w, h), limit in sorted(WHOLE_FRAME_MIN_FPS.items()):
         peer = results.get(("BM_WholeFrameBlit/w:%d/h:%d/real_time" % (w, h), ""))
-        for scroll, text in ((0, "still"), (1, "scrolling")):
+        for scroll, text in ((0, "still"), (1, "scrolling"), (2, "still, the water moving")):
             ours = results.get(("BM_WholeFrame/w:%d/h:%d/scroll:%d/real_time" % (w, h, scroll), ""))
             label = ("whole frame %dx%d %s: world, bar with minimap, group panel, hint, SDL presentation; "
                      "200 soldiers, 100 arrows, fog vs plain blit of the frame" % (w, h, text))

@@ -12,7 +12,11 @@
 // primary and shown by the SDL presenter through its software renderer in a window of SDL's dummy
 // video driver), while the mouse moves from one unit icon to the next. Still: the view stays;
 // scrolling: the view moves one column back and forth, so the terrain layer is drawn again each
-// frame. The figure is the frame; the counters give each stage's share of it (world, interface,
+// frame; the water moving: the view stays while the ground of the fourth kind is water whose
+// picture moves on every frame (the game moves it on every second step of 40 ms and asks for the
+// layer again; on a quiet machine a frame is due every 30 ms), and with the full-redraw option
+// the same draws the whole window each time, as the layer did for every water frame before it
+// kept its blocks. The figure is the frame; the counters give each stage's share of it (world, interface,
 // presentation) and the frames per second. The peer is a plain blit of the finished frame into the
 // back buffer. Goal: at least 60 frames a second at 1024 x 768 and 45 at 1280 x 1024, on one core.
 #include "SGO/efects.h"
@@ -246,7 +250,45 @@ private:
   cTexture* arrowTexture = nullptr;
 };
 
-// Arguments: the screen's width and height, and whether the view scrolls.
+// The ground of the fourth kind made water of eight frames (its four pictures twice), moving
+// while the scope lives; with the full-redraw option when asked.
+class MovingWater {
+public:
+  explicit MovingWater(bool fullRedraw) {
+    sTerrainLargeSet& set = gWorld.terrainTextures.largeSets[kWaterKind];
+    for (int i = 0; i < cTerrainTextures::kFrames; ++i)
+      set.frames[i] = set.large[i % 4];
+    set.animated = true;
+    gWorld.terrainTextures.animateWater = true;
+    gDisplay.AnimatedTerrain = true;
+    gDisplay.FullRedrawOption = fullRedraw ? 1 : 0;
+    gWorld.cachedViewPosition[0] = -9999;
+  }
+  ~MovingWater() {
+    sTerrainLargeSet& set = gWorld.terrainTextures.largeSets[kWaterKind];
+    for (cTexture*& frame : set.frames)
+      frame = nullptr;
+    set.animated = false;
+    gWorld.terrainTextures.animateWater = false;
+    gDisplay.AnimatedTerrain = mAnimated;
+    gDisplay.FullRedrawOption = mFullRedraw;
+  }
+  MovingWater(const MovingWater&) = delete;
+  MovingWater& operator=(const MovingWater&) = delete;
+  // The water's next frame, and the layer asked for again as the game step asks for it.
+  static void Step() {
+    gWorld.terrainTextures.waterPhase += 1.0f;
+    gWorld.cachedViewPosition[0] = -999;
+  }
+
+private:
+  static constexpr int32_t kWaterKind = 4;
+  bool mAnimated = gDisplay.AnimatedTerrain;
+  int32_t mFullRedraw = gDisplay.FullRedrawOption;
+};
+
+// Arguments: the screen's width and height, and the mode: 0 still, 1 scrolling, 2 the water
+// moving, 3 the water moving with the full-redraw option.
 void BM_WholeFrame(benchmark::State& state) {
   GlobalStateScope scope(state);
   WholeFrameScene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
@@ -254,7 +296,13 @@ void BM_WholeFrame(benchmark::State& state) {
     SkipRun(state, scene.problem.c_str());
     return;
   }
-  const bool scrolling = state.range(2) != 0;
+  const bool scrolling = state.range(2) == 1;
+  std::optional<MovingWater> water;
+  if (state.range(2) >= 2) {
+    water.emplace(state.range(2) == 3);
+    for (int i = 0; i < 2; ++i)
+      WholeFrameScene::Frame(scene.iconPoints[0], nullptr);
+  }
   StageTimes times;
   size_t next = 0;
   int32_t column = kViewColumn;
@@ -263,6 +311,8 @@ void BM_WholeFrame(benchmark::State& state) {
       column = column == kViewColumn ? kViewColumn + 1 : kViewColumn;
       SetView(column, kViewRow);
     }
+    if (water)
+      MovingWater::Step();
     WholeFrameScene::Frame(scene.iconPoints[next], &times);
     next = (next + 1) % scene.iconPoints.size();
   }
@@ -277,8 +327,12 @@ void BM_WholeFrame(benchmark::State& state) {
 BENCHMARK(BM_WholeFrame)
     ->Args({1024, 768, 0})
     ->Args({1024, 768, 1})
+    ->Args({1024, 768, 2})
+    ->Args({1024, 768, 3})
     ->Args({1280, 1024, 0})
     ->Args({1280, 1024, 1})
+    ->Args({1280, 1024, 2})
+    ->Args({1280, 1024, 3})
     ->ArgNames({"w", "h", "scroll"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

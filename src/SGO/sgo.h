@@ -9,6 +9,7 @@
 #include "SGO/littlemap2.h"
 #include "SGO/mapa.h"
 #include "SGO/objekty.h"
+#include "SGO/terrainlayerkeep.h"
 #include "SGO/terraintextures.h"
 #include "SGO/units.h"
 #include "SGO/walls.h"
@@ -102,12 +103,22 @@ public:
   int32_t CellHeightLevel(int32_t x, int32_t y) const;
 
   // The terrain layer (terrainlayer.cpp): the off-screen picture of the ground under the view,
-  // shifted after a move and redrawn only where the move uncovered it; then drawnCol and
-  // drawnRow are the view's first cell. A lost surface at the scene's start ends it at once.
+  // shifted after a move and redrawn only where the move uncovered it; asked again at the same
+  // position, redrawn only where a block's picture changed (terrainKeep), with the pixels of a
+  // redraw of the whole window. Then drawnCol and drawnRow are the view's first cell (which
+  // FinishTerrainLayer sets, ending the scene). A lost surface at the scene's start ends it at once.
   void RedrawTerrainLayer();
+  void FinishTerrainLayer(int32_t& drawnCol, int32_t& drawnRow);
   // One block of 2 x 2 cells at its anchor, given also relative to the view's first cell;
   // direct draws it at once as without vertex buffers (a plain block whose bucket is full).
   void DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, bool direct = false);
+  // The block's cells, heights and colours (and, on a map with walls, its cells' wall light), and
+  // its drawing.
+  void PrepareTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, TerrainBlock& block);
+  void EmitTerrainBlock(const TerrainBlock& block, bool direct);
+  // The blocks of the anchors in the order of a whole redraw: transitions at once, plain blocks
+  // bucketed by texture.
+  void DrawTerrainAnchors(const std::vector<MapCoord>& anchors);
   // The block's pieces: its four cell quads into the batch, a black block (one quad when
   // single), the base layer drawn at once from a large set, one overlay layer, and a block of
   // the patterned types 11 and 12.
@@ -240,7 +251,8 @@ public:
   RenderTarget renderTarget;
   // 20-25: draw state and look.
   // The view state beside cZoom: drawnCol and drawnRow, the first cell for which the terrain
-  // layer holds pixels (-9999 or -999 ask for a full redraw)...
+  // layer holds pixels (-999 asks for a redraw of the blocks whose picture changed, less than
+  // -999 for one of the whole window, whatever the layer holds)...
   int32_t cachedViewPosition[2] = {};
   int32_t animationPhase = 0;
   // ... firstCol and firstRow (firstRow a multiple of the row step), visibleCols and visibleRows,
@@ -310,6 +322,8 @@ public:
   QuadBatches terrainBatch;
   // Set while the redraw collects the plain blocks (its batch then draws untextured).
   bool terrainCollecting = false;
+  // What the layer's pixels were drawn from, for the next redraw.
+  TerrainLayerKeep terrainKeep;
 };
 
 extern SGO gWorld;

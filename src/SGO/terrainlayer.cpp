@@ -1,8 +1,14 @@
-// The terrain layer: the ground under the view drawn off screen in blocks of 2 x 2 cells. After a
-// view move the layer is blitted onto itself and only the anchors near its edges are drawn
-// again. Plain blocks are bucketed by terrain type and variant so that each texture is bound
-// once; transition blocks are drawn at once, a base layer and up to three masked overlays. Every
-// vertex carries the fog's brightness, every corner its own height.
+// The terrain layer: the ground under the view drawn off screen in blocks of 2 x 2 cells. Plain
+// blocks are bucketed by terrain type and variant so that each texture is bound once; transition
+// blocks are drawn at once, a base layer and up to three masked overlays. Every vertex carries the
+// fog's brightness, every corner its own height.
+//
+// After a view move from a drawn position the layer is blitted onto itself and only the anchors
+// near its edges are drawn again. Asked again at the same position (the water's frame, the fog,
+// the heights changed), each block of the window is described and compared with the one drawn
+// there last (terrainKeep): only the tiles of the layer that a changed block covers, now or
+// before, are drawn again, with every block that reaches into them in the order of a whole
+// redraw and cut to them, which gives the pixels of a whole redraw byte for byte.
 #include "SGO/cornertables.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
@@ -14,7 +20,10 @@
 #include "platform/video/d3dtypes.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <memory>
+#include <vector>
 
 using namespace platform;
 
@@ -32,6 +41,8 @@ struct TerrainBlock {
   bool dark = false;
   bool plainDark = false;
   bool anyLit = false;
+  // The transition turns of cells A, B and C.
+  uint8_t turns[3] = {};
   // Per cell the corner heights top, left, right, bottom.
   int32_t heights[4][4] = {};
   // Per cell the colours top, left, right, bottom, centre: shaded, unshaded and black.
@@ -281,13 +292,17 @@ void SGO::DrawPatternedBlock(const TerrainBlock& block, const uint32_t (*colors)
 }
 
 void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, bool direct) {
+  TerrainBlock block;
+  PrepareTerrainBlock(x, y, relCol, relRow, block);
+  ++terrainStats.blocks;
+  EmitTerrainBlock(block, direct);
+}
+
+void SGO::PrepareTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow, TerrainBlock& block) {
   const cMapa& map = mapa;
   const int32_t w = zoom.tileWidth, h = zoom.tileHeight, q = zoom.heightStep;
-  const bool vertexBuffers = gDisplay.UseVertexBuffers && !direct;
-  TerrainBlock block;
   block.x = x;
   block.y = y;
-  ++terrainStats.blocks;
 
   // 1. The four cells and the 4 x 4 fog samples around them, all clamped to the map.
   MapCoord samples[4][4]; // [u + 1][v + 1]
@@ -304,6 +319,8 @@ void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow,
   const MapCell* cells[4];
   for (int k = 0; k < 4; ++k)
     cells[k] = &map.Cell(block.cells[k].x, block.cells[k].y);
+  for (int k = 0; k < 3; ++k)
+    block.turns[k] = cells[k]->transitionTurn;
 
   // 2. The transition pattern.
   block.patternNumber =
@@ -388,7 +405,11 @@ void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow,
         block.uniform = false;
   block.dark = block.uniform && block.shaded[0][0] == kBlack && block.plain[0][0] == kBlack;
   block.plainDark = block.dark && block.patternNumber == 0;
+}
 
+void SGO::EmitTerrainBlock(const TerrainBlock& block, bool direct) {
+  const int32_t x = block.x, y = block.y;
+  const bool vertexBuffers = gDisplay.UseVertexBuffers && !direct;
   const uint8_t* pattern = block.pattern;
   const int32_t baseType = block.types[pattern[0] < 4 ? pattern[0] : 0];
   const sTerrainLargeSet& baseSet = terrainTextures.largeSets[baseType];
@@ -442,7 +463,7 @@ void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow,
     if (corner == 0xFF || corner > 3)
       break;
     const int32_t type = block.types[corner];
-    const int32_t rotation = cells[k]->transitionTurn; // A, B, C for k = 0, 1, 2
+    const int32_t rotation = block.turns[k]; // A, B, C for k = 0, 1, 2
     const TransitionAlphaMask& shape = CornerTables().alphaMasks[pattern[4 + k] & 15];
     const uint32_t(*colors)[5] = terrainTextures.largeSets[type].flag != 0 ? block.shaded : block.plain;
     if (type == 11 || type == 12)
@@ -452,6 +473,128 @@ void SGO::DrawTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relRow,
       DrawTerrainOverlayBlock(block, colors, terrainTextures.largeSets[type], shape, rotation);
   }
 }
+
+namespace {
+
+// What decides every block of the layer: the zoom, the layer's and the window's size, the
+// display's terrain settings, the map's size and the terrain textures.
+uint64_t TerrainSettings(const SGO& world) {
+  uint64_t hash = 14695981039346656037ull;
+  const auto add = [&](uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+      hash ^= (value >> (8 * i)) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  };
+  const auto addPointer = [&](const void* p) { add(reinterpret_cast<uintptr_t>(p)); };
+  add(static_cast<uint32_t>(world.zoom.tileWidth));
+  add(static_cast<uint32_t>(world.zoom.tileHeight));
+  add(static_cast<uint32_t>(world.zoom.heightStep));
+  add(static_cast<uint32_t>(world.renderTarget.width));
+  add(static_cast<uint32_t>(world.renderTarget.height));
+  add(world.renderTarget.guardBandUsable ? 1 : 0);
+  add(static_cast<uint32_t>(world.visibleCells[0]));
+  add(static_cast<uint32_t>(world.visibleCells[1]));
+  add(static_cast<uint32_t>(gDisplay.TerrainMultitexture));
+  add(gDisplay.UseVertexBuffers ? 1 : 0);
+  add(gDisplay.AnimatedTerrain ? 1 : 0);
+  add(static_cast<uint32_t>(world.mapa.W));
+  add(static_cast<uint32_t>(world.mapa.H));
+  const cTerrainTextures& textures = world.terrainTextures;
+  add(textures.animateWater ? 1 : 0);
+  for (int32_t type = 0; type < cTerrainTextures::kKinds; ++type) {
+    for (cTexture* texture : textures.tileSets[type])
+      addPointer(texture);
+    const sTerrainLargeSet& set = textures.largeSets[type];
+    for (cTexture* texture : set.large)
+      addPointer(texture);
+    for (const auto& rotation : set.parts)
+      for (cTexture* texture : rotation)
+        addPointer(texture);
+    for (cTexture* texture : set.frames)
+      addPointer(texture);
+    add(uint64_t{set.count} | uint64_t{set.flag} << 8 | uint64_t{set.animated} << 16);
+  }
+  return hash;
+}
+
+// The key of a prepared block and the rectangle of its pixels in the layer.
+// The rectangle takes a pixel more on each side than the corners reach. A block with an animated
+// type keeps its cells' water frames.
+void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key, int32_t (&box)[4]) {
+  key.x = b.x;
+  key.y = b.y;
+  key.X0 = b.X0;
+  for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 4; ++c)
+      key.heights[k][c] = b.heights[k][c];
+  std::copy(&b.shaded[0][0], &b.shaded[0][0] + 20, &key.shaded[0][0]);
+  std::copy(&b.plain[0][0], &b.plain[0][0] + 20, &key.plain[0][0]);
+  std::copy(b.types, b.types + 4, key.types);
+  key.patternNumber = b.patternNumber;
+  key.flags = static_cast<uint8_t>((b.flat ? 1 : 0) | (b.uniform ? 2 : 0) | (b.dark ? 4 : 0) |
+                                   (b.plainDark ? 8 : 0) | (b.anyLit ? 16 : 0));
+  std::copy(b.turns, b.turns + 3, key.turns);
+  key.phase = world.mapa.Phase(b.x, b.y);
+  bool animated = false;
+  for (int32_t type : b.types)
+    animated = animated || world.terrainTextures.largeSets[type].animated;
+  if (animated && gDisplay.AnimatedTerrain) {
+    for (int k = 0; k < 4; ++k) {
+      const FloatRect r = CellTextureRect(b.x, b.y, k);
+      key.frames[k] = static_cast<uint8_t>(world.terrainTextures.GetTerrainTileTexture(
+          -1, RandomTileByte(world.mapa, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top))));
+    }
+  }
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (int k = 0; k < 4; ++k) {
+    const QuadCorners c = CellCorners(b, k, world.zoom.tileWidth, world.zoom.tileHeight);
+    left = std::min({left, c.leftX, c.topX, c.bottomX, c.rightX});
+    right = std::max({right, c.leftX, c.topX, c.bottomX, c.rightX});
+    top = std::min({top, c.topY, c.leftY, c.rightY, c.bottomY});
+    bottom = std::max({bottom, c.topY, c.leftY, c.rightY, c.bottomY});
+  }
+  box[0] = left - 1;
+  box[1] = top - 1;
+  box[2] = right + 2;
+  box[3] = bottom + 2;
+}
+
+// The changed tiles as rectangles of the layer: runs along each row of tiles, a run continuing
+// the one above it over the same columns making it taller.
+std::vector<DdRect> DirtyRectangles(const TerrainLayerKeep& keep, int32_t width, int32_t height) {
+  constexpr int32_t tw = TerrainLayerKeep::kTileWidth, th = TerrainLayerKeep::kTileHeight;
+  std::vector<DdRect> done, open, next;
+  for (int32_t ty = 0; ty < keep.tileRows; ++ty) {
+    next.clear();
+    const uint8_t* row = &keep.dirty[static_cast<size_t>(ty) * static_cast<size_t>(keep.tileCols)];
+    for (int32_t tx = 0; tx < keep.tileCols;) {
+      if (row[tx] == 0) {
+        ++tx;
+        continue;
+      }
+      int32_t end = tx;
+      while (end < keep.tileCols && row[end] != 0)
+        ++end;
+      DdRect run{tx * tw, ty * th, std::min(end * tw, width), std::min((ty + 1) * th, height)};
+      const auto above = std::find_if(open.begin(), open.end(), [&](const DdRect& r) {
+        return r.left == run.left && r.right == run.right && r.bottom == run.top;
+      });
+      if (above != open.end()) {
+        run.top = above->top;
+        open.erase(above);
+      }
+      next.push_back(run);
+      tx = end;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open.swap(next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  return done;
+}
+
+} // namespace
 
 void SGO::RedrawTerrainLayer() {
   RenderTarget& layer = renderTarget;
@@ -513,12 +656,20 @@ void SGO::RedrawTerrainLayer() {
   layer.SetRenderStateCached(D3DRS_CULLMODE, D3DCULL_NONE);
   layer.SetRenderStateCached(D3DRS_FILLMODE, D3DFILL_SOLID);
 
-  // 4. The full-redraw option.
+  // 4. The full-redraw option; a view position below -999 forgets what the layer holds.
+  TerrainLayerKeep& keep = terrainKeep;
   if (gDisplay.FullRedrawOption == 1)
     drawnCol = drawnRow = -999;
+  const uint64_t settings = TerrainSettings(*this);
+  if (gDisplay.FullRedrawOption == 1 || drawnCol < -999 || settings != keep.settings)
+    keep.Forget();
+  keep.settings = settings;
+  const int32_t step = zoom.GetRowStep();
 
-  // 5. The pixels that stay valid move within the layer.
-  {
+  // 5. After a move from a drawn position the pixels that stay valid move within the layer, and
+  // the anchors of the window outside the interior drawn last time are drawn again.
+  if (drawnCol > -999 && drawnRow > -999) {
+    keep.Forget();
     const int64_t shiftX = static_cast<int64_t>(drawnCol - firstCol) * w;
     const auto shiftY = static_cast<int64_t>(pitch * static_cast<float>(drawnRow - firstRow));
     DdRect source = layer.clip;
@@ -545,15 +696,66 @@ void SGO::RedrawTerrainLayer() {
       else
         ReportFailure(hr, __LINE__);
     }
+    FpuPrecisionScope truncating;
+    terrainStats = TerrainLayerStats();
+    std::vector<MapCoord> anchors;
+    for (int32_t relRow = -(step + 2); relRow <= rows + 3; ++relRow) {
+      const int32_t y = firstRow + relRow;
+      if (y >= mapa.H)
+        break;
+      gDisplay.UpdateCursor();
+      if (y < 0 || (y & 1) != 0)
+        continue;
+      for (int32_t relCol = -2; relCol <= cols + 1; ++relCol) {
+        const int32_t x = firstCol + relCol;
+        if (x >= mapa.W)
+          break;
+        if (x < 0 || (y / 2) % 2 != x % 2)
+          continue;
+        if (x <= drawnCol + 1 || x >= drawnCol + cols - 1 || y <= drawnRow + 2 || y >= drawnRow + rows - 2)
+          anchors.push_back({x, y});
+      }
+    }
+    DrawTerrainAnchors(anchors);
+    FinishTerrainLayer(drawnCol, drawnRow);
+    return;
   }
 
-  // 6-7. Truncating conversions for the rest of the redraw; fresh statistics.
+  // 6. Asked again at the kept position, only what changed is drawn; elsewhere the window whole.
+  const int32_t ringCols = cols + 6, ringRows = (rows + step + 6) / 2 + 3;
+  if (!keep.valid || keep.col != firstCol || keep.row != firstRow || keep.ringCols != ringCols ||
+      keep.ringRows != ringRows) {
+    keep.Forget();
+    keep.ringCols = ringCols;
+    keep.ringRows = ringRows;
+    keep.ring.assign(static_cast<size_t>(ringCols) * static_cast<size_t>(ringRows), TerrainLayerKeep::Record());
+  }
+  const bool whole = !keep.valid;
+  keep.valid = true;
+  keep.col = firstCol;
+  keep.row = firstRow;
+  keep.tileCols = (layer.width + TerrainLayerKeep::kTileWidth - 1) / TerrainLayerKeep::kTileWidth;
+  keep.tileRows = (layer.height + TerrainLayerKeep::kTileHeight - 1) / TerrainLayerKeep::kTileHeight;
+  keep.dirty.assign(static_cast<size_t>(keep.tileCols) * static_cast<size_t>(keep.tileRows), 0);
+  const auto markBox = [&](const int32_t (&box)[4]) {
+    const int32_t left = std::max(box[0], 0), top = std::max(box[1], 0);
+    const int32_t right = std::min(box[2], layer.width), bottom = std::min(box[3], layer.height);
+    if (left >= right || top >= bottom)
+      return;
+    for (int32_t ty = top / TerrainLayerKeep::kTileHeight; ty <= (bottom - 1) / TerrainLayerKeep::kTileHeight; ++ty)
+      for (int32_t tx = left / TerrainLayerKeep::kTileWidth; tx <= (right - 1) / TerrainLayerKeep::kTileWidth; ++tx)
+        keep.dirty[static_cast<size_t>(ty * keep.tileCols + tx)] = 1;
+  };
+
+  // Truncating conversions for the rest of the redraw; fresh statistics.
   FpuPrecisionScope truncating;
   terrainStats = TerrainLayerStats();
 
-  // 8. The anchors of the window outside the interior drawn last time.
-  const int32_t step = zoom.GetRowStep();
+  // 7. The anchors of the window, each block's description against the one drawn there last:
+  // where a block changed, the pixels it covers now and covered then are drawn again.
+  const uint32_t pass = ++keep.pass;
   std::vector<MapCoord> anchors;
+  std::vector<std::array<int32_t, 4>> boxes; // in the layer's pixels
   for (int32_t relRow = -(step + 2); relRow <= rows + 3; ++relRow) {
     const int32_t y = firstRow + relRow;
     if (y >= mapa.H)
@@ -567,103 +769,153 @@ void SGO::RedrawTerrainLayer() {
         break;
       if (x < 0 || (y / 2) % 2 != x % 2)
         continue;
-      if (x <= drawnCol + 1 || x >= drawnCol + cols - 1 || y <= drawnRow + 2 || y >= drawnRow + rows - 2)
-        anchors.push_back({x, y});
+      TerrainBlock block;
+      PrepareTerrainBlock(x, y, relCol, relRow, block);
+      TerrainBlockKey key;
+      int32_t box[4];
+      DescribeBlock(*this, block, key, box);
+      TerrainLayerKeep::Record& record =
+          keep.ring[static_cast<size_t>((y / 2) % ringRows * ringCols + x % ringCols)];
+      if (!record.valid || !(record.key == key)) {
+        if (record.valid)
+          markBox(record.box);
+        markBox(box);
+        record.key = key;
+        std::copy(box, box + 4, record.box);
+        record.valid = true;
+      }
+      record.pass = pass;
+      anchors.push_back({x, y});
+      boxes.push_back({box[0], box[1], box[2], box[3]});
     }
   }
-
-  if (gDisplay.UseVertexBuffers) {
-    // 9. Collect the plain blocks by type and variant; transitions go out at once.
-    if (terrainBatch.target != &layer)
-      terrainBatch.Adopt(layer, vertexBuffers[kTerrainScreenVertices], vertexBuffers[kTerrainWorldVertices]);
-    layer.SetTextureCached(0, DdSurfacePtr());
-    terrainCollecting = true;
-    LockTerrainBatch(false);
-    std::unique_ptr<TerrainAnchorList> buckets[cTerrainTextures::kKinds][kBucketVariants];
-    for (const MapCoord& at : anchors) {
-      const MapCell& a = mapa.Cell(at.x, at.y);
-      MapCoord b, c, d;
-      mapa.StepDirection(b, at.x, at.y, kDirSW, 1);
-      mapa.StepDirection(c, at.x, at.y, kDirSE, 1);
-      mapa.StepDirection(d, at.x, at.y, kDirS, 1);
-      const int32_t type = DrawnType(a);
-      const bool plain = type != 11 && type != 12 && DrawnType(mapa.Cell(b.x, b.y)) == type &&
-                         DrawnType(mapa.Cell(c.x, c.y)) == type && DrawnType(mapa.Cell(d.x, d.y)) == type;
-      if (!plain) {
-        DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow);
-        continue;
-      }
-      const sTerrainLargeSet& set = terrainTextures.largeSets[type];
-      const FloatRect r = CellTextureRect(at.x, at.y, 0);
-      const int32_t tileByte = RandomTileByte(mapa, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
-      int32_t variant;
-      if (gDisplay.AnimatedTerrain && set.animated)
-        variant = terrainTextures.GetTerrainTileTexture(-1, tileByte);
-      else
-        variant = GroundVariant(mapa, set, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
-      if (variant < 0)
-        continue; // a type without variants draws nothing
-      std::unique_ptr<TerrainAnchorList>& bucket = buckets[type][variant];
-      if (!bucket)
-        bucket = terrainTextures.TakeList();
-      if (static_cast<int32_t>(bucket->size()) >= kBucketCapacity) {
-        // A full bucket: the block is drawn at once with its own texture, not into the batch
-        // of the collecting pass, which draws untextured.
-        DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow, true);
-        continue;
-      }
-      bucket->push_back(static_cast<uint32_t>(at.x) << 16 | static_cast<uint32_t>(at.y & 0xFFFF));
+  // The blocks that left the window (the map's size changed under it) leave their pixels.
+  for (TerrainLayerKeep::Record& record : keep.ring)
+    if (record.valid && record.pass != pass) {
+      markBox(record.box);
+      record.valid = false;
     }
-    terrainBatch.Unlock();
-    DrawTerrainBatch();
-    terrainCollecting = false;
-    layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 0);
-    layer.SetRenderStateCached(D3DRS_CLIPPING, 0);
 
-    // The buckets, one texture bind each.
-    for (int32_t type = 0; type < cTerrainTextures::kKinds; ++type)
-      for (int32_t variant = 0; variant < kBucketVariants; ++variant) {
-        std::unique_ptr<TerrainAnchorList>& bucket = buckets[type][variant];
-        if (!bucket)
-          continue;
-        if (!bucket->empty()) {
-          const sTerrainLargeSet& set = terrainTextures.largeSets[type];
-          cTexture* texture = nullptr;
-          if (gDisplay.AnimatedTerrain && set.animated) {
-            texture = set.frames[variant];
-            animatedTileDrawn = 1;
-          } else {
-            texture = set.large[variant];
-          }
-          const cTextureTile* tile = FirstTile(texture);
-          layer.SetTextureCached(0, tile != nullptr ? tile->surface : DdSurfacePtr());
-          gDisplay.UpdateCursor();
-          layer.FlushState(false);
-          if (tile != nullptr) {
-            LockTerrainBatch(false);
-            for (uint32_t packed : *bucket) {
-              const auto x = static_cast<int32_t>(packed >> 16), y = static_cast<int32_t>(packed & 0xFFFF);
-              DrawTerrainBlock(x, y, x - firstCol, y - firstRow);
-            }
-            terrainBatch.Unlock();
-            DrawTerrainBatch();
-          }
-        }
-        terrainTextures.GiveBackList(std::move(bucket));
-      }
-    layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 1);
-  } else {
-    // 10. Without vertex buffers every block is drawn at once.
-    for (const MapCoord& at : anchors)
-      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow);
+  // 8. The window whole (also when half of it changed), or the rectangles of changed tiles, each
+  // with the blocks that reach into it drawn in the order of a whole redraw and cut to it.
+  const size_t dirtyTiles = static_cast<size_t>(std::count(keep.dirty.begin(), keep.dirty.end(), 1));
+  if (whole || dirtyTiles * 2 > keep.dirty.size()) {
+    DrawTerrainAnchors(anchors);
+  } else if (dirtyTiles > 0) {
+    std::vector<MapCoord> reaching;
+    for (const DdRect& rect : DirtyRectangles(keep, layer.width, layer.height)) {
+      reaching.clear();
+      for (size_t i = 0; i < anchors.size(); ++i)
+        if (boxes[i][0] < rect.right && rect.left < boxes[i][2] && boxes[i][1] < rect.bottom && rect.top < boxes[i][3])
+          reaching.push_back(anchors[i]);
+      if (reaching.empty())
+        continue;
+      const RasterRect scissor{rect.left, rect.top, rect.right, rect.bottom};
+      layer.device->SetScissor(&scissor);
+      DrawTerrainAnchors(reaching);
+    }
+    layer.device->SetScissor(nullptr);
   }
+  FinishTerrainLayer(drawnCol, drawnRow);
+}
 
-  // 11. The layer now holds the view's first cell.
-  drawnCol = firstCol;
-  drawnRow = firstRow;
-  hr = layer.EndScene();
+// 9. The layer now holds the view's first cell.
+void SGO::FinishTerrainLayer(int32_t& drawnCol, int32_t& drawnRow) {
+  drawnCol = viewOrigin[0];
+  drawnRow = viewOrigin[1];
+  const HRESULT hr = renderTarget.EndScene();
   if (hr == DDERR_SURFACELOST)
     gDisplay.RegenerationRequested = true;
   else
     ReportFailure(hr, __LINE__);
+}
+
+void SGO::DrawTerrainAnchors(const std::vector<MapCoord>& anchors) {
+  RenderTarget& layer = renderTarget;
+  const int32_t firstCol = viewOrigin[0], firstRow = viewOrigin[1];
+  if (!gDisplay.UseVertexBuffers) {
+    // Without vertex buffers every block is drawn at once.
+    for (const MapCoord& at : anchors)
+      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow);
+    return;
+  }
+  // Collect the plain blocks by type and variant; transitions go out at once.
+  if (terrainBatch.target != &layer)
+    terrainBatch.Adopt(layer, vertexBuffers[kTerrainScreenVertices], vertexBuffers[kTerrainWorldVertices]);
+  layer.SetTextureCached(0, DdSurfacePtr());
+  terrainCollecting = true;
+  LockTerrainBatch(false);
+  std::unique_ptr<TerrainAnchorList> buckets[cTerrainTextures::kKinds][kBucketVariants];
+  for (const MapCoord& at : anchors) {
+    const MapCell& a = mapa.Cell(at.x, at.y);
+    MapCoord b, c, d;
+    mapa.StepDirection(b, at.x, at.y, kDirSW, 1);
+    mapa.StepDirection(c, at.x, at.y, kDirSE, 1);
+    mapa.StepDirection(d, at.x, at.y, kDirS, 1);
+    const int32_t type = DrawnType(a);
+    const bool plain = type != 11 && type != 12 && DrawnType(mapa.Cell(b.x, b.y)) == type &&
+                       DrawnType(mapa.Cell(c.x, c.y)) == type && DrawnType(mapa.Cell(d.x, d.y)) == type;
+    if (!plain) {
+      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow);
+      continue;
+    }
+    const sTerrainLargeSet& set = terrainTextures.largeSets[type];
+    const FloatRect r = CellTextureRect(at.x, at.y, 0);
+    const int32_t tileByte = RandomTileByte(mapa, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
+    int32_t variant;
+    if (gDisplay.AnimatedTerrain && set.animated)
+      variant = terrainTextures.GetTerrainTileTexture(-1, tileByte);
+    else
+      variant = GroundVariant(mapa, set, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
+    if (variant < 0)
+      continue; // a type without variants draws nothing
+    std::unique_ptr<TerrainAnchorList>& bucket = buckets[type][variant];
+    if (!bucket)
+      bucket = terrainTextures.TakeList();
+    if (static_cast<int32_t>(bucket->size()) >= kBucketCapacity) {
+      // A full bucket: the block is drawn at once with its own texture, not into the batch
+      // of the collecting pass, which draws untextured.
+      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow, true);
+      continue;
+    }
+    bucket->push_back(static_cast<uint32_t>(at.x) << 16 | static_cast<uint32_t>(at.y & 0xFFFF));
+  }
+  terrainBatch.Unlock();
+  DrawTerrainBatch();
+  terrainCollecting = false;
+  layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 0);
+  layer.SetRenderStateCached(D3DRS_CLIPPING, 0);
+
+  // The buckets, one texture bind each.
+  for (int32_t type = 0; type < cTerrainTextures::kKinds; ++type)
+    for (int32_t variant = 0; variant < kBucketVariants; ++variant) {
+      std::unique_ptr<TerrainAnchorList>& bucket = buckets[type][variant];
+      if (!bucket)
+        continue;
+      if (!bucket->empty()) {
+        const sTerrainLargeSet& set = terrainTextures.largeSets[type];
+        cTexture* texture = nullptr;
+        if (gDisplay.AnimatedTerrain && set.animated) {
+          texture = set.frames[variant];
+          animatedTileDrawn = 1;
+        } else {
+          texture = set.large[variant];
+        }
+        const cTextureTile* tile = FirstTile(texture);
+        layer.SetTextureCached(0, tile != nullptr ? tile->surface : DdSurfacePtr());
+        gDisplay.UpdateCursor();
+        layer.FlushState(false);
+        if (tile != nullptr) {
+          LockTerrainBatch(false);
+          for (uint32_t packed : *bucket) {
+            const auto x = static_cast<int32_t>(packed >> 16), y = static_cast<int32_t>(packed & 0xFFFF);
+            DrawTerrainBlock(x, y, x - firstCol, y - firstRow);
+          }
+          terrainBatch.Unlock();
+          DrawTerrainBatch();
+        }
+      }
+      terrainTextures.GiveBackList(std::move(bucket));
+    }
+  layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 1);
 }

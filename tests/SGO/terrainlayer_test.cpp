@@ -49,7 +49,7 @@ struct DeviceCalls : platform::D3dCallObserver {
 
 struct TerrainLayerTest : DisplayTest {
   void SetUp() override {
-    UseFormat(kPixelFormatX8R8G8B8);
+    UseFormat(layerFormat);
     gDisplay.Width = 320;
     gDisplay.Height = 240;
     gSoundOn = false;
@@ -176,6 +176,7 @@ struct TerrainLayerTest : DisplayTest {
 
   std::unique_ptr<SGO> world;
   int32_t faceWidth = 0;
+  int32_t layerFormat = kPixelFormatX8R8G8B8;
 };
 
 TEST_F(TerrainLayerTest, AFlatLitMapIsItsTextureUnderTheFullLightFromEdgeToEdge) {
@@ -587,6 +588,7 @@ TEST_F(TerrainLayerTest, AOneColumnMoveDrawsOnlyTheEdgesAndGivesTheFullRedrawsPi
     EXPECT_GT(moveBlocks, 0);
     EXPECT_LT(moveBlocks, fullBlocks * 2 / 3) << "only anchors near the edges";
 
+    // Asked again after the move, the layer draws the window whole.
     world->renderTarget.FillRect(0, nullptr);
     world->cachedViewPosition[0] = -999;
     world->RedrawTerrainLayer();
@@ -605,16 +607,182 @@ TEST_F(TerrainLayerTest, AOneColumnMoveDrawsOnlyTheEdgesAndGivesTheFullRedrawsPi
         << ", " << first / static_cast<size_t>(faceWidth);
   }
 
-  // A zoom change asks for every block again.
+  // A zoom change asks for every block again; asked again with nothing changed, none is drawn.
   world->zoom.ApplyZoom(40, 20);
   EXPECT_EQ(world->cachedViewPosition[0], -9999);
   world->RedrawTerrainLayer();
   EXPECT_GT(world->terrainStats.blocks, 0);
   EXPECT_EQ(world->terrainStats.blocks, world->terrainStats.litBlocks);
-  const int32_t zoomBlocks = world->terrainStats.blocks;
   world->cachedViewPosition[0] = -999;
   world->RedrawTerrainLayer();
-  EXPECT_EQ(world->terrainStats.blocks, zoomBlocks);
+  EXPECT_EQ(world->terrainStats.blocks, 0);
+  EXPECT_EQ(world->cachedViewPosition[0], world->viewOrigin[0]);
+}
+
+// The layer kept up from step to step at one view position against a whole redraw of the same
+// moment, byte for byte, on the dithered 5-6-5 layer of the software display: a shore of animated
+// water with its transitions, raised ground and fog, while the water moves on, after a scroll, and
+// as the fog and the ground change.
+struct TerrainLayerKeptTest : TerrainLayerTest {
+  TerrainLayerKeptTest() { layerFormat = kPixelFormatR5G6B5; }
+  void TearDown() override {
+    gDisplay.AnimatedTerrain = animatedBefore;
+    TerrainLayerTest::TearDown();
+  }
+
+  std::vector<uint8_t> LayerBytes() {
+    RenderTarget& layer = world->renderTarget;
+    platform::SurfaceLock lock;
+    EXPECT_EQ(layer.Lock(&lock, nullptr), platform::DD_OK);
+    const size_t row = static_cast<size_t>(layer.width) * 2;
+    std::vector<uint8_t> bytes(row * static_cast<size_t>(layer.height));
+    for (int32_t y = 0; y < layer.height; ++y)
+      std::copy(lock.bits + y * lock.desc.pitch, lock.bits + y * lock.desc.pitch + row, bytes.begin() + y * row);
+    layer.Unlock();
+    return bytes;
+  }
+  void PutLayerBytes(const std::vector<uint8_t>& bytes) {
+    RenderTarget& layer = world->renderTarget;
+    platform::SurfaceLock lock;
+    ASSERT_EQ(layer.Lock(&lock, nullptr), platform::DD_OK);
+    const size_t row = static_cast<size_t>(layer.width) * 2;
+    for (int32_t y = 0; y < layer.height; ++y)
+      std::copy(bytes.begin() + y * row, bytes.begin() + (y + 1) * row, lock.bits + y * lock.desc.pitch);
+    layer.Unlock();
+  }
+  // The redraw the game asks for, then a whole redraw of the same moment from the same pixels,
+  // which must give the same bytes; then everything as the first redraw left it, so that the
+  // next step goes on from what the layer kept. Answers the blocks the first redraw drew.
+  int32_t RedrawAndCompare(const char* what) {
+    SCOPED_TRACE(what);
+    world->RedrawTerrainLayer();
+    const int32_t blocks = world->terrainStats.blocks;
+    const std::vector<uint8_t> kept = LayerBytes();
+    const TerrainLayerKeep keep = world->terrainKeep;
+    const int32_t drawn[2] = {world->cachedViewPosition[0], world->cachedViewPosition[1]};
+    world->cachedViewPosition[0] = -9999;
+    world->RedrawTerrainLayer();
+    const std::vector<uint8_t> whole = LayerBytes();
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < whole.size(); i += 2)
+      if ((whole[i] != kept[i] || whole[i + 1] != kept[i + 1]) && differing++ == 0)
+        first = i / 2;
+    const auto width = static_cast<size_t>(world->renderTarget.width);
+    EXPECT_EQ(differing, 0u) << "pixels differ from a whole redraw, first at " << first % width << ", "
+                             << first / width;
+    PutLayerBytes(kept);
+    world->terrainKeep = keep;
+    world->cachedViewPosition[0] = drawn[0];
+    world->cachedViewPosition[1] = drawn[1];
+    return blocks;
+  }
+  std::vector<uint16_t> Pattern(int32_t seed) {
+    std::vector<uint16_t> pixels(256 * 256);
+    for (int32_t y = 0; y < 256; ++y)
+      for (int32_t x = 0; x < 256; ++x)
+        pixels[static_cast<size_t>(y * 256 + x)] =
+            static_cast<uint16_t>(((x + 5 * seed) >> 2 & 31) << 11 | ((y * 3 + x + seed) >> 2 & 63) << 5 | ((x ^ y) & 31));
+    return pixels;
+  }
+
+  bool animatedBefore = gDisplay.AnimatedTerrain;
+};
+
+TEST_F(TerrainLayerKeptTest, MovingWaterScrollsFogAndGroundChangesGiveTheWholeRedrawsPixels) {
+  constexpr int32_t kGrass = 6, kWater = 14;
+  gDisplay.AnimatedTerrain = true;
+  cTerrainTextures& textures = world->terrainTextures;
+  textures.animateWater = true;
+  sTerrainLargeSet& grass = textures.largeSets[kGrass];
+  sTerrainLargeSet& water = textures.largeSets[kWater];
+  for (int k = 0; k < 4; ++k) {
+    grass.large[k] = Texture("grass" + std::to_string(k) + ".dds", 256, Pattern(k));
+    water.large[k] = Texture("still" + std::to_string(k) + ".dds", 256, Pattern(40 + k));
+  }
+  grass.count = water.count = 4;
+  grass.flag = 1;
+  water.animated = true;
+  for (int i = 0; i < cTerrainTextures::kFrames; ++i)
+    water.frames[i] = Texture("wave" + std::to_string(i) + ".dds", 256, Pattern(90 + 7 * i));
+  dir.WriteFile("mask.dds", fixtures::FadeMaskDds());
+  for (sTerrainLargeSet* set : {&grass, &water})
+    for (auto& rotation : set->parts)
+      for (cTexture*& mask : rotation)
+        mask = CreateTerrainTexture("mask.dds", 32);
+
+  // A lake with a ragged shore in the grass, hills with raised corners, a dim band and an
+  // unexplored corner, shaded ground.
+  cMapa& map = world->mapa;
+  for (int32_t x = 0; x < kMapW; ++x)
+    for (int32_t y = 0; y < kMapH; ++y) {
+      MapCell& cell = map.Cell(x, y);
+      const bool lake = (x - 8) * (x - 8) * 9 + (y - 40) * (y - 40) < 80 + 20 * ((x * 7 + y * 3) % 5);
+      cell.terrainType = lake ? kWater : kGrass;
+      cell.rememberedTerrain.shade = static_cast<uint8_t>(150 + (x * 13 + y * 7) % 100);
+      cell.rememberedTerrain.cornerCode = static_cast<uint8_t>(!lake && (x + y / 3) % 7 == 0 ? (x + y) % 16 : 0);
+      cell.rememberedTerrain.baseLevel = static_cast<uint8_t>(!lake && x > 20 && y > 60 ? 1 + x % 2 : 0);
+      cell.transitionTurn = static_cast<uint8_t>((x + 2 * y) % 4);
+      cell.explored = !(x > 28 && y > 90);
+      map.SightGrid[cMapa::GridIndex(x, y)] = cell.explored && !(y > 70 && y < 80);
+    }
+
+  for (const int32_t tile : {32, 44}) {
+    SCOPED_TRACE(tile);
+    world->zoom.ApplyZoom(tile, tile / 2);
+    View(6, 24);
+    world->renderTarget.FillRect(0x1234, nullptr);
+    world->RedrawTerrainLayer();
+    // The first transitions drawn may settle the display's multitexture mode, which asks for the
+    // whole window again.
+    world->cachedViewPosition[0] = -9999;
+    world->RedrawTerrainLayer();
+    const int32_t wholeBlocks = world->terrainStats.blocks;
+    ASSERT_GT(world->terrainStats.overlayBlocks, 0) << "the shore's transitions are in view";
+
+    // The water moves on as the game step moves it; the frame changes every second step.
+    int32_t changes = 0;
+    for (int step = 0; step < 6; ++step) {
+      const int32_t before = textures.GetTerrainTileTexture(kWater, 0);
+      textures.waterPhase += 0.5f;
+      if (textures.GetTerrainTileTexture(kWater, 0) == before)
+        continue;
+      ++changes;
+      world->cachedViewPosition[0] = -999;
+      const int32_t blocks = RedrawAndCompare("the water moved on");
+      EXPECT_GT(blocks, 0);
+      EXPECT_LT(blocks, wholeBlocks) << "the grass away from the lake is kept";
+    }
+    EXPECT_GE(changes, 2);
+
+    // After a scroll the layer holds the moved pixels and the new edges; the next water frame
+    // draws the window whole, the one after it only the water again.
+    View(world->viewOrigin[0] + 1, world->viewOrigin[1] + 8);
+    world->RedrawTerrainLayer();
+    int32_t blocks[2] = {};
+    for (int32_t& drawn : blocks) {
+      textures.waterPhase += 1.0f;
+      world->cachedViewPosition[0] = -999;
+      drawn = RedrawAndCompare("the water moved on after a scroll");
+    }
+    EXPECT_GT(blocks[0], wholeBlocks * 9 / 10);
+    EXPECT_LT(blocks[1], blocks[0] * 9 / 10);
+
+    // A unit's sight moves in the view: some cells come into sight, others fall back to the dim;
+    // a cell is raised; nothing changes at all.
+    const int32_t col = world->viewOrigin[0], row = world->viewOrigin[1];
+    for (int32_t x = col + 2; x < col + 6; ++x)
+      for (int32_t y = row + 10; y < row + 16; ++y)
+        map.SightGrid[cMapa::GridIndex(x, y)] ^= 1;
+    world->cachedViewPosition[0] = -999;
+    EXPECT_GT(RedrawAndCompare("the fog changed"), 0);
+    CellTerrain& raised = map.Cell(col + 3, row + 8).rememberedTerrain;
+    raised.cornerCode = raised.cornerCode ^ 9;
+    raised.baseLevel = (raised.baseLevel + 2) % 8;
+    world->cachedViewPosition[0] = -999;
+    EXPECT_GT(RedrawAndCompare("a cell was raised"), 0);
+    world->cachedViewPosition[0] = -999;
+    EXPECT_EQ(RedrawAndCompare("nothing changed"), 0);
+  }
 }
 
 } // namespace

@@ -255,6 +255,12 @@ D3dResult D3dDevice::SetViewport(const D3dViewport7& viewport) {
   return D3D_OK;
 }
 
+void D3dDevice::SetScissor(const RasterRect* rect) {
+  mScissored = rect != nullptr;
+  if (rect != nullptr)
+    mScissor = *rect;
+}
+
 D3dResult D3dDevice::GetViewport(D3dViewport7* viewport) const {
   if (!viewport)
     return D3DERR_INVALIDCALL;
@@ -420,6 +426,12 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
   RasterRect scissor{static_cast<int>(mViewport.x), static_cast<int>(mViewport.y),
                      static_cast<int>(mViewport.x + mViewport.width),
                      static_cast<int>(mViewport.y + mViewport.height)};
+  if (mScissored) {
+    scissor.x0 = std::max(scissor.x0, mScissor.x0);
+    scissor.y0 = std::max(scissor.y0, mScissor.y0);
+    scissor.x1 = std::min(scissor.x1, mScissor.x1);
+    scissor.y1 = std::min(scissor.y1, mScissor.y1);
+  }
   mRaster.Begin(mTarget, scissor, CurrentPixelState());
   VertexTransform transform;
   if (!layout.transformed)

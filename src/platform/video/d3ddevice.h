@@ -71,6 +71,11 @@ public:
   D3dResult SetViewport(const D3dViewport7& viewport);
   D3dResult GetViewport(D3dViewport7* viewport) const;
 
+  // Beyond Direct3D 7, for a target that is redrawn in parts: a scissor inside the viewport that
+  // cuts every draw to the rectangle (null: the viewport alone). It moves no vertex, so a
+  // primitive gives the same pixels inside the scissor as without it.
+  void SetScissor(const RasterRect* rect);
+
   D3dResult BeginScene();
   D3dResult EndScene();
   bool InScene() const { return mInScene; }
@@ -123,6 +128,8 @@ private:
   D3dMatrix mWorld = D3dMatrix::Identity(), mView = D3dMatrix::Identity(),
             mProjection = D3dMatrix::Identity();
   D3dViewport7 mViewport;
+  bool mScissored = false;
+  RasterRect mScissor;
   bool mInScene = false;
   Rasterizer mRaster;
   std::vector<RasterVertex> mScratch;
