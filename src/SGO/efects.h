@@ -227,10 +227,15 @@ public:
 
   // Made at its first use, each record numbered with its index.
   LazyArray<cShot, kCapacity> shots{&NumberRecords};
+  // Set while the interface makes a shot that this computer alone shows (its order and
+  // gathering markers): the shot takes the last free record rather than the first, so that the
+  // records the shared game's shots take are the same on every computer of a network game.
+  bool takingOwnRecord = false;
 
 private:
   static void NumberRecords(cShot* shots);
-  // The first free record from slot 1 with its own fields reset, or null when all are used.
+  // The first free record from slot 1 (with takingOwnRecord the last one) with its own fields
+  // reset, or null when all are used.
   cShot* TakeFreeRecord();
   // Steps 1 to 6 of every start: the record of a free slot, linked, with its timer and its
   // animation, alpha and flight scale set; null (reported) when the table is full.

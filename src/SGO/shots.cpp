@@ -176,7 +176,8 @@ void cShots::NumberRecords(cShot* shots) {
 }
 
 cShot* cShots::TakeFreeRecord() {
-  for (int32_t i = 1; i < kCapacity; ++i) {
+  for (int32_t n = 1; n < kCapacity; ++n) {
+    const int32_t i = takingOwnRecord ? kCapacity - n : n;
     cShot& shot = shots[i];
     if (shot.slot != 0)
       continue;

@@ -2,7 +2,8 @@
 // password, the clients find and join it (one refused for a wrong password first, one refused for
 // a changed rule table), the computer player takes the last slot, the lobby's chat goes both ways,
 // everyone is ready, the game starts, each human orders its units and builds, and the match's end
-// stops every computer at one step; their check-point files must be equal byte for byte.
+// (its time, or a side's defeat by the computer player) stops every computer at one step; their
+// check-point files must be equal byte for byte.
 #include "fixtures/menunetgame.h"
 #include "fixtures/sanitizer.h"
 
@@ -48,9 +49,17 @@ long TickAfter(const std::string& log, const std::string& head) {
   return at == std::string::npos ? -1 : std::stol(log.substr(at + head.size()));
 }
 
-// Every player who took part played to the match's end, its check points equal to the host's.
-void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minutes = kMinutes) {
-  const long lastTick = 1500L * minutes;
+// Every player who took part played to the match's end, its check points equal to the host's:
+// the end of the match's minutes, or with defeated a player's defeat before them (the host's last
+// tick, at which every computer stopped).
+void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minutes = kMinutes,
+                   const std::string& defeated = "") {
+  long lastTick = 1500L * minutes;
+  if (!defeated.empty()) {
+    lastTick = LastTick(game.Log(0));
+    EXPECT_GT(lastTick, 0) << game.Log(0);
+    EXPECT_LT(lastTick, 1500L * minutes) << "the time ran out before a side fell";
+  }
   const std::string host = game.SyncStream(0);
   ASSERT_FALSE(host.empty()) << game.Report();
   for (const int i : players) {
@@ -58,6 +67,9 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
     const std::string log = game.Log(i);
     EXPECT_TRUE(Has(log, "network game: first tick, computer ")) << game.Report();
     EXPECT_EQ(LastTick(log), lastTick) << game.Report();
+    if (!defeated.empty()) {
+      EXPECT_TRUE(Has(log, "Network message: " + defeated + ": poražen.\n")) << log;
+    }
     EXPECT_FALSE(Has(log, "sync lost")) << game.Report();
     EXPECT_TRUE(game.SyncStream(i) == host) << game.Report();
     EXPECT_FALSE(game.Folder(i).Exists("scripterr.log")) << game.Folder(i).ReadFile("scripterr.log");
@@ -68,9 +80,10 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
 // wrong password first; a computer whose person table differs (changedData, or -1) finds the game
 // and is refused with its line before it asks for the password. The computer player takes the
 // slots of kriz after the humans'.
-// Every playing computer's log holds each of the lines given besides.
+// Every playing computer's log holds each of the lines given besides. With defeated the game ends
+// by that player's defeat before the match's minutes are up.
 void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData,
-                      const std::vector<std::string>& inEveryLog = {}) {
+                      const std::vector<std::string>& inEveryLog = {}, const std::string& defeated = "") {
   setup.players = std::move(players);
   setup.wrongPasswordClient = wrongPassword;
   setup.changedDataClient = changedData;
@@ -80,7 +93,7 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
   for (int i = 0; i < game.Computers(); ++i)
     if (i != changedData)
       playing.push_back(i);
-  ExpectOneGame(game, playing, setup.minutes);
+  ExpectOneGame(game, playing, setup.minutes, defeated);
   const std::string host = game.Log(0);
   for (const int i : playing) {
     if (i == 0)
@@ -112,9 +125,26 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
     EXPECT_TRUE(Has(game.Log(i), "Network message: Hra skončila.")) << game.Log(i);
 }
 
-// Host, two clients and the computer player; a fourth computer's data differ.
+// Host, two clients and the computer player; a fourth computer's data differ. The host puts
+// Lucie's slot and the computer player's into its own team: Karel stands alone against them, and
+// the computer player builds, trains and marches on his town (the humans' soldiers go no further
+// than a screen from their halls) until his hall falls. That ends the game on every computer at
+// one step, some 18 game minutes in, well before the match's 30. The sanitizer build's steps are
+// too slow for that: it plays the same for one game minute, which the time ends.
 TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
-  PlayThroughMenus(KrizSetup(), {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
+  MenuNetGameSetup setup = KrizSetup();
+  // Slot 3 into team 1 (3 to 2 to 1), the computer player's slot 4 too (4 to 3 to 2 to 1).
+  setup.teamClicks = {3, 3, 4, 4, 4};
+  const std::vector<std::string> teams = {"Network message: tým 1: Hana, Lucie, Počítač\n"};
+  if (fixtures::kSanitized) {
+    PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, teams);
+    return;
+  }
+  setup.minutes = 30;
+  // A whole match's check points would be some 750 MB a computer.
+  setup.digests = true;
+  setup.deadlineSeconds = 3600;
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, teams, "Karel");
 }
 
 // Four humans, a town each: no computer player. The host puts Lucie's slot into Karel's team in

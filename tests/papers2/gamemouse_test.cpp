@@ -683,6 +683,13 @@ TEST_F(GameOrdersTest, OneMarkerShowsWhereTheLastOrderWentInItsColourAndLayer) {
   EXPECT_EQ(marker->drawMode, 1);
   EXPECT_EQ((std::vector<float>{marker->tintR, marker->tintG, marker->tintB, marker->tintA}),
             (std::vector<float>{50, 150, 50, 255}));
+  // The marker is this computer's own: it holds the table's last record, and the game's next shot
+  // takes the first, as on a computer of the network game that shows no marker.
+  EXPECT_EQ(marker->slot, cShots::kCapacity - 1);
+  cShot* shared = gWorld.shots.AddShot(5, 5, 12, 5, 5, 0, 0, 0, 0, 1, -1, 1);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->slot, 1);
+  shared->Remove();
   // On a fogged cell the higher layer; the first marker ends.
   map.Cell(40, 44).fogged = 1;
   Advance(2500);

@@ -25,10 +25,14 @@ void EndPreviousMarker(cGameOvl& ovl) {
 }
 
 // A marker shot of the effect at the cell on the layer: made as this computer's own effect, as
-// every interface effect is, so that its timers never join the shared game's.
+// every interface effect is, so that its timers never join the shared game's, and in a record
+// from the table's end, so that the shared game's next shots take the records they take on the
+// computers that show no marker.
 cShot* AddMarkerShot(int32_t effect, int32_t x, int32_t y, int32_t layer, int32_t p, int32_t q) {
   gGame.Timers.CreatingLocalTimers = 1;
+  gWorld.shots.takingOwnRecord = true;
   cShot* shot = gWorld.shots.AddShot(x, y, effect, x, y, p, q, p, q, 1, layer, 1);
+  gWorld.shots.takingOwnRecord = false;
   gGame.Timers.CreatingLocalTimers = 0;
   return shot;
 }
