@@ -87,6 +87,8 @@ std::string GlobalStateLeftovers() {
     left.push_back("timers are listed");
   if (gWorld.mapa.W != 0 || gWorld.mapa.H != 0)
     left.push_back("the map has a size");
+  if (gWorld.mapa.BuildAreaGrid)
+    left.push_back("the map keeps a building-area grid");
   if (gGame.PersonTypes || gGame.BuildingTypes || gGame.Players || gGame.Towns || gGame.SpellTypes ||
       gGame.VlivTypes || gGame.ConsolePlayer != nullptr)
     left.push_back("the game object holds tables or players");
@@ -165,6 +167,11 @@ void ResetGlobalState() {
   ClearPathSearchGrids();
   gWorld.mapa.Reset();
   gWorld.mapa.W = gWorld.mapa.H = 0;
+  // The map's reset keeps its building-area grid, which an earlier world's claims fill: a new
+  // program has none, and a world that makes none would save the earlier map's grid.
+  gWorld.mapa.BuildAreaGrid.reset();
+  gWorld.mapa.buildAreaColsUsed = cMapa::kMaxWidth;
+  gWorld.mapa.buildAreaRowsUsed = cMapa::kMaxHeight;
   gWorld.mapa.MapRandom = MapRandomState();
   gWorld.mapHasWalls = 1;
   gMapServices = MapServices();

@@ -65,6 +65,9 @@ struct SavedWorld {
     }
     // The navigation data makes the two path probes in the reserved slots.
     gWorld.mapa.regionData.Allocate();
+    // The building-area grid, as a map's load makes it at its end: a world without one saves
+    // none, and its load makes one that the next save writes.
+    gWorld.mapa.RebuildBuildingAreaGrid();
     RegisterGameTimerCallbacks(gGame.Timers);
     gGame.AffectorTimer = gGame.Timers.CreateTimer(30, &AffectorsPass, 0);
     gGame.PauseFlag = false;

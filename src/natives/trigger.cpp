@@ -206,31 +206,63 @@ void TriggerManager::Check(bool perSecond) {
   // Entries leave the table only below (or are marked, while a walk runs), so the table holds
   // each trigger for its tests; Execute holds the one it fires.
   const uint8_t pass = perSecond ? 2 : 1;
-  while (place < table.size()) {
-    if ((table[place].passes & pass) == 0) {
-      cleanupPending = cleanupPending || table[place].trigger->deleted;
-      ++place;
+  // The walk runs on `at` and the table's bounds held in locals. Only a call out of the pass (a
+  // kind's own test or gate, a fired function) can add to the table and so move the walk's
+  // place: `place` is written before each such call and the three are read again after it.
+  size_t at = 0;
+  TriggerEntry* entries = table.data();
+  size_t size = table.size();
+  const auto reread = [&] {
+    at = place;
+    entries = table.data();
+    size = table.size();
+  };
+  while (at < size) {
+    const TriggerEntry& entry = entries[at];
+    Trigger& t = *entry.trigger;
+    if ((entry.passes & pass) == 0) {
+      cleanupPending = cleanupPending || t.deleted;
+      ++at;
       continue;
     }
-    Trigger& t = *table[place].trigger;
     if (t.deleted) {
       cleanupPending = true;
-      ++place;
-      continue;
-    }
-    if (!t.enabled && !((t.flags & kTriggerFlagTestWhileDisabled) != 0 && t.GateWhileDisabled())) {
-      ++place;
+      ++at;
       continue;
     }
     bool result = false;
-    if (perSecond)
-      result = t.TestPerSecond();
-    else if (table[place].frameTest == kFrameTestUnitGone)
+    if (!perSecond && entry.frameTest == kFrameTestUnitGone) {
+      // The exact class, whose gate lets a disabled trigger be tested when its flags ask.
+      if (!t.enabled && (t.flags & kTriggerFlagTestWhileDisabled) == 0) {
+        ++at;
+        continue;
+      }
       result = static_cast<UnitDestroyedTrigger&>(t).UnitGone();
-    else if (table[place].frameTest == kFrameTestPlayerSums)
+    } else if (!perSecond && entry.frameTest == kFrameTestPlayerSums) {
+      // The exact class, whose gate keeps a disabled trigger untested.
+      if (!t.enabled) {
+        ++at;
+        continue;
+      }
       result = static_cast<IsPlayerChangeMany&>(t).SumsChanged();
-    else
-      result = t.TestPerFrame();
+    } else {
+      place = at;
+      const bool gated = !t.enabled && !((t.flags & kTriggerFlagTestWhileDisabled) != 0 && t.GateWhileDisabled());
+      if (!gated)
+        result = perSecond ? t.TestPerSecond() : t.TestPerFrame();
+      reread();
+      if (gated) {
+        ++at;
+        continue;
+      }
+    }
+    // A false result of a trigger with no fire waiting only leaves the last result false, with
+    // or without TriggerFlagOnChange: the step of nearly every trigger on nearly every pass.
+    if (!result && !t.pending) {
+      t.lastResult = false;
+      ++at;
+      continue;
+    }
     if (result == t.lastResult && (t.flags & kTriggerFlagOnChange) != 0) {
       result = false;
     } else {
@@ -241,18 +273,23 @@ void TriggerManager::Check(bool perSecond) {
     if (t.enabled && (t.pending || result)) {
       t.pending = false;
       // The function may add triggers, which moves this one's place.
-      const cRefPtr<Trigger> fired = table[place].trigger;
-      if (Trigger::Execute(fired) && !t.deleted) {
+      place = at;
+      const cRefPtr<Trigger> fired = entries[at].trigger;
+      const bool spent = Trigger::Execute(fired);
+      reread();
+      if (spent && !t.deleted) {
         // Leaves at once when no other walk runs; else the outermost one removes it.
         if (walkDepth == 1) {
-          table.erase(table.begin() + static_cast<std::ptrdiff_t>(place));
+          table.erase(table.begin() + static_cast<std::ptrdiff_t>(at));
+          entries = table.data();
+          size = table.size();
           continue;
         }
         t.deleted = true;
         cleanupPending = true;
       }
     }
-    ++place;
+    ++at;
   }
   if (outerPass)
     passUnderWay = false;

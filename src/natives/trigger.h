@@ -56,6 +56,11 @@ public:
   // Id, flags and count 0, the flags false but deleted, both names empty, the value Integer 0.
   void Clear() override;
 
+  // The names and the value first: the fields the passes read on every test come last, next
+  // to the kinds' own, so that a per-step test reads one or two cache lines of the trigger.
+  std::string scriptFile;
+  std::string function;
+  ScriptConstant value;
   uint32_t serial = 0;
   uint32_t id = 0;
   bool enabled = true;
@@ -65,9 +70,6 @@ public:
   bool lastResult = false;
   bool pending = false;
   bool fullCall = false;
-  std::string scriptFile;
-  std::string function;
-  ScriptConstant value;
 
 protected:
   // Opens the script file and calls the function with the values; nothing when either name is

@@ -361,6 +361,45 @@ TEST_F(TriggerKindsTest, MoneyAndResourceChangesFireTheNextStep) {
   EXPECT_EQ(steps, (std::vector<std::string>{"", "(2) ", "", "(2) "}));
 }
 
+// While disabled, a money trigger is not tested (a change undone before it is enabled is never
+// seen), and a unit-destroyed trigger only with its flag: then the death waits and fires once
+// the trigger is enabled.
+TEST_F(TriggerKindsTest, DisabledPerStepKindsAreTestedOnlyWhenTheirKindAndFlagsLetThem) {
+  cPlayer& player = *gGame.Players[2];
+  player.Penize = 100;
+  auto money = Kind<IsPlayerChangeMany>(1);
+  money->player = 2;
+  money->SeeNow();
+  cUnit& first = Soldier(5, 1);
+  cUnit& second = Soldier(6, 1);
+  auto gated = Kind<UnitDestroyedTrigger>(2, "Hit");
+  gated->unit = &first;
+  gated->flags = kTriggerFlagTestWhileDisabled;
+  gated->value.SetString("g");
+  auto plain = Kind<UnitDestroyedTrigger>(3, "Hit");
+  plain->unit = &second;
+  plain->value.SetString("p");
+  for (const auto& trigger : {cRefPtr<Trigger>(money.Get()), cRefPtr<Trigger>(gated.Get()), cRefPtr<Trigger>(plain.Get())})
+    gTriggerManager.Add(trigger);
+  gTriggerManager.EnableAll(false);
+  player.Penize = 90;
+  gTriggerManager.Check(false);
+  player.Penize = 100;
+  Kill(first);
+  Kill(second);
+  gTriggerManager.Check(false);
+  EXPECT_EQ(Take(), "");
+  EXPECT_TRUE(gated->pending && !plain->pending) << "only the flagged one was tested";
+  gTriggerManager.EnableAll(true);
+  gTriggerManager.Check(false);
+  EXPECT_EQ(Take(), "2g 3p ") << "the money came back before it was looked at";
+  gTriggerManager.Check(false);
+  EXPECT_EQ(Take(), "2g 3p ") << "both handles stay empty";
+  player.Penize = 80;
+  gTriggerManager.Check(false);
+  EXPECT_EQ(Take(), "(2) 2g 3p ");
+}
+
 // ---- a new soldier of a real production --------------------------------------------------------
 
 class ProducedSoldierTest : public TriggerTest {
