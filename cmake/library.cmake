@@ -99,7 +99,7 @@ endfunction()
 # namespace of its own, and a library's file that does so is named in mok_library's ALONE. A
 # file with properties of its own (definitions, options), a C file, and one that says
 # SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
-set(MOK_BATCH_SIZE 8 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
+set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
 
 function(mok_batch_sources target root)
   get_target_property(sources ${target} SOURCES)
