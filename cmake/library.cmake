@@ -4,10 +4,15 @@
 # The sources compile in batches (see mok_batch_sources); ALONE names the files (relative to the
 # current folder) that compile alone, since their file-scope helpers share names with another
 # file's of the library.
+# PRECOMPILE names the headers most of the library's files include (paths below src): the g++
+# build compiles them once for the library (a file that compiles alone spent most of its time
+# in them). The clang builds read each file's own includes: their precompiled headers hold the
+# clone's absolute paths, so every object built on one would miss the compiler cache in another
+# clone; and one build still checks that every file includes what it uses.
 #   mok_library(NAME utils DEPS platform)
-#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound ALONE SGO/drawlist.cpp)
+#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound ALONE SGO/drawlist.cpp PRECOMPILE SGO/sgo.h)
 function(mok_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS;ALONE;PRECOMPILE" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -28,6 +33,13 @@ function(mok_library)
   foreach(file ${ARG_ALONE})
     set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+  if(ARG_PRECOMPILE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(headers)
+    foreach(header ${ARG_PRECOMPILE})
+      list(APPEND headers "<${header}>")
+    endforeach()
+    target_precompile_headers(${ARG_NAME} PRIVATE ${headers})
+  endif()
   cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} src)")
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
@@ -99,7 +111,7 @@ endfunction()
 # namespace of its own, and a library's file that does so is named in mok_library's ALONE. A
 # file with properties of its own (definitions, options), a C file, and one that says
 # SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
-set(MOK_BATCH_SIZE 8 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
+set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
 
 function(mok_batch_sources target root)
   get_target_property(sources ${target} SOURCES)
@@ -111,6 +123,11 @@ function(mok_batch_sources target root)
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
     if(defs OR opts OR skip OR MOK_BATCH_SIZE LESS_EQUAL 1 OR NOT source MATCHES "\\.cpp$")
       list(APPEND alone ${source})
+      # A file of its own options (an optimisation level of its own) or a C file cannot take
+      # the precompiled headers made with the target's.
+      if(opts OR NOT source MATCHES "\\.cpp$")
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
     else()
       list(APPEND batched ${source})
     endif()

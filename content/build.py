@@ -149,6 +149,9 @@ def main():
             if name in names:
                 sys.exit(f"build.py: {file} is drawn twice")
             names[name] = file
+    # The pictures' conversions go to texconv as one list, a line each with its arguments
+    # separated by tabs: one run of the tool for all of them.
+    conversions = []
     for folder, _, files in os.walk(drawn):
         for file in files:
             picture = os.path.join(folder, file)
@@ -158,11 +161,18 @@ def main():
             name = os.path.relpath(picture, drawn)[:-4]
             bmp = any(name.startswith(prefix) for prefix in BMP_FOLDERS)
             if name.endswith(".bmp"):
-                run([texconv, picture, target(name)])
+                conversions.append([picture, target(name)])
             elif bmp:
-                run([texconv, picture, target(name + ".bmp")])
+                conversions.append([picture, target(name + ".bmp")])
             else:
-                run([texconv, picture, target(name + ".dds"), "--format", "4444"])
+                conversions.append([picture, target(name + ".dds"), "--format", "4444"])
+    for arguments in conversions:
+        if any("\t" in a or "\n" in a for a in arguments):
+            sys.exit(f"build.py: {arguments[0]}: a tab or a line end in a picture's name")
+    conversion_list = os.path.join(args.out, "pictures.list")
+    with open(conversion_list, "w", encoding="utf-8") as f:
+        f.write("".join("\t".join(arguments) + "\n" for arguments in conversions))
+    run([texconv, "--list", conversion_list])
 
     font = os.path.join(HERE, "fonts", "mokfont.txt")
     for page, layout, cell, scale, colour in FONTS:

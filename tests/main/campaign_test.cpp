@@ -841,8 +841,9 @@ TEST_F(CampaignGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsT
 // on its check points are those of the reference, through the old mine seen and the fight at
 // the post, and the mine's trigger, made before the save, fires in the loaded game.
 TEST_F(CampaignGame, ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
-  // Game time played on after the save, in both runs.
-  constexpr int32_t kOn = 45000;
+  // Game time played on after the save, in both runs: through the fight at the post; in the
+  // sanitizer build, whose games run many times slower, through the old mine seen.
+  constexpr int32_t kOn = fixtures::kSanitized ? 20000 : 45000;
   Input reference = ThirdMission();
   reference.Close(kSaved + kOn);
   Input loading = LoadTheSave();

@@ -239,11 +239,13 @@ TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
 // opens a map from the menu (at 800 x 600 the menus stand at (200, 120): skirmish1's row at 240,
 // skirmish1-ai's at 290), raises the game speed three times with the desktop's "+" to its
 // fastest, a step every 5 ms, and closes when the given number of steps has run: 15,000 (ten
-// minutes of play at the normal speed), 3,000 in the sanitizer build. The run on the other map
-// only has to differ, which it does from its first check points: it plays a fifth of that.
+// minutes of play at the normal speed), 1,500 in the sanitizer build, whose games run many times
+// slower (a minute of play, in which the workers work, the soldiers walk and the towns make
+// units). The run on the other map only has to differ, which it does from its first check
+// points: it plays a fifth of that.
 class SkirmishMatch : public testing::Test {
 protected:
-  static constexpr int32_t kSteps = kSanitized ? 3000 : 15000;
+  static constexpr int32_t kSteps = kSanitized ? 1500 : 15000;
   static constexpr int32_t kOtherSteps = kSteps / 5;
   static constexpr int32_t kSkirmish1Row = 240;
   static constexpr int32_t kSkirmish1AiRow = 290;

@@ -509,7 +509,7 @@ TEST_F(InGameDesktopTest, FourOpensTheMessageComposerOnlyInANetworkGame) {
   Post(platform::WM_KEYUP, platform::VK_F4, 0);
   Pass();
   EXPECT_TRUE(dir.Exists("message.flag"));
-  cRefPtr<net::DirectPlayServer> session = AdoptRef(new net::DirectPlayServer);
+  cRefPtr<::net::DirectPlayServer> session = AdoptRef(new ::net::DirectPlayServer);
   gWorld.session = session.Get();
   Post(platform::WM_KEYUP, platform::VK_F4, 0);
   Pass();
@@ -598,7 +598,7 @@ TEST_F(InGameDesktopTest, TheCheatKeysPayCreateUncoverAndBuildOnlyInCheatModeOfA
   Mouse(platform::WM_MOUSEMOVE, 0, overBar[0], overBar[1]);
   EXPECT_EQ(console->Penize, 0);
   gCheatSwitch = 1;
-  cRefPtr<net::DirectPlayServer> session = AdoptRef(new net::DirectPlayServer);
+  cRefPtr<::net::DirectPlayServer> session = AdoptRef(new ::net::DirectPlayServer);
   gWorld.session = session.Get();
   Pass();
   gWorld.session = nullptr;

@@ -766,7 +766,7 @@ TEST_F(GameOrdersTest, ClicksDoNothingUnderAPausingPaperInAModalStateWhileTheGam
       {"a paused game step", [] { gGame.ClockTimers[0]->Pause(0); }, [] { gGame.ClockTimers[0]->Resume(0); }},
       {"a defeated local player of a network game",
        [&] {
-         gWorld.session = reinterpret_cast<net::NetSession*>(&fake); // only its presence is read
+         gWorld.session = reinterpret_cast<::net::NetSession*>(&fake); // only its presence is read
          console->Defeated = 1;
        },
        [&] {

@@ -238,6 +238,61 @@ TEST(TexconvTest, PngGoesToTheGamesDdsAndBack) {
   EXPECT_EQ(ReadPng(dir.File("back.png")).rgba, rgba);
 }
 
+// A list runs its lines in one process, each giving the bytes a run of its own gives, whatever
+// the format of the line before; the first failure ends the run where it stands.
+TEST(TexconvTest, AListConvertsEachLineAsItsOwnRunAndStopsAtTheFirstFailure) {
+  fixtures::TempDirectory dir;
+  ASSERT_TRUE(WritePng(dir.File("in.png"), 24, 16, BlockPicture(24, 16)));
+  dir.WriteFile("in.bmp", fixtures::WriteBmp(Gradient(5, 3, false)));
+  const std::vector<std::vector<std::string>> conversions = {
+      {"in.png", "a.dds"}, {"in.bmp", "b.dds", "--format", "565"}, {"in.png", "c.bmp"},
+      {"in.bmp", "d e.tga", "--format", "4444"}, {"in.bmp", "f.png", "--format", "555"}};
+  std::string list;
+  for (const std::vector<std::string>& args : conversions) {
+    std::string quoted;
+    for (size_t i = 0; i < args.size(); ++i) {
+      list += (i ? "\t" : "") + args[i];
+      quoted += " '" + (i == 1 ? "alone-" + args[i] : args[i]) + "'";
+    }
+    list += "\r\n\n";
+    int code = -1;
+    const std::string output = Texconv(dir, quoted, &code);
+    ASSERT_EQ(code, 0) << quoted << "\n" << output;
+  }
+  dir.WriteFile("pictures.list", list);
+  int code = -1;
+  std::string output = Texconv(dir, "--list pictures.list", &code);
+  ASSERT_EQ(code, 0) << output;
+  for (const std::vector<std::string>& args : conversions) {
+    ASSERT_TRUE(dir.Exists(args[1])) << args[1];
+    EXPECT_TRUE(dir.ReadFile(args[1]) == dir.ReadFile("alone-" + args[1])) << args[1] << " differs from its own run's";
+  }
+
+  struct Case {
+    const char* list;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"in.png\tfirst.dds\nmissing.png\tx.dds\nin.png\tnever.dds\n", 1, "texconv: missing.png: no such file"},
+      {"in.png\tfirst.dds\nin.png\n", 2, "texconv: bad.list: line 2 is not a conversion"},
+      {"in.png\tfirst.dds\tnever.dds\n", 2, "usage: texconv"},
+  };
+  for (const Case& c : cases) {
+    dir.WriteFile("bad.list", c.list);
+    output = Texconv(dir, "--list bad.list", &code);
+    EXPECT_EQ(code, c.code) << c.list << "\n" << output;
+    EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.list << "\n" << output;
+    EXPECT_FALSE(dir.Exists("never.dds")) << c.list;
+  }
+  EXPECT_TRUE(dir.Exists("first.dds")) << "the lines before the failure are converted";
+  output = Texconv(dir, "--list none.list", &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(output, "texconv: none.list: cannot be read\n");
+  output = Texconv(dir, "--list pictures.list more.list", &code);
+  EXPECT_EQ(code, 2) << output;
+}
+
 TEST(TexconvTest, DdsFilesOfOtherProgramsConvertWithTheirPixels) {
   fixtures::TempDirectory dir;
   const std::vector<uint8_t> rgba = BlockPicture(24, 16);

@@ -1,11 +1,14 @@
 // texconv: converts a picture through the engine's own loaders and writers.
 //   texconv IN OUT [--format 565|555|4444|8888] [--image N]
+//   texconv --list LIST
 // IN is a BMP picture (loaded into a surface of the given format), a PNG picture, or a texture
 // of the "DDS " family ("DDS ", "DDSL", "DDSR", "DDS2"; --image picks a picture of a "DDS2"
 // file) read through the texture loaders; a "DDS " file that the game's reader refuses, as
 // other programs write them (RGB with masks, DXT3 without tile counts), is read as such. OUT is
 // written by its extension: ".png" through libpng, ".tga" and ".dds" through the surface writers
 // in the given format (default 8888, and 4444 for ".dds", the game's own texture format).
+// --list runs the conversions of a list file, one a line, in one process: a build that converts
+// a thousand pictures starts the tool once, not a thousand times.
 // Names are the user's: relative to the current directory, or absolute. A failure prints
 // "texconv: FILE: reason" and exits with 1.
 #include "fontcommand.h"
@@ -34,11 +37,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: texconv IN OUT [--format 565|555|4444|8888] [--image N]\n"
+    "       texconv --list LIST\n"
     "       texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N[xM]] [--color RRGGBB]\n"
     "  IN   a BMP or PNG picture, or a texture (\"DDS \", \"DDSL\", \"DDSR\", \"DDS2\")\n"
     "  OUT  ends in .png, .tga, .bmp (24 bits) or .dds (the game's texture, 4444 unless --format\n"
     "       says otherwise)\n"
     "  --image N  the picture of a \"DDS2\" file\n"
+    "  --list  the conversions of the file LIST, one a line, its arguments (IN OUT and the\n"
+    "       options) separated by tabs, in order; the first that fails ends the run\n"
     "  font: the glyph page (.bmp: black glyphs for a surface font; .dds: glyphs of the colour,\n"
     "       white unless --color says otherwise) and its layout file, from a pixel font kept as\n"
     "       text, each glyph scaled N times (M times up) and centred in a cell of W x H pixels\n"
@@ -318,10 +324,14 @@ std::string Magic(const std::string& name) {
 // The file the tool is working on, for the text of a fatal error.
 std::string gCurrentFile;
 
-// The display the surface writers draw through, made once.
+// The display the surface writers draw through, in the conversion's format: made at the first
+// conversion, and made again when a later one of a list has another format, so that each
+// conversion of a list sees the display a run of its own would make.
 void UseToolDisplay(int32_t code) {
-  if (gDisplay.DirectDraw)
+  if (gDisplay.DirectDraw && gDisplay.BackBuffer.pixelFormat == code)
     return;
+  if (gDisplay.DirectDraw)
+    gDisplay.ReleaseResources();
   auto device = std::make_unique<platform::DdDevice>();
   device->SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
   device->SetVideoMemory(1u << 30, 0);
@@ -356,23 +366,20 @@ bool WriteImage(const std::string& out, const std::string& shownOut, const Image
 
 namespace {
 
-int Run(int argc, char** argv) {
-  if (AsksForHelp(argc, argv))
-    return ShowUsage(kUsage, true);
-  if (argc > 1 && std::strcmp(argv[1], "font") == 0)
-    return RunFontCommand(std::vector<std::string>(argv + 2, argv + argc), Usage);
+// One conversion: IN OUT and the options.
+int Convert(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   std::string format;
   int32_t imageIndex = -1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc)
-      format = argv[++i];
-    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc)
-      imageIndex = std::atoi(argv[++i]);
-    else if (argv[i][0] == '-' && argv[i][1] == '-')
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--format" && i + 1 < args.size())
+      format = args[++i];
+    else if (args[i] == "--image" && i + 1 < args.size())
+      imageIndex = std::atoi(args[++i].c_str());
+    else if (args[i].compare(0, 2, "--") == 0)
       return Usage();
     else
-      names.push_back(argv[i]);
+      names.push_back(args[i]);
   }
   if (names.size() != 2 || names[0].empty() || names[1].empty())
     return Usage();
@@ -426,6 +433,53 @@ int Run(int argc, char** argv) {
   gCurrentFile = shownOut;
   std::string reason;
   return WriteImage(out, shownOut, image, code, reason) ? 0 : Fail(shownOut, reason);
+}
+
+// The conversions of a list file in order, each line's arguments separated by tabs (names may
+// hold spaces); empty lines are skipped. The first conversion that fails ends the run with its
+// code; a line that is no conversion is named with the usage.
+int ConvertList(const std::string& shownList) {
+  std::string text;
+  if (!ReadWholeDiskFile(UserPath(shownList), text))
+    return Fail(shownList, "cannot be read");
+  size_t number = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty())
+      continue;
+    std::vector<std::string> args;
+    for (size_t from = 0;;) {
+      const size_t tab = line.find('\t', from);
+      args.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos)
+        break;
+      from = tab + 1;
+    }
+    if (args.size() < 2) {
+      std::fprintf(stderr, "texconv: %s: line %zu is not a conversion\n", shownList.c_str(), number);
+      return Usage();
+    }
+    if (const int code = Convert(args); code != 0)
+      return code;
+  }
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (AsksForHelp(argc, argv))
+    return ShowUsage(kUsage, true);
+  if (argc > 1 && std::strcmp(argv[1], "font") == 0)
+    return RunFontCommand(std::vector<std::string>(argv + 2, argv + argc), Usage);
+  if (argc > 1 && std::strcmp(argv[1], "--list") == 0)
+    return argc == 3 ? ConvertList(argv[2]) : Usage();
+  return Convert(std::vector<std::string>(argv + 1, argv + argc));
 }
 
 } // namespace
