@@ -40,6 +40,14 @@ namespace {
 
 using namespace platform::net;
 
+// The median of the timed round trips as the row's counter (none when no trip was timed).
+void PutMedian(benchmark::State& state, std::vector<double>& times) {
+  if (times.empty())
+    return;
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  state.counters["median_ns"] = times[times.size() / 2];
+}
+
 constexpr int kClients = 15;
 constexpr uint32_t kRoundTripBytes = 32;
 constexpr uint32_t kRelayBytes = 300;
@@ -134,10 +142,7 @@ void BM_NetRoundTripOurs(benchmark::State& state) {
     }
     times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  if (!times.empty()) {
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    state.counters["median_ns"] = times[times.size() / 2];
-  }
+  PutMedian(state, times);
 }
 BENCHMARK(BM_NetRoundTripOurs)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
@@ -248,8 +253,7 @@ void BM_NetRoundTripEnet(benchmark::State& state) {
     }
     times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  state.counters["median_ns"] = times[times.size() / 2];
+  PutMedian(state, times);
 }
 BENCHMARK(BM_NetRoundTripEnet)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
@@ -321,10 +325,7 @@ void BM_NetRoundTripEnetThreads(benchmark::State& state) {
     times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
   hosts.clear();
-  if (!times.empty()) {
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    state.counters["median_ns"] = times[times.size() / 2];
-  }
+  PutMedian(state, times);
 }
 BENCHMARK(BM_NetRoundTripEnetThreads)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
@@ -378,8 +379,7 @@ void BM_NetRoundTripUdp(benchmark::State& state) {
     }
     times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  state.counters["median_ns"] = times[times.size() / 2];
+  PutMedian(state, times);
 }
 BENCHMARK(BM_NetRoundTripUdp)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 
@@ -434,10 +434,7 @@ void BM_NetRoundTripUdpThreads(benchmark::State& state) {
     }
     times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
   }
-  if (!times.empty()) {
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    state.counters["median_ns"] = times[times.size() / 2];
-  }
+  PutMedian(state, times);
 }
 BENCHMARK(BM_NetRoundTripUdpThreads)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
 

@@ -594,6 +594,30 @@ std::vector<DdRect> DirtyRectangles(const TerrainLayerKeep& keep, int32_t width,
   return done;
 }
 
+// Walks the anchors of the window in the order of a whole redraw: every even row from step + 2
+// above the first to three below the last, every cell of the row's parity from two left of the
+// first column to one right of the last, within the map; the cursor is kept moving row by row.
+template <typename Visit>
+void ForEachWindowAnchor(const cMapa& map, int32_t firstCol, int32_t firstRow, int32_t cols, int32_t rows,
+                         int32_t step, Visit&& visit) {
+  for (int32_t relRow = -(step + 2); relRow <= rows + 3; ++relRow) {
+    const int32_t y = firstRow + relRow;
+    if (y >= map.H)
+      break;
+    gDisplay.UpdateCursor();
+    if (y < 0 || (y & 1) != 0)
+      continue;
+    for (int32_t relCol = -2; relCol <= cols + 1; ++relCol) {
+      const int32_t x = firstCol + relCol;
+      if (x >= map.W)
+        break;
+      if (x < 0 || (y / 2) % 2 != x % 2)
+        continue;
+      visit(x, y, relCol, relRow);
+    }
+  }
+}
+
 } // namespace
 
 void SGO::RedrawTerrainLayer() {
@@ -699,23 +723,10 @@ void SGO::RedrawTerrainLayer() {
     FpuPrecisionScope truncating;
     terrainStats = TerrainLayerStats();
     std::vector<MapCoord> anchors;
-    for (int32_t relRow = -(step + 2); relRow <= rows + 3; ++relRow) {
-      const int32_t y = firstRow + relRow;
-      if (y >= mapa.H)
-        break;
-      gDisplay.UpdateCursor();
-      if (y < 0 || (y & 1) != 0)
-        continue;
-      for (int32_t relCol = -2; relCol <= cols + 1; ++relCol) {
-        const int32_t x = firstCol + relCol;
-        if (x >= mapa.W)
-          break;
-        if (x < 0 || (y / 2) % 2 != x % 2)
-          continue;
-        if (x <= drawnCol + 1 || x >= drawnCol + cols - 1 || y <= drawnRow + 2 || y >= drawnRow + rows - 2)
-          anchors.push_back({x, y});
-      }
-    }
+    ForEachWindowAnchor(mapa, firstCol, firstRow, cols, rows, step, [&](int32_t x, int32_t y, int32_t, int32_t) {
+      if (x <= drawnCol + 1 || x >= drawnCol + cols - 1 || y <= drawnRow + 2 || y >= drawnRow + rows - 2)
+        anchors.push_back({x, y});
+    });
     DrawTerrainAnchors(anchors);
     FinishTerrainLayer(drawnCol, drawnRow);
     return;
@@ -756,39 +767,27 @@ void SGO::RedrawTerrainLayer() {
   const uint32_t pass = ++keep.pass;
   std::vector<MapCoord> anchors;
   std::vector<std::array<int32_t, 4>> boxes; // in the layer's pixels
-  for (int32_t relRow = -(step + 2); relRow <= rows + 3; ++relRow) {
-    const int32_t y = firstRow + relRow;
-    if (y >= mapa.H)
-      break;
-    gDisplay.UpdateCursor();
-    if (y < 0 || (y & 1) != 0)
-      continue;
-    for (int32_t relCol = -2; relCol <= cols + 1; ++relCol) {
-      const int32_t x = firstCol + relCol;
-      if (x >= mapa.W)
-        break;
-      if (x < 0 || (y / 2) % 2 != x % 2)
-        continue;
-      TerrainBlock block;
-      PrepareTerrainBlock(x, y, relCol, relRow, block);
-      TerrainBlockKey key;
-      int32_t box[4];
-      DescribeBlock(*this, block, key, box);
-      TerrainLayerKeep::Record& record =
-          keep.ring[static_cast<size_t>((y / 2) % ringRows * ringCols + x % ringCols)];
-      if (!record.valid || !(record.key == key)) {
-        if (record.valid)
-          markBox(record.box);
-        markBox(box);
-        record.key = key;
-        std::copy(box, box + 4, record.box);
-        record.valid = true;
-      }
-      record.pass = pass;
-      anchors.push_back({x, y});
-      boxes.push_back({box[0], box[1], box[2], box[3]});
+  ForEachWindowAnchor(mapa, firstCol, firstRow, cols, rows, step,
+                      [&](int32_t x, int32_t y, int32_t relCol, int32_t relRow) {
+    TerrainBlock block;
+    PrepareTerrainBlock(x, y, relCol, relRow, block);
+    TerrainBlockKey key;
+    int32_t box[4];
+    DescribeBlock(*this, block, key, box);
+    TerrainLayerKeep::Record& record =
+        keep.ring[static_cast<size_t>((y / 2) % ringRows * ringCols + x % ringCols)];
+    if (!record.valid || !(record.key == key)) {
+      if (record.valid)
+        markBox(record.box);
+      markBox(box);
+      record.key = key;
+      std::copy(box, box + 4, record.box);
+      record.valid = true;
     }
-  }
+    record.pass = pass;
+    anchors.push_back({x, y});
+    boxes.push_back({box[0], box[1], box[2], box[3]});
+  });
   // The blocks that left the window (the map's size changed under it) leave their pixels.
   for (TerrainLayerKeep::Record& record : keep.ring)
     if (record.valid && record.pass != pass) {

@@ -675,11 +675,11 @@ ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, Scrip
   ScriptFunction* found = DirectCallee(&keep);
   if (found == nullptr)
     return CallWithArguments(context, result, arguments);
-  // A call made in place gives what the call's return would write into result.
+  // A call made in place gives what the call's return would write into result, and keeps or
+  // drops the callee as the full call would.
   int32_t integer = 0;
   bool whole = false;
-  if (MayInline(inlineCall.get(), static_cast<ScriptScriptFunction*>(found)) &&
-      CallInline(context, static_cast<ScriptScriptFunction*>(found), &integer, &whole)) {
+  const auto made = [&]() {
     if (whole)
       result->AssignInt(integer);
     else
@@ -687,17 +687,14 @@ ScriptControlCode ScriptFunctionCall::Evaluate(ScriptCallContext* context, Scrip
     if (!keep && function.Get() == found)
       function = nullptr;
     return kScriptNormal;
-  }
+  };
+  if (MayInline(inlineCall.get(), static_cast<ScriptScriptFunction*>(found)) &&
+      CallInline(context, static_cast<ScriptScriptFunction*>(found), &integer, &whole))
+    return made();
   if (!integerRunRefused) {
     switch (CallIntegers(context, static_cast<ScriptScriptFunction*>(found), &integer, &whole)) {
     case IntegerOutcome::kMade:
-      if (whole)
-        result->AssignInt(integer);
-      else
-        result->SetInt(integer);
-      if (!keep && function.Get() == found)
-        function = nullptr;
-      return kScriptNormal;
+      return made();
     case IntegerOutcome::kRefused:
       integerRunRefused = true;
       break;

@@ -59,6 +59,18 @@ cRefPtr<ScriptExpression> Return(const cRefPtr<ScriptExpression>& e) {
   return Adopt(new ScriptCommandReturn(e)).Get();
 }
 
+// name := value.
+cRefPtr<ScriptOpSet> Assign(const std::string& name, const cRefPtr<ScriptExpression>& value) {
+  return Adopt(new ScriptOpSet(Id(name), value));
+}
+
+// count(n) { i := 0; s := 0; loop; return s; } with the frame variables i and s.
+cRefPtr<ScriptScriptFunction> CountFunction(const cRefPtr<ScriptExpression>& loop) {
+  return BuildFunctionWithParams(
+      "count", Adopt(new ScriptStringList("n")), Vars({Var(0, "i"), Var(0, "s")}),
+      Block({Assign("i", Int(0)).Get(), Assign("s", Int(0)).Get(), loop, Return(Id("s"))}));
+}
+
 struct ScriptScriptTest : testing::Test {
   fixtures::TempDirectory dir;
   platform::DebugOutputSink previousDebug = nullptr;
@@ -229,17 +241,11 @@ TEST_F(ScriptScriptTest, CallFunctionCallsByNameInTheScriptsScope) {
 // A loop that has run is run again as its tree stands now: an operand, a statement or the
 // condition replaced between two calls is what the next call reads.
 TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
-  auto set = [](const std::string& name, const cRefPtr<ScriptExpression>& value) {
-    return Adopt(new ScriptOpSet(Id(name), value));
-  };
   auto sum = Adopt(new ScriptOpAdd(Id("s"), Int(2)));
-  auto body = Block({set("s", sum.Get()).Get(), set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get()});
+  auto body = Block({Assign("s", sum.Get()).Get(), Assign("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get()});
   auto loop = BuildWhile(Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(), body);
   auto funcs = Adopt(new ScriptFunctionsMap);
-  funcs->Add("count", BuildFunctionWithParams(
-                          "count", Adopt(new ScriptStringList("n")), Vars({Var(0, "i"), Var(0, "s")}),
-                          Block({set("i", Int(0)).Get(), set("s", Int(0)).Get(), loop.Get(), Return(Id("s"))}))
-                          .Get());
+  funcs->Add("count", CountFunction(loop.Get()).Get());
   auto script = BuildScriptFuncsOnly("a", &parent, funcs);
   auto count = [&](int32_t n) {
     ScriptConstant values[2];
@@ -257,18 +263,18 @@ TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
   EXPECT_EQ(halves.type, uint32_t(kValueFloat));
   EXPECT_EQ(halves.floatValue, 2.0f);
   sum->right = Int(1);
-  body->Append(set("s", Adopt(new ScriptOpMul(Id("s"), Int(2))).Get()).Get());
+  body->Append(Assign("s", Adopt(new ScriptOpMul(Id("s"), Int(2))).Get()).Get());
   EXPECT_EQ(count(3).intValue, 14); // s := s + 1 then s := s * 2, three times
   loop->condition = Adopt(new ScriptOpLE(Id("i"), Id("n"))).Get();
   EXPECT_EQ(count(2).intValue, 14);
 
   // A for loop's header parts likewise.
-  auto forLoop = BuildFor(set("i", Int(0)).Get(), Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(),
-                          set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get(),
-                          Block({set("s", Adopt(new ScriptOpAdd(Id("s"), Int(1))).Get()).Get()}));
+  auto forLoop = BuildFor(Assign("i", Int(0)).Get(), Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(),
+                          Assign("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get(),
+                          Block({Assign("s", Adopt(new ScriptOpAdd(Id("s"), Int(1))).Get()).Get()}));
   funcs->Add("steps", BuildFunctionWithParams("steps", Adopt(new ScriptStringList("n")),
                                               Vars({Var(0, "i"), Var(0, "s")}),
-                                              Block({set("s", Int(0)).Get(), forLoop.Get(), Return(Id("s"))}))
+                                              Block({Assign("s", Int(0)).Get(), forLoop.Get(), Return(Id("s"))}))
                           .Get());
   auto steps = [&](int32_t n) {
     ScriptConstant values[2];
@@ -279,23 +285,23 @@ TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
   };
   EXPECT_EQ(steps(6), 6);
   EXPECT_EQ(steps(6), 6);
-  forLoop->step = set("i", Adopt(new ScriptOpAdd(Id("i"), Int(3))).Get()).Get();
+  forLoop->step = Assign("i", Adopt(new ScriptOpAdd(Id("i"), Int(3))).Get()).Get();
   EXPECT_EQ(steps(6), 2);
-  forLoop->init = set("i", Int(4)).Get();
+  forLoop->init = Assign("i", Int(4)).Get();
   EXPECT_EQ(steps(6), 1);
 
   // A for without a condition, as a loaded tree may hold one, runs until its break: as a loop of
   // its own and inside a while, each many times round.
   auto endless = [&]() {
     auto done = BuildIf(Adopt(new ScriptOpGE(Id("i"), Id("n"))).Get(), Block({Adopt(new ScriptCommandBreak).Get()}));
-    return BuildFor(set("i", Int(0)).Get(), nullptr, set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get(),
-                    Block({done.Get(), set("s", Adopt(new ScriptOpAdd(Id("s"), Int(2))).Get()).Get()}));
+    return BuildFor(Assign("i", Int(0)).Get(), nullptr, Assign("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get(),
+                    Block({done.Get(), Assign("s", Adopt(new ScriptOpAdd(Id("s"), Int(2))).Get()).Get()}));
   };
   auto outer = BuildWhile(Adopt(new ScriptOpLT(Id("k"), Int(4))).Get(),
-                          Block({set("k", Adopt(new ScriptOpAdd(Id("k"), Int(1))).Get()).Get(), endless().Get()}));
+                          Block({Assign("k", Adopt(new ScriptOpAdd(Id("k"), Int(1))).Get()).Get(), endless().Get()}));
   funcs->Add("endless", BuildFunctionWithParams("endless", Adopt(new ScriptStringList("n")),
                                                 Vars({Var(0, "i"), Var(0, "k"), Var(0, "s")}),
-                                                Block({set("s", Int(0)).Get(), endless().Get(), set("k", Int(0)).Get(),
+                                                Block({Assign("s", Int(0)).Get(), endless().Get(), Assign("k", Int(0)).Get(),
                                                        outer.Get(), Return(Id("s"))}))
                           .Get());
   ScriptConstant limit[2];
@@ -310,29 +316,23 @@ TEST_F(ScriptScriptTest, ALoopRunAgainFollowsItsTreeAsItStandsNow) {
 // loop, an if or an assignment while its class is another is run as what it is (here additions
 // to the sum), never read as the class its code names.
 TEST_F(ScriptScriptTest, ALoopsStatementWhoseKindCodeNamesAnotherClassRunsAsItsOwnClass) {
-  auto set = [](const std::string& name, const cRefPtr<ScriptExpression>& value) {
-    return Adopt(new ScriptOpSet(Id(name), value));
-  };
   std::vector<cRefPtr<ScriptExpression>> statements;
   for (const uint32_t forged : {uint32_t(kKindCommandWhile), uint32_t(kKindCommandFor), uint32_t(kKindCommandIf),
                                 uint32_t(kKindOpSet)}) {
     auto addition = Adopt(new ScriptOpAdd(Id("s"), Int(1)));
     addition->kindCode = forged;
-    statements.push_back(set("s", addition.Get()).Get());
+    statements.push_back(Assign("s", addition.Get()).Get());
     auto bare = Adopt(new ScriptOpAdd(Id("s"), Int(1)));
     bare->kindCode = forged;
     statements.push_back(bare.Get());
   }
-  statements.push_back(set("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get());
+  statements.push_back(Assign("i", Adopt(new ScriptOpAdd(Id("i"), Int(1))).Get()).Get());
   auto body = Adopt(new ScriptExpressionList);
   for (const auto& statement : statements)
     body->Append(statement);
   auto loop = BuildWhile(Adopt(new ScriptOpLT(Id("i"), Id("n"))).Get(), body);
   auto funcs = Adopt(new ScriptFunctionsMap);
-  funcs->Add("count", BuildFunctionWithParams(
-                          "count", Adopt(new ScriptStringList("n")), Vars({Var(0, "i"), Var(0, "s")}),
-                          Block({set("i", Int(0)).Get(), set("s", Int(0)).Get(), loop.Get(), Return(Id("s"))}))
-                          .Get());
+  funcs->Add("count", CountFunction(loop.Get()).Get());
   auto script = BuildScriptFuncsOnly("a", &parent, funcs);
   for (const int32_t n : {3, 5}) {
     ScriptConstant values[2];
