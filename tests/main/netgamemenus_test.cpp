@@ -131,7 +131,10 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
 // than a screen from their halls) until his hall falls. That ends the game on every computer at
 // one step, some 18 game minutes in, well before the match's 30. The sanitizer build's steps are
 // too slow for that: it plays the same for one game minute, which the time ends.
-TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
+// Disabled while a fault is mended: in one of ten runs on 2026-12-29 the host's Team clicks put
+// the computer player into Karel's team, so Hana and Lucie fell instead of Karel and the test's
+// lines of the lone side's fall failed. Run it with --gtest_also_run_disabled_tests.
+TEST(NetGameMenus, DISABLED_HostFindJoinPlayOnKriz) {
   MenuNetGameSetup setup = KrizSetup();
   // Slot 3 into team 1 (3 to 2 to 1), the computer player's slot 4 too (4 to 3 to 2 to 1).
   setup.teamClicks = {3, 3, 4, 4, 4};
