@@ -118,6 +118,23 @@ TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut)
   ExpectPicture("vistral01.tga", "mainmenu-1024x768.png");
 }
 
+// The start leaves the mouse at the display's centre, on the network game's line and the top
+// line of "Video": the main menu looks the same once the mouse has gone straight off it from
+// there, and again after it has crossed the menu from the bottom to the top, every button and
+// line lit and let go in turn, and left it.
+TEST_F(ContentRun, TheMainMenuLooksTheSameAfterTheMouseCrossesItAndLeaves) {
+  std::string input = "at 3000 mouse move 5 5\nat 3500 key down F12\nat 3600 key up F12\n";
+  int32_t at = 4000;
+  for (int32_t y = 560; y > 204; y -= 6, at += 50)
+    input += "at " + std::to_string(at) + " mouse move 512 " + std::to_string(y) + "\n";
+  input += "at " + std::to_string(at) + " mouse move 5 5\n";
+  input += "at " + std::to_string(at + 500) + " key down F12\nat " + std::to_string(at + 600) +
+           " key up F12\nat " + std::to_string(at + 1000) + " close\n";
+  EXPECT_EQ(Run(input), 0);
+  ExpectPicture("vistral01.tga", "mainmenu-1024x768.png");
+  ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
+}
+
 TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTheProgram) {
   // At 1024 x 768 the 400 x 360 menu stands at (312, 204): "Video" is its second button, and
   // "800 x 600" the first of the video menu in its place. At 800 x 600 the start script and
@@ -379,11 +396,7 @@ using fixtures::OnDisplay;
 using fixtures::Sleep;
 using fixtures::VirtualDisplay;
 
-// Disabled while a fault is looked for: in three of seven runs on 2026-12-29 (two of them inside
-// whole suites at 12 and 2 jobs, one alone) the window's menu stayed 228 colour values off the
-// headless picture for the whole two minutes the test looks, and passed in the four others with
-// the same binary and pack; the cause is not found. Run it with --gtest_also_run_disabled_tests.
-TEST_F(ContentRun, DISABLED_InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
+TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram) {
   const VirtualDisplay x(dir);
   if (x.display.empty())
     GTEST_SKIP() << x.why;
@@ -397,8 +410,10 @@ TEST_F(ContentRun, DISABLED_InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsT
   const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
                                            {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=sdl",
                                             "SDL_AUDIODRIVER=dummy", "MOK_REGISTRY=" + dir.File("registry.reg")});
-  // The mouse stays off the menu, so no button is lit. The menu may take long to come up on a
-  // loaded machine (the intro plays at the sound device's pace): up to two minutes.
+  // The mouse stays off the menu, so no button is lit once the window has had a move: until then
+  // the menu takes the mouse to be at the display's centre, where the start puts it. The menu may
+  // take long to come up on a loaded machine (the intro plays at the sound device's pace): up to
+  // two minutes.
   const fixtures::RgbaPicture headless =
       fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
