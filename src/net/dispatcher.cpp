@@ -13,11 +13,13 @@
 #include "net/sessionops.h"
 #include "net/syncstate.h"
 #include "papers2/markuplayout.h"
+#include "platform/ui/messages.h"
 #include "scripting/arrays.h"
 #include "scripting/nativeargs.h"
 #include "scripting/scriptloader.h"
 #include "utils/appservices.h"
 #include "utils/dbgsync.h"
+#include "utils/inputstate.h"
 #include "utils/log.h"
 
 #include <algorithm>
@@ -441,6 +443,21 @@ void HandleEvent(const NetSessionEvent& event, ScriptScript& script) {
   script.CallFunction(event.kind == kNetEventLeft ? "NetPlayerLeaved" : "NetPlayerConnected", &result, values);
 }
 
+// A mouse release whose message came before this pass has still to reach the papers (their input
+// comes later in the pass). The script events of the session's messages wait one pass for it: the
+// lobby makes its slots' buttons anew on each of them, and a button made anew under the pointer
+// never saw the press, so the player's click on the old one would be lost. One pass at most: a
+// pass whose papers take no input (a minimised window) keeps the release, and must not hold the
+// session.
+bool gWaitedForARelease = false;
+
+bool WaitForTheRelease() {
+  const bool released = (gMousePrevButtons & ~gMouseButtons & (platform::MK_LBUTTON | platform::MK_RBUTTON)) != 0;
+  const bool wait = released && !gWaitedForARelease;
+  gWaitedForARelease = wait;
+  return wait;
+}
+
 } // namespace
 
 void NetSessionStep() {
@@ -461,8 +478,9 @@ void NetSessionStep() {
       BroadcastSlotTable();
   }
 
+  const bool waitForTheRelease = WaitForTheRelease();
   std::unique_lock<std::recursive_mutex> hold(session->Lock());
-  while (!session->mReceivedMessages.empty() && current()) {
+  while (!waitForTheRelease && !session->mReceivedMessages.empty() && current()) {
     NetBuffer buffer = std::move(session->mReceivedMessages.front());
     session->mReceivedMessages.pop_front();
     hold.unlock();
@@ -471,7 +489,7 @@ void NetSessionStep() {
     hold.lock();
   }
 
-  if (!session->mEvents.empty() && current()) {
+  if (!waitForTheRelease && !session->mEvents.empty() && current()) {
     hold.unlock();
     cRefPtr<ScriptScript> script = OpenScriptFile(kScript);
     if (!script)

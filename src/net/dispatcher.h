@@ -40,6 +40,8 @@ int32_t RaiseScriptEvent(const char* function, const std::vector<ScriptConstant>
 
 // The main loop's network pass: on the server the slot table after joins and leaves, then the
 // queued session messages oldest first, the joined and left events, and a lost client session.
+// In a pass whose mouse release the papers have still to take, the messages and events wait for
+// the next pass, so that the release reaches the buttons the player saw.
 void NetSessionStep();
 // Ends the program as GameExit does, with a log line: a network game whose session is lost can
 // take no further step.

@@ -80,13 +80,15 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
 // wrong password first; a computer whose person table differs (changedData, or -1) finds the game
 // and is refused with its line before it asks for the password. The computer player takes the
 // slots of kriz after the humans'.
-// Every playing computer's log holds each of the lines given besides. With defeated the game ends
-// by that player's defeat before the match's minutes are up.
+// Every playing computer's game starts with each of the lines given besides in its log (the
+// teams; a game that starts without one ends at once). With defeated the game ends by that
+// player's defeat before the match's minutes are up.
 void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData,
-                      const std::vector<std::string>& inEveryLog = {}, const std::string& defeated = "") {
+                      const std::vector<std::string>& startLines = {}, const std::string& defeated = "") {
   setup.players = std::move(players);
   setup.wrongPasswordClient = wrongPassword;
   setup.changedDataClient = changedData;
+  setup.startLines = startLines;
   MenuNetGame game(setup);
   ASSERT_TRUE(game.Play()) << game.Report();
   std::vector<int> playing;
@@ -104,9 +106,6 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
     EXPECT_TRUE(Has(host, name + ": Hrac" + std::to_string(i + 1) + " je tu")) << host;
     EXPECT_TRUE(Has(game.Log(i), "Hana: Vitejte")) << game.Log(i);
   }
-  for (const int i : playing)
-    for (const std::string& line : inEveryLog)
-      EXPECT_TRUE(Has(game.Log(i), line)) << line << "\n" << game.Log(i);
   // The wrong password, refused with its line; the right one let in.
   const std::string wrong = game.Log(wrongPassword);
   EXPECT_TRUE(Has(wrong, "Připojení odmítnuto: Neplatné heslo.")) << wrong;
@@ -130,11 +129,9 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
 // the computer player builds, trains and marches on his town (the humans' soldiers go no further
 // than a screen from their halls) until his hall falls. That ends the game on every computer at
 // one step, some 18 game minutes in, well before the match's 30. The sanitizer build's steps are
-// too slow for that: it plays the same for one game minute, which the time ends.
-// Disabled while a fault is mended: in one of ten runs on 2026-12-29 the host's Team clicks put
-// the computer player into Karel's team, so Hana and Lucie fell instead of Karel and the test's
-// lines of the lone side's fall failed. Run it with --gtest_also_run_disabled_tests.
-TEST(NetGameMenus, DISABLED_HostFindJoinPlayOnKriz) {
+// too slow for that: it plays the same for one game minute, which the time ends. Teams other than
+// those clicked end the game as it starts.
+TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
   MenuNetGameSetup setup = KrizSetup();
   // Slot 3 into team 1 (3 to 2 to 1), the computer player's slot 4 too (4 to 3 to 2 to 1).
   setup.teamClicks = {3, 3, 4, 4, 4};

@@ -17,9 +17,11 @@
 #include "net/sessionmessages.h"
 #include "net/sessionops.h"
 #include "net/syncstate.h"
+#include "platform/ui/messages.h"
 #include "scripting/arrays.h"
 #include "scripting/scriptloader.h"
 #include "utils/dbgsync.h"
+#include "utils/inputstate.h"
 #include "utils/log.h"
 
 #include <gtest/gtest.h>
@@ -627,6 +629,36 @@ TEST_F(DispatcherTest, TheSessionStepOnTheServer) {
   NetSessionStep();
   EXPECT_GE(gSaves, 1);
   EXPECT_TRUE(Locked(*server, [&] { return server->mEvents.empty(); }));
+}
+
+// A release of the mouse the papers have not yet taken (the window procedure's state before the
+// pass's input): the scripts hear nothing of the session that pass, since a lobby they remake
+// would lose the player's click; the next pass brings all of it, and a release kept by a pass
+// that took no input holds the session one pass only.
+TEST_F(DispatcherTest, AMouseReleaseReachesThePapersBeforeTheSessionsEvents) {
+  HostLayer();
+  cRefPtr<DirectPlayClient> two = JoinAs(LayerServer()->BoundPort(), "Two");
+  // The join's event and its slot table first.
+  StepUntil([&] { return Log().find("NetPlayerConnected 1 Two 0;") != std::string::npos && Log().find("Occupation") != std::string::npos; });
+  const auto ready = BuildSetState(0, 1);
+  const auto queued = [&] { return Locked(*gNetSession, [&] { return gNetSession->mReceivedMessages.size(); }); };
+  for (const bool tookTheRelease : {true, false}) {
+    SCOPED_TRACE(tookTheRelease ? "the pass took the release" : "no pass took the release");
+    ASSERT_EQ(two->SendToServer(ready.data(), static_cast<uint32_t>(ready.size()), 8), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return queued() == 1; }));
+    const size_t before = Log().size();
+    gMouseButtons = 0;
+    gMousePrevButtons = platform::MK_LBUTTON;
+    NetSessionStep();
+    EXPECT_EQ(queued(), 1u);
+    EXPECT_EQ(Log().size(), before) << Log();
+    if (tookTheRelease)
+      gMousePrevButtons = 0;
+    NetSessionStep();
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(Log().substr(before), "Occupation;") << Log();
+  }
+  gMousePrevButtons = 0;
 }
 
 TEST_F(DispatcherTest, OnlyThePlayersOwnComputerSetsItsTotals) {
