@@ -515,6 +515,17 @@ namespace {
     __builtin_unreachable(); // the entry checked every slot the steps read
   return variable;
 }
+// A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
+// steps are one function, and a call per read (which the compiler chose once the function grew)
+// costs a fifth of a bare loop's iteration.
+[[gnu::always_inline]] inline bool FrameInteger(cRefPtr<ScriptScriptVariable>* frame, int32_t slot, int32_t* out) {
+  const ScriptScriptVariable* variable = frame[slot].Get();
+  if (variable->value.type != kValueInteger)
+    return false;
+  *out = variable->value.intValue;
+  return true;
+}
+
 [[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
                                                               ScriptCallContext* context) {
   return LoopTarget(target, context->frame);
@@ -565,13 +576,6 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // here. Nothing a step runs leaves the context with another frame (a call gives the caller's
   // back), and the frame's variables stay in their slots while its call runs.
   cRefPtr<ScriptScriptVariable>* const frame = context->frame;
-  auto slotInteger = [frame](int32_t slot, int32_t* out) {
-    const ScriptScriptVariable* variable = frame[slot].Get();
-    if (variable->value.type != kValueInteger)
-      return false;
-    *out = variable->value.intValue;
-    return true;
-  };
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_OUT(integer)                                                                                     \
@@ -742,7 +746,7 @@ setCallOp:
     int32_t divisor = step->right.value;
     // With the divisions that might be refused left out, ScriptIntegerResult cannot fail here.
     if (target != nullptr && (left->classes & kClassFunctionCall) != 0 && called->MayEvaluateInline() &&
-        (step->right.kind == PlainOperand::kLiteral || slotInteger(step->right.value, &divisor)) &&
+        (step->right.kind == PlainOperand::kLiteral || FrameInteger(frame, step->right.value, &divisor)) &&
         !((kind == ScriptIntegerOperation::kDiv || kind == ScriptIntegerOperation::kMod) &&
           (divisor == 0 || divisor == -1)) &&
         called->EvaluateInline(context, &a) && ScriptIntegerResult(kind, a, divisor, &value)) {
@@ -845,8 +849,8 @@ elementRead:
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
   testSS##n : {                                                                                              \
     int32_t x, y, r;                                                                                         \
-    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
-        !slotInteger(step->right.value, &y) ||                                                               \
+    if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
+        !FrameInteger(frame, step->right.value, &y) ||                                                       \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto testTree;                                                                                         \
     truth = r != 0;                                                                                          \
@@ -854,7 +858,7 @@ elementRead:
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
-    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
+    if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
     truth = r != 0;                                                                                          \
@@ -865,7 +869,7 @@ elementRead:
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     int32_t x, y, r;                                                                                         \
-    if (!slotInteger(step->left.value, &x) || !slotInteger(step->right.value, &y) ||                         \
+    if (!FrameInteger(frame, step->left.value, &x) || !FrameInteger(frame, step->right.value, &y) ||         \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto setOperation;                                                                                     \
     target->value.AssignInt(r);                                                                              \
@@ -878,7 +882,7 @@ elementRead:
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     int32_t x, r;                                                                                            \
-    if (!slotInteger(step->left.value, &x) ||                                                                \
+    if (!FrameInteger(frame, step->left.value, &x) ||                                                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto setOperation;                                                                                     \
     target->value.AssignInt(r);                                                                              \
