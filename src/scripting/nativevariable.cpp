@@ -190,7 +190,7 @@ void DefaultFontVar::SetValue(ScriptCallContext*, const ScriptConstant* value) {
 
 // --- Program globals ---------------------------------------------------------------------------
 
-ScriptFileGlobals gScriptFileGlobals;
+constinit ScriptFileGlobals gScriptFileGlobals;
 
 int32_t gSYSWidth = 0;
 int32_t gSYSHeight = 0;
