@@ -459,11 +459,17 @@ bool ScriptLoopProgram::Unwind(uint16_t loop, ScriptControlCode code, uint32_t* 
 
 namespace {
 
+// The running frame's slots. The steps read them from the frame they started in, never again
+// through the context: nothing a step runs leaves the context with another frame (a call gives
+// the caller's back), and the frame's variables stay in their slots while its call runs. One
+// load fewer on every read's chain from the frame to the value.
+using LoopFrame = cRefPtr<ScriptScriptVariable>*;
+
 // The array of an element operand or target and its index, as the operation's reader finds
 // them (ScriptClasicBinaryOperation::PlainElementArray), in a frame that holds both slots.
-[[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, ScriptCallContext* context,
+[[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, LoopFrame frame,
                                                            int32_t* index) {
-  const ScriptScriptVariable* holder = context->frame[operand.value].Get();
+  const ScriptScriptVariable* holder = frame[operand.value].Get();
   if (holder->value.type != kValueObject)
     return nullptr;
   ScriptObject* object = holder->value.objectValue.Get();
@@ -471,7 +477,7 @@ namespace {
     return nullptr;
   *index = operand.index;
   if (operand.indexIsSlot) {
-    const ScriptScriptVariable* variable = context->frame[operand.index].Get();
+    const ScriptScriptVariable* variable = frame[operand.index].Get();
     if (variable->value.type != kValueInteger)
       return nullptr;
     *index = variable->value.intValue;
@@ -479,25 +485,36 @@ namespace {
   return static_cast<ScriptNormalArray*>(object);
 }
 
+// A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
+// steps are one function, and a call per read (which the compiler chose once the function grew)
+// costs a fifth of a bare loop's iteration.
+[[gnu::always_inline]] inline bool FrameInteger(LoopFrame frame, int32_t slot, int32_t* out) {
+  const ScriptScriptVariable* variable = frame[slot].Get();
+  if (variable->value.type != kValueInteger)
+    return false;
+  *out = variable->value.intValue;
+  return true;
+}
+
+// An element operand's Integer now; false where the array, the index or the element is
+// anything else.
+[[gnu::always_inline]] inline bool ElementInteger(const PlainOperand& operand, LoopFrame frame, int32_t* out) {
+  int32_t index = 0;
+  const ScriptNormalArray* array = LoopArray(operand, frame, &index);
+  if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
+    return false;
+  return array->elements[static_cast<size_t>(index)].ReadInteger(out);
+}
+
 // A plain operand's Integer now; false where it holds anything else.
-[[gnu::always_inline]] inline bool LoopRead(const PlainOperand& operand, ScriptCallContext* context,
-                                            int32_t* out) {
-  if (operand.kind == PlainOperand::kSlot) {
-    const ScriptScriptVariable* variable = context->frame[operand.value].Get();
-    if (variable->value.type != kValueInteger)
-      return false;
-    *out = variable->value.intValue;
-    return true;
-  }
+[[gnu::always_inline]] inline bool LoopRead(const PlainOperand& operand, LoopFrame frame, int32_t* out) {
+  if (operand.kind == PlainOperand::kSlot)
+    return FrameInteger(frame, operand.value, out);
   if (operand.kind == PlainOperand::kLiteral) {
     *out = operand.value;
     return true;
   }
-  int32_t index = 0;
-  const ScriptNormalArray* array = LoopArray(operand, context, &index);
-  if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
-    return false;
-  return array->elements[static_cast<size_t>(index)].ReadInteger(out);
+  return ElementInteger(operand, frame, out);
 }
 
 // The assignment node's state under which it stores in place (the target found afresh, the
@@ -508,27 +525,11 @@ namespace {
 }
 
 // The frame variable an assignment sets in place, or null.
-[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
-                                                              cRefPtr<ScriptScriptVariable>* frame) {
+[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target, LoopFrame frame) {
   ScriptScriptVariable* variable = frame[target.value].Get();
   if (variable == nullptr)
     __builtin_unreachable(); // the entry checked every slot the steps read
   return variable;
-}
-// A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
-// steps are one function, and a call per read (which the compiler chose once the function grew)
-// costs a fifth of a bare loop's iteration.
-[[gnu::always_inline]] inline bool FrameInteger(cRefPtr<ScriptScriptVariable>* frame, int32_t slot, int32_t* out) {
-  const ScriptScriptVariable* variable = frame[slot].Get();
-  if (variable->value.type != kValueInteger)
-    return false;
-  *out = variable->value.intValue;
-  return true;
-}
-
-[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
-                                                              ScriptCallContext* context) {
-  return LoopTarget(target, context->frame);
 }
 
 } // namespace
@@ -538,7 +539,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
       &&forTree,    &&setCall,    &&setCallOp,
-#define MOK_NINETEEN(name)                                                                                 \
+#define MOK_NINETEEN(name)                                                                                   \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
       &&name##17, &&name##18
@@ -572,10 +573,8 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // The steps run in this one frame, so the stack that the operation's reader checks before a
   // loop's test is the same at every test of this run.
   const bool stackLow = platform::StackIsLow();
-  // The running frame: the steps' own reads of its slots (the specialised steps) take it from
-  // here. Nothing a step runs leaves the context with another frame (a call gives the caller's
-  // back), and the frame's variables stay in their slots while its call runs.
-  cRefPtr<ScriptScriptVariable>* const frame = context->frame;
+  // The running frame, which every step's own reads and stores take from here (LoopFrame).
+  const LoopFrame frame = context->frame;
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_OUT(integer)                                                                                     \
@@ -682,7 +681,7 @@ tested:
   // mark, into its target and the statement's value), else the node evaluates itself.
 setTry:
   if (StoresInPlace(step->node)) {
-    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
     auto* set = static_cast<ScriptOpSet*>(step->node);
     if (target != nullptr) {
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
@@ -703,13 +702,13 @@ setTry:
 setOperation:
   MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
-             ->AssignOperation(context, out, LoopTarget(step->target, context), false);
+             ->AssignOperation(context, out, LoopTarget(step->target, frame), false);
   goto assigned;
 
 setValue:
   MOK_FLUSH();
   if (StoresInPlace(step->node)) {
-    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
     if (target != nullptr) {
       code = static_cast<ScriptOpSet*>(step->node)->AssignValue(context, out, target);
       goto assigned;
@@ -767,8 +766,8 @@ assigned:
 
 setRead:
   if (StoresInPlace(step->node)) {
-    ScriptScriptVariable* target = LoopTarget(step->target, context);
-    if (target != nullptr && LoopRead(step->left, context, &value)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    if (target != nullptr && LoopRead(step->left, frame, &value)) {
       target->value.AssignInt(value);
       MOK_OUT(value);
       ++step;
@@ -782,7 +781,7 @@ elementTry:
     const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
         static_cast<const ScriptOpSet*>(step->node)->value.Get());
     int32_t index = 0;
-    ScriptNormalArray* array = LoopArray(step->target, context, &index);
+    ScriptNormalArray* array = LoopArray(step->target, frame, &index);
     if (array != nullptr && index >= 0 && operation->TryIntegerResult(context, &value) &&
         array->StoreInteger(index, value)) {
       MOK_OUT(value);
@@ -795,8 +794,8 @@ elementTry:
 elementRead:
   if (StoresInPlace(step->node)) {
     int32_t index = 0;
-    ScriptNormalArray* array = LoopArray(step->target, context, &index);
-    if (array != nullptr && index >= 0 && LoopRead(step->left, context, &value) &&
+    ScriptNormalArray* array = LoopArray(step->target, frame, &index);
+    if (array != nullptr && index >= 0 && LoopRead(step->left, frame, &value) &&
         array->StoreInteger(index, value)) {
       MOK_OUT(value);
       ++step;
@@ -807,16 +806,16 @@ elementRead:
 
   // The steps of one operation: a test, an assignment to a frame variable, one to an element.
 #define MOK_OPERATION_STEPS(n)                                                                               \
-  testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, context, &a) ||        \
-                  !LoopRead(step->right, context, &b) ||                                                     \
+  testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, frame, &a) ||                        \
+                  !LoopRead(step->right, frame, &b) ||                                                       \
                   !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
   truth = value != 0;                                                                                        \
   goto tested;                                                                                               \
   setOp##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, context) : nullptr;  \
+    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
-    if (!LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||                         \
+    if (!LoopRead(step->left, frame, &a) || !LoopRead(step->right, frame, &b) ||                             \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
@@ -828,10 +827,10 @@ elementRead:
     int32_t index = 0;                                                                                       \
     ScriptNormalArray* array =                                                                               \
         StoresInPlace(step->node)                                                                            \
-            ? LoopArray(step->target, context, &index)                  \
+            ? LoopArray(step->target, frame, &index)                                                         \
             : nullptr;                                                                                       \
-    if (array == nullptr || index < 0 || !LoopRead(step->left, context, &a) ||                               \
-        !LoopRead(step->right, context, &b) ||                                                               \
+    if (array == nullptr || index < 0 || !LoopRead(step->left, frame, &a) ||                                 \
+        !LoopRead(step->right, frame, &b) ||                                                                 \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
         !array->StoreInteger(index, value))                                                                  \
       goto statement;                                                                                        \
@@ -839,7 +838,7 @@ elementRead:
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
-  forOp##n : if (stackLow || !LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||     \
+  forOp##n : if (stackLow || !LoopRead(step->left, frame, &a) || !LoopRead(step->right, frame, &b) ||        \
                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto forTree;   \
   step->conditionValue->SetInt(value);                                                                       \
   truth = value != 0;                                                                                        \
