@@ -252,6 +252,11 @@ private:
     return true;
   }
 
+  // An element operand whose index is a literal that names an element (not -1 or -2).
+  static bool LiteralIndex(const PlainOperand& operand) {
+    return operand.kind == PlainOperand::kElement && !operand.indexIsSlot && operand.index >= 0;
+  }
+
   static bool IntegerOperationNode(const ScriptExpression* node) {
     return node != nullptr && (node->classes & kClassBinaryOperation) != 0 &&
            static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
@@ -371,6 +376,12 @@ private:
       step->left = Operand(value);
       if (step->left.kind == PlainOperand::kSlot || step->left.kind == PlainOperand::kElement)
         step->code = element ? ScriptLoopProgram::kElementRead : ScriptLoopProgram::kSetRead;
+      // The same reads with the kinds known: an element at a literal index stored from a frame
+      // variable, a frame variable set from one.
+      if (element && step->left.kind == PlainOperand::kSlot && LiteralIndex(target))
+        step->code = ScriptLoopProgram::kElementSlot;
+      else if (!element && step->left.kind == PlainOperand::kElement && LiteralIndex(step->left))
+        step->code = ScriptLoopProgram::kSetElement;
     } else if (!element) {
       step->code = (value->classes & kClassFunctionCall) != 0 ? ScriptLoopProgram::kSetCall
                                                                : ScriptLoopProgram::kSetValue;
@@ -485,6 +496,18 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
   return static_cast<ScriptNormalArray*>(object);
 }
 
+// The array of an element operand at a literal index (LiteralIndex), or null where its frame
+// variable holds no array.
+[[gnu::always_inline]] inline ScriptNormalArray* LiteralArray(const PlainOperand& operand, LoopFrame frame) {
+  const ScriptScriptVariable* holder = frame[operand.value].Get();
+  if (holder->value.type != kValueObject)
+    return nullptr;
+  ScriptObject* object = holder->value.objectValue.Get();
+  if (object == nullptr || (object->classes & kClassNormalArray) == 0)
+    return nullptr;
+  return static_cast<ScriptNormalArray*>(object);
+}
+
 // A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
 // steps are one function, and a call per read (which the compiler chose once the function grew)
 // costs a fifth of a bare loop's iteration.
@@ -538,7 +561,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
-      &&forTree,    &&setCall,    &&setCallOp,
+      &&forTree,    &&setCall,    &&setCallOp,  &&elementSlot, &&setElement,
 #define MOK_NINETEEN(name)                                                                                   \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
@@ -797,6 +820,34 @@ elementRead:
     ScriptNormalArray* array = LoopArray(step->target, frame, &index);
     if (array != nullptr && index >= 0 && LoopRead(step->left, frame, &value) &&
         array->StoreInteger(index, value)) {
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+  // elementRead and setRead with the operands' kinds known and the index a literal that names
+  // an element: the same reads and stores, without the tests that the kinds answer.
+elementSlot:
+  if (StoresInPlace(step->node)) {
+    ScriptNormalArray* array = LiteralArray(step->target, frame);
+    if (array != nullptr && FrameInteger(frame, step->left.value, &value) &&
+        array->StoreInteger(step->target.index, value)) {
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+setElement:
+  if (StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    const ScriptNormalArray* array = LiteralArray(step->left, frame);
+    const auto index = static_cast<uint32_t>(step->left.index);
+    if (array != nullptr && index < array->elements.size() && array->elements[index].ReadInteger(&value)) {
+      target->value.AssignInt(value);
       MOK_OUT(value);
       ++step;
       MOK_NEXT();

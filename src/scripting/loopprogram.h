@@ -52,6 +52,8 @@ public:
     kForTree,     // a for's condition evaluated by the tree and tested
     kSetCall,     // a frame variable := a call, made in place where it can be (EvaluateInline)
     kSetCallOp,   // a frame variable := such a call op a literal or a frame variable (in right)
+    kElementSlot, // kElementRead of an element at a literal index from a frame variable
+    kSetElement,  // kSetRead of a frame variable from an element at a literal index
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
