@@ -95,6 +95,15 @@ template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit
   return true;
 }
 
+// The store steps that read and store without anything of the tree, each behind the test of its
+// assignment node's state (StoresInPlace).
+bool PlainStore(uint8_t code) {
+  return code == ScriptLoopProgram::kSetRead || code == ScriptLoopProgram::kElementRead ||
+         code == ScriptLoopProgram::kElementSlot || code == ScriptLoopProgram::kSetElement ||
+         (code >= ScriptLoopProgram::kSetOp && code < ScriptLoopProgram::kForOp) ||
+         (code >= ScriptLoopProgram::kSetSS && code < ScriptLoopProgram::kCodes);
+}
+
 // A plain operand the steps read themselves: a frame variable or a literal (an element is
 // read by the operation's reader).
 bool StepOperand(const PlainOperand& operand) {
@@ -418,6 +427,8 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
     Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
     step.onTrue = program->steps.data() + (step.again != 0 ? step.again : at + 1);
+    if (PlainStore(step.code))
+      program->plainStores.push_back(step.node);
   }
   auto record = [&](uintptr_t value) {
     program->shape.push_back(value);
@@ -557,6 +568,13 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
 
 } // namespace
 
+bool ScriptLoopProgram::AssignmentsInPlace() const {
+  for (const ScriptExpression* node : plainStores)
+    if (!StoresInPlace(node))
+      return false;
+  return true;
+}
+
 ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result, bool afterTest) const {
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
@@ -596,6 +614,10 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // The steps run in this one frame, so the stack that the operation's reader checks before a
   // loop's test is the same at every test of this run.
   const bool stackLow = platform::StackIsLow();
+  // Every plain store's assignment node stores in place (AssignmentsInPlace); cleared for the
+  // rest of the run by the first step that runs anything of the tree, after which each plain
+  // store tests its own node again.
+  bool inPlace = AssignmentsInPlace();
   // The running frame, which every step's own reads and stores take from here (LoopFrame).
   const LoopFrame frame = context->frame;
 
@@ -631,6 +653,7 @@ jump:
   MOK_GO(step->to);
 
 statement:
+  inPlace = false;
   MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
@@ -664,6 +687,7 @@ forTrue:
   MOK_GO(step->onTrue);
 
 forTry:
+  inPlace = false; // the operation's reader or a call may reach the tree
   if (stackLow ||
       !static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto forTree;
@@ -672,6 +696,7 @@ forTry:
   goto tested;
 
 forTree:
+  inPlace = false;
   MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
@@ -681,6 +706,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
+  inPlace = false; // the operation's reader or a call may reach the tree
   if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
@@ -689,6 +715,7 @@ testTry:
   goto tested;
 
 testTree:
+  inPlace = false;
   MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
@@ -703,6 +730,7 @@ tested:
   // Assignments: each stores what the assignment node stores in place (the Integer without the
   // mark, into its target and the statement's value), else the node evaluates itself.
 setTry:
+  inPlace = false; // the operation's reader or a call may reach the tree
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     auto* set = static_cast<ScriptOpSet*>(step->node);
@@ -723,12 +751,14 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
+  inPlace = false;
   MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
              ->AssignOperation(context, out, LoopTarget(step->target, frame), false);
   goto assigned;
 
 setValue:
+  inPlace = false;
   MOK_FLUSH();
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
@@ -741,6 +771,7 @@ setValue:
 
   // A call's Integer stored as the assignment stores the Integer a call gives.
 setCall:
+  inPlace = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
@@ -758,6 +789,7 @@ setCall:
   // operation's Integer. A division that might be refused (by 0, or -1) is left to the tree
   // before the call is made, so that a call made here is never made again there.
 setCallOp:
+  inPlace = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     const auto* operation =
@@ -788,7 +820,7 @@ assigned:
   MOK_NEXT();
 
 setRead:
-  if (StoresInPlace(step->node)) {
+  if (inPlace || StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     if (target != nullptr && LoopRead(step->left, frame, &value)) {
       target->value.AssignInt(value);
@@ -800,6 +832,7 @@ setRead:
   goto statement;
 
 elementTry:
+  inPlace = false; // the operation's reader or a call may reach the tree
   if (StoresInPlace(step->node)) {
     const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
         static_cast<const ScriptOpSet*>(step->node)->value.Get());
@@ -815,7 +848,7 @@ elementTry:
   goto statement;
 
 elementRead:
-  if (StoresInPlace(step->node)) {
+  if (inPlace || StoresInPlace(step->node)) {
     int32_t index = 0;
     ScriptNormalArray* array = LoopArray(step->target, frame, &index);
     if (array != nullptr && index >= 0 && LoopRead(step->left, frame, &value) &&
@@ -830,7 +863,7 @@ elementRead:
   // elementRead and setRead with the operands' kinds known and the index a literal that names
   // an element: the same reads and stores, without the tests that the kinds answer.
 elementSlot:
-  if (StoresInPlace(step->node)) {
+  if (inPlace || StoresInPlace(step->node)) {
     ScriptNormalArray* array = LiteralArray(step->target, frame);
     if (array != nullptr && FrameInteger(frame, step->left.value, &value) &&
         array->StoreInteger(step->target.index, value)) {
@@ -842,7 +875,7 @@ elementSlot:
   goto statement;
 
 setElement:
-  if (StoresInPlace(step->node)) {
+  if (inPlace || StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     const ScriptNormalArray* array = LiteralArray(step->left, frame);
     const auto index = static_cast<uint32_t>(step->left.index);
@@ -863,7 +896,8 @@ setElement:
   truth = value != 0;                                                                                        \
   goto tested;                                                                                               \
   setOp##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    ScriptScriptVariable* target =                                                                           \
+        (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     if (!LoopRead(step->left, frame, &a) || !LoopRead(step->right, frame, &b) ||                             \
@@ -877,7 +911,7 @@ setElement:
   elementOp##n : {                                                                                           \
     int32_t index = 0;                                                                                       \
     ScriptNormalArray* array =                                                                               \
-        StoresInPlace(step->node)                                                                            \
+        (inPlace || StoresInPlace(step->node))                                                               \
             ? LoopArray(step->target, frame, &index)                                                         \
             : nullptr;                                                                                       \
     if (array == nullptr || index < 0 || !LoopRead(step->left, frame, &a) ||                                 \
@@ -915,7 +949,8 @@ setElement:
     goto tested;                                                                                             \
   }                                                                                                          \
   setSS##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    ScriptScriptVariable* target =                                                                           \
+        (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     int32_t x, y, r;                                                                                         \
@@ -928,7 +963,8 @@ setElement:
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
   setSL##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    ScriptScriptVariable* target =                                                                           \
+        (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     int32_t x, r;                                                                                            \

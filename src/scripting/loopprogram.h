@@ -101,6 +101,11 @@ private:
   // frame's call runs and a variable never changes its kind, so the test at the entry holds for
   // the whole run. A frame with anything else there runs the loop through the tree.
   bool FrameHoldsVariables(const ScriptCallContext* context) const;
+  // Whether every assignment node of the plain store steps (those that read and store without
+  // anything of the tree) stores in place now. Only the tree changes what that test reads, so
+  // it holds until the first step that runs anything of the tree, and the plain steps skip it
+  // while it does.
+  bool AssignmentsInPlace() const;
   // Answers the step to go on with after a control code of a step, or the loop's own code in
   // *done with true.
   [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
@@ -110,6 +115,8 @@ private:
   std::vector<Loop> loops;
   // The nodes and names the steps were made from, in the order Build read them.
   std::vector<uintptr_t> shape;
+  // The assignment nodes of the plain store steps.
+  std::vector<const ScriptExpression*> plainStores;
   uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
   mutable bool prepared = false; // the steps' handlers are set
 };
