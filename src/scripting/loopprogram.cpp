@@ -429,6 +429,9 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
     step.onTrue = program->steps.data() + (step.again != 0 ? step.again : at + 1);
     if (PlainStore(step.code))
       program->plainStores.push_back(step.node);
+    if (step.code == kSetTry)
+      program->flatReads.push_back(
+          static_cast<const ScriptClasicBinaryOperation*>(static_cast<const ScriptOpSet*>(step.node)->value.Get()));
   }
   auto record = [&](uintptr_t value) {
     program->shape.push_back(value);
@@ -568,6 +571,18 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
 
 } // namespace
 
+bool ScriptLoopProgram::FlatReadsCurrent(ScriptCallContext* context) const {
+  for (const ScriptClasicBinaryOperation* operation : flatReads) {
+    if (operation->FlatCurrent())
+      continue;
+    int32_t planned = 0;
+    operation->TryIntegerResult(context, &planned);
+    if (!operation->FlatCurrent())
+      return false;
+  }
+  return true;
+}
+
 bool ScriptLoopProgram::AssignmentsInPlace() const {
   for (const ScriptExpression* node : plainStores)
     if (!StoresInPlace(node))
@@ -618,6 +633,8 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // rest of the run by the first step that runs anything of the tree, after which each plain
   // store tests its own node again.
   bool inPlace = AssignmentsInPlace();
+  // The same for the operations of the kSetTry steps (FlatReadsCurrent), cleared with inPlace.
+  bool flatRead = FlatReadsCurrent(context);
   // The running frame, which every step's own reads and stores take from here (LoopFrame).
   const LoopFrame frame = context->frame;
 
@@ -653,7 +670,7 @@ jump:
   MOK_GO(step->to);
 
 statement:
-  inPlace = false;
+  inPlace = flatRead = false;
   MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
@@ -687,7 +704,7 @@ forTrue:
   MOK_GO(step->onTrue);
 
 forTry:
-  inPlace = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (stackLow ||
       !static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto forTree;
@@ -696,7 +713,7 @@ forTry:
   goto tested;
 
 forTree:
-  inPlace = false;
+  inPlace = flatRead = false;
   MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
@@ -706,7 +723,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
-  inPlace = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
@@ -715,7 +732,7 @@ testTry:
   goto tested;
 
 testTree:
-  inPlace = false;
+  inPlace = flatRead = false;
   MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
@@ -730,18 +747,21 @@ tested:
   // Assignments: each stores what the assignment node stores in place (the Integer without the
   // mark, into its target and the statement's value), else the node evaluates itself.
 setTry:
-  inPlace = false; // the operation's reader or a call may reach the tree
+  // Read by its flat steps, the operation reaches nothing of the tree; any other reader might.
+  if (!flatRead)
+    inPlace = false;
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     auto* set = static_cast<ScriptOpSet*>(step->node);
     if (target != nullptr) {
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
-      if (operation->TryIntegerResult(context, &value)) {
+      if (flatRead ? operation->ReadFlat(context, &value) : operation->TryIntegerResult(context, &value)) {
         target->value.AssignInt(value);
         MOK_OUT(value);
         ++step;
         MOK_NEXT();
       }
+      inPlace = flatRead = false;
       MOK_FLUSH();
       code = set->AssignOperation(context, out, target, true);
       goto assigned;
@@ -751,14 +771,14 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
-  inPlace = false;
+  inPlace = flatRead = false;
   MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
              ->AssignOperation(context, out, LoopTarget(step->target, frame), false);
   goto assigned;
 
 setValue:
-  inPlace = false;
+  inPlace = flatRead = false;
   MOK_FLUSH();
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
@@ -771,7 +791,7 @@ setValue:
 
   // A call's Integer stored as the assignment stores the Integer a call gives.
 setCall:
-  inPlace = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
@@ -789,7 +809,7 @@ setCall:
   // operation's Integer. A division that might be refused (by 0, or -1) is left to the tree
   // before the call is made, so that a call made here is never made again there.
 setCallOp:
-  inPlace = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     const auto* operation =
@@ -832,7 +852,7 @@ setRead:
   goto statement;
 
 elementTry:
-  inPlace = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (StoresInPlace(step->node)) {
     const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
         static_cast<const ScriptOpSet*>(step->node)->value.Get());

@@ -106,6 +106,12 @@ private:
   // it holds until the first step that runs anything of the tree, and the plain steps skip it
   // while it does.
   bool AssignmentsInPlace() const;
+  // Whether the operation of every kSetTry step is read by its flat steps with the planned
+  // nodes in place (FlatCurrent); an operation not planned yet is planned first, as its step's
+  // first read would plan it (a read has no effect). Only the tree changes the nodes, so it
+  // holds until the first step that runs anything of the tree, and the kSetTry steps read their
+  // operations without the test of the nodes (ReadFlat) while it does.
+  bool FlatReadsCurrent(ScriptCallContext* context) const;
   // Answers the step to go on with after a control code of a step, or the loop's own code in
   // *done with true.
   [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
@@ -117,6 +123,8 @@ private:
   std::vector<uintptr_t> shape;
   // The assignment nodes of the plain store steps.
   std::vector<const ScriptExpression*> plainStores;
+  // The operations of the kSetTry steps.
+  std::vector<const ScriptClasicBinaryOperation*> flatReads;
   uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
   mutable bool prepared = false; // the steps' handlers are set
 };
