@@ -375,7 +375,7 @@ public:
   // Cells the fog knows to be explored, a bit per cell at GridIndex: a set bit spares the fog a
   // look at the cell. Explored bits are cleared only with the whole map (Reset, a saved map
   // being read, SetAllExplored), which empty it.
-  uint64_t ExploredBits[kMaxWidth * kMaxHeight / 64] = {};
+  ZeroPageArray<uint64_t, kMaxWidth * kMaxHeight / 64> ExploredBits;
   uint8_t loading = 0; // set while a map file is being loaded
 
 private:

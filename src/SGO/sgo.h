@@ -284,7 +284,7 @@ public:
   // 26-30: drawn units, terrain data, vertex buffers, the overlay cache.
   std::vector<DrawnUnit> drawnUnits;
   std::vector<DrawnUnit> drawnBuildings;
-  uint8_t terrainData[kTerrainDataBytes] = {};
+  ZeroPageArray<uint8_t, kTerrainDataBytes> terrainData; // zero until Init reads it
   cRefPtr<VertexBuffer> vertexBuffers[4];
   ZeroPageArray<OverlayCacheRecord, kOverlayCacheRecords> overlayCache;
   // viewChanged: cleared by every change of the view; the ground-layer pass rebuilds what it

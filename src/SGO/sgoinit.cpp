@@ -9,6 +9,7 @@
 #include "utils/dataarchive.h"
 #include "utils/stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,8 +88,8 @@ void SGO::Init() {
     return;
   }
   // A short file leaves zeros after what it held.
-  std::memset(terrainData, 0, sizeof terrainData);
-  stream->Read(terrainData, kTerrainDataBytes);
+  std::fill(terrainData.begin(), terrainData.end(), uint8_t{0});
+  stream->Read(terrainData.data(), kTerrainDataBytes);
   stream->Release();
 
   CreateViewTexture(orderTexture, "PICTURES/order.dds");

@@ -20,8 +20,10 @@ extern constinit thread_local std::uintptr_t tStackLowMark;
 // Finds the current thread's stack bounds and sets tStackLowMark.
 std::uintptr_t FindStackLowMark();
 
-// True when less than kStackReserve bytes are left below the caller's frame.
-inline bool StackIsLow() {
+// True when less than kStackReserve bytes are left below the caller's frame. Always inline: the
+// frame is then the caller's own, and the test (which the script calls made over frames of
+// Integers make at every call) costs two loads and a compare rather than a call.
+[[gnu::always_inline]] inline bool StackIsLow() {
   std::uintptr_t mark = tStackLowMark;
   if (mark == 0)
     mark = FindStackLowMark();

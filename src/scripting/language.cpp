@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-cLang gLang;
+constinit cLang gLang;
 
 namespace {
 
@@ -199,7 +199,9 @@ const char* cLang::Find(const char* key) const {
 
 const char* cLang::GetText(const char* key) const {
   const char* text = Find(key);
-  if (text == nullptr && mReportedMisses.insert(key).second)
+  if (text == nullptr && !mReportedMisses)
+    mReportedMisses = std::make_unique<std::unordered_set<std::string>>();
+  if (text == nullptr && mReportedMisses->insert(key).second)
     LogPrintf("mok.log", "Missing text:\"%s\"\n", key);
   return text;
 }
@@ -216,7 +218,7 @@ void cLang::Free() {
     pair.key = nullptr;
     pair.text = nullptr;
   }
-  mReportedMisses.clear();
+  mReportedMisses.reset();
   FreeNames();
 }
 

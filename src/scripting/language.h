@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -63,8 +64,10 @@ private:
   void FreeNames();
 
   Pair mPairs[kSlotCount];
-  // The keys whose miss was reported.
-  mutable std::unordered_set<std::string> mReportedMisses;
+  // The keys whose miss was reported, made at the first miss: without a set to construct, the
+  // table is constant-initialised and its 32 KiB of empty slots stay untouched zero pages
+  // until a language file fills them.
+  mutable std::unique_ptr<std::unordered_set<std::string>> mReportedMisses;
   sNameEntry* mNames = nullptr;
   int32_t mNameCount = 0;
 };

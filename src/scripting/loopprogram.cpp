@@ -95,6 +95,15 @@ template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit
   return true;
 }
 
+// The store steps that read and store without anything of the tree, each behind the test of its
+// assignment node's state (StoresInPlace).
+bool PlainStore(uint8_t code) {
+  return code == ScriptLoopProgram::kSetRead || code == ScriptLoopProgram::kElementRead ||
+         code == ScriptLoopProgram::kElementSlot || code == ScriptLoopProgram::kSetElement ||
+         (code >= ScriptLoopProgram::kSetOp && code < ScriptLoopProgram::kForOp) ||
+         (code >= ScriptLoopProgram::kSetSS && code < ScriptLoopProgram::kCodes);
+}
+
 // A plain operand the steps read themselves: a frame variable or a literal (an element is
 // read by the operation's reader).
 bool StepOperand(const PlainOperand& operand) {
@@ -252,6 +261,11 @@ private:
     return true;
   }
 
+  // An element operand whose index is a literal that names an element (not -1 or -2).
+  static bool LiteralIndex(const PlainOperand& operand) {
+    return operand.kind == PlainOperand::kElement && !operand.indexIsSlot && operand.index >= 0;
+  }
+
   static bool IntegerOperationNode(const ScriptExpression* node) {
     return node != nullptr && (node->classes & kClassBinaryOperation) != 0 &&
            static_cast<const ScriptClasicBinaryOperation*>(node)->HasIntegerOperation();
@@ -371,6 +385,12 @@ private:
       step->left = Operand(value);
       if (step->left.kind == PlainOperand::kSlot || step->left.kind == PlainOperand::kElement)
         step->code = element ? ScriptLoopProgram::kElementRead : ScriptLoopProgram::kSetRead;
+      // The same reads with the kinds known: an element at a literal index stored from a frame
+      // variable, a frame variable set from one.
+      if (element && step->left.kind == PlainOperand::kSlot && LiteralIndex(target))
+        step->code = ScriptLoopProgram::kElementSlot;
+      else if (!element && step->left.kind == PlainOperand::kElement && LiteralIndex(step->left))
+        step->code = ScriptLoopProgram::kSetElement;
     } else if (!element) {
       step->code = (value->classes & kClassFunctionCall) != 0 ? ScriptLoopProgram::kSetCall
                                                                : ScriptLoopProgram::kSetValue;
@@ -407,6 +427,11 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
     Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
     step.onTrue = program->steps.data() + (step.again != 0 ? step.again : at + 1);
+    if (PlainStore(step.code))
+      program->plainStores.push_back(step.node);
+    if (step.code == kSetTry)
+      program->flatReads.push_back(
+          static_cast<const ScriptClasicBinaryOperation*>(static_cast<const ScriptOpSet*>(step.node)->value.Get()));
   }
   auto record = [&](uintptr_t value) {
     program->shape.push_back(value);
@@ -459,11 +484,17 @@ bool ScriptLoopProgram::Unwind(uint16_t loop, ScriptControlCode code, uint32_t* 
 
 namespace {
 
+// The running frame's slots. The steps read them from the frame they started in, never again
+// through the context: nothing a step runs leaves the context with another frame (a call gives
+// the caller's back), and the frame's variables stay in their slots while its call runs. One
+// load fewer on every read's chain from the frame to the value.
+using LoopFrame = cRefPtr<ScriptScriptVariable>*;
+
 // The array of an element operand or target and its index, as the operation's reader finds
 // them (ScriptClasicBinaryOperation::PlainElementArray), in a frame that holds both slots.
-[[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, ScriptCallContext* context,
+[[gnu::always_inline]] inline ScriptNormalArray* LoopArray(const PlainOperand& operand, LoopFrame frame,
                                                            int32_t* index) {
-  const ScriptScriptVariable* holder = context->frame[operand.value].Get();
+  const ScriptScriptVariable* holder = frame[operand.value].Get();
   if (holder->value.type != kValueObject)
     return nullptr;
   ScriptObject* object = holder->value.objectValue.Get();
@@ -471,7 +502,7 @@ namespace {
     return nullptr;
   *index = operand.index;
   if (operand.indexIsSlot) {
-    const ScriptScriptVariable* variable = context->frame[operand.index].Get();
+    const ScriptScriptVariable* variable = frame[operand.index].Get();
     if (variable->value.type != kValueInteger)
       return nullptr;
     *index = variable->value.intValue;
@@ -479,25 +510,48 @@ namespace {
   return static_cast<ScriptNormalArray*>(object);
 }
 
+// The array of an element operand at a literal index (LiteralIndex), or null where its frame
+// variable holds no array.
+[[gnu::always_inline]] inline ScriptNormalArray* LiteralArray(const PlainOperand& operand, LoopFrame frame) {
+  const ScriptScriptVariable* holder = frame[operand.value].Get();
+  if (holder->value.type != kValueObject)
+    return nullptr;
+  ScriptObject* object = holder->value.objectValue.Get();
+  if (object == nullptr || (object->classes & kClassNormalArray) == 0)
+    return nullptr;
+  return static_cast<ScriptNormalArray*>(object);
+}
+
+// A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
+// steps are one function, and a call per read (which the compiler chose once the function grew)
+// costs a fifth of a bare loop's iteration.
+[[gnu::always_inline]] inline bool FrameInteger(LoopFrame frame, int32_t slot, int32_t* out) {
+  const ScriptScriptVariable* variable = frame[slot].Get();
+  if (variable->value.type != kValueInteger)
+    return false;
+  *out = variable->value.intValue;
+  return true;
+}
+
+// An element operand's Integer now; false where the array, the index or the element is
+// anything else.
+[[gnu::always_inline]] inline bool ElementInteger(const PlainOperand& operand, LoopFrame frame, int32_t* out) {
+  int32_t index = 0;
+  const ScriptNormalArray* array = LoopArray(operand, frame, &index);
+  if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
+    return false;
+  return array->elements[static_cast<size_t>(index)].ReadInteger(out);
+}
+
 // A plain operand's Integer now; false where it holds anything else.
-[[gnu::always_inline]] inline bool LoopRead(const PlainOperand& operand, ScriptCallContext* context,
-                                            int32_t* out) {
-  if (operand.kind == PlainOperand::kSlot) {
-    const ScriptScriptVariable* variable = context->frame[operand.value].Get();
-    if (variable->value.type != kValueInteger)
-      return false;
-    *out = variable->value.intValue;
-    return true;
-  }
+[[gnu::always_inline]] inline bool LoopRead(const PlainOperand& operand, LoopFrame frame, int32_t* out) {
+  if (operand.kind == PlainOperand::kSlot)
+    return FrameInteger(frame, operand.value, out);
   if (operand.kind == PlainOperand::kLiteral) {
     *out = operand.value;
     return true;
   }
-  int32_t index = 0;
-  const ScriptNormalArray* array = LoopArray(operand, context, &index);
-  if (array == nullptr || index < 0 || static_cast<uint32_t>(index) >= array->elements.size())
-    return false;
-  return array->elements[static_cast<size_t>(index)].ReadInteger(out);
+  return ElementInteger(operand, frame, out);
 }
 
 // The assignment node's state under which it stores in place (the target found afresh, the
@@ -508,26 +562,40 @@ namespace {
 }
 
 // The frame variable an assignment sets in place, or null.
-[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
-                                                              cRefPtr<ScriptScriptVariable>* frame) {
+[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target, LoopFrame frame) {
   ScriptScriptVariable* variable = frame[target.value].Get();
   if (variable == nullptr)
     __builtin_unreachable(); // the entry checked every slot the steps read
   return variable;
 }
-[[gnu::always_inline]] inline ScriptScriptVariable* LoopTarget(const PlainOperand& target,
-                                                              ScriptCallContext* context) {
-  return LoopTarget(target, context->frame);
-}
 
 } // namespace
+
+bool ScriptLoopProgram::FlatReadsCurrent(ScriptCallContext* context) const {
+  for (const ScriptClasicBinaryOperation* operation : flatReads) {
+    if (operation->FlatCurrent())
+      continue;
+    int32_t planned = 0;
+    operation->TryIntegerResult(context, &planned);
+    if (!operation->FlatCurrent())
+      return false;
+  }
+  return true;
+}
+
+bool ScriptLoopProgram::AssignmentsInPlace() const {
+  for (const ScriptExpression* node : plainStores)
+    if (!StoresInPlace(node))
+      return false;
+  return true;
+}
 
 ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConstant* result, bool afterTest) const {
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
-      &&forTree,    &&setCall,    &&setCallOp,
-#define MOK_NINETEEN(name)                                                                                 \
+      &&forTree,    &&setCall,    &&setCallOp,  &&elementSlot, &&setElement,
+#define MOK_NINETEEN(name)                                                                                   \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
       &&name##17, &&name##18
@@ -561,17 +629,14 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // The steps run in this one frame, so the stack that the operation's reader checks before a
   // loop's test is the same at every test of this run.
   const bool stackLow = platform::StackIsLow();
-  // The running frame: the steps' own reads of its slots (the specialised steps) take it from
-  // here. Nothing a step runs leaves the context with another frame (a call gives the caller's
-  // back), and the frame's variables stay in their slots while its call runs.
-  cRefPtr<ScriptScriptVariable>* const frame = context->frame;
-  auto slotInteger = [frame](int32_t slot, int32_t* out) {
-    const ScriptScriptVariable* variable = frame[slot].Get();
-    if (variable->value.type != kValueInteger)
-      return false;
-    *out = variable->value.intValue;
-    return true;
-  };
+  // Every plain store's assignment node stores in place (AssignmentsInPlace); cleared for the
+  // rest of the run by the first step that runs anything of the tree, after which each plain
+  // store tests its own node again.
+  bool inPlace = AssignmentsInPlace();
+  // The same for the operations of the kSetTry steps (FlatReadsCurrent), cleared with inPlace.
+  bool flatRead = FlatReadsCurrent(context);
+  // The running frame, which every step's own reads and stores take from here (LoopFrame).
+  const LoopFrame frame = context->frame;
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_OUT(integer)                                                                                     \
@@ -605,6 +670,7 @@ jump:
   MOK_GO(step->to);
 
 statement:
+  inPlace = flatRead = false;
   MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
@@ -638,6 +704,7 @@ forTrue:
   MOK_GO(step->onTrue);
 
 forTry:
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (stackLow ||
       !static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto forTree;
@@ -646,6 +713,7 @@ forTry:
   goto tested;
 
 forTree:
+  inPlace = flatRead = false;
   MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
@@ -655,6 +723,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
@@ -663,6 +732,7 @@ testTry:
   goto tested;
 
 testTree:
+  inPlace = flatRead = false;
   MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
@@ -677,17 +747,21 @@ tested:
   // Assignments: each stores what the assignment node stores in place (the Integer without the
   // mark, into its target and the statement's value), else the node evaluates itself.
 setTry:
+  // Read by its flat steps, the operation reaches nothing of the tree; any other reader might.
+  if (!flatRead)
+    inPlace = false;
   if (StoresInPlace(step->node)) {
-    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
     auto* set = static_cast<ScriptOpSet*>(step->node);
     if (target != nullptr) {
       const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(set->value.Get());
-      if (operation->TryIntegerResult(context, &value)) {
+      if (flatRead ? operation->ReadFlat(context, &value) : operation->TryIntegerResult(context, &value)) {
         target->value.AssignInt(value);
         MOK_OUT(value);
         ++step;
         MOK_NEXT();
       }
+      inPlace = flatRead = false;
       MOK_FLUSH();
       code = set->AssignOperation(context, out, target, true);
       goto assigned;
@@ -697,15 +771,17 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
+  inPlace = flatRead = false;
   MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
-             ->AssignOperation(context, out, LoopTarget(step->target, context), false);
+             ->AssignOperation(context, out, LoopTarget(step->target, frame), false);
   goto assigned;
 
 setValue:
+  inPlace = flatRead = false;
   MOK_FLUSH();
   if (StoresInPlace(step->node)) {
-    ScriptScriptVariable* target = LoopTarget(step->target, context);
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
     if (target != nullptr) {
       code = static_cast<ScriptOpSet*>(step->node)->AssignValue(context, out, target);
       goto assigned;
@@ -715,6 +791,7 @@ setValue:
 
   // A call's Integer stored as the assignment stores the Integer a call gives.
 setCall:
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
@@ -732,6 +809,7 @@ setCall:
   // operation's Integer. A division that might be refused (by 0, or -1) is left to the tree
   // before the call is made, so that a call made here is never made again there.
 setCallOp:
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     const auto* operation =
@@ -742,7 +820,7 @@ setCallOp:
     int32_t divisor = step->right.value;
     // With the divisions that might be refused left out, ScriptIntegerResult cannot fail here.
     if (target != nullptr && (left->classes & kClassFunctionCall) != 0 && called->MayEvaluateInline() &&
-        (step->right.kind == PlainOperand::kLiteral || slotInteger(step->right.value, &divisor)) &&
+        (step->right.kind == PlainOperand::kLiteral || FrameInteger(frame, step->right.value, &divisor)) &&
         !((kind == ScriptIntegerOperation::kDiv || kind == ScriptIntegerOperation::kMod) &&
           (divisor == 0 || divisor == -1)) &&
         called->EvaluateInline(context, &a) && ScriptIntegerResult(kind, a, divisor, &value)) {
@@ -762,9 +840,9 @@ assigned:
   MOK_NEXT();
 
 setRead:
-  if (StoresInPlace(step->node)) {
-    ScriptScriptVariable* target = LoopTarget(step->target, context);
-    if (target != nullptr && LoopRead(step->left, context, &value)) {
+  if (inPlace || StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    if (target != nullptr && LoopRead(step->left, frame, &value)) {
       target->value.AssignInt(value);
       MOK_OUT(value);
       ++step;
@@ -774,11 +852,12 @@ setRead:
   goto statement;
 
 elementTry:
+  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
   if (StoresInPlace(step->node)) {
     const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
         static_cast<const ScriptOpSet*>(step->node)->value.Get());
     int32_t index = 0;
-    ScriptNormalArray* array = LoopArray(step->target, context, &index);
+    ScriptNormalArray* array = LoopArray(step->target, frame, &index);
     if (array != nullptr && index >= 0 && operation->TryIntegerResult(context, &value) &&
         array->StoreInteger(index, value)) {
       MOK_OUT(value);
@@ -789,11 +868,39 @@ elementTry:
   goto statement;
 
 elementRead:
-  if (StoresInPlace(step->node)) {
+  if (inPlace || StoresInPlace(step->node)) {
     int32_t index = 0;
-    ScriptNormalArray* array = LoopArray(step->target, context, &index);
-    if (array != nullptr && index >= 0 && LoopRead(step->left, context, &value) &&
+    ScriptNormalArray* array = LoopArray(step->target, frame, &index);
+    if (array != nullptr && index >= 0 && LoopRead(step->left, frame, &value) &&
         array->StoreInteger(index, value)) {
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+  // elementRead and setRead with the operands' kinds known and the index a literal that names
+  // an element: the same reads and stores, without the tests that the kinds answer.
+elementSlot:
+  if (inPlace || StoresInPlace(step->node)) {
+    ScriptNormalArray* array = LiteralArray(step->target, frame);
+    if (array != nullptr && FrameInteger(frame, step->left.value, &value) &&
+        array->StoreInteger(step->target.index, value)) {
+      MOK_OUT(value);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto statement;
+
+setElement:
+  if (inPlace || StoresInPlace(step->node)) {
+    ScriptScriptVariable* target = LoopTarget(step->target, frame);
+    const ScriptNormalArray* array = LiteralArray(step->left, frame);
+    const auto index = static_cast<uint32_t>(step->left.index);
+    if (array != nullptr && index < array->elements.size() && array->elements[index].ReadInteger(&value)) {
+      target->value.AssignInt(value);
       MOK_OUT(value);
       ++step;
       MOK_NEXT();
@@ -803,16 +910,17 @@ elementRead:
 
   // The steps of one operation: a test, an assignment to a frame variable, one to an element.
 #define MOK_OPERATION_STEPS(n)                                                                               \
-  testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, context, &a) ||        \
-                  !LoopRead(step->right, context, &b) ||                                                     \
+  testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, frame, &a) ||                        \
+                  !LoopRead(step->right, frame, &b) ||                                                       \
                   !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto testTree; \
   truth = value != 0;                                                                                        \
   goto tested;                                                                                               \
   setOp##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, context) : nullptr;  \
+    ScriptScriptVariable* target =                                                                           \
+        (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
-    if (!LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||                         \
+    if (!LoopRead(step->left, frame, &a) || !LoopRead(step->right, frame, &b) ||                             \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value))                          \
       goto setOperation;                                                                                     \
     target->value.AssignInt(value);                                                                          \
@@ -823,11 +931,11 @@ elementRead:
   elementOp##n : {                                                                                           \
     int32_t index = 0;                                                                                       \
     ScriptNormalArray* array =                                                                               \
-        StoresInPlace(step->node)                                                                            \
-            ? LoopArray(step->target, context, &index)                  \
+        (inPlace || StoresInPlace(step->node))                                                               \
+            ? LoopArray(step->target, frame, &index)                                                         \
             : nullptr;                                                                                       \
-    if (array == nullptr || index < 0 || !LoopRead(step->left, context, &a) ||                               \
-        !LoopRead(step->right, context, &b) ||                                                               \
+    if (array == nullptr || index < 0 || !LoopRead(step->left, frame, &a) ||                                 \
+        !LoopRead(step->right, frame, &b) ||                                                                 \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value) ||                        \
         !array->StoreInteger(index, value))                                                                  \
       goto statement;                                                                                        \
@@ -835,7 +943,7 @@ elementRead:
     ++step;                                                                                                  \
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
-  forOp##n : if (stackLow || !LoopRead(step->left, context, &a) || !LoopRead(step->right, context, &b) ||     \
+  forOp##n : if (stackLow || !LoopRead(step->left, frame, &a) || !LoopRead(step->right, frame, &b) ||        \
                  !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), a, b, &value)) goto forTree;   \
   step->conditionValue->SetInt(value);                                                                       \
   truth = value != 0;                                                                                        \
@@ -845,8 +953,8 @@ elementRead:
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
   testSS##n : {                                                                                              \
     int32_t x, y, r;                                                                                         \
-    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
-        !slotInteger(step->right.value, &y) ||                                                               \
+    if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
+        !FrameInteger(frame, step->right.value, &y) ||                                                       \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto testTree;                                                                                         \
     truth = r != 0;                                                                                          \
@@ -854,18 +962,19 @@ elementRead:
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
-    if ((stackLow && step->loopTest) || !slotInteger(step->left.value, &x) ||                                \
+    if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
     truth = r != 0;                                                                                          \
     goto tested;                                                                                             \
   }                                                                                                          \
   setSS##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    ScriptScriptVariable* target =                                                                           \
+        (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     int32_t x, y, r;                                                                                         \
-    if (!slotInteger(step->left.value, &x) || !slotInteger(step->right.value, &y) ||                         \
+    if (!FrameInteger(frame, step->left.value, &x) || !FrameInteger(frame, step->right.value, &y) ||         \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto setOperation;                                                                                     \
     target->value.AssignInt(r);                                                                              \
@@ -874,11 +983,12 @@ elementRead:
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
   setSL##n : {                                                                                               \
-    ScriptScriptVariable* target = StoresInPlace(step->node) ? LoopTarget(step->target, frame) : nullptr;    \
+    ScriptScriptVariable* target =                                                                           \
+        (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
       goto statement;                                                                                        \
     int32_t x, r;                                                                                            \
-    if (!slotInteger(step->left.value, &x) ||                                                                \
+    if (!FrameInteger(frame, step->left.value, &x) ||                                                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto setOperation;                                                                                     \
     target->value.AssignInt(r);                                                                              \

@@ -52,6 +52,8 @@ public:
     kForTree,     // a for's condition evaluated by the tree and tested
     kSetCall,     // a frame variable := a call, made in place where it can be (EvaluateInline)
     kSetCallOp,   // a frame variable := such a call op a literal or a frame variable (in right)
+    kElementSlot, // kElementRead of an element at a literal index from a frame variable
+    kSetElement,  // kSetRead of a frame variable from an element at a literal index
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
@@ -99,6 +101,17 @@ private:
   // frame's call runs and a variable never changes its kind, so the test at the entry holds for
   // the whole run. A frame with anything else there runs the loop through the tree.
   bool FrameHoldsVariables(const ScriptCallContext* context) const;
+  // Whether every assignment node of the plain store steps (those that read and store without
+  // anything of the tree) stores in place now. Only the tree changes what that test reads, so
+  // it holds until the first step that runs anything of the tree, and the plain steps skip it
+  // while it does.
+  bool AssignmentsInPlace() const;
+  // Whether the operation of every kSetTry step is read by its flat steps with the planned
+  // nodes in place (FlatCurrent); an operation not planned yet is planned first, as its step's
+  // first read would plan it (a read has no effect). Only the tree changes the nodes, so it
+  // holds until the first step that runs anything of the tree, and the kSetTry steps read their
+  // operations without the test of the nodes (ReadFlat) while it does.
+  bool FlatReadsCurrent(ScriptCallContext* context) const;
   // Answers the step to go on with after a control code of a step, or the loop's own code in
   // *done with true.
   [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
@@ -108,6 +121,10 @@ private:
   std::vector<Loop> loops;
   // The nodes and names the steps were made from, in the order Build read them.
   std::vector<uintptr_t> shape;
+  // The assignment nodes of the plain store steps.
+  std::vector<const ScriptExpression*> plainStores;
+  // The operations of the kSetTry steps.
+  std::vector<const ScriptClasicBinaryOperation*> flatReads;
   uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
   mutable bool prepared = false; // the steps' handlers are set
 };

@@ -190,7 +190,14 @@ void DefaultFontVar::SetValue(ScriptCallContext*, const ScriptConstant* value) {
 
 // --- Program globals ---------------------------------------------------------------------------
 
+// Constant-initialised, so that the empty text buffer stays untouched zero pages until it is
+// used. Clang 14 cannot constant-initialise this library's empty strings, so its builds (the
+// sanitizer build) make the globals at start-up.
+#if defined(__clang__)
 ScriptFileGlobals gScriptFileGlobals;
+#else
+constinit ScriptFileGlobals gScriptFileGlobals;
+#endif
 
 int32_t gSYSWidth = 0;
 int32_t gSYSHeight = 0;

@@ -384,19 +384,38 @@ bool ScriptClasicBinaryOperation::FlattenAndTry(const ScriptClasicBinaryOperatio
   return nested(self, context, out);
 }
 
+bool ScriptClasicBinaryOperation::FlatChecksHold(const FlatProgram& program) {
+  // The operands are the planned nodes while the tree stands as it was planned. This node comes
+  // first and each node after the one holding it, so that a node is looked at only once the
+  // node above it has been found holding it, and so keeping it alive.
+  for (const FlatCheck& check : program.checks)
+    if (check.node->left.Get() != check.left || check.node->right.Get() != check.right) [[unlikely]]
+      return false;
+  return true;
+}
+
 bool ScriptClasicBinaryOperation::RunFlat(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
                                           int32_t* out) {
   if (platform::StackIsLow())
     return false;
-  // The operands are the planned nodes while the tree stands as it was planned. This node comes
-  // first and each node after the one holding it, so that a node is looked at only once the
-  // node above it has been found holding it, and so keeping it alive.
+  if (!FlatChecksHold(*self->flat)) [[unlikely]] {
+    self->tryInteger = &PlanAndTry;
+    return false;
+  }
+  return RunFlatSteps(self, context, out);
+}
+
+bool ScriptClasicBinaryOperation::FlatCurrent() const {
+  return tryInteger == &RunFlat && flat && FlatChecksHold(*flat);
+}
+
+bool ScriptClasicBinaryOperation::ReadFlat(ScriptCallContext* context, int32_t* out) const {
+  return !platform::StackIsLow() && RunFlatSteps(this, context, out);
+}
+
+bool ScriptClasicBinaryOperation::RunFlatSteps(const ScriptClasicBinaryOperation* self, ScriptCallContext* context,
+                                               int32_t* out) {
   const FlatProgram& program = *self->flat;
-  for (const FlatCheck& check : program.checks)
-    if (check.node->left.Get() != check.left || check.node->right.Get() != check.right) [[unlikely]] {
-      self->tryInteger = &PlanAndTry;
-      return false;
-    }
   using Op = ScriptIntegerOperation;
   // Each step jumps to the next one's code: a jump of its own per kind of step, which predicts
   // a tree's sequence better than one shared jump. Codes without a step fail.

@@ -153,6 +153,11 @@ public:
   // them (not a refused division). Otherwise false, and Evaluate does the work: the reads have
   // no effect, so nothing differs.
   bool TryIntegerResult(ScriptCallContext* context, int32_t* out) const { return tryInteger(this, context, out); }
+  // Whether TryIntegerResult reads this operation by its flat steps now, the planned nodes in
+  // place: a caller that knows the tree unchanged since may read it by ReadFlat, which is the
+  // same read without the test of the planned nodes.
+  bool FlatCurrent() const;
+  bool ReadFlat(ScriptCallContext* context, int32_t* out) const;
 
   // An operand read without evaluating it, as TryIntegerResult reads its operands: an Integer
   // literal (its value and mark), a frame variable (a slot-bound identifier), an element of an
@@ -268,6 +273,10 @@ private:
   // inside is not bound yet.
   static bool FlattenAndTry(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
   static bool RunFlat(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
+  // Whether the operands are the planned nodes, and the flat steps themselves (RunFlat after its
+  // tests).
+  static bool FlatChecksHold(const FlatProgram& program);
+  static bool RunFlatSteps(const ScriptClasicBinaryOperation* self, ScriptCallContext* context, int32_t* out);
   // Appends the steps of the operand; kNone or kUnknown where it cannot be read so.
   static PlanState AppendSteps(const PlainOperand& operand, std::vector<FlatStep>& steps,
                                std::vector<FlatCheck>& checks, uint32_t depth, uint32_t level);

@@ -114,7 +114,7 @@ TEST_F(SgoInitTest, PreparesTheTerrainSurfaceDataTexturesAndResets) {
   EXPECT_EQ(target.caps, platform::DDSCAPS_3DDEVICE | platform::DDSCAPS_OFFSCREENPLAIN);
 
   // The first 65,536 bytes of the file.
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(world->terrainData), SGO::kTerrainDataBytes),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(world->terrainData.data()), SGO::kTerrainDataBytes),
             data.substr(0, SGO::kTerrainDataBytes));
 
   // The three view textures stay loaded; a missing file leaves its texture without tiles.
@@ -183,7 +183,7 @@ TEST_F(SgoInitTest, AShortTerrainFileLeavesZerosAfterItsBytes) {
   dir.WriteFile("DATA/teren.dat", data);
   std::fill(std::begin(world->terrainData), std::end(world->terrainData), uint8_t{0xAA});
   world->Init();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(world->terrainData), 300), data);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(world->terrainData.data()), 300), data);
   for (int i = 300; i < SGO::kTerrainDataBytes; ++i)
     ASSERT_EQ(world->terrainData[i], 0) << i;
   EXPECT_TRUE(world->renderTarget.surface) << "initialisation went on";
