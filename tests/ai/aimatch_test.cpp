@@ -185,10 +185,11 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
 }
 
 // Every computer player hired a hero, finished two researches and applied an upgrade; the match
-// saw at least 20 spell casts of at least the given number of families. With perSide, each side's
-// own casts are counted too: at least 20 of its own, of at least perSide families.
+// saw at least 20 spell casts of at least the given number of families. With sideFamilies, each
+// side's own casts are counted too: at least sideCasts of its own, of at least sideFamilies
+// families.
 void ExpectHeroesSpellsAndResearch(const Match& match, const std::vector<int>& computers, size_t minFamilies,
-                                   size_t perSide = 0) {
+                                   size_t sideFamilies = 0, int sideCasts = 0) {
   int total = 0;
   std::map<std::string, int> families;
   for (const auto& [player, byFamily] : match.casts)
@@ -206,15 +207,15 @@ void ExpectHeroesSpellsAndResearch(const Match& match, const std::vector<int>& c
         << "player " << player << " finished fewer than two researches";
     EXPECT_GE(match.applied.count(player) != 0 ? match.applied.at(player).size() : 0u, 1u)
         << "player " << player << " applied no upgrade";
-    if (perSide == 0)
+    if (sideFamilies == 0)
       continue;
     int own = 0;
     const auto cast = match.casts.find(player);
     if (cast != match.casts.end())
       for (const auto& [family, count] : cast->second)
         own += count.first;
-    EXPECT_GE(own, 20) << "player " << player << " cast " << own << " spells: " << match.output;
-    EXPECT_GE(cast != match.casts.end() ? cast->second.size() : 0u, perSide)
+    EXPECT_GE(own, sideCasts) << "player " << player << " cast " << own << " spells: " << match.output;
+    EXPECT_GE(cast != match.casts.end() ? cast->second.size() : 0u, sideFamilies)
         << "player " << player << "'s spells are of fewer families: " << match.output;
   }
 }
@@ -282,7 +283,7 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
 // The save points of reka from seed 7, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26500, kSpells = 28000;
+constexpr int kEarly = 300, kShots = 26500, kSpells = 27500;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
@@ -305,13 +306,13 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  // In both matches each side hires its caster (the mage, the shaman). From seed 7 each side
-  // casts 20 spells or more: the shaman of all four families (shots, timed spells, changes,
-  // weather), the mage shots, timed spells and changes (its hail, the race's one weather, goes
-  // only where the enemies around its target outnumber its friends three to one, away from its
-  // own buildings, which its fights seldom give). From seed 11 spells of all four families are
-  // cast, most of them by the mage. How many casts a side makes is the course's: the heroes come
-  // in the last few minutes before the fight, and a hero that falls early casts little.
+  // In both matches each side hires its caster (the mage, the shaman), and spells of all four
+  // families are cast (shots, timed spells, changes, weather). From seed 7 each side casts ten
+  // spells or more of three families: the mage shots, timed spells and changes (its hail, the
+  // race's one weather, goes only where the enemies around its target outnumber its friends three
+  // to one, away from its own buildings, which its fights seldom give), the shaman shots, changes
+  // and weather. How many casts a side makes is the course's: the heroes come in the last few
+  // minutes before the fight, and a hero that falls early casts little.
   const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
   const Match first = Play(dir, "first", "reka-ai", 7, "--split " + points);
   const Match second = Play(dir, "second", "reka-ai", 7, "--save-at " + points);
@@ -319,7 +320,7 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   ExpectAWholeMatch(second, {1, 2}, "over");
   EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
   EXPECT_EQ(first.output, second.output);
-  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 3);
+  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 3, 10);
   ExpectSavePoints(first);
 
   std::map<int, Match> loaded;

@@ -1038,7 +1038,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
       << "the healing left the soldier at " << soldier->soldier->CurrentProps.properties[2];
 
   const int32_t strength = soldier->soldier->CurrentProps.properties[0];
-  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
   EXPECT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000)) << "no strength on the soldier";
   EXPECT_GT(soldier->soldier->CurrentProps.properties[0], strength);
 
@@ -1060,10 +1060,9 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   // heroes, the strength running on the soldier, the spirit and the master forging under way,
   // then loaded through its "Load": the heroes with their levels, experience, points, values
   // and mana, the spell on the soldier, the spirit and the research are there again.
-  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
   ASSERT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000))
-      << "no strength on the soldier at " << soldier->cellX << ", " << soldier->cellY << " (the mage at " << mage->cellX
-      << ", " << mage->cellY << ")" << [&] { std::string o; for (cUnit& u : gWorld.objekty.units) if (u.inUse && u.soldier.Get() && u.IsAlive()) o += " " + std::to_string(u.slotIndex) + ":" + std::to_string(u.soldier->PersonRow->Id) + "@" + std::to_string(u.cellX) + "," + std::to_string(u.cellY) + "s" + std::to_string(u.soldier->SpellActiveCount(12)); return o + " hovered " + std::to_string(gGame.Overlay.HoveredUnit); }();
+      << "no strength on the soldier";
   ASSERT_GT(Soldiers(1, kSpirit), 0) << "no spirit when the game is saved";
   // The speed down to its start ("-" three times), so that the research is still under way when
   // the paper saves the game.
@@ -1204,12 +1203,52 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_NE(ok, nullptr);
   ASSERT_NO_FATAL_FAILURE(PressElement(*ok));
 
-  // The computer player's soldiers (the map uncovered, Shift+O): the mage walks up to one and
-  // casts the bolt at it, then the knight walks up to its group, casts the curse on it and
-  // converts one of it.
+  // The computer player's soldiers (the map uncovered, Shift+O): the knight walks up to one and
+  // converts it, then the mage walks up to one and casts the bolt at it and the curse on its
+  // group.
   Play("at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n");
   ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
   const UnitHandle knightHandle = knight, mageHandle = mage;
+  cUnit* converted = WalkToEnemy(*knight, '2', 4);
+  ASSERT_NE(converted, nullptr) << "the knight met no soldier of the computer player (it has " << Soldiers(2)
+                                << " persons; the knight stands at " << knight->cellX << ", " << knight->cellY << ")";
+  ASSERT_EQ(knightHandle.Get(), knight) << "the knight died on the way";
+  // The converted person (the one under the click, which may have stepped in front of the
+  // chosen one) is of race 2 and now the console player's. It is the nearest person of the
+  // computer player within the spell's reach with no building within two cells (a click by a
+  // building may find the building's picture); the click a quick one on its cell (a worker
+  // walks). A click that finds no person casts nothing, and the knight tries again, up to three
+  // times, at the person chosen then.
+  const auto apart = [](const cUnit& unit) {
+    for (int32_t dy = -2; dy <= 2; ++dy)
+      for (int32_t dx = -2; dx <= 2; ++dx) {
+        const int32_t x = unit.cellX + dx, y = unit.cellY + dy;
+        if (!gWorld.mapa.IsInsideMap(x, y))
+          continue;
+        const int32_t slot = std::abs(static_cast<int32_t>(gWorld.mapa.Cell(x, y).contents.occupant));
+        if (slot != 0 && static_cast<size_t>(slot) < gWorld.objekty.units.size() &&
+            gWorld.objekty.units[slot].building != nullptr)
+          return false;
+      }
+    return true;
+  };
+  const int32_t ownRace2 = OwnPersonsOfRace(2);
+  bool convertedOne = false;
+  for (int32_t attempt = 0; attempt < 3 && !convertedOne; ++attempt) {
+    if (attempt != 0)
+      converted = WalkToEnemy(*knight, '2', 4);
+    ASSERT_NE(converted, nullptr);
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+          unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(2) &&
+          Distance(*knight, unit) <= 5 && apart(unit) &&
+          (!apart(*converted) || Distance(*knight, unit) < Distance(*knight, *converted)))
+        converted = &unit;
+    ASSERT_NO_FATAL_FAILURE(CastAt(
+        *knight, '2', 39, [&] { return At(converted->cellX, converted->cellY); }, true, attempt == 2));
+    convertedOne = RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 5000);
+  }
+  EXPECT_TRUE(convertedOne) << "the conversion gave the console player no person of the computer player";
   cUnit* enemy = WalkToEnemy(*mage, '1', 7);
   ASSERT_NE(enemy, nullptr) << "the mage met no soldier of the computer player";
   ASSERT_EQ(mageHandle.Get(), mage) << "the mage died on the way";
@@ -1241,35 +1280,25 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
         5000);
   }
   EXPECT_TRUE(hit) << "the bolt did not hit";
-  cUnit* cursed = WalkToEnemy(*knight, '2', 6);
+  cUnit* cursed = WalkToEnemy(*mage, '1', 6);
   ASSERT_NE(cursed, nullptr);
-  // The curse at a soldier of the computer's group by the knight (a worker, nearer, may stand
+  // The curse at a soldier of the computer's group by the mage (a worker, nearer, may stand
   // apart from it), clicked quickly on the soldier's own cell. (A click on an empty cell aims at
-  // the lone soldier next to it: when the knight, come up to the group, stood next to the cell
-  // clicked, the curse was aimed at the knight himself and refused, no enemy being within its
-  // circle of him.) The spell checks its circle again at its frame: when the one soldier in it
-  // has fallen or walked off by then, nothing is cast, and the knight tries again, up to three
+  // the lone soldier next to it: when the caster, come up to the group, stood next to the cell
+  // clicked, the curse was aimed at the caster itself and refused, no enemy being within its
+  // circle of it.) The spell checks its circle again at its frame: when the one soldier in it
+  // has fallen or walked off by then, nothing is cast, and the mage tries again, up to three
   // times, at the soldier nearest then.
   for (int32_t attempt = 0; attempt < 3 && CursedSoldiers(2) == 0; ++attempt) {
-    if (cUnit* soldierThere = Nearest(2, *knight); soldierThere != nullptr && Distance(*knight, *soldierThere) <= 7)
+    if (cUnit* soldierThere = Nearest(2, *mage); soldierThere != nullptr && Distance(*mage, *soldierThere) <= 7)
       cursed = soldierThere;
     else
-      cursed = WalkToEnemy(*knight, '2', 6);
+      cursed = WalkToEnemy(*mage, '1', 6);
     ASSERT_NE(cursed, nullptr);
-    ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY); }, true, attempt == 2));
+    ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 2, [&] { return At(cursed->cellX, cursed->cellY); }, true, attempt == 2));
     RunUntil([&] { return CursedSoldiers(2) > 0; }, 5000);
   }
   EXPECT_GT(CursedSoldiers(2), 0) << "the curse marked none of the computer's soldiers";
-  cUnit* converted = WalkToEnemy(*knight, '2', 4);
-  ASSERT_NE(converted, nullptr) << "the knight met no soldier of the computer player (it has " << Soldiers(2)
-                                << " persons; the knight stands at " << knight->cellX << ", " << knight->cellY << ")";
-  ASSERT_EQ(knightHandle.Get(), knight) << "the knight died on the way";
-  // The converted person (the one under the click, which may have stepped in front of the
-  // chosen one) is of race 2 and now the console player's.
-  const int32_t ownRace2 = OwnPersonsOfRace(2);
-  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 39, [&] { return At(converted->cellX, converted->cellY, 0, -10); }));
-  EXPECT_TRUE(RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 20000))
-      << "the conversion gave the console player no person of the computer player";
 
   EXPECT_EQ(Finish(), 0);
   // Each cast played its spell's sound: no file is missing but those the README leaves out.
