@@ -185,8 +185,11 @@ void ExpectAWholeMatch(const Match& match, const std::vector<int>& computers, co
 }
 
 // Every computer player hired a hero, finished two researches and applied an upgrade; the match
-// saw at least 20 spell casts of at least the given number of families.
-void ExpectHeroesSpellsAndResearch(const Match& match, const std::vector<int>& computers, size_t minFamilies) {
+// saw at least 20 spell casts of at least the given number of families. With sideFamilies, each
+// side's own casts are counted too: at least sideCasts of its own, of at least sideFamilies
+// families.
+void ExpectHeroesSpellsAndResearch(const Match& match, const std::vector<int>& computers, size_t minFamilies,
+                                   size_t sideFamilies = 0, int sideCasts = 0) {
   int total = 0;
   std::map<std::string, int> families;
   for (const auto& [player, byFamily] : match.casts)
@@ -204,6 +207,16 @@ void ExpectHeroesSpellsAndResearch(const Match& match, const std::vector<int>& c
         << "player " << player << " finished fewer than two researches";
     EXPECT_GE(match.applied.count(player) != 0 ? match.applied.at(player).size() : 0u, 1u)
         << "player " << player << " applied no upgrade";
+    if (sideFamilies == 0)
+      continue;
+    int own = 0;
+    const auto cast = match.casts.find(player);
+    if (cast != match.casts.end())
+      for (const auto& [family, count] : cast->second)
+        own += count.first;
+    EXPECT_GE(own, sideCasts) << "player " << player << " cast " << own << " spells: " << match.output;
+    EXPECT_GE(cast != match.casts.end() ? cast->second.size() : 0u, sideFamilies)
+        << "player " << player << "'s spells are of fewer families: " << match.output;
   }
 }
 
@@ -267,10 +280,10 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
   }
 }
 
-// The save points of reka from seed 5, chosen by what the game holds there: early, before the
+// The save points of reka from seed 7, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26500, kSpells = 28750;
+constexpr int kEarly = 300, kShots = 26500, kSpells = 27500;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
@@ -293,18 +306,21 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  // From seed 5 spells of all four families are cast (shots, timed spells, changes, weather);
-  // from seed 7 shots, changes and weather. (Seeds 8 and 9 play matches with fewer casts or of
-  // fewer families, and in seed 8's a side hires no hero: how many heroes live to cast is the
-  // course's.)
+  // In both matches each side hires its caster (the mage, the shaman), and spells of all four
+  // families are cast (shots, timed spells, changes, weather). From seed 7 each side casts ten
+  // spells or more of three families: the mage shots, timed spells and changes (its hail, the
+  // race's one weather, goes only where the enemies around its target outnumber its friends three
+  // to one, away from its own buildings, which its fights seldom give), the shaman shots, changes
+  // and weather. How many casts a side makes is the course's: the heroes come in the last few
+  // minutes before the fight, and a hero that falls early casts little.
   const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
-  const Match first = Play(dir, "first", "reka-ai", 5, "--split " + points);
-  const Match second = Play(dir, "second", "reka-ai", 5, "--save-at " + points);
+  const Match first = Play(dir, "first", "reka-ai", 7, "--split " + points);
+  const Match second = Play(dir, "second", "reka-ai", 7, "--save-at " + points);
   ExpectAWholeMatch(first, {1, 2}, "over");
   ExpectAWholeMatch(second, {1, 2}, "over");
   EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
   EXPECT_EQ(first.output, second.output);
-  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4);
+  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 3, 10);
   ExpectSavePoints(first);
 
   std::map<int, Match> loaded;
@@ -320,13 +336,13 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
                            "--first kriz-ai:0.5 --load '" + second.folder + "/at-" + std::to_string(kSpells) + ".sav'");
   ExpectContinues(loaded[kSpells], "start", after);
 
-  const Match other = Play(dir, "other", "reka-ai", 7);
+  const Match other = Play(dir, "other", "reka-ai", 11);
   ExpectAWholeMatch(other, {1, 2}, "over");
-  ExpectHeroesSpellsAndResearch(other, {1, 2}, 3);
+  ExpectHeroesSpellsAndResearch(other, {1, 2}, 4);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);
-  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 7 gave the check points of seed 5";
+  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 11 gave the check points of seed 7";
   EXPECT_NE(first.digest, other.digest);
 }
 

@@ -1066,8 +1066,9 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   window.On("xdotool keydown alt key 1 keyup alt");
   Sleep(1000);
 
-  // The knight at (448, 345) in the view centred on him, his panel's strength at (911, 715), his information button at
-  // (983, 647); the rings are looked for in a box about him. A cast the game did not take (a
+  // The knight at (448, 345) in the view centred on him, his panel's strength (his second
+  // spell) at (838, 715), his information button at (983, 647); the rings are looked for in a
+  // box about him. A cast the game did not take (a
   // click lost under a heavy load) is given again.
   constexpr int32_t kKnightX = 448, kKnightY = 345;
   constexpr uint32_t kLeft = 300, kTop = 230, kRight = 700, kBottom = 500;
@@ -1078,7 +1079,7 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   for (int attempt = 0; attempt < 4 && !rings; ++attempt) {
     click(kKnightX, kKnightY);
     Sleep(500);
-    click(911, 715);
+    click(838, 715);
     Sleep(300);
     click(kKnightX, kKnightY);
     move(600, 80);

@@ -307,6 +307,26 @@ protected:
   static int32_t Distance(const cUnit& a, const cUnit& b) {
     return std::max(std::abs(a.cellX - b.cellX), std::abs(a.cellY - b.cellY));
   }
+  // A cell three to six cells off the unit, with nothing on it and no soldier within two cells
+  // of it, so that a click there aims at the ground and not at a unit's picture; the unit's own
+  // cell when there is none.
+  static std::pair<int32_t, int32_t> GroundNear(const cUnit& unit) {
+    const auto clear = [](int32_t x, int32_t y) {
+      if (!gWorld.mapa.IsInsideMap(x, y) || gWorld.mapa.Cell(x, y).contents.occupant != 0 ||
+          gWorld.mapa.Cell(x, y).contents.thing != 0)
+        return false;
+      for (const cUnit& other : gWorld.objekty.units)
+        if (other.inUse != 0 && other.IsAlive() && other.soldier.Get() != nullptr &&
+            std::max(std::abs(other.cellX - x), std::abs(other.cellY - y)) <= 2)
+          return false;
+      return true;
+    };
+    for (int32_t r = 3; r <= 6; ++r)
+      for (const auto& [dx, dy] : {std::pair{r, 0}, {0, r}, {-r, 0}, {0, -r}, {r, r}, {-r, r}, {r, -r}, {-r, -r}})
+        if (clear(unit.cellX + dx, unit.cellY + dy))
+          return {unit.cellX + dx, unit.cellY + dy};
+    return {unit.cellX, unit.cellY};
+  }
   // The living soldier of the player nearest to the unit, no hero, none inside a building and,
   // unless asked for, no worker; none.
   static cUnit* Nearest(int32_t player, const cUnit& to, bool workers = false) {
@@ -420,6 +440,12 @@ protected:
   // and its time between casts allow the spell; the cast moves its next cast time on (a failure
   // unless asked for another try). A quick click follows the target's point within a few game
   // steps, for a target that walks.
+  //
+  // The cast takes the spell's mana in the step that moves the next cast time on, so the turn
+  // of the main loop in which that time moves shows it: the mana fell by the spell's mana, less
+  // what grew back in that turn (at most one point a mana period of the turn's game seconds,
+  // and more than one near the hall, whose light shortens the period) and less a level up's rise
+  // (which adds to the mana and its maximum alike).
   void CastAt(cUnit& caster, char digit, int32_t spell, const std::function<std::string()>& target,
               bool quick = false, bool lastTry = true) {
     const cSpellType* row = SpellTypeRow(spell);
@@ -432,10 +458,33 @@ protected:
         60000))
         << "the caster's mana stays at " << caster.soldier->CurrentProps.properties[10];
     ASSERT_NO_FATAL_FAILURE(RecallGroup(caster, digit));
+    // The view may still be on its way to a caster that walked off since its last cast: the
+    // target's point is taken once the caster's stays where it was a turn before.
+    std::string shown;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const std::string now = At(caster.cellX, caster.cellY);
+          return std::exchange(shown, now) == now;
+        },
+        5000));
     const cComBase* button = SlotButton(nullptr, kSlotSpell, spell);
     ASSERT_NE(button, nullptr) << "the caster's panel has no button of spell " << spell;
     ASSERT_NO_FATAL_FAILURE(PressElement(*button));
-    const int32_t next = caster.soldier->NextCastTime;
+    const cSoldier& soldier = *caster.soldier;
+    const int32_t next = soldier.NextCastTime;
+    // Before the turn that moved the next cast time: the mana, its maximum, the game clock and
+    // the mana period.
+    struct Before {
+      int32_t mana, top, clock, period;
+    } before{};
+    const auto cast = [&] {
+      if (soldier.NextCastTime != next)
+        return true;
+      before = {soldier.CurrentProps.properties[10], soldier.BaseProps.properties[10], gGame.Timers.GameSecondClock,
+                soldier.CurrentProps.properties[11]};
+      return false;
+    };
+    cast();
     const std::string point = target();
     if (quick)
       Play("at 10 mouse move " + point + "\nat 20 mouse down left\nat 30 mouse up left\n");
@@ -446,13 +495,24 @@ protected:
     ASSERT_TRUE(RunUntil(
         [&] {
           hovered = gGame.Overlay.HoveredUnit;
+          cast();
           return Backend().ScriptDone();
         },
         5000));
     Play("at 100 mouse move 600 80\n");
-    EXPECT_TRUE(RunUntil([&] { return caster.soldier->NextCastTime != next; }, 20000) || !lastTry)
-        << "spell " << spell << " was not cast (command mode " << gGame.Overlay.CommandMode << ", the unit under the "
-        << "click " << hovered << ", the caster " << caster.slotIndex << ")";
+    const bool done = RunUntil(cast, 20000);
+    EXPECT_TRUE(done || !lastTry) << "spell " << spell << " was not cast (command mode " << gGame.Overlay.CommandMode
+                                  << ", the unit under the click " << hovered << ", the caster " << caster.slotIndex
+                                  << ")";
+    if (!done)
+      return;
+    const int32_t spent =
+        before.mana - soldier.CurrentProps.properties[10] + (soldier.BaseProps.properties[10] - before.top);
+    const int32_t period = std::max(std::min(std::abs(before.period), std::abs(soldier.CurrentProps.properties[11])), 1);
+    const int32_t regained = (gGame.Timers.GameSecondClock - before.clock) / period + 1;
+    EXPECT_LE(spent, row->Mana) << "spell " << spell << " took more than its mana";
+    EXPECT_GE(spent, row->Mana - regained) << "spell " << spell << " took " << spent << " of its " << row->Mana
+                                           << " mana (at most " << regained << " grew back in the turn)";
   }
 
   fixtures::TempDirectory dir;
@@ -962,8 +1022,8 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   }
   EXPECT_EQ(soldier->soldier->BaseProps.properties[0], attack + 2) << "the forging did not reach the soldier";
 
-  // The spells at home. The soldier is wounded (Shift+D over it) for the healing.
-  ASSERT_NO_FATAL_FAILURE(RecallGroup(*mage, '1'));
+  // The spells at home. The soldier is wounded (Shift+D over it) for the knight's healing.
+  ASSERT_NO_FATAL_FAILURE(RecallGroup(*knight, '2'));
   const int32_t full = soldier->soldier->CurrentProps.properties[2];
   Play("at 100 mouse move " + At(soldier->cellX, soldier->cellY, 0, -10) + "\nat 600 key down shift\n");
   for (int32_t i = 0; i < 20; ++i)
@@ -973,7 +1033,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   RunFor(300);
   const int32_t wounded = soldier->soldier->CurrentProps.properties[2];
   ASSERT_LT(wounded, full) << "Shift+D did not wound the soldier";
-  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 1, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 1, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
   EXPECT_TRUE(RunUntil([&] { return soldier->soldier->CurrentProps.properties[2] > wounded; }, 20000))
       << "the healing left the soldier at " << soldier->soldier->CurrentProps.properties[2];
 
@@ -986,7 +1046,10 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 5, [&] { return At(mage->cellX + 2, mage->cellY + 1); }));
   EXPECT_TRUE(RunUntil([&] { return Soldiers(1, kSpirit) > spirits; }, 200000)) << "no spirit of the console player came";
 
-  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 31, [&] { return At(knight->cellX + 1, knight->cellY); }));
+  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 31, [&] {
+    const auto [x, y] = GroundNear(*knight);
+    return At(x, y);
+  }));
   EXPECT_TRUE(RunUntil([] { return Shots(140) > 0; }, 20000)) << "the light does not shine";
 
   // The hail on the ground by the mage: a timer drops its clouds.
@@ -998,7 +1061,8 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   // then loaded through its "Load": the heroes with their levels, experience, points, values
   // and mana, the spell on the soldier, the spirit and the research are there again.
   ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 12, [&] { return At(soldier->cellX, soldier->cellY, 0, -10); }));
-  ASSERT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000)) << "no strength on the soldier";
+  ASSERT_TRUE(RunUntil([&] { return soldier->soldier->SpellActiveCount(12) != 0; }, 20000))
+      << "no strength on the soldier";
   ASSERT_GT(Soldiers(1, kSpirit), 0) << "no spirit when the game is saved";
   // The speed down to its start ("-" three times), so that the research is still under way when
   // the paper saves the game.
@@ -1140,54 +1204,101 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   ASSERT_NO_FATAL_FAILURE(PressElement(*ok));
 
   // The computer player's soldiers (the map uncovered, Shift+O): the knight walks up to one and
-  // casts the bolt at it and the curse on its group, then the mage walks up to one and converts
-  // it.
+  // converts it, then the mage walks up to one and casts the bolt at it and the curse on its
+  // group.
   Play("at 100 key down shift\nat 200 key down O\nat 300 key up O\nat 400 key up shift\n");
   ASSERT_TRUE(RunUntil([] { return Backend().ScriptDone(); }, 5000));
   const UnitHandle knightHandle = knight, mageHandle = mage;
-  cUnit* enemy = WalkToEnemy(*knight, '2', 7);
-  ASSERT_NE(enemy, nullptr) << "the knight met no soldier of the computer player";
+  cUnit* converted = WalkToEnemy(*knight, '2', 4);
+  ASSERT_NE(converted, nullptr) << "the knight met no soldier of the computer player (it has " << Soldiers(2)
+                                << " persons; the knight stands at " << knight->cellX << ", " << knight->cellY << ")";
   ASSERT_EQ(knightHandle.Get(), knight) << "the knight died on the way";
-  enemy = Nearest(2, *knight, true);
-  const int32_t enemyLives = enemy->soldier->CurrentProps.properties[2];
-  ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 9, [&] { return At(enemy->cellX, enemy->cellY, 0, -10); }));
-  const UnitHandle enemyHandle = enemy;
-  EXPECT_TRUE(RunUntil(
-      [&] {
-        const cUnit* unit = enemyHandle.Get();
-        return unit == nullptr || unit->soldier->CurrentProps.properties[2] < enemyLives;
-      },
-      20000))
-      << "the bolt did not hit";
-  cUnit* cursed = WalkToEnemy(*knight, '2', 6);
+  // The converted person (the one under the click, which may have stepped in front of the
+  // chosen one) is of race 2 and now the console player's. It is the nearest person of the
+  // computer player within the spell's reach with no building within two cells (a click by a
+  // building may find the building's picture); the click a quick one on its cell (a worker
+  // walks). A click that finds no person casts nothing, and the knight tries again, up to three
+  // times, at the person chosen then.
+  const auto apart = [](const cUnit& unit) {
+    for (int32_t dy = -2; dy <= 2; ++dy)
+      for (int32_t dx = -2; dx <= 2; ++dx) {
+        const int32_t x = unit.cellX + dx, y = unit.cellY + dy;
+        if (!gWorld.mapa.IsInsideMap(x, y))
+          continue;
+        const int32_t slot = std::abs(static_cast<int32_t>(gWorld.mapa.Cell(x, y).contents.occupant));
+        if (slot != 0 && static_cast<size_t>(slot) < gWorld.objekty.units.size() &&
+            gWorld.objekty.units[slot].building != nullptr)
+          return false;
+      }
+    return true;
+  };
+  const int32_t ownRace2 = OwnPersonsOfRace(2);
+  bool convertedOne = false;
+  for (int32_t attempt = 0; attempt < 3 && !convertedOne; ++attempt) {
+    if (attempt != 0)
+      converted = WalkToEnemy(*knight, '2', 4);
+    ASSERT_NE(converted, nullptr);
+    for (cUnit& unit : gWorld.objekty.units)
+      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+          unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(2) &&
+          Distance(*knight, unit) <= 5 && apart(unit) &&
+          (!apart(*converted) || Distance(*knight, unit) < Distance(*knight, *converted)))
+        converted = &unit;
+    ASSERT_NO_FATAL_FAILURE(CastAt(
+        *knight, '2', 39, [&] { return At(converted->cellX, converted->cellY); }, true, attempt == 2));
+    convertedOne = RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 5000);
+  }
+  EXPECT_TRUE(convertedOne) << "the conversion gave the console player no person of the computer player";
+  cUnit* enemy = WalkToEnemy(*mage, '1', 7);
+  ASSERT_NE(enemy, nullptr) << "the mage met no soldier of the computer player";
+  ASSERT_EQ(mageHandle.Get(), mage) << "the mage died on the way";
+  // The bolt at the nearest soldier of the computer player (a worker when no soldier is in the
+  // bolt's reach), clicked quickly (a worker walks), with its lives as the click aims at it (a
+  // wounded one heals while the mage waits for its time between casts). A missile aimed at the
+  // ground where the soldier stood, the soldier having walked on, hits nothing: the mage tries
+  // again, up to three times.
+  bool hit = false;
+  for (int32_t attempt = 0; attempt < 3 && !hit; ++attempt) {
+    enemy = Nearest(2, *mage);
+    if (enemy == nullptr || Distance(*mage, *enemy) > 8)
+      enemy = Nearest(2, *mage, true);
+    ASSERT_NE(enemy, nullptr);
+    const UnitHandle enemyHandle = enemy;
+    int32_t enemyLives = 0;
+    ASSERT_NO_FATAL_FAILURE(CastAt(
+        *mage, '1', 9,
+        [&] {
+          enemyLives = enemy->soldier->CurrentProps.properties[2];
+          return At(enemy->cellX, enemy->cellY);
+        },
+        true, attempt == 2));
+    hit = RunUntil(
+        [&] {
+          const cUnit* unit = enemyHandle.Get();
+          return unit == nullptr || unit->soldier->CurrentProps.properties[2] < enemyLives;
+        },
+        5000);
+  }
+  EXPECT_TRUE(hit) << "the bolt did not hit";
+  cUnit* cursed = WalkToEnemy(*mage, '1', 6);
   ASSERT_NE(cursed, nullptr);
-  // The curse at a soldier of the computer's group by the knight (a worker, nearer, may stand
+  // The curse at a soldier of the computer's group by the mage (a worker, nearer, may stand
   // apart from it), clicked quickly on the soldier's own cell. (A click on an empty cell aims at
-  // the lone soldier next to it: when the knight, come up to the group, stood next to the cell
-  // clicked, the curse was aimed at the knight himself and refused, no enemy being within its
-  // circle of him.) The spell checks its circle again at its frame: when the one soldier in it
-  // has fallen or walked off by then, nothing is cast, and the knight tries again, up to three
+  // the lone soldier next to it: when the caster, come up to the group, stood next to the cell
+  // clicked, the curse was aimed at the caster itself and refused, no enemy being within its
+  // circle of it.) The spell checks its circle again at its frame: when the one soldier in it
+  // has fallen or walked off by then, nothing is cast, and the mage tries again, up to three
   // times, at the soldier nearest then.
   for (int32_t attempt = 0; attempt < 3 && CursedSoldiers(2) == 0; ++attempt) {
-    if (cUnit* soldierThere = Nearest(2, *knight); soldierThere != nullptr && Distance(*knight, *soldierThere) <= 7)
+    if (cUnit* soldierThere = Nearest(2, *mage); soldierThere != nullptr && Distance(*mage, *soldierThere) <= 7)
       cursed = soldierThere;
     else
-      cursed = WalkToEnemy(*knight, '2', 6);
+      cursed = WalkToEnemy(*mage, '1', 6);
     ASSERT_NE(cursed, nullptr);
-    ASSERT_NO_FATAL_FAILURE(CastAt(*knight, '2', 2, [&] { return At(cursed->cellX, cursed->cellY); }, true, attempt == 2));
+    ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 2, [&] { return At(cursed->cellX, cursed->cellY); }, true, attempt == 2));
     RunUntil([&] { return CursedSoldiers(2) > 0; }, 5000);
   }
   EXPECT_GT(CursedSoldiers(2), 0) << "the curse marked none of the computer's soldiers";
-  cUnit* converted = WalkToEnemy(*mage, '1', 4);
-  ASSERT_NE(converted, nullptr) << "the mage met no soldier of the computer player (it has " << Soldiers(2)
-                                << " persons; the mage stands at " << mage->cellX << ", " << mage->cellY << ")";
-  ASSERT_EQ(mageHandle.Get(), mage) << "the mage died on the way";
-  // The converted person (the one under the click, which may have stepped in front of the
-  // chosen one) is of race 2 and now the console player's.
-  const int32_t ownRace2 = OwnPersonsOfRace(2);
-  ASSERT_NO_FATAL_FAILURE(CastAt(*mage, '1', 39, [&] { return At(converted->cellX, converted->cellY, 0, -10); }));
-  EXPECT_TRUE(RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 20000))
-      << "the conversion gave the console player no person of the computer player";
 
   EXPECT_EQ(Finish(), 0);
   // Each cast played its spell's sound: no file is missing but those the README leaves out.
