@@ -198,6 +198,13 @@ public:
                  int32_t thingDamage);
   // The orbiting form: around the unit at the radius (-1: the definition's Circ_unit).
   cShot* AddShot(cUnit* unit, int32_t definition, int32_t radius);
+  // A still shot that this computer alone shows (the interface's markers, a script's effect):
+  // the normal form at the cell aimed at itself, both offset pairs (offsetX, offsetY), made with
+  // the game's local timer mark, so that its timers stay out of the shared game's, and in the
+  // last free record rather than the first, so that the shared game's shots take the same
+  // records on every computer of a network game.
+  cShot* AddOwnShot(int32_t x, int32_t y, int32_t definition, int32_t layer, int32_t offsetX = 0,
+                    int32_t offsetY = 0);
   // A copy of the record in a free slot (a trail), joining the source's attach list; null when
   // the table is full or the record has no definition of the table.
   cShot* CloneShot(const cShot& source);
@@ -227,12 +234,10 @@ public:
 
   // Made at its first use, each record numbered with its index.
   LazyArray<cShot, kCapacity> shots{&NumberRecords};
-  // Set while the interface makes a shot that this computer alone shows (its order and
-  // gathering markers): the shot takes the last free record rather than the first, so that the
-  // records the shared game's shots take are the same on every computer of a network game.
-  bool takingOwnRecord = false;
 
 private:
+  // Set while AddOwnShot takes its record.
+  bool takingOwnRecord = false;
   static void NumberRecords(cShot* shots);
   // The first free record from slot 1 (with takingOwnRecord the last one) with its own fields
   // reset, or null when all are used.

@@ -279,6 +279,16 @@ cShot* cShots::AddShot(int32_t x, int32_t y, int32_t definition, int32_t targetX
   return shot;
 }
 
+cShot* cShots::AddOwnShot(int32_t x, int32_t y, int32_t definition, int32_t layer, int32_t offsetX,
+                          int32_t offsetY) {
+  gGame.Timers.CreatingLocalTimers = 1;
+  takingOwnRecord = true;
+  cShot* shot = AddShot(x, y, definition, x, y, offsetX, offsetY, offsetX, offsetY, 1, layer, 1);
+  takingOwnRecord = false;
+  gGame.Timers.CreatingLocalTimers = 0;
+  return shot;
+}
+
 cShot* cShots::AddShot(float x, float y, int32_t definition, float targetX, float targetY, float startHeight,
                        float targetHeight, int32_t arcValue, int32_t thingDamage) {
   cShot* shot = StartRecord(definition, false);

@@ -298,10 +298,9 @@ int32_t NativeSgoAddEfekt(ScriptCallContext* context, ScriptConstant* result,
     CreateDamageAreaEffect(nullptr, x, y);
     return 0;
   }
-  // A script's effect is seen on this computer only: its timers stay out of the lock step.
-  gGame.Timers.CreatingLocalTimers = 1;
-  cShot* shot = gWorld.shots.AddShot(x, y, effect, x, y, 0, 0, 0, 0, 1, -1, 1);
-  gGame.Timers.CreatingLocalTimers = 0;
+  // A script's effect is seen on this computer only: its timers and its record stay out of the
+  // lock step's.
+  cShot* shot = gWorld.shots.AddOwnShot(x, y, effect, -1);
   if (shot == nullptr)
     return 0;
   shot->tag = player != nullptr ? static_cast<int32_t>(static_cast<uint32_t>(player->ID) << 16 |

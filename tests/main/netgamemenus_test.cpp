@@ -170,6 +170,23 @@ TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
     PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
 }
 
+// Outside CI (some 50 minutes of real time: every step waits for the other computers' messages of
+// the last one, two trips through the relay from client to client): the team match of
+// HostFindJoinPlayOnKriz through the lossy relay, until the computer player has destroyed Karel's
+// town hall, every computer's check points (as digests) equal.
+TEST(NetGameMenus, DISABLED_AWholeTeamMatchThroughALossyRelay) {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.throughRelay = true;
+  setup.lossPerMille = 50;
+  setup.delayMs = 40;
+  setup.teamClicks = {3, 3, 4, 4, 4};
+  setup.minutes = 30;
+  setup.digests = true;
+  setup.deadlineSeconds = 6000;
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3,
+                   {"Network message: tým 1: Hana, Lucie, Počítač\n"}, "Karel");
+}
+
 // Outside CI (it takes the match's five minutes and more of real time): the same on the real
 // clocks, the soldiers walking and the computer player building; every computer's check points
 // must be equal.

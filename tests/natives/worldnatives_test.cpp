@@ -246,14 +246,26 @@ TEST_F(WorldNativesTest, EffectsAtACell) {
   EXPECT_TRUE(IsInteger(Call("EffectOf", {Int(4), Int(6), Int(30), Int(9), Int(3)}), 1));
   shots = Shots();
   ASSERT_EQ(shots.size(), 4u);
-  std::vector<int32_t> tags;
+  std::vector<int32_t> tags, slots;
   for (cShot* shot : shots)
     if (shot->definition == &gWorld.efects.definitions[30]) {
       tags.push_back(shot->tag);
+      slots.push_back(shot->slot);
       EXPECT_EQ(shot->timer->Local, 1) << "a script's effect is local";
+    } else {
+      EXPECT_EQ(shot->slot, 1) << "the damage area is the shared game's";
     }
   std::sort(tags.begin(), tags.end());
   EXPECT_EQ(tags, (std::vector<int32_t>{9, 1 << 16 | 7, 3 << 16 | 9})) << "the console player by default, no player";
+  // A script's effects take the table's last records: the shared game's next shot takes the one
+  // it takes on a computer that made none.
+  std::sort(slots.begin(), slots.end());
+  EXPECT_EQ(slots, (std::vector<int32_t>{cShots::kCapacity - 3, cShots::kCapacity - 2, cShots::kCapacity - 1}));
+  cShot* shared = gWorld.shots.AddShot(5, 5, 30, 5, 5, 0, 0, 0, 0, 1, -1, 1);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->slot, 2);
+  EXPECT_EQ(shared->timer->Local, 0);
+  shared->Remove();
   EXPECT_EQ(gGame.Timers.CreatingLocalTimers, 0);
   EXPECT_TRUE(IsInteger(Call("Effect", {Int(-3), Int(5), Int(30), Int(7)}), 0)) << "outside the map";
 

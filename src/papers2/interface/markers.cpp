@@ -24,17 +24,10 @@ void EndPreviousMarker(cGameOvl& ovl) {
     previous->Remove();
 }
 
-// A marker shot of the effect at the cell on the layer: made as this computer's own effect, as
-// every interface effect is, so that its timers never join the shared game's, and in a record
-// from the table's end, so that the shared game's next shots take the records they take on the
-// computers that show no marker.
+// A marker shot of the effect at the cell on the layer: this computer's own effect, as every
+// interface effect is.
 cShot* AddMarkerShot(int32_t effect, int32_t x, int32_t y, int32_t layer, int32_t p, int32_t q) {
-  gGame.Timers.CreatingLocalTimers = 1;
-  gWorld.shots.takingOwnRecord = true;
-  cShot* shot = gWorld.shots.AddShot(x, y, effect, x, y, p, q, p, q, 1, layer, 1);
-  gWorld.shots.takingOwnRecord = false;
-  gGame.Timers.CreatingLocalTimers = 0;
-  return shot;
+  return gWorld.shots.AddOwnShot(x, y, effect, layer, p, q);
 }
 
 void Colour(cShot& shot, uint8_t r, uint8_t g, uint8_t b, uint8_t a, bool spot) {
