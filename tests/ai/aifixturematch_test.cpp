@@ -135,29 +135,27 @@ void ExpectSameCheckPoints(const std::string& a, const std::string& b) {
 // The same check points in two files whose source names come at different places (a split
 // file's names are in the head before it; a loaded game's file names its sources itself): the
 // entries without the name records, each with its source key, sequence, line and value.
+// The two files' records are walked side by side: a match's run to tens of millions, which held
+// as entries took gigabytes.
 void ExpectSameEntries(const std::string& a, const std::string& b) {
-  const auto entries = [](const std::string& path) {
-    std::vector<fixtures::SyncEntry> records;
-    fixtures::ForEachSyncEntry(fixtures::ReadWholeFile(path), [&](const fixtures::SyncEntry& e) {
-      if (!e.isName)
-        records.push_back(e);
-    });
-    return records;
-  };
-  const std::vector<fixtures::SyncEntry> x = entries(a), y = entries(b);
-  ASSERT_FALSE(x.empty());
+  const std::string first = fixtures::ReadWholeFile(a), second = fixtures::ReadWholeFile(b);
+  fixtures::SyncEntryReader xs(first), ys(second);
+  fixtures::SyncEntry x, y;
+  bool haveX = xs.NextRecord(x), haveY = ys.NextRecord(y);
+  ASSERT_TRUE(haveX) << a << " holds no record";
   const uint8_t units = fixtures::SourceKey("units");
   uint32_t update = 0;
-  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
-    if (static_cast<uint8_t>(x[i].tag >> 5) == units && x[i].line == 10700)
-      update = x[i].value;
-    if (x[i] != y[i]) {
+  size_t i = 0;
+  for (; haveX && haveY; ++i, haveX = xs.NextRecord(x), haveY = ys.NextRecord(y)) {
+    if (static_cast<uint8_t>(x.tag >> 5) == units && x.line == 10700)
+      update = x.value;
+    if (x != y) {
       ADD_FAILURE() << a << " and " << b << " part at entry " << i << " (world update " << update << "): line "
-                    << x[i].line << " = " << x[i].value << " against line " << y[i].line << " = " << y[i].value;
+                    << x.line << " = " << x.value << " against line " << y.line << " = " << y.value;
       return;
     }
   }
-  EXPECT_EQ(x.size(), y.size()) << "one stream ends first";
+  EXPECT_EQ(haveX, haveY) << "one stream ends first";
 }
 
 void ExpectAWholeGame(const Match& match) {

@@ -240,10 +240,7 @@ TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
     if (entry.is_regular_file())
       builtFiles.insert(fs::relative(entry.path(), built).string());
   EXPECT_EQ(files, builtFiles);
-  const auto bytes = [](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
+  const auto bytes = [](const fs::path& path) { return fixtures::ReadWholeFile(path.string()); };
   for (const std::string& file : files)
     if (builtFiles.count(file) != 0) {
       EXPECT_TRUE(bytes(tree / file) == bytes(built / file)) << file << " differs from the build's";
@@ -299,8 +296,7 @@ protected:
       std::snprintf(file, sizeof file, "/syncpoints%03d", static_cast<int>(n));
       if (!fs::exists(folder + file))
         break;
-      std::ifstream in(folder + file, std::ios::binary);
-      stream.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      stream += fixtures::ReadWholeFile(folder + file);
     }
     return stream;
   }

@@ -110,10 +110,7 @@ protected:
     return fixtures::ExitStatusWithin(Start(folder, input), kRunSeconds);
   }
   static CheckPoints Read(const std::string& folder) { return fixtures::ReadCheckPoints(folder); }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadFile(const std::string& path) { return fixtures::ReadWholeFile(path); }
   static bool NoScriptErrors(const std::string& folder) {
     return !fs::exists(folder + "/SCRIPT/scripterr.log") && !fs::exists(folder + "/scripterr.log");
   }

@@ -92,6 +92,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -175,17 +176,22 @@ bool HasHall(int32_t player) {
 
 // Which end paper shows: the text of one of the papers holds the defeat, victory or end-of-match
 // text of the language table.
-std::string EndPaper() {
-  static const std::pair<const char*, const char*> kinds[] = {
+struct EndTexts {
+  static constexpr std::pair<const char*, const char*> kKinds[] = {
       {"lDefeat", "defeat"}, {"lVictory", "victory"}, {"lMatchOver", "over"}};
+  // Looked up once, when the match has begun (the language stays): the match looks for the
+  // paper after every turn of the main loop.
+  std::string texts[std::size(kKinds)] = {LangText(kKinds[0].first), LangText(kKinds[1].first),
+                                          LangText(kKinds[2].first)};
+};
+
+std::string EndPaper(const EndTexts& end) {
   for (const cPaper* paper = gBook.firstPaper; paper != nullptr; paper = paper->next)
     for (const cComBase* element = paper->firstElement; element != nullptr; element = element->next)
       if (const auto* text = dynamic_cast<const cComText*>(element))
-        for (const auto& [key, name] : kinds) {
-          const std::string wanted = LangText(key);
-          if (!wanted.empty() && text->MarkupText.find(wanted) != std::string::npos)
-            return name;
-        }
+        for (size_t kind = 0; kind < std::size(end.texts); ++kind)
+          if (!end.texts[kind].empty() && text->MarkupText.find(end.texts[kind]) != std::string::npos)
+            return EndTexts::kKinds[kind].second;
   return "";
 }
 
@@ -425,6 +431,12 @@ struct Watch {
       if (player == nullptr)
         continue;
       std::vector<int32_t>& last = dealt[static_cast<size_t>(p)];
+      // Once a side's attack is found its grid is not looked at again; a grid as it was last time
+      // holds no new hit. (The match looks after every turn of the main loop: the whole walk
+      // below every time was a tenth of the run.)
+      if (attack.count(p) != 0 ||
+          std::equal(last.begin(), last.end(), std::begin(player->DamageDealtGrid)))
+        continue;
       for (int32_t block = 0; block < 4096; ++block) {
         const int32_t value = player->DamageDealtGrid[block];
         if (value > last[static_cast<size_t>(block)] && !start && attack.count(p) == 0) {
@@ -717,6 +729,7 @@ int main(int argc, char** argv) {
   std::vector<std::tuple<double, long, double>> memory;
   const auto began = std::chrono::steady_clock::now();
   const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
+  const EndTexts endTexts;
   std::string paper;
   double end = -1;
   if (!reachPoints())
@@ -737,7 +750,7 @@ int main(int argc, char** argv) {
                    std::get<2>(memory.back()));
     }
     if (paper.empty()) {
-      paper = EndPaper();
+      paper = EndPaper(endTexts);
       if (!paper.empty())
         end = Minutes();
     }

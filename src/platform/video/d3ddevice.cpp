@@ -7,6 +7,7 @@
 #include "platform/video/rasterpipeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 
 namespace platform {
@@ -76,10 +77,16 @@ D3dResult D3dDevice::PrepareSurfaces() {
   mTarget.pixels = mSurface->Bits();
   mTarget.pitch = mSurface->Pitch();
   if (mSurface->ZBuffer()) {
-    if (mDepth.empty())
+    if (mDepth.empty()) {
       mDepth.assign(static_cast<size_t>(mTarget.width) * mTarget.height, 1.0f);
+      mDepthFrom.assign(static_cast<size_t>(mTarget.height), mTarget.width);
+      mDepthTo.assign(static_cast<size_t>(mTarget.height), 0);
+      mDepthClean = std::bit_cast<uint32_t>(1.0f);
+    }
     mTarget.z = mDepth.data();
     mTarget.zPitch = mTarget.width;
+    mTarget.zFrom = mDepthFrom.data();
+    mTarget.zTo = mDepthTo.data();
   } else {
     mTarget.z = nullptr;
   }
@@ -306,11 +313,20 @@ D3dResult D3dDevice::Clear(uint32_t count, const DdRect* rects, uint32_t flags, 
   uint8_t pixel[4];
   raster::PackTarget(mTarget.format, pixel, raster::Unpack(color), 0);
   const int bpp = RasterBytesPerPixel(mTarget.format);
+  // The written columns of the device's own depth buffer are kept (a target of the caller's own
+  // keeps none); the value is compared by its bits, as a float's == takes -0 for 0.
+  const bool kept = mTarget.zFrom != nullptr;
+  const bool toClean = kept && std::bit_cast<uint32_t>(z) == mDepthClean;
   for (uint32_t i = 0; i < count; ++i) {
     int x0 = std::max(rects[i].left, whole.left), y0 = std::max(rects[i].top, whole.top);
     int x1 = std::min(rects[i].right, whole.right), y1 = std::min(rects[i].bottom, whole.bottom);
     if (x0 >= x1 || y0 >= y1)
       continue;
+    // Another value over the whole buffer becomes the value it holds outside what is written.
+    const bool rebase = kept && !toClean && (flags & D3DCLEAR_ZBUFFER) && x0 == 0 && y0 == 0 &&
+                        x1 == mTarget.width && y1 == mTarget.height;
+    if (rebase)
+      mDepthClean = std::bit_cast<uint32_t>(z);
     for (int y = y0; y < y1; ++y) {
       if (flags & D3DCLEAR_TARGET) {
         uint8_t* row = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch;
@@ -319,7 +335,31 @@ D3dResult D3dDevice::Clear(uint32_t count, const DdRect* rects, uint32_t flags, 
       }
       if (flags & D3DCLEAR_ZBUFFER) {
         float* row = mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch;
-        std::fill(row + x0, row + x1, z);
+        if (!kept) {
+          std::fill(row + x0, row + x1, z);
+          continue;
+        }
+        int32_t& from = mTarget.zFrom[y];
+        int32_t& to = mTarget.zTo[y];
+        if (rebase) {
+          std::fill(row + x0, row + x1, z);
+          from = mTarget.width;
+          to = 0;
+        } else if (toClean) {
+          // Only the written columns hold another value; the row is clean when the rectangle
+          // covers them all.
+          const int32_t a = std::max(x0, from), b = std::min(x1, to);
+          if (a < b)
+            std::fill(row + a, row + b, z);
+          if (x0 <= from && to <= x1) {
+            from = mTarget.width;
+            to = 0;
+          }
+        } else {
+          std::fill(row + x0, row + x1, z);
+          from = std::min(from, x0);
+          to = std::max(to, x1);
+        }
       }
     }
   }

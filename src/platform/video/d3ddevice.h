@@ -121,6 +121,11 @@ private:
   D3dDeviceDesc7 mCaps;
   D3dCallObserver* mObserver = nullptr;
   std::vector<float> mDepth;
+  // The device's own depth buffer is mDepthClean everywhere but in the columns [mDepthFrom[y],
+  // mDepthTo[y]) of each row y (empty when from >= to), which draws and clears since have
+  // written: a clear to that value writes only those, as most of the buffer still holds it.
+  std::vector<int32_t> mDepthFrom, mDepthTo;
+  uint32_t mDepthClean = 0;
   DdSurfacePtr mBound[2];
   uint32_t mRender[kRenderStateCount] = {};
   uint32_t mStage[kStageCount][kStageStateCount] = {};

@@ -494,6 +494,10 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     row.count = static_cast<int>(xr - xl + 1);
     row.dst = mTarget.pixels + static_cast<intptr_t>(y) * mTarget.pitch + static_cast<intptr_t>(xl) * bpp;
     row.z = key.zFunc ? mTarget.z + static_cast<intptr_t>(y) * mTarget.zPitch + xl : nullptr;
+    if (key.zWrite && row.z != nullptr && mTarget.zFrom != nullptr) {
+      mTarget.zFrom[y] = std::min(mTarget.zFrom[y], static_cast<int32_t>(xl));
+      mTarget.zTo[y] = std::max(mTarget.zTo[y], static_cast<int32_t>(xr + 1));
+    }
     for (int k = 0; k < usedCount; ++k) {
       const int i = usedList[k];
       row.a[i] =

@@ -36,6 +36,10 @@ struct RasterTarget {
   RasterFormat format = RasterFormat::R5G6B5;
   float* z = nullptr;
   int zPitch = 0; // floats
+  // When not null: for each row, the columns [zFrom, zTo) that a draw writing depth reached; the
+  // rasteriser widens them (the device clears only there, see D3dDevice::Clear).
+  int32_t* zFrom = nullptr;
+  int32_t* zTo = nullptr;
 };
 
 // A texture's sampling copy: ARGB8888 texels (alpha in bits 24..31).

@@ -28,10 +28,12 @@
 namespace platform::raster {
 
 // Blend modes the vector forms have: 0 none, 1 SRCALPHA/INVSRCALPHA, 2 ZERO/SRCCOLOR,
-// 3 ZERO/INVSRCCOLOR; -1 none of them.
+// 3 ZERO/INVSRCCOLOR, 4 the colour left untouched (a draw of depth only); -1 none of them.
 constexpr int VectorBlendMode(uint8_t blend, uint8_t src, uint8_t dst) {
   if (blend == 0)
     return 0;
+  if (blend == 2)
+    return 4;
   if (blend != 1)
     return -1;
   if (src == D3DBLEND_SRCALPHA && dst == D3DBLEND_INVSRCALPHA)
@@ -344,6 +346,8 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       depth += static_cast<uint32_t>(n) * ddepth;
       mask = O::Load(reinterpret_cast<const uint8_t*>(passes));
     }
+    if constexpr (mode == 4)
+      continue; // the depth test wrote what passed; the colour stays
     uint8_t* p = r.dst + 2 * i;
     if (n == kLanes) {
       if (O::AllZero(mask))

@@ -33,6 +33,7 @@ constexpr BlendDesc kAlpha{1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
 constexpr BlendDesc kDepthOnly{2, 0, 0};
 constexpr BlendDesc kMultiply{1, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR};
 constexpr BlendDesc kMultiplyInverse{1, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
+constexpr BlendDesc kAdd{1, D3DBLEND_ONE, D3DBLEND_ONE};
 
 constexpr uint8_t P = D3DTFILTER_POINT, L = D3DTFILTER_LINEAR;
 constexpr uint8_t kGreater = D3DCMP_GREATER, kLessEqual = D3DCMP_LESSEQUAL, kEqual = D3DCMP_EQUAL;
@@ -116,4 +117,13 @@ constexpr PipelineKey Key(StageOps s0, StageOps s1, uint8_t filter0, uint8_t fil
   X("world sprite, clamped, point", kModulate, kOff, P, 0, kAlpha, kGreater, 0, false, kClamp)                      \
   X("world sprite, clamped, linear", kModulate, kOff, L, 0, kAlpha, kGreater, 0, false, kClamp)                     \
   X("blended fill with depth", kDiffuse, kOff, 0, 0, kAlpha, 0, kLessEqual)                               \
-  X("blended fill, undithered", kDiffuse, kOff, 0, 0, kAlpha, 0, 0, false, D3DTADDRESS_WRAP, false)
+  X("blended fill, undithered", kDiffuse, kOff, 0, 0, kAlpha, 0, 0, false, D3DTADDRESS_WRAP, false)          \
+  X("blended texture, clamped, point", kModulate, kOff, P, 0, kAlpha, 0, 0, false, kClamp)                       \
+  X("blended texture, clamped, linear", kModulate, kOff, L, 0, kAlpha, 0, 0, false, kClamp)                      \
+  X("trail on equal depth, clamped, point", kModulate, kOff, P, 0, kAlpha, kGreater, kEqual, false, kClamp)      \
+  X("trail on equal depth, clamped, linear", kModulate, kOff, L, 0, kAlpha, kGreater, kEqual, false, kClamp)     \
+  X("additive fill", kDiffuse, kOff, 0, 0, kAdd)                                                                 \
+  X("texture depth only, clamped, linear", kTexture, kOff, L, 0, kDepthOnly, kLessEqual, kLessEqual, false, kClamp) \
+  X("grey conversion, clamped, point", kGreyFirst, kGreyDot, P, 0, kOpaque, 0, 0, false, kClamp)                \
+  X("texture only, tested, clamped, point", kTexture, kOff, P, 0, kAlpha, kGreater, 0, false, kClamp)            \
+  X("texture only with depth, clamped, point", kTexture, kOff, P, 0, kAlpha, 0, kLessEqual, false, kClamp)

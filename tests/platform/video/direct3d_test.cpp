@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform::direct3d_tests {
@@ -211,6 +212,77 @@ TEST_F(Direct3DTest, DeviceFollowsTheBackBufferAcrossFlipsAndUsesItsZBuffer) {
   DdSurfacePtr plain = Make(8, 8, DDSCAPS_OFFSCREENPLAIN);
   EXPECT_EQ(d3d.CreateDevice(plain, none), DDERR_INVALIDCAPS);
   EXPECT_EQ(none, nullptr);
+}
+
+// The device on a surface keeps where draws wrote its depth buffer and clears only there; what
+// its clears leave must be what a full clear leaves, as a device on rows of the caller's own
+// (which clears every value) shows: whole and partial clears to the value the buffer holds,
+// and to another value over the whole buffer and over a part. A probe drawn behind what is near
+// (at depth 0.75, writing no depth) shows where the depth is still above it.
+TEST_F(Direct3DTest, ClearsOfTheDepthBufferLeaveWhatAFullClearLeaves) {
+  constexpr int kW = 32, kH = 24;
+  PixelFormatDesc f565 = MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0);
+  PixelFormatDesc z16 = MakeZBufferFormat(16);
+  DdSurfacePtr target = Make(kW, kH, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, &f565);
+  ASSERT_EQ(target->AddAttachedSurface(Make(kW, kH, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY, &z16)), DD_OK);
+  std::unique_ptr<D3dDevice> device;
+  ASSERT_EQ(d3d.CreateDevice(target, device), DD_OK);
+  rastertest::Canvas canvas(kW, kH, RasterFormat::R5G6B5, true);
+  D3dDevice raw(canvas.Target());
+  const auto both = [&](const auto& call) {
+    call(*device);
+    call(raw);
+  };
+  both([](D3dDevice& d) {
+    d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d.SetRenderState(D3DRS_ZENABLE, 1);
+    d.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    d.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    EXPECT_EQ(d.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+  });
+  const auto quad = [&](float x0, float y0, float x1, float y1, float z, uint32_t colour, bool write) {
+    both([&](D3dDevice& d) {
+      d.SetRenderState(D3DRS_ZWRITEENABLE, write ? 1 : 0);
+      ScreenVertex q[4] = {{x0, y0, z, 1, colour, 0, 0, 0},
+                           {x1, y0, z, 1, colour, 0, 0, 0},
+                           {x0, y1, z, 1, colour, 0, 0, 0},
+                           {x1, y1, z, 1, colour, 0, 0, 0}};
+      EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x1C4, q, 4, 0), D3D_OK);
+    });
+  };
+  const auto clear = [&](const DdRect* rect, float z) {
+    both([&](D3dDevice& d) { EXPECT_EQ(d.Clear(rect ? 1 : 0, rect, D3DCLEAR_ZBUFFER, 0, z, 0), D3D_OK); });
+  };
+  const auto probe = [&](const std::string& label) {
+    quad(0, 0, kW, kH, 0.75f, 0xFFFF0000u, false);
+    fixtures::RefImage surface = fixtures::MakeRefImage(kW, kH, RasterFormat::R5G6B5, false);
+    for (int y = 0; y < kH; ++y)
+      std::memcpy(&surface.pixels[static_cast<size_t>(y) * kW * 2], target->Bits() + y * target->Pitch(), kW * 2);
+    fixtures::RefImage rows = canvas.Image();
+    rows.z.clear();
+    fixtures::ExpectSameImage(surface, rows, label);
+    both([](D3dDevice& d) { d.Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0); });
+  };
+  const DdRect left{0, 0, 12, kH}, right{16, 0, kW, kH}, band{0, 12, kW, 16};
+  quad(4, 2, 20, 10, 0.25f, 0xFF00FF00u, true);
+  probe("near quad");
+  clear(nullptr, 1.0f);
+  probe("whole clear");
+  quad(4, 2, 20, 10, 0.25f, 0xFF00FF00u, true);
+  clear(&left, 1.0f);
+  probe("left part cleared");
+  quad(22, 14, 30, 22, 0.25f, 0xFF00FF00u, true);
+  clear(nullptr, 0.5f);
+  probe("another value over the whole");
+  clear(&right, 1.0f);
+  quad(20, 12, 28, 20, 0.25f, 0xFF00FF00u, true);
+  clear(&band, 0.5f);
+  probe("parts back to one and to another value");
+  clear(nullptr, 1.0f);
+  probe("whole clear after parts");
 }
 
 TEST_F(Direct3DTest, EnumerationsStopWhenTheCallbackCancels) {
