@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 # The compiler cache, when installed, is set up in cmake/flags.cmake, so that every way of
 # starting a build (this file, ninja, cmake --build) compiles alike.
 
-.PHONY: run test deps build build-asan bench fuzz clean
+.PHONY: run test test-release test-asan deps build build-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -45,8 +45,17 @@ run: deps $(RELEASE)/build.ninja
 	scripts/run-mok $(RELEASE)
 
 # Each build's tests run with a fresh temporary folder and fail when they leave anything in it.
-test: build build-asan
+# The release build first; then its tests run while the sanitizer build compiles, and the
+# sanitizer build's tests start as soon as it is built, beside whatever release tests are left:
+# the release suite's network games and real-window tests wait more than they compute, and the
+# long tests at the end of each suite leave cores idle that the other fills.
+test: build
+	@$(MAKE) --no-print-directory -j2 test-release test-asan
+
+test-release: build
 	scripts/run-ctest $(RELEASE) $(JOBS)
+
+test-asan: build-asan
 	scripts/run-ctest $(ASAN) $(JOBS)
 
 # Every benchmark against its peer, outside `make test`. The interpreter is timed with the
