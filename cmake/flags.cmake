@@ -12,7 +12,24 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo)
 endif()
 
-add_compile_options(-Wall -Wextra -g -fno-omit-frame-pointer -ffp-contract=off)
+add_compile_options(-Wall -Wextra -fno-omit-frame-pointer -ffp-contract=off)
+
+# Debug information: by default the line tables, with the functions and the calls inlined into
+# them, which is what the crash reports' stack walk, the sanitizers' reports and the profilers
+# read (file and line of every address). The types and variables a debugger shows besides
+# (MOK_DEBUG_INFO=full) cost a tenth of the release build's processor time and nearly half of
+# its build folder.
+set(MOK_DEBUG_INFO lines CACHE STRING "Debug information: lines (file and line of every address) or full (a debugger's too)")
+set_property(CACHE MOK_DEBUG_INFO PROPERTY STRINGS lines full)
+if(MOK_DEBUG_INFO STREQUAL "full")
+  add_compile_options(-g)
+elseif(MOK_DEBUG_INFO STREQUAL "lines")
+  # After the build type's -g, so that it counts.
+  add_compile_options("$<$<OR:$<COMPILE_LANG_AND_ID:C,GNU>,$<COMPILE_LANG_AND_ID:CXX,GNU>>:-g1>"
+                      "$<$<OR:$<COMPILE_LANG_AND_ID:C,Clang>,$<COMPILE_LANG_AND_ID:CXX,Clang>>:-gline-tables-only>")
+else()
+  message(FATAL_ERROR "MOK_DEBUG_INFO is lines or full, not ${MOK_DEBUG_INFO}")
+endif()
 
 # A compiler cache when installed, whichever way a build is started: paths are hashed relative to
 # this clone and not by its working directory, so a fresh clone elsewhere reuses what an earlier
@@ -81,6 +98,15 @@ if(MOK_FUZZ)
                       -DMOK_FUZZ_SANITIZE_LIST=${sanitizelist_md5} -Wno-unused-command-line-argument)
   add_link_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# The game library's most used headers precompiled in the clang builds too (mok_library's
+# PRECOMPILE), but for the fuzz build, which checks that every file includes what it uses.
+if(MOK_FUZZ)
+  set(mok_clang_pch_default OFF)
+else()
+  set(mok_clang_pch_default ON)
+endif()
+option(MOK_CLANG_PCH "Precompile the libraries' PRECOMPILE headers with clang too" ${mok_clang_pch_default})
 
 if(MOK_POOLED_ALLOCATOR)
   add_compile_definitions(MOK_POOLED_ALLOCATOR=1)

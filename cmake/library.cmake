@@ -4,11 +4,13 @@
 # The sources compile in batches (see mok_batch_sources); ALONE names the files (relative to the
 # current folder) that compile alone, since their file-scope helpers share names with another
 # file's of the library.
-# PRECOMPILE names the headers most of the library's files include (paths below src): the g++
-# build compiles them once for the library (a file that compiles alone spent most of its time
-# in them). The clang builds read each file's own includes: their precompiled headers hold the
-# clone's absolute paths, so every object built on one would miss the compiler cache in another
-# clone; and one build still checks that every file includes what it uses.
+# PRECOMPILE names the headers most of the library's files include (paths below src), compiled
+# once for the library (a file that compiles alone spent most of its time in them; in the
+# sanitizer build the game library took 185 s of processor time without them and 79 s with
+# them). clang's precompiled headers hold the clone's absolute paths, so the sanitizer build's
+# objects built on them miss a compiler cache filled by another clone (its own clone's cache
+# serves them). The fuzz build reads each file's own includes (MOK_CLANG_PCH OFF), so that one
+# build still checks that every file includes what it uses.
 #   mok_library(NAME utils DEPS platform)
 #   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound ALONE SGO/drawlist.cpp PRECOMPILE SGO/sgo.h)
 function(mok_library)
@@ -33,7 +35,7 @@ function(mok_library)
   foreach(file ${ARG_ALONE})
     set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  if(ARG_PRECOMPILE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(ARG_PRECOMPILE AND (CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR MOK_CLANG_PCH))
     set(headers)
     foreach(header ${ARG_PRECOMPILE})
       list(APPEND headers "<${header}>")
