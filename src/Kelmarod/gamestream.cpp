@@ -497,8 +497,9 @@ constexpr const char* kContinuationName = "continuation";
 // regions and routes, the building-area grid and the units' blocked step and last hit update,
 // version 7 the search triggers' results of their last test, version 8 the spells' generators, the
 // shots' own generators and step counts, the order of the active shots' list, the units' last
-// blood and the soldiers' animation controllers of another person type.
-constexpr uint8_t kContinuationVersion = 8;
+// blood and the soldiers' animation controllers of another person type, version 9 where the free
+// unit slots' round-robin search stands.
+constexpr uint8_t kContinuationVersion = 9;
 
 // A byte list with its length, read back within what the file still holds.
 void SerializeStepList(SerialArchive& archive, std::vector<uint8_t>& steps) {
@@ -1233,6 +1234,18 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint
     SerializeSpellGenerators(archive, game);
     SerializeShotGenerators(archive);
     SerializeShotOrder(archive);
+  }
+  // The body's load puts the free-slot search after the highest slot in use; where the last unit
+  // made has gone since, the game hands out the slot after that one next, so the saved game and
+  // the one that was never saved would give a new unit different slots (and facings).
+  if (version >= 9) {
+    int32_t cursor = gWorld.freeSlotCursor;
+    archive.SerializeDword(cursor);
+    if (archive.IsLoading()) {
+      if (cursor < 0 || cursor >= cObjekty::kFirstProbeSlot)
+        throw -1;
+      gWorld.freeSlotCursor = cursor;
+    }
   }
   if (archive.IsLoading())
     RuntimeSrand(generator);

@@ -263,8 +263,17 @@ TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
     unit.soldier->UnitPtr = &unit;
     map.JoinWorldList(unit);
   }
+  // The last unit made had slot 12 and has gone: the next search starts after it.
+  gWorld.freeSlotCursor = 12;
   ASSERT_TRUE(WriteSavedGame("units.sav")) << gDebugText;
   const std::string first = dir.ReadFile("units.sav");
+  // Where the file holds the search position: the one difference from a file saved with another.
+  gWorld.freeSlotCursor = 0x0d;
+  ASSERT_TRUE(WriteSavedGame("probe.sav"));
+  const size_t at = FirstDifference(dir.ReadFile("probe.sav"), first);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(first.substr(at, 4), U32(12)) << "the search position's bytes";
+  gWorld.freeSlotCursor = 0;
   ASSERT_TRUE(ReadSavedGame("units.sav")) << gDebugText;
   for (auto [slot, x, owner] : {std::tuple{4, 2, 1}, std::tuple{9, 5, 2}}) {
     const cUnit& unit = gWorld.objekty.units[slot];
@@ -272,9 +281,22 @@ TEST_F(SavedGameTest, SoldiersLoadBackIntoTheirSlotsAndSaveAsTheyWere) {
     EXPECT_EQ(unit.cellX, x);
     EXPECT_EQ(unit.soldier->OwnerPlayer, gGame.Players[owner].Get()) << slot;
   }
-  EXPECT_EQ(gWorld.freeSlotCursor, 9) << "the highest slot in use";
+  EXPECT_EQ(gWorld.freeSlotCursor, 12) << "where the search stood at the save";
   ASSERT_TRUE(WriteSavedGame("again.sav"));
   EXPECT_EQ(FirstDifference(dir.ReadFile("again.sav"), first), std::string::npos);
+  EXPECT_EQ(FindFreeUnitSlot(), 13) << "the slot the game that was never saved hands out next";
+
+  // A file without the continuation (written before it existed): the search stands at the
+  // highest slot in use. A search position outside the slots is damage.
+  const size_t name = first.rfind(std::string("\x0c\0\0\0continuation", 16));
+  ASSERT_NE(name, std::string::npos);
+  dir.WriteFile("old.sav", first.substr(0, name));
+  ASSERT_TRUE(ReadSavedGame("old.sav")) << gDebugText;
+  EXPECT_EQ(gWorld.freeSlotCursor, 9) << "the highest slot in use";
+  std::string damaged = first;
+  damaged.replace(at, 4, U32(0x7fffffff));
+  dir.WriteFile("damaged.sav", damaged);
+  EXPECT_FALSE(ReadSavedGame("damaged.sav"));
 }
 
 // The time of each soldier's next hit-point change, which the soldier's own saved form leaves

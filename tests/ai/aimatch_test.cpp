@@ -283,7 +283,7 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
 // The save points of reka from seed 7, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26500, kSpells = 27500;
+constexpr int kEarly = 300, kShots = 26500, kSpells = 27250;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
