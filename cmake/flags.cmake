@@ -35,7 +35,8 @@ endif()
 # this clone and not by its working directory, so a fresh clone elsewhere reuses what an earlier
 # build compiled, and every object of a build sees its source paths in the same form (check
 # points and crash reports name sources by them). The sloppiness lets the precompiled test
-# headers be cached.
+# headers be cached; the game library's own precompiled headers compile outside the cache
+# (cachelauncher.sh).
 find_program(MOK_CCACHE ccache)
 if(MOK_CCACHE)
   # A fuzz build's objects also depend on the coverage ignorelist (below), a file that no source
@@ -47,7 +48,7 @@ if(MOK_CCACHE)
   endif()
   set(mok_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_MAXSIZE=25G
-      ${mok_cache_extra} ${MOK_CCACHE})
+      ${mok_cache_extra} ${CMAKE_CURRENT_LIST_DIR}/cachelauncher.sh ${MOK_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${mok_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${mok_launcher})
 endif()
