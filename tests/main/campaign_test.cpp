@@ -509,7 +509,7 @@ protected:
     in.Key(kSave, "F10");
     in.Click(kSave + 500, kMenuX, MenuY(90));
     in.Type(kSave + 1000, "treti");
-    in.Click(kSaved, 312 + 200 + 96, MenuY(60));
+    in.Click(kSaved, 312 + 356, MenuY(60));
     in.Close(kSaved + 1500);
     EXPECT_EQ(RunIn(saved, in), 0);
     EXPECT_EQ(fixtures::ScriptErrors(saved), "");

@@ -226,6 +226,31 @@ TEST_F(ContentRun, TheMenusPapersAndTheLobbyStayWholeAsTheMouseCrossesThem) {
   EXPECT_EQ(differing, 0u) << "bytes of the lobby differ after the mouse crossed it";
 }
 
+// The papers of a running game, one after the other: the in-game menu, "Save" with its name box
+// and list, "Load", the speeds, the display sizes and the question before the main menu; no
+// element of any of them reaches over another that its redrawing would cut.
+TEST_F(ContentRun, TheGamesPapersLeaveNoElementReachingOverAnother) {
+  MenuInput in;
+  in.text = kStartSkirmish1;
+  const int32_t back = 312 + 100;                          // "Back" of "Save" and "Load"
+  in.Key(12000, "F10");
+  in.Click(13000, kMenuButtonX, MenuButtonY(90));          // "Save"
+  in.Type(13800, "abc");
+  in.Click(14500, back, MenuButtonY(270));
+  in.Click(15300, kMenuButtonX, MenuButtonY(130));         // "Load"
+  in.Click(16100, back, MenuButtonY(270));
+  in.Click(16900, kMenuButtonX, MenuButtonY(170));         // the speeds
+  in.Click(17700, kMenuButtonX, MenuButtonY(270));         // their "Back" closes the menu
+  in.Key(18500, "F10");
+  in.Click(19300, kMenuButtonX, MenuButtonY(210));         // the display sizes
+  in.Click(20100, kMenuButtonX, MenuButtonY(270));         // their "Back": the menu again
+  in.Click(20900, kMenuButtonX, MenuButtonY(250));         // "Main menu" asks first
+  in.Click(21700, kMenuButtonX, MenuButtonY(260));         // "No"
+  in.Line(23000, "close");
+  EXPECT_EQ(Run(in.text), 0);
+  ExpectCleanLogs();
+}
+
 TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTheProgram) {
   // At 1024 x 768 the 400 x 360 menu stands at (312, 204): "Video" is its second button, and
   // "800 x 600" the first of the video menu in its place. At 800 x 600 the start script and
