@@ -73,8 +73,14 @@ const char* KindName(uint32_t type) {
 } // namespace
 
 void cPaper::ReportCut(cComBase* by, const sElementRect& restored, cComBase* cut) {
+  // Only the paper's own area is put back and drawn.
+  const sElementRect paperArea{0, 0, NativeWidth(), NativeHeight()};
   const sElementRect ink = Ink(cut);
-  if (!Overlap(restored, ink))
+  if (!Overlap(restored, ink) || !Overlap(restored, paperArea) || !Overlap(ink, paperArea))
+    return;
+  const sElementRect both{std::max(restored.left, ink.left), std::max(restored.top, ink.top),
+                          std::min(restored.right, ink.right), std::min(restored.bottom, ink.bottom)};
+  if (!Overlap(both, paperArea))
     return;
   const std::pair<int32_t, int32_t> pair{by->handle, cut->handle};
   if (std::find(reportedCuts.begin(), reportedCuts.end(), pair) != reportedCuts.end())
