@@ -225,8 +225,10 @@ DARK = (40, 30, 24, 255)
 
 
 def thermometer():
-    c = Canvas(100, 12)
-    c.frame(0, 0, 100, 12, GOLD)
+    # As tall as the step from a unit's hit-point bar to its mana bar under it, so that neither
+    # bar reaches over the other.
+    c = Canvas(100, 6)
+    c.frame(0, 0, 100, 6, GOLD)
     return c
 
 

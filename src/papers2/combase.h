@@ -57,6 +57,8 @@ public:
   uint8_t direct = 0;
   // For direct elements: drawn after the paper's surface (set) or under it (clear).
   uint8_t abovePaper = 1;
+  // Whether the paper has checked it against the other elements for cuts (papercuts.cpp).
+  uint8_t cutsChecked = 0;
   cHintBox* hint = nullptr;
   cComMove* mover = nullptr;
   int32_t soundIndex = 0;

@@ -317,6 +317,7 @@ void cPaper::Render(int32_t x0, int32_t y0) {
     if (e->visible) {
       e->Draw(e->x + x0, e->y + y0);
       e->dirty = 0;
+      CheckCuts(e);
     }
   }
   if (scrollBar && (scrollBar->dirty || scrollBar->direct)) {
@@ -432,8 +433,11 @@ void cPaper::Input(int32_t refresh, int32_t dispatch) {
 
 void cPaper::DestroyLinkedElement(cComBase** link, bool restoreBackground) {
   cComBase* e = *link;
-  if (restoreBackground)
-    RestoreBackground(sElementRect{e->x, e->y, e->x + e->rect.Width(), e->y + e->rect.Height()});
+  if (restoreBackground) {
+    const sElementRect area{e->x, e->y, e->x + e->rect.Width(), e->y + e->rect.Height()};
+    RestoreBackground(area);
+    CheckCutsOfRemoval(e, area);
+  }
   *link = e->next;
   e->Release();
   delete e;
@@ -464,6 +468,7 @@ void cPaper::ScrollContent(int32_t oldPosition, int32_t newPosition) {
 void cPaper::EraseElement(cComBase* element, bool keep) {
   if (!keep && element->eraseUnder) {
     RestoreBackground(element->rect);
+    CheckCutsOfRemoval(element, element->rect);
     element->eraseUnder = 0;
   }
   element->deletePending = 1;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class cBarValueSource;
@@ -86,6 +87,9 @@ public:
   // the desktop clears afterwards.
   std::vector<platform::DdRect> canvasParts;
   uint8_t canvasWhole = 0;
+  // The pairs (handle of the element redrawn or removed, handle of the element it cut) written
+  // to the log, each once (papercuts.cpp).
+  std::vector<std::pair<int32_t, int32_t>> reportedCuts;
 
   cPaper() = default;
   cPaper(const cPaper&) = delete;
@@ -216,6 +220,15 @@ private:
   bool RenderedParts(std::vector<platform::DdRect>& parts, std::vector<platform::DdRect>& painted);
   // The composite's parts stretched again into the scaled surface.
   void StretchParts(const std::vector<platform::DdRect>& parts);
+  // The layout check (papercuts.cpp). On an element's first drawing: every pair of it and
+  // another element in which one redraws by itself (a button, an edit box, a scroll bar) over a
+  // rectangle that reaches over what the other draws is written to the log.
+  void CheckCuts(cComBase* e);
+  // An element removed with its background put back over the area: every element it reaches
+  // over is written to the log.
+  void CheckCutsOfRemoval(cComBase* e, const sElementRect& restored);
+  // Writes the pair to the log once when the restored area reaches over what cut draws.
+  void ReportCut(cComBase* by, const sElementRect& restored, cComBase* cut);
 };
 
 // The default skin of papers, which the rebuilding after a lost display frames skinned papers

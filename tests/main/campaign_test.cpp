@@ -100,7 +100,8 @@ private:
 // At 1024 x 768: the menus stand at (312, 204), their buttons 192 x 36 from (x, y) of the paper;
 // the campaign paper (800 x 600) at (112, 84) with the first episode's tile at (46, 45) and the
 // second's at (288, 40), each 206 x 230; the episode paper (630 x 510) at (197, 129), its mission
-// buttons (250 x 40) at x 320 in rows of (510 - 80) / (n + 1) from the top.
+// buttons (250 x 40) at x 320 in rows of (510 - 80) / (n + 1) from the top, n the open missions
+// but at least 2.
 constexpr int32_t kMenuX = 312 + 100 + 96;
 constexpr int32_t MenuY(int32_t y) { return 204 + y + 18; }
 constexpr int32_t kTileY = 84 + 45 + 115;
@@ -509,7 +510,7 @@ protected:
     in.Key(kSave, "F10");
     in.Click(kSave + 500, kMenuX, MenuY(90));
     in.Type(kSave + 1000, "treti");
-    in.Click(kSaved, 312 + 200 + 96, MenuY(60));
+    in.Click(kSaved, 312 + 356, MenuY(60));
     in.Close(kSaved + 1500);
     EXPECT_EQ(RunIn(saved, in), 0);
     EXPECT_EQ(fixtures::ScriptErrors(saved), "");
@@ -529,6 +530,8 @@ protected:
     EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
     for (const std::string& key : fixtures::MissingTexts(dir.Path()))
       ADD_FAILURE() << "the language table lacks " << key;
+    for (const std::string& cut : fixtures::PaperCuts(dir.Path()))
+      ADD_FAILURE() << cut;
     const std::vector<std::string> patterns = fixtures::LeftOutFiles(MOK_CONTENT_README);
     for (const std::string& file : fixtures::MissingFiles(dir.Path()))
       EXPECT_TRUE(fixtures::IsLeftOut(file, patterns)) << file << " is missing and not listed as left out";
@@ -561,7 +564,7 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
   Input in;
   ToEpisode(in, 3000);
   const std::string episodePaper = in.Shot(5600);
-  in.Click(6000, kMissionButtonX, MissionButtonY(0, 1));
+  in.Click(6000, kMissionButtonX, MissionButtonY(0, 2));
   std::vector<MissionShots> missions;
   int32_t at = 6000;
   for (int mission = 1; mission <= 3; ++mission) {
@@ -581,9 +584,9 @@ TEST_F(CampaignGame, TheFirstEpisodePlaysFromTheCampaignPaperToItsEndAndOpensThe
   // The episode paper offered the first mission alone.
   const Screen episode = Shot(episodePaper);
   ASSERT_FALSE(episode.Empty());
-  EXPECT_NE(episode.At(kMissionButtonX, MissionButtonY(0, 1)), episode.At(kParchmentX, kParchmentY))
+  EXPECT_NE(episode.At(kMissionButtonX, MissionButtonY(0, 2)), episode.At(kParchmentX, kParchmentY))
       << "a mission button stands in the first row";
-  EXPECT_EQ(episode.At(kMissionButtonX, MissionButtonY(2, 3)), episode.At(kParchmentX, kParchmentY))
+  EXPECT_EQ(episode.At(kMissionButtonX, MissionButtonY(1, 2)), episode.At(kParchmentX, kParchmentY))
       << "the second mission is not offered yet";
   for (size_t i = 0; i < missions.size(); ++i) {
     SCOPED_TRACE("mission " + std::to_string(i + 1));
@@ -731,7 +734,7 @@ TEST_F(CampaignGame, TheFirstMissionsReportsAreHeard) {
   Input in;
   ToEpisode(in, 3000);
   constexpr int32_t kStart = 6000;
-  in.Click(kStart, kMissionButtonX, MissionButtonY(0, 1));
+  in.Click(kStart, kMissionButtonX, MissionButtonY(0, 2));
   in.Key(kStart + 11500, "Return");
   in.SelectKnightsMen(kStart + 12200);
   in.Click(kStart + 12800, MinimapX(44), MinimapY(36), "right");
@@ -975,7 +978,7 @@ TEST_F(CampaignGame, InARealWindowTheCampaignPaperACutSceneAndTheObjectivesShow)
       << "no campaign paper (campaign.png)";
   click(kFirstTileX, kTileY);
   Sleep(1000);
-  click(kMissionButtonX, MissionButtonY(0, 1));
+  click(kMissionButtonX, MissionButtonY(0, 2));
   // The cut-scene: the strips black, the map lit between them.
   EXPECT_TRUE(await("cutscene.png", [](const Screen& s) {
     return s.BlackIn(0, 60) > 1024u * 55 && s.BlackIn(708, 768) > 1024u * 50 && s.BlackIn(200, 500) < 1024u * 150;
@@ -1032,7 +1035,7 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
   }
   click(kFirstTileX, kTileY);
   Sleep(1000);
-  click(kMissionButtonX, MissionButtonY(0, 1));
+  click(kMissionButtonX, MissionButtonY(0, 2));
   // The objectives paper at (292, 124), 440 x 344, after the cut-scene, closed by its OK button
   // (Enter the second time, should the click be lost): the map shows where it stood.
   if (!await("objectives.png", [](const Screen& s) { return s.ParchmentIn(292, 124, 732, 468) > 100'000; })) {

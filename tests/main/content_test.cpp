@@ -7,6 +7,7 @@
 // anew after a change of the content.
 #include "fixtures/contentinput.h"
 #include "fixtures/contentlogs.h"
+#include "fixtures/netprocesses.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/pngfile.h"
 #include "fixtures/programrun.h"
@@ -70,6 +71,8 @@ protected:
     EXPECT_EQ(fixtures::ScriptErrors(dir.Path()), "");
     for (const std::string& key : fixtures::MissingTexts(dir.Path()))
       ADD_FAILURE() << "the language table lacks " << key;
+    for (const std::string& cut : fixtures::PaperCuts(dir.Path()))
+      ADD_FAILURE() << cut;
   }
   // Compares the screen picture with the checked-in one (or writes it when asked).
   void ExpectPicture(const std::string& tga, const std::string& name) const {
@@ -133,6 +136,119 @@ TEST_F(ContentRun, TheMainMenuLooksTheSameAfterTheMouseCrossesItAndLeaves) {
   EXPECT_EQ(Run(input), 0);
   ExpectPicture("vistral01.tga", "mainmenu-1024x768.png");
   ExpectPicture("vistral02.tga", "mainmenu-1024x768.png");
+}
+
+// A player's input on the stepped clock: each step its own time.
+struct MenuInput {
+  std::string text;
+  void Line(int32_t at, const std::string& line) { text += "at " + std::to_string(at) + " " + line + "\n"; }
+  void Click(int32_t at, int32_t x, int32_t y) {
+    Line(at, "mouse move " + std::to_string(x) + " " + std::to_string(y));
+    Line(at + 100, "mouse down left");
+    Line(at + 200, "mouse up left");
+  }
+  void Key(int32_t at, const std::string& key) {
+    Line(at, "key down " + key);
+    Line(at + 100, "key up " + key);
+  }
+  // One character a tenth of a second: an edit box takes the last character of each pass.
+  void Type(int32_t at, const std::string& typed) {
+    for (size_t i = 0; i < typed.size(); ++i)
+      Line(at + 100 * static_cast<int32_t>(i), std::string("char ") + typed[i]);
+  }
+  // The mouse up and down the screen's columns, from below the papers to above them, and off.
+  int32_t Cross(int32_t at, const std::vector<int32_t>& columns) {
+    for (const int32_t x : columns)
+      for (int32_t y = 570; y > 200; y -= 4, at += 30)
+        Line(at, "mouse move " + std::to_string(x) + " " + std::to_string(y));
+    Line(at, "mouse move 5 5");
+    return at + 500;
+  }
+};
+
+// At 1024 x 768 each 400 x 360 paper of the menus stands at (312, 204): a menu button's centre
+// for its paper-local top y.
+constexpr int32_t kMenuButtonX = 312 + 100 + 96;
+constexpr int32_t MenuButtonY(int32_t y) { return 204 + y + 18; }
+
+// The papers of the menus, one after the other as a player opens them: "Load", "Profiles" and a
+// new profile's paper, the network game's paper, the host's paper and its lobby with the
+// computer player in a slot and two lines of chat sent, each line box replaced by a new one; no
+// element of any of them reaches over another that its redrawing would cut (mok.log names each
+// such pair). The lobby looks the same after the mouse has crossed it, every button lit and let
+// go in turn, and left it.
+TEST_F(ContentRun, TheMenusPapersAndTheLobbyStayWholeAsTheMouseCrossesThem) {
+  MenuInput in;
+  in.Click(3000, kMenuButtonX, MenuButtonY(65));            // "Load"
+  in.Click(3800, 312 + 15 + 96, MenuButtonY(270));          // its "Back"
+  in.Click(4600, kMenuButtonX, MenuButtonY(295));           // "Profiles"
+  in.Click(5400, 312 + 20 + 96, MenuButtonY(250));          // "New"
+  in.Click(6200, kMenuButtonX, MenuButtonY(270));           // its "Back"
+  in.Click(7000, kMenuButtonX, MenuButtonY(300));           // the profiles' "Back"
+  in.Click(7800, 500, 373);                                 // the network game's line
+  in.Click(8600, kMenuButtonX, 314);                        // "Host"
+  const std::string port = std::to_string(fixtures::FreeUdpPort());
+  in.Click(9400, 487, 358);                                 // the port's row
+  in.Type(9900, port);
+  in.Key(10500 + 100 * static_cast<int32_t>(port.size()), "enter");
+  in.Click(12000, 382, 524);                                // "Host": the lobby
+  in.Click(14000, 632, 289);                                // the computer player in slot 2
+  in.Type(15000, "ahoj");
+  in.Key(15600, "enter");
+  in.Type(16500, "nazdar");
+  in.Key(17300, "enter");
+  in.Line(18000, "mouse move 5 5");
+  const int32_t first = 20000;
+  in.Key(first, "F12");
+  const int32_t second = in.Cross(first + 500, {582, 642, 382, 480});
+  in.Key(second, "F12");
+  in.Line(second + 1000, "close");
+  EXPECT_EQ(Run(in.text), 0);
+  ExpectCleanLogs();
+  EXPECT_NE(dir.ReadFile("mok.log").find("Network game hosted on port " + port), std::string::npos);
+  EXPECT_NE(dir.ReadFile("mok.log").find("nazdar"), std::string::npos) << "the second chat line was not sent";
+  const fixtures::RgbaPicture before = fixtures::ReadTga32File(dir.File("vistral01.tga"));
+  const fixtures::RgbaPicture after = fixtures::ReadTga32File(dir.File("vistral02.tga"));
+  ASSERT_FALSE(before.rgba.empty());
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_EQ(before.rgba.size(), after.rgba.size());
+  // The lobby's paper, not the map behind it, whose units move; and not the chat line's box,
+  // whose caret blinks on a clock of its own.
+  size_t differing = 0;
+  for (int32_t y = 204; y < 564; ++y)
+    for (int32_t x = 312; x < 712; ++x) {
+      if (x >= 312 + 12 && x < 312 + 322 && y >= 204 + 262 && y < 204 + 280)
+        continue;
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(before.width) + static_cast<size_t>(x)) * 4;
+      for (size_t k = 0; k < 4; ++k)
+        differing += before.rgba[at + k] != after.rgba[at + k] ? 1 : 0;
+    }
+  EXPECT_EQ(differing, 0u) << "bytes of the lobby differ after the mouse crossed it";
+}
+
+// The papers of a running game, one after the other: the in-game menu, "Save" with its name box
+// and list, "Load", the speeds, the display sizes and the question before the main menu; no
+// element of any of them reaches over another that its redrawing would cut.
+TEST_F(ContentRun, TheGamesPapersLeaveNoElementReachingOverAnother) {
+  MenuInput in;
+  in.text = kStartSkirmish1;
+  const int32_t back = 312 + 100;                          // "Back" of "Save" and "Load"
+  in.Key(12000, "F10");
+  in.Click(13000, kMenuButtonX, MenuButtonY(90));          // "Save"
+  in.Type(13800, "abc");
+  in.Click(14500, back, MenuButtonY(270));
+  in.Click(15300, kMenuButtonX, MenuButtonY(130));         // "Load"
+  in.Click(16100, back, MenuButtonY(270));
+  in.Click(16900, kMenuButtonX, MenuButtonY(170));         // the speeds
+  in.Click(17700, kMenuButtonX, MenuButtonY(270));         // their "Back" closes the menu
+  in.Key(18500, "F10");
+  in.Click(19300, kMenuButtonX, MenuButtonY(210));         // the display sizes
+  in.Click(20100, kMenuButtonX, MenuButtonY(270));         // their "Back": the menu again
+  in.Click(20900, kMenuButtonX, MenuButtonY(250));         // "Main menu" asks first
+  in.Click(21700, kMenuButtonX, MenuButtonY(260));         // "No"
+  in.Line(23000, "close");
+  EXPECT_EQ(Run(in.text), 0);
+  ExpectCleanLogs();
 }
 
 TEST_F(ContentRun, VideoAndEightHundredBySixHundredChangeTheDisplayAndExitEndsTheProgram) {

@@ -62,6 +62,8 @@ std::string Shot(int32_t at) { return Key(at, "F12"); }
 // clicked at its middle.
 int32_t OnPaperX(int32_t x) { return 312 + x + 96; }
 int32_t OnPaperY(int32_t y) { return 204 + y + 18; }
+// The save paper's "Save": a line of text right of the name's box, its middle 356 pixels in.
+constexpr int32_t kPaperSaveX = 312 + 356;
 
 // The first start: the name Anna in the question's edit box, its "OK"; then "Single player" and
 // reka, the speed to its fastest, the units around the hall selected and sent to the right.
@@ -81,7 +83,7 @@ constexpr int32_t kSaveClick = kSaveMenu + 1800;
 // The save through the in-game menu: F10, "Save", the name typed, the paper's "Save".
 std::string SaveAs(int32_t at, const std::string& name) {
   return Key(at, "F10") + Click(at + 500, OnPaperX(100), OnPaperY(90)) + Type(at + 1000, name) +
-         Click(at + 1800, OnPaperX(200), OnPaperY(60));
+         Click(at + 1800, kPaperSaveX, OnPaperY(60));
 }
 
 using fixtures::AgreeingSteps;
@@ -258,7 +260,7 @@ TEST_F(SavedGameMenus, ARefusedNameOrVersionChangesNothingAndQuitAsksFirst) {
 
   const int32_t t = kSaveMenu;
   std::string input = Prefix() + Key(t, "F10") + Click(t + 500, OnPaperX(100), OnPaperY(90)) + Shot(t + 900) +
-                      Type(t + 1000, "a/b") + Click(t + 1500, OnPaperX(200), OnPaperY(60)) + Shot(t + 2000) +
+                      Type(t + 1000, "a/b") + Click(t + 1500, kPaperSaveX, OnPaperY(60)) + Shot(t + 2000) +
                       // "Back", then "Load" of the in-game menu and its only saved game.
                       Click(t + 2200, OnPaperX(15), OnPaperY(270)) + Click(t + 2700, OnPaperX(100), OnPaperY(130)) +
                       Shot(t + 3100) + Click(t + 3200, OnPaperX(15), OnPaperY(65)) + Shot(t + 4000) +

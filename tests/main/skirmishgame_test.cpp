@@ -76,7 +76,7 @@ constexpr int32_t kBarracks = 23, kSoldier = 63, kArcher = 64, kOwnHall = 21, kC
 // game: every paper of the menus stands at (312, 204).
 constexpr const char* kMenuSave = "508 312";
 constexpr const char* kMenuLoad = "508 352";
-constexpr const char* kPaperSave = "608 282";
+constexpr const char* kPaperSave = "668 282";
 constexpr const char* kFirstSavedGame = "423 287";
 
 class SkirmishGame : public testing::Test {
