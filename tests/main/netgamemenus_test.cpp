@@ -4,6 +4,7 @@
 // everyone is ready, the game starts, each human orders its units and builds, and the match's end
 // (its time, or a side's defeat by the computer player) stops every computer at one step; their
 // check-point files must be equal byte for byte.
+#include "fixtures/contentlogs.h"
 #include "fixtures/menunetgame.h"
 #include "fixtures/sanitizer.h"
 
@@ -73,6 +74,9 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
     EXPECT_FALSE(Has(log, "sync lost")) << game.Report();
     EXPECT_TRUE(game.SyncStream(i) == host) << game.Report();
     EXPECT_FALSE(game.Folder(i).Exists("scripterr.log")) << game.Folder(i).ReadFile("scripterr.log");
+    // No element of the menus, the lobby or the game's papers drawn over another.
+    for (const std::string& cut : fixtures::PaperCuts(game.Folder(i).Path()))
+      ADD_FAILURE() << cut;
   }
 }
 
@@ -152,7 +156,8 @@ TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
 TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKrizInTeams) {
   MenuNetGameSetup setup = KrizSetup();
   setup.teamClicks = {3};
-  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 3, -1, {"Network message: tým 2: Karel, Lucie\n"});
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Maximilian_Vlckovsky"}, 3, -1,
+                   {"Network message: tým 2: Karel, Lucie\n"});
 }
 
 // Every step waits for a round trip through the relay: one game minute. The sanitizer build's
