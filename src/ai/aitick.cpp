@@ -163,12 +163,41 @@ bool IsUncollectedBuildingType(int32_t type) {
   return type == 89 || type == 156 || type == 157 || type == 158 || type == 171;
 }
 
+// Where the last tick's walk of the world's soldier list found each unit and its soldier's
+// hit points. The list seldom changes between two ticks, so the unit at a place of the last walk
+// is most likely the one at that place now: the walk asks for those lines ahead, which a walk
+// along the links cannot know before it gets there. The addresses are only asked for, never
+// read: a unit or soldier part gone since is not touched.
+struct CollectedPlace {
+  const cUnit* unit;
+  const int32_t* lives;
+};
+std::vector<CollectedPlace> gLastSoldierWalk;
+
+[[gnu::always_inline]] inline void PrefetchCollected(size_t place) {
+  constexpr size_t kUnitAhead = 8, kSoldierAhead = 4;
+  const std::vector<CollectedPlace>& last = gLastSoldierWalk;
+  if (place + kUnitAhead < last.size()) {
+    const cUnit& ahead = *last[place + kUnitAhead].unit;
+    __builtin_prefetch(&ahead.flags);
+    __builtin_prefetch(&ahead.importance);
+    __builtin_prefetch(&ahead.targetDistance);
+  }
+  if (place + kSoldierAhead < last.size())
+    __builtin_prefetch(last[place + kSoldierAhead].lives);
+}
+
 void CollectUnits() {
   const uint32_t now = gWorld.worldTickCount;
+  static std::vector<CollectedPlace> walk;
+  walk.clear();
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    if (!unit->IsAlive() || unit->soldier == nullptr)
+    PrefetchCollected(walk.size());
+    cSoldier* soldier = unit->soldier;
+    walk.push_back({unit, soldier != nullptr ? &soldier->CurrentProps.properties[kLives] : nullptr});
+    if (!unit->IsAlive() || soldier == nullptr)
       continue;
-    const int32_t* current = unit->soldier->CurrentProps.properties;
+    const int32_t* current = soldier->CurrentProps.properties;
     if (current[kLives] <= 0)
       continue;
     unit->targetDistance = TargetDistanceRecord();
@@ -176,6 +205,7 @@ void CollectUnits() {
     if (unit->importance == 2 && current[kLives] < unit->soldier->BaseProps.properties[kLives])
       RaiseAlarm(unit->GetOwner(), unit->lastHitUpdate, now, kSoldierAlarmWindow);
   }
+  gLastSoldierWalk.swap(walk);
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     if (!unit->IsAlive() || unit->building == nullptr)
       continue;
@@ -261,27 +291,39 @@ void UpdateSeenPlayers(cUnit& unit, uint32_t self) {
 // The fields of a unit that every micro-operations pass reads before its throttle lets most
 // units go, asked for from memory a few units ahead: the unit records are far apart, so each
 // read would otherwise wait for memory in turn.
-[[gnu::always_inline]] inline void PrefetchForMicroOps(const cUnit& unit) {
+// The unit's own lines first; its soldier's once the unit's pointer to it has arrived (a later
+// call, nearer to the unit's turn).
+[[gnu::always_inline]] inline void PrefetchUnitForMicroOps(const cUnit& unit) {
   __builtin_prefetch(&unit.netWord);
   __builtin_prefetch(&unit.insideHolder);
   __builtin_prefetch(&unit.behaviour.MicroPassStamp);
-  __builtin_prefetch(&unit.orders);
+  __builtin_prefetch(&unit.behaviour.lastAttacker);
+  __builtin_prefetch(&unit.orders.active);
+  __builtin_prefetch(&unit.orders.count);
   __builtin_prefetch(&unit.airborne);
+  __builtin_prefetch(&unit.building);
   __builtin_prefetch(&unit.AiDriven);
   __builtin_prefetch(&unit.NewOrderFlag);
+}
+[[gnu::always_inline]] inline void PrefetchSoldierForMicroOps(const cUnit& unit) {
   if (const cSoldier* soldier = unit.soldier) {
     __builtin_prefetch(&soldier->CurrentProps.properties[0]);
+    __builtin_prefetch(&soldier->CurrentProps.properties[19]);
     __builtin_prefetch(&soldier->PersonRow);
     __builtin_prefetch(&soldier->ScriptName);
+    __builtin_prefetch(&soldier->UnitKind);
+    __builtin_prefetch(&soldier->Work);
   }
 }
 
 void RunMicroOps(const std::vector<cUnit*>& units, uint32_t tick) {
-  constexpr size_t kAhead = 4;
+  constexpr size_t kUnitAhead = 8, kSoldierAhead = 4;
   const size_t count = units.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count)
-      PrefetchForMicroOps(*units[i + kAhead]);
+    if (i + kUnitAhead < count)
+      PrefetchUnitForMicroOps(*units[i + kUnitAhead]);
+    if (i + kSoldierAhead < count)
+      PrefetchSoldierForMicroOps(*units[i + kSoldierAhead]);
     GroupMicroOps(units[i], tick);
   }
 }
