@@ -166,19 +166,31 @@ bool HostileSoldiersNear(MapCoord cell, int32_t playerIndex, int32_t r) {
   const int32_t bx = cell.x / 8, by = cell.y / 8;
   const int32_t x0 = std::max(bx - r, 0), x1 = std::min(bx + r + 1, kAiBlocks8);
   const int32_t y0 = std::max(by - r, 0), y1 = std::min(by + r + 1, kAiBlocks8);
+  if (x0 >= x1 || y0 >= y1)
+    return false;
+  // The hostile players' runs of counts, each asked for from memory before any is read: the
+  // runs lie 128 bytes apart, and the other passes of the tick have pushed the grid out.
+  int32_t hostile[kAiPlayerSlots];
+  int32_t hostiles = 0;
   for (int32_t p = 1; p < gGame.PlayerCount && p < kAiPlayerSlots; ++p) {
     if (gGame.GetRelationByIndex(playerIndex, p) != 0)
       continue;
-    // The counts are never negative: a column's sum is not 0 when one of them is not.
+    hostile[hostiles++] = p;
     for (int32_t x = x0; x < x1; ++x) {
-      const uint16_t* column = AiUnitCountGrid[p][x];
+      __builtin_prefetch(&AiUnitCountGrid[p][x][y0]);
+      __builtin_prefetch(&AiUnitCountGrid[p][x][y1 - 1]);
+    }
+  }
+  for (int32_t h = 0; h < hostiles; ++h)
+    // The counts are never negative: a run's sum is not 0 when one of them is not.
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint16_t* run = AiUnitCountGrid[hostile[h]][x];
       uint32_t any = 0;
       for (int32_t y = y0; y < y1; ++y)
-        any |= column[y];
+        any |= run[y];
       if (any != 0)
         return true;
     }
-  }
   return false;
 }
 
@@ -219,7 +231,7 @@ void CollectCandidates(cUnit& unit, int32_t radius, bool buildingsWanted) {
     const MapCoord at = PositionOf(unit);
     const int32_t bx = at.x / cMapa::kBucketCells, by = at.y / cMapa::kBucketCells;
     const cMapa& map = gWorld.mapa;
-    const auto take = [](const std::set<uint16_t>& slots) {
+    const auto take = [](const SlotSet& slots) {
       for (uint16_t slot : slots)
         if (slot != 0 && slot < kUnitTableSlots)
           offered.push_back(&gWorld.objekty.units[slot]);

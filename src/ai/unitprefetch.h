@@ -13,11 +13,8 @@
 [[gnu::always_inline]] inline void PrefetchCandidateUnit(const cUnit& unit) {
   __builtin_prefetch(&unit.cellX);
   __builtin_prefetch(&unit.flags16);
-  __builtin_prefetch(&unit.building);
-  __builtin_prefetch(&unit.lifted);
+  __builtin_prefetch(&unit.building); // with the lifted mark, importance and distance record
   __builtin_prefetch(&unit.flags);
-  __builtin_prefetch(&unit.importance);
-  __builtin_prefetch(&unit.targetDistance);
   __builtin_prefetch(&unit.ListedAsEnemy);
 }
 [[gnu::always_inline]] inline void PrefetchCandidateParts(const cUnit& unit) {
@@ -30,12 +27,9 @@
 
 // The fields the scoring reads of a listed enemy.
 [[gnu::always_inline]] inline void PrefetchScoredUnit(const cUnit& unit) {
-  __builtin_prefetch(&unit.insideHolder);
   __builtin_prefetch(&unit.cellX);
-  __builtin_prefetch(&unit.building);
+  __builtin_prefetch(&unit.building); // with the holder, importance and distance record
   __builtin_prefetch(&unit.flags);
-  __builtin_prefetch(&unit.importance);
-  __builtin_prefetch(&unit.targetDistance);
   __builtin_prefetch(&unit.AdjacentScanner);
 }
 [[gnu::always_inline]] inline void PrefetchScoredParts(const cUnit& unit) {
