@@ -373,7 +373,7 @@ void cMapa::Serialize(SerialArchive& ar) {
   depositCount = count;
 
   for (int i = 0; i < kBuckets; ++i) {
-    for (std::set<uint16_t>* bucket : {&soldierBuckets[i], &buildingBuckets[i]}) {
+    for (SlotSet* bucket : {&soldierBuckets[i], &buildingBuckets[i]}) {
       uint32_t n = static_cast<uint32_t>(bucket->size());
       ar.SerializeDword(n);
       if (!loading) {

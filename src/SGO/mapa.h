@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SGO/mapcoord.h"
+#include "SGO/slotset.h"
 #include "SGO/vector3.h"
 #include "ai/globalmapastardata.h"
 #include "utils/serializable.h"
@@ -336,8 +337,8 @@ public:
   // The members, in their order.
   // Untouched until a map uses them: the largest map's cells are most of the world's memory.
   ZeroPageArray<MapCell, kMaxWidth * kMaxHeight> cells;
-  std::set<uint16_t> soldierBuckets[kBuckets];
-  std::set<uint16_t> buildingBuckets[kBuckets];
+  SlotSet soldierBuckets[kBuckets];
+  SlotSet buildingBuckets[kBuckets];
   uint8_t bulkRemoval = 0;
   std::unique_ptr<uint16_t[]> SightGrid; // 517 rows of 512 counters
   std::unique_ptr<uint16_t[]> SenseGrid;

@@ -98,7 +98,13 @@ private:
   // A grid distance beyond which no filed soldier sees anything.
   int32_t reach_ = 0;
   std::vector<uint32_t> blockStart_; // blocksX_ * blocksY_ + 1 entries
+  std::vector<uint16_t> blockGroups_; // by block: the groups (bits) of its filed soldiers
+  // The filed soldiers block by block, a block's by group; by place: the soldier's index, its
+  // group and the end of its group's run in the block.
   std::vector<uint32_t> filedViewers_;
+  std::vector<uint8_t> filedGroups_;
+  std::vector<uint32_t> filedRunEnd_;
+  std::vector<uint32_t> fillNext_; // Index's places to fill, kept for its capacity
   std::vector<int8_t> groups_; // by entry
   // The viewers of a group (kind other than kNeither) by group, in index order: every one, and
   // those that are not filed; of the buildings and the console player's soldiers, whose answer
@@ -135,19 +141,33 @@ inline uint32_t UnitSightBatch::SeenByGroups(uint32_t subject, uint32_t skip) {
   uint32_t found = 0;
   const bool near = filed_ && s.kind == kSoldier && InArea(s.centreX, s.centreY);
   if (near) {
-    const int8_t* groups = groups_.data();
+    // A block's soldiers of a group already marked are passed over as one run; a block with no
+    // soldier of a group still to mark, as a whole.
+    const uint32_t* blockStart = blockStart_.data();
+    const uint16_t* blockGroups = blockGroups_.data();
+    const uint32_t* viewers = filedViewers_.data();
+    const uint8_t* groups = filedGroups_.data();
+    const uint32_t* runEnd = filedRunEnd_.data();
+    const int32_t blocksX = blocksX_;
     const int32_t bx0 = std::max(s.centreX - reach_ - 1, 0) / kBlock;
-    const int32_t bx1 = std::min((s.centreX + reach_ + 1) / kBlock, blocksX_ - 1);
+    const int32_t bx1 = std::min((s.centreX + reach_ + 1) / kBlock, blocksX - 1);
     const int32_t by0 = std::max(s.centreY - 2 * reach_, 0) / kBlock;
     const int32_t by1 = std::min((s.centreY + 2 * reach_) / kBlock, blocksY_ - 1);
     for (int32_t by = by0; bx0 <= bx1 && by <= by1; ++by)
-      for (uint32_t k = blockStart_[by * blocksX_ + bx0]; k < blockStart_[by * blocksX_ + bx1 + 1]; ++k) {
-        const uint32_t viewer = filedViewers_[k];
-        const int32_t group = groups[viewer];
-        if (group < 0 || ((skip | found) & (1u << group)) != 0)
+      for (int32_t b = by * blocksX + bx0; b <= by * blocksX + bx1; ++b) {
+        if ((blockGroups[b] & ~(skip | found)) == 0)
           continue;
-        if (SoldierSees(s, entries[viewer]))
-          found |= 1u << group;
+        for (uint32_t k = blockStart[b], end = blockStart[b + 1]; k < end;) {
+          const uint32_t bit = 1u << groups[k];
+          if (((skip | found) & bit) != 0) {
+            k = runEnd[k];
+          } else if (SoldierSees(s, entries[viewers[k]])) {
+            found |= bit;
+            k = runEnd[k];
+          } else {
+            ++k;
+          }
+        }
       }
   }
   // The viewers outside the blocks, or all of them, group by group.

@@ -516,7 +516,6 @@ public:
   uint32_t lastHitUpdate = 0;
   cTacticalGroup* tacticalGroup = nullptr;
   uint32_t visCircleMode = 0;
-  uint8_t insideHolder = 0;
   std::list<UnitHandle> heldUnits;
   sObjectDefinition* animation = nullptr;
   sObjectDefinition* baseAnimation = nullptr;
@@ -581,11 +580,7 @@ public:
   void* animationController = nullptr; // one of the person type's ten controllers
   int32_t footprint[kUnitFootprintCells][2] = {};
   uint32_t footprintCount = 0;
-  cHouse* building = nullptr;  // owned
   cPrimyLet flight;
-  uint8_t lifted = 1;
-  // Set while a shot impact throws the unit through the air, cleared when it lands.
-  uint8_t airborne = 0;
   std::vector<uint32_t> attachedShots; // ids of shots; each listed shot points at this list
   uint8_t seen = 0;
   uint32_t visibleFootprintCells = 0;
@@ -628,14 +623,29 @@ public:
     uint32_t changes = 0;
     bool invisible = false;
   } invisibilityMemo;
+  // What the computer player's tick reads of every unit it collects and walks (the collection,
+  // the seen-players age and the first tests of the micro-operations, which end there for most
+  // units) shares the next cache line: the tick visits every unit in every tick.
+  alignas(64) cHouse* building = nullptr; // owned
+  uint32_t AiDriven = 1;
+  uint32_t importance = 0;
+  // The computer player's ticks since it last worked out which players see the unit (the bytes
+  // of flags16 by player index).
+  int32_t SeenPlayersAge = 0;
+  uint8_t lifted = 1;
+  // Set while a shot impact throws the unit through the air, cleared when it lands.
+  uint8_t airborne = 0;
+  // Set by the command machine when an order record starts; the micro-operations clear it.
+  uint8_t NewOrderFlag = 0;
+  uint8_t insideHolder = 0;
+  // The distance record the computer player's target choice fills each tick.
+  TargetDistanceRecord targetDistance;
   uint32_t lastArrivalTime = 0;
   uint32_t arrivalWord = 0;
   UnitHandle summoner;
   // 1 once a spell converted or transformed the soldier.
   uint32_t conversionWord = 0;
   int32_t invulnerable = 0;
-  uint32_t AiDriven = 1;
-  uint32_t importance = 0;
   float flightRamp = 0;
   float moveParameter = 2000.0f;
   // The move parameter kept while a script's stop mode holds the units (2000, as the parameter,
@@ -652,8 +662,6 @@ public:
   // Set once the unload has emptied the free slot, until a unit is made in it, loaded into it or
   // it is cleared: the next unload has nothing to empty there.
   uint8_t releasedClean = 0;
-  // Set by the command machine when an order record starts; the micro-operations clear it.
-  uint8_t NewOrderFlag = 0;
   uint8_t membersBuilt = 0;
   int32_t syncCounter = 1;
   uint32_t syncWord = 1;
@@ -672,10 +680,6 @@ public:
   // orders; a building shows its hit-point bar only with its show-bar flag.
   uint8_t hideOrderLines = 0;
   uint8_t showBar = 1;
-  // The computer player's ticks since it last worked out which players see the unit (the bytes
-  // of flags16 by player index), and the distance record its target choice fills each tick.
-  int32_t SeenPlayersAge = 0;
-  TargetDistanceRecord targetDistance;
   // The target choice's marks, none of them in the unit's saved form (the saved game's
   // continuation keeps them): the bonus the unit has as a target for every
   // friend it attacked (reset when it is listed as an enemy), whether it is in the current

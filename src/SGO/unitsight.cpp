@@ -284,18 +284,35 @@ void UnitSightBatch::Index() {
   reach_ = static_cast<int32_t>(limit) + 2;
   blocksX_ = maxX / kBlock + 1;
   blocksY_ = maxY / kBlock + 1;
+  // The filed soldiers by block, within a block by group, within a group in index order: the
+  // group lists above hold every soldier of a group that measures by distance, in index order,
+  // and a soldier of no group sees nothing for any group, so it is not filed.
   const auto block = [&](const Entry& e) { return (e.cellY / kBlock) * blocksX_ + e.cellX / kBlock; };
-  blockStart_.assign(static_cast<size_t>(blocksX_) * blocksY_ + 1, 0);
-  for (const Entry& e : entries_)
-    if (files(e))
+  const size_t blocks = static_cast<size_t>(blocksX_) * blocksY_;
+  blockStart_.assign(blocks + 1, 0);
+  blockGroups_.assign(blocks, 0);
+  for (uint32_t k = 0; k < allStart_[kGroups]; ++k)
+    if (const Entry& e = entries_[all_[k]]; files(e))
       ++blockStart_[static_cast<size_t>(block(e)) + 1];
   for (size_t k = 1; k < blockStart_.size(); ++k)
     blockStart_[k] += blockStart_[k - 1];
   filedViewers_.resize(blockStart_.back());
-  std::vector<uint32_t> next(blockStart_.begin(), blockStart_.end() - 1);
-  for (uint32_t i = 0; i < entries_.size(); ++i)
-    if (files(entries_[i]))
-      filedViewers_[next[static_cast<size_t>(block(entries_[i]))]++] = i;
+  filedGroups_.resize(blockStart_.back());
+  filedRunEnd_.resize(blockStart_.back());
+  fillNext_.assign(blockStart_.begin(), blockStart_.end() - 1);
+  for (int32_t group = 0; group < kGroups; ++group)
+    for (uint32_t k = allStart_[group]; k < allStart_[group + 1]; ++k)
+      if (const Entry& e = entries_[all_[k]]; files(e)) {
+        const size_t b = static_cast<size_t>(block(e));
+        const uint32_t at = fillNext_[b]++;
+        filedViewers_[at] = all_[k];
+        filedGroups_[at] = static_cast<uint8_t>(group);
+        blockGroups_[b] = static_cast<uint16_t>(blockGroups_[b] | (1u << group));
+      }
+  // Each filed soldier's end of the run of its group in its block.
+  for (size_t b = 0; b < blocks; ++b)
+    for (uint32_t k = blockStart_[b + 1]; k-- > blockStart_[b];)
+      filedRunEnd_[k] = k + 1 < blockStart_[b + 1] && filedGroups_[k + 1] == filedGroups_[k] ? filedRunEnd_[k + 1] : k + 1;
 }
 
 cPlayer* cUnit::GetOwner() const {

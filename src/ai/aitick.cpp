@@ -26,6 +26,7 @@
 #include "platform/runtimerandom.h"
 #include "utils/roundingguard.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -163,19 +164,74 @@ bool IsUncollectedBuildingType(int32_t type) {
   return type == 89 || type == 156 || type == 157 || type == 158 || type == 171;
 }
 
+// Where the last tick's walk of the world's soldier list found each unit and its soldier's
+// hit points. The list seldom changes between two ticks, so the unit at a place of the last walk
+// is most likely the one at that place now: the walk asks for those lines ahead, which a walk
+// along the links cannot know before it gets there. The addresses are only asked for, never
+// read: a unit or soldier part gone since is not touched.
+struct CollectedPlace {
+  const cUnit* unit;
+  const int32_t* lives;
+};
+std::vector<CollectedPlace> gLastSoldierWalk;
+
+// The soldier parts of AiSoldierList's units, by place, as the collection found them: only
+// asked for from memory (a part that went away since is not touched), so that the walk need not
+// wait for a unit's line to learn where its soldier lies.
+std::vector<const cSoldier*> gCollectedSoldierParts;
+
+// Where the fields the micro-operations read first lie in a soldier part, from its start: the
+// collection learns them from the first soldier it meets, so that the walk asks for a part by
+// its address alone, without touching the part (which may have gone since it was collected).
+struct SoldierFieldPlaces {
+  bool known = false;
+  ptrdiff_t places[6] = {};
+  void Learn(const cSoldier& soldier) {
+    const char* base = reinterpret_cast<const char*>(&soldier);
+    const void* fields[6] = {&soldier.CurrentProps.properties[0], &soldier.CurrentProps.properties[19], &soldier.PersonRow,
+                             &soldier.ScriptName, &soldier.UnitKind, &soldier.Work};
+    for (int i = 0; i < 6; ++i)
+      places[i] = static_cast<const char*>(fields[i]) - base;
+    known = true;
+  }
+};
+SoldierFieldPlaces gSoldierFieldPlaces;
+
+[[gnu::always_inline]] inline void PrefetchCollected(size_t place) {
+  constexpr size_t kUnitAhead = 8, kSoldierAhead = 4;
+  const std::vector<CollectedPlace>& last = gLastSoldierWalk;
+  if (place + kUnitAhead < last.size()) {
+    const cUnit* ahead = last[place + kUnitAhead].unit;
+    __builtin_prefetch(&ahead->flags);
+    __builtin_prefetch(&ahead->targetDistance); // with the importance
+  }
+  if (place + kSoldierAhead < last.size())
+    __builtin_prefetch(last[place + kSoldierAhead].lives);
+}
+
 void CollectUnits() {
   const uint32_t now = gWorld.worldTickCount;
+  static std::vector<CollectedPlace> walk;
+  walk.clear();
+  gCollectedSoldierParts.clear();
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    if (!unit->IsAlive() || unit->soldier == nullptr)
+    PrefetchCollected(walk.size());
+    cSoldier* soldier = unit->soldier;
+    walk.push_back({unit, soldier != nullptr ? &soldier->CurrentProps.properties[kLives] : nullptr});
+    if (!unit->IsAlive() || soldier == nullptr)
       continue;
-    const int32_t* current = unit->soldier->CurrentProps.properties;
+    const int32_t* current = soldier->CurrentProps.properties;
     if (current[kLives] <= 0)
       continue;
     unit->targetDistance = TargetDistanceRecord();
     AiSoldierList.push_back(unit);
+    gCollectedSoldierParts.push_back(soldier);
+    if (!gSoldierFieldPlaces.known)
+      gSoldierFieldPlaces.Learn(*soldier);
     if (unit->importance == 2 && current[kLives] < unit->soldier->BaseProps.properties[kLives])
       RaiseAlarm(unit->GetOwner(), unit->lastHitUpdate, now, kSoldierAlarmWindow);
   }
+  gLastSoldierWalk.swap(walk);
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     if (!unit->IsAlive() || unit->building == nullptr)
       continue;
@@ -261,27 +317,36 @@ void UpdateSeenPlayers(cUnit& unit, uint32_t self) {
 // The fields of a unit that every micro-operations pass reads before its throttle lets most
 // units go, asked for from memory a few units ahead: the unit records are far apart, so each
 // read would otherwise wait for memory in turn.
-[[gnu::always_inline]] inline void PrefetchForMicroOps(const cUnit& unit) {
+// The unit's own lines first; its soldier's once the unit's pointer to it has arrived (a later
+// call, nearer to the unit's turn). The holder, the airborne and driven marks and the new-order
+// flag share the line of the building part's pointer.
+[[gnu::always_inline]] inline void PrefetchUnitForMicroOps(const cUnit& unit) {
   __builtin_prefetch(&unit.netWord);
-  __builtin_prefetch(&unit.insideHolder);
+  __builtin_prefetch(&unit.building);
+  __builtin_prefetch(&unit.soldier);
   __builtin_prefetch(&unit.behaviour.MicroPassStamp);
-  __builtin_prefetch(&unit.orders);
-  __builtin_prefetch(&unit.airborne);
-  __builtin_prefetch(&unit.AiDriven);
-  __builtin_prefetch(&unit.NewOrderFlag);
-  if (const cSoldier* soldier = unit.soldier) {
-    __builtin_prefetch(&soldier->CurrentProps.properties[0]);
-    __builtin_prefetch(&soldier->PersonRow);
-    __builtin_prefetch(&soldier->ScriptName);
-  }
+  __builtin_prefetch(&unit.behaviour.lastAttacker);
+  __builtin_prefetch(&unit.orders.active);
+  __builtin_prefetch(&unit.orders.count);
 }
 
-void RunMicroOps(const std::vector<cUnit*>& units, uint32_t tick) {
-  constexpr size_t kAhead = 4;
+[[gnu::always_inline]] inline void PrefetchSoldierForMicroOps(const cSoldier* soldier) {
+  if (soldier == nullptr || !gSoldierFieldPlaces.known)
+    return;
+  const char* base = reinterpret_cast<const char*>(soldier);
+  for (ptrdiff_t place : gSoldierFieldPlaces.places)
+    __builtin_prefetch(base + place);
+}
+
+void RunMicroOps(const std::vector<cUnit*>& units, const std::vector<const cSoldier*>* parts, uint32_t tick) {
+  constexpr size_t kUnitAhead = 8, kSoldierAhead = 4;
   const size_t count = units.size();
+  const bool hinted = parts != nullptr && parts->size() == count;
   for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count)
-      PrefetchForMicroOps(*units[i + kAhead]);
+    if (i + kUnitAhead < count)
+      PrefetchUnitForMicroOps(*units[i + kUnitAhead]);
+    if (hinted && i + kSoldierAhead < count)
+      PrefetchSoldierForMicroOps((*parts)[i + kSoldierAhead]);
     GroupMicroOps(units[i], tick);
   }
 }
@@ -335,8 +400,8 @@ void AiTick(uint32_t tick) {
     UpdateSeenPlayers(*AiSoldierList[i], buildings + i);
   for (uint32_t i = 0; i < buildings; ++i)
     UpdateSeenPlayers(*AiBuildingList[i], i);
-  RunMicroOps(AiSoldierList, tick);
-  RunMicroOps(AiBuildingList, tick);
+  RunMicroOps(AiSoldierList, &gCollectedSoldierParts, tick);
+  RunMicroOps(AiBuildingList, nullptr, tick);
 }
 
 void AiWorldStep() {

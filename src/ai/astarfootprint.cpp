@@ -40,6 +40,39 @@ bool StepInsideMap(const cMapa& map, int32_t& x, int32_t& y, uint8_t direction) 
   return map.IsInsideMap(x, y);
 }
 
+// The cells a straight trace reaches next, asked for from memory some steps ahead: the map's
+// cells lie column by column, so a line across the map meets a new cache line at nearly every
+// step, and the footprint test of each cell would wait for it. It steps as the trace does and
+// stops at the map's edge or after the line's last step.
+class TraceLookahead {
+public:
+  TraceLookahead(int32_t x, int32_t y, int32_t e, int32_t steps) : x_(x), y_(y), e_(e), left_(steps) {}
+  void Step(const cMapa& map, uint8_t majorDirection, uint8_t minorDirection, int32_t major, int32_t minor) {
+    if (left_ <= 0)
+      return;
+    --left_;
+    if (!StepInsideMap(map, x_, y_, majorDirection)) {
+      left_ = 0;
+      return;
+    }
+    if (e_ < 0) {
+      e_ += 2 * minor;
+    } else {
+      if (minorDirection != kDirNone && !StepInsideMap(map, x_, y_, minorDirection)) {
+        left_ = 0;
+        return;
+      }
+      e_ += 2 * (minor - major);
+    }
+    const char* cell = reinterpret_cast<const char*>(&map.Cell(x_, y_));
+    __builtin_prefetch(cell);
+    __builtin_prefetch(cell + sizeof(MapCell) - 1);
+  }
+
+private:
+  int32_t x_, y_, e_, left_;
+};
+
 } // namespace
 
 void cAStar::BuildMasks() {
@@ -147,8 +180,13 @@ int32_t cAStar::TraceStraightPath(uint32_t slot, int32_t startX, int32_t startY,
   int32_t e = 2 * minor - major;
 
   const cMapa& map = gWorld.mapa;
+  constexpr int32_t kAhead = 8;
+  TraceLookahead ahead(startX, startY, e, major);
+  for (int32_t i = 0; i < kAhead; ++i)
+    ahead.Step(map, majorDirection, minorDirection, major, minor);
   int32_t x = startX, y = startY;
   while (x != goalX || y != goalY) {
+    ahead.Step(map, majorDirection, minorDirection, major, minor);
     // Every step moves one cell along the major axis: a line that has used them all without
     // arriving does not lead to the goal.
     if (count >= major)

@@ -26,12 +26,15 @@
 #include "ai/herospell.h"
 #include "ai/taccmd.h"
 #include "ai/targetchoice.h"
+#include "ai/unitprefetch.h"
 #include "directx/display.h"
 #include "platform/runtimerandom.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <vector>
 
 MicroScanCounters MicroScanStats;
 
@@ -163,15 +166,45 @@ bool HostileSoldiersNear(MapCoord cell, int32_t playerIndex, int32_t r) {
   const int32_t bx = cell.x / 8, by = cell.y / 8;
   const int32_t x0 = std::max(bx - r, 0), x1 = std::min(bx + r + 1, kAiBlocks8);
   const int32_t y0 = std::max(by - r, 0), y1 = std::min(by + r + 1, kAiBlocks8);
+  if (x0 >= x1 || y0 >= y1)
+    return false;
+  // The hostile players' runs of counts, each asked for from memory before any is read: the
+  // runs lie 128 bytes apart, and the other passes of the tick have pushed the grid out.
+  int32_t hostile[kAiPlayerSlots];
+  int32_t hostiles = 0;
   for (int32_t p = 1; p < gGame.PlayerCount && p < kAiPlayerSlots; ++p) {
     if (gGame.GetRelationByIndex(playerIndex, p) != 0)
       continue;
-    for (int32_t x = x0; x < x1; ++x)
-      for (int32_t y = y0; y < y1; ++y)
-        if (AiUnitCountGrid[p][x][y] != 0)
-          return true;
+    hostile[hostiles++] = p;
+    for (int32_t x = x0; x < x1; ++x) {
+      __builtin_prefetch(&AiUnitCountGrid[p][x][y0]);
+      __builtin_prefetch(&AiUnitCountGrid[p][x][y1 - 1]);
+    }
   }
+  for (int32_t h = 0; h < hostiles; ++h)
+    // The counts are never negative: a run's sum is not 0 when one of them is not.
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint16_t* run = AiUnitCountGrid[hostile[h]][x];
+      uint32_t any = 0;
+      for (int32_t y = y0; y < y1; ++y)
+        any |= run[y];
+      if (any != 0)
+        return true;
+    }
   return false;
+}
+
+// ChooseUnitTarget (which tests whether the unit lives) for every unit of the list in order.
+void OfferCandidates(cUnit& unit, const std::vector<cUnit*>& candidates) {
+  constexpr size_t kUnitAhead = 8, kPartsAhead = 4;
+  const size_t count = candidates.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kUnitAhead < count)
+      PrefetchCandidateUnit(*candidates[i + kUnitAhead]);
+    if (i + kPartsAhead < count)
+      PrefetchCandidateParts(*candidates[i + kPartsAhead]);
+    ChooseUnitTarget(unit, *candidates[i], nullptr);
+  }
 }
 
 // The candidates of the full scan.
@@ -191,36 +224,46 @@ void CollectCandidates(cUnit& unit, int32_t radius, bool buildingsWanted) {
   }
   const int32_t n = (radius + cMapa::kBucketCells - 1) / cMapa::kBucketCells;
   if (n < 4) {
+    // The units of the buckets in the order the scan offers them, so that each can be asked
+    // for from memory ahead of its turn (offering one changes no bucket).
+    static std::vector<cUnit*> offered;
+    offered.clear();
     const MapCoord at = PositionOf(unit);
     const int32_t bx = at.x / cMapa::kBucketCells, by = at.y / cMapa::kBucketCells;
     const cMapa& map = gWorld.mapa;
+    const auto take = [](const SlotSet& slots) {
+      for (uint16_t slot : slots)
+        if (slot != 0 && slot < kUnitTableSlots)
+          offered.push_back(&gWorld.objekty.units[slot]);
+    };
     for (int32_t y = std::max(by - n, 0); y <= std::min(by + n, cMapa::kBucketSide - 1); ++y)
       for (int32_t x = std::max(bx - n, 0); x <= std::min(bx + n, cMapa::kBucketSide - 1); ++x) {
         const int32_t bucket = y * cMapa::kBucketSide + x;
-        for (uint16_t slot : map.soldierBuckets[bucket])
-          if (cUnit* candidate = LiveUnitAt(slot))
-            ChooseUnitTarget(unit, *candidate, nullptr);
+        take(map.soldierBuckets[bucket]);
         if (buildingsWanted)
-          for (uint16_t slot : map.buildingBuckets[bucket])
-            if (cUnit* candidate = LiveUnitAt(slot))
-              ChooseUnitTarget(unit, *candidate, nullptr);
+          take(map.buildingBuckets[bucket]);
       }
+    OfferCandidates(unit, offered);
     return;
   }
-  for (cUnit* soldier : AiSoldierList)
-    ChooseUnitTarget(unit, *soldier, nullptr);
+  OfferCandidates(unit, AiSoldierList);
   if (buildingsWanted)
-    for (cUnit* building : AiBuildingList)
-      ChooseUnitTarget(unit, *building, nullptr);
+    OfferCandidates(unit, AiBuildingList);
 }
 
 // The units next to a melee scanner learn that it stands beside them.
 void MarkNeighbours(cUnit& unit) {
   const cMapa& map = gWorld.mapa;
   MicroPassContext& context = gMicroPassContext;
+  // The eight cells lie in three columns of the map, far apart: all are asked for at once.
+  MapCoord cells[8];
   for (int dir = 0; dir < 8; ++dir) {
-    MapCoord cell;
-    map.StepDirection(cell, unit.cellX, unit.cellY, dir, 1);
+    map.StepDirection(cells[dir], unit.cellX, unit.cellY, dir, 1);
+    if (map.IsInsideMap(cells[dir].x, cells[dir].y))
+      __builtin_prefetch(&map.Cell(cells[dir].x, cells[dir].y).contents);
+  }
+  for (int dir = 0; dir < 8; ++dir) {
+    const MapCoord cell = cells[dir];
     if (!map.IsInsideMap(cell.x, cell.y))
       continue;
     const int32_t slot = std::abs(static_cast<int32_t>(map.Cell(cell.x, cell.y).contents.occupant));

@@ -74,10 +74,13 @@ int32_t SumHostileStrengthInSquare(int32_t x, int32_t y, float radius, const cPl
   const cMapa& map = gWorld.mapa;
   const auto half = static_cast<int32_t>(radius + 1.0f);
   uint32_t sum = 0; // the attack values add up as the game's 32-bit sums do
-  // Column by column, as the map keeps its cells (the sum is the same in any order).
+  // Column by column, as the map keeps its cells (the sum is the same in any order); the next
+  // column's cells are asked for from memory while this one's are read.
   for (int32_t i = -half; i <= half; ++i)
     for (int32_t j = -half; j <= half; ++j) {
       const int32_t cx = x + i, cy = y + j;
+      if (i < half && map.IsInnerArea(cx + 1, cy))
+        __builtin_prefetch(&map.Cell(cx + 1, cy));
       if (!map.IsInnerArea(cx, cy))
         continue;
       // UnitOnCell, without its own test of the map's bounds; most cells are empty.

@@ -15,6 +15,7 @@
 #include "SGO/units.h"
 #include "ai/aicoefficients.h"
 #include "ai/taccmd.h"
+#include "ai/unitprefetch.h"
 #include "platform/runtimerandom.h"
 
 #include <algorithm>
@@ -554,7 +555,13 @@ struct Scorer {
     const UnitIdSet* primary = TargetSet(scanner, 0);
     const UnitIdSet* secondary = TargetSet(scanner, 1);
     const int32_t scannerClass = CombatClassOf(scanner);
+    constexpr int32_t kUnitAhead = 8, kPartsAhead = 4;
     for (int32_t i = 0; i < MicroEnemyList.count; ++i) {
+      const int32_t count = MicroEnemyList.count;
+      if (i + kUnitAhead < count)
+        PrefetchScoredUnit(*MicroEnemyList.units[i + kUnitAhead]);
+      if (i + kPartsAhead < count)
+        PrefetchScoredParts(*MicroEnemyList.units[i + kPartsAhead]);
       cUnit& enemy = *MicroEnemyList.units[i];
       if (enemy.insideHolder != 0)
         continue;

@@ -521,7 +521,7 @@ TEST_F(UnitDyingTest, RemovalTakesTheUnitOutOfTheBlockListsAndGivesBackItsSearch
   const int32_t slot = gWorld.objekty.CreateUnit(27, 25, kPerson, 1, 0, 0, 1, nullptr, 0);
   ASSERT_GT(slot, 0);
   cUnit& unit = gWorld.objekty.units[slot];
-  std::set<uint16_t>& block = map->soldierBuckets[cMapa::BucketOf(27, 25)];
+  const SlotSet& block = map->soldierBuckets[cMapa::BucketOf(27, 25)];
   ASSERT_EQ(block.count(static_cast<uint16_t>(slot)), 1u);
   AcquirePathObject(unit.pathObject);
   ASSERT_NE(unit.pathObject, nullptr);
