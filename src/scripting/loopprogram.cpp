@@ -100,6 +100,7 @@ template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit
 bool PlainStore(uint8_t code) {
   return code == ScriptLoopProgram::kSetRead || code == ScriptLoopProgram::kElementRead ||
          code == ScriptLoopProgram::kElementSlot || code == ScriptLoopProgram::kSetElement ||
+         code == ScriptLoopProgram::kElementFirst || code == ScriptLoopProgram::kSetFirst ||
          (code >= ScriptLoopProgram::kSetOp && code < ScriptLoopProgram::kForOp) ||
          (code >= ScriptLoopProgram::kSetSS && code < ScriptLoopProgram::kCodes);
 }
@@ -109,6 +110,49 @@ bool PlainStore(uint8_t code) {
 bool StepOperand(const PlainOperand& operand) {
   return operand.kind == PlainOperand::kSlot || operand.kind == PlainOperand::kLiteral ||
          operand.kind == PlainOperand::kElement;
+}
+
+// The steps that store into an element, whatever the element is.
+bool ElementStore(uint8_t code) {
+  return code == ScriptLoopProgram::kElementTry || code == ScriptLoopProgram::kElementRead ||
+         code == ScriptLoopProgram::kElementSlot ||
+         (code >= ScriptLoopProgram::kElementOp && code < ScriptLoopProgram::kForOp);
+}
+
+// The element steps at a literal index below 8 of arrays held by frame variables (below
+// kArrayHolders) that no step stores into become kElementFirst and kSetFirst, with their
+// holders noted. An element store of any other step might store into a variable that is not
+// the array's alone, so a program with one keeps the general element steps throughout.
+void ChooseArrayHolders(ScriptLoopProgram::Step* steps, size_t count, std::vector<uint8_t>* holders) {
+  using Program = ScriptLoopProgram;
+  bool stored[Program::kArrayHolders] = {};
+  for (size_t at = 0; at < count; ++at)
+    if (steps[at].target.kind == PlainOperand::kSlot &&
+        static_cast<uint32_t>(steps[at].target.value) < Program::kArrayHolders)
+      stored[steps[at].target.value] = true;
+  auto holds = [&](const PlainOperand& element) {
+    return static_cast<uint32_t>(element.value) < Program::kArrayHolders && !stored[element.value] &&
+           element.index < 8;
+  };
+  for (size_t at = 0; at < count; ++at)
+    if (ElementStore(steps[at].code) && !(steps[at].code == Program::kElementSlot && holds(steps[at].target)))
+      return;
+  bool noted[Program::kArrayHolders] = {};
+  auto note = [&](const PlainOperand& element) {
+    if (!noted[element.value])
+      holders->push_back(static_cast<uint8_t>(element.value));
+    noted[element.value] = true;
+  };
+  for (size_t at = 0; at < count; ++at) {
+    Program::Step& step = steps[at];
+    if (step.code == Program::kElementSlot) {
+      step.code = Program::kElementFirst;
+      note(step.target);
+    } else if (step.code == Program::kSetElement && holds(step.left)) {
+      step.code = Program::kSetFirst;
+      note(step.left);
+    }
+  }
 }
 
 } // namespace
@@ -423,6 +467,7 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   Step end;
   end.code = kEnd;
   program->steps.push_back(end);
+  ChooseArrayHolders(program->steps.data(), program->steps.size(), &program->arrayHolders);
   for (size_t at = 0; at < program->steps.size(); ++at) {
     Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
@@ -510,16 +555,20 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
   return static_cast<ScriptNormalArray*>(object);
 }
 
-// The array of an element operand at a literal index (LiteralIndex), or null where its frame
-// variable holds no array.
-[[gnu::always_inline]] inline ScriptNormalArray* LiteralArray(const PlainOperand& operand, LoopFrame frame) {
-  const ScriptScriptVariable* holder = frame[operand.value].Get();
+// The array a frame variable holds, or null.
+[[gnu::always_inline]] inline ScriptNormalArray* HeldArray(const ScriptScriptVariable* holder) {
   if (holder->value.type != kValueObject)
     return nullptr;
   ScriptObject* object = holder->value.objectValue.Get();
   if (object == nullptr || (object->classes & kClassNormalArray) == 0)
     return nullptr;
   return static_cast<ScriptNormalArray*>(object);
+}
+
+// The array of an element operand at a literal index (LiteralIndex), or null where its frame
+// variable holds no array.
+[[gnu::always_inline]] inline ScriptNormalArray* LiteralArray(const PlainOperand& operand, LoopFrame frame) {
+  return HeldArray(frame[operand.value].Get());
 }
 
 // A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
@@ -594,7 +643,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
-      &&forTree,    &&setCall,    &&setCallOp,  &&elementSlot, &&setElement,
+      &&forTree,    &&setCall,    &&setCallOp,  &&elementSlot, &&setElement, &&elementFirst, &&setFirst,
 #define MOK_NINETEEN(name)                                                                                   \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
@@ -615,10 +664,11 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // Where the steps give their values: the loop's value, or a for's condition value while its
   // header parts run.
   ScriptConstant* out = result;
-  // The value of the steps' last in-place assignment: the first one after anything else has
-  // used out stores it as the assignment does (Integer, no mark, what out held dropped), the
-  // next ones only note their Integer, which is written into out before anything else uses it
-  // or the steps end. out is the same value then as if each had stored it.
+  // The value of the steps' last in-place assignment: each one only notes its Integer, which is
+  // stored into out as the assignment stores it (Integer, no mark, what out held dropped) before
+  // anything else uses out or the steps end. out is the same value then as if each had stored
+  // it: no step between reads out, and what out held is dropped later, but nothing of the
+  // script runs in between to see it.
   bool outHeld = false;
   int32_t outInteger = 0;
   ScriptControlCode code = kScriptNormal;
@@ -637,15 +687,23 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   bool flatRead = FlatReadsCurrent(context);
   // The running frame, which every step's own reads and stores take from here (LoopFrame).
   const LoopFrame frame = context->frame;
+  // The arrays of the holders' slots (null: no array there), read by kElementFirst and kSetFirst
+  // while inPlace holds: only the tree stores into a holder's variable, or a store into an
+  // element's variable that is not the array's alone, which clears inPlace. A loop whose value
+  // is a holder's own value is left to the general steps, since the steps store that value.
+  ScriptNormalArray* arrays[kArrayHolders] = {};
+  if (inPlace)
+    for (const uint8_t holder : arrayHolders) {
+      arrays[holder] = HeldArray(frame[holder].Get());
+      if (&frame[holder]->value == result)
+        inPlace = false;
+    }
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_OUT(integer)                                                                                     \
   do {                                                                                                       \
-    if (!outHeld) {                                                                                          \
-      out->AssignInt(integer);                                                                               \
-      outHeld = true;                                                                                        \
-    }                                                                                                        \
     outInteger = (integer);                                                                                  \
+    outHeld = true;                                                                                          \
   } while (0)
 #define MOK_FLUSH()                                                                                          \
   do {                                                                                                       \
@@ -908,6 +966,38 @@ setElement:
   }
   goto statement;
 
+  // elementSlot and setElement on the array found at the entry, at an index of its first block.
+  // Anything else goes on with the general step, and so does the rest of the run after a store
+  // into an element's variable that is not the array's alone.
+elementFirst:
+  if (inPlace) {
+    ScriptNormalArray* array = arrays[step->target.value];
+    const auto index = static_cast<uint32_t>(step->target.index);
+    int32_t x;
+    if (array != nullptr && index < array->elements.size() && FrameInteger(frame, step->left.value, &x)) {
+      if (!array->elements.First(index).StoreIntegerInSlot(x)) [[unlikely]]
+        inPlace = flatRead = false;
+      MOK_OUT(x);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto elementSlot;
+
+setFirst:
+  if (inPlace) {
+    const ScriptNormalArray* array = arrays[step->left.value];
+    const auto index = static_cast<uint32_t>(step->left.index);
+    int32_t x;
+    if (array != nullptr && index < array->elements.size() && array->elements.First(index).ReadInteger(&x)) {
+      LoopTarget(step->target, frame)->value.AssignInt(x);
+      MOK_OUT(x);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto setElement;
+
   // The steps of one operation: a test, an assignment to a frame variable, one to an element.
 #define MOK_OPERATION_STEPS(n)                                                                               \
   testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, frame, &a) ||                        \
@@ -957,16 +1047,18 @@ setElement:
         !FrameInteger(frame, step->right.value, &y) ||                                                       \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto testTree;                                                                                         \
-    truth = r != 0;                                                                                          \
-    goto tested;                                                                                             \
+    if (r == 0)                                                                                              \
+      MOK_GO(step->to);                                                                                      \
+    MOK_GO(step->onTrue);                                                                                    \
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
     if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
-    truth = r != 0;                                                                                          \
-    goto tested;                                                                                             \
+    if (r == 0)                                                                                              \
+      MOK_GO(step->to);                                                                                      \
+    MOK_GO(step->onTrue);                                                                                    \
   }                                                                                                          \
   setSS##n : {                                                                                               \
     ScriptScriptVariable* target =                                                                           \

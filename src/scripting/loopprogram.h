@@ -54,6 +54,10 @@ public:
     kSetCallOp,   // a frame variable := such a call op a literal or a frame variable (in right)
     kElementSlot, // kElementRead of an element at a literal index from a frame variable
     kSetElement,  // kSetRead of a frame variable from an element at a literal index
+    // kElementSlot and kSetElement at an index below 8 of an array whose frame variable no step
+    // stores into, reading the array that variable held at the entry (arrayHolders).
+    kElementFirst,
+    kSetFirst,
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
@@ -93,6 +97,7 @@ public:
     uint16_t outer = 0;
   };
   static constexpr uint16_t kNoLoop = 0xffff;
+  static constexpr uint32_t kArrayHolders = 16;
 
 private:
   friend class ScriptLoopBuilder;
@@ -125,6 +130,10 @@ private:
   std::vector<const ScriptExpression*> plainStores;
   // The operations of the kSetTry steps.
   std::vector<const ScriptClasicBinaryOperation*> flatReads;
+  // The frame slots (below kArrayHolders) whose arrays the kElementFirst and kSetFirst steps
+  // read. No step stores into these slots' variables, so while nothing of the tree runs, the
+  // array each holds at the entry is the one it holds at every step.
+  std::vector<uint8_t> arrayHolders;
   uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
   mutable bool prepared = false; // the steps' handlers are set
 };
