@@ -155,6 +155,37 @@ void ChooseArrayHolders(ScriptLoopProgram::Step* steps, size_t count, std::vecto
   }
 }
 
+// The slots that the plain forms of the steps read or store: the specialised tests and
+// assignments, a frame variable set from a frame variable, and the element steps of the first
+// block.
+void NoteIntegerSlots(const ScriptLoopProgram::Step* steps, size_t count, std::vector<uint32_t>* slots) {
+  using Program = ScriptLoopProgram;
+  auto note = [&](const PlainOperand& operand) {
+    if (operand.kind == PlainOperand::kSlot)
+      slots->push_back(static_cast<uint32_t>(operand.value));
+  };
+  for (size_t at = 0; at < count; ++at) {
+    const Program::Step& step = steps[at];
+    const uint8_t code = step.code;
+    if (code >= Program::kTestSS && code < Program::kCodes) {
+      note(step.left);
+      if (code < Program::kTestSL || (code >= Program::kSetSS && code < Program::kSetSL))
+        note(step.right);
+      if (code >= Program::kSetSS)
+        note(step.target);
+    } else if (code == Program::kSetRead && step.left.kind == PlainOperand::kSlot) {
+      note(step.left);
+      note(step.target);
+    } else if (code == Program::kElementFirst) {
+      note(step.left);
+    } else if (code == Program::kSetFirst) {
+      note(step.target);
+    }
+  }
+  std::sort(slots->begin(), slots->end());
+  slots->erase(std::unique(slots->begin(), slots->end()), slots->end());
+}
+
 } // namespace
 
 // Makes the steps of one loop and of the statements inside it.
@@ -468,6 +499,7 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   end.code = kEnd;
   program->steps.push_back(end);
   ChooseArrayHolders(program->steps.data(), program->steps.size(), &program->arrayHolders);
+  NoteIntegerSlots(program->steps.data(), program->steps.size(), &program->integerSlots);
   for (size_t at = 0; at < program->steps.size(); ++at) {
     Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
@@ -582,6 +614,14 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
   return true;
 }
 
+// A frame slot's Integer and its store where the slot holds a plain Integer (PlainIntegers).
+[[gnu::always_inline]] inline int32_t PlainRead(LoopFrame frame, int32_t slot) {
+  return frame[slot]->value.intValue;
+}
+[[gnu::always_inline]] inline void PlainWrite(LoopFrame frame, int32_t slot, int32_t value) {
+  frame[slot]->value.intValue = value;
+}
+
 // An element operand's Integer now; false where the array, the index or the element is
 // anything else.
 [[gnu::always_inline]] inline bool ElementInteger(const PlainOperand& operand, LoopFrame frame, int32_t* out) {
@@ -629,6 +669,13 @@ bool ScriptLoopProgram::FlatReadsCurrent(ScriptCallContext* context) const {
     if (!operation->FlatCurrent())
       return false;
   }
+  return true;
+}
+
+bool ScriptLoopProgram::PlainIntegers(const ScriptCallContext* context) const {
+  for (const uint32_t slot : integerSlots)
+    if (!context->frame[slot]->value.IsPlainInteger())
+      return false;
   return true;
 }
 
@@ -698,6 +745,9 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
       if (&frame[holder]->value == result)
         inPlace = false;
     }
+  // The slots of integerSlots hold plain Integers (PlainIntegers); cleared with inPlace. Not
+  // where the stack is low, where the loop's tests go to the tree.
+  bool plain = inPlace && !stackLow && PlainIntegers(context);
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_OUT(integer)                                                                                     \
@@ -728,7 +778,7 @@ jump:
   MOK_GO(step->to);
 
 statement:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
@@ -762,7 +812,7 @@ forTrue:
   MOK_GO(step->onTrue);
 
 forTry:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (stackLow ||
       !static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto forTree;
@@ -771,7 +821,7 @@ forTry:
   goto tested;
 
 forTree:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
@@ -781,7 +831,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
@@ -790,7 +840,7 @@ testTry:
   goto tested;
 
 testTree:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
@@ -807,7 +857,7 @@ tested:
 setTry:
   // Read by its flat steps, the operation reaches nothing of the tree; any other reader might.
   if (!flatRead)
-    inPlace = false;
+    inPlace = plain = false;
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     auto* set = static_cast<ScriptOpSet*>(step->node);
@@ -819,7 +869,7 @@ setTry:
         ++step;
         MOK_NEXT();
       }
-      inPlace = flatRead = false;
+      inPlace = flatRead = plain = false;
       MOK_FLUSH();
       code = set->AssignOperation(context, out, target, true);
       goto assigned;
@@ -829,14 +879,14 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
              ->AssignOperation(context, out, LoopTarget(step->target, frame), false);
   goto assigned;
 
 setValue:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
@@ -849,7 +899,7 @@ setValue:
 
   // A call's Integer stored as the assignment stores the Integer a call gives.
 setCall:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
@@ -867,7 +917,7 @@ setCall:
   // operation's Integer. A division that might be refused (by 0, or -1) is left to the tree
   // before the call is made, so that a call made here is never made again there.
 setCallOp:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     const auto* operation =
@@ -898,6 +948,13 @@ assigned:
   MOK_NEXT();
 
 setRead:
+  if (plain && step->left.kind == PlainOperand::kSlot) {
+    const int32_t x = PlainRead(frame, step->left.value);
+    PlainWrite(frame, step->target.value, x);
+    MOK_OUT(x);
+    ++step;
+    MOK_NEXT();
+  }
   if (inPlace || StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     if (target != nullptr && LoopRead(step->left, frame, &value)) {
@@ -910,7 +967,7 @@ setRead:
   goto statement;
 
 elementTry:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (StoresInPlace(step->node)) {
     const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
         static_cast<const ScriptOpSet*>(step->node)->value.Get());
@@ -973,10 +1030,12 @@ elementFirst:
   if (inPlace) {
     ScriptNormalArray* array = arrays[step->target.value];
     const auto index = static_cast<uint32_t>(step->target.index);
-    int32_t x;
-    if (array != nullptr && index < array->elements.size() && FrameInteger(frame, step->left.value, &x)) {
+    int32_t x = 0;
+    if (array != nullptr && index < array->elements.size() &&
+        (plain ? (x = PlainRead(frame, step->left.value), true)
+               : FrameInteger(frame, step->left.value, &x))) {
       if (!array->elements.First(index).StoreIntegerInSlot(x)) [[unlikely]]
-        inPlace = flatRead = false;
+        inPlace = flatRead = plain = false;
       MOK_OUT(x);
       ++step;
       MOK_NEXT();
@@ -990,7 +1049,10 @@ setFirst:
     const auto index = static_cast<uint32_t>(step->left.index);
     int32_t x;
     if (array != nullptr && index < array->elements.size() && array->elements.First(index).ReadInteger(&x)) {
-      LoopTarget(step->target, frame)->value.AssignInt(x);
+      if (plain)
+        PlainWrite(frame, step->target.value, x);
+      else
+        LoopTarget(step->target, frame)->value.AssignInt(x);
       MOK_OUT(x);
       ++step;
       MOK_NEXT();
@@ -1043,6 +1105,13 @@ setFirst:
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
   testSS##n : {                                                                                              \
     int32_t x, y, r;                                                                                         \
+    if (plain &&                                                                                             \
+        ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), PlainRead(frame, step->left.value),      \
+                            PlainRead(frame, step->right.value), &r)) {                                      \
+      if (r == 0)                                                                                            \
+        MOK_GO(step->to);                                                                                    \
+      MOK_GO(step->onTrue);                                                                                  \
+    }                                                                                                        \
     if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !FrameInteger(frame, step->right.value, &y) ||                                                       \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
@@ -1053,6 +1122,12 @@ setFirst:
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
+    if (plain && ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n),                                 \
+                                     PlainRead(frame, step->left.value), step->right.value, &r)) {           \
+      if (r == 0)                                                                                            \
+        MOK_GO(step->to);                                                                                    \
+      MOK_GO(step->onTrue);                                                                                  \
+    }                                                                                                        \
     if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
@@ -1061,6 +1136,16 @@ setFirst:
     MOK_GO(step->onTrue);                                                                                    \
   }                                                                                                          \
   setSS##n : {                                                                                               \
+    if (plain) {                                                                                             \
+      int32_t p;                                                                                             \
+      if (ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), PlainRead(frame, step->left.value),    \
+                              PlainRead(frame, step->right.value), &p)) {                                    \
+        PlainWrite(frame, step->target.value, p);                                                            \
+        MOK_OUT(p);                                                                                          \
+        ++step;                                                                                              \
+        MOK_NEXT();                                                                                          \
+      }                                                                                                      \
+    }                                                                                                        \
     ScriptScriptVariable* target =                                                                           \
         (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
@@ -1075,6 +1160,16 @@ setFirst:
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
   setSL##n : {                                                                                               \
+    if (plain) {                                                                                             \
+      int32_t p;                                                                                             \
+      if (ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), PlainRead(frame, step->left.value),    \
+                              step->right.value, &p)) {                                                      \
+        PlainWrite(frame, step->target.value, p);                                                            \
+        MOK_OUT(p);                                                                                          \
+        ++step;                                                                                              \
+        MOK_NEXT();                                                                                          \
+      }                                                                                                      \
+    }                                                                                                        \
     ScriptScriptVariable* target =                                                                           \
         (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \

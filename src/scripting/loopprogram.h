@@ -117,6 +117,13 @@ private:
   // holds until the first step that runs anything of the tree, and the kSetTry steps read their
   // operations without the test of the nodes (ReadFlat) while it does.
   bool FlatReadsCurrent(ScriptCallContext* context) const;
+  // Whether every slot of integerSlots holds a plain Integer (ScriptConstant::IsPlainInteger).
+  // While nothing of the tree runs, the frame's variables are stored into by the steps'
+  // Integer stores alone (and by element stores into an element's variable, which is never a
+  // frame's), each of which leaves a plain Integer: so the slots keep holding plain Integers,
+  // and the steps' plain forms read and store them by their Integer alone, without the tests
+  // of the type and of what the value holds.
+  bool PlainIntegers(const ScriptCallContext* context) const;
   // Answers the step to go on with after a control code of a step, or the loop's own code in
   // *done with true.
   [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
@@ -134,6 +141,8 @@ private:
   // read. No step stores into these slots' variables, so while nothing of the tree runs, the
   // array each holds at the entry is the one it holds at every step.
   std::vector<uint8_t> arrayHolders;
+  // The frame slots that the steps with a plain form read or store as Integers (PlainIntegers).
+  std::vector<uint32_t> integerSlots;
   uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
   mutable bool prepared = false; // the steps' handlers are set
 };
