@@ -3,6 +3,7 @@
 #include "platform/crashsignals.h"
 
 #include "platform/signalsafe.h"
+#include "platform/stackguard.h"
 #include "platform/stackwalk.h"
 
 #include <atomic>
@@ -334,17 +335,7 @@ void OnGuardExpired(int) {
   ::_exit(128 + signal);
 }
 
-void RecordStackBounds() {
-  pthread_attr_t attributes;
-  if (::pthread_getattr_np(::pthread_self(), &attributes) != 0)
-    return;
-  void* low = nullptr;
-  size_t size = 0;
-  if (::pthread_attr_getstack(&attributes, &low, &size) == 0) {
-    tStackLow = reinterpret_cast<uintptr_t>(low);
-  }
-  ::pthread_attr_destroy(&attributes);
-}
+void RecordStackBounds() { tStackLow = ThreadStackBounds().low; }
 
 } // namespace
 

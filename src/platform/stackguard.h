@@ -17,6 +17,18 @@ inline constexpr std::size_t kStackReserve = MOK_ADDRESS_SANITIZER ? 2u << 20 : 
 // the first question on the thread.
 extern constinit thread_local std::uintptr_t tStackLowMark;
 
+// A thread's stack: its lowest address and its size in bytes (both 0 where unknown).
+struct StackBounds {
+  std::uintptr_t low = 0;
+  std::uintptr_t size = 0;
+};
+
+// The calling thread's stack bounds as pthread_getattr_np gives them, found at the first
+// question on the thread. The main thread's are worked out as the thread library does, from
+// the process's memory map read without the C library's streams and scanf (whose code pages
+// every start of a program would bring in otherwise).
+StackBounds ThreadStackBounds();
+
 // Finds the current thread's stack bounds and sets tStackLowMark.
 std::uintptr_t FindStackLowMark();
 

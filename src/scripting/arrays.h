@@ -101,16 +101,20 @@ public:
   // text or initial value, no text or object in its value), gives way to the Integer in the
   // slot: what is stored then is what the variable would hold, and Get makes it again as it was
   // when anything asks for it.
-  [[gnu::always_inline]] void StoreInteger(int32_t value) {
+  [[gnu::always_inline]] void StoreInteger(int32_t value) { StoreIntegerInSlot(value); }
+  // StoreInteger, answering false where the Integer went into the element's variable, which
+  // something besides the slot holds.
+  [[gnu::always_inline]] bool StoreIntegerInSlot(int32_t value) {
     if (mVariable) {
       if (mVariable->RefCount() != 1 || !AsMade(*mVariable)) {
         mVariable->value.AssignInt(value);
-        return;
+        return false;
       }
       mVariable = nullptr;
     }
     mInteger = value;
     mHoldsInteger = true;
+    return true;
   }
 
 private:
@@ -172,6 +176,10 @@ public:
 
   [[gnu::always_inline]] ScriptArraySlot& operator[](size_t index) { return *Address(static_cast<uint32_t>(index)); }
   [[gnu::always_inline]] const ScriptArraySlot& operator[](size_t index) const { return *Address(static_cast<uint32_t>(index)); }
+
+  // A slot of the first block: position below 8 and below size().
+  [[gnu::always_inline]] ScriptArraySlot& First(uint32_t position) { return mFirst[position]; }
+  [[gnu::always_inline]] const ScriptArraySlot& First(uint32_t position) const { return mFirst[position]; }
 
   iterator begin() { return {this, 0}; }
   iterator end() { return {this, mSize}; }

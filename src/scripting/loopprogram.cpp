@@ -100,6 +100,7 @@ template <typename Visit> bool WalkStatement(const ScriptExpression* node, Visit
 bool PlainStore(uint8_t code) {
   return code == ScriptLoopProgram::kSetRead || code == ScriptLoopProgram::kElementRead ||
          code == ScriptLoopProgram::kElementSlot || code == ScriptLoopProgram::kSetElement ||
+         code == ScriptLoopProgram::kElementFirst || code == ScriptLoopProgram::kSetFirst ||
          (code >= ScriptLoopProgram::kSetOp && code < ScriptLoopProgram::kForOp) ||
          (code >= ScriptLoopProgram::kSetSS && code < ScriptLoopProgram::kCodes);
 }
@@ -109,6 +110,80 @@ bool PlainStore(uint8_t code) {
 bool StepOperand(const PlainOperand& operand) {
   return operand.kind == PlainOperand::kSlot || operand.kind == PlainOperand::kLiteral ||
          operand.kind == PlainOperand::kElement;
+}
+
+// The steps that store into an element, whatever the element is.
+bool ElementStore(uint8_t code) {
+  return code == ScriptLoopProgram::kElementTry || code == ScriptLoopProgram::kElementRead ||
+         code == ScriptLoopProgram::kElementSlot ||
+         (code >= ScriptLoopProgram::kElementOp && code < ScriptLoopProgram::kForOp);
+}
+
+// The element steps at a literal index below 8 of arrays held by frame variables (below
+// kArrayHolders) that no step stores into become kElementFirst and kSetFirst, with their
+// holders noted. An element store of any other step might store into a variable that is not
+// the array's alone, so a program with one keeps the general element steps throughout.
+void ChooseArrayHolders(ScriptLoopProgram::Step* steps, size_t count, std::vector<uint8_t>* holders) {
+  using Program = ScriptLoopProgram;
+  bool stored[Program::kArrayHolders] = {};
+  for (size_t at = 0; at < count; ++at)
+    if (steps[at].target.kind == PlainOperand::kSlot &&
+        static_cast<uint32_t>(steps[at].target.value) < Program::kArrayHolders)
+      stored[steps[at].target.value] = true;
+  auto holds = [&](const PlainOperand& element) {
+    return static_cast<uint32_t>(element.value) < Program::kArrayHolders && !stored[element.value] &&
+           element.index < 8;
+  };
+  for (size_t at = 0; at < count; ++at)
+    if (ElementStore(steps[at].code) && !(steps[at].code == Program::kElementSlot && holds(steps[at].target)))
+      return;
+  bool noted[Program::kArrayHolders] = {};
+  auto note = [&](const PlainOperand& element) {
+    if (!noted[element.value])
+      holders->push_back(static_cast<uint8_t>(element.value));
+    noted[element.value] = true;
+  };
+  for (size_t at = 0; at < count; ++at) {
+    Program::Step& step = steps[at];
+    if (step.code == Program::kElementSlot) {
+      step.code = Program::kElementFirst;
+      note(step.target);
+    } else if (step.code == Program::kSetElement && holds(step.left)) {
+      step.code = Program::kSetFirst;
+      note(step.left);
+    }
+  }
+}
+
+// The slots that the plain forms of the steps read or store: the specialised tests and
+// assignments, a frame variable set from a frame variable, and the element steps of the first
+// block.
+void NoteIntegerSlots(const ScriptLoopProgram::Step* steps, size_t count, std::vector<uint32_t>* slots) {
+  using Program = ScriptLoopProgram;
+  auto note = [&](const PlainOperand& operand) {
+    if (operand.kind == PlainOperand::kSlot)
+      slots->push_back(static_cast<uint32_t>(operand.value));
+  };
+  for (size_t at = 0; at < count; ++at) {
+    const Program::Step& step = steps[at];
+    const uint8_t code = step.code;
+    if (code >= Program::kTestSS && code < Program::kCodes) {
+      note(step.left);
+      if (code < Program::kTestSL || (code >= Program::kSetSS && code < Program::kSetSL))
+        note(step.right);
+      if (code >= Program::kSetSS)
+        note(step.target);
+    } else if (code == Program::kSetRead && step.left.kind == PlainOperand::kSlot) {
+      note(step.left);
+      note(step.target);
+    } else if (code == Program::kElementFirst) {
+      note(step.left);
+    } else if (code == Program::kSetFirst) {
+      note(step.target);
+    }
+  }
+  std::sort(slots->begin(), slots->end());
+  slots->erase(std::unique(slots->begin(), slots->end()), slots->end());
 }
 
 } // namespace
@@ -423,6 +498,8 @@ std::unique_ptr<ScriptLoopProgram> ScriptLoopProgram::Build(ScriptCommand* loop,
   Step end;
   end.code = kEnd;
   program->steps.push_back(end);
+  ChooseArrayHolders(program->steps.data(), program->steps.size(), &program->arrayHolders);
+  NoteIntegerSlots(program->steps.data(), program->steps.size(), &program->integerSlots);
   for (size_t at = 0; at < program->steps.size(); ++at) {
     Step& step = program->steps[at];
     step.to = program->steps.data() + step.jump;
@@ -510,16 +587,20 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
   return static_cast<ScriptNormalArray*>(object);
 }
 
-// The array of an element operand at a literal index (LiteralIndex), or null where its frame
-// variable holds no array.
-[[gnu::always_inline]] inline ScriptNormalArray* LiteralArray(const PlainOperand& operand, LoopFrame frame) {
-  const ScriptScriptVariable* holder = frame[operand.value].Get();
+// The array a frame variable holds, or null.
+[[gnu::always_inline]] inline ScriptNormalArray* HeldArray(const ScriptScriptVariable* holder) {
   if (holder->value.type != kValueObject)
     return nullptr;
   ScriptObject* object = holder->value.objectValue.Get();
   if (object == nullptr || (object->classes & kClassNormalArray) == 0)
     return nullptr;
   return static_cast<ScriptNormalArray*>(object);
+}
+
+// The array of an element operand at a literal index (LiteralIndex), or null where its frame
+// variable holds no array.
+[[gnu::always_inline]] inline ScriptNormalArray* LiteralArray(const PlainOperand& operand, LoopFrame frame) {
+  return HeldArray(frame[operand.value].Get());
 }
 
 // A frame slot's Integer now; false where its variable holds anything else. Forced inline: the
@@ -531,6 +612,14 @@ using LoopFrame = cRefPtr<ScriptScriptVariable>*;
     return false;
   *out = variable->value.intValue;
   return true;
+}
+
+// A frame slot's Integer and its store where the slot holds a plain Integer (PlainIntegers).
+[[gnu::always_inline]] inline int32_t PlainRead(LoopFrame frame, int32_t slot) {
+  return frame[slot]->value.intValue;
+}
+[[gnu::always_inline]] inline void PlainWrite(LoopFrame frame, int32_t slot, int32_t value) {
+  frame[slot]->value.intValue = value;
 }
 
 // An element operand's Integer now; false where the array, the index or the element is
@@ -583,6 +672,13 @@ bool ScriptLoopProgram::FlatReadsCurrent(ScriptCallContext* context) const {
   return true;
 }
 
+bool ScriptLoopProgram::PlainIntegers(const ScriptCallContext* context) const {
+  for (const uint32_t slot : integerSlots)
+    if (!context->frame[slot]->value.IsPlainInteger())
+      return false;
+  return true;
+}
+
 bool ScriptLoopProgram::AssignmentsInPlace() const {
   for (const ScriptExpression* node : plainStores)
     if (!StoresInPlace(node))
@@ -594,7 +690,7 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   static void* const kLabels[] = {
       &&end,        &&jump,        &&statement,  &&testTry,    &&testTree,   &&setTry,     &&setRead,
       &&elementTry, &&elementRead, &&setValue,  &&into,      &&outOf,      &&forTrue,    &&forTry,
-      &&forTree,    &&setCall,    &&setCallOp,  &&elementSlot, &&setElement,
+      &&forTree,    &&setCall,    &&setCallOp,  &&elementSlot, &&setElement, &&elementFirst, &&setFirst,
 #define MOK_NINETEEN(name)                                                                                   \
   &&name##0, &&name##1, &&name##2, &&name##3, &&name##4, &&name##5, &&name##6, &&name##7, &&name##8,         \
       &&name##9, &&name##10, &&name##11, &&name##12, &&name##13, &&name##14, &&name##15, &&name##16,         \
@@ -615,10 +711,11 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   // Where the steps give their values: the loop's value, or a for's condition value while its
   // header parts run.
   ScriptConstant* out = result;
-  // The value of the steps' last in-place assignment: the first one after anything else has
-  // used out stores it as the assignment does (Integer, no mark, what out held dropped), the
-  // next ones only note their Integer, which is written into out before anything else uses it
-  // or the steps end. out is the same value then as if each had stored it.
+  // The value of the steps' last in-place assignment: each one only notes its Integer, which is
+  // stored into out as the assignment stores it (Integer, no mark, what out held dropped) before
+  // anything else uses out or the steps end. out is the same value then as if each had stored
+  // it: no step between reads out, and what out held is dropped later, but nothing of the
+  // script runs in between to see it.
   bool outHeld = false;
   int32_t outInteger = 0;
   ScriptControlCode code = kScriptNormal;
@@ -637,15 +734,26 @@ ScriptControlCode ScriptLoopProgram::Run(ScriptCallContext* context, ScriptConst
   bool flatRead = FlatReadsCurrent(context);
   // The running frame, which every step's own reads and stores take from here (LoopFrame).
   const LoopFrame frame = context->frame;
+  // The arrays of the holders' slots (null: no array there), read by kElementFirst and kSetFirst
+  // while inPlace holds: only the tree stores into a holder's variable, or a store into an
+  // element's variable that is not the array's alone, which clears inPlace. A loop whose value
+  // is a holder's own value is left to the general steps, since the steps store that value.
+  ScriptNormalArray* arrays[kArrayHolders] = {};
+  if (inPlace)
+    for (const uint8_t holder : arrayHolders) {
+      arrays[holder] = HeldArray(frame[holder].Get());
+      if (&frame[holder]->value == result)
+        inPlace = false;
+    }
+  // The slots of integerSlots hold plain Integers (PlainIntegers); cleared with inPlace. Not
+  // where the stack is low, where the loop's tests go to the tree.
+  bool plain = inPlace && !stackLow && PlainIntegers(context);
 
 #define MOK_NEXT() goto* step->handler
 #define MOK_OUT(integer)                                                                                     \
   do {                                                                                                       \
-    if (!outHeld) {                                                                                          \
-      out->AssignInt(integer);                                                                               \
-      outHeld = true;                                                                                        \
-    }                                                                                                        \
     outInteger = (integer);                                                                                  \
+    outHeld = true;                                                                                          \
   } while (0)
 #define MOK_FLUSH()                                                                                          \
   do {                                                                                                       \
@@ -670,7 +778,7 @@ jump:
   MOK_GO(step->to);
 
 statement:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   code = step->node->Evaluate(context, out);
   out->mark = 0;
@@ -704,7 +812,7 @@ forTrue:
   MOK_GO(step->onTrue);
 
 forTry:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (stackLow ||
       !static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
     goto forTree;
@@ -713,7 +821,7 @@ forTry:
   goto tested;
 
 forTree:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   code = EvaluateReadingPlainIntegers(context, step->node, step->conditionValue);
   if (code != kScriptNormal) [[unlikely]]
@@ -723,7 +831,7 @@ forTree:
 
   // Tests. A loop's test first makes sure the stack has room, as the operation's reader does.
 testTry:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (stackLow && step->loopTest)
     goto testTree;
   if (!static_cast<const ScriptClasicBinaryOperation*>(step->node)->TryIntegerResult(context, &value))
@@ -732,7 +840,7 @@ testTry:
   goto tested;
 
 testTree:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   truth = EvaluateTruth(context, step->node, step->conditionValue, &code);
   if (code != kScriptNormal) [[unlikely]]
@@ -749,7 +857,7 @@ tested:
 setTry:
   // Read by its flat steps, the operation reaches nothing of the tree; any other reader might.
   if (!flatRead)
-    inPlace = false;
+    inPlace = plain = false;
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     auto* set = static_cast<ScriptOpSet*>(step->node);
@@ -761,7 +869,7 @@ setTry:
         ++step;
         MOK_NEXT();
       }
-      inPlace = flatRead = false;
+      inPlace = flatRead = plain = false;
       MOK_FLUSH();
       code = set->AssignOperation(context, out, target, true);
       goto assigned;
@@ -771,14 +879,14 @@ setTry:
 
   // The assignment's general path, from where its target is found.
 setOperation:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   code = static_cast<ScriptOpSet*>(step->node)
              ->AssignOperation(context, out, LoopTarget(step->target, frame), false);
   goto assigned;
 
 setValue:
-  inPlace = flatRead = false;
+  inPlace = flatRead = plain = false;
   MOK_FLUSH();
   if (StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
@@ -791,7 +899,7 @@ setValue:
 
   // A call's Integer stored as the assignment stores the Integer a call gives.
 setCall:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     ScriptExpression* called = static_cast<ScriptOpSet*>(step->node)->value.Get();
@@ -809,7 +917,7 @@ setCall:
   // operation's Integer. A division that might be refused (by 0, or -1) is left to the tree
   // before the call is made, so that a call made here is never made again there.
 setCallOp:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (!stackLow && StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     const auto* operation =
@@ -840,6 +948,13 @@ assigned:
   MOK_NEXT();
 
 setRead:
+  if (plain && step->left.kind == PlainOperand::kSlot) {
+    const int32_t x = PlainRead(frame, step->left.value);
+    PlainWrite(frame, step->target.value, x);
+    MOK_OUT(x);
+    ++step;
+    MOK_NEXT();
+  }
   if (inPlace || StoresInPlace(step->node)) {
     ScriptScriptVariable* target = LoopTarget(step->target, frame);
     if (target != nullptr && LoopRead(step->left, frame, &value)) {
@@ -852,7 +967,7 @@ setRead:
   goto statement;
 
 elementTry:
-  inPlace = flatRead = false; // the operation's reader or a call may reach the tree
+  inPlace = flatRead = plain = false; // the operation's reader or a call may reach the tree
   if (StoresInPlace(step->node)) {
     const auto* operation = static_cast<const ScriptClasicBinaryOperation*>(
         static_cast<const ScriptOpSet*>(step->node)->value.Get());
@@ -908,6 +1023,43 @@ setElement:
   }
   goto statement;
 
+  // elementSlot and setElement on the array found at the entry, at an index of its first block.
+  // Anything else goes on with the general step, and so does the rest of the run after a store
+  // into an element's variable that is not the array's alone.
+elementFirst:
+  if (inPlace) {
+    ScriptNormalArray* array = arrays[step->target.value];
+    const auto index = static_cast<uint32_t>(step->target.index);
+    int32_t x = 0;
+    if (array != nullptr && index < array->elements.size() &&
+        (plain ? (x = PlainRead(frame, step->left.value), true)
+               : FrameInteger(frame, step->left.value, &x))) {
+      if (!array->elements.First(index).StoreIntegerInSlot(x)) [[unlikely]]
+        inPlace = flatRead = plain = false;
+      MOK_OUT(x);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto elementSlot;
+
+setFirst:
+  if (inPlace) {
+    const ScriptNormalArray* array = arrays[step->left.value];
+    const auto index = static_cast<uint32_t>(step->left.index);
+    int32_t x;
+    if (array != nullptr && index < array->elements.size() && array->elements.First(index).ReadInteger(&x)) {
+      if (plain)
+        PlainWrite(frame, step->target.value, x);
+      else
+        LoopTarget(step->target, frame)->value.AssignInt(x);
+      MOK_OUT(x);
+      ++step;
+      MOK_NEXT();
+    }
+  }
+  goto setElement;
+
   // The steps of one operation: a test, an assignment to a frame variable, one to an element.
 #define MOK_OPERATION_STEPS(n)                                                                               \
   testOp##n : if ((stackLow && step->loopTest) || !LoopRead(step->left, frame, &a) ||                        \
@@ -953,22 +1105,47 @@ setElement:
 #define MOK_SPECIALISED_STEPS(n)                                                                             \
   testSS##n : {                                                                                              \
     int32_t x, y, r;                                                                                         \
+    if (plain &&                                                                                             \
+        ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), PlainRead(frame, step->left.value),      \
+                            PlainRead(frame, step->right.value), &r)) {                                      \
+      if (r == 0)                                                                                            \
+        MOK_GO(step->to);                                                                                    \
+      MOK_GO(step->onTrue);                                                                                  \
+    }                                                                                                        \
     if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !FrameInteger(frame, step->right.value, &y) ||                                                       \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, y, &r))                              \
       goto testTree;                                                                                         \
-    truth = r != 0;                                                                                          \
-    goto tested;                                                                                             \
+    if (r == 0)                                                                                              \
+      MOK_GO(step->to);                                                                                      \
+    MOK_GO(step->onTrue);                                                                                    \
   }                                                                                                          \
   testSL##n : {                                                                                              \
     int32_t x, r;                                                                                            \
+    if (plain && ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n),                                 \
+                                     PlainRead(frame, step->left.value), step->right.value, &r)) {           \
+      if (r == 0)                                                                                            \
+        MOK_GO(step->to);                                                                                    \
+      MOK_GO(step->onTrue);                                                                                  \
+    }                                                                                                        \
     if ((stackLow && step->loopTest) || !FrameInteger(frame, step->left.value, &x) ||                        \
         !ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), x, step->right.value, &r))              \
       goto testTree;                                                                                         \
-    truth = r != 0;                                                                                          \
-    goto tested;                                                                                             \
+    if (r == 0)                                                                                              \
+      MOK_GO(step->to);                                                                                      \
+    MOK_GO(step->onTrue);                                                                                    \
   }                                                                                                          \
   setSS##n : {                                                                                               \
+    if (plain) {                                                                                             \
+      int32_t p;                                                                                             \
+      if (ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), PlainRead(frame, step->left.value),    \
+                              PlainRead(frame, step->right.value), &p)) {                                    \
+        PlainWrite(frame, step->target.value, p);                                                            \
+        MOK_OUT(p);                                                                                          \
+        ++step;                                                                                              \
+        MOK_NEXT();                                                                                          \
+      }                                                                                                      \
+    }                                                                                                        \
     ScriptScriptVariable* target =                                                                           \
         (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \
@@ -983,6 +1160,16 @@ setElement:
     MOK_NEXT();                                                                                              \
   }                                                                                                          \
   setSL##n : {                                                                                               \
+    if (plain) {                                                                                             \
+      int32_t p;                                                                                             \
+      if (ScriptIntegerResult(static_cast<ScriptIntegerOperation>(n), PlainRead(frame, step->left.value),    \
+                              step->right.value, &p)) {                                                      \
+        PlainWrite(frame, step->target.value, p);                                                            \
+        MOK_OUT(p);                                                                                          \
+        ++step;                                                                                              \
+        MOK_NEXT();                                                                                          \
+      }                                                                                                      \
+    }                                                                                                        \
     ScriptScriptVariable* target =                                                                           \
         (inPlace || StoresInPlace(step->node)) ? LoopTarget(step->target, frame) : nullptr;                  \
     if (target == nullptr)                                                                                   \

@@ -54,6 +54,10 @@ public:
     kSetCallOp,   // a frame variable := such a call op a literal or a frame variable (in right)
     kElementSlot, // kElementRead of an element at a literal index from a frame variable
     kSetElement,  // kSetRead of a frame variable from an element at a literal index
+    // kElementSlot and kSetElement at an index below 8 of an array whose frame variable no step
+    // stores into, reading the array that variable held at the entry (arrayHolders).
+    kElementFirst,
+    kSetFirst,
     kTestOp,      // kTestOp + operation: a test of an operation of two plain operands
     kSetOp = kTestOp + 19, // kSetOp + operation: a frame variable := such an operation
     kElementOp = kSetOp + 19, // kElementOp + operation: an element := such an operation
@@ -93,6 +97,7 @@ public:
     uint16_t outer = 0;
   };
   static constexpr uint16_t kNoLoop = 0xffff;
+  static constexpr uint32_t kArrayHolders = 16;
 
 private:
   friend class ScriptLoopBuilder;
@@ -112,6 +117,13 @@ private:
   // holds until the first step that runs anything of the tree, and the kSetTry steps read their
   // operations without the test of the nodes (ReadFlat) while it does.
   bool FlatReadsCurrent(ScriptCallContext* context) const;
+  // Whether every slot of integerSlots holds a plain Integer (ScriptConstant::IsPlainInteger).
+  // While nothing of the tree runs, the frame's variables are stored into by the steps'
+  // Integer stores alone (and by element stores into an element's variable, which is never a
+  // frame's), each of which leaves a plain Integer: so the slots keep holding plain Integers,
+  // and the steps' plain forms read and store them by their Integer alone, without the tests
+  // of the type and of what the value holds.
+  bool PlainIntegers(const ScriptCallContext* context) const;
   // Answers the step to go on with after a control code of a step, or the loop's own code in
   // *done with true.
   [[gnu::noinline]] bool Unwind(uint16_t loop, ScriptControlCode code, uint32_t* next,
@@ -125,6 +137,12 @@ private:
   std::vector<const ScriptExpression*> plainStores;
   // The operations of the kSetTry steps.
   std::vector<const ScriptClasicBinaryOperation*> flatReads;
+  // The frame slots (below kArrayHolders) whose arrays the kElementFirst and kSetFirst steps
+  // read. No step stores into these slots' variables, so while nothing of the tree runs, the
+  // array each holds at the entry is the one it holds at every step.
+  std::vector<uint8_t> arrayHolders;
+  // The frame slots that the steps with a plain form read or store as Integers (PlainIntegers).
+  std::vector<uint32_t> integerSlots;
   uint32_t frameNeeds = 0; // the slots the steps read: highest plus one
   mutable bool prepared = false; // the steps' handlers are set
 };

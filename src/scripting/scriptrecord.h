@@ -6,6 +6,7 @@
 #include "utils/serialarchive.h"
 
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <map>
 #include <string>
@@ -13,8 +14,24 @@
 
 class ScriptExpression;
 
+// The order of std::less<std::string> (bytewise as unsigned bytes, a prefix first), with the
+// first bytes compared inline: most names of a map differ there, and the library's comparison
+// calls memcmp and works out a three-way result at every step of a search. The global scope's
+// few hundred names are entered at every start.
+struct ScriptNameLess {
+  [[gnu::always_inline]] bool operator()(const std::string& a, const std::string& b) const noexcept {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    if (common == 0)
+      return a.size() < b.size();
+    if (a[0] != b[0])
+      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    const int order = std::memcmp(a.data(), b.data(), common);
+    return order != 0 ? order < 0 : a.size() < b.size();
+  }
+};
+
 // Name to counted object: the entries of name maps and scopes, ordered bytewise.
-using ScriptObjectMap = std::map<std::string, cRefPtr<ScriptObject>>;
+using ScriptObjectMap = std::map<std::string, cRefPtr<ScriptObject>, ScriptNameLess>;
 
 // Passes one version byte of value 1; loading any other value throws -10.
 void SerializeScriptVersion(SerialArchive& archive);

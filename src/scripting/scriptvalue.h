@@ -5,6 +5,7 @@
 #include "scripting/scriptobject.h"
 #include "scripting/scripttext.h"
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -160,6 +161,11 @@ public:
     floatValue = 0.0f;
     if (HoldsPayload()) [[unlikely]]
       DropPayload();
+  }
+  // Whether the value is what AssignInt leaves: an Integer without the mark, the float 0 and no
+  // text or object held. Another AssignInt then changes the Integer alone.
+  [[gnu::always_inline]] bool IsPlainInteger() const {
+    return type == kValueInteger && mark == 0 && std::bit_cast<uint32_t>(floatValue) == 0 && !HoldsPayload();
   }
   void SetFloat(float value) {
     type = kValueFloat;

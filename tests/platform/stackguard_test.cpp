@@ -2,8 +2,10 @@
 // the thread's stack, and stops with at least the reserve left.
 #include "platform/stackguard.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <utility>
 
 namespace {
 
@@ -53,5 +55,50 @@ TEST(StackGuard, RecursionStopsBeforeTheStackEnds) {
 }
 
 TEST(StackGuard, MainThreadHasRoomAtTheStart) { EXPECT_FALSE(platform::StackIsLow()); }
+
+// The bounds as the thread library gives them.
+platform::StackBounds LibraryBounds() {
+  platform::StackBounds bounds;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+      bounds.low = reinterpret_cast<std::uintptr_t>(low);
+      bounds.size = size;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  return bounds;
+}
+
+void* CompareOnThread(void* out) {
+  auto* both = static_cast<std::pair<platform::StackBounds, platform::StackBounds>*>(out);
+  both->first = platform::ThreadStackBounds();
+  both->second = LibraryBounds();
+  return nullptr;
+}
+
+// The main thread's bounds, read from the memory map, and another thread's are the thread
+// library's, and the current frame lies inside them.
+TEST(StackGuard, BoundsAreTheThreadLibrarys) {
+  const platform::StackBounds own = platform::ThreadStackBounds();
+  const platform::StackBounds library = LibraryBounds();
+  ASSERT_NE(library.low, 0u);
+  EXPECT_EQ(own.low, library.low);
+  EXPECT_EQ(own.size, library.size);
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  EXPECT_GT(here, own.low);
+  EXPECT_LT(here, own.low + own.size);
+
+  std::pair<platform::StackBounds, platform::StackBounds> other;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, &CompareOnThread, &other), 0);
+  pthread_join(thread, nullptr);
+  ASSERT_NE(other.second.low, 0u);
+  EXPECT_EQ(other.first.low, other.second.low);
+  EXPECT_EQ(other.first.size, other.second.size);
+  EXPECT_NE(other.first.low, own.low);
+}
 
 } // namespace
