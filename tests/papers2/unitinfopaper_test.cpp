@@ -523,9 +523,10 @@ TEST_F(UnitInfoTest, TabsWithoutTheirConditionHaveNoAction) {
   // Opening the paper for another hero leaves nothing of the old one.
   cUnit& other = Hero(6, 14, 20);
   other.soldier->Perks[1] = 1;
-  cComButton* oldTab = gUnitInfoPaper.spellsTab;
   OpenInfo(6);
-  EXPECT_NE(gUnitInfoPaper.spellsTab, oldTab);
+  // The new paper's tab, made for a hero with perk 1 (a freed button's address may come back).
+  ASSERT_NE(gUnitInfoPaper.spellsTab, nullptr);
+  EXPECT_NE(gUnitInfoPaper.spellsTab->OnClick, nullptr) << "perk 1";
   EXPECT_EQ(gUnitInfoPaper.iconSlots[0].frame->paper, InfoPaper());
   EXPECT_EQ(FrameRows(), "274 ");
 }
