@@ -547,7 +547,12 @@ void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key
   bool animated = false;
   for (int32_t type : b.types)
     animated = animated || world.terrainTextures.largeSets[type].animated;
-  if (animated && gDisplay.AnimatedTerrain) {
+  // Every layer of a block modulates its textures by the block's colours: when all of them are
+  // black, so is every pixel, whichever water frame it shows (the ground never seen).
+  const auto black = [](const uint32_t(&colors)[4][5]) {
+    return std::all_of(&colors[0][0], &colors[0][0] + 20, [](uint32_t c) { return c == kBlack; });
+  };
+  if (animated && gDisplay.AnimatedTerrain && !(black(b.shaded) && black(b.plain))) {
     for (int k = 0; k < 4; ++k) {
       const FloatRect r = CellTextureRect(b.x, b.y, k);
       key.frames[k] = static_cast<uint8_t>(world.terrainTextures.GetTerrainTileTexture(
@@ -569,9 +574,10 @@ void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key
 }
 
 // The pixels a block can change, marked in the mask: the outline of each of its cells, widened
-// by this many pixels every way, row by row (which also takes the gaps of a pixel or two between
-// the cells that a dark block drawn as one quad fills).
-constexpr int32_t kMaskMargin = 2;
+// by this many pixels every way, row by row. The render target draws a cell's quad up to 2.2
+// pixels past its corners (its corner lift), and a dark block drawn as one quad fills the gaps of
+// a pixel or two between its cells.
+constexpr int32_t kMaskMargin = 3;
 
 class LayerMask {
 public:

@@ -786,7 +786,7 @@ TEST_F(TerrainLayerKeptTest, MovingWaterScrollsFogAndGroundChangesGiveTheWholeRe
 }
 
 // Both kinds of water in stripes and a lake between two grounds, so that water is the base and
-// the overlay of transitions, through the whole cycle of the water's frames in the game step's
+// the overlay of transitions, lit, dim and never explored, through the whole cycle of the water's frames in the game step's
 // half steps (the layer asked for again only when the frame of the deep water changed, as the
 // game step asks for it), with scrolls in every direction between: every redraw at a kept
 // position gives the bytes of a whole redraw, and draws fewer blocks than the window holds.
@@ -817,13 +817,14 @@ TEST_F(TerrainLayerKeptTest, BothWatersThroughTheirCycleWithScrollsBetweenGiveTh
   for (int32_t x = 0; x < kMapW; ++x)
     for (int32_t y = 0; y < kMapH; ++y) {
       MapCell& cell = map.Cell(x, y);
-      const bool lake = (x - 20) * (x - 20) * 9 + (y - 50) * (y - 50) < 120;
+      const bool lake = (x - 10) * (x - 10) * 9 + (y - 38) * (y - 38) < 120;
       cell.terrainType = static_cast<uint8_t>(lake ? kShallow : kStripes[(x / 5 + y / 14) & 3]);
       cell.rememberedTerrain.shade = static_cast<uint8_t>(150 + (x * 13 + y * 7) % 100);
       cell.rememberedTerrain.cornerCode = static_cast<uint8_t>((x + y / 3) % 9 == 0 ? (x + y) % 16 : 0);
       cell.transitionTurn = static_cast<uint8_t>((x + 3 * y) % 4);
-      cell.explored = !(x > 26 && y > 80);
-      map.SightGrid[cMapa::GridIndex(x, y)] = cell.explored && !(y > 64 && y < 72);
+      // In view: ground never explored (black, whichever water frame) and a dim band.
+      cell.explored = !(x > 11 && y > 46);
+      map.SightGrid[cMapa::GridIndex(x, y)] = cell.explored && !(y > 34 && y < 40);
     }
 
   world->zoom.ApplyZoom(32, 16);
