@@ -417,8 +417,9 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     bool any = false;
     for (int64_t y = rowFirst; y <= rowLast && !any; ++y) {
       int64_t xl = colFirst, xr = colLast;
+      const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
       if (rowSpan(walk, xl, xr))
-        any = NextMaskColumn(mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow, xl, xr + 1, true) <= xr;
+        any = NextMaskColumn(bits, xl, xr + 1, true) <= xr;
     }
     if (!any)
       return true;

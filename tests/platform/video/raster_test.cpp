@@ -413,7 +413,8 @@ TEST(RasterTest, AClipMaskKeepsThePixelsOutsideItAndDrawsThoseInsideAsWithoutIt)
                     expected.pixels.begin() + static_cast<ptrdiff_t>(at));
           expected.z[static_cast<size_t>(y * kW + x)] = whole.z[static_cast<size_t>(y * kW + x)];
         }
-    ASSERT_TRUE(whole.pixels != background.pixels || whole.z != background.z) << name << ": the scene draws nothing";
+    ASSERT_TRUE(whole.pixels != background.pixels || whole.z != background.z)
+        << name << ": the scene draws nothing";
     for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Sse2, Rasterizer::Path::Scalar,
                       Rasterizer::Path::Generic}) {
       Canvas canvas(kW, kH, format, true);
