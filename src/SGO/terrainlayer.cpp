@@ -6,9 +6,10 @@
 // After a view move from a drawn position the layer is blitted onto itself and only the anchors
 // near its edges are drawn again. Asked again at the same position (the water's frame, the fog,
 // the heights changed), each block of the window is described and compared with the one drawn
-// there last (terrainKeep): only the tiles of the layer that a changed block covers, now or
-// before, are drawn again, with every block that reaches into them in the order of a whole
-// redraw and cut to them, which gives the pixels of a whole redraw byte for byte.
+// there last (terrainKeep): only the pixels that a changed block can cover, now or before, are
+// drawn again (a mask of one bit per pixel that the rasteriser cuts every span to), with every
+// block that reaches into them in the order of a whole redraw, which gives the pixels of a whole
+// redraw byte for byte.
 #include "SGO/cornertables.h"
 #include "SGO/mapcoord.h"
 #include "SGO/sgo.h"
@@ -18,10 +19,13 @@
 #include "directx/fpuprecision.h"
 #include "directx/texture.h"
 #include "platform/video/d3dtypes.h"
+#include "platform/video/raster.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -175,23 +179,27 @@ static cTexture* CellGroundTexture(SGO& world, const sTerrainLargeSet& set, int3
 
 namespace {
 
-// The corners of cell k of the block (top, right, left, bottom).
-QuadCorners CellCorners(const TerrainBlock& b, int k, int32_t w, int32_t h) {
-  const int32_t* y = b.heights[k]; // top, left, right, bottom
+// The corners of cell k (top, right, left, bottom) of the block at X0 with those corner heights.
+QuadCorners CellCorners(int32_t X0, const int32_t (&heights)[4][4], int k, int32_t w, int32_t h) {
+  const int32_t* y = heights[k]; // top, left, right, bottom
   static constexpr int32_t kDx[4] = {0, -1, 1, 0};     // in halves of W
   static constexpr int32_t kRise[4] = {0, 1, 1, 2};    // extra pixels of the lower cells
   const int32_t dx = kDx[k] * (w / 2);
   const int32_t dy = k == 0 ? 0 : (k == 3 ? h : h / 2);
   QuadCorners c;
-  c.topX = b.X0 + w / 2 + dx;
+  c.topX = X0 + w / 2 + dx;
   c.topY = y[0] + dy + kRise[k];
-  c.rightX = b.X0 + w + dx;
+  c.rightX = X0 + w + dx;
   c.rightY = y[2] + h / 2 + dy + kRise[k];
-  c.leftX = b.X0 + dx;
+  c.leftX = X0 + dx;
   c.leftY = y[1] + h / 2 + dy + kRise[k];
-  c.bottomX = b.X0 + w / 2 + dx;
+  c.bottomX = X0 + w / 2 + dx;
   c.bottomY = y[3] + h + dy + kRise[k];
   return c;
+}
+
+QuadCorners CellCorners(const TerrainBlock& b, int k, int32_t w, int32_t h) {
+  return CellCorners(b.X0, b.heights, k, w, h);
 }
 
 } // namespace
@@ -539,7 +547,12 @@ void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key
   bool animated = false;
   for (int32_t type : b.types)
     animated = animated || world.terrainTextures.largeSets[type].animated;
-  if (animated && gDisplay.AnimatedTerrain) {
+  // Every layer of a block modulates its textures by the block's colours: when all of them are
+  // black, so is every pixel, whichever water frame it shows (the ground never seen).
+  const auto black = [](const uint32_t(&colors)[4][5]) {
+    return std::all_of(&colors[0][0], &colors[0][0] + 20, [](uint32_t c) { return c == kBlack; });
+  };
+  if (animated && gDisplay.AnimatedTerrain && !(black(b.shaded) && black(b.plain))) {
     for (int k = 0; k < 4; ++k) {
       const FloatRect r = CellTextureRect(b.x, b.y, k);
       key.frames[k] = static_cast<uint8_t>(world.terrainTextures.GetTerrainTileTexture(
@@ -560,39 +573,124 @@ void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key
   box[3] = bottom + 2;
 }
 
-// The changed tiles as rectangles of the layer: runs along each row of tiles, a run continuing
-// the one above it over the same columns making it taller.
-std::vector<DdRect> DirtyRectangles(const TerrainLayerKeep& keep, int32_t width, int32_t height) {
-  constexpr int32_t tw = TerrainLayerKeep::kTileWidth, th = TerrainLayerKeep::kTileHeight;
-  std::vector<DdRect> done, open, next;
-  for (int32_t ty = 0; ty < keep.tileRows; ++ty) {
-    next.clear();
-    const uint8_t* row = &keep.dirty[static_cast<size_t>(ty) * static_cast<size_t>(keep.tileCols)];
-    for (int32_t tx = 0; tx < keep.tileCols;) {
-      if (row[tx] == 0) {
-        ++tx;
+// The pixels a block can change, marked in the mask: the outline of each of its cells, widened
+// by this many pixels every way, row by row. The render target draws a cell's quad up to 2.2
+// pixels past its corners (its corner lift), and a dark block drawn as one quad fills the gaps of
+// a pixel or two between its cells.
+constexpr int32_t kMaskMargin = 3;
+
+class LayerMask {
+public:
+  LayerMask(TerrainLayerKeep& keep, int32_t width, int32_t height) : mKeep(keep), mWidth(width), mHeight(height) {
+    keep.maskWords = (width + 63) / 64;
+    keep.mask.assign(static_cast<size_t>(keep.maskWords) * static_cast<size_t>(std::max(height, 0)), 0);
+  }
+
+  // The columns left..right of row y (both inside the layer).
+  void MarkColumns(int32_t y, int32_t left, int32_t right) {
+    uint64_t* row = &mKeep.mask[static_cast<size_t>(y) * static_cast<size_t>(mKeep.maskWords)];
+    for (int32_t x = left; x <= right;) {
+      const int32_t last = std::min(right, x | 63);
+      const int32_t count = last - x + 1;
+      row[x >> 6] |= (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << (x & 63);
+      x = last + 1;
+    }
+  }
+  void MarkRect(const int32_t (&box)[4]) {
+    const int32_t left = std::max(box[0], 0), top = std::max(box[1], 0);
+    const int32_t right = std::min(box[2], mWidth) - 1, bottom = std::min(box[3], mHeight) - 1;
+    if (left > right)
+      return;
+    for (int32_t y = top; y <= bottom; ++y)
+      MarkColumns(y, left, right);
+  }
+  // The four corners (top, right, bottom, left) and every pixel between them: on each row the
+  // span from the leftmost to the rightmost point of the sides and diagonals (so that whatever
+  // triangles the corners make lie inside) within kMaskMargin rows, widened by kMaskMargin.
+  void MarkOutline(const QuadCorners& c) {
+    const int32_t xs[4] = {c.topX, c.rightX, c.bottomX, c.leftX};
+    const int32_t ys[4] = {c.topY, c.rightY, c.bottomY, c.leftY};
+    static constexpr int kEnds[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}};
+    const int32_t minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+    const auto rows = static_cast<size_t>(maxY - minY + 1);
+    mLo.assign(rows, INT32_MAX);
+    mHi.assign(rows, INT32_MIN);
+    // Each side's x on every row it crosses (both ends of a level side).
+    for (const auto& ends : kEnds) {
+      const int32_t x0 = xs[ends[0]], y0 = ys[ends[0]], x1 = xs[ends[1]], y1 = ys[ends[1]];
+      if (y0 == y1) {
+        const auto i = static_cast<size_t>(y0 - minY);
+        mLo[i] = std::min({mLo[i], x0, x1});
+        mHi[i] = std::max({mHi[i], x0, x1});
         continue;
       }
-      int32_t end = tx;
-      while (end < keep.tileCols && row[end] != 0)
-        ++end;
-      DdRect run{tx * tw, ty * th, std::min(end * tw, width), std::min((ty + 1) * th, height)};
-      const auto above = std::find_if(open.begin(), open.end(), [&](const DdRect& r) {
-        return r.left == run.left && r.right == run.right && r.bottom == run.top;
-      });
-      if (above != open.end()) {
-        run.top = above->top;
-        open.erase(above);
+      const int32_t from = std::min(y0, y1), to = std::max(y0, y1);
+      const int64_t dx = x1 - x0, dy = y1 - y0;
+      for (int32_t y = from; y <= to; ++y) {
+        // x on the row, rounded down and up.
+        const int64_t num = dx * (y - y0);
+        const int64_t q = num / dy, r = num % dy;
+        const auto lo = static_cast<int32_t>(x0 + q - (r != 0 && (r < 0) != (dy < 0) ? 1 : 0));
+        const int32_t hi = lo + (r != 0 ? 1 : 0);
+        const auto i = static_cast<size_t>(y - minY);
+        mLo[i] = std::min(mLo[i], lo);
+        mHi[i] = std::max(mHi[i], hi);
       }
-      next.push_back(run);
-      tx = end;
     }
-    done.insert(done.end(), open.begin(), open.end());
-    open.swap(next);
+    // Every row within the margin of a row of the outline, widened by the margin.
+    const int32_t top = std::max(minY - kMaskMargin, 0), bottom = std::min(maxY + kMaskMargin, mHeight - 1);
+    for (int32_t y = top; y <= bottom; ++y) {
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (int32_t near = std::max(y - kMaskMargin, minY); near <= std::min(y + kMaskMargin, maxY); ++near) {
+        lo = std::min(lo, mLo[static_cast<size_t>(near - minY)]);
+        hi = std::max(hi, mHi[static_cast<size_t>(near - minY)]);
+      }
+      if (lo > hi)
+        continue;
+      const int32_t left = std::max(lo - kMaskMargin, 0), right = std::min(hi + kMaskMargin, mWidth - 1);
+      if (left <= right)
+        MarkColumns(y, left, right);
+    }
   }
-  done.insert(done.end(), open.begin(), open.end());
-  return done;
-}
+  // The cells of a block at X0 with those corner heights.
+  void MarkBlock(int32_t X0, const int32_t (&heights)[4][4], int32_t w, int32_t h) {
+    for (int k = 0; k < 4; ++k)
+      MarkOutline(CellCorners(X0, heights, k, w, h));
+  }
+  // Whether any pixel of the rectangle (left, top, right, bottom; right and bottom outside) is
+  // marked.
+  bool Reaches(const int32_t (&box)[4]) const {
+    const int32_t left = std::max(box[0], 0), top = std::max(box[1], 0);
+    const int32_t right = std::min(box[2], mWidth) - 1, bottom = std::min(box[3], mHeight) - 1;
+    if (left > right)
+      return false;
+    for (int32_t y = top; y <= bottom; ++y) {
+      const uint64_t* row = &mKeep.mask[static_cast<size_t>(y) * static_cast<size_t>(mKeep.maskWords)];
+      for (int32_t x = left; x <= right;) {
+        const int32_t last = std::min(right, x | 63);
+        const int32_t count = last - x + 1;
+        if ((row[x >> 6] >> (x & 63)) & (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1))
+          return true;
+        x = last + 1;
+      }
+    }
+    return false;
+  }
+  size_t Marked() const {
+    size_t n = 0;
+    for (uint64_t word : mKeep.mask)
+      n += static_cast<size_t>(std::popcount(word));
+    return n;
+  }
+  platform::RasterMask Raster() const {
+    return {mKeep.mask.data(), mKeep.maskWords, mWidth, mHeight};
+  }
+
+private:
+  TerrainLayerKeep& mKeep;
+  int32_t mWidth, mHeight;
+  std::vector<int32_t> mLo, mHi; // per row of an outline
+};
 
 // Walks the anchors of the window in the order of a whole redraw: every even row from step + 2
 // above the first to three below the last, every cell of the row's parity from two left of the
@@ -745,18 +843,7 @@ void SGO::RedrawTerrainLayer() {
   keep.valid = true;
   keep.col = firstCol;
   keep.row = firstRow;
-  keep.tileCols = (layer.width + TerrainLayerKeep::kTileWidth - 1) / TerrainLayerKeep::kTileWidth;
-  keep.tileRows = (layer.height + TerrainLayerKeep::kTileHeight - 1) / TerrainLayerKeep::kTileHeight;
-  keep.dirty.assign(static_cast<size_t>(keep.tileCols) * static_cast<size_t>(keep.tileRows), 0);
-  const auto markBox = [&](const int32_t (&box)[4]) {
-    const int32_t left = std::max(box[0], 0), top = std::max(box[1], 0);
-    const int32_t right = std::min(box[2], layer.width), bottom = std::min(box[3], layer.height);
-    if (left >= right || top >= bottom)
-      return;
-    for (int32_t ty = top / TerrainLayerKeep::kTileHeight; ty <= (bottom - 1) / TerrainLayerKeep::kTileHeight; ++ty)
-      for (int32_t tx = left / TerrainLayerKeep::kTileWidth; tx <= (right - 1) / TerrainLayerKeep::kTileWidth; ++tx)
-        keep.dirty[static_cast<size_t>(ty * keep.tileCols + tx)] = 1;
-  };
+  LayerMask mask(keep, layer.width, layer.height);
 
   // Truncating conversions for the rest of the redraw; fresh statistics.
   FpuPrecisionScope truncating;
@@ -765,6 +852,7 @@ void SGO::RedrawTerrainLayer() {
   // 7. The anchors of the window, each block's description against the one drawn there last:
   // where a block changed, the pixels it covers now and covered then are drawn again.
   const uint32_t pass = ++keep.pass;
+  const int32_t h = zoom.tileHeight;
   std::vector<MapCoord> anchors;
   std::vector<std::array<int32_t, 4>> boxes; // in the layer's pixels
   ForEachWindowAnchor(mapa, firstCol, firstRow, cols, rows, step,
@@ -777,9 +865,13 @@ void SGO::RedrawTerrainLayer() {
     TerrainLayerKeep::Record& record =
         keep.ring[static_cast<size_t>((y / 2) % ringRows * ringCols + x % ringCols)];
     if (!record.valid || !(record.key == key)) {
-      if (record.valid)
-        markBox(record.box);
-      markBox(box);
+      if (!whole) {
+        const bool moved = record.key.X0 != key.X0 ||
+                           !std::equal(&key.heights[0][0], &key.heights[0][0] + 16, &record.key.heights[0][0]);
+        if (record.valid && moved)
+          mask.MarkBlock(record.key.X0, record.key.heights, w, h);
+        mask.MarkBlock(key.X0, key.heights, w, h);
+      }
       record.key = key;
       std::copy(box, box + 4, record.box);
       record.valid = true;
@@ -791,29 +883,24 @@ void SGO::RedrawTerrainLayer() {
   // The blocks that left the window (the map's size changed under it) leave their pixels.
   for (TerrainLayerKeep::Record& record : keep.ring)
     if (record.valid && record.pass != pass) {
-      markBox(record.box);
+      mask.MarkRect(record.box);
       record.valid = false;
     }
 
-  // 8. The window whole (also when half of it changed), or the rectangles of changed tiles, each
-  // with the blocks that reach into it drawn in the order of a whole redraw and cut to it.
-  const size_t dirtyTiles = static_cast<size_t>(std::count(keep.dirty.begin(), keep.dirty.end(), 1));
-  if (whole || dirtyTiles * 2 > keep.dirty.size()) {
+  // 8. The window whole (also when most of it changed), or only the pixels marked, with every
+  // block that reaches into them drawn in the order of a whole redraw and cut to them.
+  const size_t marked = whole ? 0 : mask.Marked();
+  if (whole || marked * 4 > static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height) * 3) {
     DrawTerrainAnchors(anchors);
-  } else if (dirtyTiles > 0) {
+  } else if (marked > 0) {
     std::vector<MapCoord> reaching;
-    for (const DdRect& rect : DirtyRectangles(keep, layer.width, layer.height)) {
-      reaching.clear();
-      for (size_t i = 0; i < anchors.size(); ++i)
-        if (boxes[i][0] < rect.right && rect.left < boxes[i][2] && boxes[i][1] < rect.bottom && rect.top < boxes[i][3])
-          reaching.push_back(anchors[i]);
-      if (reaching.empty())
-        continue;
-      const RasterRect scissor{rect.left, rect.top, rect.right, rect.bottom};
-      layer.device->SetScissor(&scissor);
-      DrawTerrainAnchors(reaching);
-    }
-    layer.device->SetScissor(nullptr);
+    for (size_t i = 0; i < anchors.size(); ++i)
+      if (mask.Reaches({boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3]}))
+        reaching.push_back(anchors[i]);
+    const platform::RasterMask clip = mask.Raster();
+    layer.device->SetClipMask(&clip);
+    DrawTerrainAnchors(reaching);
+    layer.device->SetClipMask(nullptr);
   }
   FinishTerrainLayer(drawnCol, drawnRow);
 }

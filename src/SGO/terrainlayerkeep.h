@@ -24,10 +24,6 @@ struct TerrainBlockKey {
 };
 
 struct TerrainLayerKeep {
-  // The layer's pixels are split in tiles of this size for the parts to draw again.
-  static constexpr int32_t kTileWidth = 64;
-  static constexpr int32_t kTileHeight = 32;
-
   // One anchor's block as last drawn, and the rectangle of its pixels in the layer (left, top,
   // right, bottom; right and bottom outside it).
   struct Record {
@@ -52,7 +48,7 @@ struct TerrainLayerKeep {
   int32_t ringCols = 0, ringRows = 0;
   uint32_t pass = 0;
   std::vector<Record> ring;
-  // The tiles to draw again in the redraw being made.
-  int32_t tileCols = 0, tileRows = 0;
-  std::vector<uint8_t> dirty;
+  // The pixels to draw again in the redraw being made, a bit each (RasterMask's layout).
+  int32_t maskWords = 0;
+  std::vector<uint64_t> mask;
 };

@@ -785,4 +785,77 @@ TEST_F(TerrainLayerKeptTest, MovingWaterScrollsFogAndGroundChangesGiveTheWholeRe
   }
 }
 
+// Both kinds of water in stripes and a lake between two grounds, so that water is the base and
+// the overlay of transitions, lit, dim and never explored, through the whole cycle of the water's frames in the game step's
+// half steps (the layer asked for again only when the frame of the deep water changed, as the
+// game step asks for it), with scrolls in every direction between: every redraw at a kept
+// position gives the bytes of a whole redraw, and draws fewer blocks than the window holds.
+TEST_F(TerrainLayerKeptTest, BothWatersThroughTheirCycleWithScrollsBetweenGiveTheWholeRedrawsPixels) {
+  constexpr int32_t kSand = 1, kGrass = 6, kShallow = 13, kDeep = 14;
+  gDisplay.AnimatedTerrain = true;
+  cTerrainTextures& textures = world->terrainTextures;
+  textures.animateWater = true;
+  int32_t seed = 0;
+  for (int32_t type : {kSand, kGrass, kShallow, kDeep}) {
+    sTerrainLargeSet& set = textures.largeSets[type];
+    for (int k = 0; k < 4; ++k)
+      set.large[k] = Texture("ground" + std::to_string(seed) + ".dds", 256, Pattern(seed * 11 + k));
+    ++seed;
+    set.count = 4;
+    set.flag = type == kGrass ? 1 : 0;
+    set.animated = type == kShallow || type == kDeep;
+    for (int i = 0; i < cTerrainTextures::kFrames && set.animated; ++i)
+      set.frames[i] = Texture("wave" + std::to_string(type) + "_" + std::to_string(i) + ".dds", 256,
+                              Pattern(90 + 7 * i + type));
+    dir.WriteFile("mask.dds", fixtures::FadeMaskDds());
+    for (auto& rotation : set.parts)
+      for (cTexture*& mask : rotation)
+        mask = CreateTerrainTexture("mask.dds", 32);
+  }
+  constexpr int32_t kStripes[4] = {kGrass, kDeep, kSand, kGrass};
+  cMapa& map = world->mapa;
+  for (int32_t x = 0; x < kMapW; ++x)
+    for (int32_t y = 0; y < kMapH; ++y) {
+      MapCell& cell = map.Cell(x, y);
+      const bool lake = (x - 10) * (x - 10) * 9 + (y - 38) * (y - 38) < 120;
+      cell.terrainType = static_cast<uint8_t>(lake ? kShallow : kStripes[(x / 5 + y / 14) & 3]);
+      cell.rememberedTerrain.shade = static_cast<uint8_t>(150 + (x * 13 + y * 7) % 100);
+      cell.rememberedTerrain.cornerCode = static_cast<uint8_t>((x + y / 3) % 9 == 0 ? (x + y) % 16 : 0);
+      cell.transitionTurn = static_cast<uint8_t>((x + 3 * y) % 4);
+      // In view: ground never explored (black, whichever water frame) and a dim band.
+      cell.explored = !(x > 11 && y > 46);
+      map.SightGrid[cMapa::GridIndex(x, y)] = cell.explored && !(y > 34 && y < 40);
+    }
+
+  world->zoom.ApplyZoom(32, 16);
+  View(6, 24);
+  world->RedrawTerrainLayer();
+  world->cachedViewPosition[0] = -9999;
+  world->RedrawTerrainLayer();
+  const int32_t wholeBlocks = world->terrainStats.blocks;
+  ASSERT_GT(world->terrainStats.overlayBlocks, 0);
+  constexpr int32_t kScrolls[4][2] = {{1, 0}, {0, 6}, {-1, -2}, {2, 8}};
+  int32_t kept = 0;
+  for (int step = 0; step < 36; ++step) {
+    if (step % 9 == 8) {
+      const int32_t* by = kScrolls[step / 9];
+      View(world->viewOrigin[0] + by[0], world->viewOrigin[1] + by[1]);
+      world->RedrawTerrainLayer();
+    }
+    const int32_t before = textures.GetTerrainTileTexture(kDeep, 0);
+    textures.waterPhase += 0.5f;
+    if (textures.GetTerrainTileTexture(kDeep, 0) == before || world->animatedTileDrawn == 0)
+      continue;
+    world->animatedTileDrawn = 0;
+    world->cachedViewPosition[0] = -999;
+    const bool afterScroll = world->terrainKeep.ring.empty();
+    const int32_t blocks = RedrawAndCompare(("water step " + std::to_string(step)).c_str());
+    if (!afterScroll) {
+      EXPECT_LT(blocks, wholeBlocks) << "step " << step;
+      ++kept;
+    }
+  }
+  EXPECT_GE(kept, 8) << "redraws at a kept position";
+}
+
 } // namespace

@@ -472,7 +472,7 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
     scissor.x1 = std::min(scissor.x1, mScissor.x1);
     scissor.y1 = std::min(scissor.y1, mScissor.y1);
   }
-  mRaster.Begin(mTarget, scissor, CurrentPixelState());
+  mRaster.Begin(mTarget, scissor, CurrentPixelState(), mClipMask);
   VertexTransform transform;
   if (!layout.transformed)
     transform.Set(mWorld, mView, mProjection);

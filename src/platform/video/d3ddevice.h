@@ -75,6 +75,9 @@ public:
   // cuts every draw to the rectangle (null: the viewport alone). It moves no vertex, so a
   // primitive gives the same pixels inside the scissor as without it.
   void SetScissor(const RasterRect* rect);
+  // Likewise a mask of the pixels every draw may change (null: all); it must stay valid while it
+  // is set.
+  void SetClipMask(const RasterMask* mask) { mClipMask = mask; }
 
   D3dResult BeginScene();
   D3dResult EndScene();
@@ -135,6 +138,7 @@ private:
   D3dViewport7 mViewport;
   bool mScissored = false;
   RasterRect mScissor;
+  const RasterMask* mClipMask = nullptr;
   bool mInScene = false;
   Rasterizer mRaster;
   std::vector<RasterVertex> mScratch;

@@ -191,14 +191,34 @@ namespace {
 
 uint32_t Byte(uint32_t c, int shift) { return (c >> shift) & 255; }
 
+// The first column from x on, before end, whose bit in the row is set (or clear); end if none.
+int64_t NextMaskColumn(const uint64_t* row, int64_t x, int64_t end, bool set) {
+  while (x < end) {
+    uint64_t word = row[x >> 6];
+    if (!set)
+      word = ~word;
+    word &= ~uint64_t{0} << (x & 63);
+    if (word != 0)
+      return std::min(end, (x & ~int64_t{63}) + std::countr_zero(word));
+    x = (x | 63) + 1;
+  }
+  return end;
+}
+
 } // namespace
 
-void Rasterizer::Begin(const RasterTarget& target, const RasterRect& scissor, const PixelState& state) {
+void Rasterizer::Begin(const RasterTarget& target, const RasterRect& scissor, const PixelState& state,
+                       const RasterMask* mask) {
   mTarget = target;
   mScissor.x0 = std::max(0, scissor.x0);
   mScissor.y0 = std::max(0, scissor.y0);
   mScissor.x1 = std::min(target.width, scissor.x1);
   mScissor.y1 = std::min(target.height, scissor.y1);
+  mMask = mask;
+  if (mask != nullptr) {
+    mScissor.x1 = std::min({mScissor.x1, mask->width, mask->wordsPerRow * 64});
+    mScissor.y1 = std::min(mScissor.y1, mask->height);
+  }
   mState = state;
   PipelineKey key = MakeKey(state, target.format, target.z != nullptr);
   if (!mHaveKey || !(key == mKey)) {
@@ -329,6 +349,81 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
   int64_t rowLast = std::min<int64_t>(mScissor.y1 - 1, FloorDiv64(maxY, 16));
   if (colFirst > colLast || rowFirst > rowLast)
     return true; // nothing of either triangle lies in the scissor
+  // Edges along the outline, corner order[i] to order[i + 1]; the interior is where every edge
+  // function is positive:
+  // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0, bias -1 off the top and left edges.
+  // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
+  // A = -16 dy; the quotient and remainder step from row to row without a division.
+  struct EdgeWalk {
+    int64_t a;    // |A|, 0 for a horizontal edge
+    bool lower;   // A > 0: bounds x from below
+    int64_t k;    // for a horizontal edge
+    int64_t q, r; // floor(k / a) and k mod a
+    int64_t stepQ, stepR;
+    int64_t stepK; // for a horizontal edge
+  } edges[4]{};
+  for (int n = 0; n < corners; ++n) {
+    const int i = s.order[n], j = s.order[(n + 1) % corners];
+    int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
+    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    int64_t k = dx * (16 * rowFirst - s.Y[i]) + dy * s.X[i] + (topLeft ? 0 : -1);
+    EdgeWalk& e = edges[n];
+    e.stepK = 16 * dx;
+    e.a = dy < 0 ? -16 * dy : 16 * dy;
+    e.lower = dy < 0;
+    e.k = k;
+    if (e.a != 0) {
+      e.q = FloorDiv64(k, e.a);
+      e.r = k - e.q * e.a;
+      e.stepQ = FloorDiv64(16 * dx, e.a);
+      e.stepR = 16 * dx - e.stepQ * e.a;
+    }
+  }
+  // The span of each row between the edges, stepping them to the next row; false when the row
+  // is empty.
+  const auto rowSpan = [corners](EdgeWalk* walk, int64_t& xl, int64_t& xr) {
+    bool empty = false;
+    for (int n = 0; n < corners; ++n) {
+      const EdgeWalk& e = walk[n];
+      if (e.a == 0) {
+        empty = empty || e.k < 0;
+        continue;
+      }
+      if (e.lower)
+        xl = std::max(xl, -e.q);
+      else
+        xr = std::min(xr, e.q);
+    }
+    for (int n = 0; n < corners; ++n) {
+      EdgeWalk& e = walk[n];
+      if (e.a == 0) {
+        e.k += e.stepK;
+        continue;
+      }
+      e.q += e.stepQ;
+      e.r += e.stepR;
+      if (e.r >= e.a) {
+        e.q += 1;
+        e.r -= e.a;
+      }
+    }
+    return !empty && xl <= xr;
+  };
+  if (mMask != nullptr) {
+    // Nothing to set up when no row's span holds a pixel of the mask: drawn whole or as two
+    // triangles, the outline would change none of its pixels.
+    EdgeWalk walk[4];
+    std::copy(edges, edges + corners, walk);
+    bool any = false;
+    for (int64_t y = rowFirst; y <= rowLast && !any; ++y) {
+      int64_t xl = colFirst, xr = colLast;
+      const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
+      if (rowSpan(walk, xl, xr))
+        any = NextMaskColumn(bits, xl, xr + 1, true) <= xr;
+    }
+    if (!any)
+      return true;
+  }
 
   // Attribute planes for what the key uses. A quad is drawn whole only when every attribute's
   // value at its fourth corner lies on the plane of the other three: then both triangles have
@@ -419,36 +514,6 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
   ctx.alphaRef = mState.alphaRef;
   ctx.format = mTarget.format;
 
-  // Edges along the outline, corner order[i] to order[i + 1]; the interior is where every edge
-  // function is positive:
-  // E(x) = dx * (16y - Ya) - dy * (16x - Xa) + bias >= 0, bias -1 off the top and left edges.
-  // Per row that bounds x by floor(k / |A|) with k = dx * (16y - Ya) + dy * Xa + bias and
-  // A = -16 dy; the quotient and remainder step from row to row without a division.
-  struct EdgeWalk {
-    int64_t a;    // |A|, 0 for a horizontal edge
-    bool lower;   // A > 0: bounds x from below
-    int64_t k;    // for a horizontal edge
-    int64_t q, r; // floor(k / a) and k mod a
-    int64_t stepQ, stepR;
-    int64_t stepK; // for a horizontal edge
-  } edges[4];
-  for (int n = 0; n < corners; ++n) {
-    const int i = s.order[n], j = s.order[(n + 1) % corners];
-    int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
-    bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-    int64_t k = dx * (16 * rowFirst - s.Y[i]) + dy * s.X[i] + (topLeft ? 0 : -1);
-    EdgeWalk& e = edges[n];
-    e.stepK = 16 * dx;
-    e.a = dy < 0 ? -16 * dy : 16 * dy;
-    e.lower = dy < 0;
-    e.k = k;
-    if (e.a != 0) {
-      e.q = FloorDiv64(k, e.a);
-      e.r = k - e.q * e.a;
-      e.stepQ = FloorDiv64(16 * dx, e.a);
-      e.stepR = 16 * dx - e.stepQ * e.a;
-    }
-  }
   const int bpp = RasterBytesPerPixel(mTarget.format);
   // The attributes the spans read, and their steps along a row, which every row shares.
   int usedList[kAttrCount];
@@ -459,36 +524,8 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       usedList[usedCount++] = i;
       row.d[i] = planes[i].gx;
     }
-  for (int64_t y = rowFirst; y <= rowLast; ++y) {
-    int64_t xl = colFirst, xr = colLast;
-    bool empty = false;
-    for (int n = 0; n < corners; ++n) {
-      const EdgeWalk& e = edges[n];
-      if (e.a == 0) {
-        empty = empty || e.k < 0;
-        continue;
-      }
-      if (e.lower)
-        xl = std::max(xl, -e.q);
-      else
-        xr = std::min(xr, e.q);
-    }
-    // Step to the next row.
-    for (int n = 0; n < corners; ++n) {
-      EdgeWalk& e = edges[n];
-      if (e.a == 0) {
-        e.k += e.stepK;
-        continue;
-      }
-      e.q += e.stepQ;
-      e.r += e.stepR;
-      if (e.r >= e.a) {
-        e.q += 1;
-        e.r -= e.a;
-      }
-    }
-    if (empty || xl > xr)
-      continue;
+  // Draws the pixels xl..xr of row y.
+  const auto drawRun = [&](int64_t y, int64_t xl, int64_t xr) {
     row.x = static_cast<int>(xl);
     row.y = static_cast<int>(y);
     row.count = static_cast<int>(xr - xl + 1);
@@ -522,6 +559,25 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       DrawSpan(*span, ctx, row, vector);
     else
       GenericSpan(key, ctx, row, vector != VectorLevel::None);
+  };
+  for (int64_t y = rowFirst; y <= rowLast; ++y) {
+    int64_t xl = colFirst, xr = colLast;
+    if (!rowSpan(edges, xl, xr))
+      continue;
+    if (mMask == nullptr) {
+      drawRun(y, xl, xr);
+      continue;
+    }
+    // Only the runs of the mask's pixels within the span.
+    const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
+    for (int64_t x = xl; x <= xr;) {
+      const int64_t from = NextMaskColumn(bits, x, xr + 1, true);
+      if (from > xr)
+        break;
+      const int64_t to = NextMaskColumn(bits, from, xr + 1, false);
+      drawRun(y, from, to - 1);
+      x = to;
+    }
   }
   return true;
 }

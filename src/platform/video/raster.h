@@ -92,6 +92,15 @@ struct RasterRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A clip mask of one bit per pixel: pixel (x, y) may be drawn when bit x % 64 of word
+// y * wordsPerRow + x / 64 is set. Pixels outside width and height are never drawn.
+struct RasterMask {
+  const uint64_t* bits = nullptr;
+  int wordsPerRow = 0;
+  int width = 0;
+  int height = 0;
+};
+
 namespace raster {
 // What decides a span function, normalised from a PixelState (rasterpipeline.h): fields that
 // the state makes irrelevant are 0, so equal behaviour gives equal keys.
@@ -116,8 +125,10 @@ struct Outline;
 class Rasterizer {
 public:
   // Prepares drawing with a state; picks the span function for it. The state's textures must
-  // stay valid until the next Begin.
-  void Begin(const RasterTarget& target, const RasterRect& scissor, const PixelState& state);
+  // stay valid until the next Begin, and so must the mask when one is given: then only the
+  // pixels it holds are drawn, each exactly as without it.
+  void Begin(const RasterTarget& target, const RasterRect& scissor, const PixelState& state,
+             const RasterMask* mask = nullptr);
 
   // Draws one triangle (culling is the caller's business).
   void DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
@@ -150,6 +161,7 @@ private:
 
   RasterTarget mTarget;
   RasterRect mScissor;
+  const RasterMask* mMask = nullptr;
   PixelState mState;
   Path mPath = Path::Best;
   raster::PipelineKey mKey;

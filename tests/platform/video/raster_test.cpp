@@ -360,6 +360,79 @@ TEST(RasterTest, QuadsDrawnWholeEqualTheirTwoTriangles) {
   }
 }
 
+// A clip mask cuts every span to its pixels and leaves each pixel it holds as drawn without it:
+// for every specialised state and a 32-bit one through the generic path, on every path, the
+// scene drawn through a mask of runs of every length (single pixels, runs across the 64-pixel
+// word, empty and full rows, the last column) equals the scene drawn whole inside the mask and
+// the untouched background outside it, depth too.
+TEST(RasterTest, AClipMaskKeepsThePixelsOutsideItAndDrawsThoseInsideAsWithoutIt) {
+  constexpr int kWords = (kW + 63) / 64;
+  std::vector<uint64_t> bits(static_cast<size_t>(kWords * kH), 0);
+  const auto inside = [](int x, int y) {
+    if (y % 9 == 4)
+      return false;
+    if (y % 9 == 7)
+      return true;
+    return (x * 7 + y * 3) % 13 < 6 || (x >= 60 && x < 70 && y % 2 == 0) || x == kW - 1;
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (inside(x, y))
+        bits[static_cast<size_t>(y * kWords + x / 64)] |= uint64_t{1} << (x % 64);
+  const RasterMask mask{bits.data(), kWords, kW, kH};
+
+  rastertest::Texture checker = rastertest::CheckerTexture();
+  rastertest::Texture alphaMask = rastertest::MaskTexture();
+  std::vector<std::pair<PixelState, RasterFormat>> states;
+  for (int i = 0; i < Rasterizer::SpecialisedCount(); ++i)
+    states.emplace_back(Rasterizer::SpecialisedState(i), RasterFormat::R5G6B5);
+  PixelState wide = Rasterizer::SpecialisedState(0);
+  wide.alphaBlend = true;
+  wide.srcBlend = D3DBLEND_SRCALPHA;
+  wide.destBlend = D3DBLEND_INVSRCALPHA;
+  states.emplace_back(wide, RasterFormat::X8R8G8B8);
+  for (size_t i = 0; i < states.size(); ++i) {
+    PixelState s = states[i].first;
+    const RasterFormat format = states[i].second;
+    BindTextures(s, &checker.view, &alphaMask.view);
+    s.alphaRef = s.alphaFunc == D3DCMP_LESSEQUAL ? 0 : 80;
+    s.fogColor = 0x3060C0;
+    const std::string name = i < static_cast<size_t>(Rasterizer::SpecialisedCount())
+                                 ? std::string(Rasterizer::SpecialisedName(static_cast<int>(i)))
+                                 : "blended 32-bit";
+    const RefImage background = Canvas(kW, kH, format, true).Image();
+    const RefImage whole = Draw(s, format, Rasterizer::Path::Best);
+    RefImage expected = background;
+    const int bpp = expected.Bpp();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (inside(x, y)) {
+          const size_t at = static_cast<size_t>(y * expected.Pitch() + x * bpp);
+          std::copy(whole.pixels.begin() + static_cast<ptrdiff_t>(at),
+                    whole.pixels.begin() + static_cast<ptrdiff_t>(at) + bpp,
+                    expected.pixels.begin() + static_cast<ptrdiff_t>(at));
+          expected.z[static_cast<size_t>(y * kW + x)] = whole.z[static_cast<size_t>(y * kW + x)];
+        }
+    ASSERT_TRUE(whole.pixels != background.pixels || whole.z != background.z)
+        << name << ": the scene draws nothing";
+    for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Sse2, Rasterizer::Path::Scalar,
+                      Rasterizer::Path::Generic}) {
+      Canvas canvas(kW, kH, format, true);
+      Rasterizer r;
+      r.SetPath(path);
+      r.Begin(canvas.Target(), {0, 0, kW, kH}, s, &mask);
+      const std::vector<RasterVertex> t = rastertest::SceneTriangles();
+      for (size_t k = 0; k + 2 < t.size(); k += 3)
+        r.DrawTriangle(t[k], t[k + 1], t[k + 2]);
+      EXPECT_TRUE(canvas.CanariesIntact()) << name;
+      const RefImage ours = canvas.Image();
+      const std::string label = name + " through " + std::to_string(static_cast<int>(path));
+      ExpectSameImage(ours, expected, label);
+      EXPECT_EQ(ours.z, expected.z) << label << ": depth differs";
+    }
+  }
+}
+
 // States that only the generic path draws: other formats, every compare function and blend
 // factor, clamp and mirror, flat shading, culling, minification with another filter.
 TEST(RasterTest, GenericStatesEqualTheReference) {
