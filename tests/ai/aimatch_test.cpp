@@ -283,7 +283,7 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
 // The save points of reka from seed 7, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26500, kSpells = 27250;
+constexpr int kEarly = 300, kShots = 26500, kSpells = 28000;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
@@ -306,13 +306,14 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   if (fixtures::kSanitized)
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
-  // In both matches each side hires its caster (the mage, the shaman), and spells of all four
-  // families are cast (shots, timed spells, changes, weather). From seed 7 each side casts ten
-  // spells or more of three families: the mage shots, timed spells and changes (its hail, the
-  // race's one weather, goes only where the enemies around its target outnumber its friends three
-  // to one, away from its own buildings, which its fights seldom give), the shaman shots, changes
-  // and weather. How many casts a side makes is the course's: the heroes come in the last few
-  // minutes before the fight, and a hero that falls early casts little.
+  // In both matches each side hires its caster (the mage, the shaman) and casts 20 spells or more
+  // of three families or more, and spells of all four families are cast (shots, timed spells,
+  // changes, weather): the mage its bolt, curse and spirit (its hail, the race's one weather, goes
+  // only where the enemies around its target outnumber its friends three to one, away from its
+  // own buildings, which its fights seldom give), the shaman its bolt, healing and spirit, its rain
+  // by its siege restore and its strength by its war cry. How many casts a side makes is the
+  // course's: the heroes come a few minutes before the fight, and a hero that falls early casts
+  // less.
   const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
   const Match first = Play(dir, "first", "reka-ai", 7, "--split " + points);
   const Match second = Play(dir, "second", "reka-ai", 7, "--save-at " + points);
@@ -320,7 +321,7 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   ExpectAWholeMatch(second, {1, 2}, "over");
   EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
   EXPECT_EQ(first.output, second.output);
-  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 3, 10);
+  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 3, 20);
   ExpectSavePoints(first);
 
   std::map<int, Match> loaded;
@@ -338,7 +339,7 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
 
   const Match other = Play(dir, "other", "reka-ai", 11);
   ExpectAWholeMatch(other, {1, 2}, "over");
-  ExpectHeroesSpellsAndResearch(other, {1, 2}, 4);
+  ExpectHeroesSpellsAndResearch(other, {1, 2}, 4, 3, 20);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);

@@ -1238,12 +1238,18 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
     if (attempt != 0)
       converted = WalkToEnemy(*knight, '2', 4);
     ASSERT_NE(converted, nullptr);
-    for (cUnit& unit : gWorld.objekty.units)
-      if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
-          unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(2) &&
-          Distance(*knight, unit) <= 5 && apart(unit) &&
-          (!apart(*converted) || Distance(*knight, unit) < Distance(*knight, *converted)))
-        converted = &unit;
+    const auto choose = [&] {
+      for (cUnit& unit : gWorld.objekty.units)
+        if (unit.inUse != 0 && unit.IsAlive() && unit.soldier.Get() != nullptr && unit.building == nullptr &&
+            unit.soldier->HeroRow == nullptr && unit.soldier->OwnerPlayer.Get() == gGame.PlayerAt(2) &&
+            Distance(*knight, unit) <= 5 && apart(unit) &&
+            (!converted->IsAlive() || !apart(*converted) || Distance(*knight, unit) < Distance(*knight, *converted)))
+          converted = &unit;
+      return converted->IsAlive() && apart(*converted) && Distance(*knight, *converted) <= 5;
+    };
+    // The persons about walk (a worker between its work and the hall): when none stands apart
+    // within the reach, the knight waits a little for one.
+    RunUntil(choose, 5000);
     ASSERT_NO_FATAL_FAILURE(CastAt(
         *knight, '2', 39, [&] { return At(converted->cellX, converted->cellY); }, true, attempt == 2));
     convertedOne = RunUntil([&] { return OwnPersonsOfRace(2) > ownRace2; }, 5000);
@@ -1268,7 +1274,9 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
     ASSERT_NO_FATAL_FAILURE(CastAt(
         *mage, '1', 9,
         [&] {
-          enemyLives = enemy->soldier->CurrentProps.properties[2];
+          // The soldier may have fallen since it was chosen: the click then goes where it stood.
+          if (const cUnit* unit = enemyHandle.Get(); unit != nullptr && unit->soldier.Get() != nullptr)
+            enemyLives = unit->soldier->CurrentProps.properties[2];
           return At(enemy->cellX, enemy->cellY);
         },
         true, attempt == 2));

@@ -520,14 +520,16 @@ void Trace(int32_t sides) {
         ++soldiers[unit->soldier->PersonRow->Id];
     for (const auto& [type, count] : soldiers)
       people += " " + std::to_string(count) + "x" + std::to_string(type);
-    // The heroes: type, cell, lives, mana, the running order and micro-operation.
+    // The heroes: type, cell, lives, mana, the running order and micro-operation, the spell in hand
+    // and the next-cast time.
     for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
       if (unit->IsAlive() && unit->soldier != nullptr && OwnerIndex(*unit) == p && unit->soldier->HeroRow != nullptr)
         people += " hero " + std::to_string(unit->soldier->PersonRow->Id) + "@" + std::to_string(unit->cellX) + "," +
                   std::to_string(unit->cellY) + " lives " + std::to_string(unit->soldier->CurrentProps.properties[2]) +
                   " mana " + std::to_string(unit->soldier->CurrentProps.properties[10]) + " order " +
                   std::to_string(unit->orders.active ? unit->orders.running.code : 0) + " micro " +
-                  std::to_string(unit->microOp.code);
+                  std::to_string(unit->microOp.code) + " spell " + std::to_string(Watch::SpellInHand(*unit)) +
+                  " next " + std::to_string(unit->soldier->NextCastTime);
     for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList)
       if (unit->IsAlive() && unit->building != nullptr && OwnerIndex(*unit) == p) {
         const cHouse& house = *unit->building;
