@@ -1255,14 +1255,7 @@ bool SerializeContinuation(SerialArchive& archive, cGame& game, std::vector<uint
 // Item 55: what the map and the computer player derive from the loaded state; the production
 // classes only when the file has no continuation that brought them.
 void RebuildAfterLoad(cGame& game, bool continued, const std::vector<uint16_t>& buildArea) {
-  cMapa& map = gWorld.mapa;
-  map.RebuildBuildingAreaGrid();
-  // The cells of the map lie in the rows of the grid's full width; the loaded runs cover them.
-  const size_t w = static_cast<size_t>(std::clamp(map.W, 0, static_cast<int32_t>(cMapa::kMaxWidth)));
-  const size_t h = static_cast<size_t>(std::clamp(map.H, 0, static_cast<int32_t>(cMapa::kMaxHeight)));
-  if (!buildArea.empty() && buildArea.size() == 2 * w * h)
-    for (size_t y = 0; y < h; ++y)
-      std::copy_n(buildArea.data() + 2 * y * w, 2 * w, map.BuildArea(0, static_cast<int32_t>(y)));
+  gWorld.mapa.LoadBuildingAreaGrid(buildArea);
   gWorld.mapa.FloodFillWaterBodies();
   for (int32_t i = 1; i < game.TownCount && !continued; ++i) {
     cTown* town = game.Towns[i].Get();

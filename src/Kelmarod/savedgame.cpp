@@ -33,7 +33,6 @@
 #include "ai/tacinfo.h"
 #include "ai/tacticalgroup.h"
 #include "platform/debugoutput.h"
-#include "platform/files.h"
 #include "scripting/nativevariable.h"
 #include "scripting/prototypes.h"
 #include "utils/appservices.h"
@@ -195,23 +194,30 @@ void SavedGamePrototypes::Register(SerialArchive& archive) const {
   RegisterScriptPrototypes(archive);
 }
 
+namespace {
+
+// Writes the running game through the opened buffer; false when a value failed.
+bool SaveGameInto(SerialFileBuffer& buffer) {
+  SerialArchive archive(&buffer, 0, 0);
+  try {
+    archive.SerializeObject(gGame);
+    return true;
+  } catch (int) {
+    // A file buffer then drops its temporary file; the previous save stays whole.
+    buffer.MarkFailed();
+    return false;
+  }
+}
+
+} // namespace
+
 bool WriteSavedGame(const std::string& path) {
   cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
   if (!buffer->Open(path, 0)) {
     buffer->Close();
     return false;
   }
-  bool written = false;
-  {
-    SerialArchive archive(buffer.Get(), 0, 0);
-    try {
-      archive.SerializeObject(gGame);
-      written = true;
-    } catch (int) {
-      // The temporary file is dropped; the previous save stays whole.
-      buffer->MarkFailed();
-    }
-  }
+  const bool written = SaveGameInto(*buffer);
   if (!buffer->Close() || !written) {
     ReportFailure("Map save failed\n");
     return false;
@@ -221,38 +227,40 @@ bool WriteSavedGame(const std::string& path) {
 
 namespace {
 
-// The running game kept while a load reads another over it: written beside the file that is
-// read, once that file's root has been accepted, read back when the file breaks off part way,
-// then deleted.
+// The running game kept in memory, as its saved bytes, while a load reads another over it:
+// made once the file's root has been accepted, read back when the file breaks off part way.
 class RunningGameKeeper {
 public:
-  explicit RunningGameKeeper(const std::string& path) : mPath(path + ".kept") {
-    mKept = gGame.GameRunning && WriteSavedGame(mPath);
-  }
-  ~RunningGameKeeper() {
-    if (mKept)
-      platform::DeleteFile(StartDirectory, mPath);
+  // Room for about expectedBytes is made at once: the file being read is about the size of
+  // the game it replaces.
+  explicit RunningGameKeeper(size_t expectedBytes) : mBuffer(AdoptRef(new SerialFileBuffer)) {
+    if (!gGame.GameRunning)
+      return;
+    mBuffer->OpenMemorySave(expectedBytes);
+    mKept = SaveGameInto(*mBuffer);
   }
   RunningGameKeeper(const RunningGameKeeper&) = delete;
   RunningGameKeeper& operator=(const RunningGameKeeper&) = delete;
-  // Brings the kept game back; false when there was none or it does not read.
-  bool Restore() const;
+  // Brings the kept game back, once; false when there was none or it does not read.
+  bool Restore();
 
 private:
-  std::string mPath;
+  cRefPtr<SerialFileBuffer> mBuffer;
   bool mKept = false;
 };
 
 // How a read of a game file ended.
 enum class GameFileRead { kNotOpened, kRead, kFailed };
 
-// Reads the file into the game. With a keeper to fill, the running game is kept once the root is
-// accepted, before the body replaces it; replaced tells whether a failure came after the world
-// was replaced.
-GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeeper>* keeper, bool* replaced);
+// Reads the opened buffer into the game. With a keeper to fill, the running game is kept once
+// the root is accepted, before the body replaces it; replaced tells whether a failure came after
+// the world was replaced.
+GameFileRead ReadGameFrom(SerialFileBuffer& buffer, std::optional<RunningGameKeeper>* keeper, bool* replaced);
 
-bool RunningGameKeeper::Restore() const {
-  return mKept && ReadGameFile(mPath, nullptr, nullptr) == GameFileRead::kRead;
+bool RunningGameKeeper::Restore() {
+  const bool kept = mKept && mBuffer->LoadSavedBytes();
+  mKept = false;
+  return kept && ReadGameFrom(*mBuffer, nullptr, nullptr) == GameFileRead::kRead;
 }
 
 } // namespace
@@ -260,9 +268,14 @@ bool RunningGameKeeper::Restore() const {
 bool ReadSavedGame(const std::string& path) {
   // A file that breaks off after the game's body began has replaced the world: the running
   // game, kept before, comes back, so that a refused file changes nothing.
+  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
+  if (!buffer->Open(path, 1)) {
+    buffer->Close();
+    return false;
+  }
   std::optional<RunningGameKeeper> keeper;
   bool replaced = false;
-  const GameFileRead read = ReadGameFile(path, &keeper, &replaced);
+  const GameFileRead read = ReadGameFrom(*buffer, &keeper, &replaced);
   if (read != GameFileRead::kFailed)
     return read == GameFileRead::kRead;
   ReportFailure("Map load failed\n");
@@ -273,17 +286,13 @@ bool ReadSavedGame(const std::string& path) {
 
 namespace {
 
-GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeeper>* keeper, bool* replaced) {
-  cRefPtr<SerialFileBuffer> buffer = AdoptRef(new SerialFileBuffer);
-  if (!buffer->Open(path, 1)) {
-    buffer->Close();
-    return GameFileRead::kNotOpened;
-  }
+GameFileRead ReadGameFrom(SerialFileBuffer& buffer, std::optional<RunningGameKeeper>* keeper, bool* replaced) {
+  const size_t bytes = static_cast<size_t>(std::max(buffer.Remaining(), 0));
   bool read = false;
   // Whether this load reached the game's body: only then can a failure have replaced the world.
   bool enteredBody = false;
   {
-    SerialArchive archive(buffer.Get(), 1, 0);
+    SerialArchive archive(&buffer, 1, 0);
     SavedGamePrototypes::ForLoads().Register(archive);
     try {
       // The root is read into the live game object in place. The name is compared here rather
@@ -294,7 +303,7 @@ GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeep
       if (root != gGame.GetTypeName())
         throw -2;
       if (keeper != nullptr)
-        keeper->emplace(path);
+        keeper->emplace(bytes);
       enteredBody = true;
       gGame.Serialize(archive);
       read = true;
@@ -306,7 +315,7 @@ GameFileRead ReadGameFile(const std::string& path, std::optional<RunningGameKeep
       }
     }
   }
-  buffer->Close();
+  buffer.Close();
   if (!read)
     return GameFileRead::kFailed;
   // The draw list sees a changed view and rebuilds its cells on the next frame.

@@ -18,8 +18,8 @@ class SerialArchive;
 bool WriteSavedGame(const std::string& path);
 // Reads the file into the running game. A missing file answers false and leaves the game as it
 // was; a wrong root class or a bad version answers false before the game is replaced. A file
-// that breaks off after that brings back the game that was running, kept in a file beside the
-// one read ("<path>.kept", deleted after the load); without a running game it leaves the empty
+// that breaks off after that brings back the game that was running, kept in memory as its
+// saved bytes for the length of the load; without a running game it leaves the empty
 // world (no map, no players or towns, the clock paused, the game not running). Failures write
 // "Map load failed\n" to the debugger output.
 bool ReadSavedGame(const std::string& path);

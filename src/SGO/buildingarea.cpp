@@ -116,7 +116,7 @@ float cMapa::FlightAltitudeAt(int32_t, int32_t y) {
 // sliding windows along the two diamond axes), then every run is counted once, row by row.
 // The border cells count as occupied for their neighbours from the start, so the cells beside
 // the border hold the runs that claims and frees later keep up to date.
-void cMapa::RebuildBuildingAreaGrid() {
+void cMapa::ClearBuildingAreaGrid() {
   if (!BuildAreaGrid) {
     BuildAreaGrid = std::make_unique<uint16_t[]>(static_cast<size_t>(kMaxWidth) * kMaxHeight * 2);
     buildAreaColsUsed = kMaxWidth;
@@ -128,6 +128,23 @@ void cMapa::RebuildBuildingAreaGrid() {
     std::memset(BuildArea(0, y), 0xFF, sizeof(uint16_t) * 2 * static_cast<size_t>(buildAreaColsUsed));
   buildAreaColsUsed = std::clamp(W, 0, static_cast<int32_t>(kMaxWidth));
   buildAreaRowsUsed = std::clamp(H, 0, static_cast<int32_t>(kMaxHeight));
+}
+
+void cMapa::LoadBuildingAreaGrid(std::span<const uint16_t> runs) {
+  const size_t w = static_cast<size_t>(std::clamp(W, 0, static_cast<int32_t>(kMaxWidth)));
+  const size_t h = static_cast<size_t>(std::clamp(H, 0, static_cast<int32_t>(kMaxHeight)));
+  if (runs.empty() || runs.size() != 2 * w * h) {
+    RebuildBuildingAreaGrid();
+    return;
+  }
+  // The runs cover every cell the rebuild writes: its count is not needed.
+  ClearBuildingAreaGrid();
+  for (size_t y = 0; y < h; ++y)
+    std::copy_n(runs.data() + 2 * y * w, 2 * w, BuildArea(0, static_cast<int32_t>(y)));
+}
+
+void cMapa::RebuildBuildingAreaGrid() {
+  ClearBuildingAreaGrid();
   if (W <= 0 || H <= 0)
     return;
   const size_t cells = static_cast<size_t>(W) * static_cast<size_t>(H);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -306,6 +307,13 @@ public:
   void RecomputeBuildRunsToEdge(int32_t x, int32_t y, int dir);
   // The whole grid from the map: border, buildings and the cells building placement refuses.
   void RebuildBuildingAreaGrid();
+  // The grid as a saved game holds it: the runs of the map's cells row by row (two per cell,
+  // W x H cells), the rest of the grid as a rebuild leaves it; runs of another size (none
+  // saved) rebuild it.
+  void LoadBuildingAreaGrid(std::span<const uint16_t> runs);
+  // Makes the grid if there is none and fills what may hold runs with the freeing mark; the
+  // map's cells are then counted as written.
+  void ClearBuildingAreaGrid();
   // The height at which flying units and shots travel over a row.
   static float FlightAltitudeAt(int32_t x, int32_t y);
   // The water grids: steps to the nearest water body of more than 400 cells and steps to land,

@@ -4,6 +4,7 @@
 #include "SGO/mapservices.h"
 #include "directx/display.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,20 +21,30 @@ struct PackedCell {
   uint16_t x, y;
 };
 
-// A first-in first-out queue over a buffer that is reused between searches.
+// A first-in first-out queue over a buffer that is reused between searches. A search pushes
+// each cell of the map at most once, so room for every cell, made at once, is never outgrown;
+// a push past it grows the buffer all the same.
 class CellQueue {
 public:
-  void Clear() { mItems.clear(), mHead = 0; }
-  bool Empty() const { return mHead == mItems.size(); }
-  size_t Size() const { return mItems.size() - mHead; }
-  void Push(int32_t x, int32_t y) { mItems.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y)}); }
+  void Clear() { mSize = 0, mHead = 0; }
+  bool Empty() const { return mHead == mSize; }
+  size_t Size() const { return mSize - mHead; }
+  void Push(int32_t x, int32_t y) {
+    if (mSize == mItems.size()) [[unlikely]]
+      mItems.resize(std::max<size_t>(64, 2 * mItems.size()));
+    mItems[mSize++] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+  }
   PackedCell Pop() { return mItems[mHead++]; }
   const PackedCell* begin() const { return mItems.data() + mHead; }
-  const PackedCell* end() const { return mItems.data() + mItems.size(); }
-  void Reserve(size_t n) { mItems.reserve(n); }
+  const PackedCell* end() const { return mItems.data() + mSize; }
+  void Reserve(size_t n) {
+    if (n > mItems.size())
+      mItems.resize(n);
+  }
 
 private:
   std::vector<PackedCell> mItems;
+  size_t mSize = 0;
   size_t mHead = 0;
 };
 

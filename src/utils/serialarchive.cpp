@@ -96,13 +96,55 @@ bool SerialFileBuffer::Open(const std::string& fileName, uint8_t loading) {
   return true;
 }
 
+void SerialFileBuffer::OpenMemorySave(size_t expectedBytes) {
+  Close();
+  mLoading = 0;
+  mFailed = false;
+  mInMemory = true;
+  const size_t capacity = std::clamp<size_t>(expectedBytes, kSaveBlock, INT32_MAX);
+  mData = static_cast<uint8_t*>(CountedMalloc(capacity));
+  if (mData == nullptr) {
+    mFailed = true;
+    UpdateWindow();
+    return;
+  }
+  mCursor = mData;
+  mEnd = mData + capacity;
+  UpdateWindow();
+}
+
+bool SerialFileBuffer::LoadSavedBytes() {
+  if (!mInMemory || mLoading || mFailed || mData == nullptr) {
+    Close();
+    return false;
+  }
+  // A loaded file is followed by a zero byte; a full block grows by one for it.
+  const size_t size = static_cast<size_t>(mCursor - mData);
+  if (mCursor == mEnd) {
+    void* grown = CountedRealloc(mData, size + 1);
+    if (grown == nullptr) {
+      Close();
+      return false;
+    }
+    mData = static_cast<uint8_t*>(grown);
+  }
+  mCapacity = static_cast<size_t>(std::max(mEnd - mData, static_cast<ptrdiff_t>(size + 1)));
+  mData[size] = 0;
+  mInMemory = false;
+  mLoading = 1;
+  mCursor = mData;
+  mEnd = mData + size;
+  UpdateWindow();
+  return true;
+}
+
 void SerialFileBuffer::UpdateWindow() {
   if (mLoading) {
     mWindowEnd = mEnd;
     return;
   }
   // A failed save takes nothing more; a value never passes the save limit inside the window.
-  if (!mStream || mFailed) {
+  if ((!mStream && !mInMemory) || mFailed) {
     mWindowEnd = mCursor;
     return;
   }
@@ -117,6 +159,20 @@ uint8_t* SerialFileBuffer::Reserve(int32_t n) {
     if (mEnd - mCursor < n)
       throw -1;
     return mCursor;
+  }
+  // In memory the block grows to hold every byte of the save.
+  if (mInMemory && n > mEnd - mCursor) {
+    const int64_t used = mCursor - mData;
+    const int64_t capacity = std::min<int64_t>(std::max<int64_t>(2 * (mEnd - mData), used + n), INT32_MAX);
+    void* grown = capacity >= used + n ? CountedRealloc(mData, static_cast<size_t>(capacity)) : nullptr;
+    if (grown == nullptr) {
+      mFailed = true;
+      UpdateWindow();
+      throw 0;
+    }
+    mData = static_cast<uint8_t*>(grown);
+    mCursor = mData + used;
+    mEnd = mData + capacity;
   }
   // The bytes from mData to mCursor wait in the block for the file; mEnd - mCursor more fit
   // behind them.
@@ -152,7 +208,7 @@ void SerialFileBuffer::Advance(int32_t n) {
     mCursor += n;
     return;
   }
-  if (!mStream || n > mSaveLimit - Written()) {
+  if ((!mStream && !mInMemory) || n > mSaveLimit - Written()) {
     mFailed = true;
     UpdateWindow();
     throw -1;
@@ -160,7 +216,7 @@ void SerialFileBuffer::Advance(int32_t n) {
   mCursor += n;
   // A full block, or one grown for a value larger than a block, goes to the file at once, so a
   // write that comes short throws from the call that made the bytes.
-  if (Offset() >= kSaveBlock) {
+  if (!mInMemory && Offset() >= kSaveBlock) {
     if (!WriteOut()) {
       mFailed = true;
       UpdateWindow();
@@ -211,6 +267,9 @@ bool SerialFileBuffer::Close() {
   mCursor = nullptr;
   mEnd = nullptr;
   mWindowEnd = nullptr;
+  if (mInMemory)
+    saved = !mFailed;
+  mInMemory = false;
   mFlushed = 0;
   return saved;
 }

@@ -37,6 +37,12 @@ public:
   // Loading opens the name through the archives or the disk; saving creates a disk file that
   // replaces the old one only when the buffer is closed after a complete save.
   bool Open(const std::string& fileName, uint8_t loading);
+  // Saving into memory: the bytes stay in one block that grows as they come, room for about
+  // expectedBytes made at once, and no file is written.
+  void OpenMemorySave(size_t expectedBytes);
+  // After a complete save into memory, the same bytes become the data of a load from their
+  // start; false when the buffer holds no such save (it is then closed).
+  bool LoadSavedBytes();
   // The address where the next n bytes are read or built; throws -1 when loading runs short
   // and 0 when the saving block cannot grow.
   virtual uint8_t* Reserve(int32_t n);
@@ -91,6 +97,8 @@ private:
   cRefPtr<Stream> mStream;
   uint8_t mLoading = 0;
   bool mFailed = false;
+  // Saving into memory (OpenMemorySave).
+  bool mInMemory = false;
 };
 
 // One direction of persistence over a file buffer, with the registry of prototypes through

@@ -573,6 +573,61 @@ TEST_F(SerialArchiveTest, AShortWriteOfABlockOrOfTheLastBytesFailsTheSaveAndKeep
   }
 }
 
+// A save into memory, read back from its start by the same buffer: every byte in order and
+// the end where the save ended, whether the block grew or the save filled it exactly; a save
+// that failed, and a buffer that holds no save into memory, give nothing to read.
+TEST_F(SerialArchiveTest, ASaveIntoMemoryReadsBackAsItsBytes) {
+  cRefPtr<SerialFileBuffer> buffer = new SerialFileBuffer;
+  buffer->Release();
+  const auto readBack = [&](const std::string& expected) {
+    ASSERT_TRUE(buffer->LoadSavedBytes());
+    ASSERT_EQ(buffer->Remaining(), static_cast<int32_t>(expected.size()));
+    std::string bytes(expected.size(), '\0');
+    SerialArchive ar(buffer.Get(), 1, 0);
+    ar.SerializeBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_TRUE(bytes == expected);
+    uint8_t past = 0;
+    EXPECT_THROW(ar.SerializeByte(past), int);
+    buffer->Close();
+  };
+  // Room made for a tenth of the bytes: the block grows several times.
+  buffer->OpenMemorySave(70000);
+  std::string expected;
+  {
+    SerialArchive ar(buffer.Get(), 0, 0);
+    expected = SaveManyBlocks(ar);
+  }
+  EXPECT_EQ(buffer->Written(), static_cast<int64_t>(expected.size()));
+  readBack(expected);
+  EXPECT_TRUE(dir.ReadFile("out.bin").empty()) << "no file is written";
+
+  // Exactly the room made: the block is full when it turns into the load's data.
+  buffer->OpenMemorySave(SerialFileBuffer::kSaveBlock);
+  expected.clear();
+  {
+    SerialArchive ar(buffer.Get(), 0, 0);
+    for (uint32_t i = 0; i < SerialFileBuffer::kSaveBlock / 4; ++i) {
+      uint32_t v = i * 40503u;
+      ar.SerializeDword(v);
+      expected += Bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+    }
+  }
+  readBack(expected);
+
+  buffer->OpenMemorySave(0);
+  buffer->SetSaveLimit(6);
+  {
+    SerialArchive ar(buffer.Get(), 0, 0);
+    uint32_t v = 1;
+    ar.SerializeDword(v);
+    EXPECT_THROW(ar.SerializeDword(v), int);
+  }
+  EXPECT_FALSE(buffer->LoadSavedBytes()) << "a failed save";
+  dir.WriteFile("in.bin", "bytes");
+  ASSERT_TRUE(buffer->Open("in.bin", 1));
+  EXPECT_FALSE(buffer->LoadSavedBytes()) << "a file's load";
+}
+
 TEST_F(SerialArchiveTest, ALoadAfterALargerOneSeesOnlyItsOwnFile) {
   // The second and third loads may reuse the block of the first: each reads its own bytes and
   // ends where its file ends.

@@ -22,15 +22,20 @@ namespace platform {
 
 namespace {
 
-void KeyedRow16Scalar(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high,
+// Each form answers whether it skipped a pixel.
+bool KeyedRow16Scalar(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high,
                       uint32_t mask) {
+  bool skipped = false;
   for (int32_t i = 0; i < count; ++i) {
     uint16_t v;
     std::memcpy(&v, src + 2 * i, 2);
     const uint32_t m = v & mask;
     if (m < low || m > high)
       std::memcpy(dst + 2 * i, &v, 2);
+    else
+      skipped = true;
   }
+  return skipped;
 }
 
 #if defined(MOK_BLIT_X86)
@@ -41,8 +46,9 @@ inline __m128i SkipLanes8(__m128i m, __m128i low, __m128i high) {
                        _mm_cmpeq_epi16(_mm_subs_epu16(m, high), zero));
 }
 
+// The vector forms answer the pixels done and add whether they skipped one to skipped.
 int32_t KeyedRow16Sse2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high,
-                       uint32_t mask, int32_t i) {
+                       uint32_t mask, int32_t i, bool& skipped) {
   const __m128i vl = _mm_set1_epi16(static_cast<int16_t>(low));
   const __m128i vh = _mm_set1_epi16(static_cast<int16_t>(high));
   const __m128i vm = _mm_set1_epi16(static_cast<int16_t>(mask));
@@ -50,13 +56,14 @@ int32_t KeyedRow16Sse2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
     const __m128i skip = SkipLanes8(_mm_and_si128(s, vm), vl, vh);
     const int bits = _mm_movemask_epi8(skip);
-    if (bits == 0xFFFF)
-      continue;
     __m128i* p = reinterpret_cast<__m128i*>(dst + 2 * i);
     if (bits == 0) {
       _mm_storeu_si128(p, s);
       continue;
     }
+    skipped = true;
+    if (bits == 0xFFFF)
+      continue;
     const __m128i d = _mm_loadu_si128(p);
     _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(skip, d), _mm_andnot_si128(skip, s)));
   }
@@ -64,7 +71,7 @@ int32_t KeyedRow16Sse2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t
 }
 
 [[gnu::target("avx2")]] int32_t KeyedRow16Avx2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low,
-                                               uint32_t high, uint32_t mask) {
+                                               uint32_t high, uint32_t mask, bool& skipped) {
   const __m256i vl = _mm256_set1_epi16(static_cast<int16_t>(low));
   const __m256i vh = _mm256_set1_epi16(static_cast<int16_t>(high));
   const __m256i vm = _mm256_set1_epi16(static_cast<int16_t>(mask));
@@ -76,13 +83,14 @@ int32_t KeyedRow16Sse2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t
     const __m256i skip = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_subs_epu16(vl, m), zero),
                                           _mm256_cmpeq_epi16(_mm256_subs_epu16(m, vh), zero));
     const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(skip));
-    if (bits == 0xFFFFFFFFu)
-      continue;
     __m256i* p = reinterpret_cast<__m256i*>(dst + 2 * i);
     if (bits == 0) {
       _mm256_storeu_si256(p, s);
       continue;
     }
+    skipped = true;
+    if (bits == 0xFFFFFFFFu)
+      continue;
     _mm256_storeu_si256(p, _mm256_blendv_epi8(s, _mm256_loadu_si256(p), skip));
   }
   return i;
@@ -104,9 +112,10 @@ bool BlitAvx2Supported() {
 #endif
 }
 
-void KeyedRow16(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high, uint32_t mask,
+bool KeyedRow16(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high, uint32_t mask,
                 BlitVector vector) {
   int32_t i = 0;
+  bool skipped = false;
 #if defined(MOK_BLIT_X86)
   if (vector == BlitVector::Best)
     vector = HaveAvx2() ? BlitVector::Avx2 : BlitVector::Sse2;
@@ -116,14 +125,14 @@ void KeyedRow16(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, u
     const uint32_t top = std::min<uint32_t>(high, 0xFFFFu);
     if (low <= top) {
       if (vector == BlitVector::Avx2 && HaveAvx2())
-        i = KeyedRow16Avx2(dst, src, count, low, top, mask);
-      i = KeyedRow16Sse2(dst, src, count, low, top, mask, i);
+        i = KeyedRow16Avx2(dst, src, count, low, top, mask, skipped);
+      i = KeyedRow16Sse2(dst, src, count, low, top, mask, i, skipped);
     }
   }
 #else
   (void)vector;
 #endif
-  KeyedRow16Scalar(dst + 2 * i, src + 2 * i, count - i, low, high, mask);
+  return !(KeyedRow16Scalar(dst + 2 * i, src + 2 * i, count - i, low, high, mask) || skipped);
 }
 
 namespace {
@@ -192,15 +201,63 @@ template <int B> void FillArea(PixelArea dest, int32_t width, int32_t height, ui
 // The stretch (or plain copy when the sizes agree) of a whole source rectangle of sw x sh onto a
 // destination rectangle of dw x dh, drawing only its part [vx0, vx1) x [vy0, vy1) (relative to
 // the destination rectangle's origin); dest addresses the first pixel of that part. The source
-// must not overlap the destination.
+// must not overlap the destination. spans, when it has flags, is the source surface's record of
+// kept spans (DdSurface::KeptSpans): unstretched keyed rows of 16-bit pixels copy the flagged
+// spans plainly and flag the spans they find kept whole.
+struct SourceSpans {
+  uint8_t* flags = nullptr;
+  int32_t spansPerRow = 0;
+  int32_t pitch = 0;
+  // The source rectangle's first pixel and the surface's width.
+  int32_t left = 0, top = 0, width = 0;
+};
+
+// The keyed row of 16-bit pixels from source column sx0 to sx1 - 1 through the row's span
+// flags: a row kept whole, and runs of flagged spans, are copied plainly, the other spans keyed
+// one by one.
+void KeyedRowBySpans(uint8_t* drow, const uint8_t* srow, int32_t sx0, int32_t sx1, const Key& key,
+                     uint8_t* flags, const SourceSpans& spans) {
+  constexpr int32_t kSpan = DdSurface::kKeptSpan;
+  uint8_t& wholeRow = flags[spans.spansPerRow];
+  if (wholeRow != 0) {
+    std::memcpy(drow, srow, 2 * static_cast<size_t>(sx1 - sx0));
+    return;
+  }
+  bool flagged = false;
+  for (int32_t x = sx0; x < sx1;) {
+    const int32_t k = x / kSpan;
+    const int32_t end = std::min((k + 1) * kSpan, sx1);
+    uint8_t* d = drow + 2 * static_cast<ptrdiff_t>(x - sx0);
+    const uint8_t* s = srow + 2 * static_cast<ptrdiff_t>(x - sx0);
+    if (flags[k] != 0) {
+      int32_t runEnd = end;
+      while (runEnd < sx1 && flags[runEnd / kSpan] != 0)
+        runEnd = std::min((runEnd / kSpan + 1) * kSpan, sx1);
+      std::memcpy(d, s, 2 * static_cast<size_t>(runEnd - x));
+      x = runEnd;
+      continue;
+    }
+    const bool kept = KeyedRow16(d, s, end - x, key.low, key.high, key.mask, BlitVector::Best);
+    if (kept && x == k * kSpan && (end == (k + 1) * kSpan || end == spans.width)) {
+      flags[k] = 1;
+      flagged = true;
+    }
+    x = end;
+  }
+  if (flagged && std::all_of(flags, flags + spans.spansPerRow, [](uint8_t f) { return f != 0; }))
+    wholeRow = 1;
+}
+
 template <int B>
 void StretchArea(PixelArea dest, int32_t dw, int32_t dh, ConstPixelArea source, int32_t sw, int32_t sh,
-                 int32_t vx0, int32_t vy0, int32_t vx1, int32_t vy1, const Key& key) {
-  auto sourceRow = [&](int32_t j) {
-    const auto sy =
-        static_cast<int32_t>((2 * static_cast<int64_t>(j) + 1) * sh / (2 * static_cast<int64_t>(dh)));
-    return source.bits + static_cast<ptrdiff_t>(sy) * source.pitch;
+                 int32_t vx0, int32_t vy0, int32_t vx1, int32_t vy1, const Key& key, const SourceSpans& spans) {
+  auto sourceIndex = [&](int32_t j) {
+    // Without a vertical stretch row j is source row j.
+    if (sh == dh)
+      return j;
+    return static_cast<int32_t>((2 * static_cast<int64_t>(j) + 1) * sh / (2 * static_cast<int64_t>(dh)));
   };
+  auto sourceRow = [&](int32_t j) { return source.bits + static_cast<ptrdiff_t>(sourceIndex(j)) * source.pitch; };
   if (sw == dw) {
     // Unstretched rows: destination pixel i takes source pixel i.
     const size_t bytes = static_cast<size_t>(vx1 - vx0) * B;
@@ -210,7 +267,11 @@ void StretchArea(PixelArea dest, int32_t dw, int32_t dh, ConstPixelArea source, 
       if (!key.on) {
         std::memcpy(drow, srow, bytes);
       } else if constexpr (B == 2) {
-        KeyedRow16(drow, srow, vx1 - vx0, key.low, key.high, key.mask, BlitVector::Best);
+        if (spans.flags != nullptr)
+          KeyedRowBySpans(drow, srow, spans.left + vx0, spans.left + vx1, key,
+                          spans.flags + static_cast<size_t>(spans.top + sourceIndex(j)) * spans.pitch, spans);
+        else
+          KeyedRow16(drow, srow, vx1 - vx0, key.low, key.high, key.mask, BlitVector::Best);
       } else {
         for (int32_t i = 0; i < vx1 - vx0; ++i) {
           const uint32_t v = LoadPixel<B>(srow + i * B);
@@ -252,11 +313,12 @@ void StretchArea(PixelArea dest, int32_t dw, int32_t dh, ConstPixelArea source, 
 
 template <int B>
 void StretchAreaFor(int bpp, PixelArea dest, int32_t dw, int32_t dh, ConstPixelArea source, int32_t sw,
-                    int32_t sh, int32_t vx0, int32_t vy0, int32_t vx1, int32_t vy1, const Key& key) {
+                    int32_t sh, int32_t vx0, int32_t vy0, int32_t vx1, int32_t vy1, const Key& key,
+                    const SourceSpans& spans) {
   if (bpp == B)
-    StretchArea<B>(dest, dw, dh, source, sw, sh, vx0, vy0, vx1, vy1, key);
+    StretchArea<B>(dest, dw, dh, source, sw, sh, vx0, vy0, vx1, vy1, key, spans);
   else if constexpr (B < 4)
-    StretchAreaFor<B + 1>(bpp, dest, dw, dh, source, sw, sh, vx0, vy0, vx1, vy1, key);
+    StretchAreaFor<B + 1>(bpp, dest, dw, dh, source, sw, sh, vx0, vy0, vx1, vy1, key, spans);
 }
 
 void FillFor(int bpp, PixelArea dest, int32_t width, int32_t height, uint32_t color) {
@@ -320,8 +382,18 @@ HRESULT Copy(DdSurface& dest, const DdRect& d, const DdRect& visible, DdSurface&
   // The destination rectangle may begin outside the surface when a clipper cut it; only its
   // visible part is addressed.
   PixelArea to{PixelAt(dest, visible.left, visible.top), dest.Pitch()};
+  // The spans of an unchanged 16-bit source that keyed blits found kept are copied plainly.
+  SourceSpans spans;
+  if (key.on && bpp == 2 && sw == dw && &dest != &source) {
+    spans.flags = source.KeptSpans();
+    spans.spansPerRow = source.KeptSpansPerRow();
+    spans.pitch = source.KeptFlagsPitch();
+    spans.left = s.left;
+    spans.top = s.top;
+    spans.width = source.Width();
+  }
   StretchAreaFor<1>(bpp, to, dw, dh, from, sw, sh, visible.left - d.left, visible.top - d.top,
-                    visible.right - d.left, visible.bottom - d.top, key);
+                    visible.right - d.left, visible.bottom - d.top, key, spans);
   return DD_OK;
 }
 

@@ -19,10 +19,11 @@ bool RectInside(const DdRect& rect, int32_t width, int32_t height);
 uint32_t ColorKeyMask(const PixelFormatDesc& format);
 
 // The keyed copy of one row of 16-bit pixels: source pixels whose value masked by mask lies in
-// [low, high] are skipped, the others copied. Best takes the widest vector form the processor
-// has; the narrower forms are there for the tests, which hold every form to the scalar loop.
+// [low, high] are skipped, the others copied; answers whether every pixel was copied. Best
+// takes the widest vector form the processor has; the narrower forms are there for the tests,
+// which hold every form to the scalar loop.
 enum class BlitVector { Best, Avx2, Sse2, Scalar };
-void KeyedRow16(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high, uint32_t mask,
+bool KeyedRow16(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t low, uint32_t high, uint32_t mask,
                 BlitVector vector);
 // Whether the processor runs the 256-bit form.
 bool BlitAvx2Supported();

@@ -142,19 +142,34 @@ HRESULT DdSurface::Unlock(const DdRect*) {
   if (mLockCount == 0)
     return DDERR_NOTLOCKED;
   --mLockCount;
-  ++mContentVersion;
+  MarkChanged();
   return DD_OK;
 }
 
 HRESULT DdSurface::Blt(const DdRect* destRect, DdSurface* source, const DdRect* sourceRect, uint32_t flags,
                        const DdBltFx* fx) {
   ++mContentVersion;
+  // The destination rectangle (or the whole surface) as the clipper cuts it: the pixels the
+  // blit may write.
+  DdRect written = destRect != nullptr ? *destRect : DdRect{0, 0, mWidth, mHeight};
+  if (mClipper) {
+    const DdRect clip = mClipper->ClipFor(mWidth, mHeight);
+    written = DdRect{std::max(written.left, clip.left), std::max(written.top, clip.top),
+                     std::min(written.right, clip.right), std::min(written.bottom, clip.bottom)};
+  }
+  ForgetKeptSpans(written.left, written.top, written.right, written.bottom);
   return DdBlitter::Blt(*this, destRect, source, sourceRect, flags, fx);
 }
 
 HRESULT DdSurface::BltFast(int32_t x, int32_t y, DdSurface* source, const DdRect* sourceRect,
                            uint32_t flags) {
   ++mContentVersion;
+  if (source != nullptr) {
+    const int64_t w = sourceRect != nullptr ? int64_t{sourceRect->right} - sourceRect->left : source->Width();
+    const int64_t h = sourceRect != nullptr ? int64_t{sourceRect->bottom} - sourceRect->top : source->Height();
+    const auto cut = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    ForgetKeptSpans(x, y, cut(x + w), cut(y + h));
+  }
   return DdBlitter::BltFast(*this, x, y, source, sourceRect, flags);
 }
 
@@ -163,7 +178,34 @@ HRESULT DdSurface::SetColorKey(uint32_t flags, const DdColorKey* key) {
     return DDERR_INVALIDPARAMS;
   mHasSourceKey = key != nullptr;
   mSourceKey = key ? *key : DdColorKey{};
+  mKeptCurrent = false;
   return DD_OK;
+}
+
+uint8_t* DdSurface::KeptSpans() {
+  if (mLockCount != 0 || mHeight <= 0 || mWidth <= 0)
+    return nullptr;
+  if (!mKeptCurrent) {
+    mKeptSpans.assign(static_cast<size_t>(mHeight) * static_cast<size_t>(KeptFlagsPitch()), 0);
+    mKeptCurrent = true;
+  }
+  return mKeptSpans.data();
+}
+
+void DdSurface::ForgetKeptSpans(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  left = std::clamp(left, 0, mWidth);
+  right = std::clamp(right, left, mWidth);
+  top = std::clamp(top, 0, mHeight);
+  bottom = std::clamp(bottom, top, mHeight);
+  if (!mKeptCurrent || left == right || top == bottom)
+    return;
+  const size_t pitch = static_cast<size_t>(KeptFlagsPitch());
+  const size_t first = static_cast<size_t>(left / kKeptSpan), last = static_cast<size_t>((right - 1) / kKeptSpan);
+  for (int32_t y = top; y < bottom; ++y) {
+    uint8_t* row = mKeptSpans.data() + static_cast<size_t>(y) * pitch;
+    std::fill(row + first, row + last + 1, 0);
+    row[pitch - 1] = 0;
+  }
 }
 
 HRESULT DdSurface::GetColorKey(uint32_t flags, DdColorKey& key) const {
@@ -215,8 +257,8 @@ HRESULT DdSurface::Flip(DdSurface* target, uint32_t) {
   if (mLockCount != 0 || mBackBuffer->mLockCount != 0)
     return DDERR_SURFACEBUSY;
   mStorage.swap(mBackBuffer->mStorage);
-  ++mContentVersion;
-  ++mBackBuffer->mContentVersion;
+  MarkChanged();
+  mBackBuffer->MarkChanged();
   return DD_OK;
 }
 
@@ -233,7 +275,7 @@ void DdSurface::SetGammaBehaviour(GammaBehaviour behaviour) {
 }
 
 HRESULT DdSurface::Restore() {
-  ++mContentVersion;
+  MarkChanged();
   mLost = false;
   if (mBackBuffer)
     mBackBuffer->mLost = false;

@@ -131,7 +131,22 @@ public:
   // device drawing), so that a decoded copy such as a texture's sampling copy knows when to
   // decode again.
   uint32_t ContentVersion() const { return mContentVersion; }
-  void MarkChanged() { ++mContentVersion; }
+  void MarkChanged() {
+    ++mContentVersion;
+    mKeptCurrent = false;
+  }
+
+  // Flags of the surface's spans, kKeptSpan pixels of a row each (the last of a row may be
+  // shorter), KeptSpansPerRow() to a row: 1 when every pixel of the span is kept by the source
+  // key, as keyed blits found them. A blit or fill into the surface clears the flags of the
+  // spans it may write, any other change of the pixels and a change of the key clear them all.
+  // A keyed blit copies the flagged spans plainly. A row's flags are followed by one more, set
+  // while all of them are, so that a row kept whole is one test (KeptFlagsPitch bytes a row).
+  // Null while the surface is locked (its pixels may be changing).
+  static constexpr int32_t kKeptSpan = 64;
+  int32_t KeptSpansPerRow() const { return (mWidth + kKeptSpan - 1) / kKeptSpan; }
+  int32_t KeptFlagsPitch() const { return KeptSpansPerRow() + 1; }
+  uint8_t* KeptSpans();
   void MarkLost() { mLost = true; }
 
 private:
@@ -153,6 +168,12 @@ private:
   int32_t mLockCount = 0;
   uint32_t mContentVersion = 0;
   bool mLost = false;
+  // Clears the kept flags of the spans that the rectangle (cut to the surface) touches.
+  void ForgetKeptSpans(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+  // KeptSpans: the flags, while current (else all are taken as clear).
+  std::vector<uint8_t> mKeptSpans;
+  bool mKeptCurrent = false;
 };
 
 // Bytes a surface of this size and format occupies, as the device charges them: 16-byte aligned

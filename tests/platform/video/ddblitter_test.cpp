@@ -146,9 +146,9 @@ TEST_F(BlitterTest, RandomBlitsMatchThePixelModelAndTouchNothingElse) {
   }
 }
 
-// Keyed 16-bit rows: every vector form writes what the scalar loop writes, over lengths around
-// the vector widths, unaligned rows, blocks wholly keyed, wholly kept and mixed, and keys that
-// are a value, a range, masked, empty or reach past 16 bits.
+// Keyed 16-bit rows: every vector form writes what the scalar loop writes, and says whether it
+// skipped a pixel, over lengths around the vector widths, unaligned rows, blocks wholly keyed,
+// wholly kept and mixed, and keys that are a value, a range, masked, empty or reach past 16 bits.
 TEST(KeyedRowTest, EveryVectorFormEqualsTheScalarLoop) {
   struct KeyCase {
     const char* name;
@@ -179,13 +179,24 @@ TEST(KeyedRowTest, EveryVectorFormEqualsTheScalarLoop) {
         }
         for (auto& b : dst)
           b = static_cast<uint8_t>(random());
+        // Whether every pixel is copied, which each form answers.
+        bool allKept = true;
+        for (int32_t i = 0; i < count; ++i) {
+          uint16_t v;
+          std::memcpy(&v, src.data() + 2 * (i + offset), 2);
+          allKept = allKept && !((v & k.mask) >= k.low && (v & k.mask) <= k.high);
+        }
         std::vector<uint8_t> expected = dst;
-        KeyedRow16(expected.data() + 2 * offset, src.data() + 2 * offset, count, k.low, k.high, k.mask,
-                   BlitVector::Scalar);
+        EXPECT_EQ(KeyedRow16(expected.data() + 2 * offset, src.data() + 2 * offset, count, k.low, k.high, k.mask,
+                             BlitVector::Scalar),
+                  allKept);
         for (BlitVector form : forms) {
           std::vector<uint8_t> out = dst;
-          KeyedRow16(out.data() + 2 * offset, src.data() + 2 * offset, count, k.low, k.high, k.mask, form);
+          const bool kept =
+              KeyedRow16(out.data() + 2 * offset, src.data() + 2 * offset, count, k.low, k.high, k.mask, form);
           ASSERT_EQ(out, expected) << k.name << " count " << count << " offset " << offset << " form "
+                                   << static_cast<int>(form);
+          ASSERT_EQ(kept, allKept) << k.name << " count " << count << " offset " << offset << " form "
                                    << static_cast<int>(form);
         }
       }
@@ -366,6 +377,90 @@ TEST_F(BlitterTest, FastBlitCopiesKeyedAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(dest->BltFast(4, 0, source.get(), nullptr, 0), DDERR_INVALIDRECT);
   EXPECT_EQ(dest->BltFast(-1, 0, source.get(), nullptr, 0), DDERR_INVALIDRECT);
   EXPECT_EQ(Bytes(*dest), out);
+}
+
+// Keyed blits copy the spans of a source that an earlier keyed blit found wholly kept without
+// testing them again: every way of changing the source's pixels or its key between two blits
+// puts a keyed pixel into such a span, and the second blit must still skip it.
+TEST_F(BlitterTest, AKeyedBlitSeesEveryChangeOfItsSourceSinceTheLast) {
+  enum Change { kLockedWrite, kWriteWhileLocked, kBlit, kClippedBlit, kFastBlit, kKeyChange };
+  const std::pair<Change, const char*> changes[] = {
+      {kLockedWrite, "written through a lock"}, {kWriteWhileLocked, "blitted while locked"},
+      {kBlit, "a blit into it"},                {kClippedBlit, "a blit into it through a clipper"},
+      {kFastBlit, "a fast blit into it"},       {kKeyChange, "its key changed"}};
+  const DdColorKey key{0xF81F, 0xF81F};
+  for (const auto& [change, name] : changes) {
+    SCOPED_TRACE(name);
+    // Three spans a row, the last one short; no pixel of the key at first.
+    DdSurfacePtr source = Make(150, 4, FormatR5G6B5());
+    DdSurfacePtr dest = Make(160, 6, FormatR5G6B5());
+    DdSurfacePtr dot = Make(1, 1, FormatR5G6B5());
+    std::vector<uint8_t> pixels(source->StorageBytes());
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 150; ++x)
+        Write(pixels, source->Pitch(), 2, x, y, 0x0100u + static_cast<uint32_t>(x + 150 * y));
+    std::memcpy(source->Bits(), pixels.data(), pixels.size());
+    ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    std::memcpy(dot->Bits(), &key.low, 2);
+    const DdRect whole{5, 1, 155, 5};
+    Randomise(*dest);
+    ASSERT_EQ(dest->Blt(&whole, source.get(), nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+    ASSERT_EQ(dest->Blt(&whole, source.get(), nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+
+    // The pixel (70, 2) becomes the key, or the key becomes its colour.
+    const int32_t x = 70, y = 2;
+    SurfaceLock lock;
+    const DdRect at{x, y, x + 1, y + 1};
+    switch (change) {
+    case kLockedWrite:
+    case kWriteWhileLocked:
+      ASSERT_EQ(source->Lock(nullptr, lock, 0), DD_OK);
+      std::memcpy(lock.bits + y * source->Pitch() + 2 * x, &key.low, 2);
+      if (change == kLockedWrite) {
+        ASSERT_EQ(source->Unlock(nullptr), DD_OK);
+      }
+      break;
+    case kBlit:
+      ASSERT_EQ(source->Blt(&at, dot.get(), nullptr, 0, nullptr), DD_OK);
+      break;
+    case kClippedBlit: {
+      // The destination rectangle covers the whole row; the clipper leaves the one pixel.
+      std::shared_ptr<DdClipper> clipper;
+      ASSERT_EQ(device.CreateClipper(0, clipper), DD_OK);
+      clipper->SetClipRect(at);
+      ASSERT_EQ(source->SetClipper(clipper), DD_OK);
+      const DdRect row{0, y, 150, y + 1};
+      DdSurfacePtr line = Make(150, 1, FormatR5G6B5());
+      for (int32_t i = 0; i < 150; ++i)
+        std::memcpy(line->Bits() + 2 * i, &key.low, 2);
+      ASSERT_EQ(source->Blt(&row, line.get(), nullptr, 0, nullptr), DD_OK);
+      ASSERT_EQ(source->SetClipper(nullptr), DD_OK);
+      break;
+    }
+    case kFastBlit:
+      ASSERT_EQ(source->BltFast(x, y, dot.get(), nullptr, 0), DD_OK);
+      break;
+    case kKeyChange: {
+      uint16_t colour = 0;
+      std::memcpy(&colour, source->Bits() + y * source->Pitch() + 2 * x, 2);
+      const DdColorKey other{colour, colour};
+      ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, &other), DD_OK);
+      break;
+    }
+    }
+    Randomise(*dest);
+    const std::vector<uint8_t> sourceNow = Bytes(*source);
+    std::vector<uint8_t> expected = Bytes(*dest);
+    ModelBlit(expected, *dest, sourceNow, *source, whole, DdRect{0, 0, 150, 4}, whole, true);
+    ASSERT_EQ(dest->Blt(&whole, source.get(), nullptr, DDBLT_KEYSRC, nullptr), DD_OK);
+    EXPECT_EQ(Bytes(*dest), expected);
+    EXPECT_NE(Read(expected, dest->Pitch(), 2, whole.left + x, whole.top + y),
+              Read(sourceNow, source->Pitch(), 2, x, y))
+        << "the changed pixel is skipped";
+    if (change == kWriteWhileLocked) {
+      ASSERT_EQ(source->Unlock(nullptr), DD_OK);
+    }
+  }
 }
 
 TEST_F(BlitterTest, FormatsMustAgreeAndLostSurfacesRefuse) {
