@@ -55,16 +55,25 @@ void SpinTurn();
 
 // Calls `ready` without sleeping until it answers true or `microseconds` have passed; false at
 // once on a single processor, where the thread waited for would have to take this one's turn.
+inline constexpr uint32_t kLostTurnMicroseconds = 20;
 template <typename Ready> bool SpinUntil(Ready&& ready, uint32_t microseconds) {
   if (!SeveralProcessors())
     return false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  auto now = std::chrono::steady_clock::now();
+  const auto end = now + std::chrono::microseconds(microseconds);
   for (;;) {
     if (ready())
       return true;
-    if (std::chrono::steady_clock::now() >= end)
+    if (now >= end)
       return false;
     SpinTurn();
+    // A turn that lost the processor for a while (other work of the machine ran there) ends the
+    // look: a sleeping thread is woken when its wait ends, where a looking one would wait for
+    // the other work's turn to run out each time it gives the processor away.
+    const auto before = now;
+    now = std::chrono::steady_clock::now();
+    if (now - before > std::chrono::microseconds(kLostTurnMicroseconds))
+      return ready();
   }
 }
 
