@@ -2,9 +2,20 @@
 // change of the calendar time neither ends nor stretches them.
 #include "platform/event.h"
 
-#include <chrono>
+#include <sched.h>
 
 namespace platform {
+
+bool SeveralProcessors() {
+  static const bool several = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+  }();
+  return several;
+}
+
+void SpinTurn() { sched_yield(); }
 
 Event::Event(EventMode mode, bool signalled) : mMode(mode), mSignalled(signalled) {}
 
@@ -25,15 +36,20 @@ void Event::Reset() {
 }
 
 bool Event::Wait(uint32_t timeoutMs) {
+  const auto start = std::chrono::steady_clock::now();
+  // A signal that comes within the look is seen without sleeping (any time-out is at least a
+  // millisecond, longer than the look); the wait below then takes it or, when another waiter
+  // took it first, sleeps as before.
+  if (timeoutMs != 0 && !mSignalled.load(std::memory_order_acquire))
+    SpinUntil([this] { return mSignalled.load(std::memory_order_acquire); }, kSpinMicroseconds);
   std::unique_lock<std::mutex> hold(mLock);
-  const auto signalled = [this] { return mSignalled; };
+  const auto signalled = [this] { return mSignalled.load(std::memory_order_relaxed); };
   bool taken;
   if (timeoutMs == kInfinite) {
     mChanged.wait(hold, signalled);
     taken = true;
   } else {
-    taken = mChanged.wait_until(hold, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs),
-                                signalled);
+    taken = mChanged.wait_until(hold, start + std::chrono::milliseconds(timeoutMs), signalled);
   }
   if (taken && mMode == EventMode::kAutoReset)
     mSignalled = false;

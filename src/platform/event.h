@@ -2,8 +2,15 @@
 // they are reset and release every waiter; auto-reset events release one waiter and reset
 // themselves. Waits take a time-out in milliseconds; a time-out of 0 only looks (and, on an
 // auto-reset event, takes the signal it finds).
+//
+// A wait that would block first looks at the event for a short while without sleeping, when the
+// process may run on more than one processor: a signal that comes within that time (the answer
+// to a message on loopback or a LAN, a worker's short job) then costs no wake-up of a sleeping
+// thread, which on another processor can take longer than the wait itself.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,11 +34,47 @@ public:
   // wait that takes it), false when the time ran out.
   bool Wait(uint32_t timeoutMs);
 
+  // How long a wait looks before it sleeps.
+  static constexpr uint32_t kSpinMicroseconds = 100;
+
 private:
   const EventMode mMode;
-  bool mSignalled;
+  // Written under mLock; read without it only by the look before sleeping.
+  std::atomic<bool> mSignalled;
   std::mutex mLock;
   std::condition_variable mChanged;
 };
+
+// Whether the process may run on more than one processor (its affinity), so that a thread that
+// waits without sleeping leaves a processor to the thread it waits for. Read once.
+bool SeveralProcessors();
+// One turn of a wait that does not sleep: the processor goes to any other thread that is ready
+// to run on it. (A busy loop would keep it from a thread the machine's other work placed there,
+// and under a hypervisor invites the host to take the virtual processor away.)
+void SpinTurn();
+
+// Calls `ready` without sleeping until it answers true or `microseconds` have passed; false at
+// once on a single processor, where the thread waited for would have to take this one's turn.
+inline constexpr uint32_t kLostTurnMicroseconds = 20;
+template <typename Ready> bool SpinUntil(Ready&& ready, uint32_t microseconds) {
+  if (!SeveralProcessors())
+    return false;
+  auto now = std::chrono::steady_clock::now();
+  const auto end = now + std::chrono::microseconds(microseconds);
+  for (;;) {
+    if (ready())
+      return true;
+    if (now >= end)
+      return false;
+    SpinTurn();
+    // A turn that lost the processor for a while (other work of the machine ran there) ends the
+    // look: a sleeping thread is woken when its wait ends, where a looking one would wait for
+    // the other work's turn to run out each time it gives the processor away.
+    const auto before = now;
+    now = std::chrono::steady_clock::now();
+    if (now - before > std::chrono::microseconds(kLostTurnMicroseconds))
+      return ready();
+  }
+}
 
 } // namespace platform

@@ -284,6 +284,8 @@ void DpClient::ServiceLoop() {
     busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
     if (mCore.closing)
       break;
+    // What the handlers sent goes out before the housekeeping.
+    mCore.Flush();
     HandleDatagrams();
     HandleTimers();
     DropSilentHost();

@@ -117,6 +117,8 @@ void DpServer::ServiceLoop() {
     busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
     if (mCore.closing)
       break;
+    // What the handlers sent goes out before the housekeeping.
+    mCore.Flush();
     DropSilentPeers();
     BoundAdmissions();
     HandleQueries();

@@ -2,6 +2,8 @@
 // settings, addresses and the building of outgoing packets.
 #include "platform/net/dpservice.h"
 
+#include "platform/event.h"
+
 #include <algorithm>
 
 #include <arpa/inet.h>
@@ -143,7 +145,18 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
   }
   if (extraSocket >= 0)
     fds[count++] = {extraSocket, POLLIN, 0};
-  poll(fds, count, static_cast<int>(timeoutMs));
+  int ready = 0;
+  if (timeoutMs != 0) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - mLastActivity).count();
+    if (since >= 0 && since < kSpinAfterActivityUs)
+      SpinUntil([&] { return (ready = poll(fds, count, 0)) != 0; },
+                kSpinAfterActivityUs - static_cast<uint32_t>(since));
+  }
+  if (ready == 0)
+    ready = poll(fds, count, static_cast<int>(timeoutMs));
+  if (ready > 0)
+    mLastActivity = std::chrono::steady_clock::now();
   if ((fds[0].revents & POLLIN) != 0) {
     uint64_t drained;
     [[maybe_unused]] ssize_t got = read(mWakeFd, &drained, sizeof drained);
@@ -161,11 +174,14 @@ std::unique_lock<std::mutex> ServiceCore::LockForService() {
   return hold;
 }
 
-bool ServiceCore::NextEvent(ENetEvent& event) {
+bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
   const std::unique_lock<std::mutex> hold = LockForService();
   if (host == nullptr)
     return false;
-  return enet_host_service(host, &event, 0) > 0;
+  if ((first ? enet_host_service(host, &event, 0) : enet_host_check_events(host, &event)) <= 0)
+    return false;
+  mLastActivity = std::chrono::steady_clock::now();
+  return true;
 }
 
 void ServiceCore::Flush() {

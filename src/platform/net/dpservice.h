@@ -13,6 +13,7 @@
 #include <enet/enet.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -76,15 +77,22 @@ public:
   // Wakes the service thread from its wait.
   void Wake();
   // Waits until the ENet socket or the extra socket is readable, a wake-up comes or the time
-  // runs out; drains the wake-up when one came.
+  // runs out; drains the wake-up when one came. Within kSpinAfterActivityUs of the last datagram
+  // or event the wait first looks without sleeping (on more than one processor): the answer to
+  // what just came, or the next message of an exchange, then costs no wake-up of this thread.
   void Wait(int extraSocket, uint32_t timeoutMs);
-  // One step of enet_host_service under the lock: true with an event to handle.
-  bool NextEvent(ENetEvent& event);
+  static constexpr uint32_t kSpinAfterActivityUs = 100;
+  // Under the lock: the first event of a pass from one step of enet_host_service (which sends
+  // what is queued, receives what has arrived and acknowledges it), the others from what that
+  // step received; true with an event to handle.
+  bool NextEvent(ENetEvent& event, bool first);
   // Hands the waiting events to `handle`, at most kEventsPerPass of them so timers and queues
-  // get their turn; true when more may wait (the next wait should not sleep).
+  // get their turn; true when more may wait (the next wait should not sleep). Datagrams that
+  // arrive while the events are handled wait for the next pass: its wait finds the socket
+  // readable and returns at once.
   template <typename Handle> bool DrainEvents(Handle&& handle) {
     ENetEvent event;
-    for (int handled = 0; !closing && NextEvent(event);) {
+    for (int handled = 0; !closing && NextEvent(event, handled == 0);) {
       handle(event);
       if (++handled == kEventsPerPass)
         return true;
@@ -120,6 +128,8 @@ private:
   std::unique_lock<std::mutex> LockForService();
   static constexpr int kYieldTurns = 64;
 
+  // When the service thread last found something to do (its own clock; only it reads this).
+  std::chrono::steady_clock::time_point mLastActivity{};
   int mWakeFd = -1;
   void* mContext = nullptr;
   PFNDPNMESSAGEHANDLER mHandler = nullptr;
