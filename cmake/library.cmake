@@ -72,12 +72,6 @@ function(mok_test_suite)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   mok_test_pch(${ARG_NAME})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests)")
-  # In the optimised builds test files run little and compile slowly (the GoogleTest macros
-  # expand to much code at -O2 with full debug information), so they get light optimisation and
-  # line tables only, enough for failure and crash reports: a third of the compile time. The
-  # libraries they test keep the flags of the build type; the unoptimised sanitizer build gains
-  # nothing from this and keeps full debug information.
-  target_compile_options(${ARG_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>")
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
   set(asan_options "allocator_may_return_null=1")
@@ -157,8 +151,32 @@ function(mok_batch_sources target root)
   set_property(TARGET ${target} PROPERTY SOURCES ${batch_files} ${alone})
 endfunction()
 
-# The GoogleTest headers, which every test file includes, compiled once per test binary.
-# A test file still includes what it uses: the header is only parsed ahead.
+# The options of the suites' test files. In the optimised builds test files run little and
+# compile slowly (the GoogleTest macros expand to much code at -O2 with full debug information),
+# so they get light optimisation and line tables only, enough for failure and crash reports: a
+# third of the compile time. The libraries they test keep the flags of the build type; in the
+# sanitizer build, which optimises the libraries lightly, the test files compile unoptimised.
+# Every suite defines _REENTRANT, which SDL's flags give those that use it, so that all of them
+# compile with the same macros and can share one precompiled header (below).
+function(mok_test_options target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>" "$<$<CONFIG:Debug>:-O0>")
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+endfunction()
+
+# The GoogleTest headers, which every test file includes, compiled once for all the test suites:
+# mok_test_headers, a target of no code of its own, precompiles them with the suites' options and
+# every suite reuses its header (a precompiled header serves only compiles of the same options and
+# macros; a file's own definitions, such as the paths some test files get, are fine as the headers
+# do not read them). A test file still includes what it uses: the header is only parsed ahead.
 function(mok_test_pch target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(NOT TARGET mok_test_headers)
+    set(source ${PROJECT_BINARY_DIR}/mok_test_headers.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The test suites' precompiled GoogleTest headers.\n")
+    add_library(mok_test_headers OBJECT ${source})
+    target_link_libraries(mok_test_headers PRIVATE GTest::gtest GTest::gmock)
+    mok_test_options(mok_test_headers)
+    target_precompile_headers(mok_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  mok_test_options(${target})
+  target_precompile_headers(${target} REUSE_FROM mok_test_headers)
 endfunction()
