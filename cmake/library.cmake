@@ -78,22 +78,25 @@ function(mok_test_suite)
   if(ARG_FOREIGN_LEAKS)
     string(APPEND asan_options ":detect_leaks=0")
   endif()
-  # COSTS Name=RELEASE,SANITIZER: the seconds a test takes in each kind of build.
-  set(costs)
-  foreach(item ${ARG_COSTS})
-    string(REGEX MATCH "^([^=]+)=([0-9.]+),([0-9.]+)$" matched "${item}")
-    if(NOT matched)
-      message(FATAL_ERROR "mok_test_suite(${ARG_NAME}): COSTS ${item} is not Name=RELEASE,SANITIZER")
-    endif()
-    if(MOK_SANITIZE)
-      list(APPEND costs "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
-    else()
-      list(APPEND costs "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
-    endif()
+  # COSTS Name=RELEASE,SANITIZER: the seconds a test takes in each kind of build; PROCESSORS
+  # Name=RELEASE,SANITIZER the processors it keeps busy in each.
+  foreach(kind COSTS PROCESSORS)
+    set(${kind})
+    foreach(item ${ARG_${kind}})
+      string(REGEX MATCH "^([^=]+)=([0-9.]+),([0-9.]+)$" matched "${item}")
+      if(NOT matched)
+        message(FATAL_ERROR "mok_test_suite(${ARG_NAME}): ${kind} ${item} is not Name=RELEASE,SANITIZER")
+      endif()
+      if(MOK_SANITIZE)
+        list(APPEND ${kind} "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
+      else()
+        list(APPEND ${kind} "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
   endforeach()
   mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}"
-                     LABELS ${ARG_LABELS} TOGETHER ${ARG_TOGETHER} COSTS ${costs}
-                     PROCESSORS ${ARG_PROCESSORS})
+                     LABELS ${ARG_LABELS} TOGETHER ${ARG_TOGETHER} COSTS ${COSTS}
+                     PROCESSORS ${PROCESSORS})
 endfunction()
 
 # A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
