@@ -13,6 +13,7 @@ A test that crashes the binary fails alone: `run` starts the binary again for th
 import argparse
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -247,6 +248,10 @@ def run(args):
             # fault at exit): the shard fails, its tests keep their results.
             shard_fault = "the test process ended with status %d after its tests (see its output above)" % status
         break
+    # The shard's processor time, its test processes' and every process they waited for, in
+    # CTest's log (Testing/Temporary/LastTest.log): what each long test costs on a busy machine.
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print("\nprocessor time of the shard: user %.2f s, system %.2f s" % (usage.ru_utime, usage.ru_stime), flush=True)
     out.flush()
     if shard_fault:
         print("\n" + shard_fault, flush=True)
