@@ -55,8 +55,10 @@ endfunction()
 #   mok_test_suite(NAME utils_tests DEPS utils)
 # LABELS gives a GoogleTest suite's tests a CTest label, and a process each (SUITE=LABEL).
 #   mok_test_suite(NAME main_tests DEPS main FOREIGN_LEAKS LABELS NetGame=netgame)
+# TOGETHER, COSTS, PROCESSORS and WAITING as mok_discover_tests takes them (cmake/gtestshards.cmake),
+# COSTS and PROCESSORS as Name=RELEASE,SANITIZER.
 function(mok_test_suite)
-  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS;LABELS;TOGETHER;COSTS;PROCESSORS" ${ARGN})
+  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS;LABELS;TOGETHER;COSTS;PROCESSORS;WAITING" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -96,7 +98,7 @@ function(mok_test_suite)
   endforeach()
   mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}"
                      LABELS ${ARG_LABELS} TOGETHER ${ARG_TOGETHER} COSTS ${COSTS}
-                     PROCESSORS ${PROCESSORS})
+                     PROCESSORS ${PROCESSORS} WAITING ${ARG_WAITING})
 endfunction()
 
 # A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
