@@ -76,6 +76,12 @@ endif()
 
 if(MOK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  # The sanitizer build (Debug) optimises lightly: the instrumented code at -O0 made its
+  # whole-program tests (matches, network games, the campaign) run many times slower than the
+  # release build's, for little gain in compile time. -O1 keeps every check of both sanitizers
+  # (they instrument before the optimiser runs), and no call becomes a jump, so that the
+  # sanitizers' and the crash reports' stacks keep every frame.
+  add_compile_options("$<$<CONFIG:Debug>:-O1;-fno-optimize-sibling-calls>")
   add_link_options(-fsanitize=address,undefined)
   # Every record its own heap block, so that the sanitizer sees each one's use after its end.
   add_compile_definitions(MOK_RECORD_POOLS=0)

@@ -5,17 +5,20 @@
 # The tests are listed when CTest starts, after the binary changed, as DISCOVERY_MODE PRE_TEST does.
 #   mok_discover_tests(TARGET utils_tests [TEST_PREFIX "pooled."] [ENVIRONMENT "A=1" "B=2"]
 #                      [DISCOVERY_TIMEOUT 60] [TESTS_PER_SHARD 50] [LABELS Suite=label ...]
-#                      [TOGETHER Suite ...] [COSTS Name=seconds ...] [PROCESSORS Name=n ...])
+#                      [TOGETHER Suite ...] [COSTS Name=seconds ...] [PROCESSORS Name=n ...]
+#                      [WAITING Name ...])
 # LABELS: the suite's tests each run in a process of their own and carry the CTest label.
 # TOGETHER: a labelled suite whose tests share one process (what the suite sets up once).
 # COSTS: the seconds a test (Suite.Name) or each test of a suite takes; CTest starts the shards
 # of most seconds first. PROCESSORS: the processors a test or each of a suite's keeps busy.
+# WAITING: tests that mostly wait; under scripts/run-ctest they take no processor of those it
+# hands out (CTest's resource "cpu", which every other shard takes).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(MOK_GTEST_SHARDS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtestshards.py)
 set(MOK_TESTS_PER_SHARD 60 CACHE STRING "About how many tests one process of a test binary runs under CTest")
 
 function(mok_discover_tests)
-  cmake_parse_arguments(ARG "" "TARGET;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT;LABELS;TOGETHER;COSTS;PROCESSORS"
+  cmake_parse_arguments(ARG "" "TARGET;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT;LABELS;TOGETHER;COSTS;PROCESSORS;WAITING"
                         ${ARGN})
   if(NOT ARG_DISCOVERY_TIMEOUT)
     set(ARG_DISCOVERY_TIMEOUT 60)
@@ -27,7 +30,7 @@ function(mok_discover_tests)
   set(tests_file "${base}_shards.cmake")
   # Each list argument's items as options of the script (ENVIRONMENT's as --env, and so on).
   set(env_args "")
-  foreach(pair ENVIRONMENT:env LABELS:label TOGETHER:together COSTS:cost PROCESSORS:processors)
+  foreach(pair ENVIRONMENT:env LABELS:label TOGETHER:together COSTS:cost PROCESSORS:processors WAITING:waiting)
     string(REPLACE ":" ";" pair "${pair}")
     list(GET pair 0 argument)
     list(GET pair 1 option)

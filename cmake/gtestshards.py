@@ -13,6 +13,7 @@ A test that crashes the binary fails alone: `run` starts the binary again for th
 import argparse
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -105,6 +106,10 @@ def discover(args):
 
     costs = by_name(args.cost, float)
     processors = by_name(args.processors, int)
+    # A test that mostly waits (--waiting: on a slow relay) takes none of the processors that
+    # scripts/run-ctest hands out (CTest's resource "cpu"), so that a test that computes runs
+    # beside it; every other shard takes as many as it keeps busy.
+    waiting = set(args.waiting)
 
     def known(table, test, default):
         return table.get(test[1], table.get(test[0].split(".")[0].split("/")[-1], default))
@@ -151,6 +156,8 @@ def discover(args):
         cost_property = "COST %g" % cost if cost > 0 else ""
         busy = max(known(processors, t, 1) for t in shard)
         processors_property = "PROCESSORS %d" % busy if busy > 1 else ""
+        if not all(t[1] in waiting or suite_of(t) in waiting for t in shard):
+            processors_property += " RESOURCE_GROUPS %s" % cmake_quote("cpu:%d" % busy)
         lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s %s %s %s %s)" % (
             cmake_quote(shard_name), cmake_quote(shard_name), cmake_quote(args.working_dir), env_property,
             label_property, cost_property, processors_property))
@@ -247,6 +254,10 @@ def run(args):
             # fault at exit): the shard fails, its tests keep their results.
             shard_fault = "the test process ended with status %d after its tests (see its output above)" % status
         break
+    # The shard's processor time, its test processes' and every process they waited for, in
+    # CTest's log (Testing/Temporary/LastTest.log): what each long test costs on a busy machine.
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print("\nprocessor time of the shard: user %.2f s, system %.2f s" % (usage.ru_utime, usage.ru_stime), flush=True)
     out.flush()
     if shard_fault:
         print("\n" + shard_fault, flush=True)
@@ -274,6 +285,8 @@ def main():
                    help="NAME=SECONDS: what the test (Suite.Name) or each test of the suite takes")
     d.add_argument("--processors", action="append", default=[],
                    help="NAME=N: the test or each test of the suite keeps N processors busy")
+    d.add_argument("--waiting", action="append", default=[],
+                   help="NAME: the test (Suite.Name) or each test of the suite mostly waits")
     r = sub.add_parser("run", help="run one shard")
     r.add_argument("--binary", required=True)
     r.add_argument("--tests", required=True)

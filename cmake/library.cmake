@@ -55,8 +55,10 @@ endfunction()
 #   mok_test_suite(NAME utils_tests DEPS utils)
 # LABELS gives a GoogleTest suite's tests a CTest label, and a process each (SUITE=LABEL).
 #   mok_test_suite(NAME main_tests DEPS main FOREIGN_LEAKS LABELS NetGame=netgame)
+# TOGETHER, COSTS, PROCESSORS and WAITING as mok_discover_tests takes them (cmake/gtestshards.cmake),
+# COSTS and PROCESSORS as Name=RELEASE,SANITIZER.
 function(mok_test_suite)
-  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS;LABELS;TOGETHER;COSTS;PROCESSORS" ${ARGN})
+  cmake_parse_arguments(ARG "FOREIGN_LEAKS" "NAME" "DEPS;DIRS;LABELS;TOGETHER;COSTS;PROCESSORS;WAITING" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -72,34 +74,31 @@ function(mok_test_suite)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   mok_test_pch(${ARG_NAME})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests)")
-  # In the optimised builds test files run little and compile slowly (the GoogleTest macros
-  # expand to much code at -O2 with full debug information), so they get light optimisation and
-  # line tables only, enough for failure and crash reports: a third of the compile time. The
-  # libraries they test keep the flags of the build type; the unoptimised sanitizer build gains
-  # nothing from this and keeps full debug information.
-  target_compile_options(${ARG_NAME} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>")
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
   set(asan_options "allocator_may_return_null=1")
   if(ARG_FOREIGN_LEAKS)
     string(APPEND asan_options ":detect_leaks=0")
   endif()
-  # COSTS Name=RELEASE,SANITIZER: the seconds a test takes in each kind of build.
-  set(costs)
-  foreach(item ${ARG_COSTS})
-    string(REGEX MATCH "^([^=]+)=([0-9.]+),([0-9.]+)$" matched "${item}")
-    if(NOT matched)
-      message(FATAL_ERROR "mok_test_suite(${ARG_NAME}): COSTS ${item} is not Name=RELEASE,SANITIZER")
-    endif()
-    if(MOK_SANITIZE)
-      list(APPEND costs "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
-    else()
-      list(APPEND costs "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
-    endif()
+  # COSTS Name=RELEASE,SANITIZER: the seconds a test takes in each kind of build; PROCESSORS
+  # Name=RELEASE,SANITIZER the processors it keeps busy in each.
+  foreach(kind COSTS PROCESSORS)
+    set(${kind})
+    foreach(item ${ARG_${kind}})
+      string(REGEX MATCH "^([^=]+)=([0-9.]+),([0-9.]+)$" matched "${item}")
+      if(NOT matched)
+        message(FATAL_ERROR "mok_test_suite(${ARG_NAME}): ${kind} ${item} is not Name=RELEASE,SANITIZER")
+      endif()
+      if(MOK_SANITIZE)
+        list(APPEND ${kind} "${CMAKE_MATCH_1}=${CMAKE_MATCH_3}")
+      else()
+        list(APPEND ${kind} "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
   endforeach()
   mok_discover_tests(TARGET ${ARG_NAME} DISCOVERY_TIMEOUT 60 ENVIRONMENT "ASAN_OPTIONS=${asan_options}"
-                     LABELS ${ARG_LABELS} TOGETHER ${ARG_TOGETHER} COSTS ${costs}
-                     PROCESSORS ${ARG_PROCESSORS})
+                     LABELS ${ARG_LABELS} TOGETHER ${ARG_TOGETHER} COSTS ${COSTS}
+                     PROCESSORS ${PROCESSORS} WAITING ${ARG_WAITING})
 endfunction()
 
 # A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
@@ -157,8 +156,32 @@ function(mok_batch_sources target root)
   set_property(TARGET ${target} PROPERTY SOURCES ${batch_files} ${alone})
 endfunction()
 
-# The GoogleTest headers, which every test file includes, compiled once per test binary.
-# A test file still includes what it uses: the header is only parsed ahead.
+# The options of the suites' test files. In the optimised builds test files run little and
+# compile slowly (the GoogleTest macros expand to much code at -O2 with full debug information),
+# so they get light optimisation and line tables only, enough for failure and crash reports: a
+# third of the compile time. The libraries they test keep the flags of the build type; in the
+# sanitizer build, which optimises the libraries lightly, the test files compile unoptimised.
+# Every suite defines _REENTRANT, which SDL's flags give those that use it, so that all of them
+# compile with the same macros and can share one precompiled header (below).
+function(mok_test_options target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>" "$<$<CONFIG:Debug>:-O0>")
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+endfunction()
+
+# The GoogleTest headers, which every test file includes, compiled once for all the test suites:
+# mok_test_headers, a target of no code of its own, precompiles them with the suites' options and
+# every suite reuses its header (a precompiled header serves only compiles of the same options and
+# macros; a file's own definitions, such as the paths some test files get, are fine as the headers
+# do not read them). A test file still includes what it uses: the header is only parsed ahead.
 function(mok_test_pch target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(NOT TARGET mok_test_headers)
+    set(source ${PROJECT_BINARY_DIR}/mok_test_headers.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The test suites' precompiled GoogleTest headers.\n")
+    add_library(mok_test_headers OBJECT ${source})
+    target_link_libraries(mok_test_headers PRIVATE GTest::gtest GTest::gmock)
+    mok_test_options(mok_test_headers)
+    target_precompile_headers(mok_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  mok_test_options(${target})
+  target_precompile_headers(${target} REUSE_FROM mok_test_headers)
 endfunction()

@@ -2,6 +2,7 @@
 """Draws the pack's pictures as PNG files: every picture is made here from shapes, so the pack
 holds nothing it did not draw itself. Usage: draw.py OUTDIR. The build converts each PNG with
 texconv into the BMP or DDS file the program opens (see content/README.md)."""
+import itertools
 import math
 import os
 import struct
@@ -16,22 +17,27 @@ CLEAR = (0, 0, 0, 0)
 
 
 class Canvas:
+    # Each pixel is a tuple of its four channels, which no drawing changes in place: a pixel is
+    # replaced whole, so one tuple may stand for many pixels.
     def __init__(self, w, h, fill=CLEAR):
         self.w, self.h = w, h
-        self.px = [list(fill) for _ in range(w * h)]
+        self.px = [tuple(fill)] * (w * h)
 
     def put(self, x, y, c):
         x, y = int(x), int(y)
         if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y * self.w + x] = list(c)
+            self.px[y * self.w + x] = tuple(c)
 
     def get(self, x, y):
         return tuple(self.px[y * self.w + x])
 
     def rect(self, x0, y0, x1, y1, c):
+        xa, xb = max(0, x0), min(self.w, x1)
+        if xa >= xb:
+            return
+        row = [tuple(c)] * (xb - xa)
         for y in range(max(0, y0), min(self.h, y1)):
-            for x in range(max(0, x0), min(self.w, x1)):
-                self.px[y * self.w + x] = list(c)
+            self.px[y * self.w + xa:y * self.w + xb] = row
 
     def frame(self, x0, y0, x1, y1, c, t=1):
         self.rect(x0, y0, x1, y0 + t, c)
@@ -78,12 +84,22 @@ class Canvas:
                     self.put(x, y, c)
 
     def paste(self, other, ox, oy):
-        for y in range(other.h):
-            for x in range(other.w):
-                self.put(ox + x, oy + y, other.get(x, y))
+        if not (isinstance(ox, int) and isinstance(oy, int)):
+            for y in range(other.h):
+                for x in range(other.w):
+                    self.put(ox + x, oy + y, other.get(x, y))
+            return
+        # Row by row, the part that lies on this canvas.
+        xa, xb = max(0, -ox), min(other.w, self.w - ox)
+        if xa >= xb:
+            return
+        for y in range(max(0, -oy), min(other.h, self.h - oy)):
+            row = other.px[y * other.w + xa:y * other.w + xb]
+            start = (oy + y) * self.w + ox
+            self.px[start + xa:start + xb] = [tuple(p) for p in row]
 
     def save(self, path):
-        raw = b"".join(b"\0" + bytes(v for p in self.px[y * self.w:(y + 1) * self.w] for v in p)
+        raw = b"".join(b"\0" + bytes(itertools.chain.from_iterable(self.px[y * self.w:(y + 1) * self.w]))
                        for y in range(self.h))
 
         def chunk(kind, data):

@@ -43,8 +43,7 @@ FACING_DY = [1, 1, 0, -1, -1, -1, 0, 1]
 def mirrored(c):
     out = Canvas(c.w, c.h)
     for y in range(c.h):
-        for x in range(c.w):
-            out.put(c.w - 1 - x, y, c.get(x, y))
+        out.px[y * c.w:(y + 1) * c.w] = [tuple(p) for p in reversed(c.px[y * c.w:(y + 1) * c.w])]
     return out
 
 
@@ -356,18 +355,17 @@ def ground(base, speck, seed, phase=0.0):
     data = bytearray(256 * 256 * 4)
     waves = [(rnd.randint(1, 4), rnd.randint(1, 4), rnd.random() * 6.28) for _ in range(3)]
     specks = set((rnd.randrange(256), rnd.randrange(256)) for _ in range(900))
+    # A wave's value depends on fx * x + fy * y only (below 8 * 256): a table for each wave, of the
+    # values the sum below took one by one.
+    (ax, ay, _), (bx, by, _), (cx, cy, _) = waves
+    ta, tb, tc = ([math.sin(k * math.pi / 128 + p + phase) for k in range(8 * 256)] for fx, fy, p in waves)
     for y in range(256):
         for x in range(256):
-            v = 0.0
-            for fx, fy, p in waves:
-                v += math.sin((fx * x + fy * y) * math.pi / 128 + p + phase)
-            f = 1.0 + 0.06 * v
+            f = 1.0 + 0.06 * (0.0 + ta[ax * x + ay * y] + tb[bx * x + by * y] + tc[cx * x + cy * y])
             c = speck if (x, y) in specks else base
             i = 4 * (y * 256 + x)
-            data[i] = min(255, int(c[0] * f))
-            data[i + 1] = min(255, int(c[1] * f))
-            data[i + 2] = min(255, int(c[2] * f))
-            data[i + 3] = 255
+            data[i:i + 4] = bytes((min(255, int(c[0] * f)), min(255, int(c[1] * f)), min(255, int(c[2] * f)),
+                                   255))
     return data
 
 
