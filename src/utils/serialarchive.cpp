@@ -120,15 +120,18 @@ bool SerialFileBuffer::LoadSavedBytes() {
   }
   // A loaded file is followed by a zero byte; a full block grows by one for it.
   const size_t size = static_cast<size_t>(mCursor - mData);
+  size_t capacity = static_cast<size_t>(mEnd - mData);
   if (mCursor == mEnd) {
     void* grown = CountedRealloc(mData, size + 1);
     if (grown == nullptr) {
       Close();
       return false;
     }
+    // The block may have moved: its old end says nothing of the new one.
     mData = static_cast<uint8_t*>(grown);
+    capacity = size + 1;
   }
-  mCapacity = static_cast<size_t>(std::max(mEnd - mData, static_cast<ptrdiff_t>(size + 1)));
+  mCapacity = capacity;
   mData[size] = 0;
   mInMemory = false;
   mLoading = 1;

@@ -613,6 +613,18 @@ TEST_F(SerialArchiveTest, ASaveIntoMemoryReadsBackAsItsBytes) {
     }
   }
   readBack(expected);
+  // Given back for the next load, that block (grown by one, perhaps moved) counts as the bytes it
+  // has, never as more: a larger file gets a block of its own.
+  const std::string larger(4 * SerialFileBuffer::kSaveBlock, '\x33');
+  dir.WriteFile("larger.bin", larger);
+  ASSERT_TRUE(buffer->Open("larger.bin", 1));
+  std::string read(larger.size(), '\0');
+  {
+    SerialArchive ar(buffer.Get(), 1, 0);
+    ar.SerializeBytes(read.data(), static_cast<int32_t>(read.size()));
+  }
+  EXPECT_TRUE(read == larger);
+  buffer->Close();
 
   buffer->OpenMemorySave(0);
   buffer->SetSaveLimit(6);
