@@ -176,18 +176,19 @@ bool HostileSoldiersNear(MapCoord cell, int32_t playerIndex, int32_t r) {
     if (gGame.GetRelationByIndex(playerIndex, p) != 0)
       continue;
     hostile[hostiles++] = p;
-    for (int32_t x = x0; x < x1; ++x) {
-      __builtin_prefetch(&AiUnitCountGrid[p][x][y0]);
-      __builtin_prefetch(&AiUnitCountGrid[p][x][y1 - 1]);
+    for (int32_t y = y0; y < y1; ++y) {
+      __builtin_prefetch(&AiUnitCountGrid[p][y][x0]);
+      __builtin_prefetch(&AiUnitCountGrid[p][y][x1 - 1]);
     }
   }
   for (int32_t h = 0; h < hostiles; ++h)
     // The counts are never negative: a run's sum is not 0 when one of them is not.
-    for (int32_t x = x0; x < x1; ++x) {
-      const uint16_t* run = AiUnitCountGrid[hostile[h]][x];
+    for (int32_t y = y0; y < y1; ++y) {
+      // The grid holds a block row of counts after another: [player][block row][block column].
+      const uint16_t* run = AiUnitCountGrid[hostile[h]][y];
       uint32_t any = 0;
-      for (int32_t y = y0; y < y1; ++y)
-        any |= run[y];
+      for (int32_t x = x0; x < x1; ++x)
+        any |= run[x];
       if (any != 0)
         return true;
     }

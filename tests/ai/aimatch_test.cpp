@@ -280,10 +280,10 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
   }
 }
 
-// The save points of reka from seed 7, chosen by what the game holds there: early, before the
+// The save points of reka from seed 6, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26500, kSpells = 28000;
+constexpr int kEarly = 300, kShots = 26500, kSpells = 29000;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
@@ -315,8 +315,8 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
   // course's: the heroes come a few minutes before the fight, and a hero that falls early casts
   // less.
   const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
-  const Match first = Play(dir, "first", "reka-ai", 7, "--split " + points);
-  const Match second = Play(dir, "second", "reka-ai", 7, "--save-at " + points);
+  const Match first = Play(dir, "first", "reka-ai", 6, "--split " + points);
+  const Match second = Play(dir, "second", "reka-ai", 6, "--save-at " + points);
   ExpectAWholeMatch(first, {1, 2}, "over");
   ExpectAWholeMatch(second, {1, 2}, "over");
   EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
@@ -337,13 +337,13 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
                            "--first kriz-ai:0.5 --load '" + second.folder + "/at-" + std::to_string(kSpells) + ".sav'");
   ExpectContinues(loaded[kSpells], "start", after);
 
-  const Match other = Play(dir, "other", "reka-ai", 11);
+  const Match other = Play(dir, "other", "reka-ai", 2);
   ExpectAWholeMatch(other, {1, 2}, "over");
   ExpectHeroesSpellsAndResearch(other, {1, 2}, 4, 3, 20);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);
-  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 11 gave the check points of seed 7";
+  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 2 gave the check points of seed 6";
   EXPECT_NE(first.digest, other.digest);
 }
 

@@ -309,16 +309,19 @@ TEST(MicroOps, WithNoHostileSoldierNearThreePassesInFourSkipTheScan) {
     EXPECT_GE(skips, perScan * scans) << caster;
     EXPECT_LE(skips, perScan * scans + perScan) << caster;
   }
-  // A hostile soldier near counts in the grid: every pass scans.
-  Scene scene;
-  cUnit& unit = scene.Soldier(10, {40, 40}, kOwn);
-  cUnit& enemy = scene.Soldier(20, {46, 40}, kEnemy);
-  enemy.soldier->CurrentProps.properties[0] = 0;
-  unit.behaviour.SetMode(1);
-  const MicroScanCounters before = MicroScanStats;
-  PassTicks(scene, unit, 400);
-  EXPECT_EQ(MicroScanStats.skips, before.skips);
-  EXPECT_GT(MicroScanStats.scans, before.scans + 8);
+  // A hostile soldier near counts in the grid: every pass scans. Off the diagonal too, where the
+  // block across it (column and row swapped) holds nobody.
+  for (const MapCoord at : {MapCoord{40, 40}, MapCoord{40, 100}, MapCoord{100, 20}}) {
+    Scene scene;
+    cUnit& unit = scene.Soldier(10, at, kOwn);
+    cUnit& enemy = scene.Soldier(20, {at.x + 6, at.y}, kEnemy);
+    enemy.soldier->CurrentProps.properties[0] = 0;
+    unit.behaviour.SetMode(1);
+    const MicroScanCounters before = MicroScanStats;
+    PassTicks(scene, unit, 400);
+    EXPECT_EQ(MicroScanStats.skips, before.skips) << at.x << ", " << at.y;
+    EXPECT_GT(MicroScanStats.scans, before.scans + 8) << at.x << ", " << at.y;
+  }
 }
 
 // The enemies listed by the unit's last pass, by slot.
