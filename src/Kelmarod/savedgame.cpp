@@ -250,7 +250,7 @@ private:
 };
 
 // How a read of a game file ended.
-enum class GameFileRead { kNotOpened, kRead, kFailed };
+enum class GameFileRead { kRead, kFailed };
 
 // Reads the opened buffer into the game. With a keeper to fill, the running game is kept once
 // the root is accepted, before the body replaces it; replaced tells whether a failure came after
