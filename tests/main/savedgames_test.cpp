@@ -327,7 +327,8 @@ TEST_F(SavedGameMenus, TheEmergencySaveOfAFaultIsListedAndLoads) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/PROFILES/Anna"))
     if (entry.path().filename().string().rfind("crashsav", 0) == 0)
       crash = entry.path().filename().string();
-  ASSERT_EQ(crash.size(), 26u) << "no emergency save in the profile's folder";
+  ASSERT_EQ(crash.size(), 26u) << "no emergency save in the profile's folder; crash.log:\n"
+                                << ReadFile(folder + "/crash.log");
   fs::remove(folder + "/vistral01.tga");
   for (int n = 0;; ++n) {
     char file[32];
