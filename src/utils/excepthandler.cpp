@@ -56,6 +56,8 @@ const char* KnownExceptionName(uint32_t code) {
 // A runaway recursion has hundreds of thousands of frames; the report keeps the innermost.
 constexpr int kMaxReportedFrames = 256;
 
+constexpr char kSaveSkipped[] = "Emergency save skipped: the crash hit the memory allocator\n";
+
 size_t FormatFrameLine(char* out, size_t capacity, const platform::StackFrame& frame) {
   const char* symbol = frame.symbol != nullptr ? frame.symbol : "UNKNOWN";
   uintptr_t offset = frame.symbol != nullptr ? frame.symbolOffset : 0;
@@ -130,6 +132,9 @@ void CrashHandler::Filter(const platform::CrashEvent& event) {
 
   WriteReport(event);
   WriteStack(event);
+  // Whoever looks for the emergency save finds in the report why none was made.
+  if (platform::InsideAllocator())
+    platform::AppendToFile(mLogFile, kSaveSkipped, platform::SafeLength(kSaveSkipped));
 
   platform::CloseAppendFile(mLogFile);
   mLogFile = -1;
@@ -204,7 +209,7 @@ void CrashHandler::WriteStack(const platform::CrashEvent& event) {
 void CrashHandler::EmergencySave() {
   // The save allocates: after a crash inside the allocator its lock may be held for good.
   if (platform::InsideAllocator()) {
-    platform::DebugOutput("Emergency save skipped: the crash hit the memory allocator\n");
+    platform::DebugOutput(kSaveSkipped);
     return;
   }
   // Any other lock the crashed code held would hang the save: the guard ends the process.

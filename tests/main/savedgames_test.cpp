@@ -314,19 +314,27 @@ TEST_F(SavedGameMenus, ADamagedSavedGameLeavesTheRunningGame) {
 // A fault in a running game writes the emergency save into the profile's folder; the next start
 // lists it on "Load", marked, and loads it.
 TEST_F(SavedGameMenus, TheEmergencySaveOfAFaultIsListedAndLoads) {
-  const std::string folder = Folder("fault");
-  const pid_t mok = Start(folder, Prefix() + Shot(9000) + "at 60000 close\n");
-  for (int i = 0; i < kRunSeconds * 10 && !fs::exists(folder + "/vistral01.tga"); ++i) {
-    const timespec pause{0, 100'000'000};
-    ::nanosleep(&pause, nullptr);
+  // The fault comes at a moment of its own. One that finds the game inside the memory allocator
+  // makes no save, by design (the save allocates), and its report says so: that run is made
+  // again, at most three times in all.
+  std::string folder, crash;
+  for (int run = 0; run < 3 && crash.empty(); ++run) {
+    folder = Folder("fault" + std::to_string(run));
+    const pid_t mok = Start(folder, Prefix() + Shot(9000) + "at 60000 close\n");
+    for (int i = 0; i < kRunSeconds * 10 && !fs::exists(folder + "/vistral01.tga"); ++i) {
+      const timespec pause{0, 100'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    ASSERT_TRUE(fs::exists(folder + "/vistral01.tga")) << "the game did not start";
+    ::kill(mok, SIGSEGV);
+    EXPECT_NE(fixtures::ExitStatusWithin(mok, 60), 0);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/PROFILES/Anna"))
+      if (entry.path().filename().string().rfind("crashsav", 0) == 0)
+        crash = entry.path().filename().string();
+    const std::string log = ReadFile(folder + "/crash.log");
+    if (crash.empty() && log.find("Emergency save skipped: the crash hit the memory allocator\n") == std::string::npos)
+      break;
   }
-  ASSERT_TRUE(fs::exists(folder + "/vistral01.tga")) << "the game did not start";
-  ::kill(mok, SIGSEGV);
-  EXPECT_NE(fixtures::ExitStatusWithin(mok, 60), 0);
-  std::string crash;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder + "/PROFILES/Anna"))
-    if (entry.path().filename().string().rfind("crashsav", 0) == 0)
-      crash = entry.path().filename().string();
   ASSERT_EQ(crash.size(), 26u) << "no emergency save in the profile's folder; crash.log:\n"
                                 << ReadFile(folder + "/crash.log");
   fs::remove(folder + "/vistral01.tga");

@@ -281,7 +281,11 @@ TEST_F(CrashHandlerTest, NoEmergencySaveWhenTheCrashHitTheAllocator) {
       },
       DiesBy(SIGSEGV), "");
   EXPECT_FALSE(dir.Exists("saved.txt"));
-  EXPECT_NE(CrashLog().find("Invalid offset: 0\n"), std::string::npos) << "the report is still written";
+  const std::string log = CrashLog();
+  EXPECT_NE(log.find("Invalid offset: 0\n"), std::string::npos) << "the report is still written";
+  EXPECT_EQ(log.substr(log.find("Invalid offset: 0\n") + 18),
+            "Emergency save skipped: the crash hit the memory allocator\n")
+      << "the report's last line says why no save was made";
 }
 
 TEST_F(CrashHandlerTest, HangingEmergencySaveCannotKeepTheProcessAlive) {
