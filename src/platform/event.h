@@ -77,4 +77,24 @@ template <typename Ready> bool SpinUntil(Ready&& ready, uint32_t microseconds) {
   }
 }
 
+// On one processor: calls `ready` until it answers true or `microseconds` have passed, handing
+// the processor to any other thread that is ready to run between the calls (false at once on
+// more than one processor, where SpinUntil looks). The thread stays runnable while it looks, so
+// what ends the look (a datagram on its socket) wakes nobody: a wake-up there would let the
+// woken thread preempt the one that caused it, often in the middle of its own exchange, and
+// cost two switches more. Nothing waits for a looking thread's turn longer than a turn of the
+// others, since each call gives the processor away.
+template <typename Ready> bool YieldUntil(Ready&& ready, uint32_t microseconds) {
+  if (SeveralProcessors())
+    return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  for (;;) {
+    if (ready())
+      return true;
+    if (std::chrono::steady_clock::now() >= end)
+      return false;
+    SpinTurn();
+  }
+}
+
 } // namespace platform
