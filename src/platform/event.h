@@ -77,13 +77,12 @@ template <typename Ready> bool SpinUntil(Ready&& ready, uint32_t microseconds) {
   }
 }
 
-// On one processor: calls `ready` until it answers true or `microseconds` have passed, handing
-// the processor to any other thread that is ready to run between the calls (false at once on
-// more than one processor, where SpinUntil looks). The thread stays runnable while it looks, so
-// what ends the look (a datagram on its socket) wakes nobody: a wake-up there would let the
-// woken thread preempt the one that caused it, often in the middle of its own exchange, and
-// cost two switches more. Nothing waits for a looking thread's turn longer than a turn of the
-// others, since each call gives the processor away.
+// On one processor: calls `ready` until it answers true or `microseconds` have passed, giving
+// the processor to any other thread that is ready to run between the calls; false at once on
+// more than one processor (SpinUntil looks there). A thread that looks this way stays runnable,
+// so what ends its look (a datagram on its socket) wakes nobody: a sleeping thread woken there
+// preempts the thread that sent, often in the middle of that thread's own step of the exchange,
+// and costs two switches more.
 template <typename Ready> bool YieldUntil(Ready&& ready, uint32_t microseconds) {
   if (SeveralProcessors())
     return false;

@@ -1,7 +1,8 @@
 // The server transport with clients of the layer and bare ENet peers, all on 127.0.0.1:
 // admission with connect data and reply data, player ids and contexts, the reasons a player
-// leaves, group and loopback sends, ordered delivery of many messages, channels, the size
-// limit, the handler's thread, and frames that are dropped.
+// leaves, group and loopback sends, ordered delivery of many messages and of answers message by
+// message (also in a process bound to one processor), channels, the size limit, the handler's
+// thread, and frames that are dropped.
 #include "nettest.h"
 
 #include "fixtures/tempdir.h"
