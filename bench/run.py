@@ -139,11 +139,12 @@ def read_benchmark_runs(path):
     return runs
 
 
-def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False):
+def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=False, on_one_core=False):
     """Runs mok_bench with the allocator env_new behind operator new and answers the best
     (lowest real time) run of each benchmark, keyed by (name, label). With interleave the
     repetitions of all benchmarks run in a random interleaved order, so that a busy spell of the
-    machine falls on ours and the peers alike."""
+    machine falls on ours and the peers alike; with on_one_core the process and its threads are
+    bound to one core."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         out_path = out.name
     env = dict(os.environ, MOK_BENCH_NEW=env_new)
@@ -151,8 +152,10 @@ def run_google_benchmark(binary, env_new, extra_args, repetitions, interleave=Fa
             "--benchmark_repetitions=%d" % repetitions] + extra_args
     if interleave:
         args.append("--benchmark_enable_random_interleaving=true")
-    print("+ MOK_BENCH_NEW=%s %s" % (env_new, " ".join(args[0:1] + args[4:])), flush=True)
-    proc = subprocess.run(args, env=env, stdout=subprocess.DEVNULL)
+    command = one_core(args) if on_one_core else args
+    prefix = command[:len(command) - len(args)]
+    print("+ MOK_BENCH_NEW=%s %s" % (env_new, " ".join(prefix + args[0:1] + args[4:])), flush=True)
+    proc = subprocess.run(command, env=env, stdout=subprocess.DEVNULL)
     runs = read_benchmark_runs(out_path)
     os.unlink(out_path)
     if proc.returncode != 0:
@@ -1258,7 +1261,7 @@ NET_RATIO_LIMIT = 1.2
 NET_STEP_RATIO_LIMIT = 1.3
 
 
-def net_rows(table, results):
+def net_rows(table, results, one_core_results):
     rows = (("RoundTrip", "network round trip of 32 B, server + 15 clients on loopback, median vs bare ENet",
              lambda r: r.get("median_ns")),
             ("Relay", "network relay of 300 B to 14 clients, time per delivery vs bare ENet",
@@ -1288,6 +1291,18 @@ def net_rows(table, results):
             table.add("network round trip of 32 B as above vs ENet with a service thread per host",
                       fmt_time_ns(figure(ours)), fmt_time_ns(figure(threaded)), "%.2f" % ratio,
                       verdict(ratio, NET_RATIO_LIMIT))
+    # The round trip with the process bound to one core, where every hand-off between the
+    # transport's threads is a switch of the one core, against the bare loop on the same core.
+    ours = one_core_results.get("ours")
+    peer = one_core_results.get("peer")
+    label = "network round trip of 32 B as above, the process on one core, vs bare ENet on the same core"
+    if not ours or not peer or "error" in ours or "error" in peer or not ours.get("median_ns") or not peer.get("median_ns"):
+        error = (ours or {}).get("error") or (peer or {}).get("error") or "not run"
+        table.add(label, "n/a", "n/a", "", error)
+    else:
+        ratio = ours["median_ns"] / peer["median_ns"]
+        table.add(label, fmt_time_ns(ours["median_ns"]), fmt_time_ns(peer["median_ns"]), "%.2f" % ratio,
+                  verdict(ratio, NET_RATIO_LIMIT))
     # For information: plain UDP on one thread and through the same three threads, against the
     # bare ENet loop; the threads' figure is the least a transport with them can take.
     enet = find("BM_NetRoundTripEnet")
@@ -1410,6 +1425,15 @@ def main():
         network, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_Net"], args.repetitions,
                                            interleave=True)
         status |= rc != 0
+        found, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_NetRoundTrip(Ours|Enet)/"],
+                                         args.repetitions, interleave=True, on_one_core=True)
+        status |= rc != 0
+        network_one_core = {}
+        for (key, _), value in found.items():
+            if key.startswith("BM_NetRoundTripOurs/"):
+                network_one_core["ours"] = value
+            elif key.startswith("BM_NetRoundTripEnet/"):
+                network_one_core["peer"] = value
         tree_results = {}
         for backend in ("pooled", "glibc", "mimalloc"):
             found, rc = run_google_benchmark(args.bench, backend, ["--benchmark_filter=BM_ScriptTree"],
@@ -1453,7 +1477,7 @@ def main():
         interface_frame_rows(table, results)
         whole_frame_rows(table, results)
         map_rows(table, results)
-        net_rows(table, network)
+        net_rows(table, network, network_one_core)
     if args.only in ("all", "interpreter"):
         failures = interpreter_rows(table, args.scriptrun, args.lua, args.luajit, args.runs, args.scale)
     if args.only in ("all", "content"):

@@ -77,4 +77,23 @@ template <typename Ready> bool SpinUntil(Ready&& ready, uint32_t microseconds) {
   }
 }
 
+// On one processor: calls `ready` until it answers true or `microseconds` have passed, giving
+// the processor to any other thread that is ready to run between the calls; false at once on
+// more than one processor (SpinUntil looks there). A thread that looks this way stays runnable,
+// so what ends its look (a datagram on its socket) wakes nobody: a sleeping thread woken there
+// preempts the thread that sent, often in the middle of that thread's own step of the exchange,
+// and costs two switches more.
+template <typename Ready> bool YieldUntil(Ready&& ready, uint32_t microseconds) {
+  if (SeveralProcessors())
+    return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  for (;;) {
+    if (ready())
+      return true;
+    if (std::chrono::steady_clock::now() >= end)
+      return false;
+    SpinTurn();
+  }
+}
+
 } // namespace platform

@@ -149,9 +149,14 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
   if (timeoutMs != 0) {
     const auto now = std::chrono::steady_clock::now();
     const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - mLastActivity).count();
-    if (since >= 0 && since < kSpinAfterActivityUs)
-      SpinUntil([&] { return (ready = poll(fds, count, 0)) != 0; },
-                kSpinAfterActivityUs - static_cast<uint32_t>(since));
+    if (since >= 0 && since < kSpinAfterActivityUs) {
+      const auto look = [&] { return (ready = poll(fds, count, 0)) != 0; };
+      const uint32_t left = kSpinAfterActivityUs - static_cast<uint32_t>(since);
+      if (SeveralProcessors())
+        SpinUntil(look, left);
+      else
+        YieldUntil(look, left);
+    }
   }
   if (ready == 0)
     ready = poll(fds, count, static_cast<int>(timeoutMs));

@@ -78,8 +78,10 @@ public:
   void Wake();
   // Waits until the ENet socket or the extra socket is readable, a wake-up comes or the time
   // runs out; drains the wake-up when one came. Within kSpinAfterActivityUs of the last datagram
-  // or event the wait first looks without sleeping (on more than one processor): the answer to
-  // what just came, or the next message of an exchange, then costs no wake-up of this thread.
+  // or event the wait first looks without sleeping: the answer to what just came, or the next
+  // message of an exchange, then costs no wake-up of this thread. On one processor each look
+  // hands the processor to the threads ready to run (the sender, the peer's service thread), so
+  // the datagram they send finds this thread runnable and preempts nobody.
   void Wait(int extraSocket, uint32_t timeoutMs);
   static constexpr uint32_t kSpinAfterActivityUs = 100;
   // Under the lock: the first event of a pass from one step of enet_host_service (which sends

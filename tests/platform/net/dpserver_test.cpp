@@ -1,8 +1,12 @@
 // The server transport with clients of the layer and bare ENet peers, all on 127.0.0.1:
 // admission with connect data and reply data, player ids and contexts, the reasons a player
-// leaves, group and loopback sends, ordered delivery of many messages, channels, the size
-// limit, the handler's thread, and frames that are dropped.
+// leaves, group and loopback sends, ordered delivery of many messages and of answers message by
+// message (also in a process bound to one processor), channels, the size limit, the handler's
+// thread, and frames that are dropped.
 #include "nettest.h"
+
+#include "fixtures/tempdir.h"
+#include "fixtures/toolrun.h"
 
 #include "platform/mutex.h"
 #include "platform/net/dpframe.h"
@@ -10,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -593,6 +599,65 @@ TEST_F(DpServerTest, SendsUnderALockTheHandlersAlsoTakeAllArrive) {
   EXPECT_TRUE(clientLog.WaitUntil([&](const std::vector<Seen>&) { return atClient == kMessages; }, 120000))
       << atServer.load() << " " << atClient.load();
   EXPECT_EQ(atServer.load(), kMessages);
+}
+
+// Each message is answered by the host's handler before the next goes, as in a lock step: the
+// service threads look for the next datagram a while before they sleep, and each answer must
+// still come back whole, once, and in its turn.
+TEST_F(DpServerTest, EachAnswerComesBackWholeBeforeTheNextMessageGoes) {
+  constexpr uint32_t kExchanges = 300;
+  Recorder serverLog, clientLog;
+  DpServer server;
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+    DPNHANDLE handle;
+    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+  };
+  std::mutex answersLock;
+  std::vector<std::vector<uint8_t>> answers;
+  clientLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    std::lock_guard<std::mutex> hold(answersLock);
+    answers.emplace_back(m.pReceiveData, m.pReceiveData + m.dwReceiveDataSize);
+  };
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"exchange", 0));
+  DpClient client;
+  ASSERT_EQ(ConnectClient(client, clientLog, port, ConnectData("c")), S_OK);
+  for (uint32_t n = 0; n < kExchanges; ++n) {
+    const std::vector<uint8_t> payload = NumberedPayload(7, n, 1 + (n * 13) % 600);
+    DPN_BUFFER_DESC buffer{static_cast<uint32_t>(payload.size()), payload.data()};
+    DPNHANDLE handle;
+    ASSERT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+    ASSERT_TRUE(clientLog.WaitForCount(DPN_MSGID_RECEIVE, n + 1)) << n;
+    std::lock_guard<std::mutex> hold(answersLock);
+    ASSERT_EQ(answers.size(), n + 1);
+    ASSERT_EQ(answers[n], payload) << n;
+  }
+}
+
+// The exchanges and bursts above again in a process bound to one processor, where the service
+// threads look for what comes by handing the processor to the other threads, not by spinning.
+TEST(DpServerOneProcessorTest, AnswersAndBurstsArriveWholeAndInOrder) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed))
+    ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  // The child takes the affinity of the thread that starts it.
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  fixtures::TempDirectory work;
+  const fixtures::ToolRun run = fixtures::RunInDirectory(
+      work, "'" + self +
+                "' --gtest_filter=DpServerTest.EachAnswerComesBackWholeBeforeTheNextMessageGoes:"
+                "DpServerTest.SendsUnderALockTheHandlersAlsoTakeAllArrive:"
+                "DpServerTest.ThreeClientsThousandMessagesEachArriveWholeAndInOrder 2>&1");
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos) << run.output;
 }
 
 TEST_F(DpServerTest, NoHandlerRunsAfterCloseReturns) {
