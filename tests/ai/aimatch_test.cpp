@@ -280,10 +280,10 @@ void ExpectContinues(const Match& reference, const std::string& from, const Matc
   }
 }
 
-// The save points of reka from seed 6, chosen by what the game holds there: early, before the
+// The save points of reka from seed 2, chosen by what the game holds there: early, before the
 // first fight; in the fight with shots in the air; and while timed spells run (and more shots
 // fly). Each is checked in the run: a change of the course that empties one fails the test.
-constexpr int kEarly = 300, kShots = 26500, kSpells = 29000;
+constexpr int kEarly = 300, kShots = 27500, kSpells = 31000;
 
 void ExpectSavePoints(const Match& match) {
   ASSERT_EQ(match.points.size(), 3u) << match.output;
@@ -307,21 +307,23 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
     GTEST_SKIP() << kReleaseOnly;
   TempDirectory dir;
   // In both matches each side hires its caster (the mage, the shaman) and casts 20 spells or more
-  // of three families or more, and spells of all four families are cast (shots, timed spells,
-  // changes, weather): the mage its bolt, curse and spirit (its hail, the race's one weather, goes
-  // only where the enemies around its target outnumber its friends three to one, away from its
-  // own buildings, which its fights seldom give), the shaman its bolt, healing and spirit, its rain
-  // by its siege restore and its strength by its war cry. How many casts a side makes is the
-  // course's: the heroes come a few minutes before the fight, and a hero that falls early casts
-  // less.
+  // of all four families (shots, timed spells, changes, weather): the mage its bolt, its curse
+  // where its soldiers fight a group, its spirit and its hail (at a target 6 cells away or more,
+  // where the enemies around it outnumber its friends three to one: the mage's weapon reaches from
+  // 6 to 8 cells, so that it picks its targets there), the shaman its bolt, healing and spirit, its
+  // rain by its siege restore and its strength by its war cry. How many casts a side makes, and of
+  // which spells, is the course's: the heroes come a few minutes before the fight, a hero that
+  // falls early casts less, a mage whose soldiers have fallen casts no curse, and a side whose
+  // hall offers its fighter (the knight, the werewolf) casts two families at most; these seeds
+  // give both sides their casters.
   const std::string points = std::to_string(kEarly) + "," + std::to_string(kShots) + "," + std::to_string(kSpells);
-  const Match first = Play(dir, "first", "reka-ai", 6, "--split " + points);
-  const Match second = Play(dir, "second", "reka-ai", 6, "--save-at " + points);
+  const Match first = Play(dir, "first", "reka-ai", 2, "--split " + points);
+  const Match second = Play(dir, "second", "reka-ai", 2, "--save-at " + points);
   ExpectAWholeMatch(first, {1, 2}, "over");
   ExpectAWholeMatch(second, {1, 2}, "over");
   EXPECT_EQ(first.digest, second.digest) << "the check points of the run that saved";
   EXPECT_EQ(first.output, second.output);
-  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 3, 20);
+  ExpectHeroesSpellsAndResearch(first, {1, 2}, 4, 4, 20);
   ExpectSavePoints(first);
 
   std::map<int, Match> loaded;
@@ -337,13 +339,13 @@ TEST(AiMatch, TwoComputerPlayersOnRekaPlayOneMatchFromOneSeedThatTheirSavedGames
                            "--first kriz-ai:0.5 --load '" + second.folder + "/at-" + std::to_string(kSpells) + ".sav'");
   ExpectContinues(loaded[kSpells], "start", after);
 
-  const Match other = Play(dir, "other", "reka-ai", 2);
+  const Match other = Play(dir, "other", "reka-ai", 35);
   ExpectAWholeMatch(other, {1, 2}, "over");
-  ExpectHeroesSpellsAndResearch(other, {1, 2}, 4, 3, 20);
+  ExpectHeroesSpellsAndResearch(other, {1, 2}, 4, 4, 20);
   const std::string a = dir.ReadFile("first/checkpoints-head"), b = dir.ReadFile("other/checkpoints-head");
   const size_t common = std::min(a.size(), b.size());
   ASSERT_GT(common, 0u);
-  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 2 gave the check points of seed 6";
+  EXPECT_NE(a.substr(0, common), b.substr(0, common)) << "seed 35 gave the check points of seed 2";
   EXPECT_NE(first.digest, other.digest);
 }
 
