@@ -124,14 +124,16 @@ def reuse_generated(reuse, out, digest):
     meanwhile is not taken in part."""
     if not reuse or os.path.abspath(reuse) == os.path.abspath(out) or read_digest(reuse) != digest:
         return False
-    for part in GENERATED_PARTS:
-        source, target = os.path.join(reuse, part), os.path.join(out, part)
-        if os.path.isdir(source):
-            shutil.copytree(source, target)
-        elif os.path.isfile(source):
-            shutil.copyfile(source, target)
-        else:
-            return False
+    try:
+        for part in GENERATED_PARTS:
+            source, target = os.path.join(reuse, part), os.path.join(out, part)
+            if os.path.isdir(source):
+                shutil.copytree(source, target)
+            else:
+                shutil.copyfile(source, target)
+    except (OSError, shutil.Error):
+        # The other build is being made again: its files went away under the copy.
+        return False
     return read_digest(reuse) == digest
 
 
