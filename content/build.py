@@ -87,8 +87,12 @@ DIGEST = "generated.digest"
 def generated_digest():
     digest = hashlib.sha256()
     digest.update(sys.version.encode())
-    oggenc = subprocess.run(["oggenc", "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    digest.update(oggenc.stdout)
+    try:
+        oggenc = subprocess.run(["oggenc", "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        digest.update(oggenc.stdout)
+    except OSError:
+        # No oggenc: the sounds' script says so when it needs it.
+        digest.update(b"no oggenc")
     files = [os.path.abspath(__file__)]
     for source in GENERATED_SOURCES:
         for folder, dirs, names in os.walk(os.path.join(HERE, source)):
