@@ -19,9 +19,11 @@ $(RELEASE)/build.ninja:
 
 # The sanitizer build uses clang, which compiles the unoptimised, instrumented code in about
 # two thirds of g++'s time; the release build uses g++, so every test runs under both compilers.
+# Its content takes the release build's drawings and sounds when that build has made the same
+# (content/build.py --reuse), and makes them itself otherwise.
 $(ASAN)/build.ninja:
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF
+	  -DMOK_SANITIZE=ON -DMOK_POOLED_ALLOCATOR=OFF -DMOK_CONTENT_REUSE=$(CURDIR)/$(RELEASE)/content
 
 # mok_bench chooses the allocator behind operator new itself, hence no pooled operator new here.
 $(BENCH)/build.ninja:

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Builds the default content from its sources with the project's tools and packs it.
 
-  build.py --tools DIR --out DIR
+  build.py --tools DIR --out DIR [--reuse DIR]
 
 DIR of --tools holds moktable, texconv, mokmap and mokdat; oggenc (vorbis-tools) encodes the music. The tree the program reads is made under
-OUT/tree and packed into OUT/mok.dat; content/README.md lists each file's source and tool."""
+OUT/tree and packed into OUT/mok.dat; content/README.md lists each file's source and tool.
+
+The drawn pictures and the synthesised sounds depend only on their scripts, the tables' sources
+and the programs that run them (Python, oggenc), not on the tools: --reuse names the OUT folder of
+another build, whose drawings and sounds are copied when they were made from the same of these,
+and made here otherwise (the sanitizer build takes them so from the release build)."""
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -71,6 +77,70 @@ def run(command, cwd=None):
         sys.exit(f"build.py: {' '.join(command)} failed:\n{result.stdout}")
 
 
+# What the drawings and sounds are made from: every file of these folders, this script, and the
+# programs that run them.
+GENERATED_SOURCES = ("pictures", "sounds", "tables")
+GENERATED_PARTS = ("drawn", "rows.json", "sounds", "soundtree")
+DIGEST = "generated.digest"
+
+
+def generated_digest():
+    digest = hashlib.sha256()
+    digest.update(sys.version.encode())
+    try:
+        oggenc = subprocess.run(["oggenc", "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        digest.update(oggenc.stdout)
+    except OSError:
+        # No oggenc: the sounds' script says so when it needs it.
+        digest.update(b"no oggenc")
+    files = [os.path.abspath(__file__)]
+    for source in GENERATED_SOURCES:
+        for folder, dirs, names in os.walk(os.path.join(HERE, source)):
+            dirs[:] = sorted(d for d in dirs if d != "__pycache__")
+            files += [os.path.join(folder, n) for n in sorted(names)]
+    for path in files:
+        digest.update(os.path.relpath(path, HERE).encode() + b"\0")
+        with open(path, "rb") as f:
+            digest.update(hashlib.sha256(f.read()).digest())
+    return digest.hexdigest()
+
+
+def read_digest(folder):
+    try:
+        with open(os.path.join(folder, DIGEST)) as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def remove_generated(out):
+    for part in GENERATED_PARTS:
+        path = os.path.join(out, part)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
+
+
+def reuse_generated(reuse, out, digest):
+    """Copies the drawings and sounds of the build in REUSE when its digest is DIGEST; says
+    whether it did. The digest is read again after the copy, so that a build made there
+    meanwhile is not taken in part."""
+    if not reuse or os.path.abspath(reuse) == os.path.abspath(out) or read_digest(reuse) != digest:
+        return False
+    try:
+        for part in GENERATED_PARTS:
+            source, target = os.path.join(reuse, part), os.path.join(out, part)
+            if os.path.isdir(source):
+                shutil.copytree(source, target)
+            else:
+                shutil.copyfile(source, target)
+    except (OSError, shutil.Error):
+        # The other build is being made again: its files went away under the copy.
+        return False
+    return read_digest(reuse) == digest
+
+
 def merged_table(source, rows, out):
     """The table's source with the drawn rows added, ordered by their ID, written to OUT."""
     with open(source, encoding="utf-8") as f:
@@ -94,6 +164,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tools", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--reuse", help="the OUT folder of another build whose drawings and sounds to take")
     args = parser.parse_args()
     moktable = os.path.join(args.tools, "moktable")
     texconv = os.path.join(args.tools, "texconv")
@@ -101,9 +172,17 @@ def main():
     mokmap = os.path.join(args.tools, "mokmap")
     tree = os.path.join(args.out, "tree")
     drawn = os.path.join(args.out, "drawn")
-    for folder in (tree, drawn):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    sounds = os.path.join(args.out, "sounds")
+    sound_tree = os.path.join(args.out, "soundtree")
+    rows_file = os.path.join(args.out, "rows.json")
+    # The digest goes first and comes back last: a folder left half made is not reused.
+    os.makedirs(args.out, exist_ok=True)
+    if os.path.exists(os.path.join(args.out, DIGEST)):
+        os.remove(os.path.join(args.out, DIGEST))
+    shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(tree)
+    remove_generated(args.out)
+    digest = generated_digest()
 
     def target(name):
         path = os.path.join(tree, name)
@@ -111,19 +190,22 @@ def main():
         return path
 
     # The pictures first: the world's pictures come with the object and animation rows that
-    # name them, which join the rows of those tables' sources.
-    run([sys.executable, os.path.join(HERE, "pictures", "draw.py"), drawn])
-    with open(os.path.join(drawn, "rows.json")) as f:
+    # name them, which join the rows of those tables' sources. The sounds, the music and the
+    # intro's sound tracks go into a tree of their own, copied into the tree; the sound table and
+    # the person rows with their speech come back as tables of their own.
+    if not reuse_generated(args.reuse, args.out, digest):
+        remove_generated(args.out)
+        os.makedirs(drawn)
+        run([sys.executable, os.path.join(HERE, "pictures", "draw.py"), drawn])
+        os.replace(os.path.join(drawn, "rows.json"), rows_file)
+        run([sys.executable, os.path.join(HERE, "sounds", "sounds.py"), sound_tree, sounds,
+             os.path.join(HERE, "tables")])
+    with open(rows_file) as f:
         drawn_rows = json.load(f)
-    os.remove(os.path.join(drawn, "rows.json"))
+    shutil.copytree(sound_tree, tree, dirs_exist_ok=True)
     tables = os.path.join(args.out, "tables")
     shutil.rmtree(tables, ignore_errors=True)
     os.makedirs(tables)
-    # The sounds, the music and the intro's sound tracks go straight into the tree; the sound
-    # table and the person rows with their speech come back as tables of their own.
-    sounds = os.path.join(args.out, "sounds")
-    shutil.rmtree(sounds, ignore_errors=True)
-    run([sys.executable, os.path.join(HERE, "sounds", "sounds.py"), tree, sounds, os.path.join(HERE, "tables")])
     for source, name in TABLES.items():
         path = os.path.join(HERE, "tables", source)
         if os.path.exists(os.path.join(sounds, source)):
@@ -203,6 +285,8 @@ def main():
 
     pack = os.path.join(args.out, "mok.dat")
     run([mokdat, "pack", pack, "-C", tree] + sorted(os.listdir(tree)))
+    with open(os.path.join(args.out, DIGEST), "w") as f:
+        f.write(digest + "\n")
 
 
 if __name__ == "__main__":

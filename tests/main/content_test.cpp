@@ -340,12 +340,16 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
 // The content built a second time, into a folder of its own by the same script and tools, gives
 // the pack of the build byte for byte: every generator of the pictures, sounds, music and maps
 // runs from fixed seeds, and the Ogg files have fixed serial numbers. The files that differ are
-// named.
+// named. The sanitizer build's run takes the drawings and sounds of the build's content (--reuse),
+// which its tools did not make: the release build's run makes them again, and every tool's run
+// here is checked as well.
 TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
   const fixtures::TempDirectory dir;
+  const std::string reuse =
+      kSanitized ? " --reuse '" + fs::path(MOK_CONTENT_TREE).parent_path().string() + "'" : std::string();
   const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
       dir, "python3 '" + std::string(MOK_CONTENT_BUILD) + "' --tools '" + MOK_TOOLS_DIR + "' --out '" +
-               dir.File("out") + "'");
+               dir.File("out") + "'" + reuse);
   ASSERT_EQ(run.code, 0) << run.output << run.errors;
   const fs::path tree = dir.File("out/tree"), built = MOK_CONTENT_TREE;
   std::set<std::string> files, builtFiles;
