@@ -271,23 +271,33 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
   MicroEnemyList.Clear();
 }
 
-void FillTargetDistanceRecord(const cUnit& scanner, const cUnit& candidate, TargetDistanceRecord& record) {
-  const MapCoord from = PositionOf(scanner);
-  const MapCoord destination{scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]};
+namespace targetchoice {
+
+// The least squared distances of a building's reference cells (its position, its three corners
+// and, from the scanner only, its own cell) from the scanner's place and its destination.
+[[gnu::noinline]] void NearestBuildingCells(MapCoord from, MapCoord destination, const cUnit& candidate,
+                                            int32_t& nearest, int32_t& nearestToDestination) {
+  const cHouse& house = *candidate.building;
+  const MapCoord cells[4] = {{house.position[0], house.position[1]},
+                             {house.cornerWest[0], house.cornerWest[1]},
+                             {house.cornerEast[0], house.cornerEast[1]},
+                             {house.cornerNorth[0], house.cornerNorth[1]}};
+  nearest = DistanceSq(from, cells[0]);
+  nearestToDestination = DistanceSq(destination, cells[0]);
+  for (int i = 1; i < 4; ++i) {
+    nearest = std::min(nearest, DistanceSq(from, cells[i]));
+    nearestToDestination = std::min(nearestToDestination, DistanceSq(destination, cells[i]));
+  }
+  nearest = std::min(nearest, DistanceSq(from, CellOf(candidate)));
+}
+
+// FillTargetDistanceRecord from the scanner's place and destination; inline, since every
+// candidate a scan accepts is measured, a soldier in a few instructions.
+[[gnu::always_inline]] inline void FillDistances(MapCoord from, MapCoord destination, uint32_t scannerSlot,
+                                                 const cUnit& candidate, TargetDistanceRecord& record) {
   int32_t nearest = 0, nearestToDestination = 0;
   if (candidate.building != nullptr) {
-    const cHouse& house = *candidate.building;
-    const MapCoord cells[4] = {{house.position[0], house.position[1]},
-                               {house.cornerWest[0], house.cornerWest[1]},
-                               {house.cornerEast[0], house.cornerEast[1]},
-                               {house.cornerNorth[0], house.cornerNorth[1]}};
-    nearest = DistanceSq(from, cells[0]);
-    nearestToDestination = DistanceSq(destination, cells[0]);
-    for (int i = 1; i < 4; ++i) {
-      nearest = std::min(nearest, DistanceSq(from, cells[i]));
-      nearestToDestination = std::min(nearestToDestination, DistanceSq(destination, cells[i]));
-    }
-    nearest = std::min(nearest, DistanceSq(from, CellOf(candidate)));
+    NearestBuildingCells(from, destination, candidate, nearest, nearestToDestination);
   } else {
     nearest = DistanceSq(from, CellOf(candidate));
     nearestToDestination = DistanceSq(destination, CellOf(candidate));
@@ -298,10 +308,19 @@ void FillTargetDistanceRecord(const cUnit& scanner, const cUnit& candidate, Targ
       _mm_sqrt_ps(_mm_setr_ps(static_cast<float>(nearest), static_cast<float>(nearestToDestination), 0.0f, 0.0f));
   record.distance = _mm_cvtss_f32(roots);
   record.destinationDistance = _mm_cvtss_f32(_mm_shuffle_ps(roots, roots, 1));
-  record.filledBy = static_cast<float>(scanner.slotIndex);
+  record.filledBy = static_cast<float>(scannerSlot);
+}
+
+MapCoord DestinationOf(const cUnit& scanner) { return {scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]}; }
+
+} // namespace targetchoice
+
+void FillTargetDistanceRecord(const cUnit& scanner, const cUnit& candidate, TargetDistanceRecord& record) {
+  FillDistances(PositionOf(scanner), DestinationOf(scanner), scanner.slotIndex, candidate, record);
 }
 
 void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
+  // The context's position is the scanner's, taken when its pass began (a pass moves no unit).
   const MicroPassContext& context = gMicroPassContext;
   if (!candidate.IsAlive())
     return;
@@ -314,7 +333,7 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
   const int32_t relation = gGame.GetRelationSlotUnit(context.playerIndex, &candidate);
   TargetDistanceRecord& record = candidate.targetDistance;
   if (relation == 2) {
-    FillTargetDistanceRecord(scanner, candidate, record);
+    FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
     MicroFriendList.Append(&candidate);
     return;
   }
@@ -326,7 +345,7 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
   if (candidate.soldier != nullptr && candidate.soldier->GetVisibilityFor(context.playerIndex) == 0 &&
       !IsEngagedWith(candidate, scanner))
     return;
-  FillTargetDistanceRecord(scanner, candidate, record);
+  FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
   bool listed = context.seekAll != 0 || 2.0f * static_cast<float>(context.sight) > record.distance;
   if (!listed && candidate.soldier != nullptr && context.ranged) {
     if (scanner.soldier != nullptr)
