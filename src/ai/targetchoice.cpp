@@ -178,12 +178,16 @@ int32_t WaterDistanceOf(const cUnit& unit) {
   return least;
 }
 
-void UnmarkPass() {
+void UnmarkNeighbours() {
   MicroPassContext& context = gMicroPassContext;
   for (int32_t i = 0; i < context.markedCount && i < 8; ++i)
     if (context.markedNeighbours[i] != nullptr)
       context.markedNeighbours[i]->AdjacentScanner = nullptr;
   context.markedCount = 0;
+}
+
+void UnmarkPass() {
+  UnmarkNeighbours();
   for (int32_t i = 0; i < MicroEnemyList.count; ++i)
     MicroEnemyList.units[i]->ListedAsEnemy = 0;
 }
@@ -619,6 +623,9 @@ struct Scorer {
       if (i + kPartsAhead < count)
         PrefetchScoredParts(*MicroEnemyList.units[i + kPartsAhead]);
       cUnit& enemy = *MicroEnemyList.units[i];
+      // The walk unmarks the listed enemies as it goes (nothing after the list reads the mark),
+      // on the line it reads for the score.
+      enemy.ListedAsEnemy = 0;
       if (enemy.insideHolder != 0)
         continue;
       const bool flyer = IsSoldierOfFlyingType(enemy);
@@ -712,8 +719,10 @@ UnitTargetChoice ChooseBestTarget(cUnit& scanner) {
   if (!IsHiddenConsoleSoldier(scanner)) {
     scorer.ScoreEnemies();
     scorer.PreferFightersOverBuildings();
+    UnmarkNeighbours();
+  } else {
+    UnmarkPass();
   }
-  UnmarkPass();
   scorer.DropBeyondEngageRange();
   return choice;
 }
