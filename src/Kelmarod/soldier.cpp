@@ -296,7 +296,7 @@ void cSoldier::AddDamageTaken(int32_t amount) {
   CurrentProps.bleeding = WrapAdd(CurrentProps.bleeding, amount);
 }
 
-uint8_t cSoldier::GetVisibilityFor(int32_t player) const {
+uint8_t cSoldier::VisibilityByRelation(int32_t player) const {
   int32_t relation = kRelationMissing;
   if (OwnerPlayer != nullptr && OwnerPlayer->ID >= 0 && OwnerPlayer->ID < cGame::kPlayerSlots && player >= 0 &&
       player < cGame::kPlayerSlots)

@@ -106,7 +106,14 @@ public:
   void AddDamageTaken(int32_t amount);
   // 255 seen, 127 half seen (an invisible soldier to an ally), 0 unseen, or the visibility
   // override of the current values for a player that is not allied.
-  uint8_t GetVisibilityFor(int32_t player) const;
+  uint8_t GetVisibilityFor(int32_t player) const {
+    // Only an invisible soldier or one with an override is seen by some players and not others.
+    if (CurrentProps.invisible == 0 && CurrentProps.visibilityOverride == 0)
+      return 255;
+    return VisibilityByRelation(player);
+  }
+  // GetVisibilityFor of an invisible soldier or one with an override, by its owner's relation.
+  uint8_t VisibilityByRelation(int32_t player) const;
   // True when the unit has no pending order and no running or queued command other than code 0.
   bool IsIdle() const;
   // The behaviour mode of the unit's computer-control block.

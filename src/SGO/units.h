@@ -571,8 +571,6 @@ public:
   uint32_t blockedStep = 0;
   uint32_t blockedWords[2] = {};
   float pathBudget = 0;
-  // By player index: the player sees the unit (the computer player's seen-players bytes).
-  uint8_t flags16[16] = {};
   uint32_t aiRefreshCounter = 99999;
   UnitPropertyMap properties;
   AICommand behaviour;
@@ -640,6 +638,16 @@ public:
   uint8_t insideHolder = 0;
   // The distance record the computer player's target choice fills each tick.
   TargetDistanceRecord targetDistance;
+  // What else the target choice reads and marks of every candidate, on the next line: by player
+  // index, whether the player sees the unit (the computer player's seen-players bytes); and the
+  // target choice's marks, none of them in the unit's saved form (the saved game's continuation
+  // keeps them): the bonus the unit has as a target for every friend it attacked (reset when it
+  // is listed as an enemy), whether it is in the current pass's enemy list, and the melee
+  // scanner that found it next to itself in the current pass.
+  alignas(64) uint8_t flags16[16] = {};
+  float ThreatBonus = 0;
+  uint8_t ListedAsEnemy = 0;
+  cUnit* AdjacentScanner = nullptr;
   uint32_t lastArrivalTime = 0;
   uint32_t arrivalWord = 0;
   UnitHandle summoner;
@@ -680,13 +688,6 @@ public:
   // orders; a building shows its hit-point bar only with its show-bar flag.
   uint8_t hideOrderLines = 0;
   uint8_t showBar = 1;
-  // The target choice's marks, none of them in the unit's saved form (the saved game's
-  // continuation keeps them): the bonus the unit has as a target for every
-  // friend it attacked (reset when it is listed as an enemy), whether it is in the current
-  // pass's enemy list, and the melee scanner that found it next to itself in the current pass.
-  float ThreatBonus = 0;
-  uint8_t ListedAsEnemy = 0;
-  cUnit* AdjacentScanner = nullptr;
   // A building: the computer player's clear-area command that last chose it as a target; the
   // command clears its marks when it ends. Kept by the saved game's continuation.
   cTacCmdClearArea* clearAreaMark = nullptr;

@@ -80,11 +80,5 @@ float InterpolateAiCoefficient(float x, int32_t attacker, int32_t defender, int3
   if (attacker < 0 || attacker >= kAttackerTypes || defender < 0 || defender >= sAttackCoefficients::kDefenderTypes)
     return 1.0f;
   const sAttackCoefficients& row = gGame.AttackCoefficients[attacker];
-  const float* cell = kind == 0 ? row.D[defender] : row.P[defender];
-  const float nearValue = cell[0], middle = cell[1], farValue = cell[2];
-  if (x <= 0.3f)
-    return (middle - nearValue) * x * 3.3333333f + nearValue;
-  if (x <= 0.6f)
-    return (farValue - middle) * (x - 0.3f) * 3.3333333f + middle;
-  return farValue - 2.5f * farValue * (x - 0.6f);
+  return InterpolateAiCoefficientCell(x, kind == 0 ? row.D[defender] : row.P[defender]);
 }

@@ -28,3 +28,12 @@ void InitAiCoefficientTable(const cGame& game);
 // to far up to 0.6, then falling from far to 0 at 1.0. Any other kind, or a cell outside the
 // table, gives 1.0.
 float InterpolateAiCoefficient(float x, int32_t attacker, int32_t defender, int32_t kind);
+// The same over one cell of the table (near, middle, far), for a caller that has found the cell.
+inline float InterpolateAiCoefficientCell(float x, const float* cell) {
+  const float nearValue = cell[0], middle = cell[1], farValue = cell[2];
+  if (x <= 0.3f)
+    return (middle - nearValue) * x * 3.3333333f + nearValue;
+  if (x <= 0.6f)
+    return (farValue - middle) * (x - 0.3f) * 3.3333333f + middle;
+  return farValue - 2.5f * farValue * (x - 0.6f);
+}

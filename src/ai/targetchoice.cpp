@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <xmmintrin.h>
+
 MicroPassContext gMicroPassContext;
 MicroUnitList MicroFriendList;
 MicroUnitList MicroEnemyList;
@@ -101,7 +103,11 @@ bool IsRepairing(const cUnit& unit) {
 const UnitIdSet* TargetSet(const cUnit& unit, int index) {
   return static_cast<const UnitIdSet*>(unit.behaviour.references[index].Get());
 }
-bool Holds(const UnitIdSet* set, const cUnit& unit) { return set != nullptr && set->slots.count(unit.slotIndex) != 0; }
+[[gnu::noinline]] bool SetHolds(const UnitIdSet& set, const cUnit& unit) { return set.slots.count(unit.slotIndex) != 0; }
+// Inline: most passes have no set, and every candidate and enemy asks.
+[[gnu::always_inline]] inline bool Holds(const UnitIdSet* set, const cUnit& unit) {
+  return set != nullptr && SetHolds(*set, unit);
+}
 
 // The row of the attack coefficients that a combat class reads as attacker, and the column as
 // defender: classes run to 7, the table's attacker rows to 4 and its defender columns to 6.
@@ -172,12 +178,16 @@ int32_t WaterDistanceOf(const cUnit& unit) {
   return least;
 }
 
-void UnmarkPass() {
+void UnmarkNeighbours() {
   MicroPassContext& context = gMicroPassContext;
   for (int32_t i = 0; i < context.markedCount && i < 8; ++i)
     if (context.markedNeighbours[i] != nullptr)
       context.markedNeighbours[i]->AdjacentScanner = nullptr;
   context.markedCount = 0;
+}
+
+void UnmarkPass() {
+  UnmarkNeighbours();
   for (int32_t i = 0; i < MicroEnemyList.count; ++i)
     MicroEnemyList.units[i]->ListedAsEnemy = 0;
 }
@@ -265,33 +275,56 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
   MicroEnemyList.Clear();
 }
 
-void FillTargetDistanceRecord(const cUnit& scanner, const cUnit& candidate, TargetDistanceRecord& record) {
-  const MapCoord from = PositionOf(scanner);
-  const MapCoord destination{scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]};
+namespace targetchoice {
+
+// The least squared distances of a building's reference cells (its position, its three corners
+// and, from the scanner only, its own cell) from the scanner's place and its destination.
+[[gnu::noinline]] void NearestBuildingCells(MapCoord from, MapCoord destination, const cUnit& candidate,
+                                            int32_t& nearest, int32_t& nearestToDestination) {
+  const cHouse& house = *candidate.building;
+  const MapCoord cells[4] = {{house.position[0], house.position[1]},
+                             {house.cornerWest[0], house.cornerWest[1]},
+                             {house.cornerEast[0], house.cornerEast[1]},
+                             {house.cornerNorth[0], house.cornerNorth[1]}};
+  nearest = DistanceSq(from, cells[0]);
+  nearestToDestination = DistanceSq(destination, cells[0]);
+  for (int i = 1; i < 4; ++i) {
+    nearest = std::min(nearest, DistanceSq(from, cells[i]));
+    nearestToDestination = std::min(nearestToDestination, DistanceSq(destination, cells[i]));
+  }
+  nearest = std::min(nearest, DistanceSq(from, CellOf(candidate)));
+}
+
+// FillTargetDistanceRecord from the scanner's place and destination; inline, since every
+// candidate a scan accepts is measured, a soldier in a few instructions.
+[[gnu::always_inline]] inline void FillDistances(MapCoord from, MapCoord destination, uint32_t scannerSlot,
+                                                 const cUnit& candidate, TargetDistanceRecord& record) {
   int32_t nearest = 0, nearestToDestination = 0;
   if (candidate.building != nullptr) {
-    const cHouse& house = *candidate.building;
-    const MapCoord cells[4] = {{house.position[0], house.position[1]},
-                               {house.cornerWest[0], house.cornerWest[1]},
-                               {house.cornerEast[0], house.cornerEast[1]},
-                               {house.cornerNorth[0], house.cornerNorth[1]}};
-    nearest = DistanceSq(from, cells[0]);
-    nearestToDestination = DistanceSq(destination, cells[0]);
-    for (int i = 1; i < 4; ++i) {
-      nearest = std::min(nearest, DistanceSq(from, cells[i]));
-      nearestToDestination = std::min(nearestToDestination, DistanceSq(destination, cells[i]));
-    }
-    nearest = std::min(nearest, DistanceSq(from, CellOf(candidate)));
+    NearestBuildingCells(from, destination, candidate, nearest, nearestToDestination);
   } else {
     nearest = DistanceSq(from, CellOf(candidate));
     nearestToDestination = DistanceSq(destination, CellOf(candidate));
   }
-  record.distance = std::sqrt(static_cast<float>(nearest));
-  record.destinationDistance = std::sqrt(static_cast<float>(nearestToDestination));
-  record.filledBy = static_cast<float>(scanner.slotIndex);
+  // Both roots in one instruction: each lane is the correctly rounded root std::sqrt gives, in
+  // the same rounding mode (the squares are never negative).
+  const __m128 roots =
+      _mm_sqrt_ps(_mm_setr_ps(static_cast<float>(nearest), static_cast<float>(nearestToDestination), 0.0f, 0.0f));
+  record.distance = _mm_cvtss_f32(roots);
+  record.destinationDistance = _mm_cvtss_f32(_mm_shuffle_ps(roots, roots, 1));
+  record.filledBy = static_cast<float>(scannerSlot);
+}
+
+MapCoord DestinationOf(const cUnit& scanner) { return {scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]}; }
+
+} // namespace targetchoice
+
+void FillTargetDistanceRecord(const cUnit& scanner, const cUnit& candidate, TargetDistanceRecord& record) {
+  FillDistances(PositionOf(scanner), DestinationOf(scanner), scanner.slotIndex, candidate, record);
 }
 
 void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
+  // The context's position is the scanner's, taken when its pass began (a pass moves no unit).
   const MicroPassContext& context = gMicroPassContext;
   if (!candidate.IsAlive())
     return;
@@ -304,7 +337,7 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
   const int32_t relation = gGame.GetRelationSlotUnit(context.playerIndex, &candidate);
   TargetDistanceRecord& record = candidate.targetDistance;
   if (relation == 2) {
-    FillTargetDistanceRecord(scanner, candidate, record);
+    FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
     MicroFriendList.Append(&candidate);
     return;
   }
@@ -316,7 +349,7 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
   if (candidate.soldier != nullptr && candidate.soldier->GetVisibilityFor(context.playerIndex) == 0 &&
       !IsEngagedWith(candidate, scanner))
     return;
-  FillTargetDistanceRecord(scanner, candidate, record);
+  FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
   bool listed = context.seekAll != 0 || 2.0f * static_cast<float>(context.sight) > record.distance;
   if (!listed && candidate.soldier != nullptr && context.ranged) {
     if (scanner.soldier != nullptr)
@@ -330,20 +363,41 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
 
 namespace targetchoice {
 
+// What the scoring reads of the scanner, the same for every enemy of a pass: taken once.
+struct ScannerFacts {
+  float attack;           // its current attack; 2 for a building
+  float defence;          // its current defence; 0 for a building
+  float hitPoints;        // a soldier's current, a building's left; 0 for anything else
+  int32_t attackerRow;    // of its combat class in the attack coefficients
+  bool ignoresDefence;    // its row ignores the enemy's defence
+};
+
+ScannerFacts FactsOf(const cUnit& scanner, int32_t scannerClass) {
+  ScannerFacts facts{};
+  facts.attack = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, kAttack)) : 2.0f;
+  facts.defence = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, kDefence)) : 0.0f;
+  if (scanner.soldier != nullptr)
+    facts.hitPoints = static_cast<float>(SoldierValue(scanner, kHitPoints));
+  else if (scanner.building != nullptr)
+    facts.hitPoints = static_cast<float>(scanner.building->info[0].hitPoints - scanner.building->info[0].damage);
+  facts.attackerRow = AttackerRow(scannerClass);
+  facts.ignoresDefence = RowIgnoresDefence(scannerClass);
+  return facts;
+}
+
 // The record of a listed enemy for the scanner: net attacks and coefficients.
-void FillScoringRecord(const cUnit& scanner, cUnit& enemy, int32_t scannerClass) {
+[[gnu::always_inline]] inline void FillScoringRecord(const ScannerFacts& scanner, cUnit& enemy) {
   TargetDistanceRecord& record = enemy.targetDistance;
-  const float scannerAttack = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, kAttack)) : 2.0f;
   if (enemy.building != nullptr) {
     record.coefficientA = 0;
     record.coefficientB = 2.0f;
     record.enemyNetAttack = 0;
     float defence = 0;
-    if (!RowIgnoresDefence(scannerClass)) {
+    if (!scanner.ignoresDefence) {
       const cPlayer* owner = enemy.GetOwner();
       defence = owner != nullptr ? static_cast<float>(owner->BuildingDefence) : 10.0f;
     }
-    record.ownNetAttack = scannerAttack - defence;
+    record.ownNetAttack = scanner.attack - defence;
     return;
   }
   const int32_t enemyClass = CombatClassOf(enemy);
@@ -353,18 +407,19 @@ void FillScoringRecord(const cUnit& scanner, cUnit& enemy, int32_t scannerClass)
     x = 1.0f;
   else if (d >= kNearDistance)
     x = 0.6f * (d - kNearDistance) / (kFarDistance - kNearDistance);
-  const int32_t row = AttackerRow(scannerClass), column = DefenderColumn(enemyClass);
-  record.coefficientA = InterpolateAiCoefficient(x, row, column, 0);
-  record.coefficientB = InterpolateAiCoefficient(x, row, column, 1);
-  const float scannerDefence = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, kDefence)) : 0.0f;
+  // The row and column are clamped into the table, so the cell is always there.
+  const sAttackCoefficients& row = gGame.AttackCoefficients[scanner.attackerRow];
+  const int32_t column = DefenderColumn(enemyClass);
+  record.coefficientA = InterpolateAiCoefficientCell(x, row.D[column]);
+  record.coefficientB = InterpolateAiCoefficientCell(x, row.P[column]);
   record.enemyNetAttack =
-      static_cast<float>(SoldierValue(enemy, kAttack)) - (RowIgnoresDefence(enemyClass) ? 0.0f : scannerDefence);
+      static_cast<float>(SoldierValue(enemy, kAttack)) - (RowIgnoresDefence(enemyClass) ? 0.0f : scanner.defence);
   record.ownNetAttack =
-      scannerAttack - (RowIgnoresDefence(scannerClass) ? 0.0f : static_cast<float>(SoldierValue(enemy, kDefence)));
+      scanner.attack - (scanner.ignoresDefence ? 0.0f : static_cast<float>(SoldierValue(enemy, kDefence)));
 }
 
 // The hits each side needs and the score's two terms, stored in the record; the drawn base score.
-float BaseScore(const cUnit& scanner, cUnit& enemy) {
+[[gnu::always_inline]] inline float BaseScore(const ScannerFacts& scanner, cUnit& enemy) {
   TargetDistanceRecord& record = enemy.targetDistance;
   float hitsNeeded = 10.0f; // by the scanner
   if (record.ownNetAttack > -3.0f) {
@@ -377,12 +432,7 @@ float BaseScore(const cUnit& scanner, cUnit& enemy) {
   }
   float hitsTaken = 10.0f; // by the enemy
   if (record.enemyNetAttack > -3.0f) {
-    float hitPoints = 0;
-    if (scanner.soldier != nullptr)
-      hitPoints = static_cast<float>(SoldierValue(scanner, kHitPoints));
-    else if (scanner.building != nullptr)
-      hitPoints = static_cast<float>(scanner.building->info[0].hitPoints - scanner.building->info[0].damage);
-    hitsTaken = hitPoints / (record.enemyNetAttack + 3.0f);
+    hitsTaken = scanner.hitPoints / (record.enemyNetAttack + 3.0f);
     if (hitsTaken <= 0)
       hitsTaken = 10.0f;
     hitsTaken = std::min(hitsTaken, 12.0f);
@@ -405,8 +455,20 @@ struct Scorer {
   float engagement;
   bool plainWorkerGuard;
   UnitTargetChoice& choice;
+  // Of the scanner, the same for every enemy of the pass (the scoring changes none of them).
+  ScannerFacts facts = FactsOf(scanner, CombatClassOf(scanner));
+  const cUnit* currentTarget = scanner.behaviour.target.Get();
+  const cUnit* attackTarget = scanner.behaviour.attackTarget.Get();
+  const cUnit* lastAttacker = scanner.behaviour.lastAttacker.Get();
+  const cUnit* givenUp = scanner.behaviour.handleC.Get();
+  bool seaScanner = scanner.soldier != nullptr && IsSeaSoldier(scanner);
+  bool plainWorker = IsPlainWorker(scanner);
+  bool workerOrSiege = IsWorkerKind(scanner) || context.siegeRestoreReady;
+  int32_t alarmLevel = owner != nullptr ? owner->AlarmLevel : 0;
+  const float* affinity = AttackAffinityTable[attackClasses & 7];
+  float twoSight = 2.0f * static_cast<float>(context.sight);
 
-  int32_t AlarmLevel() const { return owner != nullptr ? owner->AlarmLevel : 0; }
+  int32_t AlarmLevel() const { return alarmLevel; }
 
   float AntiAirScore(const cUnit& enemy, float score) const {
     const float distance = enemy.targetDistance.distance;
@@ -435,7 +497,7 @@ struct Scorer {
     }
     if (distance >= engagement)
       score = 0;
-    return score * AttackAffinityTable[attackClasses & 7][enemy.GetTargetClass() & 7];
+    return score * affinity[enemy.GetTargetClass() & 7];
   }
 
   float GeneralScore(cUnit& enemy, float score, bool armed) {
@@ -449,17 +511,16 @@ struct Scorer {
     }
     score = (score + enemy.ThreatBonus) * (enemy.ThreatBonus != 0 ? weights[22] : 1.0f) + weights[0] / (distance + 1.0f);
     if (armed || enemy.building == nullptr || !console) {
-      if (scanner.soldier != nullptr && behaviour.target.Get() == &enemy)
+      if (scanner.soldier != nullptr && currentTarget == &enemy)
         Weigh(score, weights, 1, 2);
       if (enemy.AdjacentScanner == &scanner)
         Weigh(score, weights, 3, 4);
     }
-    if (scanner.soldier != nullptr && behaviour.attackTarget.Get() == &enemy && enemy.soldier != nullptr)
+    if (scanner.soldier != nullptr && attackTarget == &enemy && enemy.soldier != nullptr)
       Weigh(score, weights, 5, 6);
-    if (behaviour.lastAttacker.Get() == &enemy)
+    if (lastAttacker == &enemy)
       Weigh(score, weights, 7, 8);
-    const bool seaScanner = scanner.soldier != nullptr && IsSeaSoldier(scanner);
-    if (distance >= 2.0f * static_cast<float>(context.sight) && !(seaScanner && computer))
+    if (distance >= twoSight && !(seaScanner && computer))
       Weigh(score, weights, 9, 10);
     if (!armed && enemy.building != nullptr) {
       const cBuildingType* type = enemy.building->buildingType;
@@ -500,7 +561,7 @@ struct Scorer {
     if (leash && behaviour.row.GuardPost != 0 && record.destinationDistance > behaviour.row.LeashRange &&
         !context.alerted)
       score = 0;
-    if (enemy.importance == 1 && AlarmLevel() == kAlarmed && !IsPlainWorker(scanner) && !console)
+    if (enemy.importance == 1 && AlarmLevel() == kAlarmed && !plainWorker && !console)
       score = score * 5.0f + 2000.0f;
     if (enemy.soldier != nullptr) {
       if (enemy.soldier->PersonRow != nullptr && enemy.soldier->PersonRow->Id == 35)
@@ -508,11 +569,11 @@ struct Scorer {
       if (enemy.soldier->GetVisibilityFor(context.playerIndex) != 255)
         Weigh(score, weights, 37, 38);
     }
-    if (behaviour.handleC.Get() == &enemy) {
+    if (givenUp == &enemy) {
       choice.givenUpScore = score;
       Weigh(score, weights, 19, 20);
     }
-    if (AlarmLevel() != 0 && IsPlainWorker(scanner) && !console && score < 500.0f)
+    if (AlarmLevel() != 0 && plainWorker && !console && score < 500.0f)
       score = 0;
     if (seaScanner) {
       const int32_t b = WaterDistanceOf(enemy);
@@ -525,12 +586,12 @@ struct Scorer {
         }
       }
     }
-    score *= AttackAffinityTable[attackClasses & 7][enemy.GetTargetClass() & 7];
+    score *= affinity[enemy.GetTargetClass() & 7];
     // The cheap tests that zero the score first: the neighbour walk only matters for a score
     // they leave.
     if (distance >= engagement || (plainWorkerGuard && enemy.AdjacentScanner != &scanner) || score == 0)
       return 0;
-    if (scanner.soldier != nullptr && enemy.soldier != nullptr && (IsWorkerKind(scanner) || context.siegeRestoreReady) &&
+    if (scanner.soldier != nullptr && enemy.soldier != nullptr && workerOrSiege &&
         !(enemy.importance == 1 && AlarmLevel() == kAlarmed) && HasNonHostileNeighbour(enemy, scanner))
       score = 0;
     return score;
@@ -554,7 +615,6 @@ struct Scorer {
   void ScoreEnemies() {
     const UnitIdSet* primary = TargetSet(scanner, 0);
     const UnitIdSet* secondary = TargetSet(scanner, 1);
-    const int32_t scannerClass = CombatClassOf(scanner);
     constexpr int32_t kUnitAhead = 8, kPartsAhead = 4;
     for (int32_t i = 0; i < MicroEnemyList.count; ++i) {
       const int32_t count = MicroEnemyList.count;
@@ -563,6 +623,9 @@ struct Scorer {
       if (i + kPartsAhead < count)
         PrefetchScoredParts(*MicroEnemyList.units[i + kPartsAhead]);
       cUnit& enemy = *MicroEnemyList.units[i];
+      // The walk unmarks the listed enemies as it goes (nothing after the list reads the mark),
+      // on the line it reads for the score.
+      enemy.ListedAsEnemy = 0;
       if (enemy.insideHolder != 0)
         continue;
       const bool flyer = IsSoldierOfFlyingType(enemy);
@@ -573,8 +636,8 @@ struct Scorer {
       if (primary != nullptr && !Holds(primary, enemy))
         continue;
       const bool armed = IsArmed(enemy, true);
-      FillScoringRecord(scanner, enemy, scannerClass);
-      float score = BaseScore(scanner, enemy);
+      FillScoringRecord(facts, enemy);
+      float score = BaseScore(facts, enemy);
       if (Holds(secondary, enemy))
         score += 2000.0f;
       if (armed && flyer && (attackClasses & 5) != 0 && context.ranged && (attackClasses & 2) != 0) {
@@ -656,8 +719,10 @@ UnitTargetChoice ChooseBestTarget(cUnit& scanner) {
   if (!IsHiddenConsoleSoldier(scanner)) {
     scorer.ScoreEnemies();
     scorer.PreferFightersOverBuildings();
+    UnmarkNeighbours();
+  } else {
+    UnmarkPass();
   }
-  UnmarkPass();
   scorer.DropBeyondEngageRange();
   return choice;
 }

@@ -12,10 +12,9 @@
 // The fields the candidate test and the target choice read of a candidate unit.
 [[gnu::always_inline]] inline void PrefetchCandidateUnit(const cUnit& unit) {
   __builtin_prefetch(&unit.cellX);
-  __builtin_prefetch(&unit.flags16);
+  __builtin_prefetch(&unit.flags16); // with the enemy list's mark
   __builtin_prefetch(&unit.building); // with the lifted mark, importance and distance record
   __builtin_prefetch(&unit.flags);
-  __builtin_prefetch(&unit.ListedAsEnemy);
 }
 [[gnu::always_inline]] inline void PrefetchCandidateParts(const cUnit& unit) {
   if (const cSoldier* soldier = unit.soldier) {
@@ -30,7 +29,7 @@
   __builtin_prefetch(&unit.cellX);
   __builtin_prefetch(&unit.building); // with the holder, importance and distance record
   __builtin_prefetch(&unit.flags);
-  __builtin_prefetch(&unit.AdjacentScanner);
+  __builtin_prefetch(&unit.AdjacentScanner); // with the threat bonus
 }
 [[gnu::always_inline]] inline void PrefetchScoredParts(const cUnit& unit) {
   if (const cSoldier* soldier = unit.soldier) {
