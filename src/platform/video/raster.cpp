@@ -143,8 +143,9 @@ Int128 FloorDiv(Int128 a, Int128 b) {
 // round(n / d), halves up, for d > 0.
 Int128 RoundDiv(Int128 n, Int128 d) { return FloorDiv(2 * n + d, 2 * d); }
 
+// Left uninitialised where it is declared: a triangle's set-up fills the planes it uses.
 struct Plane {
-  uint32_t s = 0, gx = 0, gy = 0;
+  uint32_t s, gx, gy;
 };
 
 } // namespace
@@ -162,7 +163,7 @@ struct Outline {
   int order[4] = {0, 1, 2, 3};
   // The plane through the values of corners 0 to 2.
   Plane Make(int64_t q0, int64_t q1, int64_t q2) const {
-    Plane p;
+    Plane p{0, 0, 0};
     if (q0 == q1 && q1 == q2) {
       p.s = static_cast<uint32_t>(q0);
       return p;
@@ -335,6 +336,70 @@ bool Rasterizer::DrawQuad(const RasterVertex* const first[3], const RasterVertex
 
 bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], const RasterVertex* flat) {
   const int corners = s.count;
+  // The attributes the key uses and their values at the corners, in the units of the planes. A
+  // flat-shaded colour is the triangle's first vertex as drawn, the same at every corner.
+  PipelineKey key = mKey;
+  bool used[kAttrCount] = {};
+  used[kR] = used[kG] = used[kB] = used[kA] = true;
+  for (int st = 0; st < 2; ++st) {
+    if (key.colorArg1[st] == D3DTA_SPECULAR || key.colorArg2[st] == D3DTA_SPECULAR)
+      used[kSR] = used[kSG] = used[kSB] = true;
+  }
+  used[kFog] = key.fog != 0;
+  used[kZ] = key.zFunc != 0;
+  const RasterTexture* tex[2] = {nullptr, nullptr};
+  for (int st = 0; st < 2; ++st)
+    if (StageSamples(key, st)) {
+      tex[st] = mState.texture[st];
+      used[st == 0 ? kU0 : kU1] = used[st == 0 ? kV0 : kV1] = true;
+    }
+  int usedList[kAttrCount];
+  int usedCount = 0;
+  for (int i = 0; i < kAttrCount; ++i)
+    if (used[i])
+      usedList[usedCount++] = i;
+  int64_t values[kAttrCount][4];
+  const auto colour = [&](int attr, bool specular, int shift) {
+    for (int i = 0; i < corners; ++i) {
+      const RasterVertex* from = mState.flatShade ? flat : v[i];
+      values[attr][i] = int64_t{Byte(specular ? from->specular : from->diffuse, shift)} << 16;
+    }
+  };
+  colour(kR, false, 16);
+  colour(kG, false, 8);
+  colour(kB, false, 0);
+  colour(kA, false, 24);
+  if (used[kSR]) {
+    colour(kSR, true, 16);
+    colour(kSG, true, 8);
+    colour(kSB, true, 0);
+  }
+  if (used[kFog])
+    colour(kFog, true, 24);
+  if (used[kZ])
+    for (int i = 0; i < corners; ++i)
+      values[kZ][i] = Fix(static_cast<double>(v[i]->z) * 16777216.0);
+  for (int st = 0; st < 2; ++st) {
+    if (tex[st] == nullptr)
+      continue;
+    const int set = key.texCoord[st];
+    const int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
+    for (int i = 0; i < corners; ++i) {
+      values[au][i] = Fix(static_cast<double>(v[i]->u[set]) * tex[st]->width * 65536.0);
+      values[av][i] = Fix(static_cast<double>(v[i]->v[set]) * tex[st]->height * 65536.0);
+    }
+  }
+  // A quad is drawn whole only when every attribute's value at its fourth corner lies on the
+  // plane of the other three: then both triangles have the same planes, and every pixel the same
+  // values as when they are drawn one by one. Told first, before anything is set up: when not,
+  // the caller draws the two triangles, which give the same pixels whatever the quad's place.
+  if (corners == 4)
+    for (int k = 0; k < usedCount; ++k) {
+      const int64_t* q = values[usedList[k]];
+      if (!s.OnPlane(q[0], q[1], q[2], q[3]))
+        return false;
+    }
+
   // Rows and columns of the scissor that the outline's box covers.
   int64_t minX = s.X[0], maxX = s.X[0], minY = s.Y[0], maxY = s.Y[0];
   for (int i = 1; i < corners; ++i) {
@@ -361,7 +426,7 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     int64_t q, r; // floor(k / a) and k mod a
     int64_t stepQ, stepR;
     int64_t stepK; // for a horizontal edge
-  } edges[4]{};
+  } edges[4];
   for (int n = 0; n < corners; ++n) {
     const int i = s.order[n], j = s.order[(n + 1) % corners];
     int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
@@ -372,6 +437,7 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     e.a = dy < 0 ? -16 * dy : 16 * dy;
     e.lower = dy < 0;
     e.k = k;
+    e.q = e.r = e.stepQ = e.stepR = 0;
     if (e.a != 0) {
       e.q = FloorDiv64(k, e.a);
       e.r = k - e.q * e.a;
@@ -425,64 +491,27 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       return true;
   }
 
-  // Attribute planes for what the key uses. A quad is drawn whole only when every attribute's
-  // value at its fourth corner lies on the plane of the other three: then both triangles have
-  // the same planes, and every pixel the same values as when they are drawn one by one.
-  bool planar = true;
-  const auto plane = [&](auto&& q) {
-    if (corners == 4)
-      planar = planar && s.OnPlane(q(0), q(1), q(2), q(3));
-    return s.Make(q(0), q(1), q(2));
-  };
-  PipelineKey key = mKey;
-  const RasterTexture* tex[2] = {nullptr, nullptr};
+  // The planes; attributes with the same corner values (the grey of a vertex colour's three
+  // channels) share one.
   Plane planes[kAttrCount];
-  bool used[kAttrCount] = {};
-  used[kR] = used[kG] = used[kB] = used[kA] = true;
-  for (int st = 0; st < 2; ++st) {
-    if (key.colorArg1[st] == D3DTA_SPECULAR || key.colorArg2[st] == D3DTA_SPECULAR)
-      used[kSR] = used[kSG] = used[kSB] = true;
-  }
-  used[kFog] = key.fog != 0;
-  used[kZ] = key.zFunc != 0;
-  auto colourPlane = [&](int attr, int shift, bool specular) {
-    if (mState.flatShade) {
-      // The triangle's first vertex as drawn.
-      uint32_t c = specular ? flat->specular : flat->diffuse;
-      planes[attr].s = Byte(c, shift) << 16;
-      return;
+  for (int k = 0; k < usedCount; ++k) {
+    const int attr = usedList[k];
+    const int64_t* q = values[attr];
+    if (k > 0) {
+      const int before = usedList[k - 1];
+      const int64_t* p = values[before];
+      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+        planes[attr] = planes[before];
+        continue;
+      }
     }
-    auto q = [&](int i) { return int64_t{Byte(specular ? v[i]->specular : v[i]->diffuse, shift)} << 16; };
-    planes[attr] = plane(q);
-  };
-  colourPlane(kR, 16, false);
-  colourPlane(kG, 8, false);
-  colourPlane(kB, 0, false);
-  colourPlane(kA, 24, false);
-  if (used[kSR]) {
-    colourPlane(kSR, 16, true);
-    colourPlane(kSG, 8, true);
-    colourPlane(kSB, 0, true);
-  }
-  if (used[kFog])
-    colourPlane(kFog, 24, true);
-  if (used[kZ]) {
-    auto q = [&](int i) { return Fix(static_cast<double>(v[i]->z) * 16777216.0); };
-    planes[kZ] = plane(q);
+    planes[attr] = s.Make(q[0], q[1], q[2]);
   }
   bool reselect = false;
   for (int st = 0; st < 2; ++st) {
-    if (!StageSamples(key, st))
+    if (tex[st] == nullptr)
       continue;
-    const RasterTexture* t = mState.texture[st];
-    tex[st] = t;
-    int set = key.texCoord[st];
-    auto qu = [&](int i) { return Fix(static_cast<double>(v[i]->u[set]) * t->width * 65536.0); };
-    auto qv = [&](int i) { return Fix(static_cast<double>(v[i]->v[set]) * t->height * 65536.0); };
-    int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
-    planes[au] = plane(qu);
-    planes[av] = plane(qv);
-    used[au] = used[av] = true;
+    const int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
     const RasterStage& stage = mState.stage[st];
     if (stage.magFilter != stage.minFilter) {
       // Minification when a pixel step covers more than one texel along either axis.
@@ -498,8 +527,6 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       }
     }
   }
-  if (!planar)
-    return false;
   const SpanEntry* span = reselect ? FindSpan(key) : mSpan;
   if (mPath == Path::Generic)
     span = nullptr;
@@ -515,15 +542,10 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
   ctx.format = mTarget.format;
 
   const int bpp = RasterBytesPerPixel(mTarget.format);
-  // The attributes the spans read, and their steps along a row, which every row shares.
-  int usedList[kAttrCount];
-  int usedCount = 0;
+  // The steps of the attributes the spans read along a row, which every row shares.
   SpanRow row;
-  for (int i = 0; i < kAttrCount; ++i)
-    if (used[i]) {
-      usedList[usedCount++] = i;
-      row.d[i] = planes[i].gx;
-    }
+  for (int k = 0; k < usedCount; ++k)
+    row.d[usedList[k]] = planes[usedList[k]].gx;
   // Draws the pixels xl..xr of row y.
   const auto drawRun = [&](int64_t y, int64_t xl, int64_t xr) {
     row.x = static_cast<int>(xl);
