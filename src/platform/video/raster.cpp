@@ -460,32 +460,34 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       else
         xr = std::min(xr, e.q);
     }
+    // Without a branch on the carry, which goes either way from row to row (a horizontal
+    // edge's quotient, never read, counts up).
     for (int n = 0; n < corners; ++n) {
       EdgeWalk& e = walk[n];
-      if (e.a == 0) {
-        e.k += e.stepK;
-        continue;
-      }
-      e.q += e.stepQ;
-      e.r += e.stepR;
-      if (e.r >= e.a) {
-        e.q += 1;
-        e.r -= e.a;
-      }
+      const int64_t r = e.r + e.stepR;
+      const int64_t carry = r >= e.a ? 1 : 0;
+      e.q += e.stepQ + carry;
+      e.r = r - (e.a & -carry);
+      e.k += e.stepK;
     }
     return !empty && xl <= xr;
   };
+  // With a mask, the first row whose span holds a pixel of it and that span; the rows above it
+  // draw nothing, and the walk goes on from the row below.
+  int64_t firstMasked = rowFirst, maskedLeft = 0, maskedRight = -1;
   if (mMask != nullptr) {
     // Nothing to set up when no row's span holds a pixel of the mask: drawn whole or as two
     // triangles, the outline would change none of its pixels.
-    EdgeWalk walk[4];
-    std::copy(edges, edges + corners, walk);
     bool any = false;
     for (int64_t y = rowFirst; y <= rowLast && !any; ++y) {
       int64_t xl = colFirst, xr = colLast;
       const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
-      if (rowSpan(walk, xl, xr))
-        any = NextMaskColumn(bits, xl, xr + 1, true) <= xr;
+      if (rowSpan(edges, xl, xr) && NextMaskColumn(bits, xl, xr + 1, true) <= xr) {
+        any = true;
+        firstMasked = y;
+        maskedLeft = xl;
+        maskedRight = xr;
+      }
     }
     if (!any)
       return true;
@@ -582,15 +584,16 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     else
       GenericSpan(key, ctx, row, vector != VectorLevel::None);
   };
-  for (int64_t y = rowFirst; y <= rowLast; ++y) {
-    int64_t xl = colFirst, xr = colLast;
-    if (!rowSpan(edges, xl, xr))
-      continue;
-    if (mMask == nullptr) {
-      drawRun(y, xl, xr);
-      continue;
+  if (mMask == nullptr) {
+    for (int64_t y = rowFirst; y <= rowLast; ++y) {
+      int64_t xl = colFirst, xr = colLast;
+      if (rowSpan(edges, xl, xr))
+        drawRun(y, xl, xr);
     }
-    // Only the runs of the mask's pixels within the span.
+    return true;
+  }
+  // Only the runs of the mask's pixels within each span, from the first row that has one.
+  const auto maskedRuns = [&](int64_t y, int64_t xl, int64_t xr) {
     const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
     for (int64_t x = xl; x <= xr;) {
       const int64_t from = NextMaskColumn(bits, x, xr + 1, true);
@@ -600,6 +603,12 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       drawRun(y, from, to - 1);
       x = to;
     }
+  };
+  maskedRuns(firstMasked, maskedLeft, maskedRight);
+  for (int64_t y = firstMasked + 1; y <= rowLast; ++y) {
+    int64_t xl = colFirst, xr = colLast;
+    if (rowSpan(edges, xl, xr))
+      maskedRuns(y, xl, xr);
   }
   return true;
 }
