@@ -255,6 +255,14 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
           loaded = true;
         }
       }
+      if constexpr (requires { O::kPointLanes; }) {
+        if (!loaded && pointLike &&
+            O::template PointLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
+          u += static_cast<uint32_t>(n) * du;
+          v += static_cast<uint32_t>(n) * dv;
+          loaded = true;
+        }
+      }
       if (!loaded) {
         // Texel j of the block samples at u + j du, v + j dv (the sums the scalar body steps
         // through); lanes past the span fetch nothing. A struct, so that it inlines.
@@ -304,6 +312,8 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       bool loaded = false;
       if constexpr (maskLinear && requires { O::kLinearLanes; })
         loaded = O::template LinearLanes<K.addressU[1], K.addressV[1]>(t1, u1, v1, du1, dv1, maskTexels);
+      if constexpr (!maskLinear && requires { O::kPointLanes; })
+        loaded = O::template PointLanes<K.addressU[1], K.addressV[1]>(t1, u1, v1, du1, dv1, maskTexels);
       if (!loaded) {
         struct MaskFetch {
           const RasterTexture& t;

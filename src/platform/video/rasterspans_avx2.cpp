@@ -114,11 +114,37 @@ struct Avx2Ops {
     return Deinterleave(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
   }
+  // The point samples (SamplePoint) at u + j du, v + j dv of all sixteen lanes, gathered, for a
+  // texture that clamps or wraps on a size that is a power of two; false, with nothing
+  // sampled, for other addressing. Every lane's texel lies inside the texture.
+  static constexpr bool kPointLanes = true;
+  template <uint32_t AU, uint32_t AV>
+  MOK_PIXEL static bool PointLanes(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                   Planar& out) {
+    const auto fits = [](uint32_t mode, int size) {
+      return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && (size & (size - 1)) == 0);
+    };
+    if (!fits(AU, t.width) || !fits(AV, t.height))
+      return false;
+    const __m256i vu = _mm256_set1_epi32(I32(u)), vdu = _mm256_set1_epi32(I32(du));
+    const __m256i vv = _mm256_set1_epi32(I32(v)), vdv = _mm256_set1_epi32(I32(dv));
+    const __m256i pitch = _mm256_set1_epi32(t.pitch);
+    const int* texels = reinterpret_cast<const int*>(t.texels);
+    const auto lanes = [&](__m256i j) {
+      const __m256i x = AddressLanes<AU>(_mm256_srai_epi32(_mm256_add_epi32(vu, _mm256_mullo_epi32(j, vdu)), 16), t.width);
+      const __m256i y = AddressLanes<AV>(_mm256_srai_epi32(_mm256_add_epi32(vv, _mm256_mullo_epi32(j, vdv)), 16), t.height);
+      return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x), 4);
+    };
+    out = Deinterleave(lanes(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                       lanes(_mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15)));
+    return true;
+  }
   // The point samples of a wrapped texture at u + j du, v + j dv for lanes j below n (texel
   // ((v >> 16) & maskH, (u >> 16) & maskW), as the scalar body takes it), where the columns lie
   // within sixteen texels of one another and the rows on one or two neighbouring rows, neither
   // wrapping round the texture: a run of sixteen texels of each row loaded once and every
-  // lane's texel permuted from them in registers. False, with nothing loaded, elsewhere. The
+  // lane's texel permuted from them in registers (cheaper than a gather). False, with nothing
+  // loaded, elsewhere. The
   // texture at least sixteen texels wide, du at most a texel; lanes from n on get texels of
   // the runs.
   static constexpr bool kRowLanes = true;

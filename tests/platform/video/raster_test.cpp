@@ -165,7 +165,7 @@ TEST(RasterTest, LinearSamplesOfEveryLaneEqualTheReference) {
 // rows loaded whole: quads of every width from one pixel (odd and even ends of a block) with
 // steps from none to exactly one texel and a little over, rows rising and falling by a sliver
 // or not at all, lying across the texture's right and bottom edges (a run that wraps is
-// sampled one by one) and ending on its last texels, on textures of the narrowest width that
+// gathered lane by lane) and ending on its last texels, on textures of the narrowest width that
 // takes such runs, a wider one and one too narrow for them, through every point-sampled wrapped
 // state (opaque, blended, tested, the transition's mask stage), must give the reference's bytes.
 TEST(RasterTest, PointSamplesAlongTextureRowsEqualTheReference) {
