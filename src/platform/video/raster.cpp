@@ -359,46 +359,45 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     if (used[i])
       usedList[usedCount++] = i;
   int64_t values[kAttrCount][4];
-  const auto colour = [&](int attr, bool specular, int shift) {
-    for (int i = 0; i < corners; ++i) {
-      const RasterVertex* from = mState.flatShade ? flat : v[i];
-      values[attr][i] = int64_t{Byte(specular ? from->specular : from->diffuse, shift)} << 16;
+  // The corner values of one attribute.
+  const auto fill = [&](int attr) {
+    int64_t* q = values[attr];
+    if (attr >= kU0) {
+      const int st = attr >= kU1 ? 1 : 0, set = key.texCoord[st];
+      const bool across = attr == kU0 || attr == kU1;
+      const double size = across ? tex[st]->width : tex[st]->height;
+      for (int i = 0; i < corners; ++i)
+        q[i] = Fix(static_cast<double>(across ? v[i]->u[set] : v[i]->v[set]) * size * 65536.0);
+    } else if (attr == kZ) {
+      for (int i = 0; i < corners; ++i)
+        q[i] = Fix(static_cast<double>(v[i]->z) * 16777216.0);
+    } else {
+      static constexpr int kShift[kZ] = {16, 8, 0, 24, 16, 8, 0, 24}; // R G B A, specular R G B, fog
+      const bool specular = attr >= kSR;
+      for (int i = 0; i < corners; ++i) {
+        const RasterVertex* from = mState.flatShade ? flat : v[i];
+        q[i] = int64_t{Byte(specular ? from->specular : from->diffuse, kShift[attr])} << 16;
+      }
     }
   };
-  colour(kR, false, 16);
-  colour(kG, false, 8);
-  colour(kB, false, 0);
-  colour(kA, false, 24);
-  if (used[kSR]) {
-    colour(kSR, true, 16);
-    colour(kSG, true, 8);
-    colour(kSB, true, 0);
-  }
-  if (used[kFog])
-    colour(kFog, true, 24);
-  if (used[kZ])
-    for (int i = 0; i < corners; ++i)
-      values[kZ][i] = Fix(static_cast<double>(v[i]->z) * 16777216.0);
-  for (int st = 0; st < 2; ++st) {
-    if (tex[st] == nullptr)
-      continue;
-    const int set = key.texCoord[st];
-    const int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
-    for (int i = 0; i < corners; ++i) {
-      values[au][i] = Fix(static_cast<double>(v[i]->u[set]) * tex[st]->width * 65536.0);
-      values[av][i] = Fix(static_cast<double>(v[i]->v[set]) * tex[st]->height * 65536.0);
-    }
-  }
   // A quad is drawn whole only when every attribute's value at its fourth corner lies on the
   // plane of the other three: then both triangles have the same planes, and every pixel the same
-  // values as when they are drawn one by one. Told first, before anything is set up: when not,
-  // the caller draws the two triangles, which give the same pixels whatever the quad's place.
-  if (corners == 4)
-    for (int k = 0; k < usedCount; ++k) {
-      const int64_t* q = values[usedList[k]];
+  // values as when they are drawn one by one. Told first, before anything is set up, and the
+  // texture coordinates first (the rows of a ground cell's texture leave the plane of its
+  // fan's halves): when not, the caller draws the two triangles, which give the same pixels
+  // whatever the quad's place.
+  if (corners == 4) {
+    for (int k = usedCount; k-- > 0;) {
+      const int attr = usedList[k];
+      fill(attr);
+      const int64_t* q = values[attr];
       if (!s.OnPlane(q[0], q[1], q[2], q[3]))
         return false;
     }
+  } else {
+    for (int k = 0; k < usedCount; ++k)
+      fill(usedList[k]);
+  }
 
   // Rows and columns of the scissor that the outline's box covers.
   int64_t minX = s.X[0], maxX = s.X[0], minY = s.Y[0], maxY = s.Y[0];
