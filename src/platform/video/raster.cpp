@@ -143,8 +143,9 @@ Int128 FloorDiv(Int128 a, Int128 b) {
 // round(n / d), halves up, for d > 0.
 Int128 RoundDiv(Int128 n, Int128 d) { return FloorDiv(2 * n + d, 2 * d); }
 
+// Left uninitialised where it is declared: a triangle's set-up fills the planes it uses.
 struct Plane {
-  uint32_t s = 0, gx = 0, gy = 0;
+  uint32_t s, gx, gy;
 };
 
 } // namespace
@@ -162,7 +163,7 @@ struct Outline {
   int order[4] = {0, 1, 2, 3};
   // The plane through the values of corners 0 to 2.
   Plane Make(int64_t q0, int64_t q1, int64_t q2) const {
-    Plane p;
+    Plane p{0, 0, 0};
     if (q0 == q1 && q1 == q2) {
       p.s = static_cast<uint32_t>(q0);
       return p;
@@ -335,6 +336,69 @@ bool Rasterizer::DrawQuad(const RasterVertex* const first[3], const RasterVertex
 
 bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], const RasterVertex* flat) {
   const int corners = s.count;
+  // The attributes the key uses and their values at the corners, in the units of the planes. A
+  // flat-shaded colour is the triangle's first vertex as drawn, the same at every corner.
+  PipelineKey key = mKey;
+  bool used[kAttrCount] = {};
+  used[kR] = used[kG] = used[kB] = used[kA] = true;
+  for (int st = 0; st < 2; ++st) {
+    if (key.colorArg1[st] == D3DTA_SPECULAR || key.colorArg2[st] == D3DTA_SPECULAR)
+      used[kSR] = used[kSG] = used[kSB] = true;
+  }
+  used[kFog] = key.fog != 0;
+  used[kZ] = key.zFunc != 0;
+  const RasterTexture* tex[2] = {nullptr, nullptr};
+  for (int st = 0; st < 2; ++st)
+    if (StageSamples(key, st)) {
+      tex[st] = mState.texture[st];
+      used[st == 0 ? kU0 : kU1] = used[st == 0 ? kV0 : kV1] = true;
+    }
+  int usedList[kAttrCount];
+  int usedCount = 0;
+  for (int i = 0; i < kAttrCount; ++i)
+    if (used[i])
+      usedList[usedCount++] = i;
+  int64_t values[kAttrCount][4];
+  // The corner values of one attribute.
+  const auto fill = [&](int attr) {
+    int64_t* q = values[attr];
+    if (attr >= kU0) {
+      const int st = attr >= kU1 ? 1 : 0, set = key.texCoord[st];
+      const bool across = attr == kU0 || attr == kU1;
+      const double size = across ? tex[st]->width : tex[st]->height;
+      for (int i = 0; i < corners; ++i)
+        q[i] = Fix(static_cast<double>(across ? v[i]->u[set] : v[i]->v[set]) * size * 65536.0);
+    } else if (attr == kZ) {
+      for (int i = 0; i < corners; ++i)
+        q[i] = Fix(static_cast<double>(v[i]->z) * 16777216.0);
+    } else {
+      static constexpr int kShift[kZ] = {16, 8, 0, 24, 16, 8, 0, 24}; // R G B A, specular R G B, fog
+      const bool specular = attr >= kSR;
+      for (int i = 0; i < corners; ++i) {
+        const RasterVertex* from = mState.flatShade ? flat : v[i];
+        q[i] = int64_t{Byte(specular ? from->specular : from->diffuse, kShift[attr])} << 16;
+      }
+    }
+  };
+  // A quad is drawn whole only when every attribute's value at its fourth corner lies on the
+  // plane of the other three: then both triangles have the same planes, and every pixel the same
+  // values as when they are drawn one by one. Told first, before anything is set up, and the
+  // texture coordinates first (the rows of a ground cell's texture leave the plane of its
+  // fan's halves): when not, the caller draws the two triangles, which give the same pixels
+  // whatever the quad's place.
+  if (corners == 4) {
+    for (int k = usedCount; k-- > 0;) {
+      const int attr = usedList[k];
+      fill(attr);
+      const int64_t* q = values[attr];
+      if (!s.OnPlane(q[0], q[1], q[2], q[3]))
+        return false;
+    }
+  } else {
+    for (int k = 0; k < usedCount; ++k)
+      fill(usedList[k]);
+  }
+
   // Rows and columns of the scissor that the outline's box covers.
   int64_t minX = s.X[0], maxX = s.X[0], minY = s.Y[0], maxY = s.Y[0];
   for (int i = 1; i < corners; ++i) {
@@ -361,7 +425,7 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     int64_t q, r; // floor(k / a) and k mod a
     int64_t stepQ, stepR;
     int64_t stepK; // for a horizontal edge
-  } edges[4]{};
+  } edges[4];
   for (int n = 0; n < corners; ++n) {
     const int i = s.order[n], j = s.order[(n + 1) % corners];
     int64_t dx = s.X[j] - s.X[i], dy = s.Y[j] - s.Y[i];
@@ -372,6 +436,7 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     e.a = dy < 0 ? -16 * dy : 16 * dy;
     e.lower = dy < 0;
     e.k = k;
+    e.q = e.r = e.stepQ = e.stepR = 0;
     if (e.a != 0) {
       e.q = FloorDiv64(k, e.a);
       e.r = k - e.q * e.a;
@@ -394,95 +459,60 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       else
         xr = std::min(xr, e.q);
     }
+    // Without a branch on the carry, which goes either way from row to row (a horizontal
+    // edge's quotient, never read, counts up).
     for (int n = 0; n < corners; ++n) {
       EdgeWalk& e = walk[n];
-      if (e.a == 0) {
-        e.k += e.stepK;
-        continue;
-      }
-      e.q += e.stepQ;
-      e.r += e.stepR;
-      if (e.r >= e.a) {
-        e.q += 1;
-        e.r -= e.a;
-      }
+      const int64_t r = e.r + e.stepR;
+      const int64_t carry = r >= e.a ? 1 : 0;
+      e.q += e.stepQ + carry;
+      e.r = r - (e.a & -carry);
+      e.k += e.stepK;
     }
     return !empty && xl <= xr;
   };
+  // With a mask, the first row whose span holds a pixel of it and that span; the rows above it
+  // draw nothing, and the walk goes on from the row below.
+  int64_t firstMasked = rowFirst, maskedLeft = 0, maskedRight = -1;
   if (mMask != nullptr) {
     // Nothing to set up when no row's span holds a pixel of the mask: drawn whole or as two
     // triangles, the outline would change none of its pixels.
-    EdgeWalk walk[4];
-    std::copy(edges, edges + corners, walk);
     bool any = false;
     for (int64_t y = rowFirst; y <= rowLast && !any; ++y) {
       int64_t xl = colFirst, xr = colLast;
       const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
-      if (rowSpan(walk, xl, xr))
-        any = NextMaskColumn(bits, xl, xr + 1, true) <= xr;
+      if (rowSpan(edges, xl, xr) && NextMaskColumn(bits, xl, xr + 1, true) <= xr) {
+        any = true;
+        firstMasked = y;
+        maskedLeft = xl;
+        maskedRight = xr;
+      }
     }
     if (!any)
       return true;
   }
 
-  // Attribute planes for what the key uses. A quad is drawn whole only when every attribute's
-  // value at its fourth corner lies on the plane of the other three: then both triangles have
-  // the same planes, and every pixel the same values as when they are drawn one by one.
-  bool planar = true;
-  const auto plane = [&](auto&& q) {
-    if (corners == 4)
-      planar = planar && s.OnPlane(q(0), q(1), q(2), q(3));
-    return s.Make(q(0), q(1), q(2));
-  };
-  PipelineKey key = mKey;
-  const RasterTexture* tex[2] = {nullptr, nullptr};
+  // The planes; attributes with the same corner values (the grey of a vertex colour's three
+  // channels) share one.
   Plane planes[kAttrCount];
-  bool used[kAttrCount] = {};
-  used[kR] = used[kG] = used[kB] = used[kA] = true;
-  for (int st = 0; st < 2; ++st) {
-    if (key.colorArg1[st] == D3DTA_SPECULAR || key.colorArg2[st] == D3DTA_SPECULAR)
-      used[kSR] = used[kSG] = used[kSB] = true;
-  }
-  used[kFog] = key.fog != 0;
-  used[kZ] = key.zFunc != 0;
-  auto colourPlane = [&](int attr, int shift, bool specular) {
-    if (mState.flatShade) {
-      // The triangle's first vertex as drawn.
-      uint32_t c = specular ? flat->specular : flat->diffuse;
-      planes[attr].s = Byte(c, shift) << 16;
-      return;
+  for (int k = 0; k < usedCount; ++k) {
+    const int attr = usedList[k];
+    const int64_t* q = values[attr];
+    if (k > 0) {
+      const int before = usedList[k - 1];
+      const int64_t* p = values[before];
+      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
+        planes[attr] = planes[before];
+        continue;
+      }
     }
-    auto q = [&](int i) { return int64_t{Byte(specular ? v[i]->specular : v[i]->diffuse, shift)} << 16; };
-    planes[attr] = plane(q);
-  };
-  colourPlane(kR, 16, false);
-  colourPlane(kG, 8, false);
-  colourPlane(kB, 0, false);
-  colourPlane(kA, 24, false);
-  if (used[kSR]) {
-    colourPlane(kSR, 16, true);
-    colourPlane(kSG, 8, true);
-    colourPlane(kSB, 0, true);
-  }
-  if (used[kFog])
-    colourPlane(kFog, 24, true);
-  if (used[kZ]) {
-    auto q = [&](int i) { return Fix(static_cast<double>(v[i]->z) * 16777216.0); };
-    planes[kZ] = plane(q);
+    planes[attr] = s.Make(q[0], q[1], q[2]);
   }
   bool reselect = false;
   for (int st = 0; st < 2; ++st) {
-    if (!StageSamples(key, st))
+    if (tex[st] == nullptr)
       continue;
-    const RasterTexture* t = mState.texture[st];
-    tex[st] = t;
-    int set = key.texCoord[st];
-    auto qu = [&](int i) { return Fix(static_cast<double>(v[i]->u[set]) * t->width * 65536.0); };
-    auto qv = [&](int i) { return Fix(static_cast<double>(v[i]->v[set]) * t->height * 65536.0); };
-    int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
-    planes[au] = plane(qu);
-    planes[av] = plane(qv);
-    used[au] = used[av] = true;
+    const int au = st == 0 ? kU0 : kU1, av = st == 0 ? kV0 : kV1;
     const RasterStage& stage = mState.stage[st];
     if (stage.magFilter != stage.minFilter) {
       // Minification when a pixel step covers more than one texel along either axis.
@@ -498,8 +528,6 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       }
     }
   }
-  if (!planar)
-    return false;
   const SpanEntry* span = reselect ? FindSpan(key) : mSpan;
   if (mPath == Path::Generic)
     span = nullptr;
@@ -515,15 +543,10 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
   ctx.format = mTarget.format;
 
   const int bpp = RasterBytesPerPixel(mTarget.format);
-  // The attributes the spans read, and their steps along a row, which every row shares.
-  int usedList[kAttrCount];
-  int usedCount = 0;
+  // The steps of the attributes the spans read along a row, which every row shares.
   SpanRow row;
-  for (int i = 0; i < kAttrCount; ++i)
-    if (used[i]) {
-      usedList[usedCount++] = i;
-      row.d[i] = planes[i].gx;
-    }
+  for (int k = 0; k < usedCount; ++k)
+    row.d[usedList[k]] = planes[usedList[k]].gx;
   // Draws the pixels xl..xr of row y.
   const auto drawRun = [&](int64_t y, int64_t xl, int64_t xr) {
     row.x = static_cast<int>(xl);
@@ -560,15 +583,16 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     else
       GenericSpan(key, ctx, row, vector != VectorLevel::None);
   };
-  for (int64_t y = rowFirst; y <= rowLast; ++y) {
-    int64_t xl = colFirst, xr = colLast;
-    if (!rowSpan(edges, xl, xr))
-      continue;
-    if (mMask == nullptr) {
-      drawRun(y, xl, xr);
-      continue;
+  if (mMask == nullptr) {
+    for (int64_t y = rowFirst; y <= rowLast; ++y) {
+      int64_t xl = colFirst, xr = colLast;
+      if (rowSpan(edges, xl, xr))
+        drawRun(y, xl, xr);
     }
-    // Only the runs of the mask's pixels within the span.
+    return true;
+  }
+  // Only the runs of the mask's pixels within each span, from the first row that has one.
+  const auto maskedRuns = [&](int64_t y, int64_t xl, int64_t xr) {
     const uint64_t* bits = mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow;
     for (int64_t x = xl; x <= xr;) {
       const int64_t from = NextMaskColumn(bits, x, xr + 1, true);
@@ -578,6 +602,12 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       drawRun(y, from, to - 1);
       x = to;
     }
+  };
+  maskedRuns(firstMasked, maskedLeft, maskedRight);
+  for (int64_t y = firstMasked + 1; y <= rowLast; ++y) {
+    int64_t xl = colFirst, xr = colLast;
+    if (rowSpan(edges, xl, xr))
+      maskedRuns(y, xl, xr);
   }
   return true;
 }

@@ -235,11 +235,29 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
           loaded = true;
         }
       }
+      if constexpr (requires { O::kRowLanes; }) {
+        // At most a texel a pixel along a texture row, crossing one row at most (the ground's
+        // cells): the rows' runs permuted in registers, where the operations have it.
+        if (!loaded && pointLike && wrapMask && du <= 65536u && t.width >= kLanes &&
+            O::RowTexels(t, u, du, v, dv, n, maskW, maskH, tex)) {
+          u += static_cast<uint32_t>(n) * du;
+          v += static_cast<uint32_t>(n) * dv;
+          loaded = true;
+        }
+      }
       if constexpr (linear && requires { O::kLinearLanes; }) {
         // The bilinear sample of every lane at once, where the operations have it for the
         // texture's addressing.
         if (!loaded && !pointLike &&
             O::template LinearLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
+          u += static_cast<uint32_t>(n) * du;
+          v += static_cast<uint32_t>(n) * dv;
+          loaded = true;
+        }
+      }
+      if constexpr (requires { O::kPointLanes; }) {
+        if (!loaded && pointLike &&
+            O::template PointLanes<K.addressU[0], K.addressV[0]>(t, u, v, du, dv, tex)) {
           u += static_cast<uint32_t>(n) * du;
           v += static_cast<uint32_t>(n) * dv;
           loaded = true;
@@ -294,6 +312,8 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
       bool loaded = false;
       if constexpr (maskLinear && requires { O::kLinearLanes; })
         loaded = O::template LinearLanes<K.addressU[1], K.addressV[1]>(t1, u1, v1, du1, dv1, maskTexels);
+      if constexpr (!maskLinear && requires { O::kPointLanes; })
+        loaded = O::template PointLanes<K.addressU[1], K.addressV[1]>(t1, u1, v1, du1, dv1, maskTexels);
       if (!loaded) {
         struct MaskFetch {
           const RasterTexture& t;
@@ -349,13 +369,16 @@ template <PipelineKey K, class O> inline void FastSpanBody(const SpanContext& c,
     if constexpr (mode == 4)
       continue; // the depth test wrote what passed; the colour stays
     uint8_t* p = r.dst + 2 * i;
+    // Without a blend or a test every pixel of the block is the source's: the target's pixels
+    // are not read.
+    constexpr bool overwrite = mode == 0 && K.alphaFunc == 0 && K.zFunc == 0;
     if (n == kLanes) {
       if (O::AllZero(mask))
         continue; // nothing of the block passes the alpha test
-      O::Store(p, Blend565V<mode, O>(O::Load(p), d5, d6, cr, cg, cb, ca, mask));
+      O::Store(p, Blend565V<mode, O>(overwrite ? O::Set1(0) : O::Load(p), d5, d6, cr, cg, cb, ca, mask));
     } else {
       mask = O::And(mask, O::LanesBelow(n));
-      O::StorePartial(p, n, Blend565V<mode, O>(O::LoadPartial(p, n), d5, d6, cr, cg, cb, ca, mask));
+      O::StorePartial(p, n, Blend565V<mode, O>(overwrite ? O::Set1(0) : O::LoadPartial(p, n), d5, d6, cr, cg, cb, ca, mask));
     }
   }
 }

@@ -49,17 +49,30 @@ struct Avx2Ops {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
   MOK_PIXEL static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  // The first n pixels (n below 16), the other lanes 0: the pairs of pixels by a masked load,
+  // which reads nothing past them, and an odd last pixel on its own. Neither goes through memory
+  // the lanes are read back from (a store of parts followed by a wide load stalls).
+  MOK_PIXEL static __m256i PairsBelow(int n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n / 2), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
   MOK_PIXEL static V LoadPartial(const uint8_t* p, int n) {
-    uint16_t q[16] = {};
-    std::memcpy(q, p, 2 * static_cast<size_t>(n));
-    auto e = [&](int i) { return static_cast<int16_t>(q[i]); };
-    return _mm256_setr_epi16(e(0), e(1), e(2), e(3), e(4), e(5), e(6), e(7), e(8), e(9), e(10), e(11), e(12),
-                             e(13), e(14), e(15));
+    V v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), PairsBelow(n));
+    if (n & 1) {
+      uint16_t last;
+      std::memcpy(&last, p + 2 * (n - 1), 2);
+      const V lane = _mm256_cmpeq_epi16(Set1(n - 1), _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                                          13, 14, 15));
+      v = _mm256_or_si256(v, _mm256_and_si256(Set1(last), lane));
+    }
+    return v;
   }
   MOK_PIXEL static void StorePartial(uint8_t* p, int n, V v) {
-    alignas(32) uint8_t q[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
-    std::memcpy(p, q, 2 * static_cast<size_t>(n));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), PairsBelow(n), v);
+    if (n & 1) {
+      alignas(32) uint16_t q[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
+      std::memcpy(p + 2 * (n - 1), &q[n - 1], 2);
+    }
   }
   MOK_PIXEL static V LanesBelow(int n) {
     return _mm256_cmpgt_epi16(Set1(n),
@@ -100,6 +113,80 @@ struct Avx2Ops {
   MOK_PIXEL static Planar Texels(const uint32_t* p) {
     return Deinterleave(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+  }
+  // The point samples (SamplePoint) at u + j du, v + j dv of all sixteen lanes, gathered, for a
+  // texture that clamps or wraps on a size that is a power of two; false, with nothing
+  // sampled, for other addressing. Every lane's texel lies inside the texture.
+  static constexpr bool kPointLanes = true;
+  template <uint32_t AU, uint32_t AV>
+  MOK_PIXEL static bool PointLanes(const RasterTexture& t, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                   Planar& out) {
+    const auto fits = [](uint32_t mode, int size) {
+      return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && (size & (size - 1)) == 0);
+    };
+    if (!fits(AU, t.width) || !fits(AV, t.height))
+      return false;
+    const __m256i vu = _mm256_set1_epi32(I32(u)), vdu = _mm256_set1_epi32(I32(du));
+    const __m256i vv = _mm256_set1_epi32(I32(v)), vdv = _mm256_set1_epi32(I32(dv));
+    const __m256i pitch = _mm256_set1_epi32(t.pitch);
+    const int* texels = reinterpret_cast<const int*>(t.texels);
+    const auto lanes = [&](__m256i j) {
+      const __m256i x = AddressLanes<AU>(_mm256_srai_epi32(_mm256_add_epi32(vu, _mm256_mullo_epi32(j, vdu)), 16), t.width);
+      const __m256i y = AddressLanes<AV>(_mm256_srai_epi32(_mm256_add_epi32(vv, _mm256_mullo_epi32(j, vdv)), 16), t.height);
+      return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x), 4);
+    };
+    out = Deinterleave(lanes(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                       lanes(_mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15)));
+    return true;
+  }
+  // The point samples of a wrapped texture at u + j du, v + j dv for lanes j below n (texel
+  // ((v >> 16) & maskH, (u >> 16) & maskW), as the scalar body takes it), where the columns lie
+  // within sixteen texels of one another and the rows on one or two neighbouring rows, neither
+  // wrapping round the texture: a run of sixteen texels of each row loaded once and every
+  // lane's texel permuted from them in registers (cheaper than a gather). False, with nothing
+  // loaded, elsewhere. The
+  // texture at least sixteen texels wide, du at most a texel; lanes from n on get texels of
+  // the runs.
+  static constexpr bool kRowLanes = true;
+  MOK_PIXEL static bool RowTexels(const RasterTexture& t, uint32_t u, uint32_t du, uint32_t v, uint32_t dv, int n,
+                                  int maskW, int maskH, Planar& out) {
+    const auto end = static_cast<uint32_t>(n - 1);
+    const int32_t firstX = I32(u) >> 16, lastX = I32(u + end * du) >> 16;
+    const int32_t x0 = firstX & maskW, x1 = lastX & maskW;
+    if (lastX < firstX || x1 - x0 != lastX - firstX || x1 - x0 > 15)
+      return false;
+    const int32_t firstY = I32(v) >> 16, lastY = I32(v + end * dv) >> 16;
+    const int32_t y0 = firstY & maskH, y1 = lastY & maskH;
+    if (y1 - y0 != lastY - firstY || y1 - y0 > 1 || y1 - y0 < -1)
+      return false;
+    const int32_t base = x0 < t.width - 16 ? x0 : t.width - 16;
+    const uint32_t* run0 = t.texels + static_cast<intptr_t>(y0) * t.pitch + base;
+    const uint32_t* run1 = t.texels + static_cast<intptr_t>(y1) * t.pitch + base;
+    const auto load = [](const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+    const __m256i lo0 = load(run0), hi0 = load(run0 + 8), lo1 = load(run1), hi1 = load(run1 + 8);
+    const __m256i vu = _mm256_set1_epi32(I32(u)), vdu = _mm256_set1_epi32(I32(du));
+    const __m256i vv = _mm256_set1_epi32(I32(v)), vdv = _mm256_set1_epi32(I32(dv));
+    const __m256i columns = _mm256_set1_epi32(maskW), rows = _mm256_set1_epi32(maskH);
+    const __m256i origin = _mm256_set1_epi32(base), seven = _mm256_set1_epi32(7), row0 = _mm256_set1_epi32(y0);
+    const bool oneRow = y0 == y1;
+    const auto texels = [&](__m256i j) {
+      const __m256i x =
+          _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(vu, _mm256_mullo_epi32(j, vdu)), 16), columns);
+      const __m256i i = _mm256_sub_epi32(x, origin);
+      const __m256i high = _mm256_cmpgt_epi32(i, seven);
+      const __m256i first =
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo0, i), _mm256_permutevar8x32_epi32(hi0, i), high);
+      if (oneRow)
+        return first;
+      const __m256i y =
+          _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(vv, _mm256_mullo_epi32(j, vdv)), 16), rows);
+      const __m256i second =
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo1, i), _mm256_permutevar8x32_epi32(hi1, i), high);
+      return _mm256_blendv_epi8(second, first, _mm256_cmpeq_epi32(y, row0));
+    };
+    out = Deinterleave(texels(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                       texels(_mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15)));
+    return true;
   }
   // 16-bit lanes in pixel order from the 32-bit values of pixels 0-7 and 8-15.
   MOK_PIXEL static V Pack16(__m256i first, __m256i second) {

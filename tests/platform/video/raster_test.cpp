@@ -160,6 +160,80 @@ TEST(RasterTest, LinearSamplesOfEveryLaneEqualTheReference) {
   EXPECT_GE(linear, 8) << "the linear sprite, texture and wall spans";
 }
 
+// Point samples of a wrapped texture that step at most a texel a pixel along a row and cross
+// at most one texel row within sixteen pixels (the ground's cells) are taken from runs of the
+// rows loaded whole: quads of every width from one pixel (odd and even ends of a block) with
+// steps from none to exactly one texel and a little over, rows rising and falling by a sliver
+// or not at all, lying across the texture's right and bottom edges (a run that wraps is
+// gathered lane by lane) and ending on its last texels, on textures of the narrowest width that
+// takes such runs, a wider one and one too narrow for them, through every point-sampled wrapped
+// state (opaque, blended, tested, the transition's mask stage), must give the reference's bytes.
+TEST(RasterTest, PointSamplesAlongTextureRowsEqualTheReference) {
+  std::mt19937 rng(20261230);
+  const auto texel = [&rng](int, int) { return (160 + rng() % 96) << 24 | (rng() & 0xFFFFFF); };
+  rastertest::Texture narrowest(16, 16, texel), wide(64, 32, texel), narrow(8, 8, texel);
+  rastertest::Texture mask = rastertest::MaskTexture();
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  struct Quad {
+    float x0, y0, w, h, u0, v0, du, dvAlong, dvDown;
+  };
+  std::vector<Quad> quads;
+  for (int i = 0; i < 80; ++i) {
+    const float w = static_cast<float>(i < 34 ? 1 + i : 1 + rng() % 60);
+    const float du = i % 7 == 0 ? 0.0f : i % 7 == 1 ? 1.0f : i % 7 == 2 ? 1.06f : unit(rng);
+    const float dvAlong = i % 3 == 0 ? 0.0f : (unit(rng) - 0.5f) * 0.12f;
+    // Texel units; the far edges reached and passed from some starts.
+    const float u0 = i % 5 == 0 ? 60.0f - du * w : 70.0f * unit(rng), v0 = 40.0f * unit(rng);
+    quads.push_back({static_cast<float>(rng() % 30) + (i % 2 ? 0.0f : unit(rng)),
+                     static_cast<float>((i * 5) % 64) + unit(rng), w, 1.0f + static_cast<float>(rng() % 6), u0, v0,
+                     du, dvAlong, 0.5f + unit(rng)});
+  }
+  int states = 0;
+  for (int i = 0; i < Rasterizer::SpecialisedCount(); ++i) {
+    const std::string name = Rasterizer::SpecialisedName(i);
+    PixelState base = Rasterizer::SpecialisedState(i);
+    if (name.find("point") == std::string::npos || name.find("clamped") != std::string::npos ||
+        base.stage[0].colorOp == D3DTOP_DISABLE || base.stage[0].addressU != D3DTADDRESS_WRAP)
+      continue;
+    ++states;
+    for (const rastertest::Texture* t : {&narrowest, &wide, &narrow}) {
+      PixelState s = base;
+      BindTextures(s, &t->view, &mask.view);
+      s.alphaRef = 80;
+      s.fogColor = 0x3060C0;
+      const auto tw = static_cast<float>(t->view.width), th = static_cast<float>(t->view.height);
+      std::vector<RasterVertex> triangles;
+      for (const Quad& q : quads) {
+        const auto at = [&](float ax, float ay) {
+          RasterVertex v = V(q.x0 + ax, q.y0 + ay, 0.4f, 0xFFC08040, 0xFF000000, (q.u0 + ax * q.du) / tw,
+                             (q.v0 + ax * q.dvAlong + ay * q.dvDown) / th);
+          v.u[1] = ax / q.w;
+          v.v[1] = ay / q.h;
+          return v;
+        };
+        const RasterVertex a = at(0, 0), b = at(q.w, 0), c = at(0, q.h), d = at(q.w, q.h);
+        triangles.insert(triangles.end(), {a, b, c, b, d, c});
+      }
+      const std::string label = name + ", " + std::to_string(t->view.width) + " x " + std::to_string(t->view.height);
+      Canvas reference(kW, kH, RasterFormat::R5G6B5, true);
+      RefImage expected = reference.Image();
+      for (size_t k = 0; k + 2 < triangles.size(); k += 3)
+        RefDrawTriangle(expected, {0, 0, kW, kH}, s, triangles[k], triangles[k + 1], triangles[k + 2]);
+      Canvas canvas(kW, kH, RasterFormat::R5G6B5, true);
+      Rasterizer r;
+      r.Begin(canvas.Target(), {0, 0, kW, kH}, s);
+      EXPECT_TRUE(r.Specialised()) << label;
+      for (size_t k = 0; k + 2 < triangles.size(); k += 3)
+        r.DrawTriangle(triangles[k], triangles[k + 1], triangles[k + 2]);
+      EXPECT_TRUE(canvas.CanariesIntact()) << label;
+      const RefImage ours = canvas.Image();
+      ExpectSameImage(ours, expected, label);
+      EXPECT_EQ(ours.z, expected.z) << label << ": depth differs";
+    }
+  }
+  EXPECT_GE(states, 8) << "the point-sampled sprite, texture, transition and wall spans";
+}
+
 // Every pair of sample fractions with random neighbours: a 256 x 256 quad steps 1 + 1/256 texel
 // a pixel along both axes of a random 256 x 256 texture, so pixel (x, y) samples between new
 // texels at the fractions (x, y), and every rounding of the bilinear sums lands in some pixel.
