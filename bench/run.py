@@ -763,9 +763,9 @@ def unit_update_rows(table, results):
                   "vs one touch per unit record" % UNIT_UPDATE_START_PASSES,
                   "%.3f ms (%.2f ms)" % (after_mean, after_worst), "%.4f ms" % peer,
                   "%.1f" % (after_mean / peer) if peer > 0 else "",
-                  "worst < %.0f ms: %s; slice spent in %d passes, the last %d" %
+                  "worst < %.0f ms: %s; worst in CPU time %.2f ms; slice spent in %d passes, the last %d" %
                   (UNIT_UPDATE_LIMIT_MS, "ok" if after_worst < UNIT_UPDATE_LIMIT_MS else "MISSED",
-                   ours.get("slice_spent", 0), ours.get("last_spent", -1)))
+                   ours.get("worst_after_cpu_ms", 0.0), ours.get("slice_spent", 0), ours.get("last_spent", -1)))
         if recorded and "error" not in recorded:
             ratio = recorded.get("mean_ms", 0.0) / mean if mean > 0 else 0.0
             table.add("unit pass with check points recorded to memory vs without",
