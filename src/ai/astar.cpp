@@ -287,7 +287,6 @@ void cAStar::BucketUnlink(sAStarNode* node) {
 
 void cAStar::HeapSwap(int32_t i, int32_t j) {
   std::swap(mHeap[i], mHeap[j]);
-  std::swap(mHeapKeys[i], mHeapKeys[j]);
   mHeap[i]->heapIndex = i;
   mHeap[j]->heapIndex = j;
 }
@@ -295,7 +294,7 @@ void cAStar::HeapSwap(int32_t i, int32_t j) {
 void cAStar::HeapSiftUp(int32_t i) {
   while (i > 0) {
     const int32_t parent = (i + 1) / 2 - 1;
-    if (mHeapKeys[i] >= mHeapKeys[parent])
+    if (mHeap[i]->f >= mHeap[parent]->f)
       return;
     HeapSwap(i, parent);
     i = parent;
@@ -308,8 +307,8 @@ void cAStar::HeapSiftDown(int32_t i) {
     if (left >= mHeapCount)
       return;
     // Equal children: the left one.
-    const int32_t child = right < mHeapCount && mHeapKeys[right] < mHeapKeys[left] ? right : left;
-    if (mHeapKeys[child] >= mHeapKeys[i])
+    const int32_t child = right < mHeapCount && mHeap[right]->f < mHeap[left]->f ? right : left;
+    if (mHeap[child]->f >= mHeap[i]->f)
       return;
     HeapSwap(i, child);
     i = child;
@@ -322,13 +321,9 @@ void cAStar::HeapPush(sAStarNode* node) {
     auto grown = std::make_unique<sAStarNode*[]>(static_cast<size_t>(capacity));
     std::copy_n(mHeap.get(), mHeapCount, grown.get());
     mHeap = std::move(grown);
-    auto grownKeys = std::make_unique<int32_t[]>(static_cast<size_t>(capacity));
-    std::copy_n(mHeapKeys.get(), mHeapCount, grownKeys.get());
-    mHeapKeys = std::move(grownKeys);
     mHeapCapacity = capacity;
   }
   mHeap[mHeapCount] = node;
-  mHeapKeys[mHeapCount] = node->f;
   node->heapIndex = mHeapCount;
   HeapSiftUp(mHeapCount++);
 }
@@ -339,7 +334,6 @@ sAStarNode* cAStar::HeapPop() {
   sAStarNode* top = mHeap[0];
   if (--mHeapCount > 0) {
     mHeap[0] = mHeap[mHeapCount];
-    mHeapKeys[0] = mHeapKeys[mHeapCount];
     mHeap[0]->heapIndex = 0;
     HeapSiftDown(0);
   }
@@ -621,7 +615,6 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
       if (g < open->g) {
         open->g = g;
         open->f = HeapKey(g, open->h);
-        mHeapKeys[open->heapIndex] = open->f;
         open->parent = node;
         open->xSteps = (open->xSteps & 0x7FF) | ((node->Steps() + 1) << 11);
         open->yDirection = (open->yDirection & ~(7u << 11)) | (static_cast<uint32_t>(d) << 11);
@@ -974,11 +967,9 @@ void cAStar::Serialize(SerialArchive& archive) {
     mBucketsEmpty = 0;
   }
   mHeap = mHeapCapacity > 0 ? std::make_unique<sAStarNode*[]>(static_cast<size_t>(mHeapCapacity)) : nullptr;
-  mHeapKeys = mHeapCapacity > 0 ? std::make_unique<int32_t[]>(static_cast<size_t>(mHeapCapacity)) : nullptr;
   mHeapCount = static_cast<int32_t>(heap.size());
   for (int32_t i = 0; i < mHeapCount; ++i) {
     mHeap[i] = nodes[heap[static_cast<size_t>(i)] - 1];
-    mHeapKeys[i] = mHeap[i]->f;
     mHeap[i]->heapIndex = i;
   }
   mBestApproach = bestNode;

@@ -264,9 +264,6 @@ private:
   // whose loads are independent, where the lists' links make one chain of dependent loads.
   std::vector<sAStarNode*> mNodes;
   std::unique_ptr<sAStarNode*[]> mHeap;
-  // Each heap entry's key (its node's f) beside it, so that the sifts compare without loading
-  // the nodes, which lie anywhere in memory.
-  std::unique_ptr<int32_t[]> mHeapKeys;
   int32_t mHeapCount = 0;
   int32_t mHeapCapacity = 0;
   UnitHandle mUnit;
