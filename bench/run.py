@@ -738,6 +738,7 @@ def nav_build_rows(table, results):
 UNIT_UPDATE_LIMIT_MS = 2.0
 UNIT_UPDATE_CHECKPOINT_RATIO = 2.0
 UNIT_UPDATE_PASSES = 1000  # the passes of one run (kPasses in unitupdate_bench.cpp)
+UNIT_UPDATE_START_PASSES = 100  # kStartPasses in unitupdate_bench.cpp
 
 
 def unit_update_rows(table, results):
@@ -754,6 +755,17 @@ def unit_update_rows(table, results):
         table.add(label, "%.3f ms (%.2f ms)" % (mean, worst), "%.4f ms" % peer,
                   "%.1f" % (mean / peer) if peer > 0 else "",
                   "< %.0f ms: %s" % (UNIT_UPDATE_LIMIT_MS, "ok" if mean < UNIT_UPDATE_LIMIT_MS else "MISSED"))
+        # The same run without its first passes, in which the 800 walkers' first route searches
+        # run together until each pass's shared path slice is spent: the pass of walkers
+        # ordered anew one by one as they arrive, whose worst pass is held to the same limit.
+        after_mean, after_worst = ours.get("mean_after_ms", 0.0), ours.get("worst_after_ms", 0.0)
+        table.add("unit pass as above after its first %d passes (the first orders' searches), mean (worst) "
+                  "vs one touch per unit record" % UNIT_UPDATE_START_PASSES,
+                  "%.3f ms (%.2f ms)" % (after_mean, after_worst), "%.4f ms" % peer,
+                  "%.1f" % (after_mean / peer) if peer > 0 else "",
+                  "worst < %.0f ms: %s; worst in CPU time %.2f ms; slice spent in %d passes, the last %d" %
+                  (UNIT_UPDATE_LIMIT_MS, "ok" if after_worst < UNIT_UPDATE_LIMIT_MS else "MISSED",
+                   ours.get("worst_after_cpu_ms", 0.0), ours.get("slice_spent", 0), ours.get("last_spent", -1)))
         if recorded and "error" not in recorded:
             ratio = recorded.get("mean_ms", 0.0) / mean if mean > 0 else 0.0
             table.add("unit pass with check points recorded to memory vs without",

@@ -9,13 +9,16 @@
 
 namespace bench {
 
-inline void RunWorldUnitPass() {
+// Returns what the soldiers left of the update's path slice (0 or less: it ran out, and the
+// soldiers after the one that spent it searched no further in this update).
+inline float RunWorldUnitPass() {
   float slice = gPathSliceFactor;
   const bool moreTimeWanted = WorldSoldierPass(&slice);
   WorldBuildingPass();
   if (!moreTimeWanted)
     RefillSoldierPathBudgets();
   ClearOrderChangedMarks();
+  return slice;
 }
 
 } // namespace bench

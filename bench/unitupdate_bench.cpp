@@ -6,6 +6,16 @@
 // world update also runs); 1,000 passes give the mean and the worst pass (the
 // counters mean_ms and worst_ms). The same pass with check points recorded to memory, and a
 // plain loop that touches each unit record once per pass, stand beside it.
+//
+// The first pass orders all 800 walkers at once, and their 800 route searches run together for
+// some 50 passes, each pass until the update's shared path slice is spent (the search takes the
+// whole time since a slice began from it at every check, so with 50 iterations a call the slice
+// of 0.3 lasts about 2 x 0.3 s / 51 = 12 ms of searching). After them the walkers arrive and
+// are ordered anew one by one. Hence beside the mean and worst of all passes: the worst and
+// mean of the passes after the first kStartPasses (worst_after_ms, mean_after_ms; the worst in
+// the thread's processor time worst_after_cpu_ms, without the time other processes held the
+// core on a busy machine), the passes
+// whose slice ran out (slice_spent) and the last of them (last_spent).
 #include "SGO/netobjectcreation.h"
 #include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
@@ -23,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -35,6 +46,8 @@ constexpr int32_t kFighters = 100;
 constexpr int32_t kArcherPairs = 15;
 constexpr int32_t kSide = 512;
 constexpr int kPasses = 1000;
+// The passes of the first orders' searches and a margin: they end by pass 60 on this machine.
+constexpr int kStartPasses = 100;
 
 struct UnitWorld {
   UnitWorld() : world(kSide, kSide), rows(world) {
@@ -104,6 +117,14 @@ struct UnitWorld {
   std::vector<cUnit*> units;    // the fighters first
 };
 
+// The processor time of this thread: a pass's own work without the time another process held
+// the core.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void RunPasses(benchmark::State& state, bool checkPoints) {
   GlobalStateScope scope(state);
   std::unique_ptr<fixtures::SyncCapture> capture;
@@ -112,21 +133,38 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
     fixtures::SyncCapture::KeepNamesOnly(true);
   }
   UnitWorld world;
-  double total = 0, worst = 0;
-  int32_t pass = 0;
+  double total = 0, worst = 0, totalAfter = 0, worstAfter = 0, worstAfterCpu = 0;
+  int32_t pass = 0, spent = 0, lastSpent = -1;
   for (auto _ : state) {
     world.Orders(pass);
     ++gDisplay.FrameCounter;
-    gWorld.gameStep = static_cast<uint32_t>(pass++);
+    gWorld.gameStep = static_cast<uint32_t>(pass);
+    const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     ++gWorld.worldTickCount;
-    RunWorldUnitPass();
+    const float sliceLeft = RunWorldUnitPass();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = ThreadCpuMs() - cpuStart;
     total += ms;
     worst = std::max(worst, ms);
+    if (pass >= kStartPasses) {
+      totalAfter += ms;
+      worstAfter = std::max(worstAfter, ms);
+      worstAfterCpu = std::max(worstAfterCpu, cpuMs);
+    }
+    if (sliceLeft <= 0) {
+      ++spent;
+      lastSpent = pass;
+    }
+    ++pass;
   }
   state.counters["mean_ms"] = pass > 0 ? total / pass : 0;
   state.counters["worst_ms"] = worst;
+  state.counters["mean_after_ms"] = pass > kStartPasses ? totalAfter / (pass - kStartPasses) : 0;
+  state.counters["worst_after_ms"] = worstAfter;
+  state.counters["worst_after_cpu_ms"] = worstAfterCpu;
+  state.counters["slice_spent"] = spent;
+  state.counters["last_spent"] = lastSpent;
   state.counters["units"] = static_cast<double>(world.units.size());
   state.counters["fighters"] = static_cast<double>(world.fighters.size());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.units.size()));

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -119,6 +120,71 @@ void ReleaseAStarNode(sAStarNode* node) {
   ++pool.freeCount;
 }
 
+// --- Bitmap bands --------------------------------------------------------------------------
+
+namespace {
+
+// The idle bands, all zero, of one size (that of the last map's width). At most as many as
+// fill the bitmaps of the path-object pool's idle objects when each covered the whole map.
+struct BandPool {
+  size_t bytes = 0;
+  std::vector<uint8_t*> idle;
+};
+constexpr size_t kIdleBandLimit = 81 * 17;
+
+// Never destroyed: search objects of other files' globals give their bands back at exit.
+BandPool& Bands() {
+  static BandPool* const pool = new BandPool;
+  return *pool;
+}
+
+uint8_t* TakeBand(size_t bytes) {
+  BandPool& pool = Bands();
+  if (pool.bytes == bytes && !pool.idle.empty()) {
+    uint8_t* band = pool.idle.back();
+    pool.idle.pop_back();
+    return band;
+  }
+  void* band = std::calloc(bytes, 1);
+  if (band == nullptr)
+    throw std::bad_alloc();
+  return static_cast<uint8_t*>(band);
+}
+
+void GiveBand(uint8_t* band, size_t bytes) {
+  BandPool& pool = Bands();
+  if (pool.bytes != bytes) {
+    for (uint8_t* old : pool.idle)
+      std::free(old);
+    pool.idle.clear();
+    pool.bytes = bytes;
+  }
+  if (pool.idle.size() >= kIdleBandLimit) {
+    std::free(band);
+    return;
+  }
+  pool.idle.push_back(band);
+}
+
+// Enough bands for a bitmap of the bytes (the whole map's, with its one byte beyond).
+int32_t BandsFor(size_t bitmapBytes, size_t bandBytes) {
+  return bandBytes > 0 ? static_cast<int32_t>((bitmapBytes + bandBytes - 1) / bandBytes) : 0;
+}
+
+} // namespace
+
+void cAStar::GiveBandsBack() {
+  const size_t bytes = BandBytes();
+  for (int32_t i = 0; i < mBandCount; ++i)
+    if (uint8_t*& band = mBands[i]; band != nullptr) {
+      if (mBandsMayHoldStrayBits)
+        std::memset(band, 0, bytes);
+      GiveBand(band, bytes);
+      band = nullptr;
+    }
+  mBandsMayHoldStrayBits = 0;
+}
+
 void ClearPathSearchGrids() {
   gWorld.mapa.regionData.search.SetBlockCostGrid(nullptr);
   std::memset(gCellPenaltyGrid, 0, sizeof gCellPenaltyGrid);
@@ -145,11 +211,12 @@ void cAStar::ReleaseSearch() {
   // mNodes when taken.
   for (sAStarNode* node : mNodes) {
     const int32_t x = node->X(), y = node->Y();
-    if (mBitmap && x < mBitmapWidth && y < mBitmapHeight)
+    if (mBands && x < mBitmapWidth && y < mBitmapHeight)
       SetCellBits(x, y, 0);
     mBuckets[node->key % kBuckets] = nullptr;
     ReleaseAStarNode(node);
   }
+  GiveBandsBack();
   // A search of very many nodes does not keep its array's size for the searches after it.
   constexpr size_t kKeptNodeSlots = 4096;
   if (mNodes.capacity() > kKeptNodeSlots)
@@ -167,17 +234,30 @@ void cAStar::Reset() { ReleaseSearch(); }
 
 // --- Cell bitmap, buckets and heap ---------------------------------------------------------
 
+// A band starts at a multiple of 32 rows, so a cell's index within its band has the same low
+// two bits as its index in the whole map.
 uint8_t cAStar::CellBits(int32_t x, int32_t y) const {
-  if (!mBitmap || x < 0 || y < 0 || x >= mBitmapWidth || y >= mBitmapHeight)
+  if (!mBands || x < 0 || y < 0 || x >= mBitmapWidth || y >= mBitmapHeight)
     return 0;
-  const uint32_t index = static_cast<uint32_t>(y * mBitmapWidth + x);
-  return (mBitmap[index >> 2] >> ((index & 3) * 2)) & 3;
+  const uint8_t* band = mBands[y / kBandRows];
+  if (band == nullptr)
+    return 0;
+  const uint32_t index = static_cast<uint32_t>((y % kBandRows) * mBitmapWidth + x);
+  return (band[index >> 2] >> ((index & 3) * 2)) & 3;
 }
 
 void cAStar::SetCellBits(int32_t x, int32_t y, uint8_t bits) {
-  const uint32_t index = static_cast<uint32_t>(y * mBitmapWidth + x);
+  if (!mBands)
+    return;
+  uint8_t*& band = mBands[y / kBandRows];
+  if (band == nullptr) {
+    if (bits == 0)
+      return;
+    band = TakeBand(BandBytes());
+  }
+  const uint32_t index = static_cast<uint32_t>((y % kBandRows) * mBitmapWidth + x);
   const int shift = static_cast<int>(index & 3) * 2;
-  uint8_t& byte = mBitmap[index >> 2];
+  uint8_t& byte = band[index >> 2];
   byte = static_cast<uint8_t>((byte & ~(3 << shift)) | (bits << shift));
 }
 
@@ -392,11 +472,12 @@ int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goa
   HeapPush(node);
 
   const cMapa& map = gWorld.mapa;
-  if (!mBitmap || mBitmapWidth != map.W || mBitmapHeight != map.H) {
+  if (!mBands || mBitmapWidth != map.W || mBitmapHeight != map.H) {
+    // The release above gave every band back.
     mBitmapWidth = map.W;
     mBitmapHeight = map.H;
-    const size_t bytes = static_cast<size_t>(map.W) * static_cast<size_t>(map.H) / 4 + 1;
-    mBitmap = std::make_unique<uint8_t[]>(bytes);
+    mBandCount = BandsFor(BitmapBytes(), BandBytes());
+    mBands = std::make_unique<uint8_t*[]>(static_cast<size_t>(mBandCount));
   }
   SetCellBits(startX, startY, kOpenBit);
   mNodePoolExhausted = 0;
@@ -801,20 +882,27 @@ void cAStar::Serialize(SerialArchive& archive) {
 
   // The cell bits: the bitmap's size, then its bytes that are not 0 (outside the search's cells
   // the bitmap is all 0).
-  uint8_t hasBitmap = mBitmap ? 1 : 0;
+  uint8_t hasBitmap = mBands ? 1 : 0;
   archive.SerializeByte(hasBitmap);
   archive.SerializePair(mBitmapWidth, mBitmapHeight);
   if (loading && hasBitmap != 0 &&
       (mBitmapWidth <= 0 || mBitmapHeight <= 0 || mBitmapWidth > 2048 || mBitmapHeight > 2048))
     throw -2;
-  const size_t bytes =
-      hasBitmap != 0 ? static_cast<size_t>(mBitmapWidth) * static_cast<size_t>(mBitmapHeight) / 4 + 1 : 0;
-  if (loading)
-    mBitmap = hasBitmap != 0 ? std::make_unique<uint8_t[]>(bytes) : nullptr;
+  const size_t bytes = hasBitmap != 0 ? BitmapBytes() : 0;
+  const size_t bandBytes = BandBytes();
+  if (loading) {
+    // The release at the top of the load gave the bands back.
+    mBandCount = hasBitmap != 0 ? BandsFor(bytes, bandBytes) : 0;
+    mBands = hasBitmap != 0 ? std::make_unique<uint8_t*[]>(static_cast<size_t>(mBandCount)) : nullptr;
+    mBandsMayHoldStrayBits = 1;
+  }
+  // The bytes in the order of the whole map's bitmap: the bands in row order.
   std::vector<std::pair<uint32_t, uint8_t>> marked;
-  for (size_t i = 0; !loading && i < bytes; ++i)
-    if (mBitmap[i] != 0)
-      marked.emplace_back(static_cast<uint32_t>(i), mBitmap[i]);
+  for (int32_t b = 0; !loading && b < mBandCount; ++b)
+    if (const uint8_t* band = mBands[b]; band != nullptr)
+      for (size_t i = 0; i < bandBytes; ++i)
+        if (band[i] != 0)
+          marked.emplace_back(static_cast<uint32_t>(static_cast<size_t>(b) * bandBytes + i), band[i]);
   uint32_t markedCount = static_cast<uint32_t>(marked.size());
   archive.SerializeDword(markedCount);
   archive.RequireCount(markedCount, 5, -2);
@@ -825,7 +913,10 @@ void cAStar::Serialize(SerialArchive& archive) {
     if (loading) {
       if (index >= bytes)
         throw -2;
-      mBitmap[index] = value;
+      uint8_t*& band = mBands[index / bandBytes];
+      if (band == nullptr)
+        band = TakeBand(bandBytes);
+      band[index % bandBytes] = value;
     }
   }
   if (!loading)

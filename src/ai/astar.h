@@ -241,9 +241,24 @@ private:
 
   sAStarNode* mBuckets[kBuckets] = {};
   uint8_t mBucketsEmpty = 1;
-  std::unique_ptr<uint8_t[]> mBitmap;
+  // The cell bitmap, two bits a cell in the map's row order, cut into bands of kBandRows rows.
+  // A band is taken from a program-wide pool of all-zero bands when the search first marks a
+  // cell in it and given back when the search is released, so that a search holds the few
+  // bands of the rows it reached, not a bitmap of the whole map: hundreds of searches at once
+  // then touch a few megabytes instead of tens. mBands holds one entry per band of the map
+  // (none before the first Start); a search's bytes are those of a whole-map bitmap.
+  static constexpr int32_t kBandRows = 32;
+  std::unique_ptr<uint8_t*[]> mBands;
+  int32_t mBandCount = 0;
   int32_t mBitmapWidth = 0;
   int32_t mBitmapHeight = 0;
+  // Set when a saved search's bits were read: they need not lie on the search's nodes, so the
+  // release clears the bands whole before giving them back.
+  uint8_t mBandsMayHoldStrayBits = 0;
+  size_t BandBytes() const { return static_cast<size_t>(mBitmapWidth) * kBandRows / 4; }
+  // The bytes of a bitmap of the whole map (its saved form counts them so).
+  size_t BitmapBytes() const { return static_cast<size_t>(mBitmapWidth) * static_cast<size_t>(mBitmapHeight) / 4 + 1; }
+  void GiveBandsBack();
   sAStarNode* mClosed = nullptr;
   // Every node of the search, open or closed, in the order taken: the release walks this array,
   // whose loads are independent, where the lists' links make one chain of dependent loads.

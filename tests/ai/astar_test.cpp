@@ -709,4 +709,50 @@ TEST_F(AStarTest, ASearchLoadedInTheMiddleGivesItsNodesBackAndLeavesNoMarksAtIts
   loaded.Reset();
 }
 
+// The cell marks of searches that run at the same time stay apart, over the rows of the whole
+// map, and a search's marks are gone when it ends: three objects searching in turns, slice by
+// slice, find the routes each finds alone, and the first object's next search, after the
+// others' marks were made and released, finds its first route again.
+TEST_F(AStarTest, SearchesRunningInTurnsFindTheRoutesEachFindsAlone) {
+  world.WallWithGap(24, 30, 32);
+  world.Walker(kUnit, 5, 12);
+  const MapCoord goals[] = {{8, 38}, {33, 42}, {18, 9}};
+  std::vector<std::vector<MapCoord>> alone;
+  std::vector<int32_t> closedAlone;
+  for (const MapCoord goal : goals) {
+    ASSERT_EQ(search.Start(kUnit, 5, 12, goal.x, goal.y, 1, 0, 0, 10000), cAStar::kSearching);
+    sAStarNode* result = nullptr;
+    ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+    alone.push_back(PathCells(result));
+    closedAlone.push_back(ClosedCells());
+  }
+  cAStar others[2];
+  cAStar* searches[] = {&search, &others[0], &others[1]};
+  sAStarNode* results[3] = {};
+  int32_t states[3];
+  for (int32_t i = 0; i < 3; ++i)
+    states[i] = searches[i]->Start(kUnit, 5, 12, goals[i].x, goals[i].y, 1, 0, 0, 10000);
+  for (int32_t turn = 0; turn < 100000; ++turn) {
+    bool running = false;
+    for (int32_t i = 0; i < 3; ++i)
+      if (states[i] == cAStar::kSearching) {
+        states[i] = searches[i]->Run(200, 50, results[i]);
+        running = true;
+      }
+    if (!running)
+      break;
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(states[i], cAStar::kFound) << i;
+    EXPECT_EQ(PathCells(results[i]), alone[static_cast<size_t>(i)]) << i;
+  }
+  others[0].Reset();
+  others[1].Reset();
+  ASSERT_EQ(search.Start(kUnit, 5, 12, goals[0].x, goals[0].y, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(RunToEnd(result), cAStar::kFound);
+  EXPECT_EQ(PathCells(result), alone[0]);
+  EXPECT_EQ(ClosedCells(), closedAlone[0]);
+}
+
 } // namespace
