@@ -299,9 +299,12 @@ void DpClient::HandleEvent(ENetEvent& event) {
   switch (event.type) {
   case ENET_EVENT_TYPE_CONNECT: {
     std::lock_guard<std::mutex> hold(mCore.lock);
-    // The request follows the host's challenge.
-    if (event.peer == mPeer && mState == State::kConnecting)
+    // The request follows the host's challenge, which has the connect time of its own from
+    // here: on a lossy link ENet's handshake alone can take seconds.
+    if (event.peer == mPeer && mState == State::kConnecting) {
       OpenPeerThrottle(mPeer);
+      mConnectDeadlineMs = NowMs() + ConnectTimeoutMs();
+    }
     break;
   }
   case ENET_EVENT_TYPE_RECEIVE: {

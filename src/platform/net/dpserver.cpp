@@ -148,8 +148,8 @@ void DpServer::BoundAdmissions() {
     if (!handshake && !unproven)
       continue;
     auto it = mAdmissions.find(peer);
-    Admission admission{peer->connectID, now};
-    if (it != mAdmissions.end() && it->second.connectId == peer->connectID)
+    Admission admission{peer->connectID, now, unproven};
+    if (it != mAdmissions.end() && it->second.connectId == peer->connectID && it->second.connected == unproven)
       admission = it->second;
     seen[peer] = admission;
     waiting.push_back({peer, admission.sinceMs});

@@ -82,8 +82,8 @@ private:
   // Drops the players whose computers have acknowledged nothing for the peer time-out.
   void DropSilentPeers();
   // Bounds the connections that have not finished the session's admission (ENet's handshake,
-  // then the password's challenge): a few per address, and some in all, each for the connect
-  // time-out at most; the oldest beyond a bound go first. So forged handshakes cannot hold the
+  // then the password's challenge): a few per address, and some in all, each stage for the
+  // connect time-out at most; the oldest beyond a bound go first. So forged handshakes cannot hold the
   // slots that players join through.
   void BoundAdmissions();
   void HandleItems();
@@ -96,9 +96,14 @@ private:
   std::map<DPNID, Player> mPlayers;
   // The challenge sent to each connected peer that has not asked to join yet.
   std::map<ENetPeer*, Challenge> mChallenges;
+  // A joiner's time in the stage it is in: ENet's handshake, or connected and yet to prove the
+  // password. Each stage has the admission time of its own: on a lossy link ENet's handshake
+  // alone can take seconds (its resends back off from half a second), and the request after it
+  // must not find its time spent already.
   struct Admission {
     uint32_t connectId = 0;
     uint32_t sinceMs = 0;
+    bool connected = false;
   };
   std::map<ENetPeer*, Admission> mAdmissions; // service thread only
   uint32_t mAdmissionMs = 0;

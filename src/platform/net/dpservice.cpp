@@ -267,9 +267,14 @@ void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs) {
   enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs, timeoutMs);
 }
 
-bool PeerSilentFor(const ENetHost* host, const ENetPeer* peer, uint32_t timeoutMs) {
-  return peer->state == ENET_PEER_STATE_CONNECTED && timeoutMs != 0 &&
-         host->serviceTime - peer->lastReceiveTime >= timeoutMs;
+bool PeerSilentFor(const ENetHost* host, ENetPeer* peer, uint32_t timeoutMs) {
+  if (peer->state != ENET_PEER_STATE_CONNECTED || timeoutMs == 0)
+    return false;
+  if (peer->lastReceiveTime == 0) {
+    peer->lastReceiveTime = host->serviceTime;
+    return false;
+  }
+  return host->serviceTime - peer->lastReceiveTime >= timeoutMs;
 }
 
 void OpenPeerThrottle(ENetPeer* peer) {

@@ -160,8 +160,10 @@ void SetPeerTimeout(ENetPeer* peer, uint32_t timeoutMs);
 // Whether a connected peer has acknowledged nothing for the time-out. A live peer acknowledges
 // within a ping interval (ENet pings an idle peer); ENet's own check runs only when a resend
 // falls due, and its resends back off, doubling, so a silence up to about twice the time-out
-// passes unseen there.
-bool PeerSilentFor(const ENetHost* host, const ENetPeer* peer, uint32_t timeoutMs);
+// passes unseen there. A peer that has acknowledged nothing yet (ENet keeps the time of the last
+// acknowledgement only; right after the handshake there may have been none, or the one of the
+// first guaranteed message was lost) has its silence counted from this first look.
+bool PeerSilentFor(const ENetHost* host, ENetPeer* peer, uint32_t timeoutMs);
 // Once a peer is connected: a packet throttle that never closes. ENet narrows a peer's window of
 // reliable data in flight when the round trip varies, down to one datagram per round trip; on a
 // LAN that variance comes from the scheduling of busy machines, not from congestion, and a

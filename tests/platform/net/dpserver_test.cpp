@@ -402,6 +402,54 @@ TEST_F(DpServerTest, AClientThatFallsSilentIsLostWithReasonTwo) {
   EXPECT_EQ(lost.reason, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
 }
 
+// Each stage of a joiner's admission has the connect time of its own: a handshake slowed by a
+// lossy link (here the joiner's acknowledgement of the host's verification held back) leaves the
+// request after it the whole time. Together the two stages outlast one connect time.
+TEST_F(DpServerTest, ASlowHandshakeLeavesTheRequestItsOwnConnectTime) {
+  constexpr uint32_t kConnectMs = 3000, kStageMs = 2000;
+  setenv("MOK_NET_CONNECT_MS", std::to_string(kConnectMs).c_str(), 1);
+  Recorder serverLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"slow link", 0));
+  setenv("MOK_NET_CONNECT_MS", "30000", 1);
+  BarePeer bare(port);
+  // The handshake's first datagram goes; the host's verification waits, unanswered.
+  enet_host_flush(bare.host);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kStageMs));
+  ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_CONNECT));
+  ASSERT_TRUE(bare.TakeChallenge());
+  std::this_thread::sleep_for(std::chrono::milliseconds(kStageMs));
+  EXPECT_EQ(bare.Answer(bare.Request()).result, S_OK);
+  EXPECT_TRUE(serverLog.WaitForCount(DPN_MSGID_CREATE_PLAYER, 2));
+}
+
+// Right after ENet's handshake a peer may have acknowledged nothing yet (ENet keeps the time of
+// the last acknowledgement only): its silence counts from the first look, and a peer that stays
+// silent from there is found after the time-out.
+TEST(PeerSilence, APeerThatHasAcknowledgedNothingYetCountsItsSilenceFromTheFirstLook) {
+  ENetAddress local{};
+  enet_address_set_host_ip(&local, "127.0.0.1");
+  ENetHost* server = enet_host_create(&local, 1, 2, 0, 0);
+  ASSERT_NE(server, nullptr);
+  BarePeer client(server->address.port);
+  bool connected = false;
+  for (uint32_t start = NowMs(); !connected && NowMs() - start < kDeadlineMs;) {
+    ENetEvent event;
+    enet_host_service(server, &event, 10);
+    connected = enet_host_service(client.host, &event, 10) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+  }
+  ASSERT_TRUE(connected);
+  ASSERT_EQ(client.peer->lastReceiveTime, 0u) << "the client's peer has had an acknowledgement";
+  EXPECT_FALSE(PeerSilentFor(client.host, client.peer, 10000));
+  // The server is not serviced any more: nothing the client sends is acknowledged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ENetEvent event;
+  enet_host_service(client.host, &event, 0);
+  EXPECT_TRUE(PeerSilentFor(client.host, client.peer, 20));
+  EXPECT_FALSE(PeerSilentFor(client.host, client.peer, 10000));
+  enet_host_destroy(server);
+}
+
 TEST_F(DpServerTest, GroupSendsLoopBackUnlessTheyMustNotAndASendToTheOwnPlayerAlwaysDoes) {
   Recorder serverLog, clientLog;
   DpServer server;
