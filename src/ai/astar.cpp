@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -145,22 +144,19 @@ uint8_t* TakeBand(size_t bytes) {
     pool.idle.pop_back();
     return band;
   }
-  void* band = std::calloc(bytes, 1);
-  if (band == nullptr)
-    throw std::bad_alloc();
-  return static_cast<uint8_t*>(band);
+  return new uint8_t[bytes]();
 }
 
 void GiveBand(uint8_t* band, size_t bytes) {
   BandPool& pool = Bands();
   if (pool.bytes != bytes) {
     for (uint8_t* old : pool.idle)
-      std::free(old);
+      delete[] old;
     pool.idle.clear();
     pool.bytes = bytes;
   }
   if (pool.idle.size() >= kIdleBandLimit) {
-    std::free(band);
+    delete[] band;
     return;
   }
   pool.idle.push_back(band);
