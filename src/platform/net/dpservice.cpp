@@ -223,10 +223,20 @@ bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
     tReceivedBeforeStep = host->totalReceivedPackets;
     got = enet_host_service(host, &event, 0);
     // Ended at the last datagram: what it brought waits in ENet's queue, its acknowledgement
-    // for the flush after the handlers.
-    if (got > 0 && StepEnded(event))
+    // until the handlers have taken it.
+    if (got > 0 && StepEnded(event)) {
+      mAcknowledgementsHeld = true;
       got = enet_host_check_events(host, &event);
+    }
   } else {
+    got = enet_host_check_events(host, &event);
+  }
+  if (got == 0 && mAcknowledgementsHeld) {
+    // The step's events are handled: the acknowledgements go out, with what the handlers sent.
+    // ENet hands over a peer's disconnect only once it has acknowledged it, so that event comes
+    // after this flush, still in this pass.
+    mAcknowledgementsHeld = false;
+    enet_host_flush(host);
     got = enet_host_check_events(host, &event);
   }
   if (got <= 0)

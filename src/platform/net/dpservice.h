@@ -87,8 +87,9 @@ public:
   // Under the lock: the first event of a pass from one step of enet_host_service (which sends
   // what is queued and receives what has arrived), the others from what that step received;
   // true with an event to handle. A step that finds few datagrams waiting ends after the last
-  // (see EndStepAtLastDatagram), so the acknowledgements of what they brought go out with the
-  // flush after the handlers, in the datagrams of their answers.
+  // (see EndStepAtLastDatagram), so the acknowledgements of what they brought go out once the
+  // handlers have taken the step's events, in the datagrams of their answers; the events that
+  // ENet gives only after acknowledging (a peer's disconnect) follow in the same pass.
   bool NextEvent(ENetEvent& event, bool first);
   // The host's intercept (ENet calls it for each datagram a step receives, before it reads the
   // datagram): when it is one of the step's first kHeldStepDatagrams and no other waits behind
@@ -139,6 +140,9 @@ private:
   std::unique_lock<std::mutex> LockForService();
   static constexpr int kYieldTurns = 64;
 
+  // A step ended at its last datagram and its acknowledgements wait for the end of the events
+  // (under the lock).
+  bool mAcknowledgementsHeld = false;
   // When the service thread last found something to do (its own clock; only it reads this).
   std::chrono::steady_clock::time_point mLastActivity{};
   int mWakeFd = -1;
