@@ -197,10 +197,10 @@ thread_local uint32_t tReceivedBeforeStep = 0;
 } // namespace
 
 int ServiceCore::EndStepAtLastDatagram(ENetHost* host, ENetEvent* event) {
-  // ENet ends its receive loop after a datagram whose reading leaves an event, and only when the
-  // socket is empty otherwise, sending the acknowledgements next, alone, before it hands over
-  // what arrived. Marking the event here ends the step after this datagram (a connect or
-  // disconnect it carries takes the event's place). Only a step of a few datagrams is marked (a
+  // ENet's receive loop reads until the socket is empty, then sends the acknowledgements, alone,
+  // before it hands over what arrived; it leaves the loop early only after a datagram whose
+  // reading leaves an event. Marking the event here ends the step after this datagram (a
+  // connect or disconnect it carries takes the mark's place). Only a step of a few datagrams is marked (a
   // message of an exchange, which its handler may answer, and the acknowledgement before it): a
   // burst is acknowledged at once, as ENet does it, so that its senders' windows open while the
   // handlers relay it. An error of the look leaves the step as it was.
