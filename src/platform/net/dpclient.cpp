@@ -176,6 +176,7 @@ HRESULT DpClient::Connect(const DPN_APPLICATION_DESC* desc, const DpAddress* hos
       if (mCore.host == nullptr)
         return DPNERR_INVALIDDEVICEADDRESS;
       mCore.host->maximumPacketSize = kMaxPayloadSize + 1;
+      mCore.host->intercept = &ServiceCore::EndStepAtLastDatagram;
       SizeSocketBuffers(mCore.host);
     } else if (mPeer != nullptr && mPeer->state != ENET_PEER_STATE_DISCONNECTED) {
       // What is left of a refused attempt.

@@ -97,7 +97,8 @@ HRESULT DpServer::Host(const DPN_APPLICATION_DESC* desc, const DpAddress* device
   return S_OK;
 }
 
-int DpServer::Intercept(ENetHost* host, ENetEvent*) {
+int DpServer::Intercept(ENetHost* host, ENetEvent* event) {
+  ServiceCore::EndStepAtLastDatagram(host, event);
   DpServer* self = tInterceptTarget;
   if (self == nullptr || !IsEnumQueryDatagram(host->receivedData, host->receivedDataLength))
     return 0;

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -152,10 +153,14 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
     if (since >= 0 && since < kSpinAfterActivityUs) {
       const auto look = [&] { return (ready = poll(fds, count, 0)) != 0; };
       const uint32_t left = kSpinAfterActivityUs - static_cast<uint32_t>(since);
-      if (SeveralProcessors())
+      if (SeveralProcessors()) {
         SpinUntil(look, left);
-      else
+      } else {
+        // The pass before has just emptied the socket: what comes next comes from a thread that
+        // has to run first, so the first look follows its turn.
+        SpinTurn();
         YieldUntil(look, left);
+      }
     }
   }
   if (ready == 0)
@@ -179,11 +184,62 @@ std::unique_lock<std::mutex> ServiceCore::LockForService() {
   return hold;
 }
 
+namespace {
+
+// The mark of a step that ended at its last datagram: a type ENet gives only with a peer, here
+// without one.
+constexpr ENetEventType kStepEndedType = ENET_EVENT_TYPE_CONNECT;
+bool StepEnded(const ENetEvent& event) { return event.type == kStepEndedType && event.peer == nullptr; }
+
+// The host's count of received datagrams when the service thread's step began.
+thread_local uint32_t tReceivedBeforeStep = 0;
+
+} // namespace
+
+int ServiceCore::EndStepAtLastDatagram(ENetHost* host, ENetEvent* event) {
+  // ENet's receive loop reads until the socket is empty, then sends the acknowledgements, alone,
+  // before it hands over what arrived; it leaves the loop early only after a datagram whose
+  // reading leaves an event. Marking the event here ends the step after this datagram (a
+  // connect or disconnect it carries takes the mark's place). Only a step of a few datagrams is marked (a
+  // message of an exchange, which its handler may answer, and the acknowledgement before it): a
+  // burst is acknowledged at once, as ENet does it, so that its senders' windows open while the
+  // handlers relay it. An error of the look leaves the step as it was.
+  int waiting = 0;
+  if (event != nullptr && event->type == ENET_EVENT_TYPE_NONE &&
+      host->totalReceivedPackets - tReceivedBeforeStep <= kHeldStepDatagrams &&
+      ioctl(host->socket, FIONREAD, &waiting) == 0 && waiting == 0) {
+    event->type = kStepEndedType;
+    event->peer = nullptr;
+  }
+  return 0;
+}
+
 bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
   const std::unique_lock<std::mutex> hold = LockForService();
   if (host == nullptr)
     return false;
-  if ((first ? enet_host_service(host, &event, 0) : enet_host_check_events(host, &event)) <= 0)
+  int got;
+  if (first) {
+    tReceivedBeforeStep = host->totalReceivedPackets;
+    got = enet_host_service(host, &event, 0);
+    // Ended at the last datagram: what it brought waits in ENet's queue, its acknowledgement
+    // until the handlers have taken it.
+    if (got > 0 && StepEnded(event)) {
+      mAcknowledgementsHeld = true;
+      got = enet_host_check_events(host, &event);
+    }
+  } else {
+    got = enet_host_check_events(host, &event);
+  }
+  if (got == 0 && mAcknowledgementsHeld) {
+    // The step's events are handled: the acknowledgements go out, with what the handlers sent.
+    // ENet hands over a peer's disconnect only once it has acknowledged it, so that event comes
+    // after this flush, still in this pass.
+    mAcknowledgementsHeld = false;
+    enet_host_flush(host);
+    got = enet_host_check_events(host, &event);
+  }
+  if (got <= 0)
     return false;
   mLastActivity = std::chrono::steady_clock::now();
   return true;

@@ -85,9 +85,19 @@ public:
   void Wait(int extraSocket, uint32_t timeoutMs);
   static constexpr uint32_t kSpinAfterActivityUs = 100;
   // Under the lock: the first event of a pass from one step of enet_host_service (which sends
-  // what is queued, receives what has arrived and acknowledges it), the others from what that
-  // step received; true with an event to handle.
+  // what is queued and receives what has arrived), the others from what that step received;
+  // true with an event to handle. A step that finds few datagrams waiting ends after the last
+  // (see EndStepAtLastDatagram), so the acknowledgements of what they brought go out once the
+  // handlers have taken the step's events, in the datagrams of their answers; the events that
+  // ENet gives only after acknowledging (a peer's disconnect) follow in the same pass.
   bool NextEvent(ENetEvent& event, bool first);
+  // The host's intercept (ENet calls it for each datagram a step receives, before it reads the
+  // datagram): when it is one of the step's first kHeldStepDatagrams and no other waits behind
+  // it, marks `event` so that the step returns once ENet has read it, before the step's own
+  // send of the acknowledgements. Always answers 0 (ENet reads the datagram); a host with an
+  // intercept of its own calls it first.
+  static int EndStepAtLastDatagram(ENetHost* host, ENetEvent* event);
+  static constexpr uint32_t kHeldStepDatagrams = 4;
   // Hands the waiting events to `handle`, at most kEventsPerPass of them so timers and queues
   // get their turn; true when more may wait (the next wait should not sleep). Datagrams that
   // arrive while the events are handled wait for the next pass: its wait finds the socket
@@ -130,6 +140,9 @@ private:
   std::unique_lock<std::mutex> LockForService();
   static constexpr int kYieldTurns = 64;
 
+  // A step ended at its last datagram and its acknowledgements wait for the end of the events
+  // (under the lock).
+  bool mAcknowledgementsHeld = false;
   // When the service thread last found something to do (its own clock; only it reads this).
   std::chrono::steady_clock::time_point mLastActivity{};
   int mWakeFd = -1;

@@ -682,6 +682,78 @@ TEST_F(DpServerTest, EachAnswerComesBackWholeBeforeTheNextMessageGoes) {
   }
 }
 
+// What one datagram of ENet carries, as a bare peer's intercept reads it: the sequence numbers it
+// acknowledges and the payloads of its guaranteed sends.
+struct Datagram {
+  std::vector<uint16_t> acknowledged;
+  std::vector<std::vector<uint8_t>> reliable;
+};
+std::vector<Datagram> gDatagrams;
+
+int RecordDatagram(ENetHost* host, ENetEvent*) {
+  const uint8_t* at = host->receivedData;
+  const uint8_t* const end = at + host->receivedDataLength;
+  if (end - at < 2)
+    return 0;
+  // The peer id's top bit says a send time follows it (no checksums or compression here).
+  const bool sentTime = (at[0] & 0x80) != 0;
+  at += sentTime ? 4 : 2;
+  Datagram datagram;
+  while (end - at >= static_cast<ptrdiff_t>(sizeof(ENetProtocolCommandHeader))) {
+    const auto* command = reinterpret_cast<const ENetProtocol*>(at);
+    const uint8_t number = command->header.command & ENET_PROTOCOL_COMMAND_MASK;
+    const size_t size = enet_protocol_command_size(command->header.command);
+    if (size == 0 || end - at < static_cast<ptrdiff_t>(size))
+      break;
+    at += size;
+    if (number == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) {
+      datagram.acknowledged.push_back(ENET_NET_TO_HOST_16(command->acknowledge.receivedReliableSequenceNumber));
+    } else if (number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE) {
+      const size_t length = ENET_NET_TO_HOST_16(command->sendReliable.dataLength);
+      if (end - at < static_cast<ptrdiff_t>(length))
+        break;
+      datagram.reliable.emplace_back(at, at + length);
+      at += length;
+    } else if (number != ENET_PROTOCOL_COMMAND_PING) {
+      break; // a command with data this reading does not follow
+    }
+  }
+  gDatagrams.push_back(std::move(datagram));
+  return 0;
+}
+
+// The host acknowledges a guaranteed message in the datagram of its handler's answer, not in a
+// datagram of its own before it: one datagram less each way of an exchange.
+TEST_F(DpServerTest, TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage) {
+  Recorder serverLog;
+  DpServer server;
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+    DPNHANDLE handle;
+    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+  };
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"acknowledge", 0));
+  BarePeer bare(port);
+  ASSERT_EQ(bare.Join().result, S_OK);
+  gDatagrams.clear();
+  bare.host->intercept = &RecordDatagram;
+  for (uint8_t n = 0; n < 20; ++n) {
+    const std::vector<uint8_t> message = {kFramePayload, 0x5A, n};
+    bare.Send(message);
+    const uint16_t sequence = bare.peer->channels[0].outgoingReliableSequenceNumber;
+    ASSERT_TRUE(bare.WaitFor(ENET_EVENT_TYPE_RECEIVE)) << int(n);
+    ASSERT_EQ(bare.packet, message);
+    // The first datagram with the answer (a resend on a slow machine may carry it again).
+    const auto first = std::find_if(gDatagrams.begin(), gDatagrams.end(), [&](const Datagram& d) {
+      return std::find(d.reliable.begin(), d.reliable.end(), message) != d.reliable.end();
+    });
+    ASSERT_NE(first, gDatagrams.end()) << int(n);
+    EXPECT_GE(std::count(first->acknowledged.begin(), first->acknowledged.end(), sequence), 1)
+        << "answer " << int(n) << " left without the acknowledgement of its message";
+  }
+  bare.host->intercept = nullptr;
+}
+
 // The exchanges and bursts above again in a process bound to one processor, where the service
 // threads look for what comes by handing the processor to the other threads, not by spinning.
 TEST(DpServerOneProcessorTest, AnswersAndBurstsArriveWholeAndInOrder) {
