@@ -718,6 +718,8 @@ void ForEachWindowAnchor(const cMapa& map, int32_t firstCol, int32_t firstRow, i
 
 } // namespace
 
+static void DrawAnchorBlocks(SGO& world, const std::vector<MapCoord>& anchors, const TerrainBlock* prepared);
+
 void SGO::RedrawTerrainLayer() {
   RenderTarget& layer = renderTarget;
   if (!layer.device)
@@ -854,10 +856,11 @@ void SGO::RedrawTerrainLayer() {
   const uint32_t pass = ++keep.pass;
   const int32_t h = zoom.tileHeight;
   std::vector<MapCoord> anchors;
+  std::vector<TerrainBlock> blocks;          // as prepared, drawn as they are
   std::vector<std::array<int32_t, 4>> boxes; // in the layer's pixels
   ForEachWindowAnchor(mapa, firstCol, firstRow, cols, rows, step,
                       [&](int32_t x, int32_t y, int32_t relCol, int32_t relRow) {
-    TerrainBlock block;
+    TerrainBlock& block = blocks.emplace_back();
     PrepareTerrainBlock(x, y, relCol, relRow, block);
     TerrainBlockKey key;
     int32_t box[4];
@@ -891,15 +894,22 @@ void SGO::RedrawTerrainLayer() {
   // block that reaches into them drawn in the order of a whole redraw and cut to them.
   const size_t marked = whole ? 0 : mask.Marked();
   if (whole || marked * 4 > static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height) * 3) {
-    DrawTerrainAnchors(anchors);
+    DrawAnchorBlocks(*this, anchors, blocks.data());
   } else if (marked > 0) {
-    std::vector<MapCoord> reaching;
+    // The blocks that reach into the mask, moved to the front in their order.
+    size_t reaching = 0;
     for (size_t i = 0; i < anchors.size(); ++i)
-      if (mask.Reaches({boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3]}))
-        reaching.push_back(anchors[i]);
+      if (mask.Reaches({boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3]})) {
+        if (reaching != i) {
+          anchors[reaching] = anchors[i];
+          blocks[reaching] = blocks[i];
+        }
+        ++reaching;
+      }
+    anchors.resize(reaching);
     const platform::RasterMask clip = mask.Raster();
     layer.device->SetClipMask(&clip);
-    DrawTerrainAnchors(reaching);
+    DrawAnchorBlocks(*this, anchors, blocks.data());
     layer.device->SetClipMask(nullptr);
   }
   FinishTerrainLayer(drawnCol, drawnRow);
@@ -916,59 +926,75 @@ void SGO::FinishTerrainLayer(int32_t& drawnCol, int32_t& drawnRow) {
     ReportFailure(hr, __LINE__);
 }
 
-void SGO::DrawTerrainAnchors(const std::vector<MapCoord>& anchors) {
-  RenderTarget& layer = renderTarget;
-  const int32_t firstCol = viewOrigin[0], firstRow = viewOrigin[1];
+// The blocks of the anchors as SGO::DrawTerrainAnchors draws them; prepared, when given, holds the
+// block of each anchor as PrepareTerrainBlock made it (a redraw at the kept position prepares
+// every block of the window to compare it), and those are drawn as they are.
+static void DrawAnchorBlocks(SGO& world, const std::vector<MapCoord>& anchors, const TerrainBlock* prepared) {
+  RenderTarget& layer = world.renderTarget;
+  const int32_t firstCol = world.viewOrigin[0], firstRow = world.viewOrigin[1];
+  // The block of anchor i, prepared now or as the caller prepared it.
+  const auto draw = [&](size_t i, bool direct) {
+    const MapCoord& at = anchors[i];
+    if (prepared == nullptr) {
+      world.DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow, direct);
+      return;
+    }
+    ++world.terrainStats.blocks;
+    world.EmitTerrainBlock(prepared[i], direct);
+  };
   if (!gDisplay.UseVertexBuffers) {
     // Without vertex buffers every block is drawn at once.
-    for (const MapCoord& at : anchors)
-      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow);
+    for (size_t i = 0; i < anchors.size(); ++i)
+      draw(i, false);
     return;
   }
   // Collect the plain blocks by type and variant; transitions go out at once.
-  if (terrainBatch.target != &layer)
-    terrainBatch.Adopt(layer, vertexBuffers[kTerrainScreenVertices], vertexBuffers[kTerrainWorldVertices]);
+  if (world.terrainBatch.target != &layer)
+    world.terrainBatch.Adopt(layer, world.vertexBuffers[SGO::kTerrainScreenVertices],
+                             world.vertexBuffers[SGO::kTerrainWorldVertices]);
   layer.SetTextureCached(0, DdSurfacePtr());
-  terrainCollecting = true;
-  LockTerrainBatch(false);
+  world.terrainCollecting = true;
+  world.LockTerrainBatch(false);
   std::unique_ptr<TerrainAnchorList> buckets[cTerrainTextures::kKinds][kBucketVariants];
-  for (const MapCoord& at : anchors) {
-    const MapCell& a = mapa.Cell(at.x, at.y);
+  for (size_t i = 0; i < anchors.size(); ++i) {
+    const MapCoord& at = anchors[i];
+    const MapCell& a = world.mapa.Cell(at.x, at.y);
     MapCoord b, c, d;
-    mapa.StepDirection(b, at.x, at.y, kDirSW, 1);
-    mapa.StepDirection(c, at.x, at.y, kDirSE, 1);
-    mapa.StepDirection(d, at.x, at.y, kDirS, 1);
+    world.mapa.StepDirection(b, at.x, at.y, kDirSW, 1);
+    world.mapa.StepDirection(c, at.x, at.y, kDirSE, 1);
+    world.mapa.StepDirection(d, at.x, at.y, kDirS, 1);
     const int32_t type = DrawnType(a);
-    const bool plain = type != 11 && type != 12 && DrawnType(mapa.Cell(b.x, b.y)) == type &&
-                       DrawnType(mapa.Cell(c.x, c.y)) == type && DrawnType(mapa.Cell(d.x, d.y)) == type;
+    const bool plain = type != 11 && type != 12 && DrawnType(world.mapa.Cell(b.x, b.y)) == type &&
+                       DrawnType(world.mapa.Cell(c.x, c.y)) == type &&
+                       DrawnType(world.mapa.Cell(d.x, d.y)) == type;
     if (!plain) {
-      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow);
+      draw(i, false);
       continue;
     }
-    const sTerrainLargeSet& set = terrainTextures.largeSets[type];
+    const sTerrainLargeSet& set = world.terrainTextures.largeSets[type];
     const FloatRect r = CellTextureRect(at.x, at.y, 0);
-    const int32_t tileByte = RandomTileByte(mapa, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
+    const int32_t tileByte = RandomTileByte(world.mapa, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
     int32_t variant;
     if (gDisplay.AnimatedTerrain && set.animated)
-      variant = terrainTextures.GetTerrainTileTexture(-1, tileByte);
+      variant = world.terrainTextures.GetTerrainTileTexture(-1, tileByte);
     else
-      variant = GroundVariant(mapa, set, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
+      variant = GroundVariant(world.mapa, set, static_cast<int32_t>(r.left), static_cast<int32_t>(r.top));
     if (variant < 0)
       continue; // a type without variants draws nothing
     std::unique_ptr<TerrainAnchorList>& bucket = buckets[type][variant];
     if (!bucket)
-      bucket = terrainTextures.TakeList();
+      bucket = world.terrainTextures.TakeList();
     if (static_cast<int32_t>(bucket->size()) >= kBucketCapacity) {
       // A full bucket: the block is drawn at once with its own texture, not into the batch
       // of the collecting pass, which draws untextured.
-      DrawTerrainBlock(at.x, at.y, at.x - firstCol, at.y - firstRow, true);
+      draw(i, true);
       continue;
     }
-    bucket->push_back(static_cast<uint32_t>(at.x) << 16 | static_cast<uint32_t>(at.y & 0xFFFF));
+    bucket->push_back(static_cast<uint32_t>(i));
   }
-  terrainBatch.Unlock();
-  DrawTerrainBatch();
-  terrainCollecting = false;
+  world.terrainBatch.Unlock();
+  world.DrawTerrainBatch();
+  world.terrainCollecting = false;
   layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 0);
   layer.SetRenderStateCached(D3DRS_CLIPPING, 0);
 
@@ -979,11 +1005,11 @@ void SGO::DrawTerrainAnchors(const std::vector<MapCoord>& anchors) {
       if (!bucket)
         continue;
       if (!bucket->empty()) {
-        const sTerrainLargeSet& set = terrainTextures.largeSets[type];
+        const sTerrainLargeSet& set = world.terrainTextures.largeSets[type];
         cTexture* texture = nullptr;
         if (gDisplay.AnimatedTerrain && set.animated) {
           texture = set.frames[variant];
-          animatedTileDrawn = 1;
+          world.animatedTileDrawn = 1;
         } else {
           texture = set.large[variant];
         }
@@ -992,16 +1018,16 @@ void SGO::DrawTerrainAnchors(const std::vector<MapCoord>& anchors) {
         gDisplay.UpdateCursor();
         layer.FlushState(false);
         if (tile != nullptr) {
-          LockTerrainBatch(false);
-          for (uint32_t packed : *bucket) {
-            const auto x = static_cast<int32_t>(packed >> 16), y = static_cast<int32_t>(packed & 0xFFFF);
-            DrawTerrainBlock(x, y, x - firstCol, y - firstRow);
-          }
-          terrainBatch.Unlock();
-          DrawTerrainBatch();
+          world.LockTerrainBatch(false);
+          for (uint32_t i : *bucket)
+            draw(i, false);
+          world.terrainBatch.Unlock();
+          world.DrawTerrainBatch();
         }
       }
-      terrainTextures.GiveBackList(std::move(bucket));
+      world.terrainTextures.GiveBackList(std::move(bucket));
     }
   layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 1);
 }
+
+void SGO::DrawTerrainAnchors(const std::vector<MapCoord>& anchors) { DrawAnchorBlocks(*this, anchors, nullptr); }

@@ -503,10 +503,20 @@ D3dResult D3dDevice::Draw(uint32_t type, const FvfLayout& layout, const uint8_t*
     }
     ClipAndProject(layout, mFetched[a], mFetched[b], mFetched[c], transform, mScratch);
   }
-  // In order; two triangles that make a quad (a strip's pair, a sprite) are drawn as one where
-  // that gives the same pixels.
+  // In order; four triangles round a map cell's centre are set up as one fan, two triangles that
+  // make a quad (a strip's pair, a sprite) are drawn as one where that gives the same pixels.
   const size_t count = mScratch.size() / 3;
   for (size_t i = 0; i < count;) {
+    if (i + 3 < count) {
+      const RasterVertex* corners[4][3];
+      for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 3; ++j)
+          corners[k][j] = &mScratch[3 * (i + k) + j];
+      if (mRaster.DrawFan(corners)) {
+        i += 4;
+        continue;
+      }
+    }
     const RasterVertex* first[3] = {&mScratch[3 * i], &mScratch[3 * i + 1], &mScratch[3 * i + 2]};
     if (i + 1 < count) {
       const RasterVertex* second[3] = {&mScratch[3 * i + 3], &mScratch[3 * i + 4], &mScratch[3 * i + 5]};

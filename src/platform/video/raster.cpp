@@ -11,6 +11,8 @@
 
 namespace platform {
 
+static_assert(raster::kAttrCount <= 16, "Rasterizer::mUsed holds every attribute");
+
 namespace raster {
 namespace {
 
@@ -227,6 +229,26 @@ void Rasterizer::Begin(const RasterTarget& target, const RasterRect& scissor, co
     mSpan = FindSpan(mKey);
     mHaveKey = true;
   }
+  // The attributes the key uses, which every primitive until the next Begin sets up.
+  bool used[kAttrCount] = {};
+  used[kR] = used[kG] = used[kB] = used[kA] = true;
+  for (int st = 0; st < 2; ++st) {
+    if (mKey.colorArg1[st] == D3DTA_SPECULAR || mKey.colorArg2[st] == D3DTA_SPECULAR)
+      used[kSR] = used[kSG] = used[kSB] = true;
+  }
+  used[kFog] = mKey.fog != 0;
+  used[kZ] = mKey.zFunc != 0;
+  for (int st = 0; st < 2; ++st) {
+    mSampled[st] = nullptr;
+    if (StageSamples(mKey, st)) {
+      mSampled[st] = mState.texture[st];
+      used[st == 0 ? kU0 : kU1] = used[st == 0 ? kV0 : kV1] = true;
+    }
+  }
+  mUsedCount = 0;
+  for (int i = 0; i < kAttrCount; ++i)
+    if (used[i])
+      mUsed[mUsedCount++] = static_cast<uint8_t>(i);
 }
 
 bool Rasterizer::Specialised() const { return mSpan != nullptr; }
@@ -236,12 +258,17 @@ bool Rasterizer::WideSpans() { return BestVectorLevel() == VectorLevel::Avx2; }
 void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
   if (mScissor.x0 >= mScissor.x1 || mScissor.y0 >= mScissor.y1)
     return;
-  const RasterVertex* v[4] = {&a, &b, &c, nullptr};
   Outline s;
+  const RasterVertex* v[3] = {&a, &b, &c};
   for (int i = 0; i < 3; ++i) {
     s.X[i] = Snap(v[i]->x);
     s.Y[i] = Snap(v[i]->y);
   }
+  DrawSnapped(a, b, c, s);
+}
+
+void Rasterizer::DrawSnapped(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, Outline& s) {
+  const RasterVertex* v[4] = {&a, &b, &c, nullptr};
   s.area = Int128{s.X[1] - s.X[0]} * (s.Y[2] - s.Y[0]) - Int128{s.X[2] - s.X[0]} * (s.Y[1] - s.Y[0]);
   if (s.area == 0)
     return;
@@ -334,30 +361,95 @@ bool Rasterizer::DrawQuad(const RasterVertex* const first[3], const RasterVertex
   return DrawOutline(s, v, first[0]);
 }
 
+bool Rasterizer::DrawFan(const RasterVertex* const t[4][3]) {
+  if (mSampled[0] == nullptr && mSampled[1] == nullptr)
+    return false;
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const auto samePlace = [&](const RasterVertex* p, const RasterVertex* q) {
+    return bits(p->x) == bits(q->x) && bits(p->y) == bits(q->y);
+  };
+  // The centre: a corner of the first triangle at whose place every triangle has one corner.
+  int centre[4] = {};
+  bool found = false;
+  for (int c = 0; c < 3 && !found; ++c) {
+    found = true;
+    for (int k = 0; k < 4 && found; ++k) {
+      int count = 0;
+      for (int j = 0; j < 3; ++j)
+        if (samePlace(t[k][j], t[0][c])) {
+          centre[k] = j;
+          ++count;
+        }
+      found = count == 1;
+    }
+  }
+  if (!found)
+    return false;
+  // Each triangle shares one of its other corners with the next one and the other with the one
+  // before it.
+  const RasterVertex* next[4];
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) & 3;
+    const RasterVertex *a = t[k][(centre[k] + 1) % 3], *b = t[k][(centre[k] + 2) % 3];
+    const RasterVertex *p = t[n][(centre[n] + 1) % 3], *q = t[n][(centre[n] + 2) % 3];
+    const bool aShared = samePlace(a, p) || samePlace(a, q), bShared = samePlace(b, p) || samePlace(b, q);
+    if (aShared == bShared)
+      return false;
+    next[k] = aShared ? a : b;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const RasterVertex *a = t[k][(centre[k] + 1) % 3], *b = t[k][(centre[k] + 2) % 3];
+    if (!samePlace(next[(k + 3) & 3], next[k] == a ? b : a))
+      return false;
+  }
+  if (mScissor.x0 >= mScissor.x1 || mScissor.y0 >= mScissor.y1)
+    return true;
+  // The five places snapped once: the centre, then the corner each triangle shares with the
+  // next.
+  int64_t X[5], Y[5];
+  X[4] = Snap(t[0][centre[0]]->x);
+  Y[4] = Snap(t[0][centre[0]]->y);
+  for (int k = 0; k < 4; ++k) {
+    X[k] = Snap(next[k]->x);
+    Y[k] = Snap(next[k]->y);
+  }
+  // With a mask, nothing to set up when no pixel of the cell's box in the scissor is in it.
+  if (mMask != nullptr) {
+    const int64_t minX = *std::min_element(X, X + 5), maxX = *std::max_element(X, X + 5);
+    const int64_t minY = *std::min_element(Y, Y + 5), maxY = *std::max_element(Y, Y + 5);
+    const int64_t colFirst = std::max<int64_t>(mScissor.x0, -FloorDiv64(-minX, 16));
+    const int64_t colLast = std::min<int64_t>(mScissor.x1 - 1, FloorDiv64(maxX, 16));
+    const int64_t rowFirst = std::max<int64_t>(mScissor.y0, -FloorDiv64(-minY, 16));
+    const int64_t rowLast = std::min<int64_t>(mScissor.y1 - 1, FloorDiv64(maxY, 16));
+    bool any = false;
+    for (int64_t y = rowFirst; y <= rowLast && !any && colFirst <= colLast; ++y)
+      any = NextMaskColumn(mMask->bits + static_cast<intptr_t>(y) * mMask->wordsPerRow, colFirst, colLast + 1,
+                           true) <= colLast;
+    if (!any)
+      return true;
+  }
+  for (int k = 0; k < 4; ++k) {
+    Outline s;
+    for (int j = 0; j < 3; ++j) {
+      const RasterVertex* p = t[k][j];
+      const int place = j == centre[k] ? 4 : p == next[k] ? k : (k + 3) & 3;
+      s.X[j] = X[place];
+      s.Y[j] = Y[place];
+    }
+    DrawSnapped(*t[k][0], *t[k][1], *t[k][2], s);
+  }
+  return true;
+}
+
 bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], const RasterVertex* flat) {
   const int corners = s.count;
-  // The attributes the key uses and their values at the corners, in the units of the planes. A
-  // flat-shaded colour is the triangle's first vertex as drawn, the same at every corner.
-  PipelineKey key = mKey;
-  bool used[kAttrCount] = {};
-  used[kR] = used[kG] = used[kB] = used[kA] = true;
-  for (int st = 0; st < 2; ++st) {
-    if (key.colorArg1[st] == D3DTA_SPECULAR || key.colorArg2[st] == D3DTA_SPECULAR)
-      used[kSR] = used[kSG] = used[kSB] = true;
-  }
-  used[kFog] = key.fog != 0;
-  used[kZ] = key.zFunc != 0;
-  const RasterTexture* tex[2] = {nullptr, nullptr};
-  for (int st = 0; st < 2; ++st)
-    if (StageSamples(key, st)) {
-      tex[st] = mState.texture[st];
-      used[st == 0 ? kU0 : kU1] = used[st == 0 ? kV0 : kV1] = true;
-    }
-  int usedList[kAttrCount];
-  int usedCount = 0;
-  for (int i = 0; i < kAttrCount; ++i)
-    if (used[i])
-      usedList[usedCount++] = i;
+  // The attributes the key uses (found by Begin) and their values at the corners, in the units of
+  // the planes. A flat-shaded colour is the triangle's first vertex as drawn, the same at every
+  // corner.
+  const PipelineKey& key = mKey;
+  const RasterTexture* const* tex = mSampled;
+  const uint8_t* usedList = mUsed;
+  const int usedCount = mUsedCount;
   int64_t values[kAttrCount][4];
   // The corner values of one attribute.
   const auto fill = [&](int attr) {
@@ -508,6 +600,8 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     }
     planes[attr] = s.Make(q[0], q[1], q[2]);
   }
+  // The key of this primitive: the state's, unless minification picks another filter.
+  PipelineKey filtered;
   bool reselect = false;
   for (int st = 0; st < 2; ++st) {
     if (tex[st] == nullptr)
@@ -522,13 +616,16 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
       bool minify = big(planes[au].gx) || big(planes[au].gy) || big(planes[av].gx) || big(planes[av].gy);
       uint8_t f = (minify ? stage.minFilter : stage.magFilter) == D3DTFILTER_LINEAR ? D3DTFILTER_LINEAR
                                                                                     : D3DTFILTER_POINT;
-      if (f != key.filter[st]) {
-        key.filter[st] = f;
+      if (f != (reselect ? filtered : key).filter[st]) {
+        if (!reselect)
+          filtered = key;
+        filtered.filter[st] = f;
         reselect = true;
       }
     }
   }
-  const SpanEntry* span = reselect ? FindSpan(key) : mSpan;
+  const PipelineKey& drawKey = reselect ? filtered : key;
+  const SpanEntry* span = reselect ? FindSpan(filtered) : mSpan;
   if (mPath == Path::Generic)
     span = nullptr;
   const VectorLevel vector = mPath == Path::Best   ? BestVectorLevel()
@@ -581,7 +678,7 @@ bool Rasterizer::DrawOutline(const Outline& s, const RasterVertex* const v[4], c
     if (span)
       DrawSpan(*span, ctx, row, vector);
     else
-      GenericSpan(key, ctx, row, vector != VectorLevel::None);
+      GenericSpan(drawKey, ctx, row, vector != VectorLevel::None);
   };
   if (mMask == nullptr) {
     for (int64_t y = rowFirst; y <= rowLast; ++y) {

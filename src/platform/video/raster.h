@@ -137,6 +137,13 @@ public:
   // of it, make a convex quad, are culled alike, and every attribute the state uses lies on one
   // plane over all four corners. Answers whether it drew them; when not, it drew nothing.
   bool DrawQuad(const RasterVertex* const first[3], const RasterVertex* const second[3]);
+  // Draws four triangles that make a map cell's fan: each has one corner at the same place (the
+  // cell's centre), its other two at corners of the cell's outline that it shares with the
+  // triangle before and the one after it (the last with the first), and a texture stage samples.
+  // The pixels are those of the four drawn one after the other with DrawTriangle (the quad test
+  // of such a fan's halves fails on their texture coordinates, so the cell is set up as a whole
+  // without it). Answers whether the triangles made such a fan; when not, it drew nothing.
+  bool DrawFan(const RasterVertex* const triangles[4][3]);
 
   // For tests and benchmarks: draw every span through the generic path, through the
   // specialised spans without their vector forms, or with the 128-bit forms only. Best takes
@@ -155,6 +162,8 @@ public:
   static PixelState SpecialisedState(int index);
 
 private:
+  // DrawTriangle after its corners were snapped into the outline.
+  void DrawSnapped(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, raster::Outline& outline);
   // Walks the outline's rows; false (nothing drawn) when a quad's attributes are not planar.
   bool DrawOutline(const raster::Outline& outline, const RasterVertex* const corners[4],
                    const RasterVertex* flat);
@@ -167,6 +176,10 @@ private:
   raster::PipelineKey mKey;
   bool mHaveKey = false;
   const raster::SpanEntry* mSpan = nullptr; // null: the generic path
+  // What Begin found the key to use: the textures its stages sample and its attributes.
+  const RasterTexture* mSampled[2] = {nullptr, nullptr};
+  uint8_t mUsed[16] = {};
+  int mUsedCount = 0;
 };
 
 // The blend-and-store step over one span for one state, scalar and vector forms (tests compare

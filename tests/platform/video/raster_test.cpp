@@ -434,6 +434,254 @@ TEST(RasterTest, QuadsDrawnWholeEqualTheirTwoTriangles) {
   }
 }
 
+// The four triangles of a map cell (its centre and the corners of its diamond, as the render
+// target's quads place them) drawn as one fan give the pixels of the four drawn one by one, and
+// the reference's: cells of every zoom down to a few pixels, flat and with raised corners, whose
+// texture rectangle wraps round a small texture (several times within the cell) or lies past
+// it, grey fog-of-war corners, a red-sensed corner, fog, black copies of some triangles' corners,
+// hanging over every edge of the target, cut by a scissor and by a clip mask, in the batch's
+// order and the fan's, through every specialised state on every path. Four triangles that make
+// no fan are left to the caller, with nothing drawn.
+// Whether a stage of the state samples its texture: it is enabled, has a texture bound, and its
+// colour or alpha operation takes the texture as an argument it uses.
+bool Samples(const PixelState& s) {
+  for (int i = 0; i < 2; ++i) {
+    const RasterStage& st = s.stage[i];
+    if (st.colorOp == D3DTOP_DISABLE)
+      return false;
+    const auto takes = [](uint8_t op, uint8_t a1, uint8_t a2) {
+      return (op != D3DTOP_SELECTARG2 && (a1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE) ||
+             (op != D3DTOP_SELECTARG1 && (a2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+    };
+    if (s.texture[i] != nullptr && (takes(st.colorOp, st.colorArg1, st.colorArg2) ||
+                                    (st.alphaOp != D3DTOP_DISABLE && takes(st.alphaOp, st.alphaArg1, st.alphaArg2))))
+      return true;
+  }
+  return false;
+}
+
+TEST(RasterTest, CellFansEqualTheirFourTriangles) {
+  constexpr int kFanW = 128, kFanH = 96;
+  rastertest::Texture small = rastertest::CheckerTexture();
+  std::mt19937 rng(20261230);
+  rastertest::Texture ground(32, 32, [&rng](int, int) { return (200 + rng() % 56) << 24 | (rng() & 0xFFFFFF); });
+  rastertest::Texture mask = rastertest::MaskTexture();
+  struct Cell {
+    std::string name;
+    int x, y, w, h;          // the diamond's top corner and size
+    int raise[4];            // pixels up at the top, left, right and bottom corners
+    float a, b;              // the lift of the top and of the sides
+    float texLeft, texTop;   // the cell's texture rectangle of 32 x 18 texels
+    uint8_t black = 0;       // triangles drawn from black copies of their corners
+    bool batchOrder = false; // the batch's triangle order, else the fan's
+  };
+  // The colours of the top, left, right, bottom and centre.
+  const uint32_t lit[5] = {0xFFFCFCFC, 0xFFFCFCFC, 0xFFFCFCFC, 0xFFFCFCFC, 0xFFFCFCFC};
+  const uint32_t fogged[5] = {0xFF7E7E7E, 0xFFFCFCFC, 0xFF3F3F3F, 0xFF000000, 0xFF7D7D7D};
+  const uint32_t sensed[5] = {0xFFFC7E7E, 0xFF7E7E7E, 0xFF7E7E7E, 0xFF7E7E7E, 0xFF9D7E7E};
+  const uint32_t faded[5] = {0x00FCFCFC, 0x80FCFCFC, 0xFFFCFCFC, 0x40FCFCFC, 0x8FFCFCFC};
+  const std::vector<Cell> cells = {
+      {"flat 32 x 16", 40, 20, 32, 16, {}, 0, 0, 48, 27},
+      {"flat 64 x 32 lifted", 60, 40, 64, 32, {}, 1.2f, 0.2f, 16, 9},
+      {"flat 16 x 8", 20, 60, 16, 8, {}, 1.0f, 0.2f, -16, 45},
+      {"8 x 4", 100, 10, 8, 4, {}, 0, 0, 80, 0},
+      {"raised corners", 30, 44, 32, 16, {7, 0, 14, 7}, 0, 0, 112, 63},
+      {"raised left", 90, 60, 32, 16, {0, 14, 0, 7}, 1.2f, 0.2f, 240, 99},
+      {"over the left edge", 6, 30, 32, 16, {}, 0, 0, 0, 18},
+      {"over the right edge", 118, 50, 32, 16, {}, 0, 0, 32, 36},
+      {"over the top", 64, -6, 32, 16, {}, 0, 0, 16, 0},
+      {"over the bottom", 44, 86, 32, 16, {}, 0, 0, 64, 54},
+      {"past the texture", 70, 30, 32, 16, {}, 0, 0, -1000, -530},
+      {"fogged corners", 50, 64, 32, 16, {}, 0, 0, 48, 63},
+      {"a sensed corner", 10, 70, 32, 16, {}, 0, 0, 16, 27},
+      {"faded corners", 84, 24, 32, 16, {}, 0, 0, 32, 9},
+      {"black triangles", 24, 4, 32, 16, {}, 0, 0, 0, 0, 0b0101},
+      {"batch order", 104, 72, 32, 16, {7, 0, 0, 7}, 1.2f, 0.2f, 208, 117, 0, true},
+      {"batch order, black", 64, 78, 64, 32, {}, 0, 0, 96, 45, 0b1110, true},
+  };
+  const auto colours = [&](size_t i) -> const uint32_t* {
+    const std::string& n = cells[i].name;
+    return n == "fogged corners" ? fogged : n == "a sensed corner" ? sensed : n == "faded corners" ? faded : lit;
+  };
+  // The five vertices (centre, top, right, bottom, left) for a texture of w x h texels.
+  const auto place = [&](size_t i, float tw, float th) {
+    const Cell& c = cells[i];
+    const uint32_t* col = colours(i);
+    const float top = static_cast<float>(c.y - c.raise[0]) - 1.0f - c.a;
+    const float right = static_cast<float>(c.y + c.h / 2 - c.raise[2]) - 0.5f - c.b;
+    const float left = static_cast<float>(c.y + c.h / 2 - c.raise[1]) - 0.5f - c.b;
+    const float bottom = static_cast<float>(c.y + c.h - c.raise[3]) + 1.5f;
+    const float cx = static_cast<float>(c.x) - 0.5f;
+    float l = c.texLeft / tw, t = c.texTop / th, r = (c.texLeft + 32) / tw, b = (c.texTop + 18) / th;
+    const float wu = static_cast<float>(static_cast<int32_t>(l)), wv = static_cast<float>(static_cast<int32_t>(t));
+    l -= wu, r -= wu, t -= wv, b -= wv;
+    const float um = (l + r) / 2, vm = (t + b) / 2;
+    // The mask's pair over its corners as a transition maps it.
+    std::array<RasterVertex, 5> v = {
+        V(cx, (top + right + left + bottom) / 4, 0.4f, col[4], 0x80000000, um, vm, 0.5f, 0.5f),
+        V(cx, top, 0.4f, col[0], 0xFF000000, um, t, 0, 0),
+        V(static_cast<float>(c.x + c.w / 2) + 1.0f, right, 0.4f, col[2], 0x40000000, r, vm, 1, 0),
+        V(cx, bottom, 0.4f, col[3], 0x00000000, um, b, 1, 1),
+        V(static_cast<float>(c.x - c.w / 2) - 1.5f, left, 0.4f, col[1], 0xC0000000, l, vm, 0, 1)};
+    return v;
+  };
+  // The four triangles as the device hands them over, three vertices each.
+  const auto triangles = [&](size_t i, float tw, float th) {
+    const std::array<RasterVertex, 5> v = place(i, tw, th);
+    static constexpr int kFan[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
+    static constexpr int kBatch[4][3] = {{1, 2, 0}, {2, 3, 0}, {0, 3, 4}, {1, 0, 4}};
+    std::array<RasterVertex, 12> out;
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 3; ++j) {
+        RasterVertex p = v[static_cast<size_t>(cells[i].batchOrder ? kBatch[k][j] : kFan[k][j])];
+        if (cells[i].black >> k & 1)
+          p.diffuse = 0xFF000000u;
+        out[static_cast<size_t>(3 * k + j)] = p;
+      }
+    return out;
+  };
+  constexpr int kWords = (kFanW + 63) / 64;
+  std::vector<uint64_t> bits(static_cast<size_t>(kWords * kFanH), 0);
+  for (int y = 0; y < kFanH; ++y)
+    for (int x = 0; x < kFanW; ++x)
+      if ((x / 5 + y / 3) % 3 != 0 || y % 7 == 0)
+        bits[static_cast<size_t>(y * kWords + x / 64)] |= uint64_t{1} << (x % 64);
+  const RasterMask clip{bits.data(), kWords, kFanW, kFanH};
+
+  std::vector<std::pair<std::string, PixelState>> states;
+  for (int i = 0; i < Rasterizer::SpecialisedCount(); ++i)
+    states.emplace_back(Rasterizer::SpecialisedName(i), Rasterizer::SpecialisedState(i));
+  for (const rastertest::Texture* tex : {&ground, &small}) {
+    const float tw = static_cast<float>(tex->view.width), th = static_cast<float>(tex->view.height);
+    for (auto& [name, base] : states) {
+      PixelState s = base;
+      BindTextures(s, &tex->view, &mask.view);
+      s.alphaRef = 80;
+      s.fogColor = 0x3060C0;
+      const std::string label = name + ", " + std::to_string(tex->view.width) + " texels";
+      // The reference, without and with the scissor and the mask.
+      RefImage whole = Canvas(kFanW, kFanH, RasterFormat::R5G6B5, true).Image();
+      const RasterRect scissor{3, 2, kFanW - 4, kFanH - 3};
+      RefImage cut = whole;
+      for (size_t i = 0; i < cells.size(); ++i) {
+        const std::array<RasterVertex, 12> t = triangles(i, tw, th);
+        for (int k = 0; k < 4; ++k) {
+          RefDrawTriangle(whole, {0, 0, kFanW, kFanH}, s, t[3 * k], t[3 * k + 1], t[3 * k + 2]);
+          RefDrawTriangle(cut, scissor, s, t[3 * k], t[3 * k + 1], t[3 * k + 2]);
+        }
+      }
+      const RefImage background = Canvas(kFanW, kFanH, RasterFormat::R5G6B5, true).Image();
+      RefImage masked = background;
+      for (int y = 0; y < kFanH; ++y)
+        for (int x = 0; x < kFanW; ++x)
+          if (bits[static_cast<size_t>(y * kWords + x / 64)] >> (x % 64) & 1) {
+            const size_t at = static_cast<size_t>(y * masked.Pitch() + 2 * x);
+            masked.pixels[at] = cut.pixels[at];
+            masked.pixels[at + 1] = cut.pixels[at + 1];
+            masked.z[static_cast<size_t>(y * kFanW + x)] = cut.z[static_cast<size_t>(y * kFanW + x)];
+          }
+      for (auto path : {Rasterizer::Path::Best, Rasterizer::Path::Sse2, Rasterizer::Path::Scalar,
+                        Rasterizer::Path::Generic})
+        for (int variant = 0; variant < 2; ++variant) {
+          // Through the fan and through the triangles one by one.
+          RefImage drawn[2];
+          size_t fans = 0;
+          for (int fan = 0; fan < 2; ++fan) {
+            Canvas canvas(kFanW, kFanH, RasterFormat::R5G6B5, true);
+            Rasterizer r;
+            r.SetPath(path);
+            if (variant == 0)
+              r.Begin(canvas.Target(), {0, 0, kFanW, kFanH}, s);
+            else
+              r.Begin(canvas.Target(), scissor, s, &clip);
+            for (size_t i = 0; i < cells.size(); ++i) {
+              const std::array<RasterVertex, 12> t = triangles(i, tw, th);
+              const RasterVertex* tri[4][3];
+              for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < 3; ++j)
+                  tri[k][j] = &t[static_cast<size_t>(3 * k + j)];
+              // A state that samples no texture leaves the fan to the caller, who draws its halves.
+              if (fan == 1 && r.DrawFan(tri)) {
+                ++fans;
+                continue;
+              }
+              for (int k = 0; k < 4; ++k)
+                r.DrawTriangle(*tri[k][0], *tri[k][1], *tri[k][2]);
+            }
+            EXPECT_TRUE(canvas.CanariesIntact()) << label;
+            drawn[fan] = canvas.Image();
+          }
+          const std::string where = label + (variant ? ", masked" : "") + " through " +
+                                    std::to_string(static_cast<int>(path));
+          EXPECT_EQ(fans, Samples(s) ? cells.size() : 0) << where;
+          ExpectSameImage(drawn[1], drawn[0], where + "-fan");
+          EXPECT_EQ(drawn[1].z, drawn[0].z) << where << ": depth differs";
+          ExpectSameImage(drawn[1], variant ? masked : whole, where + "-reference");
+          EXPECT_EQ(drawn[1].z, (variant ? masked : whole).z) << where << ": depth differs from the reference";
+        }
+    }
+  }
+
+  // A cell whose centre lies outside its diamond (two of its triangles overlap) is drawn as its
+  // triangles are, in their order, under a blend that shows the order.
+  PixelState s = Rasterizer::SpecialisedState(0);
+  BindTextures(s, &small.view, &mask.view);
+  {
+    std::array<RasterVertex, 5> folded = place(0, 16, 16);
+    folded[0].y = folded[1].y - 3;
+    folded[0].diffuse = 0x80FF8040;
+    const std::array<RasterVertex, 12> t = {folded[0], folded[1], folded[2], folded[0], folded[2], folded[3],
+                                            folded[0], folded[3], folded[4], folded[0], folded[4], folded[1]};
+    RefImage drawn[2];
+    for (int fan = 0; fan < 2; ++fan) {
+      Canvas canvas(kFanW, kFanH, RasterFormat::R5G6B5, true);
+      Rasterizer r;
+      r.Begin(canvas.Target(), {0, 0, kFanW, kFanH}, s);
+      const RasterVertex* tri[4][3];
+      for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 3; ++j)
+          tri[k][j] = &t[static_cast<size_t>(3 * k + j)];
+      if (fan == 1)
+        EXPECT_TRUE(r.DrawFan(tri));
+      else
+        for (int k = 0; k < 4; ++k)
+          r.DrawTriangle(*tri[k][0], *tri[k][1], *tri[k][2]);
+      drawn[fan] = canvas.Image();
+    }
+    ExpectSameImage(drawn[1], drawn[0], "folded fan");
+  }
+  // Four triangles that make no fan (two sprites' quads; a fan whose second triangle lacks the
+  // corner it should share with the first), and a fan drawn without a texture (its halves may
+  // make quads), are left to the caller with nothing drawn.
+  const std::array<RasterVertex, 4> q = {V(4, 4, 0.4f, 0xFFFFFFFF, 0, 0, 0), V(20, 4, 0.4f, 0xFFFFFFFF, 0, 1, 0),
+                                         V(4, 20, 0.4f, 0xFFFFFFFF, 0, 0, 1), V(20, 20, 0.4f, 0xFFFFFFFF, 0, 1, 1)};
+  const std::array<RasterVertex, 5> v = place(0, 16, 16);
+  RasterVertex off = v[2];
+  off.x += 1;
+  PixelState untextured = s;
+  untextured.texture[0] = nullptr;
+  const struct {
+    std::array<RasterVertex, 12> t;
+    const PixelState* state;
+  } declined[] = {
+      {{q[0], q[1], q[2], q[1], q[3], q[2], q[0], q[1], q[3], q[0], q[3], q[2]}, &s},
+      {{v[0], v[1], off, v[0], v[2], v[3], v[0], v[3], v[4], v[0], v[4], v[1]}, &s},
+      {{v[0], v[1], v[2], v[0], v[2], v[3], v[0], v[3], v[4], v[0], v[4], v[1]}, &untextured},
+  };
+  for (const auto& d : declined) {
+    Canvas canvas(kFanW, kFanH, RasterFormat::R5G6B5, true);
+    const RefImage before = canvas.Image();
+    Rasterizer r;
+    r.Begin(canvas.Target(), {0, 0, kFanW, kFanH}, *d.state);
+    const RasterVertex* tri[4][3];
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 3; ++j)
+        tri[k][j] = &d.t[static_cast<size_t>(3 * k + j)];
+    EXPECT_FALSE(r.DrawFan(tri));
+    EXPECT_TRUE(canvas.Image().pixels == before.pixels) << "a declined fan drew";
+  }
+}
+
 // A clip mask cuts every span to its pixels and leaves each pixel it holds as drawn without it:
 // for every specialised state and a 32-bit one through the generic path, on every path, the
 // scene drawn through a mask of runs of every length (single pixels, runs across the 64-pixel
