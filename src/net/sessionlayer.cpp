@@ -3,6 +3,7 @@
 #include "net/sessionlayer.h"
 
 #include "Kelmarod/game.h"
+#include "Kelmarod/player.h"
 #include "SGO/netobjectcreation.h"
 #include "SGO/sgo.h"
 #include "net/directplayclient.h"
@@ -47,10 +48,24 @@ size_t HostCount(DirectPlayClient& client) {
   return client.HostList().size();
 }
 
+// The end of a running game in the log: its last tick and each player's tally (the units and
+// buildings its units destroyed, and those it lost), which every computer holds alike, since the
+// game ends on all of them at one step.
+void LogGameEnd() {
+  LogPrintf("mok.log", "network game: last tick %u\n", gWorld.gameStep);
+  for (int32_t p = 1; p < gGame.PlayerCount && p < cGame::kPlayerSlots; ++p) {
+    const cPlayer* player = gGame.PlayerAt(p);
+    if (player == nullptr || player->InUse == 0)
+      continue;
+    LogPrintf("mok.log", "network game: player %d destroyed %d units and %d buildings, lost %d units and %d buildings\n",
+              p, player->ZabilJednotek, player->ZborilDomu, player->MneZabiliJednotek, player->MneZboriliDomu);
+  }
+}
+
 // No session, computer 0, no timed messages: how every failure leaves the layer.
 void LeaveWithoutSession() {
   if (gNetSession && gGame.LockStepRunning)
-    LogPrintf("mok.log", "network game: last tick %u\n", gWorld.gameStep);
+    LogGameEnd();
   Install(nullptr);
   gLocalComputerId = 0;
   ClearNetMessages();
@@ -65,7 +80,7 @@ void NetStopImpl() { LeaveWithoutSession(); }
 
 void NetGameMapUnloaded() {
   if (gNetSession && gGame.LockStepRunning)
-    LogPrintf("mok.log", "network game: last tick %u\n", gWorld.gameStep);
+    LogGameEnd();
   // The game went with its map; the next starts with the next start message.
   gGame.LockStepRunning = false;
 }

@@ -50,6 +50,25 @@ long TickAfter(const std::string& log, const std::string& head) {
   return at == std::string::npos ? -1 : std::stol(log.substr(at + head.size()));
 }
 
+// The end's tally of the player in slot p that every log names: the units and buildings its
+// units destroyed, and those it lost ({-1, -1, -1, -1} without the line).
+struct Tally {
+  long destroyedUnits = -1, destroyedBuildings = -1, lostUnits = -1, lostBuildings = -1;
+  std::string line;
+};
+Tally TallyOf(const std::string& log, int p) {
+  Tally tally;
+  const std::string head = "network game: player " + std::to_string(p) + " destroyed ";
+  const size_t at = log.rfind(head);
+  if (at == std::string::npos)
+    return tally;
+  tally.line = log.substr(at, log.find('\n', at) - at);
+  if (std::sscanf(tally.line.c_str() + head.size(), "%ld units and %ld buildings, lost %ld units and %ld buildings",
+                  &tally.destroyedUnits, &tally.destroyedBuildings, &tally.lostUnits, &tally.lostBuildings) != 4)
+    return Tally{};
+  return tally;
+}
+
 // Every player who took part played to the match's end, its check points equal to the host's:
 // the end of the match's minutes, or with defeated a player's defeat before them (the host's last
 // tick, at which every computer stopped).
@@ -87,8 +106,12 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
 // Every playing computer's game starts with each of the lines given besides in its log (the
 // teams; a game that starts without one ends at once). With defeated the game ends by that
 // player's defeat before the match's minutes are up.
+// With a fighter (a player's slot) every computer's tally of the game's end says that the
+// fighter's units destroyed a building of the enemy's (the hall whose fall ended the game), and
+// every computer's tallies are the host's.
 void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData,
-                      const std::vector<std::string>& startLines = {}, const std::string& defeated = "") {
+                      const std::vector<std::string>& startLines = {}, const std::string& defeated = "",
+                      int fighter = 0) {
   setup.players = std::move(players);
   setup.wrongPasswordClient = wrongPassword;
   setup.changedDataClient = changedData;
@@ -126,13 +149,26 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
   // The end reached every computer at one step, and the host's announcement of it every client.
   for (const int i : playing)
     EXPECT_TRUE(Has(game.Log(i), "Network message: Hra skončila.")) << game.Log(i);
+  if (fighter > 0) {
+    const Tally tally = TallyOf(host, fighter);
+    EXPECT_GE(tally.destroyedBuildings, 1) << "the fighter's units destroyed no building of the enemy's: " << tally.line
+                                           << "\n" << host;
+    for (const int i : playing)
+      for (int p = 1; p <= 4; ++p)
+        EXPECT_EQ(TallyOf(game.Log(i), p).line, TallyOf(host, p).line) << "computer " << i << ", player " << p;
+  }
+  const long ticks = LastTick(host);
+  if (setup.throughRelay && ticks > 0 && game.GameSeconds() > 0)
+    std::printf("%ld ticks through the relay in %.0f s of real time: %.1f ms a tick\n", ticks, game.GameSeconds(),
+                1000.0 * game.GameSeconds() / static_cast<double>(ticks));
 }
 
 // Host, two clients and the computer player; a fourth computer's data differ. The host puts
 // Lucie's slot and the computer player's into its own team: Karel stands alone against them, and
 // the computer player builds, trains and marches on his town (the humans' soldiers go no further
-// than a screen from their halls) until his hall falls. That ends the game on every computer at
-// one step, some 18 game minutes in, well before the match's 30. The sanitizer build's steps are
+// than a screen from their halls) until his hall falls, which the end's tally in every log puts
+// down to the computer player's units. That ends the game on every computer at one step, some 18
+// game minutes in, well before the match's 30. The sanitizer build's steps are
 // too slow for that: it plays the same for one game minute, which the time ends. Teams other than
 // those clicked end the game as it starts.
 TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
@@ -148,7 +184,7 @@ TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
   // A whole match's check points would be some 750 MB a computer.
   setup.digests = true;
   setup.deadlineSeconds = 3600;
-  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, teams, "Karel");
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, teams, "Karel", 4);
 }
 
 // Four humans, a town each: no computer player. The host puts Lucie's slot into Karel's team in
@@ -189,7 +225,7 @@ TEST(NetGameMenus, DISABLED_AWholeTeamMatchThroughALossyRelay) {
   setup.digests = true;
   setup.deadlineSeconds = 6000;
   PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3,
-                   {"Network message: tým 1: Hana, Lucie, Počítač\n"}, "Karel");
+                   {"Network message: tým 1: Hana, Lucie, Počítač\n"}, "Karel", 4);
 }
 
 // Outside CI (it takes the match's five minutes and more of real time): the same on the real
