@@ -24,12 +24,15 @@
 #include "utils/dbgsync.h"
 #include "utils/log.h"
 
+#include <array>
 #include <bit>
 #include <bitset>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace net {
 
@@ -160,12 +163,16 @@ std::vector<uint16_t> DepartedUnits(const std::bitset<kMaxPresent>& present) {
 // Dead units' slots: the server acknowledges its own and lists those every present computer has
 // acknowledged; a client acknowledges each once to the server.
 void CollectDeadSlots(NetSession& session, const std::bitset<kMaxPresent>& present) {
+  const bool server = session.IsServer();
   std::vector<uint16_t> acknowledged;
+  // The in-use flags as the pass finds them, recorded after it: nothing here changes them.
+  std::array<uint8_t, SGO::kAckUnits> inUse;
   for (int32_t slot = 0; slot < SGO::kAckUnits; ++slot) {
     cUnit& unit = gWorld.objekty.units[slot];
+    inUse[static_cast<size_t>(slot)] = unit.inUse;
     if (unit.inUse == 0)
       continue;
-    if (session.IsServer()) {
+    if (server) {
       if (unit.flags == 0)
         gWorld.slotAcknowledged[slot][0] = 1;
       bool all = true;
@@ -183,8 +190,7 @@ void CollectDeadSlots(NetSession& session, const std::bitset<kMaxPresent>& prese
     const std::vector<uint8_t> message = BuildFreeSlots(acknowledged);
     session.SendToServer(message.data(), static_cast<uint32_t>(message.size()), kSendSession);
   }
-  for (int32_t slot = 0; slot < SGO::kAckUnits; ++slot)
-    gSyncLog.RecordBool(kLockStepSyncSource, kRecordSlotInUse, gWorld.objekty.units[slot].inUse);
+  gSyncLog.RecordBools(kLockStepSyncSource, kRecordSlotInUse, inUse.data(), inUse.size());
 }
 
 } // namespace
@@ -255,7 +261,8 @@ void NetGameStep() {
 
   // Wait for every game computer's message of the last tick. A dropped computer whose message
   // is missing leaves the game here, at the same tick on every computer.
-  std::map<int32_t, NetBuffer> messages;
+  // Taken in ascending computer order, as GameComputers holds them.
+  std::vector<std::pair<int32_t, NetBuffer>> messages;
   std::bitset<kMaxPresent> present;
   {
     std::unique_lock<std::recursive_mutex> hold(session->Lock());
@@ -302,6 +309,7 @@ void NetGameStep() {
         if (id >= 0 && id < kMaxPresent)
           present[static_cast<size_t>(id)] = true;
     } else {
+      messages.reserve(session->GameComputers.size());
       for (auto& [id, computer] : session->GameComputers) {
         Int(kRecordPresent, id);
         if (id >= 0 && id < kMaxPresent)
@@ -310,7 +318,7 @@ void NetGameStep() {
           continue;
         auto found = computer->tickMessages.find(tick - 1);
         if (found != computer->tickMessages.end()) {
-          messages[id] = std::move(found->second);
+          messages.emplace_back(id, std::move(found->second));
           computer->tickMessages.erase(found);
         }
       }

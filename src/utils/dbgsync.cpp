@@ -202,6 +202,38 @@ void SyncPointLog::Record(const char* path, uint16_t line, uint16_t kind, uint32
   HandleRecord(record);
 }
 
+void SyncPointLog::RecordRun(const char* path, uint16_t line, uint16_t kind, const uint8_t* values, size_t count) {
+  SyncPointRecord record;
+  record.sourceName = RelativeName(path);
+  record.tag = static_cast<uint16_t>(kind | (SourceNameChecksum(record.sourceName) << 5));
+  record.line = line;
+  size_t done = 0;
+  // The first record goes the whole way: it starts the writer and writes the name's entry when
+  // the stream has none yet. While nothing but the block stream takes the records, the rest are
+  // only their entries, appended a batch at a time.
+  const bool streamOnly = !gSyncDisabled && !gSyncOverNetwork && gSyncOutput && !gSyncCompare;
+  do {
+    record.sequence = mSequence++;
+    record.value = values[done++];
+    HandleRecord(record);
+  } while (!streamOnly && done < count);
+  constexpr size_t kBatch = 64;
+  uint8_t entries[kBatch * kRecordEntrySize];
+  while (done < count) {
+    const size_t n = std::min(kBatch, count - done);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t* entry = entries + i * kRecordEntrySize;
+      entry[0] = 0;
+      PutU32(entry + 1, mSequence++);
+      PutU16(entry + 5, record.tag);
+      PutU16(entry + 7, record.line);
+      PutU32(entry + 9, values[done + i]);
+    }
+    AppendToBlock(entries, n * kRecordEntrySize);
+    done += n;
+  }
+}
+
 bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
   if (gSyncDisabled)
     return true;

@@ -161,6 +161,12 @@ public:
       Record(path, line, kSyncValue, value);
     return value;
   }
+  // A run of bool check points of one source position, one for each value in order: the same
+  // records as that many RecordBool calls, their name and key worked out once.
+  void RecordBools(const char* path, uint16_t line, const uint8_t* values, size_t count) {
+    if (count > 0 && IsNetSyncActive())
+      RecordRun(path, line, kSyncBool, values, count);
+  }
   // Whether a check point given now would be recorded.
   static bool Recording() { return IsNetSyncActive(); }
 
@@ -215,6 +221,7 @@ public:
 private:
   // Numbers, builds and handles one record; called only while recording is on.
   void Record(const char* path, uint16_t line, uint16_t kind, uint32_t value);
+  void RecordRun(const char* path, uint16_t line, uint16_t kind, const uint8_t* values, size_t count);
   void StartWriterLocked();
   void WriterThread();
   void QueueBlockLocked(uint8_t* block);

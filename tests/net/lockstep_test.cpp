@@ -4,6 +4,7 @@
 #include "fixtures/creationblockbuilder.h"
 #include "fixtures/sessionmessagebuilder.h"
 #include "fixtures/sessiontest.h"
+#include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/tickmessagebuilder.h"
 #include "fixtures/workworld.h"
@@ -11,6 +12,7 @@
 #include "Kelmarod/persontype.h"
 #include "SGO/worldupdate.h"
 #include "net/lockstep.h"
+#include "net/locksteprecords.h"
 #include "platform/debugoutput.h"
 #include "utils/log.h"
 
@@ -413,6 +415,28 @@ TEST_F(LockStepTest, ADeadUnitsSlotIsFreedOnceEveryPresentComputerSawIt) {
   EXPECT_EQ(dead->inUse, 0);
   EXPECT_EQ(gDebugLines, std::vector<std::string>{"Markning unit slot:" + std::to_string(slot) + " as free\n"});
   EXPECT_TRUE(freedSlots(3).empty());
+}
+
+// The step's check points after the tick's own: every slot's in-use flag, slot 0 to 999 in
+// order with the flags the slots hold, then the checksum's terms.
+TEST_F(LockStepTest, EverySlotsInUseFlagIsACheckPointBeforeTheChecksumsTerms) {
+  HostGame();
+  ASSERT_NE(world.Worker(12, 12, 1), nullptr);
+  gWorld.objekty.units[3].inUse = 1;
+  gWorld.objekty.units[998].inUse = 1;
+  fixtures::SyncCapture capture;
+  ASSERT_TRUE(Step());
+  const fixtures::SyncPoints points = fixtures::SourcePoints(capture.Finish(), kLockStepSyncSource);
+  ASSERT_GE(points.size(), 1u + SGO::kAckUnits + 1);
+  EXPECT_EQ(points[0], (std::pair<uint16_t, uint32_t>{kRecordTick, 0}));
+  size_t used = 0;
+  for (size_t slot = 0; slot < SGO::kAckUnits; ++slot) {
+    const uint8_t inUse = gWorld.objekty.units[slot].inUse;
+    used += inUse;
+    ASSERT_EQ(points[1 + slot], (std::pair<uint16_t, uint32_t>{kRecordSlotInUse, inUse})) << slot;
+  }
+  EXPECT_GE(used, 3u);
+  EXPECT_EQ(points[1 + SGO::kAckUnits].first, kRecordSlot);
 }
 
 TEST_F(LockStepTest, DueRelationTablesApplyInQueueOrder) {

@@ -142,6 +142,41 @@ TEST(SyncPointLogTest, EntriesRunAcrossBlockBoundaries) {
     ASSERT_EQ(records[i], Rec(i, kSyncValue, "ab.cpp", 7, i * 3)) << i;
 }
 
+// A run of bools writes the stream that as many RecordBool calls write: its first record names a
+// new source, the later ones follow a record of another source, and the run ends past a block's
+// end in the middle of an entry.
+TEST(SyncPointLogTest, ARunOfBoolsIsTheStreamOfAsManySingleRecords) {
+  std::vector<uint8_t> values(1000);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<uint8_t>(i % 3 == 0 ? 1 : i % 7 == 0 ? 255 : 0);
+  const auto write = [&](bool asRun) {
+    SyncCapture capture;
+    SyncPointLog log;
+    for (uint32_t i = 0; i < 19700; ++i)
+      log.RecordValue("ab.cpp", 7, i);
+    const auto run = [&](const char* source, uint16_t line, size_t count) {
+      if (asRun)
+        log.RecordBools(source, line, values.data(), count);
+      else
+        for (size_t i = 0; i < count; ++i)
+          log.RecordBool(source, line, values[i]);
+    };
+    run("net/run", 6, values.size());
+    log.RecordMark("ab.cpp", 8);
+    run("net/run", 6, 1);
+    run("net/run", 6, 0);
+    run("ab.cpp", 9, values.size());
+    return capture.Finish(log);
+  };
+  const std::string singles = write(false);
+  ASSERT_EQ(singles.size(), 2 * SyncPointLog::kBlockSize);
+  const std::vector<SyncEntry> records = SyncRecords(ReadSyncStream(singles));
+  ASSERT_EQ(records.size(), 19700u + 1000 + 1 + 1 + 1000);
+  EXPECT_EQ(records[19700 + 999], Rec(19700 + 999, kSyncBool, "net/run", 6, values[999]));
+  EXPECT_EQ(records.back(), Rec(19700 + 2001, kSyncBool, "ab.cpp", 9, values[999]));
+  EXPECT_TRUE(write(true) == singles);
+}
+
 TEST(SyncPointLogTest, AFileIsLeftAfterItsTwelveHundredAndFirstBlock) {
   SyncCapture capture;
   SyncCapture::KeepNamesOnly(true);
@@ -403,6 +438,32 @@ TEST(SyncPointExchange, CompareReportsTheFirstDifference) {
   // The source name and the file key are not compared.
   EXPECT_TRUE(gSyncLog.Compare(base, {4, static_cast<uint16_t>(kSyncBool | (7 << 5)), 10, 1, "other.cpp"}));
   EXPECT_TRUE(NetworkMode::Boxes().empty());
+}
+
+TEST(SyncPointExchange, ARunOfBoolsSendsTheEntriesOfAsManySingleRecords) {
+  const std::vector<uint8_t> values = {1, 0, 0, 1, 1};
+  std::vector<NetworkMode::Message> sent[2];
+  for (const bool asRun : {false, true}) {
+    SyncCapture capture;
+    NetworkMode mode(false, false);
+    if (asRun)
+      gSyncLog.RecordBools("s.cpp", 20, values.data(), values.size());
+    else
+      for (const uint8_t value : values)
+        gSyncLog.RecordBool("s.cpp", 20, value);
+    AppendSyncRecordToNet(nullptr, 0);
+    sent[asRun] = NetworkMode::Sent();
+  }
+  // The name entry and the five records, each with its length byte, in as many messages.
+  size_t bytes = 0;
+  for (const auto& message : sent[0])
+    bytes += message.bytes.size() - 2;
+  EXPECT_EQ(bytes, 102 + 5 * 14u);
+  ASSERT_EQ(sent[1].size(), sent[0].size());
+  for (size_t i = 0; i < sent[0].size(); ++i) {
+    EXPECT_EQ(sent[1][i].bytes, sent[0][i].bytes) << i;
+    EXPECT_EQ(sent[1][i].flags, sent[0][i].flags) << i;
+  }
 }
 
 TEST(SyncPointExchange, ImmediateComparisonSendsAndWaitsForThePeer) {
