@@ -196,13 +196,28 @@ void UnmarkPass() {
 
 using namespace targetchoice;
 
+namespace targetchoice {
+
+// IsArmed of a soldier, inline for the scoring of every listed enemy.
+[[gnu::always_inline]] inline bool IsArmedSoldier(const cSoldier& soldier) {
+  for (int property : kAttackProperties)
+    if (soldier.CurrentProps.properties[property] != 0)
+      return true;
+  return false;
+}
+
+// cUnit::GetTargetClass, a soldier's inline: the scoring asks it of every listed enemy.
+[[gnu::always_inline]] inline int32_t TargetClassOf(const cUnit& unit) {
+  if (unit.soldier != nullptr)
+    return unit.soldier->PersonRow != nullptr ? unit.soldier->PersonRow->LayerBit : 0;
+  return unit.GetTargetClass();
+}
+
+} // namespace targetchoice
+
 bool IsArmed(const cUnit& unit, bool ignoreConstruction) {
-  if (unit.soldier != nullptr) {
-    for (int property : kAttackProperties)
-      if (unit.soldier->CurrentProps.properties[property] != 0)
-        return true;
-    return false;
-  }
+  if (unit.soldier != nullptr)
+    return IsArmedSoldier(*unit.soldier);
   if (unit.building != nullptr) {
     const cBuildingType* type = unit.building->buildingType;
     if (type == nullptr || (type->tag & kArmedBuildingFlag) == 0)
@@ -258,6 +273,9 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
   context = MicroPassContext();
   const cPlayer* owner = scanner.GetOwner();
   context.playerIndex = owner != nullptr ? owner->ID : 0;
+  context.player = gGame.PlayerAt(context.playerIndex);
+  if (context.player != nullptr && context.player->ID >= 0 && context.player->ID < cGame::kPlayerSlots)
+    context.relations = gGame.Relations[context.player->ID];
   context.seekAll = scanner.behaviour.row.SeekAll;
   context.position = PositionOf(scanner);
   context.alerted = alerted;
@@ -315,6 +333,25 @@ namespace targetchoice {
   record.filledBy = static_cast<float>(scannerSlot);
 }
 
+// cGame::GetRelationSlotUnit(context.playerIndex, candidate) for a soldier or building
+// candidate, from the pass's row of the relation table: inline, since every candidate asks.
+[[gnu::always_inline]] inline int32_t RelationTo(const MicroPassContext& context, const cUnit& candidate) {
+  if (context.player == nullptr)
+    return kRelationMissing;
+  const cPlayer* owner = nullptr;
+  if (candidate.soldier != nullptr) {
+    owner = candidate.soldier->OwnerPlayer;
+  } else {
+    const cTown* town = candidate.building->info[0].town;
+    owner = town != nullptr ? town->OwnerPlayer : nullptr;
+  }
+  if (owner == nullptr)
+    return kRelationNeutral;
+  if (context.relations == nullptr || owner->ID < 0 || owner->ID >= cGame::kPlayerSlots)
+    return kRelationMissing;
+  return context.relations[owner->ID];
+}
+
 MapCoord DestinationOf(const cUnit& scanner) { return {scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]}; }
 
 } // namespace targetchoice
@@ -334,7 +371,7 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
       (candidate.building == nullptr || candidate.building->buildingType == nullptr ||
        candidate.building->buildingType->Id == kIgnoredBuildingType))
     return;
-  const int32_t relation = gGame.GetRelationSlotUnit(context.playerIndex, &candidate);
+  const int32_t relation = RelationTo(context, candidate);
   TargetDistanceRecord& record = candidate.targetDistance;
   if (relation == 2) {
     FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
@@ -497,7 +534,7 @@ struct Scorer {
     }
     if (distance >= engagement)
       score = 0;
-    return score * affinity[enemy.GetTargetClass() & 7];
+    return score * affinity[TargetClassOf(enemy) & 7];
   }
 
   float GeneralScore(cUnit& enemy, float score, bool armed) {
@@ -586,7 +623,7 @@ struct Scorer {
         }
       }
     }
-    score *= affinity[enemy.GetTargetClass() & 7];
+    score *= affinity[TargetClassOf(enemy) & 7];
     // The cheap tests that zero the score first: the neighbour walk only matters for a score
     // they leave.
     if (distance >= engagement || (plainWorkerGuard && enemy.AdjacentScanner != &scanner) || score == 0)
@@ -635,7 +672,7 @@ struct Scorer {
       }
       if (primary != nullptr && !Holds(primary, enemy))
         continue;
-      const bool armed = IsArmed(enemy, true);
+      const bool armed = enemy.soldier != nullptr ? IsArmedSoldier(*enemy.soldier) : IsArmed(enemy, true);
       FillScoringRecord(facts, enemy);
       float score = BaseScore(facts, enemy);
       if (Holds(secondary, enemy))
