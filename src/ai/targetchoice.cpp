@@ -314,8 +314,9 @@ namespace targetchoice {
 }
 
 // FillTargetDistanceRecord from the scanner's place and destination; inline, since every
-// candidate a scan accepts is measured, a soldier in a few instructions.
-[[gnu::always_inline]] inline void FillDistances(MapCoord from, MapCoord destination, uint32_t scannerSlot,
+// candidate a scan accepts is measured, a soldier in a few instructions. The result is the
+// squared distance whose root the record holds.
+[[gnu::always_inline]] inline int32_t FillDistances(MapCoord from, MapCoord destination, uint32_t scannerSlot,
                                                  const cUnit& candidate, TargetDistanceRecord& record) {
   int32_t nearest = 0, nearestToDestination = 0;
   if (candidate.building != nullptr) {
@@ -331,6 +332,17 @@ namespace targetchoice {
   record.distance = _mm_cvtss_f32(roots);
   record.destinationDistance = _mm_cvtss_f32(_mm_shuffle_ps(roots, roots, 1));
   record.filledBy = static_cast<float>(scannerSlot);
+  return nearest;
+}
+
+// 2 * sight > distance, the distance being the float root of the squared distance: for a square
+// below 2^24 (a float holds it exactly) and twice the sight below 2048 (a float whose square is an
+// integer) the root lies below twice the sight exactly when the square lies below its square, in
+// every rounding mode, and the test need not wait for the root.
+[[gnu::always_inline]] inline bool TwiceSightBeyond(int32_t sight, int32_t squared, float distance) {
+  if (sight >= 0 && sight < 1024 && squared >= 0 && squared < (1 << 24))
+    return squared < 4 * sight * sight;
+  return 2.0f * static_cast<float>(sight) > distance;
 }
 
 // cGame::GetRelationSlotUnit(context.playerIndex, candidate) for a soldier or building
@@ -386,8 +398,8 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
   if (candidate.soldier != nullptr && candidate.soldier->GetVisibilityFor(context.playerIndex) == 0 &&
       !IsEngagedWith(candidate, scanner))
     return;
-  FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
-  bool listed = context.seekAll != 0 || 2.0f * static_cast<float>(context.sight) > record.distance;
+  const int32_t squared = FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
+  bool listed = context.seekAll != 0 || TwiceSightBeyond(context.sight, squared, record.distance);
   if (!listed && candidate.soldier != nullptr && context.ranged) {
     if (scanner.soldier != nullptr)
       listed = scanner.soldier->PersonRow != nullptr && RangeClass(scanner, candidate) == 0;

@@ -237,9 +237,24 @@ TEST(ChooseUnitTarget, SeekAllAndARangedScannerReachBeyondTwiceTheSight) {
   cUnit& near = scene.Soldier(11, AtDistance(kHere, 25), kEnemy);
   cUnit& far = scene.Soldier(12, AtDistance(kHere, 81), kEnemy);
   far.flags16[kOwn] = 0;
-  scene.Scan(scanner, {&near, &far});
+  // At exactly twice the sight an enemy is not listed; at any square below it, it is.
+  cUnit& edge = scene.Soldier(13, AtDistance(kHere, 36), kEnemy);
+  int32_t below = 35;
+  while (below > 25 && [&] {
+    for (int32_t y = 2; y < 126; ++y)
+      for (int32_t x = 2; x < 126; ++x)
+        if (SquaredGridDistance(kHere.x, kHere.y, x, y) == below)
+          return false;
+    return true;
+  }())
+    --below;
+  cUnit& inside = scene.Soldier(14, AtDistance(kHere, below), kEnemy);
+  scene.Scan(scanner, {&near, &far, &edge, &inside});
   EXPECT_TRUE(scene.Listed(near));
   EXPECT_FALSE(scene.Listed(far));
+  EXPECT_FALSE(scene.Listed(edge));
+  EXPECT_FLOAT_EQ(edge.targetDistance.distance, 6.0f);
+  EXPECT_TRUE(scene.Listed(inside)) << "the square " << below;
   scanner.behaviour.SetMode(0); // seeks all: no sight tests
   scene.Scan(scanner, {&near, &far});
   EXPECT_TRUE(scene.Listed(far));
