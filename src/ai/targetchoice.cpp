@@ -196,13 +196,28 @@ void UnmarkPass() {
 
 using namespace targetchoice;
 
+namespace targetchoice {
+
+// IsArmed of a soldier, inline for the scoring of every listed enemy.
+[[gnu::always_inline]] inline bool IsArmedSoldier(const cSoldier& soldier) {
+  for (int property : kAttackProperties)
+    if (soldier.CurrentProps.properties[property] != 0)
+      return true;
+  return false;
+}
+
+// cUnit::GetTargetClass, a soldier's inline: the scoring asks it of every listed enemy.
+[[gnu::always_inline]] inline int32_t TargetClassOf(const cUnit& unit) {
+  if (unit.soldier != nullptr)
+    return unit.soldier->PersonRow != nullptr ? unit.soldier->PersonRow->LayerBit : 0;
+  return unit.GetTargetClass();
+}
+
+} // namespace targetchoice
+
 bool IsArmed(const cUnit& unit, bool ignoreConstruction) {
-  if (unit.soldier != nullptr) {
-    for (int property : kAttackProperties)
-      if (unit.soldier->CurrentProps.properties[property] != 0)
-        return true;
-    return false;
-  }
+  if (unit.soldier != nullptr)
+    return IsArmedSoldier(*unit.soldier);
   if (unit.building != nullptr) {
     const cBuildingType* type = unit.building->buildingType;
     if (type == nullptr || (type->tag & kArmedBuildingFlag) == 0)
@@ -258,6 +273,9 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
   context = MicroPassContext();
   const cPlayer* owner = scanner.GetOwner();
   context.playerIndex = owner != nullptr ? owner->ID : 0;
+  context.player = gGame.PlayerAt(context.playerIndex);
+  if (context.player != nullptr && context.player->ID >= 0 && context.player->ID < cGame::kPlayerSlots)
+    context.relations = gGame.Relations[context.player->ID];
   context.seekAll = scanner.behaviour.row.SeekAll;
   context.position = PositionOf(scanner);
   context.alerted = alerted;
@@ -296,8 +314,9 @@ namespace targetchoice {
 }
 
 // FillTargetDistanceRecord from the scanner's place and destination; inline, since every
-// candidate a scan accepts is measured, a soldier in a few instructions.
-[[gnu::always_inline]] inline void FillDistances(MapCoord from, MapCoord destination, uint32_t scannerSlot,
+// candidate a scan accepts is measured, a soldier in a few instructions. The result is the
+// squared distance whose root the record holds.
+[[gnu::always_inline]] inline int32_t FillDistances(MapCoord from, MapCoord destination, uint32_t scannerSlot,
                                                  const cUnit& candidate, TargetDistanceRecord& record) {
   int32_t nearest = 0, nearestToDestination = 0;
   if (candidate.building != nullptr) {
@@ -313,6 +332,36 @@ namespace targetchoice {
   record.distance = _mm_cvtss_f32(roots);
   record.destinationDistance = _mm_cvtss_f32(_mm_shuffle_ps(roots, roots, 1));
   record.filledBy = static_cast<float>(scannerSlot);
+  return nearest;
+}
+
+// 2 * sight > distance, the distance being the float root of the squared distance: for a square
+// below 2^24 (a float holds it exactly) and twice the sight below 2048 (a float whose square is an
+// integer) the root lies below twice the sight exactly when the square lies below its square, in
+// every rounding mode, and the test need not wait for the root.
+[[gnu::always_inline]] inline bool TwiceSightBeyond(int32_t sight, int32_t squared, float distance) {
+  if (sight >= 0 && sight < 1024 && squared >= 0 && squared < (1 << 24))
+    return squared < 4 * sight * sight;
+  return 2.0f * static_cast<float>(sight) > distance;
+}
+
+// cGame::GetRelationSlotUnit(context.playerIndex, candidate) for a soldier or building
+// candidate, from the pass's row of the relation table: inline, since every candidate asks.
+[[gnu::always_inline]] inline int32_t RelationTo(const MicroPassContext& context, const cUnit& candidate) {
+  if (context.player == nullptr)
+    return kRelationMissing;
+  const cPlayer* owner = nullptr;
+  if (candidate.soldier != nullptr) {
+    owner = candidate.soldier->OwnerPlayer;
+  } else {
+    const cTown* town = candidate.building->info[0].town;
+    owner = town != nullptr ? town->OwnerPlayer : nullptr;
+  }
+  if (owner == nullptr)
+    return kRelationNeutral;
+  if (context.relations == nullptr || owner->ID < 0 || owner->ID >= cGame::kPlayerSlots)
+    return kRelationMissing;
+  return context.relations[owner->ID];
 }
 
 MapCoord DestinationOf(const cUnit& scanner) { return {scanner.behaviour.pairs[0][0], scanner.behaviour.pairs[0][1]}; }
@@ -334,7 +383,7 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
       (candidate.building == nullptr || candidate.building->buildingType == nullptr ||
        candidate.building->buildingType->Id == kIgnoredBuildingType))
     return;
-  const int32_t relation = gGame.GetRelationSlotUnit(context.playerIndex, &candidate);
+  const int32_t relation = RelationTo(context, candidate);
   TargetDistanceRecord& record = candidate.targetDistance;
   if (relation == 2) {
     FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
@@ -349,8 +398,8 @@ void ChooseUnitTarget(cUnit& scanner, cUnit& candidate, const UnitIdSet* skip) {
   if (candidate.soldier != nullptr && candidate.soldier->GetVisibilityFor(context.playerIndex) == 0 &&
       !IsEngagedWith(candidate, scanner))
     return;
-  FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
-  bool listed = context.seekAll != 0 || 2.0f * static_cast<float>(context.sight) > record.distance;
+  const int32_t squared = FillDistances(context.position, DestinationOf(scanner), scanner.slotIndex, candidate, record);
+  bool listed = context.seekAll != 0 || TwiceSightBeyond(context.sight, squared, record.distance);
   if (!listed && candidate.soldier != nullptr && context.ranged) {
     if (scanner.soldier != nullptr)
       listed = scanner.soldier->PersonRow != nullptr && RangeClass(scanner, candidate) == 0;
@@ -497,7 +546,7 @@ struct Scorer {
     }
     if (distance >= engagement)
       score = 0;
-    return score * affinity[enemy.GetTargetClass() & 7];
+    return score * affinity[TargetClassOf(enemy) & 7];
   }
 
   float GeneralScore(cUnit& enemy, float score, bool armed) {
@@ -586,7 +635,7 @@ struct Scorer {
         }
       }
     }
-    score *= affinity[enemy.GetTargetClass() & 7];
+    score *= affinity[TargetClassOf(enemy) & 7];
     // The cheap tests that zero the score first: the neighbour walk only matters for a score
     // they leave.
     if (distance >= engagement || (plainWorkerGuard && enemy.AdjacentScanner != &scanner) || score == 0)
@@ -635,7 +684,7 @@ struct Scorer {
       }
       if (primary != nullptr && !Holds(primary, enemy))
         continue;
-      const bool armed = IsArmed(enemy, true);
+      const bool armed = enemy.soldier != nullptr ? IsArmedSoldier(*enemy.soldier) : IsArmed(enemy, true);
       FillScoringRecord(facts, enemy);
       float score = BaseScore(facts, enemy);
       if (Holds(secondary, enemy))

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class UnitIdSet;
+class cPlayer;
 class cUnit;
 struct TargetDistanceRecord;
 
@@ -46,6 +47,11 @@ struct MicroPassContext {
   MapCoord position;        // the soldier's cell or the building's position
   bool alerted = false;     // the owner's buildings or workers were hit a moment ago
   bool siegeRestoreReady = false; // the scanner has a usable siege restore (kind 22)
+  // The player in the slot of the player index, and its row of the game's relation table (none
+  // for a player whose index lies outside the table): the candidate test reads a candidate's
+  // relation from them.
+  const cPlayer* player = nullptr;
+  const int32_t* relations = nullptr;
   // The units next to a melee scanner that the pass marked with it as their adjacent scanner;
   // the target choice unmarks them.
   cUnit* markedNeighbours[8] = {};

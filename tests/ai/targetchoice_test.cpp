@@ -200,6 +200,36 @@ TEST(ChooseUnitTarget, WhoIsACandidateAtAll) {
   EXPECT_EQ(hall.ListedAsEnemy, 0);
 }
 
+// The relation of each candidate is the game's at the moment it is offered: a change of the
+// relations after the pass began counts, a soldier of no player is neutral, and a scanner whose
+// player slot holds no player has no friends or enemies.
+TEST(ChooseUnitTarget, TheRelationIsTheGamesWhenTheCandidateIsOffered) {
+  Scene scene;
+  cUnit& scanner = scene.Soldier(10, kHere, kOwn);
+  cUnit& turned = scene.Soldier(11, AtDistance(kHere, 4), kEnemy);
+  cUnit& enemy = scene.Soldier(12, AtDistance(kHere, 9), kEnemy);
+  cUnit& stray = scene.Soldier(13, AtDistance(kHere, 16), kEnemy);
+  stray.soldier->OwnerPlayer = nullptr;
+  BeginMicroPass(scanner, false);
+  ChooseUnitTarget(scanner, enemy, nullptr);
+  gGame.Relations[kOwn][kEnemy] = 2;
+  ChooseUnitTarget(scanner, turned, nullptr);
+  ChooseUnitTarget(scanner, stray, nullptr);
+  gGame.Relations[kOwn][kEnemy] = 0;
+  EXPECT_EQ(gGame.GetRelationSlotUnit(kOwn, &stray), 1);
+  ASSERT_EQ(MicroEnemyList.count, 1);
+  EXPECT_EQ(MicroEnemyList.units[0], &enemy);
+  ASSERT_EQ(MicroFriendList.count, 1) << "the soldier of no player is neither";
+  EXPECT_EQ(MicroFriendList.units[0], &turned);
+
+  scanner.soldier->OwnerPlayer = nullptr; // the pass's player index 0: no player there
+  ASSERT_EQ(gGame.PlayerAt(0), nullptr);
+  scene.Scan(scanner, {&turned, &enemy, &stray});
+  EXPECT_EQ(MicroEnemyList.count, 0);
+  EXPECT_EQ(MicroFriendList.count, 0);
+  ChooseBestTarget(scanner);
+}
+
 TEST(ChooseUnitTarget, SeekAllAndARangedScannerReachBeyondTwiceTheSight) {
   Scene scene;
   cUnit& scanner = scene.Soldier(10, kHere, kOwn);
@@ -207,9 +237,24 @@ TEST(ChooseUnitTarget, SeekAllAndARangedScannerReachBeyondTwiceTheSight) {
   cUnit& near = scene.Soldier(11, AtDistance(kHere, 25), kEnemy);
   cUnit& far = scene.Soldier(12, AtDistance(kHere, 81), kEnemy);
   far.flags16[kOwn] = 0;
-  scene.Scan(scanner, {&near, &far});
+  // At exactly twice the sight an enemy is not listed; at any square below it, it is.
+  cUnit& edge = scene.Soldier(13, AtDistance(kHere, 36), kEnemy);
+  int32_t below = 35;
+  while (below > 25 && [&] {
+    for (int32_t y = 2; y < 126; ++y)
+      for (int32_t x = 2; x < 126; ++x)
+        if (SquaredGridDistance(kHere.x, kHere.y, x, y) == below)
+          return false;
+    return true;
+  }())
+    --below;
+  cUnit& inside = scene.Soldier(14, AtDistance(kHere, below), kEnemy);
+  scene.Scan(scanner, {&near, &far, &edge, &inside});
   EXPECT_TRUE(scene.Listed(near));
   EXPECT_FALSE(scene.Listed(far));
+  EXPECT_FALSE(scene.Listed(edge));
+  EXPECT_FLOAT_EQ(edge.targetDistance.distance, 6.0f);
+  EXPECT_TRUE(scene.Listed(inside)) << "the square " << below;
   scanner.behaviour.SetMode(0); // seeks all: no sight tests
   scene.Scan(scanner, {&near, &far});
   EXPECT_TRUE(scene.Listed(far));
