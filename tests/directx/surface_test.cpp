@@ -4,6 +4,8 @@
 
 #include "directx/display.h"
 #include "fixtures/displaytest.h"
+#include "platform/video/dddevice.h"
+#include "utils/allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 using platform::DdRect;
 
@@ -209,6 +212,31 @@ TEST_F(SurfaceTest, LiveListHoldsCreatedSurfacesOnce) {
 
 // The fills and blits of the edge-case list, on a 30 x 20 destination cleared to 0 and a
 // numbered 20 x 10 source (pixel (x, y) = y * 256 + x + 1): what each draws, and where.
+// Tile surfaces made by the thousand and released as the texture pools release them: each
+// release gives back the whole surface, its record included, while the device lives on.
+TEST(DeviceSurfaceMemoryTest, AReleasedSurfaceGivesBackAllItsMemoryAtOnce) {
+  if (!SmallBlockAllocator::ReplacesGlobalNew())
+    GTEST_SKIP() << "this build keeps the C++ run-time's operator new, whose bytes are not counted";
+  platform::DdDevice device;
+  device.SetCooperativeLevel(nullptr, platform::DDSCL_NORMAL);
+  platform::SurfaceDesc desc;
+  desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
+  desc.width = desc.height = 16;
+  desc.caps.caps = platform::DDSCAPS_TEXTURE | platform::DDSCAPS_SYSTEMMEMORY;
+  std::vector<platform::DdSurfacePtr> surfaces(3000);
+  const uint64_t before = SmallBlockAllocator::NewBytes();
+  for (platform::DdSurfacePtr& surface : surfaces)
+    ASSERT_EQ(device.CreateSurface(desc, surface), platform::DD_OK);
+  const uint64_t made = SmallBlockAllocator::NewBytes();
+  EXPECT_GE(made - before, uint64_t{3000} * 512) << "the pixels alone";
+  for (size_t i = 0; i < surfaces.size(); i += 2)
+    surfaces[i].reset();
+  EXPECT_EQ(SmallBlockAllocator::NewBytes(), before + (made - before) / 2);
+  for (platform::DdSurfacePtr& surface : surfaces)
+    surface.reset();
+  EXPECT_EQ(SmallBlockAllocator::NewBytes(), before);
+}
+
 TEST_F(SurfaceTest, FillAndBlitEdgeCases) {
   auto source = [](int32_t x, int32_t y) { return static_cast<uint32_t>(y * 256 + x + 1); };
   struct Case {

@@ -78,9 +78,12 @@ TEST_F(TexturePoolTest, OnlyA4R4G4B4TilesOfAClassSizeArePooled) {
   platform::DdSurface* raw = s4444.get();
   gDisplay.ReleaseTileSurface(std::move(s4444), 32, kPixelFormatA4R4G4B4, -1, -1, false);
   ASSERT_EQ(gDisplay.SpareTiles[2][0].size(), 1u);
+  // An R5G6B5 tile is made anew while the spare waits (held by the pool, so its address cannot
+  // come back for another surface), and the next A4R4G4B4 tile takes the spare.
+  DdSurfacePtr other = gDisplay.AcquireTileSurface(32, kPixelFormatR5G6B5, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(other.get(), raw);
+  EXPECT_EQ(gDisplay.SpareTiles[2][0].size(), 1u);
   EXPECT_EQ(gDisplay.AcquireTileSurface(32, kPixelFormatA4R4G4B4, nullptr, nullptr, nullptr, nullptr).get(),
-            raw);
-  EXPECT_NE(gDisplay.AcquireTileSurface(32, kPixelFormatR5G6B5, nullptr, nullptr, nullptr, nullptr).get(),
             raw);
 }
 

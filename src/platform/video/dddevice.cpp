@@ -169,17 +169,19 @@ void DdDevice::SetDesktop(int32_t width, int32_t height, const PixelFormatDesc& 
 void DdDevice::SetFullScreen16BitFormat(const PixelFormatDesc& format) { mFormat16 = format; }
 
 void DdDevice::EnumSurfaces(const std::function<void(const DdSurfacePtr&)>& visit) const {
-  // A copy of the list, so that a visit that makes or frees surfaces cannot disturb the walk.
-  const std::vector<std::weak_ptr<DdSurface>> surfaces = mBudget->surfaces;
+  // A copy of the list, so that a visit that makes or frees surfaces cannot disturb the walk: a
+  // surface freed by an earlier visit is passed by, one made by a visit is not visited.
+  std::vector<std::weak_ptr<DdSurface>> surfaces;
+  for (DdSurface* s = mBudget->firstSurface; s != nullptr; s = s->NextOnDevice())
+    surfaces.push_back(s->weak_from_this());
   for (const auto& weak : surfaces)
     if (DdSurfacePtr surface = weak.lock())
       visit(surface);
 }
 
 void DdDevice::ForceSurfaceLoss() {
-  for (const auto& weak : mBudget->surfaces)
-    if (DdSurfacePtr surface = weak.lock())
-      surface->MarkLost();
+  for (DdSurface* s = mBudget->firstSurface; s != nullptr; s = s->NextOnDevice())
+    s->MarkLost();
 }
 
 HRESULT DdDevice::CreateSurface(const SurfaceDesc& desc, DdSurfacePtr& out) {
@@ -260,21 +262,12 @@ HRESULT DdDevice::CreateSurface(const SurfaceDesc& desc, DdSurfacePtr& out) {
     DdSurfaceCaps frontCaps = caps;
     if (flipChain)
       frontCaps.caps |= DDSCAPS_FRONTBUFFER;
+    // Each joins the device's list of surfaces as it is made.
     auto surface = std::make_shared<DdSurface>(mBudget, width, height, format, frontCaps, memory);
-    // Surfaces that are gone are forgotten when the list is full; a list that stays more than
-    // half full after that doubles. The list keeps within twice the live surfaces, and a creation
-    // costs a constant time however many exist.
-    if (b.surfaces.size() == b.surfaces.capacity()) {
-      std::erase_if(b.surfaces, [](const std::weak_ptr<DdSurface>& w) { return w.expired(); });
-      if (b.surfaces.size() > b.surfaces.capacity() / 2)
-        b.surfaces.reserve(2 * b.surfaces.capacity());
-    }
-    b.surfaces.push_back(surface);
     if (flipChain) {
       DdSurfaceCaps backCaps = caps;
       backCaps.caps = (backCaps.caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
       auto back = std::make_shared<DdSurface>(mBudget, width, height, format, backCaps, memory);
-      b.surfaces.push_back(back);
       surface->AttachBackBuffer(std::move(back));
     }
     if (primary) {

@@ -84,11 +84,22 @@ DdSurface::DdSurface(std::shared_ptr<DdMemoryBudget> budget, int32_t width, int3
   }
   if (caps.caps & DDSCAPS_PRIMARYSURFACE)
     mGamma = std::make_unique<DdGammaControl>();
+  // Last, after everything that may throw, so that a surface on the list is always a whole one.
+  if (mBudget) {
+    mPrevOnDevice = mBudget->lastSurface;
+    if (mPrevOnDevice != nullptr)
+      mPrevOnDevice->mNextOnDevice = this;
+    else
+      mBudget->firstSurface = this;
+    mBudget->lastSurface = this;
+  }
 }
 
 DdSurface::~DdSurface() {
   if (!mBudget)
     return;
+  (mPrevOnDevice != nullptr ? mPrevOnDevice->mNextOnDevice : mBudget->firstSurface) = mNextOnDevice;
+  (mNextOnDevice != nullptr ? mNextOnDevice->mPrevOnDevice : mBudget->lastSurface) = mPrevOnDevice;
   if (mMemory == DdMemoryKind::Local)
     mBudget->localUsed -= mChargedBytes;
   else if (mMemory == DdMemoryKind::NonLocal)

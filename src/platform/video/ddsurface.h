@@ -18,12 +18,17 @@ using DdSurfacePtr = std::shared_ptr<DdSurface>;
 
 // The device's memory budget and its list of surfaces, shared by the device and every surface
 // it made, so that a surface outliving the device still gives its bytes back to something.
+// The list runs through the surfaces themselves, in creation order: a surface joins its end when
+// it is made and leaves in its destructor. Neither step touches any surface but its neighbours,
+// so a creation or a release costs the same however many surfaces exist, and nothing of a freed
+// surface stays behind in the list.
 struct DdMemoryBudget {
   uint64_t localTotal = 0;
   uint64_t localUsed = 0;
   uint64_t nonLocalTotal = 0;
   uint64_t nonLocalUsed = 0;
-  std::vector<std::weak_ptr<DdSurface>> surfaces;
+  DdSurface* firstSurface = nullptr;
+  DdSurface* lastSurface = nullptr;
 };
 
 // Clips blits onto the surface it is attached to: to the window's client area, which the
@@ -149,8 +154,14 @@ public:
   uint8_t* KeptSpans();
   void MarkLost() { mLost = true; }
 
+  // The surface made after this one on the device's list (null for the newest).
+  DdSurface* NextOnDevice() const { return mNextOnDevice; }
+
 private:
   std::shared_ptr<DdMemoryBudget> mBudget;
+  // Neighbours on the budget's list of surfaces.
+  DdSurface* mPrevOnDevice = nullptr;
+  DdSurface* mNextOnDevice = nullptr;
   int32_t mWidth;
   int32_t mHeight;
   int32_t mPitch = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -124,6 +126,70 @@ TEST(DdDeviceTest, ForcedLossRefusesDrawingUntilRestored) {
   EXPECT_EQ(s->Lock(nullptr, lock, DDLOCK_WAIT), DD_OK);
   EXPECT_EQ(s->Unlock(nullptr), DD_OK);
   EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+}
+
+// The widths of the surfaces the device lists, in its order.
+std::vector<int32_t> ListedWidths(const DdDevice& device) {
+  std::vector<int32_t> widths;
+  device.EnumSurfaces([&](const DdSurfacePtr& s) { widths.push_back(s->Width()); });
+  return widths;
+}
+
+TEST(DdDeviceTest, SurfaceListKeepsCreationOrderWhateverIsReleased) {
+  DdDevice device;
+  device.SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  std::vector<DdSurfacePtr> s(6);
+  for (int32_t i = 0; i < 6; ++i)
+    ASSERT_EQ(device.CreateSurface(PlainDesc(i + 1, 1, DDSCAPS_OFFSCREENPLAIN), s[i]), DD_OK);
+  // The first, one in the middle and the last leave; a new one joins the end.
+  s[0].reset();
+  s[3].reset();
+  s[5].reset();
+  EXPECT_EQ(ListedWidths(device), (std::vector<int32_t>{2, 3, 5}));
+  ASSERT_EQ(device.CreateSurface(PlainDesc(7, 1, DDSCAPS_OFFSCREENPLAIN), s[0]), DD_OK);
+  EXPECT_EQ(ListedWidths(device), (std::vector<int32_t>{2, 3, 5, 7}));
+
+  // A visit that frees a surface still to come and makes one: the freed one is passed by, the
+  // new one is not visited but listed afterwards.
+  std::vector<int32_t> visited;
+  DdSurfacePtr madeDuringWalk;
+  device.EnumSurfaces([&](const DdSurfacePtr& surface) {
+    visited.push_back(surface->Width());
+    if (surface->Width() == 2) {
+      s[2].reset();
+      ASSERT_EQ(device.CreateSurface(PlainDesc(8, 1, DDSCAPS_OFFSCREENPLAIN), madeDuringWalk), DD_OK);
+    }
+  });
+  EXPECT_EQ(visited, (std::vector<int32_t>{2, 5, 7}));
+  EXPECT_EQ(ListedWidths(device), (std::vector<int32_t>{2, 5, 7, 8}));
+
+  // Loss reaches every listed surface; releasing them all empties the list.
+  device.ForceSurfaceLoss();
+  for (const DdSurfacePtr* p : {&s[1], &s[4], &s[0], &madeDuringWalk})
+    EXPECT_EQ((*p)->IsLost(), DDERR_SURFACELOST) << (*p)->Width();
+  s.clear();
+  madeDuringWalk.reset();
+  EXPECT_TRUE(ListedWidths(device).empty());
+}
+
+TEST(DdDeviceTest, SurfacesOutliveTheirDeviceOnTheListTheyShare) {
+  auto device = std::make_unique<DdDevice>();
+  device->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+  DdSurfacePtr a, b, c;
+  ASSERT_EQ(device->CreateSurface(PlainDesc(8, 8, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY), a), DD_OK);
+  ASSERT_EQ(device->CreateSurface(PlainDesc(8, 8, DDSCAPS_OFFSCREENPLAIN), b), DD_OK);
+  ASSERT_EQ(device->CreateSurface(PlainDesc(8, 8, DDSCAPS_OFFSCREENPLAIN), c), DD_OK);
+  device.reset();
+  EXPECT_EQ(a->NextOnDevice(), b.get());
+  // Released out of creation order with the device gone, each still leaves the list.
+  b.reset();
+  EXPECT_EQ(a->NextOnDevice(), c.get());
+  SurfaceLock lock;
+  ASSERT_EQ(a->Lock(nullptr, lock, DDLOCK_WAIT), DD_OK);
+  EXPECT_EQ(a->Unlock(nullptr), DD_OK);
+  c.reset();
+  EXPECT_EQ(a->NextOnDevice(), nullptr);
+  a.reset();
 }
 
 TEST(DdDeviceTest, LockOfARectangleAddressesItsFirstPixel) {
