@@ -2,8 +2,8 @@
 # the folders (relative to the current one) when a library spans several, as the game library
 # and the platform layer's subfolders do.
 # The sources compile in batches (see mok_batch_sources); ALONE names the files (relative to the
-# current folder) that compile alone, since their file-scope helpers share names with another
-# file's of the library.
+# current folder) that must compile alone. No library has one now: the names at file scope are
+# unique within each library (a helper that several files need is shared in a header).
 # PRECOMPILE names the headers most of the library's files include (paths below src), compiled
 # once for the library (a file that compiles alone spent most of its time in them; in the
 # sanitizer build the game library took 185 s of processor time without them and 79 s with
@@ -12,7 +12,7 @@
 # serves them). The fuzz build reads each file's own includes (MOK_CLANG_PCH OFF), so that one
 # build still checks that every file includes what it uses.
 #   mok_library(NAME utils DEPS platform)
-#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound ALONE SGO/drawlist.cpp PRECOMPILE SGO/sgo.h)
+#   mok_library(NAME game DIRS Kelmarod SGO ai DEPS sound PRECOMPILE SGO/sgo.h)
 function(mok_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_LIBS;DIRS;ALONE;PRECOMPILE" ${ARGN})
   if(NOT ARG_DIRS)
@@ -108,8 +108,12 @@ endfunction()
 # folder given (src or tests, on the include path of every library and suite), so a batch's text
 # and the names the compiler records (__FILE__, debug information, dependencies) are the same in
 # every clone, as the compiler cache needs. Names at file scope must therefore be unique within a
-# library or suite: a test file whose helpers share names with another's keeps them in a
-# namespace of its own, and a library's file that does so is named in mok_library's ALONE. A
+# library or suite (also the enumerators of unscoped enums, and what a `using namespace` at file
+# scope brings in for the files after it): two helpers of one name and other parameters in one
+# batch would be overloads, and a call could take the other file's. A test file whose helpers
+# share names with another's keeps them in a namespace of its own; a library's file names its
+# own or uses the shared one, and a class that other files name holds no field of a type of the
+# anonymous namespace (-Wsubobject-linkage), as a batch compiles it outside its file. A
 # file with properties of its own (definitions, options), a C file, and one that says
 # SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
 set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or test suite one compiler run compiles")

@@ -16,12 +16,6 @@ namespace {
 // Road terrain, which a door prefers to open onto.
 bool IsRoad(const MapCell& cell) { return cell.terrainType == 11 || cell.terrainType == 12; }
 
-MapCoord Moved(const MapCoord& from, int dir, int32_t n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
-
 struct Candidate {
   MapCoord door, front;
 };
@@ -61,8 +55,8 @@ int32_t DoorY(const cBuildingType& type) { return static_cast<int8_t>(type.DoorR
 
 // The door of a type with an offset on one axis only.
 MapCoord OneAxisDoor(const MapCoord& anchor, int32_t doorX, int32_t doorY) {
-  const MapCoord along = Moved(anchor, doorY >= 0 ? kDirNE : kDirSW, std::abs(doorY));
-  return Moved(along, doorX >= 0 ? kDirNW : kDirSE, std::abs(doorX));
+  const MapCoord along = gWorld.mapa.StepDirection(anchor, doorY >= 0 ? kDirNE : kDirSW, std::abs(doorY));
+  return gWorld.mapa.StepDirection(along, doorX >= 0 ? kDirNW : kDirSE, std::abs(doorX));
 }
 
 } // namespace
@@ -78,7 +72,7 @@ bool cHouse::GetDoorCell(int32_t personType, MapCoord& door, MapCoord& front, in
   const int32_t doorX = DoorX(*buildingType), doorY = DoorY(*buildingType);
   if ((doorX == 0) != (doorY == 0)) {
     door = OneAxisDoor(anchor, doorX, doorY);
-    front = Moved(door, doorX == 0 ? kDirSE : kDirSW, d);
+    front = gWorld.mapa.StepDirection(door, doorX == 0 ? kDirSE : kDirSW, d);
     return true;
   }
 
@@ -90,14 +84,14 @@ bool cHouse::GetDoorCell(int32_t personType, MapCoord& door, MapCoord& front, in
 
   // The middles of the four faces, south-east, south-west, north-east, north-west.
   Candidate middles[4];
-  middles[0].door = Moved(anchor, kDirNE, h / 2);
-  middles[0].front = Moved(middles[0].door, kDirSE, d);
-  middles[1].door = Moved(anchor, kDirNW, w / 2);
-  middles[1].front = Moved(middles[1].door, kDirSW, d);
-  middles[2].door = Moved(Moved(anchor, kDirNE, h - 1), kDirNW, w / 2);
-  middles[2].front = Moved(middles[2].door, kDirNE, d);
-  middles[3].door = Moved(Moved(anchor, kDirNW, w - 1), kDirNE, h / 2);
-  middles[3].front = Moved(middles[3].door, kDirNW, d);
+  middles[0].door = gWorld.mapa.StepDirection(anchor, kDirNE, h / 2);
+  middles[0].front = gWorld.mapa.StepDirection(middles[0].door, kDirSE, d);
+  middles[1].door = gWorld.mapa.StepDirection(anchor, kDirNW, w / 2);
+  middles[1].front = gWorld.mapa.StepDirection(middles[1].door, kDirSW, d);
+  middles[2].door = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(anchor, kDirNE, h - 1), kDirNW, w / 2);
+  middles[2].front = gWorld.mapa.StepDirection(middles[2].door, kDirNE, d);
+  middles[3].door = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(anchor, kDirNW, w - 1), kDirNE, h / 2);
+  middles[3].front = gWorld.mapa.StepDirection(middles[3].door, kDirNW, d);
   for (const Candidate& c : middles)
     if (stands(c.front) && IsRoad(map.Cell(c.front.x, c.front.y))) {
       door = c.door;
@@ -119,19 +113,19 @@ bool cHouse::GetDoorCell(int32_t personType, MapCoord& door, MapCoord& front, in
   } faces[] = {
       {anchor, h - 1, kDirNE, kDirSE},
       {anchor, w - 1, kDirNW, kDirSW},
-      {Moved(anchor, kDirNW, w - 1), h - 1, kDirNE, kDirNW},
-      {Moved(anchor, kDirNE, h - 1), w - 1, kDirNW, kDirNE},
+      {gWorld.mapa.StepDirection(anchor, kDirNW, w - 1), h - 1, kDirNE, kDirNW},
+      {gWorld.mapa.StepDirection(anchor, kDirNE, h - 1), w - 1, kDirNW, kDirNE},
   };
   const int32_t self = static_cast<int32_t>(unit->slotIndex);
   for (const auto& face : faces) {
     MapCoord cell = face.start;
     for (int32_t i = 0; i < face.cells; ++i) {
       if (i > 0)
-        cell = Moved(cell, face.along, 1);
+        cell = gWorld.mapa.StepDirection(cell, face.along, 1);
       door = cell;
       if (!map.CanStandAtIgnoring(cell.x, cell.y, personType, self))
         continue;
-      const MapCoord out = Moved(cell, face.outward, d);
+      const MapCoord out = gWorld.mapa.StepDirection(cell, face.outward, d);
       if (stands(out)) {
         front = out;
         return true;
@@ -148,10 +142,10 @@ bool cHouse::GetExitCells(int32_t personType, MapCoord& door, MapCoord (&exits)[
     const int32_t doorX = DoorX(*buildingType), doorY = DoorY(*buildingType);
     if ((doorX == 0) != (doorY == 0)) {
       door = OneAxisDoor({unit->cellX, unit->cellY}, doorX, doorY);
-      const MapCoord p = Moved(door, doorX == 0 ? kDirSE : kDirSW, d);
+      const MapCoord p = gWorld.mapa.StepDirection(door, doorX == 0 ? kDirSE : kDirSW, d);
       exits[0] = p;
-      exits[1] = Moved(p, doorX == 0 ? kDirSW : kDirNW, 1);
-      exits[2] = Moved(p, doorX == 0 ? kDirNE : kDirSE, 1);
+      exits[1] = gWorld.mapa.StepDirection(p, doorX == 0 ? kDirSW : kDirNW, 1);
+      exits[2] = gWorld.mapa.StepDirection(p, doorX == 0 ? kDirNE : kDirSE, 1);
       return true;
     }
   }

@@ -37,8 +37,6 @@ constexpr int32_t kStepGameSeconds = 8;
 constexpr int32_t kSelfBuildStep = 60;
 constexpr int32_t kHourlyMoney = 10;
 constexpr int32_t kHourlyRawMaterial = 4;
-// The sight property of a person type's property block.
-constexpr int kSightProperty = 4;
 // Housing cost of a person type.
 constexpr int kHousingProperty = 8;
 
@@ -297,7 +295,7 @@ void DaylightSight(cGame& game) {
     const cPersonType* row = unit->soldier->PersonRow;
     if (row == nullptr)
       continue;
-    unit->scaledSight = static_cast<uint8_t>(game.ScaleByDaylight(row->base.properties[kSightProperty], unit));
+    unit->scaledSight = static_cast<uint8_t>(game.ScaleByDaylight(row->base.properties[sProperties::kSight], unit));
     if (unit->RelationToConsole())
       unit->UpdateSight(true, -1, -1, -1, -1);
   }

@@ -78,12 +78,6 @@ Footprint FootprintOf(const cUnit& unit) {
   return f;
 }
 
-MapCoord Moved(MapCoord from, int dir, int32_t n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
-
 bool IsFire(const cShot& shot) {
   return shot.definition != nullptr && shot.definition->Id >= kFirstFire && shot.definition->Id <= kLastFire;
 }
@@ -121,7 +115,7 @@ void TakeOverFlight(cUnit& unit, const Footprint& f, cShot& fire, const cShot& h
   GridDelta(f.anchor.x, f.anchor.y, static_cast<int32_t>(hit.flight.x), static_cast<int32_t>(hit.flight.y), gx, gy);
   gx = std::clamp(gx, 0, std::max(f.w - 1, 0));
   gy = std::clamp(gy, 0, std::max(f.h - 1, 0));
-  const MapCoord cell = Moved(Moved(f.anchor, kDirNE, gy), kDirNW, gx);
+  const MapCoord cell = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(f.anchor, kDirNE, gy), kDirNW, gx);
   cPrimyLet& flight = fire.flight;
   flight = hit.flight;
   flight.trajectory = hit.flight.trajectory;
@@ -170,7 +164,7 @@ void AdjustFires(cUnit& unit, int32_t wanted, cShot* hitShot, uint16_t line) {
     const int32_t r2 = unit.NextRandom();
     const int32_t b = ((r2 % 32767) * (f.w - 2)) / 32767 + 1;
     const float height = FootprintHeight(f, a, b);
-    const MapCoord cell = Moved(Moved(f.anchor, kDirNE, a), kDirNW, b);
+    const MapCoord cell = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(f.anchor, kDirNE, a), kDirNW, b);
     const int32_t m = std::min(n, 7);
     const int32_t stage = kFirstFire + unit.NextRandom() % m;
     gSyncLog.RecordFloat(kHouseSync, line, height);
@@ -314,13 +308,13 @@ void cHouse::ExplodeBuilding() {
         const int32_t e = gSyncLog.RecordInt(kHouseSync, kFragment, u.NextRandom() % 7);
         Fall(cell, kFirstFragment + e);
       }
-      cell = Moved(cell, kDirNW, 1);
+      cell = gWorld.mapa.StepDirection(cell, kDirNW, 1);
       PlaySoundAt(gWorld.soundTable.PickSoundFile(kExplosionSound, 0), cell.x, cell.y, false, 0.0f, true);
     }
-    rowStart = Moved(rowStart, kDirNE, 1);
+    rowStart = gWorld.mapa.StepDirection(rowStart, kDirNE, 1);
   }
 
-  const MapCoord centre = Moved(Moved(f.anchor, kDirNW, f.w / 2), kDirNE, f.h / 2);
+  const MapCoord centre = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(f.anchor, kDirNW, f.w / 2), kDirNE, f.h / 2);
   {
     const auto cx = static_cast<float>(centre.x), cy = static_cast<float>(centre.y);
     gWorld.shots.AddShot(cx, cy, debris, cx, cy, 0.0f, 0.0f, 0, 0);
@@ -345,7 +339,7 @@ void cHouse::ExplodeBuilding() {
   sObjectDefinition* ruin = RuinFor(f.w, f.h);
   Fall(centre, kFirstFragment + last);
   if (!water) {
-    const MapCoord at = Moved(Moved(centre, kDirSW, ruin->Size_RT / 2), kDirSE, ruin->Size_LT / 2);
+    const MapCoord at = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(centre, kDirSW, ruin->Size_RT / 2), kDirSE, ruin->Size_LT / 2);
     if (cShot* shot = Fall(at, kRuinEffect)) {
       shot->bodyObject = ruin;
       shot->drawMode = kFadingOut;

@@ -4,6 +4,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/house.h"
+#include "Kelmarod/kouzlocast.h"
 #include "Kelmarod/persontype.h"
 #include "Kelmarod/player.h"
 #include "Kelmarod/racetypes.h"
@@ -24,14 +25,12 @@
 
 namespace {
 
-// The soldier property slots the spells read: current lives, mana and the spell period.
-constexpr int kLivesSlot = 2;
-constexpr int kManaSlot = 10;
+// The soldier property slot of the spell period.
 constexpr int kSpellPeriodSlot = 12;
 
-int32_t& SoldierMana(cSoldier& soldier) { return soldier.CurrentProps.properties[kManaSlot]; }
-int32_t Lives(const cSoldier& soldier) { return soldier.CurrentProps.properties[kLivesSlot]; }
-int32_t MaxLives(const cSoldier& soldier) { return soldier.BaseProps.properties[kLivesSlot]; }
+int32_t& SoldierMana(cSoldier& soldier) { return soldier.CurrentProps.properties[sProperties::kMana]; }
+int32_t Lives(const cSoldier& soldier) { return soldier.CurrentProps.properties[sProperties::kHitPoints]; }
+int32_t MaxLives(const cSoldier& soldier) { return soldier.BaseProps.properties[sProperties::kHitPoints]; }
 int32_t& BuildingMana(cHouse& building) { return building.info[0].mana; }
 
 int32_t GameTime() { return gGame.Timers.GameSecondClock; }
@@ -43,7 +42,6 @@ MapCoord CentreCell(const cUnit& unit) {
     return MapCoord{unit.building->position[0], unit.building->position[1]};
   return UnitCell(unit);
 }
-int32_t SlotOf(const cUnit& unit) { return static_cast<int32_t>(&unit - gWorld.objekty.units); }
 
 const cPersonType* PersonOf(const cUnit& unit) { return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr; }
 bool IsFlyer(const cUnit& unit) {
@@ -66,7 +64,7 @@ int32_t OwnerNumber(const cUnit& unit) {
   return owner != nullptr ? owner->ID : 0;
 }
 
-int32_t RaceId(const cPersonType* person) { return person != nullptr && person->Race != nullptr ? person->Race->Id : 0; }
+int32_t SpellRaceId(const cPersonType* person) { return person != nullptr && person->Race != nullptr ? person->Race->Id : 0; }
 
 } // namespace
 
@@ -109,7 +107,7 @@ int32_t cUnitSpell::CanCastAtPosition(cUnit*, MapCoord) { return kCastBadTarget;
 int32_t cUnitSpell::CanCastOnUnit(cUnit* caster, cUnit* target) {
   if (target == nullptr)
     return kCastBadTarget;
-  return CanCast(caster, static_cast<uint32_t>(SlotOf(*target)), 0);
+  return CanCast(caster, static_cast<uint32_t>(kouzlo::SlotOf(*target)), 0);
 }
 int32_t cUnitSpell::CanCast(cUnit* caster, uint32_t target, uint32_t) {
   return CanCastOnUnit(caster, TargetWordUnit(target));
@@ -241,7 +239,7 @@ bool cSpellBehaviour::BeginCast(cUnit* caster, uint32_t target, uint32_t argumen
   if (!lines.pays)
     return true;
   // Parts are recorded by their unit's slot + 1, so that every computer records the same value.
-  const auto partValue = [caster](const void* part) { return part != nullptr ? SlotOf(*caster) + 1u : 0u; };
+  const auto partValue = [caster](const void* part) { return part != nullptr ? kouzlo::SlotOf(*caster) + 1u : 0u; };
   if (lines.building != 0) {
     gSyncLog.RecordValue(kKouzloSyncSource, lines.building, partValue(caster->building));
     if (caster->building != nullptr)
@@ -440,7 +438,7 @@ int32_t cSpellType9::CanCastOnUnit(cUnit* caster, cUnit* target) {
     return r;
   const auto speed = static_cast<float>(row->ShotEffect->Rychlost);
   if (TraceStraightLine(static_cast<float>(caster->cellX), static_cast<float>(caster->cellY),
-                        static_cast<float>(p.x), static_cast<float>(p.y), speed, 40.0f, h, SlotOf(*target)))
+                        static_cast<float>(p.x), static_cast<float>(p.y), speed, 40.0f, h, kouzlo::SlotOf(*target)))
     return kCastOutOfRange;
   return ManaOfBuildingOrReady(caster);
 }
@@ -544,7 +542,7 @@ bool FindCopyCell(const cUnit& original, MapCoord& found, bool record) {
   MapCoord s;
   map.Step(s, original.cellX, original.cellY, kDirSE, 2);
   map.Step(s, s.x, s.y, kDirSW, 2);
-  const int32_t slot = SlotOf(original);
+  const int32_t slot = kouzlo::SlotOf(original);
   int32_t best = 255;
   for (int32_t i = -2; i <= 2; ++i) {
     MapCoord q;
@@ -601,12 +599,12 @@ int32_t cSpellType26::CanCast(cUnit* caster, uint32_t target, uint32_t) {
     return kCastBadTarget;
   if (int32_t r = ManaOfBuildingOrReady(caster); r != kCastAllowed)
     return r;
-  const int32_t slot = SlotOf(*t);
+  const int32_t slot = kouzlo::SlotOf(*t);
   for (int dir = 0; dir < 8; ++dir) {
     MapCoord next;
     gWorld.mapa.StepDirection(next, caster->cellX, caster->cellY, dir, 1);
     const cUnit* occupant = OccupantAt(next);
-    if (occupant != nullptr && SlotOf(*occupant) == slot)
+    if (occupant != nullptr && kouzlo::SlotOf(*occupant) == slot)
       return kCastAllowed;
   }
   return kCastOutOfRange;
@@ -652,7 +650,7 @@ int32_t cSpellType40::CanCast(cUnit* caster, uint32_t target, uint32_t) {
     return kCastBadTarget;
   const cPersonType* person = PersonOf(*t);
   if (person == nullptr || t->GetOwner() != caster->GetOwner() || person->Typ_human == 0 ||
-      t->soldier->HeroRow != nullptr || RaceId(person) != RaceId(form) || person->kindCode == 1)
+      t->soldier->HeroRow != nullptr || SpellRaceId(person) != SpellRaceId(form) || person->kindCode == 1)
     return kCastBadTarget;
   if (int32_t r = ManaC(caster); r != kCastAllowed)
     return r;

@@ -24,9 +24,6 @@ using namespace kouzlo;
 
 namespace {
 
-constexpr int kLivesSlot = 2;
-constexpr int kManaSlot = 10;
-
 // The launch offsets of the caster's current picture.
 void LaunchOffsets(const cUnit& caster, int32_t& animX, int32_t& animY) {
   const sObjectDefinition* definition = caster.CurrentAnimation();
@@ -53,8 +50,8 @@ void cSpellType1::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   cUnit* t = GetTargetUnit(caster, target, argument);
   if (t == nullptr || t->soldier == nullptr)
     return;
-  int32_t& lives = t->soldier->CurrentProps.properties[kLivesSlot];
-  const int32_t maxLives = t->soldier->BaseProps.properties[kLivesSlot];
+  int32_t& lives = t->soldier->CurrentProps.properties[sProperties::kHitPoints];
+  const int32_t maxLives = t->soldier->BaseProps.properties[sProperties::kHitPoints];
   lives = WrapAdd(lives, row->U_ZIVOTU);
   if (RecordBool(217, lives > maxLives))
     lives = maxLives;
@@ -199,7 +196,7 @@ void cSpellType27::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
     if (unit->soldier == nullptr || IsFlyingSoldier(*unit))
       continue;
-    int32_t& mana = unit->soldier->CurrentProps.properties[kManaSlot];
+    int32_t& mana = unit->soldier->CurrentProps.properties[sProperties::kMana];
     if (mana <= 1 || gGame.GetRelationUnits(unit, caster) != kRelationHostile)
       continue;
     int32_t a = 0, b = 0;

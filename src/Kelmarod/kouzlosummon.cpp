@@ -10,6 +10,7 @@
 #include "Kelmarod/racetypes.h"
 #include "Kelmarod/restore.h"
 #include "Kelmarod/spelltype.h"
+#include "Kelmarod/sproperties.h"
 #include "Kelmarod/tablerow.h"
 #include "Kelmarod/timercallbacks.h"
 #include "SGO/damageinfo.h"
@@ -41,10 +42,8 @@ constexpr int32_t kDustEffect = 121;
 // The tower that the tower spell turns into another.
 constexpr int32_t kTowerType = 161;
 constexpr int32_t kChangedTowerType = 172;
-// Soldier property slots: defence, lives, mana and the life regeneration period.
+// Soldier property slots: defence and the life regeneration period.
 constexpr int kDefenceSlot = 1;
-constexpr int kLivesSlot = 2;
-constexpr int kManaSlot = 10;
 constexpr int kLifePeriodSlot = 24;
 // The research state of a spell the player has.
 constexpr int8_t kResearched = 3;
@@ -66,8 +65,6 @@ cShot* RisingEffect(const sEffectDefinition* effect, MapCoord p) {
   const int32_t lift = CellLift(p.x, p.y);
   return CellEffect(effect, p, -4, -2 - lift, -lift, 0);
 }
-
-MapCoord CellOf(const cUnit& unit) { return MapCoord{unit.cellX, unit.cellY}; }
 
 // The soldier takes the person row: its members are bound anew at the next look-up.
 void ChangePersonRow(cSoldier& soldier, cPersonType* person) {
@@ -210,7 +207,7 @@ void cSpellType28::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   const float height = t->flight.height;
   // The creature dies whatever its lives and defence.
   if (t->soldier != nullptr) {
-    t->soldier->CurrentProps.properties[kLivesSlot] = 0;
+    t->soldier->CurrentProps.properties[sProperties::kHitPoints] = 0;
     t->soldier->CurrentProps.properties[kDefenceSlot] = 0;
   }
   cDamageInfo hit;
@@ -249,13 +246,13 @@ void cSpellType11::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   n.CurrentProps = original.CurrentProps;
   n.BaseProps = original.BaseProps;
   // The copy has no mana, no perks and casts nothing; it starts unhurt.
-  n.CurrentProps.properties[kManaSlot] = 0;
+  n.CurrentProps.properties[sProperties::kMana] = 0;
   n.Name = row->Name;
   for (int32_t i = 1; i < n.PerkCount; ++i)
     n.Perks[i] = 0;
   for (int32_t i = 1; i < n.SpellCount; ++i)
     n.SpellAvailable[i] = 0;
-  n.CurrentProps.properties[kLivesSlot] = n.BaseProps.properties[kLivesSlot];
+  n.CurrentProps.properties[sProperties::kHitPoints] = n.BaseProps.properties[sProperties::kHitPoints];
   n.RecalculateProperties();
   copy.summoner = caster;
   // The copy goes when the spell's duration has run.
@@ -389,9 +386,9 @@ void cSpellType40::Cast(cUnit* caster, uint32_t target, uint32_t argument) {
   soldier.FaceLen = form->Xicht_Len;
   FinishConversion(*t);
   soldier.UnitKind = form->Type;
-  int32_t& lives = soldier.CurrentProps.properties[kLivesSlot];
-  if (soldier.BaseProps.properties[kLivesSlot] < lives)
-    lives = soldier.BaseProps.properties[kLivesSlot];
+  int32_t& lives = soldier.CurrentProps.properties[sProperties::kHitPoints];
+  if (soldier.BaseProps.properties[sProperties::kHitPoints] < lives)
+    lives = soldier.BaseProps.properties[sProperties::kHitPoints];
   soldier.RecalculateProperties();
   OrderStop(t, 2);
 }

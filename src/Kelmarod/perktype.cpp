@@ -13,9 +13,6 @@
 
 namespace {
 
-// Property slots that perks change.
-constexpr int32_t kAccuracy = 15;
-
 // A product taken wider than a float and truncated toward zero; a value no 32-bit integer holds
 // gives INT32_MIN, as the conversion instruction does.
 int32_t TruncateWide(double value) {
@@ -65,7 +62,7 @@ void cPerkType::ApplyPerkToTemplate(const cSoldier& soldier) const {
   for (const auto& [bonus, slot] : percentages)
     p[slot] = WrapMul(WrapAdd(Weakened(bonus, factor), 100), p[slot]) / 100;
 
-  p[kAccuracy] = std::max(WrapAdd(p[kAccuracy], Weakened(pPresnost, factor)), 0);
+  p[sProperties::kAim] = std::max(WrapAdd(p[sProperties::kAim], Weakened(pPresnost, factor)), 0);
 
   const struct {
     int32_t bonus;

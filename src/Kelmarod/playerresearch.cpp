@@ -47,7 +47,7 @@ const cPlayer* HouseOwner(const cHouse* house) {
   return town != nullptr ? town->OwnerPlayer : nullptr;
 }
 
-bool IsFinished(const cHouse* house) {
+bool ResearchIsFinished(const cHouse* house) {
   return house->buildingType != nullptr && house->info[0].buildCounter == house->buildingType->Doba;
 }
 
@@ -207,7 +207,7 @@ cUnit* cPlayer::FindHouse(int32_t typeId, bool anyLevel, bool onlyFinished) cons
     const cHouse* house = unit->building;
     if (!unit->IsAlive() || house == nullptr || HouseOwner(house) != this || house->buildingType == nullptr)
       continue;
-    if (onlyFinished && !IsFinished(house))
+    if (onlyFinished && !ResearchIsFinished(house))
       continue;
     if (std::find(levels.begin(), levels.end(), house->buildingType->Id) != levels.end())
       return unit;
@@ -331,7 +331,7 @@ int32_t SumPlayerHouses(const cPlayer* player) {
   int32_t sum = 0;
   for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     const cHouse* house = unit->building;
-    if (!unit->IsAlive() || house == nullptr || HouseOwner(house) != player || !IsFinished(house))
+    if (!unit->IsAlive() || house == nullptr || HouseOwner(house) != player || !ResearchIsFinished(house))
       continue;
     if (house->buildingType->Populace != 0)
       sum = WrapAdd(sum, WrapAdd(house->buildingType->Populace, player->HousingBonus));

@@ -54,17 +54,11 @@ int32_t ClockOf(const cGameTimer& timer) {
   return timer.OnMsClock != 0 ? gGame.Timers.MsClock : gGame.Timers.GameSecondClock;
 }
 
-MapCoord Moved(const MapCoord& from, int dir, int32_t n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
-
 // A random step of 1 - (rand mod 3) cells: |n| toward positive when n > 0, toward negative
 // when n < 0, clamped to the map.
 MapCoord Jitter(const MapCoord& from, int positive, int negative) {
   const int32_t n = 1 - RuntimeRand() % 3;
-  return n == 0 ? from : Moved(from, n > 0 ? positive : negative, std::abs(n));
+  return n == 0 ? from : gWorld.mapa.StepDirection(from, n > 0 ? positive : negative, std::abs(n));
 }
 
 // The person's footprint is one cell (or it has no standing picture to tell otherwise).
@@ -260,7 +254,7 @@ int32_t CreatePerson(cUnit& building, int32_t personType) {
     walk->exitCell[1] = exit.y;
     MapCoord goal{house->rallyPoint[0], house->rallyPoint[1]};
     if (const cUnit* target = house->target.Get())
-      goal = Moved({target->cellX, target->cellY}, kDirSouth, 1);
+      goal = gWorld.mapa.StepDirection({target->cellX, target->cellY}, kDirSouth, 1);
     walk->destination[0] = house->rallyPoint[0];
     walk->destination[1] = house->rallyPoint[1];
     if (goal.x != 0 && goal.y != 0) {

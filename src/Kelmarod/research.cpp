@@ -38,7 +38,7 @@ constexpr uint32_t kTagNoDesign = 0x400;
 // The report of a finished upgrade.
 constexpr int32_t kReportUpgrade = 6;
 
-uint8_t Check(uint16_t line, bool value) { return gSyncLog.RecordBool(kSource, line, value ? 1 : 0); }
+uint8_t UpgradeCheck(uint16_t line, bool value) { return gSyncLog.RecordBool(kSource, line, value ? 1 : 0); }
 
 bool IsWallRow(int32_t id) { return (id >= 201 && id <= 205) || id == 209; }
 
@@ -87,20 +87,20 @@ void RevealEnemyWorker(cUpgradeType& row, cPlayer& player, cUnit* researcher) {
 // player's armour and shield fills the first free design variable.
 void OpenItem(const cUpgradeType& row, cPlayer& player) {
   player.ItemStates.Set(row.Id_Item, kStateAvailable);
-  if (!Check(165, FindPlayerHouseWithFlags(&player, kTagNoDesign) == 0))
+  if (!UpgradeCheck(165, FindPlayerHouseWithFlags(&player, kTagNoDesign) == 0))
     return;
   const cItemType* weaponRow = RowAt(gGame.ItemTypes, gGame.ItemTypeCount, row.Id_Item);
-  if (!Check(167, weaponRow != nullptr && (weaponRow->Tag & 1) != 0))
+  if (!UpgradeCheck(167, weaponRow != nullptr && (weaponRow->Tag & 1) != 0))
     return;
   const int32_t weapon = row.Id_Item;
   int32_t armour = 0, shield = 0;
   for (int32_t i = 1; i < gGame.ItemTypeCount; ++i) {
     const cItemType* item = RowAt(gGame.ItemTypes, gGame.ItemTypeCount, i);
-    if (!Check(176, item != nullptr && player.ItemStates.Get(i) == kStateAvailable && item->Race == player.Race))
+    if (!UpgradeCheck(176, item != nullptr && player.ItemStates.Get(i) == kStateAvailable && item->Race == player.Race))
       continue;
-    if (Check(178, (item->Tag & 2) != 0))
+    if (UpgradeCheck(178, (item->Tag & 2) != 0))
       armour = i;
-    if (Check(179, (item->Tag & 4) != 0 && (item->Tag & 1) == 0))
+    if (UpgradeCheck(179, (item->Tag & 4) != 0 && (item->Tag & 1) == 0))
       shield = i;
   }
   int32_t design = 0;
@@ -111,7 +111,7 @@ void OpenItem(const cUpgradeType& row, cPlayer& player) {
     const bool carries = person->Id_itm_arm == armour &&
                          (((person->Id_itm_shi == shield || person->Id_itm_shi == 0) && person->Id_itm_wea == weapon) ||
                           (person->Id_itm_shi == weapon && (person->Id_itm_wea == shield || person->Id_itm_wea == 0)));
-    if (Check(185, carries))
+    if (UpgradeCheck(185, carries))
       design = p;
   }
   std::string chosen;
@@ -122,7 +122,7 @@ void OpenItem(const cUpgradeType& row, cPlayer& player) {
       ScriptConstant value;
       const bool free = chosen.empty() && GetScriptVariable(player.ScriptVariables, name, &value) &&
                         value.type == kValueInteger && value.intValue == 0;
-      if (Check(197, free) && Check(199, std::string(name) != "ARM32"))
+      if (UpgradeCheck(197, free) && UpgradeCheck(199, std::string(name) != "ARM32"))
         chosen = name;
     }
   if (!chosen.empty() && design != 0) {
@@ -202,48 +202,48 @@ void ApplyUpgrade(cUpgradeType* row, cPlayer* player, cTown*, cUnit* unit) {
   const int32_t id = row->Id;
   ResearchStateArray& upgrades = player->UpgradeStates;
   gSyncLog.RecordInt(kSource, 91, id);
-  if (Check(92, upgrades.Get(id) == kStateAvailable))
+  if (UpgradeCheck(92, upgrades.Get(id) == kStateAvailable))
     return;
 
-  if (Check(93, id == kRevealUpgrade)) {
+  if (UpgradeCheck(93, id == kRevealUpgrade)) {
     if (player == gGame.ConsolePlayer)
       RevealEnemyWorker(*row, *player, unit);
     upgrades.Set(id, kStateNeedsResearch);
     return;
   }
 
-  if (Check(130, row->to_Id_B != 0 && unit != nullptr && unit->building != nullptr)) {
+  if (UpgradeCheck(130, row->to_Id_B != 0 && unit != nullptr && unit->building != nullptr)) {
     unit->building->ChangeType(row->to_Id_B);
     upgrades.Set(id, kStateNeedsResearch);
     return;
   }
 
-  if (Check(136, row->bPopulace != 0))
+  if (UpgradeCheck(136, row->bPopulace != 0))
     player->HousingBonus = WrapAdd(player->HousingBonus, row->bPopulace);
 
   if (gSyncLog.RecordInt(kSource, 140, row->Id_Class) != 0) {
-    if (Check(142, (row->Id_Class & 64) != 0))
+    if (UpgradeCheck(142, (row->Id_Class & 64) != 0))
       player->BuildingDefence = WrapAdd(player->BuildingDefence, row->bObrC);
     ForEachSoldierUnit([&](cUnit& soldierUnit) {
-      if (Check(152, IsPlainSoldierOf(soldierUnit, player) &&
+      if (UpgradeCheck(152, IsPlainSoldierOf(soldierUnit, player) &&
                          (soldierUnit.soldier->PersonRow->UpgradeClass & row->Id_Class) != 0))
         ApplyUpgradeToSoldier(row, soldierUnit.soldier);
     });
   }
 
-  if (Check(158, row->Id_Item != 0)) {
+  if (UpgradeCheck(158, row->Id_Item != 0)) {
     const int8_t itemState = player->ItemStates.Get(row->Id_Item);
-    if (Check(160, itemState == kStateNeedsResearch || itemState == kStateResearching)) {
+    if (UpgradeCheck(160, itemState == kStateNeedsResearch || itemState == kStateResearching)) {
       OpenItem(*row, *player);
-    } else if (Check(212, itemState == kStateAvailable)) {
+    } else if (UpgradeCheck(212, itemState == kStateAvailable)) {
       ForEachSoldierUnit([&](cUnit& soldierUnit) {
-        if (Check(226, IsPlainSoldierOf(soldierUnit, player) && CarriesItem(*soldierUnit.soldier->PersonRow, row->Id_Item)))
+        if (UpgradeCheck(226, IsPlainSoldierOf(soldierUnit, player) && CarriesItem(*soldierUnit.soldier->PersonRow, row->Id_Item)))
           ApplyUpgradeToSoldier(row, soldierUnit.soldier);
       });
     }
   }
 
-  if (Check(233, row->Id_Spell != 0)) {
+  if (UpgradeCheck(233, row->Id_Spell != 0)) {
     player->SpellStates.Set(row->Id_Spell, kStateAvailable);
     const cSpellType* spell = RowAt(gGame.SpellTypes, gGame.SpellTypeCount, row->Id_Spell);
     for (int32_t slot = 0; slot < cObjekty::kFirstProbeSlot; ++slot) {
@@ -254,12 +254,12 @@ void ApplyUpgrade(cUpgradeType* row, cPlayer* player, cTown*, cUnit* unit) {
       const int32_t person = soldier->PersonRow->Id;
       const bool learns = spell != nullptr && (person == spell->Id_Person1 || person == spell->Id_Person2) &&
                           soldier->OwnerPlayer == player;
-      if (Check(242, learns) && row->Id_Spell < soldier->SpellCount)
+      if (UpgradeCheck(242, learns) && row->Id_Spell < soldier->SpellCount)
         soldier->SpellAvailable[row->Id_Spell] = 1;
     }
   }
 
-  if (Check(247, row->Id_Persone != 0)) {
+  if (UpgradeCheck(247, row->Id_Persone != 0)) {
     if (player->PersonStates.Get(row->Id_Persone) == kStateNeedsResearch)
       player->PersonStates.Set(row->Id_Persone, kStateAvailable);
     ForEachSoldierUnit([&](cUnit& soldierUnit) {
@@ -268,19 +268,19 @@ void ApplyUpgrade(cUpgradeType* row, cPlayer* player, cTown*, cUnit* unit) {
     });
   }
 
-  if (Check(263, row->Id_Build != 0))
+  if (UpgradeCheck(263, row->Id_Build != 0))
     player->BuildStates.Set(row->Id_Build, kStateAvailable);
 
   const std::pair<uint16_t, int32_t> excluded[] = {{268, row->Id_U_Out1}, {270, row->Id_U_Out2}, {272, row->Id_U_Out3}};
   for (const auto& [line, other] : excluded)
-    if (Check(line, other > 0))
+    if (UpgradeCheck(line, other > 0))
       upgrades.Set(other, kStateForbidden);
 
   player->RankAvailablePersonTypes();
 
   for (int32_t t = 1; t < gGame.TownCount; ++t) {
     cTown* town = RowAt(gGame.Towns, gGame.TownCount, t);
-    if (Check(277, town != nullptr && town->Present && town->OwnerPlayer == player)) {
+    if (UpgradeCheck(277, town != nullptr && town->Present && town->OwnerPlayer == player)) {
       town->ProductionClassesStale = 1;
       town->UpgradeHouseCounts.erase(id);
     }
@@ -289,7 +289,7 @@ void ApplyUpgrade(cUpgradeType* row, cPlayer* player, cTown*, cUnit* unit) {
   // Units are recorded by slot + 1, which every computer shares.
   gSyncLog.RecordValue(kSource, 283, unit != nullptr ? unit->slotIndex + 1 : 0);
   if (unit != nullptr) {
-    if (Check(287, id >= 206 && id <= 208) && unit->building != nullptr && unit->building->info[0].town != nullptr)
+    if (UpgradeCheck(287, id >= 206 && id <= 208) && unit->building != nullptr && unit->building->info[0].town != nullptr)
       unit->building->info[0].town->RaiseLevel();
     if (player == gGame.ConsolePlayer && gWorldServices.postReport != nullptr) {
       const int32_t* at = unit->building != nullptr ? unit->building->position : nullptr;

@@ -24,21 +24,6 @@
 
 namespace {
 
-// Property slots the rules name.
-enum Slot : int32_t {
-  kAttack = 0,
-  kDefence = 1,
-  kLives = 2,
-  kActionTime = 3,
-  kSight = 4,
-  kMana = 10,
-  kManaPeriod = 11,
-  kMaxRange = 14,
-  kAccuracy = 15,
-  kMoneyCapacity = 21,
-  kMaterialCapacity = 22,
-};
-
 // The slots that a recalculation copies from the base values, in their order; the sight (4) is
 // remembered as it is copied.
 constexpr int32_t kCopiedBeforeSight[] = {1, 0, 5, 20, 3};
@@ -88,7 +73,7 @@ bool HasLevelRow(int32_t level) {
   return level >= 0 && static_cast<size_t>(level) < ExperienceLevels.size();
 }
 
-const cSpellType* SpellRow(int32_t spell) { return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, spell); }
+const cSpellType* SoldierSpellRow(int32_t spell) { return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, spell); }
 
 } // namespace
 
@@ -135,15 +120,15 @@ void cSoldier::LevelUp() {
   }
 
   Uroven = level + 1;
-  const int32_t h = B[kLives] / 10;
+  const int32_t h = B[sProperties::kHitPoints] / 10;
   // The share of lives left: 1 at full lives, 0 below; 0 when the maximum is not positive.
-  const int32_t q = B[kLives] > 0 ? Divide(C[kLives], B[kLives]) : 0;
-  B[kLives] = WrapAdd(B[kLives], h);
-  C[kLives] = WrapAdd(C[kLives], Truncate(static_cast<float>(h) * static_cast<float>(q)));
+  const int32_t q = B[sProperties::kHitPoints] > 0 ? Divide(C[sProperties::kHitPoints], B[sProperties::kHitPoints]) : 0;
+  B[sProperties::kHitPoints] = WrapAdd(B[sProperties::kHitPoints], h);
+  C[sProperties::kHitPoints] = WrapAdd(C[sProperties::kHitPoints], Truncate(static_cast<float>(h) * static_cast<float>(q)));
   if (HeroRow == nullptr) {
-    const int32_t m = B[kMana] / 10;
-    B[kMana] = WrapAdd(B[kMana], m);
-    C[kMana] = WrapAdd(C[kMana], m);
+    const int32_t m = B[sProperties::kMana] / 10;
+    B[sProperties::kMana] = WrapAdd(B[sProperties::kMana], m);
+    C[sProperties::kMana] = WrapAdd(C[sProperties::kMana], m);
   }
 
   if (HeroRow != nullptr) {
@@ -152,49 +137,49 @@ void cSoldier::LevelUp() {
     // The design record of the interface follows the hero it holds.
     UnitDesign& design = gUnitDesign;
     if (design.Holds(*this)) {
-      design.properties.properties[kLives] = WrapAdd(design.properties.properties[kLives], h);
+      design.properties.properties[sProperties::kHitPoints] = WrapAdd(design.properties.properties[sProperties::kHitPoints], h);
       design.points = WrapAdd(design.points, points);
     }
   } else if (PersonRow != nullptr && (PersonRow->Type & 1) != 0) {
-    B[kMoneyCapacity] = WrapAdd(B[kMoneyCapacity], 2);
-    B[kMaterialCapacity] = WrapAdd(B[kMaterialCapacity], 2);
+    B[sProperties::kCarriedMoney] = WrapAdd(B[sProperties::kCarriedMoney], 2);
+    B[sProperties::kCarriedRawMaterial] = WrapAdd(B[sProperties::kCarriedRawMaterial], 2);
   } else {
-    const int32_t a = B[kAttack];
-    B[kAttack] = WrapAdd(WrapAdd(a, a / 20), 1);
-    C[kAttack] = B[kAttack];
-    B[kActionTime] = WrapAdd(B[kActionTime], B[kActionTime] / 20);
-    B[kSight] = WrapAdd(B[kSight], 1);
-    if (B[kMaxRange] > 1)
-      B[kMaxRange] = WrapAdd(B[kMaxRange], 1);
+    const int32_t a = B[sProperties::kAttack];
+    B[sProperties::kAttack] = WrapAdd(WrapAdd(a, a / 20), 1);
+    C[sProperties::kAttack] = B[sProperties::kAttack];
+    B[sProperties::kSpeed] = WrapAdd(B[sProperties::kSpeed], B[sProperties::kSpeed] / 20);
+    B[sProperties::kSight] = WrapAdd(B[sProperties::kSight], 1);
+    if (B[sProperties::kMaxRange] > 1)
+      B[sProperties::kMaxRange] = WrapAdd(B[sProperties::kMaxRange], 1);
     // The attack kind is the row's "Strili" + 1; bit 1 of "Strili" marks a shooter.
     const int32_t shooting = PersonRow != nullptr ? WrapSub(PersonRow->TypyUtoku, 1) : 0;
     if ((shooting & 2) != 0) {
-      B[kAccuracy] = WrapAdd(B[kAccuracy], 2);
-      C[kAccuracy] = B[kAccuracy];
+      B[sProperties::kAim] = WrapAdd(B[sProperties::kAim], 2);
+      C[sProperties::kAim] = B[sProperties::kAim];
     }
   }
   RecalculateProperties();
 }
 
 void cSoldier::ApplySpellModifiers(int32_t spell, int32_t times) {
-  const cSpellType* row = SpellRow(spell);
+  const cSpellType* row = SoldierSpellRow(spell);
   if (row == nullptr)
     return;
   int32_t* C = CurrentProps.properties;
   for (int32_t i = 0; i < times; ++i) {
     if (row->U_UTOC != 0)
-      C[kAttack] = Percent(row->U_UTOC, C[kAttack]);
+      C[sProperties::kAttack] = Percent(row->U_UTOC, C[sProperties::kAttack]);
     if (SpellActiveCount(kHalvingSpell) != 0 && spell == kDefenceSpell) {
       // Spell 21 halves the defence bonus of spell 7.
       const int32_t v = row->U_OBRC;
       if (v != 0)
-        C[kDefence] =
-            Truncate((static_cast<float>(v) * 0.5f + 100.0f) * static_cast<float>(C[kDefence]) / 100.0f);
+        C[sProperties::kDefence] =
+            Truncate((static_cast<float>(v) * 0.5f + 100.0f) * static_cast<float>(C[sProperties::kDefence]) / 100.0f);
     } else if (row->U_OBRC != 0) {
-      C[kDefence] = Percent(row->U_OBRC, C[kDefence]);
+      C[sProperties::kDefence] = Percent(row->U_OBRC, C[sProperties::kDefence]);
     }
     if (row->U_RYCH != 0)
-      C[kActionTime] = Percent(row->U_RYCH, C[kActionTime]);
+      C[sProperties::kSpeed] = Percent(row->U_RYCH, C[sProperties::kSpeed]);
   }
 }
 
@@ -206,31 +191,31 @@ void cSoldier::RecalculateProperties() {
       OwnerPlayer->UpgradeStates.Get(kStrongAttackUpgrade) == kUpgradeApplied) {
     const cItemType* item = RowAt(gGame.ItemTypes, gGame.ItemTypeCount, kStrongAttackItem);
     if (PersonRow->Race != nullptr && item != nullptr)
-      B[kAttack] = WrapAdd(PersonRow->Race->UtoC, item->UtoC);
+      B[sProperties::kAttack] = WrapAdd(PersonRow->Race->UtoC, item->UtoC);
   }
 
   for (int32_t slot : kCopiedBeforeSight)
     C[slot] = B[slot];
-  C[kSight] = B[kSight];
-  const int32_t sight = C[kSight];
+  C[sProperties::kSight] = B[sProperties::kSight];
+  const int32_t sight = C[sProperties::kSight];
   for (int32_t slot : kCopiedAfterSight)
     C[slot] = B[slot];
   CurrentProps.poisonDamage = BaseProps.poisonDamage;
   C[24] = B[24];
-  C[kManaPeriod] = B[kManaPeriod];
+  C[sProperties::kManaPeriod] = B[sProperties::kManaPeriod];
 
   // Worked out before it is stored, so that a soldier that stays invisible does not count as a
   // change of invisibility.
   uint8_t invisible = BaseProps.invisible;
   if (SpellActiveCount(kInvisibleSpell) != 0) {
     invisible = 1;
-    C[kManaPeriod] = kInvisibleManaPeriod;
+    C[sProperties::kManaPeriod] = kInvisibleManaPeriod;
   }
   if (SpellActiveCount(kHiddenSpell) != 0)
     invisible = 1;
   CurrentProps.invisible = invisible;
 
-  if (PersonRow != nullptr && PersonRow->Id == kFormPerson && B[kMana] != 0) {
+  if (PersonRow != nullptr && PersonRow->Id == kFormPerson && B[sProperties::kMana] != 0) {
     const cPersonType* form = RowAt(gGame.PersonTypes, gGame.PersonTypeCount, kFormPerson);
     if (form != nullptr)
       for (int32_t slot : kFormSlots)
@@ -252,15 +237,15 @@ void cSoldier::RecalculateProperties() {
       continue;
     ApplySpellModifiers(spell, 1);
     if (spell == kBlindingSpell)
-      C[kSight] = Truncate(static_cast<float>(C[kSight]) * 0.1f);
+      C[sProperties::kSight] = Truncate(static_cast<float>(C[sProperties::kSight]) * 0.1f);
   }
 
   cUnit* unit = UnitPtr;
   if (unit == nullptr)
     return;
-  if (C[kSight] != sight && unit->RelationToConsole())
+  if (C[sProperties::kSight] != sight && unit->RelationToConsole())
     unit->UpdateSight(true, -1, -1, -1, -1);
-  unit->scaledSight = static_cast<uint8_t>(gGame.ScaleByDaylight(C[kSight], unit));
+  unit->scaledSight = static_cast<uint8_t>(gGame.ScaleByDaylight(C[sProperties::kSight], unit));
 
   const cPlayer* console = gGame.ConsolePlayer;
   if (wasOverride == 0 && BaseProps.visibilityOverride == kHalfVisible && console != nullptr &&
@@ -275,9 +260,9 @@ bool cSoldier::HealThird() {
     return false;
   int32_t* B = BaseProps.properties;
   int32_t* C = CurrentProps.properties;
-  if (C[kLives] == B[kLives])
+  if (C[sProperties::kHitPoints] == B[sProperties::kHitPoints])
     return false;
-  C[kLives] = std::min(WrapAdd(C[kLives], B[kLives] / 3), B[kLives]);
+  C[sProperties::kHitPoints] = std::min(WrapAdd(C[sProperties::kHitPoints], B[sProperties::kHitPoints] / 3), B[sProperties::kHitPoints]);
   if (UnitPtr != nullptr) {
     // The healing shows on this computer only: its timers carry the game's local mark.
     gGame.Timers.CreatingLocalTimers = 1;

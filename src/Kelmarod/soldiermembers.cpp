@@ -28,11 +28,8 @@
 
 namespace {
 
-// Property slots the members name.
-enum Slot : int32_t {
-  kPersonPrice = 6,
-  kMana = 10,
-};
+// The price slot of a person type's property block.
+constexpr int32_t kPersonPrice = 6;
 
 // The order codes the natives queue.
 constexpr uint8_t kOrderStep = 6;
@@ -47,7 +44,7 @@ constexpr uint32_t kSoldierAttackFlags = 64;
 constexpr int32_t kPatrolByte = AICommand::kPatrolByte;
 constexpr int32_t kMarkerByte = AICommand::kEscortByte;
 constexpr uint32_t kDefendingMode = 4;
-constexpr int32_t kResearched = 3;
+constexpr int32_t kMemberResearched = 3;
 
 // The command modes of the local interface.
 enum CommandMode : int32_t {
@@ -67,7 +64,7 @@ uint32_t PackedCell(int32_t x, int32_t y) {
 
 uint32_t CastWord(int32_t spell) { return (static_cast<uint32_t>(spell) << 16) + kCastWord; }
 
-const cSpellType* SpellRow(int32_t id) { return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, id); }
+const cSpellType* MemberSpellRow(int32_t id) { return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, id); }
 
 // The argument values, at most n of them evaluated.
 struct Arguments {
@@ -162,7 +159,7 @@ void cSoldier::RegisterMembers() {
     int32_t* field;
   } values[] = {
       {"UtocneCislo", &C[0]},          {"ObraneCislo", &C[1]},          {"Zivotu", &C[2]},
-      {"CZivotu", &B[2]},              {"Mana", &C[kMana]},             {"CMana", &B[kMana]},
+      {"CZivotu", &B[2]},              {"Mana", &C[sProperties::kMana]},             {"CMana", &B[sProperties::kMana]},
       {"Cas", &C[3]},                  {"tag", &tag},                   {"typAI", &TypAI},
       {"UtocneCisloHuman", &C[16]},    {"UtocneCisloAnimal", &C[17]},   {"UtocneCisloMachine", &C[18]},
       {"UtocneCisloUndead", &C[19]},   {"Presnost", &C[15]},            {"Penize", &B[21]},
@@ -283,10 +280,10 @@ MOK_SOLDIER_NATIVE_IMPL(SetPlayer) {
     unit->UpdateSight(true, -1, -1, -1, -1);
   // The new owner's researched spells of this person type become available.
   for (int32_t s = 1; s < gGame.SpellTypeCount && s < SpellCount && SpellAvailable; ++s) {
-    const cSpellType* row = SpellRow(s);
+    const cSpellType* row = MemberSpellRow(s);
     if (row == nullptr)
       continue;
-    if (player->SpellStates.Get(s) == kResearched && PersonRow != nullptr &&
+    if (player->SpellStates.Get(s) == kMemberResearched && PersonRow != nullptr &&
         (PersonRow->Id == row->Id_Person1 || PersonRow->Id == row->Id_Person2))
       SpellAvailable[s] = 1;
     if (player == gGame.ConsolePlayer && SpellAvailable[s] != 0)
@@ -582,7 +579,7 @@ MOK_SOLDIER_NATIVE_IMPL(Spell) {
   Arguments args(context, arguments, 3);
   cUnit* unit = UnitPtr;
   const int32_t spell = args.Int(0);
-  const cSpellType* row = SpellRow(spell);
+  const cSpellType* row = MemberSpellRow(spell);
   if (args.count == 0 || unit == nullptr || row == nullptr)
     return 0;
   if (args.count == 1) {
@@ -590,7 +587,7 @@ MOK_SOLDIER_NATIVE_IMPL(Spell) {
       return 0;
     if (row->V_CIRCLE != 0) {
       // A spell cast around the caster goes off at once when the mana is there.
-      if (CurrentProps.properties[kMana] >= row->Mana)
+      if (CurrentProps.properties[sProperties::kMana] >= row->Mana)
         QueueCast(*unit, false, PackedCell(unit->cellX, unit->cellY), CastWord(spell));
     } else {
       // The next click chooses the target.

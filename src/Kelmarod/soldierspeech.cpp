@@ -37,7 +37,7 @@ constexpr uint32_t kSpeechChannelFlags = 2;
 constexpr uint32_t kSpeechStealMask = 28;
 
 void* SlotWord(int32_t slot) { return reinterpret_cast<void*>(static_cast<intptr_t>(slot)); }
-int32_t SlotOf(const GameTimer& timer) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(timer.user)); }
+int32_t SpeechSlotOf(const GameTimer& timer) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(timer.user)); }
 
 int32_t UnitSlot(const cSoldier& soldier) {
   return soldier.UnitPtr != nullptr ? static_cast<int32_t>(soldier.UnitPtr->slotIndex) : 0;
@@ -90,7 +90,7 @@ int32_t VoiceLength(SoundStream& stream) {
 // clock may carry the same number.
 void StopTalkTimer(int32_t slot) {
   for (GameTimer* timer = gGameClock.firstTimer; timer != nullptr; timer = timer->next)
-    if (timer->active != 0 && timer->callback == &TalkExpired && SlotOf(*timer) == slot) {
+    if (timer->active != 0 && timer->callback == &TalkExpired && SpeechSlotOf(*timer) == slot) {
       timer->Stop();
       break;
     }
@@ -104,7 +104,7 @@ void AddEndTimer(int32_t milliseconds, int32_t slot) {
 } // namespace
 
 void TalkExpired(GameTimer* timer) {
-  const int32_t slot = SlotOf(*timer);
+  const int32_t slot = SpeechSlotOf(*timer);
   if (slot >= 0 && slot < kUnitTableSlots)
     if (cSoldier* soldier = gWorld.objekty.units[slot].soldier; soldier != nullptr)
       soldier->FreeExtraBuffers();

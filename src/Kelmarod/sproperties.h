@@ -40,8 +40,31 @@ private:
 class sProperties : public cSerializable {
 public:
   static constexpr int kPropertyCount = 25;
+  // The slots the game code reads by name (the person table's columns, below).
+  static constexpr int kAttack = 0;
+  static constexpr int kDefence = 1;
+  // Hit points: the current value in the current block, the maximum in the base block.
+  static constexpr int kHitPoints = 2;
+  static constexpr int kSpeed = 3;
+  static constexpr int kSight = 4;
   // The raw-material price, the one property the saved form leaves out.
   static constexpr int kRawMaterialPrice = 7;
+  static constexpr int kMana = 10;
+  static constexpr int kManaPeriod = 11;
+  static constexpr int kMaxRange = 14;
+  static constexpr int kAim = 15;
+  // The attack bonuses against humans, animals, machines and the undead.
+  static constexpr int kBonusHuman = 16;
+  static constexpr int kBonusAnimal = 17;
+  static constexpr int kBonusMachine = 18;
+  static constexpr int kBonusUndead = 19;
+  // The defence against shots.
+  static constexpr int kShotDefence = 20;
+  // What a worker carries home: money and raw material.
+  static constexpr int kCarriedMoney = 21;
+  static constexpr int kCarriedRawMaterial = 22;
+  // The hit-point period "Doba_Zivot".
+  static constexpr int kHitPointPeriod = 24;
 
   sProperties() { Reset(); }
 

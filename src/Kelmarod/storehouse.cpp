@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr float kFarAway = 2000000.0f;
-constexpr uint32_t kTagStorehouse = 0x200;
+constexpr float kStorehouseFarAway = 2000000.0f;
+constexpr uint32_t kStorehouseTag = 0x200;
 constexpr uint32_t kTagDropOff = 0x4;
 
 bool OwnedBy(const cTown* town, int32_t playerIndex) {
@@ -34,7 +34,7 @@ void CandidateCell(const cUnit& unit, int32_t& x, int32_t& y) {
 }
 
 cUnit* Search(int32_t playerIndex, int32_t x, int32_t y, uint32_t tagMask, float& best) {
-  best = kFarAway;
+  best = kStorehouseFarAway;
   cUnit* found = nullptr;
   const auto offer = [&](cUnit* candidate) {
     int32_t cx = 0, cy = 0, a = 0, b = 0;
@@ -76,17 +76,17 @@ cUnit* Search(int32_t playerIndex, int32_t x, int32_t y, uint32_t tagMask, float
 cUnit* FindNearestStorehouse(int32_t playerIndex, const cUnit* building, float* distance2) {
   if (building == nullptr || building->building == nullptr)
     return nullptr;
-  float best = kFarAway;
+  float best = kStorehouseFarAway;
   cUnit* found = Search(playerIndex, building->building->position[0], building->building->position[1],
-                        kTagStorehouse | kTagDropOff, best);
+                        kStorehouseTag | kTagDropOff, best);
   if (distance2 != nullptr)
     *distance2 = best;
   return found;
 }
 
 cUnit* FindNearestStorehouseAt(int32_t playerIndex, int32_t x, int32_t y, float* distance2) {
-  float best = kFarAway;
-  cUnit* found = Search(playerIndex, x, y, kTagStorehouse, best);
+  float best = kStorehouseFarAway;
+  cUnit* found = Search(playerIndex, x, y, kStorehouseTag, best);
   if (distance2 != nullptr)
     *distance2 = best;
   return found;

@@ -30,13 +30,13 @@
 
 namespace {
 
-cBuildingType* BuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
+cBuildingType* TownBuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
 
 const cBuildingType* HouseType(const cUnit& unit) {
   return unit.building != nullptr ? unit.building->buildingType : nullptr;
 }
 
-bool IsFinished(const cHouse& house) {
+bool TownIsFinished(const cHouse& house) {
   return house.buildingType != nullptr && house.info[0].buildCounter == house.buildingType->Doba;
 }
 
@@ -103,7 +103,7 @@ std::vector<int32_t> BuildingChain(int32_t type, bool forward, const char* funct
       break;
     }
     chain.push_back(current);
-    const cBuildingType* row = BuildingRow(current);
+    const cBuildingType* row = TownBuildingRow(current);
     if (row == nullptr)
       break;
     current = forward ? row->Id_Next : row->Id_Pred;
@@ -346,7 +346,7 @@ int32_t cTown::GetFedPeople() const {
     const cHouse* house = unit->building;
     if (!unit->IsAlive() || house == nullptr || house->info[0].town != this)
       continue;
-    if (IsFinished(*house))
+    if (TownIsFinished(*house))
       fed = WrapAdd(fed, house->buildingType->Jidlo);
   }
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
@@ -376,7 +376,7 @@ void cTown::RaiseLevel() {
       return;
     const int32_t from = old->Id;
     const int32_t target = FindBuildingVariantForRace(from, this);
-    if (target == from || !SameFootprint(BuildingRow(target), old))
+    if (target == from || !SameFootprint(TownBuildingRow(target), old))
       return;
     house.ChangeType(target);
     const int32_t to = house.buildingType != nullptr ? house.buildingType->Id : 0;
@@ -400,7 +400,7 @@ cUnit* FindTownHouse(const cTown* town, int32_t type, bool anyOfChain, bool fini
     const cBuildingType* row = unit->building->buildingType;
     if (row == nullptr || std::find(chain.begin(), chain.end(), row->Id) == chain.end())
       continue;
-    if (finishedOnly && !IsFinished(*unit->building))
+    if (finishedOnly && !TownIsFinished(*unit->building))
       continue;
     return unit;
   }
@@ -412,7 +412,7 @@ int32_t FindBuildingVariantForRace(int32_t type, const cTown* town) {
   const std::vector<int32_t> back = BuildingChain(last, false, "FindBuildingVariantForRace");
   const int32_t level = town != nullptr ? town->ixUsedlost : 0;
   for (int32_t candidate : back) {
-    const cBuildingType* row = BuildingRow(candidate);
+    const cBuildingType* row = TownBuildingRow(candidate);
     if (row != nullptr && row->ixUsedlost == level)
       return candidate;
   }

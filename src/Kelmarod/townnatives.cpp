@@ -21,7 +21,7 @@
 
 namespace {
 
-cBuildingType* BuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
+cBuildingType* TownNativeBuildingRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
 
 // The first argument as an integer: 0 when none was given or it is of another kind.
 int32_t FirstIntegerArgument(ScriptCallContext* context, const cRefPtr<ScriptExpressionList>& arguments) {
@@ -86,7 +86,7 @@ int32_t cTown::NativeBuild(ScriptCallContext* context, ScriptConstant* result,
   ScriptConstant values[3];
   const int32_t count = EvaluateNativeArguments(context, 3, values, arguments, true);
   const int32_t type = count >= 1 ? ReadIntegerArg(values[0], 0) : 0;
-  const cBuildingType* row = BuildingRow(type);
+  const cBuildingType* row = TownNativeBuildingRow(type);
 
   if (count == 1 && type != 0) {
     // The player places the building by clicking, as after a building button of the desktop.
@@ -154,7 +154,7 @@ int32_t cTown::NativeSetPlayer(ScriptCallContext* context, ScriptConstant*,
 
 int32_t cTown::NativeGetCivilBuld(ScriptCallContext*, ScriptConstant* result, const cRefPtr<ScriptExpressionList>&,
                                   uint32_t) {
-  SetObjectResult(result, BuildingRow(GetLeastBuiltCivilBuilding()));
+  SetObjectResult(result, TownNativeBuildingRow(GetLeastBuiltCivilBuilding()));
   return 0;
 }
 

@@ -15,8 +15,6 @@ UnitDesign gUnitDesign;
 
 namespace {
 
-constexpr int32_t kLivesSlot = 2;
-
 // A copy of the first n entries of an array into a zeroed array of count entries.
 void CopyEntries(UnitDesignArray& to, int32_t count, const int32_t* from, int32_t n) {
   to.Allocate(count);
@@ -81,14 +79,14 @@ bool UnitDesign::Holds(const cSoldier& s) const {
 void UnitDesign::ApplyToUnit(cSoldier& to) const {
   // The soldier keeps its share of its lives when its maximum changes; a soldier without a
   // maximum to share counts as whole.
-  const int32_t oldMaximum = to.BaseProps.properties[kLivesSlot];
-  const float share = oldMaximum > 0 ? static_cast<float>(to.CurrentProps.properties[kLivesSlot]) /
+  const int32_t oldMaximum = to.BaseProps.properties[sProperties::kHitPoints];
+  const float share = oldMaximum > 0 ? static_cast<float>(to.CurrentProps.properties[sProperties::kHitPoints]) /
                                            static_cast<float>(oldMaximum)
                                      : 1.0f;
   to.BaseProps = properties;
   to.Bodu = points;
-  to.CurrentProps.properties[kLivesSlot] =
-      static_cast<int32_t>(static_cast<float>(to.BaseProps.properties[kLivesSlot]) * share);
+  to.CurrentProps.properties[sProperties::kHitPoints] =
+      static_cast<int32_t>(static_cast<float>(to.BaseProps.properties[sProperties::kHitPoints]) * share);
   WriteEntries(to.Perks, to.PerkCount, perkUses);
   WriteEntries(to.SpellAvailable, to.SpellCount, spellLevels);
   // Only rows of the influence table: the list comes from other computers too.

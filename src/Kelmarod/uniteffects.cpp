@@ -18,11 +18,7 @@
 
 namespace {
 
-// Slots of a soldier's property blocks: hit points (current; the base value is the maximum),
-// mana (likewise), the mana period and the hit-point period.
-constexpr int kLives = 2;
-constexpr int kMana = 10;
-constexpr int kManaPeriod = 11;
+// The hit-point period's slot of a soldier's property blocks.
 constexpr int kHitPointPeriod = 24;
 // Damage kinds of the effects: plain loss and bleeding.
 constexpr int32_t kPlainDamage = 0;
@@ -38,7 +34,7 @@ constexpr uint8_t kDieCommand = 11;
 constexpr int32_t kRepairInterval = 480;
 
 // Inline, so that a check point costs its test of whether anything records.
-[[gnu::always_inline]] inline bool Check(uint16_t line, bool value) {
+[[gnu::always_inline]] inline bool EffectCheck(uint16_t line, bool value) {
   return gSyncLog.RecordBool(kGameSyncSource, line, value ? 1 : 0) != 0;
 }
 [[gnu::always_inline]] inline int32_t Trace(uint16_t line, int32_t value) {
@@ -56,7 +52,7 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
   Trace(4486, clock);
   Trace(4487, phase);
 
-  if (Check(4488, current.bleeding > 0 && phase == 0)) {
+  if (EffectCheck(4488, current.bleeding > 0 && phase == 0)) {
     gSyncLog.RecordMark(kGameSyncSource, 4490);
     cDamageInfo bleed;
     bleed.damageKind = kBleedingDamage;
@@ -66,48 +62,48 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
   }
 
   const int32_t hitPointPeriod = current.properties[kHitPointPeriod];
-  if (Check(4502, soldier.NextLifeTime < clock && hitPointPeriod != 0 && current.bleeding == 0)) {
-    if (Check(4504, current.hitPointGain < 0)) {
+  if (EffectCheck(4502, soldier.NextLifeTime < clock && hitPointPeriod != 0 && current.bleeding == 0)) {
+    if (EffectCheck(4504, current.hitPointGain < 0)) {
       gSyncLog.RecordMark(kGameSyncSource, 4506);
       cDamageInfo loss;
       loss.damageKind = kPlainDamage;
       loss.amount = WrapNeg(current.hitPointGain);
       unit.TakeDamage(&loss);
     } else {
-      int32_t& lives = current.properties[kLives];
+      int32_t& lives = current.properties[sProperties::kHitPoints];
       lives = WrapAdd(lives, current.hitPointGain);
-      if (Check(4516, lives > base.properties[kLives]))
-        lives = base.properties[kLives];
+      if (EffectCheck(4516, lives > base.properties[sProperties::kHitPoints]))
+        lives = base.properties[sProperties::kHitPoints];
     }
     soldier.NextLifeTime = WrapAdd(clock, Magnitude(hitPointPeriod));
   }
 
   Trace(4522, soldier.NextManaTime);
   Trace(4523, clock);
-  Trace(4524, current.properties[kManaPeriod]);
-  if (Check(4526, current.properties[kManaPeriod] == 0 && base.properties[kMana] != 0)) {
-    current.properties[kManaPeriod] = kDefaultManaPeriod;
-    base.properties[kManaPeriod] = kDefaultManaPeriod;
+  Trace(4524, current.properties[sProperties::kManaPeriod]);
+  if (EffectCheck(4526, current.properties[sProperties::kManaPeriod] == 0 && base.properties[sProperties::kMana] != 0)) {
+    current.properties[sProperties::kManaPeriod] = kDefaultManaPeriod;
+    base.properties[sProperties::kManaPeriod] = kDefaultManaPeriod;
   }
 
-  const int32_t manaPeriod = current.properties[kManaPeriod];
+  const int32_t manaPeriod = current.properties[sProperties::kManaPeriod];
   // The hero row is read only when the mana is due: it lies in another line of the record.
   const auto heldBack = [&] {
     return soldier.HeroRow != nullptr && soldier.HeroRow->Id == kNoRegenerationHero && manaPeriod > 0;
   };
-  if (!Check(4534, soldier.NextManaTime < clock && manaPeriod != 0 && !heldBack()))
+  if (!EffectCheck(4534, soldier.NextManaTime < clock && manaPeriod != 0 && !heldBack()))
     return;
   Trace(4538, manaPeriod);
-  Trace(4539, current.properties[kMana]);
-  Trace(4540, base.properties[kMana]);
-  const int32_t step = Check(4541, manaPeriod < 0) ? -1 : 1;
-  int32_t& mana = current.properties[kMana];
-  if (Check(4542, static_cast<int64_t>(mana) + step <= base.properties[kMana])) {
+  Trace(4539, current.properties[sProperties::kMana]);
+  Trace(4540, base.properties[sProperties::kMana]);
+  const int32_t step = EffectCheck(4541, manaPeriod < 0) ? -1 : 1;
+  int32_t& mana = current.properties[sProperties::kMana];
+  if (EffectCheck(4542, static_cast<int64_t>(mana) + step <= base.properties[sProperties::kMana])) {
     mana = WrapAdd(mana, step);
-    if (Check(4546, mana == 0 && step == -1 && soldier.SpellActiveCount(kInvisibilitySpell) != 0)) {
+    if (EffectCheck(4546, mana == 0 && step == -1 && soldier.SpellActiveCount(kInvisibilitySpell) != 0)) {
       soldier.SpellActive[kInvisibilitySpell] = 0;
       soldier.RecalculateProperties();
-    } else if (Check(4551, mana == 0 && step == -1)) {
+    } else if (EffectCheck(4551, mana == 0 && step == -1)) {
       unit.forcedCommand.Set(kDieCommand, 0, 0, 0);
     }
   }
@@ -121,7 +117,7 @@ void SoldierEffects(cUnit& unit, int32_t clock, int32_t phase) {
 // soldier is visited, as each visit records its values.
 bool NothingDue(const cSoldier& soldier, int32_t clock, int32_t phase) {
   return soldier.NextLifeTime >= clock && soldier.NextManaTime >= clock &&
-         soldier.CurrentProps.properties[kManaPeriod] != 0 && (phase != 0 || soldier.CurrentProps.bleeding <= 0);
+         soldier.CurrentProps.properties[sProperties::kManaPeriod] != 0 && (phase != 0 || soldier.CurrentProps.bleeding <= 0);
 }
 
 } // namespace
@@ -145,22 +141,22 @@ void UpdateUnitEffects() {
     if (part != nullptr) {
       __builtin_prefetch(&part->CurrentProps.hitPointGain);
       __builtin_prefetch(&part->HeroRow);
-      __builtin_prefetch(&part->BaseProps.properties[kMana]);
+      __builtin_prefetch(&part->BaseProps.properties[sProperties::kMana]);
     }
-    if (Check(4482, unit->IsAlive() && part != nullptr && part->CurrentProps.properties[kLives] > 0)) {
+    if (EffectCheck(4482, unit->IsAlive() && part != nullptr && part->CurrentProps.properties[sProperties::kHitPoints] > 0)) {
       SoldierEffects(*unit, clock, game.UnitEffectsPhase);
       recording = SyncPointLog::Recording();
     }
     unit = next;
   }
 
-  if (!Check(4565, game.NextBuildingRepairTime < clock))
+  if (!EffectCheck(4565, game.NextBuildingRepairTime < clock))
     return;
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     cHouse* house = unit->building;
     const bool repairs = unit->IsAlive() && house != nullptr && house->buildingType != nullptr &&
                          house->buildingType->Auto_Build != 0;
-    if (Check(4571, repairs))
+    if (EffectCheck(4571, repairs))
       house->DamageBuilding(-1, false, nullptr);
   }
   game.NextBuildingRepairTime = WrapAdd(clock, kRepairInterval);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint16_t kFreeing = 0xFFFF;
 
-inline void StepOnce(int32_t& x, int32_t& y, int dir) {
+inline void BuildingAreaStepOnce(int32_t& x, int32_t& y, int dir) {
   const int8_t* step = GridDirTable[RowParity(y)][dir];
   x += step[0];
   y += step[1];
@@ -23,7 +23,7 @@ inline void StepOnce(int32_t& x, int32_t& y, int dir) {
 
 void Walk(int32_t& x, int32_t& y, int dir, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
-    StepOnce(x, y, dir);
+    BuildingAreaStepOnce(x, y, dir);
 }
 
 } // namespace
@@ -35,14 +35,14 @@ uint16_t* cMapa::BuildArea(int32_t x, int32_t y) {
 void cMapa::RecomputeBuildRuns(int32_t x, int32_t y, int dir) {
   while (IsInsideMap(x, y) && BuildArea(x, y)[0] != 0) {
     RecomputeBuildCell(x, y);
-    StepOnce(x, y, dir);
+    BuildingAreaStepOnce(x, y, dir);
   }
 }
 
 void cMapa::RecomputeBuildRunsToEdge(int32_t x, int32_t y, int dir) {
   while (IsInsideMap(x, y)) {
     RecomputeBuildCell(x, y);
-    StepOnce(x, y, dir);
+    BuildingAreaStepOnce(x, y, dir);
   }
 }
 
@@ -76,7 +76,7 @@ void cMapa::WalkBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h, uint16_
         uint16_t* entry = BuildArea(cx, cy);
         entry[0] = entry[1] = value;
       }
-      StepOnce(cx, cy, kDirSE);
+      BuildingAreaStepOnce(cx, cy, kDirSE);
     }
     if (fromRowStart)
       RecomputeBuildRuns(rowX, rowY, kDirSE);
@@ -84,14 +84,14 @@ void cMapa::WalkBuildingArea(int32_t x, int32_t y, int32_t w, int32_t h, uint16_
       RecomputeBuildRuns(cx, cy, kDirSE);
     lastRowX = rowX;
     lastRowY = rowY;
-    StepOnce(rowX, rowY, kDirSW);
+    BuildingAreaStepOnce(rowX, rowY, kDirSW);
   }
   // The runs toward SW below the last row.
   int32_t cx = lastRowX, cy = lastRowY;
-  StepOnce(cx, cy, kDirSW);
+  BuildingAreaStepOnce(cx, cy, kDirSW);
   for (int32_t i = 0; i < w; ++i) {
     RecomputeBuildRuns(cx, cy, kDirSW);
-    StepOnce(cx, cy, kDirSE);
+    BuildingAreaStepOnce(cx, cy, kDirSE);
   }
 }
 
@@ -170,9 +170,9 @@ void cMapa::RebuildBuildingAreaGrid() {
       int32_t cx = rowX, cy = rowY;
       for (int32_t i = 0; i < w; ++i) {
         mark(cx, cy);
-        StepOnce(cx, cy, kDirSE);
+        BuildingAreaStepOnce(cx, cy, kDirSE);
       }
-      StepOnce(rowX, rowY, kDirSW);
+      BuildingAreaStepOnce(rowX, rowY, kDirSW);
     }
   }
 

@@ -20,16 +20,10 @@ constexpr int32_t kDebrisKinds = 3;
 constexpr int32_t kNestEffect = 42;
 constexpr int32_t kSummoningEffect = 91;
 
-MapCoord Moved(MapCoord from, int32_t dir, int32_t n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
-}
-
 // The centre of the footprint: half its height along north-east, then half its width along
 // north-west (a negative side steps the other way).
 MapCoord FootprintCentre(MapCoord anchor, int32_t w, int32_t h) {
-  return Moved(Moved(anchor, 0, h / 2), 6, w / 2);
+  return gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(anchor, 0, h / 2), 6, w / 2);
 }
 
 int32_t ViewTileWidth() { return gWorld.IsNetworkGame() ? cZoom::kBaseTileWidth : gWorld.zoom.tileWidth; }
@@ -57,7 +51,7 @@ void DebrisEdge(cUnit& building, int32_t definition, MapCoord at, int32_t dir, i
     const int32_t offsetX = (building.NextRandom() & 127) - 64;
     const int32_t offsetY = (building.NextRandom() & 127) - 64;
     gWorld.shots.AddShot(at.x, at.y, definition, at.x, at.y, offsetX, offsetY, 0, 0, 1, -1, 1);
-    at = Moved(at, dir, (building.NextRandom() & 1) + 1);
+    at = gWorld.mapa.StepDirection(at, dir, (building.NextRandom() & 1) + 1);
   }
 }
 
@@ -71,9 +65,9 @@ void TurnIntoFlyingSoldier(cUnit& building, int32_t personType) {
   const MapCoord anchor{building.cellX, building.cellY};
   const int32_t debris = kDebrisFirst + building.NextRandom() % kDebrisKinds;
   DebrisEdge(building, debris, anchor, 0, h);
-  DebrisEdge(building, debris, Moved(anchor, 6, 1), 6, w - 2);
-  DebrisEdge(building, debris, Moved(anchor, 6, w), 0, h);
-  DebrisEdge(building, debris, Moved(Moved(anchor, 0, h), 6, 1), 6, w - 2);
+  DebrisEdge(building, debris, gWorld.mapa.StepDirection(anchor, 6, 1), 6, w - 2);
+  DebrisEdge(building, debris, gWorld.mapa.StepDirection(anchor, 6, w), 0, h);
+  DebrisEdge(building, debris, gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(anchor, 0, h), 6, 1), 6, w - 2);
   const MapCoord centre = FootprintCentre(anchor, w, h);
   const int32_t player = OwnerIndex(building);
   building.Remove();

@@ -21,9 +21,9 @@ namespace {
 constexpr int32_t kMoneyDepositThing = 232;
 constexpr int32_t kRawDepositThing = 233;
 // The nearest-mine distance a player's mine planning starts again from.
-constexpr float kFarMineDistance = 2000000.0f;
+constexpr float kCreationFarMineDistance = 2000000.0f;
 
-cBuildingType* BuildingRow(int32_t id) {
+cBuildingType* CreationBuildingRow(int32_t id) {
   cBuildingType* row = RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id);
   return row != nullptr && row->Id != 0 ? row : nullptr;
 }
@@ -31,12 +31,6 @@ cBuildingType* BuildingRow(int32_t id) {
 bool IsMineThing(const MapCell& cell) {
   const int32_t thing = std::abs(static_cast<int32_t>(cell.contents.thing));
   return thing == kMoneyDepositThing || thing == kRawDepositThing;
-}
-
-MapCoord Moved(const MapCoord& from, int dir, int32_t n) {
-  MapCoord out;
-  gWorld.mapa.StepDirection(out, from.x, from.y, dir, n);
-  return out;
 }
 
 // The deposit a mine building's centre lies on: from the centre south-east, then south-west,
@@ -47,7 +41,7 @@ int32_t FindMineRecord(const MapCoord& centre) {
   MapCoord at = centre;
   for (int dir : {kDirSE, kDirSW})
     while (IsMineThing(map.Cell(at.x, at.y))) {
-      const MapCoord next = Moved(at, dir, 1);
+      const MapCoord next = gWorld.mapa.StepDirection(at, dir, 1);
       if (next == at || !IsMineThing(map.Cell(next.x, next.y)))
         break;
       at = next;
@@ -72,7 +66,7 @@ void LinkAtFrontOfBuildings(cUnit& unit) {
 
 void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingType, int32_t townIndex,
                            bool noSight, bool construct) {
-  cBuildingType* row = BuildingRow(buildingType);
+  cBuildingType* row = CreationBuildingRow(buildingType);
   if (row == nullptr)
     return;
   cTown* town = RowAt(gGame.Towns, gGame.TownCount, townIndex);
@@ -125,10 +119,10 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
   const int32_t w = animation != nullptr ? animation->Size_LT : 1;
   const int32_t h = animation != nullptr ? animation->Size_RT : 1;
   const MapCoord anchor{x, y};
-  const MapCoord centre = Moved(Moved(anchor, kDirNE, h / 2), kDirNW, w / 2);
-  const MapCoord west = Moved(anchor, kDirNW, w);
-  const MapCoord east = Moved(anchor, kDirNE, h);
-  const MapCoord north = Moved(east, kDirNW, w);
+  const MapCoord centre = gWorld.mapa.StepDirection(gWorld.mapa.StepDirection(anchor, kDirNE, h / 2), kDirNW, w / 2);
+  const MapCoord west = gWorld.mapa.StepDirection(anchor, kDirNW, w);
+  const MapCoord east = gWorld.mapa.StepDirection(anchor, kDirNE, h);
+  const MapCoord north = gWorld.mapa.StepDirection(east, kDirNW, w);
 
   // 5. A mine takes the deposit it stands on.
   const bool mine = row->IsMine();
@@ -199,7 +193,7 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
   // 14-18.
   if (mine && owner != nullptr) {
     owner->BuildingsChanged = 1;
-    owner->BuildingsChangedDistance = kFarMineDistance;
+    owner->BuildingsChangedDistance = kCreationFarMineDistance;
   }
   if (construct)
     house.StartConstruction();
@@ -214,7 +208,7 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
   netWord = (static_cast<uint32_t>(slot) & 0x0FFFFFFFu) | (computer << 28);
   // The building areas of a loading map are rebuilt when the load ends.
   if (map.loading == 0) {
-    const MapCoord area = Moved(anchor, kDirS, 5);
+    const MapCoord area = gWorld.mapa.StepDirection(anchor, kDirS, 5);
     map.ClaimBuildingArea(area.x, area.y, w + 10, h + 10);
   }
   requests.Clear();
@@ -230,7 +224,7 @@ void cUnit::CreateBuilding(int32_t x, int32_t y, int32_t slot, int32_t buildingT
 int32_t cObjekty::CreateBuilding(int32_t x, int32_t y, int32_t buildingType, int32_t town, uint8_t noSight,
                                  uint8_t construct) {
   // Map files and peers name the rows: one outside the tables creates nothing.
-  if (BuildingRow(buildingType) == nullptr || town < 0 || town >= gGame.TownCount)
+  if (CreationBuildingRow(buildingType) == nullptr || town < 0 || town >= gGame.TownCount)
     return 0;
   const int32_t slot = FindFreeUnitSlot();
   if (slot == 0)

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kHitPoints = 2;
-constexpr int32_t kMana = 10;
 constexpr int32_t kSpell14 = 14;
 
 bool CellCounted(const uint16_t* grid, int32_t x, int32_t y) {
@@ -37,9 +35,9 @@ float ColourFactor(const cSoldier& soldier) {
   };
   switch (gGame.ColourViewKind) {
   case 2:
-    return share(kHitPoints, 0.25f);
+    return share(sProperties::kHitPoints, 0.25f);
   case 3:
-    return share(kMana, 0.1f);
+    return share(sProperties::kMana, 0.1f);
   default:
     return 1.0f;
   }

@@ -44,12 +44,6 @@ bool InsideRect(const int32_t* r, int32_t x, int32_t y) {
   return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3];
 }
 
-MapCoord Moved(const MapCoord& from, int dir, int32_t n) {
-  MapCoord out;
-  gWorld.mapa.Step(out, from.x, from.y, dir, n);
-  return out;
-}
-
 // A soldier that the console player sees, or senses with the race's sense flag, stands on the
 // cell (the live occupant, either sign).
 bool SeenSoldierAt(int32_t x, int32_t y) {
@@ -155,9 +149,9 @@ float cDrawList::ThingShade(int32_t column, int32_t row, const sObjectDefinition
   if (IsOneByOne(definition))
     return map.FogShadeAt(column, row, nullptr);
   const MapCoord anchor{column, row};
-  const MapCoord right = Moved(anchor, kDirNE, definition.Size_RT);
-  const MapCoord back = Moved(right, kDirNW, definition.Size_LT);
-  const MapCoord left = Moved(back, kDirSW, definition.Size_RT);
+  const MapCoord right = gWorld.mapa.Step(anchor, kDirNE, definition.Size_RT);
+  const MapCoord back = gWorld.mapa.Step(right, kDirNW, definition.Size_LT);
+  const MapCoord left = gWorld.mapa.Step(back, kDirSW, definition.Size_RT);
   float shade = map.FogShadeAt(anchor.x, anchor.y, nullptr);
   for (const MapCoord& c : {right, back, left})
     shade = std::max(shade, map.FogShadeAt(c.x, c.y, nullptr));
@@ -280,9 +274,9 @@ int32_t cDrawList::AddObject(float shade, int32_t column, int32_t row, sObjectDe
   if (w >= 4 && h >= 4) {
     const int32_t* clip = ClipRect();
     const MapCoord anchor{column, row};
-    const MapCoord left = Moved(anchor, kDirNW, w);
-    const MapCoord right = Moved(anchor, kDirNE, h);
-    const MapCoord back = Moved(right, kDirNW, w);
+    const MapCoord left = gWorld.mapa.Step(anchor, kDirNW, w);
+    const MapCoord right = gWorld.mapa.Step(anchor, kDirNE, h);
+    const MapCoord back = gWorld.mapa.Step(right, kDirNW, w);
     if (row < clip[1] - 1 || left.x > clip[2] + 1 || right.x < clip[0] - 1 || back.y > clip[3] + 1)
       return -1;
   }
@@ -383,7 +377,7 @@ void cDrawList::ScanFrontFaces(int32_t index, uint32_t& counter) {
       return;
     MapCoord at = a;
     for (int32_t i = 0; i < k; ++i) {
-      at = Moved(at, dir, 1);
+      at = gWorld.mapa.Step(at, dir, 1);
       if (at.x < 0 || at.y < 0 || at.y > anchorRow + 1 || !InsideRect(clip, at.x, at.y))
         continue;
       CollectVisibleObjects(at.x, at.y, true, scanCounter);
@@ -391,14 +385,14 @@ void cDrawList::ScanFrontFaces(int32_t index, uint32_t& counter) {
   };
   uint32_t leftCounter = start, rightCounter = start;
   if (w > 1) {
-    const MapCoord l = Moved(origin, kDirNW, w);
+    const MapCoord l = gWorld.mapa.Step(origin, kDirNW, w);
     for (int32_t k = 1; k <= w; ++k)
-      scanColumn(Moved(l, kDirSE, k), Moved(l, kDirS, k), kDirSW, k, leftCounter);
+      scanColumn(gWorld.mapa.Step(l, kDirSE, k), gWorld.mapa.Step(l, kDirS, k), kDirSW, k, leftCounter);
   }
   if (h > 1) {
-    const MapCoord r = Moved(origin, kDirNE, h);
+    const MapCoord r = gWorld.mapa.Step(origin, kDirNE, h);
     for (int32_t k = 1; k <= h; ++k)
-      scanColumn(Moved(r, kDirSW, k), Moved(r, kDirS, k), kDirSE, k, rightCounter);
+      scanColumn(gWorld.mapa.Step(r, kDirSW, k), gWorld.mapa.Step(r, kDirS, k), kDirSE, k, rightCounter);
   }
   counter = std::max({counter, leftCounter, rightCounter});
   currentParent = savedParent;

@@ -20,7 +20,7 @@ DeferredShots gDeferredShots;
 
 namespace {
 
-constexpr const char* kSource = "Sgo\\sgo";
+constexpr const char* kDrawSource = "Sgo\\sgo";
 constexpr int kEllipseLine = 4073;
 
 // The grid squares a screen rectangle touches, both ends included. The screen is cut to the
@@ -44,7 +44,7 @@ GridSpan SpanOf(float left, float top, float right, float bottom) {
   return span;
 }
 
-RenderTarget& Target() { return gDisplay.BackBuffer; }
+RenderTarget& DrawTarget() { return gDisplay.BackBuffer; }
 
 } // namespace
 
@@ -77,7 +77,7 @@ void QueueSpot(const FloatRect& a, const FloatRect& b) {
 void FlushSpots() {
   if (gSpotBatch.count == 0 || gGame.SpotSwitch == 0)
     return;
-  RenderTarget& t = Target();
+  RenderTarget& t = DrawTarget();
   t.SetZEnable(true);
   t.DepthOnlyBlend(true);
   t.Stage0SelectTexture(true);
@@ -107,7 +107,7 @@ int32_t BuildEllipseFan(float x, float y, float depth, float radiusX, float radi
                         int32_t segments, ColorVertex* out) {
   if (segments <= 0)
     return 0;
-  const RenderTarget& t = Target();
+  const RenderTarget& t = DrawTarget();
   const auto width = static_cast<float>(t.width), height = static_cast<float>(t.height);
   auto place = [&](float px, float py) {
     return ColorVertex{(px / width - 0.5f) * depth, (py / height - 0.5f) * depth, depth, 0};
@@ -128,7 +128,7 @@ int32_t BuildEllipseFan(float x, float y, float depth, float radiusX, float radi
 
 void DrawFilledEllipse(float x, float y, float depth, float radiusX, float radiusUp, float radiusDown,
                        int32_t segments) {
-  RenderTarget& t = Target();
+  RenderTarget& t = DrawTarget();
   if (!t.device || segments <= 0)
     return;
   std::vector<ColorVertex> vertices(static_cast<size_t>(segments) + 2);
@@ -136,12 +136,12 @@ void DrawFilledEllipse(float x, float y, float depth, float radiusX, float radiu
   t.FlushState(false);
   LogDxError(t.device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE, vertices.data(),
                                      static_cast<uint32_t>(n), 0),
-             kSource, kEllipseLine);
+             kDrawSource, kEllipseLine);
 }
 
 void DrawUnitSprite(FloatRect& destination, cTexture* texture, const FloatRect* source, uint8_t alpha,
                     float brightness, const cUnit* unit) {
-  RenderTarget& t = Target();
+  RenderTarget& t = DrawTarget();
   if (unit != nullptr && unit->soldier != nullptr)
     t.DrawSpriteTinted(destination, texture, source, alpha, gWorld.unitTint[0], gWorld.unitTint[1],
                        gWorld.unitTint[2], brightness);

@@ -27,24 +27,24 @@
 
 namespace {
 
-constexpr const char* kSource = kEfectsCtrlSyncSource;
+constexpr const char* kFlightSource = kEfectsCtrlSyncSource;
 
 // 180 / 3.14: the degrees per radian with which the headings of both flights are drawn.
 constexpr double kDegreesPerRadian = 57.3248405456543;
 // A flight rises or falls in a step when its height changes by more than this.
 constexpr float kVerticalMinimum = 0.0001f;
 
-bool Check(uint16_t line, bool value) {
+bool FlightCheck(uint16_t line, bool value) {
   if (line != 0)
-    gSyncLog.RecordBool(kSource, line, value ? 1 : 0);
+    gSyncLog.RecordBool(kFlightSource, line, value ? 1 : 0);
   return value;
 }
 
-float CheckFloat(uint16_t line, float value) { return gSyncLog.RecordFloat(kSource, line, value); }
+float CheckFloat(uint16_t line, float value) { return gSyncLog.RecordFloat(kFlightSource, line, value); }
 
-int32_t CheckInt(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kSource, line, value); }
+int32_t CheckInt(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kFlightSource, line, value); }
 
-int32_t SlotOf(const cUnit* unit) { return static_cast<int32_t>(unit - gWorld.objekty.units); }
+int32_t FlightSlotOf(const cUnit* unit) { return static_cast<int32_t>(unit - gWorld.objekty.units); }
 
 // The unit of a slot number read from the map (its magnitude), null outside the table.
 cUnit* UnitOfOccupant(int32_t occupant) {
@@ -136,22 +136,22 @@ float SegmentTest(cPrimyLet& flight, const SegmentLines& lines, const Segment& s
       {s.oldCellY > s.cellY, static_cast<float>(s.oldCellY), s.oldY, dy},
   };
   float f = 1.0f;
-  if (Check(lines.reaches, now.obstacle >= s.newH)) {
+  if (FlightCheck(lines.reaches, now.obstacle >= s.newH)) {
     bool side = false, vertical = false;
-    if (Check(lines.vertical, std::fabs(dh) > kVerticalMinimum)) {
+    if (FlightCheck(lines.vertical, std::fabs(dh) > kVerticalMinimum)) {
       float g = (now.obstacle - s.oldH) / dh;
-      if (Check(lines.verticalNew, g >= 0.0f && g < 1.0f))
+      if (FlightCheck(lines.verticalNew, g >= 0.0f && g < 1.0f))
         f = g;
       g = (old.obstacle - s.oldH) / dh;
-      if (Check(lines.verticalOld, g >= 0.0f && g < f))
+      if (FlightCheck(lines.verticalOld, g >= 0.0f && g < f))
         f = g;
       vertical = true;
     }
     for (int k = 0; k < 4; ++k) {
-      if (!Check(lines.sides[k][0], sides[k].crossed))
+      if (!FlightCheck(lines.sides[k][0], sides[k].crossed))
         continue;
       const float g = (sides[k].boundary - 0.5f - sides[k].from) / sides[k].move;
-      if (Check(lines.sides[k][1], g >= 0.0f && g < f && s.oldH + g * dh < now.obstacle)) {
+      if (FlightCheck(lines.sides[k][1], g >= 0.0f && g < f && s.oldH + g * dh < now.obstacle)) {
         // Only a flight that enters from the far side of a higher obstacle, below its top, hits
         // its side.
         side = (k == 0 || k == 2) && old.obstacle + 5.0f < now.obstacle && s.newH + 5.0f < now.top &&
@@ -166,19 +166,19 @@ float SegmentTest(cPrimyLet& flight, const SegmentLines& lines, const Segment& s
     flight.impact = side && !vertical ? 1 : 0;
     return f;
   }
-  if (!Check(lines.descends, std::fabs(dh) > kVerticalMinimum))
+  if (!FlightCheck(lines.descends, std::fabs(dh) > kVerticalMinimum))
     return f;
   const float g = (old.obstacle - s.oldH) / dh;
-  if (Check(lines.descentFraction, g >= 0.0f && g < 1.0f))
+  if (FlightCheck(lines.descentFraction, g >= 0.0f && g < 1.0f))
     f = g;
-  if (!Check(lines.cameDown, g >= 0.0f && g < 1.0f))
+  if (!FlightCheck(lines.cameDown, g >= 0.0f && g < 1.0f))
     return f;
   for (int k = 0; k < 4; ++k) {
-    if (!Check(lines.crossings[k], sides[k].crossed))
+    if (!FlightCheck(lines.crossings[k], sides[k].crossed))
       continue;
     const float h = (sides[k].boundary - 0.5f - sides[k].from) / sides[k].move;
     const bool before = lines.crossingBounds[k][0] != 0
-                            ? Check(lines.crossingBounds[k][0], h >= 0.0f) && Check(lines.crossingBounds[k][1], h < f)
+                            ? FlightCheck(lines.crossingBounds[k][0], h >= 0.0f) && FlightCheck(lines.crossingBounds[k][1], h < f)
                             : h >= 0.0f && h < f;
     // The flight left the old cell before it came down to the obstacle: no hit.
     if (before)
@@ -320,7 +320,7 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
     if (eligible && owner != nullptr && unit != target &&
         gGame.GetRelation(owner, unit->GetOwner()) == kRelationAllied)
       eligible = false;
-    if (!Check(lines.eligible, eligible))
+    if (!FlightCheck(lines.eligible, eligible))
       return false;
     const auto ux = static_cast<int32_t>(unit->flight.x), uy = static_cast<int32_t>(unit->flight.y);
     // No footprint reaches more than 15 cells from its centre: a flyer farther away is not met,
@@ -333,35 +333,35 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
     const sObjectDefinition* record = FootprintRecord(*unit);
     const int32_t size = record != nullptr ? record->Size_LT + record->Size_RT : 2;
     uint8_t mask[32 * 32];
-    const bool large = Check(lines.large, size > 2);
+    const bool large = FlightCheck(lines.large, size > 2);
     bool inside;
     if (large) {
       std::memset(mask, 0, sizeof mask);
-      cMapa::StampFootprintMask(RowParity(uy), SlotOf(unit), unit->direction, mask, 32, 32);
+      cMapa::StampFootprintMask(RowParity(uy), FlightSlotOf(unit), unit->direction, mask, 32, 32);
       inside = FootprintMaskCovers(mask, cx, cy, ux, uy);
     } else {
       inside = ux == cx && uy == cy;
     }
-    Check(lines.inside, inside);
+    FlightCheck(lines.inside, inside);
     const float altitude = unit->flight.height;
     const bool inWindow = HasHighHitWindow(*unit)
                               ? altitude + 60.0f - 44.0f <= h && h <= altitude + 190.0f - 44.0f
                               : altitude - 60.0f <= h && h <= altitude + 60.0f;
-    if (!Check(lines.hit, inside && inWindow && unit != source))
+    if (!FlightCheck(lines.hit, inside && inWindow && unit != source))
       return false;
     flight.hitUnit = unit;
     int32_t a = 0, b = 0;
     GridDelta(ox, oy, cx, cy, a, b);
-    if (Check(lines.hitLarge, large)) {
+    if (FlightCheck(lines.hitLarge, large)) {
       const auto uncovered = [&](int dir) {
         const int8_t* step = GridDirTable[RowParity(cy)][dir];
         return !FootprintMaskCovers(mask, cx + step[0], cy + step[1], ux, uy);
       };
-      if (Check(lines.largeB, b >= 0 && uncovered(kDirSW)) || Check(lines.largeA, a >= 0 && uncovered(kDirSE))) {
+      if (FlightCheck(lines.largeB, b >= 0 && uncovered(kDirSW)) || FlightCheck(lines.largeA, a >= 0 && uncovered(kDirSE))) {
         flight.impact = 0;
         return true;
       }
-    } else if (Check(lines.smallB, b >= 0) || Check(lines.smallA, a >= 0)) {
+    } else if (FlightCheck(lines.smallB, b >= 0) || FlightCheck(lines.smallA, a >= 0)) {
       flight.impact = 0;
       return true;
     }
@@ -503,7 +503,7 @@ bool cBalisticTrackControler::Update(int32_t steps) {
   f.height = CheckFloat(1041, f.trajectory.GetHeight(f.flightTime) + f.heightBias);
   f.offsetX += f.offsetStepX;
   f.heightBias += f.heightBiasStep;
-  if (Check(1045, f.heightBias > 0.0f))
+  if (FlightCheck(1045, f.heightBias > 0.0f))
     f.heightBias = 0.0f;
 
   auto sx = static_cast<int32_t>(f.stepper.currentX - 64.0f), sy = static_cast<int32_t>(f.stepper.currentY - 64.0f);
@@ -523,14 +523,14 @@ bool cBalisticTrackControler::Update(int32_t steps) {
   // A flight that starts below the ground is armed once it has risen above it (or falls below
   // its start).
   bool armed = !(f.arcStartHeight < 0.0f);
-  if (Check(1102, f.height > 0.0f))
+  if (FlightCheck(1102, f.height > 0.0f))
     f.arcStartHeight = 0.0f;
-  if (Check(1103, f.height < f.arcStartHeight))
+  if (FlightCheck(1103, f.height < f.arcStartHeight))
     armed = true;
   float fraction = 1.0f;
-  if (Check(1105, armed))
+  if (FlightCheck(1105, armed))
     fraction = SegmentTest(f, kBallisticSegment, segment, old, now);
-  if (Check(1251, fraction < 1.0f)) {
+  if (FlightCheck(1251, fraction < 1.0f)) {
     PlaceAtHit(f, segment, fraction);
     if (f.groundHit != 0 || f.hitUnit.IsValid())
       return false;
@@ -630,18 +630,18 @@ bool cDirectFly::Update(int32_t steps) {
 
   const auto cx = static_cast<int32_t>(f.x), cy = static_cast<int32_t>(f.y);
   int32_t occupant = 0;
-  const bool onMap = Check(207, map.IsInsideMap(cx, cy));
+  const bool onMap = FlightCheck(207, map.IsInsideMap(cx, cy));
   if (onMap)
     occupant = map.Cell(cx, cy).contents.occupant;
 
-  if (Check(210, WrapMul(vz, steps) != 0)) {
+  if (FlightCheck(210, WrapMul(vz, steps) != 0)) {
     const Segment segment{oldX, oldY, oldH, f.x - fx / 128.0f, f.y - fy / 128.0f, f.height, ox, oy, cx, cy};
     const CellProbe old(ox, oy), now = CellProbe::Of(cx, cy, old, ox, oy);
     const float fraction = SegmentTest(f, kStraightSegment, segment, old, now);
-    if (Check(374, fraction < 1.0f)) {
+    if (FlightCheck(374, fraction < 1.0f)) {
       PlaceAtHit(f, segment, fraction);
       const cUnit* hit = f.hitUnit.Get();
-      gSyncLog.RecordValue(kSource, 389, hit != nullptr ? static_cast<uint32_t>(SlotOf(hit) + 1) : 0u);
+      gSyncLog.RecordValue(kFlightSource, 389, hit != nullptr ? static_cast<uint32_t>(FlightSlotOf(hit) + 1) : 0u);
       if (hit != nullptr) {
         f.stepper.active = 0;
         return false;
@@ -650,10 +650,10 @@ bool cDirectFly::Update(int32_t steps) {
     if (ScanAirUnits(f, kStraightScan, static_cast<int32_t>(segment.newX + 0.5f),
                      static_cast<int32_t>(segment.newY + 0.5f), segment.newH, ox, oy))
       return false;
-  } else if (Check(478, occupant != 0 || gWorld.mapHasWalls != 0)) {
+  } else if (FlightCheck(478, occupant != 0 || gWorld.mapHasWalls != 0)) {
     // A level flight into a cell whose obstacle reaches it.
     const CellProbe here(cx, cy);
-    if (Check(485, f.height < here.obstacle)) {
+    if (FlightCheck(485, f.height < here.obstacle)) {
       if (occupant != 0) {
         f.hitUnit = UnitOfOccupant(occupant);
       } else {
@@ -661,12 +661,12 @@ bool cDirectFly::Update(int32_t steps) {
         f.groundHit = 1;
       }
       f.stepper.active = 0;
-      f.impact = Check(496, vx >= 0 && vy >= 0 && here.top != 0.0f) ? 1 : 0;
+      f.impact = FlightCheck(496, vx >= 0 && vy >= 0 && here.top != 0.0f) ? 1 : 0;
       return false;
     }
   }
 
-  if (Check(505, f.x == f.targetX && f.y == f.targetY && stopAtTarget != 0)) {
+  if (FlightCheck(505, f.x == f.targetX && f.y == f.targetY && stopAtTarget != 0)) {
     CheckInt(508, occupant);
     if (occupant != 0)
       f.hitUnit = UnitOfOccupant(occupant);
@@ -676,18 +676,18 @@ bool cDirectFly::Update(int32_t steps) {
     f.stepper.active = 0;
     return false;
   }
-  if (Check(602, stopAtTarget != 0 && ((mh < 0.0f && f.height <= f.stopHeight) ||
+  if (FlightCheck(602, stopAtTarget != 0 && ((mh < 0.0f && f.height <= f.stopHeight) ||
                                        (mh > 0.0f && f.height >= f.stopHeight)))) {
     f.stepper.active = 0;
     return true;
   }
-  if (Check(613, hitGroundUnits != 0 && f.height < 80.0f)) {
+  if (FlightCheck(613, hitGroundUnits != 0 && f.height < 80.0f)) {
     // The first walking unit below the flight, never the shooter.
     const bool topClear = !onMap || map.Cell(cx, cy).contents.occupantMarked == 0;
-    if (Check(616, topClear)) {
+    if (FlightCheck(616, topClear)) {
       const cUnit* source = f.shot != nullptr ? f.shot->source.Get() : nullptr;
       const int32_t slot = std::abs(occupant);
-      if (Check(621, slot != 0 && slot != (source != nullptr ? SlotOf(source) : 0))) {
+      if (FlightCheck(621, slot != 0 && slot != (source != nullptr ? FlightSlotOf(source) : 0))) {
         cUnit* unit = UnitOfOccupant(occupant);
         const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
         if (row != nullptr && row->Air_unit == 0) {
@@ -697,9 +697,9 @@ bool cDirectFly::Update(int32_t steps) {
       }
     }
   }
-  if (Check(634, stopOnLand != 0) && onMap) {
+  if (FlightCheck(634, stopOnLand != 0) && onMap) {
     const uint8_t terrain = map.Cell(cx, cy).terrainType;
-    if (Check(638, terrain != 14 && terrain != 13 && terrain != 9))
+    if (FlightCheck(638, terrain != 14 && terrain != 13 && terrain != 9))
       f.stepper.active = 0;
   }
   return true;

@@ -59,7 +59,7 @@ int32_t TakeFlightSteps(cLineStepper& stepper, float n) {
 namespace {
 
 // The slot of a unit of the world's table.
-int32_t SlotOf(const cUnit* unit) { return static_cast<int32_t>(unit - gWorld.objekty.units); }
+int32_t TraceSlotOf(const cUnit* unit) { return static_cast<int32_t>(unit - gWorld.objekty.units); }
 
 // The height tests that both obstacle tests share: whether an obstacle of height o reaches a
 // flight at height h.
@@ -163,7 +163,7 @@ bool BlocksFlight(float h, int32_t x, int32_t y, int32_t self) {
     return false;
   if (unit == nullptr)
     return true;
-  return unit->soldier == nullptr && SlotOf(unit) != self;
+  return unit->soldier == nullptr && TraceSlotOf(unit) != self;
 }
 
 bool BlocksFlightForPlayer(float h, int32_t x, int32_t y, int32_t player, int32_t self) {
@@ -177,7 +177,7 @@ bool BlocksFlightForPlayer(float h, int32_t x, int32_t y, int32_t player, int32_
   const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
   if (owner == nullptr || gGame.GetRelationSlotPlayer(player, owner) == kRelationHostile)
     return false;
-  return SlotOf(unit) != self;
+  return TraceSlotOf(unit) != self;
 }
 
 void ArcClearanceRatio(const ShotTrajectory& trajectory, float t, int32_t x, int32_t y, float& maxRatio) {

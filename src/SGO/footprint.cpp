@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kFootprintCapacity = 150;
 
-cUnit* UnitInSlot(int32_t id) {
+cUnit* FootprintUnitInSlot(int32_t id) {
   id = std::abs(id);
   return id < cObjekty::kUnitSlots ? &gWorld.objekty.units[id] : nullptr;
 }
@@ -45,7 +45,7 @@ int32_t cMapa::MarkFootprintCell(int32_t x, int32_t y, int32_t unitId, bool anch
   MapCell& cell = Cell(x, y);
   if (cell.contents.occupant != 0)
     return cell.contents.occupant;
-  cUnit* unit = UnitInSlot(unitId);
+  cUnit* unit = FootprintUnitInSlot(unitId);
   if (unit == nullptr)
     return 0;
   if (unit->footprintCount >= kFootprintCapacity) {
@@ -66,7 +66,7 @@ int32_t cMapa::MarkFootprintCell(int32_t x, int32_t y, int32_t unitId, bool anch
 }
 
 void cMapa::ClearFootprint(int32_t unitId) {
-  cUnit* unit = UnitInSlot(unitId);
+  cUnit* unit = FootprintUnitInSlot(unitId);
   if (unit == nullptr)
     return;
   for (uint32_t i = 0; i < unit->footprintCount; ++i) {
@@ -82,7 +82,7 @@ void cMapa::ClearFootprint(int32_t unitId) {
 }
 
 void cMapa::MarkOccupiedFootprint(int32_t x, int32_t y, int32_t unitId, uint8_t dir) {
-  cUnit* unit = UnitInSlot(unitId);
+  cUnit* unit = FootprintUnitInSlot(unitId);
   if (unit == nullptr)
     return;
   if (dir == kDirNone)
@@ -102,13 +102,13 @@ void cMapa::MarkFootprint(int32_t x, int32_t y, int32_t signedId, uint8_t dir, i
     VisitFootprint(x, y, w, h, dir, [&](int32_t cx, int32_t cy) {
       MapCell& cell = Cell(cx, cy);
       // The null unit's counter never runs out, so a cell found empty costs nothing.
-      if (cUnit* there = UnitInSlot(cell.contents.occupant))
+      if (cUnit* there = FootprintUnitInSlot(cell.contents.occupant))
         --there->liveCellCount;
       cell.contents.occupant = 0;
     });
     return;
   }
-  cUnit* unit = UnitInSlot(signedId);
+  cUnit* unit = FootprintUnitInSlot(signedId);
   if (unit == nullptr || unit->lifted == 0)
     return;
   unit->lifted = 0;
@@ -132,7 +132,7 @@ void cMapa::MarkFootprint(int32_t x, int32_t y, int32_t signedId, uint8_t dir, i
 
 void cMapa::LiftFootprint(int32_t x, int32_t y, int32_t unitId, uint8_t dir, int32_t w, int32_t h) {
   ClearViewUnchangedNear(x, y);
-  cUnit* unit = UnitInSlot(unitId);
+  cUnit* unit = FootprintUnitInSlot(unitId);
   if (unit == nullptr || unit->lifted != 0)
     return;
   unit->lifted = 1;
@@ -145,7 +145,7 @@ void cMapa::RemoveBuildingFromCells(int32_t x, int32_t y) {
   if (!IsInsideMap(x, y))
     return;
   const int32_t id = std::abs(static_cast<int32_t>(Cell(x, y).contents.occupant));
-  cUnit* unit = UnitInSlot(id);
+  cUnit* unit = FootprintUnitInSlot(id);
   if (id == 0 || unit == nullptr || unit->building == nullptr)
     return;
   auto carries = [&](const MapCoord& at) {
@@ -180,7 +180,7 @@ void cMapa::RemoveBuildingFromCells(int32_t x, int32_t y) {
 
 void cMapa::StampFootprintMask(int32_t rowParity, int32_t unitId, uint8_t dir, uint8_t* mask,
                                int32_t maskWidth, int32_t maskHeight) {
-  cUnit* unit = UnitInSlot(unitId);
+  cUnit* unit = FootprintUnitInSlot(unitId);
   if (unit == nullptr || mask == nullptr)
     return;
   if (dir == kDirNone)

@@ -153,23 +153,23 @@ bool SightCounted(int32_t x, int32_t y) {
 }
 
 // A point of the order's target: a cell with its sub-cell offset.
-struct Target {
+struct GroundTarget {
   int32_t x = 0, y = 0;
   int8_t subX = 0, subY = 0;
 };
 
-Target UnitCell(const cUnit& unit, bool withOffset) {
-  Target t{unit.cellX, unit.cellY, 0, 0};
+GroundTarget GroundUnitCell(const cUnit& unit, bool withOffset) {
+  GroundTarget t{unit.cellX, unit.cellY, 0, 0};
   if (withOffset && unit.offsetInUse != nullptr) {
     t.subX = static_cast<int8_t>(unit.offsetInUse->x);
     t.subY = static_cast<int8_t>(unit.offsetInUse->y);
   }
   return t;
 }
-Target Position(const cHouse& house) { return {house.position[0], house.position[1], 0, 0}; }
-Target PackedCell(uint32_t v) { return {static_cast<int32_t>(v & 0xFFFF), static_cast<int32_t>(v >> 16), 0, 0}; }
+GroundTarget Position(const cHouse& house) { return {house.position[0], house.position[1], 0, 0}; }
+GroundTarget GroundPackedCell(uint32_t v) { return {static_cast<int32_t>(v & 0xFFFF), static_cast<int32_t>(v >> 16), 0, 0}; }
 
-bool BuildingTarget(uint32_t slot, Target& out) {
+bool BuildingTarget(uint32_t slot, GroundTarget& out) {
   const cUnit* u = SlotUnit(slot);
   if (u == nullptr || u->building == nullptr)
     return false;
@@ -180,7 +180,7 @@ bool BuildingTarget(uint32_t slot, Target& out) {
 // The target of a cast order, as the behaviour of the order's spell aims it: a unit (its cell,
 // a building's position; a soldier only while seen and visible), else the cell the behaviour
 // gives; a spell that aims at neither uses the cell kept in the order's last two words.
-bool CastTarget(const UnitMicroOp& order, cUnit& caster, Target& out) {
+bool CastTarget(const UnitMicroOp& order, cUnit& caster, GroundTarget& out) {
   const int32_t spell = static_cast<int32_t>(order.argB >> 16);
   const cSpellType* row = RowAt(gGame.SpellTypes, gGame.SpellTypeCount, spell);
   if (row == nullptr || row->Behaviour == nullptr)
@@ -194,7 +194,7 @@ bool CastTarget(const UnitMicroOp& order, cUnit& caster, Target& out) {
       }
       if (unit->soldier != nullptr && (unit->visibleFootprintCells == 0 || !VisibleSoldier(*unit)))
         return false;
-      out = UnitCell(*unit, unit->soldier != nullptr);
+      out = GroundUnitCell(*unit, unit->soldier != nullptr);
       return true;
     }
   } else if (!behaviour.CanTargetGround()) {
@@ -207,7 +207,7 @@ bool CastTarget(const UnitMicroOp& order, cUnit& caster, Target& out) {
 }
 
 // The order's target and colour; false when it has none to show.
-bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour) {
+bool OrderTarget(const UnitMicroOp& order, cUnit& unit, GroundTarget& out, Rgb& colour) {
   const uint32_t a = order.argA, b = order.argB;
   switch (order.code) {
   case 17: {
@@ -219,19 +219,19 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
     const bool sensed = row != nullptr && row->Air_unit != 0 && SightCounted(t->cellX, t->cellY);
     if ((t->visibleFootprintCells == 0 && !sensed) || !VisibleSoldier(*t))
       return false;
-    out = UnitCell(*t, true);
+    out = GroundUnitCell(*t, true);
     return true;
   }
   case 18:
     colour = kMoveColour;
-    out = PackedCell(a);
+    out = GroundPackedCell(a);
     return true;
   case 19: {
     colour = kMoveColour;
     const cUnit* t = SlotUnit(a);
     if (t == nullptr || t->visibleFootprintCells == 0 || !VisibleSoldier(*t))
       return false;
-    out = UnitCell(*t, false);
+    out = GroundUnitCell(*t, false);
     return true;
   }
   case 20:
@@ -243,7 +243,7 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
     switch (a & 0xFFFF) {
     case 1:
     case 4:
-      out = PackedCell(b);
+      out = GroundPackedCell(b);
       return true;
     case 2:
     case 3:
@@ -259,7 +259,7 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
     return CastTarget(order, unit, out);
   case 25:
     colour = kAttackColour;
-    out = PackedCell(b);
+    out = GroundPackedCell(b);
     return true;
   case 27: {
     colour = kMoveColour;
@@ -268,12 +268,12 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
     const cUnit* t = SlotUnit(a & 0x7FFF);
     if (t == nullptr)
       return false;
-    out = UnitCell(*t, false);
+    out = GroundUnitCell(*t, false);
     return true;
   }
   case 30:
     colour = kWorkColour;
-    out = PackedCell(a);
+    out = GroundPackedCell(a);
     return true;
   default:
     return false;
@@ -281,7 +281,7 @@ bool OrderTarget(const UnitMicroOp& order, cUnit& unit, Target& out, Rgb& colour
 }
 
 // The start point of a unit's path and its orders, running record first.
-void DrawOrderPath(cUnit& unit, const Target& start) {
+void DrawOrderPath(cUnit& unit, const GroundTarget& start) {
   float x = 0, y = 0;
   CellToScreen(start.x, start.y, start.subX, start.subY, x, y);
   UnitControlInfo& queue = unit.orders;
@@ -318,7 +318,7 @@ void DrawRallyLine() {
 } // namespace
 
 void DrawOrderLine(const UnitMicroOp& order, float& x, float& y, cUnit& unit) {
-  Target target;
+  GroundTarget target;
   Rgb colour{0, 0, 0};
   if (!OrderTarget(order, unit, target, colour))
     return;
@@ -384,7 +384,7 @@ void SGO::DrawGroundOverlay() {
   // 3-4. Soldiers, then buildings.
   for (cUnit* unit = soldierListHead; unit != nullptr; unit = unit->nextInList)
     if (unit->flags != 0 && unit->soldier != nullptr && OwnedByConsole(unit->soldier->OwnerPlayer))
-      DrawOrderPath(*unit, UnitCell(*unit, true));
+      DrawOrderPath(*unit, GroundUnitCell(*unit, true));
   for (cUnit* unit = buildingListHead; unit != nullptr; unit = unit->nextInList)
     if (unit->IsAlive() && unit->building != nullptr && OwnedByConsole(unit->GetOwner()))
       DrawOrderPath(*unit, Position(*unit->building));

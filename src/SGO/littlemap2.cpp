@@ -27,20 +27,20 @@ MinimapServices gMinimapServices;
 
 namespace {
 
-constexpr const char* kSource = "SGO\\littlemap2";
+constexpr const char* kMinimapSource = "SGO\\littlemap2";
 constexpr int32_t kTile = 256;
 
-struct Rgb {
+struct MinimapRgb {
   uint8_t r, g, b;
 };
 
-constexpr Rgb kTerrainColours[16] = {
+constexpr MinimapRgb kTerrainColours[16] = {
     {0, 0, 0},       {234, 205, 109}, {117, 106, 96}, {66, 88, 48},    {100, 80, 82},  {98, 96, 72},
     {52, 110, 40},   {72, 100, 52},   {108, 110, 80}, {32, 64, 47},    {176, 192, 233}, {100, 100, 100},
     {76, 90, 60},    {118, 182, 255}, {107, 164, 230}, {100, 100, 100},
 };
 constexpr float kLevelFactors[8] = {0.65f, 0.70f, 0.75f, 0.80f, 0.85f, 0.90f, 0.95f, 1.00f};
-constexpr Rgb kGradient[6] = {{223, 53, 65}, {191, 54, 58}, {159, 55, 51},
+constexpr MinimapRgb kGradient[6] = {{223, 53, 65}, {191, 54, 58}, {159, 55, 51},
                               {127, 56, 44}, {95, 57, 37},  {63, 58, 30}};
 
 // An integer times a float factor, formed in double from the float's exact value and cut
@@ -61,7 +61,7 @@ void KeepSoundAlive() {
     UpdateSound();
 }
 
-const sObjectDefinition* ThingDefinition(int16_t thing) {
+const sObjectDefinition* MinimapThingDefinition(int16_t thing) {
   const int32_t id = std::abs(static_cast<int32_t>(thing));
   if (id == 0 || id >= cObjekty::kDefinitions)
     return nullptr;
@@ -74,7 +74,7 @@ bool IsLargeThing(const sObjectDefinition* definition) {
 
 // The terrain code a cell shows on the minimap: its own, or 2 under a large thing.
 int32_t ShownTerrain(const MapCell& cell) {
-  return IsLargeThing(ThingDefinition(cell.contents.thing)) ? 2 : cell.terrainType & 15;
+  return IsLargeThing(MinimapThingDefinition(cell.contents.thing)) ? 2 : cell.terrainType & 15;
 }
 
 int32_t ConsoleRace() {
@@ -94,7 +94,7 @@ const cPlayer* BuildingPlayer(int16_t occupant, int32_t record) {
   return house->info[record].town->OwnerPlayer;
 }
 
-int32_t BuildingType(int16_t occupant) {
+int32_t MinimapBuildingType(int16_t occupant) {
   const int32_t slot = std::abs(static_cast<int32_t>(occupant));
   if (slot == 0 || slot >= cObjekty::kUnitSlots)
     return -1;
@@ -104,7 +104,7 @@ int32_t BuildingType(int16_t occupant) {
 
 // One tile of 0x00BBGGRR texels of a terrain code: its flat colour, or its texture's pixels.
 void MakeTerrainTile(int32_t code, bool present, bool smoothing, uint32_t* tile) {
-  const Rgb base = kTerrainColours[code];
+  const MinimapRgb base = kTerrainColours[code];
   std::fill(tile, tile + kTile * kTile, PackBgr(Times(base.r, 0.8f), Times(base.g, 0.8f), Times(base.b, 0.8f)));
   if (!present || code == 11 || code == 12)
     return;
@@ -122,7 +122,7 @@ void MakeTerrainTile(int32_t code, bool present, bool smoothing, uint32_t* tile)
   lock.desc.size = sizeof(platform::SurfaceDesc);
   const HRESULT result = first.surface->Lock(nullptr, lock, platform::DDLOCK_WAIT);
   if (result != platform::DD_OK) {
-    LogDxError(result, kSource, __LINE__);
+    LogDxError(result, kMinimapSource, __LINE__);
     return;
   }
   const int32_t w = std::min(kTile, first.surface->Width()), h = std::min(kTile, first.surface->Height());
@@ -285,7 +285,7 @@ void cLittleMap::FillColourTable() {
   for (int32_t w = 0; w < 16; ++w)
     for (int32_t t = 0; t < 16; ++t)
       for (int32_t k = 0; k < 16; ++k) {
-        const Rgb base = w != 0 ? Rgb{0, 0, 40} : kTerrainColours[t];
+        const MinimapRgb base = w != 0 ? MinimapRgb{0, 0, 40} : kTerrainColours[t];
         const float f = k < 8 ? kLevelFactors[k] : 0.0f;
         const int32_t r = Times(base.r, f), g = Times(base.g, f), b = Times(base.b, f);
         TableEntry& entry = colourTable[(w * 16 + t) * 16 + k];
@@ -295,7 +295,7 @@ void cLittleMap::FillColourTable() {
 }
 
 void cLittleMap::TakeNamedColours() {
-  const auto colour = [this](Rgb c) { return surface.toColor(c.r, c.g, c.b, 255); };
+  const auto colour = [this](MinimapRgb c) { return surface.toColor(c.r, c.g, c.b, 255); };
   kind1Colour = colour({0, 80, 30});
   definition232Colour = colour({149, 149, 0});
   definition233Colour = colour({149, 50, 17});
@@ -561,7 +561,7 @@ void cLittleMap::ApplyOverlays() {
       for (int32_t layer = 0; layer < 2; ++layer) {
         uint8_t* image = layer == 0 ? liveImage.get() : rememberedImage.get();
         const CellContents& contents = layer == 0 ? cell.contents : cell.remembered;
-        const sObjectDefinition* thing = ThingDefinition(contents.thing);
+        const sObjectDefinition* thing = MinimapThingDefinition(contents.thing);
         const int32_t id = std::abs(static_cast<int32_t>(contents.thing));
         if (thing != nullptr && thing->kind == 1)
           for (const int32_t at : {index, index - 1, index + 1, index - Stride(), index + Stride()}) {
@@ -578,7 +578,7 @@ void cLittleMap::ApplyOverlays() {
           WritePixel(image, index, definition233Colour);
         if (race == 4 && id >= 129 && id <= 134)
           WritePixel(image, index, gradientColours[id - 129]);
-        if (race == 2 && BuildingType(contents.occupant) == 89)
+        if (race == 2 && MinimapBuildingType(contents.occupant) == 89)
           WritePixel(image, index, type89Colour);
         const cPlayer* owner = BuildingPlayer(contents.occupant, layer);
         if (owner == nullptr || owner->ID < 1 || owner->ID >= 16)

@@ -150,6 +150,15 @@ public:
   MapCoord& Step(MapCoord& out, int32_t x, int32_t y, int dir, int n, uint8_t* outside = nullptr) const;
   // The same walk with every step clamped to the map.
   MapCoord& StepDirection(MapCoord& out, int32_t x, int32_t y, int dir, int n) const;
+  // The cell n steps from a cell in a direction, unclamped (Step) and clamped (StepDirection).
+  MapCoord Step(const MapCoord& from, int dir, int n) const {
+    MapCoord out;
+    return Step(out, from.x, from.y, dir, n);
+  }
+  MapCoord StepDirection(const MapCoord& from, int dir, int n) const {
+    MapCoord out;
+    return StepDirection(out, from.x, from.y, dir, n);
+  }
   // One step of that walk, by value: the terrain's per-cell computations take three or four
   // neighbours of every cell.
   MapCoord Neighbour(int32_t x, int32_t y, int dir) const {

@@ -54,6 +54,14 @@ inline void GridDelta(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t& a
   GridDeltaFarOff(x0, y0, x1, y1, a, b);
 }
 
+// The squared grid distance between two cells (GridDelta's two steps squared and summed). Inline:
+// the target choice asks it for every candidate of every scan.
+inline int32_t SquaredGridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t a = 0, b = 0;
+  GridDelta(x0, y0, x1, y1, a, b);
+  return a * a + b * b;
+}
+
 // One entry of the near-pair tables through which GridDelta answers close pairs far off the map
 // (on and around it the integer form gives the same walked steps).
 struct NearPairEntry {

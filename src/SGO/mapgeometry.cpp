@@ -6,26 +6,26 @@
 
 namespace {
 
-void StepOnce(int32_t& x, int32_t& y, int dir) {
+void GeometryStepOnce(int32_t& x, int32_t& y, int dir) {
   const int8_t* step = GridDirTable[RowParity(y)][dir];
   x += step[0];
   y += step[1];
 }
 
 // n steps (n < 0: the opposite direction), unclamped.
-void Walk(int32_t& x, int32_t& y, int dir, int n) {
+void GeometryWalk(int32_t& x, int32_t& y, int dir, int n) {
   if (n < 0) {
     dir = (dir - 4) & 7;
     n = -n;
   }
   for (int i = 0; i < n; ++i)
-    StepOnce(x, y, dir);
+    GeometryStepOnce(x, y, dir);
 }
 
 } // namespace
 
 MapCoord& cMapa::Step(MapCoord& out, int32_t x, int32_t y, int dir, int n, uint8_t* outside) const {
-  Walk(x, y, dir & 7, n);
+  GeometryWalk(x, y, dir & 7, n);
   out = {x, y};
   if (outside != nullptr)
     *outside = IsInsideMap(x, y) ? 0 : 1;
@@ -95,7 +95,7 @@ namespace {
 // One step of a footprint walk: unclamped, or clamped to the map when one is given.
 void FootprintStep(const cMapa* clampTo, int32_t& x, int32_t& y, int dir) {
   if (clampTo == nullptr) {
-    StepOnce(x, y, dir);
+    GeometryStepOnce(x, y, dir);
     return;
   }
   const MapCoord at = clampTo->Neighbour(x, y, dir);

@@ -71,8 +71,8 @@ private:
 
 using mapfile::kMoneyDeposit;
 using mapfile::kRawDeposit;
-constexpr int32_t kSpecialObject = 231;
-constexpr int32_t kMaxThing = 9999;
+constexpr int32_t kLoaderSpecialObject = 231;
+constexpr int32_t kLoaderMaxThing = 9999;
 
 bool IsEffectThing(int32_t t) { return t >= 1270 && t <= 1272; }
 
@@ -405,7 +405,7 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
           // The saver writes a cell that a thing covers as the thing's negated number: such a
           // cell is kept as it was saved, also where the thing's own anchor was covered by a
           // later thing (which the anchor's walk below would not bring back).
-          if (reference < 0 && record.Class() == mapfile::kThing && -reference <= kMaxThing &&
+          if (reference < 0 && record.Class() == mapfile::kThing && -reference <= kLoaderMaxThing &&
               gWorld.objekty.definitions[-reference].id == -reference) {
             cell.contents.thing = static_cast<int16_t>(reference);
             cell.contents.thingRow = static_cast<int8_t>(record.FirstOffset());
@@ -440,12 +440,12 @@ void cMapa::LoadMapFiles(const std::string& terrainFile, const std::string& obje
           previousCounts = false;
           break;
         }
-        if (t == kSpecialObject) {
+        if (t == kLoaderSpecialObject) {
           CallHook(gMapLoadHooks.addSpecialObjectTrigger, x, y, gGame.ConsolePlayer->ID);
           previousCounts = false;
           break;
         }
-        if (t > kMaxThing) {
+        if (t > kLoaderMaxThing) {
           Fatal("Invalid object at position %dx%d\n", x, y);
           return;
         }

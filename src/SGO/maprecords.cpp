@@ -26,10 +26,6 @@ namespace {
 constexpr uint32_t kOwnDepositType = 89;
 // The influence whose aura a record's aura byte switches.
 constexpr int32_t kRecordAura = 4;
-// Property indexes of the soldier's blocks.
-constexpr int kAttack = 0, kDefence = 1, kHitPoints = 2, kMana = 10, kManaPeriod = 11;
-constexpr int kCarriedMoney = 21, kCarriedRawMaterial = 22;
-
 // The aura byte of a record: as stored, else 1 for a type whose own influence is the aura's.
 void ApplyAura(cUnit& unit, const std::optional<uint8_t>& stored, int32_t typeInfluence) {
   const uint8_t aura = stored ? *stored : (typeInfluence == kRecordAura ? 1 : 0);
@@ -136,8 +132,8 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
   int32_t* base = soldier.BaseProps.properties;
   int32_t* current = soldier.CurrentProps.properties;
 
-  if (base[kManaPeriod] < 0)
-    base[kMana] = base[kManaPeriod] = current[kMana] = current[kManaPeriod] = 0;
+  if (base[sProperties::kManaPeriod] < 0)
+    base[sProperties::kMana] = base[sProperties::kManaPeriod] = current[sProperties::kMana] = current[sProperties::kManaPeriod] = 0;
 
   if (!record.name.empty() && record.name != type->Name) {
     const std::string translated = mapfile::ReadTranslatedName(record.name);
@@ -150,11 +146,11 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
   }
 
   if (record.attack != -1)
-    base[kAttack] = record.attack;
+    base[sProperties::kAttack] = record.attack;
   if (record.defence != -1)
-    base[kDefence] = record.defence;
+    base[sProperties::kDefence] = record.defence;
   if (record.baseHitPoints && *record.baseHitPoints != -1)
-    base[kHitPoints] = *record.baseHitPoints;
+    base[sProperties::kHitPoints] = *record.baseHitPoints;
   soldier.tag = static_cast<int32_t>(record.value);
 
   AICommand& behaviour = unit.behaviour;
@@ -169,14 +165,14 @@ cUnit* MapRecordLoader::CreateSoldier(uint32_t ordinal, int32_t x, int32_t y) {
     behaviour.SetMode(kModeOfBehaviour[record.behaviour]);
 
   soldier.CurrentProps = soldier.BaseProps;
-  current[kCarriedMoney] = current[kCarriedRawMaterial] = 0;
+  current[sProperties::kCarriedMoney] = current[sProperties::kCarriedRawMaterial] = 0;
   unit.mapByte1 = record.unitByte1;
   soldier.BaseProps.invisible = record.invisible ? *record.invisible : static_cast<uint8_t>(type->base.invisible);
   unit.mapByte2 = record.unitByte2;
   ApplyAura(unit, record.aura, type->Id_Vliv);
 
-  current[kHitPoints] =
-      record.hitPointMode == -1 ? record.currentHitPoints * base[kHitPoints] / 100 : record.currentHitPoints;
+  current[sProperties::kHitPoints] =
+      record.hitPointMode == -1 ? record.currentHitPoints * base[sProperties::kHitPoints] / 100 : record.currentHitPoints;
   unit.animationInUse = &unit.animation;
   unit.offsetInUse = &unit.offsetA;
   unit.pairX = unit.pairY = 0;

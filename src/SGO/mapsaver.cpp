@@ -51,7 +51,7 @@ bool WriteMapFile(const std::string& name, const FileBytes& bytes, const char* c
   return true;
 }
 
-int32_t RaceId(const cRaceType* race) { return race != nullptr ? race->Id : 0; }
+int32_t SaverRaceId(const cRaceType* race) { return race != nullptr ? race->Id : 0; }
 
 } // namespace
 
@@ -78,7 +78,7 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
   objects.U32(static_cast<uint32_t>(players)).U32(mapfile::kSavedPlayerSize);
   for (int32_t i = 1; i <= players; ++i) {
     const cPlayer* p = gGame.Players[i].Get();
-    objects.U8(p->InUse).Name(p->Name).I32(RaceId(p->Race)).U8(p->Control.flag);
+    objects.U8(p->InUse).Name(p->Name).I32(SaverRaceId(p->Race)).U8(p->Control.flag);
     objects.I32(p->Povaha).I32(p->Penize);
     objects.U8(p->Colour[0]).U8(p->Colour[1]).U8(p->Colour[2]).U8(p->Colour[3]);
   }
@@ -89,7 +89,7 @@ bool cMapa::SaveMapFiles(const std::string& terrainFile, const std::string& obje
     const cUnit* hall = t->TownHall.Get();
     const int32_t hallOrdinal =
         hall != nullptr && hall->IsAlive() && hall->building != nullptr ? ordinal[hall->slotIndex] : 0;
-    objects.U8(t->Present).Name(t->Name).I32(RaceId(t->RaceRow)).I32(t->OwnerPlayer != nullptr ? t->OwnerPlayer->ID : 0);
+    objects.U8(t->Present).Name(t->Name).I32(SaverRaceId(t->RaceRow)).I32(t->OwnerPlayer != nullptr ? t->OwnerPlayer->ID : 0);
     objects.I32(hallOrdinal).I32(t->PocetLidi).I32(t->DuveraLidu).I32(t->ixUsedlost);
   }
   objects.U32(static_cast<uint32_t>(buildings.size())).U32(mapfile::kSavedBuildingSize);

@@ -45,7 +45,7 @@ uint32_t UndestructibleMask() {
   return mask;
 }
 
-int32_t AbsThing(const MapCell& cell) { return std::abs(static_cast<int32_t>(cell.contents.thing)); }
+int32_t CellAbsThing(const MapCell& cell) { return std::abs(static_cast<int32_t>(cell.contents.thing)); }
 
 // Sets a cell's thing (live and, when asked, remembered), keeping the sign that marks anchor
 // and part cells.
@@ -108,14 +108,14 @@ void cMapa::DeleteVec(int32_t x, int32_t y, bool alsoRemembered) {
     return;
   if (definition->PRUCHOZI)
     gWorld.overlayCacheFlag = 0;
-  const int32_t thing = AbsThing(start);
+  const int32_t thing = CellAbsThing(start);
   const MapCoord anchor = start.contents.thing < 0 ? ThingAnchor(x, y) : MapCoord{x, y};
   if (Cell(anchor.x, anchor.y).contents.thing != thing)
     return;
   VisitThingCells(anchor.x, anchor.y, definition->Size_LT, definition->Size_RT, true,
                   [&](int32_t cx, int32_t cy, int32_t, int32_t) {
                     MapCell& cell = Cell(cx, cy);
-                    if (AbsThing(cell) != thing)
+                    if (CellAbsThing(cell) != thing)
                       return;
                     cell.contents.thing = 0;
                     cell.contents.thingRow = cell.contents.thingColumn = 0;
@@ -170,10 +170,10 @@ void cMapa::ChangeDoor(int32_t x, int32_t y, bool noTimer, bool noRemove) {
   ViewUnchangedFlag = 0;
   MapCell& cell = Cell(x, y);
   MapCoord at;
-  switch (AbsThing(cell)) {
+  switch (CellAbsThing(cell)) {
   case 180: {
     StepDirection(at, x, y, kDirSE, 5);
-    const bool southEast = AbsThing(Cell(at.x, at.y)) == 180;
+    const bool southEast = CellAbsThing(Cell(at.x, at.y)) == 180;
     MapCoord q;
     StepDirection(q, x, y, southEast ? kDirSE : kDirSW, 1);
     if (Cell(q.x, q.y).contents.thing == 0) {
@@ -234,7 +234,7 @@ void cMapa::DamageThingAt(int32_t x, int32_t y, int32_t amount) {
   const bool notGate = definition == nullptr || (definition->kind != 4 && definition->kind != 5);
   if (gSyncLog.RecordBool(kThingSyncSource, 6731, notGate))
     return;
-  const int32_t thing = AbsThing(start);
+  const int32_t thing = CellAbsThing(start);
   const MapCoord anchor = start.contents.thing < 0 ? ThingAnchor(x, y) : MapCoord{x, y};
   MapCell& cell = Cell(anchor.x, anchor.y);
   if (cell.contents.thing != thing)

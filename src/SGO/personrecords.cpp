@@ -22,7 +22,7 @@ namespace {
 // The plain walk a player's click would give.
 constexpr uint32_t kWalkFlags = 2;
 // The building type that stands on its own raw-material deposit.
-constexpr int32_t kOwnDepositType = 89;
+constexpr int32_t kPersonOwnDepositType = 89;
 // Work kinds of cWork.
 constexpr int32_t kWorkInMine = 1;
 constexpr int32_t kWorkAtBuilding = 3;
@@ -153,7 +153,7 @@ void NHL::OnCreated(bool isLocal, cUnit* unit) {
   const cUnit* house = building.Get();
   if (mixedFlag != 0 && house != nullptr && house->building != nullptr) {
     const cBuildingType* type = house->building->buildingType;
-    const bool mine = type != nullptr && (type->Id == kOwnDepositType || type->IsMine());
+    const bool mine = type != nullptr && (type->Id == kPersonOwnDepositType || type->IsMine());
     const bool console = gGame.ConsolePlayer != nullptr && unit->GetOwner() == gGame.ConsolePlayer;
     unit->soldier->Work.Set(house->cellX, house->cellY, mine ? kWorkInMine : kWorkAtBuilding, console);
   }

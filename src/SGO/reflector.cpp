@@ -19,7 +19,7 @@ void SerializeVersionOne(SerialArchive& archive) {
 
 // The count of a source; a saved count outside 0..10 would overrun the value arrays, so it is
 // refused as short data.
-void SerializeCount(SerialArchive& archive, int32_t& count, int32_t most) {
+void ReflectorSerializeCount(SerialArchive& archive, int32_t& count, int32_t most) {
   archive.SerializeDword(count);
   if (archive.IsLoading() && (count < 0 || count > most))
     throw -1;
@@ -37,7 +37,7 @@ void cParametrSource::DestroyInstance(cSerializable* p) {
 void cStaticParametrSource::Serialize(SerialArchive& archive) {
   cParametrSource::Serialize(archive);
   SerializeVersionOne(archive);
-  SerializeCount(archive, count, kMaxValues);
+  ReflectorSerializeCount(archive, count, kMaxValues);
   for (int32_t i = 0; i < count; ++i)
     archive.SerializeDword(values[i]);
 }
@@ -52,7 +52,7 @@ cParametrSource* cStaticParametrSource::Clone() {
 void cTwoFrameParametrSource::Serialize(SerialArchive& archive) {
   cParametrSource::Serialize(archive);
   SerializeVersionOne(archive);
-  SerializeCount(archive, count, kMaxValues);
+  ReflectorSerializeCount(archive, count, kMaxValues);
   for (int32_t i = 0; i < count; ++i)
     archive.SerializePair(startValues[i], endValues[i]);
   archive.SerializeDword(startTime);

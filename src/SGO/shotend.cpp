@@ -59,7 +59,7 @@ void SetAirState(cUnit& unit, float height, float climb, float cruise) {
   unit.behaviour.SetDropFlags(1);
 }
 
-bool IsFlyer(const cUnit& unit) {
+bool ShotEndIsFlyer(const cUnit& unit) {
   return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
 }
 
@@ -255,7 +255,7 @@ void TaggedPerson(const Ending& e) {
   cUnit* unit = CreateCreature(e, type, owner, 2, 917, false);
   if (unit == nullptr)
     return;
-  if (IsFlyer(*unit))
+  if (ShotEndIsFlyer(*unit))
     SetAirState(*unit, e.height + 5.0f, 0.0f, cMapa::FlightAltitudeAt(e.x, e.y));
   unit->summoner = e.creator;
 }

@@ -25,9 +25,6 @@
 
 namespace {
 
-// The property slot of the sight range in a soldier's property block.
-constexpr int kSightProperty = 4;
-
 // Whether the local player's visibility grid marks the cell as seen.
 bool LocallyVisible(int32_t x, int32_t y) {
   const cMapa& map = gWorld.mapa;
@@ -152,7 +149,7 @@ bool cShot::IsSeenByUnit(const cUnit& unit) const {
       cx = unit.building->position[0];
       cy = unit.building->position[1];
     }
-    const int32_t sight = gGame.ScaleByDaylight(unit.soldier->CurrentProps.properties[kSightProperty], &unit);
+    const int32_t sight = gGame.ScaleByDaylight(unit.soldier->CurrentProps.properties[sProperties::kSight], &unit);
     return WithinSight(cx, cy, x, y, sight);
   }
   if (unit.building != nullptr) {

@@ -28,8 +28,6 @@
 
 namespace {
 
-// The influence row whose property change every explosion deploys.
-constexpr int32_t kBlastInfluence = 12;
 // The definition of the tower's arrow.
 constexpr int32_t kTowerArrow = 90;
 constexpr float kFadeLimit = 1e-5f;
@@ -37,7 +35,7 @@ constexpr float kFadeInCap = 249.9999f;
 constexpr float kLowFlight = 340.0f;
 
 void Mark(uint16_t line) { gSyncLog.RecordMark(kEfectsSyncSource, line); }
-bool Check(uint16_t line, bool value) { return gSyncLog.RecordBool(kEfectsSyncSource, line, value ? 1 : 0) != 0; }
+bool ShotCheck(uint16_t line, bool value) { return gSyncLog.RecordBool(kEfectsSyncSource, line, value ? 1 : 0) != 0; }
 
 // A unit as value check points carry it: its slot + 1, 0 for none.
 uint32_t UnitValue(const cUnit* unit) { return unit != nullptr ? unit->slotIndex + 1 : 0; }
@@ -80,9 +78,9 @@ cDamageInfo ShotHit(cShot& shot, uint16_t kindLine, int32_t flyingLine) {
   cDamageInfo hit;
   hit.rule = DamageRule::ShotHit;
   hit.damageKind = 2;
-  if (Check(kindLine, id == 36 || id == 20 || id == 50))
+  if (ShotCheck(kindLine, id == 36 || id == 20 || id == 50))
     hit.damageKind = 3;
-  if (flyingLine >= 0 && Check(static_cast<uint16_t>(flyingLine), id == 61))
+  if (flyingLine >= 0 && ShotCheck(static_cast<uint16_t>(flyingLine), id == 61))
     hit.damageKind = 4;
   hit.attacker = shot.source.Get();
   hit.shot = &shot;
@@ -91,7 +89,7 @@ cDamageInfo ShotHit(cShot& shot, uint16_t kindLine, int32_t flyingLine) {
 }
 
 void AddPoison(cUnit& unit, const cShot& shot, uint16_t line) {
-  if (Check(line, unit.soldier != nullptr && shot.definition->poison != 0))
+  if (ShotCheck(line, unit.soldier != nullptr && shot.definition->poison != 0))
     unit.soldier->AddDamageTaken(shot.definition->poison);
 }
 
@@ -111,10 +109,10 @@ void MoveRangeCentres(cShot& shot) {
   for (const cRefPtr<cRefCounted>& entry : shot.deployers) {
     auto* deployer = dynamic_cast<cConditionalDeployer*>(entry.Get());
     const auto* named = dynamic_cast<const cAffectorDeployer*>(entry.Get());
-    if (!Check(1025, named != nullptr && named->GetClassName() == "cConditionalDeployer") || deployer == nullptr)
+    if (!ShotCheck(1025, named != nullptr && named->GetClassName() == "cConditionalDeployer") || deployer == nullptr)
       continue;
     cUnitCondition* condition = deployer->condition.Get();
-    if (!Check(1028, condition != nullptr && condition->GetClassName() == "cInRangeCondition"))
+    if (!ShotCheck(1028, condition != nullptr && condition->GetClassName() == "cInRangeCondition"))
       continue;
     auto* range = static_cast<cInRangeCondition*>(condition);
     range->pointX = static_cast<int32_t>(shot.flight.x);
@@ -202,24 +200,24 @@ void cShots::ProcessShot(int32_t slot) {
     f.Update(d.Rychlost);
     gSyncLog.RecordFloat(kEfectsSyncSource, 1017, f.height);
     const auto x = static_cast<int32_t>(f.x), y = static_cast<int32_t>(f.y);
-    if (Check(1019, x != static_cast<int32_t>(oldX) || y != static_cast<int32_t>(oldY)))
+    if (ShotCheck(1019, x != static_cast<int32_t>(oldX) || y != static_cast<int32_t>(oldY)))
       MoveRangeCentres(shot);
-    shot.layer = Check(1049, f.height <= kLowFlight) ? 2 : 3;
+    shot.layer = ShotCheck(1049, f.height <= kLowFlight) ? 2 : 3;
     UpdateShotCellLink(oldLayer == 2 ? static_cast<int32_t>(oldX) : -1, static_cast<int32_t>(oldY),
                        shot.layer == 2 ? x : -1, y, &shot);
 
     cUnit* u = HandleUnit(f.hitUnit);
-    bool hit = Check(1056, u != nullptr);
-    if (Check(1057, d.Id == 81 && u != nullptr)) {
+    bool hit = ShotCheck(1056, u != nullptr);
+    if (ShotCheck(1057, d.Id == 81 && u != nullptr)) {
       // The healing growth passes buildings and the living.
       gSyncLog.RecordValue(kEfectsSyncSource, 1059, u->building != nullptr ? UnitValue(u) : 0);
       if (u->building != nullptr)
         hit = false;
-      if (Check(1060, u->soldier != nullptr && !IsSoldierOfType(*u, &cPersonType::Typ_undea)))
+      if (ShotCheck(1060, u->soldier != nullptr && !IsSoldierOfType(*u, &cPersonType::Typ_undea)))
         hit = false;
     }
-    if (Check(1069, hit)) {
-      if (Check(1071, IsSoldierOfType(*u, &cPersonType::Air_unit)) && shot.attachList != &u->attachedShots) {
+    if (ShotCheck(1069, hit)) {
+      if (ShotCheck(1071, IsSoldierOfType(*u, &cPersonType::Air_unit)) && shot.attachList != &u->attachedShots) {
         u->attachedShots.push_back(static_cast<uint32_t>(slot));
         shot.attachList = &u->attachedShots;
       }
@@ -231,14 +229,14 @@ void cShots::ProcessShot(int32_t slot) {
         if (gSyncLog.RecordInt(kEfectsSyncSource, 1100, d.dosah_expl) != 0)
           DeployAreaProperty(shot);
       }
-      if (Check(1111, EndShot(slot) >= 0))
+      if (ShotCheck(1111, EndShot(slot) >= 0))
         return;
     } else {
-      Check(1115, f.groundHit != 0);
-      if (Check(1116, f.groundHit != 0)) {
+      ShotCheck(1115, f.groundHit != 0);
+      if (ShotCheck(1116, f.groundHit != 0)) {
         if (gSyncLog.RecordInt(kEfectsSyncSource, 1118, d.dosah_expl) != 0)
           DeployAreaProperty(shot);
-        if (Check(1128, EndShot(slot) >= 0))
+        if (ShotCheck(1128, EndShot(slot) >= 0))
           return;
       }
     }
@@ -249,7 +247,7 @@ void cShots::ProcessShot(int32_t slot) {
         u->GetCentre(cx, cy);
         int32_t dx = 0, dy = 0;
         GridDelta(cx, cy, static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), dx, dy);
-        if (Check(1136, static_cast<float>(dx) * static_cast<float>(dx) +
+        if (ShotCheck(1136, static_cast<float>(dx) * static_cast<float>(dx) +
                                 static_cast<float>(dy) * static_cast<float>(dy) <
                             9.0f)) {
           cDamageInfo damage = ShotHit(shot, 1142, -1);

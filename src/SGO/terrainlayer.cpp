@@ -57,8 +57,8 @@ struct TerrainBlock {
 
 namespace {
 
-constexpr const char* kSource = "sgo";
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr const char* kTerrainSource = "sgo";
+constexpr uint32_t kTerrainBlack = 0xFF000000u;
 constexpr int32_t kBucketVariants = 8;
 constexpr int32_t kBucketCapacity = 30000;
 // The texture variant of a random tile byte mod 10.
@@ -99,7 +99,7 @@ constexpr int kCellV[4] = {0, 1, 0, 1};
 
 uint32_t Grey(int32_t value) {
   const auto g = static_cast<uint32_t>(std::clamp(value, 0, 255));
-  return kBlack | g << 16 | g << 8 | g;
+  return kTerrainBlack | g << 16 | g << 8 | g;
 }
 
 uint32_t WithRed(uint32_t color, int32_t red) {
@@ -157,9 +157,9 @@ const cTextureTile* FirstTile(cTexture* texture) {
   return texture->firstTile.get();
 }
 
-void ReportFailure(HRESULT hr, int line) {
+void TerrainReportFailure(HRESULT hr, int line) {
   if (hr < 0)
-    LogDxError(hr, kSource, line);
+    LogDxError(hr, kTerrainSource, line);
 }
 
 } // namespace
@@ -229,7 +229,7 @@ void SGO::AddTerrainBlockToBatch(const TerrainBlock& block, const uint32_t (*col
 void SGO::AddDarkBlockToBatch(const TerrainBlock& block, bool single) {
   if (terrainBatch.NeedsFlush())
     RestartTerrainBatch();
-  const uint32_t black[5] = {kBlack, kBlack, kBlack, kBlack, kBlack};
+  const uint32_t black[5] = {kTerrainBlack, kTerrainBlack, kTerrainBlack, kTerrainBlack, kTerrainBlack};
   const int32_t w = zoom.tileWidth, h = zoom.tileHeight;
   if (!single) {
     for (int k = 0; k < 4; ++k)
@@ -252,7 +252,7 @@ void SGO::DrawTerrainBlockDirect(const TerrainBlock& block, const uint32_t (*col
     const cTextureTile* tile = FirstTile(CellGroundTexture(*this, set, block.x, block.y, k));
     if (tile == nullptr)
       continue;
-    ReportFailure(renderTarget.DrawTerrainQuad(CellCorners(block, k, zoom.tileWidth, zoom.tileHeight), colors[k],
+    TerrainReportFailure(renderTarget.DrawTerrainQuad(CellCorners(block, k, zoom.tileWidth, zoom.tileHeight), colors[k],
                                                tile, CellTextureRect(block.x, block.y, k)),
                   __LINE__);
   }
@@ -270,13 +270,13 @@ void SGO::DrawTerrainOverlayBlock(const TerrainBlock& block, const uint32_t (*co
     const FloatRect rect = CellTextureRect(block.x, block.y, k);
     if (gDisplay.TerrainMultitexture == 2) {
       const uint8_t* alphas = &shape.alpha[(rotation & 3) * 20 + kAlphaQuarter[k] * 5];
-      ReportFailure(renderTarget.DrawTerrainQuadBlended(corners, colors[k], terrain, rect, alphas), __LINE__);
+      TerrainReportFailure(renderTarget.DrawTerrainQuadBlended(corners, colors[k], terrain, rect, alphas), __LINE__);
       continue;
     }
     const cTextureTile* mask = FirstTile(set.parts[rotation & 3][maskIndex]);
     if (mask == nullptr)
       continue;
-    ReportFailure(renderTarget.DrawTerrainQuadMultitextured(corners, colors[k], mask, terrain,
+    TerrainReportFailure(renderTarget.DrawTerrainQuadMultitextured(corners, colors[k], mask, terrain,
                                                             kMaskRects[orientation][k], rect,
                                                             orientation == 1 || orientation == 3),
                   __LINE__);
@@ -293,7 +293,7 @@ void SGO::DrawPatternedBlock(const TerrainBlock& block, const uint32_t (*colors)
     DdRect r = kMaskRects[orientation & 3][k];
     r.left += du, r.right += du;
     r.top += dv, r.bottom += dv;
-    ReportFailure(renderTarget.DrawTexturedQuad(CellCorners(block, k, zoom.tileWidth, zoom.tileHeight), colors[k],
+    TerrainReportFailure(renderTarget.DrawTexturedQuad(CellCorners(block, k, zoom.tileWidth, zoom.tileHeight), colors[k],
                                                 tile, &r, orientation == 1 || orientation == 3),
                   __LINE__);
   }
@@ -385,10 +385,10 @@ void SGO::PrepareTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relR
     const int u = kCellU[k], v = kCellV[k];
     const int vi[4][2] = {{u, v}, {u, v + 1}, {u + 1, v}, {u + 1, v + 1}}; // top, left, right, bottom
     for (int c = 0; c < 5; ++c)
-      block.black[k][c] = kBlack;
+      block.black[k][c] = kTerrainBlack;
     if (cells[k]->wallCorners == 15) {
       for (int c = 0; c < 5; ++c)
-        block.shaded[k][c] = block.plain[k][c] = kBlack;
+        block.shaded[k][c] = block.plain[k][c] = kTerrainBlack;
     } else {
       for (int c = 0; c < 4; ++c) {
         block.shaded[k][c] = shadedAt[vi[c][0]][vi[c][1]];
@@ -411,7 +411,7 @@ void SGO::PrepareTerrainBlock(int32_t x, int32_t y, int32_t relCol, int32_t relR
     for (int c = 0; c < 4; ++c)
       if (block.shaded[k][c] != block.shaded[0][0] || block.plain[k][c] != block.plain[0][0])
         block.uniform = false;
-  block.dark = block.uniform && block.shaded[0][0] == kBlack && block.plain[0][0] == kBlack;
+  block.dark = block.uniform && block.shaded[0][0] == kTerrainBlack && block.plain[0][0] == kTerrainBlack;
   block.plainDark = block.dark && block.patternNumber == 0;
 }
 
@@ -550,7 +550,7 @@ void DescribeBlock(const SGO& world, const TerrainBlock& b, TerrainBlockKey& key
   // Every layer of a block modulates its textures by the block's colours: when all of them are
   // black, so is every pixel, whichever water frame it shows (the ground never seen).
   const auto black = [](const uint32_t(&colors)[4][5]) {
-    return std::all_of(&colors[0][0], &colors[0][0] + 20, [](uint32_t c) { return c == kBlack; });
+    return std::all_of(&colors[0][0], &colors[0][0] + 20, [](uint32_t c) { return c == kTerrainBlack; });
   };
   if (animated && gDisplay.AnimatedTerrain && !(black(b.shaded) && black(b.plain))) {
     for (int k = 0; k < 4; ++k) {
@@ -753,7 +753,7 @@ void SGO::RedrawTerrainLayer() {
     layer.EndScene();
     return;
   }
-  ReportFailure(hr, __LINE__);
+  TerrainReportFailure(hr, __LINE__);
 
   // 3. The layer's states.
   layer.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 1);
@@ -818,7 +818,7 @@ void SGO::RedrawTerrainLayer() {
       if (hr == DDERR_SURFACELOST)
         gDisplay.RegenerationRequested = true;
       else
-        ReportFailure(hr, __LINE__);
+        TerrainReportFailure(hr, __LINE__);
     }
     FpuPrecisionScope truncating;
     terrainStats = TerrainLayerStats();
@@ -923,7 +923,7 @@ void SGO::FinishTerrainLayer(int32_t& drawnCol, int32_t& drawnRow) {
   if (hr == DDERR_SURFACELOST)
     gDisplay.RegenerationRequested = true;
   else
-    ReportFailure(hr, __LINE__);
+    TerrainReportFailure(hr, __LINE__);
 }
 
 // The blocks of the anchors as SGO::DrawTerrainAnchors draws them; prepared, when given, holds the

@@ -30,28 +30,14 @@ constexpr uint16_t kDamageSyncLine = 182;
 
 constexpr uint8_t kRangeVersion = 2;
 constexpr uint8_t kVersion = 1;
-
-// Property slots the influence rows change.
-enum Slot : int32_t {
-  kAttack = 0,
-  kDefence = 1,
-  kActionTime = 3,
-  kManaPeriod = 11,
-  kAttackHumans = 16,
-  kAttackAnimals = 17,
-  kAttackMachines = 18,
-  kAttackUndead = 19,
-  kShotDefence = 20,
-  kLifePeriod = 24,
-};
 constexpr int32_t kBonusFloor = -999;
 constexpr uint8_t kRevealed = 127;
 
 // The position a range is measured from: a building's position, else the unit's cell.
-void Position(const cUnit& unit, int32_t& x, int32_t& y) { unit.GetCentre(x, y); }
+void AffectorPosition(const cUnit& unit, int32_t& x, int32_t& y) { unit.GetCentre(x, y); }
 
 // d² between two cells in staggered-grid steps, in 32-bit integers, as a float.
-float SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+float AffectorSquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   int32_t a = 0, b = 0;
   GridDelta(x0, y0, x1, y1, a, b);
   return static_cast<float>(WrapAdd(WrapMul(a, a), WrapMul(b, b)));
@@ -169,7 +155,7 @@ cRefPtr<cInRangeConditionEx> FixedArea(int32_t x, int32_t y, int32_t range, int3
   return condition;
 }
 
-int32_t OwnerIndex(const cUnit* unit) {
+int32_t AffectorOwnerIndex(const cUnit* unit) {
   const cPlayer* owner = unit != nullptr ? unit->GetOwner() : nullptr;
   return owner != nullptr ? owner->ID : -1;
 }
@@ -194,7 +180,7 @@ bool cInRangeCondition::InRange(cUnit* unit) {
   if (!RangeCentre(cx, cy))
     return false;
   int32_t x = 0, y = 0;
-  Position(*unit, x, y);
+  AffectorPosition(*unit, x, y);
   return Reaches(x, y, cx, cy);
 }
 
@@ -210,12 +196,12 @@ bool cInRangeCondition::RangeCentre(int32_t& x, int32_t& y) {
   // The aura reaches twice the centre's sight of the moment, whatever the row's range said.
   const int32_t s = middle->scaledSight;
   radiusSquared = static_cast<float>(4 * s * s);
-  Position(*middle, x, y);
+  AffectorPosition(*middle, x, y);
   return true;
 }
 
 bool cInRangeCondition::Reaches(int32_t x, int32_t y, int32_t cx, int32_t cy) const {
-  return SquaredDistance(x, y, cx, cy) <= radiusSquared;
+  return AffectorSquaredDistance(x, y, cx, cy) <= radiusSquared;
 }
 
 bool cInRangeCondition::Test(int32_t pass, cUnit* unit) {
@@ -383,29 +369,29 @@ void cChangeSoldiersProperty::Apply(cUnit* unit) {
   cSoldier& soldier = *unit->soldier;
   int32_t* c = soldier.CurrentProps.properties;
 
-  AddFloored(c[kAttack], row.bUtoc, 1);
-  AddFloored(c[kAttackHumans], row.bUtoC_Huma, kBonusFloor);
-  AddFloored(c[kAttackAnimals], row.bUtoC_Anim, kBonusFloor);
-  AddFloored(c[kAttackMachines], row.bUtoC_Mach, kBonusFloor);
-  AddFloored(c[kAttackUndead], row.bUtoC_Unde, kBonusFloor);
-  AddFloored(c[kDefence], row.bObrC, 0);
-  AddFloored(c[kShotDefence], row.bObrC_Stre, kBonusFloor);
-  AddFloored(c[kLifePeriod], WrapSub(0, row.bDoba_Zivo), 1);
-  if (c[kManaPeriod] > 0)
-    AddFloored(c[kManaPeriod], WrapSub(0, row.bDoba_Many), 1);
-  AddFloored(c[kActionTime], WrapSub(0, row.bCas), 0);
+  AddFloored(c[sProperties::kAttack], row.bUtoc, 1);
+  AddFloored(c[sProperties::kBonusHuman], row.bUtoC_Huma, kBonusFloor);
+  AddFloored(c[sProperties::kBonusAnimal], row.bUtoC_Anim, kBonusFloor);
+  AddFloored(c[sProperties::kBonusMachine], row.bUtoC_Mach, kBonusFloor);
+  AddFloored(c[sProperties::kBonusUndead], row.bUtoC_Unde, kBonusFloor);
+  AddFloored(c[sProperties::kDefence], row.bObrC, 0);
+  AddFloored(c[sProperties::kShotDefence], row.bObrC_Stre, kBonusFloor);
+  AddFloored(c[sProperties::kHitPointPeriod], WrapSub(0, row.bDoba_Zivo), 1);
+  if (c[sProperties::kManaPeriod] > 0)
+    AddFloored(c[sProperties::kManaPeriod], WrapSub(0, row.bDoba_Many), 1);
+  AddFloored(c[sProperties::kSpeed], WrapSub(0, row.bCas), 0);
 
-  ScaleFloored(c[kAttack], row.pUtoc, 1);
-  ScaleFloored(c[kAttackHumans], row.pUtoC_Huma, kBonusFloor);
-  ScaleFloored(c[kAttackAnimals], row.pUtoC_Anim, kBonusFloor);
-  ScaleFloored(c[kAttackMachines], row.pUtoC_Mach, kBonusFloor);
-  ScaleFloored(c[kAttackUndead], row.pUtoC_Unde, kBonusFloor);
-  ScaleFloored(c[kDefence], row.pObrC, 0);
-  ScaleFloored(c[kShotDefence], row.pObrC_Stre, kBonusFloor);
-  ScaleFloored(c[kLifePeriod], row.pDoba_Zivo, 1);
-  if (c[kManaPeriod] > 0)
-    ScaleFloored(c[kManaPeriod], row.pDoba_Mana, 1);
-  ScaleFloored(c[kActionTime], row.pCas, 0);
+  ScaleFloored(c[sProperties::kAttack], row.pUtoc, 1);
+  ScaleFloored(c[sProperties::kBonusHuman], row.pUtoC_Huma, kBonusFloor);
+  ScaleFloored(c[sProperties::kBonusAnimal], row.pUtoC_Anim, kBonusFloor);
+  ScaleFloored(c[sProperties::kBonusMachine], row.pUtoC_Mach, kBonusFloor);
+  ScaleFloored(c[sProperties::kBonusUndead], row.pUtoC_Unde, kBonusFloor);
+  ScaleFloored(c[sProperties::kDefence], row.pObrC, 0);
+  ScaleFloored(c[sProperties::kShotDefence], row.pObrC_Stre, kBonusFloor);
+  ScaleFloored(c[sProperties::kHitPointPeriod], row.pDoba_Zivo, 1);
+  if (c[sProperties::kManaPeriod] > 0)
+    ScaleFloored(c[sProperties::kManaPeriod], row.pDoba_Mana, 1);
+  ScaleFloored(c[sProperties::kSpeed], row.pCas, 0);
 
   if (row.NoVisible != 0)
     soldier.CurrentProps.invisible = 1;
@@ -451,13 +437,13 @@ cConditionalDeployer* AttachAuraDeployer(cVlivType& row, cUnit& unit) {
 cConditionalDeployer* AttachShotAuraDeployer(cVlivType& row, cShot& shot) {
   cRefPtr<cInRangeConditionEx> condition =
       FixedArea(static_cast<int32_t>(std::lrintf(shot.flight.x)),
-                static_cast<int32_t>(std::lrintf(shot.flight.y)), row.Dosah, OwnerIndex(shot.source.Get()));
+                static_cast<int32_t>(std::lrintf(shot.flight.y)), row.Dosah, AffectorOwnerIndex(shot.source.Get()));
   return NewPropertyDeployer(row, condition, kDeploySoldiers, 0, nullptr, shot.deployers);
 }
 
 cConditionalDeployer* DeployPropertyAtArea(cVlivType& row, int32_t x, int32_t y, int32_t r, int32_t damage,
                                            cUnit* source, bool wide) {
-  cRefPtr<cInRangeConditionEx> condition = FixedArea(x, y, r, source != nullptr ? OwnerIndex(source) : -1);
+  cRefPtr<cInRangeConditionEx> condition = FixedArea(x, y, r, source != nullptr ? AffectorOwnerIndex(source) : -1);
   const int32_t kinds =
       wide ? kDeploySoldiers | kDeployBuildings : kDeploySoldiers | kDeployBuildings | kDeploySkipAir;
   return NewPropertyDeployer(row, condition, kinds, damage, source, gGame.AreaDeployers);

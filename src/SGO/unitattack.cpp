@@ -28,8 +28,6 @@ namespace {
 
 using namespace unitsteps;
 
-constexpr int32_t kLives = 2;
-constexpr int32_t kMaxRange = 14;
 constexpr uint32_t kAimDirectly = 0x10;
 constexpr uint32_t kBuildingCasts = 0x4;
 constexpr uint32_t kTargetCell = 255;
@@ -40,7 +38,7 @@ constexpr int32_t kFlyingBomber = 13;
 // The progress word of a unit form: 0 not started, 1 facing done (the shot), 2 posted.
 constexpr uint32_t kPosted = 2;
 
-bool Flies(const cUnit& unit) {
+bool AttackFlies(const cUnit& unit) {
   const cPersonType* row = PersonRow(unit);
   return row != nullptr && row->Air_unit != 0;
 }
@@ -52,7 +50,7 @@ bool HasAnimation(const cUnit& unit, PersonAnimGroup group) {
 
 // The unit of a slot named by an argument; none for slot 0 and for slots past the table, which
 // scripts, saved records and peers may carry.
-cUnit* SlotUnit(uint32_t slot) {
+cUnit* AttackSlotUnit(uint32_t slot) {
   if (slot == 0 || slot >= static_cast<uint32_t>(kUnitTableSlots))
     return nullptr;
   return &gWorld.objekty.units[slot];
@@ -67,7 +65,7 @@ bool Opening(cUnit& unit, UnitControlInfo& queue, int32_t phase, bool& result) {
     return true;
   }
   if (phase == 1 && unit.soldier != nullptr &&
-      unit.soldier->CurrentProps.properties[kLives] <= GetDeathThreshold(unit)) {
+      unit.soldier->CurrentProps.properties[sProperties::kHitPoints] <= GetDeathThreshold(unit)) {
     unit.PostMicroOp(kStopMicroOp, 0, 0, 0);
     result = EndCommand(queue, false);
     return true;
@@ -117,7 +115,7 @@ bool TargetReplaced(const cUnit& target, UnitMicroOp& record) {
 
 // The target's cell as a shot aims at it: a flyer's flight position, a building's position.
 MapCoord AimCell(const cUnit& target) {
-  if (target.soldier != nullptr && Flies(target))
+  if (target.soldier != nullptr && AttackFlies(target))
     return {static_cast<int32_t>(target.flight.x), static_cast<int32_t>(target.flight.y)};
   if (target.building != nullptr)
     return {target.building->position[0], target.building->position[1]};
@@ -204,7 +202,7 @@ bool CommandMeleeAttack(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
   if (Opening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
-  cUnit* target = SlotUnit(record.argA & 0xFFFF);
+  cUnit* target = AttackSlotUnit(record.argA & 0xFFFF);
   if (target == nullptr)
     return LoseTarget(unit, queue);
   // A blow already under way finishes even when its target's slot changed hands.
@@ -214,7 +212,7 @@ bool CommandMeleeAttack(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
   if (row != nullptr && row->Id == kFlyingBomber) {
     if (target->building != nullptr)
       return LoseTarget(unit, queue);
-    if (target->soldier != nullptr && !Flies(*target) &&
+    if (target->soldier != nullptr && !AttackFlies(*target) &&
         std::abs(static_cast<int32_t>(unit.flight.height - target->flight.height)) < 40)
       return LoseTarget(unit, queue);
   }
@@ -225,7 +223,7 @@ bool CommandMeleeAttack(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
   }
   if (!target->IsAlive())
     return LoseTarget(unit, queue);
-  if (target->soldier != nullptr && target->soldier->CurrentProps.properties[kLives] <= 0)
+  if (target->soldier != nullptr && target->soldier->CurrentProps.properties[sProperties::kHitPoints] <= 0)
     return LoseTarget(unit, queue);
   if (target->building != nullptr &&
       target->building->info[0].damage >= target->building->info[0].maxHitPoints)
@@ -257,14 +255,14 @@ bool CommandShoot(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
   if (row == nullptr)
     return EndCommand(queue, true);
   const bool namesUnit = (record.argA >> 16) == 0 && (record.argA & 0xFFFF) != 0;
-  cUnit* target = namesUnit ? SlotUnit(record.argA & 0xFFFF) : nullptr;
+  cUnit* target = namesUnit ? AttackSlotUnit(record.argA & 0xFFFF) : nullptr;
   MapCoord cell{PackedX(record.argA), PackedY(record.argA)};
   if (namesUnit) {
     if (target == nullptr || TargetReplaced(*target, record) || !target->IsAlive())
       return LoseTarget(unit, queue);
     cell = AimCell(*target);
-    const bool flyingSoldier = target->soldier != nullptr && Flies(*target);
-    const bool walkingSoldier = target->soldier != nullptr && !Flies(*target);
+    const bool flyingSoldier = target->soldier != nullptr && AttackFlies(*target);
+    const bool walkingSoldier = target->soldier != nullptr && !AttackFlies(*target);
     if ((row->ata_Air == 0 && flyingSoldier) ||
         (row->Air_unit != 0 && walkingSoldier && row->ata_Ground == 0 && row->ata_Sea == 0))
       return LoseTarget(unit, queue);
@@ -284,7 +282,7 @@ bool CommandShoot(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
     return true;
   }
   if (w[0] == 1) {
-    if (unit.soldier->CurrentProps.properties[kMaxRange] >= 3 && FaceFirst(unit, queue, d))
+    if (unit.soldier->CurrentProps.properties[sProperties::kMaxRange] >= 3 && FaceFirst(unit, queue, d))
       return true;
     if ((record.argB & kAimDirectly) == 0) {
       MapCoord approach;
@@ -294,7 +292,7 @@ bool CommandShoot(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int3
       if (range != 0)
         return EndCommand(queue, true);
     }
-    if (!Flies(unit) && FlightLineBlocked(unit, aimed, target, !namesUnit))
+    if (!AttackFlies(unit) && FlightLineBlocked(unit, aimed, target, !namesUnit))
       return EndCommand(queue, true);
     return Post(unit, record, 7);
   }

@@ -12,14 +12,6 @@ class cUnit;
 struct UnitControlInfo;
 struct UnitMicroOp;
 
-// The squared grid distance between two cells (GridDelta's two steps squared and summed). Inline:
-// the target choice asks it for every candidate of every scan.
-inline int32_t SquaredGridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  int32_t a = 0, b = 0;
-  GridDelta(x0, y0, x1, y1, a, b);
-  return a * a + b * b;
-}
-
 // Reach and aim (unitreach.cpp). None of them changes the world.
 // Whether a ranged attacker can already reach the target's footprint: 0 in range, 1 beyond the
 // maximum range, 2 nearer than the minimum; out is the footprint cell to aim at. The aim of a

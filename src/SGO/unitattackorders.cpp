@@ -44,7 +44,7 @@ constexpr uint32_t kTrust = 0x0020;
 constexpr uint32_t kKeepUnseen = 0x0040;
 constexpr uint32_t kFollowUnseen = 0x0080;
 constexpr uint32_t kConvert = 0x0100;
-constexpr uint32_t kWork = 0x0200;
+constexpr uint32_t kAttackOrderWork = 0x0200;
 constexpr uint32_t kStrikeThing = 0x0400;
 constexpr uint32_t kFewAttacks = 0x0800;
 // The spell word's form bit: command 8 of form 0x1004.
@@ -54,12 +54,8 @@ constexpr uint32_t kFaceOptions = 0x40000;
 constexpr uint32_t kLiveMap = 1u << 30;
 constexpr uint8_t kNoDirection = 255;
 
-// A soldier's current values: the attack and the four bonuses, the ranges and the aim.
-constexpr int32_t kAttack = 0;
-constexpr int32_t kLives = 2;
+// A soldier's current values: the four attack bonuses and the least range.
 constexpr int32_t kMinRange = 13;
-constexpr int32_t kMaxRange = 14;
-constexpr int32_t kAim = 15;
 constexpr int32_t kAttackBonuses[] = {16, 17, 18, 19};
 
 constexpr int32_t kStrikeTarget = 176;
@@ -75,13 +71,13 @@ uint32_t SlotBits(const cUnit& target) { return (target.slotIndex & 0xFFFu) << 1
 
 // Phase 2 (discarded) answers false; phase 1 (interrupted) gives up. True when the handler is
 // done with the phase.
-bool Opening(cUnit& unit, UnitControlInfo& queue, int32_t phase, bool& result) {
+bool AttackOrderOpening(cUnit& unit, UnitControlInfo& queue, int32_t phase, bool& result) {
   if (phase == 2) {
     result = false;
     return true;
   }
   if (phase == 1) {
-    result = GiveUp(unit, queue);
+    result = OrderSteps::GiveUp(unit, queue);
     return true;
   }
   return false;
@@ -95,14 +91,14 @@ void DropCommands(cUnit& unit) {
 
 bool Trusted(const cUnit& unit, uint32_t bits) { return (bits & kTrust) != 0 || ComputerOwned(unit); }
 
-int32_t OwnerIndex(const cUnit& unit) {
+int32_t AttackOrderOwnerIndex(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
   return owner != nullptr ? owner->ID : -1;
 }
 
 // Neither the unit sees the target nor does the owner's player know of it.
 bool Unseen(const cUnit& target, const cUnit& unit) {
-  const int32_t index = OwnerIndex(unit);
+  const int32_t index = AttackOrderOwnerIndex(unit);
   const bool known = index >= 0 && index < 16 && target.flags16[index] != 0;
   return !target.CanSee(unit) && !known;
 }
@@ -115,7 +111,7 @@ bool CannotAttack(const cUnit& unit) {
   if (unit.soldier == nullptr)
     return false;
   const int32_t* c = unit.soldier->CurrentProps.properties;
-  if (c[kAttack] != 0)
+  if (c[sProperties::kAttack] != 0)
     return false;
   for (int32_t bonus : kAttackBonuses)
     if (c[bonus] != 0)
@@ -128,12 +124,11 @@ int32_t Current(const cUnit& unit, int32_t property) {
 }
 
 bool HasFlag(const cUnit& unit, uint8_t cPersonType::*flag) {
-  const cPersonType* row = PersonRow(unit);
+  const cPersonType* row = OrderSteps::PersonRow(unit);
   return row != nullptr && row->*flag != 0;
 }
 
-MapCoord CellOf(const cUnit& unit) { return MapCoord{unit.cellX, unit.cellY}; }
-MapCoord PositionOf(const cUnit& unit) {
+MapCoord AttackOrderPositionOf(const cUnit& unit) {
   if (unit.building != nullptr)
     return MapCoord{unit.building->position[0], unit.building->position[1]};
   return CellOf(unit);
@@ -177,7 +172,7 @@ bool LineBlocked(const cUnit& unit, MapCoord to, float targetRadius) {
 
 // The target's cell as the approach plans of order 17 remembered it, and the re-plan rule.
 bool WantsReplan(const cUnit& unit, const cUnit& target, uint32_t stored) {
-  const MapCoord from = PositionOf(unit), to = PositionOf(target);
+  const MapCoord from = AttackOrderPositionOf(unit), to = AttackOrderPositionOf(target);
   const int32_t dA = SquaredGridDistance(from.x, from.y, to.x, to.y);
   const int32_t dB = SquaredGridDistance(to.x, to.y, PackedX(stored), PackedY(stored));
   return WantsNewPlan(stored, to.x, to.y, dA, dB);
@@ -213,7 +208,7 @@ cSpellType* SpellOf(const UnitMicroOp& record, int32_t& index) {
 // Order 17's ranged part: shoot, back off, or go on to the approach (the blocked mark set when
 // the line of flight is stopped). True when the handler is done.
 bool RangedSoldierAttack(cUnit& unit, cUnit& target, uint32_t bits, uint32_t* w, uint32_t options, bool& blocked) {
-  const cPersonType* row = PersonRow(unit);
+  const cPersonType* row = OrderSteps::PersonRow(unit);
   const MapCoord to = CellOf(target);
   const int32_t r = row != nullptr ? row->IsInRange(unit.cellX, unit.cellY, to.x, to.y) : 1;
   const bool flyer = HasFlag(unit, &cPersonType::Air_unit);
@@ -260,7 +255,7 @@ bool RangedSoldierAttack(cUnit& unit, cUnit& target, uint32_t bits, uint32_t* w,
   if (w[1] != 2) {
     DropCommands(unit);
     uint8_t aim = kNoDirection;
-    if (Current(unit, kAim) < DrawPercent() && (row == nullptr || row->Id != 2))
+    if (Current(unit, sProperties::kAim) < DrawPercent() && (row == nullptr || row->Id != 2))
       aim = DrawOffset();
     QueueCommand(unit, 8, target.slotIndex, static_cast<uint32_t>(aim) * 65536u + 34u, 0xFFFFFFFFu);
   }
@@ -400,30 +395,30 @@ bool EndPositionAttack(cUnit& unit, UnitControlInfo& queue) {
 
 bool OrderAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   const uint32_t bits = Bits(record);
   if (CannotAttack(unit))
-    return GiveUp(unit, queue);
-  cUnit* target = SlotUnit(record.argA & 0xFFFF);
+    return OrderSteps::GiveUp(unit, queue);
+  cUnit* target = OrderSteps::SlotUnit(record.argA & 0xFFFF);
   if (target == nullptr || !target->IsAlive() || target->soldier == nullptr ||
-      target->soldier->CurrentProps.properties[kLives] < 1)
-    return GiveUp(unit, queue);
+      target->soldier->CurrentProps.properties[sProperties::kHitPoints] < 1)
+    return OrderSteps::GiveUp(unit, queue);
   if (HasFlag(*target, &cPersonType::Air_unit) && !HasFlag(unit, &cPersonType::Air_unit) && (bits & kRanged) == 0)
-    return GiveUp(unit, queue);
-  if ((bits & kWork) != 0 && (target->soldier->CurrentProps.properties[kLives] >=
-                                  target->soldier->BaseProps.properties[kLives] ||
+    return OrderSteps::GiveUp(unit, queue);
+  if ((bits & kAttackOrderWork) != 0 && (target->soldier->CurrentProps.properties[sProperties::kHitPoints] >=
+                                  target->soldier->BaseProps.properties[sProperties::kHitPoints] ||
                               gGame.GetRelationUnits(target, &unit) == 0))
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if ((bits & kConvert) != 0 && target->soldier->OwnerPlayer == unit.GetOwner())
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
 
   bool seen = true;
   if ((bits & kTrust) == 0 && !ComputerOwned(unit) && Unseen(*target, unit))
     seen = false;
   else
-    seen = target->soldier->GetVisibilityFor(OwnerIndex(unit)) != 0 || IsEngagedWith(*target, unit);
+    seen = target->soldier->GetVisibilityFor(AttackOrderOwnerIndex(unit)) != 0 || IsEngagedWith(*target, unit);
 
   const cPlayer* owner = unit.GetOwner();
   const uint32_t options = (bits & kTrust) != 0 || owner != gGame.ConsolePlayer ? kLiveMap : 0;
@@ -440,7 +435,7 @@ bool OrderAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
     w[5] = target->serial;
   }
   if (target->serial != w[5])
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (!CommandsBusy(unit))
     w[1] = 0;
 
@@ -474,7 +469,7 @@ bool OrderAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
     DropCommands(unit);
     if ((bits & kConvert) != 0 && target->downed != 0)
       QueueCommand(unit, 10, kWorkConversion, target->slotIndex, 0);
-    else if ((bits & kWork) != 0)
+    else if ((bits & kAttackOrderWork) != 0)
       QueueCommand(unit, 8, target->slotIndex, 513, 1);
     else
       QueueCommand(unit, 8, target->slotIndex, 1, 0xFFFFFFFFu);
@@ -489,20 +484,20 @@ bool OrderAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
 
 bool OrderTowerAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
-  cUnit* target = SlotUnit(record.argA & 0xFFFF);
+  cUnit* target = OrderSteps::SlotUnit(record.argA & 0xFFFF);
   if (target == nullptr || !target->IsAlive() || target->soldier == nullptr ||
-      target->soldier->CurrentProps.properties[kLives] <= 0)
-    return GiveUp(unit, queue);
+      target->soldier->CurrentProps.properties[sProperties::kHitPoints] <= 0)
+    return OrderSteps::GiveUp(unit, queue);
   if (w[0] == 0) {
     FirstCallReset(unit);
     ResetCommands(unit);
     w[0] = 3;
     w[5] = target->serial;
   } else if (target->serial != w[5]) {
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   }
   if (!CommandsBusy(unit))
     w[1] = 0;
@@ -523,18 +518,18 @@ bool OrderTowerAttackSoldier(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& r
 
 bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   const uint32_t bits = Bits(record);
   if (CannotAttack(unit))
-    return GiveUp(unit, queue);
-  const cPersonType* row = PersonRow(unit);
-  if ((bits & kWork) != 0 && row != nullptr && row->Race != nullptr && row->Id == row->Race->Id_WorkBag)
+    return OrderSteps::GiveUp(unit, queue);
+  const cPersonType* row = OrderSteps::PersonRow(unit);
+  if ((bits & kAttackOrderWork) != 0 && row != nullptr && row->Race != nullptr && row->Id == row->Race->Id_WorkBag)
     QueueCommand(unit, 16, 5, static_cast<uint32_t>(row->Race->Id_Work), 0);
-  cUnit* target = SlotUnit(record.argA & 0xFFFF);
+  cUnit* target = OrderSteps::SlotUnit(record.argA & 0xFFFF);
   if (target == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (w[0] == 0) {
     FirstCallReset(unit);
     DropCommands(unit);
@@ -543,35 +538,35 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
     w[4] = WordFloat(2.0f);
     w[5] = target->serial;
   } else if (target->serial != w[5]) {
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   }
   if (!target->IsAlive() || target->building == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   const bool trusted = Trusted(unit, bits);
   if (!target->CanSee(unit) && !trusted)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   cHouse& house = *target->building;
   const cBuildingType* type = house.buildingType;
   const HouseInfo& live = house.info[0];
   const bool inView = target->visibleFootprintCells != 0;
-  if ((bits & kWork) != 0) {
+  if ((bits & kAttackOrderWork) != 0) {
     if (type == nullptr || type->Opravovat == 0)
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
     if ((trusted || inView) && live.damage == 0 && BuildingFinished(live, type))
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
     if (gGame.GetRelationUnits(&unit, target) == 0)
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
     const cPlayer* owner = unit.GetOwner();
     if (ComputerOwned(unit) && owner != nullptr && BuildingFinished(live, type) && live.damage != 0 &&
         ((owner->Ai.MoneyAccounts[0] < 1 && type->Cena != 0) || (owner->Ai.RawAccounts[0] < 1 && type->Cena_Surov != 0)))
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
   } else {
     const cTown* town = live.town;
     if ((bits & kConvert) != 0 && town != nullptr && town->OwnerPlayer == unit.GetOwner())
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
     if (trusted ? (live.maxHitPoints < 1 || live.maxHitPoints <= live.damage)
                 : (inView && live.maxHitPoints <= live.damage))
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
   }
   if (!CommandsBusy(unit))
     w[1] = 0;
@@ -590,12 +585,12 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
       target->behaviour.recordB.unit = &unit;
     }
     DropCommands(unit);
-    if ((bits & kWork) == 0) {
+    if ((bits & kAttackOrderWork) == 0) {
       QueueCommand(unit, 8, target->slotIndex, 1, 0xFFFFFFFFu);
     } else {
       const HouseInfo& known = trusted || inView ? live : house.info[1];
       if (BuildingFinished(known, type) && known.damage != 0 && !AffordsRepair(unit, *type))
-        return GiveUp(unit, queue);
+        return OrderSteps::GiveUp(unit, queue);
       QueueCommand(unit, 8, target->slotIndex, 513, 1);
     }
     w[1] = 2;
@@ -632,8 +627,8 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
       if (unit.reloadCountdown == 0) {
         if (w[1] != 3) {
           DropCommands(unit);
-          const int32_t range = Current(unit, kMaxRange);
-          const uint8_t dir = range > 3 && DrawPercent() < Current(unit, kAim) ? DrawOffset() : kNoDirection;
+          const int32_t range = Current(unit, sProperties::kMaxRange);
+          const uint8_t dir = range > 3 && DrawPercent() < Current(unit, sProperties::kAim) ? DrawOffset() : kNoDirection;
           QueueCommand(unit, 8, Packed(aim.x, aim.y), static_cast<uint32_t>(dir) * 65536u + 50u, 0xFFFFFFFFu);
           w[1] = 3;
           if (range > 3)
@@ -660,7 +655,7 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
     const float left = FloatWord(w[4]) - 1.0f;
     w[4] = WordFloat(left);
     if (left <= 0.0f)
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
   }
   const MapCoord cell = WalkingCell(unit, *target);
   unit.commands.AbortAll();
@@ -673,7 +668,7 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
     const int32_t e0 = shape != nullptr ? shape->Size_RT : 1;
     const double a = e6 / 2 + 1, b = e0 / 2 + 1;
     const auto r = static_cast<int32_t>(std::sqrt(a * a + b * b));
-    const MapCoord from = PositionOf(unit), to = PositionOf(*target);
+    const MapCoord from = AttackOrderPositionOf(unit), to = AttackOrderPositionOf(*target);
     purpose = r * r <= SquaredGridDistance(from.x, from.y, to.x, to.y) ? 10 : 9;
   }
   QueueCommand(unit, 1, Packed(cell.x, cell.y), SlotBits(*target) | (trusted ? kLiveMap : 0), purpose);
@@ -684,13 +679,13 @@ bool OrderAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
 
 bool OrderTowerAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   const uint32_t bits = Bits(record);
-  cUnit* target = SlotUnit(record.argA & 0xFFFF);
+  cUnit* target = OrderSteps::SlotUnit(record.argA & 0xFFFF);
   if (target == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (w[0] == 0) {
     DropCommands(unit);
     const sObjectDefinition* shape = unit.CurrentAnimation();
@@ -700,17 +695,17 @@ bool OrderTowerAttackBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& 
     w[0] = Packed(centre.x, centre.y);
     w[5] = target->serial;
   } else if (target->serial != w[5]) {
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   }
   if (!target->IsAlive() || target->building == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   const HouseInfo& live = target->building->info[0];
   if (Trusted(unit, bits)) {
     if (live.maxHitPoints < 1 || live.maxHitPoints <= live.damage)
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
   } else if (!target->CanSee(unit) ||
              (target->visibleFootprintCells != 0 && live.maxHitPoints <= live.damage)) {
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   }
   if (!CommandsBusy(unit))
     w[1] = 0;
@@ -775,7 +770,7 @@ bool CastPreamble(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, cSpe
   return false;
 }
 
-void QueueCast(cUnit& unit, const UnitMicroOp& record, int32_t index) {
+void AttackOrderQueueCast(cUnit& unit, const UnitMicroOp& record, int32_t index) {
   DropCommands(unit);
   const uint32_t form = (record.argB & kCastForm) != 0 ? 0x1004u : 4u;
   QueueCommand(unit, 8, record.argA, static_cast<uint32_t>(index) * 65536u + form, record.argC);
@@ -785,13 +780,13 @@ void QueueCast(cUnit& unit, const UnitMicroOp& record, int32_t index) {
 
 bool OrderCastSpell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   int32_t index = 0;
   cSpellType* spell = SpellOf(record, index);
   if (spell == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   cSpellBehaviour& b = *spell->Behaviour;
   int32_t r = 0;
   if (CastPreamble(unit, queue, record, b, r, result))
@@ -800,7 +795,7 @@ bool OrderCastSpell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, in
   if (owner != nullptr && (owner->Penize < spell->Cena || owner->Surovina < spell->Cena_Surov)) {
     r = kCastNoMana;
   } else if (r == kCastAllowed && w[1] == 0) {
-    QueueCast(unit, record, index);
+    AttackOrderQueueCast(unit, record, index);
     w[1] = 1;
     return true;
   }
@@ -831,18 +826,18 @@ bool OrderCastSpell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, in
 
 bool OrderBuildingCast(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   int32_t index = 0;
   cSpellType* spell = SpellOf(record, index);
   if (spell == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   int32_t r = 0;
   if (CastPreamble(unit, queue, record, *spell->Behaviour, r, result))
     return result;
   if (r == kCastAllowed && w[1] == 0) {
-    QueueCast(unit, record, index);
+    AttackOrderQueueCast(unit, record, index);
     w[1] = 1;
     return true;
   }
@@ -853,7 +848,7 @@ bool OrderBuildingCast(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record,
 
 bool OrderAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   const uint32_t bits = Bits(record);
@@ -884,7 +879,7 @@ bool OrderAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
   }
 
   if ((bits & kRanged) != 0) {
-    const cPersonType* row = PersonRow(unit);
+    const cPersonType* row = OrderSteps::PersonRow(unit);
     const int32_t r = row != nullptr ? row->IsInRange(unit.cellX, unit.cellY, cell.x, cell.y) : 1;
     const bool flyer = HasFlag(unit, &cPersonType::Air_unit);
     const bool shoot = r == 0 && (flyer || !LineBlocked(unit, cell, 0.0f));
@@ -900,7 +895,7 @@ bool OrderAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
         return true;
       DropCommands(unit);
       const uint8_t dir =
-          DrawPercent() < Current(unit, kAim) && (row == nullptr || row->Id != 2) ? DrawOffset() : kNoDirection;
+          DrawPercent() < Current(unit, sProperties::kAim) && (row == nullptr || row->Id != 2) ? DrawOffset() : kNoDirection;
       QueueCommand(unit, 8, Packed(cell.x, cell.y), static_cast<uint32_t>(dir) * 65536u + 18u, 0xFFFFFFFFu);
       w[3] = 0;
       w[1] = 3;
@@ -925,7 +920,7 @@ bool OrderAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& recor
 
 bool OrderTowerAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
   bool result = false;
-  if (Opening(unit, queue, phase, result))
+  if (AttackOrderOpening(unit, queue, phase, result))
     return result;
   uint32_t* w = record.state.w;
   const uint32_t bits = Bits(record);
@@ -935,10 +930,10 @@ bool OrderTowerAttackPosition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& 
     DropCommands(unit);
     w[4] = WordFloat((bits & kFewAttacks) != 0 ? 3.0f : 100000.0f);
     const cBuildingType* type = unit.building != nullptr ? unit.building->buildingType : nullptr;
-    const MapCoord from = PositionOf(unit);
+    const MapCoord from = AttackOrderPositionOf(unit);
     const int64_t reach = type != nullptr ? static_cast<int64_t>(type->Dostrel) * type->Dostrel : 0;
     if (!(SquaredGridDistance(from.x, from.y, cell.x, cell.y) < reach))
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
   }
   if (!CommandsBusy(unit)) {
     if (FloatWord(w[4]) <= 0.0f)

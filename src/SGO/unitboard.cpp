@@ -6,6 +6,7 @@
 
 #include "Kelmarod/game.h"
 #include "Kelmarod/player.h"
+#include "Kelmarod/sproperties.h"
 #include "SGO/littlemap2.h"
 #include "SGO/mapa.h"
 #include "SGO/mapcoord.h"
@@ -26,7 +27,6 @@ using namespace unitsteps;
 
 constexpr uint8_t kBoardOrder = 27;
 constexpr uint8_t kBoardCommand = 29;
-constexpr int32_t kHitPoints = 2;
 // Slot 9 of a soldier's values: how many units it can carry.
 constexpr int32_t kCarryCapacity = 9;
 // The free-cell search around a carrier starts with this radius.
@@ -40,7 +40,7 @@ cUnit* ArgumentUnit(uint32_t slot) {
   return &gWorld.objekty.units[slot];
 }
 
-bool Record(uint16_t tag, bool value) { return gSyncLog.RecordBool(kSyncSource, tag, value ? 1 : 0) != 0; }
+bool BoardRecord(uint16_t tag, bool value) { return gSyncLog.RecordBool(kSyncSource, tag, value ? 1 : 0) != 0; }
 
 // Whether the unit is one of the carrier's passengers now.
 bool Carries(const cUnit& carrier, const cUnit& unit) {
@@ -53,16 +53,16 @@ bool Carries(const cUnit& carrier, const cUnit& unit) {
 void EnterCarrier(cUnit& unit, uint32_t slot) {
   cUnit* carrier = ArgumentUnit(slot);
   const bool fit = carrier != nullptr && carrier != &unit && carrier->IsAlive() && carrier->soldier != nullptr &&
-                   carrier->soldier->CurrentProps.properties[kHitPoints] >= 1 &&
+                   carrier->soldier->CurrentProps.properties[sProperties::kHitPoints] >= 1 &&
                    carrier->GetOwner() == unit.GetOwner() && unit.insideHolder == 0 &&
                    CarriedUnitCount(*carrier) < CarrierCapacity(*carrier);
-  if (Record(5313, fit))
+  if (BoardRecord(5313, fit))
     carrier->HoldUnit(unit);
 }
 
 void LetOneOut(cUnit& unit, uint32_t slot) {
   cUnit* passenger = ArgumentUnit(slot);
-  if (Record(5314, passenger != nullptr && passenger->IsAlive() && passenger->insideHolder != 0))
+  if (BoardRecord(5314, passenger != nullptr && passenger->IsAlive() && passenger->insideHolder != 0))
     unit.ReleaseHeldUnit(*passenger);
 }
 
@@ -74,7 +74,7 @@ void LetAllOut(cUnit& unit) {
       continue;
     }
     // The rest stay inside once one finds no room.
-    if (!Record(5315, unit.ReleaseHeldUnit(*passenger)))
+    if (!BoardRecord(5315, unit.ReleaseHeldUnit(*passenger)))
       return;
   }
 }

@@ -16,6 +16,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/sgo.h"
 #include "SGO/units.h"
+#include "SGO/unitsyncrecords.h"
 #include "SGO/worldservices.h"
 #include "ai/aistate.h"
 #include "ai/tacticalgroup.h"
@@ -29,15 +30,8 @@ WorldServices gWorldServices;
 
 namespace {
 
-constexpr const char* kSyncSource = "units";
-
-// Slots of a soldier's property blocks.
-constexpr int32_t kDefence = 1;
-constexpr int32_t kLives = 2;
+// The price slot of a soldier's property blocks.
 constexpr int32_t kPrice = 6;
-constexpr int32_t kMana = 10;
-constexpr int32_t kBonusHuman = 16, kBonusAnimal = 17, kBonusMachine = 18, kBonusUndead = 19;
-constexpr int32_t kShotDefence = 20;
 
 constexpr int32_t kHoldSpell = 14;
 constexpr int32_t kShotHalvingSpell = 21;
@@ -157,19 +151,19 @@ int32_t cDamageInfo::GetDamage(cUnit* victim) {
     const int32_t* c = hitter->CurrentProps.properties;
     const cPersonType& row = *target->PersonRow;
     if (row.Typ_human != 0)
-      attack += c[kBonusHuman];
+      attack += c[sProperties::kBonusHuman];
     if (row.Typ_anima != 0)
-      attack += c[kBonusAnimal];
+      attack += c[sProperties::kBonusAnimal];
     if (row.Typ_machi != 0)
-      attack += c[kBonusMachine];
+      attack += c[sProperties::kBonusMachine];
     if (row.Typ_undea != 0)
-      attack += c[kBonusUndead];
+      attack += c[sProperties::kBonusUndead];
   }
   int32_t defence = 0;
   if (target != nullptr) {
-    defence = target->CurrentProps.properties[kDefence];
+    defence = target->CurrentProps.properties[sProperties::kDefence];
     if (damageKind == 2 || damageKind == 3)
-      defence += target->CurrentProps.properties[kShotDefence];
+      defence += target->CurrentProps.properties[sProperties::kShotDefence];
   }
   if (victimBuilding) {
     defence = 10;
@@ -206,11 +200,11 @@ int32_t GetDeathThreshold(const cUnit& unit) {
     return 0;
   if (row->Sea_unit != 0 || row->Air_unit != 0)
     return 0;
-  const int32_t maximum = soldier->BaseProps.properties[kLives];
+  const int32_t maximum = soldier->BaseProps.properties[sProperties::kHitPoints];
   const cRaceType* race = row->Race;
   const int32_t percent = race != nullptr ? race->Smrt_zran : 0;
   int32_t t = static_cast<int32_t>((static_cast<int64_t>(percent) * maximum) / 100);
-  const double cap = static_cast<double>(row->base.properties[kLives]) * 0.5;
+  const double cap = static_cast<double>(row->base.properties[sProperties::kHitPoints]) * 0.5;
   if (static_cast<double>(t) > cap)
     t = static_cast<int32_t>(cap);
   if (row->Typ_machi != 0) {
@@ -221,22 +215,22 @@ int32_t GetDeathThreshold(const cUnit& unit) {
 }
 
 void cUnit::TakeDamage(cDamageInfo* d) {
-  gSyncLog.RecordValue(kSyncSource, 4201, slotIndex);
+  gSyncLog.RecordValue(kUnitSyncSource, 4201, slotIndex);
   const bool held = soldier != nullptr && soldier->SpellActiveCount(kHoldSpell) != 0;
   const bool indestructibleType = building != nullptr && building->buildingType != nullptr &&
                                   building->buildingType->Id == kIndestructibleBuildingType;
   const bool undestructible = building != nullptr && gGame.Indestructible[2];
-  if (!gSyncLog.RecordBool(kSyncSource, 4202, IsAlive() ? 1 : 0) ||
-      gSyncLog.RecordBool(kSyncSource, 4203, indestructibleType ? 1 : 0) ||
-      gSyncLog.RecordBool(kSyncSource, 4204, undestructible ? 1 : 0) ||
-      gSyncLog.RecordBool(kSyncSource, 4205, held ? 1 : 0))
+  if (!gSyncLog.RecordBool(kUnitSyncSource, 4202, IsAlive() ? 1 : 0) ||
+      gSyncLog.RecordBool(kUnitSyncSource, 4203, indestructibleType ? 1 : 0) ||
+      gSyncLog.RecordBool(kUnitSyncSource, 4204, undestructible ? 1 : 0) ||
+      gSyncLog.RecordBool(kUnitSyncSource, 4205, held ? 1 : 0))
     return;
 
-  if (gSyncLog.RecordBool(kSyncSource, 4206, d == nullptr ? 1 : 0)) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4206, d == nullptr ? 1 : 0)) {
     // Without a hit the soldier is only brought down when its hit points already say so; a
     // building sets its fires to its damage.
     if (soldier != nullptr) {
-      int32_t& hp = soldier->CurrentProps.properties[kLives];
+      int32_t& hp = soldier->CurrentProps.properties[sProperties::kHitPoints];
       hp = std::max(hp, 0);
       if (hp <= GetDeathThreshold(*this))
         forcedCommand.Set(kFallCommand, 0, 0, 0);
@@ -271,15 +265,15 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
 
   int32_t amount = d.GetDamage(this);
   const int32_t shotEffect = d.shot != nullptr && d.shot->definition != nullptr ? d.shot->definition->Id : -1;
-  if (gSyncLog.RecordBool(kSyncSource, 4207,
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4207,
                           d.damageKind == 2 && (shotEffect == 36 || shotEffect == 1) &&
                                   victim.SpellActiveCount(kShotHalvingSpell) != 0
                               ? 1
                               : 0))
     amount = HalvedInSingle(amount);
-  gSyncLog.RecordInt(kSyncSource, 4208, amount);
+  gSyncLog.RecordInt(kUnitSyncSource, 4208, amount);
 
-  if (gSyncLog.RecordBool(kSyncSource, 4209, amount >= 1 && worker ? 1 : 0) && owner != nullptr) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4209, amount >= 1 && worker ? 1 : 0) && owner != nullptr) {
     owner->LastSoldierHit = static_cast<int32_t>(GameTimeMs());
     AddWrapping(SourceGrid(*owner, kHitsBySource, sourceX, sourceY), 1);
     if (AirAttacker(attacker) && attacker->soldier != nullptr)
@@ -287,7 +281,7 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
     AddWrapping(owner->DamageTaken, amount);
   }
 
-  if (gSyncLog.RecordBool(kSyncSource, 4210, amount > 0 ? 1 : 0)) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4210, amount > 0 ? 1 : 0)) {
     // The computer player weighs its groups by these two sums.
     if (tacticalGroup != nullptr)
       tacticalGroup->damageTaken += static_cast<float>(amount);
@@ -298,7 +292,7 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
       if (worker) {
         owner->LastSoldierHit = static_cast<int32_t>(GameTimeMs());
         AddWrapping(SourceGrid(*owner, kTakenBySource, sourceX, sourceY), amount);
-        if (gSyncLog.RecordBool(kSyncSource, 4211, AirAttacker(attacker) ? 1 : 0))
+        if (gSyncLog.RecordBool(kUnitSyncSource, 4211, AirAttacker(attacker) ? 1 : 0))
           AddWrapping(SourceGrid(*owner, kAirTaken, sourceX, sourceY), amount);
       }
     }
@@ -337,21 +331,21 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
     behaviour.lastAttack.unit = behaviour.lastAttacker;
     behaviour.lastAttack.time = gWorld.worldTickCount;
 
-    if (gSyncLog.RecordBool(kSyncSource, 4212, attacker != nullptr ? 1 : 0)) {
-      if (gSyncLog.RecordBool(kSyncSource, 4213, attacker->soldier != nullptr ? 1 : 0)) {
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4212, attacker != nullptr ? 1 : 0)) {
+      if (gSyncLog.RecordBool(kUnitSyncSource, 4213, attacker->soldier != nullptr ? 1 : 0)) {
         const int32_t ownerIndex = owner != nullptr ? owner->ID : -1;
         if (attacker->soldier->GetVisibilityFor(ownerIndex) == 0)
           RememberUnseenAttacker(behaviour, *attacker, d);
         behaviour.lastAttack.cellX = attacker->cellX;
         behaviour.lastAttack.cellY = attacker->cellY;
       }
-      if (gSyncLog.RecordBool(kSyncSource, 4214, attacker->building != nullptr ? 1 : 0)) {
+      if (gSyncLog.RecordBool(kUnitSyncSource, 4214, attacker->building != nullptr ? 1 : 0)) {
         behaviour.lastAttack.cellX = attacker->building->position[0];
         behaviour.lastAttack.cellY = attacker->building->position[1];
       }
     }
 
-    if (gSyncLog.RecordBool(kSyncSource, 4215,
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4215,
                             row != nullptr && (row->Typ_anima != 0 || row->Typ_human != 0) ? 1 : 0)) {
       gGame.Timers.CreatingLocalTimers = 1;
       const uint32_t stepNow = BlockedStepNow();
@@ -367,29 +361,29 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
       lastBloodStep = stepNow;
     }
 
-    if (gSyncLog.RecordBool(kSyncSource, 4216, AliveSoldier(attacker) && attacker != this ? 1 : 0)) {
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4216, AliveSoldier(attacker) && attacker != this ? 1 : 0)) {
       cSoldier& hitter = *attacker->soldier;
       const int32_t gain = std::min(amount, kExperienceCap);
-      if (gSyncLog.RecordBool(kSyncSource, 4217, hitter.OwnerPlayer != owner ? 1 : 0))
+      if (gSyncLog.RecordBool(kUnitSyncSource, 4217, hitter.OwnerPlayer != owner ? 1 : 0))
         PayExperience(hitter, gain);
       hitter.LevelUp();
       cUnit* summoning = attacker->summoner.Get();
       if (summoning != nullptr && summoning->soldier != nullptr) {
         cSoldier& summonerSoldier = *summoning->soldier;
-        if (gSyncLog.RecordBool(kSyncSource, 4218, owner != hitter.OwnerPlayer ? 1 : 0))
+        if (gSyncLog.RecordBool(kUnitSyncSource, 4218, owner != hitter.OwnerPlayer ? 1 : 0))
           summonerSoldier.Zkusenost = static_cast<int32_t>(static_cast<float>(gain) * 0.5f +
                                                            static_cast<float>(summonerSoldier.Zkusenost));
         summonerSoldier.LevelUp();
       }
       // A hero of row 13 draws mana from the humans it kills.
-      const int32_t mana = hitter.CurrentProps.properties[kMana];
+      const int32_t mana = hitter.CurrentProps.properties[sProperties::kMana];
       if (row != nullptr && row->Typ_human != 0 && hitter.HeroRow != nullptr && hitter.HeroRow->Id == kManaHero &&
-          victim.CurrentProps.properties[kLives] <= amount && invulnerable == 0 &&
-          mana < hitter.BaseProps.properties[kMana])
-        AddWrapping(hitter.CurrentProps.properties[kMana], hitter.ManaPerKill);
+          victim.CurrentProps.properties[sProperties::kHitPoints] <= amount && invulnerable == 0 &&
+          mana < hitter.BaseProps.properties[sProperties::kMana])
+        AddWrapping(hitter.CurrentProps.properties[sProperties::kMana], hitter.ManaPerKill);
     }
 
-    if (gSyncLog.RecordBool(kSyncSource, 4219, invulnerable != 0 ? 1 : 0))
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4219, invulnerable != 0 ? 1 : 0))
       amount = 0;
   } else if (amount < 0) {
     behaviour.lastAttacker.Reset();
@@ -397,15 +391,15 @@ void cUnit::TakeSoldierDamage(cDamageInfo& d) {
     behaviour.lastAttack.time = gWorld.worldTickCount;
   }
 
-  int32_t& hp = victim.CurrentProps.properties[kLives];
+  int32_t& hp = victim.CurrentProps.properties[sProperties::kHitPoints];
   hp = static_cast<int32_t>(static_cast<uint32_t>(hp) - static_cast<uint32_t>(amount));
-  const int32_t threshold = gSyncLog.RecordInt(kSyncSource, 4220, GetDeathThreshold(*this));
-  if (gSyncLog.RecordBool(kSyncSource, 4221, hp < 0 ? 1 : 0))
+  const int32_t threshold = gSyncLog.RecordInt(kUnitSyncSource, 4220, GetDeathThreshold(*this));
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4221, hp < 0 ? 1 : 0))
     hp = 0;
-  const int32_t maximum = victim.BaseProps.properties[kLives];
-  if (gSyncLog.RecordBool(kSyncSource, 4222, hp > maximum ? 1 : 0))
+  const int32_t maximum = victim.BaseProps.properties[sProperties::kHitPoints];
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4222, hp > maximum ? 1 : 0))
     hp = maximum;
-  if (gSyncLog.RecordBool(kSyncSource, 4223, hp <= threshold && amount > 0 ? 1 : 0)) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4223, hp <= threshold && amount > 0 ? 1 : 0)) {
     forcedCommand.Set(kFallCommand, attacker != nullptr ? attacker->slotIndex : 0, 1, 0);
     const cSoldier* hitter = attacker != nullptr ? attacker->soldier : nullptr;
     if (hitter != nullptr && hitter->HeroRow != nullptr && hitter->Perks && kBountyPerk < hitter->PerkCount &&
@@ -435,18 +429,18 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
     sourceY = attacker->building->position[1];
   }
 
-  int32_t amount = gSyncLog.RecordInt(kSyncSource, 4230, d.GetDamage(this));
+  int32_t amount = gSyncLog.RecordInt(kUnitSyncSource, 4230, d.GetDamage(this));
   const bool special = IsSpecialBuildingType(this);
   const bool counted = owner != nullptr && !special;
 
-  if (gSyncLog.RecordBool(kSyncSource, 4231, amount >= 0 && counted ? 1 : 0)) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4231, amount >= 0 && counted ? 1 : 0)) {
     owner->LastBuildingHit = static_cast<int32_t>(GameTimeMs());
     AddWrapping(SourceGrid(*owner, kHitsBySource, sourceX, sourceY), 1);
     if (AirAttacker(attacker) && attacker->soldier != nullptr)
       AddWrapping(SourceGrid(*owner, kAirBySource, sourceX, sourceY), amount);
   }
 
-  if (gSyncLog.RecordBool(kSyncSource, 4232, amount > 0 ? 1 : 0)) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4232, amount > 0 ? 1 : 0)) {
     if (tacticalGroup != nullptr)
       tacticalGroup->damageTaken += static_cast<float>(amount);
     if (attacker != nullptr && attacker->tacticalGroup != nullptr)
@@ -454,19 +448,19 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
     if (counted) {
       AddWrapping(DamageTakenAt(*owner, anchorX, anchorY), amount);
       AddWrapping(SourceGrid(*owner, kTakenBySource, anchorX, anchorY), amount);
-      if (gSyncLog.RecordBool(kSyncSource, 4233, AirAttacker(attacker) && attacker->soldier != nullptr ? 1 : 0))
+      if (gSyncLog.RecordBool(kUnitSyncSource, 4233, AirAttacker(attacker) && attacker->soldier != nullptr ? 1 : 0))
         AddWrapping(SourceGrid(*owner, kAirTaken, cellX, cellY), amount);
       owner->LastBuildingHit = static_cast<int32_t>(GameTimeMs());
       AddWrapping(owner->DamageTaken, amount);
       AddWrapping(owner->BuildingDamageTaken, amount);
     }
 
-    if (gSyncLog.RecordBool(kSyncSource, 4234, attackerAlive ? 1 : 0)) {
-      if (gSyncLog.RecordBool(kSyncSource, 4235, attacker->soldier != nullptr ? 1 : 0)) {
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4234, attackerAlive ? 1 : 0)) {
+      if (gSyncLog.RecordBool(kUnitSyncSource, 4235, attacker->soldier != nullptr ? 1 : 0)) {
         cSoldier& hitter = *attacker->soldier;
         // About one hit in ten pays experience, by the building's own generator.
-        if (gSyncLog.RecordBool(kSyncSource, 4236, NextRandom(10) == 0 ? 1 : 0)) {
-          if (gSyncLog.RecordBool(kSyncSource, 4237, hitter.OwnerPlayer != owner ? 1 : 0))
+        if (gSyncLog.RecordBool(kUnitSyncSource, 4236, NextRandom(10) == 0 ? 1 : 0)) {
+          if (gSyncLog.RecordBool(kUnitSyncSource, 4237, hitter.OwnerPlayer != owner ? 1 : 0))
             PayExperience(hitter, std::min(amount, kExperienceCap));
           hitter.LevelUp();
         }
@@ -512,15 +506,15 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
   }
 
   const int32_t shotEffect = d.shot != nullptr && d.shot->definition != nullptr ? d.shot->definition->Id : -1;
-  if (gSyncLog.RecordBool(kSyncSource, 4238, shotEffect == 20 || shotEffect == 50 ? 1 : 0))
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4238, shotEffect == 20 || shotEffect == 50 ? 1 : 0))
     amount = HalvedInSingle(amount);
-  if (gSyncLog.RecordBool(kSyncSource, 4239, amount > 0 ? 1 : 0)) {
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4239, amount > 0 ? 1 : 0)) {
     lastHitFrame = gDisplay.FrameCounter;
     lastHitUpdate = gWorld.worldTickCount;
     behaviour.lastAttacker = attackerAlive ? attacker : nullptr;
     behaviour.lastAttack.unit = behaviour.lastAttacker;
     behaviour.lastAttack.time = gWorld.worldTickCount;
-    if (gSyncLog.RecordBool(kSyncSource, 4240, invulnerable != 0 ? 1 : 0))
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4240, invulnerable != 0 ? 1 : 0))
       amount = 0;
   }
 
@@ -531,7 +525,7 @@ void cUnit::TakeBuildingDamage(cDamageInfo& d) {
   house.DamageBuilding(amount, false, d.shot);
   if (building == nullptr && (typeTag & 0x40) != 0 && owner != nullptr)
     owner->UpdateHireableHeroes();
-  if (gSyncLog.RecordBool(kSyncSource, 4241,
+  if (gSyncLog.RecordBool(kUnitSyncSource, 4241,
                           (building == nullptr || building->info[0].hitPoints == 0) && attacker != nullptr ? 1 : 0)) {
     if (owner != nullptr)
       ++owner->MneZboriliDomu;

@@ -60,12 +60,10 @@ DepthNode DepthHeap::Pop() {
 
 namespace {
 
-constexpr int32_t kHitPoints = 2;
-constexpr int32_t kMana = 10;
-constexpr int32_t kSpell14 = 14;
-constexpr float kLowFlight = 80.0f;
+constexpr int32_t kUnitDrawSpell14 = 14;
+constexpr float kUnitDrawLowFlight = 80.0f;
 
-RenderTarget& Target() { return gDisplay.BackBuffer; }
+RenderTarget& UnitDrawTarget() { return gDisplay.BackBuffer; }
 
 int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
@@ -110,11 +108,11 @@ void Fill(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t ri
 
 void DrawFlyerBars(const cUnit& unit, float X, float Y) {
   const cSoldier& soldier = *unit.soldier;
-  const int32_t maximum = soldier.BaseProps.properties[kHitPoints];
+  const int32_t maximum = soldier.BaseProps.properties[sProperties::kHitPoints];
   if (maximum <= 0)
     return; // no share of nothing to show
   const float W = static_cast<float>(gWorld.zoom.tileWidth), H = static_cast<float>(gWorld.zoom.tileHeight);
-  const int32_t hp = soldier.CurrentProps.properties[kHitPoints] * 100 / maximum;
+  const int32_t hp = soldier.CurrentProps.properties[sProperties::kHitPoints] * 100 / maximum;
   float b = W;
   const sObjectDefinition* walk =
       soldier.PersonRow != nullptr ? soldier.PersonRow->AnimGroups[kAnimWalk].defs[0] : nullptr;
@@ -140,10 +138,10 @@ void DrawFlyerBars(const cUnit& unit, float X, float Y) {
     FillBarRect(r, g, bl, L + s, T + s, along(hp), B - s, 100, gap, s);
     FillBarRect(r, g, bl, L + s, T + 2 * s, along(hp), B - s, 200, gap, s);
   }
-  const int32_t maxMana = soldier.BaseProps.properties[kMana];
+  const int32_t maxMana = soldier.BaseProps.properties[sProperties::kMana];
   if (maxMana > 0) {
     const int32_t h = B - T;
-    const int32_t mana = along(soldier.CurrentProps.properties[kMana] * 100 / maxMana);
+    const int32_t mana = along(soldier.CurrentProps.properties[sProperties::kMana] * 100 / maxMana);
     Fill(0, 0, 0, L, B, R, B + h, 128);
     Fill(50, 100, 255, L + s, B, mana, B + h - s, 100);
     Fill(50, 100, 255, L + s, B + s, mana, B + h - s, 200);
@@ -166,7 +164,7 @@ void SGO::DrawShotsAndUnits() {
       gDepthHeap.Push(DepthKey(shot.flight.x, shot.flight.y), &shot, nullptr);
   });
   // 2. Flyers are drawn on a depth buffer of their own.
-  RenderTarget& t = Target();
+  RenderTarget& t = UnitDrawTarget();
   if (t.device && t.zBuffer)
     t.device->Clear(0, nullptr, platform::D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   // 3. The flyers, each with its ground picture at a depth of its own.
@@ -179,7 +177,7 @@ void SGO::DrawShotsAndUnits() {
       continue;
     if (unit->lastDrawnFrame == gDisplay.FrameCounter) {
       // The world pass drew it; a low flyer has its ground picture from there.
-      if (unit->flight.height <= kLowFlight)
+      if (unit->flight.height <= kUnitDrawLowFlight)
         continue;
       DrawFlyerGroundSprite(*unit, d);
     } else {
@@ -202,7 +200,7 @@ void SGO::DrawShotsAndUnits() {
 }
 
 void SGO::DrawUnit(cUnit& unit) {
-  RenderTarget& t = Target();
+  RenderTarget& t = UnitDrawTarget();
   const float ws = static_cast<float>(zoom.tileWidth) / 32.0f, hs = static_cast<float>(zoom.tileHeight) / 16.0f;
   // 1. Anchor and the overlay animation's phase.
   float X = 0, Y = 0;
@@ -243,7 +241,7 @@ void SGO::DrawUnit(cUnit& unit) {
         tint[i] = std::trunc(255.0f - (255.0f - static_cast<float>(channels[i])) * q);
       flashing = true;
     }
-    if (unit.soldier != nullptr && unit.soldier->SpellActiveCount(kSpell14) != 0) {
+    if (unit.soldier != nullptr && unit.soldier->SpellActiveCount(kUnitDrawSpell14) != 0) {
       tint[1] = std::trunc(tint[1] / 2);
       tint[2] = std::trunc(tint[2] / 2);
     }

@@ -22,7 +22,6 @@ using namespace unitsteps;
 
 constexpr int32_t kAttackValue = 0;
 constexpr int32_t kDefenceValue = 1;
-constexpr int32_t kLives = 2;
 // The person type's defence animation runs on its sixth controller.
 constexpr int32_t kControllerDefence = 5;
 constexpr uint32_t kHoldAtDefence = 1;
@@ -39,7 +38,7 @@ int32_t* MeetingCounter(uint32_t slot) {
   return &gWorld.objekty.units[slot].syncCounter;
 }
 
-bool IsOneByOne(const cUnit& unit) {
+bool DuelIsOneByOne(const cUnit& unit) {
   int32_t w = 0, h = 0;
   Footprint(unit, w, h);
   return w == 1 && h == 1;
@@ -58,11 +57,11 @@ void cUnit::SetUpDuel(cUnit& attacker, cUnit& defender) {
   UnitControlInfo& u = attacker.commands;
   UnitControlInfo& v = defender.commands;
   // Each queue runs last pushed first.
-  if (!IsOneByOne(defender)) {
+  if (!DuelIsOneByOne(defender)) {
     u.PushInFront(8, defender.slotIndex, kMeleeBlow, 0xFFFFFFFFu);
   } else {
     u.PushInFront(8, defender.slotIndex, kMeleeBlow, static_cast<uint32_t>(k));
-    if (k >= d.properties[kLives]) {
+    if (k >= d.properties[sProperties::kHitPoints]) {
       v.PushInFront(7, static_cast<uint32_t>(strike), 0, 0);
     } else {
       v.PushInFront(9, 0, 0, 0);

@@ -22,7 +22,6 @@ namespace {
 
 using namespace unitsteps;
 
-constexpr int32_t kSpeedProperty = 3;
 constexpr float kRampStep = 0.02f;
 // Below this many steps of the flight line left the flyer brakes.
 constexpr int32_t kBrakingSteps = 128;
@@ -138,7 +137,7 @@ void MicroWalkFlyer(cUnit& unit, UnitMicroOp& record, int32_t) {
   const int32_t notedX = Truncated(flight.x), notedY = Truncated(flight.y);
   cLineStepper line = flight.stepper;
   float speed =
-      static_cast<float>(unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[kSpeedProperty] : 0);
+      static_cast<float>(unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[sProperties::kSpeed] : 0);
   const float cap = static_cast<float>(record.argC & 0xFFFF);
   if (gSyncLog.RecordBool(kSyncSource, 10412, speed > cap ? 1 : 0))
     speed = cap;

@@ -18,6 +18,7 @@
 #include "SGO/unitcreation.h"
 #include "SGO/unitflyer.h"
 #include "SGO/units.h"
+#include "SGO/unitsteps.h"
 #include "ai/astar.h"
 #include "ai/pathpool.h"
 #include "directx/display.h"
@@ -30,21 +31,12 @@
 
 namespace {
 
-// Check points of the update are filed under this source name with their own tags.
-constexpr const char* kSyncSource = kUnitSyncSource;
 constexpr int32_t kMaxHandlerCalls = 20;
-constexpr int32_t kSpellHold = 14;
 constexpr uint8_t kForcedCommand = 11;
 constexpr uint32_t kTypUnit = 3;
 constexpr uint32_t kAlwaysUpdatedBit = 0x800;
 
 bool IsProbe(const cUnit& unit) { return unit.slotIndex >= static_cast<uint32_t>(cObjekty::kFirstProbeSlot); }
-
-bool UnderSpellHold(const cUnit& unit) {
-  const cSoldier* soldier = unit.soldier;
-  return soldier != nullptr && soldier->SpellActive && soldier->SpellCount > kSpellHold &&
-         soldier->SpellActive[kSpellHold] != 0;
-}
 
 bool SimulatedHere(const cUnit& unit) { return (unit.netWord >> 28) == (gLocalComputerId & 0xF); }
 
@@ -100,12 +92,12 @@ void ApplyRequestSlots(cUnit& unit, int32_t kind) {
       unit.microOp.Clear();
       unit.microOp.code = 255;
     } else if (state == 10 && unit.soldier != nullptr) {
-      gSyncLog.RecordMark(kSyncSource, 10761);
-      gSyncLog.RecordInt(kSyncSource, 10762, unit.soldier->Zkusenost);
+      gSyncLog.RecordMark(kUnitSyncSource, 10761);
+      gSyncLog.RecordInt(kUnitSyncSource, 10762, unit.soldier->Zkusenost);
       unit.soldier->Zkusenost = slot.requestValue;
-      gSyncLog.RecordMark(kSyncSource, 10764);
+      gSyncLog.RecordMark(kUnitSyncSource, 10764);
       unit.soldier->LevelUp();
-      gSyncLog.RecordInt(kSyncSource, 10766, unit.soldier->Uroven);
+      gSyncLog.RecordInt(kUnitSyncSource, 10766, unit.soldier->Uroven);
     }
   }
 }
@@ -177,17 +169,17 @@ uint32_t cUnit::BlockedStepNow() { return gWorld.gameStep + 1 != 0 ? gWorld.game
 // ---- the update ----------------------------------------------------------------------------
 
 bool cUnit::Tick() {
-  gSyncLog.RecordValue(kSyncSource, kUnitRecordStep, gWorld.gameStep);
-  gSyncLog.RecordValue(kSyncSource, kUnitRecordSlot, slotIndex);
-  gSyncLog.RecordValue(kSyncSource, kUnitRecordSerial, serial);
+  gSyncLog.RecordValue(kUnitSyncSource, kUnitRecordStep, gWorld.gameStep);
+  gSyncLog.RecordValue(kUnitSyncSource, kUnitRecordSlot, slotIndex);
+  gSyncLog.RecordValue(kUnitSyncSource, kUnitRecordSerial, serial);
   if (soldier != nullptr) {
-    gSyncLog.RecordInt(kSyncSource, kUnitRecordExperience, soldier->Zkusenost);
-    gSyncLog.RecordInt(kSyncSource, kUnitRecordHitPoints, soldier->CurrentProps.properties[2]);
+    gSyncLog.RecordInt(kUnitSyncSource, kUnitRecordExperience, soldier->Zkusenost);
+    gSyncLog.RecordInt(kUnitSyncSource, kUnitRecordHitPoints, soldier->CurrentProps.properties[2]);
     const sObjectDefinition* shown = CurrentAnimation();
-    gSyncLog.RecordInt(kSyncSource, kUnitRecordAnimation, shown != nullptr ? shown->id : 0);
-    gSyncLog.RecordInt(kSyncSource, kUnitRecordDirection, direction);
+    gSyncLog.RecordInt(kUnitSyncSource, kUnitRecordAnimation, shown != nullptr ? shown->id : 0);
+    gSyncLog.RecordInt(kUnitSyncSource, kUnitRecordDirection, direction);
   }
-  gSyncLog.RecordMark(kSyncSource, 10710);
+  gSyncLog.RecordMark(kUnitSyncSource, 10710);
   if (IsProbe(*this))
     return false;
   if (reloadCountdown != 0)
@@ -199,13 +191,13 @@ bool cUnit::Tick() {
     for (AAOModifA::Slot& slot : requests.slots)
       slot = AAOModifA::Slot();
 
-  gSyncLog.RecordValue(kSyncSource, 10732, requests.lastTick);
-  gSyncLog.RecordInt(kSyncSource, 10733, requests.slots[0].requestState);
-  gSyncLog.RecordInt(kSyncSource, 10734, requests.slots[0].request.code);
-  gSyncLog.RecordInt(kSyncSource, 10735, microOp.code);
-  gSyncLog.RecordBool(kSyncSource, 10736, building != nullptr ? 1 : 0);
+  gSyncLog.RecordValue(kUnitSyncSource, 10732, requests.lastTick);
+  gSyncLog.RecordInt(kUnitSyncSource, 10733, requests.slots[0].requestState);
+  gSyncLog.RecordInt(kUnitSyncSource, 10734, requests.slots[0].request.code);
+  gSyncLog.RecordInt(kUnitSyncSource, 10735, microOp.code);
+  gSyncLog.RecordBool(kUnitSyncSource, 10736, building != nullptr ? 1 : 0);
   ApplyRequestSlots(*this, kind);
-  gSyncLog.RecordInt(kSyncSource, 10772, microOp.code);
+  gSyncLog.RecordInt(kUnitSyncSource, 10772, microOp.code);
   requests.Clear();
 
   if (microOp.code < 255) {
@@ -298,7 +290,7 @@ bool cUnit::RunCommandLevel(int32_t kind, int32_t level) {
               queue.stopIdle = 0;
               return result;
             }
-            if (UnderSpellHold(*this))
+            if (unitsteps::UnderSpellHold(*this))
               return result;
             // The idle command keeps the arguments B and C of the record before it.
             queue.running.code = 0;
@@ -308,7 +300,7 @@ bool cUnit::RunCommandLevel(int32_t kind, int32_t level) {
             ReleasePathObject(pathObject);
           }
           // Under spell 14 waiting commands vanish unheard until the fall comes up.
-          if (UnderSpellHold(*this) && queue.running.code != kForcedCommand)
+          if (unitsteps::UnderSpellHold(*this) && queue.running.code != kForcedCommand)
             continue;
           break;
         }

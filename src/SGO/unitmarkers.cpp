@@ -24,27 +24,25 @@ using platform::DdRect;
 
 namespace {
 
-constexpr int32_t kHitPoints = 2;
-constexpr int32_t kMana = 10;
 constexpr int32_t kUnmarkedBuildingType = 89;
 constexpr int32_t kDigitFontSlot = 14;
 
-RenderTarget& Target() { return gDisplay.BackBuffer; }
+RenderTarget& MarkerTarget() { return gDisplay.BackBuffer; }
 
-int32_t Trunc(float v) { return static_cast<int32_t>(v); }
+int32_t MarkerTrunc(float v) { return static_cast<int32_t>(v); }
 
 // A rectangle of a size centred on a point, each edge truncated in the order left, top, right,
 // bottom.
 DdRect Centred(float cx, float cy, float width, float height) {
   DdRect r;
-  r.left = Trunc(cx - width / 2);
-  r.top = Trunc(cy - height / 2);
-  r.right = Trunc(static_cast<float>(r.left) + width);
-  r.bottom = Trunc(static_cast<float>(r.top) + height);
+  r.left = MarkerTrunc(cx - width / 2);
+  r.top = MarkerTrunc(cy - height / 2);
+  r.right = MarkerTrunc(static_cast<float>(r.left) + width);
+  r.bottom = MarkerTrunc(static_cast<float>(r.top) + height);
   return r;
 }
 
-void Fill(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t alpha) {
+void MarkerFill(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t alpha) {
   FillBarRect(r, g, b, left, top, right, bottom, alpha);
 }
 
@@ -81,7 +79,7 @@ void DrawSoldierRing(const cUnit& unit, float px, float py) {
     height = 63.0f * W / 32.0f * scale;
   }
   DdRect dst = Centred(px, py, width, height);
-  Target().DrawSpriteRectTinted(&dst, gWorld.orderTexture, &src, 255, c[0], c[1], c[2], 1.0f);
+  MarkerTarget().DrawSpriteRectTinted(&dst, gWorld.orderTexture, &src, 255, c[0], c[1], c[2], 1.0f);
 }
 
 void DrawBuildingCorners(const cUnit& unit, float px, float py) {
@@ -107,8 +105,8 @@ void DrawBuildingCorners(const cUnit& unit, float px, float py) {
   for (const Corner& corner : corners) {
     const float width = static_cast<float>(corner.src.right - corner.src.left) * static_cast<float>(W) / 32.0f;
     const float height = static_cast<float>(corner.src.bottom - corner.src.top) * static_cast<float>(W) / 32.0f;
-    DdRect dst = Centred(static_cast<float>(Trunc(corner.x)), static_cast<float>(Trunc(corner.y)), width, height);
-    Target().DrawSpriteRectTinted(&dst, gWorld.orderTexture, &corner.src, 255, c[0], c[1], c[2], 1.0f);
+    DdRect dst = Centred(static_cast<float>(MarkerTrunc(corner.x)), static_cast<float>(MarkerTrunc(corner.y)), width, height);
+    MarkerTarget().DrawSpriteRectTinted(&dst, gWorld.orderTexture, &corner.src, 255, c[0], c[1], c[2], 1.0f);
   }
 }
 
@@ -126,21 +124,21 @@ void DrawThingBar(const DrawEntry& entry, float sx, float sy) {
   const auto amount = static_cast<uint8_t>(contents.thingHitPoints * 100 / (def.kind == 4 ? 40 : 120));
   const float W = static_cast<float>(gWorld.zoom.tileWidth), H = static_cast<float>(gWorld.zoom.tileHeight);
   const float c = 7.0f * H / 16.0f;
-  const int32_t b = 1 + Trunc(c / 5.0f);
-  int32_t left = Trunc(sx - c / 2.0f);
+  const int32_t b = 1 + MarkerTrunc(c / 5.0f);
+  int32_t left = MarkerTrunc(sx - c / 2.0f);
   if (def.Size_LT == 2)
-    left -= Trunc(H);
+    left -= MarkerTrunc(H);
   if (def.Size_RT == 2)
-    left += Trunc(H);
-  const int32_t top = Trunc(sy - W);
-  const int32_t right = Trunc(static_cast<float>(left) + c), bottom = Trunc(static_cast<float>(top) + W);
-  Fill(0, 0, 0, left, top, right, bottom, 128);
+    left += MarkerTrunc(H);
+  const int32_t top = MarkerTrunc(sy - W);
+  const int32_t right = MarkerTrunc(static_cast<float>(left) + c), bottom = MarkerTrunc(static_cast<float>(top) + W);
+  MarkerFill(0, 0, 0, left, top, right, bottom, 128);
   uint8_t r = 0, g = 0, bl = 0;
   BarFillColour(amount, r, g, bl);
-  const int32_t t = Trunc(static_cast<float>(top + b) + (W - static_cast<float>(2 * b)) *
+  const int32_t t = MarkerTrunc(static_cast<float>(top + b) + (W - static_cast<float>(2 * b)) *
                                                              static_cast<float>(100 - amount) / 100.0f);
-  Fill(r, g, bl, left + b, t, right - b, bottom - b, 100);
-  Fill(r, g, bl, left + b, t + b, right - b, bottom - b, 100);
+  MarkerFill(r, g, bl, left + b, t, right - b, bottom - b, 100);
+  MarkerFill(r, g, bl, left + b, t + b, right - b, bottom - b, 100);
 }
 
 // A bar's fill in its two layers, the second one border further in; with a gap of one border at
@@ -163,7 +161,7 @@ bool UnitBarPercent(const cUnit& unit, int32_t& p, bool& mayBlink) {
     // damage taken, capacity the maximum hit points); without a maximum the byte as it is.
     const HouseInfo& shown = *house.currentInfo;
     const int32_t count = shown.damage, capacity = shown.maxHitPoints;
-    p = capacity != 0 ? Trunc(static_cast<float>(capacity - count) / static_cast<float>(capacity) *
+    p = capacity != 0 ? MarkerTrunc(static_cast<float>(capacity - count) / static_cast<float>(capacity) *
                               static_cast<float>(shown.buildPercent))
                       : shown.buildPercent;
     mayBlink = count > 0;
@@ -171,8 +169,8 @@ bool UnitBarPercent(const cUnit& unit, int32_t& p, bool& mayBlink) {
   }
   if (unit.soldier == nullptr || unit.visibleFootprintCells == 0)
     return false;
-  const int32_t maximum = unit.soldier->BaseProps.properties[kHitPoints];
-  p = maximum != 0 ? unit.soldier->CurrentProps.properties[kHitPoints] * 100 / maximum : 0;
+  const int32_t maximum = unit.soldier->BaseProps.properties[sProperties::kHitPoints];
+  p = maximum != 0 ? unit.soldier->CurrentProps.properties[sProperties::kHitPoints] * 100 / maximum : 0;
   mayBlink = true;
   return true;
 }
@@ -187,7 +185,7 @@ void DrawUnitBars(cUnit& unit, float sx, float sy) {
   const bool soldier = unit.building == nullptr;
   if (ovl.HoveredUnit != slot && !(soldier && ovl.IsSelected(slot)))
     return;
-  RenderTarget& t = Target();
+  RenderTarget& t = MarkerTarget();
   const float W = static_cast<float>(gWorld.zoom.tileWidth), H = static_cast<float>(gWorld.zoom.tileHeight);
   const sObjectDefinition* def = unit.CurrentAnimation();
   const bool depthPlane = soldier && gDisplay.WorldRenderLevel >= 10;
@@ -201,39 +199,39 @@ void DrawUnitBars(cUnit& unit, float sx, float sy) {
   if (soldier) {
     const float L = def != nullptr ? static_cast<float>(def->Size_LT + def->Size_RT) * W / 2.0f : W;
     const float T = 5.0f * H / 16.0f;
-    const int32_t border = 1 + Trunc(T / 5.0f);
-    const int32_t left = Trunc(sx - L / 2.0f), top = Trunc(sy);
-    const int32_t right = Trunc(static_cast<float>(left) + L), bottom = Trunc(static_cast<float>(top) + T);
+    const int32_t border = 1 + MarkerTrunc(T / 5.0f);
+    const int32_t left = MarkerTrunc(sx - L / 2.0f), top = MarkerTrunc(sy);
+    const int32_t right = MarkerTrunc(static_cast<float>(left) + L), bottom = MarkerTrunc(static_cast<float>(top) + T);
     const float inner = L - static_cast<float>(2 * border);
     auto along = [&](int32_t percent) {
-      return Trunc(static_cast<float>(left + border) + inner * static_cast<float>(percent) / 100.0f);
+      return MarkerTrunc(static_cast<float>(left + border) + inner * static_cast<float>(percent) / 100.0f);
     };
-    Fill(0, 0, 0, left, top, right, bottom, 128);
+    MarkerFill(0, 0, 0, left, top, right, bottom, 128);
     if (!blink) {
-      const int32_t maximum = unit.soldier->BaseProps.properties[kHitPoints];
+      const int32_t maximum = unit.soldier->BaseProps.properties[sProperties::kHitPoints];
       const int32_t threshold = GetDeathThreshold(unit);
       const int32_t gap = threshold != 0 && maximum != 0 ? along(threshold * 100 / maximum) : -1;
       FillSoldierBar(r, g, b, left + border, top + border, along(p), bottom - border, border, gap);
     }
-    const int32_t maxMana = unit.soldier->BaseProps.properties[kMana];
+    const int32_t maxMana = unit.soldier->BaseProps.properties[sProperties::kMana];
     if (maxMana > 0) {
-      const int32_t manaTop = bottom, manaBottom = Trunc(static_cast<float>(manaTop) + T);
-      Fill(0, 0, 0, left, manaTop, right, manaBottom, 128);
-      const int32_t mana = unit.soldier->CurrentProps.properties[kMana] * 100 / maxMana;
+      const int32_t manaTop = bottom, manaBottom = MarkerTrunc(static_cast<float>(manaTop) + T);
+      MarkerFill(0, 0, 0, left, manaTop, right, manaBottom, 128);
+      const int32_t mana = unit.soldier->CurrentProps.properties[sProperties::kMana] * 100 / maxMana;
       FillSoldierBar(50, 100, 255, left + border, manaTop + border, along(mana), manaBottom - border, border, -1);
     }
   } else {
     const float T = W / 4.0f;
     const float L = def != nullptr ? static_cast<float>(def->Size_LT + def->Size_RT) * H / 4.0f : H;
-    const int32_t border = 1 + Trunc(T / 8.0f);
-    const int32_t left = Trunc(sx), top = Trunc(sy - L);
-    const int32_t right = Trunc(static_cast<float>(left) + T), bottom = Trunc(static_cast<float>(top) + L);
-    Fill(0, 0, 0, left, top, right, bottom, 128);
+    const int32_t border = 1 + MarkerTrunc(T / 8.0f);
+    const int32_t left = MarkerTrunc(sx), top = MarkerTrunc(sy - L);
+    const int32_t right = MarkerTrunc(static_cast<float>(left) + T), bottom = MarkerTrunc(static_cast<float>(top) + L);
+    MarkerFill(0, 0, 0, left, top, right, bottom, 128);
     if (!blink) {
-      const int32_t fillTop = Trunc(static_cast<float>(bottom - border) -
+      const int32_t fillTop = MarkerTrunc(static_cast<float>(bottom - border) -
                                     (L - static_cast<float>(2 * border)) * static_cast<float>(p) / 100.0f);
-      Fill(r, g, b, left + border, fillTop, right - border, bottom - border, 100);
-      Fill(r, g, b, left + 2 * border, fillTop, right - border, bottom - border, 200);
+      MarkerFill(r, g, b, left + border, fillTop, right - border, bottom - border, 100);
+      MarkerFill(r, g, b, left + 2 * border, fillTop, right - border, bottom - border, 200);
     }
   }
   if (depthPlane)
@@ -250,7 +248,7 @@ void DrawGroupNumbers(const cUnit& unit, float sx, float sy) {
       digits += static_cast<char>('1' + k);
   if (digits.empty())
     return;
-  RenderTarget& t = Target();
+  RenderTarget& t = MarkerTarget();
   const bool depthPlane = gDisplay.WorldRenderLevel >= 10;
   if (depthPlane) {
     t.SetSpriteDepth(0);
@@ -264,9 +262,9 @@ void DrawGroupNumbers(const cUnit& unit, float sx, float sy) {
   cFont& font = FontSlot(kDigitFontSlot);
   const auto n = static_cast<int32_t>(digits.size());
   const int32_t gw = font.glyphWidth, gh = font.glyphHeight;
-  Fill(0, 0, 0, Trunc(sx - 2 + xo), Trunc(sy - 2 - static_cast<float>((n - 1) * gh)),
-       Trunc(sx + xo + static_cast<float>(gw + 2)), Trunc(sy + static_cast<float>(gh + 2)), 200);
-  font.DrawText3D(&t, Trunc(sx + xo), Trunc(sy), digits.c_str(), 2);
+  MarkerFill(0, 0, 0, MarkerTrunc(sx - 2 + xo), MarkerTrunc(sy - 2 - static_cast<float>((n - 1) * gh)),
+       MarkerTrunc(sx + xo + static_cast<float>(gw + 2)), MarkerTrunc(sy + static_cast<float>(gh + 2)), 200);
+  font.DrawText3D(&t, MarkerTrunc(sx + xo), MarkerTrunc(sy), digits.c_str(), 2);
   SetPointFilters(t, false);
   if (depthPlane)
     t.SetZEnable(false);
@@ -289,7 +287,7 @@ void FillBarRect(uint8_t r, uint8_t g, uint8_t b, int32_t left, int32_t top, int
                  uint8_t alpha, int32_t gapAt, int32_t gapWidth) {
   auto fill = [&](int32_t l, int32_t rr) {
     const DdRect rect{l, top, rr, bottom};
-    Target().FillRectBlended(r, g, b, &rect, alpha);
+    MarkerTarget().FillRectBlended(r, g, b, &rect, alpha);
   };
   if (gapAt < 0) {
     fill(left, right);

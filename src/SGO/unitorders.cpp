@@ -30,19 +30,19 @@ namespace {
 constexpr uint8_t kSetParameter = 16;
 constexpr uint32_t kOrderFlagSubCode = 4;
 constexpr uint32_t kWorkOnTarget = 0x200;
-constexpr uint32_t kFaceOptions = 0x40000;
+constexpr uint32_t kOrderFaceOptions = 0x40000;
 constexpr uint32_t kPlainSearch = 1u << 29;
-constexpr uint32_t kLiveMap = 1u << 30;
-constexpr int32_t kPatrolByte = AICommand::kPatrolByte;
+constexpr uint32_t kOrderLiveMap = 1u << 30;
+constexpr int32_t kOrderPatrolByte = AICommand::kPatrolByte;
 constexpr int32_t kEscortByte = AICommand::kEscortByte;
 
 // ---- the order functions' shared steps -----------------------------------------------------
 
-void Mark(cUnit& unit) { unit.behaviour.orderChanged = 1; }
+void OrderMark(cUnit& unit) { unit.behaviour.orderChanged = 1; }
 
 void EndPatrol(cUnit& unit, bool orderFlag) {
   if (orderFlag) {
-    unit.behaviour.bytes[kPatrolByte] = 0;
+    unit.behaviour.bytes[kOrderPatrolByte] = 0;
     unit.behaviour.bytes[kEscortByte] = 0;
   }
 }
@@ -61,7 +61,7 @@ void ReplaceAndPrefix(cUnit& unit, bool append, bool orderFlag) {
 bool PushTargetOrder(cUnit* unit, cUnit* target, uint8_t code, uint32_t argB, bool append, bool orderFlag) {
   if (unit == nullptr || target == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   EndPatrol(*unit, orderFlag);
   ReplaceAndPrefix(*unit, append, orderFlag);
@@ -72,7 +72,7 @@ bool PushTargetOrder(cUnit* unit, cUnit* target, uint8_t code, uint32_t argB, bo
 bool PushCellWork(cUnit* unit, uint32_t job, uint32_t argB, bool append, bool orderFlag) {
   if (unit == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   EndPatrol(*unit, orderFlag);
   ReplaceAndPrefix(*unit, append, orderFlag);
@@ -120,7 +120,7 @@ bool CommandsBusy(const cUnit& unit) { return unit.commands.HasCommands(); }
 void QueueCommand(cUnit& unit, uint8_t code, uint32_t a, uint32_t b, uint32_t c) { unit.commands.Push(code, a, b, c); }
 
 void WalkTo(cUnit& unit, uint32_t cell, uint32_t options, uint32_t purpose, uint32_t walkInto) {
-  QueueCommand(unit, 12, cell, kFaceOptions, 0);
+  QueueCommand(unit, 12, cell, kOrderFaceOptions, 0);
   QueueCommand(unit, 1, cell, options, purpose);
   QueueCommand(unit, 2, 1, 0, 0);
   QueueCommand(unit, 3, walkInto, 1, 0);
@@ -195,7 +195,7 @@ bool OrderMoveTo(cUnit* unit, uint16_t x, uint16_t y, uint32_t moveFlags, uint32
                  bool orderFlag) {
   if (unit == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   EndPatrol(*unit, orderFlag);
   ReplaceAndPrefix(*unit, append, orderFlag);
   unit->orders.Push(18, PackCell(x, y), moveFlags, tolerance);
@@ -218,7 +218,7 @@ bool cGame::OrderAttackSoldier(cUnit* unit, cUnit* target, uint32_t kindMask, ui
                                bool orderFlag) {
   if (unit == nullptr || target == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   if ((attackFlags & kWorkOnTarget) == 0)
     unit->behaviour.target.Assign(target);
@@ -230,7 +230,7 @@ bool cGame::OrderAttackBuilding(cUnit* unit, cUnit* target, uint32_t kindMask, u
                                 bool orderFlag) {
   if (unit == nullptr || target == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   if ((attackFlags & kWorkOnTarget) == 0)
     unit->behaviour.target.Assign(target);
@@ -242,7 +242,7 @@ bool cGame::OrderAttackPosition(cUnit* unit, uint16_t x, uint16_t y, uint32_t ki
                                 bool append, bool orderFlag) {
   if (unit == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   EndPatrol(*unit, orderFlag);
   return OrderAttackPositionRaw(unit, x, y, kindMask, attackFlags, append, orderFlag);
@@ -251,7 +251,7 @@ bool cGame::OrderAttackPosition(cUnit* unit, uint16_t x, uint16_t y, uint32_t ki
 bool PushUnitOrder(cUnit* unit, uint8_t code, uint32_t a, uint32_t b, uint32_t c) {
   if (unit == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   unit->orders.Push(code, a, b, c);
   return true;
@@ -280,7 +280,7 @@ bool OrderWorkAtBuilding(cUnit* unit, cUnit* building, uint16_t job, bool append
 bool OrderStop(cUnit* unit, uint32_t queueMask) {
   if (unit == nullptr)
     return false;
-  Mark(*unit);
+  OrderMark(*unit);
   unit->behaviour.target.Reset();
   unit->AbortQueues(queueMask);
   return true;
@@ -321,7 +321,7 @@ bool OrderRaw30(cUnit* unit, uint16_t x, uint16_t y, uint32_t workKind, bool fla
 }
 
 int64_t SelectedUnitRank(uint32_t slot) {
-  const cUnit* unit = SlotUnit(slot);
+  const cUnit* unit = OrderSteps::SlotUnit(slot);
   const cSoldier* soldier = unit != nullptr ? unit->soldier : nullptr;
   if (soldier == nullptr)
     return INT64_MIN;
@@ -351,7 +351,7 @@ bool OrderPassThrough(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
   if (phase == 2)
     return false;
   if (phase == 1)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (record.state.w[0] == 0) {
     ResetCommands(unit);
     QueueCommand(unit, record.code, record.argA, record.argB, record.argC);
@@ -391,13 +391,13 @@ bool OrderMoveToCell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
   if (phase == 2)
     return false;
   if (phase == 1)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   uint32_t* w = record.state.w;
-  const cPersonType* row = PersonRow(unit);
+  const cPersonType* row = OrderSteps::PersonRow(unit);
   const bool sea = row != nullptr && row->Sea_unit != 0;
   if (w[0] == 0) {
     if (StandsOn(unit, PackedX(record.argA), PackedY(record.argA)))
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
     ResetCommands(unit);
     w[0] |= 1;
     const int32_t tx = PackedX(record.argA), ty = PackedY(record.argA);
@@ -427,7 +427,7 @@ bool OrderMoveToCell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
     if (w[1] > 2) {
       const int64_t t = tolerance;
       if (SquaredGridDistance(unit.cellX, unit.cellY, tx, ty) <= t * t)
-        return GiveUp(unit, queue);
+        return OrderSteps::GiveUp(unit, queue);
       w[1] = 0;
     }
   }
@@ -435,10 +435,10 @@ bool OrderMoveToCell(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
     return ReachedFinish(unit, queue);
   const uint32_t flags = record.argB;
   if (!sea)
-    QueueCommand(unit, 12, record.argA, kFaceOptions, 0);
+    QueueCommand(unit, 12, record.argA, kOrderFaceOptions, 0);
   uint32_t options = 0;
   if ((flags & 1) != 0 || ComputerOwned(unit))
-    options |= kLiveMap;
+    options |= kOrderLiveMap;
   if ((flags & 8) != 0)
     options |= kPlainSearch;
   uint32_t purpose = 1;
@@ -458,17 +458,17 @@ bool OrderFollow(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
   if (phase == 2)
     return false;
   if (phase == 1)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   uint32_t* w = record.state.w;
-  cUnit* target = SlotUnit(record.argA & 0xFFFF);
+  cUnit* target = OrderSteps::SlotUnit(record.argA & 0xFFFF);
   if (!LivingSoldier(target, 1))
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (w[0] == 0) {
     ResetCommands(unit);
     w[0] = 1;
     w[5] = target->serial;
   } else if (target->serial != w[5]) {
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   }
   if (!CommandsBusy(unit))
     w[1] = 0;
@@ -527,12 +527,12 @@ bool OrderGoToBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record,
   if (phase == 2)
     return false;
   if (phase == 1)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   uint32_t* w = record.state.w;
   const uint32_t slot = record.argA & 0xFFFF;
-  cUnit* building = SlotUnit(slot);
+  cUnit* building = OrderSteps::SlotUnit(slot);
   if (building == nullptr || building->building == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (w[0] == 0) {
     if (NeighbourHolds(unit, slot))
       return ReachedFinish(unit, queue);
@@ -541,7 +541,7 @@ bool OrderGoToBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record,
     w[5] = building->serial;
   }
   if (building->serial != w[5])
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (CommandsBusy(unit))
     return true;
   if (NeighbourHolds(unit, slot))
@@ -554,12 +554,12 @@ bool OrderEnterBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
   if (phase == 2)
     return false;
   if (phase == 1)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   uint32_t* w = record.state.w;
   const uint32_t slot = record.argA & 0xFFFF;
-  cUnit* building = SlotUnit(slot);
+  cUnit* building = OrderSteps::SlotUnit(slot);
   if (building == nullptr || building->building == nullptr)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   const int32_t px = building->building->position[0], py = building->building->position[1];
   if (w[0] == 0) {
     if (StandsOn(unit, px, py))
@@ -569,7 +569,7 @@ bool OrderEnterBuilding(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record
     w[5] = building->serial;
   }
   if (building->serial != w[5])
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (static_cast<uint32_t>(OccupantSlot(unit.cellX, unit.cellY)) == slot && (record.argB & 8) != 0) {
     Finish(queue, false);
     unit.Remove();
@@ -588,13 +588,13 @@ bool OrderKeepAway(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int
   if (phase == 2)
     return false;
   if (phase == 1)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   uint32_t* w = record.state.w;
   const int32_t cx = PackedX(record.argA), cy = PackedY(record.argA);
   const int64_t radius = static_cast<int32_t>(record.argB);
   if (w[0] == 0) {
     if (SquaredGridDistance(unit.cellX, unit.cellY, cx, cy) > radius * radius)
-      return GiveUp(unit, queue);
+      return OrderSteps::GiveUp(unit, queue);
     ResetCommands(unit);
     w[0] |= 1;
   }
@@ -603,9 +603,9 @@ bool OrderKeepAway(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int
   const int32_t d =
       static_cast<int32_t>(std::sqrt(static_cast<double>(SquaredGridDistance(unit.cellX, unit.cellY, cx, cy))));
   if (d > radius)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   if (++w[1] >= 11)
-    return GiveUp(unit, queue);
+    return OrderSteps::GiveUp(unit, queue);
   const cMapa& map = gWorld.mapa;
   const int32_t first = RuntimeRand() % 8;
   const int32_t reach = static_cast<int32_t>(radius) - d + 3;
@@ -617,10 +617,10 @@ bool OrderKeepAway(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int
       continue;
     if (!FindFreeSpotNear(unit, cell))
       continue;
-    WalkTo(unit, PackCell(cell.x, cell.y), ComputerOwned(unit) ? kLiveMap : 0, 9, 0);
+    WalkTo(unit, PackCell(cell.x, cell.y), ComputerOwned(unit) ? kOrderLiveMap : 0, 9, 0);
     return true;
   }
-  return GiveUp(unit, queue);
+  return OrderSteps::GiveUp(unit, queue);
 }
 
 bool OrderEmpty(cUnit&, UnitControlInfo& queue, UnitMicroOp&, int32_t) {

@@ -28,9 +28,6 @@ namespace {
 
 using namespace unitsteps;
 
-constexpr int32_t kLives = 2;
-constexpr int32_t kMana = 10;
-constexpr int32_t kCarriedMoney = 21;
 constexpr int32_t kCarriedRaw = 22;
 
 constexpr int32_t kCoinEffect = 24;
@@ -64,7 +61,7 @@ void DrinkHealing(cUnit& unit, int32_t x, int32_t y) {
   cSoldier& soldier = *unit.soldier;
   const cPersonType* row = soldier.PersonRow;
   if (row == nullptr || row->Typ_human == 0 ||
-      soldier.CurrentProps.properties[kLives] >= soldier.BaseProps.properties[kLives])
+      soldier.CurrentProps.properties[sProperties::kHitPoints] >= soldier.BaseProps.properties[sProperties::kHitPoints])
     return;
   if (soldier.HealThird())
     gWorld.mapa.DeleteVec(x, y, false);
@@ -76,8 +73,8 @@ void DrinkMana(cUnit& unit, int32_t x, int32_t y) {
     return;
   cSoldier& soldier = *unit.soldier;
   const cPersonType* row = soldier.PersonRow;
-  int32_t& mana = soldier.CurrentProps.properties[kMana];
-  const int32_t maximum = soldier.BaseProps.properties[kMana];
+  int32_t& mana = soldier.CurrentProps.properties[sProperties::kMana];
+  const int32_t maximum = soldier.BaseProps.properties[sProperties::kMana];
   if (row == nullptr || row->Typ_human == 0 || mana >= maximum)
     return;
   gWorld.mapa.DeleteVec(x, y, false);
@@ -137,7 +134,7 @@ void TakeBag(cUnit& unit, int32_t x, int32_t y) {
   gWorld.mapa.DeleteVec(x, y, false);
   soldier.PersonRow = loaded;
   NoteSoldierChange();
-  soldier.CurrentProps.properties[kCarriedMoney] = 40 + unit.NextRandom() % 10;
+  soldier.CurrentProps.properties[sProperties::kCarriedMoney] = 40 + unit.NextRandom() % 10;
   soldier.CurrentProps.properties[kCarriedRaw] = 0;
   ViewUnchangedFlag = 0;
 }

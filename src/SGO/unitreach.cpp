@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint8_t kStepCommand = 6;
 
-bool Flies(const cUnit& unit) {
+bool ReachFlies(const cUnit& unit) {
   return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr &&
          unit.soldier->PersonRow->Air_unit != 0;
 }
@@ -45,7 +45,7 @@ MapCoord Leg(const MapCoord& from, int32_t dir, int32_t n) {
 }
 
 // rand() x n / 32767 in integer arithmetic: 0 to n.
-int32_t Draw(int32_t n) {
+int32_t ReachDraw(int32_t n) {
   return static_cast<int32_t>(static_cast<int64_t>(RuntimeRand()) * n / kRuntimeRandMax);
 }
 
@@ -82,15 +82,15 @@ struct RangeSource {
 bool cUnit::IsInMeleeReach(const cUnit& target, uint8_t& direction) const {
   direction = kDirNone;
   const cMapa& map = gWorld.mapa;
-  if (Flies(*this)) {
-    if (!Flies(target))
+  if (ReachFlies(*this)) {
+    if (!ReachFlies(target))
       return false;
     const int32_t x0 = static_cast<int32_t>(flight.x), y0 = static_cast<int32_t>(flight.y);
     const int32_t x1 = static_cast<int32_t>(target.flight.x), y1 = static_cast<int32_t>(target.flight.y);
     direction = map.DirectionBetweenCells(x0, y0, x1, y1);
     return SquaredGridDistance(x0, y0, x1, y1) < 9;
   }
-  if (Flies(target))
+  if (ReachFlies(target))
     return false;
   int32_t w = 1, h = 1;
   FootprintExtents(*this, w, h);
@@ -130,9 +130,9 @@ int32_t FindApproachCell(const cUnit& attacker, const cUnit& target, MapCoord& o
     } else if (!range.Within(target.soldier != nullptr ? anchor : centre)) {
       return 1;
     }
-    const int32_t first = Draw(w - 2) + 1;
+    const int32_t first = ReachDraw(w - 2) + 1;
     const MapCoord along = Leg(anchor, 0, first);
-    out = Leg(along, 6, Draw(h - 2) + 1);
+    out = Leg(along, 6, ReachDraw(h - 2) + 1);
     return 0;
   }
 
@@ -155,32 +155,32 @@ int32_t FindApproachCell(const cUnit& attacker, const cUnit& target, MapCoord& o
     int32_t n1 = 0;
     switch (i) {
     case 0:
-      n1 = hw / 2 - Draw(hw - mw);
+      n1 = hw / 2 - ReachDraw(hw - mw);
       break;
     case 1:
-      n1 = Draw(w - mw) + mw / 2;
+      n1 = ReachDraw(w - mw) + mw / 2;
       break;
     case 2:
-      n1 = Draw(hh - mw) + mw / 2;
+      n1 = ReachDraw(hh - mw) + mw / 2;
       break;
     default:
-      n1 = Draw(hw - mw) + mw / 2;
+      n1 = ReachDraw(hw - mw) + mw / 2;
       break;
     }
     const MapCoord first = Leg(probes[i].cell, probes[i].dir1, n1);
     int32_t n2 = 0;
     switch (i) {
     case 0:
-      n2 = hh / 2 - Draw(hh - mh);
+      n2 = hh / 2 - ReachDraw(hh - mh);
       break;
     case 1:
-      n2 = Draw(h - mh) + mh / 2;
+      n2 = ReachDraw(h - mh) + mh / 2;
       break;
     case 2:
-      n2 = Draw(hw - mh) + mh / 2;
+      n2 = ReachDraw(hw - mh) + mh / 2;
       break;
     default:
-      n2 = Draw(hh - mh) + mh / 2;
+      n2 = ReachDraw(hh - mh) + mh / 2;
       break;
     }
     out = Leg(first, probes[i].dir2, n2);

@@ -21,6 +21,7 @@
 #include "SGO/unitcreation.h"
 #include "SGO/unitmachine.h"
 #include "SGO/units.h"
+#include "SGO/unitsyncrecords.h"
 #include "SGO/worldservices.h"
 #include "ai/pathpool.h"
 #include "sound/soundeffects.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-constexpr const char* kSyncSource = "units";
-constexpr int32_t kLives = 2;
 constexpr int32_t kDeathController = 7;
 constexpr int32_t kDefaultDeathSound = 5;
 constexpr int32_t kCorpseEffect = 106;
@@ -41,7 +40,7 @@ constexpr float kCorpseFadeStep = 0.1f;
 constexpr int32_t kFeedingRace = 2;
 constexpr int32_t kBloodlessRace = 4;
 constexpr uint32_t kStorehouseBit = 1u << 9;
-constexpr float kFarMineDistance = 2000000.0f;
+constexpr float kRemoveFarMineDistance = 2000000.0f;
 
 // The states of the dying micro-operation, kept in its first scratch word.
 enum DyingState : uint32_t { kStart = 0, kFalling = 1, kLying = 2, kExpiring = 3, kDead = 4, kGone = 5 };
@@ -81,9 +80,9 @@ bool PlayDeath(cUnit& unit, UnitMicroOp& record) {
   ShowControllerRecord(unit);
   const sObjectDefinition* shown = unit.CurrentAnimation();
   const int32_t state = controller != nullptr ? static_cast<int32_t>(unit.animationTime) : 0;
-  gSyncLog.RecordInt(kSyncSource, 4301, state);
-  gSyncLog.RecordInt(kSyncSource, 4302, shown != nullptr ? shown->id : 0);
-  gSyncLog.RecordInt(kSyncSource, 4303, unit.direction);
+  gSyncLog.RecordInt(kUnitSyncSource, 4301, state);
+  gSyncLog.RecordInt(kUnitSyncSource, 4302, shown != nullptr ? shown->id : 0);
+  gSyncLog.RecordInt(kUnitSyncSource, 4303, unit.direction);
   if (shown != nullptr && shown->Faze != 0 && state == shown->Faze)
     record.state.w[3] = static_cast<uint32_t>(shown->Id_Efect);
   const bool ended = controller == nullptr || controller->IsAtEnd(unit.animationTime);
@@ -103,8 +102,8 @@ void PayKiller(cUnit& unit, uint32_t killerSlot) {
   if (soldier->OwnerPlayer != nullptr)
     ++soldier->OwnerPlayer->ZabilJednotek;
   const cPersonType* dead = unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
-  int32_t& hp = soldier->CurrentProps.properties[kLives];
-  const int32_t maximum = soldier->BaseProps.properties[kLives];
+  int32_t& hp = soldier->CurrentProps.properties[sProperties::kHitPoints];
+  const int32_t maximum = soldier->BaseProps.properties[sProperties::kHitPoints];
   if (soldier->PersonRow->Race->Id == kFeedingRace && dead != nullptr && dead->Typ_human != 0 && hp < maximum)
     hp = std::min(hp + std::max(maximum / 100, 1), maximum);
 }
@@ -232,7 +231,7 @@ void RemoveBuildingFromWorld(cUnit& unit) {
   cPlayer* owner = house.Owner();
   if (type != nullptr && (type->tag & kStorehouseBit) != 0 && owner != nullptr) {
     owner->BuildingsChanged = 1;
-    owner->BuildingsChangedDistance = kFarMineDistance;
+    owner->BuildingsChangedDistance = kRemoveFarMineDistance;
   }
   if (cTown* town = house.info[0].town) {
     town->RemoveHouse(static_cast<int32_t>(unit.slotIndex));
@@ -258,7 +257,7 @@ void MicroDying(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     return;
   }
   uint32_t& state = record.state.w[0];
-  gSyncLog.RecordValue(kSyncSource, 4310, state);
+  gSyncLog.RecordValue(kUnitSyncSource, 4310, state);
   switch (state) {
   case kStart: {
     record.state.w[2] = 0;
@@ -270,7 +269,7 @@ void MicroDying(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       unit.animationController = death;
       unit.animationTime = 0;
       ShowControllerRecord(unit);
-      gSyncLog.RecordFloat(kSyncSource, 4311, death != nullptr ? death->GetLength() : 0.0f);
+      gSyncLog.RecordFloat(kUnitSyncSource, 4311, death != nullptr ? death->GetLength() : 0.0f);
       startedAnew = true;
     }
     if ((record.argB & 1) != 0) {
@@ -292,19 +291,19 @@ void MicroDying(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       state = state == kFalling ? kLying : kDead;
     return;
   case kLying: {
-    const int32_t hp = unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[kLives] : 0;
-    if (gSyncLog.RecordBool(kSyncSource, 4320, hp < 1 ? 1 : 0)) {
+    const int32_t hp = unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[sProperties::kHitPoints] : 0;
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4320, hp < 1 ? 1 : 0)) {
       state = IsMachine(unit) ? kExpiring : kDead;
       return;
     }
-    if (gSyncLog.RecordBool(kSyncSource, 4321, hp > GetDeathThreshold(unit) ? 1 : 0)) {
+    if (gSyncLog.RecordBool(kUnitSyncSource, 4321, hp > GetDeathThreshold(unit) ? 1 : 0)) {
       GetUp(unit);
       return;
     }
     if (++record.state.w[2] > 19) {
       record.state.w[2] -= 20;
       if (!IsMachine(unit) && RaceIdOf(unit) != kBloodlessRace)
-        --unit.soldier->CurrentProps.properties[kLives];
+        --unit.soldier->CurrentProps.properties[sProperties::kHitPoints];
     }
     return;
   }

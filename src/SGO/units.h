@@ -721,6 +721,9 @@ inline cUnit* ResolvedUnit(const UnitHandle& handle) {
   return unit;
 }
 
+// The unit's cell.
+inline MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
+
 // The hit points at or below which a soldier goes down: the race's share of its maximum, at
 // most half its type's base hit points; machines their own share; flyers and ships 0.
 int32_t GetDeathThreshold(const cUnit& unit);

@@ -25,17 +25,17 @@
 
 namespace {
 
-constexpr uint32_t kProbeSlotA = 1000;
-constexpr uint32_t kProbeSlotB = 1001;
+constexpr uint32_t kSightProbeSlotA = 1000;
+constexpr uint32_t kSightProbeSlotB = 1001;
 // A building type whose buildings never open the fog.
 constexpr int32_t kBlindBuildingType = 89;
 // The sight of a machine lying downed on land.
 constexpr int32_t kDownedMachineSight = 4;
 constexpr int kDohled = 4;
 
-bool IsProbe(const cUnit& unit) { return unit.slotIndex == kProbeSlotA || unit.slotIndex == kProbeSlotB; }
+bool SightIsProbe(const cUnit& unit) { return unit.slotIndex == kSightProbeSlotA || unit.slotIndex == kSightProbeSlotB; }
 
-const cPersonType* PersonRowOf(const cUnit& unit) {
+const cPersonType* SightPersonRowOf(const cUnit& unit) {
   return unit.soldier != nullptr ? unit.soldier->PersonRow : nullptr;
 }
 
@@ -47,7 +47,7 @@ bool IsNightSighted(const cPersonType* row) {
   return row != nullptr && row->Race != nullptr && (row->Race->RaceFlags & 1) != 0;
 }
 
-bool Flies(const cPersonType* row) { return row != nullptr && row->Air_unit != 0; }
+bool SightFlies(const cPersonType* row) { return row != nullptr && row->Air_unit != 0; }
 
 // A night-sighted living creature looking at another living creature sees with its whole sight.
 bool SeesInTheDark(const cPersonType* viewer, const cPersonType* subject) {
@@ -102,7 +102,7 @@ void cUnit::GetCentre(int32_t& x, int32_t& y) const {
 }
 
 void cUnit::UpdateSight(bool reveal, int32_t oldX, int32_t oldY, int32_t newX, int32_t newY) {
-  if (reveal && IsProbe(*this))
+  if (reveal && SightIsProbe(*this))
     return;
   int32_t cx, cy;
   GetCentre(cx, cy);
@@ -144,11 +144,11 @@ void cUnit::UpdateSight(bool reveal, int32_t oldX, int32_t oldY, int32_t newX, i
 }
 
 bool cUnit::RelationToConsole() const {
-  if (IsProbe(*this) || visCircleMode == 1)
+  if (SightIsProbe(*this) || visCircleMode == 1)
     return false;
-  const cPersonType* row = PersonRowOf(*this);
+  const cPersonType* row = SightPersonRowOf(*this);
   // A unit carried or taken off the map sees nothing unless it flies.
-  const bool placed = lifted == 0 || Flies(row);
+  const bool placed = lifted == 0 || SightFlies(row);
   if (visCircleMode == 2)
     return placed;
   if (!IsAlive())
@@ -384,7 +384,7 @@ void cUnit::AbortQueues(uint32_t mask) {
 int32_t WalkGridColumn(int32_t x, int32_t y, int32_t& row, const cUnit& unit, int32_t n, MapCoord& out) {
   if (n < 1)
     return 0;
-  const cPersonType* person = PersonRowOf(unit);
+  const cPersonType* person = SightPersonRowOf(unit);
   const int32_t personType = person != nullptr ? person->Id : 0;
   for (int32_t i = 0; i < n; ++i) {
     if (FindFreeCellNear(x, y, row, personType, out))

@@ -34,16 +34,12 @@ namespace {
 
 using namespace unitsteps;
 
-// Slots of a soldier's property blocks.
-constexpr int32_t kAttack = 0;
-constexpr int32_t kDefence = 1;
+// Slots of a soldier's property blocks: the speed and the reload time.
 constexpr int32_t kSpeed = 3;
-constexpr int32_t kAim = 15;
-constexpr int32_t kBonusHuman = 16, kBonusAnimal = 17, kBonusMachine = 18, kBonusUndead = 19;
 constexpr int32_t kReload = 23;
 
 constexpr uint32_t kLeadTarget = 0x20;
-constexpr uint32_t kWorkOnTarget = 0x200;
+constexpr uint32_t kStrikeWorkOnTarget = 0x200;
 constexpr uint32_t kDamageThing = 0x400;
 constexpr uint32_t kHoming = 0xFF;
 constexpr uint8_t kWalkMicroOp = 5;
@@ -51,7 +47,7 @@ constexpr uint8_t kWorkerOrder = 22;
 constexpr int32_t kHarvestObjectJob = 1;
 constexpr float kSpeedDivisor = 25.0f;
 constexpr float kArcFactor = 0.0125f;
-constexpr int32_t kStrikeThing = 176;
+constexpr int32_t kStrikeThingType = 176;
 constexpr int32_t kDirectionalTowerType = 154;
 constexpr int32_t kTowerShotEffect = 82;
 constexpr int32_t kDefaultBuildingShot = 5;
@@ -60,10 +56,10 @@ constexpr int32_t kBlowSound = 3;
 constexpr int32_t kWorkSound = 11;
 constexpr int32_t kHarvestSound = 9;
 
-bool Record(uint16_t line, bool value) { return gSyncLog.RecordBool(kSyncSource, line, value ? 1 : 0) != 0; }
+bool StrikeRecord(uint16_t line, bool value) { return gSyncLog.RecordBool(kSyncSource, line, value ? 1 : 0) != 0; }
 int32_t RecordInt(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kSyncSource, line, value); }
 
-int32_t Slot(const cUnit& unit) { return static_cast<int32_t>(unit.slotIndex); }
+int32_t StrikeSlot(const cUnit& unit) { return static_cast<int32_t>(unit.slotIndex); }
 
 // The unit that argument A names: high half 0 and low half a slot of the table. A slot past the
 // table (scripts, saved records and peers may carry one) names nobody.
@@ -74,11 +70,11 @@ cUnit* TargetUnit(uint32_t a, bool& namesUnit) {
   return &gWorld.objekty.units[a & 0xFFFF];
 }
 
-cSpellType* SpellRow(uint32_t b) {
+cSpellType* StrikeSpellRow(uint32_t b) {
   return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, static_cast<int32_t>(b >> 16));
 }
 
-int32_t OwnerIndex(const cUnit& unit) {
+int32_t StrikeOwnerIndex(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
   return owner != nullptr ? owner->ID : 0;
 }
@@ -88,7 +84,7 @@ bool FlyingSoldier(const cUnit& unit) {
   return row != nullptr && row->Air_unit != 0;
 }
 
-int32_t Current(const cUnit& unit, int32_t property) {
+int32_t StrikeCurrent(const cUnit& unit, int32_t property) {
   return unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[property] : 0;
 }
 
@@ -129,7 +125,7 @@ const sObjectDefinition* FrameRecord(const cUnit& unit) {
   return unit.CurrentAnimation();
 }
 
-sEffectDefinition* Effect(int32_t id) {
+sEffectDefinition* StrikeEffect(int32_t id) {
   return id >= 0 && id < cEfects::kCapacity ? &gWorld.efects.definitions[id] : nullptr;
 }
 
@@ -138,7 +134,7 @@ sEffectDefinition* Effect(int32_t id) {
 void Arm(cShot& shot, cUnit& shooter, int32_t damage, cUnit* homing) {
   shot.damage = damage;
   shot.source = &shooter;
-  shot.ownerIndex = OwnerIndex(shooter);
+  shot.ownerIndex = StrikeOwnerIndex(shooter);
   if (homing != nullptr)
     shot.target = homing;
 }
@@ -163,16 +159,16 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
   const int32_t mx1 = frame.Anim_X, my1 = frame.Anim_Y, mx2 = frame.Anim_X2, my2 = frame.Anim_Y2;
   int32_t mX = unit.cellX, mY = unit.cellY, sx = 0, sy = 0;
   int32_t m2X = unit.cellX, m2Y = unit.cellY, sx2 = 0, sy2 = 0;
-  gWorld.NearestScreenCell(Slot(unit), static_cast<float>(-mx1), static_cast<float>(-my1), mX, mY, sx, sy);
-  gWorld.NearestScreenCell(Slot(unit), static_cast<float>(-mx2), static_cast<float>(-my2), m2X, m2Y, sx2,
+  gWorld.NearestScreenCell(StrikeSlot(unit), static_cast<float>(-mx1), static_cast<float>(-my1), mX, mY, sx, sy);
+  gWorld.NearestScreenCell(StrikeSlot(unit), static_cast<float>(-mx2), static_cast<float>(-my2), m2X, m2Y, sx2,
                            sy2);
   RecordInt(4431, mX);
   RecordInt(4432, mY);
-  const int32_t damage = Current(unit, kAttack);
+  const int32_t damage = StrikeCurrent(unit, sProperties::kAttack);
   const bool airTarget = target != nullptr && targetAlive && FlyingSoldier(*target);
   const float hAir = airTarget ? h : 0.0f;
   const float h0 = static_cast<float>(ls * 4) + unit.flight.height - static_cast<float>(sy);
-  sEffectDefinition* effect = Effect(frame.Id_Efect);
+  sEffectDefinition* effect = StrikeEffect(frame.Id_Efect);
   if (effect == nullptr)
     return;
 
@@ -183,7 +179,7 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
       Arm(*shot, unit, damage, homing);
     return shot;
   };
-  if (Record(4433, id == 12 || id == 14 || id == 6)) {
+  if (StrikeRecord(4433, id == 12 || id == 14 || id == 6)) {
     cShot* shot = straight(effect->Id, mX, mY, 0, 0);
     if (shot == nullptr)
       return;
@@ -193,7 +189,7 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
                                        slow ? 2.0f : 1.0f));
     return;
   }
-  if (Record(4434, id == 37)) {
+  if (StrikeRecord(4434, id == 37)) {
     cShot* shot = straight(effect->Id, mX, mY, 0, 0);
     if (shot == nullptr)
       return;
@@ -206,7 +202,7 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
           static_cast<float>(aim.y), effect->Rychlost, h0, static_cast<float>(la * 4), 0));
     return;
   }
-  if (Record(4435, id == 2)) {
+  if (StrikeRecord(4435, id == 2)) {
     const float start = unit.flight.height - static_cast<float>(my1);
     const float end = static_cast<float>(la * 4);
     cShot* shot = gWorld.shots.AddShot(unit.flight.x, unit.flight.y, effect->Id, start, end, mx1, 1);
@@ -219,11 +215,11 @@ void FireFrame(cUnit& unit, const sObjectDefinition& frame, const MapCoord& aim,
     shot->flight.offsetStepX = 0.3f;
     return;
   }
-  if (Record(4436, id == 31)) {
+  if (StrikeRecord(4436, id == 31)) {
     const struct {
       sEffectDefinition* effect;
       int32_t x, y, ox, oy;
-    } barrels[2] = {{effect, mX, mY, sx, sy}, {Effect(frame.Id_Efect2), m2X, m2Y, sx2, sy2}};
+    } barrels[2] = {{effect, mX, mY, sx, sy}, {StrikeEffect(frame.Id_Efect2), m2X, m2Y, sx2, sy2}};
     for (const auto& barrel : barrels) {
       if (barrel.effect == nullptr)
         continue;
@@ -274,16 +270,16 @@ template <typename F>
 bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controller, const OpeningLines& lines,
                   F onStart) {
   gSyncLog.RecordValue(kSyncSource, lines.slot, unit.slotIndex);
-  if (!Record(lines.valid, valid)) {
+  if (!StrikeRecord(lines.valid, valid)) {
     unit.EndMicroOp();
     return false;
   }
-  if (Record(lines.firstTick, record.state.w[0] == 0)) {
+  if (StrikeRecord(lines.firstTick, record.state.w[0] == 0)) {
     StartController(unit, Controller(unit, controller), lines.length);
     onStart();
     record.state.w[0] = 1;
   }
-  return !Record(lines.hold, UnderSpellHold(unit));
+  return !StrikeRecord(lines.hold, UnderSpellHold(unit));
 }
 bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controller,
                   const OpeningLines& lines) {
@@ -292,8 +288,8 @@ bool OpenAnimated(cUnit& unit, UnitMicroOp& record, bool valid, int32_t controll
 
 // The blows advance at the soldier's attack speed / 25 and end with their animation.
 void AdvanceBlow(cUnit& unit, uint16_t endLine, uint16_t beforeLine, uint16_t afterLine) {
-  const float step = static_cast<float>(Current(unit, kSpeed)) / kSpeedDivisor;
-  if (Record(endLine, AdvanceController(unit, step, beforeLine, afterLine)))
+  const float step = static_cast<float>(StrikeCurrent(unit, kSpeed)) / kSpeedDivisor;
+  if (StrikeRecord(endLine, AdvanceController(unit, step, beforeLine, afterLine)))
     unit.EndMicroOp();
 }
 
@@ -301,17 +297,17 @@ void AdvanceBlow(cUnit& unit, uint16_t endLine, uint16_t beforeLine, uint16_t af
 
 int32_t MeleeDamage(cUnit& attacker, cUnit& victim) {
   const int32_t* a = attacker.soldier != nullptr ? attacker.soldier->CurrentProps.properties : nullptr;
-  int32_t attack = a != nullptr ? a[kAttack] : 0;
+  int32_t attack = a != nullptr ? a[sProperties::kAttack] : 0;
   const cPersonType* victimRow = PersonRow(victim);
   if (a != nullptr && victimRow != nullptr) {
     if (victimRow->Typ_human != 0)
-      attack += a[kBonusHuman];
+      attack += a[sProperties::kBonusHuman];
     if (victimRow->Typ_anima != 0)
-      attack += a[kBonusAnimal];
+      attack += a[sProperties::kBonusAnimal];
     if (victimRow->Typ_machi != 0)
-      attack += a[kBonusMachine];
+      attack += a[sProperties::kBonusMachine];
     if (victimRow->Typ_undea != 0)
-      attack += a[kBonusUndead];
+      attack += a[sProperties::kBonusUndead];
   }
   // The victim parries only a blow from the side it faces, by the attacker standing right there.
   bool defends = false;
@@ -322,10 +318,10 @@ int32_t MeleeDamage(cUnit& attacker, cUnit& victim) {
       MapCoord next;
       map.StepDirection(next, victim.cellX, victim.cellY, d, 1);
       defends = map.IsInsideMap(next.x, next.y) &&
-                std::abs(static_cast<int32_t>(map.Cell(next.x, next.y).contents.occupant)) == Slot(attacker);
+                std::abs(static_cast<int32_t>(map.Cell(next.x, next.y).contents.occupant)) == StrikeSlot(attacker);
     }
   }
-  defends = Record(4401, defends);
+  defends = StrikeRecord(4401, defends);
   const auto explodingSix = [&victim] {
     int32_t roll = 0, draw = 0;
     do {
@@ -336,7 +332,7 @@ int32_t MeleeDamage(cUnit& attacker, cUnit& victim) {
   };
   const int32_t roll = RecordInt(4402, explodingSix());
   const int32_t parry = RecordInt(4403, defends ? explodingSix() : 0);
-  const int32_t defence = Current(victim, kDefence);
+  const int32_t defence = StrikeCurrent(victim, sProperties::kDefence);
   const int32_t damage = std::max(roll - parry - defence + attack, 0);
   if (damage < 1)
     return 1;
@@ -352,7 +348,7 @@ void MicroCast(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (phase == 1)
     return;
   uint32_t* w = record.state.w;
-  cSpellType* spell = SpellRow(record.argB);
+  cSpellType* spell = StrikeSpellRow(record.argB);
   const cPersonType* row = PersonRow(unit);
   const auto announce = [&] {
     if (gGame.SoundOn)
@@ -364,7 +360,7 @@ void MicroCast(cUnit& unit, UnitMicroOp& record, int32_t phase) {
                     kControllerSpecial, {4410, 4411, 4412, 4413, 4414}, announce))
     return;
   AdvanceController(unit, 1.0f, 4415, 4416);
-  if (Record(4417, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Spe))) {
+  if (StrikeRecord(4417, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Spe))) {
     w[2] = 1;
     spell->Behaviour->Cast(&unit, record.argA, record.argC);
     unit.spellCastDone = 1;
@@ -377,8 +373,8 @@ void MicroBuildingCast(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (phase == 1)
     return;
   gSyncLog.RecordValue(kSyncSource, 4418, unit.slotIndex);
-  cSpellType* spell = SpellRow(record.argB);
-  if (Record(4419, spell != nullptr && spell->Behaviour != nullptr)) {
+  cSpellType* spell = StrikeSpellRow(record.argB);
+  if (StrikeRecord(4419, spell != nullptr && spell->Behaviour != nullptr)) {
     // The cast may end the micro-operation's record through the unit; the arguments are kept.
     const uint32_t a = record.argA, c = record.argC;
     spell->Behaviour->Cast(&unit, a, c);
@@ -409,7 +405,7 @@ void MicroFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const bool due = row->TypyUtoku == 2 && frame != nullptr && frame->Id_Efect != 0 &&
                    unit.animationTime >= static_cast<float>(frame->Faze) &&
                    (fired == 0 || (row->Id == 14 && fired < 4 && static_cast<uint32_t>(now) > lastFrame));
-  if (Record(4428, due)) {
+  if (StrikeRecord(4428, due)) {
     w[2] = (static_cast<uint32_t>(now) << 8) | (fired + 1);
     MapCoord aim{PackedX(record.argA), PackedY(record.argA)};
     float h = 0.0f;
@@ -421,12 +417,12 @@ void MicroFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       if (mode == kHoming)
         homing = target;
       const int32_t id = row->Id;
-      if (Record(4429, alive && (row->MoveClass == 3 || id == 14 || id == 12 || id == 37 || id == 39 ||
+      if (StrikeRecord(4429, alive && (row->MoveClass == 3 || id == 14 || id == 12 || id == 37 || id == 39 ||
                                  id == 36 || row->Sea_unit != 0)))
         h = gSyncLog.RecordFloat(kSyncSource, 4430, TargetHeight(*target));
       if (alive)
         unit.behaviour.attackTarget.Assign(target);
-      if (Record(4437, (record.argB & kLeadTarget) != 0 && Current(unit, kAim) >= 1 &&
+      if (StrikeRecord(4437, (record.argB & kLeadTarget) != 0 && StrikeCurrent(unit, sProperties::kAim) >= 1 &&
                            target->microOp.code == kWalkMicroOp))
         aim = Lead(*target, aim, unit.cellX, unit.cellY, 4, 4438);
     }
@@ -434,7 +430,7 @@ void MicroFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     const int32_t sound = row->Sid_Fight != 0 ? row->Sid_Fight : kShotSound;
     PlayAtCell(sound, 0, unit.cellX, unit.cellY);
   }
-  if (Record(4439, atEnd)) {
+  if (StrikeRecord(4439, atEnd)) {
     unit.reloadCountdown = RowReload(unit);
     unit.EndMicroOp();
   }
@@ -449,7 +445,7 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const cBuildingType* type = unit.building != nullptr ? unit.building->buildingType : nullptr;
   bool namesUnit = false;
   cUnit* target = TargetUnit(record.argA, namesUnit);
-  if (!Record(4441, type != nullptr && (!namesUnit || target != nullptr))) {
+  if (!StrikeRecord(4441, type != nullptr && (!namesUnit || target != nullptr))) {
     unit.EndMicroOp();
     return;
   }
@@ -461,7 +457,7 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       homing = target;
     if (w[0] == 0)
       w[5] = target->serial;
-    if (Record(4442, target->serial != w[5] || !target->IsAlive())) {
+    if (StrikeRecord(4442, target->serial != w[5] || !target->IsAlive())) {
       unit.behaviour.attackTarget.Reset();
       unit.EndMicroOp();
       return;
@@ -480,7 +476,7 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (target != nullptr) {
     h = gSyncLog.RecordFloat(kSyncSource, 4443, TargetHeight(*target));
     unit.behaviour.attackTarget.Assign(target);
-    if (Record(4444, (record.argB & kLeadTarget) != 0 && type->Preset100 >= 1 &&
+    if (StrikeRecord(4444, (record.argB & kLeadTarget) != 0 && type->Preset100 >= 1 &&
                          target->microOp.code == kWalkMicroOp))
       aim = Lead(*target, aim, unit.cellX, unit.cellY, 20, 4445);
   }
@@ -492,13 +488,13 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   map.StepDirection(muzzle, muzzle.x, muzzle.y, 0, along0 / 2);
   map.StepDirection(muzzle, muzzle.x, muzzle.y, 6, along6 / 2);
   uint8_t dir = map.DirectionBetweenCells(muzzle.x, muzzle.y, aim.x, aim.y);
-  if (Record(4446, dir == kDirNone)) {
+  if (StrikeRecord(4446, dir == kDirNone)) {
     unit.EndMicroOp();
     return;
   }
   for (int32_t guardSteps = 0; guardSteps < cMapa::kMaxWidth && dir != kDirNone; ++guardSteps) {
     if (!map.IsInsideMap(muzzle.x, muzzle.y) ||
-        std::abs(static_cast<int32_t>(map.Cell(muzzle.x, muzzle.y).contents.occupant)) != Slot(unit))
+        std::abs(static_cast<int32_t>(map.Cell(muzzle.x, muzzle.y).contents.occupant)) != StrikeSlot(unit))
       break;
     const MapCoord before = muzzle;
     map.StepDirection(muzzle, muzzle.x, muzzle.y, dir, 1);
@@ -510,7 +506,7 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   RecordInt(4447, muzzle.x);
   RecordInt(4448, muzzle.y);
 
-  int32_t targetSlot = target != nullptr ? Slot(*target) : 0;
+  int32_t targetSlot = target != nullptr ? StrikeSlot(*target) : 0;
   if (target == nullptr && map.IsInsideMap(aim.x, aim.y)) {
     const int32_t occupant = std::abs(static_cast<int32_t>(map.Cell(aim.x, aim.y).contents.occupant));
     if (occupant > 0 && occupant < kUnitTableSlots && gWorld.objekty.units[occupant].building != nullptr)
@@ -520,9 +516,9 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const sObjectDefinition* drawn = unit.CurrentAnimation();
   if (drawn != nullptr && drawn->Id_Efect != 0)
     effectId = drawn->Id_Efect;
-  sEffectDefinition* effect = Effect(effectId);
+  sEffectDefinition* effect = StrikeEffect(effectId);
   const int32_t la = CellLevel(aim.x, aim.y), ls = CellLevel(unit.cellX, unit.cellY);
-  const int32_t player = OwnerIndex(unit);
+  const int32_t player = StrikeOwnerIndex(unit);
   const int32_t speed = effect != nullptr ? effect->Rychlost : 16;
   const float arc = effect != nullptr ? effect->arcAcceleration : 0.1f;
   const float end = static_cast<float>(la * 4) + h;
@@ -532,9 +528,9 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
                                    player, targetSlot, arc);
   };
 
-  if (Record(4449, type->Id == kDirectionalTowerType)) {
+  if (StrikeRecord(4449, type->Id == kDirectionalTowerType)) {
     const float start = static_cast<float>(ls * 4) + 20.0f + 0.01f;
-    if (!Record(4450, blocked(start))) {
+    if (!StrikeRecord(4450, blocked(start))) {
       const int32_t mx1 = drawn != nullptr ? drawn->Anim_X : 0, my1 = drawn != nullptr ? drawn->Anim_Y : 0;
       cShot* shot = gWorld.shots.AddShot(unit.cellX, unit.cellY, kTowerShotEffect + (dir & 7), unit.cellX,
                                          unit.cellY, mx1, my1, mx1, my1, 1, -1, 1);
@@ -549,7 +545,7 @@ void MicroBuildingFire(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     }
   } else {
     const float start = static_cast<float>(ls * 4) + 120.0f + 0.01f;
-    if (!Record(4451, effect == nullptr || blocked(start))) {
+    if (!StrikeRecord(4451, effect == nullptr || blocked(start))) {
       const float fx = static_cast<float>(muzzle.x), fy = static_cast<float>(muzzle.y);
       const float ax = static_cast<float>(aim.x), ay = static_cast<float>(aim.y);
       cShot* shot = gWorld.shots.AddShot(fx, fy, effect->Id, ax, ay, start, end, 0, 1);
@@ -580,7 +576,7 @@ void WorkOnBuilding(cUnit& worker, cUnit& target, UnitMicroOp& record) {
     return;
   }
   const int32_t length = std::max(type->Doba, 1);
-  if (Record(4461, live.damage != 0)) {
+  if (StrikeRecord(4461, live.damage != 0)) {
     const int32_t amount = std::min(type->Zivotu * 60 / length / 2, live.damage);
     record.argC = static_cast<uint32_t>(amount);
     // A building without hit points yet costs nothing to mend.
@@ -603,7 +599,7 @@ void WorkOnBuilding(cUnit& worker, cUnit& target, UnitMicroOp& record) {
     target.TakeDamage(&heal);
     return;
   }
-  if (Record(4464, live.buildCounter < type->Doba))
+  if (StrikeRecord(4464, live.buildCounter < type->Doba))
     house.ConstructionStep();
   target.TakeDamage(nullptr);
 }
@@ -621,23 +617,23 @@ void MicroStrike(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (!OpenAnimated(unit, record, row != nullptr && target != nullptr, kControllerAttack,
                     {4452, 4453, 4454, 4455, 4456}))
     return;
-  if (Record(4457, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Utoku))) {
+  if (StrikeRecord(4457, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Utoku))) {
     w[2] = 1;
-    const bool work = (record.argB & kWorkOnTarget) != 0;
+    const bool work = (record.argB & kStrikeWorkOnTarget) != 0;
     if (work)
-      PlayAtCell(kWorkSound, Slot(unit), unit.cellX, unit.cellY);
+      PlayAtCell(kWorkSound, StrikeSlot(unit), unit.cellX, unit.cellY);
     else
       PlayAtCell(row->Sid_Fight != 0 ? row->Sid_Fight : kBlowSound, 0, unit.cellX, unit.cellY);
-    if (!Record(4458, work)) {
+    if (!StrikeRecord(4458, work)) {
       int32_t amount = static_cast<int32_t>(record.argC);
       if (amount < 0)
-        amount = target->soldier != nullptr ? MeleeDamage(unit, *target) : Current(unit, kAttack);
+        amount = target->soldier != nullptr ? MeleeDamage(unit, *target) : StrikeCurrent(unit, sProperties::kAttack);
       record.argC = static_cast<uint32_t>(RecordInt(4459, amount));
       cDamageInfo blow{1, &unit, nullptr, nullptr, amount, DamageRule::ShotHit};
       target->TakeDamage(&blow);
     } else if (target->IsAlive() && target->building != nullptr) {
       WorkOnBuilding(unit, *target, record);
-    } else if (Record(4460, target->IsAlive() && target->soldier != nullptr)) {
+    } else if (StrikeRecord(4460, target->IsAlive() && target->soldier != nullptr)) {
       cDamageInfo heal{4, &unit, nullptr, nullptr, -static_cast<int32_t>(record.argC), DamageRule::ShotHit};
       target->TakeDamage(&heal);
     }
@@ -658,21 +654,21 @@ void MicroStrikeThing(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const cPersonType* row = PersonRow(unit);
   if (!OpenAnimated(unit, record, row != nullptr, kControllerAttack, {4470, 4471, 4472, 4473, 4474}))
     return;
-  if (Record(4475, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Utoku))) {
+  if (StrikeRecord(4475, w[2] == 0 && unit.animationTime >= static_cast<float>(row->Faze_Utoku))) {
     w[2] |= 1;
     const UnitControlInfo& orders = unit.orders;
     if (orders.active != 0 && orders.running.code == kWorkerOrder && orders.running.argA == kHarvestObjectJob)
       PlayAtCell(kHarvestSound, 0, unit.cellX, unit.cellY);
     const int32_t x = PackedX(record.argA), y = PackedY(record.argA);
     cMapa& map = gWorld.mapa;
-    if (Record(4476, (record.argB & kDamageThing) != 0 && map.IsInsideMap(x, y))) {
+    if (StrikeRecord(4476, (record.argB & kDamageThing) != 0 && map.IsInsideMap(x, y))) {
       const int32_t v = RecordInt(4477, std::abs(static_cast<int32_t>(map.Cell(x, y).contents.thing)));
       const int32_t kind = v < cObjekty::kDefinitions ? gWorld.objekty.definitions[v].kind : 0;
-      if (v == kStrikeThing) {
+      if (v == kStrikeThingType) {
         DestroyMapThing(x, y);
       } else if (kind == 4 || kind == 5) {
         const int32_t amount =
-            unit.soldier != nullptr ? std::max(Current(unit, kAttack) + Current(unit, kBonusMachine), 1) : 1;
+            unit.soldier != nullptr ? std::max(StrikeCurrent(unit, sProperties::kAttack) + StrikeCurrent(unit, sProperties::kBonusMachine), 1) : 1;
         DamageMapThing(x, y, amount);
       } else if (v != 0) {
         map.DeleteVec(x, y, false);

@@ -38,48 +38,46 @@
 namespace {
 
 using namespace unitsteps;
-// The soldier's current speed is property 3 of its current values.
-constexpr int32_t kSpeedProperty = 3;
 // The maximum range in cells is property 14.
 constexpr int32_t kMaxRangeProperty = 14;
 constexpr int32_t kCellSize = 128;
 constexpr int32_t kBoundary = 64;
-constexpr float kSpeedDivisor = 25.0f;
+constexpr float kWalkSpeedDivisor = 25.0f;
 constexpr float kProgressFactor = 1.0f / 7.0f;
 constexpr int32_t kLargePace = 16;
 constexpr uint32_t kAttackHostile = 1u << 16;
 constexpr uint32_t kNoRouteAdvance = 1;
 // The plan's search options (argument B of command 1).
 constexpr uint32_t kAcceptNearest = 1u << 28;
-constexpr uint32_t kPlainSearch = 1u << 29;
-constexpr uint32_t kLiveMap = 1u << 30;
+constexpr uint32_t kWalkPlainSearch = 1u << 29;
+constexpr uint32_t kWalkLiveMap = 1u << 30;
 constexpr uint32_t kRecordGoal = 1u << 31;
 constexpr uint32_t kReplanSteps = 30;
 
 // The sub-cell direction vectors (u toward north-west, v toward north-east) of the directions.
 constexpr int32_t kDirectionVector[8][2] = {{0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}};
 
-bool SimulatedHere(const cUnit& unit) { return (unit.netWord >> 28) == (gLocalComputerId & 0xF); }
+bool WalkSimulatedHere(const cUnit& unit) { return (unit.netWord >> 28) == (gLocalComputerId & 0xF); }
 
-int32_t Slot(const cUnit& unit) { return static_cast<int32_t>(unit.slotIndex); }
+int32_t WalkSlot(const cUnit& unit) { return static_cast<int32_t>(unit.slotIndex); }
 
 // The unit of a slot named by a map cell or an argument; none outside the table.
-cUnit* UnitAt(int32_t slot) {
+cUnit* WalkUnitAt(int32_t slot) {
   slot = std::abs(slot);
   if (slot <= 0 || slot >= kUnitTableSlots)
     return nullptr;
   return &gWorld.objekty.units[slot];
 }
 
-int32_t OccupantAt(int32_t x, int32_t y) {
+int32_t WalkOccupantAt(int32_t x, int32_t y) {
   const cMapa& map = gWorld.mapa;
   return map.IsInsideMap(x, y) ? static_cast<int32_t>(map.Cell(x, y).contents.occupant) : 0;
 }
 
 // The other unit on the unit's own cell, 0 when none or only the unit itself.
 int32_t OtherOnOwnCell(const cUnit& unit) {
-  const int32_t own = std::abs(OccupantAt(unit.cellX, unit.cellY));
-  return own != Slot(unit) ? own : 0;
+  const int32_t own = std::abs(WalkOccupantAt(unit.cellX, unit.cellY));
+  return own != WalkSlot(unit) ? own : 0;
 }
 
 void AdvanceWalkController(cUnit& unit, float step, uint16_t beforeTag, uint16_t afterTag) {
@@ -120,7 +118,7 @@ void WorkerMeeting(const cUnit& mover, const cUnit& occupant, int32_t x, int32_t
     RaiseCellPenalty(x, y);
 }
 
-int32_t OwnerIndex(const cUnit& unit) {
+int32_t WalkOwnerIndex(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
   return owner != nullptr ? owner->ID : -1;
 }
@@ -135,7 +133,7 @@ void NoteUnseenBlocker(cUnit& mover, cUnit& occupant) {
 
 bool UnseenLivingSoldier(const cUnit& mover, const cUnit& occupant) {
   return occupant.IsAlive() && occupant.soldier != nullptr &&
-         occupant.soldier->GetVisibilityFor(OwnerIndex(mover)) == 0;
+         occupant.soldier->GetVisibilityFor(WalkOwnerIndex(mover)) == 0;
 }
 
 // A thing on the cell that a shooter of combat bit 0 may attack: an obstacle of kind 4 or 5.
@@ -161,7 +159,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
   // The cancel call performs one more ordinary tick; the caller then clears the record.
   TruncatingRoundingGuard guard;
   cMapa& map = gWorld.mapa;
-  const int32_t slot = Slot(unit);
+  const int32_t slot = WalkSlot(unit);
   const int32_t other = OtherOnOwnCell(unit);
   const uint32_t walkInto = gSyncLog.RecordValue(kSyncSource, 9328, record.argC >> 16);
   uint32_t* w = record.state.w;
@@ -176,8 +174,8 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
         unit.EndMicroOp();
         return;
       }
-      const int32_t signedOccupant = gSyncLog.RecordInt(kSyncSource, 9352, OccupantAt(next.x, next.y));
-      cUnit* occupant = UnitAt(signedOccupant);
+      const int32_t signedOccupant = gSyncLog.RecordInt(kSyncSource, 9352, WalkOccupantAt(next.x, next.y));
+      cUnit* occupant = WalkUnitAt(signedOccupant);
       if (occupant == nullptr) {
         unit.EndMicroOp();
         return;
@@ -222,13 +220,13 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
     return;
   if (gSyncLog.RecordBool(kSyncSource, 9439, (w[0] & 1) == 0 ? 1 : 0))
     return;
-  const int32_t currentSpeed = unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[kSpeedProperty] : 0;
+  const int32_t currentSpeed = unit.soldier != nullptr ? unit.soldier->CurrentProps.properties[sProperties::kSpeed] : 0;
   float speed = static_cast<float>(currentSpeed);
   const float cap = static_cast<float>(record.argC & 0xFFFF);
   if (gSyncLog.RecordBool(kSyncSource, 9446, speed > cap ? 1 : 0))
     speed = cap;
   float progress = std::bit_cast<float>(w[4]);
-  progress += speed / kSpeedDivisor * kProgressFactor;
+  progress += speed / kWalkSpeedDivisor * kProgressFactor;
   if (gSyncLog.RecordBool(kSyncSource, 9448, progress > 1.0f ? 1 : 0))
     progress = 1.0f;
   w[4] = std::bit_cast<uint32_t>(progress);
@@ -243,7 +241,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
     map.ClearFootprint(slot);
     int32_t fw = 0, fh = 0;
     Footprint(unit, fw, fh);
-    if (gSyncLog.RecordBool(kSyncSource, 9468, std::abs(OccupantAt(unit.cellX, unit.cellY)) == slot ? 1 : 0)) {
+    if (gSyncLog.RecordBool(kSyncSource, 9468, std::abs(WalkOccupantAt(unit.cellX, unit.cellY)) == slot ? 1 : 0)) {
       map.LiftFootprint(unit.cellX, unit.cellY, slot, dir, fw, fh);
       unit.UpdateSight(false, -1, -1, -1, -1);
     }
@@ -256,7 +254,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
     w[0] += 1u << 16;
     u -= kDirectionVector[dir][0] * kCellSize;
     v -= kDirectionVector[dir][1] * kCellSize;
-    if (OccupantAt(unit.cellX, unit.cellY) == 0) {
+    if (WalkOccupantAt(unit.cellX, unit.cellY) == 0) {
       map.MarkFootprint(unit.cellX, unit.cellY, slot, dir, fw, fh);
       if (unit.RelationToConsole())
         unit.UpdateSight(true, -1, -1, -1, -1);
@@ -264,7 +262,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
   }
 
   const cPersonType* row = PersonRow(unit);
-  const float step = static_cast<float>(currentSpeed) / kSpeedDivisor * (row != nullptr && row->chuze2 != 0 ? 0.5f : 1.0f);
+  const float step = static_cast<float>(currentSpeed) / kWalkSpeedDivisor * (row != nullptr && row->chuze2 != 0 ? 0.5f : 1.0f);
   AdvanceWalkController(unit, step, 9497, 9499);
 
   if (gSyncLog.RecordBool(kSyncSource, 9502, u % kCellSize == 0 && v % kCellSize == 0 && progress == 1.0f ? 1 : 0)) {
@@ -281,7 +279,7 @@ void MicroWalk(cUnit& unit, UnitMicroOp& record, int32_t) {
 
 void MicroWalkLarge(cUnit& unit, UnitMicroOp& record, int32_t) {
   cMapa& map = gWorld.mapa;
-  const int32_t slot = Slot(unit);
+  const int32_t slot = WalkSlot(unit);
   const uint8_t dir = unit.direction & 7;
   uint32_t* w = record.state.w;
   gSyncLog.RecordValue(kSyncSource, 10072, unit.slotIndex);
@@ -355,7 +353,7 @@ void MicroStep(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   if (phase == 1)
     return;
   cMapa& map = gWorld.mapa;
-  const int32_t slot = Slot(unit);
+  const int32_t slot = WalkSlot(unit);
   gSyncLog.RecordValue(kSyncSource, 7309, unit.slotIndex);
   gSyncLog.RecordMark(kSyncSource, 7310);
   const int32_t tx = PackedX(record.argA), ty = PackedY(record.argA);
@@ -363,8 +361,8 @@ void MicroStep(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     unit.EndMicroOp();
     return;
   }
-  const int32_t occupantSlot = gSyncLog.RecordInt(kSyncSource, 7312, std::abs(OccupantAt(tx, ty)));
-  const cUnit* occupant = UnitAt(occupantSlot);
+  const int32_t occupantSlot = gSyncLog.RecordInt(kSyncSource, 7312, std::abs(WalkOccupantAt(tx, ty)));
+  const cUnit* occupant = WalkUnitAt(occupantSlot);
   if (gSyncLog.RecordBool(kSyncSource, 7313,
                           map.CanPlaceObjectAt(tx, ty, slot, static_cast<uint8_t>((unit.direction - 1) & 7), 0, 0)
                               ? 0
@@ -401,7 +399,7 @@ void MicroStep(cUnit& unit, UnitMicroOp& record, int32_t phase) {
 
 namespace {
 
-bool IsComputerOwned(const cUnit& unit) {
+bool WalkIsComputerOwned(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
   return owner != nullptr && owner->Control.flag != 0;
 }
@@ -482,7 +480,7 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
     ReleasePathObject(unit.pathObject);
     return EndCommand(queue, false);
   }
-  if (!SimulatedHere(unit))
+  if (!WalkSimulatedHere(unit))
     return EndCommand(queue, true);
   // The wait counts game steps, not drawn frames: the same in a game that was saved and
   // loaded, drawing frames in its menus, as in one that never was.
@@ -497,7 +495,7 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
 
   const uint32_t options = record.argB;
   const int32_t targetSlot = static_cast<int32_t>((options >> 16) & 0xFFF);
-  const cUnit* target = UnitAt(targetSlot);
+  const cUnit* target = WalkUnitAt(targetSlot);
   // A target slot past the unit table ends the plan.
   if (targetSlot != 0 && target == nullptr)
     return GiveUp(unit, queue);
@@ -516,7 +514,7 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
   search->SetOccupancyGrid(nullptr);
   search->blockCostWeight = 0.0f;
   search->blockCostCap = cAStar::kDefaultBlockCostCap;
-  if (IsComputerOwned(unit)) {
+  if (WalkIsComputerOwned(unit)) {
     const cPlayer* owner = unit.GetOwner();
     search->SetBlockCostGrid(owner->BlockCostGrid);
     search->SetOccupancyGrid(&owner->BuildAreaGrid[0][0]);
@@ -524,7 +522,7 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
     search->blockCostCap = 300;
   }
   search->acceptBestApproach = (options & kAcceptNearest) != 0 ? 1 : 0;
-  search->guidance.guidanceOff = (options & kPlainSearch) != 0 ? 1 : 0;
+  search->guidance.guidanceOff = (options & kWalkPlainSearch) != 0 ? 1 : 0;
   search->ignoredUnit = static_cast<uint32_t>(OtherOnOwnCell(unit));
   search->expansionLimit = (options & 0xFFFF) != 0 ? static_cast<int32_t>(options & 0xFFFF) : -1;
   search->targetUnit = target != nullptr ? static_cast<uint32_t>(targetSlot) : 0;
@@ -541,7 +539,7 @@ bool CommandPlanPath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, i
   unit.foundPathPosition = 0;
   unit.foundPathLength = 0;
   const cPlayer* owner = unit.GetOwner();
-  const uint8_t live = (options & kLiveMap) != 0 || owner != gGame.ConsolePlayer ? 1 : 0;
+  const uint8_t live = (options & kWalkLiveMap) != 0 || owner != gGame.ConsolePlayer ? 1 : 0;
 
   unit.searchState = static_cast<uint32_t>(search->TraceStraightPath(unit.slotIndex, unit.cellX, unit.cellY, goalX,
                                                                       goalY, live, unit.foundPath, unit.foundPathLength));
@@ -581,7 +579,7 @@ bool CommandTakePath(cUnit& unit, UnitControlInfo& queue, UnitMicroOp&, int32_t 
 // ---- command 3: follow the route -----------------------------------------------------------
 
 bool CommandFollowRoute(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t phase) {
-  if (!SimulatedHere(unit))
+  if (!WalkSimulatedHere(unit))
     return EndCommand(queue, true);
   if (phase == 0 && unit.routeRemaining != 0 && unit.routePosition < unit.route.size() &&
       unit.route[unit.routePosition] < 255) {
@@ -610,7 +608,7 @@ bool CommandStep(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
   record.state.w[3] = PackCell(unit.cellX, unit.cellY);
   MapCoord next;
   map.StepDirection(next, unit.cellX, unit.cellY, unit.direction & 7, 1);
-  if (!map.CanPlaceObjectAt(next.x, next.y, Slot(unit), unit.direction, 0, 0)) {
+  if (!map.CanPlaceObjectAt(next.x, next.y, WalkSlot(unit), unit.direction, 0, 0)) {
     const int32_t thing = std::abs(static_cast<int32_t>(map.Cell(next.x, next.y).contents.thing));
     const cPersonType* row = PersonRow(unit);
     if (thing != 0 && thing < cObjekty::kDefinitions && row != nullptr && (row->TypyUtoku & 1) != 0) {
@@ -623,8 +621,8 @@ bool CommandStep(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32
         return EndCommand(queue, true);
       }
     }
-    const int32_t occupantSlot = std::abs(OccupantAt(next.x, next.y));
-    cUnit* occupant = UnitAt(occupantSlot);
+    const int32_t occupantSlot = std::abs(WalkOccupantAt(next.x, next.y));
+    cUnit* occupant = WalkUnitAt(occupantSlot);
     if (occupant == nullptr) {
       if ((record.argB & kEndIfBlocked) != 0)
         return EndCommand(queue, false);
@@ -659,7 +657,7 @@ bool CommandStepLarge(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, 
   MapCoord next;
   map.StepDirection(next, unit.cellX, unit.cellY, unit.direction & 7, 1);
   for (uint8_t d = 0; d < 8; ++d) {
-    if (map.CanPlaceObjectAt(next.x, next.y, Slot(unit), d, 0, 0))
+    if (map.CanPlaceObjectAt(next.x, next.y, WalkSlot(unit), d, 0, 0))
       continue;
     unit.MarkBlocked();
     if ((record.argB & kEndQuietlyIfBlocked) != 0)
@@ -679,8 +677,8 @@ bool CommandReposition(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record,
   if (phase == 2)
     return false;
   const int32_t tx = PackedX(record.argA), ty = PackedY(record.argA);
-  if (!gWorld.mapa.CanPlaceObjectAt(tx, ty, Slot(unit), static_cast<uint8_t>((unit.direction - 1) & 7), 0, 0)) {
-    const cUnit* occupant = UnitAt(OccupantAt(tx, ty));
+  if (!gWorld.mapa.CanPlaceObjectAt(tx, ty, WalkSlot(unit), static_cast<uint8_t>((unit.direction - 1) & 7), 0, 0)) {
+    const cUnit* occupant = WalkUnitAt(WalkOccupantAt(tx, ty));
     if (occupant == nullptr || occupant->soldier != nullptr) {
       queue.AbortAll();
       queue.SetInterrupt(true);

@@ -38,9 +38,6 @@ namespace {
 
 using namespace unitsteps;
 
-constexpr int32_t kHitPoints = 2;
-constexpr int32_t kCarriedMoney = 21;
-constexpr int32_t kCarriedRawMaterial = 22;
 constexpr int32_t kFirstResourceStage = 129;
 constexpr int32_t kLastResourceStage = 134;
 constexpr int32_t kConversionEffect = 13;
@@ -49,27 +46,27 @@ constexpr int32_t kResourceWorkSound = 10;
 constexpr int32_t kReportMineLow = 4;
 constexpr int32_t kReportMineEmpty = 5;
 constexpr int32_t kMineLowStock = 600;
-constexpr uint8_t kWorkerOrder = 22;
-constexpr uint32_t kBuildingJob = 3;
+constexpr uint8_t kUnitWorkWorkerOrder = 22;
+constexpr uint32_t kUnitWorkBuildingJob = 3;
 constexpr uint32_t kCellJob = 4;
 
 // The states of code 11 in w0 and its wait counter in w1.
-constexpr uint32_t kStart = 0;
+constexpr uint32_t kUnitWorkStart = 0;
 constexpr uint32_t kAnimating = 1;
 constexpr uint32_t kResourceTaken = 2;
 
-bool Record(uint16_t line, bool value) { return gSyncLog.RecordBool(kSyncSource, line, value ? 1 : 0) != 0; }
-int32_t RecordInt(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kSyncSource, line, value); }
+bool UnitWorkRecord(uint16_t line, bool value) { return gSyncLog.RecordBool(kSyncSource, line, value ? 1 : 0) != 0; }
+int32_t UnitWorkRecordInt(uint16_t line, int32_t value) { return gSyncLog.RecordInt(kSyncSource, line, value); }
 
 // A slot that arguments name; none for slot 0 or past the table.
-cUnit* SlotUnit(uint32_t slot) {
+cUnit* UnitWorkSlotUnit(uint32_t slot) {
   if (slot == 0 || slot >= static_cast<uint32_t>(kUnitTableSlots))
     return nullptr;
   return &gWorld.objekty.units[slot];
 }
 
 cUnit* LiveBuilding(uint32_t slot) {
-  cUnit* unit = SlotUnit(slot);
+  cUnit* unit = UnitWorkSlotUnit(slot);
   return unit != nullptr && unit->IsAlive() && unit->building != nullptr ? unit : nullptr;
 }
 
@@ -77,8 +74,8 @@ int32_t* Carried(cUnit& unit) { return unit.soldier->CurrentProps.properties; }
 int32_t Capacity(const cUnit& unit, int32_t property) { return unit.soldier->BaseProps.properties[property]; }
 
 void Carry(cUnit& unit, int32_t rawMaterial, int32_t money) {
-  Carried(unit)[kCarriedRawMaterial] = rawMaterial;
-  Carried(unit)[kCarriedMoney] = money;
+  Carried(unit)[sProperties::kCarriedRawMaterial] = rawMaterial;
+  Carried(unit)[sProperties::kCarriedMoney] = money;
 }
 
 // The mine record that a building holds; none outside 1 to the number of records.
@@ -100,26 +97,26 @@ void PostConsoleReport(const cUnit& building, int32_t report) {
 // its deposit thing and its workers' target.
 void TakeFromMine(cUnit& unit, uint32_t slot) {
   cUnit* mine = LiveBuilding(slot);
-  if (!Record(5281, mine != nullptr))
+  if (!UnitWorkRecord(5281, mine != nullptr))
     return;
   cHouse& house = *mine->building;
   sDeposit* record = MineRecord(house);
-  if (Record(5282, house.rawMaterial >= 1)) {
-    const int32_t taken = std::min(Capacity(unit, kCarriedRawMaterial), house.rawMaterial);
+  if (UnitWorkRecord(5282, house.rawMaterial >= 1)) {
+    const int32_t taken = std::min(Capacity(unit, sProperties::kCarriedRawMaterial), house.rawMaterial);
     Carry(unit, taken, 0);
     house.rawMaterial -= taken;
     if (record != nullptr)
       record->secondAmount -= taken;
-  } else if (Record(5283, house.money >= 1)) {
-    const int32_t taken = std::min(Capacity(unit, kCarriedMoney), house.money);
+  } else if (UnitWorkRecord(5283, house.money >= 1)) {
+    const int32_t taken = std::min(Capacity(unit, sProperties::kCarriedMoney), house.money);
     Carry(unit, 0, taken);
     house.money -= taken;
     if (record != nullptr)
       record->firstAmount -= taken;
   }
-  RecordInt(5284, house.rawMaterial);
-  RecordInt(5285, house.money);
-  if (Record(5286, house.money == 0 && house.rawMaterial == 0)) {
+  UnitWorkRecordInt(5284, house.rawMaterial);
+  UnitWorkRecordInt(5285, house.money);
+  if (UnitWorkRecord(5286, house.money == 0 && house.rawMaterial == 0)) {
     PostConsoleReport(*mine, kReportMineEmpty);
     gWorld.mapa.DeleteVec(mine->cellX, mine->cellY, false);
     unit.soldier->Work.target.Reset();
@@ -132,10 +129,10 @@ void TakeFromMine(cUnit& unit, uint32_t slot) {
 // A = 7: a stock building gives raw material and shows a picture of what is left; once its stock
 // falls below one step it is gone.
 void TakeFromStock(cUnit& unit, uint32_t slot) {
-  const int32_t capacity = Capacity(unit, kCarriedRawMaterial);
-  Carry(unit, capacity, Carried(unit)[kCarriedMoney]);
+  const int32_t capacity = Capacity(unit, sProperties::kCarriedRawMaterial);
+  Carry(unit, capacity, Carried(unit)[sProperties::kCarriedMoney]);
   cUnit* stock = LiveBuilding(slot);
-  if (!Record(5291, stock != nullptr))
+  if (!UnitWorkRecord(5291, stock != nullptr))
     return;
   cHouse& house = *stock->building;
   sDeposit* record = MineRecord(house);
@@ -144,9 +141,9 @@ void TakeFromStock(cUnit& unit, uint32_t slot) {
   if (record != nullptr)
     record->secondAmount -= taken;
   Carry(unit, taken, 0);
-  RecordInt(5292, house.rawMaterial);
+  UnitWorkRecordInt(5292, house.rawMaterial);
   const int32_t steps = house.stockStep != 0 ? house.rawMaterial / house.stockStep : 0;
-  if (Record(5293, house.stockStep != 0 && steps >= 1)) {
+  if (UnitWorkRecord(5293, house.stockStep != 0 && steps >= 1)) {
     // The pictures of a stock count down to the type's first definition; a stock larger than
     // its four pictures shows the fullest one.
     const sObjectDefinition* first =
@@ -164,8 +161,8 @@ void TakeFromStock(cUnit& unit, uint32_t slot) {
 
 // A = 8: the downed soldier in the slot passes to this unit's owner and gets up.
 void Convert(cUnit& unit, uint32_t slot) {
-  cUnit* target = SlotUnit(slot);
-  if (!Record(5301,
+  cUnit* target = UnitWorkSlotUnit(slot);
+  if (!UnitWorkRecord(5301,
               target != nullptr && target->IsAlive() && target->soldier != nullptr && target->downed != 0))
     return;
   cSoldier& soldier = *target->soldier;
@@ -182,9 +179,9 @@ void Convert(cUnit& unit, uint32_t slot) {
   // The auras that reached the old owner's side now reach the new owner's.
   if (oldOwner != nullptr && newOwner != nullptr)
     RetargetRangeDeployers(*target, oldOwner->ID, newOwner->ID);
-  const int32_t maximum = soldier.BaseProps.properties[kHitPoints];
-  soldier.CurrentProps.properties[kHitPoints] =
-      RecordInt(5303, std::min(GetDeathThreshold(*target) + 5, maximum));
+  const int32_t maximum = soldier.BaseProps.properties[sProperties::kHitPoints];
+  soldier.CurrentProps.properties[sProperties::kHitPoints] =
+      UnitWorkRecordInt(5303, std::min(GetDeathThreshold(*target) + 5, maximum));
   for (UnitControlInfo* queue : {&target->commands, &target->orders}) {
     queue->locked = 0;
     queue->immediate = 0;
@@ -205,7 +202,7 @@ void HarvestCell(uint32_t cell) {
   if (!map.IsInsideMap(x, y))
     return;
   const MapCell& here = map.Cell(x, y);
-  const int32_t thing = RecordInt(5288, std::abs(static_cast<int32_t>(here.contents.thing)));
+  const int32_t thing = UnitWorkRecordInt(5288, std::abs(static_cast<int32_t>(here.contents.thing)));
   if (thing < kFirstResourceStage || thing > kLastResourceStage)
     return;
   const MapCoord anchor = here.contents.thing < 0 ? map.ThingAnchor(x, y) : MapCoord{x, y};
@@ -217,12 +214,12 @@ void HarvestCell(uint32_t cell) {
 
 bool RunningJobIs(const cUnit& unit, uint32_t job) {
   const UnitControlInfo& orders = unit.orders;
-  return orders.active != 0 && orders.running.code == kWorkerOrder && (orders.running.argA & 0xFFFF) == job;
+  return orders.active != 0 && orders.running.code == kUnitWorkWorkerOrder && (orders.running.argA & 0xFFFF) == job;
 }
 
 void PlayWorkSound(const cUnit& unit) {
   int32_t sound = 0;
-  if (RunningJobIs(unit, kBuildingJob))
+  if (RunningJobIs(unit, kUnitWorkBuildingJob))
     sound = kBuildingWorkSound;
   else if (RunningJobIs(unit, kCellJob))
     sound = kResourceWorkSound;
@@ -242,29 +239,29 @@ void MicroWork(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const uint32_t a = record.argA;
   gSyncLog.RecordValue(kSyncSource, 5270, unit.slotIndex);
   gSyncLog.RecordValue(kSyncSource, 5271, a);
-  if (!Record(5272, unit.soldier != nullptr)) {
+  if (!UnitWorkRecord(5272, unit.soldier != nullptr)) {
     unit.EndMicroOp();
     return;
   }
   cSoldier& soldier = *unit.soldier;
 
-  if (Record(5273, w[0] == kStart)) {
+  if (UnitWorkRecord(5273, w[0] == kUnitWorkStart)) {
     switch (a) {
     case 8:
       Convert(unit, record.argB);
       unit.EndMicroOp();
       return;
     case 4:
-      if (!Record(5274, cMapa::FellTree(PackedX(record.argB), PackedY(record.argB)))) {
+      if (!UnitWorkRecord(5274, cMapa::FellTree(PackedX(record.argB), PackedY(record.argB)))) {
         unit.EndMicroOp();
         return;
       }
-      Carry(unit, 2 * Capacity(unit, kCarriedRawMaterial), 0);
+      Carry(unit, 2 * Capacity(unit, sProperties::kCarriedRawMaterial), 0);
       w[0] = kResourceTaken;
       w[1] = 4;
       return;
     case 5:
-      Carry(unit, Capacity(unit, kCarriedRawMaterial), 0);
+      Carry(unit, Capacity(unit, sProperties::kCarriedRawMaterial), 0);
       HarvestCell(record.argB);
       w[0] = kResourceTaken;
       return;
@@ -296,8 +293,8 @@ void MicroWork(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     }
   }
 
-  if (Record(5276, w[0] == kAnimating)) {
-    if (Record(5277, UnderSpellHold(unit)))
+  if (UnitWorkRecord(5276, w[0] == kAnimating)) {
+    if (UnitWorkRecord(5277, UnderSpellHold(unit)))
       return;
     bool done = false;
     switch (a) {
@@ -321,13 +318,13 @@ void MicroWork(cUnit& unit, UnitMicroOp& record, int32_t phase) {
       // Nothing to play: the step stays until it is replaced or cancelled.
       break;
     }
-    if (Record(5280, done))
+    if (UnitWorkRecord(5280, done))
       unit.EndMicroOp();
     return;
   }
 
   // After a resource step: a short wait, then the worker carries its load.
-  if (Record(5296, w[1] >= 1)) {
+  if (UnitWorkRecord(5296, w[1] >= 1)) {
     --w[1];
     return;
   }
@@ -335,7 +332,7 @@ void MicroWork(cUnit& unit, UnitMicroOp& record, int32_t phase) {
   const cRaceType* race = row != nullptr ? row->Race : nullptr;
   cPersonType* loaded =
       race != nullptr ? RowAt(gGame.PersonTypes, gGame.PersonTypeCount, race->Id_WorkBag) : nullptr;
-  if (Record(5297, loaded != nullptr)) {
+  if (UnitWorkRecord(5297, loaded != nullptr)) {
     soldier.PersonRow = loaded;
     NoteSoldierChange();
   }
@@ -363,7 +360,7 @@ void MicroSetting(cUnit& unit, UnitMicroOp& record, int32_t phase) {
     cPersonType* row = b < static_cast<uint32_t>(INT32_MAX)
                            ? RowAt(gGame.PersonTypes, gGame.PersonTypeCount, static_cast<int32_t>(b))
                            : nullptr;
-    if (Record(5311, unit.soldier != nullptr && row != nullptr)) {
+    if (UnitWorkRecord(5311, unit.soldier != nullptr && row != nullptr)) {
       unit.soldier->PersonRow = row;
       NoteSoldierChange();
     }

@@ -75,7 +75,7 @@ void LinePoint(const ViewMetrics& v, float x, float y, int32_t a, int32_t b, flo
 }
 
 // The texture of a frame made resident, and its first tile; null when it has none.
-const cTextureTile* FirstTile(cTexture* texture) {
+const cTextureTile* VisualFirstTile(cTexture* texture) {
   if (texture == nullptr)
     return nullptr;
   LoadTexture(texture);
@@ -192,7 +192,7 @@ void cDefaultShotVC::Draw(cShot& shot) {
     src.top = 2;
   if (src.bottom == 64)
     src.bottom = 62;
-  const cTextureTile* tile = FirstTile(AnimFrameForDirection(*anim, frame));
+  const cTextureTile* tile = VisualFirstTile(AnimFrameForDirection(*anim, frame));
   if (tile == nullptr)
     return;
   const auto W = static_cast<float>(v.W), H = static_cast<float>(v.H);
@@ -208,7 +208,7 @@ void cArrowVC::Draw(cShot& shot) {
   const sAnimDefinition* anim = AnimationOf(shot);
   if (anim == nullptr)
     return;
-  const cTextureTile* tile = FirstTile(AnimFrameForDirection(*anim, 0));
+  const cTextureTile* tile = VisualFirstTile(AnimFrameForDirection(*anim, 0));
   const cTextureTile* rowStart = tile;
   // The arrow's frames are the tiles of one texture; a list shorter than the frame draws nothing.
   for (int32_t i = 0; i < shot.frame && tile != nullptr; ++i)
@@ -243,7 +243,7 @@ void cTorpedoVC::Draw(cShot& shot) {
   dst.top = (static_cast<float>(anim->Relat_Y) + f.offsetY) * H / 16.0f + v.SY + p.DY + p.OY - H * f.height / 16.0f;
   dst.right = static_cast<float>(anim->width) * W / 32.0f + dst.left;
   dst.bottom = static_cast<float>(anim->height) * H / 16.0f + dst.top;
-  const cTextureTile* tile = FirstTile(AnimFrameForDirection(*anim, frame));
+  const cTextureTile* tile = VisualFirstTile(AnimFrameForDirection(*anim, frame));
   if (tile == nullptr)
     return;
   src.right -= 1.0f;
@@ -276,7 +276,7 @@ void cRachejtleVC::Draw(cShot& shot) {
     angle -= 360.0f;
   const auto frame = static_cast<int32_t>(static_cast<float>(anim->frameCount) * angle / 360.0f);
   FloatRect src{0, 0, static_cast<float>(anim->width), static_cast<float>(anim->height)};
-  const cTextureTile* tile = FirstTile(AnimFrameForDirection(*anim, frame));
+  const cTextureTile* tile = VisualFirstTile(AnimFrameForDirection(*anim, frame));
   if (tile == nullptr)
     return;
   src.right -= 1.0f;

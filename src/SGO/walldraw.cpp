@@ -16,7 +16,7 @@ int32_t gWallRecordCount = 0;
 
 namespace {
 
-constexpr const char* kSource = "Sgo\\sgo";
+constexpr const char* kWallSource = "Sgo\\sgo";
 constexpr int kWorldLine = 2576;
 constexpr int kScreenLine = 4019;
 
@@ -38,11 +38,11 @@ struct VertexDef {
   float u, v;
 };
 
-enum List : uint8_t { kS4, kS12, kS14, kS27, kS30 };
+enum WallList : uint8_t { kS4, kS12, kS14, kS27, kS30 };
 
 struct PieceDef {
   uint8_t code;
-  List list;
+  WallList list;
   uint8_t drawnWhen; // bit n: light byte Ln; drawn when one of them is not 0
   uint8_t vertexCount;
   VertexDef vertices[18];
@@ -66,7 +66,7 @@ const IndexList kLists[] = {{kIndicesS4, static_cast<int32_t>(std::size(kIndices
                             {kIndicesS30, static_cast<int32_t>(std::size(kIndicesS30))}};
 
 // clang-format off
-const PieceDef kWallPieces[] = {
+const PieceDef kWallDrawPieces[] = {
   {1, kS30, 0x7, 18, {
     {{-1, 0, 2, 0}, {0, -1, 2, 0}, kBlack, 128, 16.5f, 127.0f},
     {{-1, 0, 2, 0}, {0, -7, 2, 0}, kBlack, 128, 16.5f, 33.0f},
@@ -502,7 +502,7 @@ void DrawRecord(const WallRecord& record, bool screen) {
                                           static_cast<uint32_t>(piece.vertexCount), piece.indices,
                                           static_cast<uint32_t>(piece.indexCount), 0);
     }
-    LogDxError(hr, kSource, screen ? kScreenLine : kWorldLine);
+    LogDxError(hr, kWallSource, screen ? kScreenLine : kWorldLine);
   }
 }
 
@@ -544,7 +544,7 @@ int32_t BuildWallPieces(const MapCell& cell, float anchorX, float anchorY, int32
         emit(def);
     return n;
   }
-  for (const PieceDef& def : kWallPieces)
+  for (const PieceDef& def : kWallDrawPieces)
     if (def.code == code && n < 2)
       emit(def);
   return n;

@@ -13,11 +13,11 @@ constexpr int32_t kOpenWaterCells = 400;
 
 inline bool IsWater(const MapCell& cell) { return cell.terrainType == 13 || cell.terrainType == 14; }
 
-inline void KeepAlive() {
+inline void WaterKeepAlive() {
   gDisplay.UpdateCursor();
 }
 
-struct PackedCell {
+struct WaterPackedCell {
   uint16_t x, y;
 };
 
@@ -34,16 +34,16 @@ public:
       mItems.resize(std::max<size_t>(64, 2 * mItems.size()));
     mItems[mSize++] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
   }
-  PackedCell Pop() { return mItems[mHead++]; }
-  const PackedCell* begin() const { return mItems.data() + mHead; }
-  const PackedCell* end() const { return mItems.data() + mSize; }
+  WaterPackedCell Pop() { return mItems[mHead++]; }
+  const WaterPackedCell* begin() const { return mItems.data() + mHead; }
+  const WaterPackedCell* end() const { return mItems.data() + mSize; }
   void Reserve(size_t n) {
     if (n > mItems.size())
       mItems.resize(n);
   }
 
 private:
-  std::vector<PackedCell> mItems;
+  std::vector<WaterPackedCell> mItems;
   size_t mSize = 0;
   size_t mHead = 0;
 };
@@ -53,7 +53,7 @@ private:
 void SpreadDistances(const cMapa& map, uint8_t* grid, CellQueue& queue) {
   const int32_t w = map.W, h = map.H;
   while (!queue.Empty()) {
-    const PackedCell at = queue.Pop();
+    const WaterPackedCell at = queue.Pop();
     const int32_t d = grid[at.y * w + at.x] + 1;
     const auto& steps = GridDirTable[RowParity(at.y)];
     for (int dir = 0; dir < 8; ++dir) {
@@ -100,14 +100,14 @@ void cMapa::FloodFillWaterBodies() {
       land[index] = 255;
       if (open[index] != 255)
         continue;
-      KeepAlive();
+      WaterKeepAlive();
       open[index] = 254;
       body.Clear();
       members.Clear();
       body.Push(x, y);
       while (!body.Empty()) {
-        KeepAlive();
-        const PackedCell at = body.Pop();
+        WaterKeepAlive();
+        const WaterPackedCell at = body.Pop();
         members.Push(at.x, at.y);
         const auto& steps = GridDirTable[RowParity(at.y)];
         for (int dir = 0; dir < 8; ++dir) {
@@ -122,7 +122,7 @@ void cMapa::FloodFillWaterBodies() {
         }
       }
       if (members.Size() > static_cast<size_t>(kOpenWaterCells))
-        for (const PackedCell& c : members)
+        for (const WaterPackedCell& c : members)
           open[static_cast<size_t>(c.y) * W + c.x] = 0;
     }
 

@@ -28,17 +28,15 @@
 
 namespace {
 
-constexpr uint32_t kFaceOptions = 0x40000;
+constexpr uint32_t kWorkerFaceOptions = 0x40000;
 constexpr uint32_t kStarted = 1;
 constexpr uint32_t kStopAfterTrip = 2;
 constexpr uint32_t kInterruptedWork = 55;
 constexpr int32_t kChoiceCalls = 100;
-constexpr int32_t kCarriedMoney = 21;
-constexpr int32_t kCarriedRawMaterial = 22;
 constexpr int32_t kHarvestingRace = 1;
-constexpr uint32_t kTreeKind = 1;
+constexpr uint32_t kWorkerTreeKind = 1;
 
-enum Job : uint32_t { kHarvestObject = 1, kMine = 2, kBuilding = 3, kCell = 4 };
+enum WorkerJob : uint32_t { kHarvestObject = 1, kMine = 2, kBuilding = 3, kCell = 4 };
 enum State : uint32_t { kGoToWork = 0, kWork = 1, kTakeYield = 2, kGoToStore = 3, kDeliver = 4, kLeave = 5 };
 
 // The cWork kind that each job needs.
@@ -60,14 +58,14 @@ bool Finish(UnitControlInfo& queue, bool result) {
   return result;
 }
 
-void DropCommands(cUnit& unit) {
+void WorkerDropCommands(cUnit& unit) {
   unit.commands.AbortAll();
   unit.commands.SetInterrupt(true);
 }
 
 void ResetCommands(cUnit& unit) {
   ReleasePathObject(unit.pathObject);
-  DropCommands(unit);
+  WorkerDropCommands(unit);
 }
 
 bool GiveUp(cUnit& unit, UnitControlInfo& queue) {
@@ -79,8 +77,8 @@ void Queue(cUnit& unit, uint8_t code, uint32_t a, uint32_t b, uint32_t c) {
   unit.commands.Push(code, a, b, c);
 }
 
-bool Walk(cUnit& unit, uint32_t cell, uint32_t purpose) {
-  Queue(unit, 12, cell, kFaceOptions, 0);
+bool WorkerWalk(cUnit& unit, uint32_t cell, uint32_t purpose) {
+  Queue(unit, 12, cell, kWorkerFaceOptions, 0);
   Queue(unit, 1, cell, 0, purpose);
   Queue(unit, 2, 1, 0, 0);
   Queue(unit, 3, 0, 1, 0);
@@ -94,7 +92,7 @@ bool WalkToBuilding(cUnit& unit, const cUnit& building, bool enter) {
     return true;
   const uint32_t cell = PackCell(building.building->position[0], building.building->position[1]);
   const uint32_t slot = building.slotIndex & 0xFFFF;
-  Queue(unit, 12, cell, kFaceOptions, 0);
+  Queue(unit, 12, cell, kWorkerFaceOptions, 0);
   Queue(unit, 1, cell, slot << 16, 1);
   Queue(unit, 2, 1, 0, 0);
   Queue(unit, 3, enter ? slot : 0, 1, 0);
@@ -103,33 +101,33 @@ bool WalkToBuilding(cUnit& unit, const cUnit& building, bool enter) {
 
 // ---- what the job reads --------------------------------------------------------------------
 
-cUnit* SlotUnit(uint32_t slot) {
+cUnit* WorkerSlotUnit(uint32_t slot) {
   if (slot == 0 || slot >= static_cast<uint32_t>(kUnitTableSlots))
     return nullptr;
   return &gWorld.objekty.units[slot];
 }
 
-int32_t LiveOccupant(int32_t x, int32_t y) {
+int32_t WorkerLiveOccupant(int32_t x, int32_t y) {
   const cMapa& map = gWorld.mapa;
   return map.IsInsideMap(x, y) ? std::abs(static_cast<int32_t>(map.Cell(x, y).contents.occupant)) : 0;
 }
 
 bool StandsIn(const cUnit& unit, const cUnit* building) {
   return building != nullptr &&
-         LiveOccupant(unit.cellX, unit.cellY) == static_cast<int32_t>(building->slotIndex);
+         WorkerLiveOccupant(unit.cellX, unit.cellY) == static_cast<int32_t>(building->slotIndex);
 }
 
 bool StandsOn(const cUnit& unit, uint32_t cell) {
   return unit.cellX == PackedX(cell) && unit.cellY == PackedY(cell);
 }
 
-const cPersonType* PersonRow(const cUnit& unit) { return unit.soldier->PersonRow; }
+const cPersonType* WorkerPersonRow(const cUnit& unit) { return unit.soldier->PersonRow; }
 const cRaceType* Race(const cUnit& unit) {
-  const cPersonType* row = PersonRow(unit);
+  const cPersonType* row = WorkerPersonRow(unit);
   return row != nullptr ? row->Race : nullptr;
 }
 int32_t PersonTypeId(const cUnit& unit) {
-  const cPersonType* row = PersonRow(unit);
+  const cPersonType* row = WorkerPersonRow(unit);
   return row != nullptr ? row->Id : 0;
 }
 
@@ -156,12 +154,12 @@ int32_t CellObject(const cUnit& unit, int32_t x, int32_t y) {
 
 bool IsTreeObject(int32_t thing) {
   return thing > 0 && thing < cObjekty::kDefinitions &&
-         gWorld.objekty.definitions[thing].kind == static_cast<int32_t>(kTreeKind);
+         gWorld.objekty.definitions[thing].kind == static_cast<int32_t>(kWorkerTreeKind);
 }
 
 bool IsResourceObject(int32_t thing) { return thing >= 129 && thing <= 134; }
 
-bool InsideWorkingArea(int32_t x, int32_t y) {
+bool WorkerInsideWorkingArea(int32_t x, int32_t y) {
   const cMapa& map = gWorld.mapa;
   return x >= 2 && x < map.W - 4 && y >= 8 && y < map.H - 4;
 }
@@ -169,7 +167,7 @@ bool InsideWorkingArea(int32_t x, int32_t y) {
 // A cell that another unit holds counts as free only while that unit is about to move on or
 // stands well away from the worker.
 bool CellFreeForWorker(const cUnit& unit, int32_t x, int32_t y) {
-  const int32_t occupant = LiveOccupant(x, y);
+  const int32_t occupant = WorkerLiveOccupant(x, y);
   if (occupant == 0 || occupant == static_cast<int32_t>(unit.slotIndex))
     return true;
   return IsUnitNearCellOrStepping(occupant, unit.cellX, unit.cellY);
@@ -177,7 +175,7 @@ bool CellFreeForWorker(const cUnit& unit, int32_t x, int32_t y) {
 
 bool CellJobTargetValid(const cUnit& unit, uint32_t cell) {
   const int32_t x = PackedX(cell), y = PackedY(cell);
-  return CellFreeForWorker(unit, x, y) && IsResourceObject(CellObject(unit, x, y)) && InsideWorkingArea(x, y);
+  return CellFreeForWorker(unit, x, y) && IsResourceObject(CellObject(unit, x, y)) && WorkerInsideWorkingArea(x, y);
 }
 
 bool MineHasStock(const cUnit* mine) {
@@ -226,8 +224,8 @@ void Deliver(cUnit& unit, cUnit& store) {
   const cRaceType* race = Race(unit);
   Queue(unit, 16, 5, race != nullptr ? static_cast<uint32_t>(race->Id_Work) : 0, 0);
   int32_t* carried = soldier.CurrentProps.properties;
-  const int32_t money = carried[kCarriedMoney];
-  const int32_t rawMaterial = carried[kCarriedRawMaterial];
+  const int32_t money = carried[sProperties::kCarriedMoney];
+  const int32_t rawMaterial = carried[sProperties::kCarriedRawMaterial];
   cPlayer* credited = store.GetOwner();
   if (credited != nullptr) {
     // Long games add up large totals: the sums wrap instead of overflowing.
@@ -247,8 +245,8 @@ void Deliver(cUnit& unit, cUnit& store) {
   }
   store.building->lastWorkerVisit = static_cast<int32_t>(GameTimeMs());
   soldier.PendingExperience = soldier.Zkusenost + 5 + RuntimeRand() % 2;
-  carried[kCarriedMoney] = 0;
-  carried[kCarriedRawMaterial] = 0;
+  carried[sProperties::kCarriedMoney] = 0;
+  carried[sProperties::kCarriedRawMaterial] = 0;
 }
 
 // The storehouse of the job, chosen anew when it is gone, changed hands, or every 100 calls; the
@@ -272,7 +270,7 @@ cUnit* ChooseStorehouse(cUnit& unit, UnitMicroOp& record, uint32_t job) {
   if (job == kHarvestObject || job == kCell)
     found = FindNearestStorehouseAt(owner->ID, PackedX(record.argB), PackedY(record.argB), nullptr);
   else
-    found = FindNearestStorehouse(owner->ID, SlotUnit(record.argB & 0xFFFF), nullptr);
+    found = FindNearestStorehouse(owner->ID, WorkerSlotUnit(record.argB & 0xFFFF), nullptr);
   if (found == nullptr)
     return nullptr;
   work.target = found;
@@ -291,7 +289,7 @@ bool FirstCallTargetValid(cUnit& unit, UnitMicroOp& record, uint32_t job) {
            (IsTreeObject(CellObject(unit, PackedX(record.argB), PackedY(record.argB))) && work.kind == 2);
   case kMine: {
     unit.orderTargets[0] = unit.orderTargets[1] = unit.orderTargets[3] = 0;
-    const cUnit* mine = SlotUnit(record.argB & 0xFFFF);
+    const cUnit* mine = WorkerSlotUnit(record.argB & 0xFFFF);
     if (!IsMineWorkable(mine, true)) {
       ClearWorkKind(unit, 1);
       return false;
@@ -303,7 +301,7 @@ bool FirstCallTargetValid(cUnit& unit, UnitMicroOp& record, uint32_t job) {
     return true;
   }
   case kBuilding: {
-    const cUnit* building = SlotUnit(record.argB & 0xFFFF);
+    const cUnit* building = WorkerSlotUnit(record.argB & 0xFFFF);
     if (building != nullptr && building->flags != 0 && building->building != nullptr && work.kind == 3)
       return true;
     ClearWorkKind(unit, 3);
@@ -319,15 +317,15 @@ bool WorkPlaceValid(cUnit& unit, UnitMicroOp& record, uint32_t job) {
   const int32_t x = PackedX(record.argB), y = PackedY(record.argB);
   switch (job) {
   case kHarvestObject:
-    return IsTreeObject(CellObject(unit, x, y)) && InsideWorkingArea(x, y);
+    return IsTreeObject(CellObject(unit, x, y)) && WorkerInsideWorkingArea(x, y);
   case kCell:
     return CellJobTargetValid(unit, record.argB);
   case kBuilding: {
-    const cUnit* building = SlotUnit(record.argB & 0xFFFF);
+    const cUnit* building = WorkerSlotUnit(record.argB & 0xFFFF);
     return building != nullptr && building->flags != 0 && building->building != nullptr;
   }
   default:
-    return MineHasStock(SlotUnit(record.argB & 0xFFFF));
+    return MineHasStock(WorkerSlotUnit(record.argB & 0xFFFF));
   }
 }
 
@@ -357,7 +355,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
     if (beforeLoad) {
       if (job == kHarvestObject || job == kMine)
         return GiveUp(unit, queue);
-      DropCommands(unit);
+      WorkerDropCommands(unit);
       if (w[1] == kWork)
         Queue(unit, 10, 3, 0, 0);
       w[1] = kInterruptedWork;
@@ -374,17 +372,17 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
     w[0] |= kStarted;
     if (Loaded(unit))
       w[1] = job == kMine ? kTakeYield : kGoToStore;
-    if (job == kMine && StandsIn(unit, SlotUnit(targetSlot)))
+    if (job == kMine && StandsIn(unit, WorkerSlotUnit(targetSlot)))
       w[1] = kWork;
     if (StandsIn(unit, store))
       w[1] = w[1] == kGoToStore ? kDeliver : kLeave;
     if (job == kMine || job == kBuilding) {
-      const cUnit* target = SlotUnit(targetSlot);
+      const cUnit* target = WorkerSlotUnit(targetSlot);
       w[5] = target != nullptr ? target->serial : 0;
     }
   }
 
-  cUnit* target = SlotUnit(targetSlot);
+  cUnit* target = WorkerSlotUnit(targetSlot);
   if (job == kMine || job == kBuilding) {
     if (target == nullptr || target->serial != w[5]) {
       ClearWorkKind(unit, job == kMine ? 1 : 3);
@@ -392,9 +390,9 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
     }
   }
   if (w[1] == kDeliver && StandsIn(unit, store))
-    DropCommands(unit);
+    WorkerDropCommands(unit);
   if (job == kMine && w[1] == kWork && StandsIn(unit, target))
-    DropCommands(unit);
+    WorkerDropCommands(unit);
   const uint32_t yieldState = job == kHarvestObject || job == kMine ? kTakeYield : kWork;
   if (w[1] < yieldState && !WorkPlaceValid(unit, record, job)) {
     if (job == kMine || job == kBuilding)
@@ -421,7 +419,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
           w[1] = kWork;
           return true;
         }
-        return Walk(unit, cell, 14);
+        return WorkerWalk(unit, cell, 14);
       }
       case kMine: {
         if (!StandsOn(unit, w[2])) {
@@ -429,7 +427,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
           if (!NextExit(unit, *target, w, true, 1, exit))
             return true;
           w[2] = PackCell(exit.x, exit.y);
-          return Walk(unit, w[2], 7);
+          return WorkerWalk(unit, w[2], 7);
         }
         w[1] = kWork;
         w[2] = w[4] = 0;
@@ -437,10 +435,10 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
       }
       case kBuilding: {
         const int32_t d = NeighbourDirection(unit, [&](const MapCoord& c) {
-          return LiveOccupant(c.x, c.y) == static_cast<int32_t>(targetSlot);
+          return WorkerLiveOccupant(c.x, c.y) == static_cast<int32_t>(targetSlot);
         });
         if (d >= 0) {
-          Queue(unit, 12, static_cast<uint32_t>(d), kFaceOptions, 0);
+          Queue(unit, 12, static_cast<uint32_t>(d), kWorkerFaceOptions, 0);
           Queue(unit, 10, 1, 0, 0);
           w[1] = kWork;
           w[2] = 0;
@@ -464,7 +462,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
           w[2] = 0;
           return true;
         }
-        return Walk(unit, cell, 14);
+        return WorkerWalk(unit, cell, 14);
       }
       }
     case kWork:
@@ -514,7 +512,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
         if (!NextExit(unit, *target, w, true, 3, exit))
           return true;
         w[2] = PackCell(exit.x, exit.y);
-        return Walk(unit, w[2], 6);
+        return WorkerWalk(unit, w[2], 6);
       }
       case kBuilding:
         Queue(unit, 10, 7, targetSlot, 0);
@@ -541,7 +539,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
       if (store == nullptr || !NextExit(unit, *store, w, job == kMine, 1, exit))
         return true;
       w[2] = PackCell(exit.x, exit.y);
-      return Walk(unit, w[2], 6);
+      return WorkerWalk(unit, w[2], 6);
     }
     case kDeliver:
       if (store == nullptr || store->building == nullptr)
@@ -571,7 +569,7 @@ bool RunJob(cUnit& unit, UnitControlInfo& queue, UnitMicroOp& record, int32_t ph
       if (!NextExit(unit, *store, w, job == kMine, 3, exit))
         return true;
       w[2] = PackCell(exit.x, exit.y);
-      return Walk(unit, w[2], 6);
+      return WorkerWalk(unit, w[2], 6);
     }
     default:
       ReleasePathObject(unit.pathObject);

@@ -37,14 +37,13 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kMaxPlausibleDefinitionId = 4194303;
-constexpr int32_t kSpell14 = 14;
-constexpr int32_t kHitPoints = 2;
+constexpr int32_t kWorldSpell14 = 14;
 // The three depth planes of the pass: far, the spots', near.
 constexpr float kFarPlane = 9.0f;
 constexpr float kSpotPlane = 5.5f;
 constexpr float kNearPlane = 2.0f;
 // A flyer this low draws its ground picture under its sprite.
-constexpr float kLowFlight = 80.0f;
+constexpr float kWorldLowFlight = 80.0f;
 // World updates after an attack during which a building's owner colour blinks to the attacker's.
 constexpr uint32_t kAttackColourUpdates = 50;
 
@@ -59,7 +58,7 @@ uint32_t gFrameTick = 0;
 // The screen point of the entry being drawn, for the signs drawn after its sprite.
 float gEntryPoint[2] = {};
 
-RenderTarget& Target() { return gDisplay.BackBuffer; }
+RenderTarget& WorldTarget() { return gDisplay.BackBuffer; }
 
 // One emergency save a run: a save per sprite would save the game many times a frame.
 void ReportWeakMode(int32_t mode) {
@@ -100,7 +99,7 @@ uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int
 
 float Pulse(uint32_t ms) { return HighlightPulse(ms); }
 
-const cPlayer* OwnerOf(const cUnit& unit) { return unit.GetOwner(); }
+const cPlayer* WorldOwnerOf(const cUnit& unit) { return unit.GetOwner(); }
 
 // Whether a soldier that the fog hides is drawn, and how: seen, sensed (in the unit tint), not.
 enum class FogLook { Seen, Sensed, Hidden };
@@ -176,7 +175,7 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
   }
   if (const cSoldier* soldier = unit.soldier) {
     look.alpha = std::trunc(unit.drawAlpha);
-    if (soldier->SpellActiveCount(kSpell14) != 0) {
+    if (soldier->SpellActiveCount(kWorldSpell14) != 0) {
       look.r = std::trunc(look.r * 0.2f);
       look.g = std::trunc(look.g * 0.6f);
     }
@@ -186,7 +185,7 @@ void ApplyWindows(const cUnit& unit, EntryLook& look) {
     }
     const cPersonType* row = soldier->PersonRow;
     if (unit.darkened != 0 && row != nullptr && row->Typ_machi != 0 &&
-        soldier->CurrentProps.properties[kHitPoints] > 0) {
+        soldier->CurrentProps.properties[sProperties::kHitPoints] > 0) {
       look.r = std::trunc(look.r * 0.2f);
       look.g = std::trunc(look.g * 0.2f);
       look.b = std::trunc(look.b * 0.2f);
@@ -289,7 +288,7 @@ void SpotBand(const cUnit& unit, const SpriteJob& job, FloatRect& upper, FloatRe
 // A soldier in the capable mode: its ground spot band queued (depth only), the sprite drawn
 // with the depth test of the spot switch, and the band marked on the coverage grid.
 void DrawSoldierMode12(const cUnit& unit, SpriteJob& job) {
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   FloatRect upper, lower;
   SpotBand(unit, job, upper, lower);
   t.SetZEnable(gGame.SpotSwitch != 0);
@@ -300,7 +299,7 @@ void DrawSoldierMode12(const cUnit& unit, SpriteJob& job) {
   t.SetSpriteDistance(kNearPlane);
   const bool highlight = HoverHighlighted(unit, job.look);
   if (highlight) {
-    const cPlayer* owner = OwnerOf(unit);
+    const cPlayer* owner = WorldOwnerOf(unit);
     const float k = Pulse(gGameClock.now) * 0.25f + 0.25f;
     const uint8_t* c = owner != nullptr ? owner->Colour : nullptr;
     const uint32_t specular = c == nullptr ? 0u
@@ -334,7 +333,7 @@ void DrawSoldierMode12(const cUnit& unit, SpriteJob& job) {
 // The ground spot of the weaker modes: the spot picture, or a depth-only ellipse without the
 // alpha-test switch.
 void DrawGroundSpot(const cUnit& unit, const SpriteJob& job) {
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   FloatRect upper, lower;
   SpotBand(unit, job, upper, lower);
   t.SetZEnable(true);
@@ -402,7 +401,7 @@ EntryKind KindOf(const DrawEntry& entry) {
 
 // Step 12: the sprite by the world sprite mode.
 void DrawByMode(const DrawEntry& entry, SpriteJob& job, bool seeThrough) {
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   const int32_t mode = gDisplay.WorldRenderLevel;
   const EntryKind kind = KindOf(entry);
   const cUnit* unit = entry.unit;
@@ -495,7 +494,7 @@ void DrawByMode(const DrawEntry& entry, SpriteJob& job, bool seeThrough) {
 // The overlay animations of the definition over the sprite.
 void DrawAttachedAnimations(const DrawEntry& entry, const SpriteJob& job, int32_t phase) {
   const sObjectDefinition& def = *entry.definition;
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   const cZoom& z = gWorld.zoom;
   const int32_t mode = gDisplay.WorldRenderLevel;
   const EntryKind kind = KindOf(entry);
@@ -590,7 +589,7 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
     return;
   cUnit* unit = entry.unit;
   const cZoom& z = zoom;
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   // 1. Checks and position.
   if (def->id > kMaxPlausibleDefinitionId)
     CrashSave();
@@ -636,7 +635,7 @@ void SGO::DrawWorldEntry(const DrawEntry& entry, int32_t index) {
   const cPersonType* row = unit != nullptr && unit->soldier != nullptr ? unit->soldier->PersonRow : nullptr;
   if (row != nullptr && row->Air_unit != 0) {
     job.brightness = 1.0f;
-    if (unit->flight.height <= kLowFlight)
+    if (unit->flight.height <= kWorldLowFlight)
       DrawFlyerGroundSprite(*unit, -1.0f);
   }
 
@@ -869,7 +868,7 @@ void SGO::DrawWorld() {
   DrawSelectionMarkers();
 
   // 12. Entries and walls together, back to front; equal keys draw the entry first.
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   int32_t wall = gWallRecordCount - 1; // records are in descending key order
   auto drawWall = [&](const WallRecord& record) {
     if (t.guardBandUsable)
@@ -914,7 +913,7 @@ void SGO::DrawWorld() {
 }
 
 void SGO::DrawFlyerGroundSprite(cUnit& unit, float depth) {
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   const cZoom& z = zoom;
   const int32_t W = z.tileWidth, H = z.tileHeight;
   // The anchor of the flight position.
@@ -995,7 +994,7 @@ void DrawObjectSprite(const sObjectDefinition& definition, int32_t x, int32_t y,
   FloatRect dst, src;
   ObjectSpriteRects(definition, px, py, dst, src);
   const float shade = w.mapa.FogShadeAt(x, y, nullptr) * brightness;
-  RenderTarget& t = Target();
+  RenderTarget& t = WorldTarget();
   t.DrawSprite(dst, texture, &src, alpha, shade);
   if (shade == 0)
     return;

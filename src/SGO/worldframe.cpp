@@ -23,7 +23,7 @@ WorldFrameHooks gWorldFrameHooks;
 
 namespace {
 
-constexpr const char* kSource = "sgo";
+constexpr const char* kFrameSource = "sgo";
 constexpr int32_t kCommandDragSelection = 4;
 constexpr int32_t kCommandCastSpell = 5;
 // The race fonts of the pause text: capitals in the large one, everything else in the small one.
@@ -31,7 +31,7 @@ constexpr int32_t kSmallRaceFont = 8;
 constexpr int32_t kLargeRaceFont = 9;
 constexpr int8_t kPauseColour = 15;
 
-RenderTarget& Target() { return gDisplay.BackBuffer; }
+RenderTarget& FrameTarget() { return gDisplay.BackBuffer; }
 
 void RefreshCursor() { gDisplay.UpdateCursor(); }
 
@@ -40,7 +40,7 @@ bool GameStepRunning() { return gGame.ClockTimers[0] != nullptr && gGame.ClockTi
 // A white frame with a black one a pixel up and to the left of it, between the drag start and
 // the mouse, whichever corner is which.
 void DrawSelectionRectangle() {
-  RenderTarget& t = Target();
+  RenderTarget& t = FrameTarget();
   const auto mouseX = static_cast<int32_t>(gMouseX), mouseY = static_cast<int32_t>(gMouseY);
   const int32_t startX = gGame.Overlay.DragStart[0], startY = gGame.Overlay.DragStart[1];
   const int32_t x0 = std::min(startX, mouseX), x1 = std::max(startX, mouseX);
@@ -75,7 +75,7 @@ void DrawRaceText(const char* text, int32_t y) {
   int32_t width = 0;
   for (const char* c = text; *c != 0; ++c)
     width += fontOf(*c).advance;
-  RenderTarget& t = Target();
+  RenderTarget& t = FrameTarget();
   int32_t x = (t.width - width) / 2;
   for (const char* c = text; *c != 0; ++c) {
     cFont& font = fontOf(*c);
@@ -94,11 +94,11 @@ int32_t DaylightLevel(int32_t hour, int32_t minute) {
 void DrawFadeOverlay(float factor) {
   if (factor >= 1.0f)
     return;
-  Target().FillRectBlended(0, 0, 0, nullptr, static_cast<uint8_t>((1.0f - factor) * 255.0f));
+  FrameTarget().FillRectBlended(0, 0, 0, nullptr, static_cast<uint8_t>((1.0f - factor) * 255.0f));
 }
 
 void SGO::DrawDaylightTint(int32_t light, float strength) {
-  RenderTarget& t = Target();
+  RenderTarget& t = FrameTarget();
   if (!t.device)
     return;
   const int32_t lh = (light + 100) / 2;
@@ -147,7 +147,7 @@ void SGO::DrawDaylightTint(int32_t light, float strength) {
 }
 
 void SGO::Frame() {
-  RenderTarget& t = Target();
+  RenderTarget& t = FrameTarget();
   // 1-2.
   if (gDisplay.RegenerationRequested || !t.device)
     return;
@@ -176,9 +176,9 @@ void SGO::Frame() {
   RefreshCursor();
   LogDxError(t.Blit(static_cast<int32_t>(originX - 32.0f), static_cast<int32_t>(originY - 64.0f), &renderTarget,
                     nullptr),
-             kSource, __LINE__);
+             kFrameSource, __LINE__);
   // 9-10.
-  const HRESULT begun = LogDxError(t.BeginScene(), kSource, __LINE__);
+  const HRESULT begun = LogDxError(t.BeginScene(), kFrameSource, __LINE__);
   if (begun == DDERR_SURFACELOST) {
     t.EndScene();
     return;
@@ -231,5 +231,5 @@ void SGO::Frame() {
   if (gWorldFrameHooks.updateReports != nullptr)
     gWorldFrameHooks.updateReports();
   FlushFontBatches();
-  LogDxError(t.EndScene(), kSource, __LINE__);
+  LogDxError(t.EndScene(), kFrameSource, __LINE__);
 }

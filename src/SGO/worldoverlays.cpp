@@ -37,7 +37,7 @@ constexpr uint8_t kAreaAlpha = 24;
 constexpr uint8_t kCellMarkerAlpha = 75;
 constexpr uint8_t kGhostAlpha = 128;
 
-RenderTarget& Target() { return gDisplay.BackBuffer; }
+RenderTarget& OverlayTarget() { return gDisplay.BackBuffer; }
 
 MapCoord Step(MapCoord c, int32_t direction) {
   c.x += GridDirTable[RowParity(c.y)][direction][0];
@@ -72,7 +72,7 @@ int32_t RadiusSteps(MapCoord centre, int32_t r) {
   }
 }
 
-const cBuildingType* BuildingRow(int32_t type) {
+const cBuildingType* OverlayBuildingRow(int32_t type) {
   return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount + 1, type);
 }
 sObjectDefinition* PictureOf(const cBuildingType* row) { return row != nullptr ? row->ObjectDefs[0] : nullptr; }
@@ -116,7 +116,7 @@ void DrawCellMarker(int32_t x, int32_t y, const Verdict& v) {
   CellToScreen(x, y, 0, 0, sx, sy);
   const float w = static_cast<float>(gWorld.zoom.tileWidth), h = static_cast<float>(gWorld.zoom.tileHeight);
   FloatRect dst{sx, sy, sx + w, sy + (src.bottom - src.top) * h / 16.0f};
-  Target().DrawSpriteTinted(dst, texture, &src, kCellMarkerAlpha, v.r, v.g, v.b, 1.0f);
+  OverlayTarget().DrawSpriteTinted(dst, texture, &src, kCellMarkerAlpha, v.r, v.g, v.b, 1.0f);
 }
 
 // The first picture of a definition at a cell's screen point, placed by its offsets, untinted
@@ -134,7 +134,7 @@ void DrawGhost(const sObjectDefinition* definition, MapCoord cell) {
   FloatRect dst{left, top, left + static_cast<float>(definition->Width) * ws,
                 top + static_cast<float>(definition->Height) * hs};
   const FloatRect src{0, 0, static_cast<float>(definition->Width), static_cast<float>(definition->Height)};
-  Target().DrawSpriteTinted(dst, definition->frames[0], &src, kGhostAlpha, 255, 255, 255, 1.0f);
+  OverlayTarget().DrawSpriteTinted(dst, definition->frames[0], &src, kGhostAlpha, 255, 255, 255, 1.0f);
 }
 
 bool CanPay(const cPlayer* player, const cBuildingType& row) {
@@ -146,7 +146,7 @@ const cChangeSoldiersProperty* PropertyAffector(const cRefCounted* entry) {
   return deployer != nullptr ? dynamic_cast<const cChangeSoldiersProperty*>(deployer->affector.Get()) : nullptr;
 }
 
-bool OwnedByConsole(const cUnit& unit) { return gGame.ConsolePlayer != nullptr && unit.GetOwner() == gGame.ConsolePlayer; }
+bool OverlayOwnedByConsole(const cUnit& unit) { return gGame.ConsolePlayer != nullptr && unit.GetOwner() == gGame.ConsolePlayer; }
 
 } // namespace
 
@@ -166,7 +166,7 @@ void SGO::DrawRangeSprite(float x, float y, const float (&extents)[4], uint8_t r
                          {{0, hh, hw, 2 * hh}, {x + left, y, x, y + bottom}},
                          {{hw, hh, 2 * hw, 2 * hh}, {x, y, x + right, y + bottom}}};
   for (Quarter& q : quarters)
-    Target().DrawSpriteTinted(q.dst, texture, &q.src, alpha, red, green, blue, 1.0f);
+    OverlayTarget().DrawSpriteTinted(q.dst, texture, &q.src, alpha, red, green, blue, 1.0f);
   gDisplay.UpdateCursor();
 }
 
@@ -213,7 +213,7 @@ void SGO::DrawAuraArea(const cUnit* unit, const cChangeSoldiersProperty& affecto
 }
 
 void SGO::DrawAuraRanges(bool all) {
-  RenderTarget& t = Target();
+  RenderTarget& t = OverlayTarget();
   t.SetZEnable(true);
   t.BlendedStage0(D3DTOP_MODULATE, D3DTOP_MODULATE);
   t.EnableAlphaTest();
@@ -235,15 +235,15 @@ void SGO::DrawAuraRanges(bool all) {
       if (slot <= 0 || slot >= cObjekty::kUnitSlots)
         continue;
       const cUnit& unit = objekty.units[slot];
-      if (unit.IsAlive() && !unit.deployers.empty() && OwnedByConsole(unit))
+      if (unit.IsAlive() && !unit.deployers.empty() && OverlayOwnedByConsole(unit))
         drawList(&unit, unit.deployers, unit.cellX, unit.cellY);
     }
   } else {
     for (const cUnit* unit = soldierListHead; unit != nullptr; unit = unit->nextInList)
-      if (unit->IsAlive() && unit->soldier != nullptr && !unit->deployers.empty() && OwnedByConsole(*unit))
+      if (unit->IsAlive() && unit->soldier != nullptr && !unit->deployers.empty() && OverlayOwnedByConsole(*unit))
         drawList(unit, unit->deployers, unit->cellX, unit->cellY);
     for (const cUnit* unit = buildingListHead; unit != nullptr; unit = unit->nextInList)
-      if (unit->IsAlive() && unit->building != nullptr && !unit->deployers.empty() && OwnedByConsole(*unit))
+      if (unit->IsAlive() && unit->building != nullptr && !unit->deployers.empty() && OverlayOwnedByConsole(*unit))
         drawList(unit, unit->deployers, unit->cellX, unit->cellY);
     const cShot* head = &shots.shots[0];
     for (const cShot* shot = head->next; shot != nullptr && shot != head; shot = shot->next)
@@ -279,7 +279,7 @@ void SGO::DrawSpellCursor() {
   const int32_t n = RadiusSteps({mouseCellX, mouseCellY}, r);
   const auto mx = static_cast<int32_t>(gMouseX), my = static_cast<int32_t>(gMouseY);
   DdRect dst{mx - zoom.tileWidth * n, my - zoom.tileHeight * n, mx + zoom.tileWidth * n, my + zoom.tileHeight * n};
-  Target().DrawSpriteRect(&dst, texture, nullptr, 255, 1.0f);
+  OverlayTarget().DrawSpriteRect(&dst, texture, nullptr, 255, 1.0f);
 }
 
 void SGO::DrawPlacementCell(int32_t x, int32_t y, int32_t type, bool test, bool& placeable) {
@@ -337,7 +337,7 @@ void SGO::DrawPlacementPreview() {
   if (ovl.CommandMode != kCommandPlaceBuilding || mouseCellX < 1 || mouseCellY < 1)
     return;
   int32_t type = ovl.PlacementBuildingType;
-  const cBuildingType* row = BuildingRow(type);
+  const cBuildingType* row = OverlayBuildingRow(type);
   if (row == nullptr)
     return;
   const auto footprintOf = [&](const cBuildingType& r, int32_t& w, int32_t& h) {
@@ -358,7 +358,7 @@ void SGO::DrawPlacementPreview() {
       cTown* town = FindNearestOwnTown(console, start.x, start.y, nullptr);
       placeable = town != nullptr;
       type = FindBuildingVariantForRace(type, town);
-      row = BuildingRow(type);
+      row = OverlayBuildingRow(type);
       if (row == nullptr || !CanPay(console, *row))
         placeable = false;
     } else {
@@ -368,14 +368,14 @@ void SGO::DrawPlacementPreview() {
         placeable = false;
       if (town != nullptr) {
         type = FindBuildingVariantForRace(type, town);
-        row = BuildingRow(type);
+        row = OverlayBuildingRow(type);
         if (row == nullptr)
           return;
         if (!CanPay(town->OwnerPlayer, *row))
           placeable = false;
         if (row->Civils != 0) {
           type = town->GetLeastBuiltCivilBuilding();
-          row = BuildingRow(type);
+          row = OverlayBuildingRow(type);
           if (row == nullptr)
             return;
         }
@@ -390,7 +390,7 @@ void SGO::DrawPlacementPreview() {
   } else {
     placeable = forced != nullptr && TestBuildingFootprint(start.x, start.y, type, ovl.PlacementTown);
     type = FindBuildingVariantForRace(type, forced);
-    row = BuildingRow(type);
+    row = OverlayBuildingRow(type);
     if (row == nullptr)
       return;
     if (forced == nullptr || !CanPay(forced->OwnerPlayer, *row))

@@ -38,11 +38,9 @@ uint8_t AiResourceGrid[kAiBlocks4][kAiBlocks4] = {};
 
 namespace {
 
-constexpr int kMana = 10;
-constexpr int kManaPeriod = 11;
 constexpr int32_t kStockedBuildingType = 89;
-constexpr int32_t kFirstResourceThing = 129;
-constexpr int32_t kLastResourceThing = 134;
+constexpr int32_t kAiFirstResourceThing = 129;
+constexpr int32_t kAiLastResourceThing = 134;
 constexpr int32_t kFellableTree = 1;
 // Players 1 to 8 have a bit in the influence grid.
 constexpr int32_t kInfluencePlayers = 8;
@@ -57,7 +55,7 @@ int32_t BuildingTypeId(const cUnit& unit) {
                                                                             : -1;
 }
 
-void MarkInfluence(int32_t playerIndex, int32_t x, int32_t y) {
+void AiMarkInfluence(int32_t playerIndex, int32_t x, int32_t y) {
   if (playerIndex < 1 || playerIndex > kInfluencePlayers)
     return;
   const uint8_t bit = static_cast<uint8_t>(1u << (playerIndex - 1));
@@ -129,7 +127,7 @@ void RebuildAiCountGrids() {
       continue;
     ++AiUnitCountGrid[owner->ID][unit->cellY / 8][unit->cellX / 8];
     const int32_t* current = soldier.CurrentProps.properties;
-    if (current[kMana] >= 5 || current[kManaPeriod] < 0)
+    if (current[sProperties::kMana] >= 5 || current[sProperties::kManaPeriod] < 0)
       ++AiManaCountGrid[owner->ID][unit->cellY / 16][unit->cellX / 16];
   }
 }
@@ -138,13 +136,13 @@ void RebuildAiInfluenceGrid() {
   std::memset(AiInfluenceGrid, 0, sizeof(AiInfluenceGrid));
   for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
     if (unit->soldier != nullptr && unit->soldier->OwnerPlayer != nullptr && IsArmed(*unit, true))
-      MarkInfluence(unit->soldier->OwnerPlayer->ID, unit->cellX, unit->cellY);
+      AiMarkInfluence(unit->soldier->OwnerPlayer->ID, unit->cellX, unit->cellY);
   for (const cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
     if (unit->building == nullptr || !IsArmed(*unit, true))
       continue;
     const cTown* town = unit->building->info[0].town;
     if (town != nullptr && town->OwnerPlayer != nullptr)
-      MarkInfluence(town->OwnerPlayer->ID, unit->building->position[0], unit->building->position[1]);
+      AiMarkInfluence(town->OwnerPlayer->ID, unit->building->position[0], unit->building->position[1]);
   }
 }
 
@@ -157,7 +155,7 @@ void RebuildAiResourceGrid() {
     for (int32_t y = 12; y <= map.H - 9; ++y) {
       const int32_t thing = map.Cell(x, y).contents.thing;
       uint8_t& entry = AiResourceGrid[AiBlock4(y)][AiBlock4(x)];
-      if (thing >= kFirstResourceThing && thing <= kLastResourceThing) {
+      if (thing >= kAiFirstResourceThing && thing <= kAiLastResourceThing) {
         if (entry == 0)
           entry = 1;
       } else if (thing != 0) {

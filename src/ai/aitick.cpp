@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kLives = 2;
 constexpr int32_t kUntrackedEffect = 106;
 constexpr uint32_t kSoldierAlarmWindow = 600;
 constexpr uint32_t kBuildingAlarmWindow = 300;
@@ -217,18 +216,18 @@ void CollectUnits() {
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
     PrefetchCollected(walk.size());
     cSoldier* soldier = unit->soldier;
-    walk.push_back({unit, soldier != nullptr ? &soldier->CurrentProps.properties[kLives] : nullptr});
+    walk.push_back({unit, soldier != nullptr ? &soldier->CurrentProps.properties[sProperties::kHitPoints] : nullptr});
     if (!unit->IsAlive() || soldier == nullptr)
       continue;
     const int32_t* current = soldier->CurrentProps.properties;
-    if (current[kLives] <= 0)
+    if (current[sProperties::kHitPoints] <= 0)
       continue;
     unit->targetDistance = TargetDistanceRecord();
     AiSoldierList.push_back(unit);
     gCollectedSoldierParts.push_back(soldier);
     if (!gSoldierFieldPlaces.known)
       gSoldierFieldPlaces.Learn(*soldier);
-    if (unit->importance == 2 && current[kLives] < unit->soldier->BaseProps.properties[kLives])
+    if (unit->importance == 2 && current[sProperties::kHitPoints] < unit->soldier->BaseProps.properties[sProperties::kHitPoints])
       RaiseAlarm(unit->GetOwner(), unit->lastHitUpdate, now, kSoldierAlarmWindow);
   }
   gLastSoldierWalk.swap(walk);

@@ -36,7 +36,7 @@ const bool gNodePoolInitialised = [] {
   return true;
 }();
 
-cUnit* UnitInSlot(uint32_t slot) {
+cUnit* AStarUnitInSlot(uint32_t slot) {
   return slot < static_cast<uint32_t>(cObjekty::kUnitSlots) ? &gWorld.objekty.units[slot] : nullptr;
 }
 
@@ -400,7 +400,7 @@ int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goa
   ReleaseSearch();
   if (slot != mUnitSlot)
     FreeMasks();
-  cUnit* unit = UnitInSlot(slot);
+  cUnit* unit = AStarUnitInSlot(slot);
   mUnit.Assign(unit);
   mUnitSlot = slot;
   mStartX = startX;
@@ -589,7 +589,7 @@ int32_t cAStar::Run(int32_t newNodeBudget, int32_t iterationBudget, sAStarNode*&
 }
 
 sAStarNode* cAStar::Expand(sAStarNode* node) {
-  cUnit* unit = UnitInSlot(mUnitSlot);
+  cUnit* unit = AStarUnitInSlot(mUnitSlot);
   if (unit == nullptr || unit->soldier == nullptr || !unit->IsAlive())
     return nullptr;
   const bool sea = UnitPersonTraits(*unit).swims;

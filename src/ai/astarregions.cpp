@@ -24,12 +24,6 @@ constexpr float kLegNearReduction = 3.0f;
 constexpr int32_t kLegStepLimit = 16777215;
 constexpr uint32_t kNoRegion = 255;
 
-float SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  int32_t a = 0, b = 0;
-  GridDelta(x0, y0, x1, y1, a, b);
-  return static_cast<float>(a * a + b * b);
-}
-
 NavPoint Cell(int32_t x, int32_t y) { return {static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
 
 } // namespace
@@ -43,7 +37,7 @@ void cAStar::NextRouteWaypoint(MapCoord& cell, uint32_t low, uint32_t high, uint
   // From the goal's end of the route towards the unit; a waypoint within the radius and the ones
   // after it lie behind the unit.
   auto consider = [&](const NavPoint& point) {
-    const float e = SquaredDistance(unitCell.x, unitCell.y, point.x, point.y);
+    const float e = static_cast<float>(SquaredGridDistance(unitCell.x, unitCell.y, point.x, point.y));
     if (e < radius)
       return false;
     if (e < best - kWaypointMargin) {
@@ -96,7 +90,7 @@ int32_t cAStar::StartWithRegions(uint32_t slot, int32_t startX, int32_t startY, 
     g.goalX = goalX;
     g.goalY = goalY;
   }
-  const float d2 = SquaredDistance(startX, startY, goalX, goalY);
+  const float d2 = static_cast<float>(SquaredGridDistance(startX, startY, goalX, goalY));
 
   cGlobalMapAStarData& nav = map.regionData;
   uint32_t from = static_cast<uint8_t>(nav.GetRegionAt(Cell(startX, startY), ship ? 1 : 0));

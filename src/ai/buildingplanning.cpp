@@ -33,21 +33,21 @@
 
 namespace {
 
-constexpr uint32_t kTagHousing = 0x1;
+constexpr uint32_t kPlanTagHousing = 0x1;
 constexpr uint32_t kTagStore = 0x4;
 constexpr uint32_t kTagBigStore = 0x200;
 constexpr uint32_t kTagFirst = 0x10;
-constexpr uint32_t kTagArmed = 0x800;
+constexpr uint32_t kPlanTagArmed = 0x800;
 constexpr int32_t kRestorationType = 161;
 constexpr size_t kMaxTowerHouses = 298;
 constexpr size_t kMaxGatherMines = 31;
 
 const cBuildingType* TypeRow(int32_t id) { return RowAt(gGame.BuildingTypes, gGame.BuildingTypeCount, id); }
 
-bool IsHousing(const cBuildingType& type) { return (type.tag & kTagHousing) != 0; }
-bool IsArmedType(const cBuildingType& type) { return (type.tag & kTagArmed) != 0; }
+bool IsHousing(const cBuildingType& type) { return (type.tag & kPlanTagHousing) != 0; }
+bool IsArmedType(const cBuildingType& type) { return (type.tag & kPlanTagArmed) != 0; }
 
-struct Candidate {
+struct PlanCandidate {
   std::list<cTacInfo>::iterator record;
   bool fixed = false;
 };
@@ -62,7 +62,7 @@ public:
     needs[kNeedBuilding][0] = needs[kNeedBuilding][1] = 0;
     CollectCandidates();
     DropThreatened();
-    for (const Candidate& c : candidates)
+    for (const PlanCandidate& c : candidates)
       if (const cBuildingType* type = TypeRow(c.record->value); type != nullptr && MayBuildMore(*type))
         RaiseNeeds(*type);
     if (Request())
@@ -141,13 +141,13 @@ private:
   }
 
   void DropThreatened() {
-    std::erase_if(candidates, [this](const Candidate& c) { return c.fixed && IsCellThreatened(p, c.record->cell); });
+    std::erase_if(candidates, [this](const PlanCandidate& c) { return c.fixed && IsCellThreatened(p, c.record->cell); });
   }
 
   // Turns the best affordable candidate into a creation request; true when one was made.
   bool Request() {
     bool onlyMines = false;
-    const bool anyMine = std::any_of(candidates.begin(), candidates.end(), [](const Candidate& c) {
+    const bool anyMine = std::any_of(candidates.begin(), candidates.end(), [](const PlanCandidate& c) {
       const cBuildingType* type = TypeRow(c.record->value);
       return type != nullptr && type->IsMine();
     });
@@ -485,7 +485,7 @@ private:
   EconomyState& s;
   const uint32_t tick;
   const uint8_t mask;
-  std::list<Candidate> candidates;
+  std::list<PlanCandidate> candidates;
   bool oldWishOpen = false;
 };
 

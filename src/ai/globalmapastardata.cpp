@@ -67,12 +67,6 @@ void SerializeNavRegion(SerialArchive& archive, sNavRegion& region) {
     archive.SerializeDword(region.kind);
 }
 
-float SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  int32_t a = 0, b = 0;
-  GridDelta(x0, y0, x1, y1, a, b);
-  return static_cast<float>(a * a + b * b);
-}
-
 } // namespace
 
 cGlobalMapAStarData::cGlobalMapAStarData(cMapa* map) : mMap(map) { RebuildList(); }
@@ -177,7 +171,7 @@ int32_t cGlobalMapAStarData::NearestRegion(int16_t x, int16_t y, uint32_t kind, 
     const sNavRegion& region = regions[i];
     if (region.kind != kind)
       continue;
-    const float d = SquaredDistance(x, y, region.x, region.y);
+    const float d = static_cast<float>(SquaredGridDistance(x, y, region.x, region.y));
     if (d < best) {
       best = d;
       found = i;

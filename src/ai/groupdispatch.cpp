@@ -26,12 +26,12 @@ namespace {
 
 constexpr uint32_t kLongTimeOut = 216000;
 constexpr uint32_t kShortTimeOut = 108000;
-constexpr int32_t kStateIdle = 0;
-constexpr int32_t kStateForming = 1;
-constexpr int32_t kStateAttackRepeated = 2;
-constexpr int32_t kStateDefend = 3;
-constexpr int32_t kStateAttackOnce = 4;
-constexpr int32_t kStateReserve = 5;
+constexpr int32_t kDispatchStateIdle = 0;
+constexpr int32_t kDispatchStateForming = 1;
+constexpr int32_t kDispatchStateAttackRepeated = 2;
+constexpr int32_t kDispatchStateDefend = 3;
+constexpr int32_t kDispatchStateAttackOnce = 4;
+constexpr int32_t kDispatchStateReserve = 5;
 constexpr uint32_t kBothKinds = cTacCmdClearArea::kSoldiers | cTacCmdClearArea::kBuildings;
 // The reaction pass: a member's target within 10 cells, its attacker within 60.
 constexpr float kTargetReach = 100.0f;
@@ -45,10 +45,10 @@ constexpr float kStrikeScoreReach = 100.0f;
 constexpr float kLostGroupDamage = 100.0f;
 constexpr uint32_t kStrikeSpell = 38;
 
-bool IsComputerPlayer(const cPlayer& player) { return player.Control.flag != 0; }
+bool DispatchIsComputerPlayer(const cPlayer& player) { return player.Control.flag != 0; }
 
 // A building's part position, else the unit's cell.
-MapCoord PositionOf(const cUnit& unit) {
+MapCoord DispatchPositionOf(const cUnit& unit) {
   if (unit.building != nullptr)
     return {unit.building->position[0], unit.building->position[1]};
   return {unit.cellX, unit.cellY};
@@ -93,13 +93,13 @@ void AppendDefendArea(cTacticalGroup& group, MapCoord centre, float inner, float
 // The first group of the list holding the player's home town (state 5).
 cTacticalGroup* HomeHolder(const cPlayer* player, const cTown* homeTown) {
   for (const cRefPtr<cTacticalGroup>& h : gGame.TacticalGroups)
-    if (h->state == kStateReserve && h->player == player && h->homeTown == homeTown)
+    if (h->state == kDispatchStateReserve && h->player == player && h->homeTown == homeTown)
       return h.Get();
   return nullptr;
 }
 
 void HoldHome(cTacticalGroup& g) {
-  g.state = kStateReserve;
+  g.state = kDispatchStateReserve;
   g.replanCountdown = -1;
 }
 
@@ -134,7 +134,7 @@ void AppendStateCommands(cTacticalGroup& g, cPlayer& p) {
   const float r = g.objectiveRadius;
   const MapCoord o = g.objective;
   switch (g.state) {
-  case kStateIdle: {
+  case kDispatchStateIdle: {
     cTacCmdForm& form = Append<cTacCmdForm>(g, kLongTimeOut);
     form.targetSize = 0;
     form.closed = true;
@@ -143,19 +143,19 @@ void AppendStateCommands(cTacticalGroup& g, cPlayer& p) {
     form.engagementDistance = kNoEngagementLimit;
     break;
   }
-  case kStateForming:
+  case kDispatchStateForming:
     AppendAttackGroupForm(g, p);
     break;
-  case kStateAttackRepeated:
-  case kStateAttackOnce:
-    AppendMoveTo(g, o, g.state == kStateAttackOnce ? 30.0f : 20.0f, kLongTimeOut);
+  case kDispatchStateAttackRepeated:
+  case kDispatchStateAttackOnce:
+    AppendMoveTo(g, o, g.state == kDispatchStateAttackOnce ? 30.0f : 20.0f, kLongTimeOut);
     AppendClearArea(g, o, r * r, r + 10.0f, kShortTimeOut);
     break;
-  case kStateDefend:
+  case kDispatchStateDefend:
     AppendMoveTo(g, o, 20.0f, kLongTimeOut);
     AppendDefendArea(g, o, 400.0f, 1600.0f, 1600.0f, kShortTimeOut);
     break;
-  case kStateReserve:
+  case kDispatchStateReserve:
     AppendReserveCommands(g);
     break;
   default:
@@ -165,30 +165,30 @@ void AppendStateCommands(cTacticalGroup& g, cPlayer& p) {
 
 // A gathering that ended: the group is idle, and a formed attack group makes the next larger.
 void EndForming(cTacticalGroup& g, cPlayer& p) {
-  g.state = kStateIdle;
+  g.state = kDispatchStateIdle;
   if (g.attackGroup)
     p.Ai.ArmySizeTarget = static_cast<int32_t>(static_cast<uint32_t>(p.Ai.ArmySizeTarget) + 2u);
 }
 
 void PullHome(cTacticalGroup& g, cPlayer& p) {
-  if ((g.state == kStateIdle || g.state == kStateDefend) && g.homeTown != nullptr) {
+  if ((g.state == kDispatchStateIdle || g.state == kDispatchStateDefend) && g.homeTown != nullptr) {
     const float s = g.GetStrength();
     cTacticalGroup* h = HomeHolder(&p, g.homeTown);
     if (h == nullptr || 2.0f * h->GetStrength() < s) {
       if (h != nullptr)
-        h->state = kStateIdle;
+        h->state = kDispatchStateIdle;
       HoldHome(g);
       g.commands.clear();
     }
   }
-  if (g.GetStatus() != 0 && g.state == kStateForming) {
+  if (g.GetStatus() != 0 && g.state == kDispatchStateForming) {
     EndForming(g, p);
     if (g.homeTown != nullptr) {
       const float s = g.GetStrength();
       cTacticalGroup* h = HomeHolder(&p, g.homeTown);
       if (h == nullptr || h->GetStrength() < s) {
         if (h != nullptr)
-          h->state = kStateIdle;
+          h->state = kDispatchStateIdle;
         HoldHome(g);
       }
     }
@@ -201,13 +201,13 @@ void DispatchGroup(cTacticalGroup& g) {
     return;
   if (p->HostileStrength >= 0.5f * p->IdleGroupStrength && gGame.Timers.GameSecondClock >= p->EarliestAttackTime)
     PullHome(g, *p);
-  else if (g.GetStatus() != 0 && g.state == kStateForming)
+  else if (g.GetStatus() != 0 && g.state == kDispatchStateForming)
     EndForming(g, *p);
 
-  if (g.GetStatus() == 2 || !IsComputerPlayer(*p) || !g.commands.empty())
+  if (g.GetStatus() == 2 || !DispatchIsComputerPlayer(*p) || !g.commands.empty())
     return;
   if (g.replanCountdown == 0)
-    g.state = kStateIdle;
+    g.state = kDispatchStateIdle;
   if (g.replanCountdown > 0)
     --g.replanCountdown;
   AppendStateCommands(g, *p);
@@ -265,13 +265,13 @@ void AiClearAreaReactionPass(cPlayer* player) {
       continue;
     if (!g.commands.empty() && g.commands.front()->GetTypeName() == "cTacCmdClearArea")
       continue;
-    const bool inHoldHome = g.state == kStateReserve;
+    const bool inHoldHome = g.state == kDispatchStateReserve;
     gDisplay.UpdateCursor();
     const MapCoord c = g.GetCentre();
     float best = 0.0f;
     bool found = false;
     auto consider = [&](const cUnit& unit, float reach) {
-      const float d = SquaredGridDistanceF(c, PositionOf(unit));
+      const float d = SquaredGridDistanceF(c, DispatchPositionOf(unit));
       if (d < reach) {
         found = true;
         best = std::max(best, d);
@@ -330,7 +330,7 @@ void StrikeAtLostGroup(cPlayer& player, MapCoord centre) {
     const cBuildingType* type = unit->building->buildingType;
     if (type != nullptr && type->Id == kSpellTowerType && unit->GetOwner() == &player)
       caster = unit;
-    const MapCoord at = PositionOf(*unit);
+    const MapCoord at = DispatchPositionOf(*unit);
     if (SquaredGridDistanceF(at, centre) < kStrikeBuildingReach && IsHostileTo(player, *unit)) {
       sumX += at.x;
       sumY += at.y;
@@ -352,7 +352,7 @@ void StrikeAtLostGroup(cPlayer& player, MapCoord centre) {
 
   int32_t hostile = 0, friendly = 0;
   for (cUnit* unit = gWorld.buildingListHead; unit != nullptr; unit = unit->nextInList) {
-    if (unit->building == nullptr || !(SquaredGridDistanceF(PositionOf(*unit), a) < kStrikeScoreReach))
+    if (unit->building == nullptr || !(SquaredGridDistanceF(DispatchPositionOf(*unit), a) < kStrikeScoreReach))
       continue;
     if (!IsHostileTo(player, *unit))
       friendly += 2;

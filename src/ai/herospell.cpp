@@ -29,19 +29,18 @@ std::vector<NearestBuilding> NearestBuildingByType;
 
 namespace herospell {
 
-constexpr int kHitPoints = 2, kMana = 10;
 // What CanCastAtPosition answers for a cell the spell cannot go to.
 constexpr int32_t kInvalidTarget = 3;
 // The building types the building spells raise, which an area spell may hit.
 bool IsSpellBuildingType(int32_t type) { return type == 156 || type == 157 || type == 158 || type == 171; }
-constexpr int32_t kIgnoredBuildingType = 89;
+constexpr int32_t kHeroIgnoredBuildingType = 89;
 constexpr uint32_t kBuildingSpellPause = 600;
 constexpr uint32_t kRecentHitUpdates = 200;
 
 const cSpellType* Spell(int32_t k) { return RowAt(gGame.SpellTypes, gGame.SpellTypeCount, k); }
 
-int32_t SoldierValue(const cUnit& unit, int property) { return unit.soldier->CurrentProps.properties[property]; }
-int32_t MaxHitPoints(const cUnit& unit) { return unit.soldier->BaseProps.properties[kHitPoints]; }
+int32_t HeroSoldierValue(const cUnit& unit, int property) { return unit.soldier->CurrentProps.properties[property]; }
+int32_t MaxHitPoints(const cUnit& unit) { return unit.soldier->BaseProps.properties[sProperties::kHitPoints]; }
 
 bool IsComputerOwned(const cUnit& unit) {
   const cPlayer* owner = unit.GetOwner();
@@ -68,7 +67,7 @@ bool Flies(const cUnit& unit) {
   return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
 }
 
-MapCoord CellOf(const cUnit& unit) {
+MapCoord CentreCellOf(const cUnit& unit) {
   MapCoord at;
   unit.GetCentre(at.x, at.y);
   return at;
@@ -123,7 +122,7 @@ public:
     Draw();
     return Candidate(k, false, area);
   }
-  bool Hurt() const { return SoldierValue(*T, kHitPoints) < MaxHitPoints(*T); }
+  bool Hurt() const { return HeroSoldierValue(*T, sProperties::kHitPoints) < MaxHitPoints(*T); }
 };
 
 } // namespace herospell
@@ -133,7 +132,7 @@ using namespace herospell;
 bool HeroCanCastNow(const cUnit& unit, int32_t spell) {
   if (!HeroKnowsSpell(unit, spell))
     return false;
-  return Spell(spell)->Mana <= SoldierValue(unit, kMana);
+  return Spell(spell)->Mana <= HeroSoldierValue(unit, sProperties::kMana);
 }
 
 bool HeroKnowsSpell(const cUnit& unit, int32_t spell) {
@@ -150,12 +149,12 @@ bool SpellRequirementsMet(const cUnit& unit, int32_t spell) {
   const cSpellType* row = Spell(spell);
   if (row == nullptr || unit.soldier == nullptr)
     return false;
-  return OwnerPays(unit, *row) && SoldierValue(unit, kMana) >= row->Mana;
+  return OwnerPays(unit, *row) && HeroSoldierValue(unit, sProperties::kMana) >= row->Mana;
 }
 
 bool IsAreaSpellSafe(const cUnit& caster, const cUnit& target, float radius, bool ignoreFriends) {
   const cMapa& map = gWorld.mapa;
-  const MapCoord c = CellOf(target);
+  const MapCoord c = CentreCellOf(target);
   const int32_t h = static_cast<int32_t>(radius + 1.0f);
   const cPlayer* own = caster.GetOwner();
   int32_t friends = 0, enemies = 0, buildingSeen = 0;
@@ -171,7 +170,7 @@ bool IsAreaSpellSafe(const cUnit& caster, const cUnit& target, float radius, boo
       if (unit.building == nullptr && unit.soldier == nullptr)
         continue;
       if (unit.building != nullptr && unit.building->buildingType != nullptr &&
-          unit.building->buildingType->Id == kIgnoredBuildingType)
+          unit.building->buildingType->Id == kHeroIgnoredBuildingType)
         continue;
       const int32_t weight = HasTypeBit(unit, 8) ? 2 : 1;
       if (gGame.GetRelation(own, unit.GetOwner()) != kRelationHostile) {
@@ -358,7 +357,7 @@ int32_t ChooseCounterShotSpell(cUnit& unit, bool& flag, MapCoord& cell) {
     return 0;
   flag = true;
   const cSpellType* row = Spell(3);
-  if (HeroCanCastNow(unit, 3) && row != nullptr && OwnerPays(unit, *row) && FindNearestShot(CellOf(unit), 8, cell))
+  if (HeroCanCastNow(unit, 3) && row != nullptr && OwnerPays(unit, *row) && FindNearestShot(CentreCellOf(unit), 8, cell))
     return 3;
   return 0;
 }
@@ -371,7 +370,7 @@ int32_t IsUnitHurtRecently(cUnit& unit, uint32_t listedEnemies) {
   const TimedInfo& hit = unit.behaviour.lastAttack;
   bool recent = false;
   if (hit.unit.Get() != nullptr && hit.time <= now && now - hit.time <= kRecentHitUpdates) {
-    const int32_t hp = SoldierValue(unit, kHitPoints), max = MaxHitPoints(unit);
+    const int32_t hp = HeroSoldierValue(unit, sProperties::kHitPoints), max = MaxHitPoints(unit);
     if (static_cast<float>(hp) < 0.75f * static_cast<float>(max) || hp < max - 40) {
       const cSpellType* row = Spell(29);
       return row != nullptr && StateAllows(unit, StateIn(soldier.SpellAvailable, soldier, 29)) && OwnerPays(unit, *row)
@@ -391,7 +390,7 @@ int32_t IsUnitHurtRecently(cUnit& unit, uint32_t listedEnemies) {
     if (row != nullptr && (state == 2 || (state == 1 && IsComputerOwned(unit))))
       lowest = std::min(lowest, row->Mana);
   }
-  const int32_t mana = SoldierValue(unit, kMana);
+  const int32_t mana = HeroSoldierValue(unit, sProperties::kMana);
   if (type25) {
     if (recent)
       return 0;
@@ -412,17 +411,17 @@ int32_t ChooseHeroSpell(cUnit& caster, cUnit* target, float distance, bool& cast
   if (caster.building != nullptr || caster.soldier == nullptr)
     return 0;
   castable = true;
-  cell = CellOf(caster);
+  cell = CentreCellOf(caster);
   if (target != nullptr)
-    cell = CellOf(*target);
+    cell = CentreCellOf(*target);
   Chooser c(caster, target, distance, cell);
   const cPlayer* owner = caster.GetOwner();
   c.canCreate = owner != nullptr && owner->CanCreateUnits(1);
   const int32_t self = PlayerIndex(owner);
   const bool soldierTarget = target != nullptr && target->soldier != nullptr;
-  const MapCoord at = CellOf(caster);
+  const MapCoord at = CentreCellOf(caster);
   if (soldierTarget) {
-    const MapCoord tc = CellOf(*target);
+    const MapCoord tc = CentreCellOf(*target);
     c.E = SumOverHostiles(self, [&](int32_t p) { return SumUnitCountGrid3x3(p, tc.x / 8, tc.y / 8); });
     c.C = SumOverHostiles(self, [&](int32_t p) { return SumManaCountGrid3x3(p, at.x / 16, at.y / 16); });
     c.Ot = SumUnitCountGrid3x3(self, tc.x / 8, tc.y / 8);
@@ -460,7 +459,7 @@ int32_t ChooseHeroSpell(cUnit& caster, cUnit* target, float distance, bool& cast
     const uint32_t stamp = owner != nullptr ? owner->BuildingSpellStamp : 0;
     const uint32_t now = GameSeconds();
     if (c.Ou + c.Ot > 3 && c.canCreate && !(stamp <= now && now <= stamp + kBuildingSpellPause)) {
-      const MapCoord tc = CellOf(*T);
+      const MapCoord tc = CentreCellOf(*T);
       const int32_t cx = (at.x + tc.x) / 2 + static_cast<int32_t>(RuntimeRand() % 7) - 3;
       const int32_t cy = (at.y + tc.y) / 2 + static_cast<int32_t>(RuntimeRand() % 7) - 3;
       const MapCoord centre{cx, cy};
@@ -569,7 +568,7 @@ int32_t ChooseHeroSpell(cUnit& caster, cUnit* target, float distance, bool& cast
       return 18;
     if (c.Candidate(24, true) && FindSummonCell(at, 5, 26, cell))
       return 24;
-    const MapCoord around = T != nullptr ? CellOf(*T) : at;
+    const MapCoord around = T != nullptr ? CentreCellOf(*T) : at;
     if (c.Candidate(17, true) &&
         (FindNearestCellOfObjectKind1(around, 6, cell) || FindNearestCellOfObjectKind1(at, 6, cell)))
       return 17;

@@ -40,7 +40,6 @@ MicroScanCounters MicroScanStats;
 
 namespace microops {
 
-constexpr int kHitPoints = 2, kMana = 10;
 constexpr uint8_t kAttackSoldierOrder = 17, kFollowOrder = 19, kAttackBuildingOrder = 23, kCastOrder = 24,
                   kStepAwayOrder = 26;
 constexpr uint32_t kRepairFlag = 0x200u << 16;
@@ -362,8 +361,8 @@ cUnit* ChooseFriendToHeal(const cUnit& unit, float engagement) {
     const cPersonType* type = TypeOf(f);
     if (type == nullptr || type->Air_unit != 0 || type->Typ_machi != 0)
       continue;
-    const int32_t hp = f.soldier->CurrentProps.properties[kHitPoints];
-    const int32_t maxHp = f.soldier->BaseProps.properties[kHitPoints];
+    const int32_t hp = f.soldier->CurrentProps.properties[sProperties::kHitPoints];
+    const int32_t maxHp = f.soldier->BaseProps.properties[sProperties::kHitPoints];
     if (maxHp - hp < 10)
       continue;
     const float distance = f.targetDistance.distance;
@@ -439,7 +438,7 @@ bool Repair(cUnit& unit, float engagement) {
     const cPersonType* type = TypeOf(*s);
     if (s->GetOwner() != owner || type == nullptr || type->Air_unit != 0 || type->Sea_unit != 0 ||
         type->Typ_machi == 0 || s == givenUp ||
-        s->soldier->CurrentProps.properties[kHitPoints] >= s->soldier->BaseProps.properties[kHitPoints])
+        s->soldier->CurrentProps.properties[sProperties::kHitPoints] >= s->soldier->BaseProps.properties[sProperties::kHitPoints])
       continue;
     const int64_t d = std::max(DistanceSq(here, {s->cellX, s->cellY}), 0);
     if (near(*s, d))
@@ -668,7 +667,7 @@ void Pass(cUnit& unit, uint32_t tick) {
   const bool far = best != nullptr && behaviour.RestoreUsePolicy != 1 && !IsIdle(unit) && choice.bestScore < 500.0f &&
                    bestDistance > 4.0f;
   if (far && siegeRestore == nullptr) {
-    if (!(unit.soldier != nullptr && HasTypeBit(unit, 4) && unit.soldier->CurrentProps.properties[kMana] > 8 &&
+    if (!(unit.soldier != nullptr && HasTypeBit(unit, 4) && unit.soldier->CurrentProps.properties[sProperties::kMana] > 8 &&
           IsOrderAttack(unit)))
       return;
     behaviour.target.Reset();
@@ -693,7 +692,7 @@ void Pass(cUnit& unit, uint32_t tick) {
   if (cur != nullptr && unit.soldier != nullptr) {
     const bool hostile = gGame.GetRelationSlotUnit(context.playerIndex, cur) == 0;
     if (!cur->IsAlive() ||
-        (cur->soldier != nullptr && (!hostile || cur->soldier->CurrentProps.properties[kHitPoints] <= 0)) ||
+        (cur->soldier != nullptr && (!hostile || cur->soldier->CurrentProps.properties[sProperties::kHitPoints] <= 0)) ||
         (cur->building != nullptr &&
          (!hostile || cur->building->info[0].damage >= cur->building->info[0].maxHitPoints)))
       cur = nullptr;
@@ -706,7 +705,7 @@ void Pass(cUnit& unit, uint32_t tick) {
   if (cur != nullptr && best != nullptr) {
     const float curDistance = cur->targetDistance.distance;
     if ((std::fabs(bestDistance - curDistance) < 15.0f && bestDistance > 400.0f) || bestDistance > 1000.0f)
-      if (cur->IsAlive() && cur->soldier != nullptr && cur->soldier->CurrentProps.properties[kHitPoints] > 0)
+      if (cur->IsAlive() && cur->soldier != nullptr && cur->soldier->CurrentProps.properties[sProperties::kHitPoints] > 0)
         behaviour.target = cur;
   }
 

@@ -26,11 +26,17 @@ namespace {
 // How many settled cells of a flood pass between two refreshes of the cursor.
 constexpr uint32_t kCursorCells = 65536;
 
-float GridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+float NavGridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   int32_t a = 0, b = 0;
   GridDelta(x0, y0, x1, y1, a, b);
   return std::sqrt(static_cast<float>(a * a + b * b));
 }
+
+} // namespace
+
+// The flood's queue is a field of NavRouteBuilder, which the navigation's header names (a friend):
+// a class of external linkage holds no type of the anonymous namespace.
+namespace navbuild {
 
 // The open cells of a flood, taken by least cost and, among equal costs, the one given last
 // first: that order decides which of two equal-cost paths a cell keeps, and so the waypoints
@@ -142,7 +148,8 @@ private:
   uint32_t mGiven = 0;
 };
 
-} // namespace
+} // namespace navbuild
+
 
 // The working state of one build: per kind the cells the probe may enter and the near zones of
 // the regions' seeds, and the arrays of the flood, reused from one source region to the next.
@@ -171,7 +178,7 @@ public:
       for (int d = 0; d < 8; ++d) {
         const int32_t x = 20, y = 20 + parity;
         const int8_t* step = GridDirTable[parity][d];
-        mStep[parity][d] = static_cast<double>(GridDistance(x, y, x + step[0], y + step[1]));
+        mStep[parity][d] = static_cast<double>(NavGridDistance(x, y, x + step[0], y + step[1]));
         mOffset[parity][d] = static_cast<ptrdiff_t>(step[1]) * static_cast<ptrdiff_t>(mStride) + step[0];
       }
     // The queue holds one ring per step cost: the steps along an axis (even directions) cost one
@@ -233,7 +240,7 @@ private:
 
   // The route search's heuristic at the cell towards a seed, compared with its near distance.
   static bool WithinNearDistance(int32_t x, int32_t y, int32_t seedX, int32_t seedY) {
-    const float h = static_cast<float>(1.5 * GridDistance(x, y, seedX, seedY));
+    const float h = static_cast<float>(1.5 * NavGridDistance(x, y, seedX, seedY));
     return h < cGlobalMapAStarData::kRouteNearDistance;
   }
 
@@ -343,7 +350,7 @@ private:
     std::copy(cells.fresh.begin(), cells.fresh.end(), mKey.begin());
     uint32_t* const key = mKey.data();
     const uint8_t* const zone = cells.zone.data();
-    CostQueue& queue = mOpen;
+    navbuild::CostQueue& queue = mOpen;
     queue.Clear();
     mReached.clear();
     // The costs add up as in the route search, under the truncating rounding; the waypoints are
@@ -355,7 +362,7 @@ private:
       Expand(start, RowParity(sourceY) != 0 ? kOddRow : 0, 0.0f);
       uint32_t count = 1;
       while (!queue.Empty() && remaining > 0) {
-        const CostQueue::Entry e = queue.Pop();
+        const navbuild::CostQueue::Entry e = queue.Pop();
         const size_t at = e.cell & ~kOddRow;
         if (key[at] == kClosed)
           continue;
@@ -462,7 +469,7 @@ private:
   std::vector<uint8_t> mParentStep;
   uint32_t mWanted[cGlobalMapAStarData::kRegions] = {};
   uint32_t mGeneration = 0;
-  CostQueue mOpen;
+  navbuild::CostQueue mOpen;
   std::vector<uint32_t> mPending;
   // The regions a flood reached, with the queue entry of the cell that reached each.
   std::vector<std::pair<uint32_t, uint32_t>> mReached;

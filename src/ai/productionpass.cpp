@@ -39,7 +39,7 @@ bool IsResearching(const cUnit& building) {
   return building.timer != nullptr && static_cast<uint32_t>(building.timer->tag) != cHouse::kProductionMarker;
 }
 
-bool IsFinished(const cUnit& unit) {
+bool ProductionIsFinished(const cUnit& unit) {
   const cBuildingType* type = unit.building != nullptr ? unit.building->buildingType : nullptr;
   return unit.IsAlive() && type != nullptr && unit.building->info[0].buildCounter == type->Doba;
 }
@@ -51,7 +51,7 @@ template <typename F> void ForEachOwnBuilding(const cPlayer& p, F&& f) {
     if (town == nullptr || town->Present == 0 || town->OwnerPlayer != &p)
       continue;
     for (int32_t slot : town->Houses)
-      if (cUnit* unit = gWorld.objekty.UnitInSlot(slot); unit != nullptr && IsFinished(*unit))
+      if (cUnit* unit = gWorld.objekty.UnitInSlot(slot); unit != nullptr && ProductionIsFinished(*unit))
         f(*unit, *town);
   }
 }
@@ -264,7 +264,7 @@ private:
       return nullptr;
     for (int32_t slot : town->Houses) {
       cUnit* unit = gWorld.objekty.UnitInSlot(slot);
-      if (unit != nullptr && IsFinished(*unit) && unit->GetOwner() == &p && !IsResearching(*unit) &&
+      if (unit != nullptr && ProductionIsFinished(*unit) && unit->GetOwner() == &p && !IsResearching(*unit) &&
           unit->building->productionQueue.empty() &&
           BuildsType(unit->building->buildingType->Id, row.Id_Build1, row.Id_Build2, row.Id_Build3))
         return unit;

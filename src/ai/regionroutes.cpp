@@ -24,12 +24,6 @@ constexpr float kGenerationBudget = 20000.0f;
 // A path that leaves the line between two waypoints by this squared distance gets a bend point.
 constexpr float kBendSquared = 3.0f;
 
-float SquaredDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  int32_t a = 0, b = 0;
-  GridDelta(x0, y0, x1, y1, a, b);
-  return static_cast<float>(a * a + b * b);
-}
-
 // The nearest integer, halves to the even one. floor and the subtraction of a non-negative
 // value's floor are exact, so the result does not depend on the rounding mode.
 int32_t RoundHalfEven(float v) {
@@ -47,7 +41,7 @@ int32_t RoundHalfEven(float v) {
 // steps cells in the direction positive (negative when steps < 0), which is one of the four
 // that change the row: two steps in a row move the same way from either parity, so the walk is
 // the pairs of steps and at most one step from the start's parity.
-void Walk(NavPoint& at, int32_t steps, uint8_t positive, uint8_t negative) {
+void RouteWalk(NavPoint& at, int32_t steps, uint8_t positive, uint8_t negative) {
   const uint8_t direction = steps > 0 ? positive : negative;
   const int32_t n = std::abs(steps);
   const int8_t* first = GridDirTable[RowParity(at.y)][direction];
@@ -76,7 +70,7 @@ bool FindBendPoint(NavPoint p, const std::vector<NavPoint>& path, size_t from, s
     else
       t = qb != 0 ? std::fabs(static_cast<float>(qb) / static_cast<float>(b)) : 0.0f;
     const NavPoint projected = ProjectOnStretch(p, a, b, t);
-    const float e = SquaredDistance(projected.x, projected.y, q.x, q.y);
+    const float e = static_cast<float>(SquaredGridDistance(projected.x, projected.y, q.x, q.y));
     if (e > largest && !(q == p)) {
       largest = e;
       bend = q;
@@ -90,8 +84,8 @@ bool FindBendPoint(NavPoint p, const std::vector<NavPoint>& path, size_t from, s
 
 NavPoint ProjectOnStretch(NavPoint p, int32_t a, int32_t b, float t) {
   NavPoint at = p;
-  Walk(at, RoundHalfEven(static_cast<float>(b) * t), 0, 4);
-  Walk(at, RoundHalfEven(static_cast<float>(a) * t), 6, 2);
+  RouteWalk(at, RoundHalfEven(static_cast<float>(b) * t), 0, 4);
+  RouteWalk(at, RoundHalfEven(static_cast<float>(a) * t), 6, 2);
   return at;
 }
 
@@ -193,7 +187,7 @@ void cGlobalMapAStarData::StorePathWaypoints(uint32_t from, uint32_t to, const s
   const sNavRegion& destination = regions[to];
   const bool water = source.kind == 1;
   const float legs = static_cast<float>(legLength);
-  const float seeds = SquaredDistance(source.x, source.y, destination.x, destination.y);
+  const float seeds = static_cast<float>(SquaredGridDistance(source.x, source.y, destination.x, destination.y));
   // No path node beyond the start: nothing to walk.
   if (path.size() < 2)
     return;
@@ -214,7 +208,7 @@ void cGlobalMapAStarData::StorePathWaypoints(uint32_t from, uint32_t to, const s
     if (previous.x != 0 && FindBendPoint(previous, path, stretchStart, n, c, bend))
       route.waypoints.push_front(bend);
     route.waypoints.push_front(c);
-    if (SquaredDistance(source.x, source.y, c.x, c.y) < nearSource)
+    if (static_cast<float>(SquaredGridDistance(source.x, source.y, c.x, c.y)) < nearSource)
       return;
     previous = c;
     stretchStart = n;

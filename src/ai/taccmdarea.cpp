@@ -20,14 +20,12 @@ constexpr int32_t kStorehouseType = 89;
 constexpr uint8_t kAttackOrder = 23;
 constexpr uint32_t kUnitTargetFlag = 0x200;
 
-MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
-
-bool IsHostile(const cTacticalGroup& group, const cUnit& unit) {
+bool AreaIsHostile(const cTacticalGroup& group, const cUnit& unit) {
   return gGame.GetRelationToUnit(group.player, &unit) == 0;
 }
 
 // The unit of a slot named in an order argument; none outside the table.
-cUnit* UnitInSlot(uint32_t slot) {
+cUnit* AreaUnitInSlot(uint32_t slot) {
   if (slot == 0 || slot >= static_cast<uint32_t>(cObjekty::kUnitSlots))
     return nullptr;
   return &gWorld.objekty.units[slot];
@@ -41,7 +39,7 @@ cUnit* AttackedUnit(const cUnit& soldier) {
   const uint32_t a = orders.running.argA;
   if ((a >> 16) != kUnitTargetFlag)
     return nullptr;
-  return UnitInSlot(a & 0xFFFF);
+  return AreaUnitInSlot(a & 0xFFFF);
 }
 
 } // namespace
@@ -79,7 +77,7 @@ void cTacCmdDefendArea::GatherTargets() {
   outerSet->slots.clear();
   innerSet->slots.clear();
   for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-    if (!IsHostile(*group, *unit))
+    if (!AreaIsHostile(*group, *unit))
       continue;
     const float d = SquaredGridDistanceF(centre, CellOf(*unit));
     if (d < innerRadius)
@@ -160,7 +158,7 @@ bool cTacCmdClearArea::Execute() {
       const cHouse* house = unit->building;
       if (house != nullptr && house->buildingType != nullptr && house->buildingType->Id == kStorehouseType)
         continue;
-      if (IsHostile(*group, *unit) && SquaredGridDistanceF(centre, CellOf(*unit)) < radius) {
+      if (AreaIsHostile(*group, *unit) && SquaredGridDistanceF(centre, CellOf(*unit)) < radius) {
         set.insert(unit->slotIndex);
         unit->clearAreaMark = this;
       }
@@ -168,7 +166,7 @@ bool cTacCmdClearArea::Execute() {
   }
   if ((kinds & kSoldiers) != 0) {
     for (cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList) {
-      if (!IsHostile(*group, *unit))
+      if (!AreaIsHostile(*group, *unit))
         continue;
       if (SquaredGridDistanceF(centre, CellOf(*unit)) < radius) {
         set.insert(unit->slotIndex);

@@ -20,23 +20,21 @@ namespace {
 
 // A leader that is not a flyer makes the group keep to its route at four times the radii.
 constexpr float kLeaderFactor = 4.0f;
-constexpr uint32_t kRouteAge = 300;
+constexpr uint32_t kMoveToRouteAge = 300;
 constexpr uint32_t kRetryDelay = 150;
-constexpr int32_t kRecheckCalls = 4;
-constexpr float kStrayEngagement = 10.0f;
+constexpr int32_t kMoveToRecheckCalls = 4;
+constexpr float kMoveToStrayEngagement = 10.0f;
 constexpr float kSliceSeconds = 0.07f;
 constexpr int32_t kNewNodeBudget = 200;
 constexpr int32_t kIterationBudget = 50;
-constexpr float kNearDistance = 20.0f;
+constexpr float kMoveToNearDistance = 20.0f;
 constexpr int32_t kStepLimit = 2046820351;
 // Path nodes closer together than this many steps never become waypoints.
 constexpr int32_t kWaypointSpacing = 10;
 // Members within 0.8 x 0.8 of their point's radius are not sent again.
 constexpr double kResendFactor = 0.8 * 0.8;
 
-MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
-
-bool IsFlyer(const cUnit& unit) {
+bool MoveToIsFlyer(const cUnit& unit) {
   return unit.soldier != nullptr && unit.soldier->PersonRow != nullptr && unit.soldier->PersonRow->Air_unit != 0;
 }
 
@@ -156,7 +154,7 @@ cUnit* cTacCmdMoveTo::ChooseLeader(int32_t& maxSize) {
     return leader;
   int32_t sameSize = 0;
   group->ForEachValidMember([&](cUnit& unit) {
-    if (IsFlyer(unit))
+    if (MoveToIsFlyer(unit))
       return;
     const int32_t size = unit.GetFootprintSize();
     if (size > maxSize) {
@@ -173,7 +171,7 @@ cUnit* cTacCmdMoveTo::ChooseLeader(int32_t& maxSize) {
   if (k < 0)
     k += sameSize;
   group->ForEachValidMember([&](cUnit& unit) {
-    if (leader != nullptr || IsFlyer(unit) || unit.GetFootprintSize() != maxSize)
+    if (leader != nullptr || MoveToIsFlyer(unit) || unit.GetFootprintSize() != maxSize)
       return;
     if (k-- == 0)
       leader = &unit;
@@ -212,7 +210,7 @@ void cTacCmdMoveTo::PlanRoute(cUnit& leader, uint32_t now) {
     routeReady = true;
     return;
   }
-  searchState = search.Start(leader.slotIndex, from.x, from.y, target.x, target.y, 1, kNearDistance, 0, kStepLimit);
+  searchState = search.Start(leader.slotIndex, from.x, from.y, target.x, target.y, 1, kMoveToNearDistance, 0, kStepLimit);
 }
 
 void cTacCmdMoveTo::RebuildWaypoints(const sAStarNode* result, MapCoord leaderCell) {
@@ -299,7 +297,7 @@ bool cTacCmdMoveTo::Execute() {
     if (searchState == cAStar::kSearching)
       replan = SquaredGridDistanceF(leaderCell, {search.StartX(), search.StartY()}) > 4.0f * waypointRadius;
     else
-      replan = now < lastRouteTime || now > lastRouteTime + kRouteAge;
+      replan = now < lastRouteTime || now > lastRouteTime + kMoveToRouteAge;
     if (replan)
       PlanRoute(*leader, now);
   }
@@ -331,14 +329,14 @@ bool cTacCmdMoveTo::Execute() {
     return false;
   }
   if (spread)
-    recheckCountdown = kRecheckCalls;
+    recheckCountdown = kMoveToRecheckCalls;
 
   const float groupRadius = factor * waypointRadius;
   group->ForEachValidMember([&](cUnit& unit) {
     const float d = SquaredGridDistanceF(s.wp, CellOf(unit));
     const float c = SquaredGridDistanceF(s.centre, CellOf(unit));
     if (d < s.r && !s.onWaypoint) {
-      unit.behaviour.limit = !(s.maxD > s.r) ? engagementDistance : kStrayEngagement;
+      unit.behaviour.limit = !(s.maxD > s.r) ? engagementDistance : kMoveToStrayEngagement;
       if (CanAiOrderUnit(unit))
         OrderStop(&unit, 2);
       return;
@@ -353,7 +351,7 @@ bool cTacCmdMoveTo::Execute() {
       mode = 0;
       unit.SetMoveParameter(kNormalMoveParameter);
     }
-    unit.behaviour.limit = kStrayEngagement;
+    unit.behaviour.limit = kMoveToStrayEngagement;
     if (static_cast<double>(d) > kResendFactor * static_cast<double>(limit))
       SendMemberTowards(unit, point, limit, d, mode);
     else if (CanAiOrderUnit(unit) && !s.onWaypoint)

@@ -60,7 +60,6 @@ namespace targetchoice {
 constexpr uint32_t kArmedBuildingFlag = 0x800;
 // The current attack, then the attacks against humans, animals, machines and the undead.
 constexpr int kAttackProperties[5] = {0, 16, 17, 18, 19};
-constexpr int kAttack = 0, kDefence = 1, kHitPoints = 2, kSight = 4, kMaxRange = 14;
 constexpr uint8_t kAttackSoldierOrder = 17, kAttackBuildingOrder = 23, kCastOrder = 24;
 // Bit 25 of an attack-building order's first argument: the worker repairs.
 constexpr uint32_t kRepairFlag = 0x200u << 16;
@@ -89,7 +88,6 @@ MapCoord PositionOf(const cUnit& unit) {
   unit.GetCentre(at.x, at.y);
   return at;
 }
-MapCoord CellOf(const cUnit& unit) { return {unit.cellX, unit.cellY}; }
 
 int32_t DistanceSq(MapCoord a, MapCoord b) { return SquaredGridDistance(a.x, a.y, b.x, b.y); }
 
@@ -281,9 +279,9 @@ void BeginMicroPass(const cUnit& scanner, bool alerted) {
   context.alerted = alerted;
   if (scanner.soldier != nullptr) {
     const cPersonType* type = scanner.soldier->PersonRow;
-    context.ranged = type != nullptr && type->base.properties[kMaxRange] > 0 && (type->TypyUtoku & 2) != 0;
-    context.sight = SoldierValue(scanner, kSight);
-    context.range = SoldierValue(scanner, kMaxRange);
+    context.ranged = type != nullptr && type->base.properties[sProperties::kMaxRange] > 0 && (type->TypyUtoku & 2) != 0;
+    context.sight = SoldierValue(scanner, sProperties::kSight);
+    context.range = SoldierValue(scanner, sProperties::kMaxRange);
   } else if (scanner.building != nullptr && scanner.building->buildingType != nullptr) {
     context.ranged = true;
     context.sight = scanner.building->buildingType->Dohled;
@@ -423,10 +421,10 @@ struct ScannerFacts {
 
 ScannerFacts FactsOf(const cUnit& scanner, int32_t scannerClass) {
   ScannerFacts facts{};
-  facts.attack = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, kAttack)) : 2.0f;
-  facts.defence = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, kDefence)) : 0.0f;
+  facts.attack = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, sProperties::kAttack)) : 2.0f;
+  facts.defence = scanner.soldier != nullptr ? static_cast<float>(SoldierValue(scanner, sProperties::kDefence)) : 0.0f;
   if (scanner.soldier != nullptr)
-    facts.hitPoints = static_cast<float>(SoldierValue(scanner, kHitPoints));
+    facts.hitPoints = static_cast<float>(SoldierValue(scanner, sProperties::kHitPoints));
   else if (scanner.building != nullptr)
     facts.hitPoints = static_cast<float>(scanner.building->info[0].hitPoints - scanner.building->info[0].damage);
   facts.attackerRow = AttackerRow(scannerClass);
@@ -462,9 +460,9 @@ ScannerFacts FactsOf(const cUnit& scanner, int32_t scannerClass) {
   record.coefficientA = InterpolateAiCoefficientCell(x, row.D[column]);
   record.coefficientB = InterpolateAiCoefficientCell(x, row.P[column]);
   record.enemyNetAttack =
-      static_cast<float>(SoldierValue(enemy, kAttack)) - (RowIgnoresDefence(enemyClass) ? 0.0f : scanner.defence);
+      static_cast<float>(SoldierValue(enemy, sProperties::kAttack)) - (RowIgnoresDefence(enemyClass) ? 0.0f : scanner.defence);
   record.ownNetAttack =
-      scanner.attack - (scanner.ignoresDefence ? 0.0f : static_cast<float>(SoldierValue(enemy, kDefence)));
+      scanner.attack - (scanner.ignoresDefence ? 0.0f : static_cast<float>(SoldierValue(enemy, sProperties::kDefence)));
 }
 
 // The hits each side needs and the score's two terms, stored in the record; the drawn base score.
@@ -472,7 +470,7 @@ ScannerFacts FactsOf(const cUnit& scanner, int32_t scannerClass) {
   TargetDistanceRecord& record = enemy.targetDistance;
   float hitsNeeded = 10.0f; // by the scanner
   if (record.ownNetAttack > -3.0f) {
-    const float hitPoints = enemy.soldier != nullptr ? static_cast<float>(SoldierValue(enemy, kHitPoints))
+    const float hitPoints = enemy.soldier != nullptr ? static_cast<float>(SoldierValue(enemy, sProperties::kHitPoints))
                                                      : static_cast<float>(enemy.building->info[0].hitPoints);
     hitsNeeded = hitPoints / (record.ownNetAttack + 3.0f);
     if (hitsNeeded <= 0)
@@ -521,7 +519,7 @@ struct Scorer {
 
   float AntiAirScore(const cUnit& enemy, float score) const {
     const float distance = enemy.targetDistance.distance;
-    const int32_t hitPoints = SoldierValue(enemy, kHitPoints);
+    const int32_t hitPoints = SoldierValue(enemy, sProperties::kHitPoints);
     const float halfSight = static_cast<float>(context.sight / 2);
     if (scanner.soldier != nullptr) {
       score = 2000.0f;
@@ -554,7 +552,7 @@ struct Scorer {
     const float distance = record.distance;
     const AICommand& behaviour = scanner.behaviour;
     if (context.ranged && enemy.soldier != nullptr) {
-      const int32_t hitPoints = SoldierValue(enemy, kHitPoints);
+      const int32_t hitPoints = SoldierValue(enemy, sProperties::kHitPoints);
       if (hitPoints > 0 && hitPoints < 50)
         score += 10000.0f / static_cast<float>(hitPoints);
     }

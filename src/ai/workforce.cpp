@@ -36,7 +36,7 @@ constexpr uint8_t kOrderWorkOnUnit = 23;
 constexpr int32_t kFarAway = 2000000;
 
 // The worker's running or next order; code 0 when it has none.
-UnitMicroOp CurrentOrder(const cUnit& unit) {
+UnitMicroOp WorkforceCurrentOrder(const cUnit& unit) {
   UnitMicroOp current;
   if (!unit.orders.GetCurrent(current))
     current.code = 0;
@@ -154,7 +154,7 @@ int32_t SurveySoldiers(cPlayer& p, EconomyState& s, uint32_t now) {
     ++s.workers;
     if (unit->lifted != 0)
       continue;
-    const UnitMicroOp order = CurrentOrder(*unit);
+    const UnitMicroOp order = WorkforceCurrentOrder(*unit);
     const auto gatherer = [&] {
       if (IsGatheringWorker(*unit, p))
         s.raceWorkers.push_back(unit);
@@ -201,7 +201,7 @@ void SendIdleWorkers(cPlayer& p, EconomyState& s, std::deque<cUnit*>& list, bool
       continue;
     }
     cUnit* building = s.repairable[static_cast<size_t>(RuntimeRand()) % s.repairable.size()].building;
-    const UnitMicroOp order = CurrentOrder(worker);
+    const UnitMicroOp order = WorkforceCurrentOrder(worker);
     const bool idle = order.code == 0 || ((order.code == kOrderMove || order.code == kOrderGoToUnit ||
                                             order.code == kOrderGather) &&
                                            IdleByStamp(worker, now));
@@ -234,7 +234,7 @@ int32_t MineKind(const cUnit& mine) {
 }
 
 // The unit in the slot of an order's argument, when it lives.
-cUnit* LiveUnitInSlot(uint32_t argument) {
+cUnit* WorkforceLiveUnitInSlot(uint32_t argument) {
   cUnit* unit = gWorld.objekty.UnitInSlot(static_cast<int32_t>(argument & 0xFFFFu));
   return unit != nullptr && unit->IsAlive() ? unit : nullptr;
 }
@@ -366,16 +366,16 @@ void BalanceJobs(cPlayer& p, EconomyState& s) {
 
   // The race's gatherers already at work count against the quotas.
   for (cUnit* worker : s.raceWorkers) {
-    const UnitMicroOp order = CurrentOrder(*worker);
+    const UnitMicroOp order = WorkforceCurrentOrder(*worker);
     if (order.code != kOrderGather)
       continue;
     const uint32_t sub = order.argA;
     if (sub == 1 || sub == 4) {
       q.Take(kRawJob);
-    } else if (sub == 2 && IsFinishedMine(LiveUnitInSlot(order.argB))) {
-      q.Take(MineKind(*LiveUnitInSlot(order.argB)) == 0 ? kMoneyJob : kRawJob);
+    } else if (sub == 2 && IsFinishedMine(WorkforceLiveUnitInSlot(order.argB))) {
+      q.Take(MineKind(*WorkforceLiveUnitInSlot(order.argB)) == 0 ? kMoneyJob : kRawJob);
     } else if (sub == 3) {
-      const cUnit* building = LiveUnitInSlot(order.argB);
+      const cUnit* building = WorkforceLiveUnitInSlot(order.argB);
       if (building != nullptr && building->building != nullptr && building->building->buildingType != nullptr &&
           building->building->buildingType->Id == 89 && IsBuildingType89Stocked(building))
         q.Take(kRawJob);
@@ -386,11 +386,11 @@ void BalanceJobs(cPlayer& p, EconomyState& s) {
 
   while (!s.freeWorkers.empty() && q.t != 0 && q.m + q.r != 0) {
     cUnit& worker = *s.freeWorkers.back();
-    const UnitMicroOp order = CurrentOrder(worker);
+    const UnitMicroOp order = WorkforceCurrentOrder(worker);
     Job job = kNoJob;
     cUnit* remembered = nullptr;
     if (order.code == kOrderGather) {
-      cUnit* at = LiveUnitInSlot(order.argB);
+      cUnit* at = WorkforceLiveUnitInSlot(order.argB);
       if (order.argA == 1 || order.argA == 4) {
         job = kRawJob;
       } else if (order.argA == 3 && at != nullptr && IsBuildingType89Stocked(at)) {
@@ -478,7 +478,7 @@ void AssignBuilders(cPlayer& p, EconomyState& s) {
   for (auto it = s.freeWorkers.begin(); it != s.freeWorkers.end();) {
     cUnit& worker = **it;
     const cUnit* target = nullptr;
-    if (const UnitMicroOp order = CurrentOrder(worker); order.code == kOrderWorkOnUnit)
+    if (const UnitMicroOp order = WorkforceCurrentOrder(worker); order.code == kOrderWorkOnUnit)
       target = WorkTarget(order);
     cUnit* nearest = nullptr;
     float best = 0.0f;

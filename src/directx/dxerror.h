@@ -14,3 +14,8 @@ const char* GetDxErrorString(HRESULT result);
 // nothing; any other failure goes to the debugger output as "There was error:%x(%s)  in
 // file:%s at line:%d\n" and, unless it is DDERR_WRONGMODE or DDERR_NOEXCLUSIVEMODE, to mok.log.
 HRESULT LogDxError(HRESULT result, const char* file, int line);
+
+// The file names the render target's and the surface's operations report their failures under
+// (the render target's draw routines live in several files).
+inline constexpr const char* kRenderTargetSource = "directx\\RenderTarget";
+inline constexpr const char* kSurfaceSource = "directx\\surface.cpp";

@@ -14,7 +14,7 @@ using namespace platform;
 
 namespace {
 
-const char kSource[] = "directx\\font";
+const char kFontSource[] = "directx\\font";
 
 // The world-space quads: index q * 6 .. q * 6 + 5 of glyph q is 4q, 4q+1, 4q+2, 4q+2, 4q+1, 4q+3.
 WorldGlyphVertex gWorldVertices[cFont::kWorldGlyphs * 4];
@@ -168,7 +168,7 @@ void cFont::FlushBatch() {
                                                  D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                                                  batchVertices.get(), static_cast<uint32_t>(vertexCount),
                                                  batchIndices.get(), static_cast<uint32_t>(indexCount), 0),
-                 kSource, __LINE__);
+                 kFontSource, __LINE__);
     t->SetTextureCached(0, nullptr);
   }
   vertexCount = indexCount = 0;
@@ -236,7 +236,7 @@ void cFont::DrawText3D(RenderTarget* target, int32_t x, int32_t y, const char* t
       LogDxError(target->device->DrawIndexedPrimitive(
                      D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, gWorldVertices,
                      static_cast<uint32_t>(quads * 4), gWorldIndices, static_cast<uint32_t>(quads * 6), 0),
-                 kSource, __LINE__);
+                 kFontSource, __LINE__);
     quads = 0;
   };
   for (const char* p = text; *p != 0; ++p) {

@@ -12,8 +12,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kSource = "directx\\RenderTarget";
-
 constexpr uint32_t kBlack = 0xFF000000u;
 
 template <class V> void Fill(V& v, const mapquad::Point& p, uint32_t diffuse, uint32_t specular) {
@@ -205,7 +203,7 @@ HRESULT DrawNow(RenderTarget& target, const Diamond& d, bool twoPairs, int line)
     Emit(d, twoPairs, kPaired, 5, true, vertices, target);
     hr = target.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, fvf, vertices, 10, indices, 12, 0);
   }
-  return hr == D3D_OK ? hr : LogDxError(hr, kSource, line);
+  return hr == D3D_OK ? hr : LogDxError(hr, kRenderTargetSource, line);
 }
 
 } // namespace mapquad

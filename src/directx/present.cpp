@@ -16,7 +16,7 @@ using namespace platform;
 
 namespace {
 
-const char kSource[] = "directx\\display";
+const char kDisplaySource[] = "directx\\display";
 
 DisplayServices gServices;
 
@@ -121,7 +121,7 @@ void cDisplay::Present() {
              ? Primary.surface->Blt(&Primary.clip, BackBuffer.surface.get(), nullptr, DDBLT_WAIT, nullptr)
              : DDERR_INVALIDOBJECT;
   }
-  if (LogDxError(hr, kSource, __LINE__) != DD_OK)
+  if (LogDxError(hr, kDisplaySource, __LINE__) != DD_OK)
     return;
   if (!Screen)
     Screen = std::make_unique<NullPresenter>();

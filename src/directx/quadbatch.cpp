@@ -8,12 +8,6 @@
 
 using namespace platform;
 
-namespace {
-
-constexpr const char* kSource = "directx\\RenderTarget";
-
-} // namespace
-
 void QuadBatches::Create(RenderTarget& renderTarget, bool systemMemory) {
   target = &renderTarget;
   const uint32_t memory = systemMemory ? D3DVBCAPS_SYSTEMMEMORY : 0;
@@ -67,7 +61,7 @@ void QuadBatches::Begin(bool discard) {
     start = discarded ? 0 : batch.vertexCount;
   }
   if (hr != D3D_OK || !data) {
-    LogDxError(hr != D3D_OK ? hr : E_FAIL, kSource, __LINE__);
+    LogDxError(hr != D3D_OK ? hr : E_FAIL, kRenderTargetSource, __LINE__);
     batch = QuadBatch{};
     return;
   }
@@ -117,7 +111,7 @@ void QuadBatches::Draw(bool terrainPass) {
         static_cast<uint32_t>(batch.vertexCount - rangeStart[i]), indices[i].data(),
         static_cast<uint32_t>(batch.indexCount), 0);
     if (hr != D3D_OK)
-      LogDxError(hr, kSource, __LINE__);
+      LogDxError(hr, kRenderTargetSource, __LINE__);
   }
   if (terrainPass) {
     t.SetRenderStateCached(D3DRS_ALPHABLENDENABLE, 1);

@@ -19,8 +19,6 @@ bool UseHardwareTnL = true;
 
 namespace {
 
-constexpr const char* kSource = "directx\\RenderTarget";
-
 bool Has(uint32_t caps, uint32_t bit) { return (caps & bit) != 0; }
 
 } // namespace
@@ -124,7 +122,7 @@ HRESULT RenderTarget::Create(int32_t targetWidth, int32_t targetHeight, bool wit
       DdSurfacePtr made;
       HRESULT hr = gDisplay.DirectDraw->CreateSurface(desc, made);
       if (hr != DD_OK) {
-        failure = LogDxError(hr, kSource, __LINE__);
+        failure = LogDxError(hr, kRenderTargetSource, __LINE__);
         continue;
       }
       hr = surface ? surface->AddAttachedSurface(made) : DDERR_INVALIDOBJECT;
@@ -132,7 +130,7 @@ HRESULT RenderTarget::Create(int32_t targetWidth, int32_t targetHeight, bool wit
         zBuffer = std::move(made);
         break;
       }
-      failure = LogDxError(hr, kSource, __LINE__);
+      failure = LogDxError(hr, kRenderTargetSource, __LINE__);
     }
     if (!zBuffer) {
       FatalError("ZBuffer creation failed");

@@ -13,7 +13,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kSource = "directx\\RenderTarget";
 enum class TileRoutine { Plain, TwoPass };
 
 void Walk(RenderTarget& target, FloatRect& dst, cTexture* texture, const FloatRect* source,
@@ -165,7 +164,7 @@ HRESULT ColoredQuad(RenderTarget& t, uint8_t red, uint8_t green, uint8_t blue, c
   const ColorVertex v[4] = {{x0, y0, d, color}, {x1, y0, d, color}, {x0, y1, d, color}, {x1, y1, d, color}};
   t.FlushState(false);
   const HRESULT hr = t.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x42, v, 4, 0);
-  return hr == D3D_OK ? hr : LogDxError(hr, kSource, line);
+  return hr == D3D_OK ? hr : LogDxError(hr, kRenderTargetSource, line);
 }
 
 } // namespace
@@ -391,5 +390,5 @@ HRESULT RenderTarget::DrawUnitOverlay(int32_t x0, int32_t y0, int32_t x1, int32_
   }
   FlushState(false);
   const HRESULT hr = device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x142, v, 4, 0);
-  return hr == D3D_OK ? hr : LogDxError(hr, kSource, __LINE__);
+  return hr == D3D_OK ? hr : LogDxError(hr, kRenderTargetSource, __LINE__);
 }

@@ -18,8 +18,6 @@ using platform::SurfaceLock;
 
 namespace {
 
-constexpr const char* kSource = "directx\\surface.cpp";
-
 uint32_t Pack565(uint32_t r, uint32_t g, uint32_t b, uint32_t) {
   return ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b & 0xFF) >> 3);
 }
@@ -317,7 +315,7 @@ HRESULT cSurface::CreateWithCaps(int32_t w, int32_t h, uint32_t newCaps, bool no
   SetupCallbacks(this);
   if (surface && !noLink)
     Link();
-  return LogDxError(hr, kSource, __LINE__);
+  return LogDxError(hr, kSurfaceSource, __LINE__);
 }
 
 HRESULT cSurface::CreateWithFormat(int32_t w, int32_t h, int32_t code, bool noLink) {
@@ -333,7 +331,7 @@ HRESULT cSurface::CreateWithFormat(int32_t w, int32_t h, int32_t code, bool noLi
   SetupCallbacks(this);
   if (surface && !noLink)
     Link();
-  return LogDxError(hr, kSource, __LINE__);
+  return LogDxError(hr, kSurfaceSource, __LINE__);
 }
 
 void cSurface::Release() {
@@ -365,7 +363,7 @@ HRESULT cSurface::SetColorKey(int32_t key) {
   if (key < 0)
     return platform::E_FAIL;
   const platform::DdColorKey ck{static_cast<uint32_t>(key), static_cast<uint32_t>(key)};
-  return LogDxError(surface->SetColorKey(platform::DDCKEY_SRCBLT, &ck), kSource, __LINE__);
+  return LogDxError(surface->SetColorKey(platform::DDCKEY_SRCBLT, &ck), kSurfaceSource, __LINE__);
 }
 
 HRESULT cSurface::Lock(SurfaceLock* desc, const DdRect* rect) {
@@ -375,12 +373,12 @@ HRESULT cSurface::Lock(SurfaceLock* desc, const DdRect* rect) {
   SurfaceLock& target = desc ? *desc : local;
   target = SurfaceLock{};
   target.desc.size = sizeof(platform::SurfaceDesc);
-  return LogDxError(surface->Lock(rect, target, platform::DDLOCK_WAIT), kSource, __LINE__);
+  return LogDxError(surface->Lock(rect, target, platform::DDLOCK_WAIT), kSurfaceSource, __LINE__);
 }
 
 void cSurface::Unlock() {
   if (surface)
-    LogDxError(surface->Unlock(nullptr), kSource, __LINE__);
+    LogDxError(surface->Unlock(nullptr), kSurfaceSource, __LINE__);
 }
 
 void cSurface::PutPixelLocked(int32_t x, int32_t y, uint32_t color) {
@@ -431,12 +429,12 @@ HRESULT cSurface::FillRect(uint32_t color, const DdRect* rect) {
       return platform::DD_OK;
   }
   if (!surface)
-    return LogDxError(platform::DDERR_INVALIDOBJECT, kSource, __LINE__);
+    return LogDxError(platform::DDERR_INVALIDOBJECT, kSurfaceSource, __LINE__);
   platform::DdBltFx fx;
   fx.fillColor = color;
   return LogDxError(surface->Blt(rect ? &r : nullptr, nullptr, nullptr,
                                  platform::DDBLT_COLORFILL | platform::DDBLT_WAIT, &fx),
-                    kSource, __LINE__);
+                    kSurfaceSource, __LINE__);
 }
 
 HRESULT cSurface::Blit(int32_t x, int32_t y, cSurface* source, const DdRect* sourceRect) {
@@ -475,7 +473,7 @@ HRESULT cSurface::Blit(int32_t x, int32_t y, cSurface* source, const DdRect* sou
   }
   if (s.left >= s.right || s.top >= s.bottom)
     return platform::DD_OK;
-  return LogDxError(surface->Blt(&d, from, &s, flags, nullptr), kSource, __LINE__);
+  return LogDxError(surface->Blt(&d, from, &s, flags, nullptr), kSurfaceSource, __LINE__);
 }
 
 HRESULT cSurface::StretchBlit(DdRect* destRect, cSurface* source, DdRect* sourceRect) {
@@ -510,7 +508,7 @@ HRESULT cSurface::StretchBlit(DdRect* destRect, cSurface* source, DdRect* source
         d.left != d.right && s.right > sc.left && s.bottom > sc.top && s.left < sc.right &&
         s.top < sc.bottom))
     return platform::DD_OK;
-  return LogDxError(surface->Blt(&d, source->surface.get(), &s, flags, nullptr), kSource, __LINE__);
+  return LogDxError(surface->Blt(&d, source->surface.get(), &s, flags, nullptr), kSurfaceSource, __LINE__);
 }
 
 void cSurface::FrameRect(uint32_t color, int32_t t, const DdRect& r) {

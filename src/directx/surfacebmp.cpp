@@ -20,8 +20,6 @@ using platform::DdRect;
 
 namespace {
 
-constexpr const char* kSource = "directx\\surface.cpp";
-
 // The bytes of a picture: the stream's own memory when it has some, else a buffer read from it.
 struct PictureBytes {
   const uint8_t* data = nullptr;
@@ -131,7 +129,7 @@ HRESULT cSurface::LoadBMP(const char* name, uint32_t newCaps, bool noLink) {
     surface.reset();
   else if (!noLink)
     Link();
-  return LogDxError(hr, kSource, __LINE__);
+  return LogDxError(hr, kSurfaceSource, __LINE__);
 }
 
 HRESULT cSurface::ReloadBMP(const char* name) {
@@ -142,7 +140,7 @@ HRESULT cSurface::ReloadBMP(const char* name) {
   HRESULT hr = ReadPicture(name, picture, bytes);
   if (hr == platform::DD_OK)
     hr = DrawPicture(*surface, picture, bytes, DdRect{0, 0, surface->Width(), surface->Height()}, name);
-  return LogDxError(hr, kSource, __LINE__);
+  return LogDxError(hr, kSurfaceSource, __LINE__);
 }
 
 // Draws a picture at its own size into an existing surface, centred.
@@ -158,7 +156,7 @@ HRESULT loadInto(cSurface* target, const char* name) {
     hr = DrawPicture(*target->surface, picture, bytes, DdRect{x, y, x + picture.width, y + picture.height},
                      name);
   }
-  return LogDxError(hr, kSource, __LINE__);
+  return LogDxError(hr, kSurfaceSource, __LINE__);
 }
 
 bool RestoreFromBMP(cSurface* s, const char*, uint32_t) {

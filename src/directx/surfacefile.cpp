@@ -27,6 +27,12 @@ namespace {
 
 std::atomic<AsyncSaveHook> gAsyncSaveHook{nullptr};
 
+} // namespace
+
+// The save event is a field of SurfaceSaveWorker, which the surface's header names: a class of
+// external linkage holds no type of the anonymous namespace.
+namespace surfacefile {
+
 // An auto-reset event: Signal wakes one Wait; Wait answers false once the event is closed.
 class SaveEvent {
 public:
@@ -55,6 +61,10 @@ private:
   bool mSignalled = false;
   bool mClosed = false;
 };
+
+} // namespace surfacefile
+
+namespace {
 
 // The area of a save: the rectangle cut to the surface, or the whole surface.
 bool SaveArea(const cSurface& s, const DdRect* rect, DdRect& area) {
@@ -86,8 +96,8 @@ constexpr size_t kSector = 512;
 // which the main thread raises as the fatal error (never the worker itself, which would run
 // the emergency save beside the main thread).
 struct SurfaceSaveWorker {
-  SaveEvent doneEvent;
-  SaveEvent startEvent;
+  surfacefile::SaveEvent doneEvent;
+  surfacefile::SaveEvent startEvent;
   std::thread thread;
   std::string failedFile;
 };

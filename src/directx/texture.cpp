@@ -31,8 +31,8 @@ uint32_t LastTextureLoadTime = 0;
 
 namespace {
 
-constexpr const char* kSource = "directx\\texture";
-constexpr uint32_t kDdsHeaderBytes = 128;
+constexpr const char* kTextureSource = "directx\\texture";
+constexpr uint32_t kTextureDdsHeaderBytes = 128;
 // Larger pictures than this are refused, as are tile rows of more tiles than the row lock holds.
 constexpr uint32_t kMaxTextureSide = 16384;
 constexpr int32_t kMaxTilesAcross = 64;
@@ -47,7 +47,7 @@ void Refuse(const cTexture* texture, const char* reason) {
 HRESULT CheckedLock(HRESULT hr, int line) {
   if (hr == platform::DDERR_WASSTILLDRAWING)
     CrashSave();
-  return LogDxError(hr, kSource, line);
+  return LogDxError(hr, kTextureSource, line);
 }
 
 int32_t TilesIn(const cTextureTile* first, bool across) {
@@ -271,7 +271,7 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
   }
   // A file cut short loads with the missing bytes as zeros, but every tile must begin inside the
   // file: a tiny file cannot make a huge grid.
-  const uint64_t dataBytes = src.Size() > kDdsHeaderBytes ? src.Size() - kDdsHeaderBytes : 0;
+  const uint64_t dataBytes = src.Size() > kTextureDdsHeaderBytes ? src.Size() - kTextureDdsHeaderBytes : 0;
   if (dataBytes <= static_cast<uint64_t>(tileBytes) * static_cast<uint64_t>(across * down - 1)) {
     Refuse(t, "the DXT3 tiles start past the end of the file");
     return false;
@@ -279,7 +279,7 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
   if (!t->CreateTileGrid(static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height),
                          kPixelFormatDxt3))
     return false;
-  uint64_t offset = kDdsHeaderBytes;
+  uint64_t offset = kTextureDdsHeaderBytes;
   for (cTextureTile* row = t->firstTile.get(); row != nullptr; row = row->down.get())
     for (cTextureTile* tile = row; tile != nullptr; tile = tile->right.get(), offset += tileBytes) {
       if (!tile->surface)
@@ -291,7 +291,7 @@ bool ReadCompressed(cTexture* t, const TextureSource& src, const platform::Surfa
       const auto n = static_cast<uint32_t>(tileBytes);
       const uint32_t got = src.Read(offset, lock.bits, n);
       std::memset(lock.bits + got, 0, n - got);
-      LogDxError(tile->surface->Unlock(nullptr), kSource, __LINE__);
+      LogDxError(tile->surface->Unlock(nullptr), kTextureSource, __LINE__);
     }
   return true;
 }
@@ -326,9 +326,9 @@ HRESULT LockForFill(RowLock& r, int32_t sizeClass, bool staged) {
 
 HRESULT UnlockAfterFill(RowLock& r) {
   if (!r.staging)
-    return LogDxError(r.tile->surface->Unlock(nullptr), kSource, __LINE__);
-  LogDxError(r.staging->Unlock(nullptr), kSource, __LINE__);
-  return MoveIntoTile(*r.tile, *r.staging, true, kSource, __LINE__);
+    return LogDxError(r.tile->surface->Unlock(nullptr), kTextureSource, __LINE__);
+  LogDxError(r.staging->Unlock(nullptr), kTextureSource, __LINE__);
+  return MoveIntoTile(*r.tile, *r.staging, true, kTextureSource, __LINE__);
 }
 
 // The uncompressed path: 16-bit pixels of the tile format, rows of width x 2 bytes.
@@ -341,7 +341,7 @@ bool ReadUncompressed(cTexture* t, const TextureSource& src, const platform::Sur
   }
   const uint32_t b = 2;
   const uint64_t pitch = uint64_t{b} * static_cast<uint32_t>(width);
-  if (!src.Holds(kDdsHeaderBytes, pitch * static_cast<uint32_t>(height))) {
+  if (!src.Holds(kTextureDdsHeaderBytes, pitch * static_cast<uint32_t>(height))) {
     Refuse(t, "the pixel rows run past the end of the file");
     return false;
   }
@@ -372,7 +372,7 @@ bool ReadUncompressed(cTexture* t, const TextureSource& src, const platform::Sur
 
   std::vector<uint8_t> row(static_cast<size_t>(rectW) * b);
   uint64_t offset =
-      kDdsHeaderBytes + static_cast<uint64_t>(rect.top) * pitch + static_cast<uint32_t>(rect.left) * b;
+      kTextureDdsHeaderBytes + static_cast<uint64_t>(rect.top) * pitch + static_cast<uint32_t>(rect.left) * b;
   int32_t imageRow = 0;
   std::vector<RowLock> locks;
   for (cTextureTile* rowFirst = t->firstTile.get(); rowFirst != nullptr && imageRow < rectH;
@@ -421,7 +421,7 @@ bool ReadUncompressed(cTexture* t, const TextureSource& src, const platform::Sur
 }
 
 bool ReadDds(cTexture* t, const TextureSource& src) {
-  uint8_t head[kDdsHeaderBytes];
+  uint8_t head[kTextureDdsHeaderBytes];
   if (!src.ReadExact(0, head, sizeof head)) {
     Refuse(t, "the header is cut short");
     return false;
@@ -639,6 +639,6 @@ uint32_t cTexture::GetPixelColor(FloatRect& dest, const FloatRect* source, int32
       std::memcpy(&raw, lock.bits + static_cast<ptrdiff_t>(py) * lock.desc.pitch + 4 * px, 4);
     color = TileColor(tile->format, raw);
   }
-  LogDxError(tile->surface->Unlock(nullptr), kSource, __LINE__);
+  LogDxError(tile->surface->Unlock(nullptr), kTextureSource, __LINE__);
   return color;
 }

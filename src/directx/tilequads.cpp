@@ -12,8 +12,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kSource = "directx\\RenderTarget";
-
 struct Corner {
   float x, y, u, v;
 };
@@ -27,7 +25,7 @@ void RectCorners(float left, float top, float right, float bottom, float u0, flo
   out[3] = {right, bottom, u1, v1};
 }
 
-HRESULT Report(HRESULT hr, int line) { return hr == D3D_OK ? hr : LogDxError(hr, kSource, line); }
+HRESULT Report(HRESULT hr, int line) { return hr == D3D_OK ? hr : LogDxError(hr, kRenderTargetSource, line); }
 
 HRESULT DrawScreen(RenderTarget& t, const Corner c[4], const uint32_t diffuse[4], float z, float rhw) {
   ScreenQuadVertex v[4];

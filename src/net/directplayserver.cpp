@@ -13,9 +13,9 @@ using namespace platform::net;
 
 namespace {
 
-void ShowDxError() { platform::ShowMessageBox("DXERR", "", platform::kMbOk); }
+void ShowServerDxError() { platform::ShowMessageBox("DXERR", "", platform::kMbOk); }
 
-constexpr size_t kMaxWideText = 999;
+constexpr size_t kServerMaxWideText = 999;
 // Computer ids index tables of 16 entries.
 constexpr uint32_t kMaxComputers = 16;
 
@@ -55,15 +55,15 @@ HRESULT DirectPlayServer::Host(uint16_t port, const std::string& sessionName, ui
     result = mDevice.AddComponent(DPNA_KEY_PORT, &word, sizeof word, DPNA_DATATYPE_DWORD);
   }
   if (Failed(result)) {
-    ShowDxError();
+    ShowServerDxError();
     return result;
   }
   if (!mDeviceHost.empty())
     mDevice.SetHostName(mDeviceHost);
 
   const uint32_t maximum = std::min(maximumPlayers, kMaxComputers);
-  const std::u16string wideName = AnsiToWide(sessionName.substr(0, kMaxWideText));
-  const std::u16string widePassword = AnsiToWide(password.substr(0, kMaxWideText));
+  const std::u16string wideName = AnsiToWide(sessionName.substr(0, kServerMaxWideText));
+  const std::u16string widePassword = AnsiToWide(password.substr(0, kServerMaxWideText));
   DPN_APPLICATION_DESC desc;
   desc.dwFlags = DPNSESSION_CLIENT_SERVER | (password.empty() ? 0 : DPNSESSION_REQUIREPASSWORD);
   desc.guidApplication = kApplicationGuid;

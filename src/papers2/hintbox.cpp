@@ -19,10 +19,10 @@
 
 namespace {
 
-int32_t GameMs() { return static_cast<int32_t>(gGameClock.now); }
+int32_t HintGameMs() { return static_cast<int32_t>(gGameClock.now); }
 
 // The width and height of a text formatted at the hint's width.
-void Measure(const std::string& text, int32_t* w, int32_t* h) {
+void HintMeasure(const std::string& text, int32_t* w, int32_t* h) {
   cMarkupScript object;
   *w = *h = 0;
   FormatMarkupText(&object, text, 380, w, h, false, false);
@@ -48,7 +48,7 @@ void cHintBox::SetText(const std::string& text, const std::string& desc) {
 void cHintBox::Draw(int32_t, int32_t) {
   cPaper* panel = gDesktop->PanelPaper();
   RenderTarget* target = gBook.renderTarget;
-  if (!panel || !target || GameMs() < time + 350)
+  if (!panel || !target || HintGameMs() < time + 350)
     return;
   const int32_t P = panel->y;
   const int32_t S = target->width;
@@ -67,8 +67,8 @@ void cHintBox::Draw(int32_t, int32_t) {
   m.currentFont = small;
 
   int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-  Measure(name, &w1, &h1);
-  Measure(description, &w2, &h2);
+  HintMeasure(name, &w1, &h1);
+  HintMeasure(description, &w2, &h2);
   const auto A = static_cast<int32_t>(static_cast<double>(static_cast<int32_t>(w1 * 1.2)) * 1.46);
   const int32_t B = std::min(static_cast<int32_t>(w2 * 1.16), 435);
   const auto C = static_cast<int32_t>(h2 * 1.44 + 20);
@@ -129,7 +129,7 @@ void TrackHint() {
     return;
   const auto mx = static_cast<int32_t>(gMouseX), my = static_cast<int32_t>(gMouseY);
   if (hovered->hint != gDisplay.ActiveHint || mx != gBook.hintMouseX || my != gBook.hintMouseY) {
-    hovered->hint->time = GameMs();
+    hovered->hint->time = HintGameMs();
     gDisplay.ActiveHint = hovered->hint;
     gBook.hintMouseX = mx;
     gBook.hintMouseY = my;

@@ -24,8 +24,8 @@ bool ClipToSize(const sElementRect& area, int32_t width, int32_t height, platfor
   return out.left < out.right && out.top < out.bottom;
 }
 
-int32_t ScreenWidth() { return gBook.renderTarget ? gBook.renderTarget->width : 0; }
-int32_t ScreenHeight() { return gBook.renderTarget ? gBook.renderTarget->height : 0; }
+int32_t PaperScreenWidth() { return gBook.renderTarget ? gBook.renderTarget->width : 0; }
+int32_t PaperScreenHeight() { return gBook.renderTarget ? gBook.renderTarget->height : 0; }
 
 } // namespace
 
@@ -70,13 +70,13 @@ void cPaper::SetClient(int32_t width, int32_t height, int32_t border) {
 
 void cPaper::ResolvePosition() {
   if (x == -1000)
-    x = ScreenWidth() / 2 - NativeWidth() / 2;
+    x = PaperScreenWidth() / 2 - NativeWidth() / 2;
   else if (x == -1001)
-    x = ScreenWidth() - NativeWidth();
+    x = PaperScreenWidth() - NativeWidth();
   if (y == -1000)
-    y = ScreenHeight() / 2 - NativeHeight() / 2;
+    y = PaperScreenHeight() / 2 - NativeHeight() / 2;
   else if (y == -1001)
-    y = ScreenHeight() - NativeHeight();
+    y = PaperScreenHeight() - NativeHeight();
 }
 
 void cPaper::Layout() {

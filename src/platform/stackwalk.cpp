@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-constinit std::atomic<backtrace_state*> gState{nullptr};
+constinit std::atomic<backtrace_state*> gBacktraceState{nullptr};
 constinit std::atomic<int> gInitDone{0}; // 0 not tried, 1 ready, -1 failed
 // The program's own path, for the loader's empty name of the main executable.
 constinit char gProgramPath[1024] = {};
@@ -178,7 +178,7 @@ bool InitStackWalk() {
   ssize_t length = ::readlink("/proc/self/exe", gProgramPath, sizeof gProgramPath - 1);
   gProgramPath[length > 0 ? length : 0] = '\0';
   backtrace_state* state = backtrace_create_state(nullptr, 1, &IgnoreError, nullptr);
-  gState.store(state);
+  gBacktraceState.store(state);
   gInitDone.store(state != nullptr ? 1 : -1);
   return state != nullptr;
 }
@@ -191,7 +191,7 @@ StackWalkResult WalkStack(uintptr_t start, StackFrameCallback callback, void* us
   walk.maxFrames = maxFrames;
   walk.callback = callback;
   walk.user = user;
-  walk.state = gState.load();
+  walk.state = gBacktraceState.load();
 
   _Unwind_Backtrace(&Step, &walk);
   walk.searching = false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kDescriptorSize = 32;
+constexpr size_t kWriterDescriptorSize = 32;
 constexpr size_t kMaxNameLength = 10;
 
 std::string Le32(uint32_t value) {
@@ -28,14 +28,14 @@ std::string Be32(uint32_t value) {
   return out;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool WriterIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ValidNumber(const std::string& text) {
   size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
   size_t digits = 0;
   size_t points = 0;
   for (; i < text.size(); ++i) {
-    if (IsDigit(text[i]))
+    if (WriterIsDigit(text[i]))
       ++digits;
     else if (text[i] == '.' && ++points == 1)
       continue;
@@ -62,7 +62,7 @@ const char* ValueProblem(const DbfFieldSpec& field, const std::string& value) {
                ? nullptr
                : "is not a logical value (one of T, F, Y, N, ?)";
   case 'D':
-    return value.size() == 8 && std::all_of(value.begin(), value.end(), IsDigit)
+    return value.size() == 8 && std::all_of(value.begin(), value.end(), WriterIsDigit)
                ? nullptr
                : "is not a date of eight digits";
   default:
@@ -76,9 +76,9 @@ const char* FieldProblem(const DbfFieldSpec& field) {
   if (name.empty() || name.size() > kMaxNameLength)
     return "a field name has 1 to 10 characters";
   for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_'))
+    if (!((c >= 'A' && c <= 'Z') || WriterIsDigit(c) || c == '_'))
       return "a field name holds only upper-case letters, digits and '_', the names the reader can find";
-  if (IsDigit(name[0]))
+  if (WriterIsDigit(name[0]))
     return "a field name does not start with a digit";
   if (field.decimals != 0 && field.type != 'N' && field.type != 'F')
     return "only N and F fields have decimals";
@@ -102,7 +102,7 @@ const char* FieldProblem(const DbfFieldSpec& field) {
 }
 
 // Closes both files, replacing the targets only when every write went through.
-bool Finish(FILE* table, FILE* memo, bool written) {
+bool FinishFiles(FILE* table, FILE* memo, bool written) {
   if (!written) {
     for (FILE* file : {table, memo})
       if (file != nullptr) {
@@ -127,7 +127,7 @@ bool WriteAll(FILE* file, const std::string& bytes) {
 
 } // namespace
 
-size_t DbfHeaderLength(size_t fieldCount) { return kDescriptorSize + kDescriptorSize * fieldCount + 1; }
+size_t DbfHeaderLength(size_t fieldCount) { return kWriterDescriptorSize + kWriterDescriptorSize * fieldCount + 1; }
 
 size_t DbfRecordLength(const std::vector<DbfFieldSpec>& fields) {
   size_t length = 1;
@@ -274,12 +274,12 @@ bool DbfWriter::Write(const std::string& root, const std::string& tableName, std
     memoFile = platform::OpenFile(root, memoName, "wb");
     if (memoFile == nullptr) {
       error = memoName + ": cannot be written: " + platform::ErrorText(platform::LastErrorCode());
-      Finish(tableFile, nullptr, false);
+      FinishFiles(tableFile, nullptr, false);
       return false;
     }
   }
   const bool written = WriteAll(tableFile, table) && (memoFile == nullptr || WriteAll(memoFile, memo));
-  if (!Finish(tableFile, memoFile, written)) {
+  if (!FinishFiles(tableFile, memoFile, written)) {
     error = tableName + ": the table could not be written completely";
     return false;
   }

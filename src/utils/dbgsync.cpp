@@ -84,7 +84,7 @@ void PutU16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void PutU32(uint8_t* p, uint32_t v) {
+void SyncPutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i)
     p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -257,10 +257,10 @@ bool SyncPointLog::HandleRecord(const SyncPointRecord& record) {
     }
     uint8_t entry[kRecordEntrySize];
     entry[0] = 0;
-    PutU32(entry + 1, record.sequence);
+    SyncPutU32(entry + 1, record.sequence);
     PutU16(entry + 5, record.tag);
     PutU16(entry + 7, record.line);
-    PutU32(entry + 9, record.value);
+    SyncPutU32(entry + 9, record.value);
     AppendToBlock(entry, sizeof entry);
   }
   if (mReference != nullptr && gSyncCompare && !mReferenceEnded)
@@ -503,10 +503,10 @@ bool SyncPointLog::HandleNetworkRecord(const SyncPointRecord& record) {
   if (sends) {
     uint8_t entry[kRecordEntrySize];
     entry[0] = 0;
-    PutU32(entry + 1, own.record.sequence);
+    SyncPutU32(entry + 1, own.record.sequence);
     PutU16(entry + 5, own.record.tag);
     PutU16(entry + 7, own.record.line);
-    PutU32(entry + 9, own.record.value);
+    SyncPutU32(entry + 9, own.record.value);
     AppendSyncRecordToNet(entry, sizeof entry);
   }
   if (!gSyncDeferred)

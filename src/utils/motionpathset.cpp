@@ -16,7 +16,7 @@ constexpr const char* kInterpolatorMarker = "-POS-INTERP PositionInterpolator";
 // White space of the C locale.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool PathIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal order of magnitude of a number that from_chars found out of the double range:
 // positive for an overflow, zero or negative for an underflow.
@@ -26,14 +26,14 @@ long long DecimalMagnitude(std::string_view text) {
     ++i;
   long long magnitude = 0;
   bool seenNonZero = false;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
+  for (; i < text.size() && PathIsDigit(text[i]); ++i) {
     if (text[i] != '0')
       seenNonZero = true;
     if (seenNonZero && magnitude < 100000)
       ++magnitude;
   }
   if (i < text.size() && text[i] == '.') {
-    for (++i; i < text.size() && IsDigit(text[i]); ++i) {
+    for (++i; i < text.size() && PathIsDigit(text[i]); ++i) {
       if (seenNonZero)
         continue;
       if (text[i] != '0')
@@ -48,7 +48,7 @@ long long DecimalMagnitude(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
       negative = text[i++] == '-';
     long long exponent = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i)
+    for (; i < text.size() && PathIsDigit(text[i]); ++i)
       if (exponent < 100000)
         exponent = exponent * 10 + (text[i] - '0');
     magnitude += negative ? -exponent : exponent;

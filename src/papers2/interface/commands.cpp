@@ -91,7 +91,7 @@ int32_t BuildingTypeId(const cUnit* unit) {
 }
 int32_t LocalPlayerIndex() { return gGame.ConsolePlayer != nullptr ? gGame.ConsolePlayer->ID : 0; }
 
-MapCoord CursorCell() { return {gWorld.mouseCellX, gWorld.mouseCellY}; }
+MapCoord CommandCursorCell() { return {gWorld.mouseCellX, gWorld.mouseCellY}; }
 bool InMoveArea(MapCoord c) { return gWorld.mapa.IsInnerArea(c.x, c.y); }
 // The map thing of the cell as the local player knows it.
 int32_t KnownThing(MapCoord c) {
@@ -169,7 +169,7 @@ int32_t CmdMoveCheck(const CommandArgs& a) {
     return kCommandApplies;
   if (gGame.Overlay.HoveredUnit != 0 && a.target != nullptr)
     return IsSoldier(a.target) ? kCommandApplies : kCommandNotApplies;
-  const MapCoord c = CursorCell();
+  const MapCoord c = CommandCursorCell();
   if (!InMoveArea(c))
     return kCommandNotApplies;
   const MapCell& cell = gWorld.mapa.Cell(c.x, c.y);
@@ -203,7 +203,7 @@ bool CmdMoveExecute(const CommandArgs& a) {
   if (target != nullptr && target == actor)
     return false;
   if (target == nullptr) {
-    const MapCoord c = CursorCell();
+    const MapCoord c = CommandCursorCell();
     if (a.first) {
       const auto now = static_cast<int32_t>(gGameClock.now);
       gDoubleMove = gLastMoveClick.x == static_cast<float>(c.x) && gLastMoveClick.y == static_cast<float>(c.y) &&
@@ -265,7 +265,7 @@ int32_t CmdAttackCheck(const CommandArgs& a) {
       MapCoord aim;
       return FindApproachCell(*actor, *target, aim) == 0 ? kCommandExplicit : kCommandNotApplies;
     }
-    const MapCoord c = CursorCell();
+    const MapCoord c = CommandCursorCell();
     const int32_t sight = actor->building->buildingType != nullptr ? actor->building->buildingType->Dohled : 0;
     return SquaredGridDistance(c.x, c.y, actor->cellX, actor->cellY) < 4 * sight * sight ? kCommandExplicit
                                                                                           : kCommandNotApplies;
@@ -279,7 +279,7 @@ int32_t CmdAttackCheck(const CommandArgs& a) {
       return kCommandExplicit;
     return gGame.GetRelationToUnit(gGame.ConsolePlayer, target) == 0 ? kCommandApplies : kCommandExplicit;
   }
-  const AttackableObject object = FindAttackableObject(CursorCell());
+  const AttackableObject object = FindAttackableObject(CommandCursorCell());
   if (IsWorkerKind(*actor)) {
     if (MapObjectsIndestructible())
       return kCommandExplicit;
@@ -316,8 +316,8 @@ bool CmdAttackExecute(const CommandArgs& a) {
       Highlight(*target, kRed);
       return cGame::OrderAttackBuilding(actor, target, 2, 0, append, last);
     }
-    const AttackableObject object = FindAttackableObject(CursorCell());
-    const MapCoord at = object.found ? object.cell : CursorCell();
+    const AttackableObject object = FindAttackableObject(CommandCursorCell());
+    const MapCoord at = object.found ? object.cell : CommandCursorCell();
     gAttackMarker.OnCell(kRed, at);
     return cGame::OrderAttackPosition(actor, static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y), 2, 0, append,
                                       last);
@@ -347,7 +347,7 @@ bool CmdAttackExecute(const CommandArgs& a) {
       return true;
     return cGame::OrderAttackBuilding(actor, target, kind, 0, append, last);
   }
-  const MapCoord cursor = CursorCell();
+  const MapCoord cursor = CommandCursorCell();
   bool given = false;
   const int32_t type = PersonTypeId(actor);
   if (type == 1 || type == 2 || type == 12) {
@@ -392,7 +392,7 @@ cSpellType* CastSpell() {
 }
 
 bool CastAllowed(cSpellType& spell, const CommandArgs& a) {
-  const MapCoord c = CursorCell();
+  const MapCoord c = CommandCursorCell();
   const int32_t targetId = a.target != nullptr ? static_cast<int32_t>(a.target->slotIndex) : 0;
   gGame.Overlay.InterfaceQuery = true;
   const bool allowed = spell.CanCastSpell(c.x, c.y, gGame.Overlay.SpellCaster, targetId);
@@ -415,7 +415,7 @@ bool CmdCastExecute(const CommandArgs& a) {
   cUnit* caster = &gWorld.objekty.units[casterId];
   const bool onUnits = spell->Behaviour != nullptr && spell->Behaviour->CanTargetUnit();
   const bool onGround = spell->Behaviour != nullptr && spell->Behaviour->CanTargetGround();
-  const MapCoord c = CursorCell();
+  const MapCoord c = CommandCursorCell();
   if (onUnits && a.target != nullptr) {
     ShowUnitMarker(gGame.Overlay, *a.target, kBlue.r, kBlue.g, kBlue.b, 255, 0, 0);
     Highlight(*a.target, kBlue);
@@ -491,7 +491,7 @@ bool CmdRallyExecute(const CommandArgs& a) {
       house.target = a.target;
       house.rallyPoint[0] = house.rallyPoint[1] = 0;
     } else {
-      const MapCoord c = CursorCell();
+      const MapCoord c = CommandCursorCell();
       house.rallyPoint[0] = c.x;
       house.rallyPoint[1] = c.y;
       house.target.Reset();
@@ -566,7 +566,7 @@ bool IsResourceCell(MapCoord c) { return IsResourceThing(KnownThing(c)); }
 bool IsTreeCell(MapCoord c) { return IsTreeThing(KnownThing(c)); }
 // The first of the cursor cell and its eight neighbours (clamped) that passes the test.
 template <typename Test> bool FindAroundCursor(Test test, MapCoord& found) {
-  const MapCoord cursor = CursorCell();
+  const MapCoord cursor = CommandCursorCell();
   const cMapa& map = gWorld.mapa;
   if (!map.IsInsideMap(cursor.x, cursor.y))
     return false;
@@ -750,7 +750,7 @@ bool CmdPatrolExecute(const CommandArgs& a) {
   }
   cUnit* actor = a.actor;
   PlayVoice(actor, &cPersonType::sid_move);
-  const MapCoord c = CursorCell();
+  const MapCoord c = CommandCursorCell();
   AICommand& b = actor->behaviour;
   b.pairs[0][0] = actor->cellX;
   b.pairs[0][1] = actor->cellY;

@@ -24,11 +24,11 @@ namespace {
 
 // The soldier values of a person type's block.
 enum PersonValue : int32_t {
-  kAttack = 0,
-  kDefence = 1,
-  kLives = 2,
-  kSpeed = 3,
-  kMana = 10,
+  kCostAttack = 0,
+  kCostDefence = 1,
+  kCostLives = 2,
+  kCostSpeed = 3,
+  kCostMana = 10,
   kSpellPeriod = 12,
   kMinRange = 13,
   kMaxRange = 14,
@@ -77,16 +77,16 @@ void PersonText(std::string& text, const cPersonType& person) {
       text += "<BR>";
     }
   }
-  if (p[kAttack] != 0)
+  if (p[kCostAttack] != 0)
     text += Label("lUtok") + ": <EGA(15)>" +
-            Printf("%d (%d,%d,%d,%d)", p[kAttack], p[kAttackHuman], p[kAttackAnimal], p[kAttackMachine],
+            Printf("%d (%d,%d,%d,%d)", p[kCostAttack], p[kAttackHuman], p[kAttackAnimal], p[kAttackMachine],
                    p[kAttackUndead]) +
             "<BR>";
   text += Label("lObrana") + ": <EGA(15)>" +
-          (p[kDefenceShots] != 0 ? Printf("%d (%d)", p[kDefence], p[kDefenceShots]) : Printf("%d", p[kDefence])) +
+          (p[kDefenceShots] != 0 ? Printf("%d (%d)", p[kCostDefence], p[kDefenceShots]) : Printf("%d", p[kCostDefence])) +
           "<BR>";
-  text += Label("lZivotu") + ": <EGA(15)>" + Printf("%d", p[kLives]) + "<BR>";
-  text += Label("lRychlost") + ": <EGA(15)>" + Printf("%d", p[kSpeed]) + "<BR>";
+  text += Label("lZivotu") + ": <EGA(15)>" + Printf("%d", p[kCostLives]) + "<BR>";
+  text += Label("lRychlost") + ": <EGA(15)>" + Printf("%d", p[kCostSpeed]) + "<BR>";
   if (person.TypyUtoku != 1)
     text += Label("lDostrel") + ": <EGA(15)>" +
             (p[kMinRange] == 0 ? Printf("%d", p[kMaxRange]) : Printf("(%d - %d)", p[kMinRange], p[kMaxRange])) +
@@ -182,7 +182,7 @@ void UpgradeText(std::string& text, const cUpgradeType& upgrade) {
 
 // ---- requirements ----
 
-const cTown* TownOf(const cUnit* unit) {
+const cTown* CostTownOf(const cUnit* unit) {
   return unit != nullptr && unit->building != nullptr ? unit->building->info[0].town : nullptr;
 }
 
@@ -193,7 +193,7 @@ bool RequiredBuildingPresent(int32_t type, const cUnit* unit) {
     return false;
   if (unit == nullptr || (unit->building == nullptr && unit->soldier == nullptr))
     return true;
-  if (unit->building != nullptr && FindTownHouse(TownOf(unit), type, false, true) == nullptr)
+  if (unit->building != nullptr && FindTownHouse(CostTownOf(unit), type, false, true) == nullptr)
     return false;
   if (unit->soldier != nullptr) {
     const cPlayer* owner = unit->soldier->OwnerPlayer;
@@ -207,7 +207,7 @@ bool RequiredBuildingPresent(int32_t type, const cUnit* unit) {
 bool ForbiddenBuildingPresent(int32_t type, const cUnit* unit) {
   if (BuildingTypeRow(type) == nullptr || unit == nullptr)
     return false;
-  if (unit->building != nullptr && FindTownHouse(TownOf(unit), type, false, false) != nullptr)
+  if (unit->building != nullptr && FindTownHouse(CostTownOf(unit), type, false, false) != nullptr)
     return true;
   if (unit->soldier != nullptr) {
     const cPlayer* owner = unit->soldier->OwnerPlayer;
@@ -422,7 +422,7 @@ void BuildCostText(sBookManSlot* slot, bool enabled) {
   if (slot->manaCost != 0) {
     bool lacking = false;
     if (unit != nullptr && unit->soldier != nullptr)
-      lacking = unit->soldier->CurrentProps.properties[kMana] < slot->manaCost;
+      lacking = unit->soldier->CurrentProps.properties[kCostMana] < slot->manaCost;
     else if (unit != nullptr && unit->building != nullptr)
       lacking = unit->building->currentInfo->mana < slot->manaCost;
     costLine(LangText("lMana"), slot->manaCost, lacking, kColourPayable, true);

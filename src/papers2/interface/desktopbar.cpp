@@ -22,6 +22,7 @@
 #include "papers2/compicture.h"
 #include "papers2/comtext.h"
 #include "papers2/image.h"
+#include "papers2/interface/commands.h"
 #include "papers2/interface/markers.h"
 #include "papers2/paper.h"
 #include "papers2/papercopy.h"
@@ -82,11 +83,11 @@ constexpr RaceBar kRaceBars[4] = {
 
 std::string BarPicture(const char* name) { return std::string(kBarFolder) + name; }
 
-int32_t ScreenWidth() { return gDisplay.BackBuffer.width; }
-int32_t ScreenHeight() { return gDisplay.BackBuffer.height; }
-float BarScale() { return static_cast<float>(ScreenWidth()) / 1280.0f; }
+int32_t BarScreenWidth() { return gDisplay.BackBuffer.width; }
+int32_t BarScreenHeight() { return gDisplay.BackBuffer.height; }
+float BarScale() { return static_cast<float>(BarScreenWidth()) / 1280.0f; }
 
-int32_t Scaled(int32_t value, float scale) { return static_cast<int32_t>(static_cast<float>(value) * scale); }
+int32_t BarScaled(int32_t value, float scale) { return static_cast<int32_t>(static_cast<float>(value) * scale); }
 
 // The scale of the bottom-left paper on the screen against its own picture.
 void BottomLeftScale(const cDesktop& desktop, float& sx, float& sy) {
@@ -108,13 +109,13 @@ void SetBarBackground(cPaper* paper, const std::string& picture, int32_t fromX, 
   const sElementRect source{std::min(fromX, right), 0, right, h};
   paper->SetBackgroundKeyed(picture.c_str(), source, kPaperBottomLayer, 0);
   const float s = BarScale();
-  paper->displayWidth = Scaled(paper->NativeWidth(), s);
-  paper->displayHeight = Scaled(paper->NativeHeight(), s);
+  paper->displayWidth = BarScaled(paper->NativeWidth(), s);
+  paper->displayHeight = BarScaled(paper->NativeHeight(), s);
 }
 
 // The four papers redrawn and sliding in from the screen's edges to their places.
 void SlideBarsIn(cDesktop& desktop) {
-  const int32_t screenHeight = ScreenHeight();
+  const int32_t screenHeight = BarScreenHeight();
   for (int which = 0; which < cDesktop::kBarPapers; ++which) {
     cPaper* paper = desktop.barPapers[which];
     if (paper == nullptr)
@@ -128,7 +129,7 @@ void SlideBarsIn(cDesktop& desktop) {
 
 void SetViewToScreen() {
   const int32_t origin[2] = {gWorld.viewOrigin[0], gWorld.viewOrigin[1]};
-  gWorld.zoom.SetFace(0, 0, ScreenWidth(), ScreenHeight());
+  gWorld.zoom.SetFace(0, 0, BarScreenWidth(), BarScreenHeight());
   gWorld.viewOrigin[0] = origin[0];
   gWorld.viewOrigin[1] = origin[1];
   gWorld.zoom.Recompute();
@@ -147,12 +148,6 @@ void TakeMinimapPress() {
   gBook.mouseOverGui = 1;
 }
 
-// The key that appends orders to a unit's queue (the control setting of the queue key).
-bool QueueKeyHeld() {
-  constexpr int32_t kQueueKeyOption = 4;
-  const int32_t code = gGame.ControlKeys[kQueueKeyOption];
-  return code > 0 && code < 256 && gKeyDown[code] != 0;
-}
 
 } // namespace
 
@@ -160,13 +155,13 @@ void cDesktop::BuildBarPapers(const char* topPicture, const char* bottomPicture)
   for (cPaper*& paper : barPapers)
     paper = gBook.NewPaper();
   const float s = BarScale();
-  const int32_t screenHeight = ScreenHeight();
+  const int32_t screenHeight = BarScreenHeight();
   cPaper* topLeft = barPapers[kBarTopLeft];
   SetBarBackground(topLeft, topPicture, 0, kTopSplit);
   topLeft->x = topLeft->y = 0;
   cPaper* topRight = barPapers[kBarTopRight];
   SetBarBackground(topRight, topPicture, kTopSplit, -1);
-  topRight->x = Scaled(kTopSplit, s);
+  topRight->x = BarScaled(kTopSplit, s);
   topRight->y = 0;
   cPaper* bottomLeft = barPapers[kBarBottomLeft];
   SetBarBackground(bottomLeft, bottomPicture, 0, kBottomSplit);
@@ -174,7 +169,7 @@ void cDesktop::BuildBarPapers(const char* topPicture, const char* bottomPicture)
   bottomLeft->y = screenHeight - bottomLeft->displayHeight;
   cPaper* bottomRight = barPapers[kBarBottomRight];
   SetBarBackground(bottomRight, bottomPicture, kBottomSplit, -1);
-  bottomRight->x = Scaled(kBottomSplit, s);
+  bottomRight->x = BarScaled(kBottomSplit, s);
   bottomRight->y = screenHeight - bottomRight->displayHeight;
 }
 
@@ -194,8 +189,8 @@ void cDesktop::BuildMainBar(int32_t race) {
   cPaper* bottomLeft = barPapers[kBarBottomLeft];
 
   // The day and night picture: one frame a half hour of the calendar, never playing by itself.
-  dayNightPicture = topLeft->AddMovie(kDayNightMovie, 0, Scaled(bar.dayNight[0], sx), Scaled(bar.dayNight[1], sy),
-                                      Scaled(bar.dayNight[2], sx), Scaled(bar.dayNight[3], sy));
+  dayNightPicture = topLeft->AddMovie(kDayNightMovie, 0, BarScaled(bar.dayNight[0], sx), BarScaled(bar.dayNight[1], sy),
+                                      BarScaled(bar.dayNight[2], sx), BarScaled(bar.dayNight[3], sy));
   dayNightPicture->direct = 1;
   dayNightPicture->movie.BlitFrame();
   if (dayNightPicture->movie.reader != nullptr)
@@ -226,8 +221,8 @@ void cDesktop::BuildMainBar(int32_t race) {
   moneyText = topLeft->AddText("", false, 0, digits, bar.moneyText[0], bar.moneyText[1]);
   populationText = topLeft->AddText("", false, 0, digits, bar.populationText[0], bar.populationText[1]);
 
-  portrait.Create(Scaled(bar.portrait[0], sx), Scaled(bar.portrait[1], sy), Scaled(bar.portrait[2], sx) + 1,
-                  Scaled(bar.portrait[3], sy) + 1);
+  portrait.Create(BarScaled(bar.portrait[0], sx), BarScaled(bar.portrait[1], sy), BarScaled(bar.portrait[2], sx) + 1,
+                  BarScaled(bar.portrait[3], sy) + 1);
 
   for (int i = 0; i < 4; ++i)
     orderButtonGrid[i] = bar.columns[i];
@@ -251,7 +246,7 @@ void cDesktop::BuildBarArrows() {
   HideBar();
   BuildBarPapers("script/1280x1024/pasek1280-up2.bmp", "script/1280x1024/pasek1280-down2.bmp");
   const float s = BarScale();
-  portrait.Create(Scaled(76, s), Scaled(67, s), Scaled(140, s), Scaled(148, s));
+  portrait.Create(BarScaled(76, s), BarScaled(67, s), BarScaled(140, s), BarScaled(148, s));
   const std::vector<int32_t>& selection = gGame.Overlay.Selection;
   if (!selection.empty() && selection.front() > 0 && selection.front() < cObjekty::kUnitSlots)
     RefreshUnitName(&gWorld.objekty.units[selection.front()]);
@@ -295,8 +290,8 @@ void cDesktop::BuildMinimap(int32_t left, int32_t top, int32_t right, int32_t bo
     return;
   float sx = 1.0f, sy = 1.0f;
   BottomLeftScale(*this, sx, sy);
-  const int32_t x0 = Scaled(left, sx), y0 = Scaled(top, sy);
-  const int32_t x1 = Scaled(right, sx), y1 = Scaled(bottom, sy);
+  const int32_t x0 = BarScaled(left, sx), y0 = BarScaled(top, sy);
+  const int32_t x1 = BarScaled(right, sx), y1 = BarScaled(bottom, sy);
   const int32_t width = x1 - x0 + 1, height = y1 - y0 + 1;
   if (gWorld.mapa.W > 0 && gWorld.mapa.H > 0)
     gWorld.littleMap.Create(width, height);

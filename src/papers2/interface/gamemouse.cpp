@@ -43,8 +43,8 @@ constexpr uint32_t kDefaultActionPeriodMs = 100;
 // A press and release this many pixels apart or more in either axis select a rectangle.
 constexpr int32_t kDragThreshold = 3;
 
-constexpr uint8_t kLeft = platform::MK_LBUTTON;
-constexpr uint8_t kRight = platform::MK_RBUTTON;
+constexpr uint8_t kMouseLeft = platform::MK_LBUTTON;
+constexpr uint8_t kMouseRight = platform::MK_RBUTTON;
 constexpr uint8_t kShift = platform::MK_SHIFT;
 constexpr uint8_t kCtrl = platform::MK_CONTROL;
 
@@ -54,7 +54,7 @@ cUnit* UnitOfId(int32_t id) {
   cUnit& unit = gWorld.objekty.units[id];
   return unit.IsAlive() ? &unit : nullptr;
 }
-int32_t LocalPlayerIndex(const cGame& game) { return game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0; }
+int32_t MouseLocalPlayerIndex(const cGame& game) { return game.ConsolePlayer != nullptr ? game.ConsolePlayer->ID : 0; }
 // The local player sees the unit now: some cell of it lies in the local player's sight.
 bool SeenNow(const cUnit& unit) { return unit.visibleFootprintCells != 0; }
 uint16_t GridAt(const std::unique_ptr<uint16_t[]>& grid, int32_t x, int32_t y) {
@@ -90,7 +90,7 @@ cUnit* LoneNeighbourSoldier(const cGame& game, MapCoord cursor) {
     map.StepDirection(c, cursor.x, cursor.y, dir, 1);
     cUnit* unit = UnitOfId(std::abs(static_cast<int32_t>(map.Cell(c.x, c.y).contents.occupant)));
     if (unit == nullptr || unit->soldier == nullptr || !SeenNow(*unit) ||
-        unit->soldier->GetVisibilityFor(LocalPlayerIndex(game)) == 0)
+        unit->soldier->GetVisibilityFor(MouseLocalPlayerIndex(game)) == 0)
       continue;
     if (game.Overlay.CommandMode == kCmdAttack && unit->soldier->OwnerPlayer == game.ConsolePlayer)
       continue;
@@ -211,7 +211,7 @@ void UpdateMouse(cGame& game) {
                      static_cast<int32_t>(std::trunc(static_cast<float>(my) - gWorld.originY)), cx, cy);
   gWorld.mouseCellX = cx;
   gWorld.mouseCellY = cy;
-  const int32_t local = LocalPlayerIndex(game);
+  const int32_t local = MouseLocalPlayerIndex(game);
 
   // 2. A selected soldier stays while the local player sees it, else while its cell lies in
   // either of the local player's sight grids.
@@ -357,7 +357,7 @@ void HandleClick(cGame& game, cUnit* hovered) {
   cCursor* chosen = working == kCmdAttack ? &gCursorAttack : &gCursorArrow;
 
   // 10. A right click ends a command mode and does nothing else.
-  if ((gMousePrevButtons & kRight) && ovl.CommandMode != kCmdNone) {
+  if ((gMousePrevButtons & kMouseRight) && ovl.CommandMode != kCmdNone) {
     gDesktop->PressCancelButton();
     if (ovl.CommandMode == kCmdPlaceBuilding) {
       ovl.PlacementBuildingType = 0;
@@ -381,7 +381,7 @@ void HandleClick(cGame& game, cUnit* hovered) {
   // works the selection out again from the one at the press, the release ends it.
   const auto mx = static_cast<int32_t>(gMouseX), my = static_cast<int32_t>(gMouseY);
   bool pressed = false;
-  if ((gMouseButtons & kLeft) && ovl.CommandMode == kCmdNone && gDesktop->hoveredUnit == nullptr) {
+  if ((gMouseButtons & kMouseLeft) && ovl.CommandMode == kCmdNone && gDesktop->hoveredUnit == nullptr) {
     ovl.CommandMode = kCmdDrag;
     ovl.DragStart[0] = mx;
     ovl.DragStart[1] = my;
@@ -394,11 +394,11 @@ void HandleClick(cGame& game, cUnit* hovered) {
     game.StoreGroup(kDragGroup, false);
     game.BuildingSelected = 0;
   }
-  if ((gMouseButtons & kLeft) && ovl.CommandMode == kCmdDrag) {
+  if ((gMouseButtons & kMouseLeft) && ovl.CommandMode == kCmdDrag) {
     ResolveDrag(game, hovered, 0);
     ReplaceNonArrow(chosen, &gCursorArrowDown);
     gMousePrevButtons = 0;
-  } else if (!(gMouseButtons & kLeft) && ovl.CommandMode == kCmdDrag && gBook.buttonUnderMouse == 0) {
+  } else if (!(gMouseButtons & kMouseLeft) && ovl.CommandMode == kCmdDrag && gBook.buttonUnderMouse == 0) {
     ovl.CommandMode = kCmdNone;
     ReplaceNonArrow(chosen, &gCursorArrow);
     // A rectangle's release takes the click, as the drag's frames do: let go over a soldier, it
@@ -410,7 +410,7 @@ void HandleClick(cGame& game, cUnit* hovered) {
 
   // 13. A double click on an own soldier takes every own soldier of its type on the screen; with
   // Alt every own soldier on the screen.
-  if (gMouseDoubleClick & kLeft) {
+  if (gMouseDoubleClick & kMouseLeft) {
     const int32_t* view = gWorld.viewRects[0];
     if (gKeyDown[18] == 0) {
       if (hovered != nullptr && hovered->soldier != nullptr && hovered->soldier->OwnerPlayer == game.ConsolePlayer &&
@@ -453,7 +453,7 @@ void HandleClick(cGame& game, cUnit* hovered) {
   // 15. The orders: a command mode on a left release, the default action on a right release;
   // a clicked building only gives the gathering target, casts and attacks.
   if (working != kCmdNone && working != kCmdDrag) {
-    const bool released = ovl.CommandMode != kCmdNone ? (gMousePrevButtons & kLeft) != 0 : (gMousePrevButtons & kRight) != 0;
+    const bool released = ovl.CommandMode != kCmdNone ? (gMousePrevButtons & kMouseLeft) != 0 : (gMousePrevButtons & kMouseRight) != 0;
     const bool allowed =
         game.BuildingSelected == 0 || working == kCmdRally || working == kCmdCast || working == kCmdAttack;
     if (released && allowed) {
@@ -464,11 +464,11 @@ void HandleClick(cGame& game, cUnit* hovered) {
 
   // 16. The click selection.
   gMouseDoubleClick = 0;
-  if (hovered != nullptr && (gMousePrevButtons & kLeft)) {
+  if (hovered != nullptr && (gMousePrevButtons & kMouseLeft)) {
     const auto id = static_cast<int32_t>(hovered->slotIndex);
     if (hovered->soldier != nullptr)
       PlayRepeatedClickVoice(true, id);
-    if ((gMousePrevButtons & kLeft) && hovered != gDesktop->hoveredUnit &&
+    if ((gMousePrevButtons & kMouseLeft) && hovered != gDesktop->hoveredUnit &&
         (hovered->soldier != nullptr || hovered->building != nullptr)) {
       if (hovered->building != nullptr) {
         if (SeenNow(*hovered)) {

@@ -37,7 +37,7 @@ constexpr int32_t kObjectiveWidth = 350;
 constexpr int32_t kOkWidth = 200;
 constexpr int32_t kIconLimit = 7;
 constexpr int32_t kFirstIconSlot = 330, kIconSlotStep = 70;
-constexpr int32_t kIconSide = 66;
+constexpr int32_t kNoteIconSide = 66;
 constexpr int32_t kIconSlideMs = 500;
 // The character the 10 x 18 font shows after an objective that is done.
 constexpr char kDoneMark = '\x02';
@@ -47,10 +47,10 @@ bool gShowingNote = false;
 
 std::string Text(const char* key) { return gLang.GetTextOrKey(key); }
 
-int32_t Ega(int8_t index) { return static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(index)); }
+int32_t NoteEga(int8_t index) { return static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(index)); }
 
 // The height of the text formatted in the font at the width.
-void Measure(cFont* font, const std::string& text, int32_t width, bool centre, int32_t& measuredWidth,
+void NoteMeasure(cFont* font, const std::string& text, int32_t width, bool centre, int32_t& measuredWidth,
              int32_t& measuredHeight) {
   MarkupState& m = Markup();
   cFont* const kept = m.currentFont;
@@ -64,7 +64,7 @@ void Measure(cFont* font, const std::string& text, int32_t width, bool centre, i
 
 int32_t MeasuredHeight(cFont* font, const std::string& text, int32_t width) {
   int32_t w = 0, h = 0;
-  Measure(font, text, width, true, w, h);
+  NoteMeasure(font, text, width, true, w, h);
   return h;
 }
 
@@ -91,7 +91,7 @@ cPaper* NewNotePaper(int32_t width, int32_t height, int32_t textLeft) {
 }
 
 void AddHeading(cPaper& paper, const std::string& text) {
-  paper.AddText(text, true, Ega(1), MarkupFont12x22(), 0, 0);
+  paper.AddText(text, true, NoteEga(1), MarkupFont12x22(), 0, 0);
 }
 
 void AddOkButton(cPaper& paper, cComButton::ButtonCallback action, void* userData) {
@@ -145,7 +145,7 @@ void MakeNoteIcon(cNote& note, int32_t slotX, float sx, float sy) {
   paper->x = static_cast<int32_t>(static_cast<float>(slotX) * sx);
   paper->y = static_cast<int32_t>(
       static_cast<float>(screenHeight - (bottomLeft != nullptr ? bottomLeft->displayHeight : 0)) - 20.0f * sy);
-  cComButton* button = paper->AddButton(kIconSide, kIconSide, 9, 10, 0, nullptr, nullptr, nullptr, nullptr);
+  cComButton* button = paper->AddButton(kNoteIconSide, kNoteIconSide, 9, 10, 0, nullptr, nullptr, nullptr, nullptr);
   button->OnClick = &Objectives::OnNoteIconClicked;
   button->UserData = &note;
   paper->displayWidth = static_cast<int32_t>(static_cast<float>(paper->displayWidth) * sx);
@@ -153,9 +153,9 @@ void MakeNoteIcon(cNote& note, int32_t slotX, float sx, float sy) {
   const bool info = note.kind == kNoteInfo;
   Image* normal = gBook.LoadImage(info ? "script/ikony/Note.bmp" : "script/ikony/Tutorial.bmp");
   Image* lit = gBook.LoadImage(info ? "script/ikony/Note1.bmp" : "script/ikony/Tutorial1.bmp");
-  button->AddPictureChild(0, normal, 0, 0, kIconSide, kIconSide, 1, 0, 0);
-  button->AddPictureChild(1, lit, 0, 0, kIconSide, kIconSide, 1, 0, 0);
-  button->AddPictureChild(2, lit, 2, 2, kIconSide - 2, kIconSide - 2, 1, 0, 0);
+  button->AddPictureChild(0, normal, 0, 0, kNoteIconSide, kNoteIconSide, 1, 0, 0);
+  button->AddPictureChild(1, lit, 0, 0, kNoteIconSide, kNoteIconSide, 1, 0, 0);
+  button->AddPictureChild(2, lit, 2, 2, kNoteIconSide - 2, kNoteIconSide - 2, 1, 0, 0);
   paper->SetMover(kIconSlideMs, screenWidth, kKeepCoordinate, kKeepCoordinate, kKeepCoordinate, false);
   paper->mover->runsWithGame = 1;
   button->Width += 6;
@@ -211,7 +211,7 @@ void View() {
       lines += kDoneMark;
     lines += "<BR>";
   }
-  paper.AddText(lines, false, Ega(0), lineFont, 0, 0);
+  paper.AddText(lines, false, NoteEga(0), lineFont, 0, 0);
   if (optional) {
     paper.NewGroup(0, 0);
     AddHeading(paper, Text("lNepovineUkoly"));
@@ -228,7 +228,7 @@ void View() {
       }
       optionalLines += "<BR>";
     }
-    paper.AddText(optionalLines, false, Ega(0), lineFont, 0, 0);
+    paper.AddText(optionalLines, false, NoteEga(0), lineFont, 0, 0);
   }
   paper.NewGroup(0, 0);
   AddOkButton(paper, &OnViewClosed, nullptr);
@@ -262,7 +262,7 @@ void ShowNote(cNote* note) {
   if (!note->caption.empty())
     title += ": " + note->caption;
   int32_t titleWidth = 0, titleHeight = 0;
-  Measure(MarkupFont12x22(), title, gDisplay.BackBuffer.width - 60, true, titleWidth, titleHeight);
+  NoteMeasure(MarkupFont12x22(), title, gDisplay.BackBuffer.width - 60, true, titleWidth, titleHeight);
   const int32_t width = std::max(titleWidth, 350);
   const int32_t textHeight = MeasuredHeight(MarkupFont10x18(), note->text, width);
 
@@ -270,7 +270,7 @@ void ShowNote(cNote* note) {
   gShowingNote = true;
   AddHeading(paper, title);
   paper.NewGroup(0, 0);
-  paper.AddText(note->text, true, Ega(0), MarkupFont10x18(), 0, 0);
+  paper.AddText(note->text, true, NoteEga(0), MarkupFont10x18(), 0, 0);
   paper.NewGroup(0, 0);
   AddOkButton(paper, &OnNoteClosed, note);
   paper.dirty = 1;

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint8_t kOrderCast = 24;
+constexpr uint8_t kPressOrderCast = 24;
 
 
 // The command mode of a fixed order button; -1 for a button that chooses none.
@@ -81,7 +81,7 @@ void CastAroundCasters(int32_t spellId, const cSpellType& spell) {
     unit->behaviour.SetOrderFlag(1);
     const uint32_t cell = static_cast<uint32_t>(static_cast<uint16_t>(unit->cellX)) |
                           static_cast<uint32_t>(static_cast<uint16_t>(unit->cellY)) << 16;
-    PushUnitOrder(unit, kOrderCast, cell, static_cast<uint32_t>(spellId) * 65536u + 4u, 0);
+    PushUnitOrder(unit, kPressOrderCast, cell, static_cast<uint32_t>(spellId) * 65536u + 4u, 0);
   }
 }
 

@@ -34,7 +34,7 @@ namespace placementclicks {
 // The order that takes a unit out of an area around a cell, and the one that unloads a
 // transport's passengers where it stands.
 constexpr uint8_t kOrderKeepAway = 26;
-constexpr uint8_t kOrderBoard = 27;
+constexpr uint8_t kPlacementOrderBoard = 27;
 constexpr uint32_t kUnloadArgument = 0x4000;
 // The cells a unit cannot be unloaded on: the two waters and the other impassable ground.
 constexpr uint8_t kImpassableGround = 9, kShallowWater = 13, kDeepWater = 14;
@@ -215,7 +215,7 @@ void Unload(cGame& game) {
     OrderMoveTo(&unit, static_cast<uint16_t>(cursor.x), static_cast<uint16_t>(cursor.y), 0, 4, append, last);
     unit.behaviour.target.Reset();
     unit.behaviour.orderChanged = 1;
-    unit.orders.Push(kOrderBoard, kUnloadArgument, 0, 0);
+    unit.orders.Push(kPlacementOrderBoard, kUnloadArgument, 0, 0);
   }
   ShowCellMarker(game.Overlay, 50, 150, 50, 255, cursor.x, cursor.y, 0, 0);
   gDesktop->PressCancelButton();

@@ -39,8 +39,8 @@ constexpr int32_t kIconSize = 55;
 constexpr int32_t kHiddenInfluenceKind = 12;
 constexpr int32_t kInvisibilityKind = 4;
 // The passenger order: the prefix with its arguments, then the unload of one passenger.
-constexpr uint8_t kOrderPrefix = 16;
-constexpr uint8_t kOrderBoard = 27;
+constexpr uint8_t kPanelOrderPrefix = 16;
+constexpr uint8_t kPanelOrderBoard = 27;
 constexpr int32_t kInfluenceCell = 18, kInfluenceStep = 22;
 
 using Influence = cBookManOneSoldier::Influence;
@@ -384,6 +384,6 @@ void OnPassengerIconClick(cComButton* button) {
   if (passenger == nullptr || carrier == nullptr || !passenger->IsAlive() || !carrier->IsAlive())
     return;
   OrderStop(carrier, 2);
-  PushUnitOrder(carrier, kOrderPrefix, 4, 1, 0);
-  PushUnitOrder(carrier, kOrderBoard, static_cast<uint32_t>(passenger->slotIndex) + kBoardUnloadOne, 0, 0);
+  PushUnitOrder(carrier, kPanelOrderPrefix, 4, 1, 0);
+  PushUnitOrder(carrier, kPanelOrderBoard, static_cast<uint32_t>(passenger->slotIndex) + kBoardUnloadOne, 0, 0);
 }

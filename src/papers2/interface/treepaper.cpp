@@ -49,9 +49,9 @@ constexpr int32_t kManaSlot = 10;
 // The title's buffer held 256 bytes.
 constexpr size_t kTitleLength = 255;
 
-std::string TextOrKey(const char* key) { return gLang.GetTextOrKey(key); }
+std::string TreeTextOrKey(const char* key) { return gLang.GetTextOrKey(key); }
 
-int32_t Ega(int8_t index) { return static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(index)); }
+int32_t TreeEga(int8_t index) { return static_cast<int32_t>(gDisplay.BackBuffer.PaletteColor(index)); }
 
 int32_t SoldierRace(const cSoldier& soldier) {
   const cPersonType* person = soldier.PersonRow;
@@ -75,7 +75,7 @@ template <size_t N> bool Listed(const int32_t (&list)[N], int32_t id) {
 // The title: the language text without its hot-letter mark, a to z in capitals, at most 255
 // characters.
 std::string Title(const char* key) {
-  std::string text = TextOrKey(key);
+  std::string text = TreeTextOrKey(key);
   if (text.size() > kTitleLength)
     text.resize(kTitleLength);
   std::vector<char> buffer(text.begin(), text.end());
@@ -91,9 +91,9 @@ std::string Title(const char* key) {
 cComButton* AddEntryButton(cPaper& list, int32_t width, int32_t height, const std::string& name, cFont* font,
                            int32_t id, cComButton::ButtonCallback onClick) {
   cComButton* button = list.AddButton(width, height, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  button->AddTextChild(0, name.c_str(), true, Ega(0), font, 0, 0);
-  button->AddTextChild(1, name.c_str(), true, Ega(0), font, 0, 0);
-  button->AddTextChild(2, name.c_str(), true, Ega(4), font, 0, 0);
+  button->AddTextChild(0, name.c_str(), true, TreeEga(0), font, 0, 0);
+  button->AddTextChild(1, name.c_str(), true, TreeEga(0), font, 0, 0);
+  button->AddTextChild(2, name.c_str(), true, TreeEga(4), font, 0, 0);
   button->UserData = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
   button->OnClick = onClick;
   button->Toggle = 1;
@@ -118,7 +118,7 @@ void ShowSelection(cTreePaper& tree, cComButton* clicked, const std::string& ico
   }
   if (tree.addButton != nullptr)
     tree.mainPaper->EraseElement(tree.addButton, false);
-  tree.addButton = MenuPaper::Build(kMenuSkin4, TextOrKey("lPridat"), add, kAddWidth);
+  tree.addButton = MenuPaper::Build(kMenuSkin4, TreeTextOrKey("lPridat"), add, kAddWidth);
   if (tree.addButton != nullptr) {
     tree.addButton->x = kAddX;
     tree.addButton->y = kAddY;
@@ -189,13 +189,13 @@ void cTreePaper::BuildFrame(cSoldier& shown, const char* titleKey, int32_t pictu
   gDesktop->Disable();
   PlaceModalPaper(*mainPaper, kTreeWidth, kTreeHeight);
 
-  if (cComButton* back = MenuPaper::Build(kMenuSkin4, TextOrKey("lZpet"), &OnTreeBack, 170)) {
+  if (cComButton* back = MenuPaper::Build(kMenuSkin4, TreeTextOrKey("lZpet"), &OnTreeBack, 170)) {
     back->x = 81;
     back->y = 395;
     mainPaper->AddElement(back);
   }
   addButton = nullptr;
-  mainPaper->AddText(Title(titleKey), false, Ega(1), MarkupFont12x22(), 90, 60);
+  mainPaper->AddText(Title(titleKey), false, TreeEga(1), MarkupFont12x22(), 90, 60);
 
   picture = new cComPicture;
   picture->SetupFill(0, 0, 0, 255, pictureX, pictureY, pictureWidth, pictureHeight);
@@ -356,14 +356,14 @@ std::string cTreePaper::BuildPerkText(int32_t perk) const {
   };
   std::string text;
   if (row->cena_bodu != 0)
-    text += "<EGA(0)>" + TextOrKey("lPotrebaBodu") + ":<EGA(4)>" + FormatSignedNumber(row->cena_bodu, false, 2) +
+    text += "<EGA(0)>" + TreeTextOrKey("lPotrebaBodu") + ":<EGA(4)>" + FormatSignedNumber(row->cena_bodu, false, 2) +
             "<BR><BR>";
   bool attackShown = false, defenceShown = false;
   // One line "key: number", with " %" for a percentage; indented under a heading that the first
   // indented line of its group writes unless a plain line of the group came first.
   const auto line = [&](int32_t value, const char* key, bool percent) {
     if (value != 0)
-      text += "<EGA(0)>" + TextOrKey(key) + ":<EGA(0)>" + scaled(value) + (percent ? " %<BR>" : "<BR>");
+      text += "<EGA(0)>" + TreeTextOrKey(key) + ":<EGA(0)>" + scaled(value) + (percent ? " %<BR>" : "<BR>");
   };
   const auto indented = [&](int32_t value, const char* key, bool percent, bool& headingShown,
                             const char* headingKey) {
@@ -372,7 +372,7 @@ std::string cTreePaper::BuildPerkText(int32_t perk) const {
     if (!headingShown)
       text += "<EGA(0)>" + LangText(headingKey) + "<BR>";
     headingShown = true;
-    text += "<EGA(0)> - " + TextOrKey(key) + ":<EGA(0)>" + scaled(value) + (percent ? " %<BR>" : "<BR>");
+    text += "<EGA(0)> - " + TreeTextOrKey(key) + ":<EGA(0)>" + scaled(value) + (percent ? " %<BR>" : "<BR>");
   };
   line(row->pUtoC, "lUtok", true);
   line(row->bUtoc, "lUtok", false);
@@ -401,10 +401,10 @@ std::string cTreePaper::BuildPerkText(int32_t perk) const {
   // This text's own key for accuracy.
   line(row->pPresnost, "lPresost", true);
   if (row->poison_dmg != 0)
-    text += "<EGA(0)>" + TextOrKey("lZraneniJedem") + ":<EGA(0)>" + scaled(row->poison_dmg) + " <BR>";
+    text += "<EGA(0)>" + TreeTextOrKey("lZraneniJedem") + ":<EGA(0)>" + scaled(row->poison_dmg) + " <BR>";
   if (row->Id_Vliv != 0) {
     const cVlivType* influence = VlivRowById(row->Id_Vliv);
-    text += "<EGA(0)>" + TextOrKey("lZiskaVliv") + ":<EGA(0)><BR> " + (influence != nullptr ? influence->Name : "") +
+    text += "<EGA(0)>" + TreeTextOrKey("lZiskaVliv") + ":<EGA(0)><BR> " + (influence != nullptr ? influence->Name : "") +
             " <BR>";
   }
   return text;
@@ -418,13 +418,13 @@ std::string cTreePaper::BuildSpellText(int32_t spell) const {
   const int32_t mana = shown != nullptr ? shown->BaseProps.properties[kManaSlot] : 0;
   std::string text;
   if (row->cena_bodu != 0)
-    text += "<EGA(0)>" + TextOrKey("lPotrebaBodu") + ":<EGA(4)>" + FormatSignedNumber(row->cena_bodu, false, 2) +
+    text += "<EGA(0)>" + TreeTextOrKey("lPotrebaBodu") + ":<EGA(4)>" + FormatSignedNumber(row->cena_bodu, false, 2) +
             "<BR><BR>";
   if (row->Mana != 0)
-    text += "<EGA(0)>" + TextOrKey("lMana") + (row->Mana > mana ? ":<EGA(4)>" : ":<EGA(0)>") +
+    text += "<EGA(0)>" + TreeTextOrKey("lMana") + (row->Mana > mana ? ":<EGA(4)>" : ":<EGA(0)>") +
             FormatSignedNumber(row->Mana, false, 4) + "<BR>";
   if (row->Cena != 0)
-    text += "<EGA(0)>" + TextOrKey("lCena") + ":<EGA(0)>" + FormatSignedNumber(row->Cena, false, 4) + " " +
+    text += "<EGA(0)>" + TreeTextOrKey("lCena") + ":<EGA(0)>" + FormatSignedNumber(row->Cena, false, 4) + " " +
             LangText("lZl") + "<BR>";
   if (row->Cena_Surov != 0)
     text += "<EGA(0)>" + GetResourceName(0) + ":<EGA(0)>" + FormatSignedNumber(row->Cena_Surov, false, 4) + "<BR>";

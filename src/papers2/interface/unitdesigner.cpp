@@ -60,7 +60,7 @@ std::string Formatted(const char* format, const std::string& text, size_t width)
   out.resize(width, ' ');
   return out;
 }
-std::string Label(const char* key) { return Formatted("%s:", LangText(key), 10); }
+std::string DesignerLabel(const char* key) { return Formatted("%s:", LangText(key), 10); }
 std::string Value(int32_t value) { return FormatSignedNumber(value, false, 4); }
 std::string Bonus(int32_t value, int32_t width) { return FormatSignedNumber(value, true, width); }
 std::string ResourceLabel() { return Formatted("%s:", GetResourceName(0), 10); }
@@ -513,13 +513,13 @@ void cUnitDesigner::ShowDesignerStats() {
       items += row->Name + "<BR>";
   itemListText->MarkupText = items;
 
-  std::string stats = Label("lUtok") + Value(sums.attack) + " (";
+  std::string stats = DesignerLabel("lUtok") + Value(sums.attack) + " (";
   for (int32_t i = 0; i < 4; ++i)
     stats += std::string(i != 0 ? "," : "") + Bonus(sums.versus[i], 0);
   stats += ")<BR>";
-  stats += Label("lObrana") + Value(sums.defence) + " (" + Bonus(sums.versusMissiles, 0) + ")<BR>";
-  stats += Label("lRychlost") + Value(sums.speed) + "<BR>";
-  stats += Label("lCena") + Value(sums.cost) + "<BR>";
+  stats += DesignerLabel("lObrana") + Value(sums.defence) + " (" + Bonus(sums.versusMissiles, 0) + ")<BR>";
+  stats += DesignerLabel("lRychlost") + Value(sums.speed) + "<BR>";
+  stats += DesignerLabel("lCena") + Value(sums.cost) + "<BR>";
   stats += ResourceLabel() + Value(sums.rawCost) + "<BR>";
   statsText->MarkupText = stats;
   itemListText->Invalidate();
@@ -534,7 +534,7 @@ void OnDesignerItemHover(cComButton* button) {
   if (item != nullptr && item->Id != 0) {
     std::string text = item->Name + "<BR>";
     if (item->UtoC != 0) {
-      text += Label("lUtok") + Value(item->UtoC) + "<FONT(7x13)><BR>" + LangText("lPlusBonusProti");
+      text += DesignerLabel("lUtok") + Value(item->UtoC) + "<FONT(7x13)><BR>" + LangText("lPlusBonusProti");
       const struct {
         const char* key;
         int32_t value;
@@ -548,16 +548,16 @@ void OnDesignerItemHover(cComButton* button) {
       text += "<FONT(10x18)><BR>";
     }
     if (item->OBRC != 0) {
-      text += Label("lObrana") + Value(item->OBRC);
+      text += DesignerLabel("lObrana") + Value(item->OBRC);
       if (item->OBRC_strel != 0)
         text += "<FONT(7x13)><BR>" + Formatted(" - %s:", LangText("lProtiStrelam"), 16) + Bonus(item->OBRC_strel, 4) +
                 "<FONT(10x18)>";
       text += "<BR>";
     }
     if (item->CAS != 0)
-      text += Label("lRychlost") + Value(item->CAS) + "<BR>";
+      text += DesignerLabel("lRychlost") + Value(item->CAS) + "<BR>";
     if (item->CENA != 0)
-      text += Label("lCena") + Value(item->CENA) + "<BR>";
+      text += DesignerLabel("lCena") + Value(item->CENA) + "<BR>";
     if (item->CENA_surov != 0)
       text += ResourceLabel() + Value(item->CENA_surov) + "<BR>";
     hover->MarkupText = text;

@@ -30,7 +30,7 @@ namespace {
 
 // The active-spell counter that tints an icon.
 constexpr int32_t kTintingSpell = 14;
-constexpr int32_t kSlideMs = 500;
+constexpr int32_t kUnitIconsSlideMs = 500;
 constexpr int32_t kOffScreenY = -100;
 
 struct Vitals {
@@ -116,7 +116,7 @@ cComButton* UnitIconSlot::BuildIconStrip(cUnit* shown, int32_t atX, int32_t atY,
   button->IgnoreInCommandMode = 1;
   paper->layoutPending = 1;
   if (ownPaper != 0)
-    paper->SetMover(kSlideMs, paper->x, kOffScreenY, paper->x, paper->y, false);
+    paper->SetMover(kUnitIconsSlideMs, paper->x, kOffScreenY, paper->x, paper->y, false);
   if (unit != nullptr)
     Update();
   return button;
@@ -229,7 +229,7 @@ void UnitIconSlot::Release() {
   if (button != nullptr && button->paper != nullptr) {
     cPaper* paper = button->paper;
     if (ownPaper != 0)
-      paper->SetMover(kSlideMs, paper->x, paper->y, paper->x, kOffScreenY, true);
+      paper->SetMover(kUnitIconsSlideMs, paper->x, paper->y, paper->x, kOffScreenY, true);
     else
       paper->EraseElement(button, false);
   }

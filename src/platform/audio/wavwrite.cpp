@@ -4,13 +4,13 @@
 namespace platform {
 
 namespace {
-void Put16(std::string& out, uint16_t v) {
+void WavPut16(std::string& out, uint16_t v) {
   out.push_back(static_cast<char>(v & 0xff));
   out.push_back(static_cast<char>(v >> 8));
 }
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, static_cast<uint16_t>(v & 0xffff));
-  Put16(out, static_cast<uint16_t>(v >> 16));
+void WavPut32(std::string& out, uint32_t v) {
+  WavPut16(out, static_cast<uint16_t>(v & 0xffff));
+  WavPut16(out, static_cast<uint16_t>(v >> 16));
 }
 } // namespace
 
@@ -19,19 +19,19 @@ std::string EncodePcmWav(uint16_t channels, uint32_t rate, const int16_t* sample
   std::string out;
   out.reserve(44 + dataBytes);
   out += "RIFF";
-  Put32(out, 36 + dataBytes);
+  WavPut32(out, 36 + dataBytes);
   out += "WAVEfmt ";
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, channels);
-  Put32(out, rate);
-  Put32(out, rate * channels * 2u);
-  Put16(out, static_cast<uint16_t>(channels * 2));
-  Put16(out, 16);
+  WavPut32(out, 16);
+  WavPut16(out, 1);
+  WavPut16(out, channels);
+  WavPut32(out, rate);
+  WavPut32(out, rate * channels * 2u);
+  WavPut16(out, static_cast<uint16_t>(channels * 2));
+  WavPut16(out, 16);
   out += "data";
-  Put32(out, dataBytes);
+  WavPut32(out, dataBytes);
   for (size_t i = 0; i < sampleCount; ++i)
-    Put16(out, static_cast<uint16_t>(samples[i]));
+    WavPut16(out, static_cast<uint16_t>(samples[i]));
   return out;
 }
 

@@ -21,7 +21,7 @@ constexpr uintptr_t kFinishedPeer = 1;
 // Enumeration queries taken per pass; more are dropped until the next pass.
 constexpr size_t kMaxQueuedQueries = 64;
 // How long Close lets the disconnects of the clients go out.
-constexpr uint32_t kCloseLingerMs = 2000;
+constexpr uint32_t kServerCloseLingerMs = 2000;
 
 thread_local DpServer* tInterceptTarget = nullptr;
 
@@ -637,7 +637,7 @@ void DpServer::CloseOnServiceThread() {
   }
   // Let the queues drain and the disconnects reach the clients; what arrives meanwhile is dropped.
   const uint32_t start = NowMs();
-  while (NowMs() - start < kCloseLingerMs) {
+  while (NowMs() - start < kServerCloseLingerMs) {
     bool connected = false;
     {
       std::lock_guard<std::mutex> hold(mCore.lock);

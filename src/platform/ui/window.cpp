@@ -24,7 +24,7 @@ WindowSystem& System() {
   return system;
 }
 
-bool SameName(const std::string& a, const char* b) {
+bool SameWindowName(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -66,7 +66,7 @@ bool RegisterWindowClass(const WindowClass& windowClass) {
   if (windowClass.procedure == nullptr)
     return false;
   for (const WindowClass& known : System().classes)
-    if (SameName(known.name, windowClass.name.c_str()))
+    if (SameWindowName(known.name, windowClass.name.c_str()))
       return false;
   System().classes.push_back(windowClass);
   return true;
@@ -77,7 +77,7 @@ Window* CreateWindow(const char* className, const char* title, uint32_t style, i
   WindowSystem& system = System();
   const WindowClass* found = nullptr;
   for (const WindowClass& known : system.classes)
-    if (className != nullptr && SameName(known.name, className))
+    if (className != nullptr && SameWindowName(known.name, className))
       found = &known;
   if (found == nullptr)
     return nullptr;

@@ -50,7 +50,7 @@ void Put32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-uint32_t Get32(const uint8_t* in) {
+uint32_t DescGet32(const uint8_t* in) {
   return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
          static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
@@ -146,7 +146,7 @@ SurfaceDesc LoadSurfaceDesc(const uint8_t* in) {
   SurfaceDesc desc;
   size_t at = 0;
   EachWord(desc, [&](auto& word) {
-    word = static_cast<std::remove_reference_t<decltype(word)>>(Get32(in + at));
+    word = static_cast<std::remove_reference_t<decltype(word)>>(DescGet32(in + at));
     at += 4;
   });
   return desc;

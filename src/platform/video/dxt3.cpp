@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 
-uint32_t Widen(uint32_t field, int bits) {
+uint32_t Dxt3Widen(uint32_t field, int bits) {
   return bits == 5 ? (field << 3) | (field >> 2) : (field << 2) | (field >> 4);
 }
 
@@ -17,12 +17,12 @@ void DecodeDxt3Block(const uint8_t* block, uint32_t* texels) {
   // third and two thirds of the way between them (rounded down).
   uint32_t c0 = block[8] | (block[9] << 8), c1 = block[10] | (block[11] << 8);
   uint32_t r[4], g[4], b[4];
-  r[0] = Widen(c0 >> 11, 5);
-  g[0] = Widen((c0 >> 5) & 63, 6);
-  b[0] = Widen(c0 & 31, 5);
-  r[1] = Widen(c1 >> 11, 5);
-  g[1] = Widen((c1 >> 5) & 63, 6);
-  b[1] = Widen(c1 & 31, 5);
+  r[0] = Dxt3Widen(c0 >> 11, 5);
+  g[0] = Dxt3Widen((c0 >> 5) & 63, 6);
+  b[0] = Dxt3Widen(c0 & 31, 5);
+  r[1] = Dxt3Widen(c1 >> 11, 5);
+  g[1] = Dxt3Widen((c1 >> 5) & 63, 6);
+  b[1] = Dxt3Widen(c1 & 31, 5);
   r[2] = (2 * r[0] + r[1]) / 3;
   g[2] = (2 * g[0] + g[1]) / 3;
   b[2] = (2 * b[0] + b[1]) / 3;
