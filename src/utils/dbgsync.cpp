@@ -224,10 +224,10 @@ void SyncPointLog::RecordRun(const char* path, uint16_t line, uint16_t kind, con
     for (size_t i = 0; i < n; ++i) {
       uint8_t* entry = entries + i * kRecordEntrySize;
       entry[0] = 0;
-      PutU32(entry + 1, mSequence++);
+      SyncPutU32(entry + 1, mSequence++);
       PutU16(entry + 5, record.tag);
       PutU16(entry + 7, record.line);
-      PutU32(entry + 9, values[done + i]);
+      SyncPutU32(entry + 9, values[done + i]);
     }
     AppendToBlock(entries, n * kRecordEntrySize);
     done += n;

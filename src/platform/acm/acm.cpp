@@ -19,12 +19,13 @@ extern "C" {
 
 namespace platform {
 
-namespace {
-
-// A format record and the codec's extra bytes after it (which belong to the caller).
+// A format record and the codec's extra bytes after it (which belong to the caller). Outside the
+// anonymous namespace: a stream, whose class the header names, holds one.
 struct SourceFormat : WaveFormat {
   const uint8_t* extra = nullptr;
 };
+
+namespace {
 
 // The record's fields; false when it is cut short or its extra bytes run past its size.
 bool ParseFormat(const uint8_t* bytes, uint32_t size, SourceFormat& f) {
