@@ -16,11 +16,17 @@
 // the thread's processor time worst_after_cpu_ms, without the time other processes held the
 // core on a busy machine), the passes
 // whose slice ran out (slice_spent) and the last of them (last_spent).
+//
+// MOK_UNIT_PASS_LOG=FILE writes one line a pass to FILE (outside the timed part): the pass, its
+// start on the monotonic clock in nanoseconds (the clock of `perf record -k CLOCK_MONOTONIC`, so
+// that a profile's samples can be cut to the worst passes), its real and processor time in
+// milliseconds, the slice left and the searches still running after it.
 #include "SGO/netobjectcreation.h"
 #include "SGO/unitattack.h"
 #include "SGO/unitmachine.h"
 #include "SGO/unitorders.h"
 #include "SGO/worldupdate.h"
+#include "ai/astar.h"
 #include "directx/display.h"
 #include "fixtures/fightworld.h"
 #include "fixtures/synccapture.h"
@@ -33,6 +39,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -106,8 +114,10 @@ struct UnitWorld {
       }
       if (unit.orders.active != 0 || unit.orders.count != 0)
         continue;
-      const int32_t x = unit.cellX < kSide / 2 ? 300 + static_cast<int32_t>(k % 180) : 20 + static_cast<int32_t>(k % 180);
-      const int32_t y = unit.cellY < kSide / 2 ? 300 + static_cast<int32_t>(k * 7 % 190) : 20 + static_cast<int32_t>(k * 7 % 190);
+      const int32_t x =
+          unit.cellX < kSide / 2 ? 300 + static_cast<int32_t>(k % 180) : 20 + static_cast<int32_t>(k % 180);
+      const int32_t y = unit.cellY < kSide / 2 ? 300 + static_cast<int32_t>(k * 7 % 190)
+                                               : 20 + static_cast<int32_t>(k * 7 % 190);
       OrderMoveTo(&unit, static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0, 3, false, false);
     }
   }
@@ -125,6 +135,37 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The units whose path search is still running.
+int32_t RunningSearches() {
+  int32_t running = 0;
+  for (const cUnit* unit = gWorld.soldierListHead; unit != nullptr; unit = unit->nextInList)
+    if (unit->pathObject != nullptr && unit->pathObject->State() == cAStar::kSearching)
+      ++running;
+  return running;
+}
+
+// The pass log that MOK_UNIT_PASS_LOG names; none when it is unset or cannot be opened.
+struct PassLog {
+  PassLog() {
+    const char* path = std::getenv("MOK_UNIT_PASS_LOG");
+    if (path != nullptr && *path != 0)
+      file = std::fopen(path, "w");
+  }
+  ~PassLog() {
+    if (file != nullptr)
+      std::fclose(file);
+  }
+  PassLog(const PassLog&) = delete;
+  PassLog& operator=(const PassLog&) = delete;
+  FILE* file = nullptr;
+};
+
 void RunPasses(benchmark::State& state, bool checkPoints) {
   GlobalStateScope scope(state);
   std::unique_ptr<fixtures::SyncCapture> capture;
@@ -133,17 +174,20 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
     fixtures::SyncCapture::KeepNamesOnly(true);
   }
   UnitWorld world;
+  PassLog log;
   double total = 0, worst = 0, totalAfter = 0, worstAfter = 0, worstAfterCpu = 0;
   int32_t pass = 0, spent = 0, lastSpent = -1;
   for (auto _ : state) {
     world.Orders(pass);
     ++gDisplay.FrameCounter;
     gWorld.gameStep = static_cast<uint32_t>(pass);
+    const int64_t startNs = log.file != nullptr ? MonotonicNs() : 0;
     const double cpuStart = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     ++gWorld.worldTickCount;
     const float sliceLeft = RunWorldUnitPass();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuMs = ThreadCpuMs() - cpuStart;
     total += ms;
     worst = std::max(worst, ms);
@@ -156,6 +200,9 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
       ++spent;
       lastSpent = pass;
     }
+    if (log.file != nullptr)
+      std::fprintf(log.file, "%d %lld %.4f %.4f %.5f %d\n", pass, static_cast<long long>(startNs), ms, cpuMs,
+                   static_cast<double>(sliceLeft), RunningSearches());
     ++pass;
   }
   state.counters["mean_ms"] = pass > 0 ? total / pass : 0;
@@ -189,7 +236,8 @@ void BM_UnitUpdatePlainTouch(benchmark::State& state) {
       unit->syncCounter += unit->cellX + unit->cellY + unit->direction + unit->microOp.code;
       benchmark::DoNotOptimize(unit->syncCounter);
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     total += ms;
     worst = std::max(worst, ms);
     ++pass;

@@ -9,6 +9,7 @@
 #include "SGO/mapservices.h"
 #include "SGO/mapthings.h"
 #include "SGO/sgo.h"
+#include "ai/mapcellprefetch.h"
 #include "platform/clock.h"
 #include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
@@ -60,6 +61,12 @@ uint8_t BuildAreaAt(const uint8_t* grid, int32_t x, int32_t y) {
     return 0;
   return grid[row * kBuildAreaSide + column];
 }
+
+// The distance of a step in each direction, as GridDistance measures it between the two cells
+// anywhere on a map: 1 to the diagonal neighbours (even directions), the square root of 2 (as
+// the f32 square root gives it) to the far ones.
+const float kStepLength[8] = {1.0f, std::sqrt(2.0f), 1.0f, std::sqrt(2.0f),
+                              1.0f, std::sqrt(2.0f), 1.0f, std::sqrt(2.0f)};
 
 // g + h summed, rounded to f32 and truncated.
 int32_t HeapKey(float g, float h) {
@@ -205,7 +212,13 @@ void cAStar::ReleaseSearch() {
   // for the next search, which saves allocating and zeroing a bitmap of the whole map each time.
   // Every node lies in a bucket while open and in the closed list once closed, and was noted in
   // mNodes when taken.
-  for (sAStarNode* node : mNodes) {
+  constexpr size_t kReleaseAhead = 8;
+  const size_t count = mNodes.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The nodes lie anywhere in memory: ask for one some places ahead while this one is read.
+    if (i + kReleaseAhead < count)
+      __builtin_prefetch(mNodes[i + kReleaseAhead], 1);
+    sAStarNode* const node = mNodes[i];
     const int32_t x = node->X(), y = node->Y();
     if (mBands && x < mBitmapWidth && y < mBitmapHeight)
       SetCellBits(x, y, 0);
@@ -240,6 +253,13 @@ uint8_t cAStar::CellBits(int32_t x, int32_t y) const {
     return 0;
   const uint32_t index = static_cast<uint32_t>((y % kBandRows) * mBitmapWidth + x);
   return (band[index >> 2] >> ((index & 3) * 2)) & 3;
+}
+
+void cAStar::PrefetchCellBits(int32_t x, int32_t y) const {
+  if (!mBands || y >= mBitmapHeight || x >= mBitmapWidth)
+    return;
+  if (const uint8_t* band = mBands[y / kBandRows]; band != nullptr)
+    __builtin_prefetch(&band[static_cast<uint32_t>((y % kBandRows) * mBitmapWidth + x) >> 2]);
 }
 
 void cAStar::SetCellBits(int32_t x, int32_t y, uint8_t bits) {
@@ -281,46 +301,65 @@ void cAStar::BucketUnlink(sAStarNode* node) {
   }
 }
 
-void cAStar::HeapSwap(int32_t i, int32_t j) {
-  std::swap(mHeap[i], mHeap[j]);
-  mHeap[i]->heapIndex = i;
-  mHeap[j]->heapIndex = j;
+// The sifts move a hole instead of swapping: each node passed writes its new index once, and
+// the keys compared are the copies beside the pointers, so that a sift reads none of the nodes
+// it passes (they lie anywhere in memory). The order is that of swapping: a node moves past
+// another only when its key is strictly smaller.
+void cAStar::HeapPlace(int32_t i, sAStarNode* node, int32_t key) {
+  mHeap[i] = node;
+  mHeapKeys[i] = key;
+  node->heapIndex = i;
 }
 
 void cAStar::HeapSiftUp(int32_t i) {
+  sAStarNode* const node = mHeap[i];
+  const int32_t key = mHeapKeys[i];
   while (i > 0) {
     const int32_t parent = (i + 1) / 2 - 1;
-    if (mHeap[i]->f >= mHeap[parent]->f)
-      return;
-    HeapSwap(i, parent);
+    if (key >= mHeapKeys[parent])
+      break;
+    HeapPlace(i, mHeap[parent], mHeapKeys[parent]);
     i = parent;
   }
+  HeapPlace(i, node, key);
 }
 
 void cAStar::HeapSiftDown(int32_t i) {
+  sAStarNode* const node = mHeap[i];
+  const int32_t key = mHeapKeys[i];
   for (;;) {
     const int32_t left = 2 * i + 1, right = left + 1;
     if (left >= mHeapCount)
-      return;
+      break;
     // Equal children: the left one.
-    const int32_t child = right < mHeapCount && mHeap[right]->f < mHeap[left]->f ? right : left;
-    if (mHeap[child]->f >= mHeap[i]->f)
-      return;
-    HeapSwap(i, child);
+    const int32_t child = right < mHeapCount && mHeapKeys[right] < mHeapKeys[left] ? right : left;
+    if (mHeapKeys[child] >= key)
+      break;
+    HeapPlace(i, mHeap[child], mHeapKeys[child]);
     i = child;
   }
+  HeapPlace(i, node, key);
+}
+
+void cAStar::HeapRekey(sAStarNode* node) {
+  mHeapKeys[node->heapIndex] = node->f;
+  HeapSiftUp(node->heapIndex);
+}
+
+void cAStar::HeapAllocate(int32_t capacity) {
+  auto nodes = capacity > 0 ? std::make_unique<sAStarNode*[]>(static_cast<size_t>(capacity)) : nullptr;
+  auto keys = capacity > 0 ? std::make_unique<int32_t[]>(static_cast<size_t>(capacity)) : nullptr;
+  std::copy_n(mHeap.get(), mHeapCount, nodes.get());
+  std::copy_n(mHeapKeys.get(), mHeapCount, keys.get());
+  mHeap = std::move(nodes);
+  mHeapKeys = std::move(keys);
+  mHeapCapacity = capacity;
 }
 
 void cAStar::HeapPush(sAStarNode* node) {
-  if (mHeapCount == mHeapCapacity) {
-    const int32_t capacity = mHeapCapacity == 0 ? kHeapStartCapacity : mHeapCapacity * 2;
-    auto grown = std::make_unique<sAStarNode*[]>(static_cast<size_t>(capacity));
-    std::copy_n(mHeap.get(), mHeapCount, grown.get());
-    mHeap = std::move(grown);
-    mHeapCapacity = capacity;
-  }
-  mHeap[mHeapCount] = node;
-  node->heapIndex = mHeapCount;
+  if (mHeapCount == mHeapCapacity)
+    HeapAllocate(mHeapCapacity == 0 ? kHeapStartCapacity : mHeapCapacity * 2);
+  HeapPlace(mHeapCount, node, node->f);
   HeapSiftUp(mHeapCount++);
 }
 
@@ -329,8 +368,7 @@ sAStarNode* cAStar::HeapPop() {
     return nullptr;
   sAStarNode* top = mHeap[0];
   if (--mHeapCount > 0) {
-    mHeap[0] = mHeap[mHeapCount];
-    mHeap[0]->heapIndex = 0;
+    HeapPlace(0, mHeap[mHeapCount], mHeapKeys[mHeapCount]);
     HeapSiftDown(0);
   }
   return top;
@@ -345,10 +383,20 @@ float cAStar::Heuristic(int32_t x, int32_t y) const {
 float cAStar::StepCost(const sAStarNode* parent, int32_t x, int32_t y, bool breakable) const {
   if (parent == nullptr)
     return 0;
+  return StepCostOfLength(parent, GridDistance(x, y, parent->X(), parent->Y()), x, y, breakable);
+}
+
+float cAStar::StepCostInDirection(const sAStarNode* parent, uint8_t direction, int32_t x, int32_t y,
+                                  bool breakable) const {
+  return StepCostOfLength(parent, kStepLength[direction & 7], x, y, breakable);
+}
+
+float cAStar::StepCostOfLength(const sAStarNode* parent, float length, int32_t x, int32_t y,
+                               bool breakable) const {
   const uint32_t block = std::min(BlockCostAt(mBlockCostGrid, x, y), blockCostCap);
-  double g = static_cast<double>(parent->g) + 0.01 +
-             (static_cast<double>(GridDistance(x, y, parent->X(), parent->Y())) +
-              static_cast<double>(blockCostWeight) * static_cast<double>(block));
+  double g =
+      static_cast<double>(parent->g) + 0.01 +
+      (static_cast<double>(length) + static_cast<double>(blockCostWeight) * static_cast<double>(block));
   if (usePenaltyGrid)
     g += CellPenaltyAt(x, y);
   if (breakable && !mNoBreakableCrossing)
@@ -589,13 +637,23 @@ int32_t cAStar::Run(int32_t newNodeBudget, int32_t iterationBudget, sAStarNode*&
 }
 
 sAStarNode* cAStar::Expand(sAStarNode* node) {
+  const cMapa& map = gWorld.mapa;
+  const int32_t x = node->X(), y = node->Y();
+  const int8_t(*steps)[2] = GridDirTable[RowParity(y)];
+  // The neighbours' bits and bucket heads are read below, one after the other: ask for them all
+  // first, since the bitmap and the 1000 heads of a search that has not run for a while are out
+  // of the cache.
+  for (uint8_t d = 0; d < 8; ++d) {
+    const int32_t nx = x + steps[d][0], ny = y + steps[d][1];
+    if (!map.IsInsideMap(nx, ny))
+      continue;
+    PrefetchCellBits(nx, ny);
+    __builtin_prefetch(&mBuckets[(ny * kKeyRowFactor + nx) % kBuckets]);
+  }
   cUnit* unit = AStarUnitInSlot(mUnitSlot);
   if (unit == nullptr || unit->soldier == nullptr || !unit->IsAlive())
     return nullptr;
   const bool sea = UnitPersonTraits(*unit).swims;
-  const cMapa& map = gWorld.mapa;
-  const int32_t x = node->X(), y = node->Y();
-  const int8_t(*steps)[2] = GridDirTable[RowParity(y)];
   for (uint8_t d = 0; d < 8; ++d) {
     const int32_t nx = x + steps[d][0], ny = y + steps[d][1];
     if (!map.IsInsideMap(nx, ny) || ny == 0)
@@ -607,14 +665,14 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
       sAStarNode* open = BucketFind(ny * kKeyRowFactor + nx);
       if (open == nullptr)
         continue;
-      const float g = StepCost(node, nx, ny, open->Breakable());
+      const float g = StepCostInDirection(node, d, nx, ny, open->Breakable());
       if (g < open->g) {
         open->g = g;
         open->f = HeapKey(g, open->h);
         open->parent = node;
         open->xSteps = (open->xSteps & 0x7FF) | ((node->Steps() + 1) << 11);
         open->yDirection = (open->yDirection & ~(7u << 11)) | (static_cast<uint32_t>(d) << 11);
-        HeapSiftUp(open->heapIndex);
+        HeapRekey(open);
       }
       continue;
     }
@@ -635,10 +693,13 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
     }
     mNodes.push_back(fresh);
     ++mNewNodeCount;
-    InitNode(fresh, node, nx, ny, d, breakable, StepCost(node, nx, ny, breakable), h);
+    InitNode(fresh, node, nx, ny, d, breakable, StepCostInDirection(node, d, nx, ny, breakable), h);
     BucketInsert(fresh);
     SetCellBits(nx, ny, kOpenBit);
     HeapPush(fresh);
+    // Most new nodes are closed soon after, often as the next node, and the footprint test then
+    // reads the cell, which lies far from its neighbours in other columns.
+    PrefetchMapCell(map, nx, ny);
 
     bool candidate;
     if (mNearDistance != 0 && mStepWindow == 0)
@@ -725,7 +786,8 @@ void cAStar::Serialize(SerialArchive& archive) {
   archive.SerializeDword(guidance.repeatCounter);
   archive.SerializeByte(guidance.guidanceOff);
 
-  uint32_t blockOwner = GridOwner(mBlockCostGrid == gZeroBlockCostGrid ? nullptr : mBlockCostGrid, BlockCostsOf);
+  uint32_t blockOwner =
+      GridOwner(mBlockCostGrid == gZeroBlockCostGrid ? nullptr : mBlockCostGrid, BlockCostsOf);
   uint32_t areaOwner = GridOwner(mOccupancyGrid, BuildAreaOf);
   archive.SerializeDword(blockOwner);
   archive.SerializeDword(areaOwner);
@@ -962,11 +1024,14 @@ void cAStar::Serialize(SerialArchive& archive) {
     *at = nullptr;
     mBucketsEmpty = 0;
   }
-  mHeap = mHeapCapacity > 0 ? std::make_unique<sAStarNode*[]>(static_cast<size_t>(mHeapCapacity)) : nullptr;
+  mHeapCount = 0;
+  mHeap.reset();
+  mHeapKeys.reset();
+  HeapAllocate(mHeapCapacity);
   mHeapCount = static_cast<int32_t>(heap.size());
   for (int32_t i = 0; i < mHeapCount; ++i) {
-    mHeap[i] = nodes[heap[static_cast<size_t>(i)] - 1];
-    mHeap[i]->heapIndex = i;
+    sAStarNode* node = nodes[heap[static_cast<size_t>(i)] - 1];
+    HeapPlace(i, node, node->f);
   }
   mBestApproach = bestNode;
   mResult = resultNode;

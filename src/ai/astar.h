@@ -218,6 +218,9 @@ private:
 
   uint8_t CellBits(int32_t x, int32_t y) const;
   void SetCellBits(int32_t x, int32_t y, uint8_t bits);
+  // Asks for the byte of the cell's bits from memory (nothing for a cell outside the bitmap or
+  // in a band not taken yet); changes nothing but the timing.
+  void PrefetchCellBits(int32_t x, int32_t y) const;
 
   void BucketInsert(sAStarNode* node);
   sAStarNode* BucketFind(int32_t key) const;
@@ -227,10 +230,18 @@ private:
   sAStarNode* HeapPop();
   void HeapSiftUp(int32_t i);
   void HeapSiftDown(int32_t i);
-  void HeapSwap(int32_t i, int32_t j);
+  void HeapPlace(int32_t i, sAStarNode* node, int32_t key);
+  // The node's f has fallen: its key follows and it rises.
+  void HeapRekey(sAStarNode* node);
+  // Arrays of the capacity, the entries kept.
+  void HeapAllocate(int32_t capacity);
 
   float Heuristic(int32_t x, int32_t y) const;
   float StepCost(const sAStarNode* parent, int32_t x, int32_t y, bool breakable) const;
+  // The same for the neighbour of the parent in the direction, the step's length from a table.
+  float StepCostInDirection(const sAStarNode* parent, uint8_t direction, int32_t x, int32_t y,
+                            bool breakable) const;
+  float StepCostOfLength(const sAStarNode* parent, float length, int32_t x, int32_t y, bool breakable) const;
   void InitNode(sAStarNode* node, sAStarNode* parent, int32_t x, int32_t y, uint8_t direction, bool breakable,
                 float g, float h);
   bool IsTargetOccupant(int32_t x, int32_t y, bool live) const;
@@ -257,13 +268,17 @@ private:
   uint8_t mBandsMayHoldStrayBits = 0;
   size_t BandBytes() const { return static_cast<size_t>(mBitmapWidth) * kBandRows / 4; }
   // The bytes of a bitmap of the whole map (its saved form counts them so).
-  size_t BitmapBytes() const { return static_cast<size_t>(mBitmapWidth) * static_cast<size_t>(mBitmapHeight) / 4 + 1; }
+  size_t BitmapBytes() const {
+    return static_cast<size_t>(mBitmapWidth) * static_cast<size_t>(mBitmapHeight) / 4 + 1;
+  }
   void GiveBandsBack();
   sAStarNode* mClosed = nullptr;
   // Every node of the search, open or closed, in the order taken: the release walks this array,
   // whose loads are independent, where the lists' links make one chain of dependent loads.
   std::vector<sAStarNode*> mNodes;
+  // The open heap: the nodes and, beside them, a copy of each one's f (its key).
   std::unique_ptr<sAStarNode*[]> mHeap;
+  std::unique_ptr<int32_t[]> mHeapKeys;
   int32_t mHeapCount = 0;
   int32_t mHeapCapacity = 0;
   UnitHandle mUnit;

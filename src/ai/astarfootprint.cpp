@@ -7,6 +7,7 @@
 #include "SGO/mapcoord.h"
 #include "SGO/objekty.h"
 #include "SGO/sgo.h"
+#include "ai/mapcellprefetch.h"
 #include "utils/roundingguard.h"
 
 #include <algorithm>
@@ -64,9 +65,7 @@ public:
       }
       e_ += 2 * (minor - major);
     }
-    const char* cell = reinterpret_cast<const char*>(&map.Cell(x_, y_));
-    __builtin_prefetch(cell);
-    __builtin_prefetch(cell + sizeof(MapCell) - 1);
+    PrefetchMapCell(map, x_, y_);
   }
 
 private:

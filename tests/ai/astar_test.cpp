@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <queue>
 #include <vector>
@@ -85,6 +86,11 @@ struct AStarInternals {
   static float StepCost(const cAStar& search, const sAStarNode* parent, int32_t x, int32_t y) {
     TruncatingRoundingGuard guard;
     return search.StepCost(parent, x, y, false);
+  }
+  static float StepCostInDirection(const cAStar& search, const sAStarNode* parent, uint8_t d, int32_t x,
+                                   int32_t y) {
+    TruncatingRoundingGuard guard;
+    return search.StepCostInDirection(parent, d, x, y, false);
   }
 };
 
@@ -753,6 +759,38 @@ TEST_F(AStarTest, SearchesRunningInTurnsFindTheRoutesEachFindsAlone) {
   ASSERT_EQ(RunToEnd(result), cAStar::kFound);
   EXPECT_EQ(PathCells(result), alone[0]);
   EXPECT_EQ(ClosedCells(), closedAlone[0]);
+}
+
+} // namespace
+
+namespace {
+
+// The expansion takes a step's length from a table by its direction: it must be the distance
+// that the measured step cost gives for every step of every cell of the largest map, edges and
+// both row parities included.
+TEST(AStarStepTest, TheTableOfStepLengthsCostsWhatTheMeasuredDistanceCosts) {
+  cAStar search;
+  sAStarNode parent;
+  parent.g = 7.25f;
+  int32_t differing = 0;
+  for (int32_t y = 0; y < 517; ++y)
+    for (int32_t x = 0; x < 512; ++x) {
+      parent.xSteps = static_cast<uint32_t>(x);
+      parent.yDirection = static_cast<uint32_t>(y);
+      for (uint8_t d = 0; d < 8; ++d) {
+        const int32_t nx = x + GridDirTable[RowParity(y)][d][0], ny = y + GridDirTable[RowParity(y)][d][1];
+        const float measured = AStarInternals::StepCost(search, &parent, nx, ny);
+        const float tabled = AStarInternals::StepCostInDirection(search, &parent, d, nx, ny);
+        if (std::memcmp(&measured, &tabled, sizeof(float)) != 0 && ++differing < 5)
+          ADD_FAILURE() << "cell " << x << "," << y << " direction " << int{d} << ": " << measured << " vs "
+                        << tabled;
+      }
+    }
+  EXPECT_EQ(differing, 0);
+  // The two lengths themselves: a diagonal neighbour costs 1 more than the 0.01 of every step,
+  // a far one the square root of 2 more.
+  EXPECT_NEAR(AStarInternals::StepCostInDirection(search, &parent, 0, 1, 1) - 7.26f, 1.0f, 1e-5f);
+  EXPECT_NEAR(AStarInternals::StepCostInDirection(search, &parent, 1, 2, 0) - 7.26f, std::sqrt(2.0f), 1e-5f);
 }
 
 } // namespace
