@@ -6,11 +6,13 @@
 // check-point files must be equal byte for byte.
 #include "fixtures/contentlogs.h"
 #include "fixtures/menunetgame.h"
+#include "fixtures/pngfile.h"
 #include "fixtures/sanitizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,12 +108,13 @@ void ExpectOneGame(MenuNetGame& game, const std::vector<int>& players, int minut
 // Every playing computer's game starts with each of the lines given besides in its log (the
 // teams; a game that starts without one ends at once). With defeated the game ends by that
 // player's defeat before the match's minutes are up.
+// With more, its checks of the game follow.
 // With a fighter (a player's slot) every computer's tally of the game's end says that the
 // fighter's units destroyed a building of the enemy's (the hall whose fall ended the game), and
 // every computer's tallies are the host's.
 void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, int wrongPassword, int changedData,
                       const std::vector<std::string>& startLines = {}, const std::string& defeated = "",
-                      int fighter = 0) {
+                      int fighter = 0, const std::function<void(MenuNetGame&)>& more = {}) {
   setup.players = std::move(players);
   setup.wrongPasswordClient = wrongPassword;
   setup.changedDataClient = changedData;
@@ -157,7 +160,11 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
       for (int p = 1; p <= 4; ++p)
         EXPECT_EQ(TallyOf(game.Log(i), p).line, TallyOf(host, p).line) << "computer " << i << ", player " << p;
   }
+  if (more)
+    more(game);
   const long ticks = LastTick(host);
+  if (!defeated.empty() && ticks > 0)
+    std::printf("%s fell at tick %ld, game minute %.1f\n", defeated.c_str(), ticks, static_cast<double>(ticks) / 1500.0);
   if (setup.throughRelay && ticks > 0 && game.GameSeconds() > 0)
     std::printf("%ld ticks through the relay in %.0f s of real time: %.1f ms a tick\n", ticks, game.GameSeconds(),
                 1000.0 * game.GameSeconds() / static_cast<double>(ticks));
@@ -188,12 +195,30 @@ TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
 }
 
 // Four humans, a town each: no computer player. The host puts Lucie's slot into Karel's team in
-// the lobby: every computer starts the game with the two allied.
+// the lobby: every computer starts the game with the two allied. Lucie's town by the map's south
+// edge stands in the middle of her view at the start, between the bars (the red roof of her hall,
+// race 1's, in the picture of her screen), not low behind the bottom bar.
 TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKrizInTeams) {
   MenuNetGameSetup setup = KrizSetup();
   setup.teamClicks = {3};
   PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Maximilian_Vlckovsky"}, 3, -1,
-                   {"Network message: tým 2: Karel, Lucie\n"});
+                   {"Network message: tým 2: Karel, Lucie\n"}, "", 0, [](MenuNetGame& game) {
+                     const fixtures::RgbaPicture screen = fixtures::ReadTga32File(game.Folder(2).File("vistral01.tga"));
+                     ASSERT_EQ(screen.width, 1024u) << game.Report();
+                     // The view lies between the bars, rows 25 to 560 of the screen; its middle is row 320.
+                     size_t roof = 0, rows = 0;
+                     for (size_t y = 25; y < 560; ++y)
+                       for (size_t x = 0; x < 1024; ++x) {
+                         const uint8_t* p = &screen.rgba[(y * 1024 + x) * 4];
+                         if (p[0] > 150 && p[1] < 90 && p[2] < 90) {
+                           ++roof;
+                           rows += y;
+                         }
+                       }
+                     ASSERT_GT(roof, 500u) << "no hall's roof in Lucie's view\n" << game.Report();
+                     EXPECT_NEAR(static_cast<double>(rows) / static_cast<double>(roof), 320.0, 80.0)
+                         << "the row of the roof of Lucie's hall on her screen\n" << game.Report();
+                   });
 }
 
 // Every step waits for a round trip through the relay: one game minute. The sanitizer build's
