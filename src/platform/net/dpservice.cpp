@@ -203,7 +203,12 @@ int ServiceCore::EndStepAtLastDatagram(ENetHost* host, ENetEvent* event) {
   // connect or disconnect it carries takes the mark's place). Only a step of a few datagrams is marked (a
   // message of an exchange, which its handler may answer, and the acknowledgement before it): a
   // burst is acknowledged at once, as ENet does it, so that its senders' windows open while the
-  // handlers relay it. An error of the look leaves the step as it was.
+  // handlers relay it. An error of the look leaves the step as it was. Only on one processor:
+  // there the answer's thread runs after this one anyway, and the acknowledgement saves a
+  // datagram and a turn; with several, the look and the held flush cost the trip more than the
+  // datagram they save (measured on the round trip: 1.84 x bare ENet without, 2.05 with).
+  if (SeveralProcessors())
+    return 0;
   int waiting = 0;
   if (event != nullptr && event->type == ENET_EVENT_TYPE_NONE &&
       host->totalReceivedPackets - tReceivedBeforeStep <= kHeldStepDatagrams &&

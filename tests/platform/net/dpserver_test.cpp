@@ -8,6 +8,7 @@
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 
+#include "platform/event.h"
 #include "platform/mutex.h"
 #include "platform/net/dpframe.h"
 
@@ -725,6 +726,9 @@ int RecordDatagram(ENetHost* host, ENetEvent*) {
 // The host acknowledges a guaranteed message in the datagram of its handler's answer, not in a
 // datagram of its own before it: one datagram less each way of an exchange.
 TEST_F(DpServerTest, TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage) {
+  // Held only on one processor: the test below runs this one in a process bound to one.
+  if (platform::SeveralProcessors())
+    GTEST_SKIP() << "acknowledgements ride on answers only on one processor";
   Recorder serverLog;
   DpServer server;
   serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
@@ -774,10 +778,11 @@ TEST(DpServerOneProcessorTest, AnswersAndBurstsArriveWholeAndInOrder) {
       work, "'" + self +
                 "' --gtest_filter=DpServerTest.EachAnswerComesBackWholeBeforeTheNextMessageGoes:"
                 "DpServerTest.SendsUnderALockTheHandlersAlsoTakeAllArrive:"
-                "DpServerTest.ThreeClientsThousandMessagesEachArriveWholeAndInOrder 2>&1");
+                "DpServerTest.ThreeClientsThousandMessagesEachArriveWholeAndInOrder:"
+                "DpServerTest.TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage 2>&1");
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
   ASSERT_EQ(run.code, 0) << run.output;
-  EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 4 tests"), std::string::npos) << run.output;
 }
 
 TEST_F(DpServerTest, NoHandlerRunsAfterCloseReturns) {
