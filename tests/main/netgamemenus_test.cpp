@@ -37,6 +37,20 @@ MenuNetGameSetup KrizSetup() {
   return setup;
 }
 
+// The same through the relay with 5 % loss and 40 ms delay each way.
+MenuNetGameSetup LossyRelaySetup() {
+  MenuNetGameSetup setup = KrizSetup();
+  setup.throughRelay = true;
+  setup.lossPerMille = 50;
+  setup.delayMs = 40;
+  return setup;
+}
+
+// Slot 3 into team 1 (3 to 2 to 1), the computer player's slot 4 too (4 to 3 to 2 to 1): Karel
+// alone against Hana, Lucie and the computer player.
+const std::vector<int> kKarelAloneClicks = {3, 3, 4, 4, 4};
+const std::vector<std::string> kKarelAlone = {"Network message: tým 1: Hana, Lucie, Počítač\n"};
+
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The network game's last tick a log names, or -1.
@@ -180,9 +194,8 @@ void PlayThroughMenus(MenuNetGameSetup setup, std::vector<std::string> players, 
 // those clicked end the game as it starts.
 TEST(NetGameMenus, HostFindJoinPlayOnKriz) {
   MenuNetGameSetup setup = KrizSetup();
-  // Slot 3 into team 1 (3 to 2 to 1), the computer player's slot 4 too (4 to 3 to 2 to 1).
-  setup.teamClicks = {3, 3, 4, 4, 4};
-  const std::vector<std::string> teams = {"Network message: tým 1: Hana, Lucie, Počítač\n"};
+  setup.teamClicks = kKarelAloneClicks;
+  const std::vector<std::string>& teams = kKarelAlone;
   if (fixtures::kSanitized) {
     PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, teams);
     return;
@@ -225,10 +238,7 @@ TEST(NetGameMenus, FourHumansPlayTheFourTownsOfKrizInTeams) {
 // steps are slow besides: there the host and one client (refused for a wrong password first)
 // play beside the computer player, which takes the other two towns.
 TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
-  MenuNetGameSetup setup = KrizSetup();
-  setup.throughRelay = true;
-  setup.lossPerMille = 50;
-  setup.delayMs = 40;
+  MenuNetGameSetup setup = LossyRelaySetup();
   setup.minutes = 1;
   if (fixtures::kSanitized)
     PlayThroughMenus(setup, {"Hana", "Karel"}, 1, -1);
@@ -236,21 +246,49 @@ TEST(NetGameMenus, HostFindJoinPlayOnKrizThroughALossyRelay) {
     PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3);
 }
 
-// Outside CI (some 50 minutes of real time: every step waits for the other computers' messages of
-// the last one, two trips through the relay from client to client): the team match of
-// HostFindJoinPlayOnKriz through the lossy relay, until the computer player has destroyed Karel's
-// town hall, every computer's check points (as digests) equal.
-TEST(NetGameMenus, DISABLED_AWholeTeamMatchThroughALossyRelay) {
-  MenuNetGameSetup setup = KrizSetup();
-  setup.throughRelay = true;
-  setup.lossPerMille = 50;
-  setup.delayMs = 40;
-  setup.teamClicks = {3, 3, 4, 4, 4};
+// The team match of HostFindJoinPlayOnKriz through the lossy relay, every step waiting for the
+// other computers' messages of the last one (two trips through the relay from client to client,
+// some 100 ms a step). Karel stands alone and sends his men into the computer player's town,
+// whose soldiers kill them there; Hana's and Lucie's men march on his hall and hit it until it
+// falls, some 3.5 game minutes in, which ends the game on every computer at one step: every
+// computer's check points (as digests) equal, every computer's tallies the host's, the hall put
+// down to Hana's or Lucie's units and Karel's men to the computer player's. The sanitizer build
+// plays the same opening for one game minute, which the time ends, as its other menu games do.
+TEST(NetGameMenus, AWholeTeamMatchThroughALossyRelay) {
+  MenuNetGameSetup setup = LossyRelaySetup();
+  setup.teamClicks = kKarelAloneClicks;
+  setup.assaultedSlot = 2;
+  const std::vector<std::string> players = {"Hana", "Karel", "Lucie", "Marek"};
+  if (fixtures::kSanitized) {
+    PlayThroughMenus(setup, players, 2, 3, kKarelAlone);
+    return;
+  }
+  setup.minutes = 30;
+  setup.digests = true;
+  setup.deadlineSeconds = 1800;
+  PlayThroughMenus(setup, players, 2, 3, kKarelAlone, "Karel", 0, [](MenuNetGame& game) {
+    const std::string host = game.Log(0);
+    for (int i = 0; i < 3; ++i)
+      for (int p = 1; p <= 4; ++p)
+        EXPECT_EQ(TallyOf(game.Log(i), p).line, TallyOf(host, p).line) << "computer " << i << ", player " << p;
+    const Tally hana = TallyOf(host, 1), karel = TallyOf(host, 2), lucie = TallyOf(host, 3), computer = TallyOf(host, 4);
+    EXPECT_EQ(karel.lostBuildings, 1) << karel.line << "\n" << host;
+    EXPECT_EQ(hana.destroyedBuildings + lucie.destroyedBuildings, 1) << hana.line << "\n" << lucie.line;
+    EXPECT_GE(computer.destroyedUnits, 1) << "the computer player killed none of Karel's men: " << computer.line;
+  });
+}
+
+// Outside CI (some 50 minutes of real time): the team match of HostFindJoinPlayOnKriz through the
+// lossy relay, the humans' men a screen from their halls, until the computer player has built,
+// trained and marched on Karel's town and destroyed his hall (some 18 game minutes in), every
+// computer's check points (as digests) equal.
+TEST(NetGameMenus, DISABLED_TheComputerPlayersWinThroughALossyRelay) {
+  MenuNetGameSetup setup = LossyRelaySetup();
+  setup.teamClicks = kKarelAloneClicks;
   setup.minutes = 30;
   setup.digests = true;
   setup.deadlineSeconds = 6000;
-  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3,
-                   {"Network message: tým 1: Hana, Lucie, Počítač\n"}, "Karel", 4);
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, kKarelAlone, "Karel", 4);
 }
 
 // Outside CI (it takes the match's five minutes and more of real time): the same on the real
