@@ -208,7 +208,29 @@ SoldierFieldPlaces gSoldierFieldPlaces;
     __builtin_prefetch(last[place + kSoldierAhead].lives);
 }
 
+// The units whose seen players are old enough to be worked out again in this tick, in the order
+// of the lists (soldiers first), with their places in them.
+struct SightRefresh {
+  cUnit* unit;
+  bool soldier;
+  uint32_t place;
+};
+std::vector<SightRefresh> gSightRefreshes;
+
+// The seen-players age of a collected unit, on the line the collection writes anyway: a unit
+// whose look is recent only ages, one whose look is old enough waits for the refresh, which
+// needs every unit's facts. Nothing between the collection and the refresh reads the age or the
+// seen players, so ageing here gives what ageing in the refresh's own walk over the lists gave.
+[[gnu::always_inline]] inline void AgeSeenPlayers(cUnit& unit, bool soldier, size_t place) {
+  if (unit.SeenPlayersAge <= kSeenPlayersRefreshAge) {
+    ++unit.SeenPlayersAge;
+    return;
+  }
+  gSightRefreshes.push_back({&unit, soldier, static_cast<uint32_t>(place)});
+}
+
 void CollectUnits() {
+  gSightRefreshes.clear();
   const uint32_t now = gWorld.worldTickCount;
   static std::vector<CollectedPlace> walk;
   walk.clear();
@@ -223,6 +245,7 @@ void CollectUnits() {
     if (current[sProperties::kHitPoints] <= 0)
       continue;
     unit->targetDistance = TargetDistanceRecord();
+    AgeSeenPlayers(*unit, true, AiSoldierList.size());
     AiSoldierList.push_back(unit);
     gCollectedSoldierParts.push_back(soldier);
     if (!gSoldierFieldPlaces.known)
@@ -240,6 +263,7 @@ void CollectUnits() {
     if (house.buildingType != nullptr && IsUncollectedBuildingType(house.buildingType->Id))
       continue;
     unit->targetDistance = TargetDistanceRecord();
+    AgeSeenPlayers(*unit, false, AiBuildingList.size());
     AiBuildingList.push_back(unit);
     const cTown* town = house.info[0].town;
     if (unit->importance == 2 && house.info[0].damage != 0 && town != nullptr)
@@ -299,12 +323,8 @@ private:
 };
 SightTable gSightTable;
 
-// The unit at the index of the sight table looks again when its seen players are old enough.
-void UpdateSeenPlayers(cUnit& unit, uint32_t self) {
-  if (unit.SeenPlayersAge <= kSeenPlayersRefreshAge) {
-    ++unit.SeenPlayersAge;
-    return;
-  }
+// The unit at the index of the sight table looks again (its seen players are old enough).
+void RefreshSeenPlayers(cUnit& unit, uint32_t self) {
   gSightTable.Ready();
   std::memset(unit.flags16, 0, sizeof(unit.flags16));
   if (const int32_t own = SeenIndex(SightOwner(unit)); own >= 0)
@@ -394,11 +414,10 @@ void AiTick(uint32_t tick) {
       player->AlarmLevel = 0;
   CollectUnits();
   gSightTable.Forget();
+  // The sight table holds the buildings first, then the soldiers.
   const uint32_t buildings = static_cast<uint32_t>(AiBuildingList.size());
-  for (uint32_t i = 0; i < AiSoldierList.size(); ++i)
-    UpdateSeenPlayers(*AiSoldierList[i], buildings + i);
-  for (uint32_t i = 0; i < buildings; ++i)
-    UpdateSeenPlayers(*AiBuildingList[i], i);
+  for (const SightRefresh& refresh : gSightRefreshes)
+    RefreshSeenPlayers(*refresh.unit, refresh.soldier ? buildings + refresh.place : refresh.place);
   RunMicroOps(AiSoldierList, &gCollectedSoldierParts, tick);
   RunMicroOps(AiBuildingList, nullptr, tick);
 }

@@ -48,6 +48,15 @@ void MarkRequestsDone() {
 }
 bool Planned(int32_t slot) { return gGame.Players[slot]->BuildRequestPending == kBuildRequestNone; }
 
+// The player indices whose bytes of the unit's seen players are set.
+std::vector<int> SeenBy(const cUnit& unit) {
+  std::vector<int> players;
+  for (int p = 0; p < 16; ++p)
+    if (unit.flags16[p] != 0)
+      players.push_back(p);
+  return players;
+}
+
 void RunTick(uint32_t tick) {
   gTick = tick;
   gGame.AiTickCounter = tick;
@@ -365,17 +374,10 @@ TEST(AiTick, SeenPlayersAreRecomputedAfterTwentyOneTicksOfAgeing) {
     unit->flags16[9] = 1;
   }
   RunTick(1);
-  auto seen = [](const cUnit& unit) {
-    std::vector<int> players;
-    for (int p = 0; p < 16; ++p)
-      if (unit.flags16[p] != 0)
-        players.push_back(p);
-    return players;
-  };
   // The ownerless town's building counts as the console player's, and the town stays ownerless.
-  EXPECT_EQ(seen(soldier), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(seen(owned), (std::vector<int>{2, 3}));
-  EXPECT_EQ(seen(ownerless), (std::vector<int>{1, 2}));
+  EXPECT_EQ(SeenBy(soldier), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(SeenBy(owned), (std::vector<int>{2, 3}));
+  EXPECT_EQ(SeenBy(ownerless), (std::vector<int>{1, 2}));
   EXPECT_EQ(gGame.Towns[2]->OwnerPlayer, nullptr);
   EXPECT_EQ(soldier.SeenPlayersAge, 0);
 
@@ -383,10 +385,45 @@ TEST(AiTick, SeenPlayersAreRecomputedAfterTwentyOneTicksOfAgeing) {
   soldier.visibleFootprintCells = 0;
   for (uint32_t t = 2; t <= 22; ++t)
     RunTick(t);
-  EXPECT_EQ(seen(soldier), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(SeenBy(soldier), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(soldier.SeenPlayersAge, 21);
   RunTick(23);
-  EXPECT_EQ(seen(soldier), (std::vector<int>{2}));
+  EXPECT_EQ(SeenBy(soldier), (std::vector<int>{2}));
+}
+
+// In one tick some units age and others look again: the second soldier, seen by every building,
+// is looked at from its place after the buildings in the sight table, so both buildings' players
+// are marked; the old building is seen by both collected soldiers' players. A recent look only
+// ages, and a soldier the tick does not collect keeps its age and is nobody's viewer.
+TEST(AiTick, SeenPlayersOfOnlyTheOldLooksAreRecomputedAndTheOthersAge) {
+  AiWorld world;
+  for (int32_t p = 1; p <= 5; ++p)
+    world.Player(p);
+  world.Town(1, 3);
+  world.Town(2, 5);
+  cUnit& recent = world.Soldier(1, 10, 10, 2);
+  cUnit& old = world.Soldier(2, 200, 200, 4);
+  old.visibleFootprintCells = 1;
+  cUnit& dead = world.Soldier(3, 300, 300, 1);
+  dead.soldier->CurrentProps.properties[2] = 0;
+  cUnit& oldBuilding = world.Building(4, 100, 10, 1);
+  cUnit& recentBuilding = world.Building(5, 10, 100, 2);
+  recent.SeenPlayersAge = 5;
+  recentBuilding.SeenPlayersAge = 3;
+  for (cUnit* unit : {&old, &dead, &oldBuilding})
+    unit->SeenPlayersAge = 21;
+  for (cUnit* unit : {&recent, &old, &dead, &oldBuilding, &recentBuilding})
+    unit->flags16[9] = 1;
+  RunTick(1);
+  EXPECT_EQ(SeenBy(old), (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(old.SeenPlayersAge, 0);
+  EXPECT_EQ(SeenBy(oldBuilding), (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(oldBuilding.SeenPlayersAge, 0);
+  for (const cUnit* unit : {&recent, &recentBuilding, &dead})
+    EXPECT_EQ(SeenBy(*unit), (std::vector<int>{9}));
+  EXPECT_EQ(recent.SeenPlayersAge, 6);
+  EXPECT_EQ(recentBuilding.SeenPlayersAge, 4);
+  EXPECT_EQ(dead.SeenPlayersAge, 21);
 }
 
 TEST(AiTick, WithTheComputerPlayersOffTheSharedDataStillMoves) {
