@@ -73,7 +73,7 @@ function(mok_test_suite)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   mok_test_pch(${ARG_NAME})
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests)")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests ${MOK_TEST_BATCH_SIZE})")
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
   set(asan_options "allocator_may_return_null=1")
@@ -140,9 +140,17 @@ endfunction()
 # anonymous namespace (-Wsubobject-linkage), as a batch compiles it outside its file. A
 # file with properties of its own (definitions, options), a C file, and one that says
 # SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
-set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
+# The test suites' batches are larger (MOK_TEST_BATCH_SIZE): their files spend more of their time
+# in the headers they share (GoogleTest's, the game's) than the libraries' files do.
+set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or tool one compiler run compiles")
+set(MOK_TEST_BATCH_SIZE 32 CACHE STRING "How many files of a test suite one compiler run compiles")
 
+#   mok_batch_sources(TARGET ROOT [SIZE]): SIZE in place of MOK_BATCH_SIZE, unless that is 1.
 function(mok_batch_sources target root)
+  set(size ${MOK_BATCH_SIZE})
+  if(ARGC GREATER 2 AND MOK_BATCH_SIZE GREATER 1)
+    set(size ${ARGV2})
+  endif()
   get_target_property(sources ${target} SOURCES)
   set(batched)
   set(alone)
@@ -150,7 +158,7 @@ function(mok_batch_sources target root)
     get_source_file_property(defs ${source} COMPILE_DEFINITIONS)
     get_source_file_property(opts ${source} COMPILE_OPTIONS)
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
-    if(defs OR opts OR skip OR MOK_BATCH_SIZE LESS_EQUAL 1 OR NOT source MATCHES "\\.cpp$")
+    if(defs OR opts OR skip OR size LESS_EQUAL 1 OR NOT source MATCHES "\\.cpp$")
       list(APPEND alone ${source})
       # A file of its own options (an optimisation level of its own) or a C file cannot take
       # the precompiled headers made with the target's.
@@ -174,7 +182,7 @@ function(mok_batch_sources target root)
     string(APPEND text "#include \"${name}\"\n")
     math(EXPR count "${count} + 1")
     math(EXPR left "${left} - 1")
-    if(count EQUAL MOK_BATCH_SIZE OR left EQUAL 0)
+    if(count EQUAL size OR left EQUAL 0)
       file(CONFIGURE OUTPUT ${dir}/batch${index}.cpp CONTENT "${text}")
       list(APPEND batch_files ${dir}/batch${index}.cpp)
       set(text "")
