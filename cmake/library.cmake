@@ -73,7 +73,7 @@ function(mok_test_suite)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} mok_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   mok_test_pch(${ARG_NAME})
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests)")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL mok_batch_sources ${ARG_NAME} tests ${MOK_TEST_BATCH_SIZE})")
   # Listing the tests may take a while on a busy machine: binaries that load the codec libraries
   # start slowly under the sanitizers.
   set(asan_options "allocator_may_return_null=1")
@@ -101,24 +101,56 @@ function(mok_test_suite)
                      PROCESSORS ${PROCESSORS} WAITING ${ARG_WAITING})
 endfunction()
 
+# The paths a suite's tests run or read (the build's programs, the content it made, folders of the
+# clone), as constants of a small source the build writes for the suite (Name=VALUE, the names of
+# tests/fixtures/buildpaths.h; a VALUE may hold generator expressions). That source compiles
+# alone and is the only one of the suite that holds the clone's paths: the test files that use
+# them stay in the batches, and alike in every clone for the compiler cache.
+#   mok_test_paths(main_tests kMokProgram=$<TARGET_FILE:mok> kContentPack=${MOK_CONTENT_DIR}/mok.dat)
+function(mok_test_paths target)
+  set(text "// The paths the tests of ${target} use, written by the build (mok_test_paths).\n")
+  string(APPEND text "#include \"fixtures/buildpaths.h\"\n\nnamespace buildpaths {\n")
+  foreach(item ${ARGN})
+    string(REGEX MATCH "^(k[A-Za-z0-9]+)=(.+)$" matched "${item}")
+    if(NOT matched)
+      message(FATAL_ERROR "mok_test_paths(${target}): ${item} is not Name=VALUE")
+    endif()
+    string(APPEND text "const char* const ${CMAKE_MATCH_1} = \"${CMAKE_MATCH_2}\";\n")
+  endforeach()
+  string(APPEND text "}  // namespace buildpaths\n")
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "${text}")
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} PROPERTIES GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON
+                              SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # A library's sources and a suite's test files compile in batches of MOK_BATCH_SIZE files, one
 # compiler run each: the headers the files share (the game's, GoogleTest's) are read and their
 # templates instantiated once per batch, not once per file, which takes more than half off the
 # compile time. A batch is a generated file that includes its files by their path below the
-# folder given (src or tests, on the include path of every library and suite), so a batch's text
-# and the names the compiler records (__FILE__, debug information, dependencies) are the same in
-# every clone, as the compiler cache needs. Names at file scope must therefore be unique within a
-# library or suite (also the enumerators of unscoped enums, and what a `using namespace` at file
-# scope brings in for the files after it): two helpers of one name and other parameters in one
-# batch would be overloads, and a call could take the other file's. A test file whose helpers
+# folder given (src, tests or tools, on the include path of every library, suite and tool), so
+# a batch's text and the names the compiler records (__FILE__, debug information, dependencies)
+# are the same in every clone, as the compiler cache needs. Names at file scope must therefore
+# be unique within a library, suite or tool (also the enumerators of unscoped enums, and what a
+# `using namespace` at file scope brings in for the files after it): two helpers of one name and
+# other parameters in one batch would be overloads, and a call could take the other file's. A test file whose helpers
 # share names with another's keeps them in a namespace of its own; a library's file names its
 # own or uses the shared one, and a class that other files name holds no field of a type of the
 # anonymous namespace (-Wsubobject-linkage), as a batch compiles it outside its file. A
 # file with properties of its own (definitions, options), a C file, and one that says
 # SKIP_UNITY_BUILD_INCLUSION compile alone; MOK_BATCH_SIZE 1 compiles every file alone.
-set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or test suite one compiler run compiles")
+# The test suites' batches are larger (MOK_TEST_BATCH_SIZE): their files spend more of their time
+# in the headers they share (GoogleTest's, the game's) than the libraries' files do.
+set(MOK_BATCH_SIZE 16 CACHE STRING "How many source files of a library or tool one compiler run compiles")
+set(MOK_TEST_BATCH_SIZE 32 CACHE STRING "How many files of a test suite one compiler run compiles")
 
+#   mok_batch_sources(TARGET ROOT [SIZE]): SIZE in place of MOK_BATCH_SIZE, unless that is 1.
 function(mok_batch_sources target root)
+  set(size ${MOK_BATCH_SIZE})
+  if(ARGC GREATER 2 AND MOK_BATCH_SIZE GREATER 1)
+    set(size ${ARGV2})
+  endif()
   get_target_property(sources ${target} SOURCES)
   set(batched)
   set(alone)
@@ -126,7 +158,7 @@ function(mok_batch_sources target root)
     get_source_file_property(defs ${source} COMPILE_DEFINITIONS)
     get_source_file_property(opts ${source} COMPILE_OPTIONS)
     get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
-    if(defs OR opts OR skip OR MOK_BATCH_SIZE LESS_EQUAL 1 OR NOT source MATCHES "\\.cpp$")
+    if(defs OR opts OR skip OR size LESS_EQUAL 1 OR NOT source MATCHES "\\.cpp$")
       list(APPEND alone ${source})
       # A file of its own options (an optimisation level of its own) or a C file cannot take
       # the precompiled headers made with the target's.
@@ -134,6 +166,7 @@ function(mok_batch_sources target root)
         set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     else()
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
       list(APPEND batched ${source})
     endif()
   endforeach()
@@ -149,7 +182,7 @@ function(mok_batch_sources target root)
     string(APPEND text "#include \"${name}\"\n")
     math(EXPR count "${count} + 1")
     math(EXPR left "${left} - 1")
-    if(count EQUAL MOK_BATCH_SIZE OR left EQUAL 0)
+    if(count EQUAL size OR left EQUAL 0)
       file(CONFIGURE OUTPUT ${dir}/batch${index}.cpp CONTENT "${text}")
       list(APPEND batch_files ${dir}/batch${index}.cpp)
       set(text "")

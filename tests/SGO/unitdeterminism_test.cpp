@@ -1,4 +1,5 @@
 #include "SGO/mapa.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/toolrun.h"
 #include "fixtures/unitscenario.h"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 
+namespace unitdeterminism_tests {
 namespace {
 
 using namespace fixtures;
@@ -13,7 +15,7 @@ using namespace fixtures;
 // Runs the scenario in two processes of the scenario tool, which must both print one digest line
 // per update, the same lines.
 ToolRun RunScenarioProgram(const TempDirectory& dir, const std::string& scenario) {
-  return RunInDirectory(dir, std::string("'") + UNIT_SCENARIO_PATH + "' " + scenario);
+  return RunInDirectory(dir, std::string("'") + buildpaths::kUnitScenario + "' " + scenario);
 }
 
 void ExpectTwoProcessesAlike(const std::string& scenario, int lines) {
@@ -363,3 +365,5 @@ TEST(UnitDeterminismTest, AfterAnotherGameInTheProcessEachScenarioPrintsWhatANew
 }
 
 } // namespace
+
+}  // namespace unitdeterminism_tests

@@ -3,6 +3,7 @@
 // gives the same check points and the same saved game in two processes, another seed another
 // game, and in every run the players build on their own requests, produce units and attack each
 // other. A game played after another game in the same process plays as in a fresh process.
+#include "fixtures/buildpaths.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/synccapture.h"
 #include "fixtures/tempdir.h"
@@ -45,7 +46,7 @@ Match Play(const TempDirectory& dir, const std::string& name, uint32_t seed, con
   dir.MakeDirectory(name);
   Match match;
   match.folder = dir.File(name);
-  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_FIXTURE_MATCH_PATH + "' " + std::to_string(seed) +
+  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kAiFixtureMatch + "' " + std::to_string(seed) +
                                                         " " + std::to_string(steps) + " '" + match.folder + "' " +
                                                         options);
   match.code = run.code;

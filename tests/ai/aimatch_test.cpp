@@ -10,6 +10,7 @@
 // fight with shots in the air and while timed spells run, and loaded in a new process (also after
 // another game in that process), continues with the check points of the match never saved; the
 // idle player's match saved in the fight continues too.
+#include "fixtures/buildpaths.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -70,7 +71,7 @@ Match Play(const TempDirectory& dir, const std::string& name, const std::string&
   match.folder = dir.File(name);
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", minutes);
-  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + AI_MATCH_PATH + "' " + map + " " +
+  const ToolRun run = fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kAiMatch + "' " + map + " " +
                                                         std::to_string(seed) + " '" + match.folder + "' " + limit +
                                                         " " + options);
   match.code = run.code;
@@ -378,7 +379,7 @@ TEST(AiMatch, FourComputerPlayersOnKrizPlayMinutesWithoutAReportOrGrowingMemory)
   TempDirectory dir;
   const std::string folder = dir.File("soak");
   const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
-      dir, std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:quarantine_size_mb=8\" '") + AI_MATCH_PATH + "' kriz-ai 1 '" +
+      dir, std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS}:quarantine_size_mb=8\" '") + buildpaths::kAiMatch + "' kriz-ai 1 '" +
                folder + "' 4 --memory 0.5");
   ASSERT_EQ(run.code, 0) << run.output << run.errors;
   EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;

@@ -14,6 +14,7 @@
 #include "Kelmarod/profiles.h"
 #include "Kelmarod/singleleveldata.h"
 #include "Kelmarod/userprofile.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/contentlogs.h"
@@ -43,6 +44,7 @@
 #include <string>
 #include <vector>
 
+namespace campaign_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,7 +312,7 @@ private:
 
 // A text of the content's language table by its key (its source, UTF-8), and its characters.
 std::string LanguageText(const std::string& key) {
-  std::ifstream table(fs::path(MOK_CONTENT_README).parent_path() / "text" / "cesky.txt");
+  std::ifstream table(fs::path(buildpaths::kContentReadme).parent_path() / "text" / "cesky.txt");
   for (std::string line; std::getline(table, line);)
     if (line.rfind(key + "=", 0) == 0)
       return line.substr(key.size() + 1);
@@ -439,7 +441,7 @@ std::vector<std::map<std::string, int>> TriggerRecords(const std::string& log) {
 class CampaignGame : public testing::Test {
 protected:
   void SetUp() override {
-    fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
+    fs::copy_file(buildpaths::kContentPack, dir.File("mok.dat"));
     fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/maps"));
     dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
@@ -455,7 +457,7 @@ protected:
                                     "MOK_REGISTRY=" + folder + "/registry.reg", "MOK_INPUT=" + folder + "/input.txt"};
     if (checkPoints)
       env.push_back("MOK_SYNC_FILES=.");
-    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {"-T"}, env), kRunSeconds);
+    return fixtures::ExitStatusWithin(fixtures::StartProgram(buildpaths::kMokProgram, folder, {"-T"}, env), kRunSeconds);
   }
   // The profile of the test's folder wins the first missions, written by the program's own
   // profile code, so that the episode paper offers the next.
@@ -476,7 +478,7 @@ protected:
     const std::string folder = dir.File(name);
     fs::create_directories(folder + "/SCRIPT/maps");
     fs::create_directories(folder + "/PROFILES/Player");
-    fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
+    fs::copy_file(buildpaths::kContentPack, folder + "/mok.dat");
     fs::copy_file(dir.File("PROFILES/Player/config.pro"), folder + "/PROFILES/Player/config.pro");
     fs::copy_file(dir.File("mok.cfg"), folder + "/mok.cfg");
     return folder;
@@ -532,7 +534,7 @@ protected:
       ADD_FAILURE() << "the language table lacks " << key;
     for (const std::string& cut : fixtures::PaperCuts(dir.Path()))
       ADD_FAILURE() << cut;
-    const std::vector<std::string> patterns = fixtures::LeftOutFiles(MOK_CONTENT_README);
+    const std::vector<std::string> patterns = fixtures::LeftOutFiles(buildpaths::kContentReadme);
     for (const std::string& file : fixtures::MissingFiles(dir.Path()))
       EXPECT_TRUE(fixtures::IsLeftOut(file, patterns)) << file << " is missing and not listed as left out";
   }
@@ -750,7 +752,7 @@ TEST_F(CampaignGame, TheFirstMissionsReportsAreHeard) {
     SCOPED_TRACE(file);
     uint16_t mono = 0;
     const std::vector<int16_t> sound =
-        PcmSamples(fixtures::ReadWholeFile(std::string(MOK_CONTENT_TREE) + "/Sound/" + file + ".wav"), &mono);
+        PcmSamples(fixtures::ReadWholeFile(std::string(buildpaths::kContentTree) + "/Sound/" + file + ".wav"), &mono);
     ASSERT_EQ(mono, 1);
     const double before = Heard(capture, sound, frame(kStart + 2000), frame(kStart + 12000));
     const double after = Heard(capture, sound, frame(kStart + 13000), frame(kStart + kReportsAt[0] + 10000));
@@ -890,7 +892,7 @@ class RealWindow {
 public:
   RealWindow(const fixtures::TempDirectory& dir, const std::string& display, const std::vector<std::string>& args)
       : mDir(dir), mDisplay(display),
-        mPid(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), args,
+        mPid(fixtures::StartProgram(buildpaths::kMokProgram, dir.Path(), args,
                                     {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
                                      "MOK_REGISTRY=" + dir.File("registry.reg")})) {}
   ~RealWindow() {
@@ -932,7 +934,7 @@ public:
   // The main menu, once Shift has skipped the start's videos: the menu's paper as the headless
   // picture of the content's tests has it (menu.png).
   bool AwaitMainMenu() const {
-    const Screen menu(fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png"));
+    const Screen menu(fixtures::ReadPngFile(std::string(buildpaths::kContentPictures) + "/mainmenu-1024x768.png"));
     if (menu.Empty())
       return false;
     return Await("menu.png", [&](const Screen& s) {
@@ -1138,3 +1140,5 @@ TEST_F(CampaignGame, InARealWindowASpellsEffectAndAHerosInformationAndPerkTreeSh
 }
 
 } // namespace
+
+}  // namespace campaign_tests

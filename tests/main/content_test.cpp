@@ -5,6 +5,7 @@
 // In a real window on a virtual X display the menu shows the same pixels, and a click sent
 // through the X server on "Exit" ends the program. MOK_UPDATE_PICTURES=1 writes the pictures
 // anew after a change of the content.
+#include "fixtures/buildpaths.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/contentlogs.h"
 #include "fixtures/netprocesses.h"
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+namespace content_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,7 +50,7 @@ constexpr int kRunSeconds = kSanitized ? 900 : 120;
 class ContentRun : public testing::Test {
 protected:
   void SetUp() override {
-    fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
+    fs::copy_file(buildpaths::kContentPack, dir.File("mok.dat"));
     fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/build"));
   }
@@ -62,7 +64,7 @@ protected:
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:10",
                                           "MOK_REGISTRY=" + dir.File("registry.reg"),
                                           "MOK_INPUT=" + dir.File("input.txt")};
-    return fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), arguments, env),
+    return fixtures::ExitStatusWithin(fixtures::StartProgram(buildpaths::kMokProgram, dir.Path(), arguments, env),
                                       kRunSeconds);
   }
   std::vector<std::string> MissingFiles() const { return fixtures::MissingFiles(dir.Path()); }
@@ -82,7 +84,7 @@ protected:
   }
   // The picture against the checked-in one of the name (or written there when asked).
   static void ExpectCheckedInPicture(const fixtures::RgbaPicture& shot, const std::string& name) {
-    const std::string golden = std::string(MOK_CONTENT_PICTURES) + "/" + name;
+    const std::string golden = std::string(buildpaths::kContentPictures) + "/" + name;
     if (const char* update = std::getenv("MOK_UPDATE_PICTURES"); update != nullptr && *update == '1') {
       ASSERT_TRUE(fixtures::WritePngFile(golden, shot));
       return;
@@ -98,7 +100,7 @@ protected:
   fixtures::TempDirectory dir;
 };
 
-std::vector<std::string> LeftOutFiles() { return fixtures::LeftOutFiles(MOK_CONTENT_README); }
+std::vector<std::string> LeftOutFiles() { return fixtures::LeftOutFiles(buildpaths::kContentReadme); }
 using fixtures::IsLeftOut;
 
 TEST_F(ContentRun, TheStartReachesTheMainMenuWithNothingMissingButWhatIsLeftOut) {
@@ -329,7 +331,7 @@ TEST_F(ContentRun, TheOwnHallFallingShowsTheDefeatPaperAndLeadsBackToTheMenu) {
 TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
   // mokmap finds the content in the current directory, the built tree.
   const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
-      dir, "cd '" + std::string(MOK_CONTENT_TREE) + "' && '" + MOK_MOKMAP_PATH + "' render SCRIPT/maps/skirmish1 '" +
+      dir, "cd '" + std::string(buildpaths::kContentTree) + "' && '" + buildpaths::kMokmap + "' render SCRIPT/maps/skirmish1 '" +
                dir.File("skirmish1.png") + "' --zoom 10");
   ASSERT_EQ(run.code, 0) << run.errors;
   const fixtures::RgbaPicture shot = fixtures::ReadPngFile(dir.File("skirmish1.png"));
@@ -346,12 +348,12 @@ TEST_F(ContentRun, Skirmish1RendersAsItsCheckedInPicture) {
 TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
   const fixtures::TempDirectory dir;
   const std::string reuse =
-      kSanitized ? " --reuse '" + fs::path(MOK_CONTENT_TREE).parent_path().string() + "'" : std::string();
+      kSanitized ? " --reuse '" + fs::path(buildpaths::kContentTree).parent_path().string() + "'" : std::string();
   const fixtures::ToolRun run = fixtures::RunInDirectoryApart(
-      dir, "python3 '" + std::string(MOK_CONTENT_BUILD) + "' --tools '" + MOK_TOOLS_DIR + "' --out '" +
+      dir, "python3 '" + std::string(buildpaths::kContentBuild) + "' --tools '" + buildpaths::kToolsDir + "' --out '" +
                dir.File("out") + "'" + reuse);
   ASSERT_EQ(run.code, 0) << run.output << run.errors;
-  const fs::path tree = dir.File("out/tree"), built = MOK_CONTENT_TREE;
+  const fs::path tree = dir.File("out/tree"), built = buildpaths::kContentTree;
   std::set<std::string> files, builtFiles;
   for (const auto& entry : fs::recursive_directory_iterator(tree))
     if (entry.is_regular_file())
@@ -365,7 +367,7 @@ TEST(ContentBuild, ASecondBuildGivesThePackOfTheBuildByteForByte) {
     if (builtFiles.count(file) != 0) {
       EXPECT_TRUE(bytes(tree / file) == bytes(built / file)) << file << " differs from the build's";
     }
-  EXPECT_TRUE(bytes(dir.File("out/mok.dat")) == bytes(MOK_CONTENT_PACK)) << "mok.dat differs from the build's";
+  EXPECT_TRUE(bytes(dir.File("out/mok.dat")) == bytes(buildpaths::kContentPack)) << "mok.dat differs from the build's";
 }
 
 // The match of two computer players on skirmish1-ai, run by mok headless on a copy of the run
@@ -392,7 +394,7 @@ protected:
     const std::string folder = dir.File(name);
     fixtures::WritePlayerProfile(folder);
     fs::create_directories(folder + "/SCRIPT/build");
-    fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
+    fs::copy_file(buildpaths::kContentPack, folder + "/mok.dat");
     std::ofstream(folder + "/mok.cfg") << "UseSound=" << (sound ? "yes" : "no") << "\nResolution=0\n";
     // The speed keys come after the map's start; then a step every 5 ms, with room to spare.
     const int32_t close = 6600 + 5 * steps + 2000;
@@ -405,7 +407,7 @@ protected:
     const std::vector<std::string> env = {"MOK_VIDEO=null", audio, "MOK_CLOCK=step:1:" + std::to_string(seed),
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};
-    const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env), 1200);
+    const int status = fixtures::ExitStatusWithin(fixtures::StartProgram(buildpaths::kMokProgram, folder, {}, env), 1200);
     EXPECT_EQ(status, 0) << name;
     EXPECT_EQ(fixtures::ScriptErrors(folder), "") << name;
     for (const std::string& key : fixtures::MissingTexts(folder))
@@ -488,7 +490,7 @@ TEST_F(SkirmishMatch, AMatchWritesTheSameCheckPointsWithSoundOnAndOff) {
     loud += sample > 1000 || sample < -1000 ? 1 : 0;
   }
   EXPECT_GT(loud, 1000u) << "the match was not heard";
-  const std::vector<std::string> patterns = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  const std::vector<std::string> patterns = fixtures::LeftOutFiles(buildpaths::kContentReadme);
   for (const std::string& file : fixtures::MissingFiles(dir.File("heard")))
     EXPECT_TRUE(fixtures::IsLeftOut(file, patterns)) << file << " is missing or did not decode";
 }
@@ -523,7 +525,7 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   // it at the pace of a real one: the logos and the intro play with their sound tracks to their
   // ends (12 s) before the menu comes up.
   dir.WriteFile("mok.cfg", "UseSound=yes\nResolution=1\n");
-  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W"},
+  const pid_t mok = fixtures::StartProgram(buildpaths::kMokProgram, dir.Path(), {"-W"},
                                            {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=sdl",
                                             "SDL_AUDIODRIVER=dummy", "MOK_REGISTRY=" + dir.File("registry.reg")});
   // The mouse stays off the menu, so no button is lit once the window has had a move: until then
@@ -531,7 +533,7 @@ TEST_F(ContentRun, InARealWindowTheMenuLooksTheSameAndAClickOnExitEndsTheProgram
   // take long to come up on a loaded machine (the intro plays at the sound device's pace): up to
   // two minutes.
   const fixtures::RgbaPicture headless =
-      fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
+      fixtures::ReadPngFile(std::string(buildpaths::kContentPictures) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
   for (int i = 0; i < 480 && differing != 0; ++i) {
     Sleep(250);
@@ -628,7 +630,7 @@ TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
     GTEST_SKIP() << x.why;
   const std::string& display = x.display;
   dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
-  const pid_t mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {"-W", "-T"},
+  const pid_t mok = fixtures::StartProgram(buildpaths::kMokProgram, dir.Path(), {"-W", "-T"},
                                            {"DISPLAY=" + display, "MOK_VIDEO=sdl", "MOK_AUDIO=null",
                                             "MOK_CLOCK=step:10:1", "MOK_REGISTRY=" + dir.File("registry.reg")});
   const auto shot = [&](const std::string& name) {
@@ -639,7 +641,7 @@ TEST_F(ContentRun, InARealWindowBothTownsOfRekaPutUpNewBuildings) {
   // The menu shows; "Single player", then reka's watch variant (the map list's fourth button,
   // right of reka).
   const fixtures::RgbaPicture menu =
-      fixtures::ReadPngFile(std::string(MOK_CONTENT_PICTURES) + "/mainmenu-1024x768.png");
+      fixtures::ReadPngFile(std::string(buildpaths::kContentPictures) + "/mainmenu-1024x768.png");
   size_t differing = ~size_t{0};
   for (int i = 0; i < 60 && differing != 0; ++i) {
     Sleep(250);
@@ -726,7 +728,7 @@ TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhe
   for (const char* window : {"-W", ""}) {
     SCOPED_TRACE(*window != 0 ? "in a window" : "in full screen");
     dir.WriteFile("mok.cfg", "UseSound=no\nResolution=2\n");
-    mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(),
+    mok = fixtures::StartProgram(buildpaths::kMokProgram, dir.Path(),
                                  *window != 0 ? std::vector<std::string>{window} : std::vector<std::string>{}, env);
     Sleep(3000);
     SkipIntroOnDisplay(display);
@@ -766,7 +768,7 @@ TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhe
   // 1024 x 768 scaled by 1.25 with bars of 32 rows above and below: "Exit" of the main menu at
   // (512, 464) is drawn at (640, 612).
   dir.WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
-  mok = fixtures::StartProgram(MOK_PROGRAM_PATH, dir.Path(), {}, env);
+  mok = fixtures::StartProgram(buildpaths::kMokProgram, dir.Path(), {}, env);
   Sleep(3000);
   SkipIntroOnDisplay(display);
   bool exited = false;
@@ -786,3 +788,5 @@ TEST_F(ContentRun, WithoutAWindowManagerTheGameCoversTheDisplayAndTakesClicksWhe
 }
 
 } // namespace
+
+}  // namespace content_tests

@@ -3,6 +3,7 @@
 // window back-end, the script class or the tests as the table says. The entries are also found
 // in the headers under src/: a hook declared there that the table does not name fails by name,
 // so a new one cannot be left out.
+#include "fixtures/buildpaths.h"
 #include "Kelmarod/gameovl.h"
 #include "Kelmarod/gamestep.h"
 #include "Kelmarod/gamestream.h"
@@ -382,7 +383,7 @@ struct SourceFile {
 };
 const std::vector<SourceFile>& Sources() {
   static const std::vector<SourceFile> files = [] {
-    const std::filesystem::path root = std::filesystem::path(MOK_SOURCE_DIR) / "src";
+    const std::filesystem::path root = std::filesystem::path(buildpaths::kSourceDir) / "src";
     std::vector<SourceFile> read;
     for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
       const std::filesystem::path& path = item.path();

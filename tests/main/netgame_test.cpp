@@ -1,6 +1,7 @@
 // Whole network games on one machine: headless mok processes host and join over 127.0.0.1,
 // directly or through a relay, and play one game in lock step; their check-point files must be
 // equal byte for byte.
+#include "fixtures/buildpaths.h"
 #include "fixtures/sanitizer.h"
 #include "fixtures/netgame.h"
 
@@ -25,8 +26,8 @@ using fixtures::kSanitized;
 
 NetGameSetup GameOf(int computers, int32_t ticks, int32_t sanitizedTicks) {
   NetGameSetup setup;
-  setup.program = MOK_PROGRAM_PATH;
-  setup.moksync = MOKSYNC_PATH;
+  setup.program = buildpaths::kMokProgram;
+  setup.moksync = buildpaths::kMoksync;
   setup.computers = computers;
   setup.ticks = kSanitized ? sanitizedTicks : ticks;
   return setup;

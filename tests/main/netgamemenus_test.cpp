@@ -4,6 +4,7 @@
 // everyone is ready, the game starts, each human orders its units and builds, and the match's end
 // (its time, or a side's defeat by the computer player) stops every computer at one step; their
 // check-point files must be equal byte for byte.
+#include "fixtures/buildpaths.h"
 #include "fixtures/contentlogs.h"
 #include "fixtures/menunetgame.h"
 #include "fixtures/pngfile.h"
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+namespace netgamemenus_tests {
 namespace {
 
 using fixtures::MenuNetGame;
@@ -28,10 +30,10 @@ constexpr int kDeadlineSeconds = fixtures::kSanitized ? 1500 : 600;
 
 MenuNetGameSetup KrizSetup() {
   MenuNetGameSetup setup;
-  setup.program = MOK_PROGRAM_PATH;
-  setup.moksync = MOKSYNC_PATH;
-  setup.mokdat = MOKDAT_PATH;
-  setup.pack = MOK_CONTENT_PACK;
+  setup.program = buildpaths::kMokProgram;
+  setup.moksync = buildpaths::kMoksync;
+  setup.mokdat = buildpaths::kMokdat;
+  setup.pack = buildpaths::kContentPack;
   setup.minutes = kMinutes;
   setup.deadlineSeconds = kDeadlineSeconds;
   return setup;
@@ -374,3 +376,5 @@ TEST(NetGameMenus, ANetworkGameAfterASinglePlayerGameStaysInStep) {
 }
 
 } // namespace
+
+}  // namespace netgamemenus_tests

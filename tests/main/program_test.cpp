@@ -1,6 +1,7 @@
 // The program mok as a process: headless, -R runs the settings dialog alone and writes mok.cfg,
 // a cancelled dialog ends it with -1, a crash while it runs writes crash.log, and the whole
 // start on the content fixture reaches the start script and the main loop.
+#include "fixtures/buildpaths.h"
 #include "fixtures/programrun.h"
 #include "fixtures/startupcontent.h"
 #include "fixtures/tempdir.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace program_tests {
 namespace {
 
 constexpr bool kAddressSanitizer = MOK_ADDRESS_SANITIZER != 0;
@@ -25,7 +27,7 @@ using fixtures::ExitStatusOf;
 
 pid_t Start(const std::string& folder, const std::vector<std::string>& arguments,
             const std::vector<std::string>& environment) {
-  return fixtures::StartProgram(MOK_PROGRAM_PATH, folder, arguments, environment);
+  return fixtures::StartProgram(buildpaths::kMokProgram, folder, arguments, environment);
 }
 
 std::vector<std::string> Headless(const fixtures::TempDirectory& dir) {
@@ -133,3 +135,5 @@ TEST(Program, AMissingStartScriptEndsTheStartLoudly) {
 }
 
 } // namespace
+
+}  // namespace program_tests

@@ -7,6 +7,7 @@
 // on. The check points from the load on are those of the same start played on without saving,
 // here and in a new process at 800 x 600; a refused name, a damaged file and one of another
 // version change nothing; "Quit" asks first; the emergency save of a fault is listed and loads.
+#include "fixtures/buildpaths.h"
 #include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/pngfile.h"
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+namespace savedgames_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -96,7 +98,7 @@ protected:
     const std::string folder = Dir().File(name);
     fs::create_directories(folder + "/PROFILES");
     fs::create_directories(folder + "/SCRIPT/maps");
-    fs::copy_file(MOK_CONTENT_PACK, folder + "/mok.dat");
+    fs::copy_file(buildpaths::kContentPack, folder + "/mok.dat");
     std::ofstream(folder + "/mok.cfg") << "UseSound=no\nResolution=" << resolution << "\n";
     return folder;
   }
@@ -106,7 +108,7 @@ protected:
     const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1",
                                           "MOK_SYNC_FILES=.", "MOK_REGISTRY=" + folder + "/registry.reg",
                                           "MOK_INPUT=" + folder + "/input.txt"};
-    return fixtures::StartProgram(MOK_PROGRAM_PATH, folder, {}, env);
+    return fixtures::StartProgram(buildpaths::kMokProgram, folder, {}, env);
   }
   static int Run(const std::string& folder, const std::string& input) {
     return fixtures::ExitStatusWithin(Start(folder, input), kRunSeconds);
@@ -354,3 +356,5 @@ TEST_F(SavedGameMenus, TheEmergencySaveOfAFaultIsListedAndLoads) {
 }
 
 } // namespace
+
+}  // namespace savedgames_tests

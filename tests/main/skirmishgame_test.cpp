@@ -1,6 +1,7 @@
 // A game of skirmish1 on the built default content, played in this process through the program's
 // own start-up and main loop: the headless backend plays the input, given a part at a time as a
 // player would answer what the game shows, and the test reads the game between the loop's turns.
+#include "fixtures/buildpaths.h"
 #include "fixtures/checkpointfiles.h"
 #include "fixtures/contentinput.h"
 #include "fixtures/contentlogs.h"
@@ -60,6 +61,7 @@
 #include <utility>
 #include <vector>
 
+namespace skirmishgame_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,7 +84,7 @@ constexpr const char* kFirstSavedGame = "423 287";
 class SkirmishGame : public testing::Test {
 protected:
   void SetUp() override {
-    fs::copy_file(MOK_CONTENT_PACK, dir.File("mok.dat"));
+    fs::copy_file(buildpaths::kContentPack, dir.File("mok.dat"));
     fixtures::WritePlayerProfile(dir.Path());
     fs::create_directories(dir.File("SCRIPT/maps"));
     previous = fs::current_path();
@@ -715,7 +717,7 @@ TEST_F(SkirmishGame, TheSoundsOfAMatchFollowTheirPlaceAndTheMusicChangesAtTheEnd
   EXPECT_EQ(Finish(), 0);
   platform::SetAudioSettings(platform::AudioSettingsFromVariable("null"));
   // Every sound and music file the match opened was there and decoded.
-  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(buildpaths::kContentReadme);
   for (const std::string& file : fixtures::MissingFiles(dir.Path()))
     EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing or did not decode";
 }
@@ -1310,7 +1312,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
 
   EXPECT_EQ(Finish(), 0);
   // Each cast played its spell's sound: no file is missing but those the README leaves out.
-  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(buildpaths::kContentReadme);
   for (const std::string& file : fixtures::MissingFiles(dir.Path()))
     EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
 
@@ -1323,7 +1325,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
   const std::string later = dir.File("later");
   fs::create_directories(later + "/PROFILES/Player");
   fs::create_directories(later + "/SCRIPT/maps");
-  fs::copy_file(MOK_CONTENT_PACK, later + "/mok.dat");
+  fs::copy_file(buildpaths::kContentPack, later + "/mok.dat");
   for (const char* file : {"PROFILES/Player/config.pro", "PROFILES/Player/hrdinove.sav", "mok.cfg"})
     if (fs::exists(dir.File(file)))
       fs::copy_file(dir.File(file), later + "/" + file);
@@ -1334,7 +1336,7 @@ TEST_F(SkirmishGame, TheConsolePlayersHeroesCastEverySpellSpendPointsAndResearch
                                       << fixtures::kFastestSpeed << "at " << 6600 + 5 * kOn + 4000 << " close\n";
   const std::vector<std::string> env = {"MOK_VIDEO=null", "MOK_AUDIO=null", "MOK_CLOCK=step:5:1", "MOK_SYNC_FILES=.",
                                         "MOK_REGISTRY=" + later + "/registry.reg", "MOK_INPUT=" + later + "/input.txt"};
-  ASSERT_EQ(fixtures::ExitStatusWithin(fixtures::StartProgram(MOK_PROGRAM_PATH, later, {"-T"}, env),
+  ASSERT_EQ(fixtures::ExitStatusWithin(fixtures::StartProgram(buildpaths::kMokProgram, later, {"-T"}, env),
                                        fixtures::kSanitized ? 1500 : 300),
             0);
   EXPECT_EQ(fixtures::ScriptErrors(later), "");
@@ -1523,9 +1525,11 @@ TEST_F(SkirmishGame, AMatchThatShowsEveryPaperAndHintMissesNoTextAndNoFile) {
     ADD_FAILURE() << "the hint at " << point << " has neither a name nor a text";
   for (const std::string& text : unlabelledHints)
     ADD_FAILURE() << "a hint shows a value without its label: " << text;
-  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(MOK_CONTENT_README);
+  const std::vector<std::string> leftOut = fixtures::LeftOutFiles(buildpaths::kContentReadme);
   for (const std::string& file : fixtures::MissingFiles(dir.Path()))
     EXPECT_TRUE(fixtures::IsLeftOut(file, leftOut)) << file << " is missing and not listed as left out";
 }
 
 } // namespace
+
+}  // namespace skirmishgame_tests

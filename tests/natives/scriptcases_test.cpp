@@ -11,6 +11,7 @@
 #include "natives/triggerkinds.h"
 #include "SGO/netobjectcreation.h"
 
+#include "fixtures/buildpaths.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/testmap.h"
 #include "registrytest.h"
@@ -29,6 +30,7 @@
 #include <tuple>
 #include <vector>
 
+namespace scriptcases_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,7 +161,7 @@ std::vector<Stretch> Stretches(const std::vector<std::string>& arguments) {
 
 std::vector<CorpusCase> WorldCases() {
   std::vector<CorpusCase> cases;
-  for (CorpusCase& test : scriptcases::AllCases(NATIVES_CASES_DIR))
+  for (CorpusCase& test : scriptcases::AllCases(buildpaths::kNativesCasesDir))
     if (!test.world.empty())
       cases.push_back(std::move(test));
   return cases;
@@ -249,3 +251,5 @@ TEST(ScriptRunnerTest, CommandLinesAndArgumentValues) {
 }
 
 } // namespace
+
+}  // namespace scriptcases_tests

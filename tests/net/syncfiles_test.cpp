@@ -3,6 +3,7 @@
 #include "natives/registrytest.h"
 
 #include "SGO/worldupdate.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/toolrun.h"
 #include "fixtures/workworld.h"
 #include "net/directplayserver.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr size_t kBlock = SyncPointLog::kBlockSize;
 
 fixtures::ToolRun Moksync(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectory(dir, "'" MOKSYNC_PATH "' " + arguments + " 2>&1");
+  return fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kMoksync + "' " + arguments + " 2>&1");
 }
 
 class SyncFilesTest : public nativestest::RegistryTest {

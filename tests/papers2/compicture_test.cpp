@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace compicture_tests {
 namespace {
 
 using namespace platform;
@@ -154,3 +155,5 @@ TEST_F(PictureElementTest, APictureOfTheMinimapsSurfaceDrawsTheMinimap) {
 }
 
 } // namespace
+
+}  // namespace compicture_tests

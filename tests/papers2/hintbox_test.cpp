@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+namespace hintbox_tests {
 namespace {
 
 using namespace platform;
@@ -507,3 +508,5 @@ TEST_F(ElementSoundTest, ReleasingAnElementFadesItsSoundOverTwoSeconds) {
 }
 
 } // namespace
+
+}  // namespace hintbox_tests

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace image_tests {
 namespace {
 
 using namespace platform;
@@ -214,3 +215,5 @@ TEST_F(ImageTest, ANameOfAnotherKindEndsTheProgram) {
 }
 
 } // namespace
+
+}  // namespace image_tests

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+namespace notepapers_tests {
 namespace {
 
 std::string Picture(int32_t width, int32_t height, uint32_t colour) {
@@ -369,3 +370,5 @@ TEST_F(NotePapersTest, TheIconsComeBackAfterASavedGameIsLoaded) {
 }
 
 } // namespace
+
+}  // namespace notepapers_tests

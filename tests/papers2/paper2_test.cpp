@@ -10,6 +10,7 @@
 #include "SGO/maphooks.h"
 #include "SGO/mapservices.h"
 #include "fixtures/bmpbuilder.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/testmap.h"
 #include "fixtures/texturewriters.h"
@@ -51,6 +52,7 @@
 #include <string>
 #include <vector>
 
+namespace paper2_tests {
 namespace {
 
 std::vector<std::string> gErrors;
@@ -78,7 +80,7 @@ protected:
     gMouseX = gMouseY = 0;
     gMouseButtons = gMousePrevButtons = 0;
     gLastChar = 0;
-    const std::string text = fixtures::ReadWholeFile(std::string(PAPERS2_SCRIPTS_DIR) + "/papers.scr");
+    const std::string text = fixtures::ReadWholeFile(std::string(buildpaths::kPapers2ScriptsDir) + "/papers.scr");
     script = CompileScript("papers.scr", text.c_str(), &gScriptGlobals, "");
     ASSERT_TRUE(script) << "papers.scr does not compile" << (gErrors.empty() ? "" : ": " + gErrors[0]);
   }
@@ -883,3 +885,5 @@ TEST_F(ScriptPaperTest, AClosedLoadingPaperIsForgotten) {
 }
 
 } // namespace
+
+}  // namespace paper2_tests

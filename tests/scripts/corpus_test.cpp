@@ -1,5 +1,6 @@
 // The end-to-end script corpus: every *.case file under this folder is one run of scriptrun over
 // the scripts beside it, done twice (compiled from source, then from the compiled files).
+#include "fixtures/buildpaths.h"
 #include "fixtures/filetime.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -22,7 +23,7 @@ using scriptcases::Mask;
 // The cases that scriptrun runs alone: those that need a world run in the natives tests.
 std::vector<CorpusCase> ToolCases() {
   std::vector<CorpusCase> cases;
-  for (CorpusCase& test : scriptcases::AllCases(SCRIPT_CORPUS_DIR))
+  for (CorpusCase& test : scriptcases::AllCases(buildpaths::kScriptCorpusDir))
     if (test.world.empty())
       cases.push_back(std::move(test));
   return cases;
@@ -31,7 +32,7 @@ std::vector<CorpusCase> ToolCases() {
 using RunResult = fixtures::ToolRun;
 
 RunResult RunScriptrun(const fixtures::TempDirectory& dir, const std::vector<std::string>& arguments) {
-  std::string command = "'" SCRIPTRUN_PATH "'";
+  std::string command = std::string("'") + buildpaths::kScriptrun + "'";
   for (const std::string& argument : arguments)
     command += " '" + argument + "'";
   return fixtures::RunInDirectory(dir, command + " 2>stderr.txt");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+namespace lrgen_tests {
 namespace {
 
 using namespace grammar;
@@ -306,3 +307,5 @@ TEST(LrgenTest, NodeMakingRulesOfTheExampleReduceInOrder) {
 }
 
 } // namespace
+
+}  // namespace lrgen_tests

@@ -1,17 +1,19 @@
 // The archive tool: pack, list and extract round trips, and damaged archives.
 #include "fixtures/archivebuilder.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 
 #include <gtest/gtest.h>
 
+namespace mokdat_tests {
 namespace {
 
 using fixtures::ToolRun;
 
 // Runs mokdat in the directory with the arguments (no shell quoting needed for test names).
 ToolRun Mokdat(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectory(dir, "'" MOKDAT_PATH "' " + arguments + " 2>&1");
+  return fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kMokdat + "' " + arguments + " 2>&1");
 }
 
 TEST(Mokdat, PacksListsAndExtracts) {
@@ -72,3 +74,5 @@ TEST(Mokdat, DamagedOrMissingArchivesFailCleanly) {
 }
 
 } // namespace
+
+}  // namespace mokdat_tests

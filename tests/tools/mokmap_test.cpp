@@ -2,6 +2,7 @@
 // takes many, the things, walls, buildings and soldiers the world's frame draws over the
 // terrain, and clean failures without a picture for damaged maps and bad options.
 #include "SGO/mapfile.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/mapfilewriter.h"
 #include "fixtures/objecttable.h"
 #include "fixtures/ruletables.h"
@@ -21,12 +22,13 @@
 #include <tuple>
 #include <vector>
 
+namespace mokmap_tests {
 namespace {
 
 using fixtures::MapFileWriter;
 using fixtures::RecordBytes;
 
-const std::string kMokmap = MOKMAP_PATH;
+const std::string kMokmap = buildpaths::kMokmap;
 
 // mokmap run in the folder; with a temporary folder given, that is its TMPDIR.
 fixtures::ToolRun Mokmap(const fixtures::TempDirectory& dir, const std::string& arguments,
@@ -611,3 +613,5 @@ TEST(MokmapTest, DamagedMapsAndBadOptionsFailWithoutAPicture) {
 }
 
 } // namespace
+
+}  // namespace mokmap_tests

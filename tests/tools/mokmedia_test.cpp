@@ -2,6 +2,7 @@
 // own decoders give, frames and sound of AVI files written by another program and by our writer,
 // and damaged input refused with a message.
 #include "fixtures/audio/audiofixtures.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 #include "fixtures/video/avifixture.h"
@@ -12,12 +13,13 @@
 #include <string>
 #include <vector>
 
+namespace mokmedia_tests {
 namespace {
 
 using fixtures::ToolRun;
 
 ToolRun Mokmedia(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectory(dir, "'" MOKMEDIA_PATH "' " + arguments + " 2>&1");
+  return fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kMokmedia + "' " + arguments + " 2>&1");
 }
 
 // The samples of a PCM WAV file as mokmedia writes it (44-byte header), with its format.
@@ -165,3 +167,5 @@ TEST(Mokmedia, DamagedInputIsReportedWithExitCodeOne) {
 }
 
 } // namespace
+
+}  // namespace mokmedia_tests

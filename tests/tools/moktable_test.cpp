@@ -1,5 +1,6 @@
 // The table tool: dumps and builds that round-trip tables of the fixture builders and of another
 // program, and the clean refusal of damaged tables and malformed text.
+#include "fixtures/buildpaths.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace moktable_tests {
 namespace {
 
 using fixtures::DbfBuilder;
@@ -17,7 +19,7 @@ using fixtures::ToolRun;
 
 // Standard output alone; standard error goes to "stderr.txt" in the directory.
 ToolRun Moktable(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectory(dir, "'" MOKTABLE_PATH "' " + arguments + " 2>stderr.txt");
+  return fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kMoktable + "' " + arguments + " 2>stderr.txt");
 }
 
 // Dumps the table, builds a copy from the text and dumps the copy: both texts must agree.
@@ -262,3 +264,5 @@ TEST(Moktable, StoresTextInCodePage1250AndGivesItBackAsUtf8) {
 }
 
 } // namespace
+
+}  // namespace moktable_tests

@@ -1,17 +1,19 @@
 // The script runner: output lines, arguments, the prefix, error reports and exit codes.
+#include "fixtures/buildpaths.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
+namespace scriptrun_tests {
 namespace {
 
 using RunnerRun = fixtures::ToolRun; // output: standard output only
 
 // Runs scriptrun in the directory; standard error goes to the file "stderr.txt" there.
 RunnerRun Scriptrun(const fixtures::TempDirectory& dir, const std::string& arguments) {
-  return fixtures::RunInDirectory(dir, "'" SCRIPTRUN_PATH "' " + arguments + " 2>stderr.txt");
+  return fixtures::RunInDirectory(dir, std::string("'") + buildpaths::kScriptrun + "' " + arguments + " 2>stderr.txt");
 }
 
 const char* const kFib = "function fib(n) {\n"
@@ -74,3 +76,5 @@ TEST(Scriptrun, AScriptThatCannotBeCompiledOrLoadedAnswersTwoAndNothingRuns) {
 }
 
 } // namespace
+
+}  // namespace scriptrun_tests

@@ -4,6 +4,7 @@
 #include "directx/cursor.h"
 #include "directx/font.h"
 #include "fixtures/bmpbuilder.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/displaytest.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/texturewriters.h"
@@ -17,9 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace texconv_tests {
 namespace {
 
-const std::string kTexconv = TEXCONV_PATH;
+const std::string kTexconv = buildpaths::kTexconv;
 
 std::string Texconv(const fixtures::TempDirectory& dir, const std::string& arguments, int* code) {
   fixtures::ToolRun run = fixtures::RunInDirectory(dir, "'" + kTexconv + "' " + arguments + " 2>&1");
@@ -438,3 +440,5 @@ TEST_F(TexconvFontTest, AFaultyFontNamesItsLine) {
 }
 
 } // namespace
+
+}  // namespace texconv_tests

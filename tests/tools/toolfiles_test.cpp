@@ -5,6 +5,7 @@
 // exit code 1. Nothing ends through a signal.
 #include "fixtures/audio/audiofixtures.h"
 #include "fixtures/bmpbuilder.h"
+#include "fixtures/buildpaths.h"
 #include "fixtures/dbfbuilder.h"
 #include "fixtures/tempdir.h"
 #include "fixtures/toolrun.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace toolfiles_tests {
 namespace {
 
 using fixtures::ToolRun;
@@ -64,8 +66,8 @@ struct ToolCase {
 
 TEST(ToolFiles, EveryToolTakesNamesOfOtherFoldersAbsoluteNamesAndSpaces) {
   using Names = const std::string&;
-  const std::string texconv = Quoted(TEXCONV_PATH), mokdat = Quoted(MOKDAT_PATH), moktable = Quoted(MOKTABLE_PATH);
-  const std::string mokmedia = Quoted(MOKMEDIA_PATH), scriptrun = Quoted(SCRIPTRUN_PATH);
+  const std::string texconv = Quoted(buildpaths::kTexconv), mokdat = Quoted(buildpaths::kMokdat), moktable = Quoted(buildpaths::kMoktable);
+  const std::string mokmedia = Quoted(buildpaths::kMokmedia), scriptrun = Quoted(buildpaths::kScriptrun);
   const std::vector<ToolCase> cases = {
       {"texconv", [&](Names in, Names out) { return texconv + " " + Quoted(in + "a picture.bmp") + " " + Quoted(out + "a picture.png"); },
        [](const Workspace& w, const ToolRun&) { EXPECT_EQ(w.Read("the results/a picture.png").substr(1, 3), "PNG"); }},
@@ -128,11 +130,11 @@ TEST(ToolFiles, HelpWrongUsageAndDamagedInputAnswerByTheConvention) {
     const char* file;
   };
   const Case cases[] = {
-      {TEXCONV_PATH, "only-one.bmp", "bad.bin out.png", "bad.bin"},
-      {MOKDAT_PATH, "frobnicate x", "list bad.bin", "bad.bin"},
-      {MOKTABLE_PATH, "dump", "dump bad.bin", "bad.bin"},
-      {MOKMEDIA_PATH, "sound only-one", "sound bad.bin out.wav", "bad.bin"},
-      {SCRIPTRUN_PATH, "", "bad.bin", "bad.bin"},
+      {buildpaths::kTexconv, "only-one.bmp", "bad.bin out.png", "bad.bin"},
+      {buildpaths::kMokdat, "frobnicate x", "list bad.bin", "bad.bin"},
+      {buildpaths::kMoktable, "dump", "dump bad.bin", "bad.bin"},
+      {buildpaths::kMokmedia, "sound only-one", "sound bad.bin out.wav", "bad.bin"},
+      {buildpaths::kScriptrun, "", "bad.bin", "bad.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -158,3 +160,5 @@ TEST(ToolFiles, HelpWrongUsageAndDamagedInputAnswerByTheConvention) {
 }
 
 } // namespace
+
+}  // namespace toolfiles_tests

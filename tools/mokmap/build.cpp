@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t kScreenWidth = 1024;
-constexpr int32_t kScreenHeight = 768;
-
 int LineFailure(const std::string& file, int32_t line, const std::string& reason) {
   return ToolFailure("mokmap", file + ":" + std::to_string(line), reason);
 }

@@ -17,6 +17,9 @@ std::string MapBaseName(const std::string& name);
 // definitions of things and units, animations, effects and, when the content holds them, the game
 // rules. False when the back buffer cannot be made.
 bool StartWorldOnContent(int32_t width, int32_t height);
+// The screen the map commands start the world on: the game's 1024 x 768.
+constexpr int32_t kScreenWidth = 1024;
+constexpr int32_t kScreenHeight = 768;
 
 // The path from the folder to a path inside it; false when it lies outside.
 bool InsideFolder(const std::string& folder, const std::string& path, std::string& relative);

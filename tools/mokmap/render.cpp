@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int32_t kScreenWidth = 1024;
-constexpr int32_t kScreenHeight = 768;
 constexpr int32_t kDefaultZoom = 16;
 
 struct Picture {

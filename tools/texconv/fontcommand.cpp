@@ -170,17 +170,6 @@ bool ParseScale(const std::string& text, double& x, double& y) {
   return *end == '\0' && x >= 1.0 && x <= 16.0 && y >= 1.0 && y <= 16.0;
 }
 
-std::string Extension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return ext;
-}
-
-int Fail(const std::string& file, const std::string& reason) { return ToolFailure("texconv", file, reason); }
-
 } // namespace
 
 int RunFontCommand(const std::vector<std::string>& args, int (*usage)()) {

@@ -17,5 +17,11 @@ struct Image {
 bool WriteImage(const std::string& path, const std::string& shown, const Image& image, int32_t formatCode,
                 std::string& reason);
 
+// The extension of a file name in lower case, with its dot ("" when the name has none).
+std::string Extension(const std::string& name);
+
+// texconv's failure: "texconv: FILE: REASON" on the error stream, and the exit code.
+int Fail(const std::string& file, const std::string& reason);
+
 // texconv font FONT.txt PAGE LAYOUT.txt --cell WxH [--scale N[xM]] [--color RRGGBB]
 int RunFontCommand(const std::vector<std::string>& args, int (*usage)());

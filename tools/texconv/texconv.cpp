@@ -33,6 +33,20 @@
 #include <string>
 #include <vector>
 
+int Fail(const std::string& file, const std::string& reason) { return ToolFailure("texconv", file, reason); }
+
+std::string Extension(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  const size_t slash = name.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  std::string ext = name.substr(dot);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
 namespace {
 
 constexpr const char* kUsage =
@@ -55,8 +69,6 @@ constexpr const char* kUsage =
 
 int Usage() { return ShowUsage(kUsage, false); }
 
-int Fail(const std::string& file, const std::string& reason) { return ToolFailure("texconv", file, reason); }
-
 // The reason the engine logged for a refused file: its last log line, without the loader's
 // name and the file's path in front.
 std::string LoggedReason(PrivateLog& log, const std::string& path) {
@@ -64,18 +76,6 @@ std::string LoggedReason(PrivateLog& log, const std::string& path) {
   const size_t at = line.find(path + ": ");
   const std::string reason = at == std::string::npos ? line : line.substr(at + path.size() + 2);
   return reason.empty() ? "" : ": " + reason;
-}
-
-std::string Extension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return "";
-  std::string ext = name.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return ext;
 }
 
 int FormatCode(const std::string& text) {
