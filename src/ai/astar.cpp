@@ -91,39 +91,46 @@ void InitAStarNodePool() {
 void FreeAStarNodePool() {
   AStarNodePool& pool = gAStarNodePool;
   while (pool.freeList != nullptr) {
-    sAStarNode* next = pool.freeList->parent;
+    sAStarNodeBlock* next = pool.freeList->next;
     delete pool.freeList;
     pool.freeList = next;
   }
   pool.freeCount = 0;
 }
 
-sAStarNode* TakeAStarNode(bool unlimited) {
+sAStarNodeBlock* TakeAStarNodeBlock() {
+  AStarNodePool& pool = gAStarNodePool;
+  sAStarNodeBlock* block = pool.freeList;
+  if (block == nullptr)
+    return new sAStarNodeBlock;
+  pool.freeList = block->next;
+  pool.freeCount -= sAStarNodeBlock::kNodes;
+  block->next = nullptr;
+  return block;
+}
+
+void ReleaseAStarNodeBlock(sAStarNodeBlock* block, uint32_t handedOut) {
+  AStarNodePool& pool = gAStarNodePool;
+  pool.liveCount -= handedOut;
+  if (pool.freeCount >= pool.keepLimit) {
+    delete block;
+    return;
+  }
+  block->next = pool.freeList;
+  pool.freeList = block;
+  pool.freeCount += sAStarNodeBlock::kNodes;
+}
+
+sAStarNode* cAStar::TakeNode(bool unlimited) {
   AStarNodePool& pool = gAStarNodePool;
   if (!unlimited && pool.liveCount >= pool.liveCap)
     return nullptr;
-  ++pool.liveCount;
-  if (pool.freeList == nullptr)
-    return new sAStarNode;
-  sAStarNode* node = pool.freeList;
-  pool.freeList = node->parent;
-  --pool.freeCount;
-  // The next free node lies anywhere in memory: load it while the caller fills this one.
-  if (pool.freeList != nullptr)
-    __builtin_prefetch(pool.freeList, 1);
-  return node;
-}
-
-void ReleaseAStarNode(sAStarNode* node) {
-  AStarNodePool& pool = gAStarNodePool;
-  --pool.liveCount;
-  if (pool.freeCount >= pool.keepLimit) {
-    delete node;
-    return;
+  if (mBlocks.empty() || mLastBlockUsed == sAStarNodeBlock::kNodes) {
+    mBlocks.push_back(TakeAStarNodeBlock());
+    mLastBlockUsed = 0;
   }
-  node->parent = pool.freeList;
-  pool.freeList = node;
-  ++pool.freeCount;
+  ++pool.liveCount;
+  return &mBlocks.back()->nodes[mLastBlockUsed++];
 }
 
 // --- Bitmap bands --------------------------------------------------------------------------
@@ -210,28 +217,31 @@ void cAStar::ReleaseSearch() {
   mState = kIdle;
   // Only the cells of the search's nodes hold bits: clearing them leaves the bitmap all zero
   // for the next search, which saves allocating and zeroing a bitmap of the whole map each time.
-  // Every node lies in a bucket while open and in the closed list once closed, and was noted in
-  // mNodes when taken.
-  constexpr size_t kReleaseAhead = 8;
-  const size_t count = mNodes.size();
-  for (size_t i = 0; i < count; ++i) {
-    // The nodes lie anywhere in memory: ask for one some places ahead while this one is read.
-    if (i + kReleaseAhead < count)
-      __builtin_prefetch(mNodes[i + kReleaseAhead], 1);
-    sAStarNode* const node = mNodes[i];
-    const int32_t x = node->X(), y = node->Y();
-    if (mBands && x < mBitmapWidth && y < mBitmapHeight)
-      SetCellBits(x, y, 0);
-    mBuckets[node->key % kBuckets] = nullptr;
-    ReleaseAStarNode(node);
+  // Every node lies in a bucket while open and in the closed list once closed, and in one of the
+  // search's blocks.
+  const size_t blocks = mBlocks.size();
+  for (size_t b = 0; b < blocks; ++b) {
+    sAStarNodeBlock* const block = mBlocks[b];
+    const uint32_t used = b + 1 < blocks ? sAStarNodeBlock::kNodes : mLastBlockUsed;
+    for (uint32_t i = 0; i < used; ++i) {
+      const sAStarNode& node = block->nodes[i];
+      const int32_t x = node.X(), y = node.Y();
+      if (mBands && x < mBitmapWidth && y < mBitmapHeight)
+        SetCellBits(x, y, 0);
+      // A damaged saved search may have left a node with a negative key (refused before any
+      // chain was linked): the unsigned remainder keeps it inside the heads.
+      mBuckets[static_cast<uint32_t>(node.key) % kBuckets] = nullptr;
+    }
+    ReleaseAStarNodeBlock(block, used);
   }
   GiveBandsBack();
   // A search of very many nodes does not keep its array's size for the searches after it.
-  constexpr size_t kKeptNodeSlots = 4096;
-  if (mNodes.capacity() > kKeptNodeSlots)
-    mNodes = std::vector<sAStarNode*>();
+  constexpr size_t kKeptBlockSlots = 64;
+  if (mBlocks.capacity() > kKeptBlockSlots)
+    mBlocks = std::vector<sAStarNodeBlock*>();
   else
-    mNodes.clear();
+    mBlocks.clear();
+  mLastBlockUsed = 0;
   mClosed = nullptr;
   mBucketsEmpty = 1;
   mBestApproach = nullptr;
@@ -505,12 +515,11 @@ int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goa
     }
   }
 
-  sAStarNode* node = TakeAStarNode(unlimitedNodes != 0);
+  sAStarNode* node = TakeNode(unlimitedNodes != 0);
   if (node == nullptr) {
     mState = kFailed;
     return mState;
   }
-  mNodes.push_back(node);
   InitNode(node, nullptr, startX, startY, 0, startBreakable != 0, 0, Heuristic(startX, startY));
   BucketInsert(node);
   HeapPush(node);
@@ -686,12 +695,11 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
       breakable = IsBreakableThingAt(nx, ny);
     }
     const float h = Heuristic(nx, ny);
-    sAStarNode* fresh = TakeAStarNode(unlimitedNodes != 0);
+    sAStarNode* fresh = TakeNode(unlimitedNodes != 0);
     if (fresh == nullptr) {
       mNodePoolExhausted = 1;
       return nullptr;
     }
-    mNodes.push_back(fresh);
     ++mNewNodeCount;
     InitNode(fresh, node, nx, ny, d, breakable, StepCostInDirection(node, d, nx, ny, breakable), h);
     BucketInsert(fresh);
@@ -859,16 +867,15 @@ void cAStar::Serialize(SerialArchive& archive) {
     // damaged on the way leaves each in a list the next reset gives back.
     nodes.resize(count);
     for (uint32_t i = count; i-- > 0;) {
-      sAStarNode* node = TakeAStarNode(true);
+      sAStarNode* node = TakeNode(true);
       *node = sAStarNode();
       node->link = mClosed;
       mClosed = node;
       nodes[i] = node;
     }
-    // The nodes are the search's own, as if it had taken them: the next reset gives them back
-    // to the pool and clears their cells' bits (the bitmap is read with the marks they left), so
+    // The nodes are the search's own, taken from its blocks: the next reset gives them back to
+    // the pool and clears their cells' bits (the bitmap is read with the marks they left), so
     // that the search after it starts on a clean bitmap and the pool's live count falls again.
-    mNodes.assign(nodes.begin(), nodes.end());
   }
   auto nodeAt = [&](uint32_t number) -> sAStarNode* {
     if (number > count)
