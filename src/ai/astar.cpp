@@ -215,15 +215,20 @@ void cAStar::SetOccupancyGrid(const uint8_t* grid) { mOccupancyGrid = grid; }
 void cAStar::ReleaseSearch() {
   mResult = nullptr;
   mState = kIdle;
-  // Only the cells of the search's nodes hold bits: clearing them leaves the bitmap all zero
-  // for the next search, which saves allocating and zeroing a bitmap of the whole map each time.
-  // Every node lies in a bucket while open and in the closed list once closed, and in one of the
-  // search's blocks.
+  // Only the cells of the search's nodes hold bits and only their buckets hold heads: clearing
+  // them leaves the bitmap all zero and the heads empty for the next search, which saves
+  // allocating and zeroing a bitmap of the whole map each time. Every node lies in a bucket
+  // while open and in the closed list once closed, and in one of the search's blocks. A small
+  // search clears each node's bit and head; a larger one clears its bands and the heads whole,
+  // which writes fewer lines than it would read of its nodes (they are not read at all then).
   const size_t blocks = mBlocks.size();
+  const size_t nodeCount = blocks == 0 ? 0 : (blocks - 1) * sAStarNodeBlock::kNodes + mLastBlockUsed;
+  constexpr size_t kNodesClearedOneByOne = 256;
+  const bool clearWhole = nodeCount > kNodesClearedOneByOne;
   for (size_t b = 0; b < blocks; ++b) {
     sAStarNodeBlock* const block = mBlocks[b];
     const uint32_t used = b + 1 < blocks ? sAStarNodeBlock::kNodes : mLastBlockUsed;
-    for (uint32_t i = 0; i < used; ++i) {
+    for (uint32_t i = 0; !clearWhole && i < used; ++i) {
       const sAStarNode& node = block->nodes[i];
       const int32_t x = node.X(), y = node.Y();
       if (mBands && x < mBitmapWidth && y < mBitmapHeight)
@@ -233,6 +238,10 @@ void cAStar::ReleaseSearch() {
       mBuckets[static_cast<uint32_t>(node.key) % kBuckets] = nullptr;
     }
     ReleaseAStarNodeBlock(block, used);
+  }
+  if (clearWhole) {
+    mBandsMayHoldStrayBits = 1;
+    std::fill(std::begin(mBuckets), std::end(mBuckets), nullptr);
   }
   GiveBandsBack();
   // A search of very many nodes does not keep its array's size for the searches after it.
@@ -316,53 +325,47 @@ void cAStar::BucketUnlink(sAStarNode* node) {
 // it passes (they lie anywhere in memory). The order is that of swapping: a node moves past
 // another only when its key is strictly smaller.
 void cAStar::HeapPlace(int32_t i, sAStarNode* node, int32_t key) {
-  mHeap[i] = node;
-  mHeapKeys[i] = key;
+  mHeap[i] = {key, node};
   node->heapIndex = i;
 }
 
 void cAStar::HeapSiftUp(int32_t i) {
-  sAStarNode* const node = mHeap[i];
-  const int32_t key = mHeapKeys[i];
+  const HeapEntry entry = mHeap[i];
   while (i > 0) {
     const int32_t parent = (i + 1) / 2 - 1;
-    if (key >= mHeapKeys[parent])
+    if (entry.key >= mHeap[parent].key)
       break;
-    HeapPlace(i, mHeap[parent], mHeapKeys[parent]);
+    HeapPlace(i, mHeap[parent].node, mHeap[parent].key);
     i = parent;
   }
-  HeapPlace(i, node, key);
+  HeapPlace(i, entry.node, entry.key);
 }
 
 void cAStar::HeapSiftDown(int32_t i) {
-  sAStarNode* const node = mHeap[i];
-  const int32_t key = mHeapKeys[i];
+  const HeapEntry entry = mHeap[i];
   for (;;) {
     const int32_t left = 2 * i + 1, right = left + 1;
     if (left >= mHeapCount)
       break;
     // Equal children: the left one.
-    const int32_t child = right < mHeapCount && mHeapKeys[right] < mHeapKeys[left] ? right : left;
-    if (mHeapKeys[child] >= key)
+    const int32_t child = right < mHeapCount && mHeap[right].key < mHeap[left].key ? right : left;
+    if (mHeap[child].key >= entry.key)
       break;
-    HeapPlace(i, mHeap[child], mHeapKeys[child]);
+    HeapPlace(i, mHeap[child].node, mHeap[child].key);
     i = child;
   }
-  HeapPlace(i, node, key);
+  HeapPlace(i, entry.node, entry.key);
 }
 
 void cAStar::HeapRekey(sAStarNode* node) {
-  mHeapKeys[node->heapIndex] = node->f;
+  mHeap[node->heapIndex].key = node->f;
   HeapSiftUp(node->heapIndex);
 }
 
 void cAStar::HeapAllocate(int32_t capacity) {
-  auto nodes = capacity > 0 ? std::make_unique<sAStarNode*[]>(static_cast<size_t>(capacity)) : nullptr;
-  auto keys = capacity > 0 ? std::make_unique<int32_t[]>(static_cast<size_t>(capacity)) : nullptr;
-  std::copy_n(mHeap.get(), mHeapCount, nodes.get());
-  std::copy_n(mHeapKeys.get(), mHeapCount, keys.get());
-  mHeap = std::move(nodes);
-  mHeapKeys = std::move(keys);
+  auto entries = capacity > 0 ? std::make_unique<HeapEntry[]>(static_cast<size_t>(capacity)) : nullptr;
+  std::copy_n(mHeap.get(), mHeapCount, entries.get());
+  mHeap = std::move(entries);
   mHeapCapacity = capacity;
 }
 
@@ -376,9 +379,9 @@ void cAStar::HeapPush(sAStarNode* node) {
 sAStarNode* cAStar::HeapPop() {
   if (mHeapCount == 0)
     return nullptr;
-  sAStarNode* top = mHeap[0];
+  sAStarNode* top = mHeap[0].node;
   if (--mHeapCount > 0) {
-    HeapPlace(0, mHeap[mHeapCount], mHeapKeys[mHeapCount]);
+    HeapPlace(0, mHeap[mHeapCount].node, mHeap[mHeapCount].key);
     HeapSiftDown(0);
   }
   return top;
@@ -849,7 +852,7 @@ void cAStar::Serialize(SerialArchive& archive) {
     for (sAStarNode* node = mClosed; node != nullptr; node = node->link)
       add(node);
     for (int32_t i = 0; i < mHeapCount; ++i)
-      add(mHeap[i]);
+      add(mHeap[i].node);
     if (!mBucketsEmpty)
       for (sAStarNode* head : mBuckets)
         for (sAStarNode* node = head; node != nullptr; node = node->link)
@@ -905,7 +908,7 @@ void cAStar::Serialize(SerialArchive& archive) {
     for (sAStarNode* node = mClosed; node != nullptr; node = node->link)
       closed.push_back(NumberOf(numbers, node));
     for (int32_t i = 0; i < mHeapCount; ++i)
-      heap.push_back(NumberOf(numbers, mHeap[i]));
+      heap.push_back(NumberOf(numbers, mHeap[i].node));
   }
   SerializeNodeList(archive, closed, count);
   SerializeNodeList(archive, heap, count);
@@ -1033,7 +1036,6 @@ void cAStar::Serialize(SerialArchive& archive) {
   }
   mHeapCount = 0;
   mHeap.reset();
-  mHeapKeys.reset();
   HeapAllocate(mHeapCapacity);
   mHeapCount = static_cast<int32_t>(heap.size());
   for (int32_t i = 0; i < mHeapCount; ++i) {

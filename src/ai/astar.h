@@ -274,8 +274,8 @@ private:
   int32_t mBandCount = 0;
   int32_t mBitmapWidth = 0;
   int32_t mBitmapHeight = 0;
-  // Set when a saved search's bits were read: they need not lie on the search's nodes, so the
-  // release clears the bands whole before giving them back.
+  // Set when a saved search's bits were read (they need not lie on the search's nodes) and by
+  // the release of a large search: the bands are cleared whole before they are given back.
   uint8_t mBandsMayHoldStrayBits = 0;
   size_t BandBytes() const { return static_cast<size_t>(mBitmapWidth) * kBandRows / 4; }
   // The bytes of a bitmap of the whole map (its saved form counts them so).
@@ -292,9 +292,13 @@ private:
   // The next node of the search's blocks; null when the live cap is reached and the search is
   // not unlimited.
   sAStarNode* TakeNode(bool unlimited);
-  // The open heap: the nodes and, beside them, a copy of each one's f (its key).
-  std::unique_ptr<sAStarNode*[]> mHeap;
-  std::unique_ptr<int32_t[]> mHeapKeys;
+  // The open heap: the nodes, each with a copy of its f (its key) in the same entry, so that a
+  // sift reads one line a level, not one of keys and one of pointers.
+  struct HeapEntry {
+    int32_t key;
+    sAStarNode* node;
+  };
+  std::unique_ptr<HeapEntry[]> mHeap;
   int32_t mHeapCount = 0;
   int32_t mHeapCapacity = 0;
   UnitHandle mUnit;

@@ -194,6 +194,35 @@ int cLineStepper::Step(int n) {
   return active;
 }
 
+int cLineStepper::StepCounted(int n) {
+  const bool yMajor = distanceX <= distanceY;
+  float& major = yMajor ? currentY : currentX;
+  float& minor = yMajor ? currentX : currentY;
+  const float majorEnd = yMajor ? endY : endX;
+  const float minorEnd = yMajor ? endX : endY;
+  int taken = 0;
+  for (; taken < n; ++taken) {
+    if (currentX == endX && currentY == endY) {
+      active = 0;
+      break;
+    }
+    major += major < majorEnd ? 1.0f : -1.0f;
+    if (error < 0) {
+      error = WrapAdd(error, straightIncrement);
+    } else {
+      if (minor < minorEnd)
+        minor += 1.0f;
+      else if (minor > minorEnd)
+        minor -= 1.0f;
+      error = WrapAdd(error, diagonalIncrement);
+    }
+    // A step taken while active was clear (it moves, as Step does) returns 0.
+    if (active == 0)
+      break;
+  }
+  return taken;
+}
+
 int cLineStepper::StepOpen(int n) {
   if (!active)
     return active;

@@ -74,7 +74,7 @@ double ShortestCost(const cMapa& map, uint32_t slot, MapCoord from, MapCoord to)
 struct AStarInternals {
   static void Push(cAStar& search, sAStarNode* node) { search.HeapPush(node); }
   static sAStarNode* Pop(cAStar& search) { return search.HeapPop(); }
-  static sAStarNode* Top(const cAStar& search) { return search.mHeapCount > 0 ? search.mHeap[0] : nullptr; }
+  static sAStarNode* Top(const cAStar& search) { return search.mHeapCount > 0 ? search.mHeap[0].node : nullptr; }
   static sAStarNode* OpenNode(const cAStar& search, int32_t x, int32_t y) {
     return search.BucketFind(y * cAStar::kKeyRowFactor + x);
   }
@@ -754,13 +754,19 @@ TEST_F(AStarTest, SearchesRunningInTurnsFindTheRoutesEachFindsAlone) {
   const MapCoord goals[] = {{8, 38}, {33, 42}, {18, 9}};
   std::vector<std::vector<MapCoord>> alone;
   std::vector<int32_t> closedAlone;
+  std::vector<uint32_t> nodesAlone;
   for (const MapCoord goal : goals) {
     ASSERT_EQ(search.Start(kUnit, 5, 12, goal.x, goal.y, 1, 0, 0, 10000), cAStar::kSearching);
     sAStarNode* result = nullptr;
     ASSERT_EQ(RunToEnd(result), cAStar::kFound);
     alone.push_back(PathCells(result));
     closedAlone.push_back(ClosedCells());
+    nodesAlone.push_back(gAStarNodePool.liveCount - liveBefore);
   }
+  // The release clears a small search's marks node by node and a large one's bands whole: the
+  // searches are of both kinds.
+  EXPECT_LT(*std::min_element(nodesAlone.begin(), nodesAlone.end()), 256u);
+  EXPECT_GT(*std::max_element(nodesAlone.begin(), nodesAlone.end()), 256u);
   cAStar others[2];
   cAStar* searches[] = {&search, &others[0], &others[1]};
   sAStarNode* results[3] = {};
