@@ -310,6 +310,7 @@ cGameTimers::~cGameTimers() {
     timer->LeaveClock();
     timer->Release();
   }
+  lastTimer = nullptr;
 }
 
 void cGameTimers::RegisterCallback(cGameTimerCallback callback, const std::string& name) {
@@ -365,13 +366,13 @@ cGameTimer* cGameTimers::NewTimer(int32_t period, uint8_t onMsClock) {
 }
 
 void cGameTimers::Append(cGameTimer* timer) {
-  cGameTimer** link = &Timers;
-  cGameTimer* last = nullptr;
-  while (*link != nullptr) {
-    last = *link;
-    link = &last->Next;
-  }
-  *link = timer;
+  cGameTimer* last = Timers != nullptr ? lastTimer : nullptr;
+  if (Timers != nullptr && last == nullptr)
+    for (last = Timers; last->Next != nullptr;)
+      last = last->Next;
+  (last != nullptr ? last->Next : Timers) = timer;
+  timer->Next = nullptr;
+  lastTimer = timer;
   timer->prevInList = last;
   timer->listOwner = this;
   const int clock = timer->OnMsClock != 0 ? 1 : 0;
@@ -476,6 +477,8 @@ void cGameTimers::Unlink(cGameTimer* timer) {
     Timers = next;
   if (next != nullptr)
     next->prevInList = timer->prevInList;
+  else if (lastTimer == timer)
+    lastTimer = timer->prevInList;
   timer->Next = nullptr;
   timer->prevInList = nullptr;
   const int clock = timer->OnMsClock != 0 ? 1 : 0;

@@ -283,6 +283,10 @@ private:
   std::vector<int32_t> clockWakes[2];
   uint32_t tableHoles[2] = {};
   uint32_t passDepth = 0;
+  // The last timer of the list (null when the list is empty): a new timer is appended without a
+  // walk over every listed one. Kept by Append, Unlink and the destructor, the only changes of
+  // the list.
+  cGameTimer* lastTimer = nullptr;
   // Raised by every change of a table entry (a refresh, an append, a removal), so that a pass
   // sees whether a visit changed more than its own timer's entry.
   uint64_t tableEdits = 0;

@@ -42,12 +42,7 @@ float CellObstacleHeight(int32_t x, int32_t y, cUnit*& unit, float& topHeight, b
   return static_cast<float>(shape->HeightAt(a, b));
 }
 
-int32_t TakeFlightSteps(cLineStepper& stepper, int32_t n) {
-  int32_t taken = 0;
-  while (taken < n && stepper.Step(1) != 0)
-    ++taken;
-  return taken;
-}
+int32_t TakeFlightSteps(cLineStepper& stepper, int32_t n) { return stepper.StepCounted(n); }
 
 int32_t TakeFlightSteps(cLineStepper& stepper, float n) {
   int32_t taken = 0;

@@ -91,39 +91,46 @@ void InitAStarNodePool() {
 void FreeAStarNodePool() {
   AStarNodePool& pool = gAStarNodePool;
   while (pool.freeList != nullptr) {
-    sAStarNode* next = pool.freeList->parent;
+    sAStarNodeBlock* next = pool.freeList->next;
     delete pool.freeList;
     pool.freeList = next;
   }
   pool.freeCount = 0;
 }
 
-sAStarNode* TakeAStarNode(bool unlimited) {
+sAStarNodeBlock* TakeAStarNodeBlock() {
+  AStarNodePool& pool = gAStarNodePool;
+  sAStarNodeBlock* block = pool.freeList;
+  if (block == nullptr)
+    return new sAStarNodeBlock;
+  pool.freeList = block->next;
+  pool.freeCount -= sAStarNodeBlock::kNodes;
+  block->next = nullptr;
+  return block;
+}
+
+void ReleaseAStarNodeBlock(sAStarNodeBlock* block, uint32_t handedOut) {
+  AStarNodePool& pool = gAStarNodePool;
+  pool.liveCount -= handedOut;
+  if (pool.freeCount >= pool.keepLimit) {
+    delete block;
+    return;
+  }
+  block->next = pool.freeList;
+  pool.freeList = block;
+  pool.freeCount += sAStarNodeBlock::kNodes;
+}
+
+sAStarNode* cAStar::TakeNode(bool unlimited) {
   AStarNodePool& pool = gAStarNodePool;
   if (!unlimited && pool.liveCount >= pool.liveCap)
     return nullptr;
-  ++pool.liveCount;
-  if (pool.freeList == nullptr)
-    return new sAStarNode;
-  sAStarNode* node = pool.freeList;
-  pool.freeList = node->parent;
-  --pool.freeCount;
-  // The next free node lies anywhere in memory: load it while the caller fills this one.
-  if (pool.freeList != nullptr)
-    __builtin_prefetch(pool.freeList, 1);
-  return node;
-}
-
-void ReleaseAStarNode(sAStarNode* node) {
-  AStarNodePool& pool = gAStarNodePool;
-  --pool.liveCount;
-  if (pool.freeCount >= pool.keepLimit) {
-    delete node;
-    return;
+  if (mBlocks.empty() || mLastBlockUsed == sAStarNodeBlock::kNodes) {
+    mBlocks.push_back(TakeAStarNodeBlock());
+    mLastBlockUsed = 0;
   }
-  node->parent = pool.freeList;
-  pool.freeList = node;
-  ++pool.freeCount;
+  ++pool.liveCount;
+  return &mBlocks.back()->nodes[mLastBlockUsed++];
 }
 
 // --- Bitmap bands --------------------------------------------------------------------------
@@ -208,30 +215,42 @@ void cAStar::SetOccupancyGrid(const uint8_t* grid) { mOccupancyGrid = grid; }
 void cAStar::ReleaseSearch() {
   mResult = nullptr;
   mState = kIdle;
-  // Only the cells of the search's nodes hold bits: clearing them leaves the bitmap all zero
-  // for the next search, which saves allocating and zeroing a bitmap of the whole map each time.
-  // Every node lies in a bucket while open and in the closed list once closed, and was noted in
-  // mNodes when taken.
-  constexpr size_t kReleaseAhead = 8;
-  const size_t count = mNodes.size();
-  for (size_t i = 0; i < count; ++i) {
-    // The nodes lie anywhere in memory: ask for one some places ahead while this one is read.
-    if (i + kReleaseAhead < count)
-      __builtin_prefetch(mNodes[i + kReleaseAhead], 1);
-    sAStarNode* const node = mNodes[i];
-    const int32_t x = node->X(), y = node->Y();
-    if (mBands && x < mBitmapWidth && y < mBitmapHeight)
-      SetCellBits(x, y, 0);
-    mBuckets[node->key % kBuckets] = nullptr;
-    ReleaseAStarNode(node);
+  // Only the cells of the search's nodes hold bits and only their buckets hold heads: clearing
+  // them leaves the bitmap all zero and the heads empty for the next search, which saves
+  // allocating and zeroing a bitmap of the whole map each time. Every node lies in a bucket
+  // while open and in the closed list once closed, and in one of the search's blocks. A small
+  // search clears each node's bit and head; a larger one clears its bands and the heads whole,
+  // which writes fewer lines than it would read of its nodes (they are not read at all then).
+  const size_t blocks = mBlocks.size();
+  const size_t nodeCount = blocks == 0 ? 0 : (blocks - 1) * sAStarNodeBlock::kNodes + mLastBlockUsed;
+  constexpr size_t kNodesClearedOneByOne = 256;
+  const bool clearWhole = nodeCount > kNodesClearedOneByOne;
+  for (size_t b = 0; b < blocks; ++b) {
+    sAStarNodeBlock* const block = mBlocks[b];
+    const uint32_t used = b + 1 < blocks ? sAStarNodeBlock::kNodes : mLastBlockUsed;
+    for (uint32_t i = 0; !clearWhole && i < used; ++i) {
+      const sAStarNode& node = block->nodes[i];
+      const int32_t x = node.X(), y = node.Y();
+      if (mBands && x < mBitmapWidth && y < mBitmapHeight)
+        SetCellBits(x, y, 0);
+      // A damaged saved search may have left a node with a negative key (refused before any
+      // chain was linked): the unsigned remainder keeps it inside the heads.
+      mBuckets[static_cast<uint32_t>(node.key) % kBuckets] = nullptr;
+    }
+    ReleaseAStarNodeBlock(block, used);
+  }
+  if (clearWhole) {
+    mBandsMayHoldStrayBits = 1;
+    std::fill(std::begin(mBuckets), std::end(mBuckets), nullptr);
   }
   GiveBandsBack();
   // A search of very many nodes does not keep its array's size for the searches after it.
-  constexpr size_t kKeptNodeSlots = 4096;
-  if (mNodes.capacity() > kKeptNodeSlots)
-    mNodes = std::vector<sAStarNode*>();
+  constexpr size_t kKeptBlockSlots = 64;
+  if (mBlocks.capacity() > kKeptBlockSlots)
+    mBlocks = std::vector<sAStarNodeBlock*>();
   else
-    mNodes.clear();
+    mBlocks.clear();
+  mLastBlockUsed = 0;
   mClosed = nullptr;
   mBucketsEmpty = 1;
   mBestApproach = nullptr;
@@ -306,53 +325,47 @@ void cAStar::BucketUnlink(sAStarNode* node) {
 // it passes (they lie anywhere in memory). The order is that of swapping: a node moves past
 // another only when its key is strictly smaller.
 void cAStar::HeapPlace(int32_t i, sAStarNode* node, int32_t key) {
-  mHeap[i] = node;
-  mHeapKeys[i] = key;
+  mHeap[i] = {key, node};
   node->heapIndex = i;
 }
 
 void cAStar::HeapSiftUp(int32_t i) {
-  sAStarNode* const node = mHeap[i];
-  const int32_t key = mHeapKeys[i];
+  const HeapEntry entry = mHeap[i];
   while (i > 0) {
     const int32_t parent = (i + 1) / 2 - 1;
-    if (key >= mHeapKeys[parent])
+    if (entry.key >= mHeap[parent].key)
       break;
-    HeapPlace(i, mHeap[parent], mHeapKeys[parent]);
+    HeapPlace(i, mHeap[parent].node, mHeap[parent].key);
     i = parent;
   }
-  HeapPlace(i, node, key);
+  HeapPlace(i, entry.node, entry.key);
 }
 
 void cAStar::HeapSiftDown(int32_t i) {
-  sAStarNode* const node = mHeap[i];
-  const int32_t key = mHeapKeys[i];
+  const HeapEntry entry = mHeap[i];
   for (;;) {
     const int32_t left = 2 * i + 1, right = left + 1;
     if (left >= mHeapCount)
       break;
     // Equal children: the left one.
-    const int32_t child = right < mHeapCount && mHeapKeys[right] < mHeapKeys[left] ? right : left;
-    if (mHeapKeys[child] >= key)
+    const int32_t child = right < mHeapCount && mHeap[right].key < mHeap[left].key ? right : left;
+    if (mHeap[child].key >= entry.key)
       break;
-    HeapPlace(i, mHeap[child], mHeapKeys[child]);
+    HeapPlace(i, mHeap[child].node, mHeap[child].key);
     i = child;
   }
-  HeapPlace(i, node, key);
+  HeapPlace(i, entry.node, entry.key);
 }
 
 void cAStar::HeapRekey(sAStarNode* node) {
-  mHeapKeys[node->heapIndex] = node->f;
+  mHeap[node->heapIndex].key = node->f;
   HeapSiftUp(node->heapIndex);
 }
 
 void cAStar::HeapAllocate(int32_t capacity) {
-  auto nodes = capacity > 0 ? std::make_unique<sAStarNode*[]>(static_cast<size_t>(capacity)) : nullptr;
-  auto keys = capacity > 0 ? std::make_unique<int32_t[]>(static_cast<size_t>(capacity)) : nullptr;
-  std::copy_n(mHeap.get(), mHeapCount, nodes.get());
-  std::copy_n(mHeapKeys.get(), mHeapCount, keys.get());
-  mHeap = std::move(nodes);
-  mHeapKeys = std::move(keys);
+  auto entries = capacity > 0 ? std::make_unique<HeapEntry[]>(static_cast<size_t>(capacity)) : nullptr;
+  std::copy_n(mHeap.get(), mHeapCount, entries.get());
+  mHeap = std::move(entries);
   mHeapCapacity = capacity;
 }
 
@@ -366,9 +379,9 @@ void cAStar::HeapPush(sAStarNode* node) {
 sAStarNode* cAStar::HeapPop() {
   if (mHeapCount == 0)
     return nullptr;
-  sAStarNode* top = mHeap[0];
+  sAStarNode* top = mHeap[0].node;
   if (--mHeapCount > 0) {
-    HeapPlace(0, mHeap[mHeapCount], mHeapKeys[mHeapCount]);
+    HeapPlace(0, mHeap[mHeapCount].node, mHeap[mHeapCount].key);
     HeapSiftDown(0);
   }
   return top;
@@ -505,12 +518,11 @@ int32_t cAStar::Start(uint32_t slot, int32_t startX, int32_t startY, int32_t goa
     }
   }
 
-  sAStarNode* node = TakeAStarNode(unlimitedNodes != 0);
+  sAStarNode* node = TakeNode(unlimitedNodes != 0);
   if (node == nullptr) {
     mState = kFailed;
     return mState;
   }
-  mNodes.push_back(node);
   InitNode(node, nullptr, startX, startY, 0, startBreakable != 0, 0, Heuristic(startX, startY));
   BucketInsert(node);
   HeapPush(node);
@@ -686,12 +698,11 @@ sAStarNode* cAStar::Expand(sAStarNode* node) {
       breakable = IsBreakableThingAt(nx, ny);
     }
     const float h = Heuristic(nx, ny);
-    sAStarNode* fresh = TakeAStarNode(unlimitedNodes != 0);
+    sAStarNode* fresh = TakeNode(unlimitedNodes != 0);
     if (fresh == nullptr) {
       mNodePoolExhausted = 1;
       return nullptr;
     }
-    mNodes.push_back(fresh);
     ++mNewNodeCount;
     InitNode(fresh, node, nx, ny, d, breakable, StepCostInDirection(node, d, nx, ny, breakable), h);
     BucketInsert(fresh);
@@ -841,7 +852,7 @@ void cAStar::Serialize(SerialArchive& archive) {
     for (sAStarNode* node = mClosed; node != nullptr; node = node->link)
       add(node);
     for (int32_t i = 0; i < mHeapCount; ++i)
-      add(mHeap[i]);
+      add(mHeap[i].node);
     if (!mBucketsEmpty)
       for (sAStarNode* head : mBuckets)
         for (sAStarNode* node = head; node != nullptr; node = node->link)
@@ -859,16 +870,15 @@ void cAStar::Serialize(SerialArchive& archive) {
     // damaged on the way leaves each in a list the next reset gives back.
     nodes.resize(count);
     for (uint32_t i = count; i-- > 0;) {
-      sAStarNode* node = TakeAStarNode(true);
+      sAStarNode* node = TakeNode(true);
       *node = sAStarNode();
       node->link = mClosed;
       mClosed = node;
       nodes[i] = node;
     }
-    // The nodes are the search's own, as if it had taken them: the next reset gives them back
-    // to the pool and clears their cells' bits (the bitmap is read with the marks they left), so
+    // The nodes are the search's own, taken from its blocks: the next reset gives them back to
+    // the pool and clears their cells' bits (the bitmap is read with the marks they left), so
     // that the search after it starts on a clean bitmap and the pool's live count falls again.
-    mNodes.assign(nodes.begin(), nodes.end());
   }
   auto nodeAt = [&](uint32_t number) -> sAStarNode* {
     if (number > count)
@@ -898,7 +908,7 @@ void cAStar::Serialize(SerialArchive& archive) {
     for (sAStarNode* node = mClosed; node != nullptr; node = node->link)
       closed.push_back(NumberOf(numbers, node));
     for (int32_t i = 0; i < mHeapCount; ++i)
-      heap.push_back(NumberOf(numbers, mHeap[i]));
+      heap.push_back(NumberOf(numbers, mHeap[i].node));
   }
   SerializeNodeList(archive, closed, count);
   SerializeNodeList(archive, heap, count);
@@ -1026,7 +1036,6 @@ void cAStar::Serialize(SerialArchive& archive) {
   }
   mHeapCount = 0;
   mHeap.reset();
-  mHeapKeys.reset();
   HeapAllocate(mHeapCapacity);
   mHeapCount = static_cast<int32_t>(heap.size());
   for (int32_t i = 0; i < mHeapCount; ++i) {

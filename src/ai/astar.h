@@ -35,25 +35,36 @@ struct sAStarNode {
   bool Breakable() const { return (yDirection & kBreakableBit) != 0; }
 };
 
-// The nodes of all searches: released nodes are kept on a free list up to the keep limit, and
-// searches without the unlimited flag get no node while the live count is at the live cap.
+// Nodes come in blocks of consecutive nodes, and a search takes its nodes one after the other
+// from blocks of its own: the nodes of one search lie together in memory in the order it made
+// them, where single nodes from a shared free list would lie anywhere after a while of play.
+struct sAStarNodeBlock {
+  static constexpr uint32_t kNodes = 64;
+  sAStarNode nodes[kNodes];
+  sAStarNodeBlock* next = nullptr; // the free-list link in the pool
+};
+
+// The nodes of all searches: the blocks released are kept on a free list while it holds fewer
+// nodes than the keep limit, and searches without the unlimited flag get no node while the live
+// count (nodes handed out, not blocks) is at the live cap.
 struct AStarNodePool {
-  sAStarNode* freeList = nullptr;
-  uint32_t freeCount = 0;
+  sAStarNodeBlock* freeList = nullptr;
+  uint32_t freeCount = 0; // the nodes of the blocks on the free list
   uint32_t liveCount = 0;
   uint32_t keepLimit = 524288;
   uint32_t liveCap = 1456355;
 };
 extern AStarNodePool gAStarNodePool;
 
-// A node for a search (from the free list, else a new one); null when the live cap is reached
-// and the search is not unlimited.
-sAStarNode* TakeAStarNode(bool unlimited);
-void ReleaseAStarNode(sAStarNode* node);
+// A block for a search's next nodes (from the free list, else a new one). Its nodes count as
+// live only as the search hands them out.
+sAStarNodeBlock* TakeAStarNodeBlock();
+// The block back, of whose nodes the search handed out the number given (no longer live).
+void ReleaseAStarNodeBlock(sAStarNodeBlock* block, uint32_t handedOut);
 // Empty list and counts, the limits of a new program; the purge of the free list is registered
 // to run at exit. Runs once before the program starts.
 void InitAStarNodePool();
-// Deletes every node of the free list.
+// Deletes every block of the free list.
 void FreeAStarNodePool();
 
 // One saturating counter per cell (512 rows of 512), raised where a unit's step found its way
@@ -263,8 +274,8 @@ private:
   int32_t mBandCount = 0;
   int32_t mBitmapWidth = 0;
   int32_t mBitmapHeight = 0;
-  // Set when a saved search's bits were read: they need not lie on the search's nodes, so the
-  // release clears the bands whole before giving them back.
+  // Set when a saved search's bits were read (they need not lie on the search's nodes) and by
+  // the release of a large search: the bands are cleared whole before they are given back.
   uint8_t mBandsMayHoldStrayBits = 0;
   size_t BandBytes() const { return static_cast<size_t>(mBitmapWidth) * kBandRows / 4; }
   // The bytes of a bitmap of the whole map (its saved form counts them so).
@@ -273,12 +284,21 @@ private:
   }
   void GiveBandsBack();
   sAStarNode* mClosed = nullptr;
-  // Every node of the search, open or closed, in the order taken: the release walks this array,
-  // whose loads are independent, where the lists' links make one chain of dependent loads.
-  std::vector<sAStarNode*> mNodes;
-  // The open heap: the nodes and, beside them, a copy of each one's f (its key).
-  std::unique_ptr<sAStarNode*[]> mHeap;
-  std::unique_ptr<int32_t[]> mHeapKeys;
+  // The search's blocks of nodes, in the order taken, and how many nodes of the last one it has
+  // handed out (the others are full): every node of the search, open or closed, in the order
+  // taken, which the release walks in the order of memory.
+  std::vector<sAStarNodeBlock*> mBlocks;
+  uint32_t mLastBlockUsed = 0;
+  // The next node of the search's blocks; null when the live cap is reached and the search is
+  // not unlimited.
+  sAStarNode* TakeNode(bool unlimited);
+  // The open heap: the nodes, each with a copy of its f (its key) in the same entry, so that a
+  // sift reads one line a level, not one of keys and one of pointers.
+  struct HeapEntry {
+    int32_t key;
+    sAStarNode* node;
+  };
+  std::unique_ptr<HeapEntry[]> mHeap;
   int32_t mHeapCount = 0;
   int32_t mHeapCapacity = 0;
   UnitHandle mUnit;

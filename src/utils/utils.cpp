@@ -3,6 +3,7 @@
 #include "utils/utils.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,6 +193,63 @@ int cLineStepper::Step(int n) {
     }
   }
   return active;
+}
+
+namespace {
+
+// The walk of Step (1) calls counted, in the coordinates' own type: float as kept, or int32
+// when every coordinate the walk can reach is a whole number that a float holds exactly (the
+// same values then, with integer additions and compares instead of float ones).
+template <typename T>
+int StepCountedIn(T& x, T& y, T endX, T endY, bool yMajor, int32_t& error, int32_t straight, int32_t diagonal,
+                  uint8_t& active, int n) {
+  T& major = yMajor ? y : x;
+  T& minor = yMajor ? x : y;
+  const T majorEnd = yMajor ? endY : endX;
+  const T minorEnd = yMajor ? endX : endY;
+  int taken = 0;
+  for (; taken < n; ++taken) {
+    if (x == endX && y == endY) {
+      active = 0;
+      break;
+    }
+    major += major < majorEnd ? T(1) : T(-1);
+    if (error < 0) {
+      error = WrapAdd(error, straight);
+    } else {
+      if (minor < minorEnd)
+        minor += T(1);
+      else if (minor > minorEnd)
+        minor -= T(1);
+      error = WrapAdd(error, diagonal);
+    }
+    // A step taken while active was clear (it moves, as Step does) returns 0.
+    if (active == 0)
+      break;
+  }
+  return taken;
+}
+
+} // namespace
+
+int cLineStepper::StepCounted(int n) {
+  const bool yMajor = distanceX <= distanceY;
+  // Below 2^23 at the start and n < 2^23 steps of one unit each: every value stays below 2^24.
+  constexpr float kSmall = 8388608.0f;
+  // A negative zero stays on the float walk, which keeps its sign.
+  const auto whole = [](float v) {
+    return std::fabs(v) < kSmall && v == std::trunc(v) && !(v == 0.0f && std::signbit(v));
+  };
+  if (n < (1 << 23) && whole(currentX) && whole(currentY) && whole(endX) && whole(endY)) {
+    auto x = static_cast<int32_t>(currentX), y = static_cast<int32_t>(currentY);
+    const int taken = StepCountedIn<int32_t>(x, y, static_cast<int32_t>(endX), static_cast<int32_t>(endY), yMajor,
+                                             error, straightIncrement, diagonalIncrement, active, n);
+    currentX = static_cast<float>(x);
+    currentY = static_cast<float>(y);
+    return taken;
+  }
+  return StepCountedIn<float>(currentX, currentY, endX, endY, yMajor, error, straightIncrement, diagonalIncrement,
+                              active, n);
 }
 
 int cLineStepper::StepOpen(int n) {

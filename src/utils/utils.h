@@ -73,6 +73,10 @@ struct cLineStepper {
   // Takes n steps toward the end. A step that finds the walk already at the end clears active
   // and returns 0, so arrival is reported by the step after the one that arrives.
   int Step(int n);
+  // Takes steps as up to n calls of Step(1) would, stopping after the first that returns 0;
+  // returns how many returned another value. One call instead of n for the walks that count
+  // their steps.
+  int StepCounted(int n);
   // Retraces n steps toward the start while active is set (no end test); returns active.
   int StepBack(int n);
   // Takes n steps as Step does but without the end test, so the walk goes on past the end

@@ -193,6 +193,43 @@ TEST_F(GameTimerTest, APassFiresTheDueTimersAmongManyInListOrder) {
   EXPECT_EQ(timers.TimerCount(), kTimers - 1);
 }
 
+// New timers join the list at its end whatever left it before: the last timers, the first, the
+// whole list; the list then reads the same forwards as it is made, and a pass fires in that order.
+TEST_F(GameTimerTest, TimersMadeAfterOthersLeftTheListJoinItAtTheEnd) {
+  auto listed = [&] {
+    std::vector<cGameTimer*> list;
+    for (cGameTimer* timer = timers.Timers; timer != nullptr; timer = timer->Next)
+      list.push_back(timer);
+    return list;
+  };
+  cGameTimer* a = timers.CreateTimer(8, &Callback<1>, 0);
+  cGameTimer* b = timers.CreateTimer(8, &Callback<2>, 0);
+  cGameTimer* c = timers.CreateTimer(8, &Callback<3>, 0);
+  c->Stop();
+  timers.RemoveInactive(); // the last one leaves
+  cGameTimer* d = timers.CreateTimer(8, &Callback<4>, 0);
+  EXPECT_EQ(listed(), (std::vector<cGameTimer*>{a, b, d}));
+  b->Stop();
+  d->Stop();
+  timers.RemoveInactive(); // the middle one and the last
+  cGameTimer* e = timers.CreateTimer(8, &Callback<5>, 0);
+  EXPECT_EQ(listed(), (std::vector<cGameTimer*>{a, e}));
+  a->Stop();
+  e->Stop();
+  timers.RemoveInactive(); // all of them
+  cGameTimer* f = timers.CreateTimer(8, &Callback<6>, 0);
+  cGameTimer* g = timers.CreateTimer(8, &Callback<7>, 0);
+  EXPECT_EQ(listed(), (std::vector<cGameTimer*>{f, g}));
+  Step();
+  ASSERT_EQ(Calls(), 2);
+  EXPECT_EQ(gCalls[0].timer, f);
+  EXPECT_EQ(gCalls[1].timer, g);
+  g->Stop();
+  Step(); // the pass removes the ended last timer itself
+  cGameTimer* h = timers.CreateTimer(8, &Callback<8>, 0);
+  EXPECT_EQ(listed(), (std::vector<cGameTimer*>{f, h}));
+}
+
 TEST_F(GameTimerTest, EachClockLeavesTheOtherClocksTimersAlone) {
   cGameTimer* seconds = timers.CreateTimer(1, &Callback<1>, 0);
   cGameTimer* ms = timers.CreateTimerSecondClock(40, &Callback<9>, 0);

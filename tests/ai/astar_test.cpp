@@ -74,7 +74,7 @@ double ShortestCost(const cMapa& map, uint32_t slot, MapCoord from, MapCoord to)
 struct AStarInternals {
   static void Push(cAStar& search, sAStarNode* node) { search.HeapPush(node); }
   static sAStarNode* Pop(cAStar& search) { return search.HeapPop(); }
-  static sAStarNode* Top(const cAStar& search) { return search.mHeapCount > 0 ? search.mHeap[0] : nullptr; }
+  static sAStarNode* Top(const cAStar& search) { return search.mHeapCount > 0 ? search.mHeap[0].node : nullptr; }
   static sAStarNode* OpenNode(const cAStar& search, int32_t x, int32_t y) {
     return search.BucketFind(y * cAStar::kKeyRowFactor + x);
   }
@@ -451,20 +451,23 @@ TEST_F(AStarTest, TheLiveCapStopsNewNodesAndTheBestApproachMayStillBeTaken) {
   gAStarNodePool.liveCap = cap;
 }
 
-TEST(AStarNodePoolTest, ReleasedNodesAreKeptUpToTheKeepLimit) {
+TEST(AStarNodePoolTest, ReleasedBlocksAreKeptUpToTheKeepLimit) {
   AStarNodePool saved = gAStarNodePool;
   gAStarNodePool = AStarNodePool();
-  gAStarNodePool.keepLimit = 2;
-  sAStarNode* nodes[3] = {TakeAStarNode(false), TakeAStarNode(false), TakeAStarNode(false)};
-  EXPECT_EQ(gAStarNodePool.liveCount, 3u);
-  for (sAStarNode* node : nodes)
-    ReleaseAStarNode(node);
+  gAStarNodePool.keepLimit = 2 * sAStarNodeBlock::kNodes;
+  sAStarNodeBlock* blocks[3] = {TakeAStarNodeBlock(), TakeAStarNodeBlock(), TakeAStarNodeBlock()};
+  // Blocks are not live nodes: the search counts the nodes it hands out.
   EXPECT_EQ(gAStarNodePool.liveCount, 0u);
-  EXPECT_EQ(gAStarNodePool.freeCount, 2u);
-  // The last kept node is handed out first.
-  EXPECT_EQ(TakeAStarNode(false), nodes[1]);
-  EXPECT_EQ(gAStarNodePool.freeCount, 1u);
-  ReleaseAStarNode(nodes[1]);
+  gAStarNodePool.liveCount = 3 + 5;
+  ReleaseAStarNodeBlock(blocks[0], 3);
+  ReleaseAStarNodeBlock(blocks[1], 5);
+  ReleaseAStarNodeBlock(blocks[2], 0); // deleted: the list holds the limit
+  EXPECT_EQ(gAStarNodePool.liveCount, 0u);
+  EXPECT_EQ(gAStarNodePool.freeCount, 2 * sAStarNodeBlock::kNodes);
+  // The last kept block is handed out first.
+  EXPECT_EQ(TakeAStarNodeBlock(), blocks[1]);
+  EXPECT_EQ(gAStarNodePool.freeCount, sAStarNodeBlock::kNodes);
+  ReleaseAStarNodeBlock(blocks[1], 0);
   FreeAStarNodePool();
   EXPECT_EQ(gAStarNodePool.freeList, nullptr);
   EXPECT_EQ(gAStarNodePool.freeCount, 0u);
@@ -715,6 +718,32 @@ TEST_F(AStarTest, ASearchLoadedInTheMiddleGivesItsNodesBackAndLeavesNoMarksAtIts
   loaded.Reset();
 }
 
+// A saved search whose node has a negative key is refused, and the reset after it gives the
+// nodes read so far back without touching memory outside the object (the key is what names a
+// node's hash bucket).
+TEST_F(AStarTest, ASavedSearchWithANegativeKeyIsRefusedAndItsNodesGivenBack) {
+  world.WallWithGap(24, 30, 32);
+  world.Walker(kUnit, 5, 12);
+  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+  sAStarNode* result = nullptr;
+  ASSERT_EQ(search.Run(200, 50, result), cAStar::kSearching);
+  fixtures::ArchiveRunner runner;
+  std::string saved = runner.Save([&](SerialArchive& archive) { search.Serialize(archive); });
+  const uint32_t liveSaved = gAStarNodePool.liveCount;
+  // The start node's key, 12 * 1213 + 5, appears once: as that node's first word.
+  const std::string key = fixtures::U32(12 * 1213 + 5);
+  const size_t at = saved.find(key);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(saved.find(key, at + 1), std::string::npos);
+  saved.replace(at, 4, fixtures::U32(static_cast<uint32_t>(-999)));
+
+  cAStar loaded;
+  EXPECT_EQ(runner.Load(saved, {}, [&](SerialArchive& archive) { loaded.Serialize(archive); }), -2);
+  loaded.Reset();
+  EXPECT_EQ(gAStarNodePool.liveCount, liveSaved);
+  EXPECT_EQ(loaded.State(), cAStar::kIdle);
+}
+
 // The cell marks of searches that run at the same time stay apart, over the rows of the whole
 // map, and a search's marks are gone when it ends: three objects searching in turns, slice by
 // slice, find the routes each finds alone, and the first object's next search, after the
@@ -725,13 +754,19 @@ TEST_F(AStarTest, SearchesRunningInTurnsFindTheRoutesEachFindsAlone) {
   const MapCoord goals[] = {{8, 38}, {33, 42}, {18, 9}};
   std::vector<std::vector<MapCoord>> alone;
   std::vector<int32_t> closedAlone;
+  std::vector<uint32_t> nodesAlone;
   for (const MapCoord goal : goals) {
     ASSERT_EQ(search.Start(kUnit, 5, 12, goal.x, goal.y, 1, 0, 0, 10000), cAStar::kSearching);
     sAStarNode* result = nullptr;
     ASSERT_EQ(RunToEnd(result), cAStar::kFound);
     alone.push_back(PathCells(result));
     closedAlone.push_back(ClosedCells());
+    nodesAlone.push_back(gAStarNodePool.liveCount - liveBefore);
   }
+  // The release clears a small search's marks node by node and a large one's bands whole: the
+  // searches are of both kinds.
+  EXPECT_LT(*std::min_element(nodesAlone.begin(), nodesAlone.end()), 256u);
+  EXPECT_GT(*std::max_element(nodesAlone.begin(), nodesAlone.end()), 256u);
   cAStar others[2];
   cAStar* searches[] = {&search, &others[0], &others[1]};
   sAStarNode* results[3] = {};

@@ -256,6 +256,44 @@ TEST(UtilsLineStepper, StepOfSeveralCells) {
   EXPECT_EQ(line.active, 0);
 }
 
+// A counted walk is the walk of single steps: the same counts chunk by chunk, the same cells
+// and decision values after each chunk, the end reported by the chunk after the arrival, and a
+// walk whose active mark was cleared moves one step and counts none.
+TEST(UtilsLineStepper, CountedStepsAreSingleStepsCounted) {
+  struct Line {
+    int x0, y0, x1, y1, chunk;
+  };
+  const Line lines[] = {{0, 0, 3, 1, 1},        {3, 1, 0, 0, 2},      {64, 64, 1344, 320, 23},
+                        {100, 7, -1180, 1300, 40}, {5, 5, 5, 2, 3},    {4, 4, 4, 4, 7},
+                        {0, 0, 2, 2, 2},           {17, 90, 1297, 90, 128},
+                        // Near and beyond the whole numbers a float holds (2^24: steps there
+                        // are lost and the walk never arrives).
+                        {8388600, 3, 8388620, 9, 4}, {16777000, 0, 16777300, 5, 16}};
+  for (const Line& l : lines) {
+    cLineStepper counted, single;
+    counted.Init(l.x0, l.y0, l.x1, l.y1);
+    single.Init(l.x0, l.y0, l.x1, l.y1);
+    for (int chunk = 0; chunk < 10000 && single.active != 0; ++chunk) {
+      int taken = 0;
+      while (taken < l.chunk && single.Step(1) != 0)
+        ++taken;
+      ASSERT_EQ(counted.StepCounted(l.chunk), taken) << l.x1 << "," << l.y1 << " chunk " << chunk;
+      ASSERT_EQ(counted.currentX, single.currentX);
+      ASSERT_EQ(counted.currentY, single.currentY);
+      ASSERT_EQ(counted.error, single.error);
+      ASSERT_EQ(counted.active, single.active);
+    }
+    EXPECT_EQ(single.active, l.x1 < 16777216 ? 0 : 1) << l.x1 << "," << l.y1;
+  }
+  cLineStepper line;
+  line.Init(0, 0, 6, 2);
+  line.active = 0;
+  EXPECT_EQ(line.StepCounted(4), 0);
+  EXPECT_EQ(line.currentX, 1.0f);
+  EXPECT_EQ(line.StepCounted(0), 0);
+  EXPECT_EQ(line.currentX, 1.0f);
+}
+
 TEST(UtilsLineStepper, StepBackRetracesAndWalksForwardAgain) {
   cLineStepper line;
   line.Init(0, 0, 2, 2);
