@@ -1,6 +1,6 @@
-// The client transport. Its service thread starts with Initialize and owns the ENet host of
-// the connection (made by Connect) and the UDP socket of enumeration; it handles each event
-// with the lock released, so the program's handler may send.
+// The client transport. Its service (the process's worker, from Initialize on) owns the ENet
+// host of the connection (made by Connect) and the UDP socket of enumeration; it handles each
+// event with the lock released, so the program's handler may send.
 #include "platform/net/dpclient.h"
 
 #include <arpa/inet.h>
@@ -17,9 +17,6 @@ namespace {
 constexpr size_t kMaxEnumInstances = 64;
 constexpr int kDatagramsPerPass = 64;
 constexpr uint32_t kCloseLingerMs = 2000;
-// The longest wait of the service thread: ENet's own timers (pings, resends) need a service
-// call now and then even when nothing arrives.
-constexpr uint32_t kServiceTickMs = 20;
 
 bool Reached(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
 
@@ -37,7 +34,7 @@ HRESULT DpClient::Initialize(void* context, PFNDPNMESSAGEHANDLER handler, uint32
   if (mCore.HasHandler())
     return DPNERR_ALREADYINITIALIZED;
   mCore.SetHandler(context, handler);
-  mCore.Start([this] { ServiceLoop(); });
+  mCore.Start([this](bool housekeeping) { return ServicePass(housekeeping); }, [this] { return NextWakeMs(); }, [this] { CloseOnServiceThread(); });
   return S_OK;
 }
 
@@ -89,6 +86,7 @@ HRESULT DpClient::EnumHosts(const DPN_APPLICATION_DESC* desc, const DpAddress* h
         }
       }
       mEnumSocket = s;
+      mCore.extraSocket = s;
     }
     if (mEnumerating)
       mItems.push_back(Item{Item::kEnumerationEnded, mEnum.handle, mEnum.userContext, DPNERR_USERCANCEL});
@@ -213,7 +211,7 @@ HRESULT DpClient::Send(const DPN_BUFFER_DESC* buffers, uint32_t bufferCount, uin
   OutgoingPacket out = MakePayloadPacket(buffers, bufferCount, flags);
   if (Failed(out.result))
     return out.result;
-  std::lock_guard<std::mutex> hold(mCore.lock);
+  const std::unique_lock<std::mutex> hold = mCore.LockForService();
   if (mState != State::kConnected || mCore.host == nullptr || enet_peer_send(mPeer, out.channel, out.packet) != 0) {
     enet_packet_destroy(out.packet);
     return DPNERR_NOCONNECTION;
@@ -273,27 +271,20 @@ uint32_t DpClient::NextWakeMs() {
   return wait;
 }
 
-void DpClient::ServiceLoop() {
-  bool busy = false;
-  while (!mCore.closing) {
-    int enumSocket;
-    {
-      std::lock_guard<std::mutex> hold(mCore.lock);
-      enumSocket = mEnumSocket;
-    }
-    mCore.Wait(enumSocket, busy ? 0 : NextWakeMs());
-    busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
-    if (mCore.closing)
-      break;
-    // What the handlers sent goes out before the housekeeping.
-    mCore.Flush();
-    HandleDatagrams();
-    HandleTimers();
-    DropSilentHost();
-    HandleItems();
-    mCore.Flush();
-  }
-  CloseOnServiceThread();
+bool DpClient::ServicePass(bool housekeeping) {
+  const bool busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
+  if (mCore.closing)
+    return false;
+  // What the handlers sent goes out before the housekeeping.
+  mCore.Flush();
+  if (!housekeeping)
+    return busy;
+  HandleDatagrams();
+  HandleTimers();
+  DropSilentHost();
+  HandleItems();
+  mCore.Flush();
+  return busy;
 }
 
 void DpClient::HandleEvent(ENetEvent& event) {
@@ -582,6 +573,7 @@ HRESULT DpClient::Close(uint32_t) {
   if (mEnumSocket >= 0) {
     close(mEnumSocket);
     mEnumSocket = -1;
+    mCore.extraSocket = -1;
   }
   mClosed = true;
   return S_OK;

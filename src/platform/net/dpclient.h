@@ -79,7 +79,9 @@ private:
     HRESULT result = S_OK;
   };
 
-  void ServiceLoop();
+  // One pass of the service: the events and, with the housekeeping, the enumeration's answers,
+  // the timers and the queued items; true when more events may wait.
+  bool ServicePass(bool housekeeping);
   void HandleEvent(ENetEvent& event);
   void HandleDatagrams();
   void HandleTimers();

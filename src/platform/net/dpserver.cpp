@@ -1,7 +1,7 @@
-// The server transport. The service thread owns the ENet host: it takes each ENet event under
-// the lock, then handles it with the lock released, so the program's handler may send (and
-// may hold its own locks while other threads send). Work that other threads start (loopback
-// deliveries, removed clients) is queued to the same thread, never called in place.
+// The server transport. Its service (the process's worker) owns the ENet host: it takes each
+// ENet event under the lock, then handles it with the lock released, so the program's handler
+// may send (and may hold its own locks while other threads send). Work that other threads start
+// (loopback deliveries, removed clients) is queued to the service, never called in place.
 #include "platform/net/dpserver.h"
 
 #include <arpa/inet.h>
@@ -93,7 +93,11 @@ HRESULT DpServer::Host(const DPN_APPLICATION_DESC* desc, const DpAddress* device
     mItems.push_back(Item{Item::kCreateOwn, mOwnPlayer, playerContext, 0, {}});
   }
   mHosting = true;
-  mCore.Start([this] { ServiceLoop(); });
+  mCore.Start([this](bool housekeeping) { return ServicePass(housekeeping); }, [] { return kServiceTickMs; }, [this] {
+    tInterceptTarget = this;
+    CloseOnServiceThread();
+    tInterceptTarget = nullptr;
+  });
   return S_OK;
 }
 
@@ -110,24 +114,28 @@ int DpServer::Intercept(ENetHost* host, ENetEvent* event) {
   return 1;
 }
 
-void DpServer::ServiceLoop() {
+bool DpServer::ServicePass(bool housekeeping) {
+  // The intercept takes the enumeration queries of this host's steps.
   tInterceptTarget = this;
-  bool busy = false;
-  while (!mCore.closing) {
-    mCore.Wait(-1, busy ? 0 : 20);
-    busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
-    if (mCore.closing)
-      break;
+  const bool busy = mCore.DrainEvents([this](ENetEvent& event) { HandleEvent(event); });
+  if (!mCore.closing) {
     // What the handlers sent goes out before the housekeeping.
     mCore.Flush();
+  }
+  if (!housekeeping && !mCore.closing) {
+    // The queries that came with the datagrams are answered in this pass all the same.
+    std::lock_guard<std::mutex> hold(mCore.lock);
+    housekeeping = !mQueries.empty();
+  }
+  if (housekeeping && !mCore.closing) {
     DropSilentPeers();
     BoundAdmissions();
     HandleQueries();
     HandleItems();
     mCore.Flush();
   }
-  CloseOnServiceThread();
   tInterceptTarget = nullptr;
+  return busy;
 }
 
 void DpServer::BoundAdmissions() {
@@ -496,7 +504,7 @@ HRESULT DpServer::SendTo(DPNID target, const DPN_BUFFER_DESC* buffers, uint32_t 
   if (loopback)
     local.assign(out.packet->data + 1, out.packet->data + out.packet->dataLength);
   {
-    std::lock_guard<std::mutex> hold(mCore.lock);
+    const std::unique_lock<std::mutex> hold = mCore.LockForService();
     if (mCore.host == nullptr) {
       enet_packet_destroy(out.packet);
       return DPNERR_NOCONNECTION;

@@ -27,7 +27,7 @@ public:
   HRESULT Initialize(void* context, PFNDPNMESSAGEHANDLER handler, uint32_t flags);
   // Hosts the session on the first device address (its "port", default 2302, 0 for any free
   // one; its "hostname", when given, is the local address to bind). The own player is created
-  // with the given context, on the service thread like every message.
+  // with the given context, by the host's service like every message.
   HRESULT Host(const DPN_APPLICATION_DESC* desc, const DpAddress* deviceAddresses, uint32_t deviceCount,
                const void* security, const void* credentials, void* playerContext, uint32_t flags);
   // To one player or DPNID_ALL_PLAYERS_GROUP. The own player receives a group send through its
@@ -59,7 +59,7 @@ private:
     void* context = nullptr;
     PeerCounters counters;
   };
-  // Work handed to the service thread by other threads.
+  // Work handed to the host's service by other threads.
   struct Item {
     enum Kind { kCreateOwn, kLoopback, kDestroyed } kind;
     DPNID player = 0;
@@ -74,7 +74,10 @@ private:
   };
 
   static int Intercept(ENetHost* host, ENetEvent* event);
-  void ServiceLoop();
+  // One pass of the service: the events and, with the housekeeping (or enumeration queries
+  // waiting), the silent peers, the admissions, the queries and the queued items; true when
+  // more events may wait.
+  bool ServicePass(bool housekeeping);
   void HandleEvent(ENetEvent& event);
   void HandleConnectRequest(ENetPeer* peer, const uint8_t* data, size_t size);
   void Refuse(ENetPeer* peer, HRESULT result, const std::vector<uint8_t>& reply);
@@ -105,7 +108,7 @@ private:
     uint32_t sinceMs = 0;
     bool connected = false;
   };
-  std::map<ENetPeer*, Admission> mAdmissions; // service thread only
+  std::map<ENetPeer*, Admission> mAdmissions; // the service only
   uint32_t mAdmissionMs = 0;
   std::deque<Item> mItems;
   std::vector<Query> mQueries;

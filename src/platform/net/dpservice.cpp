@@ -1,4 +1,5 @@
-// The service thread's wait (poll on the ENet socket, an extra socket and an eventfd), the
+// The process's service worker (one thread waiting on every host's sockets and wake-up with
+// epoll, running the passes of the hosts that have something to do), the close's wait, the
 // settings, addresses and the building of outgoing packets.
 #include "platform/net/dpservice.h"
 
@@ -10,6 +11,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,7 +19,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace platform::net {
 namespace {
@@ -112,6 +116,264 @@ std::u16string WideText(const WCHAR* text, size_t maxUnits) {
   return out;
 }
 
+namespace {
+
+// The host whose service (pass or close) the calling thread runs.
+thread_local const ServiceCore* tServicing = nullptr;
+
+struct ServicingScope {
+  explicit ServicingScope(const ServiceCore* core) : before(tServicing) { tServicing = core; }
+  ~ServicingScope() { tServicing = before; }
+  const ServiceCore* before;
+};
+
+} // namespace
+
+// One thread for the hosts of the process. It waits on every host's wake-up, ENet socket and
+// extra socket with one epoll set, then runs the pass of each host that has something to do.
+// Hosts come and go under mLock; a host's pass runs under its entry's pass lock, which Remove
+// takes to know that no pass of the host runs any more. The thread ends when the last host
+// leaves and starts again with the next.
+class ServiceWorker {
+public:
+  static ServiceWorker& Get() {
+    // Never destroyed: hosts that live until the program's exit may still leave it then.
+    static ServiceWorker* worker = new ServiceWorker;
+    return *worker;
+  }
+
+  void Add(ServiceCore* core) {
+    auto entry = std::make_shared<Entry>();
+    entry->core = core;
+    std::lock_guard<std::mutex> hold(mLock);
+    entry->id = mNextId++;
+    Watch(entry->id, kWakeFd, core->mWakeFd);
+    Refresh(*entry);
+    mEntries.push_back(entry);
+    ++mVersion;
+    if (!mThread.joinable()) {
+      const uint64_t generation = mGeneration;
+      mThread = std::thread([this, generation] { Run(generation); });
+    } else {
+      WakeWorker();
+    }
+  }
+
+  // Once it returns, no pass of the host runs and none will.
+  void Remove(ServiceCore* core) {
+    std::shared_ptr<Entry> entry;
+    std::thread ended;
+    {
+      std::lock_guard<std::mutex> hold(mLock);
+      for (auto it = mEntries.begin(); it != mEntries.end(); ++it)
+        if ((*it)->core == core) {
+          entry = *it;
+          mEntries.erase(it);
+          ++mVersion;
+          break;
+        }
+      if (entry == nullptr)
+        return;
+      if (mEntries.empty()) {
+        // The thread leaves at its next look; a host that comes meanwhile starts a new one.
+        ++mGeneration;
+        ended = std::move(mThread);
+        WakeWorker();
+      }
+    }
+    {
+      std::lock_guard<std::mutex> pass(entry->passLock);
+      entry->removed = true;
+      epoll_ctl(mEpoll, EPOLL_CTL_DEL, core->mWakeFd, nullptr);
+      if (entry->hostFd >= 0)
+        epoll_ctl(mEpoll, EPOLL_CTL_DEL, entry->hostFd, nullptr);
+      if (entry->extraFd >= 0)
+        epoll_ctl(mEpoll, EPOLL_CTL_DEL, entry->extraFd, nullptr);
+    }
+    if (ended.joinable()) {
+      if (ended.get_id() == std::this_thread::get_id())
+        ended.detach(); // a handler of the worker closed the last other host
+      else
+        ended.join();
+    }
+  }
+
+private:
+  // What the epoll set's data names: the entry's id and which of its descriptors.
+  enum Which : uint64_t { kWakeFd = 0, kHostFd = 1, kExtraFd = 2 };
+  static constexpr uint64_t kWorkerWake = ~uint64_t{0};
+  // A host busy with datagrams does its housekeeping (timers, queued work) at most this often;
+  // a pass that came for its wake-up, its extra socket or its timer always does it.
+  static constexpr uint32_t kHousekeepingUs = 1000;
+
+  struct Entry {
+    ServiceCore* core = nullptr;
+    uint64_t id = 0;
+    std::mutex passLock;
+    // Set under passLock; once set, no pass of the host runs.
+    std::atomic<bool> removed{false};
+    // The descriptors in the set, under passLock.
+    int hostFd = -1;
+    int extraFd = -1;
+    // The worker's own:
+    bool busy = false;
+    bool ready = false;
+    bool woken = false;
+    bool extraReady = false;
+    // When the next pass falls due, and when the next pass does the housekeeping even when it
+    // only came for the host's datagrams.
+    std::chrono::steady_clock::time_point due{};
+    std::chrono::steady_clock::time_point housekeepingDue{};
+  };
+
+  ServiceWorker() {
+    mEpoll = epoll_create1(EPOLL_CLOEXEC);
+    mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kWorkerWake;
+    epoll_ctl(mEpoll, EPOLL_CTL_ADD, mWakeFd, &event);
+  }
+
+  void Watch(uint64_t id, Which which, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = id * 4 + which;
+    epoll_ctl(mEpoll, EPOLL_CTL_ADD, fd, &event);
+  }
+
+  void WakeWorker() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(mWakeFd, &one, sizeof one);
+  }
+
+  // The entry's sockets in the set as the host has them now; under the entry's pass lock, when
+  // it joins and after each of its passes (a client makes its ENet host and its enumeration
+  // socket when it first needs them, and wakes its service then).
+  void Refresh(Entry& entry) {
+    int hostFd, extraFd;
+    {
+      std::lock_guard<std::mutex> hold(entry.core->lock);
+      hostFd = entry.core->host != nullptr ? static_cast<int>(entry.core->host->socket) : -1;
+      extraFd = entry.core->extraSocket;
+    }
+    Rewatch(entry.id, kHostFd, entry.hostFd, hostFd);
+    Rewatch(entry.id, kExtraFd, entry.extraFd, extraFd);
+  }
+
+  void Rewatch(uint64_t id, Which which, int& watched, int fd) {
+    if (fd == watched)
+      return;
+    if (watched >= 0)
+      epoll_ctl(mEpoll, EPOLL_CTL_DEL, watched, nullptr);
+    if (fd >= 0)
+      Watch(id, which, fd);
+    watched = fd;
+  }
+
+  void Run(uint64_t generation) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::shared_ptr<Entry>> entries;
+    epoll_event events[64];
+    Clock::time_point lastActivity{};
+    uint64_t version = 0;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> hold(mLock);
+        if (generation != mGeneration)
+          return;
+        if (version != mVersion) {
+          version = mVersion;
+          entries = mEntries;
+        }
+      }
+      // What is due, and how long the wait may last.
+      Clock::time_point now = Clock::now();
+      int timeoutMs = static_cast<int>(kServiceTickMs);
+      for (const auto& entry : entries) {
+        entry->ready = entry->woken = entry->extraReady = false;
+        if (entry->removed)
+          continue;
+        if (entry->busy || entry->due <= now) {
+          entry->ready = true;
+          timeoutMs = 0;
+        } else {
+          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(entry->due - now).count() + 1;
+          timeoutMs = std::min(timeoutMs, static_cast<int>(left));
+        }
+      }
+      int got = 0;
+      const auto look = [&] { return (got = epoll_wait(mEpoll, events, 64, 0)) != 0; };
+      if (timeoutMs != 0) {
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - lastActivity).count();
+        if (since >= 0 && since < ServiceCore::kSpinAfterActivityUs) {
+          const uint32_t left = ServiceCore::kSpinAfterActivityUs - static_cast<uint32_t>(since);
+          // On one processor the first look comes before any turn of the other threads: what
+          // the pass before sent to another host of the process is there at once, and the
+          // threads its handlers woke have had their turn before it flushed (NextEvent).
+          if (SeveralProcessors())
+            SpinUntil(look, left);
+          else
+            YieldUntil(look, left);
+        }
+      }
+      if (got == 0)
+        got = epoll_wait(mEpoll, events, 64, timeoutMs);
+      if (got > 0)
+        lastActivity = Clock::now();
+      for (int i = 0; i < got; ++i) {
+        const uint64_t data = events[i].data.u64;
+        if (data == kWorkerWake) {
+          uint64_t drained;
+          [[maybe_unused]] ssize_t read_ = read(mWakeFd, &drained, sizeof drained);
+          continue;
+        }
+        for (const auto& entry : entries)
+          if (entry->id == data / 4) {
+            entry->ready = true;
+            entry->woken |= (data % 4) == kWakeFd;
+            entry->extraReady |= (data % 4) == kExtraFd;
+          }
+      }
+      for (const auto& entry : entries) {
+        if (!entry->ready)
+          continue;
+        std::lock_guard<std::mutex> pass(entry->passLock);
+        if (entry->removed)
+          continue;
+        ServiceCore& core = *entry->core;
+        if (entry->woken) {
+          uint64_t drained;
+          [[maybe_unused]] ssize_t read_ = read(core.mWakeFd, &drained, sizeof drained);
+        }
+        const ServicingScope scope(&core);
+        const Clock::time_point start = Clock::now();
+        const bool housekeeping =
+            entry->woken || entry->extraReady || start >= entry->due || start >= entry->housekeepingDue;
+        entry->busy = core.mPass(housekeeping);
+        const Clock::time_point end = Clock::now();
+        if (housekeeping)
+          entry->housekeepingDue = end + std::chrono::microseconds(kHousekeepingUs);
+        entry->due = end + std::chrono::milliseconds(core.mNextWakeMs());
+        Refresh(*entry);
+        if (core.mLastActivity > lastActivity)
+          lastActivity = core.mLastActivity;
+      }
+    }
+  }
+
+  int mEpoll = -1;
+  int mWakeFd = -1;
+  std::mutex mLock;
+  // Under mLock:
+  std::vector<std::shared_ptr<Entry>> mEntries;
+  uint64_t mNextId = 1;
+  uint64_t mGeneration = 0;
+  // Counts the changes of mEntries.
+  uint64_t mVersion = 0;
+  std::thread mThread;
+};
+
 ServiceCore::ServiceCore() {
   InitialiseEnet();
   mWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -123,12 +385,16 @@ ServiceCore::~ServiceCore() {
     close(mWakeFd);
 }
 
-void ServiceCore::Start(std::function<void()> body) {
-  mThread = std::thread([this, body = std::move(body)] {
-    mThreadId = std::this_thread::get_id();
-    body();
-  });
+void ServiceCore::Start(std::function<bool(bool)> pass, std::function<uint32_t()> nextWakeMs,
+                        std::function<void()> close) {
+  mPass = std::move(pass);
+  mNextWakeMs = std::move(nextWakeMs);
+  mClose = std::move(close);
+  mStarted = true;
+  ServiceWorker::Get().Add(this);
 }
+
+bool ServiceCore::OnServiceThread() const { return tServicing == this; }
 
 void ServiceCore::Wake() {
   const uint64_t one = 1;
@@ -146,28 +412,8 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
   }
   if (extraSocket >= 0)
     fds[count++] = {extraSocket, POLLIN, 0};
-  int ready = 0;
-  if (timeoutMs != 0) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - mLastActivity).count();
-    if (since >= 0 && since < kSpinAfterActivityUs) {
-      const auto look = [&] { return (ready = poll(fds, count, 0)) != 0; };
-      const uint32_t left = kSpinAfterActivityUs - static_cast<uint32_t>(since);
-      if (SeveralProcessors()) {
-        SpinUntil(look, left);
-      } else {
-        // The pass before has just emptied the socket: what comes next comes from a thread that
-        // has to run first, so the first look follows its turn.
-        SpinTurn();
-        YieldUntil(look, left);
-      }
-    }
-  }
-  if (ready == 0)
-    ready = poll(fds, count, static_cast<int>(timeoutMs));
-  if (ready > 0)
-    mLastActivity = std::chrono::steady_clock::now();
-  if ((fds[0].revents & POLLIN) != 0) {
+  const int ready = poll(fds, count, static_cast<int>(timeoutMs));
+  if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
     uint64_t drained;
     [[maybe_unused]] ssize_t got = read(mWakeFd, &drained, sizeof drained);
   }
@@ -191,7 +437,7 @@ namespace {
 constexpr ENetEventType kStepEndedType = ENET_EVENT_TYPE_CONNECT;
 bool StepEnded(const ENetEvent& event) { return event.type == kStepEndedType && event.peer == nullptr; }
 
-// The host's count of received datagrams when the service thread's step began.
+// The host's count of received datagrams when the calling thread's step began.
 thread_local uint32_t tReceivedBeforeStep = 0;
 
 } // namespace
@@ -207,8 +453,6 @@ int ServiceCore::EndStepAtLastDatagram(ENetHost* host, ENetEvent* event) {
   // there the answer's thread runs after this one anyway, and the acknowledgement saves a
   // datagram and a turn; with several, the look and the held flush cost the trip more than the
   // datagram they save (measured on the round trip: 1.84 x bare ENet without, 2.05 with).
-  if (SeveralProcessors())
-    return 0;
   int waiting = 0;
   if (event != nullptr && event->type == ENET_EVENT_TYPE_NONE &&
       host->totalReceivedPackets - tReceivedBeforeStep <= kHeldStepDatagrams &&
@@ -220,7 +464,7 @@ int ServiceCore::EndStepAtLastDatagram(ENetHost* host, ENetEvent* event) {
 }
 
 bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
-  const std::unique_lock<std::mutex> hold = LockForService();
+  std::unique_lock<std::mutex> hold = LockForService();
   if (host == nullptr)
     return false;
   int got;
@@ -239,8 +483,18 @@ bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
   if (got == 0 && mAcknowledgementsHeld) {
     // The step's events are handled: the acknowledgements go out, with what the handlers sent.
     // ENet hands over a peer's disconnect only once it has acknowledged it, so that event comes
-    // after this flush, still in this pass.
+    // after this flush, still in this pass. (Held acknowledgements are of one processor only.)
+    // First the threads the handlers woke have their turn, outside the lock: a sender that was
+    // waiting for the answer sends its next message at once, and its flush carries the
+    // acknowledgements in the same datagram; this flush then finds nothing left to send.
     mAcknowledgementsHeld = false;
+    if (!SeveralProcessors()) {
+      hold.unlock();
+      SpinTurn();
+      hold.lock();
+    }
+    if (host == nullptr)
+      return false;
     enet_host_flush(host);
     got = enet_host_check_events(host, &event);
   }
@@ -257,10 +511,18 @@ void ServiceCore::Flush() {
 }
 
 void ServiceCore::Join() {
-  if (mThread.joinable()) {
+  if (mStarted) {
+    mStarted = false;
     closing = true;
-    Wake();
-    mThread.join();
+    ServiceWorker::Get().Remove(this);
+    // The close lingers until the peers have what was queued for them; on a thread of its own,
+    // so that the worker goes on servicing the other hosts of the process meanwhile (the peers
+    // whose acknowledgements the close waits for, when they are in this process too).
+    std::thread closer([this] {
+      const ServicingScope scope(this);
+      mClose();
+    });
+    closer.join();
   }
   std::lock_guard<std::mutex> hold(lock);
   if (host != nullptr) {

@@ -1,10 +1,15 @@
-// What the server and the client transports share: the one service thread per host that owns
-// its ENetHost, the layer's lock around every ENet call, the wake-up of that thread, the
-// handler it calls, and the settings read from the environment.
+// What the server and the client transports share: the service of their ENet hosts by one
+// worker thread per process, the layer's lock around every ENet call, the wake-up of the worker,
+// the handler it calls, and the settings read from the environment.
 //
-// Threads: other threads take the lock only around an ENet call (a send and its flush). The
-// service thread takes it around each enet_host_service step and calls the program's handler
-// only after releasing it, so a program may hold its own locks while it sends.
+// Threads: one worker thread services every host of the process in turn, each host's pass
+// under that host's pass lock, so a host's events are handled in order, by one thread at a
+// time. A message that one host of the process sends to another (a server and its clients in
+// one program) is taken by the same thread in its next look, with no hand-off between threads.
+// Other threads take a host's lock only around an ENet call (a send and its flush). The worker
+// takes it around each enet_host_service step and calls the program's handler only after
+// releasing it, so a program may hold its own locks while it sends. A host's close runs on a
+// thread of its own, so the worker goes on servicing the others while it lingers.
 #pragma once
 
 #include "platform/net/dpaddress.h"
@@ -25,6 +30,9 @@ namespace platform::net {
 
 // The port a host takes and an enumeration asks when the address names none.
 inline constexpr uint16_t kDefaultPort = 2302;
+// The longest wait between a host's passes: ENet's own timers (pings, resends) need a service
+// call now and then even when nothing arrives.
+inline constexpr uint32_t kServiceTickMs = 20;
 // The interval between enumeration queries when the caller gives none.
 inline constexpr uint32_t kDefaultEnumRetryMs = 1500;
 
@@ -70,19 +78,28 @@ public:
     mHandler = handler;
   }
   bool HasHandler() const { return mHandler != nullptr; }
-  // Calls the program's handler; only the service thread does.
+  // Calls the program's handler; only the host's service (its pass, its close) does.
   HRESULT Call(uint32_t messageId, void* message) { return mHandler(mContext, messageId, message); }
 
-  void Start(std::function<void()> body);
-  // Wakes the service thread from its wait.
+  // Hands the host to the process's worker: it runs `pass` whenever the host's socket, its extra
+  // socket or its wake-up is readable, when the last pass answered true (more waits), and when
+  // `nextWakeMs` (asked after each pass) has passed; `close` runs once, on a thread of its own,
+  // when Join ends the service. The pass's argument says whether it does the housekeeping
+  // beside the events: always when it came for the wake-up, the extra socket or the time, and
+  // at least every millisecond while datagrams keep coming. A pass for datagrams alone takes
+  // the events and flushes, so the answer to a message goes out, and the next host's pass
+  // begins, without the timers and queues in between.
+  void Start(std::function<bool(bool housekeeping)> pass, std::function<uint32_t()> nextWakeMs,
+             std::function<void()> close);
+  // Wakes the host's service from the worker's wait.
   void Wake();
-  // Waits until the ENet socket or the extra socket is readable, a wake-up comes or the time
-  // runs out; drains the wake-up when one came. Within kSpinAfterActivityUs of the last datagram
-  // or event the wait first looks without sleeping: the answer to what just came, or the next
-  // message of an exchange, then costs no wake-up of this thread. On one processor each look
-  // hands the processor to the threads ready to run (the sender, the peer's service thread), so
-  // the datagram they send finds this thread runnable and preempts nobody.
+  // The close's wait while it lingers: until the ENet socket or the extra socket is readable, a
+  // wake-up comes or the time runs out; drains the wake-up when one came.
   void Wait(int extraSocket, uint32_t timeoutMs);
+  // Within this time of the last datagram or event the worker first looks for the next without
+  // sleeping: the answer to what just came, or the next message of an exchange, then costs no
+  // wake-up of the worker. On one processor each look hands the processor to the threads ready
+  // to run (the sender), so the datagram they send finds the worker runnable and preempts nobody.
   static constexpr uint32_t kSpinAfterActivityUs = 100;
   // Under the lock: the first event of a pass from one step of enet_host_service (which sends
   // what is queued and receives what has arrived), the others from what that step received;
@@ -114,42 +131,54 @@ public:
   static constexpr int kEventsPerPass = 512;
   void Flush();
   // After a send, with the lock held: another thread's send goes out at once; a send of the
-  // program's handler goes out with the others of the same pass, when the service thread
-  // flushes after handling what arrived, so ENet packs them into as few datagrams as it can.
+  // program's handler in this host's pass goes out with the others of the same pass, when the
+  // pass flushes after handling what arrived, so ENet packs them into as few datagrams as it can.
   void FlushUnlessServicing() {
     if (!OnServiceThread())
       enet_host_flush(host);
   }
-  // Ends the service thread (after it has left its loop) and destroys the host.
+  // Ends the host's service: once its pass in progress has ended the worker leaves it, the
+  // close runs (and is waited for), and the host is destroyed.
   void Join();
-  bool OnServiceThread() const { return std::this_thread::get_id() == mThreadId.load(); }
-  bool Running() const { return mThread.joinable(); }
+  // Whether the calling thread is in this host's service: its pass or its close.
+  bool OnServiceThread() const;
 
   // Guards every ENet call and the transport's tables.
   std::mutex lock;
   ENetHost* host = nullptr;
+  // A second socket the worker waits on for this host (the client's enumeration), or -1; under
+  // the lock.
+  int extraSocket = -1;
   std::atomic<bool> closing{false};
 
-private:
-  // Takes the lock for a step of the service loop. Other threads hold it only briefly (a send
-  // and its flush), but on a shared core a sender is often preempted inside it, since the
-  // datagram it flushes wakes the peer's thread at once; when this thread wakes meanwhile (the
-  // peer's acknowledgement or answer), blocking on the mutex costs two more switches and a
-  // wake-up call before the step can run, where handing the core to the holder lets it finish
-  // at once. After kYieldTurns turns the thread blocks as any waiter does.
+  // Takes the lock for a step of the service or for a send. Every holder keeps it only briefly
+  // (a step, a send and its flush), so a taker that finds it held gives its turn to the holder
+  // and tries again rather than sleep at once: on a shared core the holder is often a thread
+  // preempted inside it (a sender whose datagram woke the worker), and blocking costs two more
+  // switches and a wake-up call before the taker can go on; with several processors the holder
+  // is running (the worker flushing the acknowledgements of the answer a sender has just
+  // seen), and a sleeping sender would wait for a wake-up call and its processor's wake-up.
+  // After kYieldTurns turns the thread blocks as any waiter does.
   std::unique_lock<std::mutex> LockForService();
   static constexpr int kYieldTurns = 64;
+
+private:
+
+  friend class ServiceWorker;
 
   // A step ended at its last datagram and its acknowledgements wait for the end of the events
   // (under the lock).
   bool mAcknowledgementsHeld = false;
-  // When the service thread last found something to do (its own clock; only it reads this).
+  // When the host's service last found something to do (only its service reads this).
   std::chrono::steady_clock::time_point mLastActivity{};
   int mWakeFd = -1;
   void* mContext = nullptr;
   PFNDPNMESSAGEHANDLER mHandler = nullptr;
-  std::thread mThread;
-  std::atomic<std::thread::id> mThreadId{};
+  std::function<bool(bool)> mPass;
+  std::function<uint32_t()> mNextWakeMs;
+  std::function<void()> mClose;
+  // Handed to the worker and not yet joined.
+  bool mStarted = false;
 };
 
 // Creates an ENet packet for the payload of a send: channel 1 for low priority and

@@ -726,9 +726,6 @@ int RecordDatagram(ENetHost* host, ENetEvent*) {
 // The host acknowledges a guaranteed message in the datagram of its handler's answer, not in a
 // datagram of its own before it: one datagram less each way of an exchange.
 TEST_F(DpServerTest, TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage) {
-  // Held only on one processor: the test below runs this one in a process bound to one.
-  if (platform::SeveralProcessors())
-    GTEST_SKIP() << "acknowledgements ride on answers only on one processor";
   Recorder serverLog;
   DpServer server;
   serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
@@ -758,8 +755,46 @@ TEST_F(DpServerTest, TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage) {
   bare.host->intercept = nullptr;
 }
 
+// A handler may close another host of the same process (the hosts share their service): the
+// close ends, that host's peer hears of it, and the exchange of the handler's own host goes on.
+TEST_F(DpServerTest, AHandlerClosesAnotherHostOfTheProcess) {
+  Recorder serverLog, firstLog, secondLog;
+  DpServer server;
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"close from handler", 0));
+  DpClient first;
+  auto second = std::make_unique<DpClient>();
+  ASSERT_EQ(ConnectClient(first, firstLog, port, ConnectData("first")), S_OK);
+  ASSERT_EQ(ConnectClient(*second, secondLog, port, ConnectData("second")), S_OK);
+  std::atomic<HRESULT> closed{E_FAIL};
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    if (m.dwReceiveDataSize == 1 && m.pReceiveData[0] == 0xC1) {
+      closed = second->Close(0);
+      secondLog.MarkClosed();
+    }
+    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+    DPNHANDLE handle;
+    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+  };
+  const uint8_t closeIt = 0xC1;
+  DPN_BUFFER_DESC buffer{1, &closeIt};
+  DPNHANDLE handle;
+  ASSERT_EQ(first.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+  ASSERT_TRUE(firstLog.WaitForCount(DPN_MSGID_RECEIVE, 1));
+  EXPECT_EQ(closed.load(), S_OK);
+  // The host hears that the closed client left.
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_DESTROY_PLAYER, 1));
+  for (uint32_t n = 0; n < 20; ++n) {
+    const std::vector<uint8_t> payload = NumberedPayload(3, n, 40);
+    DPN_BUFFER_DESC more{static_cast<uint32_t>(payload.size()), payload.data()};
+    ASSERT_EQ(first.Send(&more, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+    ASSERT_TRUE(firstLog.WaitForCount(DPN_MSGID_RECEIVE, n + 2)) << n;
+  }
+  EXPECT_FALSE(secondLog.CalledAfterClose());
+  EXPECT_EQ(second->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_NOCONNECTION);
+}
+
 // The exchanges and bursts above again in a process bound to one processor, where the service
-// threads look for what comes by handing the processor to the other threads, not by spinning.
+// looks for what comes by handing the processor to the other threads, not by spinning.
 TEST(DpServerOneProcessorTest, AnswersAndBurstsArriveWholeAndInOrder) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
