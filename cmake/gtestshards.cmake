@@ -9,10 +9,11 @@
 #                      [WAITING Name ...])
 # LABELS: the suite's tests each run in a process of their own and carry the CTest label.
 # TOGETHER: a labelled suite whose tests share one process (what the suite sets up once).
-# COSTS: the seconds a test (Suite.Name) or each test of a suite takes; CTest starts the shards
-# of most seconds first. PROCESSORS: the processors a test or each of a suite's keeps busy.
-# WAITING: tests that mostly wait; under scripts/run-ctest they take no processor of those it
-# hands out (CTest's resource "cpu", which every other shard takes).
+# COSTS: the seconds a test (Suite.Name), each test of a suite or (*) each test of the binary
+# takes; CTest starts the shards of most seconds first. PROCESSORS: the processors a test or each
+# of a suite's keeps busy. WAITING: tests (Suite.Name, a suite, or * for all of the binary's) that
+# mostly wait; under scripts/run-ctest they take no processor of those it hands out (CTest's
+# resource "cpu", which every other shard takes).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(MOK_GTEST_SHARDS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtestshards.py)
 set(MOK_TESTS_PER_SHARD 60 CACHE STRING "About how many tests one process of a test binary runs under CTest")

@@ -106,13 +106,15 @@ def discover(args):
 
     costs = by_name(args.cost, float)
     processors = by_name(args.processors, int)
-    # A test that mostly waits (--waiting: on a slow relay) takes none of the processors that
-    # scripts/run-ctest hands out (CTest's resource "cpu"), so that a test that computes runs
-    # beside it; every other shard takes as many as it keeps busy.
+    # A test that mostly waits (--waiting: on a slow relay, or "*" for a binary whose tests wait
+    # for the network's time-outs) takes none of the processors that scripts/run-ctest hands out
+    # (CTest's resource "cpu"), so that a test that computes runs beside it; every other shard
+    # takes as many as it keeps busy.
     waiting = set(args.waiting)
 
+    # By the test's name, else its suite's, else "*" (every test of the binary), else the default.
     def known(table, test, default):
-        return table.get(test[1], table.get(test[0].split(".")[0].split("/")[-1], default))
+        return table.get(test[1], table.get(test[0].split(".")[0].split("/")[-1], table.get("*", default)))
 
     # tests_per_shard tests to a shard, in the binary's order, and the last shards evened out.
     # A suite named in --together runs its labelled tests in one shard of their own: they share
@@ -156,7 +158,7 @@ def discover(args):
         cost_property = "COST %g" % cost if cost > 0 else ""
         busy = max(known(processors, t, 1) for t in shard)
         processors_property = "PROCESSORS %d" % busy if busy > 1 else ""
-        if not all(t[1] in waiting or suite_of(t) in waiting for t in shard):
+        if "*" not in waiting and not all(t[1] in waiting or suite_of(t) in waiting for t in shard):
             processors_property += " RESOURCE_GROUPS %s" % cmake_quote("cpu:%d" % busy)
         lines.append("set_tests_properties(%s PROPERTIES FIXTURES_SETUP %s WORKING_DIRECTORY %s %s %s %s %s)" % (
             cmake_quote(shard_name), cmake_quote(shard_name), cmake_quote(args.working_dir), env_property,

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -389,8 +390,24 @@ protected:
   // The check-point files of one run, joined in their order. The seed is the stepped clock's
   // calendar time at the start.
   // With sound, the mix goes to the capture file capture.wav in the run folder.
+  // A run without sound whose input another test of the suite played already in this process
+  // (the sanitizer build's runs with and without sound are as long as the two runs of one input)
+  // is not played again: its check points are those that run wrote, and its exit status, script
+  // errors and language keys were checked there.
   std::string Play(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow = kSkirmish1AiRow,
                    bool sound = false) {
+    const std::string key = std::to_string(seed) + " " + std::to_string(steps) + " " + std::to_string(mapRow);
+    if (!sound) {
+      const auto played = silentRuns.find(key);
+      if (played != silentRuns.end())
+        return played->second;
+    }
+    std::string stream = PlayAgain(name, seed, steps, mapRow, sound);
+    if (!sound && !HasFailure())
+      silentRuns[key] = stream;
+    return stream;
+  }
+  std::string PlayAgain(const std::string& name, uint32_t seed, int32_t steps, int32_t mapRow, bool sound) {
     const std::string folder = dir.File(name);
     fixtures::WritePlayerProfile(folder);
     fs::create_directories(folder + "/SCRIPT/build");
@@ -424,6 +441,8 @@ protected:
   }
 
   fixtures::TempDirectory dir;
+  // The check points of the runs without sound this process played, by their input.
+  static inline std::map<std::string, std::string> silentRuns;
 };
 
 // Two runs of one input write the same check points, also when the start-up's calendar differs:
@@ -472,7 +491,9 @@ TEST_F(SkirmishMatch, TwoRunsOfOneInputWriteTheSameCheckPointsWhateverTheCalenda
 
 // The match heard through the capture output writes the check points of the match played
 // without sound: the sounds played (and the variants of an id chosen for them) never steer the
-// game, so computers of a network game may differ in their sound settings.
+// game, so computers of a network game may differ in their sound settings. (In the sanitizer
+// build the match without sound is the first run of the test above, which the suite's process
+// played already.)
 TEST_F(SkirmishMatch, AMatchWritesTheSameCheckPointsWithSoundOnAndOff) {
   constexpr int32_t kSoundSteps = kSanitized ? 1500 : 6000;
   const std::string silent = Play("silent", 1, kSoundSteps);
