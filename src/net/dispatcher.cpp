@@ -29,8 +29,11 @@ namespace net {
 namespace {
 
 constexpr const char* kScript = "MultiPlayer.scr";
-// The step period a game starts with, and the bounds of one a message sets.
-constexpr int32_t kNetworkStepMs = 5;
+// The step period a game starts with: a local game's. The lock step holds a tick back until every
+// computer's message of the one before has come, which on a LAN takes a small part of a step, so a
+// shorter period would run the game several times as fast as a local game (and its clocks, its
+// water and its units with it). The bounds of a period a message sets.
+constexpr int32_t kNetworkStepMs = 40;
 constexpr uint32_t kShortestStepMs = 1;
 constexpr uint32_t kLongestStepMs = 1000;
 // A relation change takes effect this many ticks after it was sent.
