@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -149,7 +150,11 @@ TEST(NetGame, TheRealClockGivesTheFilesOfTheSteppedOne) {
   }
   setup.steppedClock = false;
   NetGame again(setup);
+  const auto begin = std::chrono::steady_clock::now();
   ASSERT_TRUE(again.Play()) << again.Report();
+  // A network game keeps a local game's pace, 40 ms a step at the least, however soon the other
+  // computers' messages come on the loopback.
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(40) * setup.ticks);
   for (int i = 0; i < 3; ++i) {
     if (again.SyncFile(i) == files[i])
       continue;
