@@ -93,7 +93,7 @@ TEST_F(DispatcherTest, TheStartOfTheGameInItsOrder) {
   gSyncLost = 1;
   gSyncLostComputers = {2};
   gGame.Pause();
-  gGame.ApplySpeed(40);
+  gGame.ApplySpeed(80);
   // What a game before this one in the session left: a defeat, a departure, a ready mark, a
   // relation change not yet applied.
   Locked(*gNetSession, [&] {
@@ -132,7 +132,7 @@ TEST_F(DispatcherTest, TheStartOfTheGameInItsOrder) {
   EXPECT_TRUE(gSyncLostComputers.empty());
   EXPECT_EQ(gGame.PlayerAt(2)->ComputerId, 3);
   EXPECT_EQ(gGame.ConsolePlayer, gGame.PlayerAt(2));
-  EXPECT_EQ(gGame.NormalSpeed, 5);
+  EXPECT_EQ(gGame.NormalSpeed, 40) << "a network game steps as a local one, whatever the period before";
   EXPECT_FALSE(gGame.ClockPaused);
   EXPECT_TRUE(gGame.LockStepRunning);
 
