@@ -293,9 +293,28 @@ TEST(NetGameMenus, DISABLED_TheComputerPlayersWinThroughALossyRelay) {
   PlayThroughMenus(setup, {"Hana", "Karel", "Lucie", "Marek"}, 2, 3, kKarelAlone, "Karel", 4);
 }
 
+// A game minute on the real clocks (no stepped clock): host, two clients and the computer player,
+// the soldiers walking and the computer player building; every computer's check points must be
+// equal, and the game takes its minute of real time at the least (40 ms a step). On the real
+// clocks the three main loops run without rest, three processors for the minute: the sanitizer
+// build leaves the game to the release build.
+TEST(NetGameMenus, AGameMinuteOnTheRealClocks) {
+  if (fixtures::kSanitized)
+    GTEST_SKIP() << "three busy processes for a minute of real time: the release build plays it";
+  MenuNetGameSetup setup = KrizSetup();
+  setup.steppedClock = false;
+  setup.minutes = 1;
+  setup.deadlineSeconds = 900;
+  bool checked = false;
+  PlayThroughMenus(setup, {"Hana", "Karel", "Lucie"}, 2, -1, {}, "", 0, [&](MenuNetGame& game) {
+    EXPECT_GE(game.GameSeconds(), 60.0 * 0.98) << "1,500 steps of 40 ms\n" << game.Report();
+    checked = true;
+  });
+  EXPECT_TRUE(checked);
+}
+
 // Outside CI (it takes the match's five minutes and more of real time): the same on the real
-// clocks, the soldiers walking and the computer player building; every computer's check points
-// must be equal.
+// clocks for five game minutes; every computer's check points must be equal.
 TEST(NetGameMenus, DISABLED_FiveMinutesOnTheRealClocks) {
   MenuNetGameSetup setup = KrizSetup();
   setup.steppedClock = false;
