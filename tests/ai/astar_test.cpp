@@ -105,6 +105,15 @@ struct AStarTest : testing::Test {
     search.Reset();
     EXPECT_EQ(gAStarNodePool.liveCount, liveBefore) << "nodes not given back";
   }
+  // A search behind a wall with a gap, saved after its first slice (still searching).
+  std::string SaveASearchInTheMiddle(fixtures::ArchiveRunner& runner) {
+    world.WallWithGap(24, 30, 32);
+    world.Walker(kUnit, 5, 12);
+    EXPECT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
+    sAStarNode* result = nullptr;
+    EXPECT_EQ(search.Run(200, 50, result), cAStar::kSearching);
+    return runner.Save([&](SerialArchive& archive) { search.Serialize(archive); });
+  }
   // Runs the search in slices of the units' budgets until it stops.
   int32_t RunToEnd(sAStarNode*& result, int32_t slices = 100000) {
     int32_t state = cAStar::kSearching;
@@ -684,13 +693,8 @@ namespace {
 // loaded object, reset, saves as the object it was read from does after its reset, and a search
 // started on it afterwards finds the route a fresh object finds.
 TEST_F(AStarTest, ASearchLoadedInTheMiddleGivesItsNodesBackAndLeavesNoMarksAtItsReset) {
-  world.WallWithGap(24, 30, 32);
-  world.Walker(kUnit, 5, 12);
-  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
-  sAStarNode* result = nullptr;
-  ASSERT_EQ(search.Run(200, 50, result), cAStar::kSearching);
   fixtures::ArchiveRunner runner;
-  const std::string saved = runner.Save([&](SerialArchive& archive) { search.Serialize(archive); });
+  const std::string saved = SaveASearchInTheMiddle(runner);
   const uint32_t liveSaved = gAStarNodePool.liveCount;
   ASSERT_GT(liveSaved, liveBefore);
 
@@ -722,13 +726,8 @@ TEST_F(AStarTest, ASearchLoadedInTheMiddleGivesItsNodesBackAndLeavesNoMarksAtIts
 // nodes read so far back without touching memory outside the object (the key is what names a
 // node's hash bucket).
 TEST_F(AStarTest, ASavedSearchWithANegativeKeyIsRefusedAndItsNodesGivenBack) {
-  world.WallWithGap(24, 30, 32);
-  world.Walker(kUnit, 5, 12);
-  ASSERT_EQ(search.Start(kUnit, 5, 12, 8, 38, 1, 0, 0, 10000), cAStar::kSearching);
-  sAStarNode* result = nullptr;
-  ASSERT_EQ(search.Run(200, 50, result), cAStar::kSearching);
   fixtures::ArchiveRunner runner;
-  std::string saved = runner.Save([&](SerialArchive& archive) { search.Serialize(archive); });
+  std::string saved = SaveASearchInTheMiddle(runner);
   const uint32_t liveSaved = gAStarNodePool.liveCount;
   // The start node's key, 12 * 1213 + 5, appears once: as that node's first word.
   const std::string key = fixtures::U32(12 * 1213 + 5);
