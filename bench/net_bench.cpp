@@ -135,8 +135,10 @@ void BM_NetRoundTripOurs(benchmark::State& state) {
     session.target = session.delivered + 1;
     session.done.Reset();
     DPNHANDLE handle;
+    // As the program waits for the host's answer to its request: the waiting thread services.
+    ServiceOnThisThread serving;
     session.clients[0]->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
-    if (!session.done.Wait(30000)) {
+    if (!serving.Wait(session.done, 30000)) {
       SkipRun(state, "no answer");
       break;
     }

@@ -3,6 +3,7 @@
 
 #include "net/sessionmessages.h"
 #include "platform/messagebox.h"
+#include "platform/net/dpservice.h"
 #include "utils/dbgsync.h"
 
 #include <algorithm>
@@ -183,11 +184,15 @@ HRESULT DirectPlayClient::RequestComputerList() {
     if (mSessionLost)
       return DPNERR_NOCONNECTION;
   }
+  // This thread waits for the answer and holds no lock of the session: it runs the transport's
+  // service meanwhile, so the request, the host's answer (when the host is in this process) and
+  // the handler that takes it need no hand-off to another thread.
+  platform::net::ServiceOnThisThread serving;
   const uint8_t request = kPacketPlayerListRequest;
   const HRESULT result = Send(&request, 1, kSendTick);
   if (Failed(result))
     return result;
-  if (!mPlayerListEvent.Wait(mPlayerListWaitMs))
+  if (!serving.Wait(mPlayerListEvent, mPlayerListWaitMs))
     return DPNERR_NOCONNECTION;
   std::lock_guard<std::recursive_mutex> hold(mLock);
   // The event is set by the list and by the end of the session alike.

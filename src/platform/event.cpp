@@ -45,7 +45,11 @@ bool Event::Wait(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> hold(mLock);
   const auto signalled = [this] { return mSignalled.load(std::memory_order_relaxed); };
   bool taken;
-  if (timeoutMs == kInfinite) {
+  if (timeoutMs == 0) {
+    // Only a look: a wait on the condition variable until a time already past would still go to
+    // the kernel, which may let it sleep for the thread's timer slack (50 us by default).
+    taken = signalled();
+  } else if (timeoutMs == kInfinite) {
     mChanged.wait(hold, signalled);
     taken = true;
   } else {

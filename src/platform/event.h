@@ -33,6 +33,8 @@ public:
   // True when the event was signalled within the time-out (an auto-reset event is reset by the
   // wait that takes it), false when the time ran out.
   bool Wait(uint32_t timeoutMs);
+  // Whether the event is signalled now, without taking the signal.
+  bool IsSet() const { return mSignalled.load(std::memory_order_acquire); }
 
   // How long a wait looks before it sleeps.
   static constexpr uint32_t kSpinMicroseconds = 100;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -272,95 +273,173 @@ private:
   }
 
   void Run(uint64_t generation) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<std::shared_ptr<Entry>> entries;
-    epoll_event events[64];
-    Clock::time_point lastActivity{};
-    uint64_t version = 0;
     for (;;) {
       {
         std::lock_guard<std::mutex> hold(mLock);
         if (generation != mGeneration)
           return;
-        if (version != mVersion) {
-          version = mVersion;
-          entries = mEntries;
-        }
       }
-      // What is due, and how long the wait may last.
-      Clock::time_point now = Clock::now();
-      int timeoutMs = static_cast<int>(kServiceTickMs);
-      for (const auto& entry : entries) {
-        entry->ready = entry->woken = entry->extraReady = false;
-        if (entry->removed)
-          continue;
-        if (entry->busy || entry->due <= now) {
-          entry->ready = true;
-          timeoutMs = 0;
-        } else {
-          const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(entry->due - now).count() + 1;
-          timeoutMs = std::min(timeoutMs, static_cast<int>(left));
-        }
+      if (CallerServes()) {
+        StandAside();
+        continue;
       }
-      int got = 0;
-      const auto look = [&] { return (got = epoll_wait(mEpoll, events, 64, 0)) != 0; };
-      if (timeoutMs != 0) {
-        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - lastActivity).count();
-        if (since >= 0 && since < ServiceCore::kSpinAfterActivityUs) {
-          const uint32_t left = ServiceCore::kSpinAfterActivityUs - static_cast<uint32_t>(since);
-          // On one processor the first look comes before any turn of the other threads: what
-          // the pass before sent to another host of the process is there at once, and the
-          // threads its handlers woke have had their turn before it flushed (NextEvent).
-          if (SeveralProcessors())
-            SpinUntil(look, left);
-          else
-            YieldUntil(look, left);
-        }
+      std::unique_lock<std::mutex> role(mRole, std::try_to_lock);
+      if (!role.owns_lock()) {
+        StandAside();
+        continue;
       }
-      if (got == 0)
-        got = epoll_wait(mEpoll, events, 64, timeoutMs);
-      if (got > 0)
-        lastActivity = Clock::now();
-      for (int i = 0; i < got; ++i) {
-        const uint64_t data = events[i].data.u64;
-        if (data == kWorkerWake) {
-          uint64_t drained;
-          [[maybe_unused]] ssize_t read_ = read(mWakeFd, &drained, sizeof drained);
-          continue;
-        }
-        for (const auto& entry : entries)
-          if (entry->id == data / 4) {
-            entry->ready = true;
-            entry->woken |= (data % 4) == kWakeFd;
-            entry->extraReady |= (data % 4) == kExtraFd;
-          }
-      }
-      for (const auto& entry : entries) {
-        if (!entry->ready)
-          continue;
-        std::lock_guard<std::mutex> pass(entry->passLock);
-        if (entry->removed)
-          continue;
-        ServiceCore& core = *entry->core;
-        if (entry->woken) {
-          uint64_t drained;
-          [[maybe_unused]] ssize_t read_ = read(core.mWakeFd, &drained, sizeof drained);
-        }
-        const ServicingScope scope(&core);
-        const Clock::time_point start = Clock::now();
-        const bool housekeeping =
-            entry->woken || entry->extraReady || start >= entry->due || start >= entry->housekeepingDue;
-        entry->busy = core.mPass(housekeeping);
-        const Clock::time_point end = Clock::now();
-        if (housekeeping)
-          entry->housekeepingDue = end + std::chrono::microseconds(kHousekeepingUs);
-        entry->due = end + std::chrono::milliseconds(core.mNextWakeMs());
-        Refresh(*entry);
-        if (core.mLastActivity > lastActivity)
-          lastActivity = core.mLastActivity;
-      }
+      ServeOnce(static_cast<int>(kServiceTickMs), [this] { return mCallerServing.load(); });
     }
   }
+
+public:
+  // A thread that waits for an answer takes the service from the worker for the time of its
+  // wait (see ServiceOnThisThread): false when another thread has it already.
+  bool BeginCallerService() {
+    if (mCallerServing.exchange(true))
+      return false;
+    // A worker that is not standing aside may sleep in its wait on the hosts' sockets, where the
+    // caller's datagrams would wake it: it is told to stand aside, once for a run of waits.
+    if (!mWorkerAside.load())
+      WakeWorker();
+    mRole.lock();
+    return true;
+  }
+
+  void EndCallerService() {
+    mCallerEnded.store(SteadyUs());
+    mRole.unlock();
+    mCallerServing.store(false);
+  }
+
+  // One look and the passes it calls for, on the thread that holds the service (mRole): waits at
+  // most maxWaitMs for something to do, and stops looking once `stop` answers true.
+  template <typename Stop> void ServeOnce(int maxWaitMs, Stop&& stop) {
+    using Clock = std::chrono::steady_clock;
+    {
+      std::lock_guard<std::mutex> hold(mLock);
+      if (mServedVersion != mVersion) {
+        mServedVersion = mVersion;
+        mServed = mEntries;
+      }
+    }
+    // What is due, and how long the wait may last.
+    Clock::time_point now = Clock::now();
+    int timeoutMs = std::min(static_cast<int>(kServiceTickMs), maxWaitMs);
+    for (const auto& entry : mServed) {
+      entry->ready = entry->woken = entry->extraReady = false;
+      if (entry->removed)
+        continue;
+      if (entry->busy || entry->due <= now) {
+        entry->ready = true;
+        timeoutMs = 0;
+      } else {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(entry->due - now).count() + 1;
+        timeoutMs = std::min(timeoutMs, static_cast<int>(left));
+      }
+    }
+    epoll_event events[64];
+    int got = 0;
+    const auto look = [&] { return (got = epoll_wait(mEpoll, events, 64, 0)) != 0 || stop(); };
+    if (timeoutMs != 0 && !stop()) {
+      const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - mLastActivity).count();
+      if (since >= 0 && since < ServiceCore::kSpinAfterActivityUs) {
+        const uint32_t left = ServiceCore::kSpinAfterActivityUs - static_cast<uint32_t>(since);
+        // On one processor the first look comes before any turn of the other threads: what
+        // the pass before sent to another host of the process is there at once, and the
+        // threads its handlers woke have had their turn before it flushed (NextEvent).
+        if (SeveralProcessors())
+          SpinUntil(look, left);
+        else
+          YieldUntil(look, left);
+      }
+    }
+    if (got == 0 && !stop())
+      got = epoll_wait(mEpoll, events, 64, timeoutMs);
+    if (got > 0)
+      mLastActivity = Clock::now();
+    for (int i = 0; i < got; ++i) {
+      const uint64_t data = events[i].data.u64;
+      if (data == kWorkerWake) {
+        uint64_t drained;
+        [[maybe_unused]] ssize_t read_ = read(mWakeFd, &drained, sizeof drained);
+        continue;
+      }
+      for (const auto& entry : mServed)
+        if (entry->id == data / 4) {
+          entry->ready = true;
+          entry->woken |= (data % 4) == kWakeFd;
+          entry->extraReady |= (data % 4) == kExtraFd;
+        }
+    }
+    for (const auto& entry : mServed) {
+      if (!entry->ready)
+        continue;
+      std::lock_guard<std::mutex> pass(entry->passLock);
+      if (entry->removed)
+        continue;
+      ServiceCore& core = *entry->core;
+      if (entry->woken) {
+        uint64_t drained;
+        [[maybe_unused]] ssize_t read_ = read(core.mWakeFd, &drained, sizeof drained);
+      }
+      const ServicingScope scope(&core);
+      const Clock::time_point start = Clock::now();
+      const bool housekeeping =
+          entry->woken || entry->extraReady || start >= entry->due || start >= entry->housekeepingDue;
+      entry->busy = core.mPass(housekeeping);
+      const Clock::time_point end = Clock::now();
+      if (housekeeping)
+        entry->housekeepingDue = end + std::chrono::microseconds(kHousekeepingUs);
+      entry->due = end + std::chrono::milliseconds(core.mNextWakeMs());
+      Refresh(*entry);
+      if (core.mLastActivity > mLastActivity)
+        mLastActivity = core.mLastActivity;
+    }
+  }
+
+private:
+  static int64_t SteadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  // Whether a waiting thread has the service, or had it a moment ago: a run of waits (a sender
+  // that waits for each answer and sends its next message at once) then never finds the worker
+  // in its wait on the sockets, where the run's datagrams would wake it.
+  bool CallerServes() const {
+    return mCallerServing.load() || SteadyUs() - mCallerEnded.load() < kCallerGraceUs;
+  }
+
+  // The worker's wait while a caller has the service: on its own wake-up only, a millisecond at
+  // a time, so that it takes the service back at most that long after the last caller's wait
+  // (with kCallerGraceUs) and leaves when its generation ends.
+  void StandAside() {
+    mWorkerAside.store(true);
+    if (CallerServes()) {
+      pollfd fd{mWakeFd, POLLIN, 0};
+      if (poll(&fd, 1, kStandAsideMs) > 0) {
+        uint64_t drained;
+        [[maybe_unused]] ssize_t read_ = read(mWakeFd, &drained, sizeof drained);
+      }
+    }
+    mWorkerAside.store(false);
+  }
+
+  static constexpr int64_t kCallerGraceUs = 1000;
+  static constexpr int kStandAsideMs = 1;
+
+  // The service: held by the worker around each look and its passes, and by a caller for the
+  // whole of its wait. Guards the look's state below and the entries' own fields.
+  std::mutex mRole;
+  std::vector<std::shared_ptr<Entry>> mServed;
+  uint64_t mServedVersion = 0;
+  std::chrono::steady_clock::time_point mLastActivity{};
+  // A caller has the service, or asked for it; when the last caller's wait ended; whether the
+  // worker stands aside (waits on its wake-up only).
+  std::atomic<bool> mCallerServing{false};
+  std::atomic<int64_t> mCallerEnded{std::numeric_limits<int64_t>::min() / 2};
+  std::atomic<bool> mWorkerAside{false};
 
   int mEpoll = -1;
   int mWakeFd = -1;
@@ -416,6 +495,50 @@ void ServiceCore::Wait(int extraSocket, uint32_t timeoutMs) {
   if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
     uint64_t drained;
     [[maybe_unused]] ssize_t got = read(mWakeFd, &drained, sizeof drained);
+  }
+}
+
+namespace {
+
+// The calling thread has the service for the time of its wait.
+thread_local bool tCallerServes = false;
+
+} // namespace
+
+ServiceOnThisThread::ServiceOnThisThread() {
+  if (tServicing != nullptr || tCallerServes)
+    return;
+  mServing = ServiceWorker::Get().BeginCallerService();
+  tCallerServes = mServing;
+}
+
+ServiceOnThisThread::~ServiceOnThisThread() {
+  if (!mServing)
+    return;
+  tCallerServes = false;
+  ServiceWorker::Get().EndCallerService();
+}
+
+bool ServiceOnThisThread::Wait(platform::Event& answered, uint32_t timeoutMs) {
+  if (!mServing)
+    return answered.Wait(timeoutMs);
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeoutMs == platform::Event::kInfinite;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  ServiceWorker& worker = ServiceWorker::Get();
+  for (;;) {
+    if (answered.Wait(0))
+      return true;
+    int leftMs = kLookMs;
+    if (!forever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left < 0 || (left == 0 && Clock::now() >= end))
+        return false;
+      leftMs = static_cast<int>(std::min<int64_t>(left, kLookMs));
+    }
+    // A signal from another thread (a host's close runs on one of its own) ends a wait on the
+    // sockets at the latest after kLookMs.
+    worker.ServeOnce(leftMs, [&answered] { return answered.IsSet(); });
   }
 }
 
@@ -488,7 +611,8 @@ bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
     // waiting for the answer sends its next message at once, and its flush carries the
     // acknowledgements in the same datagram; this flush then finds nothing left to send.
     mAcknowledgementsHeld = false;
-    if (!SeveralProcessors()) {
+    // A waiting thread that runs the service is that sender itself: no turn to give.
+    if (!SeveralProcessors() && !tCallerServes) {
       hold.unlock();
       SpinTurn();
       hold.lock();

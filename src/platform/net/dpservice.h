@@ -12,6 +12,7 @@
 // thread of its own, so the worker goes on servicing the others while it lingers.
 #pragma once
 
+#include "platform/event.h"
 #include "platform/net/dpaddress.h"
 #include "platform/net/dptypes.h"
 
@@ -179,6 +180,38 @@ private:
   std::function<void()> mClose;
   // Handed to the worker and not yet joined.
   bool mStarted = false;
+};
+
+// A thread that sends a message and then waits for its answer runs the process's service itself
+// for the time of its wait, in place of the worker: the passes of every host of the process,
+// each under its pass lock as the worker runs them, so that a host's handlers still run one at a
+// time and in order, now on the waiting thread. The exchange then needs no other thread: the
+// sender's datagram, the answer of a host in the same process and the handler that takes it
+// cost no wake-up and no switch. The worker stands aside meanwhile (it waits on its own wake-up
+// only) and takes the service back within a couple of milliseconds of the last such wait.
+//
+// Made before the send, so that the send's datagram does not wake the worker, and used only
+// where the calling thread holds no lock that a handler of the process's hosts takes (the
+// handlers run inside the wait). A thread inside a host's service (a handler, a close) and a
+// second thread that waits while another has the service wait plainly: the one that has it
+// services their hosts too.
+class ServiceOnThisThread {
+public:
+  ServiceOnThisThread();
+  ~ServiceOnThisThread();
+  ServiceOnThisThread(const ServiceOnThisThread&) = delete;
+  ServiceOnThisThread& operator=(const ServiceOnThisThread&) = delete;
+
+  // As answered.Wait(timeoutMs), servicing the process's hosts meanwhile when this thread has
+  // the service.
+  bool Wait(platform::Event& answered, uint32_t timeoutMs);
+  // Whether this thread has the service (and runs the handlers inside Wait).
+  bool Serving() const { return mServing; }
+
+private:
+  // The longest wait on the sockets between two looks at the event.
+  static constexpr int kLookMs = 1;
+  bool mServing = false;
 };
 
 // Creates an ENet packet for the payload of a send: channel 1 for low priority and

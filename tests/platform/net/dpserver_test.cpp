@@ -1,8 +1,9 @@
 // The server transport with clients of the layer and bare ENet peers, all on 127.0.0.1:
 // admission with connect data and reply data, player ids and contexts, the reasons a player
 // leaves, group and loopback sends, ordered delivery of many messages and of answers message by
-// message (also in a process bound to one processor), channels, the size limit, the handler's
-// thread, and frames that are dropped.
+// message (also in a process bound to one processor), senders that wait for their answers and
+// run the service meanwhile, channels, the size limit, the handler's thread, and frames that are
+// dropped.
 #include "nettest.h"
 
 #include "fixtures/tempdir.h"
@@ -683,6 +684,142 @@ TEST_F(DpServerTest, EachAnswerComesBackWholeBeforeTheNextMessageGoes) {
   }
 }
 
+// A sender that waits for each answer runs the service itself: both hosts' handlers run on its
+// thread, one at a time and in order, and once the waits are over the worker serves again.
+TEST_F(DpServerTest, AWaitingSenderRunsTheExchangeOnItsOwnThread) {
+  constexpr uint32_t kExchanges = 200;
+  constexpr uint8_t kNoAnswer = 0xEE;
+  Recorder serverLog, clientLog;
+  DpServer server;
+  std::atomic<int> nestedServing{0};
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    // A wait inside a handler cannot take the service from the pass that runs it.
+    ServiceOnThisThread nested;
+    nestedServing += nested.Serving();
+    if (m.dwReceiveDataSize == 1 && m.pReceiveData[0] == kNoAnswer)
+      return;
+    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+    DPNHANDLE handle;
+    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+  };
+  platform::Event answered{platform::EventMode::kAutoReset};
+  std::mutex answersLock;
+  std::vector<std::vector<uint8_t>> answers;
+  clientLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    {
+      std::lock_guard<std::mutex> hold(answersLock);
+      answers.emplace_back(m.pReceiveData, m.pReceiveData + m.dwReceiveDataSize);
+    }
+    answered.Set();
+  };
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"served", 0));
+  DpClient client;
+  ASSERT_EQ(ConnectClient(client, clientLog, port, ConnectData("c")), S_OK);
+  const size_t serverBefore = serverLog.Count(DPN_MSGID_RECEIVE);
+  DPNHANDLE handle;
+  for (uint32_t n = 0; n < kExchanges; ++n) {
+    const std::vector<uint8_t> payload = NumberedPayload(5, n, 1 + (n * 29) % 900);
+    DPN_BUFFER_DESC buffer{static_cast<uint32_t>(payload.size()), payload.data()};
+    ServiceOnThisThread serving;
+    ASSERT_TRUE(serving.Serving());
+    ASSERT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+    ASSERT_TRUE(serving.Wait(answered, kDeadlineMs)) << n;
+    std::lock_guard<std::mutex> hold(answersLock);
+    ASSERT_EQ(answers.size(), n + 1);
+    ASSERT_EQ(answers[n], payload) << n;
+  }
+  const auto me = std::this_thread::get_id();
+  const auto ranHere = [me](Recorder& log, size_t from) {
+    const std::vector<Seen> seen = log.Snapshot();
+    size_t receives = 0, here = 0;
+    for (const Seen& s : seen)
+      if (s.id == DPN_MSGID_RECEIVE && receives++ >= from)
+        here += s.thread == me;
+    return here;
+  };
+  EXPECT_EQ(ranHere(serverLog, serverBefore), kExchanges);
+  EXPECT_EQ(ranHere(clientLog, 0), kExchanges);
+  EXPECT_EQ(nestedServing.load(), 0);
+
+  // A wait whose answer never comes ends at its time-out.
+  {
+    const uint8_t silent = kNoAnswer;
+    DPN_BUFFER_DESC buffer{1, &silent};
+    ServiceOnThisThread serving;
+    ASSERT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+    const uint32_t start = NowMs();
+    EXPECT_FALSE(serving.Wait(answered, 150));
+    const uint32_t took = NowMs() - start;
+    EXPECT_GE(took, 150u);
+    EXPECT_LT(took, 5000u);
+  }
+  ASSERT_TRUE(serverLog.WaitForCount(DPN_MSGID_RECEIVE, serverBefore + kExchanges + 1));
+  // Then the worker serves again: a plain send's answer comes on its thread.
+  const std::vector<uint8_t> last = NumberedPayload(5, kExchanges, 64);
+  DPN_BUFFER_DESC buffer{64, last.data()};
+  ASSERT_EQ(client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), S_OK);
+  ASSERT_TRUE(clientLog.WaitForCount(DPN_MSGID_RECEIVE, kExchanges + 1));
+  EXPECT_NE(clientLog.Snapshot().back().thread, me);
+  EXPECT_FALSE(serverLog.Overlapped());
+  EXPECT_FALSE(clientLog.Overlapped());
+}
+
+// Two threads wait for answers at once: one has the service and runs the other's host too, whose
+// plain wait ends with its answer; the host's handlers never run two at a time.
+TEST_F(DpServerTest, TwoWaitingSendersAtOnceBothHaveTheirAnswers) {
+  constexpr uint32_t kExchanges = 150;
+  Recorder serverLog;
+  DpServer server;
+  serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
+    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+    DPNHANDLE handle;
+    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+  };
+  const uint16_t port = StartServer(server, serverLog, HostDesc(u"two", 0));
+  struct Side {
+    Recorder log;
+    DpClient client;
+    platform::Event answered{platform::EventMode::kAutoReset};
+    std::mutex lock;
+    std::vector<uint8_t> answer;
+  } sides[2];
+  for (Side& side : sides) {
+    side.log.onReceive = [&side](const DPNMSG_RECEIVE& m) {
+      {
+        std::lock_guard<std::mutex> hold(side.lock);
+        side.answer.assign(m.pReceiveData, m.pReceiveData + m.dwReceiveDataSize);
+      }
+      side.answered.Set();
+    };
+    ASSERT_EQ(ConnectClient(side.client, side.log, port, ConnectData("c")), S_OK);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> senders;
+  for (uint32_t i = 0; i < 2; ++i)
+    senders.emplace_back([&, i] {
+      Side& side = sides[i];
+      for (uint32_t n = 0; n < kExchanges; ++n) {
+        const std::vector<uint8_t> payload = NumberedPayload(i, n, 1 + (n * 17) % 400);
+        DPN_BUFFER_DESC buffer{static_cast<uint32_t>(payload.size()), payload.data()};
+        DPNHANDLE handle;
+        ServiceOnThisThread serving;
+        if (side.client.Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED) != S_OK ||
+            !serving.Wait(side.answered, kDeadlineMs)) {
+          ++wrong;
+          return;
+        }
+        std::lock_guard<std::mutex> hold(side.lock);
+        wrong += side.answer != payload;
+      }
+    });
+  for (std::thread& t : senders)
+    t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_FALSE(serverLog.Overlapped());
+  EXPECT_EQ(sides[0].log.Count(DPN_MSGID_RECEIVE), kExchanges);
+  EXPECT_EQ(sides[1].log.Count(DPN_MSGID_RECEIVE), kExchanges);
+}
+
 // What one datagram of ENet carries, as a bare peer's intercept reads it: the sequence numbers it
 // acknowledges and the payloads of its guaranteed sends.
 struct Datagram {
@@ -793,7 +930,7 @@ TEST_F(DpServerTest, AHandlerClosesAnotherHostOfTheProcess) {
   EXPECT_EQ(second->Send(&buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED), DPNERR_NOCONNECTION);
 }
 
-// The exchanges and bursts above again in a process bound to one processor, where the service
+// The exchanges, bursts and served waits above again in a process bound to one processor, where the service
 // looks for what comes by handing the processor to the other threads, not by spinning.
 TEST(DpServerOneProcessorTest, AnswersAndBurstsArriveWholeAndInOrder) {
   cpu_set_t allowed;
@@ -814,10 +951,12 @@ TEST(DpServerOneProcessorTest, AnswersAndBurstsArriveWholeAndInOrder) {
                 "' --gtest_filter=DpServerTest.EachAnswerComesBackWholeBeforeTheNextMessageGoes:"
                 "DpServerTest.SendsUnderALockTheHandlersAlsoTakeAllArrive:"
                 "DpServerTest.ThreeClientsThousandMessagesEachArriveWholeAndInOrder:"
-                "DpServerTest.TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage 2>&1");
+                "DpServerTest.TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage:"
+                "DpServerTest.AWaitingSenderRunsTheExchangeOnItsOwnThread:"
+                "DpServerTest.TwoWaitingSendersAtOnceBothHaveTheirAnswers 2>&1");
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
   ASSERT_EQ(run.code, 0) << run.output;
-  EXPECT_NE(run.output.find("[  PASSED  ] 4 tests"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 6 tests"), std::string::npos) << run.output;
 }
 
 TEST_F(DpServerTest, NoHandlerRunsAfterCloseReturns) {
