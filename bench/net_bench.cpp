@@ -3,10 +3,11 @@
 // hears it; the median over the run is the counter median_ns), and relayed throughput (every
 // client sends 300-byte messages that the server's handler relays to the other 14; the figure
 // is the time per relayed delivery). The peer is ENet's own send and receive loop with the
-// same hosts, channels and sizes, on one thread; the round trip has a second peer, ENet with a
-// service thread per host and the sender waiting for the answer, since the transport hands every
-// message from the sender to its service thread and back where the one-thread loop hands none;
-// and plain UDP through three such threads shows what those hand-offs alone cost.
+// same hosts, channels and sizes, on one thread. The sender of the round trip waits for each
+// answer as the program waits for the host's answer to a request (ServiceOnThisThread), running
+// the process's service meanwhile. The round trip has a second peer, ENet with a service thread
+// per host and the sender waiting for the answer, and plain UDP through three such threads
+// shows what hand-offs between threads alone cost.
 // Runs in a process of its own (threads).
 #include "platform/event.h"
 #include "platform/net/dpclient.h"

@@ -9,7 +9,9 @@
 // Other threads take a host's lock only around an ENet call (a send and its flush). The worker
 // takes it around each enet_host_service step and calls the program's handler only after
 // releasing it, so a program may hold its own locks while it sends. A host's close runs on a
-// thread of its own, so the worker goes on servicing the others while it lingers.
+// thread of its own, so the worker goes on servicing the others while it lingers. A thread that
+// sends and then waits for the answer may run the worker's service itself for the time of its
+// wait (ServiceOnThisThread), the worker standing aside.
 #pragma once
 
 #include "platform/event.h"
