@@ -192,9 +192,10 @@ private:
 // cost no wake-up and no switch. The worker stands aside meanwhile (it waits on its own wake-up
 // only) and takes the service back within a couple of milliseconds of the last such wait.
 //
-// Made before the send, so that the send's datagram does not wake the worker, and used only
-// where the calling thread holds no lock that a handler of the process's hosts takes (the
-// handlers run inside the wait). A thread inside a host's service (a handler, a close) and a
+// Made right before the send, so that the send's datagram does not wake the worker, and kept
+// only around the send and the wait: while it is kept and the thread is not in Wait, no thread
+// services the hosts. Used only where the calling thread holds no lock that a handler of the
+// process's hosts takes (the handlers run inside the wait). A thread inside a host's service (a handler, a close) and a
 // second thread that waits while another has the service wait plainly: the one that has it
 // services their hosts too.
 class ServiceOnThisThread {
