@@ -134,7 +134,9 @@ struct ServicingScope {
 // extra socket with one epoll set, then runs the pass of each host that has something to do.
 // Hosts come and go under mLock; a host's pass runs under its entry's pass lock, which Remove
 // takes to know that no pass of the host runs any more. The thread ends when the last host
-// leaves and starts again with the next.
+// leaves and starts again with the next. A thread that waits for an answer may hold the
+// service (mRole) for the time of its wait and run the looks and passes itself; the worker
+// then stands aside.
 class ServiceWorker {
 public:
   static ServiceWorker& Get() {
