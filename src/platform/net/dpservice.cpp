@@ -574,10 +574,9 @@ int ServiceCore::EndStepAtLastDatagram(ENetHost* host, ENetEvent* event) {
   // connect or disconnect it carries takes the mark's place). Only a step of a few datagrams is marked (a
   // message of an exchange, which its handler may answer, and the acknowledgement before it): a
   // burst is acknowledged at once, as ENet does it, so that its senders' windows open while the
-  // handlers relay it. An error of the look leaves the step as it was. Only on one processor:
-  // there the answer's thread runs after this one anyway, and the acknowledgement saves a
-  // datagram and a turn; with several, the look and the held flush cost the trip more than the
-  // datagram they save (measured on the round trip: 1.84 x bare ENet without, 2.05 with).
+  // handlers relay it. An error of the look leaves the step as it was. On one processor and on
+  // several alike: the handlers' answers go out from the same thread's pass, so the held
+  // acknowledgement rides in the answer's datagram and the trip saves a send and a receive.
   int waiting = 0;
   if (event != nullptr && event->type == ENET_EVENT_TYPE_NONE &&
       host->totalReceivedPackets - tReceivedBeforeStep <= kHeldStepDatagrams &&
@@ -608,10 +607,10 @@ bool ServiceCore::NextEvent(ENetEvent& event, bool first) {
   if (got == 0 && mAcknowledgementsHeld) {
     // The step's events are handled: the acknowledgements go out, with what the handlers sent.
     // ENet hands over a peer's disconnect only once it has acknowledged it, so that event comes
-    // after this flush, still in this pass. (Held acknowledgements are of one processor only.)
-    // First the threads the handlers woke have their turn, outside the lock: a sender that was
-    // waiting for the answer sends its next message at once, and its flush carries the
-    // acknowledgements in the same datagram; this flush then finds nothing left to send.
+    // after this flush, still in this pass. On one processor the threads the handlers woke
+    // first have their turn, outside the lock: a sender that was waiting for the answer sends
+    // its next message at once, and its flush carries the acknowledgements in the same
+    // datagram; this flush then finds nothing left to send.
     mAcknowledgementsHeld = false;
     // A waiting thread that runs the service is that sender itself: no turn to give.
     if (!SeveralProcessors() && !tCallerServes) {
