@@ -185,13 +185,16 @@ public:
   alignas(64) int32_t NextManaTime = 0;
   int32_t NextLifeTime = 0;
   sProperties CurrentProps;
+  // The owner and the person row share the line of the current block's end (its invisibility
+  // and visibility override): the computer player's candidate test reads the owner and the
+  // invisibility of every soldier it is offered, its scoring the invisibility and the person row.
+  NotedField<cPlayer*> OwnerPlayer = nullptr;
+  cPersonType* PersonRow = nullptr;
   sProperties BaseProps;
   // The mana that a hero of hero row 13 gains for each human it kills (the damage code adds it);
   // no table column sets it and the saved form leaves it out.
   int32_t ManaPerKill = 0;
   int32_t NextCastTime = 0;
-  NotedField<cPlayer*> OwnerPlayer = nullptr;
-  cPersonType* PersonRow = nullptr;
   cUnit* UnitPtr = nullptr;
   cTown* HomeTown = nullptr;
   cRefPtr<ScriptObject> HomeTownRef;

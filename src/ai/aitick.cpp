@@ -4,6 +4,7 @@
 
 #include "ai/microops.h"
 #include "ai/strategicai.h"
+#include "ai/targetchoice.h"
 #include "ai/typeratings.h"
 
 #include "Kelmarod/game.h"
@@ -383,6 +384,9 @@ void CollectShots() {
 
 void AiTick(uint32_t tick) {
   TruncatingRoundingGuard guard;
+  // A game loaded since the last tick may have marked units the enemy list still holds: the
+  // tick's first pass unmarks the whole list again.
+  MicroEnemyList.unmarked = 0;
   AiSoldierList.clear();
   AiBuildingList.clear();
   gDisplay.UpdateCursor();

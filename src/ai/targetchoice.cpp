@@ -186,8 +186,9 @@ void UnmarkNeighbours() {
 
 void UnmarkPass() {
   UnmarkNeighbours();
-  for (int32_t i = 0; i < MicroEnemyList.count; ++i)
+  for (int32_t i = std::max(MicroEnemyList.unmarked, 0); i < MicroEnemyList.count; ++i)
     MicroEnemyList.units[i]->ListedAsEnemy = 0;
+  MicroEnemyList.unmarked = MicroEnemyList.count;
 }
 
 } // namespace targetchoice
@@ -693,6 +694,7 @@ struct Scorer {
       }
       Keep(enemy, GeneralScore(enemy, score, armed), armed, true);
     }
+    MicroEnemyList.unmarked = MicroEnemyList.count;
   }
 
   // An unarmed building as the best gives way to a good armed building or a soldier near by.

@@ -64,13 +64,17 @@ struct MicroUnitList {
   static constexpr int32_t kCapacity = 1002;
   cUnit* units[kCapacity] = {};
   int32_t count = 0;
+  // Of the enemy list: how many leading units a walk has unmarked since they were listed. A mark
+  // is only set as its unit is appended, so these stay unmarked, and a pass's unmarking need only
+  // walk the units after them (the scoring unmarks every listed enemy as it reads it).
+  int32_t unmarked = 0;
   bool Append(cUnit* unit) {
     if (count >= kCapacity)
       return false;
     units[count++] = unit;
     return true;
   }
-  void Clear() { count = 0; }
+  void Clear() { count = unmarked = 0; }
 };
 extern MicroUnitList MicroFriendList;
 extern MicroUnitList MicroEnemyList;

@@ -19,8 +19,7 @@
 [[gnu::always_inline]] inline void PrefetchCandidateParts(const cUnit& unit) {
   if (const cSoldier* soldier = unit.soldier) {
     __builtin_prefetch(&soldier->CurrentProps.properties[0]);
-    __builtin_prefetch(&soldier->CurrentProps.invisible);
-    __builtin_prefetch(&soldier->OwnerPlayer);
+    __builtin_prefetch(&soldier->CurrentProps.invisible); // with the owner and the person row
   }
 }
 
@@ -35,7 +34,6 @@
   if (const cSoldier* soldier = unit.soldier) {
     __builtin_prefetch(&soldier->CurrentProps.properties[0]);
     __builtin_prefetch(&soldier->CurrentProps.properties[19]);
-    __builtin_prefetch(&soldier->CurrentProps.invisible);
-    __builtin_prefetch(&soldier->PersonRow);
+    __builtin_prefetch(&soldier->CurrentProps.invisible); // with the person row
   }
 }
