@@ -198,6 +198,17 @@ TEST(ChooseUnitTarget, WhoIsACandidateAtAll) {
   EXPECT_EQ(hall.ThreatBonus, 0);
   ChooseBestTarget(scanner);
   EXPECT_EQ(hall.ListedAsEnemy, 0);
+
+  // An enemy listed after the choice, in the same pass, is unmarked when the next pass begins,
+  // and so is one of a pass that ended before its choice: both can be listed again.
+  cUnit& late = scene.Soldier(20, AtDistance(kHere, 25), kEnemy);
+  ChooseUnitTarget(scanner, late, nullptr);
+  EXPECT_EQ(late.ListedAsEnemy, 1);
+  scene.Scan(scanner, {});
+  EXPECT_EQ(late.ListedAsEnemy, 0);
+  scene.Scan(scanner, {&late});
+  scene.Scan(scanner, {&late});
+  EXPECT_TRUE(scene.Listed(late));
 }
 
 // The relation of each candidate is the game's at the moment it is offered: a change of the
