@@ -11,6 +11,7 @@
 #include "SGO/sgo.h"
 #include "ai/mapcellprefetch.h"
 #include "platform/clock.h"
+#include "utils/fixedpool.h"
 #include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
 
@@ -97,6 +98,10 @@ void FreeAStarNodePool() {
   }
   pool.freeCount = 0;
 }
+
+void* sAStarNodeBlock::operator new(size_t size) { return RecordPool<sAStarNodeBlock>::Allocate(size); }
+
+void sAStarNodeBlock::operator delete(void* p, size_t size) { RecordPool<sAStarNodeBlock>::Release(p, size); }
 
 sAStarNodeBlock* TakeAStarNodeBlock() {
   AStarNodePool& pool = gAStarNodePool;
@@ -203,6 +208,10 @@ void ClearPathSearchGrids() {
 // --- Construction and configuration --------------------------------------------------------
 
 cAStar::cAStar() = default;
+
+void* cAStar::operator new(size_t size) { return RecordPool<cAStar>::Allocate(size); }
+
+void cAStar::operator delete(void* p, size_t size) { RecordPool<cAStar>::Release(p, size); }
 
 cAStar::~cAStar() { Reset(); }
 
@@ -322,45 +331,50 @@ void cAStar::BucketUnlink(sAStarNode* node) {
 
 // The sifts move a hole instead of swapping: each node passed writes its new index once, and
 // the keys compared are the copies beside the pointers, so that a sift reads none of the nodes
-// it passes (they lie anywhere in memory). The order is that of swapping: a node moves past
-// another only when its key is strictly smaller.
+// it passes (they lie anywhere in memory). The node placed comes in the arguments, not from the
+// heap: a push or a pop does not write an entry to read it back at once. The order is that of
+// swapping: a node moves past another only when its key is strictly smaller.
 void cAStar::HeapPlace(int32_t i, sAStarNode* node, int32_t key) {
   mHeap[i] = {key, node};
   node->heapIndex = i;
 }
 
-void cAStar::HeapSiftUp(int32_t i) {
-  const HeapEntry entry = mHeap[i];
+void cAStar::HeapSiftUp(int32_t i, HeapEntry entry) {
   while (i > 0) {
     const int32_t parent = (i + 1) / 2 - 1;
-    if (entry.key >= mHeap[parent].key)
+    const HeapEntry above = mHeap[parent];
+    if (entry.key >= above.key)
       break;
-    HeapPlace(i, mHeap[parent].node, mHeap[parent].key);
+    HeapPlace(i, above.node, above.key);
     i = parent;
   }
   HeapPlace(i, entry.node, entry.key);
 }
 
-void cAStar::HeapSiftDown(int32_t i) {
-  const HeapEntry entry = mHeap[i];
+void cAStar::HeapSiftDown(int32_t i, HeapEntry entry) {
+  const HeapEntry* const heap = mHeap.get();
   for (;;) {
     const int32_t left = 2 * i + 1, right = left + 1;
     if (left >= mHeapCount)
       break;
+    // The level after next is read next: ask for its line now (four entries, the children's
+    // children, in one or two lines).
+    if (4 * i + 3 < mHeapCount)
+      __builtin_prefetch(&heap[4 * i + 3]);
+    if (4 * i + 6 < mHeapCount)
+      __builtin_prefetch(&heap[4 * i + 6]);
     // Equal children: the left one.
-    const int32_t child = right < mHeapCount && mHeap[right].key < mHeap[left].key ? right : left;
-    if (mHeap[child].key >= entry.key)
+    const int32_t child = right < mHeapCount && heap[right].key < heap[left].key ? right : left;
+    const HeapEntry below = heap[child];
+    if (below.key >= entry.key)
       break;
-    HeapPlace(i, mHeap[child].node, mHeap[child].key);
+    HeapPlace(i, below.node, below.key);
     i = child;
   }
   HeapPlace(i, entry.node, entry.key);
 }
 
-void cAStar::HeapRekey(sAStarNode* node) {
-  mHeap[node->heapIndex].key = node->f;
-  HeapSiftUp(node->heapIndex);
-}
+void cAStar::HeapRekey(sAStarNode* node) { HeapSiftUp(node->heapIndex, {node->f, node}); }
 
 void cAStar::HeapAllocate(int32_t capacity) {
   auto entries = capacity > 0 ? std::make_unique<HeapEntry[]>(static_cast<size_t>(capacity)) : nullptr;
@@ -372,18 +386,15 @@ void cAStar::HeapAllocate(int32_t capacity) {
 void cAStar::HeapPush(sAStarNode* node) {
   if (mHeapCount == mHeapCapacity)
     HeapAllocate(mHeapCapacity == 0 ? kHeapStartCapacity : mHeapCapacity * 2);
-  HeapPlace(mHeapCount, node, node->f);
-  HeapSiftUp(mHeapCount++);
+  HeapSiftUp(mHeapCount++, {node->f, node});
 }
 
 sAStarNode* cAStar::HeapPop() {
   if (mHeapCount == 0)
     return nullptr;
   sAStarNode* top = mHeap[0].node;
-  if (--mHeapCount > 0) {
-    HeapPlace(0, mHeap[mHeapCount].node, mHeap[mHeapCount].key);
-    HeapSiftDown(0);
-  }
+  if (--mHeapCount > 0)
+    HeapSiftDown(0, mHeap[mHeapCount]);
   return top;
 }
 

@@ -18,5 +18,10 @@ void AdviseLargePages(void* p, size_t bytes);
 // Ends the program, as operator new does (std::bad_alloc), when the system has no address space left.
 void* AllocateZeroPages(size_t bytes);
 void FreeZeroPages(void* p, size_t bytes);
+// The same in whole large pages from a large-page boundary, advised as such: a table read all
+// over at random (the map's cells) then costs the processor one address translation per 2 MiB
+// instead of one per 4 KiB, and the first touch of one of its large pages backs the whole of it.
+void* AllocateZeroLargePages(size_t bytes);
+void FreeZeroLargePages(void* p, size_t bytes);
 
 } // namespace platform

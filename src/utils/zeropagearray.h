@@ -12,13 +12,22 @@
 #include <new>
 #include <type_traits>
 
-template <typename T, size_t N>
+// With kLargePages its pages are large ones (platform::AllocateZeroLargePages), for a table read
+// all over at random.
+template <typename T, size_t N, bool kLargePages = false>
 class ZeroPageArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-  ZeroPageArray() : mData(static_cast<T*>(platform::AllocateZeroPages(kBytes))) {}
-  ~ZeroPageArray() { platform::FreeZeroPages(mData, kBytes); }
+  ZeroPageArray()
+      : mData(static_cast<T*>(kLargePages ? platform::AllocateZeroLargePages(kBytes)
+                                          : platform::AllocateZeroPages(kBytes))) {}
+  ~ZeroPageArray() {
+    if constexpr (kLargePages)
+      platform::FreeZeroLargePages(mData, kBytes);
+    else
+      platform::FreeZeroPages(mData, kBytes);
+  }
   ZeroPageArray(const ZeroPageArray&) = delete;
   ZeroPageArray& operator=(const ZeroPageArray&) = delete;
 
