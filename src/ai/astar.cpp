@@ -11,7 +11,6 @@
 #include "SGO/sgo.h"
 #include "ai/mapcellprefetch.h"
 #include "platform/clock.h"
-#include "utils/fixedpool.h"
 #include "utils/roundingguard.h"
 #include "utils/serialarchive.h"
 
@@ -98,10 +97,6 @@ void FreeAStarNodePool() {
   }
   pool.freeCount = 0;
 }
-
-void* sAStarNodeBlock::operator new(size_t size) { return RecordPool<sAStarNodeBlock>::Allocate(size); }
-
-void sAStarNodeBlock::operator delete(void* p, size_t size) { RecordPool<sAStarNodeBlock>::Release(p, size); }
 
 sAStarNodeBlock* TakeAStarNodeBlock() {
   AStarNodePool& pool = gAStarNodePool;
@@ -208,10 +203,6 @@ void ClearPathSearchGrids() {
 // --- Construction and configuration --------------------------------------------------------
 
 cAStar::cAStar() = default;
-
-void* cAStar::operator new(size_t size) { return RecordPool<cAStar>::Allocate(size); }
-
-void cAStar::operator delete(void* p, size_t size) { RecordPool<cAStar>::Release(p, size); }
 
 cAStar::~cAStar() { Reset(); }
 

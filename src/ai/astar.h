@@ -38,15 +38,10 @@ struct sAStarNode {
 // Nodes come in blocks of consecutive nodes, and a search takes its nodes one after the other
 // from blocks of its own: the nodes of one search lie together in memory in the order it made
 // them, where single nodes from a shared free list would lie anywhere after a while of play.
-// The blocks come from a record pool of their own (large pages, all blocks together), so that the
-// nodes of the searches running at once do not each cost an address translation of their own.
 struct sAStarNodeBlock {
   static constexpr uint32_t kNodes = 64;
   sAStarNode nodes[kNodes];
   sAStarNodeBlock* next = nullptr; // the free-list link in the pool
-
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
 };
 
 // The nodes of all searches: the blocks released are kept on a free list while it holds fewer
@@ -120,10 +115,6 @@ public:
   ~cAStar();
   cAStar(const cAStar&) = delete;
   cAStar& operator=(const cAStar&) = delete;
-  // Search objects made on their own (the units' pooled ones) come from a record pool: their
-  // bucket heads, read at every step of a search, lie together on large pages.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
 
   // Block costs of a computer player (null: the all-zero grid) and its building-area grid of
   // 128 x 128 blocks of 4 x 4 cells (null: none, and breakable things stay impassable).

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <queue>
+#include <random>
 #include <vector>
 
 namespace {
@@ -75,6 +77,15 @@ struct AStarInternals {
   static void Push(cAStar& search, sAStarNode* node) { search.HeapPush(node); }
   static sAStarNode* Pop(cAStar& search) { return search.HeapPop(); }
   static sAStarNode* Top(const cAStar& search) { return search.mHeapCount > 0 ? search.mHeap[0].node : nullptr; }
+  // A node whose f has just fallen rises to its place.
+  static void Rekey(cAStar& search, sAStarNode* node) { search.HeapRekey(node); }
+  // The heap as it lies, each entry's node and the key beside it.
+  static std::vector<std::pair<sAStarNode*, int32_t>> Heap(const cAStar& search) {
+    std::vector<std::pair<sAStarNode*, int32_t>> entries;
+    for (int32_t i = 0; i < search.mHeapCount; ++i)
+      entries.emplace_back(search.mHeap[i].node, search.mHeap[i].key);
+    return entries;
+  }
   static sAStarNode* OpenNode(const cAStar& search, int32_t x, int32_t y) {
     return search.BucketFind(y * cAStar::kKeyRowFactor + x);
   }
@@ -187,6 +198,69 @@ TEST_F(AStarTest, TheHeapKeepsEqualKeysInPlaceAndTakesTheLeftChildOnATie) {
   while (sAStarNode* node = AStarInternals::Pop(search))
     popped.push_back(node->key);
   EXPECT_EQ(popped, (std::vector<int32_t>{0, 4, 1, 2, 3}));
+}
+
+// The heap against a heap that swaps as the rules say (a node passes another only when its key
+// is strictly smaller; the left child on a tie), over thousands of pushes, pops and fallen keys
+// with many equal keys and a heap that grows past its first capacity and shrinks again: the
+// same entries in the same places after every operation, every node's index its place.
+TEST_F(AStarTest, TheHeapLiesAsASwappingHeapWouldAfterEveryPushPopAndRekey) {
+  std::mt19937 random(7);
+  std::vector<std::unique_ptr<sAStarNode>> made;
+  std::vector<sAStarNode*> model;
+  const auto swapUp = [&](size_t i) {
+    while (i > 0) {
+      const size_t parent = (i + 1) / 2 - 1;
+      if (model[i]->f >= model[parent]->f)
+        break;
+      std::swap(model[i], model[parent]);
+      i = parent;
+    }
+  };
+  for (int op = 0; op < 6000; ++op) {
+    const uint32_t roll = random() % 10;
+    // Mostly pushes for the first half, mostly pops after it.
+    const bool push = op < 3000 ? roll < 6 : roll < 3;
+    if (push || model.empty()) {
+      made.push_back(std::make_unique<sAStarNode>());
+      sAStarNode* node = made.back().get();
+      node->f = static_cast<int32_t>(random() % 12);
+      AStarInternals::Push(search, node);
+      model.push_back(node);
+      swapUp(model.size() - 1);
+    } else if (roll == 9) {
+      const size_t at = random() % model.size();
+      sAStarNode* node = model[at];
+      node->f -= static_cast<int32_t>(random() % 3);
+      AStarInternals::Rekey(search, node);
+      swapUp(at);
+    } else {
+      sAStarNode* expected = model.front();
+      model.front() = model.back();
+      model.pop_back();
+      for (size_t i = 0;;) {
+        const size_t left = 2 * i + 1, right = left + 1;
+        if (left >= model.size())
+          break;
+        const size_t child = right < model.size() && model[right]->f < model[left]->f ? right : left;
+        if (model[child]->f >= model[i]->f)
+          break;
+        std::swap(model[i], model[child]);
+        i = child;
+      }
+      ASSERT_EQ(AStarInternals::Pop(search), expected) << "operation " << op;
+    }
+    const auto heap = AStarInternals::Heap(search);
+    ASSERT_EQ(heap.size(), model.size()) << "operation " << op;
+    for (size_t i = 0; i < heap.size(); ++i) {
+      ASSERT_EQ(heap[i].first, model[i]) << "operation " << op << ", entry " << i;
+      ASSERT_EQ(heap[i].second, model[i]->f) << "operation " << op << ", entry " << i;
+      ASSERT_EQ(model[i]->heapIndex, static_cast<int32_t>(i)) << "operation " << op << ", entry " << i;
+    }
+  }
+  EXPECT_GT(search.HeapCapacity(), cAStar::kHeapStartCapacity);
+  while (AStarInternals::Pop(search) != nullptr) {
+  }
 }
 
 TEST_F(AStarTest, AReReachedOpenCellKeepsItsParentUnlessStrictlyCheaper) {
