@@ -354,7 +354,7 @@ public:
   // The members, in their order.
   // Untouched until a map uses them: the largest map's cells are most of the world's memory. On
   // large pages: the path search and the unit tests read cells all over the map (a row's
-  // neighbours lie a column, 18 KB, apart), each a translation miss on small pages.
+  // neighbours lie a column, 20 KB, apart), each a translation miss on small pages.
   ZeroPageArray<MapCell, kMaxWidth * kMaxHeight, true> cells;
   SlotSet soldierBuckets[kBuckets];
   SlotSet buildingBuckets[kBuckets];
