@@ -3,10 +3,12 @@
 # gtest_discover_tests gives it: `ctest -R Suite.Name` picks a test (with its shard, which runs
 # first), and each failure is reported under its own name. cmake/gtestshards.py does the work.
 # The tests are listed when CTest starts, after the binary changed, as DISCOVERY_MODE PRE_TEST does.
-#   mok_discover_tests(TARGET utils_tests [TEST_PREFIX "pooled."] [ENVIRONMENT "A=1" "B=2"]
+#   mok_discover_tests(TARGET utils_tests [NAME name] [TEST_PREFIX "pooled."] [ENVIRONMENT "A=1" "B=2"]
 #                      [DISCOVERY_TIMEOUT 60] [TESTS_PER_SHARD 50] [LABELS Suite=label ...]
 #                      [TOGETHER Suite ...] [COSTS Name=seconds ...] [PROCESSORS Name=n ...]
 #                      [WAITING Name ...])
+# NAME: the name of the shards and of the files kept for them, the target's by default; a binary
+# whose tests are listed several times (each with an ENVIRONMENT of its own) gets one for each.
 # LABELS: the suite's tests each run in a process of their own and carry the CTest label.
 # TOGETHER: a labelled suite whose tests share one process (what the suite sets up once).
 # COSTS: the seconds a test (Suite.Name), each test of a suite or (*) each test of the binary
@@ -19,7 +21,7 @@ set(MOK_GTEST_SHARDS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtestshards.py)
 set(MOK_TESTS_PER_SHARD 60 CACHE STRING "About how many tests one process of a test binary runs under CTest")
 
 function(mok_discover_tests)
-  cmake_parse_arguments(ARG "" "TARGET;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT;LABELS;TOGETHER;COSTS;PROCESSORS;WAITING"
+  cmake_parse_arguments(ARG "" "TARGET;NAME;TEST_PREFIX;DISCOVERY_TIMEOUT;TESTS_PER_SHARD" "ENVIRONMENT;LABELS;TOGETHER;COSTS;PROCESSORS;WAITING"
                         ${ARGN})
   if(NOT ARG_DISCOVERY_TIMEOUT)
     set(ARG_DISCOVERY_TIMEOUT 60)
@@ -27,7 +29,10 @@ function(mok_discover_tests)
   if(NOT ARG_TESTS_PER_SHARD)
     set(ARG_TESTS_PER_SHARD ${MOK_TESTS_PER_SHARD})
   endif()
-  set(base "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}")
+  if(NOT ARG_NAME)
+    set(ARG_NAME ${ARG_TARGET})
+  endif()
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}")
   set(tests_file "${base}_shards.cmake")
   # Each list argument's items as options of the script (ENVIRONMENT's as --env, and so on).
   set(env_args "")
@@ -42,7 +47,7 @@ function(mok_discover_tests)
   string(CONCAT content
     "set(binary [==[$<TARGET_FILE:${ARG_TARGET}>]==])\n"
     "if(NOT EXISTS \"\${binary}\")\n"
-    "  add_test([==[${ARG_TEST_PREFIX}${ARG_TARGET}_NOT_BUILT]==] [==[${ARG_TARGET}_NOT_BUILT]==])\n"
+    "  add_test([==[${ARG_TEST_PREFIX}${ARG_NAME}_NOT_BUILT]==] [==[${ARG_NAME}_NOT_BUILT]==])\n"
     "  return()\n"
     "endif()\n"
     "if(NOT EXISTS [==[${tests_file}]==] OR NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${binary}\" OR\n"
@@ -50,7 +55,7 @@ function(mok_discover_tests)
     "  execute_process(COMMAND [==[${Python3_EXECUTABLE}]==] [==[${MOK_GTEST_SHARDS_SCRIPT}]==] discover\n"
     "    --binary \"\${binary}\" --out [==[${tests_file}]==] --shard-dir [==[${base}_shards]==]\n"
     "    --working-dir [==[${CMAKE_CURRENT_BINARY_DIR}]==] --cmake [==[${CMAKE_COMMAND}]==]\n"
-    "    --prefix [==[${ARG_TEST_PREFIX}]==] --timeout ${ARG_DISCOVERY_TIMEOUT}\n"
+    "    --prefix [==[${ARG_TEST_PREFIX}]==] --name [==[${ARG_NAME}]==] --timeout ${ARG_DISCOVERY_TIMEOUT}\n"
     "    --tests-per-shard ${ARG_TESTS_PER_SHARD}${env_args}\n"
     "    RESULT_VARIABLE status)\n"
     "  if(NOT status EQUAL 0)\n"

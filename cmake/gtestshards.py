@@ -73,7 +73,7 @@ def discover(args):
         key, _, value = item.partition("=")
         env[key] = value
     os.environ.update(env)
-    target = os.path.basename(args.binary)
+    target = args.name or os.path.basename(args.binary)
     try:
         tests = list_tests(args.binary, args.working_dir, args.timeout)
     except (RuntimeError, OSError, subprocess.TimeoutExpired) as error:
@@ -277,6 +277,7 @@ def main():
     d.add_argument("--working-dir", required=True)
     d.add_argument("--cmake", required=True)
     d.add_argument("--prefix", default="")
+    d.add_argument("--name", help="the name of the shards and of a failed listing (the binary's by default)")
     d.add_argument("--timeout", type=float, default=60)
     d.add_argument("--tests-per-shard", type=int, default=50)
     d.add_argument("--env", action="append", default=[], help="KEY=VALUE for the binary's runs")

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_fuzz {
+
 namespace {
 
 constexpr const char* kMainArchive = "mok.dat";
@@ -142,3 +144,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gDataArchive.SetMappingLimit(DataArchive::kMaxMappedBytes);
   return 0;
 }
+
+}  // namespace archive_fuzz

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace avi_fuzz {
+
 namespace {
 
 constexpr const char* kVideo = "fuzz.avi";
@@ -88,3 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RunGuarded([&] { ReadVideo(data, size); });
   return 0;
 }
+
+}  // namespace avi_fuzz

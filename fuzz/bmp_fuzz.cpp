@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace bmp_fuzz {
+
 namespace {
 
 constexpr const char* kPicture = "fuzz.bmp";
@@ -65,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace bmp_fuzz

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+namespace compiler_fuzz {
+
 namespace {
 
 constexpr const char* kPrefix = "SCRIPT/";
@@ -175,3 +177,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gScriptFileGlobals.ScriptPath.clear();
   return 0;
 }
+
+}  // namespace compiler_fuzz

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace config_fuzz {
+
 namespace {
 
 std::string Lower(const char* key) {
@@ -55,3 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace config_fuzz

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cps_fuzz {
+
 namespace {
 
 constexpr const char* kAloneName = "alone.scr";
@@ -155,3 +157,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gScriptGlobals.qualifiedNames.clear();
   return 0;
 }
+
+}  // namespace cps_fuzz

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace dbf_fuzz {
+
 namespace {
 
 constexpr const char* kTable = "DATA/fuzz.dbf";
@@ -107,3 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RunGuarded(ReadTable);
   return 0;
 }
+
+}  // namespace dbf_fuzz

@@ -1,6 +1,8 @@
 // "DDS2" texture files through the texture loader; see texturefuzz.h.
 #include "texturefuzz.h"
 
+namespace dds2_fuzz {
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUp();
   return 0;
@@ -12,3 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::LoadTextureInput("DDS2", data, size, index);
   return 0;
 }
+
+}  // namespace dds2_fuzz

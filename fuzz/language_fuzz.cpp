@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+namespace language_fuzz {
+
 namespace {
 
 constexpr const char* kTranslation = "DATA/!english.txt";
@@ -94,3 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gScriptGlobals.ClearNames();
   return 0;
 }
+
+}  // namespace language_fuzz

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace mapdesc_fuzz {
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetUp();
   return 0;
@@ -80,3 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace mapdesc_fuzz

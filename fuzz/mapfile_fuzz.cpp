@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace mapfile_fuzz {
+
 namespace {
 
 // The definitions the seeds' things name: a tree-like thing, a gate and the two deposits.
@@ -102,3 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EndWorld();
   return 0;
 }
+
+}  // namespace mapfile_fuzz

@@ -19,6 +19,8 @@
 #include <set>
 #include <string>
 
+namespace markup_fuzz {
+
 namespace {
 
 constexpr int32_t kScreenWidth = 160, kScreenHeight = 120;
@@ -243,3 +245,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(!fatal);
   return 0;
 }
+
+}  // namespace markup_fuzz

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+namespace motionpath_fuzz {
+
 namespace {
 
 void CheckSample(const MotionPath& path, float t) {
@@ -50,3 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace motionpath_fuzz

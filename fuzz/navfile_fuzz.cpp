@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace navfile_fuzz {
+
 namespace {
 
 constexpr int32_t kW = 40, kH = 36;
@@ -103,3 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nav.Reset();
   return 0;
 }
+
+}  // namespace navfile_fuzz

@@ -20,6 +20,8 @@
 #include <list>
 #include <string>
 
+namespace netcreation_fuzz {
+
 namespace {
 
 constexpr uint32_t kSender = 2;
@@ -145,3 +147,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CompactRoundTrip();
   return 0;
 }
+
+}  // namespace netcreation_fuzz

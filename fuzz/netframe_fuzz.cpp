@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace netframe_fuzz {
+
 using namespace platform::net;
 
 namespace {
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(data, size);
   return 0;
 }
+
+}  // namespace netframe_fuzz

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace netpacket_fuzz {
+
 using namespace net;
 using namespace platform::net;
 
@@ -82,3 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckComputers(*server);
   return 0;
 }
+
+}  // namespace netpacket_fuzz

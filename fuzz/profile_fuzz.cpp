@@ -8,6 +8,8 @@
 #include <climits>
 #include <string>
 
+namespace profile_fuzz {
+
 namespace {
 
 constexpr const char* kFolder = "PROFILES/Fuzz";
@@ -52,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(fuzz::ReadFile(kFile) == saved);
   return 0;
 }
+
+}  // namespace profile_fuzz

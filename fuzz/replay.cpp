@@ -1,9 +1,16 @@
 // Replays the checked-in inputs of one fuzz target through its entry point, one test per file:
 // the seeds of corpus/<target>/ and the reproducers of regressions/<target>/, so that a fault
-// once fixed stays fixed. Built once and linked with each target's source, without libFuzzer.
+// once fixed stays fixed. One program holds every target, without libFuzzer; a process replays
+// the one that MOK_FUZZ_TARGET names (the name of its <name>_fuzz.cpp), as a process of the fuzzer
+// runs one target.
+#include "replaytargets.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,13 +18,19 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
-// The folders of this suite's seeds and reproducers, given by the suite's own source.
-extern const char* const kFuzzCorpusFolder;
-extern const char* const kFuzzRegressionsFolder;
-
 namespace {
+
+// The target MOK_FUZZ_TARGET names, or null. Read while the tests are registered, before main:
+// the table is constant data, ready before any initialiser runs.
+const ReplayTarget* SelectedTarget() {
+  const char* name = std::getenv("MOK_FUZZ_TARGET");
+  if (name == nullptr)
+    return nullptr;
+  for (size_t i = 0; i < kReplayTargetCount; ++i)
+    if (std::strcmp(kReplayTargets[i].name, name) == 0)
+      return &kReplayTargets[i];
+  return nullptr;
+}
 
 struct ReplayInput {
   std::string path;
@@ -42,8 +55,11 @@ std::vector<ReplayInput> Inputs(const char* directory, const char* kind) {
 }
 
 std::vector<ReplayInput> AllInputs() {
-  std::vector<ReplayInput> all = Inputs(kFuzzCorpusFolder, "seed");
-  std::vector<ReplayInput> regressions = Inputs(kFuzzRegressionsFolder, "regression");
+  const ReplayTarget* target = SelectedTarget();
+  if (target == nullptr)
+    return {};
+  std::vector<ReplayInput> all = Inputs(target->corpusFolder, "seed");
+  std::vector<ReplayInput> regressions = Inputs(target->regressionsFolder, "regression");
   all.insert(all.end(), regressions.begin(), regressions.end());
   return all;
 }
@@ -58,20 +74,35 @@ TEST_P(FuzzReplay, RunsCleanly) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // A sanitizer report or a broken invariant of the target ends the process; the entry point
   // itself answers 0 for every input it accepts or rejects.
-  EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << GetParam().path;
+  EXPECT_EQ(SelectedTarget()->testOneInput(bytes.data(), bytes.size()), 0) << GetParam().path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(AllInputs()),
                          [](const testing::TestParamInfo<ReplayInput>& info) { return info.param.testName; });
 
 // The replay is only worth something with seeds to replay.
-TEST(FuzzCorpus, HoldsSeeds) { EXPECT_FALSE(Inputs(kFuzzCorpusFolder, "seed").empty()) << kFuzzCorpusFolder; }
+TEST(FuzzCorpus, HoldsSeeds) {
+  const char* folder = SelectedTarget()->corpusFolder;
+  EXPECT_FALSE(Inputs(folder, "seed").empty()) << folder;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (LLVMFuzzerInitialize)
-    LLVMFuzzerInitialize(&argc, &argv);
+  const ReplayTarget* target = SelectedTarget();
+  if (target == nullptr) {
+    const char* name = std::getenv("MOK_FUZZ_TARGET");
+    if (name == nullptr)
+      std::fprintf(stderr, "fuzz_replay: MOK_FUZZ_TARGET names the target to replay, one of:");
+    else
+      std::fprintf(stderr, "fuzz_replay: MOK_FUZZ_TARGET=%s is none of the targets:", name);
+    for (size_t i = 0; i < kReplayTargetCount; ++i)
+      std::fprintf(stderr, " %s", kReplayTargets[i].name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  if (target->initialize)
+    target->initialize(&argc, &argv);
   return RUN_ALL_TESTS();
 }

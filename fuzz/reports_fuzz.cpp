@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace reports_fuzz {
+
 namespace {
 
 constexpr const char* kTable = "DATA/reports.dbf";
@@ -46,3 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RunGuarded(LoadAndPost);
   return 0;
 }
+
+}  // namespace reports_fuzz

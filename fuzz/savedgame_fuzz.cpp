@@ -10,6 +10,8 @@
 #include "Kelmarod/savedgame.h"
 #include "Kelmarod/timercallbacks.h"
 
+namespace savedgame_fuzz {
+
 namespace {
 
 constexpr const char* kFile = "fuzz.sav";
@@ -64,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gGame.Timers.RemoveInactive(); // the timers the refusal's unload ended
   return 0;
 }
+
+}  // namespace savedgame_fuzz

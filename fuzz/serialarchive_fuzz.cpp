@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace serialarchive_fuzz {
+
 namespace {
 
 constexpr const char* kInput = "input.cps";
@@ -91,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(Save(second) == saved);
   return 0;
 }
+
+}  // namespace serialarchive_fuzz

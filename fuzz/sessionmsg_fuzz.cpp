@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace sessionmsg_fuzz {
+
 using namespace net;
 using namespace platform::net;
 
@@ -92,3 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gWorld.session = nullptr;
   return 0;
 }
+
+}  // namespace sessionmsg_fuzz

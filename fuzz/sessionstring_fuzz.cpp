@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace sessionstring_fuzz {
+
 using namespace net;
 using namespace platform::net;
 
@@ -62,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  back.third == -static_cast<int32_t>(addressSize));
   return 0;
 }
+
+}  // namespace sessionstring_fuzz

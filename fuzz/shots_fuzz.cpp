@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace shots_fuzz {
+
 namespace {
 
 constexpr const char* kInput = "shots.bin";
@@ -120,3 +122,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reset();
   return 0;
 }
+
+}  // namespace shots_fuzz

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace soldier_fuzz {
+
 namespace {
 
 constexpr const char* kInput = "soldier.bin";
@@ -84,3 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(Save(second) == saved);
   return 0;
 }
+
+}  // namespace soldier_fuzz

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace syncrecords_fuzz {
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::LeaveCrashesToTheFuzzer();
   return 0;
@@ -26,3 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gSyncCompare = false;
   return 0;
 }
+
+}  // namespace syncrecords_fuzz

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+namespace tickmsg_fuzz {
+
 using namespace net;
 using namespace platform::net;
 
@@ -146,3 +148,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace tickmsg_fuzz

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace town_fuzz {
+
 namespace {
 
 constexpr const char* kInput = "town.bin";
@@ -80,3 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(Save(*second) == saved);
   return 0;
 }
+
+}  // namespace town_fuzz

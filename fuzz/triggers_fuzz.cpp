@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace triggers_fuzz {
+
 namespace {
 
 constexpr const char* kInput = "triggers.bin";
@@ -87,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(Save(second) == saved);
   return 0;
 }
+
+}  // namespace triggers_fuzz

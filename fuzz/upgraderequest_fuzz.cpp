@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace upgraderequest_fuzz {
+
 namespace {
 
 constexpr const char* kInput = "upgraderequest.bin";
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MOK_FUZZ_CHECK(Save(*second) == saved);
   return 0;
 }
+
+}  // namespace upgraderequest_fuzz

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace wav_fuzz {
+
 namespace {
 
 // Enough output to run through a small file and wrap, little enough to keep inputs fast.
@@ -53,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RunGuarded([&] { Decode(data, size); });
   return 0;
 }
+
+}  // namespace wav_fuzz
