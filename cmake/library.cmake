@@ -193,15 +193,15 @@ function(mok_batch_sources target root)
   set_property(TARGET ${target} PROPERTY SOURCES ${batch_files} ${alone})
 endfunction()
 
-# The options of the suites' test files. In the optimised builds test files run little and
-# compile slowly (the GoogleTest macros expand to much code at -O2 with full debug information),
-# so they get light optimisation and line tables only, enough for failure and crash reports: a
-# third of the compile time. The libraries they test keep the flags of the build type; in the
-# sanitizer build, which optimises the libraries lightly, the test files compile unoptimised.
+# The options of the suites' test files. Test files run little and compile slowly (the GoogleTest
+# macros expand to much code, and most of a batch's compile is code generation), so they compile
+# unoptimised in every build, with line tables only, enough for failure and crash reports (in the
+# release build -Og took a sixth more processor time than -O0 for the suites' files). The
+# libraries they test keep the flags of the build type.
 # Every suite defines _REENTRANT, which SDL's flags give those that use it, so that all of them
 # compile with the same macros and can share one precompiled header (below).
 function(mok_test_options target)
-  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-Og;-g1>" "$<$<CONFIG:Debug>:-O0>")
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-g1>" -O0)
   target_compile_definitions(${target} PRIVATE _REENTRANT)
 endfunction()
 
