@@ -38,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -461,7 +462,7 @@ protected:
   }
   // The profile of the test's folder wins the first missions, written by the program's own
   // profile code, so that the episode paper offers the next.
-  void WinTheFirst(int32_t missions) const {
+  static void WinTheFirst(int32_t missions) {
     Profiles list;
     list.LoadAll();
     cRefPtr<cUserProfile> profile = list.FindProfile("Player");
@@ -474,13 +475,15 @@ protected:
     ASSERT_TRUE(list.SaveProfile("Player"));
   }
   // A run folder under the test's own, with the pack and the test's profile.
-  std::string RunFolder(const std::string& name) const {
-    const std::string folder = dir.File(name);
+  std::string RunFolder(const std::string& name) const { return RunFolderIn(dir, name); }
+  // The same under another folder laid out as the test's (the suite's own below).
+  static std::string RunFolderIn(const fixtures::TempDirectory& base, const std::string& name) {
+    const std::string folder = base.File(name);
     fs::create_directories(folder + "/SCRIPT/maps");
     fs::create_directories(folder + "/PROFILES/Player");
     fs::copy_file(buildpaths::kContentPack, folder + "/mok.dat");
-    fs::copy_file(dir.File("PROFILES/Player/config.pro"), folder + "/PROFILES/Player/config.pro");
-    fs::copy_file(dir.File("mok.cfg"), folder + "/mok.cfg");
+    fs::copy_file(base.File("PROFILES/Player/config.pro"), folder + "/PROFILES/Player/config.pro");
+    fs::copy_file(base.File("mok.cfg"), folder + "/mok.cfg");
     return folder;
   }
   // The third mission from the episode paper (the profile has won the first two), the men sent
@@ -503,28 +506,15 @@ protected:
     in.Click(3600, 312 + 15 + 96, MenuY(65));
     return in;
   }
-  // A run that saves the third mission and ends; the run folder of that name, with the profile
-  // and the saved game the run left, for a new process to load (empty when no game was saved).
-  std::string SavedThirdMission(const std::string& name) const {
-    WinTheFirst(2);
-    const std::string saved = RunFolder("saving");
+  // The run that saves the third mission and ends.
+  static Input SavingTheThirdMission() {
     Input in = ThirdMission();
     in.Key(kSave, "F10");
     in.Click(kSave + 500, kMenuX, MenuY(90));
     in.Type(kSave + 1000, "treti");
     in.Click(kSaved, 312 + 356, MenuY(60));
     in.Close(kSaved + 1500);
-    EXPECT_EQ(RunIn(saved, in), 0);
-    EXPECT_EQ(fixtures::ScriptErrors(saved), "");
-    if (!fs::exists(saved + "/PROFILES/Player/treti.sav")) {
-      ADD_FAILURE() << "no saved game in the profile's folder";
-      return "";
-    }
-    const std::string folder = RunFolder(name);
-    for (const char* file : {"treti.sav", "config.pro"})
-      fs::copy_file(saved + "/PROFILES/Player/" + file, folder + "/PROFILES/Player/" + file,
-                    fs::copy_options::overwrite_existing);
-    return folder;
+    return in;
   }
   Screen Shot(const std::string& name) const { return Screen(dir.File(name)); }
   // No script error, no missing text, no missing file but those the content's README leaves out.
@@ -799,12 +789,51 @@ TEST_F(CampaignGame, ADefeatInTheSecondMissionShowsTheDefeatPaperAndOffersTheMis
   EXPECT_FALSE(profile->GetLevel(2, true));
 }
 
+// The tests of a saved game of the third mission load the one file that a run saving the mission
+// leaves: that run (one input, the same checks) is made once for the suite, whose tests share
+// their process.
+class CampaignSavedGame : public CampaignGame {
+protected:
+  // The suite's folder is laid out as a test's: the pack, the profile that has won the first two
+  // missions, the configuration; the saving run plays in a run folder under it.
+  static void SetUpTestSuite() {
+    suite = std::make_unique<fixtures::TempDirectory>();
+    fs::copy_file(buildpaths::kContentPack, suite->File("mok.dat"));
+    fixtures::WritePlayerProfile(suite->Path());
+    fs::create_directories(suite->File("SCRIPT/maps"));
+    suite->WriteFile("mok.cfg", "UseSound=no\nResolution=1\n");
+    WinTheFirst(2);
+    saving = RunFolderIn(*suite, "saving");
+    savingStatus = RunIn(saving, SavingTheThirdMission());
+  }
+  static void TearDownTestSuite() { suite.reset(); }
+  // The run folder of that name under the test's own, with the profile and the saved game the
+  // saving run left, for a new process to load (empty when no game was saved).
+  std::string SavedThirdMission(const std::string& name) const {
+    EXPECT_EQ(savingStatus, 0) << "the run that saves the third mission";
+    EXPECT_EQ(fixtures::ScriptErrors(saving), "");
+    if (!fs::exists(saving + "/PROFILES/Player/treti.sav")) {
+      ADD_FAILURE() << "no saved game in the profile's folder";
+      return "";
+    }
+    const std::string folder = RunFolder(name);
+    for (const char* file : {"treti.sav", "config.pro"})
+      fs::copy_file(saving + "/PROFILES/Player/" + file, folder + "/PROFILES/Player/" + file,
+                    fs::copy_options::overwrite_existing);
+    return folder;
+  }
+
+  static inline std::unique_ptr<fixtures::TempDirectory> suite;
+  static inline std::string saving;
+  static inline int savingStatus = -1;
+};
+
 // A saved game of the third mission, loaded in a new process from the main menu, goes on as a
 // mission of the campaign: the old mine's trigger, made before the save, fires; the hall pulled
 // down (the cheat blow) wins the mission with its closing cut-scene, its objectives and the
 // victory paper, whose "Pokračovat" leads to the campaign paper; the profile then keeps the
 // third mission won with the knight, and the episode won.
-TEST_F(CampaignGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsTheEpisode) {
+TEST_F(CampaignSavedGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsTheEpisode) {
   const std::string later = SavedThirdMission("later");
   ASSERT_FALSE(later.empty());
   Input in = LoadTheSave();
@@ -845,7 +874,7 @@ TEST_F(CampaignGame, ASavedGameOfTheThirdMissionLoadedInANewProcessIsWonAndEndsT
 // process loads it from the main menu's "Nahrát hru" and plays on without input. From the load
 // on its check points are those of the reference, through the old mine seen and the fight at
 // the post, and the mine's trigger, made before the save, fires in the loaded game.
-TEST_F(CampaignGame, ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
+TEST_F(CampaignSavedGame, ASavedGameOfTheThirdMissionContinuesInANewProcessAsIfNeverSaved) {
   // Game time played on after the save, in both runs: through the fight at the post; in the
   // sanitizer build, whose games run many times slower, through the old mine seen.
   constexpr int32_t kOn = fixtures::kSanitized ? 20000 : 45000;
