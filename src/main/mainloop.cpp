@@ -35,6 +35,7 @@
 #include "papers2/paper.h"
 #include "platform/clock.h"
 #include "platform/ui/messagequeue.h"
+#include "platform/ui/window.h"
 #include "scripting/language.h"
 #include "scripting/nativevariable.h"
 #include "sound/soundeffects.h"
@@ -315,7 +316,8 @@ void RunIdlePass() {
   // 18-19. At most one frame every 30 ms; at once when the clock went back.
   const uint32_t now = GetTimeMs();
   const auto since = static_cast<int32_t>(now - gLoopTimes.lastFrame);
-  if (since < 0 || since > static_cast<int32_t>(kFramePeriodMs)) {
+  const bool frameDue = since < 0 || since > static_cast<int32_t>(kFramePeriodMs);
+  if (frameDue) {
     gLoopTimes.lastFrame = now;
     DrawFrame();
   }
@@ -324,6 +326,13 @@ void RunIdlePass() {
   EndSpeechesAfterVoice();
   gMousePrevButtons = 0;
   gLastChar = 0;
+  // On a clock that runs while the program waits (the system clock), a pass that drew no frame
+  // gives the processor back for a millisecond, or less when input comes, rather than looking at
+  // the queue again at once: between two frames 30 ms apart the loop would otherwise take a whole
+  // processor for passes in which nothing is due. A stepped clock moves on only when the program
+  // looks (and a waiting lock step holds it for a millisecond of its own), so it is left as it is.
+  if (!frameDue && platform::CurrentClockSource()->MovesWhileWaiting())
+    platform::CurrentWindowBackend().Wait(1);
 }
 
 void BeginMainLoop() {
