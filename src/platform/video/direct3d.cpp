@@ -3,6 +3,7 @@
 #include "platform/video/dddevice.h"
 #include "platform/video/dxt3.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -10,14 +11,26 @@ namespace platform {
 
 namespace {
 
-// One colour field widened to 8 bits as the surfaces unpack it: the low bits repeat.
-uint32_t WidenField(uint32_t pixel, uint32_t mask) {
+// A colour field of a pixel format: its mask, where it starts and how wide it is.
+struct ColourField {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+};
+
+ColourField FieldOf(uint32_t mask) {
   if (mask == 0)
+    return {};
+  return {mask, std::countr_zero(mask), std::popcount(mask)};
+}
+
+// One colour field widened to 8 bits as the surfaces unpack it: the low bits repeat; a format
+// without the field gives 255.
+uint32_t WidenField(uint32_t pixel, const ColourField& field) {
+  if (field.mask == 0)
     return 255;
-  int shift = std::countr_zero(mask);
-  int bits = std::popcount(mask);
-  uint32_t f = (pixel & mask) >> shift;
-  switch (bits) {
+  const uint32_t f = (pixel & field.mask) >> field.shift;
+  switch (field.bits) {
   case 8:
     return f;
   case 6:
@@ -27,10 +40,25 @@ uint32_t WidenField(uint32_t pixel, uint32_t mask) {
   case 4:
     return f * 17;
   default: {
-    uint32_t top = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    const uint32_t top = field.bits >= 32 ? 0xFFFFFFFFu : (1u << field.bits) - 1;
     return static_cast<uint32_t>((uint64_t{f} * 255 + top / 2) / top);
   }
   }
+}
+
+// The four fields of an RGB format; the alpha field only when the format carries alpha.
+struct ColourFields {
+  ColourField a, r, g, b;
+};
+
+ColourFields FieldsOf(const PixelFormatDesc& f) {
+  const bool alpha = (f.flags & DDPF_ALPHAPIXELS) && f.aBitMask != 0;
+  return {FieldOf(alpha ? f.aBitMask : 0), FieldOf(f.rBitMask), FieldOf(f.gBitMask), FieldOf(f.bBitMask)};
+}
+
+uint32_t Argb(uint32_t pixel, const ColourFields& fields) {
+  return (WidenField(pixel, fields.a) << 24) | (WidenField(pixel, fields.r) << 16) |
+         (WidenField(pixel, fields.g) << 8) | WidenField(pixel, fields.b);
 }
 
 } // namespace
@@ -150,16 +178,28 @@ const RasterTexture* Direct3D::SamplingCopy(const DdSurfacePtr& surface) {
     const uint32_t bpp = BytesPerPixel(f);
     if (bpp < 2 || bpp > 4)
       return nullptr;
-    const bool alpha = (f.flags & DDPF_ALPHAPIXELS) && f.aBitMask != 0;
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* row = surface->Bits() + static_cast<size_t>(y) * surface->Pitch();
-      for (int x = 0; x < w; ++x) {
-        uint32_t p = 0;
-        std::memcpy(&p, row + static_cast<size_t>(x) * bpp, bpp);
-        uint32_t a = alpha ? WidenField(p, f.aBitMask) : 255;
-        entry.texels[static_cast<size_t>(y) * w + x] = (a << 24) | (WidenField(p, f.rBitMask) << 16) |
-                                                       (WidenField(p, f.gBitMask) << 8) |
-                                                       WidenField(p, f.bBitMask);
+    const ColourFields fields = FieldsOf(f);
+    if (bpp == 2) {
+      // A 16-bit format's every value is widened once, and each pixel looks its colour up.
+      const uint32_t* table = WideColours(f);
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* row = surface->Bits() + static_cast<size_t>(y) * surface->Pitch();
+        uint32_t* out = entry.texels.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+          uint16_t p = 0;
+          std::memcpy(&p, row + static_cast<size_t>(x) * 2, 2);
+          out[x] = table[p];
+        }
+      }
+    } else {
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* row = surface->Bits() + static_cast<size_t>(y) * surface->Pitch();
+        uint32_t* out = entry.texels.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+          uint32_t p = 0;
+          std::memcpy(&p, row + static_cast<size_t>(x) * bpp, bpp);
+          out[x] = Argb(p, fields);
+        }
       }
     }
   } else {
@@ -167,6 +207,19 @@ const RasterTexture* Direct3D::SamplingCopy(const DdSurfacePtr& surface) {
   }
   entry.view = {entry.texels.data(), w, h, w};
   return &entry.view;
+}
+
+const uint32_t* Direct3D::WideColours(const PixelFormatDesc& format) {
+  const ColourFields fields = FieldsOf(format);
+  const std::array<uint32_t, 4> masks = {fields.a.mask, fields.r.mask, fields.g.mask, fields.b.mask};
+  for (const auto& [key, table] : mWideColours)
+    if (key == masks)
+      return table.data();
+  std::vector<uint32_t> table(0x10000);
+  for (uint32_t p = 0; p < table.size(); ++p)
+    table[p] = Argb(p, fields);
+  mWideColours.emplace_back(masks, std::move(table));
+  return mWideColours.back().second.data();
 }
 
 } // namespace platform

@@ -9,9 +9,11 @@
 #include "platform/video/ddsurface.h"
 #include "platform/video/ddtypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -71,6 +73,10 @@ private:
   };
   std::unordered_map<const DdSurface*, Entry> mCopies;
   uint64_t mDecodes = 0;
+  // The ARGB colour of every value of each 16-bit format sampled so far, by the format's alpha,
+  // red, green and blue masks (alpha 0 for a format without it); its values stay in place.
+  const uint32_t* WideColours(const PixelFormatDesc& format);
+  std::vector<std::pair<std::array<uint32_t, 4>, std::vector<uint32_t>>> mWideColours;
 };
 
 // The Direct3D object of a DirectDraw device, with that device's adapter settings; fails with

@@ -155,6 +155,42 @@ TEST_F(Direct3DTest, Dxt3TexturesSampleTheirDecodedBlocks) {
   EXPECT_EQ(d3d.Decodes(), 1u);
 }
 
+// The sampled colours of one pixel value in each 16-bit format and a 32-bit one, the surfaces
+// sampled in turn by one Direct3D object (each 16-bit format has a colour table of its own): a
+// field's low bits repeat into the widened byte, and a format without alpha samples opaque.
+TEST_F(Direct3DTest, SampledColoursWidenEachFormatsFields) {
+  struct Case {
+    PixelFormatDesc format;
+    uint32_t pixel;
+    uint32_t argb;
+  };
+  const Case cases[] = {
+      {MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0), 0xF800, 0xFFFF0000u},
+      {MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0), 0x0841, 0xFF090A09u},
+      {MakeRgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0), 0x8421, 0xFF090909u},
+      {MakeRgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000), 0x1E3C, 0x11EE33CCu},
+      {MakeRgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000), 0xF000, 0xFF000000u},
+      {MakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0), 0x12345678, 0xFF345678u},
+      {MakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), 0x12345678, 0x12345678u},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      DdSurfacePtr texture = Make(4, 2, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, &c.format);
+      SurfaceLock lock;
+      ASSERT_EQ(texture->Lock(nullptr, lock, 0), DD_OK);
+      const uint32_t bytes = c.format.rgbBitCount / 8;
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+          std::memcpy(lock.bits + y * lock.desc.pitch + bytes * x, &c.pixel, bytes);
+      texture->Unlock(nullptr);
+      const RasterTexture* copy = d3d.SamplingCopy(texture);
+      ASSERT_NE(copy, nullptr);
+      for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(copy->texels[(i / 4) * copy->pitch + i % 4], c.argb)
+            << "format of " << c.format.rgbBitCount << " bits, pixel " << std::hex << c.pixel << ", round " << round;
+    }
+}
+
 TEST_F(Direct3DTest, LoadCopiesAStagingTextureIntoATile) {
   DdSurfacePtr staging = Texture4444(Pattern);
   PixelFormatDesc f4444 = MakeRgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000);
