@@ -295,9 +295,9 @@ TEST(NetGameMenus, DISABLED_TheComputerPlayersWinThroughALossyRelay) {
 
 // A game minute on the real clocks (no stepped clock): host, two clients and the computer player,
 // the soldiers walking and the computer player building; every computer's check points must be
-// equal, and the game takes its minute of real time at the least (40 ms a step). On the real
-// clocks the three main loops run without rest, three processors for the minute: the sanitizer
-// build leaves the game to the release build.
+// equal, and the game takes its minute of real time at the least (40 ms a step). Each of the
+// three programs draws some 25 frames a second of the minute, heavy for the sanitizer build's
+// unoptimised drawing: the sanitizer build leaves the game to the release build.
 TEST(NetGameMenus, AGameMinuteOnTheRealClocks) {
   if (fixtures::kSanitized)
     GTEST_SKIP() << "three busy processes for a minute of real time: the release build plays it";
