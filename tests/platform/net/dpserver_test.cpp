@@ -30,6 +30,14 @@
 namespace platform::net::test {
 namespace {
 
+// The echo of the exchanges: the server sends a message it received back to its sender,
+// guaranteed.
+void SendBack(DpServer& server, const DPNMSG_RECEIVE& m) {
+  DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
+  DPNHANDLE handle;
+  server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+}
+
 class DpServerTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -659,9 +667,7 @@ TEST_F(DpServerTest, EachAnswerComesBackWholeBeforeTheNextMessageGoes) {
   Recorder serverLog, clientLog;
   DpServer server;
   serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
-    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
-    DPNHANDLE handle;
-    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    SendBack(server, m);
   };
   std::mutex answersLock;
   std::vector<std::vector<uint8_t>> answers;
@@ -698,9 +704,7 @@ TEST_F(DpServerTest, AWaitingSenderRunsTheExchangeOnItsOwnThread) {
     nestedServing += nested.Serving();
     if (m.dwReceiveDataSize == 1 && m.pReceiveData[0] == kNoAnswer)
       return;
-    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
-    DPNHANDLE handle;
-    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    SendBack(server, m);
   };
   platform::Event answered{platform::EventMode::kAutoReset};
   std::mutex answersLock;
@@ -771,9 +775,7 @@ TEST_F(DpServerTest, TwoWaitingSendersAtOnceBothHaveTheirAnswers) {
   Recorder serverLog;
   DpServer server;
   serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
-    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
-    DPNHANDLE handle;
-    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    SendBack(server, m);
   };
   const uint16_t port = StartServer(server, serverLog, HostDesc(u"two", 0));
   struct Side {
@@ -866,9 +868,7 @@ TEST_F(DpServerTest, TheHandlersAnswerCarriesTheAcknowledgementOfItsMessage) {
   Recorder serverLog;
   DpServer server;
   serverLog.onReceive = [&](const DPNMSG_RECEIVE& m) {
-    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
-    DPNHANDLE handle;
-    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    SendBack(server, m);
   };
   const uint16_t port = StartServer(server, serverLog, HostDesc(u"acknowledge", 0));
   BarePeer bare(port);
@@ -908,9 +908,7 @@ TEST_F(DpServerTest, AHandlerClosesAnotherHostOfTheProcess) {
       closed = second->Close(0);
       secondLog.MarkClosed();
     }
-    DPN_BUFFER_DESC buffer{m.dwReceiveDataSize, m.pReceiveData};
-    DPNHANDLE handle;
-    server.SendTo(m.dpnidSender, &buffer, 1, 0, nullptr, &handle, DPNSEND_GUARANTEED);
+    SendBack(server, m);
   };
   const uint8_t closeIt = 0xC1;
   DPN_BUFFER_DESC buffer{1, &closeIt};
