@@ -1424,9 +1424,18 @@ def main():
         # benchmark has shaped the heap it starts from. Once a process has had a second thread,
         # the allocators stay on their multi-thread paths: the single-thread figures come from a
         # process that never starts one, the idle-thread and the parallel figures from one each.
-        results, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=-BM_ScriptTree|BM_Parallel|BM_Net"],
+        # The churn runs in a fresh process too: after the other benchmarks (whose operator new
+        # is the pool, and whose large blocks come from malloc) the free blocks of the pool and of
+        # malloc lie scattered over many pages, by as much as the random order made them, and
+        # the churn then measured the earlier benchmarks' leftovers rather than the allocators.
+        results, rc = run_google_benchmark(args.bench, "pooled",
+                                           ["--benchmark_filter=-BM_ScriptTree|BM_Parallel|BM_Net|BM_Churn"],
                                            args.repetitions, interleave=True)
         status |= rc != 0
+        churn, rc = run_google_benchmark(args.bench, "pooled", ["--benchmark_filter=^BM_Churn"], args.repetitions,
+                                         interleave=True)
+        status |= rc != 0
+        results.update(churn)
         threaded, rc = run_google_benchmark(args.bench, "pooled",
                                             ["--with-idle-thread", "--benchmark_filter=^BM_Churn"], args.repetitions,
                                             interleave=True)
