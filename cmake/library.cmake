@@ -101,6 +101,24 @@ function(mok_test_suite)
                      PROCESSORS ${PROCESSORS} WAITING ${ARG_WAITING})
 endfunction()
 
+# Libraries whose code the tests run little compile unoptimised in the sanitizer build (Debug),
+# where the rest compiles at -O1: both sanitizers check at -O0 all they check at -O1, and such a
+# library's batch compiles in a third to a half of the time. Chosen by where the sanitizer build's
+# whole-program tests spend their time (perf of the campaign's first episode, the match that shows
+# every paper, four humans on kriz and the idle player's match): the interpreter, the natives and
+# the sound library took under a fifth of a percent of their samples each, the two network layers
+# together a hundredth of the network game's; their own suites and the fuzz replays, which run them
+# directly, take seconds more (the interpreter's suite 11 s of processor time in place of 6). The
+# paper library (1 to 3 %), the utilities (1 to 3 %) and the graphics layer (2 to 6 %) keep -O1.
+#   mok_sanitizer_unoptimised(scripting)
+function(mok_sanitizer_unoptimised)
+  if(MOK_SANITIZE)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE "$<$<CONFIG:Debug>:-O0>")
+    endforeach()
+  endif()
+endfunction()
+
 # The paths a suite's tests run or read (the build's programs, the content it made, folders of the
 # clone), as constants of a small source the build writes for the suite (Name=VALUE, the names of
 # tests/fixtures/buildpaths.h; a VALUE may hold generator expressions). That source compiles
@@ -201,7 +219,7 @@ endfunction()
 # Every suite defines _REENTRANT, which SDL's flags give those that use it, so that all of them
 # compile with the same macros and can share one precompiled header (below).
 function(mok_test_options target)
-  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-g1>" -O0)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo,Release>:-g1>" -O0 ${MOK_SANITIZE_OUTLINE})
   target_compile_definitions(${target} PRIVATE _REENTRANT)
 endfunction()
 
