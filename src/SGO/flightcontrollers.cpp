@@ -383,14 +383,6 @@ bool ScanAirUnits(cPrimyLet& flight, const ScanLines& lines, int32_t cx, int32_t
   return false;
 }
 
-// The duration of a walk in flight steps of n line-stepper steps.
-float WalkDuration(cLineStepper& stepper, int32_t n) {
-  float duration = 0.0f;
-  while (stepper.active != 0)
-    duration += static_cast<float>(TakeFlightSteps(stepper, n)) / static_cast<float>(n);
-  return duration;
-}
-
 constexpr uint16_t kBallisticCrossingLines[4] = {1052, 1059, 1066, 1073};
 
 } // namespace
@@ -430,7 +422,7 @@ cBalisticTrackControler::cBalisticTrackControler(cPrimyLet* flight, float x0, fl
   f.stepper.Init(startX, startY, endX, endY);
   cLineStepper scratch;
   scratch.Init(startX, startY, endX, endY);
-  const float duration = WalkDuration(scratch, speed);
+  const float duration = FlightWalkDuration(scratch, speed);
   scratch.Init(64, 64, endX, endY);
 
   const auto placeAtStart = [&f, x0, y0]() {
@@ -446,14 +438,28 @@ cBalisticTrackControler::cBalisticTrackControler(cPrimyLet* flight, float x0, fl
   // record would make the measure relative to that flight's arc.
   f.trajectory.scale = 1.0f;
 
-  // The clearance pass: the scale at which the curve passes every obstacle on the way.
+  // The clearance pass: the scale at which the curve passes every obstacle on the way. A cell
+  // is probed once while the pass stays in it.
   float scale = 1.0f;
   float t = 0.0f;
+  bool probed = false;
+  int32_t probeX = 0, probeY = 0;
+  float obstacle = 0.0f;
   while (scratch.active != 0) {
     t += static_cast<float>(TakeFlightSteps(scratch, speed)) / static_cast<float>(speed);
     auto sx = static_cast<int32_t>(scratch.currentX - 64.0f), sy = static_cast<int32_t>(scratch.currentY - 64.0f);
     CrossCellBoundaries(f, sx, sy, &scratch);
-    ArcClearanceRatio(f.trajectory, t, static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), scale);
+    const auto cx = static_cast<int32_t>(f.x), cy = static_cast<int32_t>(f.y);
+    if (!probed || cx != probeX || cy != probeY) {
+      cUnit* unit = nullptr;
+      float top = 0;
+      bool nearHalf = false;
+      obstacle = CellObstacleHeight(cx, cy, unit, top, nearHalf);
+      probed = true;
+      probeX = cx;
+      probeY = cy;
+    }
+    ArcClearanceRatioOver(f.trajectory, t, obstacle, scale);
     CheckFloat(969, t);
     CheckFloat(970, scale);
   }

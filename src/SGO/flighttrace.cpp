@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <type_traits>
 
 float CellObstacleHeight(int32_t x, int32_t y, cUnit*& unit, float& topHeight, bool& nearHalf) {
   unit = nullptr;
@@ -51,6 +52,26 @@ int32_t TakeFlightSteps(cLineStepper& stepper, float n) {
   return taken;
 }
 
+float FlightWalkDuration(cLineStepper& stepper, int32_t n) {
+  // Every flight step but the last takes n steps and adds exactly 1, the last (or the one
+  // after the arrival) the rest: so the sum is the count of whole flight steps, a float for up
+  // to 2^24 of them, plus rest / n, rounded once as the last addition rounds it. The steps
+  // themselves are counted in long counted walks, the same single steps.
+  constexpr int32_t kRun = 1 << 22;
+  int64_t steps = 0;
+  while (stepper.active != 0)
+    steps += stepper.StepCounted(kRun);
+  const int64_t whole = steps / n, rest = steps % n;
+  float duration = 0.0f;
+  if (whole < (int64_t{1} << 24)) {
+    duration = static_cast<float>(whole);
+  } else {
+    for (int64_t i = 0; i < whole; ++i)
+      duration += 1.0f;
+  }
+  return duration + static_cast<float>(static_cast<int32_t>(rest)) / static_cast<float>(n);
+}
+
 namespace {
 
 // The slot of a unit of the world's table.
@@ -60,6 +81,38 @@ int32_t TraceSlotOf(const cUnit* unit) { return static_cast<int32_t>(unit - gWor
 // flight at height h.
 bool ObstacleReaches(float o, float h) {
   return h != 0.0f && o > kObstacleMinimum && o + kObstacleClearance > h;
+}
+
+// What a cell's obstacle is for the two obstacle tests: its height and the unit it belongs to.
+struct FlightObstacle {
+  FlightObstacle() = default;
+  FlightObstacle(int32_t x, int32_t y) {
+    float top = 0;
+    bool nearHalf = false;
+    height = CellObstacleHeight(x, y, unit, top, nearHalf);
+  }
+  float height = 0;
+  cUnit* unit = nullptr;
+};
+
+// The two obstacle tests on a probed cell.
+bool StopsFlight(const FlightObstacle& obstacle, float h, int32_t self) {
+  if (!ObstacleReaches(obstacle.height, h))
+    return false;
+  if (obstacle.unit == nullptr)
+    return true;
+  return obstacle.unit->soldier == nullptr && TraceSlotOf(obstacle.unit) != self;
+}
+
+bool StopsFlightForPlayer(const FlightObstacle& obstacle, float h, int32_t player, int32_t self) {
+  const cUnit* unit = obstacle.unit;
+  if (!ObstacleReaches(obstacle.height, h) || unit == nullptr || unit->building == nullptr)
+    return false;
+  const cTown* town = unit->building->info[0].town;
+  const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
+  if (owner == nullptr || gGame.GetRelationSlotPlayer(player, owner) == kRelationHostile)
+    return false;
+  return TraceSlotOf(unit) != self;
 }
 
 // One walk along a flight line in sub-cell units, relative to the cell it is in.
@@ -79,15 +132,21 @@ struct LineWalk {
     const int32_t startY = static_cast<int32_t>(fy * 128.0f) & 127;
     const int32_t endX = WrapAdd(WrapMul(dx, 128), 64), endY = WrapAdd(WrapMul(dy, 128), 64);
     stepper.Init(startX, startY, endX, endY);
-    while (stepper.active != 0)
-      duration += static_cast<float>(TakeFlightSteps(stepper, steps)) / static_cast<float>(steps);
+    if constexpr (std::is_same_v<Steps, int32_t>) {
+      duration = FlightWalkDuration(stepper, steps);
+    } else {
+      while (stepper.active != 0)
+        duration += static_cast<float>(TakeFlightSteps(stepper, steps)) / static_cast<float>(steps);
+    }
     stepper.Init(64, 64, endX, endY);
     cellX = static_cast<int32_t>(fx);
     cellY = static_cast<int32_t>(fy);
   }
 
   // Walks the line: after each flight step the cell crossing, then the test of the cell at the
-  // height of the flight's time; true at the first cell that stops it.
+  // height of the flight's time; true at the first cell that stops it. A cell is probed once
+  // while the walk stays in it, and the height is worked out only over an obstacle that can
+  // reach a flight (nothing else can stop it).
   template <typename Steps, typename Height, typename Blocks> bool Run(Steps steps, Height height, Blocks blocks) {
     const cMapa& map = gWorld.mapa;
     const auto move = [&](int dir) {
@@ -97,6 +156,9 @@ struct LineWalk {
       cellY = at.y;
     };
     float t = 0.0f;
+    FlightObstacle obstacle;
+    bool probed = false;
+    int32_t probeX = 0, probeY = 0;
     for (;;) {
       t += static_cast<float>(TakeFlightSteps(stepper, steps)) / static_cast<float>(steps);
       const auto ox = static_cast<int32_t>(stepper.currentX - 64.0f);
@@ -117,7 +179,13 @@ struct LineWalk {
         move(kDirNE);
         stepper.currentY -= 128.0f, stepper.endY -= 128.0f;
       }
-      if (blocks(height(t), cellX, cellY))
+      if (!probed || probeX != cellX || probeY != cellY) {
+        obstacle = FlightObstacle(cellX, cellY);
+        probed = true;
+        probeX = cellX;
+        probeY = cellY;
+      }
+      if (obstacle.height > kObstacleMinimum && blocks(obstacle, height(t)))
         return true;
       if (stepper.active == 0)
         return false;
@@ -150,36 +218,24 @@ bool TraceStraight(float sx, float sy, float tx, float ty, float steps, float h0
 } // namespace
 
 bool BlocksFlight(float h, int32_t x, int32_t y, int32_t self) {
-  cUnit* unit = nullptr;
-  float top = 0;
-  bool nearHalf = false;
-  const float o = CellObstacleHeight(x, y, unit, top, nearHalf);
-  if (!ObstacleReaches(o, h))
-    return false;
-  if (unit == nullptr)
-    return true;
-  return unit->soldier == nullptr && TraceSlotOf(unit) != self;
+  return StopsFlight(FlightObstacle(x, y), h, self);
 }
 
 bool BlocksFlightForPlayer(float h, int32_t x, int32_t y, int32_t player, int32_t self) {
-  cUnit* unit = nullptr;
-  float top = 0;
-  bool nearHalf = false;
-  const float o = CellObstacleHeight(x, y, unit, top, nearHalf);
-  if (!ObstacleReaches(o, h) || unit == nullptr || unit->building == nullptr)
-    return false;
-  const cTown* town = unit->building->info[0].town;
-  const cPlayer* owner = town != nullptr ? town->OwnerPlayer : nullptr;
-  if (owner == nullptr || gGame.GetRelationSlotPlayer(player, owner) == kRelationHostile)
-    return false;
-  return TraceSlotOf(unit) != self;
+  return StopsFlightForPlayer(FlightObstacle(x, y), h, player, self);
 }
 
 void ArcClearanceRatio(const ShotTrajectory& trajectory, float t, int32_t x, int32_t y, float& maxRatio) {
   cUnit* unit = nullptr;
   float top = 0;
   bool nearHalf = false;
-  const float o = CellObstacleHeight(x, y, unit, top, nearHalf);
+  ArcClearanceRatioOver(trajectory, t, CellObstacleHeight(x, y, unit, top, nearHalf), maxRatio);
+}
+
+void ArcClearanceRatioOver(const ShotTrajectory& trajectory, float t, float o, float& maxRatio) {
+  // No height reaches an obstacle that is not above the minimum.
+  if (!(o > kObstacleMinimum))
+    return;
   for (const float at : {t, t + 1.0f, t - 1.0f}) {
     const float h = trajectory.GetHeight(at);
     if (ObstacleReaches(o, h)) {
@@ -193,24 +249,24 @@ void ArcClearanceRatio(const ShotTrajectory& trajectory, float t, int32_t x, int
 bool TraceFlightLine(float sx, float sy, float tx, float ty, int32_t steps, float h0, float h1, int32_t self,
                      float gravity) {
   return TraceArc(sx, sy, tx, ty, steps, h0, h1, gravity,
-                  [self](float h, int32_t x, int32_t y) { return BlocksFlight(h, x, y, self); });
+                  [self](const FlightObstacle& obstacle, float h) { return StopsFlight(obstacle, h, self); });
 }
 
 bool TraceFlightLineToTarget(float sx, float sy, float tx, float ty, int32_t steps, float h0, float h1,
                              int32_t player, int32_t self, float gravity) {
-  return TraceArc(sx, sy, tx, ty, steps, h0, h1, gravity, [player, self](float h, int32_t x, int32_t y) {
-    return BlocksFlightForPlayer(h, x, y, player, self);
+  return TraceArc(sx, sy, tx, ty, steps, h0, h1, gravity, [player, self](const FlightObstacle& obstacle, float h) {
+    return StopsFlightForPlayer(obstacle, h, player, self);
   });
 }
 
 bool TraceStraightLine(float sx, float sy, float tx, float ty, float steps, float h0, float h1, int32_t self) {
   return TraceStraight(sx, sy, tx, ty, steps, h0, h1,
-                       [self](float h, int32_t x, int32_t y) { return BlocksFlight(h, x, y, self); });
+                       [self](const FlightObstacle& obstacle, float h) { return StopsFlight(obstacle, h, self); });
 }
 
 bool TraceStraightLineToTarget(float sx, float sy, float tx, float ty, float steps, float h0, float h1,
                                int32_t player, int32_t self) {
-  return TraceStraight(sx, sy, tx, ty, steps, h0, h1, [player, self](float h, int32_t x, int32_t y) {
-    return BlocksFlightForPlayer(h, x, y, player, self);
+  return TraceStraight(sx, sy, tx, ty, steps, h0, h1, [player, self](const FlightObstacle& obstacle, float h) {
+    return StopsFlightForPlayer(obstacle, h, player, self);
   });
 }

@@ -36,11 +36,18 @@ bool BlocksFlightForPlayer(float h, int32_t x, int32_t y, int32_t player, int32_
 // Raises maxRatio to the factor by which the curve must be scaled to pass kObstacleClearance
 // above the obstacle of cell (x, y) at the times t, t + 1 and t - 1.
 void ArcClearanceRatio(const ShotTrajectory& trajectory, float t, int32_t x, int32_t y, float& maxRatio);
+// The same over an obstacle of height o, the cell already probed.
+void ArcClearanceRatioOver(const ShotTrajectory& trajectory, float t, float o, float& maxRatio);
 
 // Takes up to n single steps of the stepper, stopping at the first that finds it at its end; the
 // number of steps taken. The fractional form takes steps while their count is below n.
 int32_t TakeFlightSteps(cLineStepper& stepper, int32_t n);
 int32_t TakeFlightSteps(cLineStepper& stepper, float n);
+
+// The duration of the rest of a walk in flight steps of n stepper steps (n at least 1): the sum,
+// in floats, of (steps taken) / n over the flight steps taken with TakeFlightSteps until the
+// stepper is inactive, which it leaves so.
+float FlightWalkDuration(cLineStepper& stepper, int32_t n);
 
 // The arc walks: true when a flight on the eased curve from height h0 at (sx, sy) to h1 at
 // (tx, ty), steps line-stepper steps per flight step under the arc gravity, is stopped on the

@@ -230,6 +230,40 @@ int StepCountedIn(T& x, T& y, T endX, T endY, bool yMajor, int32_t& error, int32
   return taken;
 }
 
+// The first steps of a counted walk in whole numbers at once, as far as the walk of single
+// steps follows the plain Bresenham rule: while the major coordinate has not reached its end
+// (no end test can succeed before that, and each step moves it one toward the end), while the
+// minor coordinate has not reached its end (each diagonal step moves it one toward the end),
+// and while the decision value stays in [diagonal, straight) without wrapping. Within those
+// bounds the decision value after k steps is error + k x straight - d x (straight - diagonal),
+// where d, the diagonal steps among them, is the one count that keeps it in that range. Returns
+// the steps taken (at most n); 0 when the state is not such a walk (the single steps then take
+// it as they find it).
+int StepPlainRun(int32_t& x, int32_t& y, int32_t endX, int32_t endY, bool yMajor, int32_t& error, int32_t straight,
+                 int32_t diagonal, int n) {
+  constexpr int32_t kLimit = 1 << 30;
+  int32_t& major = yMajor ? y : x;
+  int32_t& minor = yMajor ? x : y;
+  const int32_t majorEnd = yMajor ? endY : endX;
+  const int32_t minorEnd = yMajor ? endX : endY;
+  const int32_t majorLeft = std::abs(majorEnd - major), minorLeft = std::abs(minorEnd - minor);
+  if (n <= 0 || majorLeft == 0 || straight < 0 || straight >= kLimit || diagonal > 0 || diagonal <= -kLimit ||
+      straight == diagonal || error < diagonal || error >= straight)
+    return 0;
+  const int32_t k = n < majorLeft ? n : majorLeft;
+  const int64_t span = static_cast<int64_t>(straight) - diagonal;
+  // The value before the k-th step is error + (k - 1) x straight less span for each diagonal
+  // before it; at least diagonal > -span, so a negative one means no diagonal at all.
+  const int64_t before = static_cast<int64_t>(error) + static_cast<int64_t>(straight) * (k - 1);
+  const int64_t diagonals = before < 0 ? 0 : before / span + 1;
+  if (diagonals > minorLeft)
+    return 0;
+  major += major < majorEnd ? k : -k;
+  minor += minor < minorEnd ? static_cast<int32_t>(diagonals) : -static_cast<int32_t>(diagonals);
+  error = static_cast<int32_t>(static_cast<int64_t>(error) + static_cast<int64_t>(straight) * k - span * diagonals);
+  return k;
+}
+
 } // namespace
 
 int cLineStepper::StepCounted(int n) {
@@ -242,8 +276,11 @@ int cLineStepper::StepCounted(int n) {
   };
   if (n < (1 << 23) && whole(currentX) && whole(currentY) && whole(endX) && whole(endY)) {
     auto x = static_cast<int32_t>(currentX), y = static_cast<int32_t>(currentY);
-    const int taken = StepCountedIn<int32_t>(x, y, static_cast<int32_t>(endX), static_cast<int32_t>(endY), yMajor,
-                                             error, straightIncrement, diagonalIncrement, active, n);
+    const auto ex = static_cast<int32_t>(endX), ey = static_cast<int32_t>(endY);
+    int taken = active != 0 ? StepPlainRun(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, n) : 0;
+    if (taken < n)
+      taken += StepCountedIn<int32_t>(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, active,
+                                      n - taken);
     currentX = static_cast<float>(x);
     currentY = static_cast<float>(y);
     return taken;

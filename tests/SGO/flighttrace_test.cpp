@@ -6,11 +6,13 @@
 
 #include "SGO/sgo.h"
 #include "fixtures/testmap.h"
+#include "utils/roundingguard.h"
 #include "utils/shottrajectory.h"
 #include "utils/utils.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -282,6 +284,42 @@ TEST_F(TraceTest, AStraightFlightRisesLinearlyAndStepCountsBelowOneCountAsOne) {
   EXPECT_TRUE(TraceStraightLine(ix, iy, ix, iy, 16.0f, 50.0f, 500.0f, 0));
   EXPECT_FALSE(TraceStraightLine(ix, iy, ix, iy, 16.0f, 56.0f, 0.0f, 0));
   EXPECT_TRUE(TraceFlightLine(ix, iy, ix, iy, 16, 30.0f, 30.0f, 0, 1.0f));
+}
+
+// A walk's duration is the sum of (steps taken) / n over its flight steps, in floats, in the
+// rounding mode of the moment: whole flight steps and a rest, one that ends on a whole flight
+// step (the step after the arrival takes none), a walk of no steps, flight steps longer than
+// the walk, and walks whose rest does not divide evenly, both with rounding to nearest and
+// toward zero.
+TEST(FlightWalkDuration, IsTheSumOfTheFlightStepsFractions) {
+  struct Line {
+    int x0, y0, x1, y1;
+  };
+  const Line lines[] = {{64, 64, 704, 704},   {64, 64, 64, 64},    {64, 64, 65, 64},     {10, 120, 1354, 40},
+                        {64, 64, -3000, 900}, {127, 0, 64, 6464},  {64, 64, 64 + 4 * 37, 64}};
+  for (const bool truncating : {false, true}) {
+    for (const Line& l : lines) {
+      for (const int32_t n : {1, 3, 4, 7, 16, 37, 100000}) {
+        cLineStepper walked, summed;
+        walked.Init(l.x0, l.y0, l.x1, l.y1);
+        summed = walked;
+        float expected = 0.0f, got = 0.0f;
+        {
+          std::unique_ptr<TruncatingRoundingGuard> guard;
+          if (truncating)
+            guard = std::make_unique<TruncatingRoundingGuard>();
+          while (summed.active != 0)
+            expected += static_cast<float>(TakeFlightSteps(summed, n)) / static_cast<float>(n);
+          got = FlightWalkDuration(walked, n);
+        }
+        EXPECT_EQ(got, expected) << l.x1 << "," << l.y1 << " n " << n << (truncating ? " truncating" : "");
+        EXPECT_EQ(walked.active, 0);
+        EXPECT_EQ(walked.currentX, summed.currentX);
+        EXPECT_EQ(walked.currentY, summed.currentY);
+        EXPECT_EQ(walked.error, summed.error);
+      }
+    }
+  }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -292,6 +293,66 @@ TEST(UtilsLineStepper, CountedStepsAreSingleStepsCounted) {
   EXPECT_EQ(line.currentX, 1.0f);
   EXPECT_EQ(line.StepCounted(0), 0);
   EXPECT_EQ(line.currentX, 1.0f);
+}
+
+// The counted walk takes the plain stretch of a line at once; a stepper whose state another
+// walk, a hit or a saved game left off its line walks as its single steps do: a decision value
+// outside its range or one that wraps, increments of the wrong sign (the straight flight keeps
+// its vertical direction in one), the minor coordinate at its end before the major one (it
+// stops there) and the major one before the minor one (it turns and comes back).
+TEST(UtilsLineStepper, CountedStepsFollowSingleStepsOffTheLine) {
+  struct State {
+    int x0, y0, x1, y1;      // Init
+    float cx, cy;            // then the current point
+    int error, straight, diagonal;
+  };
+  constexpr int kKeep = INT_MIN; // the value Init gave
+  const State states[] = {
+      {64, 64, 704, 704, 64, 64, kKeep, kKeep, kKeep},     // a diagonal
+      {64, 64, 1344, 320, 64, 64, kKeep, kKeep, kKeep},    // x major
+      {30, 64, -20, 1300, 30, 64, kKeep, kKeep, kKeep},    // y major, x falling
+      {64, 64, 704, 704, 100, 64, kKeep, kKeep, kKeep},    // put off the line, as a hit puts it
+      {64, 64, 704, 320, 650, 318, kKeep, kKeep, kKeep},   // the minor end reached first
+      {64, 64, 704, 320, 690, 100, kKeep, kKeep, kKeep},   // the major end reached first
+      {0, 0, 50, 20, 0, 0, 5000, kKeep, kKeep},            // decision value above its range
+      {0, 0, 50, 20, 0, 0, -5000, kKeep, kKeep},           // below it
+      {0, 0, 50, 20, 0, 0, kKeep, -7, kKeep},              // a negative straight increment
+      {0, 0, 50, 20, 0, 0, kKeep, kKeep, 9},               // a positive diagonal one
+      {0, 0, 50, 20, 0, 0, kKeep, 40, 40},                 // no span between them
+      {0, 0, 50, 20, 0, 0, 2147483000, 2147483600, -3},    // decision values that wrap
+      {0, 0, 3000, 1000, 0, 0, kKeep, 1 << 30, -(1 << 30)}, // increments at the limit
+  };
+  std::vector<State> all(std::begin(states), std::end(states));
+  // And every line from a point to the points of a box around it, each walked from its start.
+  for (int x1 = -24; x1 <= 24; ++x1)
+    for (int y1 = -24; y1 <= 24; ++y1)
+      all.push_back({3, -2, 3 + x1, -2 + y1, 3, -2, kKeep, kKeep, kKeep});
+  for (const int chunk : {1, 3, 4, 16, 1000}) {
+    for (const State& st : all) {
+      cLineStepper counted, single;
+      for (cLineStepper* line : {&counted, &single}) {
+        line->Init(st.x0, st.y0, st.x1, st.y1);
+        line->currentX = st.cx;
+        line->currentY = st.cy;
+        if (st.error != kKeep)
+          line->error = st.error;
+        if (st.straight != kKeep)
+          line->straightIncrement = st.straight;
+        if (st.diagonal != kKeep)
+          line->diagonalIncrement = st.diagonal;
+      }
+      for (int n = 0; n < 3000 && single.active != 0; ++n) {
+        int taken = 0;
+        while (taken < chunk && single.Step(1) != 0)
+          ++taken;
+        ASSERT_EQ(counted.StepCounted(chunk), taken) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.currentX, single.currentX) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.currentY, single.currentY) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.error, single.error) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.active, single.active);
+      }
+    }
+  }
 }
 
 TEST(UtilsLineStepper, StepBackRetracesAndWalksForwardAgain) {
