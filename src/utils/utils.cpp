@@ -277,7 +277,11 @@ int cLineStepper::StepCounted(int n) {
   if (n < (1 << 23) && whole(currentX) && whole(currentY) && whole(endX) && whole(endY)) {
     auto x = static_cast<int32_t>(currentX), y = static_cast<int32_t>(currentY);
     const auto ex = static_cast<int32_t>(endX), ey = static_cast<int32_t>(endY);
-    int taken = active != 0 ? StepPlainRun(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, n) : 0;
+    // A run of a few steps costs more at once (a division) than one by one.
+    constexpr int kRunAtOnce = 8;
+    int taken = active != 0 && n >= kRunAtOnce
+                    ? StepPlainRun(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, n)
+                    : 0;
     if (taken < n)
       taken += StepCountedIn<int32_t>(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, active,
                                       n - taken);
