@@ -12,9 +12,9 @@
 // whole time since a slice began from it at every check, so with 50 iterations a call the slice
 // of 0.3 lasts about 2 x 0.3 s / 51 = 12 ms of searching). After them the walkers arrive and
 // are ordered anew one by one. Hence beside the mean and worst of all passes: the worst and
-// mean of the passes after the first kStartPasses (worst_after_ms, mean_after_ms; the worst in
-// the thread's processor time worst_after_cpu_ms, without the time other processes held the
-// core on a busy machine), the passes
+// mean of the passes after the first kStartPasses (worst_after_ms, mean_after_ms; both in the
+// thread's processor time worst_after_cpu_ms and mean_after_cpu_ms, without the time other
+// processes held the core on a busy machine), the passes
 // whose slice ran out (slice_spent) and the last of them (last_spent).
 //
 // MOK_UNIT_PASS_LOG=FILE writes one line a pass to FILE (outside the timed part): the pass, its
@@ -175,7 +175,7 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
   }
   UnitWorld world;
   PassLog log;
-  double total = 0, worst = 0, totalAfter = 0, worstAfter = 0, worstAfterCpu = 0;
+  double total = 0, worst = 0, totalAfter = 0, worstAfter = 0, totalAfterCpu = 0, worstAfterCpu = 0;
   int32_t pass = 0, spent = 0, lastSpent = -1;
   for (auto _ : state) {
     world.Orders(pass);
@@ -194,6 +194,7 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
     if (pass >= kStartPasses) {
       totalAfter += ms;
       worstAfter = std::max(worstAfter, ms);
+      totalAfterCpu += cpuMs;
       worstAfterCpu = std::max(worstAfterCpu, cpuMs);
     }
     if (sliceLeft <= 0) {
@@ -209,6 +210,7 @@ void RunPasses(benchmark::State& state, bool checkPoints) {
   state.counters["worst_ms"] = worst;
   state.counters["mean_after_ms"] = pass > kStartPasses ? totalAfter / (pass - kStartPasses) : 0;
   state.counters["worst_after_ms"] = worstAfter;
+  state.counters["mean_after_cpu_ms"] = pass > kStartPasses ? totalAfterCpu / (pass - kStartPasses) : 0;
   state.counters["worst_after_cpu_ms"] = worstAfterCpu;
   state.counters["slice_spent"] = spent;
   state.counters["last_spent"] = lastSpent;
