@@ -58,6 +58,8 @@ float FlightWalkDuration(cLineStepper& stepper, int32_t n) {
   // to 2^24 of them, plus rest / n, rounded once as the last addition rounds it. The steps
   // themselves are counted in long counted walks, the same single steps.
   constexpr int32_t kRun = 1 << 22;
+  // The callers count at least one step a flight step; fewer would never end the walk.
+  n = std::max(n, 1);
   int64_t steps = 0;
   while (stepper.active != 0)
     steps += stepper.StepCounted(kRun);
@@ -254,19 +256,22 @@ bool TraceFlightLine(float sx, float sy, float tx, float ty, int32_t steps, floa
 
 bool TraceFlightLineToTarget(float sx, float sy, float tx, float ty, int32_t steps, float h0, float h1,
                              int32_t player, int32_t self, float gravity) {
-  return TraceArc(sx, sy, tx, ty, steps, h0, h1, gravity, [player, self](const FlightObstacle& obstacle, float h) {
-    return StopsFlightForPlayer(obstacle, h, player, self);
-  });
+  return TraceArc(sx, sy, tx, ty, steps, h0, h1, gravity,
+                  [player, self](const FlightObstacle& obstacle, float h) {
+                    return StopsFlightForPlayer(obstacle, h, player, self);
+                  });
 }
 
 bool TraceStraightLine(float sx, float sy, float tx, float ty, float steps, float h0, float h1, int32_t self) {
-  return TraceStraight(sx, sy, tx, ty, steps, h0, h1,
-                       [self](const FlightObstacle& obstacle, float h) { return StopsFlight(obstacle, h, self); });
+  return TraceStraight(sx, sy, tx, ty, steps, h0, h1, [self](const FlightObstacle& obstacle, float h) {
+    return StopsFlight(obstacle, h, self);
+  });
 }
 
 bool TraceStraightLineToTarget(float sx, float sy, float tx, float ty, float steps, float h0, float h1,
                                int32_t player, int32_t self) {
-  return TraceStraight(sx, sy, tx, ty, steps, h0, h1, [player, self](const FlightObstacle& obstacle, float h) {
-    return StopsFlightForPlayer(obstacle, h, player, self);
-  });
+  return TraceStraight(sx, sy, tx, ty, steps, h0, h1,
+                       [player, self](const FlightObstacle& obstacle, float h) {
+                         return StopsFlightForPlayer(obstacle, h, player, self);
+                       });
 }

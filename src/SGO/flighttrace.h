@@ -44,9 +44,9 @@ void ArcClearanceRatioOver(const ShotTrajectory& trajectory, float t, float o, f
 int32_t TakeFlightSteps(cLineStepper& stepper, int32_t n);
 int32_t TakeFlightSteps(cLineStepper& stepper, float n);
 
-// The duration of the rest of a walk in flight steps of n stepper steps (n at least 1): the sum,
-// in floats, of (steps taken) / n over the flight steps taken with TakeFlightSteps until the
-// stepper is inactive, which it leaves so.
+// The duration of the rest of a walk in flight steps of n stepper steps (below 1 counted as 1):
+// the sum, in floats, of (steps taken) / n over the flight steps taken with TakeFlightSteps until
+// the stepper is inactive, which it leaves so.
 float FlightWalkDuration(cLineStepper& stepper, int32_t n);
 
 // The arc walks: true when a flight on the eased curve from height h0 at (sx, sy) to h1 at

@@ -239,8 +239,8 @@ int StepCountedIn(T& x, T& y, T endX, T endY, bool yMajor, int32_t& error, int32
 // where d, the diagonal steps among them, is the one count that keeps it in that range. Returns
 // the steps taken (at most n); 0 when the state is not such a walk (the single steps then take
 // it as they find it).
-int StepPlainRun(int32_t& x, int32_t& y, int32_t endX, int32_t endY, bool yMajor, int32_t& error, int32_t straight,
-                 int32_t diagonal, int n) {
+int StepPlainRun(int32_t& x, int32_t& y, int32_t endX, int32_t endY, bool yMajor, int32_t& error,
+                 int32_t straight, int32_t diagonal, int n) {
   constexpr int32_t kLimit = 1 << 30;
   int32_t& major = yMajor ? y : x;
   int32_t& minor = yMajor ? x : y;
@@ -260,7 +260,8 @@ int StepPlainRun(int32_t& x, int32_t& y, int32_t endX, int32_t endY, bool yMajor
     return 0;
   major += major < majorEnd ? k : -k;
   minor += minor < minorEnd ? static_cast<int32_t>(diagonals) : -static_cast<int32_t>(diagonals);
-  error = static_cast<int32_t>(static_cast<int64_t>(error) + static_cast<int64_t>(straight) * k - span * diagonals);
+  error = static_cast<int32_t>(static_cast<int64_t>(error) + static_cast<int64_t>(straight) * k -
+                               span * diagonals);
   return k;
 }
 
@@ -283,8 +284,8 @@ int cLineStepper::StepCounted(int n) {
                     ? StepPlainRun(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, n)
                     : 0;
     if (taken < n)
-      taken += StepCountedIn<int32_t>(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement, active,
-                                      n - taken);
+      taken += StepCountedIn<int32_t>(x, y, ex, ey, yMajor, error, straightIncrement, diagonalIncrement,
+                                      active, n - taken);
     currentX = static_cast<float>(x);
     currentY = static_cast<float>(y);
     return taken;

@@ -295,8 +295,9 @@ TEST(FlightWalkDuration, IsTheSumOfTheFlightStepsFractions) {
   struct Line {
     int x0, y0, x1, y1;
   };
-  const Line lines[] = {{64, 64, 704, 704},   {64, 64, 64, 64},    {64, 64, 65, 64},     {10, 120, 1354, 40},
-                        {64, 64, -3000, 900}, {127, 0, 64, 6464},  {64, 64, 64 + 4 * 37, 64}};
+  const Line lines[] = {{64, 64, 704, 704},       {64, 64, 64, 64},     {64, 64, 65, 64},
+                        {10, 120, 1354, 40},      {64, 64, -3000, 900}, {127, 0, 64, 6464},
+                        {64, 64, 64 + 4 * 37, 64}};
   for (const bool truncating : {false, true}) {
     for (const Line& l : lines) {
       for (const int32_t n : {1, 3, 4, 7, 16, 37, 100000}) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,24 +302,24 @@ TEST(UtilsLineStepper, CountedStepsAreSingleStepsCounted) {
 // stops there) and the major one before the minor one (it turns and comes back).
 TEST(UtilsLineStepper, CountedStepsFollowSingleStepsOffTheLine) {
   struct State {
-    int x0, y0, x1, y1;      // Init
-    float cx, cy;            // then the current point
+    int x0, y0, x1, y1; // Init
+    float cx, cy;       // then the current point
     int error, straight, diagonal;
   };
   constexpr int kKeep = INT_MIN; // the value Init gave
   const State states[] = {
-      {64, 64, 704, 704, 64, 64, kKeep, kKeep, kKeep},     // a diagonal
-      {64, 64, 1344, 320, 64, 64, kKeep, kKeep, kKeep},    // x major
-      {30, 64, -20, 1300, 30, 64, kKeep, kKeep, kKeep},    // y major, x falling
-      {64, 64, 704, 704, 100, 64, kKeep, kKeep, kKeep},    // put off the line, as a hit puts it
-      {64, 64, 704, 320, 650, 318, kKeep, kKeep, kKeep},   // the minor end reached first
-      {64, 64, 704, 320, 690, 100, kKeep, kKeep, kKeep},   // the major end reached first
-      {0, 0, 50, 20, 0, 0, 5000, kKeep, kKeep},            // decision value above its range
-      {0, 0, 50, 20, 0, 0, -5000, kKeep, kKeep},           // below it
-      {0, 0, 50, 20, 0, 0, kKeep, -7, kKeep},              // a negative straight increment
-      {0, 0, 50, 20, 0, 0, kKeep, kKeep, 9},               // a positive diagonal one
-      {0, 0, 50, 20, 0, 0, kKeep, 40, 40},                 // no span between them
-      {0, 0, 50, 20, 0, 0, 2147483000, 2147483600, -3},    // decision values that wrap
+      {64, 64, 704, 704, 64, 64, kKeep, kKeep, kKeep},      // a diagonal
+      {64, 64, 1344, 320, 64, 64, kKeep, kKeep, kKeep},     // x major
+      {30, 64, -20, 1300, 30, 64, kKeep, kKeep, kKeep},     // y major, x falling
+      {64, 64, 704, 704, 100, 64, kKeep, kKeep, kKeep},     // put off the line, as a hit puts it
+      {64, 64, 704, 320, 650, 318, kKeep, kKeep, kKeep},    // the minor end reached first
+      {64, 64, 704, 320, 690, 100, kKeep, kKeep, kKeep},    // the major end reached first
+      {0, 0, 50, 20, 0, 0, 5000, kKeep, kKeep},             // decision value above its range
+      {0, 0, 50, 20, 0, 0, -5000, kKeep, kKeep},            // below it
+      {0, 0, 50, 20, 0, 0, kKeep, -7, kKeep},               // a negative straight increment
+      {0, 0, 50, 20, 0, 0, kKeep, kKeep, 9},                // a positive diagonal one
+      {0, 0, 50, 20, 0, 0, kKeep, 40, 40},                  // no span between them
+      {0, 0, 50, 20, 0, 0, 2147483000, 2147483600, -3},     // decision values that wrap
       {0, 0, 3000, 1000, 0, 0, kKeep, 1 << 30, -(1 << 30)}, // increments at the limit
   };
   std::vector<State> all(std::begin(states), std::end(states));
@@ -345,9 +345,12 @@ TEST(UtilsLineStepper, CountedStepsFollowSingleStepsOffTheLine) {
         int taken = 0;
         while (taken < chunk && single.Step(1) != 0)
           ++taken;
-        ASSERT_EQ(counted.StepCounted(chunk), taken) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
-        ASSERT_EQ(counted.currentX, single.currentX) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
-        ASSERT_EQ(counted.currentY, single.currentY) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.StepCounted(chunk), taken)
+            << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.currentX, single.currentX)
+            << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
+        ASSERT_EQ(counted.currentY, single.currentY)
+            << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
         ASSERT_EQ(counted.error, single.error) << st.x1 << "," << st.y1 << " chunk " << chunk << " at " << n;
         ASSERT_EQ(counted.active, single.active);
       }
