@@ -70,7 +70,29 @@ void FrameConverter::Prepare(const PixelFormatDesc& source, const DdGammaRamp* r
       ch.table[v] = Place(levels[c][level8] >> 8, mOutMask[c]);
     }
   }
+  mWide = BytesPerPixel(source) == 2 && mOutBytes == 4 && framerows::Wide() && PrepareByteTables();
   mPrepared = true;
+}
+
+bool FrameConverter::PrepareByteTables() {
+  framerows::ByteTables t;
+  t.alpha = mOutMask[3];
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t out = mOutMask[c];
+    const Channel& ch = mChannels[c];
+    if (std::popcount(out) != 8 || std::countr_zero(out) % 8 != 0 || ch.mask > 63)
+      return false;
+    const int byte = std::countr_zero(out) / 8;
+    if (t.source[byte] >= 0)
+      return false;
+    t.source[byte] = static_cast<int8_t>(c);
+    t.shift[c] = ch.shift;
+    t.mask[c] = ch.mask;
+    for (uint32_t v = 0; v <= ch.mask; ++v)
+      t.bytes[c][v] = static_cast<uint8_t>(ch.table[v] >> (8 * byte));
+  }
+  mBytes = t;
+  return true;
 }
 
 namespace {
@@ -114,6 +136,32 @@ void FrameConverter::Convert(const uint8_t* bits, int32_t surfaceWidth, int32_t 
   // The columns of the area that lie on the surface; the rest of a row is black.
   const int32_t first = std::clamp(-area.left, 0, width);
   const int32_t last = std::clamp(surfaceWidth - area.left, first, width);
+  if (mWide && sourceBytes == 2) {
+    // The rows straight into the output: 32 pixels at a time, the rest as below.
+    uint32_t rest[32];
+    const auto black = [&](uint8_t* to, int32_t count) {
+      for (int32_t x = 0; x < count; ++x)
+        std::memcpy(to + 4 * x, &alpha, 4);
+    };
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = out + static_cast<ptrdiff_t>(y) * pitch;
+      const int32_t sy = area.top + y;
+      if (sy < 0 || sy >= surfaceHeight || last <= first) {
+        black(row, width);
+        continue;
+      }
+      black(row, first);
+      black(row + 4 * static_cast<ptrdiff_t>(last), width - last);
+      const uint8_t* in =
+          bits + static_cast<ptrdiff_t>(sy) * sourcePitch + static_cast<ptrdiff_t>(area.left + first) * 2;
+      uint8_t* to = row + 4 * static_cast<ptrdiff_t>(first);
+      const int32_t done = framerows::ConvertRowWide(mBytes, in, last - first, to);
+      const int32_t left = last - first - done;
+      ConvertRow<2>(in + 2 * static_cast<ptrdiff_t>(done), left, rest);
+      std::memcpy(to + 4 * static_cast<ptrdiff_t>(done), rest, 4 * static_cast<size_t>(left));
+    }
+    return;
+  }
   std::vector<uint32_t> converted(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = out + static_cast<ptrdiff_t>(y) * pitch;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/video/ddsurface.h"
+#include "platform/video/framerows.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,8 @@ private:
     uint32_t table[256] = {};
   };
   void Prepare(const PixelFormatDesc& source, const DdGammaRamp* ramp);
+  // Whether the channels' tables fit the 256-bit rows (framerows.h), which then hold them.
+  bool PrepareByteTables();
   // One row of pixels of the surface, all on it, into output words.
   template <uint32_t SourceBytes> void ConvertRow(const uint8_t* in, int32_t count, uint32_t* out) const;
 
@@ -47,6 +50,9 @@ private:
   PixelFormatDesc mSource;
   DdGammaRamp mRamp;
   Channel mChannels[3];
+  // The tables as the 256-bit rows read them, when the formats allow and the processor has them.
+  bool mWide = false;
+  framerows::ByteTables mBytes;
 };
 
 class Presenter {

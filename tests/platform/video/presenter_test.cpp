@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -77,6 +79,63 @@ TEST(FrameConverterTest, AppliesTheRampAndLeavesTheAreaOutsideTheSurfaceBlack) {
   c.Convert(*s, DdRect{-1, 1, 2, 2}, nullptr, reinterpret_cast<uint8_t*>(wide), 12);
   EXPECT_EQ(wide[0], 0xFF000000u);
   EXPECT_EQ(wide[2], 0xFFFFFFFFu);
+}
+
+// Every value of a 16-bit source through an uneven ramp into 32-bit outputs of several byte
+// orders, at areas that start on any column, end inside a block of pixels or reach past the
+// surface; the expected pixel is the rule itself (widen as the surfaces unpack, look up the ramp,
+// place).
+TEST(FrameConverterTest, EverySixteenBitValueReachesEveryByteOrderThroughTheRamp) {
+  constexpr int32_t kSide = 256;
+  std::vector<uint8_t> source(2 * kSide * kSide);
+  for (int32_t v = 0; v < kSide * kSide; ++v) {
+    source[2 * v] = static_cast<uint8_t>(v);
+    source[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  DdGammaRamp ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<uint16_t>(i * i / 255 * 257);
+    ramp.green[i] = static_cast<uint16_t>((255 - i) * 257);
+    ramp.blue[i] = static_cast<uint16_t>((i ^ 0x5A) * 257 + 3);
+  }
+  const uint16_t* levels[3] = {ramp.red, ramp.green, ramp.blue};
+  struct Output {
+    uint32_t masks[4];
+  };
+  const PixelFormatDesc formats[] = {MakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),
+                                     MakeRgbFormat(16, 0x7C00, 0x03E0, 0x001F, 0)};
+  const Output outputs[] = {{{0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}},
+                            {{0xFFu, 0xFF00u, 0xFF0000u, 0}},
+                            {{0xFF00u, 0xFF0000u, 0xFF000000u, 0xFFu}}};
+  const DdRect areas[] = {{0, 0, kSide, kSide}, {3, 5, 3 + 77, 5 + 9}, {-5, 250, 40, 260}};
+  for (const PixelFormatDesc& format : formats)
+    for (const Output& output : outputs)
+      for (const DdRect& area : areas) {
+        FrameConverter c;
+        c.SetOutputFormat(output.masks[0], output.masks[1], output.masks[2], output.masks[3], 4);
+        const int32_t width = area.right - area.left, height = area.bottom - area.top;
+        std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+        c.Convert(source.data(), kSide, kSide, 2 * kSide, format, area, &ramp,
+                  reinterpret_cast<uint8_t*>(out.data()), 4 * width);
+        const uint32_t sourceMasks[3] = {format.rBitMask, format.gBitMask, format.bBitMask};
+        int wrong = 0;
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const int32_t sx = area.left + x, sy = area.top + y;
+            uint32_t expected = output.masks[3];
+            if (sx >= 0 && sx < kSide && sy >= 0 && sy < kSide)
+              for (int ch = 0; ch < 3; ++ch) {
+                const int shift = std::countr_zero(sourceMasks[ch]), bits = std::popcount(sourceMasks[ch]);
+                const uint32_t value = (static_cast<uint32_t>(sy * kSide + sx) & sourceMasks[ch]) >> shift;
+                const uint32_t wide = (value << (8 - bits) | (value & ((1u << (8 - bits)) - 1))) & 0xFF;
+                const auto level = static_cast<uint32_t>(levels[ch][wide] >> 8);
+                expected |= level << std::countr_zero(output.masks[ch]);
+              }
+            wrong += out[static_cast<size_t>(y) * width + x] != expected;
+          }
+        EXPECT_EQ(wrong, 0) << "source red mask " << std::hex << format.rBitMask << ", output red mask "
+                            << output.masks[0] << std::dec << ", area at " << area.left << "," << area.top;
+      }
 }
 
 TEST(NullPresenterTest, KeepsTheLastFrameThroughThePrimarysRampAndCounts) {

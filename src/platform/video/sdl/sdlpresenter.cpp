@@ -96,13 +96,19 @@ bool SdlPresenter::Open(int32_t width, int32_t height, bool fullScreen) {
   mWidth = width;
   mHeight = height;
   mFullScreen = fullScreen;
-  mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * mBytesPerPixel, 0);
+  mPixels.clear();
   return true;
 }
 
 void SdlPresenter::Draw() {
-  sdl::SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-  sdl::SDL_RenderClear(mRenderer);
+  // The picture covers the output when the output is the picture's size (a window); scaled to a
+  // desktop of another shape it leaves bars, which are black.
+  int outputWidth = 0, outputHeight = 0;
+  if (sdl::SDL_GetRendererOutputSize(mRenderer, &outputWidth, &outputHeight) != 0 || outputWidth != mWidth ||
+      outputHeight != mHeight) {
+    sdl::SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+    sdl::SDL_RenderClear(mRenderer);
+  }
   sdl::SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
 }
 
@@ -117,9 +123,19 @@ void SdlPresenter::Show(DdSurface& surface, const DdRect& area, bool fullScreen)
     return;
   DdGammaControl* gamma = nullptr;
   surface.GetGammaControl(gamma);
-  const int32_t pitch = width * mBytesPerPixel;
-  mConverter.Convert(surface, area, gamma ? &gamma->AppliedRamp() : nullptr, mPixels.data(), pitch);
-  sdl::SDL_UpdateTexture(mTexture, nullptr, mPixels.data(), pitch);
+  const DdGammaRamp* ramp = gamma ? &gamma->AppliedRamp() : nullptr;
+  // Converted straight into the texture's pixels; through a copy when it cannot be locked.
+  void* texels = nullptr;
+  int texturePitch = 0;
+  if (sdl::SDL_LockTexture(mTexture, nullptr, &texels, &texturePitch) == 0) {
+    mConverter.Convert(surface, area, ramp, static_cast<uint8_t*>(texels), texturePitch);
+    sdl::SDL_UnlockTexture(mTexture);
+  } else {
+    const int32_t pitch = width * mBytesPerPixel;
+    mPixels.resize(static_cast<size_t>(pitch) * static_cast<size_t>(height));
+    mConverter.Convert(surface, area, ramp, mPixels.data(), pitch);
+    sdl::SDL_UpdateTexture(mTexture, nullptr, mPixels.data(), pitch);
+  }
   Draw();
   sdl::SDL_RenderPresent(mRenderer);
   // Keeps the window answering its window manager until the window layer takes the events.

@@ -1,8 +1,9 @@
 // The screen through SDL2: one window showing the primary surface. Full screen is the
 // desktop's full screen with the picture scaled to it (aspect kept); windowed, the window's
 // client area is the picture. Frames are converted into the window's pixel format through the
-// gamma tables of FrameConverter and shown as a streaming texture. The window is the program's
-// own when the window layer has made one (ui/sdl/sdlwindow.h), else one of the presenter's.
+// gamma tables of FrameConverter, straight into a streaming texture, and shown. The window is the
+// program's own when the window layer has made one (ui/sdl/sdlwindow.h), else one of the
+// presenter's.
 #pragma once
 
 #include "platform/ui/sdl/sdlwindow.h"
@@ -55,6 +56,7 @@ private:
   int32_t mHeight = 0;
   bool mFullScreen = false;
   int32_t mBytesPerPixel = 4;
+  // The converted frame when the texture cannot be locked.
   std::vector<uint8_t> mPixels;
   FrameConverter mConverter;
 };
