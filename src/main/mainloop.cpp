@@ -342,7 +342,8 @@ void RunIdlePass() {
   // gives the processor back for a millisecond, or less when input comes, rather than looking at
   // the queue again at once: between two frames 30 ms apart the loop would otherwise take a whole
   // processor for passes in which nothing is due. A stepped clock moves on only when the program
-  // looks (and a waiting lock step holds it for a millisecond of its own), so it is left as it is.
+  // looks (and a waiting lock step holds it until the others' messages come): its passes rest
+  // only while a scripted player waits for another computer outside a game.
   if (!frameDue && platform::CurrentClockSource()->MovesWhileWaiting())
     platform::CurrentWindowBackend().Wait(1);
   else if (!platform::CurrentClockSource()->MovesWhileWaiting() && !gGame.LockStepRunning &&
