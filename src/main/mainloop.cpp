@@ -34,6 +34,7 @@
 #include "papers2/interface/notepapers.h"
 #include "papers2/paper.h"
 #include "platform/clock.h"
+#include "platform/steppedclock.h"
 #include "platform/ui/messagequeue.h"
 #include "platform/ui/window.h"
 #include "scripting/language.h"
@@ -241,6 +242,17 @@ void DrawFrame() {
   gDisplay.Present();
 }
 
+// A scripted player on the stepped clock whose input waits for what another computer does (in a
+// network game's menus and lobby) would otherwise run its passes, and draw a frame every few, as
+// fast as the processor allows until the other computer has done it, and take the processor from
+// it. Each such pass gives the processor back for the clock's step of real time: the waiting
+// player's clock then runs about as fast as the real one. A pass of the game itself (the lock
+// step) is never held back: the other computers wait for its steps.
+void PaceOutsideWait() {
+  const auto* stepped = dynamic_cast<const platform::SteppedClock*>(platform::CurrentClockSource());
+  platform::CurrentWindowBackend().Wait(stepped != nullptr ? stepped->StepMs() : 1);
+}
+
 void StopStateKeys() {
   if (gGame.StopState == 0 || gGame.StopState == 1)
     return;
@@ -330,9 +342,13 @@ void RunIdlePass() {
   // gives the processor back for a millisecond, or less when input comes, rather than looking at
   // the queue again at once: between two frames 30 ms apart the loop would otherwise take a whole
   // processor for passes in which nothing is due. A stepped clock moves on only when the program
-  // looks (and a waiting lock step holds it for a millisecond of its own), so it is left as it is.
+  // looks (and a waiting lock step holds it until the others' messages come): its passes rest
+  // only while a scripted player waits for another computer outside a game.
   if (!frameDue && platform::CurrentClockSource()->MovesWhileWaiting())
     platform::CurrentWindowBackend().Wait(1);
+  else if (!platform::CurrentClockSource()->MovesWhileWaiting() && !gGame.LockStepRunning &&
+           platform::CurrentWindowBackend().InputWaitsOutside())
+    PaceOutsideWait();
 }
 
 void BeginMainLoop() {

@@ -2,10 +2,13 @@
 #include "platform/steppedclock.h"
 
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -14,6 +17,19 @@ namespace {
 
 std::unique_ptr<SteppedClock> gStepped;
 bool gHeld = false;
+
+// Set by WakeHeldSteppedClock, taken by the held look's wait. The wait sleeps at once: what it
+// waits for is another computer's step, milliseconds away, so a look without sleeping first (as
+// an Event's wait makes) would only take a processor from the computers it waits for.
+struct HeldWake {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool woken = false;
+};
+HeldWake& TheHeldWake() {
+  static HeldWake wake;
+  return wake;
+}
 
 template <typename T> bool ReadNumber(std::string_view text, T* value) {
   if (text.empty())
@@ -82,13 +98,24 @@ void StepClockOnIdle() {
     return;
   }
   gHeld = false;
-  const timespec pause{0, 1000000L};
-  nanosleep(&pause, nullptr);
+  HeldWake& wake = TheHeldWake();
+  std::unique_lock<std::mutex> hold(wake.lock);
+  wake.changed.wait_for(hold, std::chrono::milliseconds(kHeldWaitMs), [&] { return wake.woken; });
+  wake.woken = false;
 }
 
 void HoldSteppedClockOnce() {
   if (dynamic_cast<SteppedClock*>(CurrentClockSource()) != nullptr)
     gHeld = true;
+}
+
+void WakeHeldSteppedClock() {
+  HeldWake& wake = TheHeldWake();
+  {
+    std::lock_guard<std::mutex> hold(wake.lock);
+    wake.woken = true;
+  }
+  wake.changed.notify_one();
 }
 
 } // namespace platform

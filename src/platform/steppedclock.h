@@ -49,9 +49,18 @@ bool InstallClockFromEnvironment();
 void StepClockOnIdle();
 
 // The program waits on other processes (a network game's step waits for the other computers'
-// messages): the next look at an empty queue leaves a stepped clock where it is and waits a
-// millisecond of real time instead. Each pass of such a wait would otherwise move the clock on
-// and, every few passes, draw a frame of a game that has not moved. Nothing with any other source.
+// messages): the next look at an empty queue leaves a stepped clock where it is and waits in real
+// time instead, until something comes that the program may have waited for (WakeHeldSteppedClock)
+// or kHeldWaitMs have passed. Each pass of such a wait would otherwise move the clock on and,
+// every few passes, draw a frame of a game that has not moved; and a wait of a fixed millisecond
+// would run a whole pass of the main loop for each millisecond that the others take. Nothing
+// with any other source.
 void HoldSteppedClockOnce();
+inline constexpr uint32_t kHeldWaitMs = 10;
+
+// Something came in that a held look may wait for: the network layer's handler has taken a
+// message or an event, or a message was posted to the queue. Ends the held look's wait, or the
+// next one's when none waits (a look that follows has then nothing to wait for). Any thread.
+void WakeHeldSteppedClock();
 
 } // namespace platform

@@ -93,6 +93,13 @@ TEST(SteppedClock, ReadingsMoveTogetherOnlyWhenTheQueueIsEmpty) {
   EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
   EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
   EXPECT_EQ(PreciseMs(), 1050u) << "two holds before one look hold it once";
+  // What came in (a network message, a posted one) ends the held look's wait, not the hold.
+  HoldSteppedClockOnce();
+  WakeHeldSteppedClock();
+  EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
+  EXPECT_EQ(PreciseMs(), 1050u) << "a woken held look";
+  EXPECT_FALSE(PeekMessage(&message, PM_NOREMOVE));
+  EXPECT_EQ(PreciseMs(), 1075u);
 
   setenv("MOK_CLOCK", "fast", 1);
   EXPECT_FALSE(InstallClockFromEnvironment());

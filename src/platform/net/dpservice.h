@@ -17,6 +17,7 @@
 #include "platform/event.h"
 #include "platform/net/dpaddress.h"
 #include "platform/net/dptypes.h"
+#include "platform/steppedclock.h"
 
 #include <enet/enet.h>
 
@@ -81,8 +82,14 @@ public:
     mHandler = handler;
   }
   bool HasHandler() const { return mHandler != nullptr; }
-  // Calls the program's handler; only the host's service (its pass, its close) does.
-  HRESULT Call(uint32_t messageId, void* message) { return mHandler(mContext, messageId, message); }
+  // Calls the program's handler; only the host's service (its pass, its close) does. What the
+  // handler took in may be what the program's main loop waits for (a network game's step held
+  // on the stepped clock): that wait ends.
+  HRESULT Call(uint32_t messageId, void* message) {
+    const HRESULT result = mHandler(mContext, messageId, message);
+    platform::WakeHeldSteppedClock();
+    return result;
+  }
 
   // Hands the host to the process's worker: it runs `pass` whenever the host's socket, its extra
   // socket or its wake-up is readable, when the last pass answered true (more waits), and when

@@ -50,8 +50,12 @@ bool TakeOrPeek(Msg* message, bool remove) {
 bool PostMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam) {
   if (window != nullptr && window->destroyed)
     return false;
-  std::lock_guard<std::mutex> hold(QueueLock());
-  Queue().push_back(Msg{window, message, wParam, lParam});
+  {
+    std::lock_guard<std::mutex> hold(QueueLock());
+    Queue().push_back(Msg{window, message, wParam, lParam});
+  }
+  // A look at the queue that holds a stepped clock ends its wait for it.
+  WakeHeldSteppedClock();
   return true;
 }
 

@@ -77,13 +77,16 @@ void NullBackend::Pump() {
     startTime = now;
   }
   uint32_t elapsed = now - startTime;
+  waitingForFile = false;
   while (next < script.events.size() && script.events[next].time <= elapsed && window != nullptr &&
          !window->destroyed) {
     const InputEvent& event = script.events[next];
     if (event.kind == InputEvent::kWaitFile) {
       std::error_code error;
-      if (!std::filesystem::exists(event.text, error))
+      if (!std::filesystem::exists(event.text, error)) {
+        waitingForFile = true;
         break;
+      }
       // The events after the wait count from the moment the file appeared.
       startTime += elapsed - event.time;
       elapsed = event.time;

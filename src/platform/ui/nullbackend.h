@@ -37,6 +37,8 @@ public:
   bool CursorVisible() const { return cursorVisible; }
   // Whether every scripted event has been played.
   bool ScriptDone() const { return next >= script.events.size(); }
+  // The script's next event is a wait for a file that the last Pump did not find.
+  bool InputWaitsOutside() const override { return waitingForFile; }
   // More input, played after the events still waiting: its times count from the last of them,
   // or from now when none waits (from the first look at the queue before there was one), so a
   // player can answer what the screen shows.
@@ -50,6 +52,7 @@ private:
 
   InputScript script;
   size_t next = 0;
+  bool waitingForFile = false;
   bool started = false;
   uint32_t startTime = 0;
   Window* window = nullptr;

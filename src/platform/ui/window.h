@@ -78,6 +78,9 @@ public:
   virtual void ClientOrigin(const Window* window, int32_t* x, int32_t* y) = 0;
   // The window was moved or given a new client size.
   virtual void WindowResized(Window* window) { static_cast<void>(window); }
+  // Whether the input, as the last Pump found it, waits for something outside the program (a
+  // scripted player who waits for what another computer does) before it goes on.
+  virtual bool InputWaitsOutside() const { return false; }
 };
 
 // Installs a backend in place of the current one (null: the headless backend, made from

@@ -161,10 +161,13 @@ TEST_F(NullBackendTest, AWaitHoldsTheScriptUntilItsFileExists) {
   MakeWindow();
   EXPECT_TRUE(Drain().empty());
   EXPECT_EQ(At(10).size(), 1u);
+  EXPECT_FALSE(backend.InputWaitsOutside()) << "the wait's time has not come";
   EXPECT_TRUE(At(500).empty()) << "the file is not there";
   EXPECT_FALSE(backend.ScriptDone());
+  EXPECT_TRUE(backend.InputWaitsOutside());
   dir.WriteFile("go.flag", "");
   EXPECT_TRUE(At(505).empty()) << "the wait ends: the next event is 10 ms after it";
+  EXPECT_FALSE(backend.InputWaitsOutside());
   EXPECT_TRUE(At(514).empty());
   const std::vector<Msg> m = At(515);
   ASSERT_EQ(m.size(), 1u);
