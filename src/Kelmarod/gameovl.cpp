@@ -7,6 +7,7 @@
 #include "SGO/sgo.h"
 #include "SGO/unitorders.h"
 #include "SGO/zoom.h"
+#include "platform/cpu.h"
 #include "utils/inputstate.h"
 #include "utils/serialarchive.h"
 #include "utils/timer.h"
@@ -122,11 +123,6 @@ __attribute__((target("avx2"))) bool HoldsSlotAvx2(const int32_t* ids, size_t co
   return false;
 }
 
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
-
 } // namespace
 #endif
 
@@ -137,7 +133,7 @@ bool cGameOvl::IsSelected(int32_t slot) const {
   const size_t count = Selection.size();
   size_t i = 0;
 #if defined(MOK_SELECTION_AVX2)
-  if (HaveAvx2())
+  if (platform::HaveAvx2())
     return HoldsSlotAvx2(ids, count, slot);
 #endif
 #if defined(__SSE2__)

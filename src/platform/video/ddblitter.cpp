@@ -1,6 +1,7 @@
 // Fills, copies, keyed and stretched blits on memory surfaces.
 #include "platform/video/ddblitter.h"
 
+#include "platform/cpu.h"
 #include "platform/video/ddsurface.h"
 
 #include <algorithm>
@@ -94,11 +95,6 @@ int32_t KeyedRow16Sse2(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t
     _mm256_storeu_si256(p, _mm256_blendv_epi8(s, _mm256_loadu_si256(p), skip));
   }
   return i;
-}
-
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
 }
 #endif
 

@@ -2,6 +2,8 @@
 // rows run only after the processor was found to have it (Wide).
 #include "platform/video/framerows.h"
 
+#include "platform/cpu.h"
+
 #if defined(MOK_RASTER_AVX2)
 
 #if !defined(__AVX2__)
@@ -28,10 +30,7 @@ inline __m256i Look(const __m256i (&quarters)[4], __m256i index) {
 
 } // namespace
 
-bool Wide() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
+bool Wide() { return platform::HaveAvx2(); }
 
 int32_t ConvertRowWide(const ByteTables& t, const uint8_t* in, int32_t count, uint8_t* out) {
   __m256i quarters[3][4];

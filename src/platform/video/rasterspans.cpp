@@ -4,6 +4,7 @@
 // where the processor has it.
 #include "platform/video/rasterspans.h"
 
+#include "platform/cpu.h"
 #include "platform/video/rasterfastspan.h"
 #include "platform/video/rasterspankeys.h"
 
@@ -104,10 +105,10 @@ template <PipelineKey K> void FastSpanSse2(const SpanContext& c, SpanRow& r) {
   FastSpanBody<K, Sse2Ops>(c, r);
 }
 
+// The 256-bit spans run where the build compiled them and the processor has AVX2.
 bool HaveAvx2() {
 #if defined(MOK_RASTER_AVX2)
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
+  return platform::HaveAvx2();
 #else
   return false;
 #endif
